@@ -1,0 +1,20 @@
+# One library target per folder; the folder's tests/ become one test executable.
+include(GoogleTest)
+
+function(tessaro_library name)
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "LINK;PRIVATE_LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${ARG_INCLUDE_ROOT})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(test_sources)
+      add_executable(${name}_tests ${test_sources})
+      target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
+      target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/testing)
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "TESSARO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,131 @@
+#pragma once
+// The library's value type for a location on disk: a file, a folder, a root, or
+// an item inside a file container (the sub-path after the last separator that
+// begins with "<"). Texts are UTF-8; the separator is "/".
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace OV::GP {
+
+class FileType;
+class Stream;
+struct FileInfo;
+
+class FilePath {
+public:
+    enum Kind : int32_t { kNone = 0, kFile = 1, kFolder = 2, kRoot = 3 };
+
+    FilePath();
+    FilePath(const std::string& text);
+    FilePath(const char* text);
+    FilePath(const std::u16string& text);
+    FilePath(const FilePath& other);
+    // Re-derives the other path as a file (1), its folder (2) or its root (3).
+    FilePath(const FilePath& other, int32_t wantedKind);
+    FilePath& operator=(const FilePath& other);
+    ~FilePath();
+
+    bool operator==(const FilePath& other) const;
+    void clear();
+    bool isEmpty() const { return kind_ == kNone; }
+
+    // Setters; every one ends with a parse.
+    bool setPath(const std::string& text);        // always true
+    bool setPathChecked(const std::string& text); // parse's verdict
+    // Kind 0 or 3 becomes a folder, a file keeps its name; without complete the
+    // current drive goes in front. Always true.
+    bool setFolderPath(const std::string& text, bool complete = true);
+    void setFileName(const std::string& name, bool withExtension = false);
+    void setExtension(const std::string& extension, bool includesDot = false);
+    bool setFileType(const FileType* type);
+    bool updateFileType();
+    void appendToFileName(const std::string& text, bool raw = false);
+    void appendFolders(bool makerFolder, const char* subFolder);
+
+    // Re-derives the parts from the full text; answers well-formedness unless report is set.
+    bool parse(bool report = false);
+    static void splitSubPath(std::string& fullText, std::string& subPath);
+
+    const std::string& fullPath() const { return fullPath_; }
+    const std::string& drive() const { return drive_; }
+    const std::string& directory() const { return directory_; }
+    const std::string& name() const { return fileName_; }
+    const std::string& extension() const { return extension_; }
+    const std::string& subPath() const { return subPath_; }
+    const FileType* fileType() const { return fileType_; }
+    int32_t kind() const { return kind_; }
+    bool isRelative() const { return relative_; }
+    const FilePath* shortcut() const { return shortcut_.get(); }
+    void setShortcut(const FilePath& link);
+
+    std::string getDirectory(bool withDrive = true) const;
+    std::string getFileName(bool withExtension = true) const;
+    // Full path followed by the container sub-path.
+    std::string text() const { return fullPath_ + subPath_; }
+    void toWideString(std::u16string& out) const;
+    std::u16string toWideString() const;
+
+    bool getParent(FilePath& parent) const;
+    // False for folder texts (use folderExists) and, without touching the disk,
+    // for drive-letter paths; a container sub-path must name an item.
+    bool exists() const;
+    bool folderExists() const;
+    bool createFolder() const;
+    bool createFolders(bool recursive) const;
+    bool createEmptyFile() const;
+    bool deleteFile() const;
+    bool removeFolder() const;
+    bool renameFolder(const FilePath& target) const;
+    bool getFileInfo(FileInfo& info) const;
+    // Shortcuts are symbolic links whose names end in ".lnk".
+    bool createShellLink(const FilePath& linkLocation) const;
+    // True when the link resolves to an existing target whose text is well-formed;
+    // out is unchanged when the link does not resolve.
+    static bool resolveShortcut(const std::string& shortcutFile, FilePath& out, uint32_t flags);
+
+    bool setToDocuments(bool makerFolder, const char* subFolder);
+    bool setToLocalAppData(bool makerFolder, const char* subFolder);
+    bool setToCommonProgramFiles(bool makerFolder);
+
+    std::string toFileURL() const;
+    void toFileURL(std::string& out) const;
+    // Kind reset and parsed from the path a file URL names; false (path unchanged)
+    // for a text that is not a file URL.
+    bool setFromFileURL(const std::string& url);
+
+    // Stored form: version 3, syntax 1, kind, then the file URL (with the sub-path
+    // of a file) and a zero byte. Reading also takes the older forms 1 and 2; false
+    // (path empty) for a cut stream or a text longer than 4095 bytes.
+    void write(Stream& stream) const;
+    bool read(Stream& stream);
+
+    // Size of the file, or of the container item the sub-path names; 0 on failure.
+    static uint64_t size(const FilePath& path);
+
+private:
+    // A path on a drive letter ("C:"), which never exists on this system.
+    bool hasDriveLetter() const;
+    bool setToKnownFolder(int32_t folderId);
+    bool readOldForm(Stream& stream, uint32_t version, uint8_t origin, uint8_t kind);
+
+    std::string fullPath_;
+    std::string drive_;
+    std::string directory_;
+    std::string fileName_;
+    std::string extension_;
+    std::string subPath_;
+    const FileType* fileType_ = nullptr;
+    int32_t kind_ = kNone;
+    std::unique_ptr<FilePath> shortcut_;
+    bool relative_ = false;
+};
+
+bool copyFile(const std::string& source, const std::string& target, bool failIfExists);
+bool resolveShellLink(const char* linkPath, FilePath& out, bool quiet);
+bool fileURLOfPathText(std::string& out, const FilePath& path);
+bool escapeURL(std::string& out, const std::string& text, bool unescapeFirst);
+bool setURLText(std::string& target, const std::string& text);
+
+} // namespace OV::GP

@@ -1,0 +1,252 @@
+#include "gp/FileURL.h"
+
+#include "gp/FilePath.h"
+#include "gp/TextConversion.h"
+#include "gp/TextEncoding.h"
+
+namespace OV::GP {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void appendEscape(std::string& out, unsigned char byte)
+{
+    out += '%';
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0x0F];
+}
+
+bool isUnreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+// Unreserved characters and "/" stay; everything else, "<" and "\" included, is escaped.
+std::string encodePath(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isUnreserved(c) || c == '/')
+            out += ch;
+        else
+            appendEscape(out, c);
+    }
+    return out;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isDriveText(const std::string& text, size_t at)
+{
+    if (text.size() < at + 2 || text[at + 1] != ':')
+        return false;
+    const char c = text[at];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return letter && (text.size() == at + 2 || text[at + 2] == '/');
+}
+
+bool startsWithNoCase(const std::string& text, const char* prefix)
+{
+    for (size_t i = 0; prefix[i] != '\0'; ++i) {
+        if (i >= text.size())
+            return false;
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Characters that a URL cannot carry as they are; "\" is left for toFileURLText.
+bool needsEscapeInURL(unsigned char c)
+{
+    switch (c) {
+    case '"':
+    case '<':
+    case '>':
+    case '%':
+    case '{':
+    case '}':
+    case '|':
+    case '^':
+    case '`':
+        return true;
+    default:
+        return c <= 0x20 || c >= 0x7F;
+    }
+}
+
+} // namespace
+
+std::string pathTextToFileURL(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    if (path.size() >= 2 && path[0] == '/' && path[1] == '/')
+        return "file:" + encodePath(path); // the server becomes the host
+    if (path[0] == '/')
+        return "file://" + encodePath(path);
+    if (isDriveText(path, 0))
+        return "file:///" + path.substr(0, 2) + encodePath(path.substr(2));
+    return {}; // a relative path has no URL
+}
+
+bool percentDecode(const std::string& text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return false;
+        const int high = hexValue(text[i + 1]);
+        const int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+bool fileURLToPath(const std::string& url, std::string& path)
+{
+    if (!startsWithNoCase(url, "file:"))
+        return false;
+    std::string rest = url.substr(5);
+    std::string prefix;
+    if (rest.rfind("//", 0) == 0) {
+        const size_t hostEnd = rest.find('/', 2);
+        const std::string host = rest.substr(2, hostEnd == std::string::npos ? std::string::npos : hostEnd - 2);
+        rest = hostEnd == std::string::npos ? std::string() : rest.substr(hostEnd);
+        const bool local = host.empty() || (host.size() == 9 && startsWithNoCase(host, "localhost"));
+        if (isDriveText(host, 0))
+            prefix = host; // an old form with the drive in the host's place
+        else if (!local)
+            prefix = "//" + host;
+    }
+    if (rest.empty() && prefix.empty())
+        return false;
+    std::string decoded;
+    if (!percentDecode(rest, decoded) || decoded.find('\0') != std::string::npos)
+        return false;
+    std::string decodedPrefix;
+    if (!percentDecode(prefix, decodedPrefix) || decodedPrefix.find('\0') != std::string::npos)
+        return false;
+    if (decodedPrefix.empty()) {
+        // "/C:/x": a drive-letter path written elsewhere keeps its drive.
+        if (!decoded.empty() && decoded[0] == '/' && isDriveText(decoded, 1))
+            decoded.erase(0, 1);
+        else if (decoded.empty() || decoded[0] != '/')
+            return false; // a file URL names an absolute path
+    }
+    path = decodedPrefix + decoded;
+    return !path.empty();
+}
+
+void percentEncodeNonASCII(std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80)
+            appendEscape(out, c);
+        else
+            out += ch == '\\' ? '/' : ch;
+    }
+    text = std::move(out);
+}
+
+bool toFileURLText(std::string& text)
+{
+    percentEncodeNonASCII(text);
+    if (text.rfind("file:///", 0) == 0)
+        text.insert(7, "localhost");
+    return true;
+}
+
+std::string FilePath::toFileURL() const
+{
+    return pathTextToFileURL(fullPath_);
+}
+
+void FilePath::toFileURL(std::string& out) const
+{
+    out = pathTextToFileURL(fullPath_);
+}
+
+bool FilePath::setFromFileURL(const std::string& url)
+{
+    std::string path;
+    if (!fileURLToPath(url, path))
+        return false;
+    setPath(path);
+    return true;
+}
+
+bool fileURLOfPathText(std::string& out, const FilePath& path)
+{
+    out.clear();
+    std::string url = path.toFileURL();
+    if (url.empty())
+        return false;
+    toFileURLText(url);
+    out = std::move(url);
+    return true;
+}
+
+bool escapeURL(std::string& out, const std::string& text, bool unescapeFirst)
+{
+    out.clear();
+    if (text.empty())
+        return false;
+    std::string bytes;
+    if (unescapeFirst) {
+        if (!percentDecode(text, bytes))
+            return false;
+    } else {
+        bytes = convertFromUTF8(text.data(), text.size(), kWindows1252);
+        if (bytes.empty())
+            return false;
+    }
+    std::string escaped;
+    escaped.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (needsEscapeInURL(c))
+            appendEscape(escaped, c);
+        else
+            escaped += ch;
+    }
+    toFileURLText(escaped);
+    out = std::move(escaped);
+    return true;
+}
+
+bool setURLText(std::string& target, const std::string& text)
+{
+    target = text;
+    percentEncodeNonASCII(target);
+    return target.find('\0') == std::string::npos;
+}
+
+} // namespace OV::GP

@@ -1,0 +1,124 @@
+#include "gp/MessageBox.h"
+
+#include "gp/TextEncoding.h"
+#include "platform/ConsoleMessageBox.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <span>
+
+namespace OV::GP {
+
+namespace {
+
+constexpr size_t kMaxCaptionLength = 255;
+
+std::mutex stateMutex;
+std::string caption = "Orvelle";
+std::shared_ptr<const MessageBoxHandler> handler;
+
+using Button = platform::ConsoleMessageBoxButton;
+constexpr Button kOK{"OK", kButtonOK};
+constexpr Button kCancel{"Cancel", kButtonCancel};
+constexpr Button kYes{"Yes", kButtonYes};
+constexpr Button kNo{"No", kButtonNo};
+constexpr Button kAbort{"Abort", kButtonAbort};
+constexpr Button kRetry{"Retry", kButtonRetry};
+constexpr Button kIgnore{"Ignore", kButtonIgnore};
+
+constexpr std::array<Button, 1> kSetOK{kOK};
+constexpr std::array<Button, 2> kSetOKCancel{kOK, kCancel};
+constexpr std::array<Button, 2> kSetYesNo{kYes, kNo};
+constexpr std::array<Button, 3> kSetYesNoCancel{kYes, kNo, kCancel};
+constexpr std::array<Button, 2> kSetRetryCancel{kRetry, kCancel};
+constexpr std::array<Button, 3> kSetAbortRetryIgnore{kAbort, kRetry, kIgnore};
+
+std::span<const Button> buttonSet(int32_t buttons)
+{
+    switch (buttons) {
+    case kButtonsOKCancel: return kSetOKCancel;
+    case kButtonsYesNo: return kSetYesNo;
+    case kButtonsYesNoCancel: return kSetYesNoCancel;
+    case kButtonsRetryCancel: return kSetRetryCancel;
+    case kButtonsAbortRetryIgnore: return kSetAbortRetryIgnore;
+    default: return kSetOK;
+    }
+}
+
+std::string_view iconName(int32_t icon)
+{
+    switch (icon) {
+    case kIconError: return "Error";
+    case kIconWarning: return "Warning";
+    case kIconQuestion: return "Question";
+    case kIconInformation: return "Information";
+    default: return {};
+    }
+}
+
+} // namespace
+
+int32_t showMessageBox(const char* text, size_t length, int32_t buttons, int32_t defaultButton, int32_t icon,
+                       const char* captionText)
+{
+    if (text == nullptr)
+        length = 0;
+    else if (length == kNulTerminated)
+        length = std::strlen(text);
+    const std::string_view message(length > 0 ? text : "", length);
+
+    std::shared_ptr<const MessageBoxHandler> installed;
+    std::string shownCaption;
+    {
+        std::lock_guard lock(stateMutex);
+        installed = handler;
+        if (captionText == nullptr)
+            shownCaption = caption;
+    }
+    if (installed)
+        return (*installed)(message, buttons, defaultButton, icon, captionText);
+    if (captionText != nullptr)
+        shownCaption = captionText;
+
+    const std::span<const Button> set = buttonSet(buttons);
+    size_t defaultIndex = 0;
+    for (size_t i = 0; i < set.size(); ++i)
+        if (set[i].code == defaultButton)
+            defaultIndex = i;
+
+    // The box shows what a UTF-16 window would: invalid sequences are dropped.
+    const std::string shownText = sanitizeUTF8(std::string(message));
+    shownCaption = sanitizeUTF8(shownCaption);
+    platform::ConsoleMessageBoxRequest request;
+    request.text = shownText;
+    request.caption = shownCaption;
+    request.icon = iconName(icon);
+    request.buttons = set;
+    request.defaultIndex = defaultIndex;
+    const int32_t pressed = platform::showConsoleMessageBox(request);
+    return pressed >= kButtonOK && pressed <= kButtonIgnore ? pressed : kButtonOK;
+}
+
+void setMessageBoxCaption(const char* captionText)
+{
+    const size_t length = captionText == nullptr ? 0 : strnlen(captionText, kMaxCaptionLength);
+    std::lock_guard lock(stateMutex);
+    caption.assign(captionText == nullptr ? "" : captionText, length);
+}
+
+std::string messageBoxCaption()
+{
+    std::lock_guard lock(stateMutex);
+    return caption;
+}
+
+void setMessageBoxHandler(MessageBoxHandler newHandler)
+{
+    auto shared = newHandler ? std::make_shared<const MessageBoxHandler>(std::move(newHandler)) : nullptr;
+    std::lock_guard lock(stateMutex);
+    handler = std::move(shared);
+}
+
+} // namespace OV::GP

@@ -1,0 +1,83 @@
+#include "gp/ResourceRegistry.h"
+
+#include <mutex>
+#include <shared_mutex>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+namespace OV::GP {
+
+namespace {
+
+// Handles carry their hash, so no text is hashed again here; keys compare by address.
+struct NameHash {
+    size_t operator()(const InternedString* name) const { return name ? static_cast<size_t>(name->hash()) : 0; }
+};
+
+using IndexedKey = std::pair<const InternedString*, int32_t>;
+
+struct IndexedHash {
+    size_t operator()(const IndexedKey& key) const
+    {
+        const uint64_t nameHash = key.first ? key.first->hash() : 0;
+        return static_cast<size_t>(nameHash ^ (static_cast<uint64_t>(static_cast<uint32_t>(key.second)) *
+                                                        0x9ddfea08eb382d69ULL));
+    }
+};
+
+constexpr size_t kInitialBuckets = 8;
+
+struct Registry {
+    std::unordered_map<const InternedString*, ResourceData, NameHash> named{kInitialBuckets};
+    // Nothing registers numbered resources; lookups there always fail.
+    std::unordered_map<IndexedKey, ResourceData, IndexedHash> indexed{kInitialBuckets};
+    // Registration normally ends before the first lookup; the lock keeps a late
+    // registration on another thread from corrupting a lookup in progress.
+    std::shared_mutex mutex;
+};
+
+Registry& registry()
+{
+    static Registry* instance = new Registry; // used until process exit
+    return *instance;
+}
+
+} // namespace
+
+void registerResource(const InternedString* name, ResourceData data)
+{
+    if (!name)
+        throw std::invalid_argument("resource name missing");
+    Registry& r = registry();
+    std::unique_lock lock(r.mutex);
+    if (!r.named.emplace(name, data).second)
+        throw std::runtime_error("resource already registered");
+}
+
+ResourceData findResource(const InternedString* name)
+{
+    Registry& r = registry();
+    std::shared_lock lock(r.mutex);
+    const auto it = r.named.find(name);
+    if (it == r.named.end())
+        throw std::runtime_error("resource not found");
+    return it->second;
+}
+
+ResourceData findIndexedResource(const InternedString* name, int32_t id)
+{
+    Registry& r = registry();
+    std::shared_lock lock(r.mutex);
+    const auto it = r.indexed.find({name, id});
+    if (it == r.indexed.end())
+        throw std::runtime_error("resource not found");
+    return it->second;
+}
+
+ResourceData lookupNamedResource(const std::string& name)
+{
+    return findResource(internString(name));
+}
+
+} // namespace OV::GP

@@ -1,0 +1,27 @@
+#pragma once
+// Blocks of data held in memory, found by an interned name (or a name and an
+// integer id). The data lives as long as the process; the registry does not own it.
+
+#include "gp/StringPool.h"
+
+#include <cstdint>
+#include <string>
+
+namespace OV::GP {
+
+struct ResourceData {
+    const void* data = nullptr;
+    uint64_t size = 0;
+};
+
+// Throws std::runtime_error("resource already registered") when the name is
+// present; the first data stays.
+void registerResource(const InternedString* name, ResourceData data);
+// Both throw std::runtime_error("resource not found") when absent.
+ResourceData findResource(const InternedString* name);
+ResourceData findIndexedResource(const InternedString* name, int32_t id);
+
+// findResource by the name's text.
+ResourceData lookupNamedResource(const std::string& name);
+
+} // namespace OV::GP

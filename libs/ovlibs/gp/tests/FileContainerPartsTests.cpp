@@ -1,0 +1,97 @@
+// Containers split into part files, with blocks and data straddling the boundaries.
+
+#include "FileContainerTestSupport.h"
+
+#include "gp/FileContainerFormat.h"
+#include "gp/FileContainerStorage.h"
+#include "gp/TextConversion.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace OV::GP;
+using namespace container_test;
+
+namespace {
+
+class FileContainerPartsTest : public ::testing::TestWithParam<int64_t> {
+protected:
+    std::string partName(int index) const
+    {
+        return index == 0 ? temp.file("sounds.bin") : temp.file("sounds.part" + std::to_string(index));
+    }
+    std::u16string wide() const { return utf8ToWide(partName(0)); }
+
+    // The logical byte sequence: every part file in index order.
+    std::vector<uint8_t> logicalBytes(int& partCount) const
+    {
+        std::vector<uint8_t> all;
+        for (partCount = 0; std::filesystem::exists(partName(partCount)); ++partCount) {
+            const std::vector<uint8_t> part = fileBytes(partName(partCount));
+            EXPECT_LE(static_cast<int64_t>(part.size()), GetParam()) << partCount;
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    }
+
+    void expectContents(const std::vector<Item>& items)
+    {
+        FileContainerStorage container;
+        ASSERT_TRUE(container.open(wide(), "", kModeRead, 0, FileContainerStorage::kUnlimited));
+        for (const Item& item : items) {
+            ASSERT_TRUE(container.openContent(item.name)) << item.name;
+            EXPECT_EQ(readOpened(container), item.bytes) << item.name;
+        }
+    }
+
+    testing_support::TempFolder temp;
+};
+
+TEST_P(FileContainerPartsTest, SplitsIntoPartsAndReadsThemBack)
+{
+    const int64_t maxPartSize = GetParam();
+    const std::vector<Item> first = {{"a", patternBytes(1000, 1)}, {"b", "seven b"}, {"c", patternBytes(333, 3)}};
+    ASSERT_TRUE(createContainer(partName(0), first, false, maxPartSize));
+
+    int partCount = 0;
+    std::vector<uint8_t> bytes = logicalBytes(partCount);
+    const uint64_t expectedSize = 256 + 5 * 640 + 1340;
+    ASSERT_EQ(bytes.size(), expectedSize);
+    EXPECT_EQ(partCount, static_cast<int>((expectedSize + maxPartSize - 1) / maxPartSize));
+    EXPECT_EQ(FileContainerFormat::readU32(&bytes[144]), static_cast<uint32_t>(partCount));
+    expectContents(first);
+
+    // Appending again in update mode adds parts and records their number.
+    {
+        FileContainerStorage container;
+        ASSERT_TRUE(container.open(wide(), "", kModeUpdate, 0, maxPartSize));
+        EXPECT_EQ(append(container, {{"d", patternBytes(777, 4)}}, true), std::vector<uint32_t>{4});
+    }
+    bytes = logicalBytes(partCount);
+    ASSERT_EQ(bytes.size(), expectedSize + 3 * 640 + 8 + 777);
+    EXPECT_EQ(FileContainerFormat::readU32(&bytes[144]), static_cast<uint32_t>(partCount));
+    std::vector<Item> all = first;
+    all.push_back({"d", patternBytes(777, 4)});
+    expectContents(all);
+
+    FileContainerStorage container;
+    ASSERT_TRUE(container.open(wide(), "<<4>", kModeRead, 0, FileContainerStorage::kUnlimited));
+    EXPECT_EQ(readOpened(container), all.back().bytes);
+    EXPECT_EQ(container.sizeAtOpen(), bytes.size());
+}
+
+TEST_P(FileContainerPartsTest, MissingPartFailsTheOpen)
+{
+    ASSERT_TRUE(createContainer(partName(0), {{"a", patternBytes(2000, 5)}}, false, GetParam()));
+    int partCount = 0;
+    logicalBytes(partCount);
+    ASSERT_GE(partCount, 2);
+    std::filesystem::remove(partName(partCount - 1));
+    FileContainerStorage container;
+    EXPECT_FALSE(container.open(wide(), "", kModeRead, 0, FileContainerStorage::kUnlimited));
+}
+
+INSTANTIATE_TEST_SUITE_P(PartSizes, FileContainerPartsTest, ::testing::Values(100, 1000));
+
+} // namespace

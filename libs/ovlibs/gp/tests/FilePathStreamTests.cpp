@@ -1,0 +1,226 @@
+#include "gp/FilePath.h"
+#include "gp/FileURL.h"
+#include "gp/FileType.h"
+#include "gp/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using OV::GP::FilePath;
+
+namespace {
+
+class FilePathStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { OV::GP::initFileTypeTable(); }
+
+    // The bytes the path writes.
+    static std::string written(const FilePath& path)
+    {
+        OV::GP::MemoryStream stream;
+        EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 16, 1.0f));
+        path.write(stream);
+        return std::string(reinterpret_cast<const char*>(stream.memory().data()), stream.memory().position());
+    }
+
+    // Reads a path from exactly these bytes.
+    static bool readFrom(const std::string& bytes, FilePath& path)
+    {
+        OV::GP::MemoryStream stream;
+        EXPECT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+        return path.read(stream);
+    }
+
+    static std::string header(uint32_t version, uint8_t syntax, uint8_t kind)
+    {
+        std::string bytes(6, '\0');
+        std::memcpy(bytes.data(), &version, 4); // little-endian host
+        bytes[4] = static_cast<char>(syntax);
+        bytes[5] = static_cast<char>(kind);
+        return bytes;
+    }
+
+    static std::string counted(const std::string& text)
+    {
+        const auto count = static_cast<uint32_t>(text.size());
+        std::string bytes(4, '\0');
+        std::memcpy(bytes.data(), &count, 4);
+        return bytes + text;
+    }
+};
+
+TEST_F(FilePathStreamTest, FileURLsOfPathTexts)
+{
+    struct Case {
+        const char* path;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"/Samples/Kick.wav", "file:///Samples/Kick.wav"},
+        {"/a b<x>#%/\xC3\xA4.wav", "file:///a%20b%3Cx%3E%23%25/%C3%A4.wav"},
+        {"/a\\b/~c_d-e.f", "file:///a%5Cb/~c_d-e.f"},
+        {"/Samples/", "file:///Samples/"},
+        {"//server/share/a.txt", "file://server/share/a.txt"},
+        {"C:/Samples/Kick.wav", "file:///C:/Samples/Kick.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(OV::GP::pathTextToFileURL(c.path), c.url);
+        std::string back;
+        ASSERT_TRUE(OV::GP::fileURLToPath(c.url, back));
+        EXPECT_EQ(back, c.path);
+        EXPECT_EQ(FilePath(c.path).toFileURL(), c.url);
+    }
+    // Relative texts have no URL.
+    EXPECT_EQ(OV::GP::pathTextToFileURL("Kick.wav"), "");
+    EXPECT_EQ(OV::GP::pathTextToFileURL("C:Kick.wav"), "");
+    EXPECT_EQ(OV::GP::pathTextToFileURL(""), "");
+
+    std::string path = "unchanged";
+    EXPECT_TRUE(OV::GP::fileURLToPath("file://localhost/x/y", path));
+    EXPECT_EQ(path, "/x/y");
+    EXPECT_TRUE(OV::GP::fileURLToPath("FILE:///x", path));
+    EXPECT_EQ(path, "/x");
+    for (const char* bad : {"http://host/x", "file:///a%2", "file:///a%G0", "file:///a%00b", "file:relative", "x"}) {
+        SCOPED_TRACE(bad);
+        path = "unchanged";
+        EXPECT_FALSE(OV::GP::fileURLToPath(bad, path));
+        EXPECT_EQ(path, "unchanged");
+    }
+
+    FilePath fromURL("/old.wav");
+    EXPECT_TRUE(fromURL.setFromFileURL("file:///n%C3%A4w/x.wav"));
+    EXPECT_EQ(fromURL.fullPath(), "/n\xC3\xA4w/x.wav");
+    EXPECT_FALSE(fromURL.setFromFileURL("http://x/y"));
+    EXPECT_EQ(fromURL.fullPath(), "/n\xC3\xA4w/x.wav");
+}
+
+TEST_F(FilePathStreamTest, URLTextHelpers)
+{
+    std::string text = "\xC3\xA4";
+    OV::GP::percentEncodeNonASCII(text);
+    EXPECT_EQ(text, "%C3%A4");
+    text = "a\\b";
+    OV::GP::percentEncodeNonASCII(text);
+    EXPECT_EQ(text, "a/b");
+
+    text = "file:///x";
+    EXPECT_TRUE(OV::GP::toFileURLText(text));
+    EXPECT_EQ(text, "file://localhost/x");
+    text = "http://h/\xC3\xA4";
+    OV::GP::toFileURLText(text);
+    EXPECT_EQ(text, "http://h/%C3%A4");
+
+    std::string url = "stale";
+    EXPECT_TRUE(OV::GP::fileURLOfPathText(url, FilePath("/a b/c.wav")));
+    EXPECT_EQ(url, "file://localhost/a%20b/c.wav");
+    EXPECT_FALSE(OV::GP::fileURLOfPathText(url, FilePath()));
+    EXPECT_EQ(url, "");
+
+    EXPECT_TRUE(OV::GP::escapeURL(url, "file:///a b/\xC3\xA4.wav", false));
+    EXPECT_EQ(url, "file://localhost/a%20b/%E4.wav"); // Windows-1252 bytes, as stored texts have them
+    EXPECT_TRUE(OV::GP::escapeURL(url, "file:///a%20b", true));
+    EXPECT_EQ(url, "file://localhost/a%20b");
+    EXPECT_FALSE(OV::GP::escapeURL(url, "", false));
+    EXPECT_FALSE(OV::GP::escapeURL(url, "%zz", true));
+
+    std::string target;
+    EXPECT_TRUE(OV::GP::setURLText(target, "file:///\xC3\xA4"));
+    EXPECT_EQ(target, "file:///%C3%A4");
+    EXPECT_FALSE(OV::GP::setURLText(target, std::string("a\0b", 3)));
+}
+
+TEST_F(FilePathStreamTest, StoredFormCarriesURLAndSubPath)
+{
+    const FilePath item("/lib/pack.ovcnt<sounds");
+    const std::string bytes = written(item);
+    EXPECT_EQ(bytes, header(3, 1, 1) + "file:///lib/pack.ovcnt<sounds" + std::string(1, '\0'));
+
+    // The same paths come back, "<" in folder names included.
+    const char* paths[] = {"/lib/pack.ovcnt<sounds", "/lib/x<y/z.wav", "/S\xC3\xA4mples/", "C:/a/b.wav",
+                           "//server/share/a.txt", "/"};
+    for (const char* text : paths) {
+        SCOPED_TRACE(text);
+        const FilePath original(text);
+        FilePath back("/stale.wav");
+        ASSERT_TRUE(readFrom(written(original), back));
+        EXPECT_EQ(back, original);
+        EXPECT_EQ(back.kind(), original.kind());
+    }
+
+    // A sub-path may hold separators: it starts at the first "<" of the stored text.
+    FilePath nested;
+    ASSERT_TRUE(readFrom(header(3, 1, 1) + "file:///lib/pack.ovcnt<sounds/kick" + std::string(1, '\0'), nested));
+    EXPECT_EQ(nested.fullPath(), "/lib/pack.ovcnt");
+    EXPECT_EQ(nested.subPath(), "<sounds/kick");
+
+    // Paths without a URL are stored as empty ones.
+    EXPECT_EQ(written(FilePath("relative.wav")), header(3, 1, 1) + std::string(1, '\0'));
+    EXPECT_EQ(written(FilePath()), header(3, 1, 0) + std::string(1, '\0'));
+    // A text the reader would refuse is not written.
+    const FilePath huge("/" + std::string(5000, 'a') + ".wav");
+    EXPECT_EQ(written(huge), header(3, 1, 1) + std::string(1, '\0'));
+}
+
+TEST_F(FilePathStreamTest, ReadsStoredTextsAndRefusesBadOnes)
+{
+    const std::string nul(1, '\0');
+    FilePath path;
+    // Kind 0 drops its text; a text that is no file URL leaves the path empty.
+    EXPECT_TRUE(readFrom(header(3, 1, 0) + "file:///x.wav" + nul, path));
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_TRUE(readFrom(header(3, 1, 1) + "C:\\x.wav" + nul, path));
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_TRUE(readFrom(header(4, 1, 1) + "file://localhost/x.wav" + nul, path));
+    EXPECT_EQ(path.fullPath(), "/x.wav");
+
+    // At most 4095 bytes of text.
+    EXPECT_TRUE(readFrom(header(3, 1, 1) + "file:///" + std::string(4087, 'a') + nul, path));
+    EXPECT_EQ(path.fullPath().size(), 4088u);
+    path.setPath("/stale.wav");
+    EXPECT_FALSE(readFrom(header(3, 1, 1) + "file:///" + std::string(4088, 'a') + nul, path));
+    EXPECT_TRUE(path.isEmpty());
+    // Cut streams fail.
+    EXPECT_FALSE(readFrom(header(3, 1, 1) + "file:///x.wav", path));
+    EXPECT_FALSE(readFrom(header(3, 1, 1).substr(0, 5), path));
+    EXPECT_TRUE(path.isEmpty());
+}
+
+TEST_F(FilePathStreamTest, ReadsOldForms)
+{
+    FilePath path;
+    // Written on Windows: backslash folders below a drive letter.
+    ASSERT_TRUE(readFrom(header(2, 1, 1) + counted("C:") + counted("\\Samples\\") + counted("Kick") + counted(".wav"),
+                         path));
+    EXPECT_EQ(path.fullPath(), "C:/Samples/Kick.wav");
+    EXPECT_EQ(path.kind(), FilePath::kFile);
+
+    // Classic Mac: ":" folders in the Mac code page; the volume has no counterpart.
+    ASSERT_TRUE(readFrom(header(2, 2, 1) + counted("Macintosh HD") + counted(":Samples:Dr\x9Fms:") + counted("Kick") +
+                             counted(""),
+                         path));
+    EXPECT_EQ(path.fullPath(), "/Samples/Dr\xC3\xBCms/Kick");
+    // Version 1 with "/" separators counts as the Mac form.
+    ASSERT_TRUE(readFrom(header(1, 3, 2) + counted("Disk") + counted(":Loops:"), path));
+    EXPECT_EQ(path.fullPath(), "/Loops/");
+    EXPECT_EQ(path.kind(), FilePath::kFolder);
+    // "/" separators from version 2 on.
+    ASSERT_TRUE(readFrom(header(2, 3, 2) + counted("Disk") + counted("/Loops/"), path));
+    EXPECT_EQ(path.fullPath(), "/Loops/");
+
+    // Kind 0 reads nothing further.
+    OV::GP::MemoryStream stream;
+    const std::string bytes = header(2, 1, 0) + "\x7F";
+    ASSERT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+    EXPECT_TRUE(path.read(stream));
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_EQ(stream.readUInt8(), 0x7F);
+
+    EXPECT_FALSE(readFrom(header(2, 1, 1) + counted("C:") + counted("\\x\\"), path)); // cut
+    EXPECT_FALSE(readFrom(header(2, 1, 9), path));                                    // no such kind
+}
+
+} // namespace

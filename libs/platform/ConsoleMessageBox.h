@@ -1,0 +1,34 @@
+#pragma once
+// The message box of a process without windows: prints the caption, the text and
+// the buttons to stderr and answers without waiting. Tests install an answer.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace platform {
+
+struct ConsoleMessageBoxButton {
+    std::string_view label;
+    int32_t code; // returned when this button is the answer
+};
+
+struct ConsoleMessageBoxRequest {
+    std::string_view text;
+    std::string_view caption;
+    std::string_view icon; // empty for none
+    std::span<const ConsoleMessageBoxButton> buttons; // left to right, at least one
+    size_t defaultIndex = 0;
+};
+
+// Returns the code of the answered button: the installed answer's result, else the
+// default button's code.
+int32_t showConsoleMessageBox(const ConsoleMessageBoxRequest& request);
+
+using ConsoleMessageBoxAnswer = std::function<int32_t(const ConsoleMessageBoxRequest&)>;
+// Process-wide; an empty function restores the default answer.
+void setConsoleMessageBoxAnswer(ConsoleMessageBoxAnswer answer);
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+// Status of a file-system entry as the file information of the library needs it.
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct FileTimestamp {
+    int64_t seconds = 0; // since 1970-01-01 UTC
+    uint32_t nanoseconds = 0;
+};
+
+struct FileStatus {
+    bool isDirectory = false;
+    bool isSymlink = false;
+    bool ownerWritable = false;
+    bool hasBirthTime = false; // the file system keeps a creation time
+    uint64_t size = 0;
+    FileTimestamp birthTime;
+    FileTimestamp lastWrite;
+    FileTimestamp lastAccess;
+};
+
+// False when the entry cannot be queried. With followLinks a symbolic link
+// reports on its target.
+bool queryFileStatus(const std::string& path, bool followLinks, FileStatus& out);
+
+} // namespace platform

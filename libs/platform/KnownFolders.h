@@ -1,0 +1,22 @@
+#pragma once
+// The user's folders after the XDG conventions, and the system's shared folder.
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+enum class KnownFolder {
+    kHome,
+    kDocuments,
+    kDesktop,
+    kMusic,
+    kPictures,
+    kLocalData,    // XDG_DATA_HOME, else ~/.local/share
+    kSharedData,   // /usr/local/share
+};
+
+// The folder's path without a trailing "/"; nothing when the home folder is unknown.
+std::optional<std::string> knownFolderPath(KnownFolder folder);
+
+} // namespace platform
