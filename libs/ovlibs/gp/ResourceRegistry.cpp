@@ -1,7 +1,5 @@
 #include "gp/ResourceRegistry.h"
 
-#include <mutex>
-#include <shared_mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -32,9 +30,6 @@ struct Registry {
     std::unordered_map<const InternedString*, ResourceData, NameHash> named{kInitialBuckets};
     // Nothing registers numbered resources; lookups there always fail.
     std::unordered_map<IndexedKey, ResourceData, IndexedHash> indexed{kInitialBuckets};
-    // Registration normally ends before the first lookup; the lock keeps a late
-    // registration on another thread from corrupting a lookup in progress.
-    std::shared_mutex mutex;
 };
 
 Registry& registry()
@@ -50,7 +45,6 @@ void registerResource(const InternedString* name, ResourceData data)
     if (!name)
         throw std::invalid_argument("resource name missing");
     Registry& r = registry();
-    std::unique_lock lock(r.mutex);
     if (!r.named.emplace(name, data).second)
         throw std::runtime_error("resource already registered");
 }
@@ -58,7 +52,6 @@ void registerResource(const InternedString* name, ResourceData data)
 ResourceData findResource(const InternedString* name)
 {
     Registry& r = registry();
-    std::shared_lock lock(r.mutex);
     const auto it = r.named.find(name);
     if (it == r.named.end())
         throw std::runtime_error("resource not found");
@@ -68,7 +61,6 @@ ResourceData findResource(const InternedString* name)
 ResourceData findIndexedResource(const InternedString* name, int32_t id)
 {
     Registry& r = registry();
-    std::shared_lock lock(r.mutex);
     const auto it = r.indexed.find({name, id});
     if (it == r.indexed.end())
         throw std::runtime_error("resource not found");

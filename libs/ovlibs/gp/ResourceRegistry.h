@@ -1,6 +1,7 @@
 #pragma once
 // Blocks of data held in memory, found by an interned name (or a name and an
 // integer id). The data lives as long as the process; the registry does not own it.
+// The tables have no lock: every entry is registered before anything looks it up.
 
 #include "gp/StringPool.h"
 

@@ -3,25 +3,13 @@
 #include "platform/CaseMapping.h"
 #include "platform/CodePage.h"
 
-#include "gp/UnicodeSkip.h"
+#include "gp/TextEncodingDetail.h"
 
 #include <cstring>
 
 namespace OV::GP {
 
 namespace {
-
-platform::CodePage targetCodePage(int32_t encoding)
-{
-    switch (encoding) {
-    case kWindows1252:
-    case kWindows1252Alt: return platform::CodePage::Windows1252;
-    case kSystemAnsi: return platform::CodePage::SystemAnsi;
-    case kMacRoman: return platform::CodePage::MacRoman;
-    case kUTF7: return platform::CodePage::UTF7;
-    default: return platform::CodePage::UTF8;
-    }
-}
 
 // UTF-7 would spell "%" as "+ACU-"; texts of this program keep it plain (it starts
 // percent escapes). Encoding the parts between the signs keeps every "%" literal.
@@ -73,7 +61,7 @@ std::string convertFromUTF8(const char* text, size_t length, int32_t encoding, b
         return std::string(text, length);
 
     const std::string_view utf8(text, strnlen(text, length));
-    const platform::CodePage codePage = targetCodePage(encoding);
+    const platform::CodePage codePage = detail::codePageOf(encoding);
     if (codePage == platform::CodePage::UTF8)
         return sanitizeUTF8(std::string(utf8));
 

@@ -1,7 +1,7 @@
 #include "gp/TextEncoding.h"
 
 #include "gp/TextConversion.h"
-#include "gp/UnicodeSkip.h"
+#include "gp/TextEncodingDetail.h"
 #include "platform/CaseMapping.h"
 #include "platform/CodePage.h"
 
@@ -122,18 +122,6 @@ bool mapInPlace(std::string& s, size_t& pos, size_t end, const CodePointFunction
     return true;
 }
 
-platform::CodePage codePageOf(int32_t encoding)
-{
-    switch (encoding) {
-    case kWindows1252:
-    case kWindows1252Alt: return platform::CodePage::Windows1252;
-    case kSystemAnsi: return platform::CodePage::SystemAnsi;
-    case kMacRoman: return platform::CodePage::MacRoman;
-    case kUTF7: return platform::CodePage::UTF7;
-    default: return platform::CodePage::UTF8;
-    }
-}
-
 void appendPercentDecoded(std::string& result, const char* text, size_t length)
 {
     const size_t from = result.size();
@@ -188,7 +176,7 @@ std::string convertToUTF8(const char* text, size_t length, int32_t encoding)
     case kSystemAnsi:
     case kMacRoman:
     case kUTF7:
-        appendFromCodePage(result, text, strnlen(text, length), codePageOf(encoding));
+        appendFromCodePage(result, text, strnlen(text, length), detail::codePageOf(encoding));
         break;
     default:
         appendUTF8(result, text, strnlen(text, length));

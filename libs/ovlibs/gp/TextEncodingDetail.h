@@ -1,5 +1,8 @@
 #pragma once
-// Skip-mode conversion between the Unicode forms, shared by the text conversion files.
+// Helpers shared by the text conversion files.
+
+#include "gp/TextEncoding.h"
+#include "platform/CodePage.h"
 
 #include <boost/locale/utf.hpp>
 
@@ -25,6 +28,20 @@ void appendConverted(std::basic_string<Out>& out, const In* begin, const In* end
             continue;
         }
         utf::utf_traits<Out>::encode(c, inserter);
+    }
+}
+
+// The platform code page behind one of the library's text encodings; everything
+// that is not a code page of its own is UTF-8.
+inline platform::CodePage codePageOf(int32_t encoding)
+{
+    switch (encoding) {
+    case kWindows1252:
+    case kWindows1252Alt: return platform::CodePage::Windows1252;
+    case kSystemAnsi: return platform::CodePage::SystemAnsi;
+    case kMacRoman: return platform::CodePage::MacRoman;
+    case kUTF7: return platform::CodePage::UTF7;
+    default: return platform::CodePage::UTF8;
     }
 }
 
