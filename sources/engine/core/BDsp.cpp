@@ -1,0 +1,77 @@
+#include "engine/core/BDsp.h"
+
+#include "engine/core/BVoiceListGuard.h"
+#include "engine/memory/BPoolMem.h"
+#include "engine/memory/SampleMemory.h"
+#include "formats/files/BAppSettings.h"
+
+#include <mutex>
+
+namespace {
+constexpr int32_t kScratchBuffersPerThread = BDsp::kScratchTableABuffers + BDsp::kScratchTableBBuffers + 1;
+static_assert(kScratchBuffersPerThread * BDsp::kScratchBufferBytes +
+                      BModBufferManager::kBufferCount * BModBufferManager::kBufferBytes ==
+                  static_cast<int32_t>(BDsp::kScratchBytesPerThread),
+              "a thread's scratch share holds its 33 scratch buffers and 769 modulation buffers");
+} // namespace
+
+BDsp::BDsp()
+    : globalPool_(GetGlobalEnginePool()), threadCount_(BAppSettings::Get().GetProcessingThreadCount())
+{
+    if (globalPool_ == nullptr)
+        throw BEngineConstructionError("the engine memory pools are not set up");
+
+    modBuffers_.SetAllocator(globalPool_);
+    if (modBuffers_.Resize(threadCount_) != kMemOK)
+        throw BEngineConstructionError("no memory for the modulation buffers");
+
+    for (int32_t& flag : enableFlags_)
+        flag = 1;
+
+    scratch_.SetAllocator(globalPool_);
+    if (scratch_.Allocate(static_cast<uint32_t>(threadCount_) * kScratchBytesPerThread, false) != kMemOK)
+        throw BEngineConstructionError("no memory for the scratch buffers");
+
+    auto* next = static_cast<uint8_t*>(scratch_.GetData());
+    for (int32_t t = 0; t < threadCount_; ++t) {
+        for (float*& buffer : scratchA_[t]) {
+            buffer = reinterpret_cast<float*>(next);
+            next += kScratchBufferBytes;
+        }
+        for (float*& buffer : scratchB_[t]) {
+            buffer = reinterpret_cast<float*>(next);
+            next += kScratchBufferBytes;
+        }
+        scratchC_[t] = reinterpret_cast<float*>(next);
+        next += kScratchBufferBytes;
+        BModBufferManager& manager = modBuffers_[t];
+        for (float*& buffer : manager.buffers) {
+            buffer = reinterpret_cast<float*>(next);
+            next += BModBufferManager::kBufferBytes;
+        }
+    }
+}
+
+BDsp::~BDsp() = default;
+
+BModBufferManager* BDsp::GetModBufferManager(int32_t thread)
+{
+    if (thread < 0 || thread >= modBuffers_.GetCount())
+        return nullptr;
+    return &modBuffers_[thread];
+}
+
+int32_t BDsp::Prepare()
+{
+    BVoiceListGuard* guard = GetVoiceListGuard();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (guard != nullptr)
+        lock = std::unique_lock<std::recursive_mutex>(guard->mutex);
+    for (int32_t t = 0; t < threadCount_; ++t) {
+        for (int32_t kind = 0; kind < kVoiceWorkListKinds; ++kind) {
+            if (voiceWorkLists_[kind][t].Grow(globalPool_, voiceCapacity_, kVoiceWorkRecordBytes) != kMemOK)
+                return kMemOutOfMemory;
+        }
+    }
+    return kMemOK;
+}

@@ -1,0 +1,349 @@
+#include "engine/core/BEngine.h"
+
+#include "engine/core/BLibraryPacker.h"
+#include "engine/core/BUIMessageQueue.h"
+#include "engine/core/BWorkerThread.h"
+#include "engine/memory/SampleMemory.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "formats/files/BAppSettings.h"
+#include "gp/MemoryStream.h"
+#include "platform/ThreadName.h"
+#include "script/BScriptParser.h"
+#include "scrivointegration/ScrivoDebuggingClient.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <shared_mutex>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+// What all engines of the process share.
+struct EngineRegistry {
+    std::shared_mutex lock;
+    int32_t count = 0;
+    std::vector<BEngine*> engines;
+    BStreamingEngine streaming;
+    BBackgroundLoader loader;
+};
+
+EngineRegistry& registry()
+{
+    static EngineRegistry shared;
+    return shared;
+}
+
+uint64_t monotonicMilliseconds()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint64_t monotonicNanoseconds()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Processing threads flush denormal results and inputs to zero, as the audio
+// thread does: denormals are slow and inaudible.
+void enableFlushToZero()
+{
+#if defined(__SSE__)
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+#endif
+}
+
+} // namespace
+
+void BEngine::AuxProcessThread::Start(BEngine* owner, int32_t threadIndex)
+{
+    engine = owner;
+    index = threadIndex;
+    startCounter.fetch_add(1);
+    name = "AuxProcess #" + std::to_string(threadIndex);
+    // The thread owns the promise, so nothing it touches after signalling
+    // lives on this stack.
+    std::promise<void> started;
+    std::future<void> running = started.get_future();
+    thread = std::thread(&AuxProcessThread::Run, this, std::move(started));
+    running.wait();
+}
+
+void BEngine::AuxProcessThread::Run(std::promise<void> started)
+{
+    platform::setCurrentThreadName(name);
+    started.set_value();
+    if (startCounter.load() < 1)
+        return;
+    enableFlushToZero();
+    platform::Event& wake = engine->GetWakeEvent(index);
+    std::atomic<int32_t>& stage = engine->GetThreadControlState();
+    for (;;) {
+        wake.wait();
+        const int32_t current = stage.load(std::memory_order_acquire);
+        if (current == kStageExit)
+            return;
+        // Stages 1 and 2 render this thread's share of the voice lists and of
+        // the groups and buses (the renderer's part); the pass count tells the
+        // spinning audio thread that this thread is done.
+        passes.fetch_add(1, std::memory_order_release);
+    }
+}
+
+BEngine::BEngine()
+    : secondPool_(GetGlobalBufferPool()),
+      constructionTime_(monotonicNanoseconds()),
+      constructionTick_(monotonicMilliseconds())
+{
+    if (secondPool_ == nullptr)
+        throw BEngineConstructionError("the engine memory pools are not set up");
+
+    messageStream_ = std::make_unique<OV::GP::MemoryStream>();
+    defaultInternalMod_.SetDefaults();
+    defaultExternalMod_.SetDefaults();
+
+    // The spectral area is slow to prepare; it runs while the rest is built.
+    spectralTask_ = std::async(std::launch::async, [this] { PrepareSpectralArea(); });
+    try {
+        libraryPacker_ = std::make_unique<BLibraryPacker>(kLibraryPackerLimit, this);
+        messageQueue_ = std::make_unique<BUIMessageQueue>(this);
+
+        enginePool_.SetDefaultChunkSize(kEnginePoolChunkSize);
+        enginePool_.AddChunk(kEnginePoolChunkSize);
+        if (enginePool_.GetTotalBytes() < kEnginePoolChunkSize)
+            throw BEngineConstructionError("no memory for the engine pool");
+
+        rack_ = std::make_unique<BBank>(this);
+        for (int32_t i = 0; i < BBank::kScriptEngineCount; ++i)
+            rack_->GetScriptEngine(i)->SetOwner(-1, i);
+
+        StartAuxThreads();
+
+        const MemoryLockState& lockState = GetMemoryLockState();
+        if (lockState.lockingAvailable.load())
+            pagesLocked_ = LockMemoryPages(static_cast<void*>(this), sizeof(BEngine));
+
+        RegisterEngine();
+
+        outputConfigurationName_ = "outputs_def.cfg";
+        BuildRecordLists();
+
+        processingStopEvent_.set();
+
+        voiceCapacity_ = kInitialVoiceCapacity;
+        outputChannelCapacity_ = kInitialOutputChannelCapacity;
+        if (Prepare() != kMemOK)
+            throw BEngineConstructionError("no memory for the voices");
+
+        outputChannelRecordCount_ = 2 * outputChannelCapacity_;
+        const size_t recordBytes = static_cast<size_t>(outputChannelRecordCount_) * kOutputChannelRecordBytes;
+        outputChannelRecords_ = secondPool_->Allocate(recordBytes);
+        if (outputChannelRecords_ == nullptr)
+            throw BEngineConstructionError("no memory for the output channels");
+        std::memset(outputChannelRecords_, 0, recordBytes);
+
+        renderAreas_.SetAllocator(globalPool_);
+        if (renderAreas_.Allocate(kRenderAreasBytes, true) != kMemOK)
+            throw BEngineConstructionError("no memory for the render areas");
+        renderAreaStart_ = static_cast<uint8_t*>(renderAreas_.GetData());
+        firstRenderArea_ = renderAreaStart_ + kRenderHeaderBytes;
+        for (int32_t t = 0; t < kMaxProcessingThreads; ++t) {
+            const int32_t threadIndex = t;
+            std::memcpy(firstRenderArea_ + static_cast<size_t>(t) * kRenderAreaBytes, &threadIndex, sizeof threadIndex);
+        }
+
+        const BAppSettings& settings = BAppSettings::Get();
+        previewGain_ = settings.GetPreviewGain();
+        metronomeGain_ = settings.GetMetronomeGain();
+
+        if (!messageStream_->open(3, kMessageStreamBytes, kMessageStreamGrowth))
+            throw BEngineConstructionError("no memory for the message stream");
+        debuggingClient_ = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(this);
+
+        spectralTask_.get();
+    } catch (...) {
+        // Undo what the body built; the members unwind on their own.
+        if (spectralTask_.valid())
+            spectralTask_.wait();
+        StopAuxThreads();
+        UnregisterEngine();
+        if (outputChannelRecords_ != nullptr)
+            secondPool_->Free(outputChannelRecords_);
+        if (pagesLocked_)
+            UnlockMemoryPages(static_cast<void*>(this), sizeof(BEngine));
+        rack_.reset();
+        throw;
+    }
+}
+
+BEngine::~BEngine()
+{
+    debuggingClient_.reset();
+    if (pendingStateStream_ != nullptr) {
+        pendingStateStream_->close();
+        pendingStateStream_.reset();
+    }
+    StopAuxThreads();
+
+    if (outputChannelRecords_ != nullptr) {
+        secondPool_->Free(outputChannelRecords_);
+        outputChannelRecords_ = nullptr;
+    }
+    voices_.FreeAll();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        guardedBuffer_.Free();
+        guardedIndex_ = -1;
+    }
+    UnregisterEngine();
+    messageStream_->close();
+    rack_.reset();
+    messageQueue_.reset();
+    if (pagesLocked_)
+        UnlockMemoryPages(static_cast<void*>(this), sizeof(BEngine));
+}
+
+void BEngine::PrepareSpectralArea()
+{
+    spectralArea_.SetAllocator(globalPool_);
+    if (spectralArea_.Allocate(kSpectralAreaBytes, true) != kMemOK)
+        throw BEngineConstructionError("no memory for the spectral area");
+}
+
+void BEngine::BuildRecordLists()
+{
+    for (BRecordList& list : eventRecordLists_) {
+        if (list.Build(globalPool_, kEventRecordsPerList, kEventRecordBytes) != kMemOK)
+            throw BEngineConstructionError("no memory for the event records");
+    }
+    // The order in which the lists are built: 1 to 7, 12, then 8 to 11.
+    static constexpr int32_t kBuildOrder[kFurtherRecordListCount] = {1, 2, 3, 4, 5, 6, 7, 12, 8, 9, 10, 11};
+    for (int32_t number : kBuildOrder) {
+        const RecordListShape& shape = kFurtherRecordListShapes[number - 1];
+        if (furtherRecordLists_[number - 1].Build(globalPool_, shape.records, shape.recordBytes) != kMemOK)
+            throw BEngineConstructionError("no memory for the engine records");
+    }
+}
+
+int32_t BEngine::Prepare()
+{
+    std::lock_guard<std::recursive_mutex> lock(voiceListGuard_.mutex);
+    const int32_t result = BDsp::Prepare();
+    if (result != kMemOK)
+        return result;
+    return voices_.Grow(globalPool_, voiceCapacity_, kVoiceRecordBytes);
+}
+
+void BEngine::StartAuxThreads()
+{
+    for (int32_t j = 1; j < threadCount_; ++j)
+        auxThreads_[j].Start(this, j);
+}
+
+void BEngine::StopAuxThreads()
+{
+    threadControl_.store(kStageExit, std::memory_order_release);
+    for (int32_t j = 1; j < kMaxProcessingThreads; ++j) {
+        if (auxThreads_[j].engine == nullptr)
+            continue;
+        wakeEvents_[j].set();
+        if (auxThreads_[j].thread.joinable())
+            auxThreads_[j].thread.join();
+    }
+}
+
+void BEngine::RegisterEngine()
+{
+    EngineRegistry& shared = registry();
+    std::unique_lock<std::shared_mutex> lock(shared.lock);
+    if (shared.count == 0) {
+        shared.streaming.Start();
+        shared.loader.Start();
+    }
+    ++shared.count;
+    shared.engines.push_back(this);
+}
+
+void BEngine::UnregisterEngine()
+{
+    EngineRegistry& shared = registry();
+    std::unique_lock<std::shared_mutex> lock(shared.lock);
+    const auto found = std::find(shared.engines.begin(), shared.engines.end(), this);
+    if (found == shared.engines.end())
+        return;
+    shared.engines.erase(found);
+    if (--shared.count == 0) {
+        // The loader may still hand work to the streamer, so it stops first.
+        shared.loader.Stop();
+        shared.streaming.Stop();
+    }
+}
+
+int32_t BEngine::GetEngineCount()
+{
+    EngineRegistry& shared = registry();
+    std::shared_lock<std::shared_mutex> lock(shared.lock);
+    return shared.count;
+}
+
+std::vector<BEngine*> BEngine::GetEngines()
+{
+    EngineRegistry& shared = registry();
+    std::shared_lock<std::shared_mutex> lock(shared.lock);
+    return shared.engines;
+}
+
+BStreamingEngine& BEngine::GetStreamingEngine()
+{
+    return registry().streaming;
+}
+
+BBackgroundLoader& BEngine::GetBackgroundLoader()
+{
+    return registry().loader;
+}
+
+void BEngine::SetDirtyBit(int32_t bit)
+{
+    if (bit < 0 || bit >= static_cast<int32_t>(sizeof dirtyBits_ * 8))
+        return;
+    dirtyBits_[bit / 32] |= 1u << (bit % 32);
+}
+
+bool BEngine::GetDirtyBit(int32_t bit) const
+{
+    if (bit < 0 || bit >= static_cast<int32_t>(sizeof dirtyBits_ * 8))
+        return false;
+    return (dirtyBits_[bit / 32] >> (bit % 32)) & 1u;
+}
+
+float BEngine::GetMasterTune() const
+{
+    return BAppSettings::Get().GetMasterTuneRatio();
+}
+
+bool BEngine::IsDebuggerConnected() const
+{
+    return debuggingClient_ != nullptr && debuggingClient_->isConnected();
+}
+
+BProgram* BEngine::GetProgram(int32_t programIndex) const
+{
+    if (rack_ == nullptr)
+        return nullptr;
+    return rack_->GetProgram(programIndex);
+}
+
+uint8_t* BEngine::GetRenderArea(int32_t thread) const
+{
+    if (firstRenderArea_ == nullptr || thread < 0 || thread >= kMaxProcessingThreads)
+        return nullptr;
+    return firstRenderArea_ + static_cast<size_t>(thread) * kRenderAreaBytes;
+}

@@ -1,0 +1,38 @@
+#include "engine/core/BInstrument.h"
+
+#include "ab/InterfaceBase.h"
+#include "usagedata/UsageTimeTracker.h"
+
+BInstrument::BInstrument(OV::AB::InterfaceBase* host) : BEngine(), OV::AB::IInstrument(host, kHostParameterCount)
+{
+    for (int64_t& value : channelHostValues)
+        value = -1;
+    if (host != nullptr) {
+        hostClock_ = host->getMasterClock();
+        hostTempo_ = host->getTempoAddress();
+        host->setMode(kHostMode);
+        host->setLevel(false, kHostLevel);
+    }
+    UsageTimeTracker::instance().countInstance();
+}
+
+BInstrument::~BInstrument() = default;
+
+void BInstrument::SetHostMode(int32_t mode)
+{
+    BEngine::SetHostMode(mode);
+    if (OV::AB::InterfaceBase* host = getInterface())
+        host->setLevel(mode != 0, kHostLevel);
+}
+
+bool BInstrument::IsHostActive() const
+{
+    const OV::AB::InterfaceBase* host = getInterface();
+    return host != nullptr && host->isActive();
+}
+
+float BInstrument::GetHostLoad() const
+{
+    const OV::AB::InterfaceBase* host = getInterface();
+    return host != nullptr ? host->getProcessingLoad() : 0.0f;
+}

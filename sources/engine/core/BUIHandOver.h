@@ -1,0 +1,19 @@
+#pragma once
+// The hand-over between the user interface and the engine: a mutex with two
+// condition variables and a state, and the semaphore that counts engine jobs.
+
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <semaphore>
+
+struct BUIHandOver {
+    std::mutex mutex;
+    std::condition_variable requested;
+    std::condition_variable acknowledged;
+    int32_t state = 0;
+    uint8_t flag = 0;
+    std::counting_semaphore<INT_MAX> jobs{0};
+    uint8_t jobFlag = 0;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// Messages from the engine (any thread, the audio thread included) to the
+// user-interface thread: a preallocated ring that producers fill without
+// locking or allocating and the user-interface thread drains.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class BEngine;
+
+struct BUIMessage {
+    int32_t code = 0;
+    int32_t programIndex = -1;
+    int32_t values[6] = {};
+    char text[664] = {};
+};
+
+class BUIMessageQueue {
+public:
+    static constexpr int32_t kCapacity = 10001;
+    static constexpr int32_t kRecordBytes = 704;
+
+    using Sink = std::function<void(const BUIMessage&)>;
+
+    explicit BUIMessageQueue(BEngine* engine);
+    BUIMessageQueue(const BUIMessageQueue&) = delete;
+    BUIMessageQueue& operator=(const BUIMessageQueue&) = delete;
+    ~BUIMessageQueue();
+
+    // False when the ring is full; the message is then dropped.
+    bool Post(const BUIMessage& message);
+
+    // User-interface thread: hands every waiting message to its sink, oldest
+    // first, and returns how many were taken. Codes 402 to 408 and 650 go to
+    // the usage-data sink, all others to the instrument sink; a message
+    // without a sink is dropped.
+    int32_t Drain();
+
+    void SetUsageSink(Sink sink) { usageSink_ = std::move(sink); }
+    void SetInstrumentSink(Sink sink) { instrumentSink_ = std::move(sink); }
+    static bool IsUsageCode(int32_t code) { return (code >= 402 && code <= 408) || code == 650; }
+
+    BEngine* GetEngine() const { return engine_; }
+    int32_t GetCapacity() const { return kCapacity; }
+
+private:
+    struct Cell {
+        std::atomic<uint64_t> sequence;
+        BUIMessage message;
+    };
+    static_assert(sizeof(Cell) == kRecordBytes, "a ring record is 704 bytes");
+
+    BEngine* engine_;
+    std::unique_ptr<Cell[]> cells_;
+    std::atomic<uint64_t> writeIndex_{0};
+    std::atomic<uint64_t> readIndex_{0};
+    Sink usageSink_;
+    Sink instrumentSink_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// A buffer whose view starts on a 64-byte boundary: heap blocks are padded by 64
+// bytes and the view starts at the first boundary inside; pool blocks are
+// aligned already.
+
+#include "engine/memory/BHeapMem.h"
+
+class BHeapMemAligned : public BHeapMem {
+public:
+    static constexpr uint32_t kAlignment = 64;
+
+    explicit BHeapMemAligned(bool owned = true) : BHeapMem(owned) {}
+
+    bool IsAllocated() const override { return alignedData_ != nullptr; }
+    // The aligned view and its size.
+    void* GetData() const override { return alignedData_; }
+    uint32_t GetSize() const override { return alignedSize_; }
+    int32_t Allocate(uint32_t size, bool zero = false) override;
+    // The first min(old, new) bytes of the view move to the new view.
+    int32_t Reallocate(uint32_t size, bool zero = false) override;
+    void Free() override;
+    void SetAllocator(BPoolMem* pool) override;
+    int32_t Detach() override;
+
+    bool IsPoolBacked() const { return poolBacked_; }
+
+private:
+    uint32_t PaddedSize(uint32_t size) const;
+    static char* AlignedStart(void* block);
+
+    uint32_t alignedSize_ = 0;
+    char* alignedData_ = nullptr;
+    bool poolBacked_ = false;
+};

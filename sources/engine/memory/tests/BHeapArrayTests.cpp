@@ -1,0 +1,158 @@
+#include "engine/memory/BHeapArray.h"
+#include "engine/memory/BPoolMem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// Counts live objects, so that construction and destruction can be checked.
+struct Tracked {
+    static inline int live = 0;
+    Tracked() : value(7) { ++live; }
+    Tracked(Tracked&& other) noexcept : value(other.value) { ++live; }
+    ~Tracked() { --live; }
+    int value;
+    char padding[20];
+};
+
+class BHeapArrayTest : public ::testing::Test {
+protected:
+    void SetUp() override { Tracked::live = 0; }
+    void TearDown() override { EXPECT_EQ(Tracked::live, 0); }
+    BPoolMemInstance<PMThreadSync::None> pool;
+};
+
+TEST_F(BHeapArrayTest, CapacityRules)
+{
+    struct Case {
+        int32_t capacity;
+        int32_t request;
+        int32_t capacityAfter;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {-1, 3, -1, 3}, {4, 9, 16, 9}, {4, 3, 4, 3}, {16, 16, 16, 16}, {0, 5, 8, 5}, {0, 0, 0, 0}, {1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.capacity << " " << c.request);
+        BHeapArray<int32_t> array;
+        array.SetAllocator(&pool);
+        ASSERT_TRUE(array.SetCapacity(c.capacity));
+        ASSERT_EQ(array.Resize(c.request), kMemOK);
+        EXPECT_EQ(array.GetCapacity(), c.capacityAfter);
+        EXPECT_EQ(array.GetCount(), c.count);
+        const int32_t held = c.capacityAfter < 0 ? c.request : c.capacityAfter;
+        EXPECT_EQ(array.GetSize(), static_cast<uint32_t>(held) * sizeof(int32_t));
+        for (int32_t i = 0; i < c.count; ++i)
+            EXPECT_EQ(array[i], 0);
+        array.Free();
+        EXPECT_EQ(array.GetCapacity(), c.capacity < 0 ? -1 : c.capacity);
+        EXPECT_EQ(array.GetCount(), 0);
+    }
+    EXPECT_EQ(pool.GetUsedBytes(), 0u);
+}
+
+TEST_F(BHeapArrayTest, ResizingAnArrayThatHasABlockChangesNothing)
+{
+    BHeapArray<int32_t> array;
+    array.SetCapacity(4);
+    ASSERT_EQ(array.Resize(3), kMemOK);
+    EXPECT_EQ(array.Resize(100), kMemAlreadyAllocated);
+    EXPECT_EQ(array.GetCount(), 3);
+    EXPECT_EQ(array.GetCapacity(), 4);
+    EXPECT_FALSE(array.SetCapacity(8));
+    EXPECT_EQ(array.Resize(-1), kMemOutOfMemory);
+}
+
+TEST_F(BHeapArrayTest, TheGenericInterfaceGivesAConsistentArray)
+{
+    BHeapArray<Tracked> array;
+    BHeapMem& generic = array;
+    ASSERT_EQ(generic.Allocate(3 * sizeof(Tracked) - 1, false), kMemOK);
+    EXPECT_TRUE(generic.IsAllocated());
+    EXPECT_EQ(array.GetCount(), 3);
+    EXPECT_EQ(Tracked::live, 3);
+    EXPECT_EQ(generic.Allocate(10), kMemAlreadyAllocated);
+
+    array[0].value = 1;
+    array[2].value = 3;
+    ASSERT_EQ(generic.Reallocate(5 * sizeof(Tracked), false), kMemOK);
+    EXPECT_EQ(array.GetCount(), 5);
+    EXPECT_EQ(Tracked::live, 5);
+    EXPECT_EQ(array[0].value, 1);
+    EXPECT_EQ(array[2].value, 3);
+    EXPECT_EQ(array[4].value, 7);
+    ASSERT_EQ(generic.Reallocate(sizeof(Tracked), false), kMemOK);
+    EXPECT_EQ(array.GetCount(), 1);
+    EXPECT_EQ(Tracked::live, 1);
+    ASSERT_EQ(generic.Reallocate(0), kMemOK);
+    EXPECT_EQ(Tracked::live, 0);
+    EXPECT_EQ(generic.Reallocate(8), kMemNotAllocated);
+}
+
+TEST_F(BHeapArrayTest, ElementsLiveFromResizeToFreeOrDestruction)
+{
+    {
+        BHeapArray<Tracked> array;
+        array.SetAllocator(&pool);
+        array.SetCapacity(4);
+        ASSERT_EQ(array.Resize(6), kMemOK);
+        EXPECT_EQ(array.GetCapacity(), 8);
+        EXPECT_EQ(Tracked::live, 6); // only the elements in use exist
+        array.Free();
+        EXPECT_EQ(Tracked::live, 0);
+        EXPECT_EQ(array.GetCapacity(), 4);
+        ASSERT_EQ(array.Resize(2), kMemOK);
+        EXPECT_EQ(Tracked::live, 2);
+    }
+    EXPECT_EQ(Tracked::live, 0);
+    EXPECT_EQ(pool.GetUsedBytes(), 0u);
+
+    // An array that does not own its block leaves the elements alone.
+    void* block = nullptr;
+    {
+        BHeapArray<Tracked> borrowed(false);
+        ASSERT_EQ(borrowed.Resize(2), kMemOK);
+        block = borrowed.GetData();
+    }
+    EXPECT_EQ(Tracked::live, 2);
+    static_cast<Tracked*>(block)[0].~Tracked();
+    static_cast<Tracked*>(block)[1].~Tracked();
+    std::free(block);
+}
+
+TEST_F(BHeapArrayTest, ElementSizeSpacesTheElements)
+{
+    BHeapArray<Tracked> array;
+    ASSERT_TRUE(array.SetElementSize(96));
+    ASSERT_EQ(array.Resize(3), kMemOK);
+    EXPECT_EQ(array.GetElementSize(), 96u);
+    EXPECT_EQ(array.GetSize(), 3u * 96u);
+    EXPECT_EQ(array.GetCount(), 3);
+    EXPECT_EQ(reinterpret_cast<char*>(&array[2]) - reinterpret_cast<char*>(&array[0]), 192);
+    EXPECT_EQ(array[2].value, 7);
+    EXPECT_FALSE(array.SetElementSize(32));
+
+    BHeapArray<Tracked> small;
+    small.SetElementSize(4); // below the element's own size
+    EXPECT_EQ(small.GetElementSize(), sizeof(Tracked));
+}
+
+TEST_F(BHeapArrayTest, OversizedRequestsFail)
+{
+    BHeapArray<uint8_t> bytes;
+    bytes.SetElementSize(1 << 20);
+    EXPECT_EQ(bytes.Resize(1 << 13), kMemOutOfMemory); // 8 GiB does not fit a buffer
+    EXPECT_FALSE(bytes.IsAllocated());
+    EXPECT_EQ(bytes.GetCount(), 0);
+
+    BHeapArray<int32_t> doubling;
+    doubling.SetCapacity(1 << 29);
+    EXPECT_EQ(doubling.Resize((1 << 30) + 1), kMemOutOfMemory);
+    EXPECT_EQ(doubling.GetCapacity(), 1 << 29);
+    EXPECT_EQ(doubling.GetCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+#pragma once
+// The parameter block of one effect slot: the slot's effect type, the
+// slot-wide values and one sub-block for every effect type side by side, so
+// that switching the type keeps the settings of the other types. Only the
+// sub-block of the current type is stored in files.
+
+#include "engine/parblocks/BParFXAmpKinds.h"
+#include "engine/parblocks/BParFXInsertKinds.h"
+#include "engine/parblocks/BParFXSendKinds.h"
+#include "engine/parblocks/BParSoundObj.h"
+#include "formats/serialization/BSerializableStructured.h"
+
+#include <cstdint>
+
+class BPoolMem;
+
+class BParFX : public SER::BSerializableStructured, public BParSoundObj
+{
+public:
+    static constexpr uint16_t kChunkId = 37;
+    static constexpr uint16_t kVersion = 80;
+    // Chunk id of the slot array of eight effect blocks.
+    static constexpr uint16_t kArrayChunkId = 58;
+
+    // Values of `effectType`. Types 1, 35 and 36 have no sub-block.
+    enum Type : int32_t {
+        kNone = 0,
+        kCompressor = 2,
+        kLimiter = 3,
+        kInverter = 4,
+        kDYX = 5,
+        kSurroundPanner = 6,
+        kShaper = 7,
+        kFilter = 8,
+        kLoFi = 9,
+        kStereoSpread = 10,
+        kDistortion = 11,
+        kSendLevels = 12,
+        kGrindle = 13,
+        kRotator = 14,
+        kChimer = 15,
+        kBounder = 16,
+        kMako62 = 17,
+        kCrateon = 18,
+        kEmberline = 19,
+        kLynxa = 20,
+        kGnarlix = 21,
+        kHowlo = 22,
+        kCabinet = 23,
+        kTape = 24,
+        kTrans = 25,
+        kFBComp = 26,
+        kDIVOVA = 27,
+        kSSLGBusComp = 28,
+        kSpirale = 29,
+        kZephlan = 30,
+        kCantilo = 31,
+        kCoreCell = 32,  // usable only while hidden feature switch 3 is on
+        kHilbertLimiter = 33,
+        kTorquon = 34,
+        kPhaser = 37,
+        kFlanger = 38,
+        kChorus = 39,
+        kReverb = 40,
+        kQuorinReverb = 41,
+        kPlateReverb = 42,
+        kEchoraDelay = 43,
+        kDelay = 44,
+        kIRC = 45,
+        kGainer = 46,
+        kLastType = 46,
+    };
+
+    // Builds every sub-block with its note-value ranges; the slot-wide values
+    // stay provisional until SetDefaults, which every creator runs next.
+    BParFX() = default;
+    BParFX(const BParFX&) = default;
+    BParFX& operator=(const BParFX&) = default;
+
+    uint16_t GetChunkId() const override { return kChunkId; }
+    uint16_t GetVersion() const override { return kVersion; }
+
+    // An empty slot with every field at its default.
+    void SetDefaults();
+
+    // Makes sure slots[index] holds a block (zero-filled and constructed from
+    // `pool`, or from the heap when pool is null) and resets it. When no memory
+    // can be had the slot stays empty and null is returned.
+    static BParFX* ResetSlot(BParFX** slots, int32_t index, BPoolMem* pool);
+    // A slot array writes a block as present only when it holds an effect.
+    static bool IsPresentInArray(const BParFX& block) { return block.effectType != kNone; }
+
+    // The sub-block that a type uses; null for types without one.
+    SER::BSerializable* GetKindBlock(int32_t type);
+    const SER::BSerializable* GetKindBlock(int32_t type) const;
+    SER::BSerializable* GetCurrentKindBlock() { return GetKindBlock(effectType); }
+
+    int32_t effectType = kNone;
+    int32_t storedValue = 0;     // stored with the slot-wide values
+    float outputLevel = 0.0f;    // "Output", or "Return" for a send slot
+    float dryLevel = 0.0f;       // "Dry" of a send slot
+    float unstoredValueA = 0.0f;
+    float processorLoad = 0.0f;  // -1 while unknown
+    float unstoredValueB = 0.0f;
+    bool bypassed = false;
+    // Set by parameter writes that need the running effect to restart; the
+    // engine's effect update reads and clears it.
+    bool resetPending = false;
+    int32_t selector = 0;  // -1 = none
+    bool storedFlag = false;
+
+    BParFXDelay delay;
+    BParFXChorus chorus;
+    BParFXFlanger flanger;
+    BParFXPhaser phaser;
+    BParFXSpirale spirale;
+    BParFXZephlan zephlan;
+    BParFXCantilo cantilo;
+    BParFXCoreCell coreCell;
+    BParFXGainer gainer;
+    BParFXHilbertLimiter hilbertLimiter;
+    BParFXTorquon torquon;
+    BParFXReverb reverb;
+    BParFXQuorinReverb quorinReverb;
+    BParFXPlateReverb plateReverb;
+    BParFXEchoraDelay echoraDelay;
+    BParFXIRC irc;
+    BParFXLimiter limiter;
+    BParFXCompressor compressor;
+    BParFXInverter inverter;
+    BParFXDYX dyx;
+    BParFXSurroundPanner surroundPanner;
+    BParFXLoFi lofi;
+    BParFXShaper shaper;
+    BParFXStereoSpread stereoSpread;
+    BParFXDistortion distortion;
+    BParFXFilter filter;
+    BParFXSendLevels sendLevels;
+    BParFXGrindle grindle;
+    BParFXRotator rotator;
+    BParFXChimer chimer;
+    BParFXBounder bounder;
+    BParFXMako62 mako62;
+    BParFXCrateon crateon;
+    BParFXEmberline emberline;
+    BParFXLynxa lynxa;
+    BParFXGnarlix gnarlix;
+    BParFXHowlo howlo;
+    BParFXCabinet cabinet;
+    BParFXTape tape;
+    BParFXTrans trans;
+    BParFXFBComp fbComp;
+    BParFXDIVOVA divova;
+    BParFXSSLGBusComp sslgBusComp;
+
+    uint16_t revision = kVersion;
+};

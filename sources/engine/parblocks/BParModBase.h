@@ -1,0 +1,79 @@
+#pragma once
+// The list of modulation assignments that internal modulators and external
+// sources share: up to 16 targets, each with its intensity, options, an
+// optional shape and a name.
+
+#include "engine/parblocks/BModTransformation.h"
+#include "formats/serialization/BSerializableStructured.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One target of a modulation source.
+class BModAssignment
+{
+public:
+    static constexpr uint8_t kFlagInverted = 0x01;  // signed intensities read negative
+    // A kind-21 entry that the parameter access presents as kind 224.
+    static constexpr uint8_t kFlagPresentedAs224 = 0x02;
+
+    BModAssignment() = default;
+    BModAssignment(const BModAssignment&) = delete;
+    BModAssignment& operator=(const BModAssignment&) = delete;
+
+    // Back to an unassigned entry; deletes both shapes.
+    void Reset();
+    // Copies every value but the shapes, which stay this entry's own.
+    void CopyValuesFrom(const BModAssignment& other);
+
+    // The shape in use, or null.
+    BModTransformation* CurrentShape() const { return usesTable ? table.get() : curve.get(); }
+
+    int32_t targetKind = 0;  // modulation target kind, 0 = none
+    uint8_t qualifier = 0;
+    uint8_t flags = 0;
+    uint16_t option699 = 0;
+    float intensity = 0.0f;
+    uint16_t storedValue = 0;
+    bool storedFlag = false;
+    uint8_t unstoredByte = 0;
+    uint16_t unstoredValue = 0;
+    std::unique_ptr<BModTransformation> table;
+    std::unique_ptr<BModTransformation> curve;
+    bool usesTable = false;
+};
+
+class BParModBase : public SER::BSerializableStructured
+{
+public:
+    static constexpr int32_t kMaxAssignments = 16;
+    static constexpr uint16_t kNoEntrySelected = 0xFFFF;
+    static constexpr const char* kNoneName = "<none>";
+
+    BParModBase() = default;
+    // Copies the entries without their shapes (a copy owns none), the count,
+    // the entry names and the name.
+    BParModBase(const BParModBase& other);
+    // Copies the name, the count (clamped to 0..16), every entry's values
+    // (the shapes stay this block's own) and the entry names.
+    BParModBase& operator=(const BParModBase& other);
+    ~BParModBase() override = default;
+
+    // Never stored by itself.
+    uint16_t GetChunkId() const override { return 0; }
+    uint16_t GetVersion() const override { return 0; }
+
+    // Resets the assignment part: names "<none>", entries reset, count 0,
+    // no entry selected.
+    void SetDefaults();
+
+    BModAssignment assignments[kMaxAssignments];
+    int32_t assignmentCount = 0;  // entries in use, 0..16
+    std::string assignmentNames[kMaxAssignments];
+    uint16_t entrySelector = 0;
+    std::string name;
+
+protected:
+    void CopyAssignmentsFrom(const BParModBase& other);
+};

@@ -1,0 +1,89 @@
+#pragma once
+// One script slot of an instrument or of the rack: the script's text, its
+// lock (the password as entered and its MD5 digest) and the slot's state.
+
+#include "engine/memory/BPoolString.h"
+#include "formats/serialization/BSerializable.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class BParScript : public SER::BSerializable
+{
+public:
+    static constexpr uint16_t kChunkId = 6;
+    static constexpr uint16_t kVersion = 96;
+    // The older version stored the password itself instead of its digest.
+    static constexpr uint16_t kPasswordVersion = 80;
+    static constexpr size_t kDigestSize = 16;
+
+    using Digest = std::vector<uint8_t>;
+
+    // All texts and lists empty.
+    BParScript() = default;
+
+    uint16_t GetChunkId() const override { return kChunkId; }
+    uint16_t GetVersion() const override { return kVersion; }
+
+    // An empty slot.
+    void Reset();
+
+    // A locked script is written with its first stored flag cleared.
+    void OnBeforeWrite(PatchStreamContext* context) override;
+    // Keeps the digest held so far for the comparison after reading.
+    void OnBeforeRead(PatchStreamContext* context) override;
+    // Marks the slot as read; a password read from an older file becomes its
+    // digest; a digest that changed invalidates the slot's state.
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+
+    // Version check only: the field bodies belong to the stream format.
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
+    // Locks the script with a password (an empty one unlocks it).
+    void SetPassword(const char* text);
+    bool IsLocked() const { return !passwordDigest.empty(); }
+    // Whether the text is the password of the lock (always true when unlocked).
+    bool MatchesPassword(const char* text) const;
+
+    // The MD5 digest of a text (16 bytes). Throws std::runtime_error when the
+    // digest cannot be computed, so that a lock is never silently dropped.
+    static Digest ComputeDigest(std::string_view text);
+
+    BPoolString password;       // as entered; held in memory only
+    Digest savedDigest;         // work list of a read, not stored
+    BPoolString text;           // the script source
+    Digest passwordDigest;      // empty, or the MD5 of the password
+    BPoolString textA;
+    BPoolString textB;
+    bool storedFlagA = false;
+    bool storedFlagB = false;
+    bool readMarker = false;    // set after every successful read
+    std::vector<BPoolString> textList;
+    bool storedFlagC = false;   // cleared before writing a locked script
+    bool stateValid = false;    // cleared when a read changed the digest
+};
+
+// The eight script slots of an instrument or of the rack. All eight exist in
+// memory, but only slots 0 to 4 are stored, addressed by parameter ids and
+// shown; slots 5 to 7 stay empty.
+class BParScriptSlots
+{
+public:
+    static constexpr int32_t kCount = 8;
+    static constexpr int32_t kStoredCount = 5;
+
+    static constexpr bool IsStoredSlot(int32_t index) { return index >= 0 && index < kStoredCount; }
+
+    // Null outside 0..4.
+    BParScript* GetStored(int32_t index) { return IsStoredSlot(index) ? &slots_[index] : nullptr; }
+    const BParScript* GetStored(int32_t index) const { return IsStoredSlot(index) ? &slots_[index] : nullptr; }
+    // Any of the eight; null outside 0..7.
+    BParScript* Get(int32_t index) { return index >= 0 && index < kCount ? &slots_[index] : nullptr; }
+
+    void Reset();
+
+private:
+    BParScript slots_[kCount];
+};

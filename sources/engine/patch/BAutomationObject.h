@@ -1,0 +1,71 @@
+#pragma once
+// One parameter assignment: a MIDI controller or a host automation id that
+// drives one engine parameter of a rack slot, an instrument or a group. The
+// owners keep them in BHeapArray<BAutomationObject>, which constructs and
+// destroys them in place.
+
+#include "formats/serialization/BSerializable.h"
+
+#include <cstdint>
+
+class BEngine;
+
+class BAutomationObject : public SER::BSerializable {
+public:
+    static constexpr uint16_t kChunkId = 1;
+    static constexpr uint16_t kVersion = 113;
+    static constexpr uint16_t kOldestVersion = 112;
+
+    // Source kinds; only these three can be stored.
+    static constexpr int32_t kKindNone = 0;
+    static constexpr int32_t kKindMidiController = 1;
+    static constexpr int32_t kKindHostAutomation = 2;
+
+    // 100-nanosecond ticks of the system clock.
+    static constexpr int64_t kTicksPerSecond = 10'000'000;
+
+    BAutomationObject();
+    BAutomationObject(const BAutomationObject& other) = default;
+    BAutomationObject& operator=(const BAutomationObject& other) = default;
+    ~BAutomationObject() override = default;
+
+    uint16_t GetChunkId() const override { return kChunkId; }
+    uint16_t GetVersion() const override { return kVersion; }
+    bool IsStructured() const override { return false; }
+
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+    // Versions 112 and 113 only. The body names its parameter by text, which
+    // needs the engine parameter name table: until that table is linked in,
+    // the body is refused rather than half read or written.
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    // A kind other than 0, 1 or 2 is refused before anything is written.
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
+    static bool IsStorableKind(int32_t kind) { return kind >= kKindNone && kind <= kKindHostAutomation; }
+    // The on/off parameters take incoming values unscaled.
+    static int32_t ToggleModeFor(int32_t parameterId);
+
+    static int64_t NowTicks();
+
+    uint16_t listValue = 0;
+    int32_t scriptSlot = 0;
+    // Creation time, one second back so that a fresh assignment never counts
+    // as just touched.
+    int64_t timeStamp = 0;
+    int32_t kind = kKindNone;
+    int32_t toggleMode = 0;
+    uint8_t valuePending = 0;
+    uint8_t softTakeOver = 0;
+    // Controller number (0..127) or host automation id (0..1023).
+    uint16_t number = 0;
+    int32_t parameterId = 0;
+    int32_t programIndex = -1;
+    int32_t groupIndex = -1; // -1: an instrument-level parameter
+    int32_t slot = -1;
+    int32_t genericIndex = -1;
+    BEngine* engine = nullptr;
+    float rangeMin = 0.0f;
+    float rangeMax = 1.0f;
+    float currentValue = 0.0f;
+    uint16_t storedVersion = kVersion;
+};

@@ -1,0 +1,181 @@
+#include "engine/patch/BBank.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/memory/SampleMemory.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/parameters/ParameterIds.h"
+#include "engine/patch/BMidiSequenceBuffer.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "formats/files/BAppSettings.h"
+#include "script/BScriptParser.h"
+
+#include <cstring>
+
+BBank::BBank(BEngine* engine)
+{
+    try {
+        for (BScriptParser*& scriptEngine : scriptEngines_) {
+            delete scriptEngine;
+            scriptEngine = new BScriptParser(engine);
+        }
+        masterTempo = BAppSettings::Get().GetMasterTempo();
+        for (BProgramContainer*& slot : slots_)
+            slot = new BProgramContainer(engine);
+        midiSequenceBuffer_ = BMidiSequenceBuffer::CreateArray(
+            GetGlobalEnginePool(), 1, engine != nullptr ? engine->GetEnginePool() : nullptr);
+    } catch (...) {
+        for (BProgramContainer* slot : slots_)
+            delete slot;
+        for (BScriptParser* scriptEngine : scriptEngines_)
+            delete scriptEngine;
+        throw;
+    }
+
+    Reset();
+
+    SetEngine(engine);
+    for (BProgramContainer* slot : slots_)
+        slot->SetEngine(engine);
+    attachedCounter_ = 0;
+
+    const int32_t threads = BAppSettings::Get().GetProcessingThreadCount();
+    for (int32_t o = 0; o < kOutputChannelCount; ++o) {
+        for (int32_t t = 0; t < threads; ++t) {
+            outputBuffers_[t][o].SetChannelCount(1);
+            outputBuffers_[t][o].SetFrameCount(kBufferFrames);
+        }
+        delayBuffers_[o].SetChannelCount(1);
+        outputFlags[o] = 0;
+    }
+}
+
+BBank::~BBank()
+{
+    for (BProgramContainer*& slot : slots_) {
+        delete slot;
+        slot = nullptr;
+    }
+    BMidiSequenceBuffer::DestroyArray(GetGlobalEnginePool(), midiSequenceBuffer_, 1);
+    midiSequenceBuffer_ = nullptr;
+    for (BScriptParser*& scriptEngine : scriptEngines_) {
+        delete scriptEngine;
+        scriptEngine = nullptr;
+    }
+}
+
+void BBank::Reset()
+{
+    outputConfiguration_.ResetBusSlots();
+    storedVersion = kVersion;
+    for (int32_t port = 0; port < kMidiPortCount; ++port)
+        for (int32_t channel = 0; channel < kMidiChannelCount; ++channel)
+            midiChannelMap[port][channel] = channel;
+    std::memset(slotFlags, 0, sizeof slotFlags);
+    for (int32_t s = 0; s < kSlotCount; ++s)
+        slotNumbers[s] = static_cast<uint16_t>(s + 1);
+    rackFlag = 0;
+    indexes[0] = -1;
+    indexes[1] = -1;
+    counters[0] = 0;
+    counters[1] = 0;
+    flags[0] = 0;
+    flags[1] = 0;
+    index = -1;
+    flag = 0;
+    counter = 0;
+
+    const BAppSettings& settings = BAppSettings::Get();
+    masterTune = settings.GetMasterTuneRatio();
+    masterVolume[0] = settings.GetMasterVolumeGain();
+    masterVolume[1] = masterVolume[0];
+
+    soundInfo_.reset();
+    soundInfo_.name = "Empty Multi";
+    voiceLimit_.SetDefaults(kRackVoiceLimit);
+    for (auto& levels : slotSendLevels)
+        for (int32_t i = 0; i < kAuxSendCount; ++i)
+            levels[i] = ParameterDescriptorTable::GetDefault(ParameterId::container_aux_level_0 + i);
+    counter2 = 0;
+
+    for (BProgramContainer* slot : slots_)
+        if (slot != nullptr)
+            slot->Reset();
+    scriptSlots_.Reset();
+    for (BScriptParser* scriptEngine : scriptEngines_)
+        if (scriptEngine != nullptr)
+            scriptEngine->ResetUIControls();
+}
+
+BProgramContainer* BBank::GetSlot(int32_t slot) const
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return nullptr;
+    return slots_[slot];
+}
+
+BProgram* BBank::GetProgram(int32_t programIndex) const
+{
+    if (programIndex < 0 || programIndex >= kProgramIndexCount)
+        return nullptr;
+    return slots_[programIndex / kProgramsPerSlot]->GetProgram(programIndex % kProgramsPerSlot);
+}
+
+BProgram* BBank::CreateProgram(int32_t programIndex)
+{
+    if (programIndex < 0 || programIndex >= kProgramIndexCount)
+        return nullptr;
+    BProgramContainer* slot = slots_[programIndex / kProgramsPerSlot];
+    const int32_t entry = programIndex % kProgramsPerSlot;
+    if (slot->GetProgram(entry) != nullptr)
+        return nullptr;
+    BEngine* engine = GetEngine();
+    BProgram* program =
+        BProgram::CreateInPool(GetGlobalEnginePool(), engine, engine != nullptr ? &engine->GetHandOver() : nullptr);
+    if (program == nullptr)
+        return nullptr;
+    program->SetProgramIndex(programIndex);
+    slot->AttachProgram(entry, program);
+    return program;
+}
+
+bool BBank::RemoveProgram(int32_t programIndex)
+{
+    if (programIndex < 0 || programIndex >= kProgramIndexCount)
+        return false;
+    BProgram* program = slots_[programIndex / kProgramsPerSlot]->DetachProgram(programIndex % kProgramsPerSlot);
+    if (program == nullptr)
+        return false;
+    program->SetProgramIndex(-1);
+    BProgram::DestroyInPool(GetGlobalEnginePool(), program);
+    return true;
+}
+
+int32_t BBank::GetOccupiedSlotCount() const
+{
+    int32_t count = 0;
+    for (const BProgramContainer* slot : slots_)
+        count += slot != nullptr && slot->GetProgramCount() > 0 ? 1 : 0;
+    return count;
+}
+
+BScriptParser* BBank::GetScriptEngine(int32_t index) const
+{
+    if (index < 0 || index >= kScriptEngineCount)
+        return nullptr;
+    return scriptEngines_[index];
+}
+
+BMultiChannelProcessBuffer* BBank::GetOutputBuffer(int32_t thread, int32_t output)
+{
+    if (thread < 0 || thread >= kMaxProcessingThreads || output < 0 || output >= kOutputChannelCount)
+        return nullptr;
+    return &outputBuffers_[thread][output];
+}
+
+BMultiChannelDelayBuffer* BBank::GetDelayBuffer(int32_t output)
+{
+    if (output < 0 || output >= kOutputChannelCount)
+        return nullptr;
+    return &delayBuffers_[output];
+}

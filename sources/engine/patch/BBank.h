@@ -1,0 +1,109 @@
+#pragma once
+// The engine's rack (the multi): 64 instrument slots of up to 128 programs
+// each, the rack's own scripts, the output configuration with its 128 output
+// channels and the per-thread output buffers.
+
+#include "engine/parblocks/BParScript.h"
+#include "engine/patch/BEngineObj.h"
+#include "engine/patch/BMultiChannelProcessBuffer.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BVoiceLimit.h"
+#include "formats/serialization/BSerializableStructured.h"
+#include "tslibs/ovsound/SoundInfo.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class BProgram;
+class BProgramContainer;
+class BScriptParser;
+struct BMidiSequenceBuffer;
+
+class BBank : public BEngineObj, public SER::BSerializableStructured {
+public:
+    static constexpr uint16_t kChunkId = 3;
+    static constexpr uint16_t kVersion = 115;
+    static constexpr int32_t kSlotCount = 64;
+    static constexpr int32_t kProgramsPerSlot = 128;
+    static constexpr int32_t kProgramIndexCount = kSlotCount * kProgramsPerSlot;
+    static constexpr int32_t kScriptEngineCount = 8;
+    static constexpr int32_t kOutputChannelCount = 128;
+    static constexpr int32_t kMaxProcessingThreads = 16;
+    static constexpr int32_t kMidiPortCount = 4;
+    static constexpr int32_t kMidiChannelCount = 16;
+    static constexpr int32_t kAuxSendCount = 4;
+    static constexpr int32_t kBufferFrames = 1024;
+    static constexpr int32_t kRackVoiceLimit = 1000000;
+
+    explicit BBank(BEngine* engine);
+    // Deletes the 64 slots (and with them their programs), the script engines
+    // and the MIDI sequence buffer.
+    ~BBank() override;
+
+    uint16_t GetChunkId() const override { return kChunkId; }
+    uint16_t GetVersion() const override { return kVersion; }
+
+    // The state of an empty multi; programs stay in their slots.
+    void Reset();
+
+    // Null outside 0..63.
+    BProgramContainer* GetSlot(int32_t slot) const;
+    // Program index = slot x 128 + entry (0 to 8191); null for another index
+    // or an empty entry.
+    BProgram* GetProgram(int32_t programIndex) const;
+    // An empty program at the index, linked to the engine and owned by its
+    // slot. Null when the index is outside 0..8191, the entry holds a program
+    // already, or the pool cannot serve it.
+    BProgram* CreateProgram(int32_t programIndex);
+    // Unlinks and destroys the program at the index; false when there is none.
+    bool RemoveProgram(int32_t programIndex);
+    // Slots holding at least one program.
+    int32_t GetOccupiedSlotCount() const;
+
+    BScriptParser* GetScriptEngine(int32_t index) const;
+    BParScriptSlots& GetScriptSlots() { return scriptSlots_; }
+    BMidiSequenceBuffer* GetMidiSequenceBuffer() const { return midiSequenceBuffer_; }
+    BOutputConfiguration& GetOutputConfiguration() { return outputConfiguration_; }
+    BVoiceLimit& GetVoiceLimit() { return voiceLimit_; }
+    // Buffer [thread][output channel]; null outside the ranges.
+    BMultiChannelProcessBuffer* GetOutputBuffer(int32_t thread, int32_t output);
+    BMultiChannelDelayBuffer* GetDelayBuffer(int32_t output);
+    const std::string& GetName() const { return soundInfo_.name; }
+    OV::SOUND::SoundInfo& GetSoundInfo() { return soundInfo_; }
+
+    uint8_t slotFlags[kSlotCount][3] = {};
+    uint8_t outputFlags[kOutputChannelCount] = {};
+    uint8_t rackFlag = 0;
+    int32_t indexes[2] = {-1, -1};
+    int32_t counters[2] = {};
+    // Slot channel per [port][channel].
+    int32_t midiChannelMap[kMidiPortCount][kMidiChannelCount] = {};
+    uint8_t flags[2] = {};
+    int32_t index = -1;
+    uint8_t flag = 0;
+    int32_t counter = 0;
+    float masterTune = 1.0f;
+    float masterVolume[2] = {1.0f, 1.0f};
+    uint8_t persistedFlag = 1;
+    // Beats per minute x 1000.
+    int32_t masterTempo = 120000;
+    uint16_t slotNumbers[kSlotCount] = {};
+    float slotSendLevels[kSlotCount][kAuxSendCount] = {};
+    uint16_t counter2 = 0;
+    uint16_t storedVersion = kVersion;
+
+private:
+    BProgramContainer* slots_[kSlotCount] = {};
+    uint8_t stateBlocks_[3][128] = {};
+    BScriptParser* scriptEngines_[kScriptEngineCount] = {};
+    BParScriptSlots scriptSlots_;
+    BMidiSequenceBuffer* midiSequenceBuffer_ = nullptr;
+    OV::SOUND::SoundInfo soundInfo_;
+    BVoiceLimit voiceLimit_;
+    BOutputConfiguration outputConfiguration_;
+    BMultiChannelProcessBuffer outputBuffers_[kMaxProcessingThreads][kOutputChannelCount];
+    BMultiChannelDelayBuffer delayBuffers_[kOutputChannelCount];
+    int32_t attachedCounter_ = 0;
+    uint8_t attachedFlag_ = 0;
+};

@@ -1,0 +1,110 @@
+#pragma once
+// The rack's output section: 128 output channels, each a block of one or more
+// consecutive host channels with its level, latency and four insert effects,
+// and the table that maps output channels to host channels.
+
+#include "engine/memory/BPoolString.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BModuleSlot.h"
+#include "engine/patch/BOutputMeterBlock.h"
+#include "formats/serialization/BSerializable.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class BOutputConfiguration : public SER::BSerializable {
+public:
+    static constexpr uint16_t kChunkId = 62;
+    static constexpr uint16_t kVersion = 0;
+    static constexpr int32_t kOutputCount = 128;
+    static constexpr int32_t kEffectSlots = 4;
+
+    class OutputPartition : public SER::BSerializable {
+    public:
+        static constexpr uint16_t kChunkId = 2;
+        static constexpr uint16_t kVersion = 112;
+
+        // Ends with Reset.
+        OutputPartition();
+        OutputPartition(const OutputPartition&) = delete;
+        OutputPartition& operator=(const OutputPartition&) = delete;
+        // The effect instances go back to the engine pool with the slots.
+        ~OutputPartition() override = default;
+
+        uint16_t GetChunkId() const override { return kChunkId; }
+        uint16_t GetVersion() const override { return kVersion; }
+        bool IsStructured() const override { return false; }
+
+        // The name read becomes the display name too.
+        void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+        // Version 112 only. The body carries the four effect blocks as chunk
+        // records, which need the chunk layer: until it is linked in, the body
+        // is refused rather than half read or written.
+        void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+        void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
+        // Unity gains and the four effect blocks at their defaults.
+        void Reset();
+        // The unused state: no channels, no aux index, no latency, then Reset.
+        void ResetToEmpty();
+
+        // An output exists while it has channels; an aux output also has an aux index.
+        bool IsConfigured() const { return numChannels > 0; }
+        bool IsAux() const { return numChannels > 0 && auxIdx >= 0; }
+
+        // Effect slot 0..3; null for any other index.
+        BParFX* GetEffect(int32_t slot) { return slot >= 0 && slot < kEffectSlots ? &effects[slot] : nullptr; }
+
+        std::string name;
+        BPoolString displayName;
+        // Host channels of the output; 0 or less: the output is free.
+        int16_t numChannels = 0;
+        // Aux return index, or -1.
+        int16_t auxIdx = -1;
+        float volume = 1.0f;
+        float currentVolume = 1.0f;
+        BParFX effects[kEffectSlots];
+        BModuleSlot mainSlots[kEffectSlots];
+        BModuleSlot secondSlots[kEffectSlots];
+        // Shared with the audio thread; written only by atomic exchange.
+        std::atomic<int32_t> spinCounter{0};
+        // Slot whose second instance must take over the first one's state, or -1.
+        int32_t pendingCopySlot = -1;
+        // Summed latency of the output's effects, in frames.
+        int32_t latency = 0;
+        uint16_t storedVersion = kVersion;
+    };
+
+    BOutputConfiguration();
+    BOutputConfiguration(const BOutputConfiguration&) = delete;
+    BOutputConfiguration& operator=(const BOutputConfiguration&) = delete;
+    ~BOutputConfiguration() override = default;
+
+    uint16_t GetChunkId() const override { return kChunkId; }
+    uint16_t GetVersion() const override { return kVersion; }
+    bool IsStructured() const override { return false; }
+
+    // Version 0 only; the body needs the chunk layer (see OutputPartition).
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
+    // Every output empty and output channel i mapped to host channel i.
+    void ResetBusSlots();
+
+    // Output 0..127; null for any other index.
+    OutputPartition* GetPartition(int32_t index)
+    {
+        return index >= 0 && index < kOutputCount ? &partitions[index] : nullptr;
+    }
+    const OutputPartition* GetPartition(int32_t index) const
+    {
+        return index >= 0 && index < kOutputCount ? &partitions[index] : nullptr;
+    }
+
+    OutputPartition partitions[kOutputCount];
+    BOutputMeterBlock meterBlocks[kOutputCount];
+    // Host channel of each output channel (128: not connected).
+    int32_t channelMap[kOutputCount] = {};
+    int64_t value = 16;
+};

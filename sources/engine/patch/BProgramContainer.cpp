@@ -1,0 +1,95 @@
+#include "engine/patch/BProgramContainer.h"
+
+#include "engine/memory/SampleMemory.h"
+#include "engine/patch/BProgram.h"
+#include "formats/files/BAppSettings.h"
+
+#include <cstring>
+
+BProgramContainer::BProgramContainer(BEngine* engine)
+{
+    SetEngine(engine);
+    threadBuffers_.SetAllocator(GetGlobalEnginePool());
+    threadBuffers_.Resize(BAppSettings::Get().GetProcessingThreadCount());
+    readyEvent_.set();
+    flag = 1;
+    for (int32_t t = 0; t < threadBuffers_.GetCount(); ++t)
+        threadBuffers_[t].SetFrameCount(kBufferFrames);
+    Reset();
+    std::memset(block64_, 0, sizeof block64_);
+    automation_.SetAllocator(GetGlobalEnginePool());
+    if (!automation_.IsAllocated())
+        automation_.SetCapacity(kAutomationCapacity);
+}
+
+BProgramContainer::~BProgramContainer()
+{
+    ReleasePrograms();
+}
+
+void BProgramContainer::Reset()
+{
+    value = 0;
+    volume = 0.0f;
+    pan = 0.0f;
+    indexes[0] = -1;
+    indexes[1] = -1;
+    std::memset(persistedBytes, 0, sizeof persistedBytes);
+    counter_ = 0;
+    name_.Clear();
+    text.clear();
+    flag = 1;
+    std::memset(stateBlocks_, 0, sizeof stateBlocks_);
+    for (BOutputMeterBlock& block : meterBlocks)
+        block = BOutputMeterBlock{};
+}
+
+BProgram* BProgramContainer::GetProgram(int32_t entry) const
+{
+    if (entry < 0 || entry >= kProgramCount)
+        return nullptr;
+    return programs_[entry];
+}
+
+int32_t BProgramContainer::GetProgramCount() const
+{
+    int32_t count = 0;
+    for (const BProgram* program : programs_)
+        count += program != nullptr ? 1 : 0;
+    return count;
+}
+
+bool BProgramContainer::AttachProgram(int32_t entry, BProgram* program)
+{
+    if (entry < 0 || entry >= kProgramCount || program == nullptr || programs_[entry] != nullptr)
+        return false;
+    programs_[entry] = program;
+    return true;
+}
+
+BProgram* BProgramContainer::DetachProgram(int32_t entry)
+{
+    if (entry < 0 || entry >= kProgramCount)
+        return nullptr;
+    BProgram* program = programs_[entry];
+    programs_[entry] = nullptr;
+    return program;
+}
+
+void BProgramContainer::ReleasePrograms()
+{
+    for (BProgram*& program : programs_) {
+        if (program != nullptr) {
+            BProgram::DestroyInPool(GetGlobalEnginePool(), program);
+            program = nullptr;
+        }
+    }
+    bankEntries_.clear();
+}
+
+BMultiChannelProcessBuffer* BProgramContainer::GetThreadBuffer(int32_t thread)
+{
+    if (thread < 0 || thread >= threadBuffers_.GetCount())
+        return nullptr;
+    return &threadBuffers_[thread];
+}

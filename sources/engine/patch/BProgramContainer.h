@@ -1,0 +1,105 @@
+#pragma once
+// One rack slot: empty, one instrument, or a bank of up to 128 instruments.
+// The slot owns its programs; entry n of slot s is program index s x 128 + n.
+
+#include "engine/memory/BHeapArray.h"
+#include "engine/memory/BPoolString.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BEngineObj.h"
+#include "engine/patch/BMultiChannelProcessBuffer.h"
+#include "engine/patch/BOutputMeterBlock.h"
+#include "engine/patch/BVoiceLimit.h"
+#include "formats/serialization/BSerializableStructured.h"
+#include "platform/Event.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class BPoolMem;
+class BProgram;
+
+// Head of an intrusive list of the slot's run-time lookups.
+struct BSlotListHead {
+    BSlotListHead() : next(this), prev(this) {}
+    BSlotListHead(const BSlotListHead&) = delete;
+    BSlotListHead& operator=(const BSlotListHead&) = delete;
+
+    void* object = nullptr;
+    BSlotListHead* next;
+    BSlotListHead* prev;
+
+    bool IsEmpty() const { return next == this; }
+};
+
+class BProgramContainer : public BEngineObj, public SER::BSerializableStructured {
+public:
+    static constexpr uint16_t kChunkId = 41;
+    static constexpr uint16_t kVersion = 81;
+    static constexpr int32_t kProgramCount = 128;
+    static constexpr int32_t kControllerListCount = 128;
+    static constexpr int32_t kAutomationListCount = 1024;
+    static constexpr int32_t kMeterBlockCount = 16;
+    static constexpr int32_t kBufferFrames = 1024;
+    static constexpr int32_t kAutomationCapacity = 16;
+
+    explicit BProgramContainer(BEngine* engine);
+    // Destroys the programs it holds and returns them to their pool.
+    ~BProgramContainer() override;
+
+    uint16_t GetChunkId() const override { return kChunkId; }
+    uint16_t GetVersion() const override { return kVersion; }
+
+    // The slot's own defaults; the programs it holds stay.
+    void Reset();
+
+    // Null for an empty entry or one outside 0..127.
+    BProgram* GetProgram(int32_t entry) const;
+    int32_t GetProgramCount() const;
+    // The slot takes over the program; false when the entry is outside 0..127
+    // or already holds one.
+    bool AttachProgram(int32_t entry, BProgram* program);
+    // Gives the program of the entry back to the caller (null when none).
+    BProgram* DetachProgram(int32_t entry);
+    // Destroys every program (returned to the process-wide engine pool), nulls
+    // the 128 entries and empties the bank entries.
+    void ReleasePrograms();
+
+    std::vector<uint16_t>& GetBankEntries() { return bankEntries_; }
+    BMultiChannelProcessBuffer* GetThreadBuffer(int32_t thread);
+    int32_t GetThreadBufferCount() const { return threadBuffers_.GetCount(); }
+    std::recursive_mutex& GetLock() { return lock_; }
+    std::atomic<int32_t>& GetBusyCounter() { return busyCounter_; }
+    platform::Event& GetReadyEvent() { return readyEvent_; }
+    BHeapArray<BAutomationObject>& GetAutomation() { return automation_; }
+    BVoiceLimit& GetVoiceLimit() { return voiceLimit_; }
+    BPoolString& GetName() { return name_; }
+
+    BSlotListHead controllerLists[kControllerListCount];
+    BSlotListHead automationLists[kAutomationListCount];
+    BOutputMeterBlock meterBlocks[kMeterBlockCount];
+
+    uint16_t value = 0;
+    float volume = 0.0f;
+    float pan = 0.0f;
+    int32_t indexes[2] = {-1, -1};
+    uint8_t persistedBytes[4] = {};
+    std::string text;
+    int32_t flag = 1;
+
+private:
+    BProgram* programs_[kProgramCount] = {};
+    std::vector<uint16_t> bankEntries_;
+    int32_t counter_ = 0;
+    platform::Event readyEvent_;
+    BHeapArray<BMultiChannelProcessBuffer> threadBuffers_{true};
+    std::recursive_mutex lock_;
+    std::atomic<int32_t> busyCounter_{0};
+    BPoolString name_;
+    uint8_t stateBlocks_[3][128] = {};
+    uint8_t block64_[64] = {};
+    BVoiceLimit voiceLimit_;
+    BHeapArray<BAutomationObject> automation_{true};
+};

@@ -1,0 +1,64 @@
+#pragma once
+// A zone envelope: a curve of points over the zone's sample that drives one
+// engine parameter. The points come from the process-wide engine pool.
+
+#include "formats/serialization/BSerializable.h"
+
+#include <cstdint>
+
+class BPoolMem;
+
+struct BZoneEnvPoint {
+    int32_t position = 0; // frames
+    float value = 0.0f;
+    float curve = 0.0f;
+};
+static_assert(sizeof(BZoneEnvPoint) == 12);
+
+class BZoneLevelEnv : public SER::BSerializable {
+public:
+    static constexpr uint16_t kChunkId = 45;
+    static constexpr uint16_t kVersion = 1;
+    static constexpr int32_t kMaxPoints = 32000;
+
+    BZoneLevelEnv();
+    BZoneLevelEnv(const BZoneLevelEnv&) = delete;
+    BZoneLevelEnv& operator=(const BZoneLevelEnv&) = delete;
+    ~BZoneLevelEnv() override;
+
+    uint16_t GetChunkId() const override { return kChunkId; }
+    uint16_t GetVersion() const override { return kVersion; }
+    bool IsStructured() const override { return false; }
+
+    // Version 1 only. The body names its target parameter by text, which needs
+    // the engine parameter name table: until that table is linked in, the body
+    // is refused rather than half read or written.
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
+    // The zone's reset: no points, no target, no release point.
+    void Reset();
+    // Replaces the points with a copy of `count` points (0 clears them). False,
+    // with the old points kept, for a count outside 0..32000 or when the pool
+    // has no room.
+    bool SetPoints(const BZoneEnvPoint* source, int32_t count);
+
+    bool HasTarget() const { return target >= 0; }
+
+    BZoneEnvPoint* points = nullptr;
+    int16_t pointCount = 0;
+    int16_t target = -1;
+    int32_t parameterId = 0;
+    uint8_t firstFlag = 1;
+    uint8_t loopOn = 0;
+    int32_t loopStart = 0;
+    int32_t loopLength = 0;
+    int16_t releasePoint = -1; // negative: none
+    uint8_t changed = 0;
+    uint8_t envelopeByte = 255;
+
+private:
+    void FreePoints();
+
+    BPoolMem* pool_ = nullptr;
+};
