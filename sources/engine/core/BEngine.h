@@ -5,12 +5,15 @@
 // engine is built (or by Prepare while processing is stopped), so that the
 // audio thread and the processing threads never allocate.
 
+#include "engine/core/BDYXResponse.h"
 #include "engine/core/BDsp.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/memory/BHeapMem.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/BPoolString.h"
+#include "engine/parameters/BEngineServices.h"
+#include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BZoneLevelEnv.h"
@@ -161,6 +164,38 @@ public:
     OV::AB::Transport* GetHostClock() const { return hostClock_; }
     const double* GetHostTempo() const { return hostTempo_; }
 
+    // --- Parameter access by id (engine/parameters).
+    // Reads one parameter in the asked value kind into `result`; never fails
+    // visibly (a parameter that does not apply reads as 0, "" or "applies").
+    BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id, int32_t valueKind,
+                                       int32_t slotIndex, int32_t groupIndex, int32_t genericIndex);
+    // Writes one parameter; a BParameterWriteResult.
+    int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind, const BParameterCell* value,
+                               int32_t slotIndex, int32_t groupIndex, int32_t genericIndex, bool singleObject,
+                               bool callerExcluded, bool refreshEffects, bool streaming);
+    // Modified flag of one program (single) or of every program of a slot;
+    // a negative index with value false clears it everywhere.
+    void UpdateSlotState(int32_t index, bool single, bool value);
+    void SetBusSectionFlag(int32_t programIndex, uint8_t value);
+    void SetInstrumentIcon(int32_t programIndex, int32_t icon);
+    // The current program of a slot that holds an instrument bank.
+    void SetBankCurrentProgram(int32_t slot, int16_t position);
+    // Posts which morph effect the display follows; 0 when posted, -1 when
+    // the display record stayed busy (the audio thread never waits for it).
+    int32_t RequestMorphDisplayData(int32_t programIndex, int32_t groupIndex, int32_t slotIndex);
+    // The running filter's reading of a typed cutoff; 0 when no filter with a
+    // cutoff runs in the addressed chain slot.
+    float ParseFilterCutoffText(int32_t programIndex, int32_t groupIndex, int32_t bus, int32_t slotIndex,
+                                int32_t genericIndex, const char* text);
+    // Beats per minute of the host, else of the rack.
+    float GetTempoBpm() const;
+    const BLastTouchedParameter& GetLastTouchedParameter() const { return lastTouched_; }
+    BDYXResponse& GetMorphDisplay() { return morphDisplay_; }
+    // Processing, script and editing services the parameter access calls;
+    // null puts the engine's own back.
+    BEngineServices& GetServices() const { return services_ != nullptr ? *services_ : *ownServices_; }
+    void SetServices(BEngineServices* services) { services_ = services; }
+
     // Process-wide: live engines, and the two worker threads that the first
     // engine starts and the last one stops.
     static int32_t GetEngineCount();
@@ -236,6 +271,11 @@ private:
     BVoiceListGuard voiceListGuard_{this};
     BZoneLevelEnv zoneLevelEnv_;
     BUIHandOver handOver_;
+
+    BLastTouchedParameter lastTouched_;
+    BDYXResponse morphDisplay_;
+    std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
+    BEngineServices* services_ = nullptr;
 
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;
     std::unique_ptr<BUIMessageQueue> messageQueue_;

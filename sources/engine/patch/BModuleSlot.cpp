@@ -4,6 +4,18 @@
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
 
+#include <cstring>
+
+void* BModuleSlot::TakeZeroedBlock(size_t size)
+{
+    static_assert(kBlockAlignment == BPoolMem::kDefaultAlignment);
+    BPoolMem* pool = GetGlobalEnginePool();
+    void* block = pool != nullptr ? pool->Allocate(size) : nullptr;
+    if (block != nullptr)
+        std::memset(block, 0, size);
+    return block;
+}
+
 void BModuleSlot::Release()
 {
     if (object != nullptr) {

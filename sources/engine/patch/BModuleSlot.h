@@ -2,9 +2,12 @@
 // One module position of a group or an effect chain: the processing object
 // that serves it, the bytes it took from the pool and the keep flag.
 
-#include <cstdint>
+#include "engine/core/BSoundObj.h"
 
-class BSoundObj;
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
 
 struct BModuleSlot {
     BSoundObj* object = nullptr;
@@ -18,7 +21,35 @@ struct BModuleSlot {
 
     bool IsLive() const { return keep != 0 && object != nullptr; }
 
+    // Fills the slot with a fresh T built in a zeroed block of the process-wide
+    // engine pool. A live slot is left alone; an object the slot still holds
+    // without being live is retired first, so that nothing leaks. When the pool
+    // has no room the slot stays empty; `size` is T's size either way.
+    template <class T>
+    void Create();
+
     // Destroys the object in place, returns its block to the process-wide
     // engine pool and empties the slot.
     void Release();
+
+private:
+    // Engine pool blocks are aligned to this.
+    static constexpr size_t kBlockAlignment = 64;
+
+    // A zero-filled block of the engine pool; null when there is none.
+    static void* TakeZeroedBlock(size_t size);
 };
+
+template <class T>
+void BModuleSlot::Create()
+{
+    static_assert(std::is_base_of_v<BSoundObj, T>, "a module slot holds processing objects");
+    static_assert(alignof(T) <= kBlockAlignment, "pool blocks are 64-byte aligned");
+    if (IsLive())
+        return;
+    if (object != nullptr)
+        Release();
+    if (void* block = TakeZeroedBlock(sizeof(T)))
+        object = new (block) T();
+    size = static_cast<int32_t>(sizeof(T));
+}

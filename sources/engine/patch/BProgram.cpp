@@ -1,12 +1,19 @@
 #include "engine/patch/BProgram.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BResourceMonitor.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
+#include "engine/patch/BZone.h"
+#include "formats/serialization/BSerError.h"
+#include "script/BScriptParser.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -17,28 +24,106 @@ BPoolMem* ownPoolOf(BEngine* engine)
     return engine != nullptr ? engine->GetEnginePool() : nullptr;
 }
 
+// Groups and zones come from the engine's own pool, from the process-wide
+// engine pool without an engine, and from the heap when neither exists. The
+// pool is the program's for its whole life, so every object goes back to the
+// pool that served it.
+template <class T>
+T* NewObject(BPoolMem* pool)
+{
+    void* block = pool != nullptr ? pool->Alloc(sizeof(T), alignof(T) > 64 ? alignof(T) : 64)
+                                  : ::operator new(sizeof(T), std::nothrow);
+    if (block == nullptr)
+        return nullptr;
+    try {
+        return new (block) T();
+    } catch (...) {
+        if (pool != nullptr)
+            pool->Free(block);
+        else
+            ::operator delete(block);
+        throw;
+    }
+}
+
+template <class T>
+void DeleteObject(BPoolMem* pool, T* object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    if (pool != nullptr)
+        pool->Free(object);
+    else
+        ::operator delete(object);
+}
+
 } // namespace
 
 BProgram::BProgram(BEngine* engine, BUIHandOver* handOver)
-    : zones_(ownPoolOf(engine)), groups_(ownPoolOf(engine)), handOver_(handOver)
+    : keyboardModel(engine, this),
+      snapshot_(this),
+      zones_(ownPoolOf(engine)),
+      groups_(ownPoolOf(engine)),
+      handOver_(handOver),
+      objectPool_(engine != nullptr ? engine->GetEnginePool() : GetGlobalEnginePool())
 {
     SetEngine(engine);
-    midiSequenceBuffer_ = BMidiSequenceBuffer::CreateArray(GetGlobalEnginePool(), 1, ownPoolOf(engine));
+    keyboardModel.ResetWithPool(ownPoolOf(engine));
+
+    BPoolMem* enginePool = GetGlobalEnginePool();
+    midiSequenceBuffer_.reset(BMidiSequenceBuffer::CreateArray(enginePool, 1, ownPoolOf(engine)));
+    if (enginePool != nullptr) {
+        if (void* block = enginePool->Alloc(sizeof(PooledList), alignof(PooledList) > 64 ? alignof(PooledList) : 64))
+            pooledList_.reset(new (block) PooledList(ownPoolOf(engine)));
+    }
+
     atomicCounter_.exchange(0);
+    runIndexes_[0] = -1;
+    runIndexes_[1] = -1;
+
     scriptSlots_.Reset();
-    soundInfo_.name = "Tessaro";
-    soundInfo_.setFlags(1);
+    for (BPoolString& text : texts_)
+        text.Assign("");
+
     automation_.SetAllocator(GetGlobalEnginePool());
     if (!automation_.IsAllocated())
         automation_.SetCapacity(kAutomationCapacity);
+
+    mainBus.Attach(this, BInsertBus::kMainBusIndex);
+    auxBus.Attach(this, BInsertBus::kAuxBusIndex);
+    for (int32_t b = 0; b < kBusCount; ++b)
+        buses[b].Attach(this, b);
+
+    std::memset(displayedLevels, 0, sizeof displayedLevels);
+    std::memset(displayedBusLevels, 0, sizeof displayedBusLevels);
+
+    soundInfo_.name = kProductName;
+    soundInfo_.setFlags(1);
+
+    fileList_ = std::make_unique<std::vector<BPath>>();
+
     Reset();
 }
 
 BProgram::~BProgram()
 {
     Reset();
-    BMidiSequenceBuffer::DestroyArray(GetGlobalEnginePool(), midiSequenceBuffer_, 1);
-    midiSequenceBuffer_ = nullptr;
+    pooledList_.reset();
+    midiSequenceBuffer_.reset();
+    timeStretch_ = nullptr;
+}
+
+void BProgram::MidiSequenceBufferDeleter::operator()(BMidiSequenceBuffer* buffer) const
+{
+    BMidiSequenceBuffer::DestroyArray(GetGlobalEnginePool(), buffer, 1);
+}
+
+void BProgram::PooledListDeleter::operator()(PooledList* list) const
+{
+    list->~PooledList();
+    if (BPoolMem* pool = GetGlobalEnginePool())
+        pool->Free(list);
 }
 
 BProgram* BProgram::CreateInPool(BPoolMem* pool, BEngine* engine, BUIHandOver* handOver)
@@ -65,10 +150,54 @@ void BProgram::DestroyInPool(BPoolMem* pool, BProgram* program)
     pool->Free(program);
 }
 
+void BProgram::SetEngine(BEngine* engine)
+{
+    BEngineObj::SetEngine(engine);
+    mainBus.SetEngine(engine);
+    auxBus.SetEngine(engine);
+    for (BInsertBus& bus : buses)
+        bus.SetEngine(engine);
+}
+
 void BProgram::Reset()
 {
-    zones_.clear();
-    groups_.clear();
+    DestroyGroupsAndZones();
+
+    name.clear();
+    modified = 0;
+    selectedZoneIndex = -1;
+    transpose = 0;
+    lowVelocity = 1;
+    highVelocity = 127;
+    lowKey = 0;
+    highKey = 127;
+    defaultKeyKeySwitch = -1;
+    groupSolo = 0;
+    cc64Mode = 0;
+    autoLoadMode = 1;
+    useStdCC_7_10 = 1;
+    useStdCC_120_123 = 1;
+    dfdChannelPreloadSize = 61440;
+    numBytesSamplesTotal = 0.0;
+    libraryID = 0;
+    zurIconIdx = 28;
+    instrumentZur1 = 0;
+    instrumentZur2 = 0;
+    instrumentZur3 = 0;
+    refreshFlags[0].exchange(1);
+    refreshFlags[1].exchange(1);
+
+    ReleaseScriptEngines();
+    scriptSlots_.Reset();
+    for (BInsertBus& bus : buses)
+        bus.Reset();
+
+    volume = 0.5f;
+    pan = 0.0f;
+    tune = 1.0f;
+    channelMask = 0;
+    busUseTable = 0;
+
     for (auto& row : levelMeters)
         for (BLevelMeter& meter : row)
             meter.Clear();
@@ -77,4 +206,183 @@ void BProgram::Reset()
     std::memset(displayedLevels, 0, sizeof displayedLevels);
     std::memset(displayedBusLevels, 0, sizeof displayedBusLevels);
     rowMask = 0;
+}
+
+void BProgram::DestroyGroupsAndZones()
+{
+    // Zones first: they name their groups by index.
+    while (!zones_.empty()) {
+        BZone* zone = zones_.back();
+        zones_.pop_back();
+        DeleteObject(objectPool_, zone);
+    }
+    while (!groups_.empty()) {
+        BGroup* group = groups_.back();
+        groups_.pop_back();
+        DeleteObject(objectPool_, group);
+    }
+}
+
+void BProgram::ReleaseScriptEngines()
+{
+    // A present engine lives in the process-wide engine pool.
+    for (BScriptParser*& scriptEngine : scriptEngines_) {
+        if (scriptEngine == nullptr)
+            continue;
+        BScriptParser* released = scriptEngine;
+        scriptEngine = nullptr;
+        released->~BScriptParser();
+        if (BPoolMem* pool = GetGlobalEnginePool())
+            pool->Free(released);
+    }
+}
+
+BGroup* BProgram::GetGroup(int32_t index) const
+{
+    return index >= 0 && index < GetGroupCount() ? groups_[static_cast<size_t>(index)] : nullptr;
+}
+
+BZone* BProgram::GetZone(int32_t index) const
+{
+    return index >= 0 && index < GetZoneCount() ? zones_[static_cast<size_t>(index)] : nullptr;
+}
+
+int32_t BProgram::AddGroup()
+{
+    if (GetGroupCount() >= kMaxGroups)
+        return -1;
+    BGroup* group = nullptr;
+    try {
+        group = NewObject<BGroup>(objectPool_);
+        if (group == nullptr)
+            return -1;
+        group->SetEngine(engine_);
+        group->name = "empty group";
+        groups_.push_back(group);
+    } catch (const std::bad_alloc&) {
+        DeleteObject(objectPool_, group);
+        return -1;
+    }
+    return GetGroupCount() - 1;
+}
+
+int32_t BProgram::AddZone(int32_t groupIndex)
+{
+    BGroup* group = GetGroup(groupIndex);
+    if (group == nullptr || GetZoneCount() >= kMaxZones)
+        return -1;
+    BZone* zone = nullptr;
+    try {
+        zone = NewObject<BZone>(objectPool_);
+        if (zone == nullptr)
+            return -1;
+        zones_.push_back(zone);
+    } catch (const std::bad_alloc&) {
+        DeleteObject(objectPool_, zone);
+        return -1;
+    }
+    const int32_t index = GetZoneCount() - 1;
+    zone->SetEngine(engine_);
+    zone->groupIndex = groupIndex;
+    if (group->zoneCount == 0) {
+        zone->currentZoneFlag = 1;
+        group->currentZoneIndex = index;
+    }
+    ++group->zoneCount;
+    if (selectedZoneIndex < 0) {
+        selectedZoneIndex = index;
+        zone->selected = 1;
+    }
+    return index;
+}
+
+BZone* BProgram::LookUpZone(const BEngine* engine, int32_t programIndex, int32_t zoneIndex)
+{
+    if (engine == nullptr)
+        return nullptr;
+    const BProgram* program = engine->GetProgram(programIndex);
+    return program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+}
+
+BInsertBus* BProgram::GetBus(int32_t busIndex)
+{
+    if (busIndex == BInsertBus::kMainBusIndex)
+        return &mainBus;
+    if (busIndex == BInsertBus::kAuxBusIndex)
+        return &auxBus;
+    return busIndex >= 0 && busIndex < kBusCount ? &buses[busIndex] : nullptr;
+}
+
+BScriptParser* BProgram::GetScriptEngine(int32_t slot) const
+{
+    return slot >= 0 && slot < kScriptSlots ? scriptEngines_[slot] : nullptr;
+}
+
+BResourceMonitor* BProgram::GetResourceMonitor()
+{
+    if (!resourceMonitor_) {
+        try {
+            resourceMonitor_ = std::make_unique<BResourceMonitor>(engine_);
+        } catch (const std::exception&) {
+            // No watch instance left: the instrument is simply not followed.
+            return nullptr;
+        }
+    }
+    return resourceMonitor_.get();
+}
+
+BVoiceLimit* BProgram::FindVoiceLimit(int32_t index)
+{
+    return index >= 0 && index < kVoiceLimitCount ? &voiceLimits_[index] : nullptr;
+}
+
+void BProgram::RebuildBusUseTable()
+{
+    uint16_t table = 0;
+    for (const BGroup* group : groups_)
+        if (group->output >= 1024)
+            table = static_cast<uint16_t>(table | (1u << (group->output & 15)));
+    busUseTable = table;
+}
+
+void BProgram::RebuildChannelMask()
+{
+    uint64_t mask = 0;
+    for (const BGroup* group : groups_) {
+        if (group->midiChannel == 0)
+            mask = ~uint64_t{0};
+        else if (group->midiChannel >= 1 && group->midiChannel <= 64)
+            mask |= uint64_t{1} << (group->midiChannel - 1);
+    }
+    channelMask = mask;
+}
+
+void BProgram::ReadMainSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
+{
+    throw SER::BStreamBadRead();
+}
+
+void BProgram::ReadExtraSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
+{
+    throw SER::BStreamBadRead();
+}
+
+void BProgram::ReadChildSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
+{
+    throw SER::BStreamBadRead();
+}
+
+void BProgram::WriteMainSection(OV::GP::Stream&, PatchStreamContext*)
+{
+    throw SER::BStreamBadWrite();
+}
+
+void BProgram::WriteExtraSection(OV::GP::Stream&, PatchStreamContext*)
+{
+    throw SER::BStreamBadWrite();
+}
+
+void BProgram::WriteChildSection(OV::GP::Stream&, PatchStreamContext*)
+{
+    throw SER::BStreamBadWrite();
 }

@@ -1,25 +1,42 @@
 #pragma once
 // One instrument of the rack. It lives in the process-wide engine pool and is
 // owned by its rack slot; its groups and zones hang from pointer vectors on
-// the engine's own pool.
+// the engine's own pool, its eighteen insert buses, script slots, meters and
+// voice-limit records are members.
 
+#include "engine/core/BKeyboardModel.h"
 #include "engine/memory/BHeapArray.h"
+#include "engine/memory/BPoolString.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParScript.h"
+#include "engine/parblocks/BParameterArraySer.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BEngineObj.h"
+#include "engine/patch/BInsertBus.h"
 #include "engine/patch/BLevelMeter.h"
+#include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BPoolVector.h"
+#include "engine/patch/BSnapshot.h"
 #include "engine/patch/BVoiceLimit.h"
+#include "formats/files/BPath.h"
 #include "formats/serialization/BSerializableStructured.h"
+#include "formats/serialization/QuickBrowseData.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
 #include <atomic>
 #include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 class BGroup;
 class BPoolMem;
+class BResourceMonitor;
 class BScriptParser;
 class BZone;
+class TM3ResourceManager;
 struct BMidiSequenceBuffer;
 struct BUIHandOver;
 
@@ -29,12 +46,22 @@ public:
     static constexpr uint16_t kVersion = 174;
     static constexpr int32_t kMeterRows = 16;
     static constexpr int32_t kMetersPerRow = 16;
-    static constexpr int32_t kScriptSlots = 8;
+    // Script slots held in memory; only the first kStoredScriptSlots are
+    // stored, addressed and shown.
+    static constexpr int32_t kScriptSlots = BParScriptSlots::kCount;
+    static constexpr int32_t kStoredScriptSlots = BParScriptSlots::kStoredCount;
     static constexpr int32_t kVoiceLimitCount = 129;
+    static constexpr int32_t kBusCount = BInsertBus::kNumberedBusCount;
+    static constexpr int32_t kSendEffectSlots = 8;
+    static constexpr int32_t kTextCount = 64;
+    static constexpr int32_t kMaxGroups = 4096;
+    static constexpr int32_t kMaxZones = 98304;
+    static constexpr const char* kProductName = "Tessaro";
 
     // The zone and group vectors use the engine's own pool (the heap without an
     // engine); the MIDI sequence buffer comes from the process-wide engine pool.
     BProgram(BEngine* engine, BUIHandOver* handOver);
+    // Empties the program (groups, zones, scripts), then releases its members.
     ~BProgram() override;
 
     // A program as the rack makes one: from `pool`, zero-filled, then
@@ -46,40 +73,216 @@ public:
     uint16_t GetChunkId() const override { return kChunkId; }
     uint16_t GetVersion() const override { return kVersion; }
 
-    // The instrument's defaults: no groups, zones or scripts.
+    // Stored form not built yet: refused rather than silently skipped.
+    void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
+    // Also hands the engine to the main bus, the aux bus and buses 0 to 15.
+    void SetEngine(BEngine* engine) override;
+
+    // The instrument's defaults and an empty program: zones and groups
+    // destroyed (zones first, each leaving its sample), script slots emptied,
+    // buses reset, master volume 0.5, pan 0, tune 1.
     void Reset();
 
     // Slot x 128 + entry while the program sits in the rack, else -1.
     int32_t GetProgramIndex() const { return programIndex_; }
     void SetProgramIndex(int32_t index) { programIndex_ = index; }
 
+    // --- Groups and zones. Indexes from outside are checked: null when out of range.
+    int32_t GetGroupCount() const { return static_cast<int32_t>(groups_.size()); }
+    int32_t GetZoneCount() const { return static_cast<int32_t>(zones_.size()); }
+    BGroup* GetGroup(int32_t index) const;
+    BZone* GetZone(int32_t index) const;
     BPoolVector<BZone*>& GetZones() { return zones_; }
     BPoolVector<BGroup*>& GetGroups() { return groups_; }
-    BMidiSequenceBuffer* GetMidiSequenceBuffer() const { return midiSequenceBuffer_; }
-    BUIHandOver* GetHandOver() const { return handOver_; }
-    BScriptParser* GetScriptEngine(int32_t slot) const { return scriptEngines_[slot]; }
+
+    // Appends a new group named "empty group" (constructed, given the engine)
+    // in place; the caller has stopped the instrument's processing. Its index,
+    // or -1 at 4096 groups or when memory runs out.
+    int32_t AddGroup();
+    // Appends a new zone of group `groupIndex` in place; the first zone of a
+    // group becomes its current zone, the first zone of the program the
+    // selected one. Its index, or -1 for a group that does not exist, at 98304
+    // zones or when memory runs out.
+    int32_t AddZone(int32_t groupIndex);
+
+    // A zone as the look-up by address finds it: slot = program index / 128,
+    // entry = program index % 128, then the zone index. Checked at every step
+    // (the address may come from a script or a remote caller): null when any
+    // index names nothing.
+    static BZone* LookUpZone(const BEngine* engine, int32_t programIndex, int32_t zoneIndex);
+
+    // --- Buses: -1 the main bus, 0..15 the numbered buses, 20 the aux bus.
+    BInsertBus* GetBus(int32_t busIndex);
+    BInsertBus& GetMainBus() { return mainBus; }
+    BInsertBus& GetAuxBus() { return auxBus; }
+
+    // --- Scripts. Slots 0..7 exist in memory; 0..4 are stored.
+    BScriptParser* GetScriptEngine(int32_t slot) const;
     BParScriptSlots& GetScriptSlots() { return scriptSlots_; }
+    BParScript* GetScriptSlot(int32_t slot) { return scriptSlots_.Get(slot); }
+    BParScript* GetStoredScriptSlot(int32_t slot) { return scriptSlots_.GetStored(slot); }
+
+    // --- Other members.
+    BMidiSequenceBuffer* GetMidiSequenceBuffer() const { return midiSequenceBuffer_.get(); }
+    BUIHandOver* GetHandOver() const { return handOver_; }
     BHeapArray<BAutomationObject>& GetAutomation() { return automation_; }
-    BVoiceLimit& GetVoiceLimit(int32_t index) { return voiceLimits_[index]; }
+    // Record 0 is the instrument's, 1..128 the voice groups'.
+    BVoiceLimit& GetVoiceLimit(int32_t index) { return voiceLimits_[index < 0 || index >= kVoiceLimitCount ? 0 : index]; }
+    BVoiceLimit* FindVoiceLimit(int32_t index);
     OV::SOUND::SoundInfo& GetSoundInfo() { return soundInfo_; }
+    BSnapshot& GetSnapshot() { return snapshot_; }
+    BKeyboardModel& GetKeyboardModel() { return keyboardModel; }
+    // Watches the instrument's resource folder for the authoring tool. Made on
+    // first use: each monitor holds a watch instance of the system, which has
+    // far fewer of them than a rack has programs. Null when none can be had.
+    BResourceMonitor* GetResourceMonitor();
+    bool HasResourceMonitor() const { return resourceMonitor_ != nullptr; }
+    std::vector<BPath>* GetFileList() const { return fileList_.get(); }
+    TM3ResourceManager* GetTimeStretchResources() const { return timeStretch_; }
+    // Text 0..63; null outside.
+    BPoolString* GetText(int32_t index) { return index >= 0 && index < kTextCount ? &texts_[index] : nullptr; }
+    // Send effect slot 0..7; null outside.
+    BModuleSlot* GetSendEffectInstance(int32_t slot)
+    {
+        return slot >= 0 && slot < kSendEffectSlots ? &sendEffectInstances[slot] : nullptr;
+    }
+    std::atomic<int32_t>& GetAtomicCounter() { return atomicCounter_; }
+    std::map<std::string, std::string>& GetProperties() { return properties_; }
+
+    // Recounts which numbered buses receive groups: bit n set when some group
+    // sends to bus n (an output of 1024 + n).
+    void RebuildBusUseTable();
+    // Recomputes the MIDI channel mask from the groups: a group on channel c
+    // (1..64) sets bit c - 1, a group on channel 0 sets all 64 bits.
+    void RebuildChannelMask();
+
+private:
+    using PooledList = BPoolVector<int32_t>;
+    struct MidiSequenceBufferDeleter {
+        void operator()(BMidiSequenceBuffer* buffer) const;
+    };
+    struct PooledListDeleter {
+        void operator()(PooledList* list) const;
+    };
+
+    void DestroyGroupsAndZones();
+    void ReleaseScriptEngines();
+
+    // Members in the order the instrument builds them; they go in reverse.
+public:
+    // The file the instrument was loaded from or saved to.
+    BPath filePath;
+    // What the on-screen keyboard shows for this instrument.
+    BKeyboardModel keyboardModel;
+
+private:
+    BSnapshot snapshot_;
+
+public:
+    int32_t changeCounter = 0;
+
+private:
+    std::unique_ptr<BResourceMonitor> resourceMonitor_;
+    std::unique_ptr<std::vector<BPath>> fileList_;
+    // Time-stretch resources of the source modes; null until those machines
+    // exist (a null manager is a state the program already lives with when
+    // the pool runs dry).
+    TM3ResourceManager* timeStretch_ = nullptr;
+    BPoolVector<BZone*> zones_;
+    BPoolVector<BGroup*> groups_;
+    std::unique_ptr<BMidiSequenceBuffer, MidiSequenceBufferDeleter> midiSequenceBuffer_;
+
+public:
+    // --- The instrument's settings (reset values in Reset).
+    std::string name;
+    int32_t cc64Mode = 0;
+    uint8_t useStdCC_7_10 = 1;
+    uint8_t useStdCC_120_123 = 1;
+    int32_t cc7MaxVolume = 0;
+    uint8_t autoLoadMode = 1;
+    double numBytesSamplesTotal = 0.0;
+    int8_t transpose = 0;
+    float volume = 0.5f;  // gain
+    float pan = 0.0f;
+    float tune = 1.0f;  // frequency ratio
+    uint8_t lowVelocity = 1;
+    uint8_t highVelocity = 127;
+    uint8_t lowKey = 0;
+    uint8_t highKey = 127;
+    int16_t defaultKeyKeySwitch = -1;
+    int32_t dfdChannelPreloadSize = 61440;
+    uint32_t libraryID = 0;
+    uint32_t libraryProductId = 0;
+    uint32_t loadingFlags = 0;
+    uint8_t groupSolo = 0;
+    int32_t zurIconIdx = 28;
+    std::string instrumentCredits;
+    std::string instrumentAuthor;
+    std::string instrumentURL;
+    int16_t instrumentZur1 = 0;
+    int16_t instrumentZur2 = 0;
+    int16_t instrumentZur3 = 0;
+    // While set, an effect edit of one bus chain reaches the chains of all 16 buses.
+    uint8_t busLinkFlag = 0;
+    uint8_t busSectionFlag = 0;
+    uint32_t automationIdOffset = 0;
+
+    QuickBrowseData quickBrowse;
+
+    // --- Run-time state.
+    uint8_t modified = 0;
+    int32_t selectedZoneIndex = -1;
+    uint64_t channelMask = 0;
+    uint16_t busUseTable = 0;
+    // Raised atomically so that the script panel refreshes its sample-dependent controls.
+    std::atomic<uint8_t> refreshFlags[2] = {};
 
     BLevelMeter levelMeters[kMeterRows][kMetersPerRow];
     float displayedLevels[kMeterRows][kMetersPerRow] = {};
     BLevelMeter busMeters[kMetersPerRow];
     float displayedBusLevels[kMetersPerRow] = {};
-    // Bit j set: row j of the level meters is live.
-    uint16_t rowMask = 0;
 
 private:
-    BPoolVector<BZone*> zones_;
-    BPoolVector<BGroup*> groups_;
-    BMidiSequenceBuffer* midiSequenceBuffer_ = nullptr;
     BUIHandOver* handOver_;
+    // Where this program's groups and zones live.
+    BPoolMem* objectPool_;
     int32_t programIndex_ = -1;
+    std::unique_ptr<PooledList, PooledListDeleter> pooledList_;
     BScriptParser* scriptEngines_[kScriptSlots] = {};
     BParScriptSlots scriptSlots_;
+    BPoolString texts_[kTextCount];
     BHeapArray<BAutomationObject> automation_{true};
+    // The parameter-assignment lists.
+    std::vector<BAutomationObject> assignments_;
+    uint64_t assignmentValue_ = 0;
+    std::vector<BAutomationObject> secondAssignments_;
+    std::vector<int32_t> assignmentIndex_;
+
+public:
+    BInsertBus buses[kBusCount];
+    // Bit j set: row j of the level meters is live.
+    uint16_t rowMask = 0;
+    BInsertBus mainBus;
+    BParameterArraySer<BParFX, kSendEffectSlots> sendEffects;
+    BModuleSlot sendEffectInstances[kSendEffectSlots];
+    BModuleSlot pendingSendEffectInstances[kSendEffectSlots];
+
+private:
+    // Exchanged atomically: the audio thread reads it.
     std::atomic<int32_t> atomicCounter_{0};
+    int32_t runIndexes_[2] = {-1, -1};
+
+public:
+    BInsertBus auxBus;
+
+private:
     BVoiceLimit voiceLimits_[kVoiceLimitCount];
     OV::SOUND::SoundInfo soundInfo_;
+    std::map<std::string, std::string> properties_;
 };

@@ -33,6 +33,7 @@ void BAppSettings::ResetToDefaults()
     masterTune = 2000;
     masterVolume = 3600;
     masterTempo = 120000;
+    enableResourceAutoUpdate = true;
     ApplyProcessingThreadCount(ProcessorCount());
 }
 

@@ -19,6 +19,9 @@ public:
     int32_t masterVolume = 3600;
     // Thousandths of a beat per minute.
     int32_t masterTempo = 120000;
+    // Instruments' script and panel files edited by the authoring tool are
+    // picked up while it is connected.
+    bool enableResourceAutoUpdate = true;
 
     // Derived values, as every engine constructor reads them.
     float GetPreviewGain() const;

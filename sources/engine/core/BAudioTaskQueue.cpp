@@ -1,0 +1,258 @@
+#include "engine/core/BAudioTaskQueue.h"
+
+#include "uia/SpinLock.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+// The audio thread stores its id at every block and swaps the stack head:
+// neither may take a hidden lock.
+static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+static_assert(std::atomic<BAudioTaskQueue::Task*>::is_always_lock_free);
+
+namespace {
+
+// Until a log channel exists, diagnostics reach stderr only on request.
+void ReportSlowAudioThread(const char* what, uint32_t waitedMs)
+{
+    if (std::getenv("TESSARO_DEBUG_LOG") != nullptr)
+        std::fprintf(stderr, "audio task queue: %s after %u ms\n", what, waitedMs);
+}
+
+// Keeps the direct count raised while a task runs outside the audio thread.
+class DirectRun {
+public:
+    explicit DirectRun(std::atomic<int32_t>& count) : count_(count) { count_.fetch_add(1); }
+    ~DirectRun() { count_.fetch_sub(1); }
+    DirectRun(const DirectRun&) = delete;
+    DirectRun& operator=(const DirectRun&) = delete;
+
+private:
+    std::atomic<int32_t>& count_;
+};
+
+} // namespace
+
+BAudioTaskQueue::Task::~Task()
+{
+    if (doneEvent) {
+        // The audio thread holds the lock while it sets the event.
+        std::lock_guard<std::mutex> guard(taskLock);
+        doneEvent.reset();
+    }
+}
+
+BAudioTaskQueue::BAudioTaskQueue(const DeviceInfo* device) : device_(device) {}
+
+BAudioTaskQueue::~BAudioTaskQueue() = default;
+
+uint32_t BAudioTaskQueue::ComputeTimeoutMs(uint32_t bufferFrames, double sampleRate)
+{
+    if (bufferFrames == 0 || !(sampleRate > 0.0))
+        return kMaxTimeoutMs;
+    const double ms = kTimeoutScale / sampleRate * static_cast<double>(bufferFrames);
+    if (!(ms > kMinTimeoutMs))
+        return kMinTimeoutMs;
+    if (ms >= kMaxTimeoutMs)
+        return kMaxTimeoutMs;
+    return static_cast<uint32_t>(std::ceil(ms));
+}
+
+bool BAudioTaskQueue::IsAudioThread() const
+{
+    return audioThreadId_.load() == std::this_thread::get_id();
+}
+
+void BAudioTaskQueue::RegisterAudioThread()
+{
+    audioThreadId_.store(std::this_thread::get_id());
+    audioRunning_.store(true);
+}
+
+bool BAudioTaskQueue::MarkStopped()
+{
+    return audioRunning_.exchange(false);
+}
+
+void BAudioTaskQueue::SetDirectMode(bool on)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    directMode_.store(on);
+}
+
+void BAudioTaskQueue::RunWithDirectCount(Task& task)
+{
+    DirectRun direct(directCount_);
+    task.work();
+}
+
+void BAudioTaskQueue::RunSync(Task& task)
+{
+    if (!task.work)
+        return;
+
+    if (!audioRunning_.load()) {
+        // Raise the count before looking again: a render that registers now
+        // sees it and leaves the engine alone until this task has run.
+        DirectRun direct(directCount_);
+        if (!audioRunning_.load()) {
+            task.work();
+            return;
+        }
+    }
+
+    // The audio thread runs its own tasks at once and never waits on the lock.
+    if (IsAudioThread()) {
+        task.work();
+        return;
+    }
+
+    const DeviceInfo* device = device_.load();
+    if (directMode_.load() || (device != nullptr && device->IsProcessingInactive())) {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        task.work();
+        return;
+    }
+
+    const uint32_t timeoutMs =
+        device != nullptr ? ComputeTimeoutMs(device->GetBufferFrames(), device->GetSampleRate()) : kMaxTimeoutMs;
+    if (!task.doneEvent)
+        task.doneEvent.emplace();
+    task.state.store(Task::kQueued);
+    Push(task);
+
+    bool timedOut = false;
+    // A stop between the first check and the push is seen here or by the audio
+    // thread's last pass after MarkStopped; either way nobody waits in vain.
+    if (audioRunning_.load()) {
+        if (task.doneEvent->waitFor(std::chrono::milliseconds(timeoutMs))) {
+            if (task.state.load() == Task::kFailed)
+                throw std::runtime_error("audio task failed on the audio thread");
+            return;
+        }
+        timedOut = true;
+        timeoutCount_.fetch_add(1);
+        ReportSlowAudioThread("no answer from the audio thread", timeoutMs);
+    }
+
+    int32_t expected = Task::kQueued;
+    if (!task.state.compare_exchange_strong(expected, Task::kCancelled)) {
+        // The audio thread took it first and is running it: it must not run a
+        // second time, and its captures must outlive the run.
+        WaitForClaimedTask(task, timeoutMs);
+        return;
+    }
+
+    LockReporting(timeoutMs);
+    std::lock_guard<std::recursive_mutex> guard(lock_, std::adopt_lock);
+    Unlink(task);
+    if (timedOut)
+        audioRunning_.store(false); // tasks run directly until the audio thread registers again
+    RunWithDirectCount(task);
+}
+
+void BAudioTaskQueue::Push(Task& task)
+{
+    Task* head = pending_.load();
+    do {
+        task.next = head;
+    } while (!pending_.compare_exchange_weak(head, &task));
+}
+
+void BAudioTaskQueue::Unlink(Task& task)
+{
+    for (;;) {
+        Task* first = pending_.load();
+        if (first == &task) {
+            if (pending_.compare_exchange_strong(first, task.next))
+                return;
+            continue; // a push came in between: the task is no longer first
+        }
+        // Below the head only removers, which hold the lock, change links.
+        for (Task* previous = first; previous != nullptr; previous = previous->next) {
+            if (previous->next == &task) {
+                previous->next = task.next;
+                return;
+            }
+        }
+        return; // a finished pass took it and skipped it
+    }
+}
+
+void BAudioTaskQueue::LockReporting(uint32_t sliceMs)
+{
+    // A pass takes microseconds; polling keeps this rare path simple.
+    const auto start = std::chrono::steady_clock::now();
+    auto nextReport = start + std::chrono::milliseconds(sliceMs);
+    while (!lock_.try_lock()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextReport) {
+            nextReport = now + std::chrono::milliseconds(sliceMs);
+            timeoutCount_.fetch_add(1);
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+            ReportSlowAudioThread("audio thread still inside its task pass", static_cast<uint32_t>(waited));
+        }
+    }
+}
+
+void BAudioTaskQueue::WaitForClaimedTask(Task& task, uint32_t sliceMs)
+{
+    uint32_t waited = 0;
+    while (!task.doneEvent->waitFor(std::chrono::milliseconds(sliceMs))) {
+        waited += sliceMs;
+        timeoutCount_.fetch_add(1);
+        ReportSlowAudioThread("task still running on the audio thread", waited);
+    }
+    if (task.state.load() == Task::kFailed)
+        throw std::runtime_error("audio task failed on the audio thread");
+}
+
+size_t BAudioTaskQueue::CountPending()
+{
+    // With the lock held no pass runs and no caller takes a task back, so
+    // every queued task stays alive while it is counted.
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    size_t count = 0;
+    for (Task* task = pending_.load(); task != nullptr; task = task->next)
+        ++count;
+    return count;
+}
+
+void BAudioTaskQueue::ProcessPending()
+{
+    // Held by a task running directly or by a caller taking back a task that
+    // timed out: this block's pass is skipped, the next one serves the queue.
+    if (!lock_.try_lock())
+        return;
+    if (directCount_.load() > 0) {
+        lock_.unlock();
+        return;
+    }
+    for (;;) {
+        Task* task = pending_.load();
+        if (task == nullptr)
+            break;
+        if (!pending_.compare_exchange_weak(task, task->next))
+            continue;
+        int32_t expected = Task::kQueued;
+        if (!task->state.compare_exchange_strong(expected, Task::kClaimed))
+            continue; // cancelled: its caller runs it and must not be touched
+        int32_t outcome = Task::kDone;
+        try {
+            task->work();
+        } catch (...) {
+            outcome = Task::kFailed; // nothing throws across the audio thread; the caller hears of it
+        }
+        task->state.store(outcome);
+        // The caller destroys the event under the same lock once it has woken.
+        while (!task->taskLock.try_lock())
+            OV::UIA::cpuPause();
+        task->doneEvent->set();
+        task->taskLock.unlock();
+    }
+    lock_.unlock();
+}

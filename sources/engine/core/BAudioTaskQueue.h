@@ -1,0 +1,132 @@
+#pragma once
+// Hands small tasks from other threads to the audio thread, which runs them
+// between two render blocks while the caller waits. When the audio thread is
+// not running, when the engine is locked for editing, or when the audio thread
+// does not answer in time, the caller runs the task itself.
+//
+// A task is built by the caller, usually on its stack, and must stay alive
+// until RunSync returns; RunSync never returns while the queue or the audio
+// thread can still reach the task.
+
+#include "gp/InplaceFunction.h"
+#include "platform/Event.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class BAudioTaskQueue {
+public:
+    using Work = ov::inplace_function<void(), 128>;
+
+    static constexpr double kTimeoutScale = 12919.921875;
+    static constexpr uint32_t kMinTimeoutMs = 300;
+    static constexpr uint32_t kMaxTimeoutMs = 8000;
+
+    // The audio device as the queue sees it; the engine's audio host answers.
+    class DeviceInfo {
+    public:
+        virtual ~DeviceInfo() = default;
+        // 0 when unknown.
+        virtual uint32_t GetBufferFrames() const = 0;
+        virtual double GetSampleRate() const = 0;
+        // True when the device does not process audio for this engine now: tasks
+        // then run directly in the caller's thread.
+        virtual bool IsProcessingInactive() const = 0;
+    };
+
+    struct Task {
+        Task() = default;
+        template <class F>
+        explicit Task(F&& callable) : work(std::forward<F>(callable))
+        {
+        }
+        Task(const Task&) = delete;
+        Task& operator=(const Task&) = delete;
+        // Waits for the audio thread to let go of the event, then closes it.
+        ~Task();
+
+        Task* next = nullptr;
+        // Created by RunSync when the task is queued; set by the audio thread.
+        std::optional<platform::Event> doneEvent;
+        std::mutex taskLock;
+        Work work;
+
+        // Who owns the run: exactly one of the audio thread (claims a queued
+        // task) and the caller (cancels it) wins. kFailed: the work threw on
+        // the audio thread; RunSync then throws in the caller.
+        enum State : int32_t { kIdle = 0, kQueued = 1, kClaimed = 2, kDone = 3, kCancelled = 4, kFailed = 5 };
+        std::atomic<int32_t> state{kIdle};
+    };
+
+    explicit BAudioTaskQueue(const DeviceInfo* device = nullptr);
+    BAudioTaskQueue(const BAudioTaskQueue&) = delete;
+    BAudioTaskQueue& operator=(const BAudioTaskQueue&) = delete;
+    ~BAudioTaskQueue();
+
+    void SetDeviceInfo(const DeviceInfo* device) { device_.store(device); }
+
+    // Runs the task's work once and returns when it has run: on the audio
+    // thread between two blocks when it runs, else in the caller's thread.
+    // Throws std::runtime_error when the work threw on the audio thread.
+    void RunSync(Task& task);
+
+    // Audio thread, once at the end of every render call: runs every waiting
+    // task, the last pushed first, and wakes its caller. Never blocks; a pass is
+    // skipped while a task runs directly in another thread.
+    void ProcessPending();
+    // Audio thread, at the start of every render call.
+    void RegisterAudioThread();
+    // Audio thread, when it stops: returns whether it was running. Calling
+    // ProcessPending afterwards hands waiting callers their tasks at once.
+    bool MarkStopped();
+
+    bool IsAudioThread() const;
+    bool IsAudioRunning() const { return audioRunning_.load(); }
+    // Set by the engine's processing lock once the audio thread stopped
+    // processing, cleared by the unlock.
+    void SetDirectMode(bool on);
+    bool IsDirectMode() const { return directMode_.load(); }
+    // Whether a task runs in another thread while the audio thread counts as
+    // stopped. A render that finds this true right after RegisterAudioThread
+    // must not touch the engine's objects in that block.
+    bool HasDirectTasks() const { return directCount_.load() > 0; }
+
+    // Waits that ran out without an answer from the audio thread.
+    uint32_t GetTimeoutCount() const { return timeoutCount_.load(); }
+    // Tasks waiting for the audio thread now. Takes the lock, so never from
+    // the audio thread.
+    size_t CountPending();
+
+    // The wait for the audio thread in milliseconds for a device buffer of
+    // `bufferFrames` at `sampleRate`: about 12.9 buffer durations within
+    // 300..8000, or 8000 when either is 0.
+    static uint32_t ComputeTimeoutMs(uint32_t bufferFrames, double sampleRate);
+
+private:
+    void RunWithDirectCount(Task& task);
+    void Push(Task& task);
+    // Caller side, with lock_ held: unlinks the task when it is still queued.
+    void Unlink(Task& task);
+    // Takes lock_, reporting while the audio thread keeps it in a long pass.
+    void LockReporting(uint32_t sliceMs);
+    void WaitForClaimedTask(Task& task, uint32_t sliceMs);
+
+    // Head of the lock-free stack of waiting tasks. Callers push at the head;
+    // tasks leave it only under lock_ (the audio thread's pass, or a caller
+    // taking its task back), so a task cannot leave and come back between a
+    // remover's read and its compare-and-swap: a plain pointer is ABA-safe.
+    std::atomic<Task*> pending_{nullptr};
+    std::atomic<bool> audioRunning_{false};
+    std::atomic<bool> directMode_{false};
+    std::atomic<std::thread::id> audioThreadId_{};
+    std::atomic<int32_t> directCount_{0};
+    // Serialises direct execution and direct mode; the audio thread only tries
+    // it, and skips its pass when it is held.
+    std::recursive_mutex lock_;
+    std::atomic<const DeviceInfo*> device_;
+    std::atomic<uint32_t> timeoutCount_{0};
+};

@@ -1,0 +1,416 @@
+// The task queue against a real render thread: a std::thread that loops over
+// render blocks the way the engine's render call does (register, render, serve
+// the queue), either freely or one block at a time on request.
+
+#include "engine/core/BAudioTaskQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class RenderThread {
+public:
+    enum Mode { kFreeRunning, kStepping };
+
+    RenderThread(BAudioTaskQueue& queue, Mode mode) : queue_(queue), mode_(mode)
+    {
+        thread_ = std::thread([this] { Loop(); });
+        if (mode_ == kStepping)
+            Step(); // registered from here on
+        else
+            while (blocks_.load() == 0)
+                std::this_thread::yield();
+    }
+    ~RenderThread() { Stop(); }
+
+    // Runs one block and returns when it is done.
+    void Step()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const uint64_t target = ++requested_;
+        wake_.notify_all();
+        done_.wait(lock, [&] { return completed_ >= target; });
+    }
+
+    // A clean stop tells the queue and serves the waiting tasks once more, as
+    // the device thread does when it stops; otherwise the thread just vanishes.
+    void Stop(bool clean = true)
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            clean_ = clean;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    std::thread::id GetId() const { return id_.load(); }
+    bool InBlock() const { return inBlock_.load(); }
+    bool SawDirectTasks() const { return sawDirect_.load(); }
+
+private:
+    void Loop()
+    {
+        id_.store(std::this_thread::get_id());
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (mode_ == kStepping)
+                    wake_.wait(lock, [&] { return stop_ || requested_ > completed_; });
+                if (stop_)
+                    break;
+            }
+            queue_.RegisterAudioThread();
+            if (queue_.HasDirectTasks())
+                sawDirect_.store(true); // the engine would leave this block alone
+            inBlock_.store(true);
+            std::this_thread::yield(); // the block's rendering
+            inBlock_.store(false);
+            queue_.ProcessPending();
+            blocks_.fetch_add(1);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ++completed_;
+            }
+            done_.notify_all();
+            if (mode_ == kFreeRunning)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        if (clean_) {
+            queue_.MarkStopped();
+            queue_.ProcessPending();
+        }
+    }
+
+    BAudioTaskQueue& queue_;
+    Mode mode_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    uint64_t requested_ = 0;
+    uint64_t completed_ = 0;
+    bool stop_ = false;
+    bool clean_ = true;
+    std::atomic<uint64_t> blocks_{0};
+    std::atomic<std::thread::id> id_{};
+    std::atomic<bool> inBlock_{false};
+    std::atomic<bool> sawDirect_{false};
+};
+
+// A device whose buffer gives the shortest wait (512 frames at 44.1 kHz: 300 ms).
+class ShortBufferDevice : public BAudioTaskQueue::DeviceInfo {
+public:
+    uint32_t GetBufferFrames() const override { return 512; }
+    double GetSampleRate() const override { return 44100.0; }
+    bool IsProcessingInactive() const override { return inactive; }
+    bool inactive = false;
+};
+
+void WaitUntil(const std::function<bool()>& condition)
+{
+    while (!condition())
+        std::this_thread::yield();
+}
+
+TEST(BAudioTaskQueue, TimeoutFollowsTheDeviceBuffer)
+{
+    struct Case {
+        uint32_t frames;
+        double rate;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {512, 44100.0, 300},    // 150 ms: the floor applies
+        {8192, 22050.0, 4800},  // exactly 4800 ms
+        {1024, 48000.0, 300},
+        {65536, 44100.0, 8000}, // the ceiling
+        {0, 48000.0, 8000},     // unknown buffer
+        {512, 0.0, 8000},       // unknown rate
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BAudioTaskQueue::ComputeTimeoutMs(c.frames, c.rate), c.expected) << c.frames << " @ " << c.rate;
+}
+
+TEST(BAudioTaskQueue, RunsTasksBetweenBlocksOnTheRenderThread)
+{
+    BAudioTaskQueue queue;
+    RenderThread render(queue, RenderThread::kFreeRunning);
+    int ran = 0; // touched only by the task, so by one thread at a time
+    bool alwaysBetweenBlocks = true;
+    bool alwaysOnRenderThread = true;
+    for (int i = 0; i < 50; ++i) {
+        BAudioTaskQueue::Task task([&] {
+            ++ran;
+            alwaysBetweenBlocks = alwaysBetweenBlocks && !render.InBlock();
+            alwaysOnRenderThread = alwaysOnRenderThread && std::this_thread::get_id() == render.GetId();
+        });
+        queue.RunSync(task);
+        EXPECT_EQ(ran, i + 1); // done by the time RunSync returns
+    }
+    EXPECT_TRUE(alwaysBetweenBlocks);
+    EXPECT_TRUE(alwaysOnRenderThread);
+    EXPECT_EQ(queue.GetTimeoutCount(), 0u);
+}
+
+TEST(BAudioTaskQueue, CallersOnManyThreadsEachRunOnceOnTheRenderThread)
+{
+    BAudioTaskQueue queue;
+    RenderThread render(queue, RenderThread::kFreeRunning);
+    constexpr int kThreads = 8;
+    constexpr int kTasksEach = 100;
+    int total = 0; // unguarded: only the render thread may touch it
+    std::atomic<int> elsewhere{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t) {
+        callers.emplace_back([&] {
+            for (int i = 0; i < kTasksEach; ++i) {
+                BAudioTaskQueue::Task task([&] {
+                    ++total;
+                    if (std::this_thread::get_id() != render.GetId())
+                        elsewhere.fetch_add(1);
+                });
+                queue.RunSync(task);
+            }
+        });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(total, kThreads * kTasksEach);
+    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_EQ(queue.CountPending(), 0u);
+}
+
+TEST(BAudioTaskQueue, StoppedAudioThreadLeavesTheTaskToTheCaller)
+{
+    BAudioTaskQueue queue;
+    bool directDuringRun = false;
+    std::thread::id ranOn;
+    BAudioTaskQueue::Task task([&] {
+        directDuringRun = queue.HasDirectTasks();
+        ranOn = std::this_thread::get_id();
+    });
+    queue.RunSync(task);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(directDuringRun);
+    EXPECT_FALSE(queue.HasDirectTasks());
+    EXPECT_FALSE(task.doneEvent.has_value()); // nothing was queued
+}
+
+TEST(BAudioTaskQueue, TaskPostedFromTheAudioThreadRunsAtOnce)
+{
+    BAudioTaskQueue queue;
+    RenderThread render(queue, RenderThread::kFreeRunning);
+    bool innerRan = false;
+    bool innerOnAudioThread = false;
+    bool innerQueued = true;
+    BAudioTaskQueue::Task outer([&] {
+        BAudioTaskQueue::Task inner([&] {
+            innerRan = true;
+            innerOnAudioThread = queue.IsAudioThread();
+        });
+        queue.RunSync(inner); // would never return if it waited for this very thread
+        innerQueued = inner.doneEvent.has_value();
+    });
+    queue.RunSync(outer);
+    EXPECT_TRUE(innerRan);
+    EXPECT_TRUE(innerOnAudioThread);
+    EXPECT_FALSE(innerQueued);
+    EXPECT_FALSE(queue.IsAudioThread());
+}
+
+TEST(BAudioTaskQueue, DirectModeAndInactiveDeviceRunInTheCaller)
+{
+    for (const bool viaDevice : {false, true}) {
+        ShortBufferDevice device;
+        BAudioTaskQueue queue(&device);
+        RenderThread render(queue, RenderThread::kFreeRunning);
+        if (viaDevice)
+            device.inactive = true;
+        else
+            queue.SetDirectMode(true);
+        std::thread::id ranOn;
+        BAudioTaskQueue::Task task([&] { ranOn = std::this_thread::get_id(); });
+        queue.RunSync(task);
+        EXPECT_EQ(ranOn, std::this_thread::get_id()) << (viaDevice ? "inactive device" : "direct mode");
+        queue.SetDirectMode(false);
+        device.inactive = false;
+        queue.RunSync(task);
+        EXPECT_EQ(ranOn, render.GetId()) << (viaDevice ? "inactive device" : "direct mode");
+    }
+}
+
+TEST(BAudioTaskQueue, WaitingTasksRunInTheNextPassLastPushedFirst)
+{
+    BAudioTaskQueue queue;
+    RenderThread render(queue, RenderThread::kStepping);
+    std::vector<int> order; // written by the render thread only
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 3; ++i) {
+        callers.emplace_back([&queue, &order, i] {
+            BAudioTaskQueue::Task task([&order, i] { order.push_back(i); });
+            queue.RunSync(task);
+        });
+        WaitUntil([&] { return queue.CountPending() == static_cast<size_t>(i + 1); });
+    }
+    render.Step();
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(order, (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(queue.CountPending(), 0u);
+}
+
+TEST(BAudioTaskQueue, StoppingAudioThreadServesTheTasksStillWaiting)
+{
+    ShortBufferDevice device;
+    BAudioTaskQueue queue(&device);
+    RenderThread render(queue, RenderThread::kStepping);
+    std::thread::id ranOn;
+    std::thread caller([&] {
+        BAudioTaskQueue::Task task([&] { ranOn = std::this_thread::get_id(); });
+        queue.RunSync(task);
+    });
+    WaitUntil([&] { return queue.CountPending() == 1; });
+    const std::thread::id renderId = render.GetId();
+    render.Stop(); // MarkStopped, then one more pass
+    caller.join();
+    EXPECT_EQ(ranOn, renderId);
+    EXPECT_EQ(queue.GetTimeoutCount(), 0u);
+    EXPECT_FALSE(queue.IsAudioRunning());
+}
+
+// An audio thread that registered and then stopped answering: each caller runs
+// its own task once after the wait, takes it back out of the queue, and the
+// queue counts the audio thread as stopped.
+TEST(BAudioTaskQueue, TimedOutTasksRunOnceInTheirCallersAndLeaveTheQueue)
+{
+    ShortBufferDevice device;
+    BAudioTaskQueue queue(&device);
+    RenderThread render(queue, RenderThread::kStepping);
+
+    constexpr int kCallers = 3;
+    std::atomic<int> runs[kCallers] = {};
+    std::atomic<int> ranInCaller{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+        callers.emplace_back([&, i] {
+            const std::thread::id me = std::this_thread::get_id();
+            BAudioTaskQueue::Task task([&, i, me] {
+                runs[i].fetch_add(1);
+                if (std::this_thread::get_id() == me)
+                    ranInCaller.fetch_add(1);
+            });
+            queue.RunSync(task);
+        });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+
+    for (int i = 0; i < kCallers; ++i)
+        EXPECT_EQ(runs[i].load(), 1) << i;
+    EXPECT_EQ(ranInCaller.load(), kCallers);
+    EXPECT_EQ(queue.CountPending(), 0u);
+    EXPECT_GE(queue.GetTimeoutCount(), 1u);
+    EXPECT_FALSE(queue.IsAudioRunning());
+
+    // Until the audio thread registers again, tasks run at once in the caller.
+    const uint32_t timeouts = queue.GetTimeoutCount();
+    std::thread::id ranOn;
+    BAudioTaskQueue::Task next([&] { ranOn = std::this_thread::get_id(); });
+    queue.RunSync(next);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(queue.GetTimeoutCount(), timeouts);
+
+    // The audio thread's next pass finds nothing left to run.
+    render.Step();
+    for (int i = 0; i < kCallers; ++i)
+        EXPECT_EQ(runs[i].load(), 1) << i;
+    EXPECT_TRUE(queue.IsAudioRunning());
+}
+
+// The render thread takes the task just before the caller gives up: the task
+// must run only there, and the caller must wait for it to finish.
+TEST(BAudioTaskQueue, TaskTakenByTheAudioThreadAtTheTimeoutRunsOnlyThere)
+{
+    ShortBufferDevice device;
+    BAudioTaskQueue queue(&device);
+    RenderThread render(queue, RenderThread::kFreeRunning);
+    std::atomic<int> runs{0};
+    std::atomic<bool> finished{false};
+    std::thread::id ranOn;
+    BAudioTaskQueue::Task task([&] {
+        runs.fetch_add(1);
+        ranOn = std::this_thread::get_id();
+        WaitUntil([&] { return queue.GetTimeoutCount() > 0; }); // outlast the caller's wait
+        finished.store(true);
+    });
+    queue.RunSync(task);
+    EXPECT_TRUE(finished.load());
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(ranOn, render.GetId());
+    EXPECT_TRUE(queue.IsAudioRunning()); // it answered, late
+}
+
+// While a task runs in a caller's thread because the audio thread counted as
+// stopped, a render that starts meanwhile is told so and serves no tasks.
+TEST(BAudioTaskQueue, DirectTaskKeepsTheRenderOut)
+{
+    BAudioTaskQueue queue;
+    std::atomic<bool> directRunning{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> directDone{false};
+    std::atomic<bool> queuedRanBeforeDirectDone{false};
+
+    std::thread first([&] {
+        BAudioTaskQueue::Task task([&] {
+            directRunning.store(true);
+            WaitUntil([&] { return release.load(); });
+            directDone.store(true);
+        });
+        queue.RunSync(task); // the audio thread is not running: direct
+    });
+    WaitUntil([&] { return directRunning.load(); });
+
+    RenderThread render(queue, RenderThread::kStepping); // registers while the direct task runs
+    EXPECT_TRUE(render.SawDirectTasks());
+    std::thread second([&] {
+        BAudioTaskQueue::Task task([&] { queuedRanBeforeDirectDone.store(!directDone.load()); });
+        queue.RunSync(task);
+    });
+    WaitUntil([&] { return queue.CountPending() == 1; });
+    render.Step(); // skipped: the direct task still runs
+    EXPECT_EQ(queue.CountPending(), 1u);
+
+    release.store(true);
+    first.join();
+    render.Step();
+    second.join();
+    EXPECT_FALSE(queuedRanBeforeDirectDone.load());
+    EXPECT_EQ(queue.CountPending(), 0u);
+}
+
+TEST(BAudioTaskQueue, WorkThatThrowsOnTheAudioThreadIsReportedToItsCaller)
+{
+    BAudioTaskQueue queue;
+    RenderThread render(queue, RenderThread::kFreeRunning);
+    BAudioTaskQueue::Task failing([] { throw std::runtime_error("swap failed"); });
+    EXPECT_THROW(queue.RunSync(failing), std::runtime_error);
+
+    int ran = 0;
+    BAudioTaskQueue::Task next([&] { ++ran; });
+    queue.RunSync(next);
+    EXPECT_EQ(ran, 1);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#pragma once
+// Root of every modulator (LFOs, envelopes, step modulator, envelope follower,
+// glide, external sources, zone envelopes). A modulator renders one value per
+// 32-sample control tick; its targets are entries inside the object
+// (BContModTargets<X,N>), which the target pass walks to write the modulated
+// values of the destinations.
+
+#include "engine/core/BSoundObj.h"
+#include "engine/memory/BHeapMem.h"
+#include "engine/modulation/BContModTarget.h"
+
+#include <cstdint>
+
+class BEngine;
+class BParModBase;
+
+// A modulator's running position as its kind understands it: a cycle phase,
+// or an envelope's level with its stage and position words.
+struct BModPhase {
+    double value = 0.0;
+    uint32_t words[3] = {};
+};
+
+// What a target pass writes: one row of control values per destination number
+// (16 x target id + sub-slot). The voice render's slot table implements it.
+class BModDestinations {
+public:
+    // The row of a destination for the current render, holding its current
+    // values (the unmodulated value when nothing wrote it yet); null when the
+    // destination does not exist for this voice.
+    virtual float* GetRow(int32_t destination) = 0;
+    // The target count of the group's modulator in slot `slot` 0..47, 0 when
+    // there is none: an entry of id 21 feeds that many destinations.
+    virtual int32_t GetModulatorTargetCount(int32_t slot) = 0;
+
+protected:
+    ~BModDestinations() = default;
+};
+
+class BContMod : public BSoundObj {
+public:
+    // Capability bits.
+    static constexpr uint32_t kLfoInputs = 0x01;
+    static constexpr uint32_t kEnvelopeInputs = 0x02;
+    static constexpr uint32_t kZoneEnvelope = 0x04;
+    static constexpr uint32_t kStepValueInputs = 0x08;
+    static constexpr uint32_t kGlide = 0x10;
+    static constexpr uint32_t kNeedsVoiceAudio = 0x20;
+    static constexpr uint32_t kFrequencyInput = 0x40;
+    static constexpr uint32_t kShareable = 0x80;
+    static constexpr uint32_t kMultiStage = 0x100;
+
+    // The shared output: 1024 values, then the count written and the stamp
+    // of the block that wrote them.
+    static constexpr int32_t kSharedValues = 1024;
+    static constexpr int32_t kSharedCountWord = 1024;
+    static constexpr int32_t kSharedStampWord = 1025;
+    static constexpr uint32_t kSharedBufferBytes = (kSharedValues + 2) * sizeof(float);
+
+    // The output buffer takes its memory from the engine pool.
+    BContMod();
+    ~BContMod() override = default;
+
+    // Stores the control rate and forgets the voice copies.
+    void SetValue(float value) override;
+    // Copies `disabled`, marks the state as copied and, when both have the same
+    // number of entries, each entry's amount and the carried option bit.
+    void CopyState(const BSoundObj& other) override;
+    // Same type code and same group object.
+    bool IsSameKind(const BSoundObj& other) const override;
+
+    // Runs continuously (the frequency-driven kinds).
+    virtual bool IsActive() const { return false; }
+    // Writes `count` values, one per control tick.
+    virtual void Render(float* output, int32_t count) = 0;
+    virtual void SetPhase(const BModPhase& phase) = 0;
+    virtual void GetPhase(BModPhase& phase) = 0;
+    virtual void ReservedFirst() {}
+    // A value the source holds besides its output (an external source's next
+    // value); 0 for the others.
+    virtual float GetAuxValue() const { return 0.0f; }
+    // The output does not change in this block: nothing needs rendering and
+    // GetConstantOutput gives it.
+    virtual bool IsOutputConstant() const { return false; }
+    // The values about to be rendered are all equal.
+    virtual bool IsOutputConstantHeld() const { return false; }
+    virtual float GetConstantOutput() const { return 0.0f; }
+    virtual void ReservedSecond() {}
+    // Note start at sample offset `offset`: back to the start state.
+    virtual void ClearRetrigger(int32_t offset) { stateCopied = 0; }
+    // Note end at sample offset `offset`.
+    virtual void NoteOff(int32_t offset) {}
+    virtual bool IsFinished() const { return true; }
+    // A voice runs the modulator only while this holds.
+    virtual bool ShouldRun() const { return true; }
+    // Takes the running phase and rate state of a modulator of the same kind.
+    virtual void CopyPhaseState(const BContMod& other) = 0;
+    virtual int32_t GetTargetCount() const = 0;
+    // Writes {first entry, count} into `span` and returns it.
+    virtual BContModTargetSpan& GetTargets(BContModTargetSpan& span) = 0;
+
+    // Copies target id, sub-index, options, the reserved bytes and the amount of
+    // the block's assignments below its count into the entries.
+    void FillTargets(const BParModBase& block);
+    // Copies only the amounts of the assignments below the block's count.
+    void UpdateTargetAmounts(const BParModBase& block);
+    // Whether every entry still names what the block's assignment at its
+    // position names: same id, same sub-index for the indexed ids and the same
+    // identity option bits.
+    bool TargetsMatch(const BParModBase& block);
+    void SetTargetEngine(BEngine* engine);
+    // On: allocates the shared output (stamp and count cleared) unless held and
+    // marks the modulator shared. Off: frees it and unshares. Returns 0, or 1
+    // when the memory could not be had (the modulator stays unshared).
+    int32_t SetSharedOutput(bool on);
+
+    // The target pass of one render: each assigned entry's chain takes the
+    // destination's current value, the modulator's value (output[j], or the
+    // constant output when `output` is null) and the amount, and its result
+    // replaces the destination's value j, for j below `count`. Allocates
+    // nothing.
+    void ApplyTargets(const float* output, int32_t count, BModDestinations& destinations);
+
+    BContMod* prototype;  // the group object a voice copy was made from
+    int32_t slotPosition = -1;
+    BHeapMem outputBuffer;
+    float* sharedBuffer = nullptr;
+    int32_t voiceCopies = 0;
+    int32_t blockPadding = 0;
+    uint8_t sharedOutput = 0;
+    uint8_t stateCopied = 0;
+    uint32_t capabilityFlags = 0;
+    uint8_t awaitingValue = 0;
+};

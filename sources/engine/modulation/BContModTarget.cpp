@@ -1,0 +1,88 @@
+#include "engine/modulation/BContModTarget.h"
+
+#include "engine/memory/BPoolMem.h"
+#include "engine/memory/SampleMemory.h"
+#include "engine/parameters/ModulationTargetNames.h"
+
+#include <cstring>
+
+void BContModTargetChain::Release()
+{
+    for (BContModTargetNode*& node : nodes) {
+        delete node;
+        node = nullptr;
+    }
+    for (int32_t i = 0; i < kStorageWords; ++i) {
+        if ((ownedMask & (1u << i)) == 0)
+            continue;
+        if (void* block = GetBlock(i)) {
+            if (BPoolMem* pool = GetGlobalEnginePool())
+                pool->Free(block);
+        }
+        storage[i] = 0;
+    }
+    ownedMask = 0;
+}
+
+void BContModTargetChain::SetNode(int32_t index, BContModTargetNode* node)
+{
+    if (index < 0 || index >= kNodeCount || nodes[index] == node)
+        return;
+    delete nodes[index];
+    nodes[index] = node;
+}
+
+void BContModTargetChain::SetOwnedBlock(int32_t index, void* block)
+{
+    if (index < 0 || index >= kStorageWords)
+        return;
+    const uint8_t bit = static_cast<uint8_t>(1u << index);
+    if ((ownedMask & bit) != 0 && GetBlock(index) != block) {
+        if (BPoolMem* pool = GetGlobalEnginePool())
+            pool->Free(GetBlock(index));
+    }
+    storage[index] = reinterpret_cast<uintptr_t>(block);
+    ownedMask |= bit;
+}
+
+void* BContModTargetChain::GetBlock(int32_t index) const
+{
+    if (index < 0 || index >= kStorageWords)
+        return nullptr;
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(storage[index]));
+}
+
+float BContModTargetChain::GetRegister(int32_t word) const
+{
+    float value = 0.0f;
+    std::memcpy(&value, &storage[word], sizeof value);
+    return value;
+}
+
+void BContModTargetChain::SetRegister(int32_t word, float value)
+{
+    std::memcpy(&storage[word], &value, sizeof value);
+}
+
+float BContModTargetChain::Evaluate(float input, float modulator, float amount)
+{
+    SetRegister(kInput, input);
+    SetRegister(kOutput, input);
+    SetRegister(kModulator, modulator);
+    SetRegister(kAmount, amount);
+    for (BContModTargetNode* node = nodes[kHeadNode]; node != nullptr; node = node->next)
+        node->Process(*this);
+    workingFlags |= kEvaluated;
+    return GetRegister(kOutput);
+}
+
+int32_t BContModTarget::DestinationOf(int32_t id, int32_t subIndex)
+{
+    if (id <= 0 || id >= kModulationTargetKindCount)
+        return -1;
+    if (!IsIndexedId(id))
+        return id * kSubSlots;
+    if (subIndex < 0 || subIndex >= kSubSlots)
+        return -1;
+    return id * kSubSlots + subIndex;
+}

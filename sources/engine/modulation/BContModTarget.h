@@ -1,0 +1,117 @@
+#pragma once
+// One assignment of a modulator to a destination, with the chain of nodes that
+// turns the modulator's value into the destination's modulated value. Entries
+// live inside the modulator object, so a voice copies a modulator together
+// with its targets in one byte copy; the copies share the group object's nodes
+// and blocks, and only the group object releases them.
+
+#include <cstdint>
+
+class BEngine;
+class BContModTargetChain;
+
+// One step of a target chain. Nodes are made by the modulation set-up (never
+// on the audio thread), owned by their chain and deleted with it.
+class BContModTargetNode {
+public:
+    BContModTargetNode() = default;
+    BContModTargetNode(const BContModTargetNode&) = delete;
+    BContModTargetNode& operator=(const BContModTargetNode&) = delete;
+    virtual ~BContModTargetNode() = default;
+
+    // Reads and writes the chain's registers; must not allocate.
+    virtual void Process(BContModTargetChain& chain) = 0;
+
+    BContModTargetNode* next = nullptr;
+};
+
+class BContModTargetChain {
+public:
+    static constexpr int32_t kNodeCount = 4;
+    // The owned node that heads the list the target pass runs.
+    static constexpr int32_t kHeadNode = 1;
+    static constexpr int32_t kStorageWords = 8;
+    // Storage words 4 to 7 hold the registers as 32-bit floats.
+    enum Register : int32_t { kInput = 4, kOutput = 5, kModulator = 6, kAmount = 7 };
+    // Bits 0 to 5 of the working flags are the target's options.
+    static constexpr uint8_t kOptionBits = 0x3F;
+    // Bit 6 makes the destination count as varying.
+    static constexpr uint8_t kForceVarying = 0x40;
+    static constexpr uint8_t kEvaluated = 0x80;
+
+    BContModTargetChain() = default;
+    BContModTargetChain(const BContModTargetChain&) = delete;
+    BContModTargetChain& operator=(const BContModTargetChain&) = delete;
+    ~BContModTargetChain() { Release(); }
+
+    // Deletes the owned nodes and returns the owned storage blocks to the
+    // engine pool; the chain is empty afterwards.
+    void Release();
+
+    // Takes `node` as owned node `index` 0..3 (a node held there is deleted).
+    // Every node of the list must be one of the four or owned by one of them.
+    void SetNode(int32_t index, BContModTargetNode* node);
+    // Storage word `index` 0..7 now points to `block` of the engine pool, which
+    // the chain returns when released (an owned block held there goes first).
+    void SetOwnedBlock(int32_t index, void* block);
+    void* GetBlock(int32_t index) const;
+
+    float GetRegister(int32_t word) const;
+    void SetRegister(int32_t word, float value);
+
+    bool HasNodes() const { return nodes[kHeadNode] != nullptr; }
+    // Loads the registers (the output starts as the input), runs the node list
+    // and answers the output register: the destination's new value. Without
+    // nodes the input comes back unchanged.
+    float Evaluate(float input, float modulator, float amount);
+
+    BEngine* engine = nullptr;
+    BContModTargetNode* nodes[kNodeCount] = {};
+    uint64_t storage[kStorageWords] = {};
+    uint32_t reservedWord = 0;
+    uint8_t ownedMask = 0;
+    uint8_t workingFlags = 0;
+    uint64_t reservedField = 0;
+};
+
+class BContModTarget {
+public:
+    // An entry of this id modulates the intensities of another modulator's
+    // entries: subIndex names that modulator's group slot.
+    static constexpr int32_t kModulatorIntensityId = 21;
+    // Destination ids 207..222: the intensity of entry 0..15 of a modulator.
+    static constexpr int32_t kFirstEntryIntensityId = 207;
+    static constexpr int32_t kSubSlots = 16;
+    // Option bits compared when a rebuild decides whether the list still fits.
+    static constexpr uint8_t kIdentityOptionBits = 0x06;
+    // The option bit that CopyState carries over.
+    static constexpr uint8_t kCopiedOptionBit = 0x02;
+
+    // Ids whose entries choose one of 16 destinations with subIndex.
+    static constexpr bool IsIndexedId(int32_t id)
+    {
+        return (id >= 21 && id <= 23) || (id >= 26 && id <= 128) || (id >= 131 && id <= 162) || id == 170 ||
+               (id >= 173 && id <= 204);
+    }
+    // The destination number 16 x id + sub-slot of `id` with `subIndex`; -1
+    // when that names no destination (id 0 or out of range, or an indexed id
+    // whose sub-index is not 0..15).
+    static int32_t DestinationOf(int32_t id, int32_t subIndex);
+
+    BContModTarget() = default;
+    BContModTarget(const BContModTarget&) = delete;
+    BContModTarget& operator=(const BContModTarget&) = delete;
+
+    int32_t targetId = 0;  // 0: unassigned
+    int8_t subIndex = 0;
+    uint8_t options = 0;
+    uint16_t reserved = 0;
+    float amount = 0.0f;
+    BContModTargetChain chain;
+};
+
+// The entries of one modulator: where they start and how many there are.
+struct BContModTargetSpan {
+    BContModTarget* entries = nullptr;
+    int32_t count = 0;
+};

@@ -1,0 +1,271 @@
+#include "engine/modulation/BZEnvMod.h"
+
+#include "engine/patch/BZoneLevelEnv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+int32_t PointCount(const BZoneLevelEnv* envelope)
+{
+    return envelope != nullptr && envelope->points != nullptr ? std::max<int32_t>(envelope->pointCount, 0) : 0;
+}
+
+int32_t ClampToInt32(double value)
+{
+    constexpr double low = std::numeric_limits<int32_t>::min();
+    constexpr double high = std::numeric_limits<int32_t>::max();
+    if (!(value >= low))
+        return std::numeric_limits<int32_t>::min();
+    if (value > high)
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
+
+// trunc(position + fraction), kept inside the position's range.
+int32_t WholePosition(int32_t position, float fraction)
+{
+    return ClampToInt32(std::trunc(static_cast<double>(position) + fraction));
+}
+
+} // namespace
+
+BZEnvMod::BZEnvMod()
+{
+    capabilityFlags |= kZoneEnvelope;
+}
+
+float BZEnvMod::FastExp(float z)
+{
+    // 2^t through the float's exponent field with a parabolic correction of
+    // the mantissa; t is kept where the bit pattern stays a finite normal.
+    const float t = std::clamp(z * 1.442695f, -126.0f, 127.99f);
+    const float n = std::floor(t);
+    const float f = t - n;
+    const auto bits = static_cast<int32_t>((t + 127.0f - 0.33971f * (f - f * f)) * 8388608.0f);
+    float result = 0.0f;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
+bool BZEnvMod::HasValidSegment() const
+{
+    return segment >= 0 && segment < PointCount(envelope);
+}
+
+void BZEnvMod::ComputeCurveBase()
+{
+    curveBase = FastExp(std::fabs(16.0f * envelope->points[segment].curve));
+}
+
+bool BZEnvMod::IsInSegment(int32_t index, int32_t place) const
+{
+    const int32_t count = PointCount(envelope);
+    if (index < 0 || index >= count)
+        return false;
+    const int32_t own = envelope->points[index].position;
+    if (index == 0 && place < own)
+        return true;
+    if (index == count - 1)
+        return place >= own;
+    const int32_t next = envelope->points[index + 1].position;
+    return next >= own ? place >= own && place < next : place >= next && place < own;
+}
+
+int32_t BZEnvMod::FindSegment(int32_t place) const
+{
+    const int32_t count = PointCount(envelope);
+    if (count == 0)
+        return 0;
+    if (IsInSegment(segment, place))
+        return segment;
+    for (int32_t i = std::max(segment + 1, 0); i < count; ++i) {
+        if (IsInSegment(i, place))
+            return i;
+    }
+    for (int32_t i = 0; i < std::min(segment, count); ++i) {
+        if (IsInSegment(i, place))
+            return i;
+    }
+    return 0;
+}
+
+void BZEnvMod::UpdateSegment()
+{
+    const int32_t previous = segment;
+    segment = FindSegment(position);
+    if (segment != previous && HasValidSegment()) {
+        segmentChanged = true;
+        ComputeCurveBase();
+    }
+}
+
+void BZEnvMod::SetPosition(int32_t offset)
+{
+    fraction = 0.0f;
+    position = reverseLength > 0 ? reverseLength - offset : offset;
+    UpdateSegment();
+}
+
+bool BZEnvMod::GetEnvelopeFlag() const
+{
+    return envelope != nullptr && envelope->firstFlag != 0;
+}
+
+void BZEnvMod::ClearRetrigger(int32_t offset)
+{
+    BContMod::ClearRetrigger(offset);
+    if (envelope == nullptr)
+        return;
+    released = false;
+    segment = 0;
+    const int32_t start = reverseLength >= 1 ? reverseLength - offset : offset;
+    segment = FindSegment(start);
+    if (HasValidSegment())
+        ComputeCurveBase();
+    countdown = 0;
+    position = start;
+    fraction = 0.0f;
+}
+
+void BZEnvMod::NoteOff(int32_t offset)
+{
+    if (envelope == nullptr)
+        return;
+    released = true;
+    const int32_t releasePoint = envelope->releasePoint;
+    // A release point past the points (a stale index) is ignored.
+    if (releasePoint >= 0 && releasePoint < PointCount(envelope)) {
+        position = envelope->points[releasePoint].position;
+        fraction = 0.0f;
+        UpdateSegment();
+    }
+}
+
+float BZEnvMod::ValueAt(double place) const
+{
+    const BZoneEnvPoint* points = envelope->points;
+    const BZoneEnvPoint& here = points[segment];
+    if (segment >= PointCount(envelope) - 1)
+        return here.value;
+    const BZoneEnvPoint& next = points[segment + 1];
+    const float a = here.value;
+    const float d = next.value - a;
+    if (next.position == here.position)
+        return a;
+    const auto x = static_cast<float>((place - here.position) / (static_cast<double>(next.position) - here.position));
+    float k = 16.0f * here.curve;
+    if (d < 0.0f)
+        k = -k;
+    const float spread = curveBase - 1.0f;
+    if (spread != 0.0f) {
+        if (k > 0.01f)
+            return a + d * (FastExp(k * x) - 1.0f) / spread;
+        if (k < -0.01f)
+            return a + d * (1.0f - (FastExp((x - 1.0f) * k) - 1.0f) / spread);
+    }
+    return a + d * x;
+}
+
+void BZEnvMod::Render(float* output, int32_t count)
+{
+    segmentChanged = false;
+    if (envelope == nullptr)
+        return;
+    if (envelope->changed != 0) {
+        segment = -1;
+        UpdateSegment();
+        envelope->changed = 0;
+    }
+    const int32_t points = PointCount(envelope);
+    if (segment < 0 || segment >= points)
+        return;
+
+    const int32_t loopEnd = envelope->releasePoint >= 0 ? envelope->releasePoint : points + 1;
+    const bool looping = envelope->loopOn != 0 && envelope->loopLength >= 1;
+    const int64_t loopTurn = static_cast<int64_t>(envelope->loopStart) + envelope->loopLength;
+    if (static_cast<double>(position) + fraction < 0.0)
+        fraction = -static_cast<float>(position);
+
+    int32_t remaining = renderLength;
+    int32_t written = 0;
+    while (remaining > 0) {
+        const int32_t chunk = std::clamp(countdown, 0, remaining);
+        int32_t whole = WholePosition(position, fraction);
+        if (looping && segment < loopEnd && whole >= loopTurn) {
+            const float carried = std::trunc(fraction);
+            int64_t moved = static_cast<int64_t>(position) + static_cast<int64_t>(carried);
+            fraction -= carried;
+            moved -= envelope->loopLength;
+            position = static_cast<int32_t>(std::clamp<int64_t>(moved, 0, std::numeric_limits<int32_t>::max()));
+            whole = WholePosition(position, fraction);
+        }
+        if (!IsInSegment(segment, whole)) {
+            const int32_t old = position;
+            position = whole;
+            fraction -= static_cast<float>(static_cast<double>(whole) - old);
+            UpdateSegment();
+        }
+        if (countdown < 1) {
+            countdown = kSamplesPerValue;
+            const float value = ValueAt(static_cast<double>(position) + fraction);
+            // The values never run past the room the caller gave.
+            if (written < count)
+                output[written] = value;
+            ++written;
+        }
+        float step = playRate;
+        if (rateBuffer != nullptr)
+            step *= rateBuffer[(renderLength - remaining) / kSamplesPerValue];
+        fraction += static_cast<float>(chunk) * step;
+        countdown -= chunk;
+        remaining -= chunk;
+    }
+    const double total = static_cast<double>(position) + fraction;
+    const int32_t whole = ClampToInt32(std::trunc(total));
+    fraction = static_cast<float>(total - whole);
+    position = whole;
+}
+
+bool BZEnvMod::IsOutputConstant() const
+{
+    if (envelope == nullptr || !HasValidSegment())
+        return true;
+    if (envelope->changed != 0 || segment < PointCount(envelope) - 1 || envelope->loopOn != 0)
+        return false;
+    return true;
+}
+
+bool BZEnvMod::IsOutputConstantHeld() const
+{
+    if (envelope == nullptr || !HasValidSegment())
+        return true;
+    if (segmentChanged)
+        return false;
+    const int32_t next = segment < PointCount(envelope) - 1 ? segment + 1 : segment;
+    return std::fabs(envelope->points[segment].value - envelope->points[next].value) <= 0.001f;
+}
+
+float BZEnvMod::GetConstantOutput() const
+{
+    if (envelope == nullptr || !HasValidSegment())
+        return 0.0f;
+    return envelope->points[segment].value;
+}
+
+bool BZEnvMod::IsFinished() const
+{
+    if (envelope == nullptr || !released)
+        return false;
+    if (envelope->loopOn != 0 && envelope->loopLength > 0)
+        return false;
+    const int32_t points = PointCount(envelope);
+    for (int32_t i = std::max(segment, 0); i < points; ++i) {
+        if (!(envelope->points[i].value < -0.999f))
+            return false;
+    }
+    return true;
+}

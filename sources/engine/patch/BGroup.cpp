@@ -1,0 +1,172 @@
+#include "engine/patch/BGroup.h"
+
+#include "engine/core/BSoundObj.h"
+#include "engine/memory/BPoolMem.h"
+#include "engine/memory/SampleMemory.h"
+#include "formats/serialization/BSerError.h"
+
+const char* const BGroup::kDefaultModulationScript =
+    "on modulate\r\n"
+    "    $out := $in * (1.0 - (1.0 - $signal) * ...\r\n"
+    "         $intensity)\r\n"
+    "end on\r\n";
+
+BGroup::BGroup() : serialNumber(NextObjectSerial())
+{
+    Reset();
+    for (int64_t& index : indexes)
+        index = -1;
+    modulationScripts.emplace_back(kDefaultModulationScript);
+    automation.SetAllocator(GetGlobalEnginePool());
+    if (!automation.IsAllocated())
+        automation.SetCapacity(kAutomationCapacity);
+}
+
+BGroup::~BGroup()
+{
+    FreeOwnedObject();
+    ReleaseModuleSlots();
+}
+
+void BGroup::Reset()
+{
+    name = kDefaultName;
+    volume = 0.5f;
+    pan = 0.0f;
+    tune = 1.0f;
+    midiChannel = -1;
+    output = -1;
+    soloed = 0;
+    muted = 0;
+    effectiveMute = 0;
+    sampleChannelCount = 0;
+    keyTracking = 1;
+    reverse = 0;
+    releaseTrigger = 0;
+    releaseTriggerNoteMonophonic = 1;
+    rlsTrigCounter = 0;
+    voiceGroup = -1;
+    interpQuality = 0;
+    fxIdxAmpSplitPoint = kDefaultAmpSplitPoint;
+    invertPhase = 0;
+    swapChannels = 0;
+    storedVersion = kVersion;
+
+    for (BParStartCriteria& criteria : startCriteria)
+        criteria.SetDefaults();
+    sourceMode.SetDefaults();
+    sendLevels.SetDefaults();
+    // The running effect instances go with their parameter blocks.
+    for (BModuleSlot& slot : effectInstances)
+        slot.Release();
+    insertEffects.Clear();
+    internalModulators.Clear();
+    externalModulators.Clear();
+    automation.Free();
+    for (int32_t channels = 1; channels <= kRoutingCount; ++channels)
+        GetOutputRouting(channels)->Clear();
+}
+
+BGroupOutputRoutingBase* BGroup::GetOutputRouting(int32_t channels)
+{
+    return const_cast<BGroupOutputRoutingBase*>(static_cast<const BGroup*>(this)->GetOutputRouting(channels));
+}
+
+const BGroupOutputRoutingBase* BGroup::GetOutputRouting(int32_t channels) const
+{
+    switch (channels) {
+    case 1: return &outRouting1;
+    case 2: return &outRouting2;
+    case 3: return &outRouting3;
+    case 4: return &outRouting4;
+    case 5: return &outRouting5;
+    case 6: return &outRouting6;
+    case 7: return &outRouting7;
+    case 8: return &outRouting8;
+    case 9: return &outRouting9;
+    case 10: return &outRouting10;
+    case 11: return &outRouting11;
+    case 12: return &outRouting12;
+    case 13: return &outRouting13;
+    case 14: return &outRouting14;
+    case 15: return &outRouting15;
+    case 16: return &outRouting16;
+    default: return nullptr;
+    }
+}
+
+BParStartCriteria* BGroup::GetStartCriteria(int32_t index)
+{
+    return index >= 0 && index < kStartCriteria ? &startCriteria[index] : nullptr;
+}
+
+BModuleSlot* BGroup::GetModulatorInstance(int32_t slot)
+{
+    return slot >= 0 && slot < kModulatorSlots ? &modulatorInstances[slot] : nullptr;
+}
+
+BModuleSlot* BGroup::GetEffectInstance(int32_t slot)
+{
+    return slot >= 0 && slot < kInsertEffectSlots ? &effectInstances[slot] : nullptr;
+}
+
+int64_t* BGroup::GetIndex(int32_t which)
+{
+    return which >= 0 && which < kIndexCount ? &indexes[which] : nullptr;
+}
+
+float* BGroup::GetDynamicsValue(int32_t index)
+{
+    return index >= 0 && index < BParGroupDynamics::kValueCount ? &dynamics.values[index] : nullptr;
+}
+
+void BGroup::ReleaseModuleSlots()
+{
+    for (BModuleSlot& slot : modulatorInstances)
+        slot.Release();
+    for (BModuleSlot& slot : effectInstances)
+        slot.Release();
+}
+
+void BGroup::FreeOwnedObject()
+{
+    if (ownedObject != nullptr) {
+        BSoundObj* object = ownedObject;
+        ownedObject = nullptr;
+        object->~BSoundObj();
+        if (BPoolMem* pool = GetGlobalEnginePool())
+            pool->Free(object);
+    }
+    ownedObjectSize = 0;
+    ownedObjectKeep = 0;
+}
+
+void BGroup::ReadMainSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
+{
+    throw SER::BStreamBadRead();
+}
+
+void BGroup::ReadExtraSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
+{
+    throw SER::BStreamBadRead();
+}
+
+void BGroup::ReadChildSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
+{
+    throw SER::BStreamBadRead();
+}
+
+void BGroup::WriteMainSection(OV::GP::Stream&, PatchStreamContext*)
+{
+    throw SER::BStreamBadWrite();
+}
+
+void BGroup::WriteExtraSection(OV::GP::Stream&, PatchStreamContext*)
+{
+    throw SER::BStreamBadWrite();
+}
+
+void BGroup::WriteChildSection(OV::GP::Stream&, PatchStreamContext*)
+{
+    throw SER::BStreamBadWrite();
+}

@@ -1,0 +1,198 @@
+#pragma once
+// A group of zones: what its zones share (source mode, modulators, insert
+// effects, start criteria, output routing for every channel count, the
+// modulation scripts) and the run-time state the renderer keeps beside it.
+// Groups belong to their program's group vector; they are created and
+// deleted on the editing thread while the engine does not use them.
+
+#include "engine/memory/BHeapArray.h"
+#include "engine/memory/BPoolString.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BParFXInsertKinds.h"
+#include "engine/parblocks/BParGroupDynamics.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/parblocks/BParStartCriteria.h"
+#include "engine/parblocks/BParameterArraySer.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BEngineObj.h"
+#include "engine/patch/BGroupOutputRouting.h"
+#include "engine/patch/BModuleSlot.h"
+#include "engine/patch/BObjectSerial.h"
+#include "formats/serialization/BSerializableStructured.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class BSoundObj;
+
+class BGroup : public BEngineObj, public SER::BSerializableStructured {
+public:
+    static constexpr uint16_t kChunkId = 4;
+    static constexpr uint16_t kVersion = 149;
+    static constexpr int32_t kInsertEffectSlots = 8;
+    static constexpr int32_t kInternalModulators = 16;
+    static constexpr int32_t kExternalModulators = 32;
+    static constexpr int32_t kModulatorSlots = kInternalModulators + kExternalModulators;
+    static constexpr int32_t kStartCriteria = BParStartCriteria::kPerGroup;
+    static constexpr int32_t kRoutingCount = 16;
+    static constexpr int32_t kIndexCount = 12;
+    static constexpr int32_t kAutomationCapacity = 16;
+    static constexpr int32_t kDefaultAmpSplitPoint = 6;
+    static constexpr const char* kDefaultName = "default group";
+    static const char* const kDefaultModulationScript;
+
+    // Ends with the reset; the twelve indexes are -1, the script list holds
+    // the default modulation script.
+    BGroup();
+    // Processing objects back to the process-wide engine pool, parameter
+    // blocks destroyed.
+    ~BGroup() override;
+
+    uint16_t GetChunkId() const override { return kChunkId; }
+    uint16_t GetVersion() const override { return kVersion; }
+
+    // The group's defaults: name "default group", volume 0.5, pan 0, tune 1,
+    // the instrument's MIDI channel and output, no solo or mute, key tracking
+    // on, no reverse or release trigger (note-monophonic on), no voice group,
+    // standard interpolation, amplifier after insert slot 5, cleared routings,
+    // empty effect and modulator slots, empty automation, source mode and
+    // start criteria defaults. Keeps the purged flag, the edit selection, the
+    // kit cell and the zone count.
+    void Reset();
+
+    // Stored form not built yet: refused rather than silently skipped.
+    void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
+    // Checked access for callers that pass indexes from outside (automation,
+    // MIDI learn, scripts, remote callers): null outside the range.
+    // Routing for `channels` output channels, 1..16.
+    BGroupOutputRoutingBase* GetOutputRouting(int32_t channels);
+    const BGroupOutputRoutingBase* GetOutputRouting(int32_t channels) const;
+    // Start criterion 0..3.
+    BParStartCriteria* GetStartCriteria(int32_t index);
+    // Modulator slot 0..47: 0..15 internal, 16..47 external.
+    BModuleSlot* GetModulatorInstance(int32_t slot);
+    // Insert effect slot 0..7.
+    BModuleSlot* GetEffectInstance(int32_t slot);
+    // Index 0..11 of the group's run-time index table.
+    int64_t* GetIndex(int32_t which);
+    // Dynamics value 0..63.
+    float* GetDynamicsValue(int32_t index);
+    // Frees the processing object of a modulator or effect slot to the pool.
+    void ReleaseModuleSlots();
+
+    std::recursive_mutex& GetLock() { return lock; }
+
+    // Link of the lock-free stack of groups (the render's hand-over list).
+    BGroup* stackLink = nullptr;
+    int64_t serialNumber = 0;
+    std::vector<std::string> modulationScripts;
+
+    // Edit state; persisted, kept by the reset.
+    uint8_t selectedForEdit = 0;
+    uint8_t selectedInGroupEditor = 0;
+    uint8_t zonesVisibleInMapListView = 1;
+    int32_t jembaloCellColor = 0;
+    int32_t jembaloLowKey = 0;
+    int32_t jembaloHighKey = 0;
+    uint8_t fxBeingEdited = 0;
+    int32_t idxFXBeingEdited = 0;
+    int32_t grooveBoxID = 0;
+    uint8_t groupPurged = 0;
+    uint8_t dynamicsPresent = 1;
+    int32_t groupValue1 = 0;
+    int32_t groupValue2 = 0;
+    int8_t groupByte = 0;
+
+    // Zones whose group index names this group, and the group's current zone
+    // (an index into the program's zone vector, -1 = none).
+    int32_t zoneCount = 0;
+    int32_t currentZoneIndex = -1;
+    int64_t runIndex = -1;
+    uint64_t clearedWords[2] = {};
+    int32_t clearedValue = 0;
+    uint16_t clearedFlags = 0;
+
+    std::string name;
+    BPoolString text;
+    BHeapArray<BAutomationObject> automation{true};
+    int32_t changeCounter = 0;
+    // Guards the run-time lists against the editing thread; the audio thread
+    // only tries it.
+    std::recursive_mutex lock;
+
+    BGroupOutputRouting<1> outRouting1;
+    BGroupOutputRouting<2> outRouting2;
+    BGroupOutputRouting<3> outRouting3;
+    BGroupOutputRouting<4> outRouting4;
+    BGroupOutputRouting<5> outRouting5;
+    BGroupOutputRouting<6> outRouting6;
+    BGroupOutputRouting<7> outRouting7;
+    BGroupOutputRouting<8> outRouting8;
+    BGroupOutputRouting<9> outRouting9;
+    BGroupOutputRouting<10> outRouting10;
+    BGroupOutputRouting<11> outRouting11;
+    BGroupOutputRouting<12> outRouting12;
+    BGroupOutputRouting<13> outRouting13;
+    BGroupOutputRouting<14> outRouting14;
+    BGroupOutputRouting<15> outRouting15;
+    BGroupOutputRouting<16> outRouting16;
+
+    BParGroupDynamics dynamics;
+    BParStartCriteria startCriteria[kStartCriteria];
+    BParFXSendLevels sendLevels;
+    BParameterArraySer<BParFX, kInsertEffectSlots> insertEffects;
+    BParameterArraySer<BParInternalMod, kInternalModulators> internalModulators;
+    BParameterArraySer<BParExternalMod, kExternalModulators> externalModulators;
+    BParSrcMode sourceMode;
+
+    // The group's settings (reset values in Reset).
+    float volume = 0.0f;  // gain
+    float pan = 0.0f;     // -1..1
+    float tune = 0.0f;    // frequency ratio
+    // -1: the instrument's channel, 0: every channel, 1..64: one channel of
+    // the four ports.
+    int16_t midiChannel = -1;
+    // -1: the instrument's output, 0..1023 an output channel, 1024 + n bus n.
+    int32_t output = -1;
+    uint8_t soloed = 0;
+    uint8_t muted = 0;
+    uint8_t effectiveMute = 0;
+    int32_t sampleChannelCount = 0;  // 0 = not yet known
+    uint8_t keyTracking = 1;
+    uint8_t reverse = 0;
+    uint8_t releaseTrigger = 0;
+    uint8_t releaseTriggerNoteMonophonic = 1;
+    int32_t rlsTrigCounter = 0;
+    int32_t voiceGroup = -1;  // 1..128, -1 = none
+    int32_t interpQuality = 0;  // 0 standard, 1 high, 2 perfect
+    // Insert slots below this index run before the amplifier, 0..8.
+    int32_t fxIdxAmpSplitPoint = kDefaultAmpSplitPoint;
+    // The two switches that match the Inverter's: phase inverted, left and
+    // right swapped.
+    uint8_t invertPhase = 0;
+    uint8_t swapChannels = 0;
+    uint16_t storedVersion = kVersion;
+
+    int64_t indexes[kIndexCount];
+    BModuleSlot modulatorInstances[kModulatorSlots];
+    // A processing object owned by the group itself (from the process-wide
+    // engine pool), with its size and keep flag.
+    BSoundObj* ownedObject = nullptr;
+    int32_t ownedObjectSize = 0;
+    uint8_t ownedObjectKeep = 0;
+    BModuleSlot effectInstances[kInsertEffectSlots];
+    uint8_t chainFlag = 0;
+
+private:
+    void FreeOwnedObject();
+};

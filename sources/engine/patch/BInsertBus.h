@@ -1,0 +1,96 @@
+#pragma once
+// One insert bus of an instrument: a chain of eight effects with its volume,
+// pan and output. An instrument has eighteen: buses 0 to 15, the main bus
+// (index -1) and the aux bus (index 20). They are members of the program,
+// which attaches each one right after its own members exist.
+
+#include "engine/memory/BHeapArray.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BParameterArraySer.h"
+#include "engine/patch/BEngineObj.h"
+#include "engine/patch/BModuleSlot.h"
+#include "engine/patch/BMultiChannelProcessBuffer.h"
+#include "formats/serialization/BSerializableStructured.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class BProgram;
+
+class BInsertBus : public BEngineObj, public SER::BSerializableStructured {
+public:
+    static constexpr uint16_t kChunkId = 69;
+    static constexpr uint16_t kVersion = 17;
+    static constexpr int32_t kMainBusIndex = -1;
+    static constexpr int32_t kAuxBusIndex = 20;
+    static constexpr int32_t kNumberedBusCount = 16;
+    static constexpr int32_t kEffectSlots = 8;
+    static constexpr int32_t kFramesPerBuffer = 1024;
+
+    BInsertBus();
+    ~BInsertBus() override;
+
+    uint16_t GetChunkId() const override { return kChunkId; }
+    uint16_t GetVersion() const override { return kVersion; }
+
+    // Binds the bus to its program under its index (-1, 0 to 15 or 20): one
+    // 1024-frame buffer per processing thread from the process-wide engine
+    // pool, run-time fields cleared, then the reset. Another index is refused
+    // (false) and leaves the bus unattached.
+    bool Attach(BProgram* program, int32_t busIndex);
+    // Output -1, name "Bus <index + 1>", the volume default (0.5 for the main
+    // bus, 1.0 otherwise), pan 0, and their running copies.
+    void Reset();
+
+    // Only the stored versions 1, 16 and 17; the main section has no body.
+    void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void WriteMainSection(OV::GP::Stream&, PatchStreamContext*) override {}
+    // The name, levels, output and effect chain travel in the extra and child
+    // sections; until their stored form is built they are refused rather than
+    // silently skipped.
+    void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
+    static constexpr bool IsValidBusIndex(int32_t index)
+    {
+        return index == kMainBusIndex || index == kAuxBusIndex || (index >= 0 && index < kNumberedBusCount);
+    }
+
+    BProgram* GetOwner() const { return owner; }
+    int32_t GetIndex() const { return index; }
+    // Slot 0..7 of the bus's effect chain; null outside.
+    BModuleSlot* GetEffectInstance(int32_t slot) { return IsEffectSlot(slot) ? &effectInstances[slot] : nullptr; }
+    static constexpr bool IsEffectSlot(int32_t slot) { return slot >= 0 && slot < kEffectSlots; }
+
+    BProgram* owner = nullptr;
+    uint32_t runState = 0;
+    float volume = 0.0f;  // gain; stored
+    float pan = 0.0f;     // -1..1; stored
+    uint8_t enabled = 1;
+    int32_t activeVoices = 0;
+    int32_t index = -1;
+    int32_t changeCounter = 0;
+    std::string name;  // stored
+    float currentVolume = 0.0f;
+    float currentPan = 0.0f;
+    uint32_t mixState = 0;
+    // -1: the instrument's output; else an output channel. Stored from version 17.
+    int32_t output = -1;
+    BMultiChannelDelayBuffer delayBuffer;
+    uint64_t renderPosition = 0;
+    BHeapArray<BMultiChannelProcessBuffer> threadBuffers{true};
+    uint8_t hasThreadBuffers = 0;
+    uint8_t linked = 0;
+    BParameterArraySer<BParFX, kEffectSlots> effects;
+    BModuleSlot effectInstances[kEffectSlots];
+    BModuleSlot pendingEffectInstances[kEffectSlots];
+    uint64_t tailPosition = 0;
+    // The chain's spin lock: the editing thread raises it around a swap of an
+    // effect instance; the audio thread never takes it.
+    std::atomic<int32_t> chainLock{0};
+    int32_t lastRenderedThread = -1;
+    int32_t useCounter = 0;
+};

@@ -1,0 +1,137 @@
+#pragma once
+// A zone: one sample mapped into the instrument over a key and velocity
+// range, with its sample window, loops, level envelopes and the editor state
+// that travels with it. Zones belong to their program's zone vector and name
+// their group by its index there.
+
+#include "engine/patch/BEngineObj.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BObjectSerial.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BSampleBuffer.h"
+#include "engine/patch/BZoneLevelEnv.h"
+#include "formats/files/BPath.h"
+#include "formats/serialization/BSerializableStructured.h"
+#include "formats/serialization/QuickBrowseData.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class BZone : public BEngineObj, public SER::BSerializableStructured {
+public:
+    static constexpr uint16_t kChunkId = 44;
+    static constexpr uint16_t kVersion = 154;
+    static constexpr int32_t kLevelEnvelopes = 16;
+    static constexpr int32_t kSampleBuffers = 2;
+
+    enum GridMode : int32_t { kGridNone = 0, kGridFixed = 1, kGridAuto = 2 };
+
+    BZone();
+    // Unlinks the zone from its sample's users (the pool decides whether the
+    // sample goes), deletes the extra paths, returns the envelope points.
+    ~BZone() override;
+
+    uint16_t GetChunkId() const override { return kChunkId; }
+    uint16_t GetVersion() const override { return kVersion; }
+
+    // Stored form not built yet: refused rather than silently skipped.
+    void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
+    // Checked access: null outside 0..15 / 0..1.
+    BZoneLevelEnv* GetLevelEnvelope(int32_t index);
+    BSampleBuffer* GetSampleBuffer(int32_t index);
+
+    BSamplePoolItem* GetSample() const { return sample; }
+    bool HasSample() const { return sample != nullptr; }
+    // Makes `item` the zone's sample and links the zone into its users; the
+    // previous sample, if any, loses the zone first. Null detaches.
+    void SetSample(BSamplePoolItem* item);
+    // Leaves the sample's users and forgets the sample.
+    void DetachSample();
+
+    // Paths of further files the zone refers to; created on first use.
+    std::vector<std::unique_ptr<BPath>>& GetExtraPaths();
+    bool HasExtraPaths() const { return extraPaths != nullptr; }
+
+    int64_t serialNumber = 0;
+    // The zone's place in its sample's list of users.
+    BSampleUserLink userLink;
+
+    // Mapping; stored in the extra section.
+    int32_t sampleStart = 0;
+    int32_t sampleEnd = 0;
+    int32_t sampleStartModRange = -1;  // -1 = unset
+    int16_t lowVelocity = 1;
+    int16_t highVelocity = 127;
+    int16_t lowKey = 0;
+    int16_t highKey = 127;
+    int16_t fadeLowVelo = 0;
+    int16_t fadeHighVelo = 0;
+    int16_t fadeLowKey = 0;
+    int16_t fadeHighKey = 0;
+    int16_t rootKey = 60;
+    float zoneVolume = 1.0f;  // gain
+    float zonePan = 0.0f;
+    float zoneTune = 1.0f;  // frequency ratio
+    // A zone an instrument script asked for; it survives loading without a
+    // sample. Its owner is the asking script slot (-1 for other zones).
+    uint8_t userZone = 0;
+    uint8_t hasSampleMark = 1;
+    int32_t userZoneOwner = -1;
+
+    QuickBrowseData quickBrowse;
+    int32_t loadState = 0;
+    BSamplePoolItem* sample = nullptr;
+    int64_t sampleIndex = -1;
+    BSampleBuffer sampleBuffers[kSampleBuffers];
+    BZoneLevelEnv levelEnvelopes[kLevelEnvelopes];
+
+    // Slicing and editor state; stored in the main section.
+    int32_t gridMode = kGridNone;
+    uint8_t fixedUnitNum = 1;
+    uint8_t fixedUnitDenom = 16;
+    uint8_t measureNum = 4;
+    uint8_t measureDenom = 4;
+    float tempoScaling = 1.0f;
+    float naturalTempo = -1.0f;  // not yet known
+    float slicerSens = 0.4f;
+    uint8_t isReferenceZone = 0;
+    uint64_t lastPlayed = 0;
+    int32_t morphGroupIdx = 0;
+
+    // Owned list of owned paths; null until a path is added.
+    std::unique_ptr<std::vector<std::unique_ptr<BPath>>> extraPaths;
+    uint16_t extraPathState = 0;
+    BLoopArray loops;
+
+    uint8_t selected = 0;
+    uint8_t currentZoneFlag = 0;  // the zone is its group's current zone
+    uint8_t purged = 0;
+    uint8_t purgeMark = 0;
+    int32_t zoomScaleX = 0;
+    float zoomScaleY = 1.0f;
+    int16_t selectedLoopIdx = 0;
+    int16_t zleIdxDisplayed = 0;
+    int32_t grooveBoxID = 0;
+    int32_t jembaloMapPos = 0;
+    int32_t jembaloMapPosGrabStart = 0;
+    int8_t curEditorTab = 0;
+    float zoneValue1 = 0.0f;
+    float zoneValue2 = 0.0f;
+    uint8_t zoneFlag = 0;
+    int32_t zoneValue3 = 0;
+    float zoneValue4 = 0.0f;
+    float zoneValue5 = 0.0f;
+    int32_t zoneValue6 = 1;
+    int32_t uniqueID = -1;
+
+    // Index of the zone's group in the program's group vector, -1 = none.
+    int32_t groupIndex = -1;
+    uint16_t storedVersion = kVersion;
+};

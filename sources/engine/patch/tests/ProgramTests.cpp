@@ -1,0 +1,345 @@
+#include "engine/core/BInstrument.h"
+#include "engine/core/BKeyboardModel.h"
+#include "engine/core/BResourceMonitor.h"
+#include "engine/core/BSoundObj.h"
+#include "engine/memory/BPoolMem.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BMidiSequenceBuffer.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/serialization/BSerError.h"
+#include "gp/MemoryStream.h"
+#include "PatchTestPools.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <set>
+
+namespace {
+
+class ProgramTest : public WithSamplePools {
+protected:
+    void SetUp() override
+    {
+        WithSamplePools::SetUp();
+        savedThreads_ = BAppSettings::Get().GetProcessingThreadCount();
+    }
+    void TearDown() override
+    {
+        BAppSettings::Get().SetProcessingThreadCount(savedThreads_);
+        WithSamplePools::TearDown();
+    }
+
+    // A program as the rack makes one, without engine.
+    struct PooledProgram {
+        BProgram* program = BProgram::CreateInPool(GetGlobalEnginePool(), nullptr, nullptr);
+        ~PooledProgram() { BProgram::DestroyInPool(GetGlobalEnginePool(), program); }
+        BProgram* operator->() const { return program; }
+    };
+
+private:
+    int32_t savedThreads_ = 1;
+};
+
+struct CountedSound : BSoundObj {
+    explicit CountedSound(int* live) : live_(live) { ++*live_; }
+    ~CountedSound() override { --*live_; }
+    int* live_;
+};
+
+BSoundObj* NewPooledSound(int* live)
+{
+    void* block = GetGlobalEnginePool()->Allocate(sizeof(CountedSound));
+    return block != nullptr ? new (block) CountedSound(live) : nullptr;
+}
+
+TEST_F(ProgramTest, NewProgramIsEmptyWithEighteenAttachedBuses)
+{
+    BAppSettings::Get().SetProcessingThreadCount(2);
+    PooledProgram held;
+    BProgram* program = held.program;
+    ASSERT_NE(program, nullptr);
+
+    EXPECT_EQ(program->GetChunkId(), 40);
+    EXPECT_EQ(program->GetVersion(), 174);
+    EXPECT_EQ(program->GetGroupCount(), 0);
+    EXPECT_EQ(program->GetZoneCount(), 0);
+    EXPECT_EQ(program->selectedZoneIndex, -1);
+    EXPECT_EQ(program->GetProgramIndex(), -1);
+
+    // -1 the main bus, 20 the aux bus, 0 to 15 the numbered buses.
+    std::set<BInsertBus*> distinct;
+    for (int32_t index : {-1, 20, 0, 1, 7, 15}) {
+        BInsertBus* bus = program->GetBus(index);
+        ASSERT_NE(bus, nullptr) << index;
+        distinct.insert(bus);
+        EXPECT_EQ(bus->GetIndex(), index);
+        EXPECT_EQ(bus->GetOwner(), program);
+        EXPECT_EQ(bus->name, "Bus " + std::to_string(index + 1));
+        EXPECT_EQ(bus->threadBuffers.GetCount(), 2);
+    }
+    EXPECT_EQ(distinct.size(), 6u);
+    EXPECT_EQ(program->GetBus(-1), &program->GetMainBus());
+    EXPECT_EQ(program->GetBus(20), &program->GetAuxBus());
+    EXPECT_FLOAT_EQ(program->GetMainBus().volume, 0.5f);
+    EXPECT_FLOAT_EQ(program->GetAuxBus().volume, 1.0f);
+    for (int32_t index : {-2, 16, 19, 21, -1000, 1 << 30})
+        EXPECT_EQ(program->GetBus(index), nullptr) << index;
+
+    for (int32_t i = 0; i < BProgram::kVoiceLimitCount; ++i) {
+        ASSERT_NE(program->FindVoiceLimit(i), nullptr);
+        EXPECT_EQ(program->FindVoiceLimit(i)->maxNumVoices, 0);
+        EXPECT_TRUE(program->FindVoiceLimit(i)->name.empty());
+    }
+    EXPECT_EQ(program->FindVoiceLimit(-1), nullptr);
+    EXPECT_EQ(program->FindVoiceLimit(129), nullptr);
+
+    EXPECT_EQ(program->GetSoundInfo().name, "Tessaro");
+    EXPECT_EQ(program->GetSoundInfo().flags, 1u);
+    for (const auto& row : program->displayedLevels)
+        for (float level : row)
+            EXPECT_EQ(level, 0.0f);
+    for (float level : program->displayedBusLevels)
+        EXPECT_EQ(level, 0.0f);
+    EXPECT_EQ(program->rowMask, 0);
+    EXPECT_EQ(program->GetSnapshot().GetOwner(), program);
+    ASSERT_NE(program->GetFileList(), nullptr);
+    EXPECT_TRUE(program->GetFileList()->empty());
+    EXPECT_EQ(program->GetAtomicCounter().load(), 0);
+    for (int32_t i = 0; i < BProgram::kTextCount; ++i)
+        EXPECT_TRUE(program->GetText(i)->IsEmpty());
+    EXPECT_EQ(program->GetText(64), nullptr);
+    EXPECT_EQ(program->GetText(-1), nullptr);
+    EXPECT_FLOAT_EQ(program->volume, 0.5f);
+    EXPECT_FLOAT_EQ(program->tune, 1.0f);
+    EXPECT_EQ(program->dfdChannelPreloadSize, 61440);
+    EXPECT_EQ(program->zurIconIdx, 28);
+    EXPECT_EQ(program->refreshFlags[0].load(), 1);
+}
+
+TEST_F(ProgramTest, KeyboardModelAndResourceMonitorBelongToTheProgram)
+{
+    PooledProgram program;
+    BKeyboardModel& keyboard = program->GetKeyboardModel();
+    EXPECT_EQ(keyboard.GetInstrument(), program.program);
+    EXPECT_EQ(keyboard.GetEngine(), nullptr);
+    for (int32_t key : {0, 60, 127}) {
+        EXPECT_EQ(keyboard.GetKeyColour(key), 20);
+        EXPECT_EQ(keyboard.GetKeyType(key), 1);
+        EXPECT_TRUE(keyboard.GetKeyName(key).empty());
+    }
+    for (int32_t range = 0; range < BKeyboardModel::kRangeCount; ++range)
+        EXPECT_TRUE(keyboard.GetKeyRange(range).IsFree());
+    EXPECT_EQ(keyboard.GetDisplay(0).kind.load(), 3);
+    EXPECT_FLOAT_EQ(keyboard.GetDisplay(0).values[0].load(), 0.5f);
+    EXPECT_FLOAT_EQ(keyboard.GetDisplay(0).values[1].load(), 0.5f);
+    EXPECT_EQ(keyboard.GetDisplay(1).kind.load(), 2);
+    ASSERT_TRUE(keyboard.AddKeyRange(40, 50, "kit"));  // its name goes with the program
+
+    EXPECT_FALSE(program->HasResourceMonitor());
+    BResourceMonitor* monitor = program->GetResourceMonitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(program->GetResourceMonitor(), monitor);
+    EXPECT_EQ(monitor->GetWatchedSlot(), -1);
+    EXPECT_FALSE(monitor->IsMonitorRunning());
+}
+
+TEST_F(ProgramTest, EightScriptSlotsInMemoryFiveStored)
+{
+    PooledProgram program;
+    for (int32_t slot = -1; slot <= 9; ++slot) {
+        const bool inMemory = slot >= 0 && slot < 8;
+        const bool stored = slot >= 0 && slot < 5;
+        EXPECT_EQ(program->GetScriptSlot(slot) != nullptr, inMemory) << slot;
+        EXPECT_EQ(program->GetStoredScriptSlot(slot) != nullptr, stored) << slot;
+        EXPECT_EQ(program->GetScriptEngine(slot), nullptr) << slot;
+        if (inMemory) {
+            EXPECT_TRUE(program->GetScriptSlot(slot)->text.IsEmpty());
+        }
+    }
+    EXPECT_EQ(BProgram::kScriptSlots, 8);
+    EXPECT_EQ(BProgram::kStoredScriptSlots, 5);
+}
+
+TEST_F(ProgramTest, GroupsAndZonesAreAddedInOrderAndLookedUpWithChecks)
+{
+    PooledProgram program;
+    ASSERT_EQ(program->AddGroup(), 0);
+    ASSERT_EQ(program->AddGroup(), 1);
+    EXPECT_EQ(program->GetGroup(0)->name, "empty group");
+
+    // A zone of a group that does not exist is refused.
+    for (int32_t group : {-1, 2, 1 << 30})
+        EXPECT_EQ(program->AddZone(group), -1) << group;
+    EXPECT_EQ(program->GetZoneCount(), 0);
+
+    ASSERT_EQ(program->AddZone(1), 0);
+    ASSERT_EQ(program->AddZone(0), 1);
+    ASSERT_EQ(program->AddZone(1), 2);
+
+    BGroup* first = program->GetGroup(0);
+    BGroup* second = program->GetGroup(1);
+    EXPECT_EQ(second->zoneCount, 2);
+    EXPECT_EQ(second->currentZoneIndex, 0);  // its first zone stays current
+    EXPECT_EQ(first->zoneCount, 1);
+    EXPECT_EQ(first->currentZoneIndex, 1);
+    EXPECT_EQ(program->GetZone(0)->groupIndex, 1);
+    EXPECT_EQ(program->GetZone(1)->groupIndex, 0);
+    EXPECT_EQ(program->GetZone(0)->currentZoneFlag, 1);
+    EXPECT_EQ(program->GetZone(2)->currentZoneFlag, 0);
+    // The program's first zone became the selected one; later ones do not.
+    EXPECT_EQ(program->selectedZoneIndex, 0);
+    EXPECT_EQ(program->GetZone(0)->selected, 1);
+    EXPECT_EQ(program->GetZone(2)->selected, 0);
+
+    for (int32_t index : {-1, 3, 1 << 30}) {
+        EXPECT_EQ(program->GetZone(index), nullptr) << index;
+        EXPECT_EQ(program->GetGroup(index + (index > 0 ? -1 : 0)), nullptr) << index;
+    }
+}
+
+TEST_F(ProgramTest, ResetEmptiesTheProgramAndKeepsItsIdentity)
+{
+    PooledProgram program;
+    const uint64_t empty = EngineUsed();
+    program->SetProgramIndex(130);
+    program->AddGroup();
+    program->AddZone(0);
+    program->name = "piano";
+    program->volume = 1.0f;
+    program->transpose = 5;
+    program->buses[3].name = "drums";
+    program->buses[3].output = 7;
+    program->GetScriptSlot(6)->text = "on init end on";
+
+    program->Reset();
+
+    EXPECT_EQ(program->GetGroupCount(), 0);
+    EXPECT_EQ(program->GetZoneCount(), 0);
+    EXPECT_EQ(program->selectedZoneIndex, -1);
+    EXPECT_TRUE(program->name.empty());
+    EXPECT_FLOAT_EQ(program->volume, 0.5f);
+    EXPECT_EQ(program->transpose, 0);
+    EXPECT_EQ(program->buses[3].name, "Bus 4");
+    EXPECT_EQ(program->buses[3].output, -1);
+    EXPECT_EQ(program->buses[3].GetIndex(), 3);
+    EXPECT_TRUE(program->GetScriptSlot(6)->text.IsEmpty());
+    EXPECT_EQ(program->GetProgramIndex(), 130);
+    EXPECT_LE(EngineUsed(), empty);
+}
+
+TEST_F(ProgramTest, DestroyingABuiltProgramGivesEverythingBack)
+{
+    for (int32_t threads : {1, 4}) {
+        BAppSettings::Get().SetProcessingThreadCount(threads);
+        const uint64_t before = EngineUsed();
+        int live = 0;
+        {
+            PooledProgram program;
+            for (int32_t g = 0; g < 3; ++g) {
+                ASSERT_EQ(program->AddGroup(), g);
+                BGroup* group = program->GetGroup(g);
+                group->insertEffects.ResetSlot(g);
+                group->modulatorInstances[g].object = NewPooledSound(&live);
+                group->effectInstances[g].object = NewPooledSound(&live);
+                for (int32_t z = 0; z < 4; ++z)
+                    ASSERT_GE(program->AddZone(g), 0);
+            }
+            const BZoneEnvPoint point{0, 1.0f, 0.0f};
+            ASSERT_TRUE(program->GetZone(5)->GetLevelEnvelope(2)->SetPoints(&point, 1));
+            program->sendEffects.ResetSlot(1);
+            program->sendEffectInstances[1].object = NewPooledSound(&live);
+            program->buses[2].effects.ResetSlot(0);
+            program->GetMainBus().effectInstances[3].object = NewPooledSound(&live);
+            program->GetAutomation().Resize(2);
+            ASSERT_EQ(live, 8);
+        }
+        EXPECT_EQ(live, 0);
+        EXPECT_EQ(EngineUsed(), before) << threads;
+    }
+}
+
+TEST_F(ProgramTest, GroupLimitIsRefusedWithoutAllocating)
+{
+    PooledProgram program;
+    for (int32_t g = 0; g < BProgram::kMaxGroups; ++g)
+        ASSERT_EQ(program->AddGroup(), g);
+    const uint64_t full = EngineUsed();
+    EXPECT_EQ(program->AddGroup(), -1);
+    EXPECT_EQ(program->GetGroupCount(), BProgram::kMaxGroups);
+    EXPECT_EQ(EngineUsed(), full);
+}
+
+TEST_F(ProgramTest, ChannelMaskAndBusUseFollowTheGroups)
+{
+    PooledProgram program;
+    const struct {
+        int16_t channel;
+        int32_t output;
+    } groups[] = {{-1, -1}, {1, 1024 + 3}, {64, 5}, {65, 1024 + 15}, {3, 2000}};
+    for (const auto& g : groups) {
+        const int32_t index = program->AddGroup();
+        program->GetGroup(index)->midiChannel = g.channel;
+        program->GetGroup(index)->output = g.output;
+    }
+    program->RebuildChannelMask();
+    program->RebuildBusUseTable();
+    EXPECT_EQ(program->channelMask, (uint64_t{1} << 0) | (uint64_t{1} << 63) | (uint64_t{1} << 2));
+    EXPECT_EQ(program->busUseTable, (1u << 3) | (1u << 15) | (1u << (2000 & 15)));
+
+    program->GetGroup(0)->midiChannel = 0;  // every channel
+    program->RebuildChannelMask();
+    EXPECT_EQ(program->channelMask, ~uint64_t{0});
+}
+
+TEST_F(ProgramTest, BodiesWithoutAStoredFormAreRefusedNotSkipped)
+{
+    PooledProgram program;
+    OV::GP::MemoryStream out;
+    ASSERT_TRUE(out.open(OV::GP::kModeUpdate, 64, 1.5f));
+    EXPECT_THROW(program->Write(out, nullptr), SER::BStreamBadWrite);
+    const uint8_t sections[12] = {};
+    OV::GP::MemoryStream in;
+    ASSERT_TRUE(in.openConstBuffer(sections, sizeof sections));
+    EXPECT_THROW(program->Read(in, 174, nullptr), SER::BStreamBadRead);
+}
+
+// With an engine the program's vectors and objects use the engine's own pool,
+// the buses know the engine, and the zone look-up checks every index.
+TEST_F(ProgramTest, ProgramsOfAnEngine)
+{
+    BAppSettings::Get().SetProcessingThreadCount(1);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    BProgram* program = engine->GetRack()->CreateProgram(2 * 128 + 5);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->GetEngine(), engine.get());
+    EXPECT_EQ(program->GetMainBus().GetEngine(), engine.get());
+    EXPECT_EQ(program->GetAuxBus().GetEngine(), engine.get());
+    EXPECT_EQ(program->buses[15].GetEngine(), engine.get());
+    EXPECT_EQ(program->GetZones().GetAllocator(), engine->GetEnginePool());
+    EXPECT_EQ(program->GetMidiSequenceBuffer()->listAllocator, engine->GetEnginePool());
+
+    ASSERT_EQ(program->AddGroup(), 0);
+    ASSERT_EQ(program->AddZone(0), 0);
+    ASSERT_EQ(program->AddZone(0), 1);
+    EXPECT_EQ(program->GetGroup(0)->GetEngine(), engine.get());
+    EXPECT_EQ(program->GetZone(1)->GetEngine(), engine.get());
+
+    EXPECT_EQ(BProgram::LookUpZone(engine.get(), 2 * 128 + 5, 1), program->GetZone(1));
+    const struct {
+        int32_t program, zone;
+    } misses[] = {{2 * 128 + 5, 2}, {2 * 128 + 5, -1}, {2 * 128 + 4, 0}, {-1, 0}, {8192, 0}, {1 << 30, 0}};
+    for (const auto& m : misses)
+        EXPECT_EQ(BProgram::LookUpZone(engine.get(), m.program, m.zone), nullptr) << m.program << " " << m.zone;
+    EXPECT_EQ(BProgram::LookUpZone(nullptr, 2 * 128 + 5, 0), nullptr);
+
+    const uint64_t before = EngineUsed();
+    EXPECT_TRUE(engine->GetRack()->RemoveProgram(2 * 128 + 5));
+    EXPECT_LT(EngineUsed(), before);
+}
+
+} // namespace
