@@ -5,6 +5,7 @@
 // engine is built (or by Prepare while processing is stopped), so that the
 // audio thread and the processing threads never allocate.
 
+#include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BDYXResponse.h"
 #include "engine/core/BDsp.h"
 #include "engine/core/BUIHandOver.h"
@@ -119,6 +120,8 @@ public:
     virtual bool IsHostActive() const { return true; }
     virtual float GetHostLoad() const { return 0.0f; }
     bool IsDebuggerConnected() const;
+    // The link to the authoring tool, or null when it could not be made.
+    ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
 
     BBank* GetRack() const { return rack_.get(); }
     // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
@@ -194,6 +197,10 @@ public:
     // Processing, script and editing services the parameter access calls;
     // null puts the engine's own back.
     BEngineServices& GetServices() const { return services_ != nullptr ? *services_ : *ownServices_; }
+    // Hands work to the audio thread between two render blocks.
+    BAudioTaskQueue& GetAudioTaskQueue() { return audioTaskQueue_; }
+    // The calling thread renders for this engine (or a test says it does).
+    bool IsOnAudioThread() const { return audioTaskQueue_.IsAudioThread() || GetServices().IsAudioThread(); }
     void SetServices(BEngineServices* services) { services_ = services; }
 
     // Process-wide: live engines, and the two worker threads that the first
@@ -278,6 +285,7 @@ private:
     BEngineServices* services_ = nullptr;
 
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;
+    BAudioTaskQueue audioTaskQueue_;
     std::unique_ptr<BUIMessageQueue> messageQueue_;
     bool pagesLocked_ = false;
 };

@@ -96,7 +96,7 @@ public:
         : engine_(engine), services_(engine.GetServices()), id_(id), kind_(kind), value_(value),
           singleObject_(singleObject), callerExcluded_(callerExcluded), refreshEffects_(refreshEffects),
           streaming_(streaming), record_(BParValueConversion::For(id, kind, engine.GetTempoBpm())),
-          onAudioThread_(services_.IsAudioThread())
+          onAudioThread_(engine.IsOnAudioThread())
     {
     }
 
@@ -1053,7 +1053,7 @@ void BEngine::SetBankCurrentProgram(int32_t slot, int16_t position)
 int32_t BEngine::RequestMorphDisplayData(int32_t programIndex, int32_t groupIndex, int32_t slotIndex)
 {
     BDYXResponse& display = morphDisplay_;
-    const bool audioThread = GetServices().IsAudioThread();
+    const bool audioThread = IsOnAudioThread();
     while (!display.TryEnter()) {
         // The audio thread never sleeps: the request waits for the next block.
         if (audioThread)

@@ -104,6 +104,8 @@ BProgram::BProgram(BEngine* engine, BUIHandOver* handOver)
     fileList_ = std::make_unique<std::vector<BPath>>();
 
     Reset();
+    // Idle monitors hold no system watch; it starts only while the authoring tool is connected.
+    resourceMonitor_ = std::make_unique<BResourceMonitor>(engine_, engine_ ? engine_->GetDebuggingClient() : nullptr);
 }
 
 BProgram::~BProgram()
@@ -320,14 +322,6 @@ BScriptParser* BProgram::GetScriptEngine(int32_t slot) const
 
 BResourceMonitor* BProgram::GetResourceMonitor()
 {
-    if (!resourceMonitor_) {
-        try {
-            resourceMonitor_ = std::make_unique<BResourceMonitor>(engine_);
-        } catch (const std::exception&) {
-            // No watch instance left: the instrument is simply not followed.
-            return nullptr;
-        }
-    }
     return resourceMonitor_.get();
 }
 

@@ -142,7 +142,6 @@ public:
     // first use: each monitor holds a watch instance of the system, which has
     // far fewer of them than a rack has programs. Null when none can be had.
     BResourceMonitor* GetResourceMonitor();
-    bool HasResourceMonitor() const { return resourceMonitor_ != nullptr; }
     std::vector<BPath>* GetFileList() const { return fileList_.get(); }
     TM3ResourceManager* GetTimeStretchResources() const { return timeStretch_; }
     // Text 0..63; null outside.

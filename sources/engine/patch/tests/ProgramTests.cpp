@@ -140,7 +140,6 @@ TEST_F(ProgramTest, KeyboardModelAndResourceMonitorBelongToTheProgram)
     EXPECT_EQ(keyboard.GetDisplay(1).kind.load(), 2);
     ASSERT_TRUE(keyboard.AddKeyRange(40, 50, "kit"));  // its name goes with the program
 
-    EXPECT_FALSE(program->HasResourceMonitor());
     BResourceMonitor* monitor = program->GetResourceMonitor();
     ASSERT_NE(monitor, nullptr);
     EXPECT_EQ(program->GetResourceMonitor(), monitor);
