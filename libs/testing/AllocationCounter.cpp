@@ -1,15 +1,24 @@
 #include "AllocationCounter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
 thread_local uint64_t allocations = 0;
+thread_local uint64_t largest = 0;
+
+void record(std::size_t size)
+{
+    ++allocations;
+    if (size > largest)
+        largest = size;
+}
 
 void* allocate(std::size_t size)
 {
-    ++allocations;
+    record(size);
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -17,7 +26,7 @@ void* allocate(std::size_t size)
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment)
 {
-    ++allocations;
+    record(size);
     const auto align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
     if (void* p = std::aligned_alloc(align, rounded))
@@ -46,8 +55,10 @@ extern "C" const char* __asan_default_options() { return "alloc_dealloc_mismatch
 
 namespace testing_support {
 
-AllocationScope::AllocationScope() : start_(allocations) {}
-AllocationScope::~AllocationScope() = default;
+AllocationScope::AllocationScope() : start_(allocations), outerLargest_(largest) { largest = 0; }
+// An enclosing scope still sees the largest request made inside this one.
+AllocationScope::~AllocationScope() { largest = std::max(largest, outerLargest_); }
 uint64_t AllocationScope::count() const { return allocations - start_; }
+uint64_t AllocationScope::largestRequest() const { return largest; }
 
 } // namespace testing_support

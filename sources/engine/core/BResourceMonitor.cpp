@@ -17,36 +17,14 @@ using EventType = OV::GP::FilesystemEventType;
 
 constexpr int64_t kMonitorSetting = 100;
 
-// The file-system form of a plain path: a nameless root is "/", a named root a
-// drive ("E:") that this system does not have. Other kinds of path (library
-// placeholders, steps into monoliths or containers) name no folder here.
+// The folder of a plain path on this file system. Drive roots (none exist here)
+// and other kinds of path (library placeholders, steps into monoliths or
+// containers) name no folder.
 Path ToFolderPath(const BPath& folder)
 {
-    if (folder.GetType() != BPath::kTypePlain)
+    Path path;
+    if (!folder.ToFileSystemPath(path) || path.empty())
         return {};
-    std::string text;
-    for (int32_t i = 0; i < folder.GetElementCount(); ++i) {
-        const BPathElement* element = folder.GetElement(i);
-        const std::string& name = element->GetName();
-        switch (element->GetKind()) {
-        case kPathRoot:
-            text += name.empty() ? "/" : name + ":/";
-            break;
-        case kPathFolder:
-        case kPathFile:
-            text += name.empty() && i == 0 ? "/" : name + "/";
-            break;
-        case kPathParent:
-            text += "../";
-            break;
-        default:
-            return {};
-        }
-    }
-    if (text.empty())
-        return {};
-    Path path(text);
-    // A drive counts as a root, although this system never has it.
     if (!folder.IsAbsolute()) {
         std::error_code error;
         Path absolute = std::filesystem::absolute(path, error);

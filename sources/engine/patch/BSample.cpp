@@ -44,28 +44,17 @@ int32_t BSample::GetFileKindFromExtension(std::string_view upper)
 
 std::string BSample::UpperExtension(const BPath& path)
 {
-    const int32_t count = path.GetElementCount();
-    if (count == 0) return {};
-    const BPathElement* last = path.GetElement(count - 1);
-    if (last->GetKind() != kPathFile) return {};
-    const std::string& name = last->GetName();
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return {};
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return extension;
+    return path.GetExtensionUpper();
 }
 
 BSample::BSample(const BPath& samplePath, int32_t type) : path(samplePath), sampleType(type)
 {
     info.Clear();
-    if (type == kFileUnknown && UpperExtension(path) == "ZGR") {
+    if (type == kFileUnknown && path.GetExtensionUpper() == "ZGR") {
         BPath wav = ResolveZeroXGridSamplePath(path);
         if (!wav.IsEmpty()) {
             path = std::move(wav);
-            sampleType = GetFileKindFromExtension(UpperExtension(path));
+            sampleType = GetFileKindFromExtension(path.GetExtensionUpper());
         }
     }
     Reset();

@@ -96,51 +96,14 @@ bool IsFile(const std::filesystem::path& path)
     return std::filesystem::is_regular_file(path, error);
 }
 
-// The file-system text of a plain path: a root or a leading nameless folder is
-// "/", a named root is a drive that this system does not have.
-bool ToFileSystemPath(const BPath& path, std::filesystem::path& out)
-{
-    if (path.GetType() != BPath::kTypePlain) return false;
-    std::string text;
-    for (int32_t i = 0; i < path.GetElementCount(); ++i) {
-        const BPathElement* element = path.GetElement(i);
-        const std::string& name = element->GetName();
-        switch (element->GetKind()) {
-        case kPathRoot: text += name.empty() ? "/" : name + ":/"; break;
-        case kPathFolder: text += i == 0 && name.empty() ? "/" : name + "/"; break;
-        case kPathParent: text += "../"; break;
-        case kPathFile: text += name; break;
-        default: return false;
-        }
-    }
-    out = text;
-    return true;
-}
-
-BPath FromFileSystemPath(const std::filesystem::path& file)
-{
-    BPath path;
-    const std::filesystem::path folder = file.parent_path();
-    for (const std::filesystem::path& part : folder) {
-        const std::string name = part.string();
-        if (name == "/") {
-            path.AddElement("", kPathRoot);
-        } else if (!name.empty()) {
-            path.AddElement(name, kPathFolder);
-        }
-    }
-    path.AddElement(file.filename().string(), kPathFile);
-    return path;
-}
-
 } // namespace
 
 BPath ResolveZeroXGridSamplePath(const BPath& gridPath)
 {
     std::filesystem::path grid;
-    if (!ToFileSystemPath(gridPath, grid)) return {};
+    if (!gridPath.ToFileSystemPath(grid) || grid.empty()) return {};
     const std::filesystem::path wav = ReadZeroXGridWavPath(grid);
-    return wav.empty() ? BPath() : FromFileSystemPath(wav);
+    return wav.empty() ? BPath() : BPath::FromFileSystemPath(wav);
 }
 
 std::filesystem::path ReadZeroXGridWavPath(const std::filesystem::path& gridPath)

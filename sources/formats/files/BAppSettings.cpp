@@ -1,16 +1,123 @@
 #include "formats/files/BAppSettings.h"
 
+#include "engine/memory/SampleMemory.h"
+#include "formats/files/MakerRegistryKey.h"
+#include "gp/MessageBox.h"
+#include "gp/Registry.h"
+#include "gp/RegistryBackEnd.h"
+#include "platform/SettingsStore.h"
+
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
 
 namespace {
+
 constexpr int32_t kMaxProcessingThreads = 16;
+// The limit columns of the settings tables.
+constexpr int32_t kNoLimitLow = BAppSettings::kNoLimitLow;
+constexpr int32_t kNoLimitHigh = BAppSettings::kNoLimitHigh;
+// Reads try the user's key, then the machine's key and its 32-bit view.
+constexpr int32_t kReadRoot = 2;
+constexpr int32_t kWriteRoot = 0;
+constexpr const char* kApplicationName = "Tessaro Application";
+constexpr int32_t kDefaultSearchDbFolderCount = 100;
 
 float levelGain(int32_t value)
 {
     return static_cast<float>(std::exp2((value - 3600) / 600.0));
 }
+
+// The fixed text buffers hold 319 bytes; a longer text is cut at a character
+// boundary rather than overflowing.
+std::string fitTextBuffer(std::string text)
+{
+    constexpr size_t limit = BAppSettings::kTextBufferBytes - 1;
+    if (text.size() <= limit)
+        return text;
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text;
+}
+
+bool readFlag(const char* key, bool defaultValue)
+{
+    int32_t value = defaultValue ? 1 : 0;
+    ReadSettingInt(key, value, value);
+    return value != 0;
+}
+
+int32_t readNumber(const char* key, int32_t defaultValue, int32_t low = BAppSettings::kNoLimitLow,
+                   int32_t high = BAppSettings::kNoLimitHigh)
+{
+    int32_t value = defaultValue;
+    ReadSettingInt(key, defaultValue, value);
+    return std::clamp(value, low, high);
+}
+
+// Paths keep their persistent text; the empty path's form is "@".
+std::string readPath(const char* key)
+{
+    std::string text;
+    ReadSettingText(key, "@", text);
+    return text;
+}
+
+void writeNumber(const char* key, int32_t value)
+{
+    OV::GP::writeRegistryInt(key, value, kWriteRoot);
+}
+
+void writeText(const char* key, const std::string& text)
+{
+    OV::GP::writeRegistryString(key, text, kWriteRoot);
+}
+
+void showSettingsMessage(const std::string& text, int32_t icon)
+{
+    OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK, icon, nullptr);
+}
+
+// A store that could not be read gives defaults; the user learns why, and a
+// damaged file stays where the message says.
+void reportStoreState(int32_t root)
+{
+    std::lock_guard lock(OV::GP::registryMutex());
+    const platform::SettingsStore& store = OV::GP::DETAIL::registryStore(root);
+    switch (store.loadState()) {
+    case platform::SettingsStore::LoadState::kMissing:
+        if (root == 0)
+            showSettingsMessage(
+                fmt::format("No settings were found in \"{}\". The default settings are used.", store.filePath()),
+                OV::GP::kIconInformation);
+        break;
+    case platform::SettingsStore::LoadState::kCorrupt:
+        if (!store.setAsidePath().empty())
+            showSettingsMessage(fmt::format("The settings file \"{}\" is damaged. It was kept as \"{}\" and the "
+                                            "default settings are used.",
+                                            store.filePath(), store.setAsidePath()),
+                                OV::GP::kIconWarning);
+        else
+            showSettingsMessage(fmt::format("The settings file \"{}\" is damaged and could not be moved aside. The "
+                                            "default settings are used and the file is left unchanged.",
+                                            store.filePath()),
+                                OV::GP::kIconWarning);
+        break;
+    case platform::SettingsStore::LoadState::kUnreadable:
+        showSettingsMessage(fmt::format("The settings file \"{}\" cannot be read. The default settings are used and "
+                                        "the file is left unchanged.",
+                                        store.filePath()),
+                            OV::GP::kIconWarning);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 BAppSettings& BAppSettings::Get()
@@ -21,20 +128,21 @@ BAppSettings& BAppSettings::Get()
 
 BAppSettings::BAppSettings()
 {
-    ResetToDefaults();
+    const MemoryLockState& memory = GetMemoryLockState();
+    numCPUs = multiProcessorSupport ? ProcessorCount() : 1;
+    sampleMemoryBarrier = DefaultSampleMemoryBarrier(memory.pageSize * memory.physicalPages, memory.pageSize);
+    for (std::string& path : recentFileNameNr)
+        path = "@";
+    for (std::string& path : lastBrowserPathFiles)
+        path = "@";
+    for (std::string& path : lastBrowserPathFav)
+        path = "@";
+    ApplyProcessingThreadCount(ProcessorCount());
 }
 
 void BAppSettings::ResetToDefaults()
 {
-    multiProcessorSupport = true;
-    numCPUs = 0;
-    previewVolume = 0;
-    metronomeVolume = 2400;
-    masterTune = 2000;
-    masterVolume = 3600;
-    masterTempo = 120000;
-    enableResourceAutoUpdate = true;
-    ApplyProcessingThreadCount(ProcessorCount());
+    *this = BAppSettings();
 }
 
 float BAppSettings::GetPreviewGain() const
@@ -47,6 +155,11 @@ float BAppSettings::GetMetronomeGain() const
     return levelGain(metronomeVolume);
 }
 
+float BAppSettings::GetReferenceToneGain() const
+{
+    return levelGain(refToneVolume);
+}
+
 float BAppSettings::GetMasterTuneRatio() const
 {
     return static_cast<float>(std::exp2((masterTune - 2000) / 12000.0));
@@ -57,6 +170,16 @@ float BAppSettings::GetMasterVolumeGain() const
     return levelGain(masterVolume);
 }
 
+float BAppSettings::GetPitchBendOctaves() const
+{
+    return static_cast<float>(pitchBendRange / 12.0);
+}
+
+float BAppSettings::GetDefaultVolumeGain() const
+{
+    return static_cast<float>(std::exp2(-defaultVolume / 600.0));
+}
+
 int32_t BAppSettings::GetMasterTempo() const
 {
     return std::clamp(masterTempo, 20000, 400000);
@@ -64,7 +187,7 @@ int32_t BAppSettings::GetMasterTempo() const
 
 void BAppSettings::ApplyProcessingThreadCount(int32_t processorCount)
 {
-    processingThreadCount_ = ProcessingThreadCountFor(numCPUs, multiProcessorSupport, processorCount);
+    processingThreadCount_ = ProcessingThreadCountFor(numCPUs, processorCount);
 }
 
 void BAppSettings::SetProcessingThreadCount(int32_t count)
@@ -72,11 +195,9 @@ void BAppSettings::SetProcessingThreadCount(int32_t count)
     processingThreadCount_ = std::clamp(count, 1, kMaxProcessingThreads);
 }
 
-int32_t BAppSettings::ProcessingThreadCountFor(int32_t numCPUs, bool multiProcessorSupport, int32_t processorCount)
+int32_t BAppSettings::ProcessingThreadCountFor(int32_t numCPUs, int32_t processorCount)
 {
     const int32_t processors = std::max(processorCount, 1);
-    if (!multiProcessorSupport)
-        return 1;
     const int32_t wanted = numCPUs < 1 ? processors : numCPUs;
     return std::min({wanted, processors, kMaxProcessingThreads});
 }
@@ -85,4 +206,207 @@ int32_t BAppSettings::ProcessorCount()
 {
     const unsigned count = std::thread::hardware_concurrency();
     return count == 0 ? 1 : static_cast<int32_t>(std::min<unsigned>(count, 1024));
+}
+
+int32_t BAppSettings::DefaultSampleMemoryBarrier(uint64_t physicalBytes, uint64_t pageSize)
+{
+    struct Row {
+        uint64_t atLeast;
+        uint64_t reserve;
+    };
+    static constexpr Row kRows[] = {
+        {0x180000000ull, 0x70000000ull}, {0x100000000ull, 0x60000000ull}, {0xC0000000ull, 0x50000000ull},
+        {0x80000000ull, 0x30000000ull},  {0x60000000ull, 0x20000000ull},  {0, 0x10000000ull},
+    };
+    const uint64_t page = std::max<uint64_t>(pageSize, 1);
+    for (const Row& row : kRows)
+        if (physicalBytes >= row.atLeast)
+            return static_cast<int32_t>(row.reserve / page);
+    return static_cast<int32_t>(0x10000000ull / page);
+}
+
+void ReadSettingInt(const char* key, int32_t defaultValue, int32_t& out)
+{
+    uint32_t value = 0;
+    if (OV::GP::readRegistryUInt(key, static_cast<uint32_t>(defaultValue), value, kReadRoot))
+        out = static_cast<int32_t>(value);
+    else
+        out = defaultValue;
+}
+
+void ReadSettingText(const char* key, const char* defaultText, std::string& out)
+{
+    OV::GP::readRegistryString(key, defaultText != nullptr ? defaultText : "", out, kReadRoot);
+}
+
+void LoadSearchDbCustomFolders()
+{
+    BAppSettings& settings = BAppSettings::Get();
+    settings.searchDbCustomFolders.clear();
+    int32_t count = kDefaultSearchDbFolderCount;
+    ReadSettingInt("numSearchDBCustomFolders", kDefaultSearchDbFolderCount, count);
+    for (int32_t i = 0; i < count; ++i) {
+        std::string text;
+        if (!OV::GP::readRegistryString(fmt::format("searchDBFolderCustom_{:04d}", i), "@", text, kReadRoot))
+            break;
+        settings.searchDbCustomFolders.push_back(std::move(text));
+    }
+    settings.activeSearchDbCustomFolders = settings.searchDbCustomFolders;
+}
+
+void SaveSearchDbCustomFolders()
+{
+    const BAppSettings& settings = BAppSettings::Get();
+    const auto count = static_cast<int32_t>(settings.searchDbCustomFolders.size());
+    writeNumber("numSearchDBCustomFolders", count);
+    for (int32_t i = 0; i < count; ++i)
+        writeText(fmt::format("searchDBFolderCustom_{:04d}", i).c_str(), settings.searchDbCustomFolders[i]);
+}
+
+void LoadApplicationSettings(bool refreshLibraries)
+{
+    if (OV::GP::registryBackEnd() == nullptr)
+        OV::GP::initRegistry(kApplicationName);
+    reportStoreState(0);
+    reportStoreState(1);
+
+    BAppSettings& s = BAppSettings::Get();
+
+    {
+        OV::GP::Registry registry;
+        if (OpenMakerRegistryKey(registry, kApplicationName, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyAllRoots)) {
+            std::string folder;
+            if (!registry.readString("InstallDir", folder))
+                folder.clear();
+            s.InstallDir = fitTextBuffer(folder);
+            // Folder texts here already use "/" between names.
+            s.installFolderSlashText = s.InstallDir;
+            registry.close();
+        }
+    }
+
+    const std::string singleHistoryEntry = readPath("lastBrowserPathFiles");
+    ReadSettingText("waveEditorAppPath", "", s.waveEditorAppPath);
+    s.waveEditorAppPath = fitTextBuffer(s.waveEditorAppPath);
+    for (int32_t i = 0; i < BAppSettings::kBrowserHistory; ++i)
+        s.lastBrowserPathFiles[i] = readPath(fmt::format("lastBrowserPathFiles_{:03d}", i).c_str());
+    {
+        uint32_t index = 0;
+        if (OV::GP::readRegistryUInt("idxLastBrowserPathFiles", 0, index, kReadRoot))
+            s.idxLastBrowserPathFiles = static_cast<int32_t>(index);
+        else {
+            // Older settings kept a single history entry.
+            s.idxLastBrowserPathFiles = 0;
+            s.lastBrowserPathFiles[0] = singleHistoryEntry;
+        }
+    }
+
+#define TESSARO_READ_PATH(key) s.key = readPath(#key);
+    TESSARO_APP_SETTING_PATHS(TESSARO_READ_PATH)
+#undef TESSARO_READ_PATH
+#define TESSARO_READ_FLAG(key, def, saved) s.key = readFlag(#key, def);
+    TESSARO_APP_SETTING_FLAGS(TESSARO_READ_FLAG)
+#undef TESSARO_READ_FLAG
+#define TESSARO_READ_NUMBER(key, def, low, high, saved) s.key = readNumber(#key, def, low, high);
+    TESSARO_APP_SETTING_NUMBERS(TESSARO_READ_NUMBER)
+#undef TESSARO_READ_NUMBER
+
+    ReadSettingText("defInstAuthor", "Tessaro", s.defInstAuthor);
+    for (int32_t i = 0; i < BAppSettings::kRecentFiles; ++i)
+        s.recentFileNameNr[i] = readPath(fmt::format("recentFileNameNr{}", i).c_str());
+    for (int32_t i = 0; i < BAppSettings::kBrowserFavourites; ++i)
+        s.lastBrowserPathFav[i] = readPath(fmt::format("lastBrowserPathFav_{:02d}", i).c_str());
+    for (int32_t i = 0; i < BAppSettings::kAutomapTokens; ++i)
+        s.automapToken[i] = readNumber(fmt::format("automapToken{}", i).c_str(), 0);
+
+    s.midiOutMode = readNumber("midiOutMode", 1) & 0x1F;
+    s.browserAuto_widthParameter = readNumber("browserAuto_widthParameter", 70);
+    s.browserAuto_widthParameterList2 = s.browserAuto_widthParameter;
+
+    // "multiProcessorSupport" (read above) only chooses the default.
+    const int32_t processors = BAppSettings::ProcessorCount();
+    s.numCPUs = readNumber("numCPUs", s.multiProcessorSupport ? processors : 1);
+    if (s.numCPUs < 1)
+        s.numCPUs = processors;
+    s.ApplyProcessingThreadCount(processors);
+
+    MemoryLockState& memory = GetMemoryLockState();
+    s.sampleMemoryBarrier = readNumber(
+        "sampleMemoryBarrier",
+        BAppSettings::DefaultSampleMemoryBarrier(memory.pageSize * memory.physicalPages, memory.pageSize));
+    memory.reservePages = s.sampleMemoryBarrier;
+
+    LoadSearchDbCustomFolders();
+
+    if (s.bufferSizeVoiceDFD == 0) {
+        s.bufferSizeDFD = 196608;
+        s.bufferSizeVoiceDFD = 393216;
+        s.numVoicesDFD = 64;
+    }
+
+    // Resets the overload voice-kill mode once: the flag is written back cleared.
+    if (s.disableOVKM) {
+        s.disableOVKM = false;
+        s.overloadVoiceKillMode = 0;
+    }
+
+    // The library registry refresh belongs to the content-folder layer.
+    (void)refreshLibraries;
+}
+
+bool SaveApplicationSettings()
+{
+    if (OV::GP::registryBackEnd() == nullptr)
+        return false;
+    const BAppSettings& s = BAppSettings::Get();
+
+    writeText("waveEditorAppPath", s.waveEditorAppPath);
+    for (int32_t i = 0; i < BAppSettings::kBrowserHistory; ++i)
+        writeText(fmt::format("lastBrowserPathFiles_{:03d}", i).c_str(), s.lastBrowserPathFiles[i]);
+    writeNumber("idxLastBrowserPathFiles", s.idxLastBrowserPathFiles);
+
+#define TESSARO_WRITE_PATH(key) writeText(#key, s.key);
+    TESSARO_APP_SETTING_PATHS(TESSARO_WRITE_PATH)
+#undef TESSARO_WRITE_PATH
+#define TESSARO_WRITE_FLAG(key, def, saved)                                                                            \
+    if (saved)                                                                                                         \
+        writeNumber(#key, s.key ? 1 : 0);
+    TESSARO_APP_SETTING_FLAGS(TESSARO_WRITE_FLAG)
+#undef TESSARO_WRITE_FLAG
+#define TESSARO_WRITE_NUMBER(key, def, low, high, saved)                                                               \
+    if (saved)                                                                                                         \
+        writeNumber(#key, s.key);
+    TESSARO_APP_SETTING_NUMBERS(TESSARO_WRITE_NUMBER)
+#undef TESSARO_WRITE_NUMBER
+
+    writeText("defInstAuthor", s.defInstAuthor);
+    for (int32_t i = 0; i < BAppSettings::kRecentFiles; ++i)
+        writeText(fmt::format("recentFileNameNr{}", i).c_str(), s.recentFileNameNr[i]);
+    for (int32_t i = 0; i < BAppSettings::kBrowserFavourites; ++i)
+        writeText(fmt::format("lastBrowserPathFav_{:02d}", i).c_str(), s.lastBrowserPathFav[i]);
+    for (int32_t i = 0; i < BAppSettings::kAutomapTokens; ++i)
+        writeNumber(fmt::format("automapToken{}", i).c_str(), s.automapToken[i]);
+
+    writeNumber("midiOutMode", s.midiOutMode);
+    writeNumber("browserAuto_widthParameter", s.browserAuto_widthParameter);
+    writeNumber("browserAuto_widthParameter", s.browserAuto_widthParameterList2);
+    writeNumber("numCPUs", s.numCPUs);
+    writeNumber("sampleMemoryBarrier", s.sampleMemoryBarrier);
+
+    SaveSearchDbCustomFolders();
+    return OV::GP::flushRegistry();
+}
+
+float GetDefaultVolumeGain()
+{
+    return BAppSettings::Get().GetDefaultVolumeGain();
+}
+
+int32_t GetSampleMemoryLimitPages()
+{
+    const MemoryLockState& memory = GetMemoryLockState();
+    const int64_t floorPages = static_cast<int64_t>((512ull << 20) / std::max<uint64_t>(memory.pageSize, 1));
+    const int64_t available =
+        static_cast<int64_t>(memory.physicalPages) - static_cast<int64_t>(BAppSettings::Get().sampleMemoryBarrier);
+    return static_cast<int32_t>(std::min<int64_t>(std::max(floorPages, available), INT32_MAX));
 }

@@ -268,3 +268,563 @@ bool BPath::LastIsContainer() const
     const uint16_t kind = elements_.back().GetKind();
     return kind == kPathMonolith || kind == kPathContainer;
 }
+
+// --- Orderings ---------------------------------------------------------------
+
+bool BPath::operator<(const BPath& other) const
+{
+    if (elements_.size() != other.elements_.size())
+        return elements_.size() < other.elements_.size();
+    const uint32_t a = GetHash();
+    const uint32_t b = other.GetHash();
+    if (a != b)
+        return a < b;
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        const auto pa = reinterpret_cast<uintptr_t>(elements_[i].GetInterned());
+        const auto pb = reinterpret_cast<uintptr_t>(other.elements_[i].GetInterned());
+        if (pa != pb)
+            return pa < pb;
+    }
+    return false;
+}
+
+bool BPath::LessByName(const BPath& other) const
+{
+    if (converter_ != nullptr)
+        return false;
+    const size_t count = std::min(elements_.size(), other.elements_.size());
+    for (size_t i = 0; i < count; ++i) {
+        const int order = elements_[i].GetName().compare(other.elements_[i].GetName());
+        if (order != 0)
+            return order < 0;
+    }
+    return other.elements_.size() > elements_.size();
+}
+
+bool BPath::StartsWith(const BPath& prefix, bool requireRoot) const
+{
+    if (converter_ != nullptr || prefix.converter_ != nullptr)
+        return false;
+    if (requireRoot && (!IsAbsolute() || !prefix.IsAbsolute()))
+        return false;
+    if (prefix.elements_.size() > elements_.size())
+        return false;
+    for (size_t i = 0; i < prefix.elements_.size(); ++i) {
+        const BPathElement& a = elements_[i];
+        const BPathElement& b = prefix.elements_[i];
+        if (a.GetKind() != b.GetKind() || a.GetExtra() != b.GetExtra() || a.GetInterned() != b.GetInterned())
+            return false;
+    }
+    return true;
+}
+
+// --- Structure -----------------------------------------------------------------
+
+void BPath::CopyRange(const BPath& source, size_t first, size_t end)
+{
+    Clear();
+    for (size_t i = first; i < end && i < source.elements_.size(); ++i)
+        elements_.push_back(source.elements_[i]);
+}
+
+bool BPath::Append(const BPath& relative)
+{
+    if (converter_ != nullptr || relative.converter_ != nullptr)
+        return false;
+    if (!relative.elements_.empty() && relative.elements_.front().GetKind() == kPathRoot)
+        return false;
+    if (!elements_.empty() && elements_.back().GetKind() == kPathFile)
+        return false;
+    if (&relative == this) {
+        const BPath copy(relative);
+        return Append(copy);
+    }
+    elements_.insert(elements_.end(), relative.elements_.begin(), relative.elements_.end());
+    Changed();
+    return true;
+}
+
+void BPath::Normalize()
+{
+    if (converter_ != nullptr) {
+        if (converter_->GetSourceFilePath() != nullptr)
+            converter_->Normalize();
+        return;
+    }
+    size_t i = 1;
+    while (i < elements_.size()) {
+        if (elements_[i].GetKind() != kPathParent) {
+            ++i;
+            continue;
+        }
+        const uint16_t before = elements_[i - 1].GetKind();
+        if (before == kPathParent) {
+            // "../.." cannot be resolved without knowing the folder above.
+            ++i;
+        } else if (before == kPathRoot || before == kPathFactory || isPlaceholder(before)) {
+            elements_.erase(elements_.begin() + static_cast<ptrdiff_t>(i));
+        } else {
+            elements_.erase(elements_.begin() + static_cast<ptrdiff_t>(i - 1),
+                            elements_.begin() + static_cast<ptrdiff_t>(i + 1));
+            i = std::max<size_t>(i - 1, 1);
+        }
+    }
+    Changed();
+}
+
+void BPath::MakeAbsolute(const BPath& base)
+{
+    if (converter_ != nullptr) {
+        converter_->MakeAbsolute(base);
+        return;
+    }
+    if (IsAbsolute())
+        return;
+    BPath result(base);
+    result.Append(*this);
+    *this = std::move(result);
+    Changed();
+}
+
+BPath BPath::ResolveAgainst(const BPath& path, const BPath& base)
+{
+    BPath result(path);
+    result.MakeAbsolute(base);
+    return result;
+}
+
+void BPath::MakeRelative(const BPath& base)
+{
+    if (converter_ != nullptr) {
+        converter_->MakeRelative(base);
+        return;
+    }
+    if (!IsAbsolute() || !base.IsAbsolute() || !GetRoot().IsEqual(base.GetRoot(), false))
+        return;
+    const size_t limit = std::min(elements_.size(), base.elements_.size());
+    size_t common = 0;
+    while (common < limit) {
+        const BPathElement& a = elements_[common];
+        const BPathElement& b = base.elements_[common];
+        if (a.GetKind() != b.GetKind() || a.GetExtra() != b.GetExtra() || a.GetInterned() != b.GetInterned())
+            break;
+        ++common;
+    }
+    ElementVector result;
+    for (size_t i = common; i < base.elements_.size(); ++i)
+        result.emplace_back(std::string_view(), kPathParent);
+    result.insert(result.end(), elements_.begin() + static_cast<ptrdiff_t>(common), elements_.end());
+    elements_ = std::move(result);
+    Changed();
+}
+
+namespace {
+
+bool makeInnerPath(BPath& self, const BPath& file, const BPath& inner, uint16_t kind)
+{
+    if (file.IsEmpty())
+        return false;
+    if (&file != &self)
+        self = file;
+    if (self.GetElementCount() > 0)
+        self.SetElementKind(self.GetElementCount() - 1, kind);
+    self.Append(inner);
+    return true;
+}
+
+} // namespace
+
+bool BPath::MakeMonolithPath(const BPath& monolithFile, const BPath& inner)
+{
+    const BPath innerCopy(inner); // inner may be this path
+    return makeInnerPath(*this, monolithFile, innerCopy, kPathMonolith);
+}
+
+bool BPath::MakeContainerPath(const BPath& containerFile, const BPath& inner)
+{
+    const BPath innerCopy(inner);
+    return makeInnerPath(*this, containerFile, innerCopy, kPathContainer);
+}
+
+bool BPath::SplitContainerPath(BPath& containerFile, BPath& inner) const
+{
+    BPath file = GetContainerFilePath();
+    BPath rest = GetContainerInnerPath();
+    containerFile = std::move(file);
+    inner = std::move(rest);
+    const int32_t type = GetType();
+    return type == kTypeMonolith || type == kTypeContainer;
+}
+
+namespace {
+
+size_t findContainerElement(const BPath::ElementVector& elements, int32_t type)
+{
+    const uint16_t wanted = type == BPath::kTypeMonolith ? kPathMonolith : kPathContainer;
+    for (size_t i = 0; i < elements.size(); ++i)
+        if (elements[i].GetKind() == wanted)
+            return i;
+    return elements.size();
+}
+
+} // namespace
+
+BPath BPath::GetContainerFilePath() const
+{
+    BPath result;
+    const int32_t type = GetType();
+    if (type != kTypeMonolith && type != kTypeContainer)
+        return result;
+    const size_t at = findContainerElement(elements_, type);
+    result.CopyRange(*this, 0, at + 1);
+    result.elements_.back().SetKind(kPathFile);
+    return result;
+}
+
+BPath BPath::GetContainerInnerPath() const
+{
+    BPath result;
+    const int32_t type = GetType();
+    if (type != kTypeMonolith && type != kTypeContainer)
+        return result;
+    result.CopyRange(*this, findContainerElement(elements_, type) + 1, elements_.size());
+    return result;
+}
+
+BPath BPath::GetFileName() const
+{
+    BPath result;
+    if (converter_ != nullptr) {
+        result.SetFromString(converter_->GetItemName(), kStyleNative);
+        return result;
+    }
+    if (elements_.empty() || elements_.back().GetKind() != kPathFile)
+        return result;
+    std::string_view name = elements_.back().GetName();
+    if (GetType() == kTypeContainer && name.size() > 1 && name.front() == '<')
+        name.remove_prefix(1);
+    result.elements_.emplace_back(name, kPathFile);
+    result.Changed();
+    return result;
+}
+
+namespace {
+
+// The extension's start in a name: after the last '.', the whole rest for a
+// leading dot; npos without a dot.
+size_t extensionStart(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? dot : dot + 1;
+}
+
+void upperAscii(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+}
+
+} // namespace
+
+std::string BPath::GetExtension(bool upperCase) const
+{
+    if (converter_ != nullptr || elements_.empty() || elements_.back().GetKind() != kPathFile)
+        return {};
+    const std::string& name = elements_.back().GetName();
+    const size_t start = extensionStart(name);
+    if (start == std::string::npos)
+        return {};
+    std::string extension = name.substr(start);
+    if (upperCase)
+        upperAscii(extension);
+    return extension;
+}
+
+std::string BPath::GetBaseName() const
+{
+    std::string name;
+    if (converter_ != nullptr) {
+        AssignAnsiFromUtf8(name, converter_->GetItemName());
+    } else if (!elements_.empty()) {
+        name = elements_.back().GetName();
+    }
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot != 0)
+        name.resize(dot);
+    return name;
+}
+
+BPoolString BPath::GetExtensionAnsi() const
+{
+    if (converter_ != nullptr || elements_.empty() || elements_.back().GetKind() != kPathFile)
+        return BPoolString();
+    std::string ansi;
+    AssignAnsiFromUtf8(ansi, elements_.back().GetName());
+    const size_t start = extensionStart(ansi);
+    if (start == std::string::npos || start == ansi.size())
+        return BPoolString();
+    return BPoolString(ansi.c_str() + start);
+}
+
+BPoolString BPath::GetElementNameAnsi(int32_t index) const
+{
+    const BPathElement* element = GetElement(index);
+    if (element == nullptr)
+        return BPoolString();
+    std::string ansi;
+    AssignAnsiFromUtf8(ansi, element->GetName());
+    return BPoolString(ansi.c_str());
+}
+
+bool BPath::AddExtension(std::string_view extension, int32_t maxLength)
+{
+    if (converter_ != nullptr || extension.empty() || elements_.empty() || elements_.back().GetKind() != kPathFile)
+        return false;
+    std::string name = elements_.back().GetName();
+    if (maxLength > 0) {
+        const int64_t room = int64_t{maxLength} - static_cast<int64_t>(extension.size());
+        if (room - 1 <= 0)
+            return false;
+        if (static_cast<int64_t>(name.size()) > room - 1) {
+            name.resize(static_cast<size_t>(std::max<int64_t>(room - 2, 0)));
+            name += '~';
+        }
+    }
+    if (extension.front() != '.')
+        name += '.';
+    name += extension;
+    elements_.back().SetName(name);
+    Changed();
+    return true;
+}
+
+BPath BPath::WithoutExtension() const
+{
+    if (converter_ != nullptr)
+        return BPath();
+    BPath result(*this);
+    if (!result.elements_.empty() && result.elements_.back().GetKind() == kPathFile) {
+        result.elements_.back().RemoveExtension();
+        result.Changed();
+    }
+    return result;
+}
+
+bool BPath::ReplaceExtension(std::string_view extension, int32_t maxLength)
+{
+    if (converter_ != nullptr)
+        return false;
+    *this = WithoutExtension();
+    return AddExtension(extension, maxLength);
+}
+
+void BPath::SanitizeFileName(bool alsoDots)
+{
+    if (converter_ != nullptr)
+        return;
+    for (BPathElement& element : elements_) {
+        const uint16_t kind = element.GetKind();
+        if (kind != kPathRoot && kind != kPathFolder && kind != kPathFile)
+            continue;
+        std::string ansi;
+        AssignAnsiFromUtf8(ansi, element.GetName());
+        for (char& c : ansi)
+            if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos || (alsoDots && c == '.'))
+                c = '_';
+        std::string utf8;
+        AssignUtf8FromAnsi(utf8, ansi.c_str());
+        element.SetName(utf8);
+    }
+    Changed();
+}
+
+void BPath::AddToLastName(const char* text, bool append)
+{
+    if (converter_ != nullptr || elements_.empty())
+        return;
+    std::string addition;
+    AssignUtf8FromAnsi(addition, text);
+    const std::string& name = elements_.back().GetName();
+    elements_.back().SetName(append ? name + addition : addition + name);
+    Changed();
+}
+
+void BPath::MakeUpperCase()
+{
+    if (converter_ != nullptr)
+        return;
+    for (BPathElement& element : elements_) {
+        std::string ansi;
+        AssignAnsiFromUtf8(ansi, element.GetName());
+        upperAscii(ansi); // the C locale's toupper
+        std::string utf8;
+        AssignUtf8FromAnsi(utf8, ansi.c_str());
+        element.SetName(utf8);
+    }
+    Changed();
+}
+
+namespace {
+
+bool isMarked(std::string_view name)
+{
+    return name.size() >= 6 && name.starts_with("<<<") && name.ends_with(">>>");
+}
+
+} // namespace
+
+void BPath::ResolveMonolithMarkers()
+{
+    for (BPathElement& element : elements_) {
+        const std::string name = element.GetName();
+        if (!isMarked(name))
+            continue;
+        element.SetName(std::string_view(name).substr(3, name.size() - 6));
+        element.SetKind(kPathMonolith);
+    }
+    Changed();
+}
+
+bool BPath::ResolveQzxMarkers()
+{
+    bool changed = false;
+    for (BPathElement& element : elements_) {
+        const std::string name = element.GetName();
+        if (!isMarked(name))
+            continue;
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot + 1 + 3 > name.size())
+            continue;
+        std::string extension = name.substr(dot + 1, name.size() - 3 - (dot + 1));
+        for (char& c : extension)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        if (extension != "qzx")
+            continue;
+        element.SetName(std::string_view(name).substr(3, name.size() - 6));
+        element.SetKind(kPathMonolith);
+        changed = true;
+    }
+    if (changed)
+        Changed();
+    return changed;
+}
+
+BPath BPath::GetPrefix(int32_t count) const
+{
+    if (converter_ != nullptr)
+        return BPath();
+    if (count < 0 || static_cast<size_t>(count) >= elements_.size())
+        return *this;
+    BPath result;
+    result.CopyRange(*this, 0, static_cast<size_t>(count));
+    return result;
+}
+
+BPath BPath::DropLeadingElements(int32_t count) const
+{
+    BPath result;
+    if (converter_ == nullptr)
+        result.CopyRange(*this, static_cast<size_t>(std::max(count, 0)), elements_.size());
+    return result;
+}
+
+BPath BPath::GetFolder() const
+{
+    if (converter_ != nullptr)
+        return BPath();
+    if (elements_.empty() || elements_.back().GetKind() != kPathFile)
+        return *this;
+    BPath result;
+    result.CopyRange(*this, 0, elements_.size() - 1);
+    return result;
+}
+
+BPath BPath::GetRoot() const
+{
+    BPath result;
+    if (converter_ == nullptr && !elements_.empty() && elements_.front().GetKind() == kPathRoot)
+        result.CopyRange(*this, 0, 1);
+    return result;
+}
+
+bool BPath::RemoveTrailingFolders(int32_t count)
+{
+    if (converter_ != nullptr || (!elements_.empty() && elements_.back().GetKind() == kPathFile))
+        return false;
+    const size_t remove = std::min(static_cast<size_t>(std::max(count, 0)), elements_.size());
+    elements_.erase(elements_.end() - static_cast<ptrdiff_t>(remove), elements_.end());
+    Changed();
+    return true;
+}
+
+void BPath::MakeFolder()
+{
+    if (converter_ == nullptr && !elements_.empty() && elements_.back().GetKind() == kPathFile) {
+        elements_.back().SetKind(kPathFolder);
+        Changed();
+    }
+}
+
+void BPath::MakeFile()
+{
+    if (converter_ == nullptr && !elements_.empty()) {
+        elements_.back().SetKind(kPathFile);
+        Changed();
+    }
+}
+
+// --- Placeholders ----------------------------------------------------------------
+
+namespace {
+
+const BPathFolderProvider* folderProvider = nullptr;
+
+} // namespace
+
+void BPath::SetFolderProvider(const BPathFolderProvider* provider)
+{
+    folderProvider = provider;
+}
+
+BPath BPath::ResolvePlaceholder(const BPath& base) const
+{
+    if (converter_ == nullptr && !elements_.empty()) {
+        const uint16_t first = elements_.front().GetKind();
+        if ((isPlaceholder(first) || first == kPathFactory) && !base.IsEmpty() && base.Exists()) {
+            BPath result(base);
+            result.MakeFolder();
+            result.elements_.insert(result.elements_.end(), elements_.begin() + 1, elements_.end());
+            result.Changed();
+            return result;
+        }
+    }
+    return *this;
+}
+
+BPath BPath::ResolveAgainstCommonFiles() const
+{
+    return ResolvePlaceholder(folderProvider != nullptr ? folderProvider->GetCommonFilesFolder() : BPath());
+}
+
+BPath BPath::ResolveAgainstLibrary(int32_t libraryId, int32_t secondKey) const
+{
+    return ResolvePlaceholder(folderProvider != nullptr ? folderProvider->GetLibraryFolder(libraryId, secondKey)
+                                                        : BPath());
+}
+
+void BPath::MakeLibraryRelative(const BPath& base, BPath& out, bool mustExist) const
+{
+    const bool rooted = converter_ != nullptr || IsAbsolute();
+    if (!rooted || converter_ != nullptr || !StartsWith(base, false) || (mustExist && (base.IsEmpty() || !base.Exists()))) {
+        out = *this;
+        return;
+    }
+    BPath result;
+    result.elements_.emplace_back(std::string_view(), kPathLibraryUnnumbered);
+    result.elements_.insert(result.elements_.end(), elements_.begin() + static_cast<ptrdiff_t>(base.elements_.size()),
+                            elements_.end());
+    result.Changed();
+    out = std::move(result);
+}

@@ -5,15 +5,31 @@
 // paths key the sample pool cheaply. Instead of elements a path may hold an item
 // inside another sampler's file (TConvertWrapper).
 
+#include "engine/memory/BPoolString.h"
 #include "formats/files/BPathElement.h"
 #include "formats/files/TConvertWrapper.h"
 
 #include <boost/container/small_vector.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 
-class BPoolString;
+namespace OV::GP {
+class Stream;
+}
+
+// Where library and factory placeholders and the common-files folder lead. The
+// content-folder layer installs one (BPath::SetFolderProvider); without one every
+// placeholder stays unresolved.
+class BPathFolderProvider {
+public:
+    virtual ~BPathFolderProvider() = default;
+    // The content folder of an installed library; empty when there is none.
+    virtual BPath GetLibraryFolder(int32_t libraryId, int32_t secondKey) const = 0;
+    virtual BPath GetCommonFilesFolder() const = 0;
+};
 
 class BPath {
 public:
@@ -30,6 +46,23 @@ public:
         kTypeLibrary = 5,
         kTypeFactory = 6,
     };
+
+    // Separator styles of the text forms. Style 0 is this system's own form ("/"
+    // separators, "/" for the nameless root, "E:/" for a drive root that never
+    // exists here). Style 3 is the backslash form in which paths written on
+    // Windows reach us ("C:\\x\\a.wav"); a backslash is an ordinary name
+    // character in every other style.
+    enum Style : int32_t {
+        kStyleNative = 0,
+        kStyleColon = 1,
+        kStyleSlash = 2,
+        kStyleWindows = 3,
+    };
+
+    // Result codes of the file operations.
+    static constexpr int32_t kResultOk = 0;
+    static constexpr int32_t kResultFailed = 4;
+    static constexpr int32_t kResultSystemFailure = 11;
 
     // Empty, with a valid hash of 0.
     BPath();
@@ -92,8 +125,129 @@ public:
     bool IsAbsolute() const;
     bool LastIsContainer() const;
 
+    // Orderings: by count, hash, then name pointers (valid for one run only); and
+    // by the names' bytes.
+    bool operator<(const BPath& other) const;
+    bool LessByName(const BPath& other) const;
+    // Every element of the prefix equal (kind, extra, name) at the same place;
+    // with requireRoot both must be non-empty and rooted.
+    bool StartsWith(const BPath& prefix, bool requireRoot) const;
+
+    // --- Structure ---------------------------------------------------------
+    // Appends the other's elements; false (unchanged) for converter paths, an
+    // other beginning with a root, or this path ending in a file name.
+    bool Append(const BPath& relative);
+    // Removes parent steps together with the element before them (alone after a
+    // root or placeholder).
+    void Normalize();
+    // A relative path becomes base + its elements (left equal to the base when
+    // the base refuses the append).
+    void MakeAbsolute(const BPath& base);
+    // `path` made absolute against `base`; the caller normalises.
+    static BPath ResolveAgainst(const BPath& path, const BPath& base);
+    // Relative to the base when both are rooted at the same root.
+    void MakeRelative(const BPath& base);
+    bool MakeMonolithPath(const BPath& monolithFile, const BPath& inner);
+    bool MakeContainerPath(const BPath& containerFile, const BPath& inner);
+    bool SplitContainerPath(BPath& containerFile, BPath& inner) const;
+    BPath GetContainerFilePath() const;
+    BPath GetContainerInnerPath() const;
+
+    BPath GetFileName() const;
+    std::string GetExtension(bool upperCase) const;
+    std::string GetExtensionUpper() const { return GetExtension(true); }
+    std::string GetBaseName() const;
+    BPoolString GetExtensionAnsi() const;
+    BPoolString GetElementNameAnsi(int32_t index) const;
+    // Appends "." + extension to the file name; with maxLength > 0 the name is
+    // shortened with "~" so that the whole stays within maxLength characters.
+    bool AddExtension(std::string_view extension, int32_t maxLength = 0);
+    BPath WithoutExtension() const;
+    bool ReplaceExtension(std::string_view extension, int32_t maxLength = 0);
+    void SanitizeFileName(bool alsoDots);
+    // `text` (ANSI code page) after (append) or before the last element's name.
+    void AddToLastName(const char* text, bool append);
+    void MakeUpperCase();
+    void ResolveMonolithMarkers();
+    bool ResolveQzxMarkers();
+
+    BPath GetPrefix(int32_t count) const;
+    BPath DropLeadingElements(int32_t count) const;
+    BPath GetFolder() const;
+    BPath GetRoot() const;
+    bool RemoveTrailingFolders(int32_t count);
+    void MakeFolder();
+    void MakeFile();
+
+    // --- Placeholders --------------------------------------------------------
+    static void SetFolderProvider(const BPathFolderProvider* provider);
+    // base + the elements after a leading placeholder, when the base exists.
+    BPath ResolvePlaceholder(const BPath& base) const;
+    BPath ResolveAgainstCommonFiles() const;
+    BPath ResolveAgainstLibrary(int32_t libraryId, int32_t secondKey) const;
+    // One nameless library placeholder followed by what lies below the base;
+    // else a copy.
+    void MakeLibraryRelative(const BPath& base, BPath& out, bool mustExist) const;
+
+    // --- Text forms ----------------------------------------------------------
+    // Plain text in a style; null or empty text gives an empty path.
+    void SetFromString(const char* text, int32_t style = kStyleNative);
+    void SetFromString(const std::string& text, int32_t style = kStyleNative) { SetFromString(text.c_str(), style); }
+    void SetFromAnsiString(const char* text, int32_t style = kStyleNative);
+    void SetFromWideString(const std::u16string& text, int32_t style = kStyleNative);
+    // The portable text of patch files: plain text (backslash texts written on
+    // Windows are read in their own form), "<LIBRARY>" and "<FACTORY>" first,
+    // ":::m" + 3-digit length + monolith file + inner path. False when the text
+    // was refused (the path is then unchanged).
+    bool SetFromStoredString(const BPoolString& text, int32_t style = kStyleNative);
+    // The writer of that form.
+    std::string ToStoredString(int32_t style = kStyleNative) const;
+
+    void Format(std::string& out, int32_t style, bool reverse = false) const;
+    void FormatPlain(std::string& out, int32_t style) const;
+    std::string ToString(int32_t style = kStyleNative) const;
+    BPoolString ToAnsiString(int32_t style = kStyleNative) const;
+    void ToAnsiStdString(std::string& out, int32_t style = kStyleNative) const;
+    void ToWideString(std::u16string& out, int32_t style = kStyleNative) const;
+
+    // The encoded text of settings: "@" + one token per element, or "#" + the
+    // converter object's text. An empty path is "@".
+    BPoolString GetPersistentText() const;
+    // Reads that text (names escaped UTF-16, or ANSI with the flag). False, with
+    // an empty path, for a malformed or truncated text.
+    bool SetFromPersistentText(const char* text, bool ansiNames = false);
+    bool SetFromPersistentText(const BPoolString& text, bool ansiNames = false);
+
+    // The binary stream form; both answer whether the stream is still good.
+    bool Read(OV::GP::Stream& stream);
+    bool Write(OV::GP::Stream& stream) const;
+
+    // --- File system ---------------------------------------------------------
+    // The file-system path of a plain path; false (out emptied) for other types,
+    // a drive root (none exist here) and names holding a separator.
+    bool ToFileSystemPath(std::filesystem::path& out) const;
+    std::filesystem::path ToFileSystemPath() const;
+    // An absolute path gets the nameless root; the last part is a file name
+    // unless `folder` is set.
+    static BPath FromFileSystemPath(const std::filesystem::path& path, bool folder = false);
+
+    bool Exists() const;
+    bool IsExistingFolder() const;
+    // Creates the missing folders from the root down; 0 when the last was
+    // created, 4 otherwise (also when it already existed).
+    int32_t CreateFolders(bool hideNewFolders) const;
+    // Renames the file at the source to this path: 0, or 11.
+    int32_t MoveFrom(const BPath& source) const;
+    // 0 when the file is gone or was never there, 11 when deleting failed.
+    int32_t DeleteFile() const;
+    // Selector 0 creation (status change here), 1 last access, 2 last write, as
+    // nanoseconds since 1970.
+    bool GetFileTime(int64_t& time, int32_t selector) const;
+
 private:
     void Changed() { hashValid_ = false; }
+    void ParseText(const std::string& text, int32_t style);
+    void CopyRange(const BPath& source, size_t first, size_t end);
 
     mutable bool hashValid_ = true;
     mutable uint32_t hash_ = 0;

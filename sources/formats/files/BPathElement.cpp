@@ -1,7 +1,10 @@
 #include "formats/files/BPathElement.h"
 
 #include "gp/StringPool.h"
+#include "gp/TextConversion.h"
+#include "gp/TextEncoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 const OV::GP::InternedString* BPathElement::EmptyName()
@@ -45,4 +48,302 @@ const char* BPathElement::GetNameC() const
 uint32_t BPathElement::GetNameHash() const
 {
     return static_cast<uint32_t>(name_->hash());
+}
+
+void BPathElement::RemoveExtension()
+{
+    const std::string& name = GetName();
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot != 0)
+        SetName(std::string_view(name).substr(0, dot));
+}
+
+// --- Code pages ----------------------------------------------------------------
+
+void AssignUtf8FromAnsi(std::string& out, const char* text)
+{
+    out.clear();
+    if (text == nullptr || text[0] == '\0')
+        return;
+    out = OV::GP::convertToUTF8(text, OV::GP::kNulTerminated, OV::GP::kSystemAnsi);
+}
+
+void AssignAnsiFromUtf8(std::string& out, std::string_view text)
+{
+    out.clear();
+    size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++at;
+            continue;
+        }
+        size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+        length = std::min(length, text.size() - at);
+        bool replaced = false;
+        const std::string piece = OV::GP::convertFromUTF8(text.data() + at, length, OV::GP::kSystemAnsi, &replaced);
+        out += replaced || piece.empty() ? std::string("_") : piece;
+        at += length;
+    }
+}
+
+// --- Encoded text ------------------------------------------------------------------
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void appendHex(std::string& text, uint32_t value, int digits)
+{
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        text += kHexDigits[(value >> shift) & 0xF];
+}
+
+bool hexValue(char c, uint16_t& value)
+{
+    if (c >= '0' && c <= '9')
+        value = static_cast<uint16_t>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+        value = static_cast<uint16_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+        value = static_cast<uint16_t>(c - 'A' + 10);
+    else
+        return false;
+    return true;
+}
+
+// Exactly `digits` decimal digits at the text's start.
+bool readDecimal(std::string_view text, size_t digits, size_t& value)
+{
+    if (text.size() < digits)
+        return false;
+    value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + static_cast<size_t>(text[i] - '0');
+    }
+    return true;
+}
+
+// Exactly `digits` hex digits, right-aligned into the value.
+bool readHex(std::string_view text, size_t digits, uint16_t& value)
+{
+    if (text.size() < digits)
+        return false;
+    value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        uint16_t nibble = 0;
+        if (!hexValue(text[i], nibble))
+            return false;
+        value = static_cast<uint16_t>((value << 4) | nibble);
+    }
+    return true;
+}
+
+uint16_t toBinaryCodedDecimal(size_t d)
+{
+    return static_cast<uint16_t>((d / 1000 % 10) * 4096 + (d % 1000 / 100) * 256 + (d % 100 / 10) * 16 + d % 10);
+}
+
+void appendLength(std::string& text, size_t length)
+{
+    std::string digits = std::to_string(length);
+    if (digits.size() < 3)
+        digits.insert(0, 3 - digits.size(), '0');
+    text += digits;
+}
+
+} // namespace
+
+uint16_t ParseHex4(std::string_view text)
+{
+    uint16_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        uint16_t nibble = 0;
+        if (i >= text.size() || !hexValue(text[i], nibble))
+            return static_cast<uint16_t>(value << 4);
+        value = static_cast<uint16_t>((value << 4) | nibble);
+    }
+    return value;
+}
+
+size_t EscapedNameLength(std::string_view name)
+{
+    size_t length = 0;
+    for (const char16_t unit : OV::GP::utf8ToWide(std::string(name)))
+        length += unit < 32 || unit >= 128 ? 5 : unit == u'%' ? 2 : 1;
+    return length;
+}
+
+void AppendEscapedName(std::string& text, std::string_view name, bool append)
+{
+    if (!append)
+        text.clear();
+    for (const char16_t unit : OV::GP::utf8ToWide(std::string(name))) {
+        if (unit < 32 || unit >= 128) {
+            text += '%';
+            appendHex(text, unit, 4);
+        } else if (unit == u'%') {
+            text += "%%";
+        } else {
+            text += static_cast<char>(unit);
+        }
+    }
+}
+
+bool DecodeTokenText(std::string& out, std::string_view coded, bool ansi)
+{
+    out.clear();
+    if (ansi) {
+        AssignUtf8FromAnsi(out, std::string(coded).c_str());
+        return true;
+    }
+    std::u16string units;
+    size_t at = 0;
+    while (at < coded.size()) {
+        if (coded[at] != '%') {
+            units += static_cast<char16_t>(static_cast<unsigned char>(coded[at]));
+            ++at;
+        } else if (at + 1 < coded.size() && coded[at + 1] == '%') {
+            units += u'%';
+            at += 2;
+        } else {
+            // An escape cut by the token's end would take characters of the next token.
+            if (at + 5 > coded.size())
+                return false;
+            units += static_cast<char16_t>(ParseHex4(coded.substr(at + 1, 4)));
+            at += 5;
+        }
+    }
+    out = OV::GP::toUTF8(units);
+    return true;
+}
+
+size_t BPathElement::EscapedLength(std::string_view name)
+{
+    return EscapedNameLength(name);
+}
+
+void BPathElement::ToToken(std::string& text) const
+{
+    const std::string& name = GetName();
+    switch (kind_) {
+    case kPathRoot: text += 'v'; break;
+    case kPathFolder: text += 'd'; break;
+    case kPathParent: text += 'b'; return;
+    case kPathFile: text += "F00000"; break;
+    case kPathLibrary:
+    case kPathLibraryCoded: {
+        // Kind 5 holds the number in decimal; the text, like the stream form,
+        // carries binary-coded decimal. Three digits read back right-aligned; a value that needs four (a
+        // library number from 1000 on) takes the four-digit token.
+        const uint16_t value = kind_ == kPathLibrary ? toBinaryCodedDecimal(extra_) : extra_;
+        if (value <= 0xFFF) {
+            text += 'C';
+            appendHex(text, value, 3);
+        } else {
+            text += 'K';
+            appendHex(text, value, 4);
+        }
+        return;
+    }
+    case kPathFactory: text += 'k'; return;
+    case kPathMonolith: text += 'm'; break;
+    case kPathContainer: text += 'M'; break;
+    case kPathLibraryUnnumbered: text += 'L'; return;
+    default: return; // kind 7 and unknown kinds are not written
+    }
+    appendLength(text, EscapedNameLength(name));
+    if (kind_ == kPathFile)
+        text += "000";
+    AppendEscapedName(text, name, true);
+}
+
+size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames)
+{
+    if (text.empty())
+        return 0;
+    size_t at = 0;
+    if (text[0] == 'x') {
+        if (text.size() < 7)
+            return 0;
+        at = 6;
+    }
+    const char code = text[at++];
+    // A name of `length` characters after `at`, then `skip` more.
+    auto takeName = [&](size_t length, size_t skip, uint16_t kind) -> size_t {
+        if (length > text.size() - at || skip > text.size() - at - length)
+            return 0;
+        std::string name;
+        if (!DecodeTokenText(name, text.substr(at, length), ansiNames))
+            return 0;
+        SetName(name);
+        kind_ = kind;
+        extra_ = 0;
+        return at + length + skip;
+    };
+    size_t length = 0;
+    size_t skip = 0;
+    switch (code) {
+    case 'v':
+    case 'd':
+    case 'g':
+    case 's':
+    case 'm':
+    case 'M': {
+        if (!readDecimal(text.substr(at), 3, length))
+            return 0;
+        at += 3;
+        const uint16_t kind = code == 'v' ? kPathRoot : code == 'm' ? kPathMonolith : code == 'M' ? kPathContainer : kPathFolder;
+        return takeName(length, 0, kind);
+    }
+    case 'a':
+        if (at >= text.size() || !readDecimal(text.substr(at + 1), 3, length))
+            return 0;
+        at += 4;
+        return takeName(length, 0, kPathFolder);
+    case 'F':
+        if (text.size() - at < 5)
+            return 0;
+        at += 5;
+        [[fallthrough]];
+    case 'f':
+        if (text.size() - at < 6 || !readDecimal(text.substr(at), 3, length) || !readDecimal(text.substr(at + 3), 3, skip))
+            return 0;
+        at += 6;
+        return takeName(length, skip, kPathFile);
+    case 'b':
+    case 'k':
+    case 'L':
+        SetName(std::string_view());
+        kind_ = code == 'b' ? kPathParent : code == 'k' ? kPathFactory : kPathLibraryUnnumbered;
+        extra_ = 0;
+        return at;
+    case 'c':
+        if (!readDecimal(text.substr(at), 3, length))
+            return 0;
+        SetName(std::string_view());
+        kind_ = kPathLibraryCoded;
+        extra_ = toBinaryCodedDecimal(length);
+        return at + 3;
+    case 'C':
+    case 'K': {
+        const size_t digits = code == 'C' ? 3 : 4;
+        uint16_t value = 0;
+        if (!readHex(text.substr(at), digits, value))
+            return 0;
+        SetName(std::string_view());
+        kind_ = kPathLibraryCoded;
+        extra_ = value;
+        return at + digits;
+    }
+    default:
+        // Unknown codes make an element without kind, as older readers did.
+        SetName(std::string_view());
+        kind_ = 0;
+        extra_ = 0;
+        return at;
+    }
 }

@@ -24,6 +24,19 @@ enum BPathElementKind : uint16_t {
     kPathLibraryUnnumbered = 11,
 };
 
+// Names in the encoded text: UTF-16 code units below 32 or from 128 on as "%" +
+// 4 lower-case hex digits, "%" as "%%".
+void AppendEscapedName(std::string& text, std::string_view name, bool append);
+size_t EscapedNameLength(std::string_view name);
+// The name of a token: `length` coded characters, escaped or ANSI. False when the
+// coding runs past the length.
+bool DecodeTokenText(std::string& out, std::string_view coded, bool ansi);
+// Up to four hex digits, either case; reading stops at the first other character.
+uint16_t ParseHex4(std::string_view text);
+// ANSI code page <-> UTF-8; characters the code page lacks become '_'.
+void AssignUtf8FromAnsi(std::string& out, const char* text);
+void AssignAnsiFromUtf8(std::string& out, std::string_view text);
+
 class BPathElement {
 public:
     // The interned empty name, kind 0, extra 0.
@@ -43,6 +56,18 @@ public:
     void SetKind(uint16_t kind) { kind_ = kind; }
     uint16_t GetExtra() const { return extra_; }
     void SetExtra(uint16_t extra) { extra_ = extra; }
+
+    // Cuts the name before its last '.' unless that dot comes first.
+    void RemoveExtension();
+
+    // One token of the encoded text (names escaped UTF-16, or ANSI with the
+    // flag); answers the characters consumed, 0 for a token that runs past the
+    // end of the text or is malformed (the element is then unchanged).
+    size_t ParsePersistent(std::string_view text, bool ansiNames);
+    // Appends this element's token.
+    void ToToken(std::string& text) const;
+    // The name's length in the encoded text.
+    static size_t EscapedLength(std::string_view name);
 
     // The shared interned empty name.
     static const OV::GP::InternedString* EmptyName();

@@ -1,29 +1,41 @@
 #include "formats/files/BAppSettings.h"
 
+#include "gp/Registry.h"
+#include "gp/RegistryBackEnd.h"
+#include "platform/ConsoleMessageBox.h"
+#include "platform/SettingsStore.h"
+
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace {
+
+constexpr const char* kChildFlag = "TESSARO_SETTINGS_CHILD";
+const std::string kUserKey = "Software\\Orvelle\\Tessaro Application";
 
 TEST(BAppSettings, ProcessingThreadCountFromTheSettings)
 {
     struct Case {
         int32_t numCPUs;
-        bool multiProcessorSupport;
         int32_t processors;
         int32_t expected;
     };
     const Case cases[] = {
-        {0, true, 8, 8},    // below 1: all processors
-        {-3, true, 8, 8},
-        {4, true, 8, 4},
-        {32, true, 24, 16}, // never more than 16
-        {12, true, 4, 4},   // never more than the processors
-        {8, false, 8, 1},   // without multiprocessor support: one thread
-        {0, true, 0, 1},    // an unknown processor count still gives one thread
+        {0, 8, 8}, // below 1: all processors
+        {-3, 8, 8},
+        {4, 8, 4},
+        {32, 24, 16}, // never more than 16
+        {12, 4, 4},   // never more than the processors
+        {1, 8, 1},    // the default without multiprocessor support
+        {0, 0, 1},    // an unknown processor count still gives one thread
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BAppSettings::ProcessingThreadCountFor(c.numCPUs, c.multiProcessorSupport, c.processors), c.expected)
-            << c.numCPUs << " " << c.multiProcessorSupport << " " << c.processors;
+        EXPECT_EQ(BAppSettings::ProcessingThreadCountFor(c.numCPUs, c.processors), c.expected)
+            << c.numCPUs << " " << c.processors;
 }
 
 TEST(BAppSettings, DerivedGainsAndTempo)
@@ -38,6 +50,7 @@ TEST(BAppSettings, DerivedGainsAndTempo)
     settings.masterVolume = 3000;
     EXPECT_FLOAT_EQ(settings.GetMasterVolumeGain(), 0.5f);
     EXPECT_FLOAT_EQ(settings.GetMetronomeGain(), 0.25f); // default 2400
+    EXPECT_FLOAT_EQ(GetDefaultVolumeGain(), 0.5f);        // default 600
     settings.masterTempo = 10000;
     EXPECT_EQ(settings.GetMasterTempo(), 20000);
     settings.masterTempo = 500000;
@@ -48,8 +61,194 @@ TEST(BAppSettings, DerivedGainsAndTempo)
     settings.SetProcessingThreadCount(0);
     EXPECT_EQ(settings.GetProcessingThreadCount(), 1);
     settings.ResetToDefaults();
-    EXPECT_EQ(settings.GetProcessingThreadCount(),
-              BAppSettings::ProcessingThreadCountFor(0, true, BAppSettings::ProcessorCount()));
+    EXPECT_EQ(settings.numCPUs, BAppSettings::ProcessorCount());
+    EXPECT_EQ(settings.GetProcessingThreadCount(), BAppSettings::ProcessingThreadCountFor(0, BAppSettings::ProcessorCount()));
+
+    const uint64_t gib = 1ull << 30;
+    EXPECT_EQ(BAppSettings::DefaultSampleMemoryBarrier(8 * gib, 4096), 458752);
+    EXPECT_EQ(BAppSettings::DefaultSampleMemoryBarrier(gib, 4096), 65536);
+}
+
+// Settings stores in a temporary folder, message boxes recorded.
+class AppSettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedSettings_ = BAppSettings::Get();
+        BAppSettings::Get().ResetToDefaults();
+        useFolder(folder_.path().string());
+        platform::setConsoleMessageBoxAnswer([this](const platform::ConsoleMessageBoxRequest& request) {
+            messages_.emplace_back(request.text);
+            return request.buttons[request.defaultIndex].code;
+        });
+    }
+    void TearDown() override
+    {
+        OV::GP::shutdownRegistry();
+        platform::setConsoleMessageBoxAnswer({});
+        platform::SettingsStore::setFolderOverrides("", "");
+        OV::GP::DETAIL::resetRegistryStores();
+        BAppSettings::Get() = savedSettings_;
+    }
+    static void useFolder(const std::string& base)
+    {
+        OV::GP::shutdownRegistry();
+        platform::SettingsStore::setFolderOverrides(base + "/user", base + "/machine");
+        OV::GP::DETAIL::resetRegistryStores();
+    }
+    std::string userFile() const { return folder_.file("user/Orvelle/registry/user.settings"); }
+
+    testing_support::TempFolder folder_;
+    std::vector<std::string> messages_;
+    BAppSettings savedSettings_ = BAppSettings::Get();
+};
+
+TEST_F(AppSettingsStoreTest, MissingStoreGivesDefaultsAndAMessage)
+{
+    BAppSettings& s = BAppSettings::Get();
+    s.saveDlgMode = 7;
+    s.numVoicesDFD = 1;
+    LoadApplicationSettings(true);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("No settings were found"), std::string::npos);
+    EXPECT_EQ(s.saveDlgMode, 1);
+    EXPECT_EQ(s.bufferSizeVoiceDFD, 393216);
+    EXPECT_EQ(s.numVoicesDFD, 64);
+    EXPECT_EQ(s.bufferSizeDFD, 196608);
+    EXPECT_EQ(s.overloadVoiceKillMode, 0);
+    EXPECT_FALSE(s.disableOVKM);
+    EXPECT_EQ(s.numCPUs, BAppSettings::ProcessorCount());
+    EXPECT_EQ(s.defInstAuthor, "Tessaro");
+    EXPECT_EQ(s.recentFileNameNr[19], "@");
+    EXPECT_TRUE(s.searchDbCustomFolders.empty());
+    EXPECT_EQ(s.windowPos_X, -100000);
+}
+
+TEST_F(AppSettingsStoreTest, StoredValuesAreLimitedAndOlderFormsRead)
+{
+    {
+        std::lock_guard lock(OV::GP::registryMutex());
+        platform::SettingsStore& store = OV::GP::DETAIL::registryStore(0);
+        const std::pair<const char*, uint32_t> numbers[] = {
+            {"masterTempo", 10000}, {"refTone", 127}, {"recentFileCount", 25}, {"midiOutMode", 0x25},
+            {"numCPUs", 0},          {"mapPopupWidth_A", 5000}, {"kbOffsetOct", static_cast<uint32_t>(-1)},
+            {"disableOVKM", 0},      {"overloadVoiceKillMode", 2}, {"numSearchDBCustomFolders", 3},
+        };
+        for (const auto& [name, value] : numbers)
+            store.set(kUserKey, name, platform::SettingsValue::uint32(value));
+        store.set(kUserKey, "lastBrowserPathFiles", platform::SettingsValue::text("@old"));
+        store.set(kUserKey, "lastBrowserPathFiles_000", platform::SettingsValue::text("@new"));
+        store.set(kUserKey, "searchDBFolderCustom_0000", platform::SettingsValue::text("@a"));
+        store.set(kUserKey, "searchDBFolderCustom_0001", platform::SettingsValue::text("@b"));
+        store.set(kUserKey, "searchDBFolderCustom_0003", platform::SettingsValue::text("@d"));
+        ASSERT_TRUE(store.save());
+    }
+    OV::GP::DETAIL::resetRegistryStores(); // read the file as at start-up
+    LoadApplicationSettings(true);
+    const BAppSettings& s = BAppSettings::Get();
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(s.masterTempo, 20000);
+    EXPECT_EQ(s.refTone, 120);
+    EXPECT_EQ(s.recentFileCount, 20);
+    EXPECT_EQ(s.midiOutMode, 5);
+    EXPECT_EQ(s.numCPUs, BAppSettings::ProcessorCount());
+    EXPECT_EQ(s.mapPopupWidth_A, 1600);
+    EXPECT_EQ(s.kbOffsetOct, 0);
+    EXPECT_EQ(s.overloadVoiceKillMode, 2); // no reset once the flag is stored cleared
+    EXPECT_EQ(s.lastBrowserPathFiles[0], "@old"); // no stored position: the older single entry
+    EXPECT_EQ(s.searchDbCustomFolders, (std::vector<std::string>{"@a", "@b"}));
+    EXPECT_EQ(s.activeSearchDbCustomFolders, s.searchDbCustomFolders);
+}
+
+TEST_F(AppSettingsStoreTest, CorruptStoreGivesDefaultsAndIsKeptAside)
+{
+    std::filesystem::create_directories(std::filesystem::path(userFile()).parent_path());
+    const std::string damaged = "TessaroSettings 1\nkey :Software\\Orvelle\\Tessaro%20Application\nu32 :saveDlgMode 4\n";
+    folder_.write("user/Orvelle/registry/user.settings", damaged);
+    LoadApplicationSettings(true);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("damaged"), std::string::npos);
+    EXPECT_NE(messages_[0].find(userFile() + ".corrupt"), std::string::npos);
+    EXPECT_EQ(BAppSettings::Get().saveDlgMode, 1);
+
+    BAppSettings::Get().saveDlgMode = 3;
+    ASSERT_TRUE(SaveApplicationSettings());
+    EXPECT_EQ(folder_.read("user/Orvelle/registry/user.settings.corrupt"), damaged);
+    platform::SettingsStore fresh(userFile());
+    ASSERT_EQ(fresh.load(), platform::SettingsStore::LoadState::kLoaded);
+    ASSERT_NE(fresh.find(kUserKey, "saveDlgMode"), nullptr);
+    EXPECT_EQ(fresh.find(kUserKey, "saveDlgMode")->number, 3u);
+}
+
+void setSampleValues(BAppSettings& s)
+{
+    s.useKBForMIDI = true;
+    s.keyFollow = false;
+    s.saveDlgMode = 0;
+    s.masterTune = 2345;
+    s.windowPos_X = -12;
+    s.numCPUs = 3;
+    s.midiOutMode = 17;
+    s.lastLoadPath = "@encoded load path";
+    s.waveEditorAppPath = "/usr/bin/wave editor \xe2\x82\xac";
+    s.defInstAuthor = "";
+    s.recentFileNameNr[19] = "@recent";
+    s.lastBrowserPathFav[31] = "@fav";
+    s.automapToken[5] = 9;
+    s.idxLastBrowserPathFiles = 4;
+    s.browserAuto_widthParameter = 11;
+    s.browserAuto_widthParameterList2 = 22;
+    s.searchDbCustomFolders = {"@one", "@two"};
+    s.dfdBlockSize = 5; // not written back
+}
+
+// Runs in a second process started by SurviveARestart.
+TEST_F(AppSettingsStoreTest, ChildReadsBack)
+{
+    const char* base = std::getenv(kChildFlag);
+    if (base == nullptr)
+        GTEST_SKIP() << "runs as the second process of SurviveARestart";
+    useFolder(base);
+    LoadApplicationSettings(true);
+    const BAppSettings& s = BAppSettings::Get();
+    BAppSettings expected = s;
+    setSampleValues(expected);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(s.useKBForMIDI);
+    EXPECT_FALSE(s.keyFollow);
+    EXPECT_EQ(s.saveDlgMode, 0);
+    EXPECT_EQ(s.masterTune, 2345);
+    EXPECT_EQ(s.windowPos_X, -12);
+    EXPECT_EQ(s.numCPUs, 3);
+    EXPECT_EQ(s.midiOutMode, 17);
+    EXPECT_EQ(s.lastLoadPath, expected.lastLoadPath);
+    EXPECT_EQ(s.waveEditorAppPath, expected.waveEditorAppPath);
+    EXPECT_EQ(s.defInstAuthor, "");
+    EXPECT_EQ(s.recentFileNameNr[19], "@recent");
+    EXPECT_EQ(s.lastBrowserPathFav[31], "@fav");
+    EXPECT_EQ(s.automapToken[5], 9);
+    EXPECT_EQ(s.idxLastBrowserPathFiles, 4);
+    EXPECT_EQ(s.browserAuto_widthParameter, 22); // both lists start with the second list's width
+    EXPECT_EQ(s.browserAuto_widthParameterList2, 22);
+    EXPECT_EQ(s.searchDbCustomFolders, expected.searchDbCustomFolders);
+    EXPECT_EQ(s.dfdBlockSize, 307200);
+}
+
+TEST_F(AppSettingsStoreTest, SurviveARestart)
+{
+    if (std::getenv(kChildFlag) != nullptr)
+        GTEST_SKIP();
+    LoadApplicationSettings(true);
+    setSampleValues(BAppSettings::Get());
+    ASSERT_TRUE(SaveApplicationSettings());
+
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string(kChildFlag) + "='" + folder_.path().string() + "' '" + self +
+                                "' --gtest_filter=AppSettingsStoreTest.ChildReadsBack >" + folder_.file("child.log") +
+                                " 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << folder_.read("child.log");
+    EXPECT_NE(folder_.read("child.log").find("[  PASSED  ] 1 test"), std::string::npos) << folder_.read("child.log");
 }
 
 } // namespace

@@ -1,0 +1,554 @@
+#include "platform/SettingsStore.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kHeader = "TessaroSettings 1";
+// A store is a few kilobytes; anything far larger is not ours.
+constexpr uint64_t kMaxFileBytes = 64ull << 20;
+
+std::string lowered(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+// Key paths are kept without leading or trailing separators.
+std::string_view trimmedKey(std::string_view key)
+{
+    while (!key.empty() && key.front() == '\\')
+        key.remove_prefix(1);
+    while (!key.empty() && key.back() == '\\')
+        key.remove_suffix(1);
+    return key;
+}
+
+const char kHex[] = "0123456789abcdef";
+
+// Every field starts with ':' so that an empty text has a form; bytes that would
+// break the line structure are written as %XX.
+void appendEscaped(std::string& out, std::string_view text)
+{
+    out += ':';
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c == 0x7F || c == '%') {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool unescape(std::string_view field, std::string& out)
+{
+    if (field.empty() || field.front() != ':')
+        return false;
+    out.clear();
+    for (size_t i = 1; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            out += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            return false;
+        const int high = hexDigit(field[i + 1]);
+        const int low = hexDigit(field[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+bool unhex(std::string_view field, std::string& out)
+{
+    if (field.empty() || field.front() != ':' || (field.size() - 1) % 2 != 0)
+        return false;
+    out.clear();
+    for (size_t i = 1; i < field.size(); i += 2) {
+        const int high = hexDigit(field[i]);
+        const int low = hexDigit(field[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
+
+bool parseNumber(std::string_view field, uint64_t limit, uint64_t& out)
+{
+    if (field.empty())
+        return false;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), out);
+    return error == std::errc() && end == field.data() + field.size() && out <= limit;
+}
+
+// Splits at single blanks; fields never contain blanks.
+std::vector<std::string_view> fieldsOf(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t blank = line.find(' ', start);
+        fields.push_back(line.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start));
+        if (blank == std::string_view::npos)
+            return fields;
+        start = blank + 1;
+    }
+}
+
+std::string g_userOverride;
+std::string g_machineOverride;
+
+std::string configFolder(const char* overrideVariable, const char* xdgVariable, const char* fallback)
+{
+    if (const char* value = std::getenv(overrideVariable); value != nullptr && value[0] != '\0')
+        return value;
+    if (xdgVariable != nullptr)
+        if (const char* value = std::getenv(xdgVariable); value != nullptr && value[0] == '/')
+            return value;
+    if (fallback != nullptr)
+        return fallback;
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + "/.config";
+}
+
+bool writeAll(int descriptor, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+void syncFolder(const std::string& folder)
+{
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
+} // namespace
+
+SettingsValue SettingsValue::text(std::string_view value)
+{
+    SettingsValue result;
+    result.type = SettingsValueType::kString;
+    result.bytes = value;
+    return result;
+}
+
+SettingsValue SettingsValue::uint32(uint32_t value)
+{
+    SettingsValue result;
+    result.type = SettingsValueType::kUInt32;
+    result.number = value;
+    return result;
+}
+
+SettingsValue SettingsValue::uint64(uint64_t value)
+{
+    SettingsValue result;
+    result.type = SettingsValueType::kUInt64;
+    result.number = value;
+    return result;
+}
+
+SettingsValue SettingsValue::binary(std::string_view value)
+{
+    SettingsValue result;
+    result.type = SettingsValueType::kBinary;
+    result.bytes = value;
+    return result;
+}
+
+SettingsStore::SettingsStore(std::string filePath) : filePath_(std::move(filePath)) {}
+
+void SettingsStore::setFolderOverrides(std::string userConfigHome, std::string machineConfig)
+{
+    g_userOverride = std::move(userConfigHome);
+    g_machineOverride = std::move(machineConfig);
+}
+
+std::string SettingsStore::userStorePath()
+{
+    if (!g_userOverride.empty())
+        return g_userOverride + "/Orvelle/registry/user.settings";
+    return configFolder("TESSARO_CONFIG_HOME", "XDG_CONFIG_HOME", nullptr) + "/Orvelle/registry/user.settings";
+}
+
+std::string SettingsStore::machineStorePath()
+{
+    if (!g_machineOverride.empty())
+        return g_machineOverride + "/Orvelle/registry/machine.settings";
+    return configFolder("TESSARO_MACHINE_CONFIG", nullptr, "/etc/xdg") + "/Orvelle/registry/machine.settings";
+}
+
+SettingsStore::LoadState SettingsStore::load()
+{
+    keys_.clear();
+    dirty_ = false;
+    saveRefused_ = false;
+    setAsidePath_.clear();
+
+    std::error_code error;
+    const std::filesystem::path path(filePath_);
+    if (!std::filesystem::exists(path, error)) {
+        loadState_ = error ? LoadState::kUnreadable : LoadState::kMissing;
+        saveRefused_ = loadState_ == LoadState::kUnreadable;
+        return loadState_;
+    }
+
+    std::string text;
+    bool readable = false;
+    const int descriptor = ::open(filePath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+            static_cast<uint64_t>(status.st_size) <= kMaxFileBytes) {
+            text.resize(static_cast<size_t>(status.st_size));
+            size_t done = 0;
+            readable = true;
+            while (done < text.size()) {
+                const ssize_t got = ::read(descriptor, text.data() + done, text.size() - done);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0) {
+                    readable = got == 0; // shrank while reading: parse what is there
+                    text.resize(done);
+                    break;
+                }
+                done += static_cast<size_t>(got);
+            }
+        } else if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+            readable = true;
+            text = "oversized"; // fails to parse: set aside like any other damage
+        }
+        ::close(descriptor);
+    }
+    if (!readable) {
+        loadState_ = LoadState::kUnreadable;
+        saveRefused_ = true;
+        return loadState_;
+    }
+
+    if (parse(text)) {
+        loadState_ = LoadState::kLoaded;
+        return loadState_;
+    }
+
+    // Keep the damaged file for the user; the next save starts a fresh one.
+    keys_.clear();
+    loadState_ = LoadState::kCorrupt;
+    for (int n = 1; n < 1000; ++n) {
+        std::string candidate = filePath_ + (n == 1 ? ".corrupt" : ".corrupt-" + std::to_string(n));
+        if (std::filesystem::exists(candidate, error) || error)
+            continue;
+        if (::rename(filePath_.c_str(), candidate.c_str()) == 0) {
+            setAsidePath_ = std::move(candidate);
+            return loadState_;
+        }
+        break;
+    }
+    saveRefused_ = true;
+    return loadState_;
+}
+
+bool SettingsStore::save()
+{
+    if (saveRefused_)
+        return false;
+    if (!dirty_)
+        return true;
+
+    const std::filesystem::path path(filePath_);
+    const std::string folder = path.parent_path().string();
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, error);
+
+    const std::string temporary = filePath_ + ".tmp-" + std::to_string(::getpid());
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return false;
+    const bool written = writeAll(descriptor, serialize()) && ::fsync(descriptor) == 0;
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), filePath_.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (!folder.empty())
+        syncFolder(folder);
+    dirty_ = false;
+    return true;
+}
+
+bool SettingsStore::canWrite() const
+{
+    if (saveRefused_)
+        return false;
+    std::error_code error;
+    if (std::filesystem::exists(filePath_, error) && ::access(filePath_.c_str(), W_OK) != 0)
+        return false;
+    std::filesystem::path folder = std::filesystem::path(filePath_).parent_path();
+    while (!folder.empty() && !std::filesystem::exists(folder, error)) {
+        if (folder == folder.parent_path())
+            return false;
+        folder = folder.parent_path();
+    }
+    return !folder.empty() && std::filesystem::is_directory(folder, error) &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool SettingsStore::hasKey(std::string_view key) const
+{
+    return keys_.count(lowered(trimmedKey(key))) != 0;
+}
+
+void SettingsStore::createKey(std::string_view key)
+{
+    key = trimmedKey(key);
+    size_t end = 0;
+    for (;;) {
+        end = key.find('\\', end);
+        const std::string_view prefix = key.substr(0, end);
+        auto [slot, added] = keys_.try_emplace(lowered(prefix));
+        if (added) {
+            slot->second.name = prefix;
+            dirty_ = true;
+        }
+        if (end == std::string_view::npos)
+            return;
+        ++end;
+    }
+}
+
+bool SettingsStore::deleteKeyTree(std::string_view key)
+{
+    const std::string lower = lowered(trimmedKey(key));
+    auto it = keys_.find(lower);
+    if (it == keys_.end())
+        return false;
+    const std::string below = lower + "\\";
+    it = keys_.erase(it);
+    while (it != keys_.end() && it->first.compare(0, below.size(), below) == 0)
+        it = keys_.erase(it);
+    dirty_ = true;
+    return true;
+}
+
+std::vector<std::string> SettingsStore::subKeys(std::string_view key) const
+{
+    const std::string lower = lowered(trimmedKey(key));
+    const std::string below = lower.empty() ? std::string() : lower + "\\";
+    std::vector<std::string> names;
+    for (auto it = keys_.lower_bound(below); it != keys_.end(); ++it) {
+        if (it->first.compare(0, below.size(), below) != 0)
+            break;
+        if (it->first.size() == below.size() || it->first.find('\\', below.size()) != std::string::npos)
+            continue;
+        names.push_back(it->second.name.substr(below.size()));
+    }
+    return names;
+}
+
+const SettingsValue* SettingsStore::find(std::string_view key, std::string_view name) const
+{
+    const auto keyIt = keys_.find(lowered(trimmedKey(key)));
+    if (keyIt == keys_.end())
+        return nullptr;
+    const auto valueIt = keyIt->second.values.find(lowered(name));
+    return valueIt == keyIt->second.values.end() ? nullptr : &valueIt->second.value;
+}
+
+void SettingsStore::set(std::string_view key, std::string_view name, const SettingsValue& value)
+{
+    createKey(key);
+    Key& slot = keys_[lowered(trimmedKey(key))];
+    auto [it, added] = slot.values.try_emplace(lowered(name));
+    if (added)
+        it->second.name = name;
+    if (added || !(it->second.value == value)) {
+        it->second.value = value;
+        dirty_ = true;
+    }
+}
+
+bool SettingsStore::erase(std::string_view key, std::string_view name)
+{
+    const auto keyIt = keys_.find(lowered(trimmedKey(key)));
+    if (keyIt == keys_.end() || keyIt->second.values.erase(lowered(name)) == 0)
+        return false;
+    dirty_ = true;
+    return true;
+}
+
+std::vector<SettingsStore::NamedValue> SettingsStore::values(std::string_view key) const
+{
+    std::vector<NamedValue> result;
+    const auto keyIt = keys_.find(lowered(trimmedKey(key)));
+    if (keyIt != keys_.end())
+        for (const auto& [lower, value] : keyIt->second.values)
+            result.push_back(value);
+    return result;
+}
+
+std::string SettingsStore::serialize() const
+{
+    std::string out(kHeader);
+    out += '\n';
+    size_t entries = 0;
+    for (const auto& [lower, key] : keys_) {
+        out += "key ";
+        appendEscaped(out, key.name);
+        out += '\n';
+        ++entries;
+        for (const auto& [lowerName, named] : key.values) {
+            const SettingsValue& value = named.value;
+            switch (value.type) {
+            case SettingsValueType::kString:
+                out += "sz ";
+                break;
+            case SettingsValueType::kUInt32:
+                out += "u32 ";
+                break;
+            case SettingsValueType::kUInt64:
+                out += "u64 ";
+                break;
+            case SettingsValueType::kBinary:
+                out += "bin ";
+                break;
+            }
+            appendEscaped(out, named.name);
+            out += ' ';
+            if (value.type == SettingsValueType::kString) {
+                appendEscaped(out, value.bytes);
+            } else if (value.type == SettingsValueType::kBinary) {
+                out += ':';
+                for (unsigned char c : value.bytes) {
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                }
+            } else {
+                out += std::to_string(value.number);
+            }
+            out += '\n';
+            ++entries;
+        }
+    }
+    // The entry count lets a reader tell a complete file from a cut one.
+    out += "end " + std::to_string(entries) + '\n';
+    return out;
+}
+
+bool SettingsStore::parse(std::string_view text)
+{
+    std::map<std::string, Key> keys;
+    Key* current = nullptr;
+    size_t entries = 0;
+    bool ended = false;
+    bool first = true;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t newline = text.find('\n', start);
+        if (newline == std::string_view::npos)
+            return false; // every line of a complete file ends with a line feed
+        const std::string_view line = text.substr(start, newline - start);
+        start = newline + 1;
+        if (ended)
+            return false;
+        if (first) {
+            if (line != kHeader)
+                return false;
+            first = false;
+            continue;
+        }
+        const std::vector<std::string_view> fields = fieldsOf(line);
+        std::string name;
+        if (fields[0] == "key" && fields.size() == 2) {
+            if (!unescape(fields[1], name))
+                return false;
+            const std::string_view trimmed = trimmedKey(name);
+            auto [slot, added] = keys.try_emplace(lowered(trimmed));
+            if (added)
+                slot->second.name = trimmed;
+            current = &slot->second;
+            ++entries;
+        } else if (fields[0] == "end" && fields.size() == 2) {
+            uint64_t count = 0;
+            if (!parseNumber(fields[1], UINT64_MAX, count) || count != entries)
+                return false;
+            ended = true;
+        } else if (fields.size() == 3 && current != nullptr) {
+            SettingsValue value;
+            if (!unescape(fields[1], name))
+                return false;
+            if (fields[0] == "sz") {
+                value.type = SettingsValueType::kString;
+                if (!unescape(fields[2], value.bytes))
+                    return false;
+            } else if (fields[0] == "bin") {
+                value.type = SettingsValueType::kBinary;
+                if (!unhex(fields[2], value.bytes))
+                    return false;
+            } else if (fields[0] == "u32") {
+                value.type = SettingsValueType::kUInt32;
+                if (!parseNumber(fields[2], UINT32_MAX, value.number))
+                    return false;
+            } else if (fields[0] == "u64") {
+                value.type = SettingsValueType::kUInt64;
+                if (!parseNumber(fields[2], UINT64_MAX, value.number))
+                    return false;
+            } else {
+                return false;
+            }
+            NamedValue& slot = current->values[lowered(name)];
+            slot.name = name;
+            slot.value = std::move(value);
+            ++entries;
+        } else {
+            return false;
+        }
+    }
+    if (!ended)
+        return false;
+    keys_ = std::move(keys);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,48 @@
+#include "formats/files/BLibraryInfo.h"
+
+#include "gp/Registry.h"
+
+#include <utility>
+
+namespace {
+
+const char kMakerKey[] = "Software\\Orvelle\\";
+
+} // namespace
+
+BLibraryInfo::BLibraryInfo(uint32_t libraryId, std::string name, std::string displayName, bool userAdded,
+                           uint32_t subId)
+    : libraryId_(libraryId), subId_(subId), name_(std::move(name)), displayName_(std::move(displayName)),
+      userAdded_(userAdded)
+{
+}
+
+bool BLibraryInfo::LoadRegistryInfo()
+{
+    registryLoaded_ = true;
+    valid_ = false;
+    // The empty library has no key of its own.
+    if (name_.empty())
+        return false;
+    OV::GP::Registry key;
+    if (!key.open(std::string(kMakerKey) + name_, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyAllRoots))
+        return false;
+    registered_ = true;
+    uint32_t number = 0;
+    if (key.readDWord("Visibility", number))
+        visibility_ = number;
+    if (key.readDWord("UserRemoved", number))
+        userRemoved_ = number != 0;
+    std::string folderText;
+    if (contentFolder_.IsEmpty() && key.readString("ContentDir", folderText) && !folderText.empty()) {
+        contentFolder_.SetFromString(folderText);
+        contentFolder_.MakeFolder();
+    }
+    valid_ = true;
+    return true;
+}
+
+void BLibraryInfo::StoreContentFolder()
+{
+    storedContentFolder_ = contentFolder_.ToString(BPath::kStyleSlash);
+}

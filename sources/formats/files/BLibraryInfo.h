@@ -1,0 +1,63 @@
+#pragma once
+// One installed content library: its ids (the key of the process-wide library
+// map), names, content folder and the state kept in its registry key.
+
+#include "formats/files/BPath.h"
+
+#include <cstdint>
+#include <string>
+
+class BLibraryInfo {
+public:
+    // Bit of GetFlags: the content folder was changed by the user.
+    static constexpr uint32_t kContentFolderChanged = 1u;
+
+    BLibraryInfo(uint32_t libraryId, std::string name, std::string displayName, bool userAdded, uint32_t subId);
+
+    uint32_t GetLibraryId() const { return libraryId_; }
+    uint32_t GetSubId() const { return subId_; }
+    const std::string& GetName() const { return name_; }
+    const std::string& GetDisplayName() const { return displayName_; }
+    bool IsUserAdded() const { return userAdded_; }
+
+    const BPath& GetContentFolder() const { return contentFolder_; }
+    void SetContentFolder(const BPath& folder) { contentFolder_ = folder; }
+    uint32_t GetFlags() const { return flags_; }
+    void SetFlags(uint32_t flags) { flags_ = flags; }
+    bool GetAddedMark() const { return addedMark_; }
+    void SetAddedMark(bool mark) { addedMark_ = mark; }
+    bool IsRegistered() const { return registered_; }
+    bool IsUserRemoved() const { return userRemoved_; }
+    void SetUserRemoved(bool removed) { userRemoved_ = removed; }
+    bool IsValid() const { return valid_; }
+    bool IsRegistryInfoLoaded() const { return registryLoaded_; }
+
+    // Reads the library's key below the maker's key (named by the library):
+    // "ContentDir", "Visibility", "UserRemoved". Valid when the key exists and a
+    // content folder is known.
+    bool LoadRegistryInfo();
+    // Keeps the slash-style text of the content folder for saving.
+    void StoreContentFolder();
+    const std::string& GetStoredContentFolderText() const { return storedContentFolder_; }
+    uint32_t GetVisibility() const { return visibility_; }
+
+    // The library of the key, or through the legacy table for a non-zero sub-id;
+    // null when none.
+    static BLibraryInfo* Find(uint32_t libraryId, uint32_t subId);
+
+private:
+    uint32_t libraryId_;
+    uint32_t subId_;
+    std::string name_;
+    std::string displayName_;
+    bool userAdded_;
+    BPath contentFolder_;
+    uint32_t flags_ = 0;
+    bool addedMark_ = false;
+    bool registered_ = false;
+    bool userRemoved_ = false;
+    bool valid_ = false;
+    bool registryLoaded_ = false;
+    uint32_t visibility_ = 1;
+    std::string storedContentFolder_;
+};

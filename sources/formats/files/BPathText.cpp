@@ -1,0 +1,478 @@
+// The text forms of a path: plain text in the separator styles, the stored text
+// of patch files, the encoded text of settings and the binary stream form.
+#include "formats/files/BPath.h"
+
+#include "gp/Stream.h"
+#include "gp/TextConversion.h"
+#include "gp/TextEncoding.h"
+
+#include <cstring>
+
+namespace {
+
+char separatorOf(int32_t style)
+{
+    switch (style) {
+    case BPath::kStyleNative:
+    case BPath::kStyleSlash: return '/';
+    case BPath::kStyleColon: return ':';
+    case BPath::kStyleWindows: return '\\';
+    default: return '\0';
+    }
+}
+
+void appendSeparator(std::string& out, char separator)
+{
+    if (separator != '\0')
+        out += separator;
+}
+
+void formatElement(std::string& out, const BPathElement& element, int32_t style)
+{
+    const char separator = separatorOf(style);
+    const std::string& name = element.GetName();
+    switch (element.GetKind()) {
+    case kPathRoot:
+        if (style == BPath::kStyleNative) {
+            if (!name.empty())
+                out += name + ':';
+            out += '/';
+        } else if (style == BPath::kStyleWindows) {
+            // The nameless root is this system's "/"; "\" reads back as it.
+            if (!name.empty())
+                out += (name.size() == 1 ? name : std::string("C")) + ':';
+            out += '\\';
+        } else if (style == BPath::kStyleColon) {
+            out += name.empty() ? std::string("Macintosh HD") : name;
+            out += ':';
+        } else if (style == BPath::kStyleSlash) {
+            out += '/';
+            if (!name.empty())
+                out += name + ":/";
+        } else if (!name.empty()) {
+            out += name + ':';
+        }
+        break;
+    case kPathFolder:
+        out += name;
+        appendSeparator(out, separator);
+        break;
+    case kPathParent:
+        if (style != BPath::kStyleColon)
+            out += "..";
+        appendSeparator(out, separator);
+        break;
+    case kPathFile: out += name; break;
+    case kPathLibrary:
+    case kPathLibraryCoded:
+    case kPathLibraryUnnumbered:
+        out += "<LIBRARY>";
+        appendSeparator(out, separator);
+        break;
+    case kPathFactory:
+        out += "<FACTORY>";
+        appendSeparator(out, separator);
+        break;
+    case kPathMonolith:
+    case kPathContainer:
+        out += "<<<" + name + ">>>";
+        appendSeparator(out, separator);
+        break;
+    default: break;
+    }
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+} // namespace
+
+void BPath::ParseText(const std::string& text, int32_t style)
+{
+    Clear();
+    const char separator = separatorOf(style);
+    size_t at = 0;
+    const auto addRoot = [this](std::string_view name) { elements_.emplace_back(name, kPathRoot); };
+
+    if (style == kStyleWindows) {
+        if (text.starts_with("\\\\"))
+            return; // network paths have no place here
+        if (text.starts_with("\\")) {
+            addRoot({});
+            at = 1;
+        } else if (text.starts_with(".\\")) {
+            at = 2;
+        } else if (text.size() >= 3 && text[1] == ':' && text[2] == '\\') {
+            char drive = text[0];
+            if (drive >= 'a' && drive <= 'z')
+                drive = static_cast<char>(drive - 'a' + 'A');
+            addRoot(std::string_view(&drive, 1));
+            at = 3;
+        }
+    } else if (style == kStyleColon) {
+        const size_t colon = text.find(':');
+        if (colon == 0) {
+            at = 1;
+        } else if (colon == std::string::npos) {
+            addRoot(text);
+            Changed();
+            return;
+        } else {
+            addRoot(std::string_view(text).substr(0, colon));
+            at = colon + 1;
+        }
+    } else if (style == kStyleSlash || style == kStyleNative) {
+        if (text.starts_with("./")) {
+            at = 2;
+        } else {
+            const size_t letter = style == kStyleSlash && text.starts_with("/") ? 1 : 0;
+            if (text.size() >= letter + 3 && isLetter(text[letter]) && text[letter + 1] == ':' && text[letter + 2] == '/') {
+                addRoot(std::string_view(text).substr(letter, 1));
+                at = letter + 3;
+            } else if (text.starts_with("/")) {
+                // This system's root. (The slash style of other systems makes
+                // it a nameless first folder.)
+                if (style == kStyleNative) {
+                    addRoot({});
+                    at = 1;
+                }
+            }
+        }
+    }
+
+    while (at < text.size()) {
+        if (style == kStyleColon) {
+            if (text[at] == ':') {
+                elements_.emplace_back(std::string_view(), kPathParent);
+                ++at;
+                continue;
+            }
+        } else if (separator != '\0' && text.compare(at, 3, std::string("..") + separator) == 0) {
+            elements_.emplace_back(std::string_view(), kPathParent);
+            at += 3;
+            continue;
+        }
+        const size_t end = separator != '\0' ? text.find(separator, at) : std::string::npos;
+        if (end == std::string::npos) {
+            elements_.emplace_back(std::string_view(text).substr(at), kPathFile);
+            break;
+        }
+        elements_.emplace_back(std::string_view(text).substr(at, end - at), kPathFolder);
+        at = end + 1;
+    }
+    Changed();
+}
+
+void BPath::SetFromString(const char* text, int32_t style)
+{
+    if (text == nullptr || text[0] == '\0') {
+        Clear();
+        return;
+    }
+    ParseText(text, style);
+}
+
+void BPath::SetFromAnsiString(const char* text, int32_t style)
+{
+    std::string utf8;
+    AssignUtf8FromAnsi(utf8, text);
+    SetFromString(utf8, style);
+}
+
+void BPath::SetFromWideString(const std::u16string& text, int32_t style)
+{
+    SetFromString(OV::GP::toUTF8(text), style);
+}
+
+namespace {
+
+constexpr const char* kUnsupportedPath = "### unsupported path ###";
+
+// Stored texts written on Windows use backslashes; in the native style they are
+// read in their own form.
+int32_t storedStyle(std::string_view text, int32_t style)
+{
+    if (style != BPath::kStyleNative || text.find('\\') == std::string_view::npos)
+        return style;
+    const bool drive = text.size() >= 3 && text[1] == ':' && text[2] == '\\';
+    if (drive || text.front() == '\\' || text.find('/') == std::string_view::npos)
+        return BPath::kStyleWindows;
+    return style;
+}
+
+// Placeholder names at the start of a stored text become their kinds.
+void resolvePlaceholderNames(BPath& path)
+{
+    const BPathElement* first = path.GetElement(0);
+    if (first == nullptr || first->GetKind() != kPathFolder)
+        return;
+    if (first->GetName() == "<LIBRARY>")
+        path.SetElementKind(0, kPathLibraryUnnumbered);
+    else if (first->GetName() == "<FACTORY>")
+        path.SetElementKind(0, kPathFactory);
+    else
+        return;
+    BPath rest = path.DropLeadingElements(1);
+    BPath result;
+    result.AddElement(std::string_view(), path.GetElement(0)->GetKind());
+    result.Append(rest);
+    path = std::move(result);
+}
+
+} // namespace
+
+bool BPath::SetFromStoredString(const BPoolString& stored, int32_t style)
+{
+    const std::string text = stored.c_str();
+    if (text.empty())
+        return false;
+    if (!text.starts_with(":::")) {
+        SetFromAnsiString(text.c_str(), storedStyle(text, style));
+        resolvePlaceholderNames(*this);
+        return true;
+    }
+    if (text.size() < 4)
+        return false;
+    switch (text[3]) {
+    case 'd':
+    case 'e':
+    case 'g':
+    case 'i':
+    case 's':
+        Clear();
+        AddElement(kUnsupportedPath, kPathFile);
+        return true;
+    case 'm': break;
+    default: return false;
+    }
+    // ":::m", three digits L, L characters of the monolith file, the inner path.
+    size_t length = 0;
+    for (size_t i = 4; i < 7; ++i) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9')
+            return false;
+        length = length * 10 + static_cast<size_t>(text[i] - '0');
+    }
+    if (length > text.size() - 7)
+        return false;
+    const std::string fileText = text.substr(7, length);
+    const std::string innerText = text.substr(7 + length);
+    BPath file;
+    file.SetFromAnsiString(fileText.c_str(), storedStyle(fileText, style));
+    resolvePlaceholderNames(file);
+    file.Normalize();
+    BPath inner;
+    inner.SetFromAnsiString(innerText.c_str(), storedStyle(innerText, style));
+    if (inner.GetElementCount() > 0 && inner.GetElement(0)->GetKind() == kPathRoot)
+        inner = inner.DropLeadingElements(1);
+    if (file.IsEmpty())
+        return true;
+    file.MakeFile();
+    MakeMonolithPath(file, inner);
+    return true;
+}
+
+std::string BPath::ToStoredString(int32_t style) const
+{
+    std::string out;
+    std::string ansi;
+    if (GetType() == kTypeMonolith) {
+        BPath file;
+        BPath inner;
+        SplitContainerPath(file, inner);
+        std::string fileText;
+        file.Format(fileText, style);
+        AssignAnsiFromUtf8(ansi, fileText);
+        if (ansi.size() > 999)
+            return {};
+        out = ":::m";
+        std::string digits = std::to_string(ansi.size());
+        out += std::string(3 - digits.size(), '0') + digits + ansi;
+        std::string innerText;
+        inner.Format(innerText, style);
+        AssignAnsiFromUtf8(ansi, innerText);
+        return out + ansi;
+    }
+    Format(out, style);
+    AssignAnsiFromUtf8(ansi, out);
+    return ansi;
+}
+
+void BPath::Format(std::string& out, int32_t style, bool reverse) const
+{
+    out.clear();
+    if (converter_ != nullptr || elements_.empty())
+        return;
+    size_t room = 30;
+    for (const BPathElement& element : elements_)
+        room += element.GetName().size() + 1;
+    out.reserve(room);
+    if (reverse) {
+        for (size_t i = elements_.size(); i-- > 0;)
+            formatElement(out, elements_[i], style);
+    } else {
+        for (const BPathElement& element : elements_)
+            formatElement(out, element, style);
+    }
+}
+
+void BPath::FormatPlain(std::string& out, int32_t style) const
+{
+    if (converter_ == nullptr)
+        Format(out, style);
+}
+
+std::string BPath::ToString(int32_t style) const
+{
+    if (converter_ != nullptr)
+        return converter_->GetItemName();
+    std::string out;
+    Format(out, style);
+    return out;
+}
+
+BPoolString BPath::ToAnsiString(int32_t style) const
+{
+    if (converter_ != nullptr)
+        return BPoolString();
+    std::string ansi;
+    ToAnsiStdString(ansi, style);
+    return BPoolString(ansi.c_str());
+}
+
+void BPath::ToAnsiStdString(std::string& out, int32_t style) const
+{
+    out.clear();
+    if (converter_ != nullptr)
+        return;
+    std::string text;
+    Format(text, style);
+    AssignAnsiFromUtf8(out, text);
+}
+
+void BPath::ToWideString(std::u16string& out, int32_t style) const
+{
+    out.clear();
+    if (converter_ == nullptr)
+        out = OV::GP::utf8ToWide(ToString(style));
+}
+
+BPoolString BPath::GetPersistentText() const
+{
+    if (converter_ != nullptr)
+        return BPoolString(converter_->GetPersistentText().c_str());
+    std::string text = "@";
+    for (const BPathElement& element : elements_)
+        element.ToToken(text);
+    return BPoolString(text.c_str());
+}
+
+bool BPath::SetFromPersistentText(const BPoolString& text, bool ansiNames)
+{
+    return SetFromPersistentText(text.GetData(), ansiNames);
+}
+
+bool BPath::SetFromPersistentText(const char* text, bool ansiNames)
+{
+    Clear();
+    if (text == nullptr)
+        return false;
+    const std::string_view view(text);
+    if (view.starts_with("#")) {
+        converter_ = TConvertWrapper::FromPersistentText(view.substr(1));
+        return converter_ != nullptr;
+    }
+    if (!view.starts_with("@"))
+        return false;
+    size_t at = 1;
+    while (at < view.size()) {
+        BPathElement element;
+        const size_t used = element.ParsePersistent(view.substr(at), ansiNames);
+        if (used == 0) {
+            Clear();
+            return false;
+        }
+        elements_.push_back(element);
+        at += used;
+    }
+    Changed();
+    return true;
+}
+
+// --- Binary stream form ---------------------------------------------------------
+
+namespace {
+
+bool hasName(int32_t kind)
+{
+    return kind == kPathRoot || kind == kPathFolder || kind == kPathFile || kind == kPathMonolith || kind == kPathContainer;
+}
+
+} // namespace
+
+bool BPath::Read(OV::GP::Stream& stream)
+{
+    Clear();
+    const int32_t count = stream.readInt32();
+    if (!stream.isGood())
+        return false;
+    if (count == -1) {
+        const std::string text = stream.readString();
+        if (!stream.isGood())
+            return false;
+        std::string_view view(text);
+        if (view.starts_with("#"))
+            view.remove_prefix(1);
+        converter_ = TConvertWrapper::FromPersistentText(view);
+        return converter_ != nullptr;
+    }
+    if (count < 0)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t kind = stream.readUInt8();
+        if (!stream.isGood() || kind > kPathLibraryUnnumbered)
+            return false;
+        BPathElement element(std::string_view(), kind);
+        if (hasName(kind)) {
+            element.SetName(stream.readWString());
+        } else if (kind == kPathLibrary || kind == kPathLibraryCoded) {
+            const uint16_t number = stream.readUInt16();
+            if (kind == kPathLibrary) {
+                // A plain decimal library number; kept as binary-coded decimal.
+                element.SetKind(kPathLibraryCoded);
+                element.SetExtra(static_cast<uint16_t>((number / 1000 % 10) * 4096 + (number % 1000 / 100) * 256 +
+                                                       (number % 100 / 10) * 16 + number % 10));
+            } else {
+                element.SetExtra(number);
+            }
+        }
+        if (!stream.isGood())
+            return false;
+        elements_.push_back(element);
+        Changed();
+    }
+    Changed();
+    return stream.isGood();
+}
+
+bool BPath::Write(OV::GP::Stream& stream) const
+{
+    if (converter_ != nullptr) {
+        stream.writeInt32(-1);
+        stream.writeString(converter_->GetPersistentText());
+        return stream.isGood();
+    }
+    stream.writeInt32(static_cast<int32_t>(elements_.size()));
+    for (const BPathElement& element : elements_) {
+        if (!stream.isGood())
+            return false;
+        const uint16_t kind = element.GetKind();
+        stream.writeUInt8(static_cast<uint8_t>(kind));
+        if (hasName(kind))
+            stream.writeWString(element.GetName());
+        else if (kind == kPathLibrary || kind == kPathLibraryCoded)
+            stream.writeUInt16(element.GetExtra());
+    }
+    return stream.isGood();
+}

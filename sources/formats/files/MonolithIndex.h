@@ -1,0 +1,87 @@
+#pragma once
+// The in-memory folder trees of monolith container files, so that repeated look-ups
+// in large library containers cost no file access. One process-wide reader/writer
+// lock guards the map and every tree: look-ups hold it shared (the node they answer
+// is valid only while it is held), building holds it exclusively.
+
+#include "formats/files/BPath.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class BFileBase;
+
+class MonolithIndexNode {
+public:
+    MonolithIndexNode() = default;
+    MonolithIndexNode(const MonolithIndexNode&) = delete;
+    MonolithIndexNode& operator=(const MonolithIndexNode&) = delete;
+
+    // The node the inner path names below this one, or null. An empty path or a
+    // converter path answers the node itself. Names match exactly first, then
+    // ignoring letter case. Callers hold the index lock (shared is enough).
+    const MonolithIndexNode* Find(const BPath& inner) const;
+
+    uint32_t offset = 0;    // directory offset of folders, header offset of items; 0 for the root
+    uint32_t dataSize = 0;  // sample items only
+    uint32_t flags = 0;     // directory flags of folders and the root
+    uint16_t kind = 0;      // 0 root, then the entry kinds
+    std::string name;       // UTF-8; empty for the root
+    std::vector<std::unique_ptr<MonolithIndexNode>> children;
+
+private:
+    const MonolithIndexNode* FindChild(const std::string& name) const;
+
+    // Name tables built on the first look-up; readers share the index lock, so
+    // the first build is guarded on its own.
+    mutable std::once_flag tablesOnce_;
+    mutable std::unordered_map<std::string, const MonolithIndexNode*> byName_;
+    mutable std::unordered_map<std::string, const MonolithIndexNode*> byLowerName_;
+};
+
+class MonolithIndex {
+public:
+    struct PathHash {
+        size_t operator()(const BPath& path) const { return path.GetHash(); }
+    };
+    struct Entry {
+        std::unique_ptr<MonolithIndexNode> root;
+    };
+
+    // The process-wide lock. Not re-entrant: building lists with the index bypassed.
+    static std::shared_mutex& Lock();
+
+    // Callers hold the lock (shared or exclusive).
+    static bool HasFile(const BPath& containerPath);
+    // The root or folder node of the file's tree whose offset is the given one,
+    // searched depth-first through folders; null when absent.
+    static const MonolithIndexNode* FindFolder(const BPath& containerPath, uint32_t offset);
+
+    // Makes or remakes the file's entry by scanning the open container from the
+    // root offset; takes the lock exclusively. A root directory that cannot be read
+    // leaves no entry: look-ups then scan, and fail as fast as the scan does.
+    static void Build(BFileBase& file, const BPath& containerPath, uint32_t rootOffset = 0);
+    // Builds the entry unless one is there (the test and the build under one lock).
+    static void EnsureBuilt(BFileBase& file, const BPath& containerPath, uint32_t rootOffset = 0);
+    // Drops the file's entry (after the container was rewritten).
+    static void Remove(const BPath& containerPath);
+    static void Clear();
+
+    // The tree of the folder at rootOffset, scanned from the file; folders nested
+    // deeper than the limit, and folders met twice, stay without children. Null
+    // when the root cannot be read or the tree holds more nodes than the file's
+    // size allows (a damaged file whose directories overlap).
+    static std::unique_ptr<MonolithIndexNode> ScanTree(BFileBase& file, uint32_t rootOffset);
+};
+
+// The container files that loaded patches refer to, with their last-write times.
+// A time of kInvalidContainerTime records nothing.
+inline constexpr uint64_t kInvalidContainerTime = 0x7FFFFFFFFFFFFFFEull;
+void RegisterContainerPath(const BPath& containerPath, uint64_t fileTime);
+void ClearContainerPaths();
+bool FindKnownContainerFileTime(const BPath& containerPath, uint64_t& fileTime);

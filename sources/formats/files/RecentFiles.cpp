@@ -1,0 +1,74 @@
+#include "formats/files/RecentFiles.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+struct RecentFileList {
+    std::array<BPath, kMaxRecentFiles> entries;
+    int32_t count = 0;
+};
+
+RecentFileList& recentFiles()
+{
+    static RecentFileList list;
+    return list;
+}
+
+} // namespace
+
+void AddToRecentFiles(BPath path)
+{
+    RecentFileList& list = recentFiles();
+    int32_t last = kMaxRecentFiles - 1;
+    bool found = false;
+    for (int32_t n = 0; n < list.count && !found; ++n) {
+        if (list.entries[n].IsEqual(path, false)) {
+            last = n;
+            found = true;
+        }
+    }
+    if (!found)
+        list.count = std::min(list.count + 1, kMaxRecentFiles);
+    for (int32_t n = last; n > 0; --n)
+        list.entries[n] = std::move(list.entries[n - 1]);
+    list.entries[0] = std::move(path);
+}
+
+int32_t GetRecentFileCount()
+{
+    return recentFiles().count;
+}
+
+const BPath* GetRecentFile(int32_t index)
+{
+    const RecentFileList& list = recentFiles();
+    if (index < 0 || index >= list.count)
+        return nullptr;
+    return &list.entries[index];
+}
+
+void SetRecentFiles(const BPath* paths, int32_t count)
+{
+    ClearRecentFiles();
+    RecentFileList& list = recentFiles();
+    for (int32_t i = 0; paths != nullptr && i < count && list.count < kMaxRecentFiles; ++i) {
+        if (!paths[i].IsEmpty())
+            list.entries[list.count++] = paths[i];
+    }
+}
+
+void ClearRecentFiles()
+{
+    RecentFileList& list = recentFiles();
+    for (BPath& entry : list.entries)
+        entry.Clear();
+    list.count = 0;
+}
+
+void ClearProcessPaths()
+{
+    ClearRecentFiles();
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The process-wide list of recently used files, most recent first, filled from
+// and written to the settings. Belongs to the UI thread.
+
+#include "formats/files/BPath.h"
+
+constexpr int32_t kMaxRecentFiles = 20;
+
+// Moves a path already in the list (compared with letter case) to the front, or
+// puts a new one in front and drops the oldest when the list is full.
+void AddToRecentFiles(BPath path);
+int32_t GetRecentFileCount();
+// Null when out of range.
+const BPath* GetRecentFile(int32_t index);
+// Replaces the list (settings load); entries beyond the limit and empty paths
+// are dropped.
+void SetRecentFiles(const BPath* paths, int32_t count);
+void ClearRecentFiles();
+
+// Empties the process-wide paths of this layer at exit.
+void ClearProcessPaths();

@@ -1,0 +1,462 @@
+#include "formats/files/BPath.h"
+
+#include "gp/MemoryStream.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct El {
+    const char* name;
+    uint16_t kind;
+    uint16_t extra = 0;
+};
+
+BPath make(std::initializer_list<El> elements)
+{
+    BPath path;
+    for (const El& e : elements)
+        path.AddElement(e.name, e.kind, e.extra);
+    return path;
+}
+
+// "kind:name" per element, for readable failures.
+std::string describe(const BPath& path)
+{
+    std::string text;
+    for (int32_t i = 0; i < path.GetElementCount(); ++i) {
+        const BPathElement* e = path.GetElement(i);
+        text += std::to_string(e->GetKind()) + ":" + e->GetName();
+        if (e->GetExtra() != 0)
+            text += "#" + std::to_string(e->GetExtra());
+        text += " ";
+    }
+    return text;
+}
+
+std::string written(const BPath& path)
+{
+    OV::GP::MemoryStream stream;
+    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 16, 1.0f));
+    EXPECT_TRUE(path.Write(stream));
+    return std::string(reinterpret_cast<const char*>(stream.memory().data()), stream.memory().position());
+}
+
+bool readFrom(const std::string& bytes, BPath& path)
+{
+    OV::GP::MemoryStream stream;
+    EXPECT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+    return path.Read(stream);
+}
+
+// The paths every stored form must carry.
+struct Named {
+    const char* what;
+    BPath path;
+};
+
+std::vector<Named> roundTripTable()
+{
+    return {
+        {"empty", BPath()},
+        {"plain file", make({{"", kPathRoot}, {"Samples", kPathFolder}, {"a.wav", kPathFile}})},
+        {"folder", make({{"", kPathRoot}, {"Samples", kPathFolder}, {"Piano", kPathFolder}})},
+        {"relative", make({{"", kPathParent}, {"x", kPathFolder}, {"a.wav", kPathFile}})},
+        {"drive root", make({{"E", kPathRoot}, {"a.wav", kPathFile}})},
+        {"monolith item", make({{"", kPathRoot}, {"lib", kPathFolder}, {"x.qzm", kPathMonolith}, {"in", kPathFolder}, {"a.wav", kPathFile}})},
+        {"container item", make({{"", kPathRoot}, {"x.qzc", kPathContainer}, {"a.wav", kPathFile}})},
+        {"library", make({{"", kPathLibraryCoded, 0x0123}, {"Samples", kPathFolder}, {"a.wav", kPathFile}})},
+        {"library from 1000 on", make({{"", kPathLibraryCoded, 0x1234}, {"a.wav", kPathFile}})},
+        {"library unnumbered", make({{"", kPathLibraryUnnumbered}, {"a.wav", kPathFile}})},
+        {"factory", make({{"", kPathFactory}, {"Kits", kPathFolder}, {"k.qzi", kPathFile}})},
+        {"utf-8 and escapes", make({{"", kPathRoot}, {"Caf\xC3\xA9 100%", kPathFolder}, {"\xF0\x9F\x8E\xB9 \xE6\x97\xA5.wav", kPathFile}})},
+    };
+}
+
+TEST(BPathStoredForms, EncodedTextAndStreamRoundTrip)
+{
+    for (const Named& c : roundTripTable()) {
+        SCOPED_TRACE(c.what);
+        const BPoolString text = c.path.GetPersistentText();
+        BPath decoded = make({{"junk", kPathFile}});
+        ASSERT_TRUE(decoded.SetFromPersistentText(text)) << text.c_str();
+        EXPECT_TRUE(decoded.IsEqual(c.path, false)) << text.c_str() << " -> " << describe(decoded);
+
+        BPath read = make({{"junk", kPathFile}});
+        ASSERT_TRUE(readFrom(written(c.path), read));
+        EXPECT_TRUE(read.IsEqual(c.path, false)) << describe(read);
+    }
+}
+
+TEST(BPathStoredForms, StoredTextRoundTripsWhatItCarries)
+{
+    // The stored text is in the ANSI code page: names beyond it travel in the
+    // stream form and the encoded text.
+    std::vector<Named> table = roundTripTable();
+    table.push_back({"ansi name", make({{"", kPathRoot}, {"Caf\xC3\xA9 100%", kPathFolder}, {"\xC3\xA9.wav", kPathFile}})});
+    for (const char* what : {"empty", "plain file", "folder", "relative", "drive root", "monolith item",
+                             "library unnumbered", "factory", "ansi name"}) {
+        SCOPED_TRACE(what);
+        for (const Named& c : table) {
+            if (std::string(c.what) != what)
+                continue;
+            const std::string stored = c.path.ToStoredString();
+            BPath read;
+            if (c.path.IsEmpty()) {
+                EXPECT_FALSE(read.SetFromStoredString(BPoolString(stored.c_str())));
+                continue;
+            }
+            ASSERT_TRUE(read.SetFromStoredString(BPoolString(stored.c_str()))) << stored;
+            EXPECT_TRUE(read.IsEqual(c.path, false)) << stored << " -> " << describe(read);
+        }
+    }
+}
+
+TEST(BPathStoredForms, EncodedTokens)
+{
+    struct Case {
+        BPath path;
+        const char* text;
+    };
+    const Case cases[] = {
+        {BPath(), "@"},
+        {make({{"a%b.wav", kPathFile}}), "@F00000008000a%%b.wav"},
+        {make({{"\xC3\xA9", kPathFolder}}), "@d005%00e9"},
+        {make({{"", kPathLibraryCoded, 0x1A}}), "@C01a"},
+        {make({{"", kPathLibraryCoded, 0x1234}}), "@K1234"},
+        {make({{"", kPathLibrary, 123}}), "@C123"}, // decimal 123 in kind 5 is BCD 0x123
+        {make({{"", kPathRoot}}), "@v000"},
+        {make({{"C:", kPathRoot}}), "@v002C:"},
+        {make({{"", kPathParent}, {"", kPathFactory}, {"", kPathLibraryUnnumbered}}), "@bkL"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(c.path.GetPersistentText().c_str()), c.text);
+}
+
+TEST(BPathStoredForms, EncodedReaderAcceptsOlderTokensAndRefusesTruncatedOnes)
+{
+    struct Case {
+        const char* text;
+        const char* expected; // describe() of the result; null: refused
+    };
+    const Case cases[] = {
+        {"@c123", "10:#291 "},
+        {"@C123", "10:#291 "},
+        {"@M003Box", "9:Box "},
+        {"@v000d001a", "1: 2:a "},
+        {"@xABCDEd001a", "2:a "},
+        {"@a9002ab", "2:ab "},
+        {"@f003002abcZZd001q", "4:abc 2:q "},
+        {"@g001as001b", "2:a 2:b "},
+        {"@d008%00e9t%%", "2:\xC3\xA9t% "},
+        {"@ANSI", nullptr}, // 'A' unknown: kind 0, then 'N','S','I'... 'S' is unknown too
+        {"@d010abc", nullptr},
+        {"@d00", nullptr},
+        {"@d004%00e", nullptr},
+        {"@F0000", nullptr},
+        {"@f003", nullptr},
+        {"@f001999a", nullptr},
+        {"@C12", nullptr},
+        {"@C12g", nullptr},
+        {"@x12", nullptr},
+        {"plain", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BPath path;
+        const bool ok = path.SetFromPersistentText(c.text);
+        if (c.expected == nullptr && std::string(c.text) == "@ANSI") {
+            EXPECT_TRUE(ok); // unknown codes make kind-0 elements, as they always did
+            EXPECT_EQ(path.GetElementCount(), 4);
+            continue;
+        }
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(path.IsEmpty());
+        } else {
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(describe(path), c.expected);
+        }
+    }
+    EXPECT_EQ(ParseHex4("12"), 0x120);
+    EXPECT_EQ(ParseHex4("aBcD"), 0xABCD);
+    BPath ansi;
+    ASSERT_TRUE(ansi.SetFromPersistentText("@f005000Caf\xE9!", true));
+    EXPECT_EQ(ansi.GetElementName(0), "Caf\xC3\xA9!");
+}
+
+TEST(BPathStoredForms, StreamFormDetails)
+{
+    // Kind 5 holds a decimal number; read back it is binary-coded decimal.
+    BPath read;
+    ASSERT_TRUE(readFrom(written(make({{"", kPathLibrary, 123}})), read));
+    EXPECT_EQ(describe(read), "10:#291 ");
+
+    const std::string bytes = written(make({{"", kPathRoot}, {"ab", kPathFile}}));
+    EXPECT_EQ(bytes.size(), 4u + 1 + 4 + 1 + 4 + 4);
+    // Truncated anywhere: refused, never more than the bytes allow.
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        BPath part;
+        EXPECT_FALSE(readFrom(bytes.substr(0, n), part)) << n;
+        EXPECT_LE(part.GetElementCount(), 1);
+    }
+    // A huge count or name length, and a kind past the table.
+    std::string huge = bytes;
+    huge[0] = '\xFF';
+    huge[1] = '\xFF';
+    huge[2] = '\xFF';
+    huge[3] = '\x7F';
+    EXPECT_FALSE(readFrom(huge, read));
+    std::string longName = bytes;
+    longName[10] = '\xFF';
+    EXPECT_FALSE(readFrom(longName, read));
+    std::string badKind = bytes;
+    badKind[4] = 12;
+    EXPECT_FALSE(readFrom(badKind, read));
+    std::string negative(4, '\xFE');
+    EXPECT_FALSE(readFrom(negative, read));
+}
+
+TEST(BPathText, ParsingInEveryStyle)
+{
+    struct Case {
+        const char* text;
+        int32_t style;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/Samples/Piano/a.wav", BPath::kStyleNative, "1: 2:Samples 2:Piano 4:a.wav "},
+        {"Samples/", BPath::kStyleNative, "2:Samples "},
+        {"../a.wav", BPath::kStyleNative, "3: 4:a.wav "},
+        {"./x/a", BPath::kStyleNative, "2:x 4:a "},
+        {"E:/x", BPath::kStyleNative, "1:E 4:x "},
+        {"a\\b.wav", BPath::kStyleNative, "4:a\\b.wav "},
+        {"C:\\Samples\\Piano\\a.wav", BPath::kStyleWindows, "1:C 2:Samples 2:Piano 4:a.wav "},
+        {"c:\\x", BPath::kStyleWindows, "1:C 4:x "},
+        {"\\\\server\\share", BPath::kStyleWindows, ""},
+        {"Samples\\", BPath::kStyleWindows, "2:Samples "},
+        {"..\\a.wav", BPath::kStyleWindows, "3: 4:a.wav "},
+        {"Macintosh HD:Samples:a.aif", BPath::kStyleColon, "1:Macintosh HD 2:Samples 4:a.aif "},
+        {":Samples::a.aif", BPath::kStyleColon, "2:Samples 3: 4:a.aif "},
+        {"/c:/x/y", BPath::kStyleSlash, "1:c 2:x 4:y "},
+        {"/Users/x", BPath::kStyleSlash, "2: 2:Users 4:x "},
+        {"a//b", BPath::kStyleNative, "2:a 2: 4:b "},
+    };
+    for (const Case& c : cases) {
+        BPath path = make({{"old", kPathFile}});
+        path.SetFromString(c.text, c.style);
+        EXPECT_EQ(describe(path), c.expected) << c.text;
+    }
+}
+
+TEST(BPathText, FormattingInEveryStyle)
+{
+    const BPath data = make({{"Data", kPathRoot}, {"", kPathParent}, {"Lib", kPathMonolith}, {"a.wav", kPathFile}});
+    EXPECT_EQ(data.ToString(BPath::kStyleWindows), "C:\\..\\<<<Lib>>>\\a.wav");
+    EXPECT_EQ(data.ToString(BPath::kStyleColon), "Data::<<<Lib>>>:a.wav");
+    EXPECT_EQ(data.ToString(BPath::kStyleSlash), "/Data:/../<<<Lib>>>/a.wav");
+    EXPECT_EQ(make({{"D", kPathRoot}}).ToString(BPath::kStyleWindows), "D:\\");
+    const BPath nameless = make({{"", kPathRoot}, {"", kPathLibraryUnnumbered}, {"", kPathFactory}, {"x", kPathFile}});
+    EXPECT_EQ(nameless.ToString(), "/<LIBRARY>/<FACTORY>/x");
+    EXPECT_EQ(nameless.ToString(BPath::kStyleColon), "Macintosh HD:<LIBRARY>:<FACTORY>:x");
+    std::string reversed;
+    make({{"", kPathRoot}, {"a", kPathFolder}, {"b", kPathFile}}).Format(reversed, BPath::kStyleNative, true);
+    EXPECT_EQ(reversed, "ba//");
+
+    // Native text round-trips through parsing.
+    for (const char* text : {"/a/b/c.wav", "/a/b/", "rel/x.wav", "../../x", "/"}) {
+        BPath path;
+        path.SetFromString(text);
+        EXPECT_EQ(path.ToString(), text);
+    }
+    // The ANSI text replaces what the code page lacks.
+    EXPECT_STREQ(make({{"\xE6\x97\xA5\xC3\xA9", kPathFile}}).ToAnsiString().c_str(), "_\xE9");
+}
+
+TEST(BPathText, StoredStrings)
+{
+    struct Case {
+        const char* text;
+        const char* expected; // null: refused, the path unchanged
+    };
+    const Case cases[] = {
+        {":::m012C:\\Lib\\x.qzmC:\\Samples\\a.wav", "1:C 2:Lib 8:x.qzm 2:Samples 4:a.wav "},
+        {":::m010/lib/x.qzm/in/a.wav", "1: 2:lib 8:x.qzm 2:in 4:a.wav "},
+        {":::s whatever", "4:### unsupported path ### "},
+        {":::q", nullptr},
+        {"", nullptr},
+        {":::m", nullptr},
+        {":::m99", nullptr},
+        {":::m999/x", nullptr},
+        {"C:\\Samples\\a.wav", "1:C 2:Samples 4:a.wav "},
+        {"Samples\\a.wav", "2:Samples 4:a.wav "},
+        {"<LIBRARY>\\Samples\\a.wav", "11: 2:Samples 4:a.wav "},
+        {"<FACTORY>/a.wav", "6: 4:a.wav "},
+    };
+    for (const Case& c : cases) {
+        BPath path = make({{"keep", kPathFile}});
+        const bool ok = path.SetFromStoredString(BPoolString(c.text));
+        EXPECT_EQ(ok, c.expected != nullptr) << c.text;
+        EXPECT_EQ(describe(path), c.expected != nullptr ? c.expected : "4:keep ") << c.text;
+    }
+}
+
+TEST(BPathStructure, RelativeAndAbsolute)
+{
+    BPath file;
+    file.SetFromString("C:\\a\\b\\s.wav", BPath::kStyleWindows);
+    struct Case {
+        const char* base;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"C:\\a\\c\\", "3: 2:b 4:s.wav "}, Case{"C:\\a\\", "2:b 4:s.wav "},
+                          Case{"D:\\a\\", "1:C 2:a 2:b 4:s.wav "}, Case{"C:\\a\\b\\s.wav", ""}}) {
+        BPath base;
+        base.SetFromString(c.base, BPath::kStyleWindows);
+        BPath relative(file);
+        relative.MakeRelative(base);
+        EXPECT_EQ(describe(relative), c.expected) << c.base;
+    }
+
+    // Relative paths resolve against the patch's folder.
+    BPath patchFolder = BPath::FromFileSystemPath("/home/u/Patches/", true);
+    BPath sample;
+    sample.SetFromString("../Samples/a.wav");
+    sample.MakeAbsolute(patchFolder);
+    sample.Normalize();
+    EXPECT_EQ(sample.ToString(), "/home/u/Samples/a.wav");
+    BPath absolute;
+    absolute.SetFromString("/x/y.wav");
+    absolute.MakeAbsolute(patchFolder);
+    EXPECT_EQ(absolute.ToString(), "/x/y.wav");
+    BPath onFile;
+    onFile.SetFromString("x/y.wav");
+    onFile.MakeAbsolute(BPath::FromFileSystemPath("/lib/a.wav"));
+    EXPECT_EQ(onFile.ToString(), "/lib/a.wav");
+
+    struct Norm {
+        const char* text;
+        const char* expected;
+    };
+    for (const Norm& n : {Norm{"/../a", "/a"}, Norm{"/x/y/../../a", "/a"}, Norm{"../../a", "../../a"},
+                          Norm{"x/../../a", "../a"}}) {
+        BPath path;
+        path.SetFromString(n.text);
+        path.Normalize();
+        EXPECT_EQ(path.ToString(), n.expected) << n.text;
+    }
+}
+
+TEST(BPathStructure, ContainersNamesAndExtensions)
+{
+    BPath monolith;
+    ASSERT_TRUE(monolith.MakeMonolithPath(BPath::FromFileSystemPath("/lib/x.qzm"), make({{"in", kPathFolder}, {"a.wav", kPathFile}})));
+    EXPECT_EQ(monolith.GetType(), BPath::kTypeMonolith);
+    BPath file;
+    BPath inner;
+    ASSERT_TRUE(monolith.SplitContainerPath(file, inner));
+    EXPECT_EQ(file.ToString(), "/lib/x.qzm");
+    EXPECT_EQ(inner.ToString(), "in/a.wav");
+    EXPECT_FALSE(BPath::FromFileSystemPath("/a").SplitContainerPath(file, inner));
+    EXPECT_TRUE(file.IsEmpty() && inner.IsEmpty());
+    EXPECT_FALSE(monolith.MakeContainerPath(BPath(), inner));
+
+    BPath longname("longname", false);
+    EXPECT_FALSE(longname.AddExtension("wav", 3));
+    EXPECT_FALSE(longname.AddExtension("wav", 4));
+    ASSERT_TRUE(longname.AddExtension("wav", 8));
+    EXPECT_EQ(longname.GetElementName(0), "lon~.wav");
+    EXPECT_EQ(longname.GetExtensionUpper(), "WAV");
+    EXPECT_EQ(BPath(".hidden", false).GetExtension(false), "hidden");
+    EXPECT_EQ(BPath(".hidden", false).GetBaseName(), ".hidden");
+    EXPECT_EQ(BPath("a.tar.gz", false).WithoutExtension().GetElementName(0), "a.tar");
+    EXPECT_EQ(BPath("a.gz", true).GetExtension(true), "");
+    BPath replaced("a.wav", false);
+    ASSERT_TRUE(replaced.ReplaceExtension(".aif"));
+    EXPECT_EQ(replaced.GetElementName(0), "a.aif");
+
+    BPath marked = make({{"<<<>>>", kPathFolder}, {"<<<a.QZX>>>", kPathFolder}, {"<<<b.qzm>>>", kPathFolder}});
+    EXPECT_TRUE(marked.ResolveQzxMarkers());
+    EXPECT_EQ(describe(marked), "2:<<<>>> 8:a.QZX 2:<<<b.qzm>>> ");
+    marked.ResolveMonolithMarkers();
+    EXPECT_EQ(describe(marked), "8: 8:a.QZX 8:b.qzm ");
+
+    BPath unsafe = make({{"a:b", kPathFolder}, {"c*d.e", kPathFile}});
+    unsafe.SanitizeFileName(true);
+    EXPECT_EQ(describe(unsafe), "2:a_b 4:c_d_e ");
+
+    const BPath a = make({{"", kPathRoot}, {"x", kPathFolder}});
+    const BPath b = make({{"", kPathRoot}, {"x", kPathFile}});
+    EXPECT_FALSE(a < b);
+    EXPECT_FALSE(b < a);
+    EXPECT_TRUE(BPath("a", false).LessByName(BPath("b", false)));
+    EXPECT_TRUE(a.StartsWith(BPath(), false));
+    EXPECT_FALSE(make({{"x", kPathFolder}, {"y", kPathFile}}).StartsWith(make({{"x", kPathFolder}}), true));
+}
+
+TEST(BPathStructure, PlaceholdersResolveAgainstExistingFolders)
+{
+    testing_support::TempFolder temp;
+    const BPath library = BPath::FromFileSystemPath(temp.path(), true);
+    const BPath placeholder = make({{"", kPathLibraryCoded, 7}, {"Samples", kPathFolder}, {"a.wav", kPathFile}});
+    EXPECT_EQ(placeholder.ResolvePlaceholder(library).ToFileSystemPath(), temp.path() / "Samples/a.wav");
+    EXPECT_TRUE(placeholder.ResolvePlaceholder(BPath::FromFileSystemPath(temp.path() / "missing", true)).IsEqual(placeholder, false));
+
+    struct Provider : BPathFolderProvider {
+        BPath folder;
+        BPath GetLibraryFolder(int32_t id, int32_t) const override { return id == 7 ? folder : BPath(); }
+        BPath GetCommonFilesFolder() const override { return folder; }
+    } provider;
+    provider.folder = library;
+    BPath::SetFolderProvider(&provider);
+    EXPECT_EQ(placeholder.ResolveAgainstLibrary(7, 0).ToFileSystemPath(), temp.path() / "Samples/a.wav");
+    EXPECT_TRUE(placeholder.ResolveAgainstLibrary(8, 0).IsEqual(placeholder, false));
+    BPath::SetFolderProvider(nullptr);
+    EXPECT_TRUE(placeholder.ResolveAgainstCommonFiles().IsEqual(placeholder, false));
+
+    BPath relative;
+    BPath::FromFileSystemPath(temp.path() / "Samples/a.wav").MakeLibraryRelative(library, relative, true);
+    EXPECT_EQ(describe(relative), "11: 2:Samples 4:a.wav ");
+}
+
+TEST(BPathFileSystem, ConversionAndOperations)
+{
+    // Only plain paths on this system's root convert.
+    EXPECT_EQ(BPath::FromFileSystemPath("/a/b.wav").ToFileSystemPath(), "/a/b.wav");
+    EXPECT_EQ(BPath::FromFileSystemPath("/a/b/").ToFileSystemPath(), "/a/b/");
+    EXPECT_EQ(BPath::FromFileSystemPath("rel/x").ToFileSystemPath(), "rel/x");
+    for (const BPath& refused : {make({{"E", kPathRoot}, {"x", kPathFile}}), make({{"", kPathRoot}, {"a/..", kPathFile}}),
+                                 make({{"", kPathLibraryUnnumbered}, {"x", kPathFile}}), BPath()}) {
+        std::filesystem::path out = "stale";
+        EXPECT_FALSE(refused.ToFileSystemPath(out) && !out.empty()) << describe(refused);
+        EXPECT_FALSE(refused.Exists());
+    }
+
+    testing_support::TempFolder temp;
+    const BPath nested = BPath::FromFileSystemPath(temp.path() / "x" / "y", true);
+    EXPECT_EQ(nested.CreateFolders(false), BPath::kResultOk);
+    EXPECT_TRUE(nested.IsExistingFolder());
+    EXPECT_EQ(nested.CreateFolders(false), BPath::kResultFailed);
+
+    const BPath source = BPath::FromFileSystemPath(temp.path() / "x" / "a.wav");
+    std::ofstream(source.ToFileSystemPath()) << "data";
+    EXPECT_TRUE(source.Exists());
+    EXPECT_FALSE(source.IsExistingFolder());
+    int64_t time = 0;
+    EXPECT_TRUE(source.GetFileTime(time, 2));
+    EXPECT_GT(time, 0);
+    const BPath target = BPath::FromFileSystemPath(temp.path() / "x" / "y" / "b.wav");
+    EXPECT_EQ(target.MoveFrom(source), BPath::kResultOk);
+    EXPECT_FALSE(source.Exists());
+    EXPECT_EQ(target.MoveFrom(source), BPath::kResultSystemFailure);
+    EXPECT_EQ(target.DeleteFile(), BPath::kResultOk);
+    EXPECT_FALSE(target.Exists());
+    EXPECT_EQ(target.DeleteFile(), BPath::kResultOk);
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "formats/files/BFile.h"
+#include "formats/files/BFilePathOps.h"
+#include "formats/files/BinPatchHeader.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string bytesOf(const uint8_t* data, size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+TEST(BinPatchHeaderTest, InitialisedInstrumentHeader)
+{
+    BinPatchHeader header;
+    header.InitInstrument();
+    const uint8_t expected[16] = {0x12, 0x90, 0xA8, 0x7F, 0, 0, 0, 0, 0x10, 0x01, 0x1A, 0x63, 0x37, 0xEA, 0x01, 0x00};
+    EXPECT_EQ(bytesOf(header.Data(), 16), bytesOf(expected, 16));
+    EXPECT_EQ(header.Data()[16], 0xFF);
+    EXPECT_EQ(header.GetU32(BinPatchHeader::kOffsetAppVersion), GetAppVersionPacked());
+    EXPECT_EQ(header.GetU32(BinPatchHeader::kOffsetProductTag), 0x54657336u);
+    EXPECT_EQ(header.GetU32(BinPatchHeader::kOffsetFlags), 0x20u);
+    EXPECT_EQ(header.GetU32(BinPatchHeader::kOffsetFormatRevision), 139u);
+    EXPECT_NE(header.GetU32(BinPatchHeader::kOffsetTime), 0u);
+
+    // Init keeps the digest bytes; each kind sets only its code.
+    std::memset(header.Data() + BinPatchHeader::kOffsetDigest, 0xAB, BinPatchHeader::kDigestSize);
+    header.InitSnapshot();
+    EXPECT_EQ(header.GetU16(BinPatchHeader::kOffsetKind), kHeaderKindSnapshot);
+    EXPECT_EQ(header.Data()[BinPatchHeader::kOffsetDigest + 15], 0xAB);
+}
+
+TEST(BinPatchHeaderTest, NeedsByteSwapTestsTheNewerMagicsOnly)
+{
+    struct Case {
+        uint8_t first[4];
+        int32_t swap;
+    };
+    const Case cases[] = {
+        {{0x12, 0x90, 0xA8, 0x7F}, 0}, {{0x7F, 0xA8, 0x90, 0x12}, 1}, {{0x01, 0xEF, 0x85, 0xAB}, 0},
+        {{0xAB, 0x85, 0xEF, 0x01}, 1}, {{0x10, 0x87, 0x43, 0x53}, 1}, {{0x5A, 0xE5, 0xD6, 0xA4}, 0},
+        {{0xA4, 0xD6, 0xE5, 0x5A}, 0}, {{0x00, 0x00, 0x00, 0x00}, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t header[BinPatchHeader::kSize] = {};
+        std::memcpy(header, c.first, 4);
+        EXPECT_EQ(BinPatchHeader::NeedsByteSwap(header), c.swap) << int(c.first[0]);
+    }
+}
+
+TEST(BinPatchHeaderTest, FormByVersionInEitherByteOrder)
+{
+    struct Case {
+        uint16_t version;
+        int32_t form;
+    };
+    const Case cases[] = {{0x00FF, 1}, {0x0100, 2}, {0x010F, 2}, {0x0110, 3}, {0xFFFF, 3}};
+    for (const Case& c : cases) {
+        BinPatchHeader header;
+        header.InitMulti();
+        header.SetU16(BinPatchHeader::kOffsetHeaderVersion, c.version);
+        EXPECT_EQ(GetPatchHeaderVersionOfBuffer(header.Data(), BinPatchHeader::kSize), c.form) << c.version;
+        SwapPatchHeaderForm1(header.Data());
+        EXPECT_EQ(GetPatchHeaderVersionOfBuffer(header.Data(), BinPatchHeader::kSize), c.form) << c.version;
+    }
+    BinPatchHeader old;
+    old.SetU32(0, 0xB36EE55E);
+    old.SetU16(BinPatchHeader::kOffsetHeaderVersion, 0x80);
+    EXPECT_TRUE(IsBinaryPatchV1Data(old.Data(), 36));
+    // Too short for a header, or no magic: no header.
+    EXPECT_EQ(GetPatchHeaderVersionOfBuffer(old.Data(), 35), 0);
+    EXPECT_EQ(GetPatchHeaderVersionOfBuffer("not a patch file at all, not even close", 40), 0);
+    EXPECT_EQ(GetPatchHeaderVersionOfBuffer(nullptr, 0), 0);
+}
+
+TEST(BinPatchHeaderTest, DigestRoundTripsAndCatchesEveryChangedByte)
+{
+    BinPatchHeader header;
+    header.InitInstrument();
+    header.SetU16(BinPatchHeader::kOffsetZoneCount, 12);
+    ASSERT_TRUE(PatchHeaderWriteDigest(header.Data()));
+    EXPECT_TRUE(PatchHeaderDigestMatches(header.Data()));
+    for (size_t at = 0; at < BinPatchHeader::kSize; ++at) {
+        BinPatchHeader damaged = header;
+        damaged.Data()[at] ^= 0x01;
+        EXPECT_FALSE(PatchHeaderDigestMatches(damaged.Data())) << at;
+    }
+}
+
+TEST(BinPatchHeaderTest, ChecksumIgnoresItsOwnFieldOnly)
+{
+    BinPatchHeader header;
+    header.InitInstrument();
+    header.SetU16(BinPatchHeader::kOffsetHeaderVersion, 0x0100);
+    const uint32_t sum = PatchHeaderChecksum(header.Data());
+    header.SetU32(BinPatchHeader::kOffsetChecksum, sum);
+    EXPECT_EQ(PatchHeaderChecksum(header.Data()), sum);
+    for (size_t at = 0; at < BinPatchHeader::kSizeForm2; ++at) {
+        if (at >= BinPatchHeader::kOffsetChecksum && at < BinPatchHeader::kOffsetChecksum + 4) continue;
+        BinPatchHeader damaged = header;
+        damaged.Data()[at] ^= 0x01;
+        EXPECT_NE(PatchHeaderChecksum(damaged.Data()), sum) << at;
+    }
+}
+
+TEST(BinPatchHeaderTest, FileHelpers)
+{
+    testing_support::TempFolder folder;
+    BinPatchHeader header;
+    header.InitInstrument();
+    header.SetU32(BinPatchHeader::kOffsetMonolithMark, 1);
+    ASSERT_TRUE(PatchHeaderWriteDigest(header.Data()));
+    folder.write("i.qzi", bytesOf(header.Data(), BinPatchHeader::kSize) + "body");
+    SwapPatchHeaderForm3(header.Data());
+    folder.write("swapped.qzi", bytesOf(header.Data(), BinPatchHeader::kSize));
+    folder.write("short.qzi", bytesOf(header.Data(), 20));
+    BinPatchHeader second;
+    second.InitInstrument();
+    second.SetU16(BinPatchHeader::kOffsetHeaderVersion, 0x0100);
+    folder.write("v2.qzi", bytesOf(second.Data(), BinPatchHeader::kSizeForm2));
+
+    const auto path = [&](const char* name) { return BPath::FromFileSystemPath(folder.file(name)); };
+    EXPECT_EQ(GetPatchHeaderSizeOfFile(path("i.qzi")), 222);
+    EXPECT_EQ(GetPatchHeaderSizeOfFile(path("swapped.qzi")), 222);
+    EXPECT_EQ(GetPatchHeaderSizeOfFile(path("v2.qzi")), 170);
+    EXPECT_EQ(GetPatchHeaderSizeOfFile(path("short.qzi")), 0);
+    EXPECT_EQ(GetPatchHeaderSizeOfFile(path("missing.qzi")), 0);
+    EXPECT_TRUE(IsMonolithPatchFile(path("i.qzi")));
+    EXPECT_TRUE(IsMonolithPatchFile(path("swapped.qzi")));
+    EXPECT_FALSE(IsMonolithPatchFile(path("v2.qzi")));
+    EXPECT_FALSE(IsMonolithPatchFile(path("short.qzi")));
+    EXPECT_FALSE(HasPatchHeaderVersion1(path("i.qzi")));
+
+    // The header query leaves the position where it was.
+    BFile file;
+    ASSERT_EQ(file.Open(path("i.qzi"), false, false, BFileBase::kAnyType, nullptr, nullptr), kFileOK);
+    ASSERT_EQ(file.Seek(222, kFileSeekBegin), kFileOK);
+    EXPECT_EQ(file.GetPatchHeaderVersion(), 3);
+    EXPECT_EQ(file.Tell(), 222u);
+    uint8_t read[BinPatchHeader::kSize];
+    ASSERT_EQ(file.Seek(0, kFileSeekBegin), kFileOK);
+    ASSERT_EQ(file.Read(read, sizeof(read)), sizeof(read));
+    EXPECT_TRUE(PatchHeaderDigestMatches(read));
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+#include "FolderTestEnvironment.h"
+
+#include "formats/files/BinPatchHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using OV::GP::Registry;
+
+namespace {
+
+void WriteKey(const std::string& key, const std::string& name, const std::string& text)
+{
+    Registry registry;
+    ASSERT_TRUE(registry.open(key, Registry::KeyWrite | Registry::KeyCreate | Registry::KeyLocalMachine));
+    ASSERT_TRUE(registry.writeString(name, text));
+}
+
+// A content library installed the way its installer registers it.
+void InstallLibrary(const FolderTestEnvironment& env, uint32_t number, const std::string& name)
+{
+    char valueName[16];
+    std::snprintf(valueName, sizeof(valueName), "ts2lib%04u", number);
+    WriteKey("Software\\Orvelle\\Content", valueName, name);
+    WriteKey("Software\\Orvelle\\" + name, "ContentDir", (env.Root() / "libraries" / name).string() + "/");
+}
+
+void WriteInstrument(const fs::path& file, uint16_t libraryNumber, uint32_t flags)
+{
+    BinPatchHeader header;
+    header.InitInstrument();
+    header.SetU16(BinPatchHeader::kOffsetLibraryCode, libraryNumber);
+    header.SetU32(BinPatchHeader::kOffsetFlags, flags);
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.Data()), BinPatchHeader::kSize);
+    out << "body";
+}
+
+} // namespace
+
+TEST(LibraryFolders, LibraryNumbersBecomeBinaryCodedDecimal)
+{
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0}, {9, 9}, {10, 0x10}, {123, 0x123}, {999, 0x999}, {5000, 0x5000}};
+    for (const auto& [n, bcd] : cases)
+        EXPECT_EQ(ToLibraryBcd(n), bcd) << n;
+}
+
+TEST(LibraryFolders, RefreshCreatesTheContentKeyAndRegistersInstalledLibraries)
+{
+    FolderTestEnvironment env;
+    RefreshLibraryRegistry(true);
+    {
+        Registry content;
+        ASSERT_TRUE(content.open("Software\\Orvelle\\Content", Registry::KeyRead | Registry::KeyAllRoots));
+        std::string text;
+        EXPECT_TRUE(content.readString("ts2lib5000", text));
+        EXPECT_EQ(text, "UserPatches");
+    }
+    ASSERT_EQ(ListLibraries().size(), 1u);
+    EXPECT_NE(BLibraryInfo::Find(0, 0), nullptr);
+
+    InstallLibrary(env, 123, "Strings");
+    InstallLibrary(env, 5, "TooLow");
+    InstallLibrary(env, 1000, "TooHigh");
+    WriteKey("Software\\Orvelle\\Content", "ts2lib0200", "NoKeyOfItsOwn");
+    RefreshLibraryRegistry(false);
+    EXPECT_EQ(ListLibraries().size(), 1u);
+    RefreshLibraryRegistry(true);
+
+    ASSERT_EQ(ListLibraries().size(), 2u);
+    const BLibraryInfo* strings = BLibraryInfo::Find(0x0123, 0);
+    ASSERT_NE(strings, nullptr);
+    EXPECT_EQ(strings->GetName(), "Strings");
+    EXPECT_EQ(strings->GetDisplayName(), "Strings");
+    EXPECT_FALSE(strings->IsUserAdded());
+    EXPECT_EQ(strings->GetContentFolder().ToFileSystemPath(), env.Root() / "libraries/Strings/");
+    EXPECT_EQ(BLibraryInfo::Find(0x0200, 0), nullptr);
+
+    // Library placeholders of paths lead into the (existing) content folder.
+    fs::create_directories(env.Root() / "libraries/Strings");
+    BPath placeholder;
+    placeholder.AddElement("", kPathLibrary, 0x0123);
+    placeholder.AddElement("a.wav", kPathFile);
+    const BPath resolved = placeholder.ResolveAgainstLibrary(0x0123, 0);
+    EXPECT_EQ(resolved.ToFileSystemPath(), env.Root() / "libraries/Strings/a.wav");
+}
+
+TEST(LibraryFolders, UserLibrariesAreAddedRemovedAndBroughtBack)
+{
+    FolderTestEnvironment env;
+    RefreshLibraryRegistry(true);
+    const BPath folder = env.Path("mine", true);
+    EXPECT_TRUE(AddUserLibrary(0x0777, "shown", "My Library", folder));
+    BLibraryInfo* mine = BLibraryInfo::Find(0x0777, 0);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(mine->IsUserAdded());
+    EXPECT_EQ(mine->GetDisplayName(), "My Library");
+    EXPECT_TRUE(mine->GetContentFolder().IsEqual(folder, false));
+    EXPECT_FALSE(mine->IsUserRemoved());
+
+    EXPECT_TRUE(RemoveUserLibrary(0x0777));
+    EXPECT_TRUE(mine->IsUserRemoved());
+    EXPECT_FALSE(RemoveUserLibrary(0x0778));
+    {
+        Registry key;
+        ASSERT_TRUE(key.open("Software\\Orvelle\\My Library", Registry::KeyRead | Registry::KeyAllRoots));
+        uint32_t removed = 0;
+        EXPECT_TRUE(key.readDWord("UserRemoved", removed));
+        EXPECT_EQ(removed, 1u);
+    }
+
+    // Added again with another folder: back, with the folder change marked.
+    const BPath moved = env.Path("moved", true);
+    EXPECT_TRUE(AddUserLibrary(0x0777, "", "My Library", moved));
+    EXPECT_EQ(BLibraryInfo::Find(0x0777, 0), mine);
+    EXPECT_FALSE(mine->IsUserRemoved());
+    EXPECT_TRUE(mine->GetContentFolder().IsEqual(moved, false));
+    EXPECT_NE(mine->GetFlags() & BLibraryInfo::kContentFolderChanged, 0u);
+    EXPECT_EQ(mine->GetStoredContentFolderText(), moved.ToString(BPath::kStyleSlash));
+
+    // Already added: nothing changes.
+    mine->SetFlags(0);
+    EXPECT_TRUE(AddUserLibrary(0x0777, "", "My Library", folder));
+    EXPECT_TRUE(mine->GetContentFolder().IsEqual(moved, false));
+    EXPECT_EQ(mine->GetFlags(), 0u);
+}
+
+TEST(LibraryFolders, LegacyCodesLeadToCurrentLibraries)
+{
+    FolderTestEnvironment env;
+    RefreshLibraryRegistry(true);
+    const uint32_t code = 0x0105;
+    const std::vector<uint32_t> targets = GetLegacyLibraryTargets(code << 16);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_NE(GetLegacyLibraryName(code << 16), nullptr);
+    EXPECT_EQ(GetLegacyLibraryName(0xFFFFu << 16), nullptr);
+    EXPECT_TRUE(GetLegacyLibraryTargets(0x7777u << 16).empty());
+
+    // Only the second target is installed.
+    AddUserLibrary(targets[1], "", "Second", env.Path("second", true));
+    EXPECT_EQ(BLibraryInfo::Find(targets[1], code), BLibraryInfo::Find(targets[1], 0));
+    EXPECT_EQ(BLibraryInfo::Find(0x4242, code), BLibraryInfo::Find(targets[1], 0));
+    // Without a sub-id the legacy table is not asked.
+    EXPECT_EQ(BLibraryInfo::Find(targets[0], 0), nullptr);
+}
+
+TEST(LibraryFolders, LibraryIdsFromInstrumentHeaders)
+{
+    FolderTestEnvironment env;
+    struct Case {
+        uint32_t flags;
+        uint32_t libraryId;
+        uint32_t productCode;
+    };
+    // Outputs start at 0xAAAA to show which one is left unchanged.
+    const Case cases[] = {{0, 0x0123, 0xAAAA}, {0x10, 0xAAAA, 123u << 16}, {0x20, 123, 0xAAAA}, {0x30, 0xAAAA, 123u << 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        WriteInstrument(env.Root() / "i.qzi", 123, c.flags);
+        uint32_t libraryId = 0xAAAA;
+        uint32_t productCode = 0xAAAA;
+        GetLibraryIdsOfFile(env.Path("i.qzi", false), libraryId, productCode);
+        EXPECT_EQ(libraryId, c.libraryId);
+        EXPECT_EQ(productCode, c.productCode);
+    }
+    // Not a patch file, or missing: nothing is set.
+    std::ofstream(env.Root() / "junk.qzi") << "not a header";
+    for (const char* name : {"junk.qzi", "missing.qzi"}) {
+        uint32_t libraryId = 7;
+        uint32_t productCode = 7;
+        GetLibraryIdsOfFile(env.Path(name, false), libraryId, productCode);
+        EXPECT_EQ(libraryId, 7u);
+        EXPECT_EQ(productCode, 7u);
+    }
+}
+
+TEST(LibraryFolders, FolderSearchFindsTheFirstInstrumentWithALibrary)
+{
+    FolderTestEnvironment env;
+    std::ofstream(env.Root() / "top.wav") << "x";
+    WriteInstrument(env.Root() / "content/a/product.qzi", 55, 0x10);
+    WriteInstrument(env.Root() / "content/b/deep/library.qzi", 321, 0);
+
+    uint32_t libraryId = 0;
+    uint32_t productCode = 0;
+    char marker = 0;
+    EXPECT_TRUE(FindLibraryIdsOfFolder(env.Path("content", true), libraryId, productCode, marker));
+    EXPECT_EQ(libraryId, 0x0321u);
+
+    // A product code alone ends the search only with a marker from a monolith.
+    fs::remove_all(env.Root() / "content/b");
+    libraryId = productCode = 0;
+    EXPECT_FALSE(FindLibraryIdsOfFolder(env.Path("content", true), libraryId, productCode, marker));
+    EXPECT_EQ(productCode, 55u << 16);
+    std::ofstream(env.Root() / "content/a/Xylo.qzx") << "x";
+    libraryId = productCode = 0;
+    marker = 0;
+    const bool found = FindLibraryIdsOfFolder(env.Path("content", true), libraryId, productCode, marker);
+    EXPECT_EQ(marker, 'X');
+    EXPECT_EQ(productCode, 55u << 16);
+    EXPECT_TRUE(found);
+
+    EXPECT_FALSE(FindLibraryIdsOfFolder(env.Path("nothing", true), libraryId, productCode, marker));
+}

@@ -1,0 +1,83 @@
+#include "formats/files/RecentFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+BPath Named(const std::string& name)
+{
+    BPath path;
+    path.AddElement("", kPathRoot);
+    path.AddElement("songs", kPathFolder);
+    path.AddElement(name, kPathFile);
+    return path;
+}
+
+std::string Entry(int32_t index)
+{
+    const BPath* path = GetRecentFile(index);
+    return path != nullptr ? path->GetElementName(2) : std::string("<none>");
+}
+
+class RecentFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearRecentFiles(); }
+    void TearDown() override { ClearProcessPaths(); }
+    void Fill(int32_t count)
+    {
+        // Added oldest first, so that entry i is "f<count-1-i>".
+        for (int32_t i = 0; i < count; ++i)
+            AddToRecentFiles(Named("f" + std::to_string(i) + ".qzi"));
+    }
+};
+
+} // namespace
+
+TEST_F(RecentFilesTest, AKnownPathMovesToTheFrontAndKeepsTheCount)
+{
+    Fill(8);
+    ASSERT_EQ(Entry(5), "f2.qzi");
+    AddToRecentFiles(Named("f2.qzi"));
+    EXPECT_EQ(GetRecentFileCount(), 8);
+    EXPECT_EQ(Entry(0), "f2.qzi");
+    EXPECT_EQ(Entry(1), "f7.qzi");
+    EXPECT_EQ(Entry(5), "f3.qzi");
+    EXPECT_EQ(Entry(6), "f1.qzi");
+    EXPECT_EQ(Entry(8), "<none>");
+}
+
+TEST_F(RecentFilesTest, AFullListDropsItsOldestEntry)
+{
+    Fill(kMaxRecentFiles);
+    EXPECT_EQ(Entry(19), "f0.qzi");
+    AddToRecentFiles(Named("new.qzi"));
+    EXPECT_EQ(GetRecentFileCount(), kMaxRecentFiles);
+    EXPECT_EQ(Entry(0), "new.qzi");
+    EXPECT_EQ(Entry(19), "f1.qzi");
+    // The last entry itself moves to the front without loss.
+    AddToRecentFiles(Named("f1.qzi"));
+    EXPECT_EQ(GetRecentFileCount(), kMaxRecentFiles);
+    EXPECT_EQ(Entry(0), "f1.qzi");
+    EXPECT_EQ(Entry(19), "f2.qzi");
+}
+
+TEST_F(RecentFilesTest, LetterCaseMakesADifferentFile)
+{
+    AddToRecentFiles(Named("Song.qzi"));
+    AddToRecentFiles(Named("song.qzi"));
+    EXPECT_EQ(GetRecentFileCount(), 2);
+}
+
+TEST_F(RecentFilesTest, SettingTheListDropsEmptyAndSurplusEntries)
+{
+    std::vector<BPath> stored;
+    for (int32_t i = 0; i < 25; ++i)
+        stored.push_back(i == 3 ? BPath() : Named("s" + std::to_string(i) + ".qzi"));
+    SetRecentFiles(stored.data(), static_cast<int32_t>(stored.size()));
+    EXPECT_EQ(GetRecentFileCount(), kMaxRecentFiles);
+    EXPECT_EQ(Entry(3), "s4.qzi");
+    ClearProcessPaths();
+    EXPECT_EQ(GetRecentFileCount(), 0);
+}
