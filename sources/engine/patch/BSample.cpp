@@ -42,11 +42,6 @@ int32_t BSample::GetFileKindFromExtension(std::string_view upper)
     return kFileUnknown;
 }
 
-std::string BSample::UpperExtension(const BPath& path)
-{
-    return path.GetExtensionUpper();
-}
-
 BSample::BSample(const BPath& samplePath, int32_t type) : path(samplePath), sampleType(type)
 {
     info.Clear();

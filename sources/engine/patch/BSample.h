@@ -85,9 +85,6 @@ public:
     // Type of an upper-case extension ("WAV" 0, "AIF"/"AIFF" 1, "QCW" 2,
     // "REX"/"RX2"/"RCY" 3, "SND" 4); anything else, lower case included, 6.
     static int32_t GetFileKindFromExtension(std::string_view upperExtension);
-    // Upper-case extension of the path's file name (ASCII letters only); empty
-    // when the path does not end in a file name.
-    static std::string UpperExtension(const BPath& path);
 
     // The sample the display's block reader used last: process-wide, guarded
     // by the sample-read lock, and forgotten when that sample goes.

@@ -83,13 +83,13 @@ TEST(SampleTypes, ExtensionsNameTheirFileTypes)
                           {"SND", 4}, {"wav", 6}, {"ZGR", 6}, {"", 6},   {"WAVE", 6}};
     for (const Case& c : cases) EXPECT_EQ(BSample::GetFileKindFromExtension(c.extension), c.type) << c.extension;
 
-    EXPECT_EQ(BSample::UpperExtension(PathOf("/a/b.tar.gz")), "GZ");
-    EXPECT_EQ(BSample::UpperExtension(PathOf("/a/loop.ZgR")), "ZGR");
-    EXPECT_EQ(BSample::UpperExtension(PathOf("/a/noext")), "");
+    EXPECT_EQ(PathOf("/a/b.tar.gz").GetExtensionUpper(), "GZ");
+    EXPECT_EQ(PathOf("/a/loop.ZgR").GetExtensionUpper(), "ZGR");
+    EXPECT_EQ(PathOf("/a/noext").GetExtensionUpper(), "");
     BPath folder;
     folder.AddElement("x.wav", kPathFolder);
-    EXPECT_EQ(BSample::UpperExtension(folder), "");
-    EXPECT_EQ(BSample::UpperExtension(BPath()), "");
+    EXPECT_EQ(folder.GetExtensionUpper(), "");
+    EXPECT_EQ(BPath().GetExtensionUpper(), "");
 }
 
 class SampleGrid : public WithSamplePools {
