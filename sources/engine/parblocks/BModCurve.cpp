@@ -2,11 +2,24 @@
 
 #include "gp/Stream.h"
 
+#include <algorithm>
+
 namespace {
 
 bool Differs(float stored, float read)
 {
     return read < stored || read > stored;
+}
+
+// Points beyond the 32 the curve holds are read and dropped, so that what
+// follows the record is read from the right place.
+void DropSurplusPoints(OV::GP::Stream& stream, int32_t storedCount)
+{
+    for (int32_t i = BModCurve::kMaxPoints; i < storedCount; ++i) {
+        stream.readFloat();
+        stream.readFloat();
+        stream.readFloat();
+    }
 }
 
 } // namespace
@@ -35,12 +48,13 @@ void BModCurve::Read(OV::GP::Stream& stream)
 {
     active = stream.readUInt8();
     const int32_t count = static_cast<int8_t>(stream.readUInt8());
-    pointCount = count >= 0 && count <= kMaxPoints ? count : 0;
+    pointCount = std::clamp(count, 0, kMaxPoints);
     for (int32_t i = 0; i < pointCount; ++i) {
         points[i].x = stream.readFloat();
         points[i].y = stream.readFloat();
         points[i].c = stream.readFloat();
     }
+    DropSurplusPoints(stream, count);
 }
 
 bool BModCurve::ReadIfChanged(OV::GP::Stream& stream)
@@ -51,9 +65,8 @@ bool BModCurve::ReadIfChanged(OV::GP::Stream& stream)
         active = newActive;
         changed = true;
     }
-    int32_t count = static_cast<int8_t>(stream.readUInt8());
-    if (count < 0 || count > kMaxPoints)
-        count = 0;
+    const int32_t storedCount = static_cast<int8_t>(stream.readUInt8());
+    const int32_t count = std::clamp(storedCount, 0, kMaxPoints);
     if (count != pointCount) {
         pointCount = count;
         changed = true;
@@ -68,5 +81,6 @@ bool BModCurve::ReadIfChanged(OV::GP::Stream& stream)
             }
         }
     }
+    DropSurplusPoints(stream, storedCount);
     return changed;
 }

@@ -23,8 +23,8 @@ public:
     void Reset() override;
     bool IsTable() const override { return false; }
     void Write(OV::GP::Stream& stream) const override;
-    // A point count outside 0..32 from a damaged file reads no points and
-    // leaves the curve empty.
+    // A negative stored count reads no points; points beyond 32 are read and
+    // dropped.
     void Read(OV::GP::Stream& stream) override;
     bool ReadIfChanged(OV::GP::Stream& stream) override;
 

@@ -1,5 +1,12 @@
 #include "engine/parblocks/BParEnv.h"
 
+#include "engine/parblocks/BNoteValueStream.h"
+#include "formats/serialization/SerializeChunks.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/Stream.h"
+
+#include <algorithm>
+
 void BParEnv_AHDSR::SetDefaults()
 {
     ResetParameterValues(values, kParameterIds);
@@ -71,13 +78,136 @@ SER::BSerializable* BParEnv::GetKindBlock(int32_t type)
     }
 }
 
-void BParEnv::ReadExtraSection(OV::GP::Stream&, uint16_t version, PatchStreamContext*)
+void BParEnv::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)
 {
     if (version != kVersion)
         throw SER::BUnknownVersion();
+    const auto stored = static_cast<int32_t>(stream.readUInt32());
+    SER::CheckRead(stream);
+    CheckEnumRange(stored, kAHDSR, kDBD);
+    envelopeType = stored;
 }
 
-void BParEnv::WriteExtraSection(OV::GP::Stream&, PatchStreamContext*)
+void BParEnv::WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext*)
 {
     CheckEnumRange(envelopeType, kAHDSR, kDBD);
+    stream.writeUInt32(static_cast<uint32_t>(envelopeType));
+}
+
+namespace {
+
+void ReadSync(OV::GP::Stream& stream, BNoteValue& value, bool bare, PatchStreamContext* context)
+{
+    if (bare)
+        SER::ReadBareNoteValue(stream, value, context);
+    else
+        SER::ReadNoteValue(stream, value, context);
+}
+
+} // namespace
+
+void BParEnv_AHDSR::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    BParBlock::Read(stream, version, context);
+    for (Value index : {Curve, Attack, Decay, Hold, Release, Sustain})
+        values[index] = stream.readFloat();
+    option681 = stream.readUInt8();
+    SER::CheckRead(stream);
+    const bool bare = version == 16;
+    for (BNoteValueTime* sync : {&attackSync, &decaySync, &holdSync, &releaseSync})
+        ReadSync(stream, *sync, bare, context);
+    revision = version;
+}
+
+void BParEnv_AHDSR::Write(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    ValidateForWrite();
+    for (Value index : {Curve, Attack, Decay, Hold, Release, Sustain})
+        stream.writeFloat(values[index]);
+    stream.writeUInt8(static_cast<uint8_t>(option681));
+    for (BNoteValueTime* sync : {&attackSync, &decaySync, &holdSync, &releaseSync})
+        SER::WriteNoteValue(stream, *sync, context);
+    SER::CheckWrite(stream);
+}
+
+void BParEnv_ZQ3::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    BParBlock::Read(stream, version, context);
+    // Each stage is three f32; the check against what remains keeps a damaged
+    // index from running on.
+    const uint32_t storedLast = SER::ReadStoredCount(stream, 12, SER::kMaxStoredCount);
+    value = static_cast<int32_t>(stream.readUInt32());
+    stageIndex = static_cast<int32_t>(stream.readUInt32());
+    SER::CheckRead(stream);
+    // Stages beyond the 32 the envelope holds are read and dropped.
+    for (uint32_t i = 0; i <= storedLast; ++i) {
+        const float time = stream.readFloat();
+        const float level = stream.readFloat();
+        const float third = stream.readFloat();
+        SER::CheckRead(stream);
+        if (i < static_cast<uint32_t>(kMaxStages)) {
+            times[i] = time;
+            levels[i] = level;
+            curves[i] = third;
+        }
+    }
+    lastStage = static_cast<int32_t>(std::min<uint32_t>(storedLast, kMaxStages - 1));
+    // Version 16 holds the single-value form.
+    ReadSync(stream, gridSync, version == 16, context);
+    revision = version;
+}
+
+void BParEnv_ZQ3::Write(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    ValidateForWrite();
+    stream.writeUInt32(static_cast<uint32_t>(lastStage));
+    stream.writeUInt32(static_cast<uint32_t>(value));
+    stream.writeUInt32(static_cast<uint32_t>(stageIndex));
+    for (int32_t i = 0; i <= lastStage; ++i) {
+        stream.writeFloat(times[i]);
+        stream.writeFloat(levels[i]);
+        stream.writeFloat(curves[i]);
+    }
+    SER::WriteNoteValue(stream, gridSync, context);
+    SER::CheckWrite(stream);
+}
+
+void BParEnv_DBD::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    BParBlock::Read(stream, version, context);
+    for (Value index : {Decay1, Break, Decay2})
+        values[index] = stream.readFloat();
+    SER::CheckRead(stream);
+    const bool bare = version < 18;
+    ReadSync(stream, decay1Sync, bare, context);
+    ReadSync(stream, decay2Sync, bare, context);
+    if (version >= 17) {
+        option680 = stream.readUInt8() != 0;
+        SER::CheckRead(stream);
+    }
+    revision = version;
+}
+
+void BParEnv_DBD::Write(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    ValidateForWrite();
+    for (Value index : {Decay1, Break, Decay2})
+        stream.writeFloat(values[index]);
+    SER::WriteNoteValue(stream, decay1Sync, context);
+    SER::WriteNoteValue(stream, decay2Sync, context);
+    stream.writeUInt8(option680 ? 1 : 0);
+    SER::CheckWrite(stream);
+}
+
+void BParEnv::ReadChildSection(OV::GP::Stream& stream, uint16_t, PatchStreamContext* context)
+{
+    SER::ReadChunk(stream, *GetKindBlock(envelopeType), context);
+}
+
+void BParEnv::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    SER::BSerializable* block = GetKindBlock(envelopeType);
+    if (block == nullptr)
+        throw SER::BWrongValue();
+    SER::WriteChunk(stream, *block, context);
 }

@@ -20,6 +20,8 @@ public:
     {
     }
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -38,7 +40,10 @@ public:
 
     BParEnv_ZQ3() : gridSync(0.0f, 40000.0f) {}
     void SetDefaults();
-    // The stages 0..lastStage are stored, so lastStage must lie in 0..31.
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    // The stages 0..lastStage are stored, so lastStage must lie in 0..31; a
+    // file with a higher index throws SER::BWrongValue.
     void ValidateForWrite() const override;
 
     float levels[kMaxStages] = {};
@@ -60,6 +65,8 @@ public:
 
     BParEnv_DBD() : decay1Sync(0.0f, 25000.0f), decay2Sync(0.0f, 25000.0f) {}
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -82,10 +89,11 @@ public:
     // The block of a type; null for a type outside 0..2.
     SER::BSerializable* GetKindBlock(int32_t type);
 
-    // Version and value checks only: the sections' bodies belong to the
-    // stream format.
+    // Extra section: the type; child section: the block of that type.
     void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
 
     int32_t envelopeType = kAHDSR;
     BParEnv_AHDSR ahdsr;

@@ -2,6 +2,10 @@
 
 #include "engine/parblocks/BParBlock.h"
 #include "engine/parblocks/BParBlockMemory.h"
+#include "engine/memory/BPoolString.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/Stream.h"
+
 
 void BParExternalMod::ResetSource()
 {
@@ -40,13 +44,59 @@ void BParExternalMod::ValidateForWrite() const
         throw SER::BWrongValue();
 }
 
-void BParExternalMod::ReadMainSection(OV::GP::Stream&, uint16_t version, PatchStreamContext*)
+namespace {
+
+// In-memory source kind of each stored code.
+constexpr int32_t kKindOfStoredCode[] = {0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 5};
+
+} // namespace
+
+void BParExternalMod::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     if (version != kVersion && version != 257 && version != 256)
         throw SER::BUnknownVersion();
+    ReadAssignmentPart(stream, version == 256 ? 1 : 2, context);
+    if (version == 256) {
+        BPoolString pooled;
+        SER::ReadPoolString(stream, pooled);
+        name = pooled.c_str();
+    } else {
+        SER::ReadStringInto(stream, name);
+    }
+    const auto storedClass = static_cast<int32_t>(stream.readUInt32());
+    SER::CheckRead(stream);
+    CheckEnumRange(storedClass, kNoClass, kOtherClass);
+    sourceClass = storedClass;
+    if (sourceClass == kSource) {
+        sourceKind = SER::ReadEnum(stream, kKindOfStoredCode);
+        if (sourceKind == kController)
+            controllerNumber = static_cast<int8_t>(stream.readUInt8());
+        if (sourceKind == kScriptValue && version == kVersion)
+            scriptValueIndex = static_cast<int32_t>(stream.readUInt32());
+        kindOperand = stream.readUInt16();
+    }
+    storedBytes[0] = stream.readUInt8();
+    storedBytes[1] = stream.readUInt8();
+    storedValue = static_cast<int32_t>(stream.readUInt32());
+    SER::CheckRead(stream);
 }
 
-void BParExternalMod::WriteMainSection(OV::GP::Stream&, PatchStreamContext*)
+void BParExternalMod::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* context)
 {
     ValidateForWrite();
+    WriteAssignmentPart(stream, context);
+    stream.writeString(name);
+    stream.writeUInt32(static_cast<uint32_t>(sourceClass));
+    if (sourceClass == kSource) {
+        SER::WriteEnum(stream, sourceKind, kKindOfStoredCode);
+        if (sourceKind == kController)
+            stream.writeInt8(static_cast<int8_t>(controllerNumber));
+        if (sourceKind == kScriptValue)
+            stream.writeUInt32(static_cast<uint32_t>(scriptValueIndex));
+        stream.writeUInt16(kindOperand);
+    }
+    stream.writeUInt8(storedBytes[0]);
+    stream.writeUInt8(storedBytes[1]);
+    stream.writeUInt32(static_cast<uint32_t>(storedValue));
+    SER::CheckWrite(stream);
 }

@@ -59,8 +59,8 @@ public:
     // A class outside 0..2, or for class 1 a kind outside the list, cannot be
     // written.
     void ValidateForWrite() const;
-    // Version and value checks only: the section body belongs to the stream
-    // format.
+    // Assignments, name, class; for class 1 the stored kind code with its
+    // operands; two bytes and a u32 for every class.
     void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
 

@@ -1,6 +1,24 @@
 #include "engine/parblocks/BParFX.h"
 
 #include "engine/parblocks/BParBlockMemory.h"
+#include "formats/serialization/BSerError.h"
+#include "formats/serialization/SerializeChunks.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/Stream.h"
+
+#include <array>
+#include <atomic>
+
+namespace {
+
+// In-memory type of each stored code; 0 where the code names no type.
+constexpr std::array<int32_t, 47> kTypeOfCode = {0, 0, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 0, 0, 37, 38, 39, 40, 44,
+    45, 46, 13, 14, 15, 23, 5, 24, 25, 27, 28, 26, 16, 17, 18, 19, 20, 21, 22, 42, 41, 43, 29, 30, 31, 32, 33,
+    34};
+
+std::atomic<BParFX::HiddenFeatureQuery> g_hiddenFeatureQuery{nullptr};
+
+} // namespace
 
 void BParFX::SetDefaults()
 {
@@ -127,4 +145,92 @@ const SER::BSerializable* BParFX::GetKindBlock(int32_t type) const
 SER::BSerializable* BParFX::GetKindBlock(int32_t type)
 {
     return const_cast<SER::BSerializable*>(static_cast<const BParFX*>(this)->GetKindBlock(type));
+}
+
+int32_t BParFX::TypeFromStoredCode(uint32_t code)
+{
+    return code < kTypeOfCode.size() ? kTypeOfCode[code] : kNone;
+}
+
+uint32_t BParFX::StoredCodeOfType(int32_t type)
+{
+    if (type == kNone)
+        return 0;
+    for (uint32_t code = 0; code < kTypeOfCode.size(); ++code)
+    {
+        if (kTypeOfCode[code] == type)
+            return code;
+    }
+    return 0;
+}
+
+void BParFX::SetHiddenFeatureQuery(HiddenFeatureQuery query)
+{
+    g_hiddenFeatureQuery.store(query);
+}
+
+void BParFX::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)
+{
+    if (version != kVersion)
+        throw SER::BUnknownVersion();
+    const int32_t type = TypeFromStoredCode(stream.readUInt32());
+    SER::CheckRead(stream);
+    if (type == kCoreCell)
+    {
+        const HiddenFeatureQuery query = g_hiddenFeatureQuery.load();
+        if (query == nullptr || !query(kCoreCellFeature))
+            throw SER::BUnknownVersion();
+    }
+    if (type != kNone)
+    {
+        const bool flag = stream.readUInt8() != 0;
+        const uint32_t value = stream.readUInt32();
+        const bool bypass = stream.readUInt8() != 0;
+        const float output = stream.readFloat();
+        const float dry = stream.readFloat();
+        const int32_t index = stream.readInt32();
+        SER::CheckRead(stream);
+        storedFlag = flag;
+        storedValue = static_cast<int32_t>(value);
+        bypassed = bypass;
+        outputLevel = output;
+        dryLevel = dry;
+        selector = index;
+    }
+    effectType = type;
+    revision = version;
+}
+
+void BParFX::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext*)
+{
+    const uint32_t code = StoredCodeOfType(effectType);
+    stream.writeUInt32(code);
+    // The slot-wide values follow only where a reader expects them: a type
+    // without a code is stored as an empty slot, without them.
+    if (code != 0)
+    {
+        stream.writeUInt8(storedFlag ? 1 : 0);
+        stream.writeUInt32(static_cast<uint32_t>(storedValue));
+        stream.writeUInt8(bypassed ? 1 : 0);
+        stream.writeFloat(outputLevel);
+        stream.writeFloat(dryLevel);
+        stream.writeInt32(selector);
+    }
+    SER::CheckWrite(stream);
+}
+
+void BParFX::ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    if (version != kVersion)
+        throw SER::BUnknownVersion();
+    if (SER::BSerializable* block = GetKindBlock(effectType))
+        SER::ReadChunk(stream, *block, context);
+}
+
+void BParFX::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    if (StoredCodeOfType(effectType) == 0)
+        return;
+    if (SER::BSerializable* block = GetKindBlock(effectType))
+        SER::WriteChunk(stream, *block, context);
 }

@@ -83,6 +83,24 @@ public:
     // An empty slot with every field at its default.
     void SetDefaults();
 
+    // Main section: the stored type code and, for a slot with an effect, the
+    // slot-wide values. Child section: the chunk of the current type's block.
+    void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
+    // Files number the types differently. Codes without a type read as an
+    // empty slot; types without a code (1, 35, 36) are stored as one.
+    static int32_t TypeFromStoredCode(uint32_t code);
+    static uint32_t StoredCodeOfType(int32_t type);
+
+    // Which hidden features are on; the Zeze DED type is read only while
+    // feature 3 is. Without a query every hidden feature counts as off.
+    using HiddenFeatureQuery = bool (*)(int32_t feature);
+    static void SetHiddenFeatureQuery(HiddenFeatureQuery query);
+    static constexpr int32_t kCoreCellFeature = 3;
+
     // Makes sure slots[index] holds a block (zero-filled and constructed from
     // `pool`, or from the heap when pool is null) and resets it. When no memory
     // can be had the slot stays empty and null is returned.

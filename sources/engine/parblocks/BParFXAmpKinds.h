@@ -13,6 +13,8 @@ public:
         ParameterId::gd_bass, ParameterId::gd_bright, ParameterId::gd_clean};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -26,6 +28,8 @@ public:
         ParameterId::rt_accel_hi, ParameterId::rt_accel_lo, ParameterId::rt_distance, ParameterId::rt_mix};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -39,6 +43,8 @@ public:
         ParameterId::cm_volume, ParameterId::cm_treble, ParameterId::cm_mid, ParameterId::cm_bass};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -54,6 +60,8 @@ public:
         ParameterId::bx_presence, ParameterId::bx_treble, ParameterId::bx_mid, ParameterId::bx_bass};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -71,6 +79,8 @@ public:
     static constexpr int32_t kOptionCount = 5;  // engine parameters 581 to 585
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -86,6 +96,8 @@ public:
         ParameterId::cn_tremolospeed, ParameterId::cn_tremolodepth};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -101,6 +113,8 @@ public:
         ParameterId::eb_treble, ParameterId::eb_mid, ParameterId::eb_bass};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -117,6 +131,8 @@ public:
         ParameterId::lx_tone};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -131,6 +147,8 @@ public:
         ParameterId::gx_drive, ParameterId::gx_bass, ParameterId::gx_mid, ParameterId::gx_treble};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -144,6 +162,8 @@ public:
     static constexpr int32_t kParameterIds[kValueCount] = {ParameterId::hw_pedal};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -159,6 +179,8 @@ public:
     static constexpr int32_t kMaxCabinetType = 10;
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     // Keeps a cabinet type from a file within 0..10.
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;

@@ -16,6 +16,8 @@ public:
         ParameterId::threshold, ParameterId::ratio, ParameterId::comp_attack, ParameterId::comp_decay};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
 
@@ -31,6 +33,8 @@ public:
     static constexpr int32_t kParameterIds[kValueCount] = {ParameterId::lim_in_gain, ParameterId::lim_release};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -40,6 +44,8 @@ class BParFXInverter : public BParBlock<26, 96>
 {
 public:
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
 
     bool option573 = false;
     bool option574 = false;
@@ -52,6 +58,8 @@ public:
     static constexpr int32_t kParameterIds[kValueCount] = {ParameterId::morph, ParameterId::dry};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -85,6 +93,8 @@ public:
         ParameterId::sp_offset_x, ParameterId::sp_offset_y};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
     // Rebuilds the speaker list from the stored layout number.
@@ -116,6 +126,8 @@ public:
         ParameterId::bits, ParameterId::frequency, ParameterId::noiseLevel, ParameterId::noiseColor};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -129,6 +141,8 @@ public:
     static constexpr int32_t kParameterIds[kValueCount] = {ParameterId::shape};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -142,6 +156,8 @@ public:
     static constexpr int32_t kParameterIds[kValueCount] = {ParameterId::stereo, ParameterId::stereo_pan};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -155,6 +171,8 @@ public:
     static constexpr int32_t kParameterIds[kValueCount] = {ParameterId::drive, ParameterId::damping};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
 
@@ -165,6 +183,11 @@ public:
 class BParFXFilter : public BParBlock<24, 146, 128, 144, 145>
 {
 public:
+    // Filter types as files store them: 0 for a code without a type, and -1
+    // for a type without a code.
+    static int32_t TypeFromStoredCode(uint32_t code);
+    static int32_t StoredCodeOfType(int32_t type);
+
     enum Value {
         Cutoff, Reso, Gain, Bandwidth, Talk, Sharp, Size,
         // three-stage filter
@@ -184,6 +207,8 @@ public:
         ParameterId::gain3};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     int32_t filterType = 0;
@@ -211,6 +236,8 @@ public:
         ParameterId::sclevel_pgm};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -224,6 +251,8 @@ public:
         ParameterId::tape_gain, ParameterId::tape_warmth, ParameterId::tape_rolloff};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -238,6 +267,8 @@ public:
         ParameterId::trans_atk, ParameterId::trans_sus, ParameterId::trans_gain};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
 
@@ -254,6 +285,8 @@ public:
         ParameterId::fbcomp_ratio, ParameterId::fbcomp_mix, ParameterId::fbcomp_jembalo_macro};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -272,6 +305,8 @@ public:
         ParameterId::divova_hmf_q, ParameterId::divova_hf_gain, ParameterId::divova_hf_freq};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -290,6 +325,8 @@ public:
     static constexpr float kDefaultSideChainLevel = 0.62996054f;
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id);
 
     float values[kValueCount] = {};
@@ -309,6 +346,8 @@ public:
 
     BParFXSpirale() : rateSync(0.0f, 8.0f) {}
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     // Clamps Notches to 0..1 and derives the notch count 2..12 from it.
     void UpdateNotchCount();
@@ -335,6 +374,8 @@ public:
 
     BParFXZephlan() : rateSync(0.0f, 8.0f) {}
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
     // Clamps Pitch to 0..1 and derives the pitch step 0..96 from it.
@@ -359,6 +400,8 @@ public:
         ParameterId::cantilo_width, ParameterId::cantilo_feedback, ParameterId::cantilo_mix};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
 
@@ -378,6 +421,8 @@ public:
         ParameterId::zezeded_knob8, ParameterId::zezeded_knob9, ParameterId::zezeded_knob10};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};  // Knob 1 to Knob 10
@@ -391,6 +436,8 @@ public:
         ParameterId::hilbertlimiter_release, ParameterId::hilbertlimiter_ceiling};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -406,6 +453,8 @@ public:
         ParameterId::torquon_mix, ParameterId::torquon_attack, ParameterId::torquon_release};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
 

@@ -1,5 +1,9 @@
 #include "engine/parblocks/BParFXSendKinds.h"
 
+#include "engine/parblocks/BNoteValueStream.h"
+#include "engine/parblocks/BParFXStream.h"
+#include "formats/serialization/PatchStreamContext.h"
+
 #include <algorithm>
 
 void BParFXDelay::SetDefaults()
@@ -109,4 +113,234 @@ void BParFXIRC::SetDefaults()
 void BParFXIRC::OnAfterRead(uint16_t, PatchStreamContext*)
 {
     option655 = std::clamp(option655, 0, kMaxOption655);
+}
+
+// ---------------------------------------------------------------------------
+// Stream bodies
+
+using namespace parblocks::fxstream;
+
+namespace {
+
+// The first version stored the note value as its bare unit.
+template <class Note>
+void ReadSyncNote(OV::GP::Stream& stream, uint16_t version, Note& note, PatchStreamContext* context)
+{
+    if (version == 80)
+        SER::ReadBareNoteValue(stream, note, context);
+    else
+        SER::ReadNoteValue(stream, note, context);
+}
+
+// The impulse response is a reference into the context's program-file table;
+// without a context no reference can be stored, and only "none" reads back.
+void WriteImpulseResponseRef(OV::GP::Stream& stream, const BParFXIRC& block, PatchStreamContext* context)
+{
+    const BPath& path = block.alternativePath.IsEmpty() ? block.impulseResponse : block.alternativePath;
+    if (context == nullptr)
+    {
+        stream.writeInt32(-1);
+        return;
+    }
+    context->AddProgramFile(stream, path, block.pathFlag ? 1 : 0);
+}
+
+void ReadImpulseResponseRef(OV::GP::Stream& stream, BParFXIRC& block, PatchStreamContext* context)
+{
+    if (context == nullptr)
+    {
+        if (stream.readInt32() >= 0)
+            throw SER::BWrongValue();
+        block.impulseResponse.Clear();
+        block.pathFlag = false;
+        return;
+    }
+    int32_t flag = 0;
+    context->ReadProgramFileRef(stream, block.impulseResponse, flag);
+    block.pathFlag = flag == 1;
+}
+
+} // namespace
+
+void BParFXDelay::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    ReadBody(*this, stream, version, [&](BParFXDelay& b) {
+        ReadValues(stream, b.values, {Time, Feedback, Pan, Damping});
+        ReadSyncNote(stream, version, b.timeSync, context);
+    });
+}
+
+void BParFXDelay::Write(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    WriteBody(*this, stream, [&] {
+        WriteValues(stream, values, {Time, Feedback, Pan, Damping});
+        SER::WriteNoteValue(stream, timeSync, context);
+    });
+}
+
+void BParFXChorus::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    ReadBody(*this, stream, version, [&](BParFXChorus& b) {
+        ReadValues(stream, b.values, {Depth, Speed, Phase});
+        ReadSyncNote(stream, version, b.speedSync, context);
+    });
+}
+
+void BParFXChorus::Write(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    WriteBody(*this, stream, [&] {
+        WriteValues(stream, values, {Depth, Speed, Phase});
+        SER::WriteNoteValue(stream, speedSync, context);
+    });
+}
+
+void BParFXFlanger::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    ReadBody(*this, stream, version, [&](BParFXFlanger& b) {
+        ReadValues(stream, b.values, {Depth, Feedback, Speed, Phase, Color});
+        ReadSyncNote(stream, version, b.speedSync, context);
+    });
+}
+
+void BParFXFlanger::Write(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    WriteBody(*this, stream, [&] {
+        WriteValues(stream, values, {Depth, Feedback, Speed, Phase, Color});
+        SER::WriteNoteValue(stream, speedSync, context);
+    });
+}
+
+void BParFXPhaser::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    ReadBody(*this, stream, version, [&](BParFXPhaser& b) {
+        ReadValues(stream, b.values, {Depth, Feedback, Speed, Phase});
+        ReadSyncNote(stream, version, b.speedSync, context);
+    });
+}
+
+void BParFXPhaser::Write(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    WriteBody(*this, stream, [&] {
+        WriteValues(stream, values, {Depth, Feedback, Speed, Phase});
+        SER::WriteNoteValue(stream, speedSync, context);
+    });
+}
+
+void BParFXGainer::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)
+{
+    ReadBody(*this, stream, version, [&](BParFXGainer& b) { ReadAllValues(stream, b.values); });
+}
+
+void BParFXGainer::Write(OV::GP::Stream& stream, PatchStreamContext*)
+{
+    WriteBody(*this, stream, [&] { WriteAllValues(stream, values); });
+}
+
+void BParFXReverb::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)
+{
+    ReadBody(*this, stream, version, [&](BParFXReverb& b) {
+        ReadValues(stream, b.values, {PreDelay, Size, Stereo, Color, Damping});
+    });
+}
+
+void BParFXReverb::Write(OV::GP::Stream& stream, PatchStreamContext*)
+{
+    WriteBody(*this, stream, [&] { WriteValues(stream, values, {PreDelay, Size, Stereo, Color, Damping}); });
+}
+
+void BParFXQuorinReverb::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)
+{
+    ReadBody(*this, stream, version, [&](BParFXQuorinReverb& b) {
+        b.mode = ReadMode(stream, 0, 1);
+        ReadAllValues(stream, b.values);
+    });
+}
+
+void BParFXQuorinReverb::Write(OV::GP::Stream& stream, PatchStreamContext*)
+{
+    WriteBody(*this, stream, [&] {
+        WriteMode(stream, mode, 0, 1);
+        WriteAllValues(stream, values);
+    });
+}
+
+void BParFXPlateReverb::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)
+{
+    ReadBody(*this, stream, version, [&](BParFXPlateReverb& b) { ReadAllValues(stream, b.values); });
+}
+
+void BParFXPlateReverb::Write(OV::GP::Stream& stream, PatchStreamContext*)
+{
+    WriteBody(*this, stream, [&] { WriteAllValues(stream, values); });
+}
+
+void BParFXEchoraDelay::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    ReadBody(*this, stream, version, [&](BParFXEchoraDelay& b) {
+        b.mode = ReadMode(stream, 0, 4);
+        ReadValues(stream, b.values, {Time, Feedback, LowCut, HighCut, Saturate, TapeAge, Flutter, Quality,
+            Depth, Rate});
+        b.option644 = ReadSwitch(stream);
+        b.option645 = ReadSwitch(stream);
+        b.option646 = ReadSwitch(stream);
+        SER::ReadNoteValue(stream, b.timeSync, context);
+        // The first version ends here; the diffusion values keep what they hold.
+        if (version >= 17)
+        {
+            ReadValues(stream, b.values, {BBDType, Amount, Size, Mod});
+            b.option647 = ReadSwitch(stream);
+        }
+    });
+}
+
+void BParFXEchoraDelay::Write(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    WriteBody(*this, stream, [&] {
+        WriteMode(stream, mode, 0, 4);
+        WriteValues(stream, values, {Time, Feedback, LowCut, HighCut, Saturate, TapeAge, Flutter, Quality,
+            Depth, Rate});
+        WriteSwitch(stream, option644);
+        WriteSwitch(stream, option645);
+        WriteSwitch(stream, option646);
+        SER::WriteNoteValue(stream, timeSync, context);
+        WriteValues(stream, values, {BBDType, Amount, Size, Mod});
+        WriteSwitch(stream, option647);
+    });
+}
+
+void BParFXIRC::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    ReadBody(*this, stream, version, [&](BParFXIRC& b) {
+        b.option654 = stream.readFloat();
+        // Kept within 0..1024 after the read.
+        b.option655 = static_cast<int32_t>(std::min<uint32_t>(stream.readUInt32(), kMaxOption655 + 1));
+        ReadAllValues(stream, b.values);
+        b.option650 = stream.readFloat();
+        b.option649 = ReadSwitch(stream);
+        b.option652 = ReadSwitch(stream);
+        b.option656 = ReadSwitch(stream);
+        b.option651 = ReadSwitch(stream);
+        b.option653 = ReadSwitch(stream);
+        SER::ReadFloatArray(stream, b.envelopePositions, kEnvelopePoints, context);
+        SER::ReadFloatArray(stream, b.envelopeLevels, kEnvelopePoints, context);
+        ReadImpulseResponseRef(stream, b, context);
+    });
+}
+
+void BParFXIRC::Write(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    WriteBody(*this, stream, [&] {
+        stream.writeFloat(option654);
+        stream.writeUInt32(static_cast<uint32_t>(std::clamp(option655, 0, kMaxOption655)));
+        WriteAllValues(stream, values);
+        stream.writeFloat(option650);
+        WriteSwitch(stream, option649);
+        WriteSwitch(stream, option652);
+        WriteSwitch(stream, option656);
+        WriteSwitch(stream, option651);
+        WriteSwitch(stream, option653);
+        SER::WriteFloatArray(stream, envelopePositions, kEnvelopePoints, context);
+        SER::WriteFloatArray(stream, envelopeLevels, kEnvelopePoints, context);
+        WriteImpulseResponseRef(stream, *this, context);
+    });
 }

@@ -17,6 +17,8 @@ public:
 
     BParFXDelay() : timeSync(0.0f, 5800.0f) {}
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -32,6 +34,8 @@ public:
 
     BParFXChorus() : speedSync(0.0f, 8.0f) {}
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float delayTime = 0.0f;  // fixed by the reset, not stored
@@ -48,6 +52,8 @@ public:
 
     BParFXFlanger() : speedSync(0.0f, 8.0f) {}
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -63,6 +69,8 @@ public:
 
     BParFXPhaser() : speedSync(0.0f, 8.0f) {}
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -76,6 +84,8 @@ public:
     static constexpr int32_t kParameterIds[kValueCount] = {ParameterId::gn_gain};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -89,6 +99,8 @@ public:
         ParameterId::rv_colour, ParameterId::rv_stereo, ParameterId::rv_damping};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -103,6 +115,8 @@ public:
         ParameterId::qrv_highcut, ParameterId::qrv_lowshelf, ParameterId::qrv_stereo};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
 
@@ -118,6 +132,8 @@ public:
         ParameterId::pr_hidamp, ParameterId::pr_predelay, ParameterId::pr_stereo};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -139,6 +155,8 @@ public:
     // The fourth switch is set here only: the reset keeps it.
     BParFXEchoraDelay();
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
 
@@ -164,6 +182,8 @@ public:
     static constexpr int32_t kMaxOption655 = 1024;
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
 

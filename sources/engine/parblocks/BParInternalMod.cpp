@@ -1,6 +1,10 @@
 #include "engine/parblocks/BParInternalMod.h"
 
 #include "engine/parblocks/BParBlockMemory.h"
+#include "engine/memory/BPoolString.h"
+#include "formats/serialization/SerializeChunks.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/Stream.h"
 
 void BParInternalMod::SetDefaults()
 {
@@ -47,13 +51,54 @@ void BParInternalMod::ValidateForWrite() const
     CheckEnumRange(modulatorKind, kNone, kWithoutBlock);
 }
 
-void BParInternalMod::ReadMainSection(OV::GP::Stream&, uint16_t version, PatchStreamContext*)
+void BParInternalMod::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     if (version != kVersion && version != 128)
         throw SER::BUnknownVersion();
+    const bool older = version == 128;
+    ReadAssignmentPart(stream, older ? 1 : 2, context);
+    bypassed = stream.readUInt8();
+    storedFlagA = stream.readUInt8();
+    storedFlagB = stream.readUInt8();
+    option670 = stream.readUInt8();
+    sourceIndex = static_cast<int32_t>(stream.readUInt32());
+    SER::CheckRead(stream);
+    if (older) {
+        BPoolString pooled;
+        SER::ReadPoolString(stream, pooled);
+        name = pooled.c_str();
+    } else {
+        SER::ReadStringInto(stream, name);
+    }
+    const auto kind = static_cast<int32_t>(stream.readUInt32());
+    SER::CheckRead(stream);
+    CheckEnumRange(kind, kNone, kWithoutBlock);
+    modulatorKind = kind;
+    revision = version;
 }
 
-void BParInternalMod::WriteMainSection(OV::GP::Stream&, PatchStreamContext*)
+void BParInternalMod::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* context)
 {
     ValidateForWrite();
+    WriteAssignmentPart(stream, context);
+    stream.writeUInt8(bypassed);
+    stream.writeUInt8(storedFlagA);
+    stream.writeUInt8(storedFlagB);
+    stream.writeUInt8(option670);
+    stream.writeUInt32(static_cast<uint32_t>(sourceIndex));
+    stream.writeString(name);
+    stream.writeUInt32(static_cast<uint32_t>(modulatorKind));
+    SER::CheckWrite(stream);
+}
+
+void BParInternalMod::ReadChildSection(OV::GP::Stream& stream, uint16_t, PatchStreamContext* context)
+{
+    if (SER::BSerializable* block = GetKindBlock(modulatorKind))
+        SER::ReadChunk(stream, *block, context);
+}
+
+void BParInternalMod::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    if (SER::BSerializable* block = GetKindBlock(modulatorKind))
+        SER::WriteChunk(stream, *block, context);
 }

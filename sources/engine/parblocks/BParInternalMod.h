@@ -47,10 +47,12 @@ public:
     SER::BSerializable* GetKindBlock(int32_t kind);
 
     void ValidateForWrite() const;
-    // Version and value checks only: the section bodies belong to the stream
-    // format.
+    // Main: assignments, the four stored switch bytes, sourceIndex, name,
+    // kind. Child: the chunk of the kind's block (none for kinds 0 and 6).
     void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
 
     int32_t sourceIndex = 0;
     int32_t modulatorKind = kNone;

@@ -1,6 +1,16 @@
 #include "engine/parblocks/BParModBase.h"
 
+#include "engine/core/BAudioTaskQueue.h"
+#include "engine/memory/BPoolString.h"
+#include "engine/parblocks/BModCurve.h"
+#include "engine/parblocks/BModTable.h"
+#include "engine/parblocks/ModTargetStoredNames.h"
+#include "formats/serialization/BSerError.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/Stream.h"
+
 #include <algorithm>
+#include <functional>
 
 void BModAssignment::Reset()
 {
@@ -30,6 +40,132 @@ void BModAssignment::CopyValuesFrom(const BModAssignment& other)
     unstoredByte = other.unstoredByte;
     unstoredValue = other.unstoredValue;
     usesTable = other.usesTable;
+}
+
+void BModAssignment::UseTable()
+{
+    usesTable = true;
+    if (!table) {
+        table = std::make_unique<BModTable>();
+        table->Reset();
+    }
+}
+
+void BModAssignment::UseCurve()
+{
+    usesTable = false;
+    if (!curve) {
+        curve = std::make_unique<BModCurve>();
+        curve->Reset();
+    }
+}
+
+void BModAssignment::ClearShape()
+{
+    table.reset();
+    curve.reset();
+    usesTable = false;
+}
+
+bool BModAssignment::IsSourceActive() const
+{
+    const BModTransformation* shape = CurrentShape();
+    if (shape == nullptr)
+        return false;
+    return shape->IsTable() ? static_cast<const BModTable*>(shape)->active != 0
+                            : static_cast<const BModCurve*>(shape)->active != 0;
+}
+
+void BModAssignment::WriteShape(OV::GP::Stream& stream) const
+{
+    const BModTransformation* shape = CurrentShape();
+    if (shape == nullptr) {
+        stream.writeInt8(0);
+        return;
+    }
+    stream.writeInt8(usesTable ? 1 : 2);
+    shape->Write(stream);
+}
+
+namespace {
+
+constexpr int8_t kShapeNone = 0;
+constexpr int8_t kShapeTable = 1;
+constexpr int8_t kShapeCurve = 2;
+
+// A copy of an existing shape, or a fresh reset one.
+template <class Shape>
+std::unique_ptr<BModTransformation> PrepareCopy(const std::unique_ptr<BModTransformation>& existing)
+{
+    if (existing)
+        return std::make_unique<Shape>(static_cast<const Shape&>(*existing));
+    return std::make_unique<Shape>();
+}
+
+// Runs the change on the audio thread between two blocks when there is a
+// queue, else here.
+void HandOver(BAudioTaskQueue* queue, const std::function<void()>& apply)
+{
+    if (queue == nullptr) {
+        apply();
+        return;
+    }
+    const std::function<void()>* work = &apply;
+    BAudioTaskQueue::Task task([work] { (*work)(); });
+    queue->RunSync(task);
+}
+
+} // namespace
+
+void BModAssignment::ReadShape(OV::GP::Stream& stream, bool compare, BAudioTaskQueue* queue)
+{
+    const auto kind = static_cast<int8_t>(stream.readUInt8());
+    SER::CheckRead(stream);
+    if (kind == kShapeNone) {
+        if (!compare || !IsSourceActive())
+            return;
+        // The old objects leave the assignment on the audio thread and are
+        // deleted here.
+        std::unique_ptr<BModTransformation> oldTable;
+        std::unique_ptr<BModTransformation> oldCurve;
+        HandOver(queue, [&] {
+            oldTable = std::move(table);
+            oldCurve = std::move(curve);
+            usesTable = false;
+            shapeChanged = 1;
+        });
+        return;
+    }
+    if (kind != kShapeTable && kind != kShapeCurve)
+        throw SER::BWrongValue();
+
+    const bool wantTable = kind == kShapeTable;
+    std::unique_ptr<BModTransformation>& slot = wantTable ? table : curve;
+    std::unique_ptr<BModTransformation> prepared =
+        wantTable ? PrepareCopy<BModTable>(slot) : PrepareCopy<BModCurve>(slot);
+    const bool sameKindCurrent = CurrentShape() != nullptr && usesTable == wantTable;
+    if (!compare || !sameKindCurrent) {
+        prepared->Read(stream);
+        SER::CheckRead(stream);
+        HandOver(queue, [&] {
+            slot.swap(prepared);
+            usesTable = wantTable;
+            shapeChanged = 1;
+        });
+        return;
+    }
+    const bool changed = prepared->ReadIfChanged(stream);
+    SER::CheckRead(stream);
+    if (!changed)
+        return;
+    HandOver(queue, [&] {
+        // Values only: the live object stays where the audio thread has it.
+        if (wantTable)
+            *static_cast<BModTable*>(slot.get()) = static_cast<const BModTable&>(*prepared);
+        else
+            *static_cast<BModCurve*>(slot.get()) = static_cast<const BModCurve&>(*prepared);
+        shapeChanged = 1;
+    });
 }
 
 BParModBase::BParModBase(const BParModBase& other)
@@ -67,4 +203,83 @@ void BParModBase::SetDefaults()
     for (std::string& entryName : assignmentNames)
         entryName = kNoneName;
     entrySelector = kNoEntrySelected;
+}
+
+bool BParModBase::StoresValueE(int32_t kind)
+{
+    return (kind >= 21 && kind <= 23) || (kind >= 26 && kind <= 128) || (kind >= 131 && kind <= 162) ||
+           kind == 170 || (kind >= 173 && kind <= 204);
+}
+
+namespace {
+
+// Smallest stored assignment: two empty strings, the values and a shape byte.
+constexpr uint32_t kMinAssignmentBytes = 4 + 4 + 2 + 1 + 2 + 4 + 1 + 1;
+
+void ReadAssignmentValues(OV::GP::Stream& stream, int32_t form, BModAssignment& entry, std::string& entryName)
+{
+    std::string targetName;
+    SER::ReadStringInto(stream, targetName);
+    bool upper = true;
+    entry.targetKind = GetEngineParameterIdByName(targetName, &upper);
+    entry.intensity = stream.readFloat();
+    entry.storedValue = stream.readUInt16();
+    entry.flags = stream.readUInt8();
+    entry.option699 = stream.readUInt16();
+    if (form == 1) {
+        BPoolString pooled;
+        SER::ReadPoolString(stream, pooled);
+        entryName = pooled.c_str();
+    } else {
+        SER::ReadStringInto(stream, entryName);
+    }
+    if (BParModBase::StoresValueE(entry.targetKind))
+        entry.qualifier = stream.readUInt8();
+    entry.storedFlag = stream.readUInt8() != 0;
+    SER::CheckRead(stream);
+}
+
+} // namespace
+
+void BParModBase::ReadAssignmentPart(OV::GP::Stream& stream, int32_t form, PatchStreamContext*)
+{
+    const uint32_t stored = SER::ReadStoredCount(stream, kMinAssignmentBytes, SER::kMaxStoredCount);
+    const int32_t kept = static_cast<int32_t>(std::min<uint32_t>(stored, kMaxAssignments));
+    // Entries beyond the 16 a block holds are read into a scratch entry and
+    // dropped, so that what follows stays in step.
+    BModAssignment scratch;
+    std::string scratchName;
+    for (uint32_t i = 0; i < stored; ++i) {
+        const bool keep = i < static_cast<uint32_t>(kept);
+        ReadAssignmentValues(stream, form, keep ? assignments[i] : scratch, keep ? assignmentNames[i] : scratchName);
+    }
+    assignmentCount = kept;
+    for (uint32_t i = 0; i < stored; ++i) {
+        if (i < static_cast<uint32_t>(kept))
+            assignments[i].ReadShape(stream, shapeCompare_, shapeQueue_);
+        else
+            scratch.ReadShape(stream, false);
+    }
+}
+
+void BParModBase::WriteAssignmentPart(OV::GP::Stream& stream, PatchStreamContext*) const
+{
+    const int32_t count = std::clamp(assignmentCount, 0, kMaxAssignments);
+    stream.writeUInt32(static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const BModAssignment& entry = assignments[i];
+        const char* targetName = GetEngineParameterName(entry.targetKind);
+        stream.writeString(targetName != nullptr ? targetName : "");
+        stream.writeFloat(entry.intensity);
+        stream.writeUInt16(entry.storedValue);
+        stream.writeUInt8(entry.flags);
+        stream.writeUInt16(entry.option699);
+        stream.writeString(assignmentNames[i]);
+        if (StoresValueE(entry.targetKind))
+            stream.writeUInt8(entry.qualifier);
+        stream.writeUInt8(entry.storedFlag ? 1 : 0);
+    }
+    for (int32_t i = 0; i < count; ++i)
+        assignments[i].WriteShape(stream);
+    SER::CheckWrite(stream);
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+class BAudioTaskQueue;
+
 // One target of a modulation source.
 class BModAssignment
 {
@@ -30,6 +32,26 @@ public:
     // The shape in use, or null.
     BModTransformation* CurrentShape() const { return usesTable ? table.get() : curve.get(); }
 
+    // Make a kind current; an existing object of that kind is reused as it
+    // is, a missing one is made and reset.
+    void UseTable();
+    void UseCurve();
+    // Deletes both shapes; no shape is current.
+    void ClearShape();
+    // The current shape exists and is applied.
+    bool IsSourceActive() const;
+
+    // Shape record: i8 kind (0 none, 1 table, 2 curve), then the body.
+    void WriteShape(OV::GP::Stream& stream) const;
+    // Reads a shape record. `compare` updates a live object: only values
+    // that differ are taken. The record is always read into prepared objects
+    // first; with a queue, the prepared result is handed to the live
+    // assignment on the audio thread between two blocks, so that the audio
+    // thread never sees a half-read shape, and replaced objects are deleted
+    // here afterwards. An unknown kind throws SER::BWrongValue: the record
+    // has no length to get past it by.
+    void ReadShape(OV::GP::Stream& stream, bool compare, BAudioTaskQueue* queue = nullptr);
+
     int32_t targetKind = 0;  // modulation target kind, 0 = none
     uint8_t qualifier = 0;
     uint8_t flags = 0;
@@ -42,6 +64,7 @@ public:
     std::unique_ptr<BModTransformation> table;
     std::unique_ptr<BModTransformation> curve;
     bool usesTable = false;
+    uint8_t shapeChanged = 0;  // set when a read changed the shape
 };
 
 class BParModBase : public SER::BSerializableStructured
@@ -68,6 +91,24 @@ public:
     // no entry selected.
     void SetDefaults();
 
+    // How the next read treats the live shapes: compare-mode update and the
+    // queue to hand them over through (both off for a fresh block). Not
+    // copied with the block.
+    void SetShapeUpdate(bool compare, BAudioTaskQueue* queue)
+    {
+        shapeCompare_ = compare;
+        shapeQueue_ = queue;
+    }
+
+    // The assignment part that opens the main section of both derived
+    // blocks: form 1 (older blocks: entry names as pool strings) or form 2.
+    // A stored count above 16 throws SER::BWrongValue.
+    void ReadAssignmentPart(OV::GP::Stream& stream, int32_t form, PatchStreamContext* context);
+    // Form 2.
+    void WriteAssignmentPart(OV::GP::Stream& stream, PatchStreamContext* context) const;
+    // The stored value-E byte follows only for these target kinds.
+    static bool StoresValueE(int32_t targetKind);
+
     BModAssignment assignments[kMaxAssignments];
     int32_t assignmentCount = 0;  // entries in use, 0..16
     std::string assignmentNames[kMaxAssignments];
@@ -76,4 +117,8 @@ public:
 
 protected:
     void CopyAssignmentsFrom(const BParModBase& other);
+
+private:
+    bool shapeCompare_ = false;
+    BAudioTaskQueue* shapeQueue_ = nullptr;
 };

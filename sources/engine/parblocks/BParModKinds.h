@@ -25,6 +25,8 @@ public:
 
     BParLFO() : freqSync(kModRateMinimum, kModRateMaximum), fadeInSync(0.0f, 5000.0f) {}
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
 
@@ -43,6 +45,8 @@ public:
 
     BParArp() : rateSync(kModRateMinimum, kModRateMaximum) {}
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     void ValidateForWrite() const override;
 
     int32_t mode = 0;       // only 0 can be written
@@ -62,6 +66,8 @@ public:
         ParameterId::envf_gain_boost, ParameterId::envf_adaption};
 
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -76,6 +82,8 @@ public:
 
     BParGlide() : speedSync(0.0f, 2500.0f) {}
     void SetDefaults();
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
 

@@ -1,6 +1,8 @@
 #include "engine/parblocks/BParScript.h"
 
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/Stream.h"
 
 #include <openssl/evp.h>
 
@@ -9,7 +11,6 @@
 
 void BParScript::Reset()
 {
-    password.Clear();
     savedDigest.clear();
     text.Clear();
     passwordDigest.clear();
@@ -36,38 +37,100 @@ void BParScript::OnBeforeRead(PatchStreamContext*)
     passwordDigest.clear();
 }
 
-void BParScript::OnAfterRead(uint16_t version, PatchStreamContext*)
+void BParScript::OnAfterRead(uint16_t, PatchStreamContext*)
 {
     readMarker = true;
-    // Only the older version carries the password: a password still held
-    // from before a newer read must not replace the digest just read.
-    if (version < kVersion && password.GetLength() > 1)
-        passwordDigest = ComputeDigest(password.c_str());
     if (!passwordDigest.empty() && passwordDigest != savedDigest)
         stateValid = false;
     savedDigest.clear();
 }
 
-void BParScript::Read(OV::GP::Stream&, uint16_t version, PatchStreamContext*)
+void BParScript::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     if (version != kVersion && version != kPasswordVersion)
         throw SER::BUnknownVersion();
+    try
+    {
+        ReadBody(stream, version, context);
+    }
+    catch (...)
+    {
+        // A failed read keeps the lock the slot had.
+        if (passwordDigest.empty())
+            passwordDigest = savedDigest;
+        throw;
+    }
 }
 
-void BParScript::Write(OV::GP::Stream&, PatchStreamContext*)
+void BParScript::ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
+    BPoolString inText = text;
+    SER::ReadPoolString(stream, inText);
+    const bool flagC = stream.readUInt8() != 0;
+    const bool flagA = stream.readUInt8() != 0;
+    const bool flagB = stream.readUInt8() != 0;
+    SER::CheckRead(stream);
+    Digest digest;
+    if (version == kPasswordVersion)
+    {
+        // The password travels in clear text here: only its digest is kept,
+        // and the next write stores the digest form.
+        BPoolString clearPassword;
+        SER::ReadPoolString(stream, clearPassword);
+        SER::CheckRead(stream);
+        if (clearPassword.GetLength() > 1)
+            digest = ComputeDigest(clearPassword.c_str());
+        clearPassword.Clear();
+    }
+    else
+    {
+        const uint32_t count = SER::ReadStoredCount(stream, 1, kMaxStoredDigest);
+        digest.resize(count);
+        if (count > 0 && stream.readBytes(digest.data(), count) != count)
+            throw SER::BStreamBadRead();
+    }
+    BPoolString inA = textA;
+    BPoolString inB = textB;
+    SER::ReadPoolString(stream, inA);
+    SER::ReadPoolString(stream, inB);
+    std::vector<BPoolString> inList;
+    SER::ReadPoolStringList(stream, inList, context);
+    SER::CheckRead(stream);
+
+    text = std::move(inText);
+    storedFlagC = flagC;
+    storedFlagA = flagA;
+    storedFlagB = flagB;
+    passwordDigest = std::move(digest);
+    textA = std::move(inA);
+    textB = std::move(inB);
+    for (BPoolString& entry : inList)
+        textList.push_back(std::move(entry));
+}
+
+void BParScript::Write(OV::GP::Stream& stream, PatchStreamContext* context)
+{
+    SER::WritePoolString(stream, text);
+    stream.writeUInt8(storedFlagC ? 1 : 0);
+    stream.writeUInt8(storedFlagA ? 1 : 0);
+    stream.writeUInt8(storedFlagB ? 1 : 0);
+    SER::WriteStoredCount(stream, static_cast<uint32_t>(passwordDigest.size()));
+    if (!passwordDigest.empty())
+        stream.writeBytes(passwordDigest.data(), passwordDigest.size());
+    SER::WritePoolString(stream, textA);
+    SER::WritePoolString(stream, textB);
+    SER::WritePoolStringList(stream, textList, context);
+    SER::CheckWrite(stream);
 }
 
 void BParScript::SetPassword(const char* newPassword)
 {
     if (newPassword == nullptr || newPassword[0] == '\0')
     {
-        password.Clear();
         passwordDigest.clear();
         return;
     }
     passwordDigest = ComputeDigest(newPassword);
-    password = newPassword;
 }
 
 bool BParScript::MatchesPassword(const char* candidate) const

@@ -1,6 +1,7 @@
 #pragma once
 // One script slot of an instrument or of the rack: the script's text, its
-// lock (the password as entered and its MD5 digest) and the slot's state.
+// lock (only the MD5 digest of the password: the password itself is never
+// kept) and the slot's state.
 
 #include "engine/memory/BPoolString.h"
 #include "formats/serialization/BSerializable.h"
@@ -17,6 +18,8 @@ public:
     // The older version stored the password itself instead of its digest.
     static constexpr uint16_t kPasswordVersion = 80;
     static constexpr size_t kDigestSize = 16;
+    // Longest stored digest accepted; ours are 16 bytes.
+    static constexpr uint32_t kMaxStoredDigest = 64;
 
     using Digest = std::vector<uint8_t>;
 
@@ -33,14 +36,18 @@ public:
     void OnBeforeWrite(PatchStreamContext* context) override;
     // Keeps the digest held so far for the comparison after reading.
     void OnBeforeRead(PatchStreamContext* context) override;
-    // Marks the slot as read; a password read from an older file becomes its
-    // digest; a digest that changed invalidates the slot's state.
+    // Marks the slot as read; a digest that changed invalidates the slot's
+    // state.
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
 
-    // Version check only: the field bodies belong to the stream format.
+    // An older file's password becomes its digest while it is read.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
 
+private:
+    void ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context);
+
+public:
     // Locks the script with a password (an empty one unlocks it).
     void SetPassword(const char* text);
     bool IsLocked() const { return !passwordDigest.empty(); }
@@ -51,17 +58,16 @@ public:
     // digest cannot be computed, so that a lock is never silently dropped.
     static Digest ComputeDigest(std::string_view text);
 
-    BPoolString password;       // as entered; held in memory only
     Digest savedDigest;         // work list of a read, not stored
-    BPoolString text;           // the script source
+    BPoolString text;           // the script source, stored first
     Digest passwordDigest;      // empty, or the MD5 of the password
     BPoolString textA;
     BPoolString textB;
-    bool storedFlagA = false;
-    bool storedFlagB = false;
+    bool storedFlagA = false;   // stored second
+    bool storedFlagB = false;   // stored third
     bool readMarker = false;    // set after every successful read
     std::vector<BPoolString> textList;
-    bool storedFlagC = false;   // cleared before writing a locked script
+    bool storedFlagC = false;   // stored first of the flags; cleared before writing a locked script
     bool stateValid = false;    // cleared when a read changed the digest
 };
 

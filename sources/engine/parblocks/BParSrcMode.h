@@ -32,6 +32,11 @@ public:
     void SetDefaults();
     void ValidateForWrite() const override;
 
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    // Older files: the duvu duzavud evu values change meaning and range.
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+
     int32_t sourceMode = kSampler;
     float unstoredValueA = 0.0f;
     float sourceLoad = 0.0f;  // processor load while the group sounds, -1 = none

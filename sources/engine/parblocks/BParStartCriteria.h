@@ -19,6 +19,9 @@ public:
     void SetDefaults();
     void ValidateForWrite() const override;
 
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
     int32_t kind = kAlways;
     int16_t keys[2] = {};         // lowest and highest key of kind kOnKey
     int16_t controller[3] = {};

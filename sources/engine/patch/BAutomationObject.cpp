@@ -1,6 +1,8 @@
 #include "engine/patch/BAutomationObject.h"
 
+#include "engine/patch/AutomationParameterNames.h"
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
 #include <chrono>
@@ -26,11 +28,48 @@ void BAutomationObject::OnAfterRead(uint16_t version, PatchStreamContext* contex
 void BAutomationObject::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     if (version != kOldestVersion && version != kVersion) throw SER::BUnknownVersion();
-    throw SER::BStreamBadRead();
+    const int32_t readKind = stream.readInt32();
+    const uint8_t readSoftTakeOver = stream.readUInt8();
+    const uint8_t extra = version == kOldestVersion ? stream.readUInt8() : 0;
+    const uint16_t readNumber = stream.readUInt16();
+    const int32_t readSlot = stream.readInt32();
+    int32_t readGeneric = version == kVersion ? stream.readInt32() : -1;
+    const float readMin = stream.readFloat();
+    const float readMax = stream.readFloat();
+    std::string tag;
+    SER::ReadStringInto(stream, tag);
+    SER::CheckRead(stream);
+    if (!IsStorableKind(readKind)) throw SER::BWrongValue();
+    const int32_t readParameter = GetAutomationParameterIdByName(tag);
+    if (version == kOldestVersion)
+    {
+        if (readParameter >= 19 && readParameter <= 322)
+            readGeneric = 1;
+        else if (readParameter >= 325 && readParameter <= 409)
+            readGeneric = extra != 0 ? 1 : 0;
+    }
+    kind = readKind;
+    softTakeOver = readSoftTakeOver;
+    number = readNumber;
+    slot = readSlot;
+    genericIndex = readGeneric;
+    rangeMin = readMin;
+    rangeMax = readMax;
+    parameterId = readParameter;
+    storedVersion = version;
 }
 
 void BAutomationObject::Write(OV::GP::Stream& stream, PatchStreamContext* context)
 {
     if (!IsStorableKind(kind)) throw SER::BWrongValue();
-    throw SER::BStreamBadWrite();
+    stream.writeInt32(kind);
+    stream.writeUInt8(softTakeOver);
+    stream.writeUInt16(number);
+    stream.writeInt32(slot);
+    stream.writeInt32(genericIndex);
+    stream.writeFloat(rangeMin);
+    stream.writeFloat(rangeMax);
+    const char* tag = GetAutomationParameterName(parameterId);
+    stream.writeString(tag != nullptr ? tag : "");
+    SER::CheckWrite(stream);
 }

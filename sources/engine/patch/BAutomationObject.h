@@ -34,9 +34,8 @@ public:
     bool IsStructured() const override { return false; }
 
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
-    // Versions 112 and 113 only. The body names its parameter by text, which
-    // needs the engine parameter name table: until that table is linked in,
-    // the body is refused rather than half read or written.
+    // Versions 112 and 113 only. The target parameter is stored by name; an
+    // unknown name reads as parameter -1.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     // A kind other than 0, 1 or 2 is refused before anything is written.
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;

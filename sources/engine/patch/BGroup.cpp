@@ -3,6 +3,8 @@
 #include "engine/core/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/parameters/ParameterIds.h"
 #include "formats/serialization/BSerError.h"
 
 const char* const BGroup::kDefaultModulationScript =
@@ -31,7 +33,7 @@ BGroup::~BGroup()
 void BGroup::Reset()
 {
     name = kDefaultName;
-    volume = 0.5f;
+    volume = GetParameterDefault(ParameterId::volume);
     pan = 0.0f;
     tune = 1.0f;
     midiChannel = -1;

@@ -1,6 +1,13 @@
 #include "engine/patch/BOutputConfiguration.h"
 
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/SerializeChunks.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/Stream.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
 
 BOutputConfiguration::OutputPartition::OutputPartition()
 {
@@ -31,12 +38,38 @@ void BOutputConfiguration::OutputPartition::OnAfterRead(uint16_t version, PatchS
 void BOutputConfiguration::OutputPartition::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     if (version != kVersion) throw SER::BUnknownVersion();
-    throw SER::BStreamBadRead();
+    std::string readName;
+    SER::ReadWStringInto(stream, readName);
+    const int16_t readChannels = stream.readInt16();
+    const int16_t readAux = stream.readInt16();
+    const float readVolume = stream.readFloat();
+    SER::CheckRead(stream);
+    name = std::move(readName);
+    numChannels = readChannels;
+    auxIdx = readAux;
+    volume = readVolume;
+    // Slots beyond the four are read past and dropped.
+    SER::ReadObjectArray(stream, context, SER::kMaxStoredCount, [&](uint32_t index) {
+        if (index < static_cast<uint32_t>(kEffectSlots)) {
+            effects[index].SetDefaults();
+            SER::ReadSerializable(stream, effects[index], context);
+        } else {
+            auto spare = std::make_unique<BParFX>();
+            SER::ReadSerializable(stream, *spare, context);
+        }
+    });
+    storedVersion = version;
 }
 
 void BOutputConfiguration::OutputPartition::Write(OV::GP::Stream& stream, PatchStreamContext* context)
 {
-    throw SER::BStreamBadWrite();
+    stream.writeWString(name);
+    stream.writeInt16(numChannels);
+    stream.writeInt16(auxIdx);
+    stream.writeFloat(volume);
+    SER::WriteObjectArray(
+        stream, kEffectSlots, [&](uint32_t index) -> SER::BSerializable& { return effects[index]; }, context);
+    SER::CheckWrite(stream);
 }
 
 BOutputConfiguration::BOutputConfiguration() = default;
@@ -52,10 +85,24 @@ void BOutputConfiguration::ResetBusSlots()
 void BOutputConfiguration::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     if (version != kVersion) throw SER::BUnknownVersion();
-    throw SER::BStreamBadRead();
+    int32_t readMap[kOutputCount];
+    std::copy(std::begin(channelMap), std::end(channelMap), std::begin(readMap));
+    SER::ReadIntArray(stream, readMap, kOutputCount, context);
+    std::copy(std::begin(readMap), std::end(readMap), std::begin(channelMap));
+    SER::ReadMaskedArray(
+        stream, kOutputCount,
+        [&](uint32_t index) -> SER::BSerializable& {
+            partitions[index].ResetToEmpty();
+            return partitions[index];
+        },
+        [&](uint32_t index) { partitions[index].ResetToEmpty(); }, context);
 }
 
 void BOutputConfiguration::Write(OV::GP::Stream& stream, PatchStreamContext* context)
 {
-    throw SER::BStreamBadWrite();
+    SER::WriteIntArray(stream, channelMap, kOutputCount, context);
+    SER::WriteMaskedArray(
+        stream, kOutputCount, [&](uint32_t index) { return partitions[index].IsConfigured(); },
+        [&](uint32_t index) -> SER::BSerializable& { return partitions[index]; }, context);
+    SER::CheckWrite(stream);
 }

@@ -38,9 +38,7 @@ public:
 
         // The name read becomes the display name too.
         void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
-        // Version 112 only. The body carries the four effect blocks as chunk
-        // records, which need the chunk layer: until it is linked in, the body
-        // is refused rather than half read or written.
+        // Version 112 only; the four effect blocks travel as object records.
         void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
         void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
 
@@ -85,7 +83,7 @@ public:
     uint16_t GetVersion() const override { return kVersion; }
     bool IsStructured() const override { return false; }
 
-    // Version 0 only; the body needs the chunk layer (see OutputPartition).
+    // Version 0 only: the channel table, then the configured outputs.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
 

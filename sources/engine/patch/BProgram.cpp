@@ -4,6 +4,8 @@
 #include "engine/core/BResourceMonitor.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
 #include "engine/patch/BZone.h"
@@ -189,12 +191,19 @@ void BProgram::Reset()
     refreshFlags[0].exchange(1);
     refreshFlags[1].exchange(1);
 
+    // Record 0 limits the whole instrument, records 1..128 the voice groups.
+    for (BVoiceLimit& limit : voiceLimits_)
+        limit.SetDefaults(kGroupVoiceLimit);
+    voiceLimits_[0].SetDefaults(kInstrumentVoiceLimit, kInstrumentVoiceLimitName);
+
     ReleaseScriptEngines();
     scriptSlots_.Reset();
     for (BInsertBus& bus : buses)
         bus.Reset();
+    mainBus.Reset();
+    auxBus.Reset();
 
-    volume = 0.5f;
+    volume = GetParameterDefault(ParameterId::volume);
     pan = 0.0f;
     tune = 1.0f;
     channelMask = 0;

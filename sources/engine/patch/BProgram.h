@@ -51,6 +51,9 @@ public:
     static constexpr int32_t kScriptSlots = BParScriptSlots::kCount;
     static constexpr int32_t kStoredScriptSlots = BParScriptSlots::kStoredCount;
     static constexpr int32_t kVoiceLimitCount = 129;
+    static constexpr int32_t kInstrumentVoiceLimit = 32;
+    static constexpr int32_t kGroupVoiceLimit = 1;
+    static constexpr const char* kInstrumentVoiceLimitName = "<instrument>";
     static constexpr int32_t kBusCount = BInsertBus::kNumberedBusCount;
     static constexpr int32_t kSendEffectSlots = 8;
     static constexpr int32_t kTextCount = 64;

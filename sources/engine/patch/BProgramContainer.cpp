@@ -1,6 +1,8 @@
 #include "engine/patch/BProgramContainer.h"
 
 #include "engine/memory/SampleMemory.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"
 
@@ -30,8 +32,9 @@ BProgramContainer::~BProgramContainer()
 void BProgramContainer::Reset()
 {
     value = 0;
-    volume = 0.0f;
+    volume = GetParameterDefault(ParameterId::container_volume);
     pan = 0.0f;
+    voiceLimit_.SetDefaults(kSlotVoiceLimit);
     indexes[0] = -1;
     indexes[1] = -1;
     std::memset(persistedBytes, 0, sizeof persistedBytes);

@@ -44,6 +44,7 @@ public:
     static constexpr int32_t kMeterBlockCount = 16;
     static constexpr int32_t kBufferFrames = 1024;
     static constexpr int32_t kAutomationCapacity = 16;
+    static constexpr int32_t kSlotVoiceLimit = 64;
 
     explicit BProgramContainer(BEngine* engine);
     // Destroys the programs it holds and returns them to their pool.

@@ -9,8 +9,10 @@
 
 namespace {
 
-constexpr uint32_t kAppVersionMajor = 0;
-constexpr uint32_t kAppVersionMinor = 1;
+// Patch files of this format generation require 6.6 to be read; the application
+// speaks that generation, so it reports itself as 6.6.
+constexpr uint32_t kAppVersionMajor = 6;
+constexpr uint32_t kAppVersionMinor = 6;
 constexpr uint32_t kAppVersionPatch = 0;
 
 // Hashed in front of the header so that the digest is this format's own.

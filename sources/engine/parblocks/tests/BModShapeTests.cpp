@@ -49,19 +49,41 @@ TEST(BModShape, TableDefaultsAndChangedElements)
     EXPECT_TRUE(copy.IsChanged(100));
 }
 
-TEST(BModShape, CurveRefusesAPointCountOutsideItsList)
+TEST(BModShape, CurveKeepsThirtyTwoPointsAndStaysInStep)
 {
     BModCurve curve;
     EXPECT_EQ(curve.pointCount, 2);
     EXPECT_FLOAT_EQ(curve.points[1].y, 1.0f);
 
+    for (bool compare : {false, true}) {
+        OV::GP::MemoryStream stream;
+        ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 4096, 2.0f));
+        stream.writeUInt8(1);
+        stream.writeInt8(40);  // more points than the curve holds
+        for (int i = 0; i < 40 * 3; ++i)
+            stream.writeFloat(static_cast<float>(i));
+        stream.writeUInt32(0xC0FFEE);
+        Rewind(stream);
+        BModCurve read;
+        if (compare)
+            EXPECT_TRUE(read.ReadIfChanged(stream));
+        else
+            read.Read(stream);
+        EXPECT_EQ(read.pointCount, 32);
+        EXPECT_EQ(read.points[31].c, 31 * 3 + 2);
+        EXPECT_EQ(stream.readUInt32(), 0xC0FFEEu);
+    }
+
     OV::GP::MemoryStream stream;
-    ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 1024, 2.0f));
-    stream.writeUInt8(1);
-    stream.writeInt8(100);  // more points than the curve holds
+    ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 64, 2.0f));
+    stream.writeUInt8(0);
+    stream.writeInt8(-3);
+    stream.writeUInt32(7);
     Rewind(stream);
     curve.Read(stream);
     EXPECT_EQ(curve.pointCount, 0);
+    EXPECT_FLOAT_EQ(curve.points[1].y, 1.0f);  // earlier points stay behind the count
+    EXPECT_EQ(stream.readUInt32(), 7u);
 }
 
 } // namespace

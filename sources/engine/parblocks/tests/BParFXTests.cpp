@@ -73,7 +73,6 @@ std::vector<KindDefaults> KindDefaultsTable()
         Row("IRC", &BParFX::irc, {402, 403, 405, 404, 406, 408, 407}, {0, 1, 20, 20000, 1, 20, 20000}),
         Row("Limiter", &BParFX::limiter, {216, 217}, {0, 20}),
         Row("Compressor", &BParFX::compressor, {173, 174, 171, 172}, {-24, 0.25f, 50, 300}),
-        Row("DYX", &BParFX::dyx, {66, 67}, {1, 1}),
         Row("SurroundPanner", &BParFX::surroundPanner, {224, 225, 226, 220, 221, 222, 223},
             {0, 1, 0.75f, 0, 0, 0, 0}),
         Row("LoFi", &BParFX::lofi, {158, 159, 160, 161}, {0.5f, 0.1f, 0, 0.2f}),
@@ -439,18 +438,15 @@ TEST(BParFX, WritingOutOfRangeModesFails)
     }
 }
 
-TEST(BParFX, ReadingAcceptsOnlyKnownVersions)
+TEST(BParFX, ReadingRefusesUnknownVersions)
 {
     auto fx = MakeDefaultBlock();
     OV::GP::MemoryStream stream;
     ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 16, 2.0f));
-    for (uint16_t version : {128, 144, 145, 146})
-        EXPECT_NO_THROW(fx->filter.Read(stream, version, nullptr)) << version;
     for (uint16_t version : {0, 127, 147})
         EXPECT_THROW(fx->filter.Read(stream, version, nullptr), SER::BUnknownVersion) << version;
-    EXPECT_NO_THROW(fx->echoraDelay.Read(stream, 16, nullptr));
     EXPECT_THROW(fx->echoraDelay.Read(stream, 18, nullptr), SER::BUnknownVersion);
-    EXPECT_NO_THROW(fx->irc.Read(stream, 96, nullptr));
+    EXPECT_THROW(fx->irc.Read(stream, 97, nullptr), SER::BUnknownVersion);
     EXPECT_THROW(fx->gainer.Read(stream, 81, nullptr), SER::BUnknownVersion);
 }
 

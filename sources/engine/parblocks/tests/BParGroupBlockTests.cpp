@@ -1,6 +1,9 @@
 #include "engine/parblocks/BParGroupDynamics.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/parblocks/BParStartCriteria.h"
+#include "engine/parblocks/tests/ChunkTestStream.h"
+
+#include "engine/parblocks/BNoteValueStream.h"
 
 #include "formats/serialization/BSerError.h"
 #include "gp/IStorage.h"
@@ -158,6 +161,274 @@ TEST(BParGroupDynamics, StartsZero)
     EXPECT_EQ(dynamics.GetVersion(), 16);
     for (float value : dynamics.values)
         EXPECT_EQ(value, 0.0f);
+}
+
+// Every field that any mode stores, set away from its reset value.
+BParSrcMode FilledSource(int32_t mode)
+{
+    BParSrcMode s;
+    s.SetDefaults();
+    s.sourceMode = mode;
+    s.speed = 2.5f;
+    s.legato = true;
+    s.option536 = 4;
+    s.speedLock = true;
+    s.speedSync.SetUnitCode(9);
+    s.smooth = 0.3f;
+    s.formant = -1.5f;
+    s.dcFilter = true;
+    s.position = 0.1f;
+    s.form = 0.2f;
+    s.phase = 0.3f;
+    s.phaseRandom = 0.4f;
+    s.formType = 13;
+    s.quality = 3;
+    s.wavetableSwitch = true;
+    s.inharmonic = 0.9f;
+    s.grain = 40.0f;
+    s.hiQuality = false;
+    s.sliceAttack = 7.0f;
+    s.sliceRelease = 90.0f;
+    s.internalTrigger = false;
+    s.transientCopy = true;
+    s.transientSize = 4096;
+    s.option534 = 3;
+    s.hqMode = true;
+    s.option538 = false;
+    s.formantShift = -0.75f;
+    s.envelopeOrder = 0.6f;
+    return s;
+}
+
+// The fields the given mode stores, as text, for a field-by-field compare.
+std::string StoredFields(const BParSrcMode& s)
+{
+    std::string text = std::to_string(s.sourceMode) + " " + std::to_string(s.speed) + " " +
+        std::to_string(s.legato) + std::to_string(s.option536) + std::to_string(s.speedLock) + " " +
+        std::to_string(s.speedSync.GetUnitCode()) + std::to_string(s.speedSync.synced) + " |";
+    auto add = [&](auto value) { text += " " + std::to_string(value); };
+    switch (s.sourceMode)
+    {
+    case BParSrcMode::kToneMachine: add(s.smooth); add(s.formant); add(s.dcFilter); break;
+    case BParSrcMode::kWavetable:
+        add(s.position); add(s.form); add(s.phase); add(s.phaseRandom); add(s.formType); add(s.quality);
+        add(s.wavetableSwitch); add(s.inharmonic); break;
+    case BParSrcMode::kTimeMachine: add(s.smooth); add(s.grain); add(s.hiQuality); break;
+    case BParSrcMode::kBeatMachine: add(s.sliceAttack); add(s.sliceRelease); add(s.internalTrigger); break;
+    case BParSrcMode::kTimeMachine2: add(s.transientCopy); add(s.transientSize); add(s.option534); break;
+    case BParSrcMode::kDuvuDuzavudEvu: add(s.hqMode); add(s.option538); add(s.formantShift); add(s.envelopeOrder); break;
+    default: break;
+    }
+    return text;
+}
+
+TEST(BParSrcMode, EveryModeRoundTrips)
+{
+    // In-memory mode -> stored code and the body bytes after the note value.
+    struct Row { int32_t mode; uint32_t code; size_t modeBytes; };
+    const Row rows[] = {{0, 0, 0}, {1, 1, 9}, {2, 9, 29}, {3, 2, 9}, {4, 3, 0}, {5, 4, 9}, {6, 5, 9}, {7, 6, 0},
+        {8, 7, 0}, {9, 8, 10}};
+    const size_t commonBytes = 6 + 3 + 4 + 4 + 1 + 4 + 1 + 13;  // chunk head, record head, fields, note value
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mode);
+        BParSrcMode source = FilledSource(row.mode);
+        const chunk_test::Bytes bytes = chunk_test::WriteAsChunk(source);
+        ASSERT_EQ(bytes.size(), commonBytes + row.modeBytes);
+        EXPECT_EQ(bytes[9], row.code);
+        if (row.mode == BParSrcMode::kWavetable)
+        {
+            EXPECT_EQ(bytes[commonBytes + 16], 14);  // form type 13 stored plus one
+            EXPECT_EQ(bytes[commonBytes + 20], 4);   // quality 3 stored plus one
+        }
+        BParSrcMode back;
+        back.SetDefaults();
+        chunk_test::ReadAsChunk(bytes, back);
+        EXPECT_EQ(StoredFields(back), StoredFields(source));
+        EXPECT_EQ(chunk_test::WriteAsChunk(back), bytes);
+    }
+}
+
+// A version-256..259 body, hand-built.
+chunk_test::Bytes OlderSource(uint16_t version, uint32_t code, const std::function<void(OV::GP::Stream&)>& tail)
+{
+    return chunk_test::PlainChunk(BParSrcMode::kChunkId, version, [&](OV::GP::Stream& s) {
+        s.writeUInt32(code);
+        s.writeFloat(9.0f);
+        s.writeUInt8(1);
+        s.writeUInt32(2);
+        s.writeUInt8(0);
+        if (version >= 258)
+        {
+            BNoteValueSpeed note(0.0f, 8.0f);
+            note.SetUnitCode(5);
+            SER::WriteNoteValue(s, note, nullptr);
+        }
+        else
+            s.writeFloat(2.0f);  // synced, unit code 1
+        tail(s);
+    });
+}
+
+TEST(BParSrcMode, OlderVersionsRead)
+{
+    {
+        // 259: the wavetable ends after its code, the rest keeps its values.
+        BParSrcMode s;
+        s.SetDefaults();
+        chunk_test::ReadAsChunk(OlderSource(259, 9, [](OV::GP::Stream& st) {
+            for (float v : {0.1f, 0.2f, 0.3f, 0.4f}) st.writeFloat(v);
+            st.writeUInt32(3);
+            st.writeUInt32(1);
+        }), s);
+        EXPECT_EQ(s.sourceMode, BParSrcMode::kWavetable);
+        EXPECT_EQ(s.formType, 2);
+        EXPECT_EQ(s.quality, 0);
+        EXPECT_EQ(s.inharmonic, 0.5f);
+        EXPECT_EQ(s.speedSync.GetUnitCode(), 5);
+        EXPECT_EQ(s.revision, 259);
+    }
+    {
+        // 258: no wavetable fields at all.
+        BParSrcMode s;
+        s.SetDefaults();
+        chunk_test::ReadAsChunk(OlderSource(258, 9, [](OV::GP::Stream&) {}), s);
+        EXPECT_EQ(s.sourceMode, BParSrcMode::kWavetable);
+        EXPECT_EQ(s.position, 0.0f);
+    }
+    {
+        // 257: a bare note value; duvu values stay as stored.
+        BParSrcMode s;
+        s.SetDefaults();
+        chunk_test::ReadAsChunk(OlderSource(257, 8, [](OV::GP::Stream& st) {
+            st.writeUInt8(1); st.writeUInt8(1); st.writeFloat(0.5f); st.writeFloat(0.7f);
+        }), s);
+        EXPECT_TRUE(s.speedSync.synced);
+        EXPECT_EQ(s.speedSync.GetUnitCode(), 1);
+        EXPECT_EQ(s.speed, 9.0f);
+        EXPECT_EQ(s.formantShift, 0.5f);
+        EXPECT_TRUE(s.option538);
+    }
+    {
+        // 256: a u32 in place of the second byte; the first value negated,
+        // the second switch cleared under the first, the speed clamped.
+        BParSrcMode s;
+        s.SetDefaults();
+        chunk_test::ReadAsChunk(OlderSource(256, 8, [](OV::GP::Stream& st) {
+            st.writeUInt8(1); st.writeUInt32(77); st.writeFloat(0.5f); st.writeFloat(0.7f);
+        }), s);
+        EXPECT_EQ(s.sourceMode, BParSrcMode::kDuvuDuzavudEvu);
+        EXPECT_EQ(s.formantShift, -0.5f);
+        EXPECT_EQ(s.envelopeOrder, 0.7f);
+        EXPECT_TRUE(s.hqMode);
+        EXPECT_FALSE(s.option538);
+        EXPECT_EQ(s.speed, 6.0f);
+    }
+    {
+        // Another mode in an old file leaves the duvu values alone.
+        BParSrcMode s;
+        s.SetDefaults();
+        s.formantShift = 0.25f;
+        chunk_test::ReadAsChunk(OlderSource(256, 0, [](OV::GP::Stream&) {}), s);
+        EXPECT_EQ(s.formantShift, 0.25f);
+        EXPECT_EQ(s.speed, 9.0f);
+    }
+}
+
+TEST(BParSrcMode, BadInputLeavesTheBlock)
+{
+    const chunk_test::Bytes cases[] = {
+        OlderSource(255, 0, [](OV::GP::Stream&) {}),                 // unknown version
+        OlderSource(260, 10, [](OV::GP::Stream&) {}),                // mode code
+        OlderSource(260, 9, [](OV::GP::Stream& st) {                 // table number 15
+            for (int i = 0; i < 4; ++i) { st.writeFloat(0); } st.writeUInt32(15); st.writeUInt32(1);
+            st.writeUInt8(0); st.writeFloat(0); }),
+        OlderSource(260, 9, [](OV::GP::Stream& st) {                 // quality code 0
+            for (int i = 0; i < 4; ++i) { st.writeFloat(0); } st.writeUInt32(1); st.writeUInt32(0);
+            st.writeUInt8(0); st.writeFloat(0); }),
+        OlderSource(260, 1, [](OV::GP::Stream& st) { st.writeFloat(0); }),  // truncated
+    };
+    for (const chunk_test::Bytes& bytes : cases)
+    {
+        BParSrcMode s = FilledSource(BParSrcMode::kToneMachine);
+        EXPECT_THROW(chunk_test::ReadAsChunk(bytes, s), SER::BSerError);
+        EXPECT_EQ(StoredFields(s), StoredFields(FilledSource(BParSrcMode::kToneMachine)));
+    }
+    // Option 536 outside 1..5.
+    chunk_test::Bytes bad = OlderSource(260, 0, [](OV::GP::Stream&) {});
+    bad[18] = 6;
+    BParSrcMode s;
+    EXPECT_THROW(chunk_test::ReadAsChunk(bad, s), SER::BWrongValue);
+}
+
+TEST(BParStartCriteria, RoundTripsAndRefusesBadCodes)
+{
+    BParStartCriteria criteria;
+    criteria.SetDefaults();
+    criteria.kind = BParStartCriteria::kSliceTrigger;
+    criteria.link = BParStartCriteria::kOr;
+    criteria.keys[0] = 36;
+    criteria.keys[1] = 48;
+    criteria.controller[0] = 64;
+    criteria.controller[1] = -3;
+    criteria.controller[2] = 127;
+    criteria.slice[0] = 2;
+    criteria.slice[1] = -1;
+    criteria.roundRobinValue = 7;
+    criteria.sliceSwitch = true;
+    const chunk_test::Bytes bytes = chunk_test::WriteAsChunk(criteria);
+    ASSERT_EQ(bytes.size(), 6u + 3u + 8u + 10u + 12u + 1u);
+
+    BParStartCriteria back;
+    back.SetDefaults();
+    chunk_test::ReadAsChunk(bytes, back);
+    EXPECT_EQ(back.kind, criteria.kind);
+    EXPECT_EQ(back.link, criteria.link);
+    EXPECT_EQ(back.keys[0], 36);
+    EXPECT_EQ(back.keys[1], 48);
+    EXPECT_EQ(back.controller[1], -3);
+    EXPECT_EQ(back.controller[2], 127);
+    EXPECT_EQ(back.slice[0], 2);
+    EXPECT_EQ(back.slice[1], -1);
+    EXPECT_EQ(back.roundRobinValue, 7);
+    EXPECT_TRUE(back.sliceSwitch);
+
+    // Kind 6 and link 3 are refused and leave the block as it was.
+    for (size_t offset : {9u, 13u})
+    {
+        chunk_test::Bytes bad = bytes;
+        bad[offset] = offset == 9u ? 6 : 3;
+        BParStartCriteria target;
+        target.SetDefaults();
+        EXPECT_THROW(chunk_test::ReadAsChunk(bad, target), SER::BWrongValue);
+        EXPECT_EQ(target.kind, BParStartCriteria::kAlways);
+        EXPECT_EQ(target.keys[0], 24);
+    }
+    chunk_test::Bytes future = bytes;
+    future[7] = 113;
+    EXPECT_THROW(chunk_test::ReadAsChunk(future, back), SER::BFutureVersion);
+    chunk_test::Bytes older = bytes;
+    older[7] = 111;
+    EXPECT_THROW(chunk_test::ReadAsChunk(older, back), SER::BUnknownVersion);
+}
+
+TEST(BParGroupDynamics, RoundTrips)
+{
+    BParGroupDynamics dynamics;
+    for (int32_t i = 0; i < BParGroupDynamics::kValueCount; ++i)
+        dynamics.values[i] = 0.5f * static_cast<float>(i) - 3.0f;
+    const chunk_test::Bytes bytes = chunk_test::WriteAsChunk(dynamics);
+    ASSERT_EQ(bytes.size(), 6u + 3u + 256u);
+    BParGroupDynamics back;
+    chunk_test::ReadAsChunk(bytes, back);
+    for (int32_t i = 0; i < BParGroupDynamics::kValueCount; ++i)
+        EXPECT_EQ(back.values[i], dynamics.values[i]) << i;
+
+    // A short body changes nothing.
+    chunk_test::Bytes truncated = chunk_test::PlainChunk(74, 16, [](OV::GP::Stream& s) { s.writeFloat(1.0f); });
+    BParGroupDynamics target;
+    EXPECT_THROW(chunk_test::ReadAsChunk(truncated, target), SER::BSerError);
+    EXPECT_EQ(target.values[0], 0.0f);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "engine/parblocks/BParScript.h"
+#include "engine/parblocks/tests/ChunkTestStream.h"
+
+#include "formats/serialization/SerializeFields.h"
 
 #include "formats/serialization/BSerError.h"
 #include "gp/IStorage.h"
@@ -23,15 +26,28 @@ std::string Hex(const BParScript::Digest& digest)
     return text;
 }
 
-// What a reader does around the body of a stored script block.
-void SimulateRead(BParScript& script, uint16_t version, const BParScript::Digest& storedDigest,
-    const char* storedPassword = nullptr)
+// A version-80 block: the password is stored in clear text.
+chunk_test::Bytes Version80(const char* password, const char* scriptText = "on init\nend on")
 {
-    script.OnBeforeRead(nullptr);
-    script.passwordDigest = storedDigest;
-    if (storedPassword != nullptr)
-        script.password = storedPassword;
-    script.OnAfterRead(version, nullptr);
+    return chunk_test::PlainChunk(BParScript::kChunkId, BParScript::kPasswordVersion, [&](OV::GP::Stream& s) {
+        SER::WritePoolString(s, BPoolString(scriptText));
+        s.writeUInt8(1);
+        s.writeUInt8(1);
+        s.writeUInt8(0);
+        SER::WritePoolString(s, BPoolString(password));
+        SER::WritePoolString(s, BPoolString("a"));
+        SER::WritePoolString(s, BPoolString());
+        const std::vector<BPoolString> list = {BPoolString("x"), BPoolString("y")};
+        SER::WritePoolStringList(s, list, nullptr);
+    });
+}
+
+// A current block carrying the given digest.
+chunk_test::Bytes WithDigest(const BParScript::Digest& digest)
+{
+    BParScript stored;
+    stored.passwordDigest = digest;
+    return chunk_test::WriteAsChunk(stored);
 }
 
 TEST(BParScript, DigestIsTheMD5OfThePassword)
@@ -46,14 +62,12 @@ TEST(BParScript, DigestIsTheMD5OfThePassword)
     EXPECT_TRUE(script.IsLocked());
     EXPECT_EQ(script.passwordDigest.size(), BParScript::kDigestSize);
     EXPECT_EQ(Hex(script.passwordDigest), "5f4dcc3b5aa765d61d8327deb882cf99");
-    EXPECT_STREQ(script.password.c_str(), "password");
     EXPECT_TRUE(script.MatchesPassword("password"));
     EXPECT_FALSE(script.MatchesPassword("Password"));
     EXPECT_FALSE(script.MatchesPassword(nullptr));
 
     script.SetPassword("");
     EXPECT_FALSE(script.IsLocked());
-    EXPECT_TRUE(script.password.IsEmpty());
 }
 
 TEST(BParScript, ALockedScriptClearsItsFlagBeforeWriting)
@@ -68,31 +82,70 @@ TEST(BParScript, ALockedScriptClearsItsFlagBeforeWriting)
     EXPECT_FALSE(script.storedFlagC);
 }
 
-TEST(BParScript, OlderFilesTurnTheirPasswordIntoItsDigest)
+TEST(BParScript, RoundTripsEveryField)
 {
     BParScript script;
-    script.textList.emplace_back("left over");
-    SimulateRead(script, BParScript::kPasswordVersion, {}, "secret");
-    EXPECT_EQ(script.passwordDigest, BParScript::ComputeDigest("secret"));
-    EXPECT_TRUE(script.readMarker);
-    EXPECT_TRUE(script.savedDigest.empty());
-    EXPECT_TRUE(script.textList.empty());
+    script.text = "on note\nend on";
+    script.SetPassword("lock");
+    script.textA = "first";
+    script.textB = "";
+    script.storedFlagA = true;
+    script.storedFlagB = true;
+    script.storedFlagC = true;
+    script.textList = {BPoolString("one"), BPoolString(), BPoolString("three")};
+    const chunk_test::Bytes bytes = chunk_test::WriteAsChunk(script);
+    EXPECT_FALSE(script.storedFlagC);  // locked: cleared before writing
+    EXPECT_EQ(bytes, chunk_test::WriteAsChunk(script));
 
-    // A one-character password is not taken as a lock.
-    BParScript shortPassword;
-    SimulateRead(shortPassword, BParScript::kPasswordVersion, {}, "x");
-    EXPECT_FALSE(shortPassword.IsLocked());
+    BParScript back;
+    back.textList.emplace_back("left over");
+    back.stateValid = true;
+    chunk_test::ReadAsChunk(bytes, back);
+    EXPECT_STREQ(back.text.c_str(), "on note\nend on");
+    EXPECT_EQ(back.passwordDigest, BParScript::ComputeDigest("lock"));
+    EXPECT_STREQ(back.textA.c_str(), "first");
+    EXPECT_TRUE(back.textB.IsEmpty());
+    EXPECT_TRUE(back.storedFlagA);
+    EXPECT_TRUE(back.storedFlagB);
+    EXPECT_FALSE(back.storedFlagC);
+    ASSERT_EQ(back.textList.size(), 3u);
+    EXPECT_STREQ(back.textList[0].c_str(), "one");
+    EXPECT_STREQ(back.textList[2].c_str(), "three");
+    EXPECT_TRUE(back.readMarker);
+    EXPECT_TRUE(back.savedDigest.empty());
+    // The slot held no digest before: a new one invalidates the state.
+    EXPECT_FALSE(back.stateValid);
+    EXPECT_TRUE(back.MatchesPassword("lock"));
 }
 
-TEST(BParScript, ANewerReadKeepsTheDigestItRead)
+TEST(BParScript, OlderFilesKeepOnlyTheDigestOfTheirPassword)
 {
-    // A password still held from an earlier session must not override the
-    // digest that the file carries.
     BParScript script;
-    script.SetPassword("old");
-    const BParScript::Digest stored = BParScript::ComputeDigest("new");
-    SimulateRead(script, BParScript::kVersion, stored);
-    EXPECT_EQ(script.passwordDigest, stored);
+    chunk_test::ReadAsChunk(Version80("secret"), script);
+    EXPECT_EQ(script.passwordDigest, BParScript::ComputeDigest("secret"));
+    EXPECT_STREQ(script.text.c_str(), "on init\nend on");
+    EXPECT_TRUE(script.storedFlagC);
+    EXPECT_TRUE(script.storedFlagA);
+    EXPECT_FALSE(script.storedFlagB);
+    EXPECT_STREQ(script.textA.c_str(), "a");
+    EXPECT_EQ(script.textList.size(), 2u);
+    EXPECT_TRUE(script.readMarker);
+
+    // Written back in the digest form: the clear password is gone.
+    const chunk_test::Bytes rewritten = chunk_test::WriteAsChunk(script);
+    const std::string asText(rewritten.begin(), rewritten.end());
+    EXPECT_EQ(asText.find("secret"), std::string::npos);
+    BParScript back;
+    chunk_test::ReadAsChunk(rewritten, back);
+    EXPECT_TRUE(back.MatchesPassword("secret"));
+
+    // An empty or one-character password is no lock.
+    for (const char* password : {"", "x"})
+    {
+        BParScript open;
+        chunk_test::ReadAsChunk(Version80(password), open);
+        EXPECT_FALSE(open.IsLocked()) << password;
+    }
 }
 
 TEST(BParScript, AChangedDigestInvalidatesTheState)
@@ -100,29 +153,49 @@ TEST(BParScript, AChangedDigestInvalidatesTheState)
     BParScript script;
     script.SetPassword("one");
     script.stateValid = true;
-    SimulateRead(script, BParScript::kVersion, BParScript::ComputeDigest("one"));
+    chunk_test::ReadAsChunk(WithDigest(BParScript::ComputeDigest("one")), script);
     EXPECT_TRUE(script.stateValid);
 
-    SimulateRead(script, BParScript::kVersion, BParScript::ComputeDigest("two"));
+    chunk_test::ReadAsChunk(WithDigest(BParScript::ComputeDigest("two")), script);
     EXPECT_FALSE(script.stateValid);
+    EXPECT_TRUE(script.MatchesPassword("two"));
 
     // An unlocked script keeps its state.
     BParScript unlocked;
     unlocked.stateValid = true;
-    SimulateRead(unlocked, BParScript::kVersion, {});
+    chunk_test::ReadAsChunk(WithDigest({}), unlocked);
     EXPECT_TRUE(unlocked.stateValid);
 }
 
-TEST(BParScript, ReadsItsTwoVersions)
+TEST(BParScript, BadInputIsRefused)
 {
     BParScript script;
     EXPECT_EQ(script.GetChunkId(), 6);
     EXPECT_EQ(script.GetVersion(), 96);
-    OV::GP::MemoryStream stream;
-    ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 16, 2.0f));
-    EXPECT_NO_THROW(script.Read(stream, 80, nullptr));
-    EXPECT_NO_THROW(script.Read(stream, 96, nullptr));
-    EXPECT_THROW(script.Read(stream, 97, nullptr), SER::BUnknownVersion);
+    const auto body = [](OV::GP::Stream& s) {
+        SER::WritePoolString(s, BPoolString("t"));
+        s.writeUInt8(0);
+        s.writeUInt8(0);
+        s.writeUInt8(0);
+    };
+    // Unknown version, a digest longer than any digest, a digest count past
+    // the data, a truncated list.
+    const chunk_test::Bytes cases[] = {
+        chunk_test::PlainChunk(6, 81, [](OV::GP::Stream&) {}),
+        chunk_test::PlainChunk(6, 96, [&](OV::GP::Stream& s) { body(s); s.writeUInt32(1000); }),
+        chunk_test::PlainChunk(6, 96, [&](OV::GP::Stream& s) { body(s); s.writeUInt32(16); s.writeUInt32(0); }),
+        chunk_test::PlainChunk(6, 96, [&](OV::GP::Stream& s) {
+            body(s); s.writeUInt32(0); s.writeInt32(-1); s.writeInt32(-1); s.writeUInt32(3); }),
+    };
+    for (const chunk_test::Bytes& bytes : cases)
+    {
+        BParScript target;
+        target.text = "kept";
+        EXPECT_THROW(chunk_test::ReadAsChunk(bytes, target), SER::BSerError);
+        EXPECT_STREQ(target.text.c_str(), "kept");
+    }
+    BParScript wrongId;
+    EXPECT_THROW(chunk_test::ReadAsChunk(chunk_test::PlainChunk(7, 96, body), wrongId), SER::BWrongChunk);
 }
 
 TEST(BParScriptSlots, OnlyTheFirstFiveAreStoredAndAddressed)

@@ -3,6 +3,8 @@
 #include "formats/serialization/BSerError.h"
 #include "gp/MemoryStream.h"
 #include "PatchTestPools.h"
+#include "engine/parblocks/tests/ChunkTestStream.h"
+#include "engine/patch/AutomationParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,69 @@ TEST(AutomationObject, OnlyStorableKindsAndKnownVersions)
         ASSERT_TRUE(in.openConstBuffer(body, sizeof(body)));
         BAutomationObject record;
         EXPECT_THROW(record.Read(in, version, nullptr), SER::BUnknownVersion) << version;
+    }
+}
+
+TEST(AutomationObject, RoundTripsByParameterName)
+{
+    BAutomationObject record;
+    record.kind = BAutomationObject::kKindHostAutomation;
+    record.softTakeOver = 1;
+    record.number = 700;
+    record.slot = 3;
+    record.genericIndex = 5;
+    record.rangeMin = 0.25f;
+    record.rangeMax = 0.75f;
+    record.parameterId = 326;
+    const chunk_test::Bytes bytes = chunk_test::WriteAsChunk(record);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("send_effect_on"), std::string::npos);
+
+    BAutomationObject back;
+    chunk_test::ReadAsChunk(bytes, back);
+    EXPECT_EQ(back.kind, record.kind);
+    EXPECT_EQ(back.softTakeOver, 1);
+    EXPECT_EQ(back.number, 700);
+    EXPECT_EQ(back.slot, 3);
+    EXPECT_EQ(back.genericIndex, 5);
+    EXPECT_EQ(back.rangeMin, 0.25f);
+    EXPECT_EQ(back.rangeMax, 0.75f);
+    EXPECT_EQ(back.parameterId, 326);
+    EXPECT_EQ(back.toggleMode, 2);
+    EXPECT_EQ(chunk_test::WriteAsChunk(back), bytes);
+
+    // A kind outside 0..2 in the file is refused and changes nothing.
+    chunk_test::Bytes bad = bytes;
+    bad[9] = 7;
+    BAutomationObject target;
+    EXPECT_THROW(chunk_test::ReadAsChunk(bad, target), SER::BWrongValue);
+    EXPECT_EQ(target.parameterId, 0);
+}
+
+TEST(AutomationObject, Version112DerivesTheSecondValue)
+{
+    struct Case { const char* tag; uint8_t extra; int32_t expected; };
+    const Case cases[] = {{"send_effect_cpu_usage", 1, 1}, {"send_effect_cpu_usage", 0, 0},
+        {"insert_effect_on", 0, 1}, {"smooth", 1, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.tag);
+        const chunk_test::Bytes bytes = chunk_test::PlainChunk(1, 112, [&](OV::GP::Stream& s) {
+            s.writeInt32(1);
+            s.writeUInt8(0);
+            s.writeUInt8(c.extra);
+            s.writeUInt16(7);
+            s.writeInt32(2);
+            s.writeFloat(0.0f);
+            s.writeFloat(1.0f);
+            s.writeString(c.tag);
+        });
+        BAutomationObject record;
+        chunk_test::ReadAsChunk(bytes, record);
+        EXPECT_EQ(record.genericIndex, c.expected);
+        EXPECT_EQ(record.number, 7);
+        EXPECT_EQ(record.slot, 2);
+        EXPECT_EQ(GetAutomationParameterName(record.parameterId), std::string(c.tag));
     }
 }
 

@@ -207,7 +207,7 @@ TEST_F(RackTest, ANewProgramIsEmpty)
     EXPECT_EQ(program->GetSoundInfo().name, "Tessaro");
     EXPECT_EQ(program->GetSoundInfo().flags, 1u);
     for (int32_t i = 0; i < BProgram::kVoiceLimitCount; ++i)
-        EXPECT_EQ(program->GetVoiceLimit(i).maxNumVoices, 0);
+        EXPECT_EQ(program->GetVoiceLimit(i).maxNumVoices, i == 0 ? 32 : 1);
     EXPECT_FLOAT_EQ(program->displayedLevels[15][15], 0.0f);
     EXPECT_EQ(program->levelMeters[3][4].idle, 1);
     for (int32_t i = 0; i < BProgram::kScriptSlots; ++i) {

@@ -2,6 +2,7 @@
 #include "formats/serialization/BSerError.h"
 #include "gp/MemoryStream.h"
 #include "PatchTestPools.h"
+#include "engine/parblocks/tests/ChunkTestStream.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,47 @@ TEST_F(OutputConfiguration, OnlyKnownVersionsAreRead)
     EXPECT_THROW(config->Read(stream, 1, nullptr), SER::BUnknownVersion);
     EXPECT_THROW(config->partitions[0].Read(stream, 111, nullptr), SER::BUnknownVersion);
     EXPECT_THROW(config->partitions[0].Read(stream, 113, nullptr), SER::BUnknownVersion);
+}
+
+TEST_F(OutputConfiguration, ConfiguredOutputsRoundTrip)
+{
+    auto config = std::make_unique<BOutputConfiguration>();
+    config->ResetBusSlots();
+    config->channelMap[3] = 127;
+    for (int32_t index : {0, 5}) {
+        Partition& p = config->partitions[index];
+        p.name = index == 0 ? "Main" : "Drums \xc3\xa4";
+        p.numChannels = static_cast<int16_t>(index + 2);
+        p.auxIdx = static_cast<int16_t>(index == 5 ? 1 : -1);
+        p.volume = 0.5f;
+    }
+    const chunk_test::Bytes bytes = chunk_test::WriteAsChunk(*config);
+    // Chunk and record heads, the 128-entry table with its count, then the mask.
+    const size_t mask = 6 + 3 + 4 + 128 * 4;
+    ASSERT_GT(bytes.size(), mask + 16);
+    EXPECT_EQ(bytes[mask], 0x21);
+    for (size_t i = 1; i < 16; ++i)
+        EXPECT_EQ(bytes[mask + i], 0) << i;
+
+    auto back = std::make_unique<BOutputConfiguration>();
+    back->partitions[7].numChannels = 2;  // not in the file: emptied
+    chunk_test::ReadAsChunk(bytes, *back);
+    EXPECT_EQ(back->channelMap[3], 127);
+    EXPECT_EQ(back->channelMap[4], 4);
+    EXPECT_EQ(back->partitions[5].name, "Drums \xc3\xa4");
+    EXPECT_STREQ(back->partitions[5].displayName.c_str(), "Drums \xc3\xa4");
+    EXPECT_EQ(back->partitions[5].numChannels, 7);
+    EXPECT_EQ(back->partitions[5].auxIdx, 1);
+    EXPECT_EQ(back->partitions[0].volume, 0.5f);
+    ExpectEmptyPartition(back->partitions[7]);
+    EXPECT_EQ(chunk_test::WriteAsChunk(*back), bytes);
+
+    // A table count beyond what the data holds is refused.
+    chunk_test::Bytes bad = bytes;
+    bad[9] = 0xff;
+    bad[10] = 0xff;
+    auto target = std::make_unique<BOutputConfiguration>();
+    EXPECT_THROW(chunk_test::ReadAsChunk(bad, *target), SER::BSerError);
 }
 
 } // namespace

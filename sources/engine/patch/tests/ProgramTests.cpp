@@ -92,8 +92,8 @@ TEST_F(ProgramTest, NewProgramIsEmptyWithEighteenAttachedBuses)
 
     for (int32_t i = 0; i < BProgram::kVoiceLimitCount; ++i) {
         ASSERT_NE(program->FindVoiceLimit(i), nullptr);
-        EXPECT_EQ(program->FindVoiceLimit(i)->maxNumVoices, 0);
-        EXPECT_TRUE(program->FindVoiceLimit(i)->name.empty());
+        EXPECT_EQ(program->FindVoiceLimit(i)->maxNumVoices, i == 0 ? 32 : 1);
+        EXPECT_EQ(program->FindVoiceLimit(i)->name, i == 0 ? "<instrument>" : "");
     }
     EXPECT_EQ(program->FindVoiceLimit(-1), nullptr);
     EXPECT_EQ(program->FindVoiceLimit(129), nullptr);

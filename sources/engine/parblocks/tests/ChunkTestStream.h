@@ -1,0 +1,65 @@
+#pragma once
+// Writes objects as chunks into a byte vector and reads them back, the way a
+// patch stream carries them.
+
+#include "formats/serialization/BSerializable.h"
+#include "formats/serialization/SerializeChunks.h"
+#include "gp/IStorage.h"
+#include "gp/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace chunk_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// The bytes that `write` puts on a fresh stream.
+inline Bytes Capture(const std::function<void(OV::GP::Stream&)>& write)
+{
+    OV::GP::MemoryStream stream;
+    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 64, 2.0f));
+    write(stream);
+    const auto* data = stream.memory().data();
+    return Bytes(data, data + stream.memory().position());
+}
+
+inline Bytes WriteAsChunk(SER::BSerializable& object)
+{
+    return Capture([&](OV::GP::Stream& stream) { SER::WriteChunk(stream, object, nullptr); });
+}
+
+inline void ReadFrom(const Bytes& bytes, const std::function<void(OV::GP::Stream&)>& read)
+{
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+    read(stream);
+}
+
+inline void ReadAsChunk(const Bytes& bytes, SER::BSerializable& object)
+{
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+    SER::ReadChunk(stream, object, nullptr);
+}
+
+// A chunk of the given id around an object record (flag 0, version) with the
+// body that `body` writes; for hand-built older versions.
+inline Bytes PlainChunk(uint16_t id, uint16_t version, const std::function<void(OV::GP::Stream&)>& body)
+{
+    const Bytes inner = Capture([&](OV::GP::Stream& stream) {
+        stream.writeUInt8(0);
+        stream.writeUInt16(version);
+        body(stream);
+    });
+    return Capture([&](OV::GP::Stream& stream) {
+        stream.writeUInt16(id);
+        stream.writeUInt32(static_cast<uint32_t>(inner.size()));
+        stream.writeBytes(inner.data(), inner.size());
+    });
+}
+
+} // namespace chunk_test

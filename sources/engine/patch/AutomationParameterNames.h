@@ -1,0 +1,11 @@
+#pragma once
+// The names under which automation assignments store their target parameter:
+// files carry the name, so that parameter ids may be renumbered.
+
+#include <cstdint>
+#include <string_view>
+
+// Null for an id without a name.
+const char* GetAutomationParameterName(int32_t id);
+// -1 for a name nobody knows.
+int32_t GetAutomationParameterIdByName(std::string_view name);

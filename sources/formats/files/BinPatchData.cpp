@@ -1,0 +1,96 @@
+#include "formats/files/BinPatchData.h"
+
+#include "gp/FastLZ.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace SER {
+
+uint32_t PatchBodyCrc32(const void* data, size_t n)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const Bytef* bytes = static_cast<const Bytef*>(data);
+    while (n > 0) {
+        const uInt part = uInt(std::min<size_t>(n, 1u << 30));
+        crc = crc32(crc, bytes, part);
+        bytes += part;
+        n -= part;
+    }
+    return uint32_t(crc);
+}
+
+Ts42BinPatchData::Ts42BinPatchData(const BPath& path)
+{
+    if (file_.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0) {
+        status_ = kPatchUnreadable;
+        return;
+    }
+    status_ = ReadPatchBody(file_, header_, stream_);
+}
+
+int32_t ReadPatchBody(BFileBase& file, BinPatchHeader& header, OV::GP::MemoryStream& stream)
+{
+    uint8_t* bytes = header.Data();
+    if (file.Read(bytes, BinPatchHeader::kSize) != BinPatchHeader::kSize)
+        return kPatchShort;
+    const bool swapped = BinPatchHeader::NeedsByteSwap(bytes) != 0;
+    if (swapped)
+        SwapPatchHeaderForm3(bytes);
+    if (header.GetU32(BinPatchHeader::kOffsetFormatConstant) != BinPatchHeader::kFormatConstant)
+        return kPatchUnreadable;
+    if (!PatchHeaderDigestMatches(bytes))
+        return kPatchInconsistent;
+    if (GetAppVersionPacked() < header.GetU32(BinPatchHeader::kOffsetNeededVersion))
+        return kPatchNeedsNewerApp;
+
+    const uint32_t packedLength = header.GetU32(BinPatchHeader::kOffsetBodyLength);
+    if (packedLength == 0)
+        return kPatchShort;
+    // The stored length is trusted only as far as the file reaches.
+    const uint64_t position = file.Tell();
+    const uint64_t size = file.GetSize();
+    if (position == BFileBase::kInvalidPosition || position > size || size - position < packedLength)
+        return kPatchInconsistent;
+    std::vector<uint8_t> packed(packedLength);
+    if (file.Read(packed.data(), packedLength) != packedLength)
+        return kPatchInconsistent;
+    if (PatchBodyCrc32(packed.data(), packed.size()) != header.GetU32(BinPatchHeader::kOffsetBodyChecksum))
+        return kPatchInconsistent;
+
+    // FastLZ never expands more than about 256-fold, which bounds an honest length.
+    const uint32_t length = header.GetU32(BinPatchHeader::kOffsetBodyLengthDecompressed);
+    if (length == 0 || uint64_t(length) > uint64_t(packedLength) * 264)
+        return kPatchInconsistent;
+    std::vector<uint8_t> body(length);
+    const auto produced = OV::GP::FastLZ::decompress(packed.data(), packed.size(), body.data(), body.size());
+    if (!produced || *produced != length)
+        return kPatchInconsistent;
+    stream.close();
+    if (!stream.open(3, length, 1.4f) || stream.writeBytes(body.data(), length) != length)
+        return kPatchInconsistent;
+    stream.storage()->seek(0, OV::GP::kSeekBegin);
+    stream.setByteOrder(swapped ? 0 : OV::GP::Stream::kNativeOrder);
+    return kPatchReadable;
+}
+
+bool WritePlainPatch(BFileBase& file, BinPatchHeader& header, const void* data, size_t n)
+{
+    std::vector<uint8_t> packed(std::max<size_t>(OV::GP::FastLZ::maxCompressedSize(n), size_t(n * 1.05)));
+    const auto packedLength =
+        OV::GP::FastLZ::compress(OV::GP::FastLZ::levelForSize(n), data, n, packed.data(), packed.size());
+    if (!packedLength || n > UINT32_MAX)
+        return false;
+    header.SetU32(BinPatchHeader::kOffsetBodyLength, uint32_t(*packedLength));
+    header.SetU32(BinPatchHeader::kOffsetNeededVersion, kPatchRequiredVersion);
+    header.SetU32(BinPatchHeader::kOffsetBodyLengthDecompressed, uint32_t(n));
+    header.SetU32(BinPatchHeader::kOffsetBodyChecksum, PatchBodyCrc32(packed.data(), *packedLength));
+    PatchHeaderWriteDigest(header.Data());
+    if (file.Write(header.Data(), BinPatchHeader::kSize) != BinPatchHeader::kSize)
+        return false;
+    return file.Write(packed.data(), *packedLength) == *packedLength;
+}
+
+} // namespace SER

@@ -1,0 +1,148 @@
+#include "formats/files/BinPatchData.h"
+
+#include "formats/files/BFile.h"
+#include "formats/files/BPath.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class BinPatchDataTest : public ::testing::Test {
+protected:
+    BPath pathOf(const char* name) const { return BPath::FromFileSystemPath((folder_.path() / name).string()); }
+
+    std::string fileName(const char* name) const { return (folder_.path() / name).string(); }
+
+    // A chunk-stream stand-in with repeats, so that it compresses.
+    static Bytes body(size_t n)
+    {
+        Bytes out(n);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = uint8_t((i % 251) ^ (i / 4096));
+        return out;
+    }
+
+    void write(const char* name, const Bytes& data)
+    {
+        BFile file;
+        ASSERT_EQ(file.Open(pathOf(name), true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+        BinPatchHeader header;
+        header.InitInstrument();
+        ASSERT_TRUE(SER::WritePlainPatch(file, header, data.data(), data.size()));
+        file.Close();
+    }
+
+    Bytes load(const char* name) const
+    {
+        std::ifstream in(fileName(name), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void store(const char* name, const Bytes& bytes) const
+    {
+        std::ofstream out(fileName(name), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    static uint32_t u32(const Bytes& bytes, size_t offset)
+    {
+        return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 |
+               uint32_t(bytes[offset + 3]) << 24;
+    }
+
+    testing_support::TempFolder folder_;
+};
+
+} // namespace
+
+TEST_F(BinPatchDataTest, WrittenPatchReadsBackAndRecordsItsBody)
+{
+    // The level changes at 64 KiB; both sides of it must read back.
+    for (size_t n : {size_t(1), size_t(65535), size_t(65536), size_t(300000)}) {
+        SCOPED_TRACE(n);
+        const Bytes data = body(n);
+        write("a.nki", data);
+        const Bytes file = load("a.nki");
+        ASSERT_GT(file.size(), BinPatchHeader::kSize);
+        EXPECT_EQ(u32(file, BinPatchHeader::kOffsetBodyLength), file.size() - BinPatchHeader::kSize);
+        EXPECT_EQ(u32(file, BinPatchHeader::kOffsetBodyLengthDecompressed), n);
+        EXPECT_EQ(u32(file, BinPatchHeader::kOffsetNeededVersion), 0x06060000u);
+        EXPECT_EQ(u32(file, BinPatchHeader::kOffsetBodyChecksum),
+                  SER::PatchBodyCrc32(file.data() + BinPatchHeader::kSize, file.size() - BinPatchHeader::kSize));
+        EXPECT_EQ(file[BinPatchHeader::kSize] >> 5, n < 65536 ? 0 : 1);
+
+        SER::Ts42BinPatchData reader(pathOf("a.nki"));
+        ASSERT_EQ(reader.GetStatus(), SER::kPatchReadable);
+        ASSERT_TRUE(reader.IsOpen());
+        Bytes back(n);
+        ASSERT_EQ(reader.GetStream()->readBytes(back.data(), n), n);
+        EXPECT_TRUE(back == data);
+        EXPECT_EQ(reader.GetHeader().GetU32(BinPatchHeader::kOffsetBodyLengthDecompressed), n);
+        EXPECT_EQ(reader.GetIdentifier(), nullptr);
+    }
+}
+
+TEST_F(BinPatchDataTest, CrcIsTheStandardOne)
+{
+    const std::string check = "123456789";
+    EXPECT_EQ(SER::PatchBodyCrc32(check.data(), check.size()), 0xCBF43926u);
+}
+
+TEST_F(BinPatchDataTest, DamagedFilesGiveTheirStatus)
+{
+    write("good.nki", body(5000));
+    const Bytes good = load("good.nki");
+    struct Case {
+        const char* name;
+        void (*damage)(Bytes&);
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"short header", [](Bytes& b) { b.resize(100); }, SER::kPatchShort},
+        {"wrong format constant", [](Bytes& b) { b[BinPatchHeader::kOffsetFormatConstant] ^= 1; }, SER::kPatchUnreadable},
+        {"header field changed", [](Bytes& b) { b[BinPatchHeader::kOffsetAuthor] ^= 1; }, SER::kPatchInconsistent},
+        {"body byte flipped", [](Bytes& b) { b[BinPatchHeader::kSize + 40] ^= 0x10; }, SER::kPatchInconsistent},
+        {"body cut short", [](Bytes& b) { b.resize(b.size() - 10); }, SER::kPatchInconsistent},
+        {"needs a newer application",
+         [](Bytes& b) {
+             b[BinPatchHeader::kOffsetNeededVersion + 3] = 0xFF;
+             PatchHeaderWriteDigest(b.data());
+         },
+         SER::kPatchNeedsNewerApp},
+        {"lying decompressed length",
+         [](Bytes& b) {
+             b[BinPatchHeader::kOffsetBodyLengthDecompressed + 3] = 0x40;
+             PatchHeaderWriteDigest(b.data());
+         },
+         SER::kPatchInconsistent},
+        {"empty body",
+         [](Bytes& b) {
+             for (int i = 0; i < 4; ++i)
+                 b[BinPatchHeader::kOffsetBodyLength + i] = 0;
+             PatchHeaderWriteDigest(b.data());
+         },
+         SER::kPatchShort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = good;
+        c.damage(damaged);
+        store("bad.nki", damaged);
+        SER::Ts42BinPatchData reader(pathOf("bad.nki"));
+        EXPECT_EQ(reader.GetStatus(), c.status);
+        EXPECT_FALSE(reader.IsOpen());
+        EXPECT_EQ(reader.GetStream(), nullptr);
+    }
+    SER::Ts42BinPatchData missing(pathOf("missing.nki"));
+    EXPECT_EQ(missing.GetStatus(), SER::kPatchUnreadable);
+}
