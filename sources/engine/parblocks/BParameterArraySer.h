@@ -10,8 +10,13 @@
 #include "engine/parblocks/BParBlockMemory.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/BSerializable.h"
+#include "formats/serialization/PatchStreamContext.h"
+#include "formats/serialization/SerializeChunks.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/Stream.h"
 
 #include <cstdint>
+#include <new>
 
 class BPoolMem;
 
@@ -33,14 +38,38 @@ public:
     uint16_t GetChunkId() const override { return T::kArrayChunkId; }
     uint16_t GetVersion() const override { return kVersion; }
 
-    // Version check only: the presence flags and element chunks belong to the
-    // stream format.
-    void Read(OV::GP::Stream&, uint16_t version, PatchStreamContext*) override
+    // Per place: a presence byte, in version 17 presets an unused i32, then
+    // the block as a chunk. A present place gets a fresh default block before
+    // it is read; an absent one is emptied.
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override
     {
-        if (version != kVersion)
+        if (version > kVersion)
             throw SER::BUnknownVersion();
+        const bool presetPadding = version == 17 && context != nullptr && context->presetFlag;
+        for (int32_t i = 0; i < N; ++i) {
+            const bool present = stream.readUInt8() != 0;
+            if (presetPadding)
+                (void)stream.readInt32();
+            SER::CheckRead(stream);
+            if (!present) {
+                Free(i);
+                continue;
+            }
+            T* block = ResetSlot(i);
+            if (block == nullptr)
+                throw std::bad_alloc();
+            SER::ReadChunk(stream, *block, context);
+        }
     }
-    void Write(OV::GP::Stream&, PatchStreamContext*) override {}
+    void Write(OV::GP::Stream& stream, PatchStreamContext* context) override
+    {
+        for (int32_t i = 0; i < N; ++i) {
+            const bool present = IsPresent(i);
+            stream.writeUInt8(present ? 1 : 0);
+            if (present)
+                SER::WriteChunk(stream, *elements_[i], context);
+        }
+    }
 
     // Null for an empty place or an index outside 0..N-1.
     T* Get(int32_t index) const { return IsValidIndex(index) ? elements_[index] : nullptr; }

@@ -3,8 +3,12 @@
 #include "engine/memory/SampleMemory.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/SerializeChunks.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/Stream.h"
 
 #include <string>
+#include <utility>
 
 BInsertBus::BInsertBus() = default;
 
@@ -57,22 +61,43 @@ void BInsertBus::ReadMainSection(OV::GP::Stream&, uint16_t version, PatchStreamC
         throw SER::BUnknownVersion();
 }
 
-void BInsertBus::ReadExtraSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
+void BInsertBus::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)
 {
-    throw SER::BStreamBadRead();
+    if (version != 1 && version != 16 && version != 17)
+        throw SER::BUnknownVersion();
+    std::string storedName = stream.readWString();
+    const float storedVolume = stream.readFloat();
+    const float storedPan = stream.readFloat();
+    const int32_t storedOutput = version >= 17 ? stream.readInt32() : -1;
+    SER::CheckRead(stream);
+    name = std::move(storedName);
+    volume = storedVolume;
+    pan = storedPan;
+    output = storedOutput;
+    currentVolume = volume;
+    currentPan = pan;
 }
 
-void BInsertBus::ReadChildSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
+void BInsertBus::ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
-    throw SER::BStreamBadRead();
+    if (version != 1 && version != 16 && version != 17)
+        throw SER::BUnknownVersion();
+    // The first stored form kept the chain as a bare object record.
+    if (version == 1)
+        SER::ReadSerializable(stream, effects, context);
+    else
+        SER::ReadChunk(stream, effects, context);
 }
 
-void BInsertBus::WriteExtraSection(OV::GP::Stream&, PatchStreamContext*)
+void BInsertBus::WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext*)
 {
-    throw SER::BStreamBadWrite();
+    stream.writeWString(name);
+    stream.writeFloat(volume);
+    stream.writeFloat(pan);
+    stream.writeInt32(output);
 }
 
-void BInsertBus::WriteChildSection(OV::GP::Stream&, PatchStreamContext*)
+void BInsertBus::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context)
 {
-    throw SER::BStreamBadWrite();
+    SER::WriteChunk(stream, effects, context);
 }

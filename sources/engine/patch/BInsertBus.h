@@ -46,9 +46,8 @@ public:
     // Only the stored versions 1, 16 and 17; the main section has no body.
     void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void WriteMainSection(OV::GP::Stream&, PatchStreamContext*) override {}
-    // The name, levels, output and effect chain travel in the extra and child
-    // sections; until their stored form is built they are refused rather than
-    // silently skipped.
+    // Extra: name, volume, pan and (from version 17) the output. Child: the
+    // effect chain, a chunk from version 16, a bare record in version 1.
     void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext* context) override;

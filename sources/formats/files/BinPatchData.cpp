@@ -93,4 +93,55 @@ bool WritePlainPatch(BFileBase& file, BinPatchHeader& header, const void* data, 
     return file.Write(packed.data(), *packedLength) == *packedLength;
 }
 
+int32_t Ts43BinPatchData::CheckHeader(const uint8_t* headerItem, size_t headerLength, const void* presetChunkData,
+                                      size_t n)
+{
+    swapped_ = false;
+    if (headerItem == nullptr || headerLength < BinPatchHeader::kSize)
+        return kPatchShort;
+    uint8_t* bytes = header_.Data();
+    std::copy(headerItem, headerItem + BinPatchHeader::kSize, bytes);
+    swapped_ = BinPatchHeader::NeedsByteSwap(bytes) != 0;
+    if (swapped_)
+        SwapPatchHeaderForm3(bytes);
+    if (header_.GetU32(BinPatchHeader::kOffsetFormatConstant) != BinPatchHeader::kFormatConstant)
+        return kPatchUnreadable;
+    if (!PatchHeaderDigestMatches(bytes))
+        return kPatchInconsistent;
+    // Nothing to read: the same answer as an empty body of the older generation.
+    if (presetChunkData == nullptr || n == 0)
+        return kPatchShort;
+    if (PatchBodyCrc32(presetChunkData, n) != header_.GetU32(BinPatchHeader::kOffsetBodyChecksum))
+        return kPatchInconsistent;
+    if (GetAppVersionPacked() < header_.GetU32(BinPatchHeader::kOffsetNeededVersion))
+        return kPatchNeedsNewerApp;
+    return kPatchReadable;
+}
+
+int32_t Ts43BinPatchData::Open(const uint8_t* headerItem, size_t headerLength, const void* presetChunkData, size_t n)
+{
+    stream_.close();
+    hasStream_ = false;
+    status_ = CheckHeader(headerItem, headerLength, presetChunkData, n);
+    if (status_ != kPatchReadable)
+        return status_;
+    if (!stream_.open(3, n, 1.4f) || stream_.writeBytes(presetChunkData, n) != n) {
+        stream_.close();
+        status_ = kPatchInconsistent;
+        return status_;
+    }
+    stream_.storage()->seek(0, OV::GP::kSeekBegin);
+    stream_.setByteOrder(swapped_ ? 0 : OV::GP::Stream::kNativeOrder);
+    hasStream_ = true;
+    return status_;
+}
+
+bool CompleteContainerHeader(BinPatchHeader& header, const void* presetChunkData, size_t n)
+{
+    header.SetU32(BinPatchHeader::kOffsetNeededVersion, kPatchRequiredVersion);
+    if (presetChunkData != nullptr)
+        header.SetU32(BinPatchHeader::kOffsetBodyChecksum, PatchBodyCrc32(presetChunkData, n));
+    return PatchHeaderWriteDigest(header.Data());
+}
+
 } // namespace SER

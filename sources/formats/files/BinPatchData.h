@@ -59,6 +59,37 @@ private:
     OV::GP::MemoryStream stream_;
 };
 
+// The newer generation: the header sits in a sound container's header item and
+// the chunk stream, uncompressed, in its preset-chunk item. The reader is opened
+// from the two items' contents and keeps its own copy of the chunk stream.
+class Ts43BinPatchData : public BinPatchData {
+public:
+    Ts43BinPatchData() = default;
+
+    // Checks the header item against the preset-chunk data and, when it passes,
+    // takes the data as the stream (rewound, in the header's byte order).
+    // Returns the status.
+    int32_t Open(const uint8_t* headerItem, size_t headerLength, const void* presetChunkData, size_t n);
+    // The header check alone; the header is kept in this machine's byte order.
+    // Short header item or empty data 5, wrong format constant 2, digest or data
+    // CRC-32 not matching 3, a newer application needed 8, else 0.
+    int32_t CheckHeader(const uint8_t* headerItem, size_t headerLength, const void* presetChunkData, size_t n);
+
+    bool IsOpen() const override { return status_ == kPatchReadable && hasStream_; }
+    OV::GP::Stream* GetStream() override { return IsOpen() ? &stream_ : nullptr; }
+
+private:
+    OV::GP::MemoryStream stream_;
+    bool hasStream_ = false;
+    bool swapped_ = false;
+};
+
+// The container half of completing a written header: the required version, the
+// CRC-32 of the preset-chunk data (left as it is when there is no such item,
+// `presetChunkData` null) and the digest. Copying the header and the sound
+// information into the container's items is the container's part.
+bool CompleteContainerHeader(BinPatchHeader& header, const void* presetChunkData, size_t n);
+
 // Reads the 222-byte header and the compressed body at the file's position,
 // checks both and decompresses the body into the stream, rewound and set to the
 // file's byte order. Returns a BinPatchStatus.

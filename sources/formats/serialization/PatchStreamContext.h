@@ -137,7 +137,12 @@ public:
     BEngine* GetEngine() const { return engine_; }
     bool IsWriting() const { return writing_; }
     uint32_t GetAppVersion() const { return writing_ ? 0 : modeWord_; }
-    void SetAppVersion(uint32_t version) { modeWord_ = version; }
+    // The mode word of a writer is its path mode, which a version must not replace.
+    void SetAppVersion(uint32_t version)
+    {
+        if (!writing_)
+            modeWord_ = version;
+    }
     int32_t GetPathMode() const { return writing_ ? static_cast<int32_t>(modeWord_) : kPathUnchanged; }
     const BPath& GetPatchFolder() const { return patchFolder_; }
     const BPath& GetLibraryFolder() const { return libraryFolder_; }
@@ -149,9 +154,13 @@ public:
 
     bool presetFlag = false;
     bool noSpace = false;
-    // Reading: where the objects go.
+    // Reading: set while existing engine objects are updated in place, so that
+    // readers take only what differs (a shape in use is then not rebuilt).
+    bool resourceFlag = false;
+    // Reading: where the objects go; the program index is slot x 128 + position.
     int32_t containerIndex = -1;
     int32_t slotIndex = -1;
+    int32_t programIndex = -1;
     int32_t groupIndex = -1;
     uint8_t readerOption = 0;
     uint8_t groupImport = 0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -146,3 +147,93 @@ TEST_F(BinPatchDataTest, DamagedFilesGiveTheirStatus)
     SER::Ts42BinPatchData missing(pathOf("missing.nki"));
     EXPECT_EQ(missing.GetStatus(), SER::kPatchUnreadable);
 }
+
+namespace {
+
+// A header item completed for `data` as a container writer would complete it.
+Bytes containerHeader(const Bytes& data)
+{
+    BinPatchHeader header;
+    header.InitInstrument();
+    EXPECT_TRUE(SER::CompleteContainerHeader(header, data.data(), data.size()));
+    return Bytes(header.Data(), header.Data() + BinPatchHeader::kSize);
+}
+
+uint32_t le32(const Bytes& bytes, size_t offset)
+{
+    return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 |
+           uint32_t(bytes[offset + 3]) << 24;
+}
+
+TEST(ContainerPatch, CompletedHeaderOpensAndGivesTheDataBack)
+{
+    const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const Bytes item = containerHeader(data);
+    EXPECT_EQ(le32(item, BinPatchHeader::kOffsetNeededVersion), SER::kPatchRequiredVersion);
+    EXPECT_EQ(le32(item, BinPatchHeader::kOffsetBodyChecksum), SER::PatchBodyCrc32(data.data(), data.size()));
+    EXPECT_TRUE(PatchHeaderDigestMatches(item.data()));
+
+    SER::Ts43BinPatchData reader;
+    EXPECT_EQ(reader.GetStatus(), SER::kPatchNotOpened);
+    EXPECT_FALSE(reader.IsOpen());
+    ASSERT_EQ(reader.Open(item.data(), item.size(), data.data(), data.size()), SER::kPatchReadable);
+    ASSERT_TRUE(reader.IsOpen());
+    EXPECT_EQ(reader.GetControllerPages(), nullptr);
+    EXPECT_EQ(reader.GetIdentifier(), nullptr);
+    EXPECT_EQ(Bytes(reader.GetHeader().Data(), reader.GetHeader().Data() + BinPatchHeader::kSize), item);
+    Bytes back(data.size());
+    ASSERT_EQ(reader.GetStream()->readBytes(back.data(), back.size()), back.size());
+    EXPECT_EQ(back, data);
+
+    // Without a preset-chunk item the stored CRC stays as it was.
+    BinPatchHeader header;
+    header.InitInstrument();
+    header.SetU32(BinPatchHeader::kOffsetBodyChecksum, 0x12345678);
+    EXPECT_TRUE(SER::CompleteContainerHeader(header, nullptr, 0));
+    EXPECT_EQ(header.GetU32(BinPatchHeader::kOffsetBodyChecksum), 0x12345678u);
+    EXPECT_TRUE(PatchHeaderDigestMatches(header.Data()));
+}
+
+TEST(ContainerPatch, DamagedItemsGiveTheirStatusAndNoStream)
+{
+    const Bytes data = {10, 20, 30, 40};
+    const Bytes good = containerHeader(data);
+    struct Case {
+        const char* name;
+        size_t headerLength;
+        std::function<void(Bytes& header, Bytes& data)> damage;
+        int32_t status;
+    } cases[] = {
+        {"short header item", BinPatchHeader::kSize - 1, [](Bytes&, Bytes&) {}, SER::kPatchShort},
+        {"empty data", BinPatchHeader::kSize, [](Bytes&, Bytes& d) { d.clear(); }, SER::kPatchShort},
+        {"format constant", BinPatchHeader::kSize,
+         [](Bytes& h, Bytes&) {
+             h[BinPatchHeader::kOffsetFormatConstant] ^= 1;
+             PatchHeaderWriteDigest(h.data());
+         },
+         SER::kPatchUnreadable},
+        {"digest", BinPatchHeader::kSize, [](Bytes& h, Bytes&) { h[BinPatchHeader::kOffsetAuthor] ^= 1; },
+         SER::kPatchInconsistent},
+        {"data changed", BinPatchHeader::kSize, [](Bytes&, Bytes& d) { d[2] ^= 0x80; }, SER::kPatchInconsistent},
+        {"newer application", BinPatchHeader::kSize,
+         [](Bytes& h, Bytes&) {
+             h[BinPatchHeader::kOffsetNeededVersion + 3] = 0x7F;
+             PatchHeaderWriteDigest(h.data());
+         },
+         SER::kPatchNeedsNewerApp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes header = good;
+        Bytes body = data;
+        c.damage(header, body);
+        SER::Ts43BinPatchData reader;
+        EXPECT_EQ(reader.Open(header.data(), c.headerLength, body.empty() ? nullptr : body.data(), body.size()),
+                  c.status);
+        EXPECT_EQ(reader.GetStatus(), c.status);
+        EXPECT_FALSE(reader.IsOpen());
+        EXPECT_EQ(reader.GetStream(), nullptr);
+    }
+}
+
+} // namespace

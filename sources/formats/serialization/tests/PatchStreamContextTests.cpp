@@ -318,3 +318,24 @@ TEST(PatchStreamContext, ClassifiesSpecialTimes)
 }
 
 } // namespace
+
+TEST(PatchStreamContext, ReaderKeepsVersionAndTargetsWriterKeepsPathMode)
+{
+    auto reader = PatchStreamContext::ForReading(nullptr, BPath(), 0, 0, 0x050500FF);
+    EXPECT_FALSE(reader->IsWriting());
+    EXPECT_EQ(reader->GetAppVersion(), 0x050500FFu);
+    EXPECT_EQ(reader->GetPathMode(), PatchStreamContext::kPathUnchanged);
+    EXPECT_FALSE(reader->resourceFlag);
+    EXPECT_EQ(reader->containerIndex, -1);
+    EXPECT_EQ(reader->slotIndex, -1);
+    EXPECT_EQ(reader->programIndex, -1);
+    EXPECT_EQ(reader->groupIndex, -1);
+    reader->SetAppVersion(0x06040000);
+    EXPECT_EQ(reader->GetAppVersion(), 0x06040000u);
+
+    // A version handed to a writer must not turn into a path mode.
+    auto writer = PatchStreamContext::ForWriting(nullptr, BPath(), 0, 0, PatchStreamContext::kPathFileNameOnly);
+    writer->SetAppVersion(0x050500FF);
+    EXPECT_EQ(writer->GetPathMode(), PatchStreamContext::kPathFileNameOnly);
+    EXPECT_EQ(writer->GetAppVersion(), 0u);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Reading the frames of a plain sample file (WAV, AIFF, SND) into the sample's
+// memory: the whole sample, or only the window that direct-from-disk playback
+// keeps resident.
+
+#include <cstdint>
+
+class BFileBase;
+class BSample;
+
+// The file stands at the sample's first frame; the sample's information record
+// is filled already. Returns a SampleLoadStatus: 0, 10 when the data is already
+// resident or not wanted, 2 for a short file or read, 3 for an unusable record,
+// 4 when the memory cannot be had. A file shorter than its record announces
+// shrinks the record to the frames that are there.
+int32_t ReadSamplePlainData(BSample& sample, BFileBase& file);
