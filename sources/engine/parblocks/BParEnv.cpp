@@ -1,6 +1,7 @@
 #include "engine/parblocks/BParEnv.h"
 
 #include "engine/parblocks/BNoteValueStream.h"
+#include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
@@ -96,6 +97,8 @@ void BParEnv::WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext*)
 
 namespace {
 
+constexpr uint32_t kAppVersionFullNoteValueIn16 = 0x050500FF;  // 5.5.0.255
+
 void ReadSync(OV::GP::Stream& stream, BNoteValue& value, bool bare, PatchStreamContext* context)
 {
     if (bare)
@@ -152,8 +155,10 @@ void BParEnv_ZQ3::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamCont
         }
     }
     lastStage = static_cast<int32_t>(std::min<uint32_t>(storedLast, kMaxStages - 1));
-    // Version 16 holds the single-value form.
-    ReadSync(stream, gridSync, version == 16, context);
+    // Version 16 holds the single-value form, but for files written by
+    // 5.5.0.255, which already stored the full one.
+    const bool fullFormIn16 = context != nullptr && context->GetAppVersion() == kAppVersionFullNoteValueIn16;
+    ReadSync(stream, gridSync, version == 16 && !fullFormIn16, context);
     revision = version;
 }
 

@@ -37,6 +37,13 @@ BParExternalMod* BParExternalMod::ResetSlot(BParExternalMod** slots, int32_t ind
     return block;
 }
 
+bool BParExternalMod::IsPresentInArray(const BParExternalMod& block)
+{
+    if (!block.HasAssignedTarget())
+        return false;
+    return block.sourceClass == kOtherClass || (block.sourceClass == kSource && block.sourceKind != kNoSource);
+}
+
 void BParExternalMod::ValidateForWrite() const
 {
     CheckEnumRange(sourceClass, kNoClass, kOtherClass);
@@ -51,10 +58,11 @@ constexpr int32_t kKindOfStoredCode[] = {0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13,
 
 } // namespace
 
-void BParExternalMod::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+void BParExternalMod::ReadMainSection(OV::GP::Stream& stream, uint16_t storedVersion, PatchStreamContext* context)
 {
-    if (version != kVersion && version != 257 && version != 256)
+    if (storedVersion != kVersion && storedVersion != 257 && storedVersion != 256)
         throw SER::BUnknownVersion();
+    const uint16_t version = EffectiveReadVersion(storedVersion, 256, 257, context);
     ReadAssignmentPart(stream, version == 256 ? 1 : 2, context);
     if (version == 256) {
         BPoolString pooled;

@@ -54,7 +54,9 @@ public:
     // `pool`, or from the heap when pool is null), then resets its assignment
     // part and its source. Null when no memory can be had.
     static BParExternalMod* ResetSlot(BParExternalMod** slots, int32_t index, BPoolMem* pool);
-    static bool IsPresentInArray(const BParExternalMod&) { return true; }
+    // A slot is stored when its source is active: at least one entry has a
+    // target and the class is kOtherClass, or kSource with a kind chosen.
+    static bool IsPresentInArray(const BParExternalMod& block);
 
     // A class outside 0..2, or for class 1 a kind outside the list, cannot be
     // written.

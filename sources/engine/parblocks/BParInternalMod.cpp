@@ -33,6 +33,11 @@ BParInternalMod* BParInternalMod::ResetSlot(BParInternalMod** slots, int32_t ind
     return block;
 }
 
+bool BParInternalMod::IsPresentInArray(const BParInternalMod& block)
+{
+    return block.modulatorKind != kNone && block.HasAssignedTarget();
+}
+
 SER::BSerializable* BParInternalMod::GetKindBlock(int32_t kind)
 {
     switch (kind)
@@ -51,10 +56,11 @@ void BParInternalMod::ValidateForWrite() const
     CheckEnumRange(modulatorKind, kNone, kWithoutBlock);
 }
 
-void BParInternalMod::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+void BParInternalMod::ReadMainSection(OV::GP::Stream& stream, uint16_t storedVersion, PatchStreamContext* context)
 {
-    if (version != kVersion && version != 128)
+    if (storedVersion != kVersion && storedVersion != 128)
         throw SER::BUnknownVersion();
+    const uint16_t version = EffectiveReadVersion(storedVersion, 128, kVersion, context);
     const bool older = version == 128;
     ReadAssignmentPart(stream, older ? 1 : 2, context);
     bypassed = stream.readUInt8();

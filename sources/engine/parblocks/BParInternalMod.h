@@ -41,7 +41,9 @@ public:
     // `pool`, or from the heap when pool is null) and resets it. Null when no
     // memory can be had.
     static BParInternalMod* ResetSlot(BParInternalMod** slots, int32_t index, BPoolMem* pool);
-    static bool IsPresentInArray(const BParInternalMod&) { return true; }
+    // A slot is stored when its modulator is in use: it has a kind and at
+    // least one entry with a target.
+    static bool IsPresentInArray(const BParInternalMod& block);
 
     // The block of a kind; null for kinds without one.
     SER::BSerializable* GetKindBlock(int32_t kind);

@@ -6,6 +6,7 @@
 #include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/ModTargetStoredNames.h"
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
@@ -205,6 +206,23 @@ void BParModBase::SetDefaults()
     entrySelector = kNoEntrySelected;
 }
 
+uint16_t BParModBase::EffectiveReadVersion(uint16_t version, uint16_t older, uint16_t current,
+                                           const PatchStreamContext* context)
+{
+    if (version == older && context != nullptr && context->GetAppVersion() == kAppVersionCurrentFormInOldVersion)
+        return current;
+    return version;
+}
+
+bool BParModBase::HasAssignedTarget() const
+{
+    const int32_t count = std::clamp(assignmentCount, 0, kMaxAssignments);
+    for (int32_t i = 0; i < count; ++i)
+        if (assignments[i].targetKind != 0)
+            return true;
+    return false;
+}
+
 bool BParModBase::StoresValueE(int32_t kind)
 {
     return (kind >= 21 && kind <= 23) || (kind >= 26 && kind <= 128) || (kind >= 131 && kind <= 162) ||
@@ -241,8 +259,10 @@ void ReadAssignmentValues(OV::GP::Stream& stream, int32_t form, BModAssignment& 
 
 } // namespace
 
-void BParModBase::ReadAssignmentPart(OV::GP::Stream& stream, int32_t form, PatchStreamContext*)
+void BParModBase::ReadAssignmentPart(OV::GP::Stream& stream, int32_t form, PatchStreamContext* context)
 {
+    // An update of live engine objects takes only the shape values that differ.
+    const bool compare = context != nullptr && context->resourceFlag;
     const uint32_t stored = SER::ReadStoredCount(stream, kMinAssignmentBytes, SER::kMaxStoredCount);
     const int32_t kept = static_cast<int32_t>(std::min<uint32_t>(stored, kMaxAssignments));
     // Entries beyond the 16 a block holds are read into a scratch entry and
@@ -256,7 +276,7 @@ void BParModBase::ReadAssignmentPart(OV::GP::Stream& stream, int32_t form, Patch
     assignmentCount = kept;
     for (uint32_t i = 0; i < stored; ++i) {
         if (i < static_cast<uint32_t>(kept))
-            assignments[i].ReadShape(stream, shapeCompare_, shapeQueue_);
+            assignments[i].ReadShape(stream, compare, shapeQueue_);
         else
             scratch.ReadShape(stream, false);
     }

@@ -91,14 +91,11 @@ public:
     // no entry selected.
     void SetDefaults();
 
-    // How the next read treats the live shapes: compare-mode update and the
-    // queue to hand them over through (both off for a fresh block). Not
-    // copied with the block.
-    void SetShapeUpdate(bool compare, BAudioTaskQueue* queue)
-    {
-        shapeCompare_ = compare;
-        shapeQueue_ = queue;
-    }
+    // The queue the next read hands live shapes over through (null for a
+    // block the audio thread does not see). Whether shapes are compared
+    // rather than rebuilt comes from the read's context. Not copied with
+    // the block.
+    void SetShapeQueue(BAudioTaskQueue* queue) { shapeQueue_ = queue; }
 
     // The assignment part that opens the main section of both derived
     // blocks: form 1 (older blocks: entry names as pool strings) or form 2.
@@ -106,6 +103,17 @@ public:
     void ReadAssignmentPart(OV::GP::Stream& stream, int32_t form, PatchStreamContext* context);
     // Form 2.
     void WriteAssignmentPart(OV::GP::Stream& stream, PatchStreamContext* context) const;
+    // Files from this application version hold the current assignment form
+    // (and the current block body) under the older block version.
+    static constexpr uint32_t kAppVersionCurrentFormInOldVersion = 0x060400FF;  // 6.4.0.255
+    // The block version to read a stored version as: the older one is read
+    // as `current` in files of the version above.
+    static uint16_t EffectiveReadVersion(uint16_t version, uint16_t older, uint16_t current,
+                                         const PatchStreamContext* context);
+
+    // At least one entry in use has a target.
+    bool HasAssignedTarget() const;
+
     // The stored value-E byte follows only for these target kinds.
     static bool StoresValueE(int32_t targetKind);
 
@@ -119,6 +127,5 @@ protected:
     void CopyAssignmentsFrom(const BParModBase& other);
 
 private:
-    bool shapeCompare_ = false;
     BAudioTaskQueue* shapeQueue_ = nullptr;
 };

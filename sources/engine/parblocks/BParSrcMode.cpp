@@ -1,7 +1,13 @@
 #include "engine/parblocks/BParSrcMode.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BNoteValueStream.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BPathFileTypes.h"
+#include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
@@ -18,6 +24,26 @@ constexpr int32_t kModeOfCode[] = {
     BParSrcMode::kMP60Machine, BParSrcMode::kDuvuDuzavudEvu, BParSrcMode::kWavetable};
 
 bool ReadFlag(OV::GP::Stream& stream) { return stream.readUInt8() != 0; }
+
+// True when a zone of the group plays a sample the disk streamer cannot read
+// (anything but WAV, AIFF and the compressed format). A program or group that
+// does not exist has no such zone.
+bool GroupHasNonNativeSamples(const BEngine* engine, int32_t programIndex, int32_t groupIndex)
+{
+    if (engine == nullptr || groupIndex < 0)
+        return false;
+    BProgram* program = engine->GetProgram(programIndex);
+    if (program == nullptr)
+        return false;
+    for (const BZone* zone : program->GetZones())
+    {
+        if (zone == nullptr || zone->groupIndex != groupIndex || !zone->HasSample())
+            continue;
+        if (!IsNativeSampleFile(zone->GetSample()->path))
+            return true;
+    }
+    return false;
+}
 
 // A u32 stored as value + offset that must land in low..high.
 int32_t ReadOffsetCode(OV::GP::Stream& stream, uint32_t offset, int32_t low, int32_t high)
@@ -209,7 +235,7 @@ void BParSrcMode::Write(OV::GP::Stream& stream, PatchStreamContext* context)
     SER::CheckWrite(stream);
 }
 
-void BParSrcMode::OnAfterRead(uint16_t version, PatchStreamContext*)
+void BParSrcMode::OnAfterRead(uint16_t version, PatchStreamContext* context)
 {
     // Only a duvu duzavud evu block carries these fields; in another mode
     // they hold earlier values that must not flip on every read.
@@ -220,6 +246,8 @@ void BParSrcMode::OnAfterRead(uint16_t version, PatchStreamContext*)
             option538 = false;
         speed = std::clamp(speed, 0.5f, 6.0f);
     }
-    // The direct-from-disk fallback for groups with non-native samples needs
-    // the group being read, which the load context hands over.
+    // Only native sample files stream from disk; such a group plays from memory.
+    if (sourceMode == kDFD && context != nullptr &&
+        GroupHasNonNativeSamples(context->GetEngine(), context->programIndex, context->groupIndex))
+        sourceMode = kSampler;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/patch/AutomationParameterNames.h"
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
@@ -22,6 +23,14 @@ int32_t BAutomationObject::ToggleModeFor(int32_t parameterId)
 
 void BAutomationObject::OnAfterRead(uint16_t version, PatchStreamContext* context)
 {
+    // The record belongs to whatever the load is filling now; a bare chunk
+    // reader has no context and leaves the owner fields alone.
+    if (context != nullptr)
+    {
+        programIndex = context->programIndex;
+        groupIndex = context->groupIndex;
+        engine = context->GetEngine();
+    }
     toggleMode = ToggleModeFor(parameterId);
 }
 

@@ -68,7 +68,9 @@ BProgram::BProgram(BEngine* engine, BUIHandOver* handOver)
       zones_(ownPoolOf(engine)),
       groups_(ownPoolOf(engine)),
       handOver_(handOver),
-      objectPool_(engine != nullptr ? engine->GetEnginePool() : GetGlobalEnginePool())
+      objectPool_(engine != nullptr ? engine->GetEnginePool() : GetGlobalEnginePool()),
+      morphGroups_(ownPoolOf(engine)),
+      morphMaps_(ownPoolOf(engine))
 {
     SetEngine(engine);
     keyboardModel.ResetWithPool(ownPoolOf(engine));
@@ -166,6 +168,9 @@ void BProgram::SetEngine(BEngine* engine)
 void BProgram::Reset()
 {
     DestroyGroupsAndZones();
+    // The layers list zones, and the maps list layers, that are gone now.
+    morphMaps_.clear();
+    morphGroups_.clear();
 
     name.clear();
     modified = 0;

@@ -11,6 +11,8 @@
 #include "engine/parblocks/BParScript.h"
 #include "engine/parblocks/BParameterArraySer.h"
 #include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BDyxMorphGroup.h"
+#include "engine/patch/BDyxMorphMap.h"
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BLevelMeter.h"
@@ -135,6 +137,9 @@ public:
     BMidiSequenceBuffer* GetMidiSequenceBuffer() const { return midiSequenceBuffer_.get(); }
     BUIHandOver* GetHandOver() const { return handOver_; }
     BHeapArray<BAutomationObject>& GetAutomation() { return automation_; }
+    // The morph effect's layers and maps; a zone names its layer by the layer's id.
+    BPoolVector<BDyxMorphGroup>& GetMorphGroups() { return morphGroups_; }
+    BPoolVector<BDyxMorphMap>& GetMorphMaps() { return morphMaps_; }
     // Record 0 is the instrument's, 1..128 the voice groups'.
     BVoiceLimit& GetVoiceLimit(int32_t index) { return voiceLimits_[index < 0 || index >= kVoiceLimitCount ? 0 : index]; }
     BVoiceLimit* FindVoiceLimit(int32_t index);
@@ -259,6 +264,9 @@ private:
     BScriptParser* scriptEngines_[kScriptSlots] = {};
     BParScriptSlots scriptSlots_;
     BPoolString texts_[kTextCount];
+    // On the engine's own pool, like the group and zone vectors.
+    BPoolVector<BDyxMorphGroup> morphGroups_;
+    BPoolVector<BDyxMorphMap> morphMaps_;
     BHeapArray<BAutomationObject> automation_{true};
     // The parameter-assignment lists.
     std::vector<BAutomationObject> assignments_;

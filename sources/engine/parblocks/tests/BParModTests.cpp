@@ -275,7 +275,7 @@ TEST(BParExternalMod, SlotFillingResetsAssignmentsAndSource)
 
     BParExternalMod* block = slots.ResetSlot(31);
     ASSERT_NE(block, nullptr);
-    EXPECT_TRUE(slots.IsPresent(31));
+    EXPECT_FALSE(slots.IsPresent(31));  // no target yet: not stored
     EXPECT_EQ(block->name, "<none>");
     EXPECT_EQ(block->entrySelector, 0xFFFF);
     EXPECT_EQ(block->sourceClass, 0);

@@ -5,6 +5,7 @@
 #include "PatchTestPools.h"
 #include "engine/parblocks/tests/ChunkTestStream.h"
 #include "engine/patch/AutomationParameterNames.h"
+#include "formats/serialization/PatchStreamContext.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,34 @@ TEST(AutomationObject, OnOffParametersAreToggles)
     record.parameterId = 326;
     record.OnAfterRead(113, nullptr);
     EXPECT_EQ(record.toggleMode, 2);
+    EXPECT_EQ(record.programIndex, -1);
+    EXPECT_EQ(record.groupIndex, -1);
+}
+
+TEST(AutomationObject, TakesItsOwnerFromTheLoad)
+{
+    // A group-level record, then a program-level one read through the same context.
+    PatchStreamContext context;
+    context.programIndex = 3 * 128 + 5;
+    context.groupIndex = 7;
+    BAutomationObject source;
+    source.kind = BAutomationObject::kKindMidiController;
+    source.parameterId = 20;
+    const chunk_test::Bytes bytes = chunk_test::WriteAsChunk(source);
+
+    BAutomationObject groupRecord;
+    chunk_test::ReadFrom(bytes, [&](OV::GP::Stream& s) { SER::ReadChunk(s, groupRecord, &context); });
+    EXPECT_EQ(groupRecord.programIndex, 3 * 128 + 5);
+    EXPECT_EQ(groupRecord.groupIndex, 7);
+    EXPECT_EQ(groupRecord.engine, nullptr);
+    EXPECT_EQ(groupRecord.toggleMode, 2);
+
+    context.groupIndex = -1;
+    BAutomationObject programRecord;
+    programRecord.groupIndex = 4;
+    chunk_test::ReadFrom(bytes, [&](OV::GP::Stream& s) { SER::ReadChunk(s, programRecord, &context); });
+    EXPECT_EQ(programRecord.programIndex, 3 * 128 + 5);
+    EXPECT_EQ(programRecord.groupIndex, -1);
 }
 
 using AutomationArray = WithSamplePools;
