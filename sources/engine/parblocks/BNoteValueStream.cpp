@@ -65,4 +65,12 @@ void ReadBareNoteValue(OV::GP::Stream& stream, BNoteValue& value, PatchStreamCon
     value.synced = stored > kSyncedAbove;
 }
 
+void ReadNoteValueForm(OV::GP::Stream& stream, BNoteValue& value, bool bare, PatchStreamContext* context)
+{
+    if (bare)
+        ReadBareNoteValue(stream, value, context);
+    else
+        ReadNoteValue(stream, value, context);
+}
+
 } // namespace SER

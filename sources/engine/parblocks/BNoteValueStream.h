@@ -20,5 +20,7 @@ void WriteNoteValue(OV::GP::Stream& stream, const BNoteValue& value, PatchStream
 void ReadNoteValue(OV::GP::Stream& stream, BNoteValue& value, PatchStreamContext* context);
 // The older single-f32 form: unit code 1, tempo sync on when above 1e-9.
 void ReadBareNoteValue(OV::GP::Stream& stream, BNoteValue& value, PatchStreamContext* context);
+// The bare form for older block versions, the full form otherwise.
+void ReadNoteValueForm(OV::GP::Stream& stream, BNoteValue& value, bool bare, PatchStreamContext* context);
 
 } // namespace SER

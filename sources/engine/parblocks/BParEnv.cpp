@@ -99,14 +99,6 @@ namespace {
 
 constexpr uint32_t kAppVersionFullNoteValueIn16 = 0x050500FF;  // 5.5.0.255
 
-void ReadSync(OV::GP::Stream& stream, BNoteValue& value, bool bare, PatchStreamContext* context)
-{
-    if (bare)
-        SER::ReadBareNoteValue(stream, value, context);
-    else
-        SER::ReadNoteValue(stream, value, context);
-}
-
 } // namespace
 
 void BParEnv_AHDSR::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
@@ -118,7 +110,7 @@ void BParEnv_AHDSR::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamCo
     SER::CheckRead(stream);
     const bool bare = version == 16;
     for (BNoteValueTime* sync : {&attackSync, &decaySync, &holdSync, &releaseSync})
-        ReadSync(stream, *sync, bare, context);
+        SER::ReadNoteValueForm(stream, *sync, bare, context);
     revision = version;
 }
 
@@ -158,7 +150,7 @@ void BParEnv_ZQ3::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamCont
     // Version 16 holds the single-value form, but for files written by
     // 5.5.0.255, which already stored the full one.
     const bool fullFormIn16 = context != nullptr && context->GetAppVersion() == kAppVersionFullNoteValueIn16;
-    ReadSync(stream, gridSync, version == 16 && !fullFormIn16, context);
+    SER::ReadNoteValueForm(stream, gridSync, version == 16 && !fullFormIn16, context);
     revision = version;
 }
 
@@ -184,8 +176,8 @@ void BParEnv_DBD::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamCont
         values[index] = stream.readFloat();
     SER::CheckRead(stream);
     const bool bare = version < 18;
-    ReadSync(stream, decay1Sync, bare, context);
-    ReadSync(stream, decay2Sync, bare, context);
+    SER::ReadNoteValueForm(stream, decay1Sync, bare, context);
+    SER::ReadNoteValueForm(stream, decay2Sync, bare, context);
     if (version >= 17) {
         option680 = stream.readUInt8() != 0;
         SER::CheckRead(stream);

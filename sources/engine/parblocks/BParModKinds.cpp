@@ -57,18 +57,6 @@ void BParGlide::ValidateForWrite() const
     CheckEnumRange(mode, kSpeed, kTime);
 }
 
-namespace {
-
-void ReadSync(OV::GP::Stream& stream, BNoteValue& value, bool bare, PatchStreamContext* context)
-{
-    if (bare)
-        SER::ReadBareNoteValue(stream, value, context);
-    else
-        SER::ReadNoteValue(stream, value, context);
-}
-
-} // namespace
-
 void BParLFO::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     BParBlock::Read(stream, version, context);
@@ -83,8 +71,8 @@ void BParLFO::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*
     option673 = stream.readUInt8() != 0;
     SER::CheckRead(stream);
     const bool bare = version == 112;
-    ReadSync(stream, freqSync, bare, context);
-    ReadSync(stream, fadeInSync, bare, context);
+    SER::ReadNoteValueForm(stream, freqSync, bare, context);
+    SER::ReadNoteValueForm(stream, fadeInSync, bare, context);
     const bool hasMix = waveform == kMulti || (waveform == kMultiDigital && version != 112);
     if (hasMix) {
         for (int32_t i = Sine; i <= Rand; ++i)
@@ -126,7 +114,7 @@ void BParArp::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*
     SER::ReadFloatArray(stream, steps, kMaxSteps, context);
     rate = stream.readFloat();
     SER::CheckRead(stream);
-    ReadSync(stream, rateSync, version == 128, context);
+    SER::ReadNoteValueForm(stream, rateSync, version == 128, context);
     revision = version;
 }
 
@@ -173,7 +161,7 @@ void BParGlide::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContex
     mode = stored - 1;
     values[Speed] = stream.readFloat();
     SER::CheckRead(stream);
-    ReadSync(stream, speedSync, version == 80, context);
+    SER::ReadNoteValueForm(stream, speedSync, version == 80, context);
     revision = version;
 }
 
