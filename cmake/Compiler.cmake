@@ -1,6 +1,10 @@
 # Warnings, deterministic floating point, sanitizers and ccache for every target.
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter -ffp-contract=off)
+# GCC 12 reports false overlaps inside std::string's inlined copies at -O2 and above.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 
 option(TESSARO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 if(TESSARO_SANITIZE)
