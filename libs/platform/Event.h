@@ -1,16 +1,17 @@
 #pragma once
 // An auto-reset event: set() lets exactly one wait return (now or later);
-// setting an event that is already set changes nothing.
+// setting an event that is already set changes nothing. set() never takes a
+// lock, so the audio thread may signal the threads it wakes every block.
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstdint>
 
 namespace platform {
 
 class Event {
 public:
-    explicit Event(bool initiallySet = false) : signalled_(initiallySet) {}
+    explicit Event(bool initiallySet = false) : signalled_(initiallySet ? 1u : 0u) {}
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
@@ -23,9 +24,8 @@ public:
     bool tryWait();
 
 private:
-    std::mutex mutex_;
-    std::condition_variable condition_;
-    bool signalled_;
+    std::atomic<uint32_t> signalled_;
+    std::atomic<int32_t> waiters_{0};
 };
 
 } // namespace platform

@@ -66,4 +66,35 @@ TEST(Event, WakesAWaitingThread)
     EXPECT_TRUE(woke);
 }
 
+// Two threads hand a token back and forth: a lost wake-up would hang the test,
+// a spurious one would let a count run ahead.
+TEST(Event, PingPongLosesNoWakeUp)
+{
+    platform::Event ping;
+    platform::Event pong;
+    constexpr int kRounds = 20000;
+    int pongCount = 0;
+    std::thread partner([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            ping.wait();
+            ++pongCount;
+            pong.set();
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        ping.set();
+        ASSERT_TRUE(pong.waitFor(std::chrono::seconds(10)));
+        EXPECT_EQ(pongCount, i + 1);
+    }
+    partner.join();
+}
+
+TEST(Event, TimedWaitRunsOutWithoutASet)
+{
+    platform::Event event;
+    EXPECT_FALSE(event.waitFor(std::chrono::milliseconds(5)));
+    event.set();
+    EXPECT_TRUE(event.waitFor(std::chrono::seconds(1)));
+}
+
 } // namespace
