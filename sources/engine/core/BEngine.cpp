@@ -7,6 +7,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BVoice.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/MemoryStream.h"
 #include "platform/ThreadName.h"
@@ -90,9 +91,9 @@ void BEngine::AuxProcessThread::Run(std::promise<void> started)
         const int32_t current = stage.load(std::memory_order_acquire);
         if (current == kStageExit)
             return;
-        // Stages 1 and 2 render this thread's share of the voice lists and of
-        // the groups and buses (the renderer's part); the pass count tells the
-        // spinning audio thread that this thread is done.
+        // Stages 1 and 2: this thread's share of the voices and of the
+        // groups and buses; the pass count tells how many wake-ups it served.
+        engine->RunAuxStage(index, current);
         passes.fetch_add(1, std::memory_order_release);
     }
 }
@@ -238,7 +239,7 @@ int32_t BEngine::Prepare()
     const int32_t result = BDsp::Prepare();
     if (result != kMemOK)
         return result;
-    return voices_.Grow(globalPool_, voiceCapacity_, kVoiceRecordBytes);
+    return voices_.Grow(globalPool_, voiceCapacity_, kVoiceRecordBytes, &BVoice::InitRecord);
 }
 
 void BEngine::StartAuxThreads()

@@ -18,6 +18,7 @@
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BZoneLevelEnv.h"
+#include "engine/processing/BEngineRenderState.h"
 #include "platform/Event.h"
 
 #include <atomic>
@@ -35,7 +36,10 @@ class BEngineDialogs;
 class BFormManager;
 class BLibraryPacker;
 class BProgram;
+class BRenderThreadArea;
 class BStreamingEngine;
+struct BVoice;
+class BEventStage;
 class BUIMessageQueue;
 
 namespace OV::AB {
@@ -210,6 +214,148 @@ public:
     static BStreamingEngine& GetStreamingEngine();
     static BBackgroundLoader& GetBackgroundLoader();
 
+    // --- Post-load finishing (bodies in patch/BProgramFinishLoad.cpp).
+    // Brings the engine in line after objects were placed into one program
+    // index (slot x 128 + entry) or, with -1, into the whole rack: voice pool
+    // sizes, zone selection, default key switch, automation-id offsets.
+    // groupIndex names the one group that was loaded (-1 for none). 0.
+    int32_t FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, bool refreshUi);
+    // The first automation id above those that the programs of the slots
+    // before `container` use, 0..511.
+    int32_t ComputeAutomationIdOffset(int32_t container) const;
+    // Clears the `selected` mark of every zone of the program.
+    void DeselectZones(int32_t programIndex);
+    // The voice and per-channel voice buffer counts the last finishing asked for.
+    int32_t GetVoiceCount() const { return voiceCount_; }
+    int32_t GetVoiceChannelCount() const { return voiceChannelCount_; }
+
+    // --- Voice render (bodies in processing/BVoiceRender.cpp, BSamplerVoice.cpp
+    // and BGroupOutputRouting.cpp).
+    // Renders one voice for one sub-block of 1..1024 frames into its
+    // destination buffers (destinationChannels pointers), adding to what is
+    // there or, as the first writer of the block, overwriting it.
+    void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
+                     BVoice& voice, int32_t frames, bool firstWriter);
+    // Plain sample playback into the thread's channel buffers; false only
+    // when playback cannot go on (the sample's blocks cannot be read).
+    bool RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart, const float* loopLength,
+                            int32_t frames);
+    // One part of the voice's insert chain (before or after the amplifier);
+    // the channel count after it.
+    int32_t RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,
+                                   bool beforeAmplifier);
+    // A voice whose source render failed: counted, flagged for the display
+    // and marked to be retired after the block.
+    virtual void OnVoiceRenderFailed(BVoice& voice);
+    uint32_t GetVoiceRenderFailures(bool reset);
+    bool TakeVoiceKilled() { return voiceKilled_.exchange(false, std::memory_order_relaxed); }
+    // Code 0..6 of a group's routing matrix for the instrument's output
+    // channel count; 0 for anything that does not exist.
+    virtual int32_t GetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
+                                   int32_t outputChannel) const;
+    virtual void SetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
+                                int32_t outputChannel, int32_t code);
+    virtual bool IsVoiceMetered(const BVoice& voice) const;
+    virtual bool IsProcessTimingOn(bool ignoreSelection) const;
+    virtual bool IsCurrentGroup(int32_t instrumentIndex, int32_t groupIndex) const;
+    virtual BVoice* FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex);
+    virtual float GetMasterTuneRatio() const { return GetMasterTune(); }
+    void SetProcessTiming(bool on) { processTiming_ = on; }
+    // The instrument and group the editor shows (-1 none) and whether that
+    // group's meters are shown.
+    void SetCurrentGroup(int32_t instrumentIndex, int32_t groupIndex, bool metersShown)
+    {
+        currentInstrument_ = instrumentIndex;
+        currentGroup_ = groupIndex;
+        groupMetersShown_ = metersShown;
+    }
+    float GetSampleRate() const { return sampleRate_; }
+    // Engine rate (processing/BEnginePrepare.cpp): changes below 0.1 Hz are
+    // ignored, rates below 10 Hz are taken as 44100.
+    virtual void SetSampleRate(float rate);
+    float GetPreviewVolume() const { return previewVolume_; }
+    void SetPreviewVolume(float volume) { previewVolume_ = volume; }
+    // Milliseconds of one block at the current rate (the CPU-time budget).
+    double GetBlockTimeMs() const { return blockTimeMs_; }
+    void SetBlockTimeMs(double ms) { blockTimeMs_ = ms; }
+
+    // --- Block render (bodies in processing/BEngineRender.cpp).
+    // Sizes the per-lane output channel buffers for the output configuration;
+    // only while processing is stopped. 0 ok, 1 out of memory.
+    int32_t PrepareRender();
+    // One sub-block (1..1024 frames) of the whole multi into the 128 host
+    // outputs (null = absent), from the output offset on.
+    void RenderBlock(float* const* outputs, int32_t frames, bool lockStack);
+    // How a host buffer is cut into sub-blocks of at most 1024 frames: the
+    // number of parts; `partFrames` gets the length of every part but the
+    // last, which is shorter or equal.
+    static int32_t SplitHostBuffer(int32_t frames, int32_t& partFrames);
+    // The instrument's process step for one host buffer: the host's MIDI
+    // flush, then per sub-block the incoming MIDI, the event stage and the
+    // block render, and at the end the tasks waiting for the audio thread.
+    void ProcessHostBuffer(float* const* outputs, int32_t frames);
+    void RunVoiceQueue(int32_t thread);
+    void ProcessVoice(BVoice* voice, int32_t thread);
+    void ProcessContainers(int32_t thread);
+    // The work of an auxiliary processing thread woken for `stage`.
+    void RunAuxStage(int32_t thread, int32_t stage);
+    bool OutputHasContent(int32_t lane, int32_t block) const;
+    // Fade-out over 10 ms then stop; a voice without its sample stops at once.
+    void ForceReleaseVoice(BVoice* voice);
+    void ReleaseMutedSlotVoices();
+    void RenderTestToneAndClick(bool overwrite, int32_t frames);
+    BEngineRenderState& GetRenderState() { return render_; }
+    const BEngineRenderState& GetRenderState() const { return render_; }
+
+    // --- Processing lock and voice retirement (processing/BProcessingLock.cpp).
+    // Stops the whole engine (nests); returns the previous depth.
+    int32_t LockProcessing(bool flushStreaming);
+    void UnlockProcessing();
+    // Takes a voice record from the pool and makes it active; null when none is free.
+    BVoice* AcquireVoice();
+    // Gives a finished voice back to the pool with its bookkeeping.
+    void RetireVoice(BVoice* voice);
+    BVoice* GetFirstActiveVoice();
+
+    // --- Event stage (bodies in processing/BEventStage.cpp). Per host buffer:
+    // the host's MIDI in time order, then the flush; per sub-block the
+    // incoming step and the event stage, before the block render.
+    void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
+                        int32_t extra1 = 0, int32_t extra2 = 0);
+    void FlushControllerChanges();
+    void ProcessIncomingMidi(int32_t frames);
+    void RunEventStage(int32_t frames);
+    BEventStage& GetEventStage() { return *eventStage_; }
+    // The note-off release of one voice, starting at its releaseCountdown
+    // frame: a 10 ms fade, after which the voice stops; a voice whose sample
+    // is not ready stops at once.
+    virtual void ReleaseVoice(BVoice* voice);
+
+    // --- Preparation and lifecycle (bodies in processing/BEnginePrepare.cpp).
+    static constexpr int32_t kBlockCacheBufferBytes = 2112; // 512 floats and a 64-byte header
+    // (Re)builds the per-thread group lists and the voice pool for the voice
+    // pool size; shrinking only under the processing lock. 0 ok, 1 out of memory.
+    virtual int32_t PrepareVoicePools();
+    // (Re)allocates the voices' block-cache area for blockCacheBlocks; the
+    // active voices' buffers move into the new area. 0 ok, 1 out of memory
+    // (the old area stays in use).
+    int32_t ResizeBlockCacheArea();
+    void SetVoicePoolSize(int32_t voices) { voicePoolSize_ = voices; }
+    int32_t GetVoicePoolSize() const { return voicePoolSize_; }
+    void SetBlockCacheBlocks(int32_t blocks) { blockCacheBlocks_ = blocks; }
+    int32_t GetBlockCacheBlocks() const { return blockCacheBlocks_; }
+    float* GetBlockCacheBuffer(int32_t index) const;
+    int32_t GetBlockCacheUsed() const { return blockCacheUsed_; }
+    // Takes 2 x channels buffers of the area for a starting voice; false when
+    // the area is full.
+    bool AssignBlockCacheBuffers(BVoice* voice, int32_t channels);
+    // Set when the rate changed while audio ran; read and cleared by the UI.
+    bool TakeRateChangedWhileRunning() { return rateChangedWhileRunning_.exchange(false); }
+    // At application exit: stops the processing and ends the auxiliary
+    // processing threads in index order.
+    void ShutdownProcessing(bool detachInterface);
+    bool IsProcessingShutDown() const { return processingShutDown_; }
+
 protected:
     // Only the instrument is ever built; it attaches the host afterwards.
     BEngine();
@@ -288,4 +434,40 @@ private:
     BAudioTaskQueue audioTaskQueue_;
     std::unique_ptr<BUIMessageQueue> messageQueue_;
     bool pagesLocked_ = false;
+    BEngineRenderState render_;
+    int32_t voiceCount_ = 32;
+    int32_t voiceChannelCount_ = 32;
+
+    // Voice render state.
+    std::atomic<uint32_t> voiceRenderFailures_{0};
+    std::atomic<bool> voiceKilled_{false};
+    bool processTiming_ = false;
+    int32_t currentInstrument_ = -1;
+    int32_t currentGroup_ = -1;
+    bool groupMetersShown_ = false;
+    float sampleRate_ = 44100.0f;
+    float previewVolume_ = 1.0f;
+    double blockTimeMs_ = 512.0 / 44.1;
+
+    // Event stage and voice preparation.
+    struct EventStageDeleter {
+        void operator()(BEventStage* stage) const;
+    };
+    static BEventStage* CreateEventStage(BEngine* engine);
+    std::unique_ptr<BEventStage, EventStageDeleter> eventStage_{CreateEventStage(this)};
+    int32_t voicePoolSize_ = kInitialVoiceCapacity;
+    int32_t blockCacheBlocks_ = 64;
+    struct BlockCacheArea {
+        BPoolMem* pool = nullptr;
+        void* data = nullptr;
+        int32_t buffers = 0;
+        BlockCacheArea() = default;
+        BlockCacheArea(const BlockCacheArea&) = delete;
+        BlockCacheArea& operator=(const BlockCacheArea&) = delete;
+        ~BlockCacheArea();
+    };
+    BlockCacheArea blockCacheArea_;
+    int32_t blockCacheUsed_ = 0;
+    std::atomic<bool> rateChangedWhileRunning_{false};
+    bool processingShutDown_ = false;
 };

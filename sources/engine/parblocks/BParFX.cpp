@@ -1,7 +1,10 @@
 #include "engine/parblocks/BParFX.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/parblocks/BParBlockMemory.h"
+#include "engine/patch/BProgram.h"
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
@@ -167,6 +170,19 @@ uint32_t BParFX::StoredCodeOfType(int32_t type)
 void BParFX::SetHiddenFeatureQuery(HiddenFeatureQuery query)
 {
     g_hiddenFeatureQuery.store(query);
+}
+
+BProgram* BParFX::ProgramBeingRead(PatchStreamContext* context)
+{
+    if (context == nullptr || context->GetEngine() == nullptr)
+        return nullptr;
+    return context->GetEngine()->GetProgram(context->programIndex);
+}
+
+void BParFX::ClearProgramEffectMarker(PatchStreamContext* context)
+{
+    if (BProgram* program = ProgramBeingRead(context))
+        program->effectMarker = 0;
 }
 
 void BParFX::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class BPoolMem;
+class BProgram;
 
 class BParFX : public SER::BSerializableStructured, public BParSoundObj
 {
@@ -99,6 +100,13 @@ public:
     // feature 3 is. Without a query every hidden feature counts as off.
     using HiddenFeatureQuery = bool (*)(int32_t feature);
     static void SetHiddenFeatureQuery(HiddenFeatureQuery query);
+
+    // The program a block is being read into: the context's program in the
+    // engine's rack; null without one.
+    static BProgram* ProgramBeingRead(PatchStreamContext* context);
+    // Clears the program's effect marker, as four dynamics effects do when
+    // their switch is on.
+    static void ClearProgramEffectMarker(PatchStreamContext* context);
     static constexpr int32_t kCoreCellFeature = 3;
 
     // Makes sure slots[index] holds a block (zero-filled and constructed from

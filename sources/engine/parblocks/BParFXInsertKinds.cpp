@@ -1,6 +1,7 @@
 #include "engine/parblocks/BParFXInsertKinds.h"
 
 #include "engine/parblocks/BNoteValueStream.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParFXStream.h"
 
 #include <algorithm>
@@ -870,4 +871,31 @@ void BParFXTorquon::Write(OV::GP::Stream& stream, PatchStreamContext*)
             WriteMode(stream, 2 - mode, 0, 2);
         WriteSwitch(stream, option632);
     });
+}
+
+// ---------------------------------------------------------------------------
+// The four dynamics effects whose switch clears the program's effect marker.
+
+void BParFXFBComp::OnAfterRead(uint16_t, PatchStreamContext* context)
+{
+    if (option568)
+        BParFX::ClearProgramEffectMarker(context);
+}
+
+void BParFXSSLGBusComp::OnAfterRead(uint16_t, PatchStreamContext* context)
+{
+    if (option572)
+        BParFX::ClearProgramEffectMarker(context);
+}
+
+void BParFXHilbertLimiter::OnAfterRead(uint16_t, PatchStreamContext* context)
+{
+    if (option627)
+        BParFX::ClearProgramEffectMarker(context);
+}
+
+void BParFXTorquon::OnAfterRead(uint16_t, PatchStreamContext* context)
+{
+    if (option632)
+        BParFX::ClearProgramEffectMarker(context);
 }

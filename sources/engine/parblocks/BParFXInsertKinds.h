@@ -287,6 +287,8 @@ public:
     void SetDefaults();
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    // With the switch on, clears the effect marker of the program being read.
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -327,6 +329,8 @@ public:
     void SetDefaults();
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    // With the switch on, clears the effect marker of the program being read.
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
     float* FindValue(int32_t id);
 
     float values[kValueCount] = {};
@@ -438,6 +442,8 @@ public:
     void SetDefaults();
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    // With the switch on, clears the effect marker of the program being read.
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
     float values[kValueCount] = {};
@@ -455,6 +461,8 @@ public:
     void SetDefaults();
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    // With the switch on, clears the effect marker of the program being read.
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
 

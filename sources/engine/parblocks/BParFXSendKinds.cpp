@@ -1,7 +1,9 @@
 #include "engine/parblocks/BParFXSendKinds.h"
 
 #include "engine/parblocks/BNoteValueStream.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParFXStream.h"
+#include "engine/patch/BProgram.h"
 #include "formats/serialization/PatchStreamContext.h"
 
 #include <algorithm>
@@ -110,9 +112,29 @@ void BParFXIRC::SetDefaults()
     revision = kVersion;
 }
 
-void BParFXIRC::OnAfterRead(uint16_t, PatchStreamContext*)
+void BParFXIRC::OnAfterRead(uint16_t, PatchStreamContext* context)
 {
     option655 = std::clamp(option655, 0, kMaxOption655);
+    // A preset or snapshot replaces the effect of a running program, which
+    // needs its impulse response now; a whole instrument loads it when its
+    // effects are built.
+    if (context != nullptr && context->presetFlag)
+    {
+        if (BProgram* program = BParFX::ProgramBeingRead(context))
+            program->LoadImpulseResponse(*this);
+    }
+}
+
+BPath BParFXIRC::RelativeToFolder(const BPath& path, const BPath& folder)
+{
+    if (path.IsEmpty() || folder.IsEmpty() || path.GetElementCount() <= folder.GetElementCount() ||
+        !path.StartsWith(folder, true))
+        return BPath();
+    BPath relative;
+    relative.AddElement(std::string_view(), kPathFactory);
+    if (!relative.Append(path.DropLeadingElements(folder.GetElementCount())))
+        return BPath();
+    return relative;
 }
 
 // ---------------------------------------------------------------------------
@@ -136,13 +158,22 @@ void ReadSyncNote(OV::GP::Stream& stream, uint16_t version, Note& note, PatchStr
 // without a context no reference can be stored, and only "none" reads back.
 void WriteImpulseResponseRef(OV::GP::Stream& stream, const BParFXIRC& block, PatchStreamContext* context)
 {
-    const BPath& path = block.alternativePath.IsEmpty() ? block.impulseResponse : block.alternativePath;
     if (context == nullptr)
     {
         stream.writeInt32(-1);
         return;
     }
-    context->AddProgramFile(stream, path, block.pathFlag ? 1 : 0);
+    const int32_t flag = block.pathFlag ? 1 : 0;
+    // Responses that come with the application are stored relative to its
+    // common-files folder, so that the instrument finds them on any machine.
+    const BPath common = BParFXIRC::RelativeToFolder(block.impulseResponse, context->GetCommonFilesFolder());
+    if (!common.IsEmpty())
+    {
+        context->AddProgramFileUnchanged(stream, common, flag);
+        return;
+    }
+    const BPath& path = block.alternativePath.IsEmpty() ? block.impulseResponse : block.alternativePath;
+    context->AddProgramFile(stream, path, flag);
 }
 
 void ReadImpulseResponseRef(OV::GP::Stream& stream, BParFXIRC& block, PatchStreamContext* context)

@@ -185,7 +185,12 @@ public:
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
+    // Clamps the option; a preset or snapshot read also loads the impulse
+    // response into the program being read.
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+    // The common-files placeholder followed by what lies below `folder`, when
+    // `path` is a file below it; else empty.
+    static BPath RelativeToFolder(const BPath& path, const BPath& folder);
 
     BPath impulseResponse;
     BPath alternativePath;  // written in place of the first path when not empty

@@ -1,6 +1,7 @@
 #pragma once
 // Names under which modulation assignments store their target kind. Stored
 // files carry the name, never the number, so that kinds may be renumbered.
+// The names themselves are those of the modulation-target name registry.
 
 #include <cstdint>
 #include <string_view>

@@ -9,6 +9,8 @@
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "formats/serialization/BSerializableStructured.h"
+#include "formats/serialization/SaveSettings.h"
+#include "formats/serialization/SaveSettings.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
 #include <cstdint>
@@ -61,6 +63,41 @@ public:
     // Slots holding at least one program.
     int32_t GetOccupiedSlotCount() const;
 
+    // --- Stored form (bodies in BBankChunks.cpp). A read that fails leaves
+    // the rack as it was: slots it filled are emptied again and the rack's
+    // own values put back.
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void OnBeforeWrite(PatchStreamContext* context) override;
+    void OnAfterWrite(PatchStreamContext* context) override;
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+
+    // Recomputes every slot's effective mute: not soloed, and muted or some
+    // occupied slot soloed.
+    void UpdateSoloMute();
+    // Which MIDI channels each port table sends anywhere.
+    void RebuildPortChannelMasks();
+    // The program index of the only instrument in the rack when it sits alone
+    // in its slot and its default save path names an existing file; else -1.
+    int32_t FindSingleInstrument() const;
+
+    uint8_t loadPurged = 0;
+    uint8_t showMultiScript = 0;
+    // Columns of slotFlags.
+    static constexpr int32_t kSlotMute = 0;
+    static constexpr int32_t kSlotSolo = 1;
+    static constexpr int32_t kSlotEffectiveMute = 2;
+    // Bit c set when the port's table routes MIDI channel c to a slot.
+    uint16_t portChannelMasks[kMidiPortCount] = {};
+    SaveSettings saveSettings;
+    // Rack status byte, cleared after each write.
+    uint8_t statusByte = 0;
+
     BScriptParser* GetScriptEngine(int32_t index) const;
     BParScriptSlots& GetScriptSlots() { return scriptSlots_; }
     BMidiSequenceBuffer* GetMidiSequenceBuffer() const { return midiSequenceBuffer_; }
@@ -92,8 +129,16 @@ public:
     float slotSendLevels[kSlotCount][kAuxSendCount] = {};
     uint16_t counter2 = 0;
     uint16_t storedVersion = kVersion;
+    // How the multi and each slot were last saved, offered again by the next save.
+    SaveSettings multiSaveSettings;
+    SaveSettings slotSaveSettings[kSlotCount];
 
 private:
+    // Chunk 55: stored slot i goes to remap[i] (-1 when not loaded).
+    void ReadRackSlots(OV::GP::Stream& stream, PatchStreamContext* context, int32_t* remap);
+
+    // Set while Read runs: what to put back when it fails.
+    struct BBankReadState* readState_ = nullptr;
     BProgramContainer* slots_[kSlotCount] = {};
     uint8_t stateBlocks_[3][128] = {};
     BScriptParser* scriptEngines_[kScriptEngineCount] = {};

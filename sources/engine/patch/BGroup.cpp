@@ -142,33 +142,3 @@ void BGroup::FreeOwnedObject()
     ownedObjectSize = 0;
     ownedObjectKeep = 0;
 }
-
-void BGroup::ReadMainSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
-{
-    throw SER::BStreamBadRead();
-}
-
-void BGroup::ReadExtraSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
-{
-    throw SER::BStreamBadRead();
-}
-
-void BGroup::ReadChildSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
-{
-    throw SER::BStreamBadRead();
-}
-
-void BGroup::WriteMainSection(OV::GP::Stream&, PatchStreamContext*)
-{
-    throw SER::BStreamBadWrite();
-}
-
-void BGroup::WriteExtraSection(OV::GP::Stream&, PatchStreamContext*)
-{
-    throw SER::BStreamBadWrite();
-}
-
-void BGroup::WriteChildSection(OV::GP::Stream&, PatchStreamContext*)
-{
-    throw SER::BStreamBadWrite();
-}

@@ -64,7 +64,17 @@ public:
     // kit cell and the zone count.
     void Reset();
 
-    // Stored form not built yet: refused rather than silently skipped.
+    // Versions 144-149; any other is refused before anything is read.
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    static bool ReadsVersion(uint16_t version);
+    // Sets the loading flag (routing refreshes wait until it is cleared).
+    void OnBeforeRead(PatchStreamContext* context) override;
+    // The pooled display name follows the name.
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+    // The output identifier stored for `output`: the output's channel count in
+    // the high half and, in the low half, how many earlier outputs of the rack
+    // have as many channels; -1 for no output of the rack.
+    static int32_t MakeOutputIdentifier(const BEngine* engine, int32_t output);
     void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
@@ -112,6 +122,8 @@ public:
     int32_t groupValue1 = 0;
     int32_t groupValue2 = 0;
     int8_t groupByte = 0;
+    // Set while the group is being read: refreshes of its output routing wait.
+    uint8_t loading = 0;
 
     // Zones whose group index names this group, and the group's current zone
     // (an index into the program's zone vector, -1 = none).
@@ -181,6 +193,17 @@ public:
     // right swapped.
     uint8_t invertPhase = 0;
     uint8_t swapChannels = 0;
+    // Ramp state of the voice render: every voice of the group ramps from
+    // the block-start values to the same block-end values; the block render
+    // moves end to start after each block (BRenderThreadArea::CommitGroupRamps).
+    float volumeAtBlockStart = 0.0f;
+    float volumeAtBlockEnd = 0.0f;
+    float panAtBlockStart = 0.0f;
+    float panAtBlockEnd = 0.0f;
+    // 0 until a block has set the start values: the first block starts at the target.
+    uint8_t rampsPrimed = 0;
+    // Share of the block's time budget used by the group's voices; -1 nothing measured.
+    double cpuTime = -1.0;
     uint16_t storedVersion = kVersion;
 
     int64_t indexes[kIndexCount];

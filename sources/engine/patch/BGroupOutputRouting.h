@@ -30,6 +30,23 @@ public:
     // The row as stored: byte c / 2 holds column c, odd columns in the high half.
     virtual uint64_t GetRow(int32_t row) const = 0;
     virtual bool SetRow(int32_t row, uint64_t value) = 0;
+
+    // The routing code of voice channel c into output channel r (the cell of
+    // column c, row r): 0 not routed, 1..6 a gain (CodeGain).
+    bool SetCode(int32_t voiceChannel, int32_t outputChannel, int32_t code)
+    {
+        return SetCell(voiceChannel, outputChannel, code);
+    }
+    int32_t GetCode(int32_t voiceChannel, int32_t outputChannel) const { return GetCell(voiceChannel, outputChannel); }
+
+    // Gain of a routing code: 1 = -36 dB, 2 = -24 dB, 3 = -12 dB, 4 = 0 dB,
+    // 5 = +6 dB, 6 = +12 dB. 0 and the undefined codes 7..15 (never written
+    // by the editor, but a damaged file may hold them) are silent.
+    static constexpr float CodeGain(int32_t code)
+    {
+        constexpr float kGains[7] = {0.0f, 0.015625f, 0.0625f, 0.25f, 1.0f, 2.0f, 4.0f};
+        return code >= 0 && code < 7 ? kGains[code] : 0.0f;
+    }
 };
 
 template <int N>

@@ -3,6 +3,9 @@
 #include "formats/serialization/BSerError.h"
 #include "gp/Stream.h"
 
+#include <cmath>
+#include <cstdint>
+
 int32_t BLoop::ModeToCode(int32_t mode)
 {
     switch (mode) {
@@ -59,6 +62,11 @@ void BLoop::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* c
     const int32_t readXfade = stream.readInt32();
     if (!stream.isGood()) throw SER::BStreamBadRead();
     if (readMode < 0) throw SER::BWrongValue();
+    // Voices index the sample with these: nothing negative, nothing that
+    // overflows, a tune they can divide by.
+    if (readStart < 0 || readLength < 0 || readCount < 0 || readXfade < 0 ||
+        int64_t{readStart} + int64_t{readLength} > INT32_MAX || !std::isfinite(readTune) || readTune <= 0.0f)
+        throw SER::BWrongValue();
 
     mode = readMode;
     start = readStart;

@@ -29,7 +29,9 @@ public:
 
     // The live copies follow what was read.
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
-    // Only version 96; a stored mode code above 3 is refused. Nothing is changed
+    // Only version 96; a stored mode code above 3, a negative start, length,
+    // count or cross-fade, a loop end past 2^31 and a tune that is not a
+    // positive number are refused (SER::BWrongValue). Nothing is changed
     // unless the whole record was read.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     // A mode other than 0, 1, 3 or 4 is refused before anything is written.

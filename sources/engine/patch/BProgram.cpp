@@ -208,6 +208,22 @@ void BProgram::Reset()
     mainBus.Reset();
     auxBus.Reset();
 
+    masterZoneIdx = -1;
+    perfViewScriptIdx = -1;
+    automationIdOffset = 0;
+    previousAutomationIdOffset = 0;
+    loadingFlags = 0;
+    libraryProductId = 0;
+    programFile.Clear();
+    sourceFile.Clear();
+    wallpaperFile.Clear();
+    snapshotFolderName.clear();
+    currentSnapshotName.clear();
+    displayPath.Clear();
+    iconPath.Clear();
+    persistedAutomation_.clear();
+    nextZoneId_ = 0;
+
     volume = GetParameterDefault(ParameterId::volume);
     pan = 0.0f;
     tune = 1.0f;
@@ -237,6 +253,11 @@ void BProgram::DestroyGroupsAndZones()
         groups_.pop_back();
         DeleteObject(objectPool_, group);
     }
+}
+
+void BProgram::DestroyZone(BZone* zone)
+{
+    DeleteObject(objectPool_, zone);
 }
 
 void BProgram::ReleaseScriptEngines()
@@ -363,34 +384,4 @@ void BProgram::RebuildChannelMask()
             mask |= uint64_t{1} << (group->midiChannel - 1);
     }
     channelMask = mask;
-}
-
-void BProgram::ReadMainSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
-{
-    throw SER::BStreamBadRead();
-}
-
-void BProgram::ReadExtraSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
-{
-    throw SER::BStreamBadRead();
-}
-
-void BProgram::ReadChildSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
-{
-    throw SER::BStreamBadRead();
-}
-
-void BProgram::WriteMainSection(OV::GP::Stream&, PatchStreamContext*)
-{
-    throw SER::BStreamBadWrite();
-}
-
-void BProgram::WriteExtraSection(OV::GP::Stream&, PatchStreamContext*)
-{
-    throw SER::BStreamBadWrite();
-}
-
-void BProgram::WriteChildSection(OV::GP::Stream&, PatchStreamContext*)
-{
-    throw SER::BStreamBadWrite();
 }

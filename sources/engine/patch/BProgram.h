@@ -169,6 +169,35 @@ public:
     // (1..64) sets bit c - 1, a group on channel 0 sets all 64 bits.
     void RebuildChannelMask();
 
+    // --- Impulse responses. The convolution effect installs the loader; a
+    // preset or snapshot read hands each convolution block to it. False when
+    // no loader is installed or the loader failed.
+    using ImpulseResponseLoader = bool (*)(BProgram& program, const BParFXIRC& block);
+    static void SetImpulseResponseLoader(ImpulseResponseLoader loader);
+    bool LoadImpulseResponse(const BParFXIRC& block);
+
+    // --- Chunk hooks (bodies in BProgramChunks.cpp).
+    void OnBeforeRead(PatchStreamContext* context) override;
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+    void OnBeforeWrite(PatchStreamContext* context) override;
+    void OnAfterWrite(PatchStreamContext* context) override;
+    // What reading finishes for a program assigned from outside: zones
+    // without sample dropped, groups refreshed, program state recomputed.
+    void FinishAssignedProgram();
+    // Deletes a zone; later zones move down one index. False when none.
+    bool DeleteZone(int32_t zoneIndex);
+    // The path the instrument is saved to by default: its own file, else its
+    // source file.
+    BPath GetDefaultSavePath() const;
+    // Shifts the automation ids of the instrument's records by the change of
+    // its automation-id offset.
+    void ApplyAutomationIdOffset();
+    // The lowest automation id the instrument's records use; -1 for none.
+    int32_t GetLowestAutomationId() const;
+    // Time-stretch resources are made by the time-stretch source mode; until
+    // it exists nothing is sized.
+    void UpdateTimeMachineResources() {}
+
 private:
     using PooledList = BPoolVector<int32_t>;
     struct MidiSequenceBufferDeleter {
@@ -179,6 +208,8 @@ private:
     };
 
     void DestroyGroupsAndZones();
+    // Returns a zone taken out of the list to the pool that served it.
+    void DestroyZone(BZone* zone);
     void ReleaseScriptEngines();
 
     // Members in the order the instrument builds them; they go in reverse.
@@ -218,6 +249,9 @@ public:
     float volume = 0.5f;  // gain
     float pan = 0.0f;
     float tune = 1.0f;  // frequency ratio
+    // Channels of the instrument's output as the group routings read them:
+    // the first surround panner's output count, else the output's channels.
+    int32_t outputChannelCount = 2;
     uint8_t lowVelocity = 1;
     uint8_t highVelocity = 127;
     uint8_t lowKey = 0;
@@ -239,11 +273,73 @@ public:
     uint8_t busLinkFlag = 0;
     uint8_t busSectionFlag = 0;
     uint32_t automationIdOffset = 0;
+    // The offset before the last load shifted it; ids are moved by the difference.
+    uint32_t previousAutomationIdOffset = 0;
+
+    // --- Editor and display state kept with the instrument.
+    int32_t activeGroupIdx = 0;
+    int32_t scriptIdxEdited = 0;
+    uint8_t ifxBeingEdited = 0;
+    int32_t idxIFXBeingEdited = 0;
+    uint8_t sfxBeingEdited = 0;
+    uint8_t mapEditListMode = 0;
+    uint8_t mapEditLocked = 0;
+    int32_t idxSFXBeingEdited = 0;
+    uint8_t routersOpenSource = 0;
+    uint8_t routersOpenAmp = 0;
+    uint8_t upDownMixOpenGroup = 0;
+    uint8_t editorOpenMap = 0;
+    uint8_t editorOpenSample = 0;
+    uint8_t editorOpenGroup = 0;
+    uint8_t editorOpenScript = 0;
+    uint8_t editorOpenProp = 0;
+    uint8_t mapEditSelGroupsOnly = 0;
+    uint8_t mapEditOption = 0;
+    uint8_t ifxVisible = 0;
+    uint8_t sfxVisible = 0;
+    uint8_t modVisible = 0;
+    int32_t masterZoneIdx = -1;
+    int32_t jembaloNumRowsVisible = 0;
+    int32_t jembaloNumColumnsVisible = 0;
+    uint8_t jembaloIRCVisible = 0;
+    uint8_t perfViewShown = 0;
+    int16_t perfViewScriptIdx = -1;
+    uint8_t busChainEdited = 0;
+    int32_t busChainEditedSlot = 0;
+    int32_t selectedBus = 0;
+    uint8_t separatorPanelFlag = 0;
+    uint32_t timeStretchSettings[2] = {};
+    int32_t programValue = 0;
+    uint8_t headerView = 0;
+    uint8_t factorySnapshots = 0;
+    uint8_t separatorEditorFlag = 0;
+    uint8_t masterChainEdited = 0;
+    int32_t masterChainEditedSlot = 0;
+    // The program file reference of the newest form.
+    BPath programFile;
+    // The file the instrument was loaded from: the base of its relative paths
+    // and of its resources lookup.
+    BPath sourceFile;
+    BPath wallpaperFile;
+    // The folder under "Snapshots" with the instrument's snapshots; empty = the name.
+    std::string snapshotFolderName;
+    std::string currentSnapshotName;
+    // What the display shows for the instrument's file and icon.
+    BPath displayPath;
+    BPath iconPath;
+    // Program status byte, cleared before each read.
+    uint8_t loadStatus = 0;
+    // Eight display caches; set when they must be rebuilt.
+    uint8_t displayCachesStale = 0;
 
     QuickBrowseData quickBrowse;
 
     // --- Run-time state.
     uint8_t modified = 0;
+    // Cleared when a feedback compressor, transparent limiter, bus compressor
+    // or Torquon block with its switch on is read into the program; what it
+    // stands for is up to the engine's effects.
+    uint8_t effectMarker = 0;
     int32_t selectedZoneIndex = -1;
     uint64_t channelMask = 0;
     uint16_t busUseTable = 0;
@@ -293,6 +389,12 @@ public:
 
 private:
     BVoiceLimit voiceLimits_[kVoiceLimitCount];
+    // The automation records a write stores, gathered before the write.
+    std::vector<BAutomationObject> persistedAutomation_;
+    // The stored flag of the wallpaper path while a read is under way.
+    int32_t wallpaperFlag_ = 0;
+    // The identifier the next new zone takes.
+    int32_t nextZoneId_ = 0;
     OV::SOUND::SoundInfo soundInfo_;
     std::map<std::string, std::string> properties_;
 };

@@ -31,9 +31,23 @@ BProgramContainer::~BProgramContainer()
 
 void BProgramContainer::Reset()
 {
+    // An empty slot: its programs go back to the pool, its automation records
+    // with them.
+    ReleasePrograms();
+    automation_.Free();
     value = 0;
     volume = GetParameterDefault(ParameterId::container_volume);
     pan = 0.0f;
+    slotKind = kKindEmpty;
+    loadPurged = 0;
+    tableOpen = 0;
+    smallRackUnit = 0;
+    auxSendsVisible = 0;
+    curProgramChangeNum = 0;
+    outputId = 0;
+    saveSettings.Reset();
+    statusByte = 0;
+    automationIdOffset = 0;
     voiceLimit_.SetDefaults(kSlotVoiceLimit);
     indexes[0] = -1;
     indexes[1] = -1;

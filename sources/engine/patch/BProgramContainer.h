@@ -10,6 +10,7 @@
 #include "engine/patch/BOutputMeterBlock.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "formats/serialization/BSerializableStructured.h"
+#include "formats/serialization/SaveSettings.h"
 #include "platform/Event.h"
 
 #include <atomic>
@@ -53,7 +54,8 @@ public:
     uint16_t GetChunkId() const override { return kChunkId; }
     uint16_t GetVersion() const override { return kVersion; }
 
-    // The slot's own defaults; the programs it holds stay.
+    // An empty slot with its own defaults: the programs it holds are
+    // destroyed, the bank entries and automation records emptied.
     void Reset();
 
     // Null for an empty entry or one outside 0..127.
@@ -81,6 +83,38 @@ public:
     BSlotListHead controllerLists[kControllerListCount];
     BSlotListHead automationLists[kAutomationListCount];
     BOutputMeterBlock meterBlocks[kMeterBlockCount];
+
+    // --- Stored form (bodies in BProgramContainerChunks.cpp).
+    static constexpr int32_t kKindEmpty = 0;
+    static constexpr int32_t kKindInstrument = 1;
+    static constexpr int32_t kKindBank = 2;
+
+    void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    void WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+
+    // The rack slot this container is, found through the engine's rack; -1
+    // outside a rack.
+    int32_t FindSlotIndex() const;
+
+    int32_t slotKind = kKindEmpty;
+    uint8_t loadPurged = 0;
+    uint8_t tableOpen = 0;
+    uint8_t smallRackUnit = 0;
+    uint8_t auxSendsVisible = 0;
+    // For a bank: the position of its current program.
+    int16_t curProgramChangeNum = 0;
+    // Output kind code in the high 16 bits, ordinal in the low 16 bits.
+    uint32_t outputId = 0;
+    SaveSettings saveSettings;
+    // Slot status byte, cleared after each read.
+    uint8_t statusByte = 0;
+    // The slot's automation-id offset while it holds a bank.
+    uint32_t automationIdOffset = 0;
 
     uint16_t value = 0;
     float volume = 0.0f;

@@ -4,6 +4,9 @@
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/ZeroXGrid.h"
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/PatchStreamContext.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/Stream.h"
 
 #include <cstdlib>
 
@@ -107,10 +110,24 @@ void BSample::ReleaseWorkBuffers()
 void BSample::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     if (version != kVersion) throw SER::BUnknownVersion();
-    throw SER::BStreamBadRead();
+    if (context == nullptr) throw SER::BStreamBadRead();
+    const uint8_t mark = stream.readUInt8();
+    SER::CheckRead(stream);
+    BPath readPath;
+    context->ReadPathRef(stream, readPath);
+    sampleMark = mark;
+    if (readPath.IsEmpty()) {
+        Reset();
+        path.Clear();
+        return;
+    }
+    path = std::move(readPath);
 }
 
 void BSample::Write(OV::GP::Stream& stream, PatchStreamContext* context)
 {
-    throw SER::BStreamBadWrite();
+    if (context == nullptr) throw SER::BStreamBadWrite();
+    stream.writeUInt8(sampleMark);
+    context->AddPath(stream, path);
+    SER::CheckWrite(stream);
 }

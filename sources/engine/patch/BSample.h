@@ -13,6 +13,7 @@
 #include <boost/align/aligned_allocator.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,9 @@
 #include <vector>
 
 class BSamplePoolItem;
+class BRenderThreadArea;
+class BSampleBlockCache;
+class BStreamPage;
 
 // The enumerations of samples.
 class BSampleEnums {
@@ -108,6 +112,8 @@ public:
     int64_t residentStart = 0;
     uint32_t flags = 0;
     uint8_t isVolatile = 0;
+    // Set on samples whose zones a save may leave out.
+    uint8_t sampleMark = 0;
     BPath path;
     BPath secondPath;
     std::unique_ptr<BSampleEditBuffer> editData;
@@ -122,6 +128,25 @@ public:
     int32_t runCount = 0;
     int32_t runIndex = -1;
     int64_t runValue = 0;
+
+    // Block reading (one 512-frame block at a time, in any stored format).
+    // Fills the cache's current slot with the block that holds `frame`; false
+    // when the block's bytes are not available. A damaged compressed block gives
+    // silence and counts in blockReadFailures.
+    bool ReadBlock(BRenderThreadArea* threadArea, int32_t frame, BSampleBlockCache& cache);
+    // Stored bytes of a block: mode 0 for a voice, 1 resident data only, 2 the
+    // offline reader (which may read the file); null when not available.
+    const uint8_t* GetBlockData(int32_t block, int32_t mode);
+    int64_t GetBlockOffset(int32_t block) const;
+    int32_t GetBlocksByteSize(int32_t firstBlock, int32_t count) const;
+    int16_t FindStreamPage(int64_t frame, int16_t& hint) const;
+
+    // Direct-from-disk streaming, set up by the streaming side: the pages, and one
+    // pointer per block to its loaded bytes (null while not loaded).
+    BStreamPage* streamPages = nullptr;
+    int32_t streamPageCount = 0;
+    std::atomic<const uint8_t*>* streamBlocks = nullptr;
+    std::atomic<uint32_t> blockReadFailures{0};
 
 private:
     void ReturnToBufferPool(void*& block);

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+class BFileBase;
+class BLoopArray;
 class BPoolMem;
 
 class BSampleInfo {
@@ -33,6 +35,11 @@ public:
     int32_t* GetBlockOffsets() const { return blockOffsets_.load(std::memory_order_acquire); }
     // Takes the table out atomically and returns it to its pool.
     void ReleaseBlockOffsets();
+
+    // Reads a compressed sample's header at the file's position and, the first
+    // time, its block table; `loops` (optional) is reset. 0, 2 short or damaged,
+    // 4 no memory, 5 not this format.
+    int32_t ReadCompressedInfo(BFileBase& file, BLoopArray* loops);
 
     uint8_t readAheadOff = 0;
     // Bytes kept resident for direct-from-disk playback (negative when the

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class BPoolMem;
 class BSamplePool;
 
 // A user's link to the pooled sample it plays; it lives in the user (a zone).
@@ -59,4 +60,12 @@ public:
     BSamplePoolItem* stackNext = nullptr;
     BSampleUserList users;
     BSamplePool* pool = nullptr;
+    // The streaming setting the item was loaded with (0: whole sample in
+    // memory) and the bytes kept resident when streamed.
+    int32_t streaming = 0;
+    int64_t preloadSize = 0;
+    // Where the item's own memory came from, and the bytes the pool counts
+    // for it.
+    BPoolMem* memoryPool = nullptr;
+    uint64_t pooledBytes = 0;
 };

@@ -1,6 +1,6 @@
 #include "engine/patch/BZone.h"
 
-#include "formats/serialization/BSerError.h"
+#include "engine/patch/BSamplePool.h"
 
 BZone::BZone() : serialNumber(NextObjectSerial())
 {
@@ -39,6 +39,11 @@ void BZone::SetSample(BSamplePoolItem* item)
 
 void BZone::DetachSample()
 {
+    if (sample != nullptr && sample->pool != nullptr) {
+        // The pool frees the sample when this was its last zone.
+        sample->pool->ReleaseZone(*this);
+        return;
+    }
     if (sample != nullptr && sample->users.Contains(userLink))
         sample->users.Detach(userLink);
     sample = nullptr;
@@ -51,32 +56,3 @@ std::vector<std::unique_ptr<BPath>>& BZone::GetExtraPaths()
     return *extraPaths;
 }
 
-void BZone::ReadMainSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
-{
-    throw SER::BStreamBadRead();
-}
-
-void BZone::ReadExtraSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
-{
-    throw SER::BStreamBadRead();
-}
-
-void BZone::ReadChildSection(OV::GP::Stream&, uint16_t, PatchStreamContext*)
-{
-    throw SER::BStreamBadRead();
-}
-
-void BZone::WriteMainSection(OV::GP::Stream&, PatchStreamContext*)
-{
-    throw SER::BStreamBadWrite();
-}
-
-void BZone::WriteExtraSection(OV::GP::Stream&, PatchStreamContext*)
-{
-    throw SER::BStreamBadWrite();
-}
-
-void BZone::WriteChildSection(OV::GP::Stream&, PatchStreamContext*)
-{
-    throw SER::BStreamBadWrite();
-}

@@ -7,6 +7,7 @@
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BObjectSerial.h"
+#include "engine/patch/BSampleInfo.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BSampleBuffer.h"
 #include "engine/patch/BZoneLevelEnv.h"
@@ -35,7 +36,17 @@ public:
     uint16_t GetChunkId() const override { return kChunkId; }
     uint16_t GetVersion() const override { return kVersion; }
 
-    // Stored form not built yet: refused rather than silently skipped.
+    // Versions 146-149 and 151-154; any other is refused before anything is
+    // read. The sample reference is resolved and the sample acquired through
+    // the sample pool at the end of the extra section.
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    static bool ReadsVersion(uint16_t version);
+    // Clears a purge that only a missing file caused; the has-sample flag
+    // follows whether the zone has a sample.
+    void OnBeforeWrite(PatchStreamContext* context) override;
+    // Clamps the sample window and the loops to the sample, then steps the
+    // load's progress (a raised cancel throws SER::BUserAbort).
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
     void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
@@ -54,6 +65,12 @@ public:
     void SetSample(BSamplePoolItem* item);
     // Leaves the sample's users and forgets the sample.
     void DetachSample();
+
+    // Acquires the sample of `path` from the process-wide sample pool, with
+    // the stored record when `stored` is given. On failure the pool's question
+    // is asked ("Continue loading?"); a No throws SER::BUserAbort, otherwise
+    // the zone stays without sample. Returns the pool's status.
+    int32_t LoadSampleFromPool(const BPath& path, bool defer, const BSampleInfo* stored, int64_t fileTime);
 
     // Paths of further files the zone refers to; created on first use.
     std::vector<std::unique_ptr<BPath>>& GetExtraPaths();
@@ -86,6 +103,14 @@ public:
     int32_t userZoneOwner = -1;
 
     QuickBrowseData quickBrowse;
+    // The slice table kept with the zone's sample.
+    struct Slice {
+        int32_t position = 0;
+        float value = 0.0f;
+        uint32_t flags = 0;
+    };
+    std::vector<Slice> slices;
+    uint32_t sliceListValue = 0;
     int32_t loadState = 0;
     BSamplePoolItem* sample = nullptr;
     int64_t sampleIndex = -1;

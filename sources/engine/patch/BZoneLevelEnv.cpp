@@ -2,9 +2,16 @@
 
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/parblocks/ModTargetStoredNames.h"
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/IStorage.h"
+#include "gp/Stream.h"
 
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 BZoneLevelEnv::BZoneLevelEnv()
 {
@@ -55,10 +62,68 @@ bool BZoneLevelEnv::SetPoints(const BZoneEnvPoint* source, int32_t count)
 void BZoneLevelEnv::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     if (version != kVersion) throw SER::BUnknownVersion();
-    throw SER::BStreamBadRead();
+    const uint8_t present = stream.readUInt8();
+    SER::CheckRead(stream);
+    if (present == 0) {
+        Reset();
+        return;
+    }
+    const int16_t readTarget = stream.readInt16();
+    const int32_t firstValue = stream.readInt32();
+    const int32_t secondValue = stream.readInt32();
+    const uint8_t secondFlag = stream.readUInt8();
+    const uint8_t readFirstFlag = stream.readUInt8();
+    std::string name;
+    SER::ReadStringInto(stream, name);
+    const uint8_t readEnvelopeByte = stream.readUInt8();
+    const int16_t count = stream.readInt16();
+    SER::CheckRead(stream);
+    if (count < 0 || count > kMaxPoints) throw SER::BWrongValue();
+    // Each point is 12 bytes; a count the data cannot hold is refused before
+    // the points are allocated.
+    if (OV::GP::IStorage* storage = stream.storage()) {
+        const int64_t remaining = storage->remaining();
+        if (remaining >= 0 && remaining < int64_t{count} * 12) throw SER::BStreamBadRead();
+    }
+    std::vector<BZoneEnvPoint> readPoints(static_cast<size_t>(count));
+    for (BZoneEnvPoint& point : readPoints) {
+        point.position = stream.readInt32();
+        point.value = stream.readFloat();
+        point.curve = stream.readFloat();
+    }
+    SER::CheckRead(stream);
+    if (!SetPoints(readPoints.data(), count)) throw std::bad_alloc();
+
+    target = readTarget;
+    loopStart = firstValue;
+    loopLength = secondValue;
+    loopOn = secondFlag;
+    firstFlag = readFirstFlag;
+    parameterId = GetEngineParameterIdByName(name);
+    envelopeByte = readEnvelopeByte;
 }
 
 void BZoneLevelEnv::Write(OV::GP::Stream& stream, PatchStreamContext* context)
 {
-    throw SER::BStreamBadWrite();
+    if (!HasTarget() || pointCount <= 0 || points == nullptr) {
+        stream.writeUInt8(0);
+        SER::CheckWrite(stream);
+        return;
+    }
+    stream.writeUInt8(1);
+    stream.writeInt16(target);
+    stream.writeInt32(loopStart);
+    stream.writeInt32(loopLength);
+    stream.writeUInt8(loopOn);
+    stream.writeUInt8(firstFlag);
+    const char* name = GetEngineParameterName(parameterId);
+    stream.writeString(name != nullptr ? name : "");
+    stream.writeUInt8(envelopeByte);
+    stream.writeInt16(pointCount);
+    for (int32_t i = 0; i < pointCount; ++i) {
+        stream.writeInt32(points[i].position);
+        stream.writeFloat(points[i].value);
+        stream.writeFloat(points[i].curve);
+    }
+    SER::CheckWrite(stream);
 }

@@ -30,9 +30,8 @@ public:
     uint16_t GetVersion() const override { return kVersion; }
     bool IsStructured() const override { return false; }
 
-    // Version 1 only. The body names its target parameter by text, which needs
-    // the engine parameter name table: until that table is linked in, the body
-    // is refused rather than half read or written.
+    // Version 1 only. The target parameter is stored by name. A point count
+    // outside 0..32000 or beyond the data is refused before anything changes.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
 

@@ -244,6 +244,17 @@ public:
     // nanoseconds since 1970.
     bool GetFileTime(int64_t& time, int32_t selector) const;
 
+    // --- Samples copied to make them editable ("auto.raz") ------------------
+    // The list file in the local application-data folder; empty when that
+    // folder is unknown.
+    static BPath GetAutoListPath();
+    // Appends an entry for this path, creating the list when missing. False
+    // for an empty path, a text of 512 bytes or more, or a failed write.
+    bool RememberInAutoList(uint16_t option) const;
+    // Takes this path's entries out of the list. A list with a wrong header
+    // or a damaged entry is left as it is. True when the list was rewritten.
+    bool ForgetInAutoList() const;
+
 private:
     void Changed() { hashValid_ = false; }
     void ParseText(const std::string& text, int32_t style);

@@ -1,6 +1,9 @@
 #include "formats/files/BinPatchData.h"
 
+#include "formats/files/SoundInfoBlock.h"
+#include "formats/files/SoundInfoFill.h"
 #include "gp/FastLZ.h"
+#include "tslibs/ovsound/SoundInfo.h"
 
 #include <zlib.h>
 
@@ -8,6 +11,22 @@
 #include <vector>
 
 namespace SER {
+
+namespace {
+
+// The header's library id in coded form, as the loader reads it.
+int32_t CodedLibraryIdOf(const BinPatchHeader& header)
+{
+    const uint32_t flags = header.GetU32(BinPatchHeader::kOffsetFlags);
+    const uint16_t raw = header.GetU16(BinPatchHeader::kOffsetLibraryCode);
+    if ((flags & BinPatchHeader::kFlagProductCode) != 0) return 0;
+    if ((flags & BinPatchHeader::kFlagLibraryCodeAsIs) != 0) return raw;
+    const uint32_t value = raw % 10000;
+    return static_cast<int32_t>(((value / 1000) << 12) | (((value / 100) % 10) << 8) | (((value / 10) % 10) << 4) |
+                                (value % 10));
+}
+
+} // namespace
 
 uint32_t PatchBodyCrc32(const void* data, size_t n)
 {
@@ -76,7 +95,8 @@ int32_t ReadPatchBody(BFileBase& file, BinPatchHeader& header, OV::GP::MemoryStr
     return kPatchReadable;
 }
 
-bool WritePlainPatch(BFileBase& file, BinPatchHeader& header, const void* data, size_t n)
+bool WritePlainPatch(BFileBase& file, BinPatchHeader& header, const void* data, size_t n,
+                     const OV::SOUND::SoundInfo* soundInfo)
 {
     std::vector<uint8_t> packed(std::max<size_t>(OV::GP::FastLZ::maxCompressedSize(n), size_t(n * 1.05)));
     const auto packedLength =
@@ -90,7 +110,13 @@ bool WritePlainPatch(BFileBase& file, BinPatchHeader& header, const void* data, 
     PatchHeaderWriteDigest(header.Data());
     if (file.Write(header.Data(), BinPatchHeader::kSize) != BinPatchHeader::kSize)
         return false;
-    return file.Write(packed.data(), *packedLength) == *packedLength;
+    if (file.Write(packed.data(), *packedLength) != *packedLength)
+        return false;
+    if (soundInfo == nullptr || soundInfo->isEmpty())
+        return true;
+    SoundInfoRecord record;
+    FillDatabaseRecord(CodedLibraryIdOf(header), *soundInfo, record);
+    return WriteSoundInfoBlock(file, record);
 }
 
 int32_t Ts43BinPatchData::CheckHeader(const uint8_t* headerItem, size_t headerLength, const void* presetChunkData,

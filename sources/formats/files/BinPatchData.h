@@ -12,6 +12,10 @@
 
 class BPath;
 
+namespace OV::SOUND {
+class SoundInfo;
+}
+
 namespace SER {
 
 enum BinPatchStatus : int32_t {
@@ -97,7 +101,9 @@ int32_t ReadPatchBody(BFileBase& file, BinPatchHeader& header, OV::GP::MemoryStr
 
 // Writes header and compressed body of a finished chunk stream of n bytes; the
 // header's lengths, required version, body CRC and digest are filled in here.
-bool WritePlainPatch(BFileBase& file, BinPatchHeader& header, const void* data, size_t n);
+// Sound information with content follows as a block (formats/files/SoundInfoBlock.h).
+bool WritePlainPatch(BFileBase& file, BinPatchHeader& header, const void* data, size_t n,
+                     const OV::SOUND::SoundInfo* soundInfo = nullptr);
 
 // The application version a written patch requires: 6.6.0.0.
 inline constexpr uint32_t kPatchRequiredVersion = 0x06060000;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 class BPath;
+struct TConvertDescriptor;
 
 class TConvertWrapper {
 public:
@@ -17,6 +18,9 @@ public:
 
     virtual ~TConvertWrapper() = default;
     virtual std::unique_ptr<TConvertWrapper> Clone() const = 0;
+    // The item's description, for handing it to the converter; null when the
+    // object carries none.
+    virtual const TConvertDescriptor* GetDescriptor() const { return nullptr; }
     // True when the item lists further items.
     virtual bool IsFolder() const = 0;
     // True when both stand for the same item.

@@ -230,6 +230,13 @@ void PatchStreamContext::AddProgramFile(OV::GP::Stream& stream, const BPath& pat
     writeIndex(stream, stored, programTable_.size());
 }
 
+void PatchStreamContext::AddProgramFileUnchanged(OV::GP::Stream& stream, const BPath& path, int32_t flag)
+{
+    if (!path.IsEmpty())
+        programTable_.push_back({path, flag});
+    writeIndex(stream, path, programTable_.size());
+}
+
 void PatchStreamContext::AddSampleFile(OV::GP::Stream& stream, const BPath& path, int64_t fileTime, int32_t value)
 {
     BPath stored = TransformPath(path);

@@ -177,6 +177,9 @@ public:
     void AddPath(OV::GP::Stream& stream, const BPath& path);
     void AddPathWithMode(OV::GP::Stream& stream, const BPath& path);
     void AddProgramFile(OV::GP::Stream& stream, const BPath& path, int32_t flag);
+    // The same without the path mode, for a path already made relative to a
+    // placeholder (an impulse response under the common-files folder).
+    void AddProgramFileUnchanged(OV::GP::Stream& stream, const BPath& path, int32_t flag);
     void AddSampleFile(OV::GP::Stream& stream, const BPath& path, int64_t fileTime, int32_t value);
     // Read an i32 index: negative clears the target, one beyond the table throws
     // SER::BWrongValue.
@@ -199,6 +202,13 @@ public:
 
     const std::vector<BPath>& GetPathTable() const { return pathTable_; }
     const std::vector<SampleFileEntry>& GetSampleTable() const { return sampleTable_; }
+    // For reads that skip the missing-file check (images in memory): every
+    // sample of table B counts as present and unchanged.
+    void MarkAllSamplesUnchanged()
+    {
+        for (SampleFileEntry& entry : sampleTable_)
+            entry.status = kSampleUnchanged;
+    }
     const std::vector<ProgramFileEntry>& GetProgramFileTable() const { return programTable_; }
 
     // --- Missing files ----------------------------------------------------------

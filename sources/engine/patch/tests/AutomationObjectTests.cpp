@@ -96,7 +96,7 @@ TEST(AutomationObject, RoundTripsByParameterName)
 TEST(AutomationObject, Version112DerivesTheSecondValue)
 {
     struct Case { const char* tag; uint8_t extra; int32_t expected; };
-    const Case cases[] = {{"send_effect_cpu_usage", 1, 1}, {"send_effect_cpu_usage", 0, 0},
+    const Case cases[] = {{"send_effect_dry_level", 1, 1}, {"send_effect_dry_level", 0, 0},
         {"insert_effect_on", 0, 1}, {"smooth", 1, -1}};
     for (const Case& c : cases)
     {

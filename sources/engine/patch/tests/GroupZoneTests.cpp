@@ -352,23 +352,6 @@ TEST_F(GroupZoneTest, ZoneGivesEnvelopePointsAndPathsBack)
     EXPECT_EQ(EngineUsed(), before);
 }
 
-TEST_F(GroupZoneTest, BodiesWithoutAStoredFormAreRefusedNotSkipped)
-{
-    BGroup group;
-    BZone zone;
-    SER::BSerializableStructured* objects[] = {&group, &zone};
-    for (SER::BSerializableStructured* object : objects) {
-        OV::GP::MemoryStream out;
-        ASSERT_TRUE(out.open(OV::GP::kModeUpdate, 64, 1.5f));
-        EXPECT_THROW(object->Write(out, nullptr), SER::BStreamBadWrite);
-
-        const uint8_t sections[12] = {};
-        OV::GP::MemoryStream in;
-        ASSERT_TRUE(in.openConstBuffer(sections, sizeof sections));
-        EXPECT_THROW(object->Read(in, object->GetVersion(), nullptr), SER::BStreamBadRead);
-    }
-}
-
 // ---------------------------------------------------------------- insert buses
 
 class InsertBusTest : public WithSamplePools {

@@ -295,16 +295,14 @@ TEST_F(ProgramTest, ChannelMaskAndBusUseFollowTheGroups)
     EXPECT_EQ(program->channelMask, ~uint64_t{0});
 }
 
-TEST_F(ProgramTest, BodiesWithoutAStoredFormAreRefusedNotSkipped)
+TEST_F(ProgramTest, EmptySectionsAreRefused)
 {
     PooledProgram program;
-    OV::GP::MemoryStream out;
-    ASSERT_TRUE(out.open(OV::GP::kModeUpdate, 64, 1.5f));
-    EXPECT_THROW(program->Write(out, nullptr), SER::BStreamBadWrite);
     const uint8_t sections[12] = {};
     OV::GP::MemoryStream in;
     ASSERT_TRUE(in.openConstBuffer(sections, sizeof sections));
-    EXPECT_THROW(program->Read(in, 174, nullptr), SER::BStreamBadRead);
+    EXPECT_THROW(program->Read(in, 174, nullptr), SER::BSerError);
+    EXPECT_THROW(program->Read(in, 150, nullptr), SER::BSerError);
 }
 
 // With an engine the program's vectors and objects use the engine's own pool,

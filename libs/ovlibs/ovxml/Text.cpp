@@ -1,0 +1,32 @@
+#include "ovxml/Text.h"
+
+#include "gp/TextConversion.h"
+
+#include <sstream>
+
+namespace ovxml {
+
+std::u16string toXmlText(const std::string& utf8) { return OV::GP::utf8ToWide(utf8); }
+
+std::string fromXml(const XMLCh* text)
+{
+    if (text == nullptr) return {};
+    std::u16string units;
+    for (const XMLCh* p = text; *p != 0; ++p) units.push_back(char16_t(*p));
+    return OV::GP::toUTF8(units);
+}
+
+int32_t parseInt(const std::string& text)
+{
+    if (text.empty()) return 0;
+    for (unsigned char c : text)
+        if (c < 1 || c > 127) return 0;
+    std::istringstream in(text);
+    int32_t value = 0;
+    in >> value;
+    return in.fail() ? 0 : value;
+}
+
+void toDecimalText(int32_t value, std::string& out) { out = std::to_string(value); }
+
+} // namespace ovxml

@@ -1,0 +1,247 @@
+#pragma once
+// The item tree of a sound container: every stored thing is an item with a
+// class-level frame per class, an identifier and an ordered, keyed child list.
+// Reading and writing walk the tree; statuses, never exceptions, report failure.
+
+#include "gp/Stream.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace OV::SOUND {
+
+inline constexpr uint32_t kDomain = 0x4F565344;    // the library's classes, "DSVO" in the file
+inline constexpr uint32_t kItemTag = 0x6F767368;   // "hsvo" in the file
+inline constexpr uint32_t kItemHeaderSize = 40;
+inline constexpr uint32_t kHeaderEntrySize = 20;
+
+enum TypeId : uint32_t {
+    kTypeItem = 1,
+    kTypePreset = 101,
+    kTypeBinaryChunkItem = 104,
+    kTypeOpaqueBlockItem = 106,
+    kTypeSoundInfoItem = 108,
+    kTypePresetChunkItem = 109,
+    kTypeSubtreeItem = 115,
+    kTypeAppSpecific = 117,
+    kTypeRepositoryRoot = 118,
+    kTypeControllerAssignments = 121,
+};
+
+using Status = uint32_t;
+enum : Status {
+    kStatusOk = 0,
+    kStatusDepthLimit = 1,   // success, children not read
+    kStatusException = 2,
+    kStatusWrongTag = 4,
+    kStatusVersion = 6,
+    kStatusMalformed = 8,
+    kStatusFile = 9,
+    kStatusNoItem = 11,
+    kStatusNotLoaded = 12,
+    kStatusExpand = 13,
+    kStatusUnknownDeferred = 14,
+};
+inline bool isOk(Status status) { return status <= kStatusDepthLimit; }
+
+using Uuid = std::array<uint8_t, 16>;
+Uuid newRandomUuid();
+
+struct ItemHeaderEntry {
+    uint64_t size = 0;
+    uint32_t domain = 0;
+    uint32_t typeId = 0;
+    uint32_t version = 1;
+};
+using HeaderEntries = std::vector<ItemHeaderEntry>;
+
+struct ItemHeader {
+    uint64_t itemSize = 0;
+    uint32_t headerValueA = 1;
+    uint32_t tag = kItemTag;
+    uint32_t headerValueB = 1;
+    uint32_t headerValueC = 0;
+    Uuid uuid{};
+};
+
+class Item;
+
+struct DeferredItem {
+    Item* item = nullptr;
+    uint64_t position = 0;   // of the item's first header entry
+    uint64_t levelsSize = 0; // first entry's size minus 20
+    ItemHeader header;
+    uint32_t depth = 0;
+};
+using DeferredMap = std::map<const Item*, DeferredItem>;
+
+class ReadContext {
+public:
+    ReadContext();
+    // Borrows a map that belongs to someone else.
+    explicit ReadContext(DeferredMap* borrowed);
+
+    void setFilter(uint32_t typeId, uint32_t domain, uint32_t mode);
+    bool admits(const Item& item) const;
+
+    uint32_t filterMode = 0; // 0 all, 1 skip listed kinds, 2 only listed kinds
+    std::set<std::pair<uint32_t, uint32_t>> filterKinds;
+    uint32_t maxDepth = 0xFFFFFFFFu;
+    uint32_t depth = 0;
+    const ItemHeader* currentHeader = nullptr;
+    DeferredMap* deferredItems = nullptr;
+
+private:
+    std::unique_ptr<DeferredMap> owned_;
+};
+
+class WriteContext {
+public:
+    uint32_t depth = 0;
+};
+
+// Remembers where a u64 size placeholder stands and patches it when it goes
+// out of scope, on every exit path. The size counts the size field itself when
+// includeOwnSize is set, else only the bytes after it.
+class StreamSizePatcher {
+public:
+    StreamSizePatcher(GP::Stream& stream, bool includeOwnSize);
+    StreamSizePatcher(const StreamSizePatcher&) = delete;
+    StreamSizePatcher& operator=(const StreamSizePatcher&) = delete;
+    virtual ~StreamSizePatcher();
+
+protected:
+    GP::Stream& stream_;
+    int64_t start_;
+    bool includeOwnSize_;
+};
+
+// Writes one class level's header entry with a zero size and patches it.
+class ItemFrameWriter : public StreamSizePatcher {
+public:
+    ItemFrameWriter(GP::Stream& stream, uint32_t domain, uint32_t typeId);
+};
+
+// Writes the item header and patches its item size.
+class ItemHeaderWriter : public StreamSizePatcher {
+public:
+    ItemHeaderWriter(GP::Stream& stream, const Uuid& uuid);
+};
+
+// The keyed child list; it owns its children and keeps insertion order.
+class Container {
+public:
+    Container() = default;
+    Container(const Container&) = delete;
+    Container& operator=(const Container&) = delete;
+    virtual ~Container();
+
+    bool insertChild(int32_t key, Item* child);
+    bool removeChild(const Item* child);
+    void clear();
+    size_t size() const { return entries_.size(); }
+    Item* at(size_t index) const { return index < entries_.size() ? entries_[index].second : nullptr; }
+    int32_t keyAt(size_t index) const { return entries_[index].first; }
+    Item* find(int32_t key) const;
+    bool hasKey(int32_t key) const { return find(key) != nullptr; }
+
+    Status read(GP::Stream& stream, ReadContext& context);
+
+private:
+    std::vector<std::pair<int32_t, Item*>> entries_;
+};
+
+class Item {
+public:
+    static constexpr uint32_t kType = kTypeItem;
+    static constexpr uint32_t kFlagNotLoaded = 1;
+
+    Item();
+    // Copies flags, children (cloned under the same keys) but takes a fresh identifier.
+    Item(const Item& other);
+    Item& operator=(const Item&) = delete;
+    virtual ~Item();
+
+    virtual uint32_t getDomain() const { return kDomain; }
+    virtual uint32_t getTypeId() const { return kTypeItem; }
+    virtual std::string getItemName() const { return "Item"; }
+    virtual bool isKindOf(uint32_t typeId, uint32_t domain) const { return typeId == kTypeItem && domain == kDomain; }
+    virtual Item* clone() const { return new Item(*this); }
+    virtual bool addChild(Item* child);
+
+    // One class level each; a class calls its base's write/read directly.
+    virtual Status write(GP::Stream& stream, WriteContext& context) const;
+    virtual Status read(GP::Stream& stream, ReadContext& context);
+
+    virtual void onWriteBegin(GP::Stream&, WriteContext&) const {}
+    virtual void onWriteEnd(GP::Stream&, WriteContext&) const {}
+    virtual void onReadEnd(GP::Stream&, ReadContext&) {}
+
+    uint32_t getChildCount() const { return uint32_t(children_->size()); }
+    Item* getParent() const { return parent_; }
+    Item* getChildAt(uint32_t index) const { return children_->at(index); }
+    Item* findChild(int32_t key) const { return children_->find(key); }
+    int32_t getChildKey(const Item* child) const;
+    int32_t nextFreeKey(int32_t start) const;
+    bool moveTo(Item* newParent);
+    Item* createChild(uint32_t typeId, uint32_t domain);
+    Item* createChildAt(uint32_t typeId, uint32_t domain, int32_t key);
+    // Inserts under the key without a kind check; false when the key is taken.
+    bool insertChildAt(int32_t key, Item* child);
+
+    const Uuid& getUuid() const { return uuid_; }
+    void setUuid(const Uuid& uuid) { uuid_ = uuid; }
+    bool isLoaded() const { return (flags_ & kFlagNotLoaded) == 0; }
+    uint32_t flags() const { return flags_; }
+    void setFlags(uint32_t flags) { flags_ = flags; }
+
+    Container& children() { return *children_; }
+    const Container& children() const { return *children_; }
+    void setParent(Item* parent) { parent_ = parent; }
+
+    // Breadth-first search of the first item of a kind below this one (itself
+    // excluded); hidden subtrees are searched too.
+    Item* findFirstOfKind(uint32_t typeId, uint32_t domain) const;
+    // The root of a subtree kept out of the child list, if the class has one.
+    virtual const Item* hiddenRoot() const { return nullptr; }
+
+    // Bytes left to read, or a huge number when the storage cannot tell.
+    static uint64_t remainingBytesOf(GP::Stream& stream);
+
+protected:
+    // Reads and discards one header entry, giving its size.
+    static uint64_t readEntrySize(GP::Stream& stream);
+
+    Item* parent_ = nullptr;
+    std::unique_ptr<Container> children_;
+    uint32_t flags_ = 0;
+    Uuid uuid_;
+};
+
+// The whole record of an item: header, levels, children block. The size
+// patches are done on every path.
+Status writeItem(const Item& item, GP::Stream& stream, WriteContext& context);
+Status writeChildren(const Item& item, GP::Stream& stream, WriteContext& context);
+Status readItem(Item& item, GP::Stream& stream, ReadContext& context);
+Status readChildren(Item& item, GP::Stream& stream, ReadContext& context);
+// Loads an item whose payload a filtered read skipped, then its children down to `levels` (-1 all).
+Status readDeferred(Item& item, GP::Stream& stream, ReadContext& context, int32_t levels);
+
+void writeUuid(const Uuid& uuid, GP::Stream& stream);
+Uuid readUuid(GP::Stream& stream);
+bool readItemHeader(GP::Stream& stream, ItemHeader& header);
+// The header entries of the item at the position; the position is unchanged.
+HeaderEntries peekHeaderEntries(GP::Stream& stream);
+// True when an item header with the right tag starts at the position (left unchanged).
+bool isItemStream(GP::Stream& stream);
+// True when the stream begins with a container: the item tag in its place and a
+// first header entry of a known domain. The position is restored.
+bool isSoundContainer(GP::Stream& stream);
+
+} // namespace OV::SOUND

@@ -1,0 +1,541 @@
+#include "tslibs/ovsound/LibraryItems.h"
+
+#include "gp/FastLZ.h"
+#include "tslibs/ovsound/ItemFactory.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace OV::SOUND {
+
+namespace {
+
+// FastLZ expands at most this much; bounds a stored plain size before allocating.
+constexpr uint64_t kMaxExpansion = 264;
+
+bool readBlock(GP::Stream& stream, std::vector<uint8_t>& bytes, uint64_t n)
+{
+    if (n > Item::remainingBytesOf(stream)) return false;
+    bytes.assign(size_t(n), 0);
+    return n == 0 || stream.readBytes(bytes.data(), n) == n;
+}
+
+} // namespace
+
+std::string versionText(const GP::Version& version)
+{
+    return fmt::format("{}.{}.{}.{}", version.majorNumber, version.minorNumber, version.patchNumber,
+                       version.buildNumber);
+}
+
+GP::Version parseVersionText(const std::string& text)
+{
+    GP::Version version;
+    uint32_t numbers[4] = {};
+    size_t count = 0;
+    size_t i = 0;
+    while (i < text.size() && count < 4) {
+        if (text[i] < '0' || text[i] > '9') {
+            ++i;
+            continue;
+        }
+        uint64_t value = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            value = std::min<uint64_t>(value * 10 + uint64_t(text[i] - '0'), 0xFFFFFFFFu);
+            ++i;
+        }
+        numbers[count++] = uint32_t(value);
+    }
+    version.majorNumber = numbers[0];
+    version.minorNumber = numbers[1];
+    version.patchNumber = numbers[2];
+    if (count >= 4) {
+        version.buildNumber = numbers[3];
+        version.hasBuild = true;
+    }
+    return version;
+}
+
+void writeVersionText(GP::Stream& stream, const GP::Version& version)
+{
+    stream.writeUInt32(1);
+    stream.writeWString(versionText(version));
+}
+
+bool readVersionText(GP::Stream& stream, GP::Version& version)
+{
+    if (stream.readUInt32() != 1) return false;
+    version = parseVersionText(stream.readWString());
+    return stream.isGood();
+}
+
+// ---- chunks ----
+
+bool BinaryChunk::write(GP::Stream& stream, WriteContext&) const
+{
+    stream.writeUInt32(1);
+    stream.writeUInt64(length_);
+    if (length_ != 0) {
+        const GP::MemoryStorage& memory = stream_.memory();
+        if (memory.data() == nullptr || uint64_t(memory.capacity()) < length_) return false;
+        stream.writeBytes(memory.data(), length_);
+    }
+    return stream.isGood();
+}
+
+bool BinaryChunk::read(GP::Stream& stream, ReadContext&)
+{
+    if (stream.readUInt32() != 1) return false;
+    const uint64_t length = stream.readUInt64();
+    if (!stream.isGood() || length > Item::remainingBytesOf(stream)) return false;
+    stream_.close();
+    length_ = 0;
+    if (length == 0) return true;
+    if (!stream_.open(GP::kModeUpdate, length, 0.1f)) return false;
+    stream_.setByteOrder(GP::Stream::kNativeOrder);
+    if (stream.readBytes(stream_.memory().data(), length) != length) {
+        stream_.close();
+        return false;
+    }
+    length_ = length;
+    return true;
+}
+
+GP::MemoryStream& BinaryChunk::getStream(bool rewind)
+{
+    if (rewind && stream_.memory().state() != GP::kStateClosed) stream_.memory().seekImpl(0, GP::kSeekBegin);
+    return stream_;
+}
+
+GP::MemoryStream& BinaryChunk::getWriteStream(bool keepContent)
+{
+    if (keepContent && length_ != 0) return stream_;
+    stream_.close();
+    length_ = 0;
+    stream_.open(GP::kModeUpdate, 1024, 1.0f);
+    stream_.setByteOrder(GP::Stream::kNativeOrder);
+    return stream_;
+}
+
+bool BinaryChunk::updateLength()
+{
+    if (stream_.memory().state() == GP::kStateClosed) return false;
+    length_ = uint64_t(stream_.memory().tell());
+    return true;
+}
+
+bool BinaryChunk::assign(const void* data, uint64_t n)
+{
+    GP::MemoryStream& stream = getWriteStream(false);
+    if (n != 0 && stream.writeBytes(data, n) != n) return false;
+    return updateLength();
+}
+
+bool PresetChunk::write(GP::Stream& stream, WriteContext& context) const
+{
+    stream.writeUInt32(1);
+    if (!BinaryChunk::write(stream, context)) return false;
+    stream.writeUInt32(presetValue);
+    return true;
+}
+
+bool PresetChunk::read(GP::Stream& stream, ReadContext& context)
+{
+    if (stream.readUInt32() != 1) return false;
+    if (!BinaryChunk::read(stream, context)) return false;
+    presetValue = stream.readUInt32();
+    return stream.isGood();
+}
+
+// ---- opaque block level ----
+
+Status OpaqueBlockItem::write(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriter frame(stream, kDomain, kType);
+    const Status status = Item::write(stream, context);
+    if (!isOk(status)) return status;
+    if (!block.empty()) stream.writeBytes(block.data(), block.size());
+    return kStatusOk;
+}
+
+Status OpaqueBlockItem::read(GP::Stream& stream, ReadContext& context)
+{
+    const uint64_t size = readEntrySize(stream);
+    const Status status = Item::read(stream, context);
+    if (!isOk(status)) return status;
+    // Entry (20) and the base frame (24) come before the block.
+    if (size < 44 || !readBlock(stream, block, size - 44)) return kStatusMalformed;
+    return kStatusOk;
+}
+
+// ---- repository root ----
+
+RepositoryRoot::RepositoryRoot(const RepositoryRoot& other)
+    : OpaqueBlockItem(other), libraryVersion(other.libraryVersion), repositoryMagic(other.repositoryMagic),
+      repositoryType(other.repositoryType), repositoryVersion(other.repositoryVersion)
+{
+}
+
+Status RepositoryRoot::write(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriter frame(stream, kDomain, kType);
+    const Status status = OpaqueBlockItem::write(stream, context);
+    if (!isOk(status)) return status;
+    stream.writeUInt32(1);
+    stream.writeUInt32(kLibraryVersion);
+    stream.writeUInt32(repositoryMagic);
+    stream.writeUInt32(repositoryType);
+    stream.writeUInt32(1);
+    stream.writeUInt32(reference.value);
+    stream.writeWString(reference.text1);
+    stream.writeWString(reference.text2);
+    stream.writeWString(reference.productCode);
+    writeUuid(referencedItem, stream);
+    return stream.isGood() ? kStatusOk : kStatusMalformed;
+}
+
+Status RepositoryRoot::read(GP::Stream& stream, ReadContext& context)
+{
+    readEntrySize(stream);
+    const Status status = OpaqueBlockItem::read(stream, context);
+    if (!isOk(status)) return status;
+    if (stream.readUInt32() != 1) return kStatusVersion;
+    libraryVersion = stream.readUInt32();
+    repositoryMagic = stream.readUInt32();
+    repositoryType = stream.readUInt32();
+    if (stream.readUInt32() != 1) return kStatusMalformed;
+    reference.value = stream.readUInt32();
+    reference.text1 = stream.readWString();
+    reference.text2 = stream.readWString();
+    reference.productCode = stream.readWString();
+    referencedItem = readUuid(stream);
+    return stream.isGood() ? kStatusOk : kStatusMalformed;
+}
+
+// ---- sound info, controller pages ----
+
+Status SoundInfoItem::write(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriter frame(stream, kDomain, kType);
+    const Status status = Item::write(stream, context);
+    if (!isOk(status)) return status;
+    stream.writeUInt32(1);
+    return info.write(stream);
+}
+
+Status SoundInfoItem::read(GP::Stream& stream, ReadContext& context)
+{
+    readEntrySize(stream);
+    const Status status = Item::read(stream, context);
+    if (!isOk(status)) return status;
+    if (stream.readUInt32() != 1) return kStatusVersion;
+    SoundInfo fresh;
+    const Status infoStatus = fresh.read(stream);
+    if (isOk(infoStatus)) info = std::move(fresh);
+    return infoStatus;
+}
+
+Status ControllerAssignmentsItem::write(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriter frame(stream, kDomain, kType);
+    const Status status = Item::write(stream, context);
+    if (!isOk(status)) return status;
+    stream.writeUInt32(1);
+    assignments.write(stream);
+    return kStatusOk;
+}
+
+Status ControllerAssignmentsItem::read(GP::Stream& stream, ReadContext& context)
+{
+    readEntrySize(stream);
+    const Status status = Item::read(stream, context);
+    if (!isOk(status)) return status;
+    if (stream.readUInt32() != 1) return kStatusVersion;
+    return assignments.read(stream);
+}
+
+// ---- chunk items ----
+
+BinaryChunkItem::BinaryChunkItem(const BinaryChunkItem& other) : Item(other)
+{
+    chunk.assign(other.chunk.data(), other.chunk.length());
+}
+
+Status BinaryChunkItem::write(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriter frame(stream, kDomain, kType);
+    const Status status = Item::write(stream, context);
+    if (!isOk(status)) return status;
+    stream.writeUInt32(1);
+    if (!chunk.write(stream, context)) return kStatusMalformed;
+    stream.writeUInt32(0);
+    return kStatusOk;
+}
+
+Status BinaryChunkItem::read(GP::Stream& stream, ReadContext& context)
+{
+    readEntrySize(stream);
+    const Status status = Item::read(stream, context);
+    if (!isOk(status)) return status;
+    if (stream.readUInt32() != 1) return kStatusVersion;
+    if (!chunk.read(stream, context)) return kStatusMalformed;
+    stream.readUInt32(); // chunk key, not used
+    return kStatusOk;
+}
+
+PresetChunkItem::PresetChunkItem(const PresetChunkItem& other) : Item(other)
+{
+    chunk.presetValue = other.chunk.presetValue;
+}
+
+Status PresetChunkItem::write(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriter frame(stream, kDomain, kType);
+    const Status status = Item::write(stream, context);
+    if (!isOk(status)) return status;
+    stream.writeUInt32(1);
+    if (!chunk.write(stream, context)) return kStatusMalformed;
+    stream.writeUInt32(0);
+    return kStatusOk;
+}
+
+Status PresetChunkItem::read(GP::Stream& stream, ReadContext& context)
+{
+    readEntrySize(stream);
+    const Status status = Item::read(stream, context);
+    if (!isOk(status)) return status;
+    if (stream.readUInt32() != 1) return kStatusVersion;
+    if (!chunk.read(stream, context)) return kStatusMalformed;
+    stream.readUInt32(); // chunk key, not used
+    return kStatusOk;
+}
+
+// ---- subtree items ----
+
+SubtreeItem::SubtreeItem() : innerRoot_(installedFactory().create(kTypeItem, kDomain))
+{
+    if (!innerRoot_) innerRoot_ = std::make_unique<Item>();
+}
+
+SubtreeItem::SubtreeItem(const SubtreeItem& other)
+    : Item(other), innerRoot_(std::make_unique<Item>(*other.innerRoot_)), compressed_(other.compressed_),
+      storedBlock_(other.storedBlock_), plainSize_(other.plainSize_)
+{
+}
+
+bool SubtreeItem::hideChildren()
+{
+    const uint32_t count = getChildCount();
+    for (uint32_t i = 0; i < count; ++i)
+        if (!getChildAt(0)->moveTo(innerRoot_.get())) return false;
+    return true;
+}
+
+bool SubtreeItem::unhideChildren()
+{
+    const uint32_t count = innerRoot_->getChildCount();
+    for (uint32_t i = 0; i < count; ++i)
+        if (!innerRoot_->getChildAt(0)->moveTo(this)) return false;
+    return true;
+}
+
+Status SubtreeItem::write(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriter frame(stream, kDomain, kType);
+    const Status status = Item::write(stream, context);
+    if (!isOk(status)) return status;
+    stream.writeUInt32(1);
+    stream.writeUInt8(compressed_ ? 1 : 0);
+    if (!compressed_) return writeItem(*innerRoot_, stream, context);
+    if (!storedBlock_.empty()) {
+        // Never expanded: written back as it was read.
+        stream.writeUInt32(plainSize_);
+        stream.writeUInt32(uint32_t(storedBlock_.size()));
+        stream.writeBytes(storedBlock_.data(), storedBlock_.size());
+        return kStatusOk;
+    }
+    GP::MemoryStream plain;
+    if (!plain.open(GP::kModeUpdate, 1024, 1.0f)) return kStatusMalformed;
+    plain.setByteOrder(stream.byteOrder());
+    const Status inner = writeItem(*innerRoot_, plain, context);
+    if (!isOk(inner)) return inner;
+    const uint64_t n = uint64_t(plain.memory().tell());
+    if (n > 0xFFFFFFFFu) return kStatusMalformed;
+    std::vector<uint8_t> packed(std::max<size_t>(GP::FastLZ::maxCompressedSize(size_t(n)), size_t(double(n) * 1.05)));
+    const auto c = GP::FastLZ::compress(GP::FastLZ::levelForSize(size_t(n)), plain.memory().data(), size_t(n),
+                                        packed.data(), packed.size());
+    if (!c) return kStatusMalformed;
+    stream.writeUInt32(uint32_t(n));
+    stream.writeUInt32(uint32_t(*c));
+    stream.writeBytes(packed.data(), *c);
+    return kStatusOk;
+}
+
+Status SubtreeItem::read(GP::Stream& stream, ReadContext& context)
+{
+    readEntrySize(stream);
+    const Status status = Item::read(stream, context);
+    if (!isOk(status)) return status;
+    if (stream.readUInt32() != 1) return kStatusVersion;
+    compressed_ = stream.readUInt8() != 0;
+    if (!stream.isGood()) return kStatusMalformed;
+    if (!compressed_) {
+        // The hidden tree is read with no depth limit of its own making.
+        return readItem(*innerRoot_, stream, context) > kStatusDepthLimit ? kStatusMalformed : kStatusOk;
+    }
+    plainSize_ = stream.readUInt32();
+    const uint32_t storedSize = stream.readUInt32();
+    if (!stream.isGood() || !readBlock(stream, storedBlock_, storedSize)) {
+        storedBlock_.clear();
+        return kStatusMalformed;
+    }
+    return expand(context);
+}
+
+Status SubtreeItem::expand(ReadContext& context)
+{
+    if (storedBlock_.empty() || plainSize_ == 0 || plainSize_ > storedBlock_.size() * kMaxExpansion)
+        return kStatusMalformed;
+    std::vector<uint8_t> plain(plainSize_);
+    const auto produced = GP::FastLZ::decompress(storedBlock_.data(), storedBlock_.size(), plain.data(), plain.size());
+    if (!produced || *produced != plainSize_) return kStatusExpand;
+    GP::MemoryStream memory;
+    if (!memory.openConstBuffer(plain.data(), plain.size())) return kStatusMalformed;
+    // The enclosing read's depth and header must survive the inner walk.
+    const uint32_t depth = context.depth;
+    const ItemHeader* header = context.currentHeader;
+    const Status status = readItem(*innerRoot_, memory, context);
+    context.depth = depth;
+    context.currentHeader = header;
+    if (!isOk(status)) return status;
+    storedBlock_.clear();
+    storedBlock_.shrink_to_fit();
+    plainSize_ = 0;
+    return status == kStatusDepthLimit ? kStatusOk : status;
+}
+
+AppSpecific::AppSpecific() : appCode(authoringApp().code), appVersion(authoringApp().version)
+{
+    compressed_ = false;
+}
+
+AppSpecific::AppSpecific(const AppSpecific& other)
+    : SubtreeItem(other), appCode(other.appCode), appVersion(other.appVersion)
+{
+    compressed_ = false;
+}
+
+Status AppSpecific::write(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriter frame(stream, kDomain, kType);
+    const Status status = SubtreeItem::write(stream, context);
+    if (!isOk(status)) return status;
+    stream.writeUInt32(1);
+    stream.writeUInt32(appCode);
+    stream.writeWString(versionText(appVersion));
+    return kStatusOk;
+}
+
+Status AppSpecific::read(GP::Stream& stream, ReadContext& context)
+{
+    readEntrySize(stream);
+    const Status status = SubtreeItem::read(stream, context);
+    if (!isOk(status)) return kStatusMalformed;
+    if (stream.readUInt32() != 1) return kStatusVersion;
+    appCode = stream.readUInt32();
+    appVersion = parseVersionText(stream.readWString());
+    return stream.isGood() ? kStatusOk : kStatusMalformed;
+}
+
+void AppSpecific::onWriteBegin(GP::Stream&, WriteContext&) const
+{
+    // Children travel inside the payload; the tree is put back in onWriteEnd.
+    const_cast<AppSpecific*>(this)->hideChildren();
+}
+
+void AppSpecific::onWriteEnd(GP::Stream&, WriteContext&) const
+{
+    if (appCode == authoringApp().code) const_cast<AppSpecific*>(this)->unhideChildren();
+}
+
+void AppSpecific::onReadEnd(GP::Stream&, ReadContext&)
+{
+    if (appCode == authoringApp().code) unhideChildren();
+}
+
+// ---- preset ----
+
+Preset::Preset() : appCode(authoringApp().code), appVersion(authoringApp().version)
+{
+    ItemFactory& factory = installedFactory();
+    if (Item* info = factory.create(kTypeSoundInfoItem, kDomain); info && !insertChildAt(0, info)) delete info;
+    if (Item* pages = factory.create(kTypeControllerAssignments, kDomain); pages && !insertChildAt(2, pages))
+        delete pages;
+    if (Item* subtree = factory.create(kTypeSubtreeItem, kDomain)) {
+        if (!insertChildAt(1, subtree)) {
+            delete subtree;
+        } else if (Item* chunk = factory.create(kTypePresetChunkItem, kDomain); chunk && !subtree->addChild(chunk)) {
+            delete chunk;
+        }
+    }
+}
+
+Status Preset::write(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriter frame(stream, kDomain, kType);
+    const Status status = OpaqueBlockItem::write(stream, context);
+    if (!isOk(status)) return status;
+    stream.writeUInt32(1);
+    stream.writeUInt8(0); // the factory flag is never written
+    stream.writeUInt32(appCode);
+    writeVersionText(stream, appVersion);
+    return stream.isGood() ? kStatusOk : kStatusMalformed;
+}
+
+Status Preset::read(GP::Stream& stream, ReadContext& context)
+{
+    readEntrySize(stream);
+    const Status status = OpaqueBlockItem::read(stream, context);
+    if (!isOk(status)) return status;
+    if (stream.readUInt32() != 1) return kStatusVersion;
+    factoryFlag = stream.readUInt8();
+    appCode = stream.readUInt32();
+    if (!readVersionText(stream, appVersion)) return kStatusMalformed;
+    return kStatusOk;
+}
+
+PresetChunkItem* Preset::getPresetChunkItem() const
+{
+    Item* subtree = findChild(1);
+    if (subtree == nullptr) return nullptr;
+    Item* first = subtree->getChildAt(0);
+    if (first == nullptr && subtree->hiddenRoot() != nullptr) first = subtree->hiddenRoot()->getChildAt(0);
+    return dynamic_cast<PresetChunkItem*>(first);
+}
+
+PresetChunk* Preset::getPresetChunk() const
+{
+    PresetChunkItem* item = getPresetChunkItem();
+    return item != nullptr ? &item->chunk : nullptr;
+}
+
+SoundInfoItem* Preset::getSoundInfoItem() const
+{
+    Item* item = findChild(0);
+    return dynamic_cast<SoundInfoItem*>(item);
+}
+
+ControllerAssignmentsItem* Preset::getControllerAssignmentsItem() const
+{
+    Item* item = findChild(2);
+    return dynamic_cast<ControllerAssignmentsItem*>(item);
+}
+
+void Preset::setChunkCompressed(bool flag)
+{
+    Item* item = findChild(1);
+    if (auto* subtree = dynamic_cast<SubtreeItem*>(item)) subtree->setCompressed(flag);
+}
+
+} // namespace OV::SOUND

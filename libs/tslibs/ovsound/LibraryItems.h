@@ -1,0 +1,268 @@
+#pragma once
+// The library's item classes that patch containers use: the repository root,
+// presets with their sound information, controller pages and preset chunk, and
+// the subtree items that keep part of a tree inside their own payload.
+
+#include "gp/MemoryStream.h"
+#include "gp/Version.h"
+#include "tslibs/ovsound/ControllerAssignments.h"
+#include "tslibs/ovsound/Item.h"
+#include "tslibs/ovsound/SoundInfo.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace OV::SOUND {
+
+// "a.b.c.d" of the version's four numbers.
+std::string versionText(const GP::Version& version);
+GP::Version parseVersionText(const std::string& text);
+// u32 1 then the text; read gives false when the leading word is not 1.
+void writeVersionText(GP::Stream& stream, const GP::Version& version);
+bool readVersionText(GP::Stream& stream, GP::Version& version);
+
+// Bytes of a chunk: kept in a memory stream, `length` of them count.
+class BinaryChunk {
+public:
+    BinaryChunk() = default;
+    BinaryChunk(const BinaryChunk&) = delete;
+    BinaryChunk& operator=(const BinaryChunk&) = delete;
+    virtual ~BinaryChunk() = default;
+
+    virtual bool write(GP::Stream& stream, WriteContext& context) const;
+    virtual bool read(GP::Stream& stream, ReadContext& context);
+
+    // The stream over the bytes, for reading; rewound on request.
+    GP::MemoryStream& getStream(bool rewind);
+    // The stream prepared for writing: emptied unless keepContent is set and it holds data.
+    GP::MemoryStream& getWriteStream(bool keepContent);
+    // Fixes the byte count at the write stream's position; false without storage.
+    bool updateLength();
+    // Replaces the bytes.
+    bool assign(const void* data, uint64_t n);
+
+    const uint8_t* data() const { return length_ != 0 ? stream_.memory().data() : nullptr; }
+    uint64_t length() const { return length_; }
+
+protected:
+    GP::MemoryStream stream_;
+    uint64_t length_ = 0;
+};
+
+class PresetChunk : public BinaryChunk {
+public:
+    bool write(GP::Stream& stream, WriteContext& context) const override;
+    bool read(GP::Stream& stream, ReadContext& context) override;
+    uint32_t presetValue = 0;
+};
+
+// The level whose payload this program does not interpret: kept and written back.
+class OpaqueBlockItem : public Item {
+public:
+    static constexpr uint32_t kType = kTypeOpaqueBlockItem;
+    uint32_t getTypeId() const override { return kType; }
+    std::string getItemName() const override { return "OpaqueBlockItem"; }
+    bool isKindOf(uint32_t typeId, uint32_t domain) const override
+    {
+        return (typeId == kType && domain == kDomain) || Item::isKindOf(typeId, domain);
+    }
+    Item* clone() const override { return new OpaqueBlockItem(*this); }
+    Status write(GP::Stream& stream, WriteContext& context) const override;
+    Status read(GP::Stream& stream, ReadContext& context) override;
+
+    std::vector<uint8_t> block;
+};
+
+struct Reference {
+    uint32_t value = 0;
+    std::string text1;
+    std::string text2;
+    std::string productCode; // its text form
+    bool operator==(const Reference&) const = default;
+};
+
+class RepositoryRoot : public OpaqueBlockItem {
+public:
+    static constexpr uint32_t kType = kTypeRepositoryRoot;
+    // 1.7.14 packed as major << 20 | minor << 12 | patch.
+    static constexpr uint32_t kLibraryVersion = (1u << 20) | (7u << 12) | 14u;
+
+    RepositoryRoot() = default;
+    RepositoryRoot(const RepositoryRoot& other);
+    uint32_t getTypeId() const override { return kType; }
+    std::string getItemName() const override { return "RepositoryRoot"; }
+    bool isKindOf(uint32_t typeId, uint32_t domain) const override
+    {
+        return (typeId == kType && domain == kDomain) || OpaqueBlockItem::isKindOf(typeId, domain);
+    }
+    Item* clone() const override { return new RepositoryRoot(*this); }
+    Status write(GP::Stream& stream, WriteContext& context) const override;
+    Status read(GP::Stream& stream, ReadContext& context) override;
+
+    uint32_t libraryVersion = kLibraryVersion;
+    uint32_t repositoryMagic = 0;
+    uint32_t repositoryType = 1;
+    uint32_t repositoryVersion = 0;
+    Reference reference;
+    Uuid referencedItem{};
+};
+
+class SoundInfoItem : public Item {
+public:
+    static constexpr uint32_t kType = kTypeSoundInfoItem;
+    uint32_t getTypeId() const override { return kType; }
+    std::string getItemName() const override { return "SoundInfoItem"; }
+    bool isKindOf(uint32_t typeId, uint32_t domain) const override
+    {
+        return (typeId == kType && domain == kDomain) || Item::isKindOf(typeId, domain);
+    }
+    Item* clone() const override { return new SoundInfoItem(*this); }
+    Status write(GP::Stream& stream, WriteContext& context) const override;
+    Status read(GP::Stream& stream, ReadContext& context) override;
+
+    SoundInfo info;
+};
+
+// Controller pages as an item (the list record after the payload version).
+class ControllerAssignmentsItem : public Item {
+public:
+    static constexpr uint32_t kType = kTypeControllerAssignments;
+    uint32_t getTypeId() const override { return kType; }
+    std::string getItemName() const override { return "ControllerAssignments"; }
+    bool isKindOf(uint32_t typeId, uint32_t domain) const override
+    {
+        return (typeId == kType && domain == kDomain) || Item::isKindOf(typeId, domain);
+    }
+    Item* clone() const override { return new ControllerAssignmentsItem(*this); }
+    Status write(GP::Stream& stream, WriteContext& context) const override;
+    Status read(GP::Stream& stream, ReadContext& context) override;
+
+    ControllerAssignments assignments;
+};
+
+class BinaryChunkItem : public Item {
+public:
+    static constexpr uint32_t kType = kTypeBinaryChunkItem;
+    BinaryChunkItem() = default;
+    BinaryChunkItem(const BinaryChunkItem& other);
+    uint32_t getTypeId() const override { return kType; }
+    std::string getItemName() const override { return "BinaryChunkItem"; }
+    bool isKindOf(uint32_t typeId, uint32_t domain) const override
+    {
+        return (typeId == kType && domain == kDomain) || Item::isKindOf(typeId, domain);
+    }
+    Item* clone() const override { return new BinaryChunkItem(*this); }
+    Status write(GP::Stream& stream, WriteContext& context) const override;
+    Status read(GP::Stream& stream, ReadContext& context) override;
+
+    BinaryChunk chunk;
+};
+
+class PresetChunkItem : public Item {
+public:
+    static constexpr uint32_t kType = kTypePresetChunkItem;
+    PresetChunkItem() = default;
+    // A copy carries the chunk's value but not its bytes.
+    PresetChunkItem(const PresetChunkItem& other);
+    uint32_t getTypeId() const override { return kType; }
+    std::string getItemName() const override { return "PresetChunkItem"; }
+    bool isKindOf(uint32_t typeId, uint32_t domain) const override
+    {
+        return (typeId == kType && domain == kDomain) || Item::isKindOf(typeId, domain);
+    }
+    Item* clone() const override { return new PresetChunkItem(*this); }
+    Status write(GP::Stream& stream, WriteContext& context) const override;
+    Status read(GP::Stream& stream, ReadContext& context) override;
+
+    PresetChunk chunk;
+};
+
+// Keeps part of its tree below an inner root that is not in its child list,
+// stored inside its own payload, plain or FastLZ-compressed.
+class SubtreeItem : public Item {
+public:
+    static constexpr uint32_t kType = kTypeSubtreeItem;
+    SubtreeItem();
+    SubtreeItem(const SubtreeItem& other);
+    uint32_t getTypeId() const override { return kType; }
+    std::string getItemName() const override { return "SubtreeItem"; }
+    bool isKindOf(uint32_t typeId, uint32_t domain) const override
+    {
+        return (typeId == kType && domain == kDomain) || Item::isKindOf(typeId, domain);
+    }
+    Item* clone() const override { return new SubtreeItem(*this); }
+    Status write(GP::Stream& stream, WriteContext& context) const override;
+    Status read(GP::Stream& stream, ReadContext& context) override;
+    const Item* hiddenRoot() const override { return innerRoot_.get(); }
+
+    bool hideChildren();
+    bool unhideChildren();
+    bool setCompressed(bool flag)
+    {
+        compressed_ = flag;
+        return true;
+    }
+    bool isCompressed() const { return compressed_; }
+    Status expand(ReadContext& context);
+    Item& innerRoot() { return *innerRoot_; }
+
+protected:
+    std::unique_ptr<Item> innerRoot_;
+    bool compressed_ = true;
+    std::vector<uint8_t> storedBlock_;
+    uint32_t plainSize_ = 0;
+};
+
+// An application's own subtree: its children are shown only to that application.
+class AppSpecific : public SubtreeItem {
+public:
+    static constexpr uint32_t kType = kTypeAppSpecific;
+    AppSpecific();
+    AppSpecific(const AppSpecific& other);
+    uint32_t getTypeId() const override { return kType; }
+    std::string getItemName() const override { return "AppSpecific"; }
+    bool isKindOf(uint32_t typeId, uint32_t domain) const override
+    {
+        return (typeId == kType && domain == kDomain) || SubtreeItem::isKindOf(typeId, domain);
+    }
+    Item* clone() const override { return new AppSpecific(*this); }
+    Status write(GP::Stream& stream, WriteContext& context) const override;
+    Status read(GP::Stream& stream, ReadContext& context) override;
+    void onWriteBegin(GP::Stream& stream, WriteContext& context) const override;
+    void onWriteEnd(GP::Stream& stream, WriteContext& context) const override;
+    void onReadEnd(GP::Stream& stream, ReadContext& context) override;
+
+    uint32_t appCode = 0;
+    GP::Version appVersion;
+};
+
+// A preset: sound information at key 0, controller pages at key 2 and, at
+// key 1, a subtree item holding the preset chunk.
+class Preset : public OpaqueBlockItem {
+public:
+    static constexpr uint32_t kType = kTypePreset;
+    Preset();
+    Preset(const Preset& other) = default;
+    uint32_t getTypeId() const override { return kType; }
+    std::string getItemName() const override { return "Preset"; }
+    bool isKindOf(uint32_t typeId, uint32_t domain) const override
+    {
+        return (typeId == kType && domain == kDomain) || OpaqueBlockItem::isKindOf(typeId, domain);
+    }
+    Item* clone() const override { return new Preset(*this); }
+    Status write(GP::Stream& stream, WriteContext& context) const override;
+    Status read(GP::Stream& stream, ReadContext& context) override;
+
+    PresetChunkItem* getPresetChunkItem() const;
+    PresetChunk* getPresetChunk() const;
+    SoundInfoItem* getSoundInfoItem() const;
+    ControllerAssignmentsItem* getControllerAssignmentsItem() const;
+    void setChunkCompressed(bool flag);
+
+    uint8_t factoryFlag = 0;
+    uint32_t appCode = 0;
+    GP::Version appVersion;
+};
+
+} // namespace OV::SOUND

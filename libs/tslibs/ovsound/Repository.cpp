@@ -1,0 +1,137 @@
+#include "tslibs/ovsound/Repository.h"
+
+#include "gp/FileStream.h"
+#include "gp/MemoryStream.h"
+#include "tslibs/ovsound/ItemFactory.h"
+
+#include <vector>
+
+namespace OV::SOUND {
+
+Repository::Repository()
+{
+    Item* item = installedFactory().create(kTypeRepositoryRoot, kDomain);
+    root_.reset(dynamic_cast<RepositoryRoot*>(item));
+    if (!root_) {
+        delete item;
+        root_ = std::make_unique<RepositoryRoot>();
+    }
+}
+
+Repository::~Repository() = default;
+
+Status Repository::save(GP::Stream& stream, WriteContext& context)
+{
+    const Status status = writeItem(*root_, stream, context);
+    // A storage that failed on the way lost bytes even where no level noticed.
+    if (isOk(status) && !stream.isGood()) return kStatusFile;
+    return status;
+}
+
+Status Repository::save(GP::FilePath path, WriteContext& context)
+{
+    GP::FileStream stream;
+    if (!stream.open(path, GP::kModeWrite)) return kStatusFile;
+    stream.setByteOrder(GP::Stream::kNativeOrder);
+    const Status status = save(stream, context);
+    stream.close();
+    return status;
+}
+
+Status Repository::save(GP::Stream& stream)
+{
+    WriteContext context;
+    return save(stream, context);
+}
+
+Status Repository::save(const GP::FilePath& path)
+{
+    WriteContext context;
+    return save(path, context);
+}
+
+Status Repository::load(GP::Stream& stream, ReadContext& context)
+{
+    if (context.deferredItems != nullptr) context.deferredItems->clear();
+    return readItem(*root_, stream, context);
+}
+
+Status Repository::load(const GP::FilePath& path, ReadContext& context)
+{
+    GP::FileStream file;
+    if (!file.open(path, GP::kModeRead)) return kStatusFile;
+    file.setByteOrder(GP::Stream::kNativeOrder);
+    GP::IStorage* storage = file.storage();
+    storage->seekImpl(0, GP::kSeekEnd);
+    const int64_t size = storage->tell();
+    storage->seekImpl(0, GP::kSeekBegin);
+    if (size < 0) return kStatusFile;
+    if (uint64_t(size) > kInMemoryLimit) return load(file, context);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (size != 0 && file.readBytes(bytes.data(), uint64_t(size)) != uint64_t(size)) return kStatusFile;
+    file.close();
+    GP::MemoryStream memory;
+    if (!memory.openConstBuffer(bytes.data(), bytes.size())) return kStatusFile;
+    memory.setByteOrder(GP::Stream::kNativeOrder);
+    return load(memory, context);
+}
+
+Status Repository::load(GP::Stream& stream)
+{
+    ReadContext context;
+    return load(stream, context);
+}
+
+Status Repository::load(const GP::FilePath& path)
+{
+    ReadContext context;
+    return load(path, context);
+}
+
+bool Repository::loadDeferred(Item* item, GP::Stream& stream, ReadContext& context, int32_t depth)
+{
+    if (item == nullptr) return false;
+    Item* holder = item;
+    while (holder != nullptr && !holder->isKindOf(kTypeOpaqueBlockItem, kDomain)) holder = holder->getParent();
+    if (holder == nullptr) return false;
+    if (!holder->isLoaded() && holder != item && context.deferredItems != nullptr) {
+        DeferredMap copy = *context.deferredItems;
+        ReadContext alone(&copy);
+        alone.setFilter(kTypeOpaqueBlockItem, kDomain, 2);
+        readDeferred(*holder, stream, alone, 0);
+    }
+    return isOk(readDeferred(*item, stream, context, depth));
+}
+
+bool Repository::loadDeferred(Item* item, GP::Stream& stream, const DeferredMap& deferred, int32_t depth)
+{
+    if (item == nullptr) return false;
+    DeferredMap copy = deferred;
+    ReadContext context(&copy);
+    return loadDeferred(item, stream, context, depth);
+}
+
+bool Repository::loadDeferred(Item* item, const GP::FilePath& path, ReadContext& context, int32_t depth)
+{
+    GP::FileStream file;
+    if (!file.open(path, GP::kModeRead)) return false;
+    file.setByteOrder(GP::Stream::kNativeOrder);
+    return loadDeferred(item, file, context, depth);
+}
+
+bool Repository::loadDeferred(Item* item, const GP::FilePath& path, const DeferredMap& deferred, int32_t depth)
+{
+    if (item == nullptr) return false;
+    DeferredMap copy = deferred;
+    ReadContext context(&copy);
+    return loadDeferred(item, path, context, depth);
+}
+
+PresetChunk* Repository::getPresetChunkData() const
+{
+    Item* item = root_->findFirstOfKind(kTypePresetChunkItem, kDomain);
+    auto* chunkItem = dynamic_cast<PresetChunkItem*>(item);
+    return chunkItem != nullptr ? &chunkItem->chunk : nullptr;
+}
+
+} // namespace OV::SOUND

@@ -1,0 +1,49 @@
+#pragma once
+// One sound container in memory: a root item (type 118) and the tree below it,
+// loaded from and saved to a stream or a file path. Items whose payload a
+// filtered load skipped are loaded later on demand.
+
+#include "gp/FilePath.h"
+#include "tslibs/ovsound/LibraryItems.h"
+
+#include <memory>
+
+namespace OV::SOUND {
+
+class Repository {
+public:
+    Repository();
+    Repository(const Repository&) = delete;
+    Repository& operator=(const Repository&) = delete;
+    virtual ~Repository();
+
+    virtual Status save(GP::Stream& stream, WriteContext& context);
+    virtual Status save(GP::FilePath path, WriteContext& context);
+    virtual Status save(GP::Stream& stream);
+    virtual Status save(const GP::FilePath& path);
+    virtual Status unsupportedA() { return kStatusMalformed; }
+    virtual Status unsupportedB() { return kStatusMalformed; }
+    virtual Status load(GP::Stream& stream, ReadContext& context);
+    virtual Status load(const GP::FilePath& path, ReadContext& context);
+    virtual Status load(GP::Stream& stream);
+    virtual Status load(const GP::FilePath& path);
+    // Loads a skipped item (and its subtree down to depth, -1 all); true on success.
+    virtual bool loadDeferred(Item* item, GP::Stream& stream, ReadContext& context, int32_t depth);
+    virtual bool loadDeferred(Item* item, GP::Stream& stream, const DeferredMap& deferred, int32_t depth);
+    virtual bool loadDeferred(Item* item, const GP::FilePath& path, ReadContext& context, int32_t depth);
+    virtual bool loadDeferred(Item* item, const GP::FilePath& path, const DeferredMap& deferred, int32_t depth);
+
+    RepositoryRoot& getRoot() { return *root_; }
+    const RepositoryRoot& getRoot() const { return *root_; }
+
+    // The first preset chunk below the root (hidden subtrees included), or null.
+    PresetChunk* getPresetChunkData() const;
+
+    // Whole files up to this size are read into memory and parsed from there.
+    static constexpr uint64_t kInMemoryLimit = 0x10000000;
+
+private:
+    std::unique_ptr<RepositoryRoot> root_;
+};
+
+} // namespace OV::SOUND

@@ -1,0 +1,341 @@
+#include "tslibs/ovsound/ItemFactory.h"
+#include "tslibs/ovsound/Repository.h"
+
+#include "gp/FileStream.h"
+#include "gp/MemoryStream.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace OV::SOUND;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A class of another program: one level of its own above Item.
+class ForeignItem : public Item {
+public:
+    uint32_t getDomain() const override { return 0x12345678; }
+    uint32_t getTypeId() const override { return 500; }
+    Status write(OV::GP::Stream& stream, WriteContext& context) const override
+    {
+        ItemFrameWriter frame(stream, 0x12345678, 500);
+        const Status status = Item::write(stream, context);
+        stream.writeUInt32(0xCAFEF00D);
+        stream.writeWString("foreign payload");
+        return status;
+    }
+};
+
+Bytes chunkBytes(size_t n)
+{
+    Bytes bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t((i * 7) ^ (i >> 8));
+    return bytes;
+}
+
+ControllerAssignments samplePages()
+{
+    ControllerAssignments pages;
+    pages.pages.push_back({"Main", {{"Cutoff", 0.25f, 0.75f, 3, 4}, {"Reso", 0.0f, 1.0f, 5, 6}}});
+    pages.pages.push_back({"Empty page", {}});
+    return pages;
+}
+
+SoundInfo sampleInfo()
+{
+    SoundInfo info;
+    info.name = "Grand Piano";
+    info.author = "Someone";
+    info.vendor = "Vendor";
+    info.comment = "A comment with ümlauts";
+    info.icon = "piano";
+    info.numInputs = 0;
+    info.numOutputs = 2;
+    info.tempoTenths = 1200;
+    info.deviceType = 1;
+    info.bankPath = {"Tessaro", "Pianos"};
+    info.attributes = {"Piano", "\\:Keys\\:Grand"};
+    info.attributeUserValues = {{"Piano", "yes"}};
+    info.properties = {{"user key", "user value"}};
+    info.colour = "blue";
+    info.inputs = "none";
+    info.outputs = "stereo";
+    info.banks = {"Bank A", "Bank B"};
+    info.components = {"Component"};
+    info.externalComponents = {"External"};
+    info.attributeSets = {{"Piano", "Instruments"}};
+    info.flags = 0x11;
+    return info;
+}
+
+// root -> AppSpecific -> Preset (sound info, controller pages, preset chunk)
+struct SampleTree {
+    explicit SampleTree(Repository& repository)
+    {
+        Item* app = repository.getRoot().createChild(kTypeAppSpecific, kDomain);
+        preset = dynamic_cast<Preset*>(app->createChild(kTypePreset, kDomain));
+        preset->getPresetChunk()->assign(data.data(), data.size());
+        preset->getPresetChunk()->presetValue = 17;
+        preset->getSoundInfoItem()->info = sampleInfo();
+        preset->getControllerAssignmentsItem()->assignments = samplePages();
+        uuid = preset->getUuid();
+    }
+    Bytes data = chunkBytes(100000);
+    Preset* preset = nullptr;
+    Uuid uuid{};
+};
+
+Bytes saveToMemory(Repository& repository)
+{
+    OV::GP::MemoryStream stream;
+    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 1024, 1.0f));
+    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
+    EXPECT_EQ(repository.save(stream), kStatusOk);
+    const auto n = size_t(stream.memory().tell());
+    return Bytes(stream.memory().data(), stream.memory().data() + n);
+}
+
+Status loadFromMemory(Repository& repository, const Bytes& bytes)
+{
+    OV::GP::MemoryStream stream;
+    stream.openConstBuffer(bytes.data(), bytes.size());
+    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
+    return repository.load(stream);
+}
+
+Preset* firstPreset(Repository& repository)
+{
+    return dynamic_cast<Preset*>(repository.getRoot().findFirstOfKind(kTypePreset, kDomain));
+}
+
+} // namespace
+
+TEST(RepositoryTest, WholeTreeThroughARealFileReadsBackEqual)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    SampleTree tree(written);
+    const OV::GP::FilePath path(folder.file("sound.ovs"));
+    ASSERT_EQ(written.save(path), kStatusOk);
+
+    Repository read;
+    ASSERT_EQ(read.load(path), kStatusOk);
+    Preset* preset = firstPreset(read);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->getUuid(), tree.uuid);
+    const PresetChunk* chunk = read.getPresetChunkData();
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_EQ(chunk->length(), tree.data.size());
+    EXPECT_EQ(0, std::memcmp(chunk->data(), tree.data.data(), tree.data.size()));
+    EXPECT_EQ(chunk->presetValue, 17u);
+    EXPECT_EQ(preset->getSoundInfoItem()->info, sampleInfo());
+    EXPECT_EQ(preset->getControllerAssignmentsItem()->assignments, samplePages());
+
+    // Writing what was read gives the same bytes: nothing is lost or reordered.
+    const std::string fileBytes = folder.read("sound.ovs");
+    const Bytes again = saveToMemory(read);
+    EXPECT_EQ(std::string(again.begin(), again.end()), fileBytes);
+}
+
+TEST(RepositoryTest, FramesFollowTheStoredLayout)
+{
+    Repository repository;
+    repository.getRoot().createChild(kTypeItem, kDomain);
+    const Bytes bytes = saveToMemory(repository);
+    auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, bytes.data() + at, 4); return v; };
+    auto u64 = [&](size_t at) { uint64_t v; std::memcpy(&v, bytes.data() + at, 8); return v; };
+    EXPECT_EQ(u64(0), bytes.size());         // item size covers the record
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "hsvo");
+    EXPECT_EQ(u32(48), kDomain);             // root entry: 118, then 106, then Item
+    EXPECT_EQ(u32(52), 118u);
+    EXPECT_EQ(u32(72), 106u);
+    EXPECT_EQ(u32(92), 1u);
+    EXPECT_EQ(u64(80), 24u);                 // the Item frame is always 24 bytes
+    // The child, a plain item, ends with an empty children block.
+    EXPECT_EQ(u32(bytes.size() - 8), 1u);
+    EXPECT_EQ(u32(bytes.size() - 4), 0u);
+}
+
+TEST(RepositoryTest, UnknownClassesSurviveAReadAndAWrite)
+{
+    Repository written;
+    written.getRoot().insertChildAt(7, new ForeignItem());
+    SampleTree tree(written);
+    const Bytes original = saveToMemory(written);
+
+    Repository read;
+    ASSERT_EQ(loadFromMemory(read, original), kStatusOk);
+    Item* foreign = read.getRoot().findChild(7);
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_EQ(foreign->getTypeId(), 500u);
+    EXPECT_EQ(foreign->getDomain(), 0x12345678u);
+    EXPECT_EQ(foreign->getItemName(), "GenericItem");
+    EXPECT_EQ(saveToMemory(read), original);
+}
+
+TEST(RepositoryTest, FilteredReadDefersPayloadsUntilAsked)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    SampleTree tree(written);
+    const OV::GP::FilePath path(folder.file("sound.ovs"));
+    ASSERT_EQ(written.save(path), kStatusOk);
+
+    Repository read;
+    ReadContext context;
+    context.setFilter(kTypeAppSpecific, kDomain, 2);
+    ASSERT_EQ(read.load(path, context), kStatusOk);
+    Preset* preset = firstPreset(read);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_FALSE(preset->isLoaded());
+    EXPECT_EQ(preset->getPresetChunk()->length(), 0u);
+    // An item that is not loaded cannot be written.
+    OV::GP::MemoryStream sink;
+    sink.open(OV::GP::kModeUpdate, 1024, 1.0f);
+    EXPECT_EQ(read.save(sink), kStatusNotLoaded);
+
+    ASSERT_TRUE(read.loadDeferred(preset, path, *context.deferredItems, -1));
+    EXPECT_TRUE(preset->isLoaded());
+    ASSERT_EQ(preset->getPresetChunk()->length(), tree.data.size());
+    EXPECT_EQ(0, std::memcmp(preset->getPresetChunk()->data(), tree.data.data(), tree.data.size()));
+    EXPECT_EQ(preset->getSoundInfoItem()->info, sampleInfo());
+    EXPECT_FALSE(read.loadDeferred(nullptr, path, *context.deferredItems, -1));
+}
+
+TEST(RepositoryTest, MissingFilesAndFoldersReportTheFileStatus)
+{
+    testing_support::TempFolder folder;
+    Repository repository;
+    EXPECT_EQ(repository.load(OV::GP::FilePath(folder.file("missing.ovs"))), kStatusFile);
+    EXPECT_EQ(repository.save(OV::GP::FilePath(folder.file("no/such/folder/x.ovs"))), kStatusFile);
+}
+
+TEST(RepositoryTest, TruncatedContainersGiveAnError)
+{
+    Repository written;
+    SampleTree tree(written);
+    const Bytes bytes = saveToMemory(written);
+    for (size_t n = 0; n < bytes.size(); n += (n < 400 ? 1 : 997)) {
+        Bytes cut(bytes.begin(), bytes.begin() + long(n));
+        Repository read;
+        EXPECT_FALSE(isOk(loadFromMemory(read, cut))) << "length " << n;
+    }
+}
+
+TEST(RepositoryTest, BitFlipsNeverCrashAndSizesAreNotTrusted)
+{
+    Repository written;
+    SampleTree tree(written);
+    tree.preset->setChunkCompressed(false);
+    const Bytes bytes = saveToMemory(written);
+    for (size_t at = 0; at < bytes.size(); at += (at < 600 ? 1 : 331)) {
+        for (uint8_t mask : {uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF)}) {
+            Bytes damaged = bytes;
+            damaged[at] ^= mask;
+            Repository read;
+            loadFromMemory(read, damaged); // any status; the sanitizers watch the rest
+        }
+    }
+}
+
+TEST(RepositoryTest, LyingSizesAreRefused)
+{
+    Repository written;
+    SampleTree tree(written);
+    tree.preset->setChunkCompressed(false);
+    const Bytes bytes = saveToMemory(written);
+    auto patch64 = [](Bytes b, size_t at, uint64_t value) {
+        std::memcpy(b.data() + at, &value, 8);
+        return b;
+    };
+    Repository read;
+    // Item size past the end, and the root's first frame larger than its item.
+    EXPECT_EQ(loadFromMemory(read, patch64(bytes, 0, bytes.size() + 1)), kStatusMalformed);
+    EXPECT_EQ(loadFromMemory(read, patch64(bytes, 40, bytes.size())), kStatusMalformed);
+    // A frame one byte too small or too large no longer ends where its level does.
+    const uint64_t rootFrame = [&] { uint64_t v; std::memcpy(&v, bytes.data() + 40, 8); return v; }();
+    EXPECT_EQ(loadFromMemory(read, patch64(bytes, 40, rootFrame - 1)), kStatusMalformed);
+    EXPECT_EQ(loadFromMemory(read, patch64(bytes, 40, rootFrame + 1)), kStatusMalformed);
+
+    // A chunk length of many gigabytes: refused before any buffer is sized.
+    const std::string text(bytes.begin(), bytes.end());
+    const Bytes data = chunkBytes(100000);
+    const size_t dataAt = text.find(std::string(data.begin(), data.begin() + 64));
+    ASSERT_NE(dataAt, std::string::npos);
+    EXPECT_EQ(loadFromMemory(read, patch64(bytes, dataAt - 8, uint64_t(1) << 40)), kStatusMalformed);
+}
+
+TEST(RepositoryTest, ContainerTestRestoresThePosition)
+{
+    Repository written;
+    SampleTree tree(written);
+    Bytes bytes = saveToMemory(written);
+    bytes.insert(bytes.begin(), 3, 0xAA); // the container starts at offset 3
+
+    OV::GP::MemoryStream stream;
+    stream.openConstBuffer(bytes.data(), bytes.size());
+    stream.storage()->seekImpl(3, OV::GP::kSeekBegin);
+    EXPECT_TRUE(isSoundContainer(stream));
+    EXPECT_EQ(stream.storage()->tell(), 3);
+    stream.storage()->seekImpl(1, OV::GP::kSeekBegin);
+    EXPECT_FALSE(isSoundContainer(stream));
+    EXPECT_EQ(stream.storage()->tell(), 1);
+
+    const Bytes shortBytes(bytes.begin() + 3, bytes.begin() + 30);
+    OV::GP::MemoryStream shortStream;
+    shortStream.openConstBuffer(shortBytes.data(), shortBytes.size());
+    EXPECT_FALSE(isSoundContainer(shortStream));
+    EXPECT_EQ(shortStream.storage()->tell(), 0);
+    EXPECT_TRUE(shortStream.isGood());
+}
+
+TEST(RepositoryTest, TreeOperationsFollowTheirKeys)
+{
+    Item root;
+    for (int key : {0, 1, 3}) ASSERT_TRUE(root.insertChildAt(key, new Item()));
+    Item* added = new Item();
+    ASSERT_TRUE(root.addChild(added));
+    EXPECT_EQ(root.getChildKey(added), 4);
+    EXPECT_EQ(root.getChildAt(4), nullptr);
+    Item other;
+    EXPECT_EQ(root.getChildKey(&other), -1);
+
+    // Moving keeps the key and appends.
+    Item* first = root.getChildAt(0);
+    ASSERT_TRUE(first->moveTo(&root));
+    EXPECT_EQ(root.getChildAt(3), first);
+    EXPECT_EQ(root.getChildKey(first), 0);
+
+    Preset preset;
+    EXPECT_NE(preset.getSoundInfoItem(), nullptr);
+    EXPECT_NE(preset.getControllerAssignmentsItem(), nullptr);
+    EXPECT_NE(preset.getPresetChunkItem(), nullptr);
+    std::unique_ptr<Item> copy(preset.clone());
+    EXPECT_NE(copy->getUuid(), preset.getUuid());
+    EXPECT_EQ(copy->getParent(), nullptr);
+    EXPECT_NE(dynamic_cast<Preset*>(copy.get())->getPresetChunkItem(), nullptr);
+}
+
+TEST(RepositoryTest, FactoryCreatesByIdentity)
+{
+    RepositoryFactory& factory = getRepositoryFactory();
+    std::unique_ptr<Item> preset(factory.create(kTypePreset, kDomain));
+    EXPECT_NE(dynamic_cast<Preset*>(preset.get()), nullptr);
+    EXPECT_EQ(factory.create(kTypePreset, 0x4F565434), nullptr);
+    EXPECT_EQ(factory.create(105, kDomain), nullptr);
+
+    std::unique_ptr<Item> generic(factory.createGeneric({{0, 7, 200, 1}, {0, kDomain, 101, 1}, {0, kDomain, 106, 1},
+                                                         {0, kDomain, 1, 1}}));
+    EXPECT_NE(dynamic_cast<Preset*>(generic.get()), nullptr);
+    EXPECT_EQ(generic->getTypeId(), 200u);
+    EXPECT_TRUE(generic->isKindOf(200, 7));
+    EXPECT_TRUE(generic->isKindOf(106, kDomain));
+    EXPECT_FALSE(generic->isKindOf(100, kDomain));
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Stored instruments name engine parameters and modulation targets by text,
+// never by number: an automation assignment carries its parameter's name, a
+// modulation assignment and a zone envelope their target kind's name. The two
+// process-wide registries here turn those names into ids and back. Both are
+// built once at start-up, read by any number of threads afterwards, and freed
+// at exit; the name texts are program constants that the registries point at
+// and never copy.
+
+#include "engine/parameters/ModTargetNameRegistry.h"
+#include "engine/parameters/NameIdMap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The engine parameter names: the parameters of the engine's objects, of the
+// effects and of the script controls, with a few older alternative names that
+// are accepted on reading and never written.
+class BParameterNameRegistry {
+public:
+    static constexpr int32_t kIdCount = 10959;
+
+    BParameterNameRegistry();
+    BParameterNameRegistry(const BParameterNameRegistry&) = delete;
+    BParameterNameRegistry& operator=(const BParameterNameRegistry&) = delete;
+
+    // A text already in the map keeps its id; the reverse entry of `id` takes
+    // `name` either way. `name` must outlive the registry; `id` lies in 0..10958.
+    void Register(const char* name, int32_t id);
+    // Inserts the alias or gives an existing one the new id.
+    void RegisterAlias(const char* name, int32_t id);
+
+    // The id of the name, then of the alias; 0 when neither is registered.
+    int32_t LookupId(std::string_view name) const;
+    // Never an alias; null outside 0..10958 and for an id without a name.
+    const char* LookupName(int32_t id) const;
+
+    size_t GetNameCount() const { return names_.size(); }
+    size_t GetAliasCount() const { return aliases_.size(); }
+
+    // Every name and alias of the engine.
+    void RegisterEngineNames();
+
+private:
+    NameIdMap names_;
+    const char* reverse_[kIdCount] = {};
+    NameIdMap aliases_;
+};
+
+// Null until BuildParameterNameRegistry, and again after the destroy.
+extern BParameterNameRegistry* gParameterNameRegistry;
+
+// Creates, publishes and fills the registry (a second call does nothing).
+void BuildParameterNameRegistry();
+// Frees the registry; a second call does nothing.
+void DestroyParameterNameRegistry();
+
+// The lookups use the published registry. Tools and tests that never ran the
+// start-up build get a complete registry made on first use, so a lookup
+// always answers as the built registry would.
+int32_t LookupParameterId(std::string_view name);
+const char* LookupParameterName(int32_t id);
+
+// What the patch format asks for by name, across both registries.
+struct ParameterNameRegistry {
+    // The engine parameter registry first, then the modulation-target one:
+    // the first hit's id, 0 when neither knows the name.
+    static int32_t FindId(std::string_view name);
+    // The name under which an automation assignment stores its parameter.
+    static const char* GetEngineParameterName(int32_t id) { return LookupParameterName(id); }
+};

@@ -1,0 +1,56 @@
+#include "engine/processing/BEngineEvent.h"
+
+void BEventList::Build(int32_t capacity)
+{
+    capacity_ = capacity < 0 ? 0 : capacity;
+    nodes_ = std::make_unique<BEngineEvent[]>(static_cast<size_t>(capacity_));
+    free_ = std::make_unique<BEngineEvent*[]>(static_cast<size_t>(capacity_));
+    head_ = tail_ = nullptr;
+    count_ = 0;
+    changed_ = false;
+    freeCount_ = capacity_;
+    // Taken from the front first, so the pool hands out nodes in index order.
+    for (int32_t i = 0; i < capacity_; ++i)
+        free_[i] = &nodes_[capacity_ - 1 - i];
+}
+
+BEngineEvent* BEventList::Add()
+{
+    if (freeCount_ == 0)
+        return nullptr;
+    BEngineEvent* node = free_[--freeCount_];
+    *node = BEngineEvent{};
+    node->prev = tail_;
+    if (tail_ != nullptr)
+        tail_->next = node;
+    else
+        head_ = node;
+    tail_ = node;
+    ++count_;
+    changed_ = true;
+    return node;
+}
+
+void BEventList::Free(BEngineEvent* node)
+{
+    if (node == nullptr)
+        return;
+    if (node->prev != nullptr)
+        node->prev->next = node->next;
+    else
+        head_ = node->next;
+    if (node->next != nullptr)
+        node->next->prev = node->prev;
+    else
+        tail_ = node->prev;
+    node->prev = node->next = nullptr;
+    --count_;
+    free_[freeCount_++] = node;
+}
+
+void BEventList::Clear()
+{
+    while (head_ != nullptr)
+        Free(head_);
+    changed_ = false;
+}

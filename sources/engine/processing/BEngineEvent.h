@@ -1,0 +1,113 @@
+#pragma once
+// The engine's timed events and the pooled lists that hold them. Every node
+// comes from a list's own fixed pool, built before processing starts, so the
+// audio thread takes and returns nodes without allocating. One node type
+// serves every list (incoming MIDI, note records, note-offs, controllers); the
+// fields a list does not use stay at their defaults.
+
+#include <cstdint>
+#include <memory>
+
+struct BEngineEvent {
+    // Event kinds: MIDI statuses, and the two assembled parameter numbers.
+    static constexpr int32_t kNoteOff = 128;
+    static constexpr int32_t kNoteOn = 144;
+    static constexpr int32_t kPolyPressure = 160;
+    static constexpr int32_t kControlChange = 176;
+    static constexpr int32_t kProgramChange = 192;
+    static constexpr int32_t kChannelPressure = 208;
+    static constexpr int32_t kPitchBend = 224;
+    static constexpr int32_t kRpn = 256;
+    static constexpr int32_t kNrpn = 257;
+
+    // Kinds under which the block list carries its entries.
+    static constexpr int32_t kBlockNoteOff = 1;
+    static constexpr int32_t kBlockNoteRecord = 4;
+    static constexpr int32_t kBlockController = 5;
+
+    // Note record flags.
+    static constexpr uint8_t kFlagNoteOffReceived = 1;
+    static constexpr uint8_t kFlagSounding = 2;
+    static constexpr uint8_t kFlagKeepScriptPosition = 4;
+
+    // Time in 1/1024 frame from the start of the current sub-block.
+    static constexpr int32_t kTimeScale = 1024;
+
+    // --- Links of the list that owns the node.
+    BEngineEvent* prev = nullptr;
+    BEngineEvent* next = nullptr;
+    // --- Links of the block list of the running event stage.
+    BEngineEvent* blockPrev = nullptr;
+    BEngineEvent* blockNext = nullptr;
+    int32_t blockKind = 0;
+
+    // --- Common header.
+    int32_t time = 0;
+    uint8_t isNew = 0;
+    uint8_t midiOut = 0;
+    uint8_t done = 0;
+    int32_t channel = 0;
+    int32_t id = 0;
+    int32_t instrumentIndex = -1; // slot x 128 + entry, -1 the multi
+    int32_t scriptSlot = -1;
+    int32_t ignoredAt = -1;
+    int32_t holdCount = 0;
+    int32_t kind = 0;
+    int32_t data1 = 0;
+    int32_t data2 = 0;
+    int32_t extra[4] = {};
+
+    // --- Note record.
+    uint8_t flags = 0;
+    int32_t voiceCount = 0;
+    int32_t pendingCount = 0;
+    int32_t parentId = 0;
+    BEngineEvent* releasedLink = nullptr; // the companion note-off
+    int32_t targetGroup = -1;
+    int32_t selectionValue = -2;
+    int32_t delay = 0;
+    int32_t releaseVelocity = 0;
+
+    // --- Note-off: the note record it releases.
+    BEngineEvent* noteRecord = nullptr;
+    uint8_t bypassScripts = 0;
+
+    int32_t Note() const { return data1; }
+    int32_t Velocity() const { return data2; }
+};
+
+// A doubly linked list of events over a fixed pool of nodes.
+class BEventList {
+public:
+    BEventList() = default;
+    explicit BEventList(int32_t capacity) { Build(capacity); }
+    BEventList(const BEventList&) = delete;
+    BEventList& operator=(const BEventList&) = delete;
+
+    // Sizes the pool; every node becomes free. Not on the audio thread.
+    void Build(int32_t capacity);
+
+    // A free node with default fields, appended at the tail (and the changed
+    // flag set); null when the pool is exhausted.
+    BEngineEvent* Add();
+    // Unlinks the node and returns it to the pool.
+    void Free(BEngineEvent* node);
+    // Returns every node to the pool.
+    void Clear();
+
+    BEngineEvent* Head() const { return head_; }
+    int32_t GetCount() const { return count_; }
+    int32_t GetCapacity() const { return capacity_; }
+    bool IsChanged() const { return changed_; }
+    void SetChanged(bool changed) { changed_ = changed; }
+
+private:
+    std::unique_ptr<BEngineEvent[]> nodes_;
+    std::unique_ptr<BEngineEvent*[]> free_;
+    int32_t freeCount_ = 0;
+    int32_t capacity_ = 0;
+    BEngineEvent* head_ = nullptr;
+    BEngineEvent* tail_ = nullptr;
+    int32_t count_ = 0;
+    bool changed_ = false;
+};

@@ -1,0 +1,267 @@
+// What the block render needs before it runs, and the orderly end of the
+// processing: voice pools, the voices' block-cache area, the engine rate.
+
+#include "engine/core/BEngine.h"
+#include "engine/core/BVoiceListGuard.h"
+#include "engine/memory/BPoolMem.h"
+#include "engine/patch/BSample.h"
+#include "engine/processing/BEventStage.h"
+#include "engine/processing/BVoice.h"
+#include "scrivointegration/ScrivoDebuggingClient.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr int32_t kBufferBytes = BEngine::kBlockCacheBufferBytes;
+constexpr int32_t kValidByte = 512 * sizeof(float); // first header byte after the samples
+constexpr int32_t kInUseByte = kValidByte + 1;
+
+int32_t voiceChannels(const BVoice& voice)
+{
+    const int32_t channels = voice.sample != nullptr ? voice.sample->info.channelCount : 0;
+    return std::clamp(channels, 0, BSampleBlockCache::kMaxChannels);
+}
+
+} // namespace
+
+BEventStage* BEngine::CreateEventStage(BEngine* engine)
+{
+    return new BEventStage(engine);
+}
+
+void BEngine::EventStageDeleter::operator()(BEventStage* stage) const
+{
+    delete stage;
+}
+
+BEngine::BlockCacheArea::~BlockCacheArea()
+{
+    if (data != nullptr && pool != nullptr)
+        pool->Free(data);
+}
+
+// --- Voice pools.
+
+int32_t BEngine::PrepareVoicePools()
+{
+    std::lock_guard<std::recursive_mutex> lock(GetVoiceListGuard()->mutex);
+    const int32_t size = std::max(voicePoolSize_, 1);
+    voiceCapacity_ = size;
+    // The group lists of every processing thread, then the voices. Growth
+    // appends a chunk; records in use keep their place.
+    for (int32_t t = 0; t < threadCount_; ++t) {
+        for (int32_t kind = 0; kind < kVoiceWorkListKinds; ++kind) {
+            BRecordList& list = voiceWorkLists_[kind][t];
+            if (list.GetCapacity() < size && list.Grow(globalPool_, size, kVoiceWorkRecordBytes) != kMemOK)
+                return kMemOutOfMemory;
+        }
+    }
+    if (voices_.GetCapacity() < size) {
+        const int32_t result = voices_.Grow(globalPool_, size, kVoiceRecordBytes, &BVoice::InitRecord);
+        if (result != kMemOK)
+            return result;
+    }
+    return kMemOK;
+}
+
+// --- Block-cache area.
+
+float* BEngine::GetBlockCacheBuffer(int32_t index) const
+{
+    if (blockCacheArea_.data == nullptr || index < 0 || index >= blockCacheArea_.buffers)
+        return nullptr;
+    return reinterpret_cast<float*>(static_cast<uint8_t*>(blockCacheArea_.data) + size_t(index) * kBufferBytes);
+}
+
+bool BEngine::AssignBlockCacheBuffers(BVoice* voice, int32_t channels)
+{
+    if (voice == nullptr || blockCacheArea_.data == nullptr)
+        return false;
+    channels = std::clamp(channels, 0, BSampleBlockCache::kMaxChannels);
+    auto* area = static_cast<uint8_t*>(blockCacheArea_.data);
+    const int32_t buffers = blockCacheArea_.buffers;
+    // Ownership is recomputed from the active voices, so a retired voice's
+    // buffers are free again without any bookkeeping on the retire path.
+    for (int32_t i = 0; i < buffers; ++i)
+        area[size_t(i) * kBufferBytes + kInUseByte] = 0;
+    for (BVoice* other = GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
+        if (other == voice)
+            continue;
+        for (float* buffer : other->blockCache.buffers) {
+            if (buffer == nullptr)
+                continue;
+            const auto offset = reinterpret_cast<uint8_t*>(buffer) - area;
+            if (offset >= 0 && offset < ptrdiff_t(buffers) * kBufferBytes)
+                area[size_t(offset / kBufferBytes) * kBufferBytes + kInUseByte] = 1;
+        }
+    }
+    float* taken[2 * BSampleBlockCache::kMaxChannels] = {};
+    int32_t found = 0;
+    for (int32_t i = 0; i < buffers && found < 2 * channels; ++i) {
+        if (area[size_t(i) * kBufferBytes + kInUseByte] == 0)
+            taken[found++] = GetBlockCacheBuffer(i);
+    }
+    if (found < 2 * channels)
+        return false;
+    for (int32_t c = 0; c < channels; ++c) {
+        voice->blockCache.SetBuffer(0, c, taken[2 * c]);
+        voice->blockCache.SetBuffer(1, c, taken[2 * c + 1]);
+        taken[2 * c][kValidByte / sizeof(float)] = 0.0f; // clears the valid byte's word
+        taken[2 * c + 1][kValidByte / sizeof(float)] = 0.0f;
+    }
+    blockCacheUsed_ = 0;
+    for (int32_t i = 0; i < buffers; ++i)
+        blockCacheUsed_ += area[size_t(i) * kBufferBytes + kInUseByte];
+    blockCacheUsed_ += 2 * channels;
+    return true;
+}
+
+int32_t BEngine::ResizeBlockCacheArea()
+{
+    const int32_t buffers = 2 * std::max(blockCacheBlocks_, 1);
+    const size_t bytes = size_t(buffers) * kBufferBytes;
+    if (blockCacheArea_.data == nullptr) {
+        void* data = enginePool_.Allocate(bytes);
+        if (data == nullptr)
+            return kMemOutOfMemory;
+        std::memset(data, 0, bytes);
+        blockCacheArea_.pool = &enginePool_;
+        blockCacheArea_.data = data;
+        blockCacheArea_.buffers = buffers;
+        blockCacheUsed_ = 0;
+        return kMemOK;
+    }
+
+    auto* fresh = static_cast<uint8_t*>(enginePool_.Allocate(bytes));
+    if (fresh == nullptr)
+        return kMemOutOfMemory;
+    std::memset(fresh, 0, bytes);
+
+    // The move runs between two blocks on the audio thread. Every active
+    // voice gets buffers of its own in the new area; when they do not all
+    // fit, nothing moves and the old area stays (two voices sharing a buffer
+    // would overwrite each other's audio).
+    int32_t result = kMemOK;
+    void* retired = fresh;
+    BAudioTaskQueue::Task task([this, fresh, buffers, &result, &retired] {
+        int32_t needed = 0;
+        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            needed += 2 * voiceChannels(*voice);
+        if (needed > buffers) {
+            result = kMemOutOfMemory;
+            return;
+        }
+        int32_t next = 0;
+        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+            const int32_t channels = voiceChannels(*voice);
+            for (int32_t c = 0; c < channels; ++c) {
+                for (int32_t slot = 0; slot < 2; ++slot) {
+                    auto* target = reinterpret_cast<float*>(fresh + size_t(next++) * kBufferBytes);
+                    if (const float* old = voice->blockCache.GetBuffer(slot, c))
+                        std::memcpy(target, old, kBufferBytes);
+                    voice->blockCache.SetBuffer(slot, c, target);
+                }
+            }
+        }
+        blockCacheUsed_ = next;
+        for (int32_t i = next; i < buffers; ++i)
+            fresh[size_t(i) * kBufferBytes + kValidByte] = 0;
+        retired = blockCacheArea_.data;
+        blockCacheArea_.data = fresh;
+        blockCacheArea_.buffers = buffers;
+    });
+    GetAudioTaskQueue().RunSync(task);
+    enginePool_.Free(retired);
+    return result;
+}
+
+// --- Engine rate.
+
+void BEngine::SetSampleRate(float rate)
+{
+    if (std::fabs(rate - sampleRate_) < 0.1f)
+        return;
+    if (render_.audioRunning.load(std::memory_order_acquire))
+        rateChangedWhileRunning_.store(true);
+    if (rate < 10.0f)
+        rate = 44100.0f;
+    const float oldRate = sampleRate_;
+    render_.budgetMsPerFrame = 1000.0 / rate;
+    if (oldRate != 0.0f)
+        render_.totalFrames = static_cast<int32_t>(static_cast<double>(render_.totalFrames) * rate / oldRate);
+    render_.sampleRate = rate;
+    render_.invSampleRate = 1.0 / rate;
+    sampleRate_ = rate;
+}
+
+// --- Release.
+
+void BEngine::ReleaseVoice(BVoice* voice)
+{
+    if (voice == nullptr)
+        return;
+    voice->keyHeld = false;
+    voice->delayedRelease = false;
+    const bool ready = voice->sample != nullptr && (voice->sample->flags & BSample::kFlagDataResident) != 0;
+    if (!ready) {
+        voice->retire = true;
+        voice->state = BVoice::kStopped;
+        return;
+    }
+    if (voice->state == BVoice::kStopped)
+        return;
+    voice->fadeDelay = std::max(voice->releaseCountdown, 0);
+    voice->state = BVoice::kFadingOut;
+    voice->fadeTimeMs = 10.0f;
+    voice->fadeFramesLeft = -1;
+    voice->stopAfterFade = true;
+}
+
+// --- Shutdown.
+
+void BEngine::ShutdownProcessing(bool detachInterface)
+{
+    debuggingClient_.reset();
+    render_.profiling.store(false, std::memory_order_relaxed);
+    LockProcessing(false);
+    // The auxiliary threads leave their loop on the exit stage; each is woken
+    // and joined in index order.
+    if (threadCount_ > 1)
+        StopAuxThreads();
+    if (detachInterface) {
+        formManager_ = nullptr;
+        engineDialogs_ = nullptr;
+    }
+    processingShutDown_ = true;
+}
+
+// --- Event stage entry points.
+
+void BEngine::QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
+                             int32_t extra1, int32_t extra2)
+{
+    if (render_.processingLockCount.load(std::memory_order_acquire) > 0)
+        return;
+    eventStage_->GetMidiQueue().Queue(status, data1, data2, port, time, extra1, extra2);
+}
+
+void BEngine::FlushControllerChanges()
+{
+    if (render_.processingLockCount.load(std::memory_order_acquire) > 0)
+        return;
+    eventStage_->GetMidiQueue().FlushControllerChanges();
+}
+
+void BEngine::ProcessIncomingMidi(int32_t frames)
+{
+    eventStage_->ProcessIncomingMidi(frames);
+}
+
+void BEngine::RunEventStage(int32_t frames)
+{
+    eventStage_->RunEventStage(frames);
+}

@@ -1,0 +1,139 @@
+#pragma once
+// What the block render keeps between blocks: clocks, per-lane output channel
+// buffers, the voice stack, overload protection, master volume, host routing,
+// test tone and the processing lock's state. Everything is sized by
+// BEngine::PrepareRender before processing; the audio thread never allocates.
+//
+// Voices render into lanes, not into threads: voice k of a block (in active
+// list order) goes to lane k mod 16 and a lane's voices are rendered in list
+// order by whichever thread takes the lane; lanes are summed in lane order.
+// The sum therefore never depends on how many threads run or which thread
+// took what: the output is the same bit for bit for 1 to 16 threads.
+
+#include "engine/memory/BHeapMem.h"
+#include "engine/processing/BChannelBuffer.h"
+#include "engine/processing/BVoiceStack.h"
+#include "platform/Event.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+class BEngine;
+class BRenderThreadArea;
+
+struct BEngineRenderState {
+    static constexpr int32_t kMaxThreads = 16;
+    static constexpr int32_t kLanes = 16;
+    static constexpr int32_t kMaxBlockFrames = 1024;
+    static constexpr int32_t kMaxChannels = 128;
+    static constexpr int32_t kNoHost = 128;
+    static constexpr int32_t kSlots = 64;
+    static constexpr int32_t kOverloadWarmupFrames = 7500;
+    static constexpr float kRampStep = 0.00055555557f; // 1/1800 per frame
+
+    // renderState
+    static constexpr int32_t kRunning = 0;
+    static constexpr int32_t kFadeOutRequested = 1;
+    static constexpr int32_t kStopped = 2;
+
+    // Renders one voice into `destination` (destinationChannels pointers).
+    // Null renders through BEngine::RenderVoice; tests put a signal of their own.
+    using VoiceRenderer = void (*)(BEngine& engine, BRenderThreadArea& area, uint32_t blockStamp,
+                                   uint32_t voiceStamp, float* const* destination, BVoice& voice, int32_t frames,
+                                   bool firstWriter);
+
+    // --- Housekeeping.
+    int32_t maxBlockFrames = 0;
+    int32_t startupBlocks = 0;
+    std::thread::id audioThreadId;
+    std::atomic<int32_t> blockStarted{0};
+    std::atomic<bool> audioRunning{false};
+    std::atomic<int32_t> renderState{kRunning};
+    platform::Event stopAckEvent;
+    platform::Event voicesIdleEvent{true};
+    BVoiceStack voiceStack;
+
+    // --- Clocks and statistics (read by other threads: relaxed atomics).
+    double threadTimes[kMaxThreads][4] = {};
+    std::atomic<float> threadLoad[kMaxThreads] = {};
+    std::atomic<float> threadLoadPeak[kMaxThreads] = {};
+    uint32_t blockStamp[kMaxThreads] = {};
+    uint32_t voiceStamp[kMaxThreads] = {};
+    double meterBlockMs = 0.0;
+    float sampleRate = 44100.0f;
+    float lastSampleRate = 0.0f;
+    double invSampleRate = 1.0 / 44100.0;
+    int32_t blockFrames = 0;
+    int32_t totalFrames = 0;
+    double runningSeconds = 0.0;
+    int32_t keySinceNoteOnFrames[128] = {};
+    float keySinceNoteOnMs[128] = {};
+    std::atomic<bool> profiling{false};
+    std::atomic<bool> synchronousStreamingRequest{false};
+    bool synchronousStreaming = false;
+    std::atomic<int64_t> blocksRendered{0};
+    std::atomic<int64_t> voicesRendered{0};
+    std::atomic<int32_t> voicesInLastBlock{0};
+    std::atomic<int32_t> eventSignalFailures{0};
+
+    // --- Overload protection.
+    std::atomic<int32_t> overloadVoiceKillMode{0}; // 0 off, 1 relaxed, 2 medium, 3 strict
+    int32_t overloadWarmupFrames = 0;
+    double budgetMsPerFrame = 1000.0 / 44100.0;
+    double voiceMsPerFrame = 0.0;
+    double otherMsPerFrame = 0.0;
+    std::atomic<int32_t> overloadKills{0};
+    std::atomic<bool> overloadFlag{false};
+
+    std::atomic<int32_t> cursorFrames{-1};
+    std::atomic<int32_t> rebuildGuard{0};
+    std::atomic<bool> rebuildRequest{false};
+    std::atomic<bool> muteRequest{false};
+
+    // --- Processing lock and voice bookkeeping.
+    std::atomic<int32_t> processingLockCount{0};
+    std::atomic<bool> lockFirstLevelDone{false};
+    int32_t activeVoiceCount = 0;
+    int32_t slotVoiceCount[kSlots] = {};
+
+    // --- Container stage.
+    std::atomic<int32_t> slotStageState[kSlots] = {};
+    bool slotHadVoices[kSlots] = {};
+    bool slotIdle[kSlots] = {};
+
+    // --- Lanes and output channels.
+    BHeapMem channelMemory{true};
+    int32_t preparedChannels = 0; // engine output channels with buffers
+    BChannelBuffer laneBuffers[kLanes][kMaxChannels];
+    BVoice* laneHeads[kLanes] = {};
+    BVoice* laneTails[kLanes] = {};
+    bool channelHasContent[kMaxChannels] = {};
+    int32_t hostChannel[kMaxChannels];
+    int32_t outputOffset = 0;
+    std::atomic<float> masterTargetVolume{1.0f};
+    float masterCurrentVolume = 1.0f;
+    int32_t maxOutputLatency = 0;
+
+    // --- Test tone and click.
+    std::atomic<bool> referenceToneOn{false};
+    int32_t refToneNote = 69;
+    float refToneLevel = 0.25f;
+    float masterTuneRatio = 1.0f;
+    float toneGain = 0.0f;
+    float toneS1 = 0.0f;
+    float toneS2 = 1.0f;
+    float toneK = 0.0f;
+    int32_t toneNoteForK = -1;
+    float toneRatioForK = 0.0f;
+    float toneRateForK = 0.0f;
+
+    VoiceRenderer voiceRenderer = nullptr;
+
+    BEngineRenderState()
+    {
+        // Engine channel j feeds host output j until routed otherwise.
+        for (int32_t j = 0; j < kMaxChannels; ++j)
+            hostChannel[j] = j;
+    }
+};

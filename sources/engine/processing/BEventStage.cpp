@@ -1,0 +1,647 @@
+#include "engine/processing/BEventStage.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSample.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BVoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+constexpr int32_t kScale = BEngineEvent::kTimeScale;
+
+int32_t Aged(int32_t time, int32_t blockTime)
+{
+    return std::max(time - blockTime, 0);
+}
+
+bool IsValidChannel(int32_t channel)
+{
+    return channel >= 0 && channel < BMidiEventQueue::kChannels;
+}
+
+} // namespace
+
+BEventStage::BEventStage(BEngine* engine)
+    : engine_(engine),
+      noteRecords_(kNoteRecordCapacity),
+      noteOffs_(kNoteOffCapacity),
+      controllers_(kControllerCapacity)
+{
+}
+
+bool BEventStage::IsProcessingLocked() const
+{
+    return engine_->GetRenderState().processingLockCount.load(std::memory_order_acquire) > 0;
+}
+
+bool BEventStage::IsSlotLocked(int32_t slot) const
+{
+    const BBank* rack = engine_->GetRack();
+    const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
+    return container != nullptr && const_cast<BProgramContainer*>(container)->GetBusyCounter().load() > 0;
+}
+
+// Events of a locked slot stay where they are, neither processed nor aged.
+bool BEventStage::IsEventDeferred(const BEngineEvent& event) const
+{
+    if (IsProcessingLocked())
+        return true;
+    const int32_t index = event.noteRecord != nullptr ? event.noteRecord->instrumentIndex : event.instrumentIndex;
+    if (index < 0 || index > kMultiIndexLimit)
+        return false;
+    return IsSlotLocked(index / 128);
+}
+
+BProgram* BEventStage::ReceivingProgram(int32_t slot) const
+{
+    const BBank* rack = engine_->GetRack();
+    const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
+    if (container == nullptr || container->GetProgramCount() == 0)
+        return nullptr;
+    if (container->slotKind == BProgramContainer::kKindBank)
+        return container->GetProgram(container->curProgramChangeNum);
+    for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry) {
+        if (BProgram* program = container->GetProgram(entry))
+            return program;
+    }
+    return nullptr;
+}
+
+void BEventStage::RunScripts(BProgram* program, int32_t firstSlot, int32_t kind, BEngineEvent& event)
+{
+    if (scriptCallback_ == nullptr)
+        return;
+    for (int32_t slot = std::max(firstSlot, 0); slot < kScriptSlots; ++slot) {
+        BScriptParser* script =
+            program != nullptr ? program->GetScriptEngine(slot) : engine_->GetRack()->GetScriptEngine(slot);
+        if (script == nullptr)
+            continue;
+        scriptCallback_(scriptContext_, script, slot, kind, event);
+        if (event.ignoredAt >= 0)
+            return;
+    }
+}
+
+void BEventStage::SendMidi(BEngineEvent& event, int32_t status, int32_t data1, int32_t data2, int32_t frameOffset)
+{
+    if (midiOutput_ == nullptr)
+        return;
+    const uint32_t prefix = status < 0xF0 ? 0x2000u : 0x1000u;
+    const uint32_t word = ((prefix | static_cast<uint32_t>(status)) << 16) |
+                          (static_cast<uint32_t>(data1 & 0x7F) << 8) | static_cast<uint32_t>(data2 & 0x7F);
+    midiOutput_(midiOutputContext_, word, event.time / kScale + subBlockOffset_ + frameOffset);
+}
+
+// --- Incoming MIDI.
+
+void BEventStage::ProcessIncomingMidi(int32_t frames)
+{
+    ++subBlockCount_;
+    const int32_t blockTime = frames * kScale;
+    BEventList& incoming = midi_.GetIncoming();
+    bool firstPass = true;
+    do {
+        incoming.SetChanged(false);
+        for (BEngineEvent* event = incoming.Head(); event != nullptr;) {
+            BEngineEvent* next = event->next;
+            if ((firstPass || event->isNew) && !IsProcessingLocked()) {
+                event->isNew = 0;
+                if (event->time < blockTime) {
+                    if (!event->done) {
+                        DispatchMidiEvent(*event);
+                        if (event->midiOut)
+                            SendMidi(*event, event->kind | event->channel, event->data1, event->data2, 0);
+                        event->done = 1;
+                    }
+                    if (event->holdCount == 0)
+                        incoming.Free(event);
+                } else {
+                    event->time = Aged(event->time, blockTime);
+                }
+            }
+            event = next;
+        }
+        firstPass = false;
+    } while (incoming.IsChanged());
+}
+
+bool BEventStage::DispatchMidiEvent(BEngineEvent& event)
+{
+    if (IsProcessingLocked())
+        return true;
+    RunScripts(nullptr, event.scriptSlot + 1, kCallbackMidiIn, event);
+    if (event.ignoredAt >= 0)
+        return true;
+    switch (event.kind) {
+    case BEngineEvent::kNoteOff:
+        NoteOff(event.channel, event.data1, event.data2, event.time);
+        break;
+    case BEngineEvent::kNoteOn:
+        if (event.data2 < 1)
+            NoteOff(event.channel, event.data1, 100, event.time);
+        else
+            NoteOn(event.channel, event.data1, event.data2, event.time, event.extra);
+        break;
+    case BEngineEvent::kPolyPressure:
+    case BEngineEvent::kControlChange:
+    case BEngineEvent::kChannelPressure:
+    case BEngineEvent::kPitchBend:
+    case BEngineEvent::kRpn:
+    case BEngineEvent::kNrpn:
+        QueueControllerEvent(event.kind, event.channel, event.data1, event.data2, event.time);
+        break;
+    default:
+        // Program changes select bank programs; that belongs to the rack.
+        break;
+    }
+    return true;
+}
+
+void BEventStage::NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_t time, const int32_t* extras)
+{
+    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+        BProgram* program = ReceivingProgram(slot);
+        if (program == nullptr || IsSlotLocked(slot))
+            continue;
+        // Instruments whose groups name channels listen on those; the others
+        // on every channel, and each zone's group filters again at the start.
+        if (program->channelMask != 0 && IsValidChannel(channel) && ((program->channelMask >> channel) & 1u) == 0)
+            continue;
+        BEngineEvent* record = noteRecords_.Add();
+        if (record == nullptr)
+            return;
+        record->id = midi_.NextEventId();
+        record->instrumentIndex = program->GetProgramIndex();
+        record->channel = channel;
+        record->data1 = note;
+        record->data2 = velocity;
+        record->time = std::max(time, 0);
+        record->isNew = 1;
+        if (extras != nullptr)
+            std::copy(extras, extras + 4, record->extra);
+    }
+}
+
+void BEventStage::NoteOff(int32_t channel, int32_t note, int32_t velocity, int32_t time)
+{
+    for (BEngineEvent* record = noteRecords_.Head(); record != nullptr; record = record->next) {
+        if (record->data1 != note || record->channel != channel || record->parentId != 0 ||
+            record->releasedLink != nullptr)
+            continue;
+        if (record->instrumentIndex >= 0 && record->instrumentIndex <= kMultiIndexLimit &&
+            IsSlotLocked(record->instrumentIndex / 128))
+            continue;
+        BEngineEvent* off = noteOffs_.Add();
+        if (off == nullptr)
+            return;
+        off->time = std::max(time, 0);
+        off->isNew = 1;
+        off->channel = channel;
+        off->data1 = note;
+        off->data2 = velocity;
+        off->kind = BEngineEvent::kNoteOff;
+        off->instrumentIndex = record->instrumentIndex;
+        off->targetGroup = -1;
+        off->noteRecord = record;
+        record->releasedLink = off;
+        record->releaseVelocity = velocity;
+    }
+}
+
+void BEventStage::QueueControllerEvent(int32_t kind, int32_t channel, int32_t data1, int32_t data2, int32_t time,
+                                       int32_t instrumentIndex)
+{
+    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+        BProgram* program = ReceivingProgram(slot);
+        if (program == nullptr || IsSlotLocked(slot))
+            continue;
+        if (instrumentIndex >= 0 && program->GetProgramIndex() != instrumentIndex)
+            continue;
+        if (instrumentIndex < 0 && program->channelMask != 0 && IsValidChannel(channel) &&
+            ((program->channelMask >> channel) & 1u) == 0)
+            continue;
+        if (kind == BEngineEvent::kPolyPressure && (data1 < program->lowKey || data1 > program->highKey))
+            continue;
+        BEngineEvent* event = controllers_.Add();
+        if (event == nullptr)
+            return;
+        event->id = midi_.NextEventId();
+        event->kind = kind;
+        event->data1 = data1;
+        event->data2 = data2;
+        event->channel = instrumentIndex >= 0 ? 0 : channel;
+        event->instrumentIndex = program->GetProgramIndex();
+        event->time = std::max(time, 0);
+        event->isNew = 1;
+    }
+}
+
+// --- The stage.
+
+bool BEventStage::EventListsChanged() const
+{
+    return noteRecords_.IsChanged() || noteOffs_.IsChanged() || controllers_.IsChanged();
+}
+
+// Ordered by time; among equal times after every entry whose key is not
+// greater, so same-time events keep the order in which they were collected.
+void BEventStage::InsertIntoBlockList(BEngineEvent* event, int32_t blockKind, int32_t orderKey)
+{
+    event->blockKind = blockKind;
+    event->extra[3] = orderKey;
+    BEngineEvent* after = nullptr;
+    for (BEngineEvent* entry = blockHead_; entry != nullptr; entry = entry->blockNext) {
+        if (entry->time < event->time || (entry->time == event->time && entry->extra[3] <= orderKey))
+            after = entry;
+        else
+            break;
+    }
+    event->blockPrev = after;
+    event->blockNext = after != nullptr ? after->blockNext : blockHead_;
+    if (event->blockNext != nullptr)
+        event->blockNext->blockPrev = event;
+    if (after != nullptr)
+        after->blockNext = event;
+    else
+        blockHead_ = event;
+}
+
+void BEventStage::FreeNoteRecordIfDone(BEngineEvent* record)
+{
+    if (!record->done || record->holdCount > 0 || record->pendingCount > 0 ||
+        (record->flags & BEngineEvent::kFlagSounding) != 0)
+        return;
+    // Voices that outlive their note's record forget it; they have been
+    // released already and nothing addresses them through the note any more.
+    if (record->voiceCount > 0) {
+        for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+            if (voice->noteRecord == record)
+                voice->noteRecord = nullptr;
+        }
+    }
+    if (record->releasedLink != nullptr)
+        record->releasedLink->noteRecord = nullptr;
+    noteRecords_.Free(record);
+}
+
+void BEventStage::RunEventStage(int32_t frames)
+{
+    const int32_t blockTime = frames * kScale;
+    blockHead_ = nullptr;
+    controllersProcessed_ = false;
+    bool firstPass = true;
+    for (;;) {
+        noteRecords_.SetChanged(false);
+        noteOffs_.SetChanged(false);
+        controllers_.SetChanged(false);
+
+        for (BEngineEvent* record = noteRecords_.Head(); record != nullptr;) {
+            BEngineEvent* next = record->next;
+            if ((firstPass || record->isNew) && !IsEventDeferred(*record)) {
+                record->isNew = 0;
+                if (record->time >= blockTime)
+                    record->time = Aged(record->time, blockTime);
+                else if (!record->done)
+                    InsertIntoBlockList(record, BEngineEvent::kBlockNoteRecord, record->scriptSlot);
+                else
+                    FreeNoteRecordIfDone(record);
+            }
+            record = next;
+        }
+        for (BEngineEvent* off = noteOffs_.Head(); off != nullptr;) {
+            BEngineEvent* next = off->next;
+            if ((firstPass || off->isNew) && !IsEventDeferred(*off)) {
+                off->isNew = 0;
+                if (off->time < blockTime)
+                    InsertIntoBlockList(off, BEngineEvent::kBlockNoteOff,
+                                        off->noteRecord != nullptr ? off->noteRecord->scriptSlot : -1);
+                else
+                    off->time = Aged(off->time, blockTime);
+            }
+            off = next;
+        }
+        for (BEngineEvent* event = controllers_.Head(); event != nullptr;) {
+            BEngineEvent* next = event->next;
+            if ((firstPass || event->isNew) && !IsEventDeferred(*event)) {
+                event->isNew = 0;
+                if (event->time >= blockTime)
+                    event->time = Aged(event->time, blockTime);
+                else if (!event->done)
+                    InsertIntoBlockList(event, BEngineEvent::kBlockController, event->scriptSlot);
+                else if (event->holdCount == 0)
+                    controllers_.Free(event);
+            }
+            event = next;
+        }
+
+        bool listsChanged = false;
+        while (blockHead_ != nullptr) {
+            BEngineEvent* entry = blockHead_;
+            blockHead_ = entry->blockNext;
+            if (blockHead_ != nullptr)
+                blockHead_->blockPrev = nullptr;
+            entry->blockNext = entry->blockPrev = nullptr;
+            ProcessBlockEntry(entry, blockTime);
+            if (EventListsChanged()) {
+                listsChanged = true;
+                break;
+            }
+        }
+        if (blockHead_ == nullptr && !listsChanged && !EventListsChanged())
+            break;
+        firstPass = false;
+    }
+
+    if (controllersProcessed_) {
+        std::fill(std::begin(touchedControllers_), std::end(touchedControllers_), uint8_t(0));
+        std::fill(std::begin(touchedPitchBend_), std::end(touchedPitchBend_), uint8_t(0));
+        std::fill(std::begin(touchedPressure_), std::end(touchedPressure_), uint8_t(0));
+    }
+}
+
+void BEventStage::ProcessBlockEntry(BEngineEvent* event, int32_t blockTime)
+{
+    switch (event->blockKind) {
+    case BEngineEvent::kBlockNoteOff: {
+        BEngineEvent* record = event->noteRecord;
+        ReleaseNote(*event);
+        if (event->midiOut && record != nullptr)
+            SendMidi(*event, 0x90 | (record->channel & 15), record->data1, 0, 0);
+        if (record != nullptr && record->releasedLink == event)
+            record->releasedLink = nullptr;
+        noteOffs_.Free(event);
+        if (record != nullptr && record->done)
+            FreeNoteRecordIfDone(record);
+        break;
+    }
+    case BEngineEvent::kBlockNoteRecord:
+        StartNote(*event);
+        if (event->midiOut)
+            SendMidi(*event, 0x90 | (event->channel & 15), event->data1, event->data2, 0);
+        event->done = 1;
+        event->delay = Aged(event->delay, blockTime);
+        FreeNoteRecordIfDone(event);
+        break;
+    case BEngineEvent::kBlockController: {
+        const int32_t kind = event->kind;
+        if (kind == BEngineEvent::kControlChange || kind == BEngineEvent::kPitchBend ||
+            kind == BEngineEvent::kChannelPressure)
+            controllersProcessed_ = true;
+        if (kind == BEngineEvent::kRpn && event->data1 == 16383) {
+            // The null parameter: the channel's selection ends here.
+            if (IsValidChannel(event->channel))
+                midi_.GetChannel(event->channel).paramNumber = -1;
+        } else {
+            ApplyController(*event);
+        }
+        if (event->midiOut) {
+            const int32_t channel = event->channel & 15;
+            if (kind == BEngineEvent::kControlChange || kind == BEngineEvent::kChannelPressure ||
+                kind == BEngineEvent::kPitchBend) {
+                SendMidi(*event, kind | channel, event->data1, event->data2, 0);
+            } else if (kind == BEngineEvent::kRpn || kind == BEngineEvent::kNrpn) {
+                const bool nrpn = kind == BEngineEvent::kNrpn;
+                const int32_t status = 0xB0 | channel;
+                SendMidi(*event, status, nrpn ? 99 : 101, event->data1 >> 7, 0);
+                SendMidi(*event, status, nrpn ? 98 : 100, event->data1 & 127, 1);
+                SendMidi(*event, status, 6, event->data2 >> 7, 2);
+                SendMidi(*event, status, 38, event->data2 & 127, 3);
+            }
+        }
+        event->done = 1;
+        if (event->holdCount == 0)
+            controllers_.Free(event);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// --- Notes.
+
+void BEventStage::StartNote(BEngineEvent& record)
+{
+    const int32_t index = record.instrumentIndex;
+    if (record.ignoredAt >= 0 || index < 0 || index > kMultiIndexLimit)
+        return;
+    const int32_t slot = index / 128;
+    BBank* rack = engine_->GetRack();
+    BProgram* program = engine_->GetProgram(index);
+    if (rack == nullptr || program == nullptr || rack->slotFlags[slot][BBank::kSlotEffectiveMute] != 0)
+        return;
+
+    const int32_t note = record.data1;
+    if (!IsSlotLocked(slot)) {
+        record.flags |= BEngineEvent::kFlagSounding;
+        if (note >= 0 && note < 128)
+            engine_->GetRenderState().keySinceNoteOnFrames[note] = -(record.time / kScale);
+    }
+    RunScripts(program, record.scriptSlot + 1, kCallbackNote, record);
+    if (record.ignoredAt >= 0)
+        return;
+
+    const int32_t velocity = record.data2;
+    if ((note >= 0 && (note < program->lowKey || note > program->highKey)) ||
+        (velocity >= 0 && (velocity < program->lowVelocity || velocity > program->highVelocity)))
+        return;
+
+    bool anyZone = false;
+    const int32_t zoneCount = program->GetZoneCount();
+    for (int32_t z = 0; z < zoneCount; ++z) {
+        BZone* zone = program->GetZone(z);
+        if (zone == nullptr || (note >= 0 && (note < zone->lowKey || note > zone->highKey)))
+            continue;
+        anyZone = true;
+        if (velocity >= 0 && (velocity < zone->lowVelocity || velocity > zone->highVelocity))
+            continue;
+        BGroup* group = program->GetGroup(zone->groupIndex);
+        if (group == nullptr || group->muted != 0)
+            continue;
+        if (program->groupSolo != 0 && group->soloed == 0 && program->activeGroupIdx != zone->groupIndex)
+            continue;
+        if (record.targetGroup >= 0) {
+            if (zone->groupIndex != record.targetGroup)
+                continue;
+        } else {
+            // A group on the instrument's channel (-1) follows the slot, which
+            // listens on every channel here.
+            const int32_t groupChannel = group->midiChannel < 0 ? 0 : group->midiChannel;
+            if (groupChannel != 0 && groupChannel != record.channel + 1)
+                continue;
+        }
+        if (StartVoice(*program, *zone, record, -1, -1))
+            ++record.voiceCount;
+    }
+    if (!anyZone && (record.flags & BEngineEvent::kFlagNoteOffReceived) != 0)
+        record.flags &= static_cast<uint8_t>(~BEngineEvent::kFlagSounding);
+}
+
+bool BEventStage::StartVoice(BProgram& program, BZone& zone, BEngineEvent& record, int32_t partnerNote,
+                             int32_t partnerVelocity)
+{
+    (void)partnerNote;
+    (void)partnerVelocity;
+    BVoice* voice = engine_->AcquireVoice();
+    if (voice == nullptr)
+        return false;
+    const int32_t key = record.data1 >= 0 ? record.data1 : zone.rootKey;
+    voice->program = &program;
+    voice->zone = &zone;
+    voice->group = program.GetGroup(zone.groupIndex);
+    voice->groupIndex = zone.groupIndex;
+    voice->instrumentIndex.store(record.instrumentIndex, std::memory_order_relaxed);
+    voice->poolItem = zone.GetSample();
+    voice->sample = zone.GetSample();
+    voice->loops = nullptr;
+    voice->key = key;
+    voice->velocity = record.data2 >= 0 ? record.data2 : zone.highVelocity;
+    voice->pitchRatio = static_cast<float>(std::exp2((key - zone.rootKey) / 12.0));
+    voice->position = 0;
+    voice->positionFrac = 0.0f;
+    voice->direction = 1;
+    voice->startDelay = record.time / kScale;
+    voice->keyHeld = true;
+    voice->noteRecord = &record;
+    voice->noteId = record.id;
+    if (voice->group != nullptr)
+        voice->destination = voice->group->output;
+    // With a block-cache area prepared, the voice reads through buffers of its
+    // own; a full area means no voice rather than one sharing another's.
+    if (engine_->GetBlockCacheBuffer(0) != nullptr) {
+        const int32_t channels = voice->sample != nullptr ? voice->sample->info.channelCount : 0;
+        if (!engine_->AssignBlockCacheBuffers(voice, channels)) {
+            engine_->RetireVoice(voice);
+            return false;
+        }
+    }
+    return true;
+}
+
+void BEventStage::ReleaseNote(BEngineEvent& off)
+{
+    BEngineEvent* record = off.noteRecord;
+    if (record == nullptr)
+        return;
+    const int32_t index = record->instrumentIndex;
+    if (index >= 0 && index <= kMultiIndexLimit && IsSlotLocked(index / 128))
+        return;
+
+    record->flags &= static_cast<uint8_t>(~BEngineEvent::kFlagSounding);
+    record->flags |= BEngineEvent::kFlagNoteOffReceived;
+    record->time = std::max(off.time, 0);
+    if (!off.bypassScripts) {
+        const bool keep = (record->flags & BEngineEvent::kFlagKeepScriptPosition) != 0;
+        RunScripts(engine_->GetProgram(index), keep ? record->scriptSlot + 1 : record->scriptSlot,
+                   kCallbackRelease, *record);
+        if (record->ignoredAt >= 0) {
+            // A release callback kept the note: its voices sound on.
+            if (record->voiceCount > 0)
+                record->releasedLink = nullptr;
+            return;
+        }
+    }
+
+    const int32_t frame = off.time / kScale;
+    for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        if (voice->isPreview || voice->noteRecord != record || voice->noteId != record->id)
+            continue;
+        if (voice->instrumentIndex.load(std::memory_order_relaxed) != index)
+            continue;
+        if (off.targetGroup >= 0 && voice->groupIndex != off.targetGroup)
+            continue;
+        if (voice->startDelay > frame)
+            continue;
+        const bool ready = voice->sample != nullptr && (voice->sample->flags & BSample::kFlagDataResident) != 0;
+        voice->releaseCountdown = frame;
+        voice->releaseVelocity = off.data2;
+        if (ready) {
+            voice->delayedRelease = true;
+        } else {
+            engine_->ReleaseVoice(voice);
+            voice->retire = true;
+            voice->state = BVoice::kStopped;
+        }
+    }
+}
+
+// --- Controllers.
+
+void BEventStage::DispatchToAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value)
+{
+    BBank* rack = engine_->GetRack();
+    BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
+    if (container == nullptr || controller > 127 || channel >= BMidiEventQueue::kChannels)
+        return;
+    std::unique_lock<std::recursive_mutex> lock(container->GetLock(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    const float x = static_cast<float>(value) * 0.007874016f;
+    auto serve = [&](BHeapArray<BAutomationObject>& assignments, BProgram* program) {
+        for (int32_t i = 0; i < assignments.GetCount(); ++i) {
+            BAutomationObject& assignment = assignments[i];
+            if (assignment.kind != BAutomationObject::kKindMidiController || assignment.number != controller)
+                continue;
+            int32_t wanted = 0;
+            if (program != nullptr && assignment.groupIndex >= 0) {
+                if (const BGroup* group = program->GetGroup(assignment.groupIndex); group != nullptr &&
+                                                                                   group->midiChannel >= 0)
+                    wanted = group->midiChannel;
+            }
+            if (wanted != 0 && wanted != channel + 1)
+                continue;
+            assignment.currentValue = assignment.rangeMin + x * (assignment.rangeMax - assignment.rangeMin);
+            assignment.valuePending = 1;
+        }
+    };
+    serve(container->GetAutomation(), ReceivingProgram(slot));
+    if (BProgram* program = ReceivingProgram(slot))
+        serve(program->GetAutomation(), program);
+}
+
+void BEventStage::ApplyController(BEngineEvent& event)
+{
+    const int32_t index = event.instrumentIndex;
+    if (index < 0 || index > kMultiIndexLimit)
+        return;
+    const int32_t slot = index / 128;
+    BBank* rack = engine_->GetRack();
+    if (rack == nullptr || rack->slotFlags[slot][BBank::kSlotEffectiveMute] != 0 || IsSlotLocked(slot))
+        return;
+    const int32_t channel = IsValidChannel(event.channel) ? event.channel : 0;
+    switch (event.kind) {
+    case BEngineEvent::kControlChange:
+        if (event.data1 >= 0 && event.data1 < 128) {
+            appliedControllers_[channel][event.data1] = static_cast<uint8_t>(event.data2);
+            touchedControllers_[(channel * 128 + event.data1) >> 3] |= static_cast<uint8_t>(1u << (event.data1 & 7));
+            DispatchToAssignments(slot, channel, event.data1, event.data2);
+            if (event.scriptSlot < 0)
+                controllerActivity_[event.data1 >> 6] |= uint64_t(1) << (event.data1 & 63);
+        }
+        break;
+    case BEngineEvent::kChannelPressure:
+        appliedPressure_[channel] = static_cast<int16_t>(event.data1);
+        touchedPressure_[channel] = 1;
+        break;
+    case BEngineEvent::kPitchBend:
+        appliedPitchBend_[channel] = static_cast<int16_t>(event.data2 * 128 + event.data1 - 8192);
+        touchedPitchBend_[channel] = 1;
+        break;
+    default:
+        break;
+    }
+    const int32_t callback = event.kind == BEngineEvent::kRpn            ? kCallbackRpn
+                             : event.kind == BEngineEvent::kNrpn         ? kCallbackNrpn
+                             : event.kind == BEngineEvent::kPolyPressure ? kCallbackPolyPressure
+                                                                         : kCallbackController;
+    RunScripts(engine_->GetProgram(index), event.scriptSlot + 1, callback, event);
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The event stage: what happens at a point in time inside a block. Incoming
+// MIDI becomes note records, note-offs and controller events for the
+// instruments that receive it; once per sub-block the due events are merged
+// into one list ordered by time and processed: note records start voices of
+// the zones mapped at their key and velocity, note-offs release the voices of
+// their note, controllers update the channel state and reach the slot's
+// controller assignments. Everything runs on the audio thread over the fixed
+// pools built with the engine.
+
+#include "engine/processing/BEngineEvent.h"
+#include "engine/processing/BMidiEventQueue.h"
+
+#include <cstdint>
+
+class BEngine;
+class BProgram;
+class BScriptParser;
+class BZone;
+struct BVoice;
+
+class BEventStage {
+public:
+    static constexpr int32_t kNoteRecordCapacity = 1024;
+    static constexpr int32_t kNoteOffCapacity = 1024;
+    static constexpr int32_t kControllerCapacity = 2048;
+    static constexpr int32_t kScriptSlots = 8;
+    static constexpr int32_t kMultiIndexLimit = 8191;
+
+    // Script callback kinds as the script language numbers them.
+    static constexpr int32_t kCallbackNote = 1;
+    static constexpr int32_t kCallbackRelease = 2;
+    static constexpr int32_t kCallbackController = 3;
+    static constexpr int32_t kCallbackPolyPressure = 4;
+    static constexpr int32_t kCallbackMidiIn = 9;
+    static constexpr int32_t kCallbackRpn = 10;
+    static constexpr int32_t kCallbackNrpn = 11;
+
+    // Runs one script callback for an event. Until the script language runs
+    // callbacks itself this hook is how they are reached; a callback ignores
+    // the event by setting event.ignoredAt to its script slot.
+    using ScriptCallback = void (*)(void* context, BScriptParser* script, int32_t scriptSlot, int32_t kind,
+                                    BEngineEvent& event);
+
+    explicit BEventStage(BEngine* engine);
+    BEventStage(const BEventStage&) = delete;
+    BEventStage& operator=(const BEventStage&) = delete;
+
+    BMidiEventQueue& GetMidiQueue() { return midi_; }
+    BEventList& GetNoteRecords() { return noteRecords_; }
+    BEventList& GetNoteOffs() { return noteOffs_; }
+    BEventList& GetControllers() { return controllers_; }
+
+    void SetScriptCallback(ScriptCallback callback, void* context)
+    {
+        scriptCallback_ = callback;
+        scriptContext_ = context;
+    }
+
+    // The host's MIDI output: one packed message word and its frame in the
+    // host buffer.
+    using MidiOutput = void (*)(void* context, uint32_t word, int32_t frame);
+    void SetMidiOutput(MidiOutput output, void* context)
+    {
+        midiOutput_ = output;
+        midiOutputContext_ = context;
+    }
+
+    // The sub-block's offset in the host buffer, for MIDI output frames.
+    void SetSubBlockOffset(int32_t frames) { subBlockOffset_ = frames; }
+    int64_t GetSubBlockCount() const { return subBlockCount_; }
+
+    void ProcessIncomingMidi(int32_t frames);
+    bool DispatchMidiEvent(BEngineEvent& event);
+    void RunEventStage(int32_t frames);
+    bool EventListsChanged() const;
+
+    // Note records for the instruments that receive the message.
+    void NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_t time, const int32_t* extras);
+    // Note-offs for the held note records of the key on the channel.
+    void NoteOff(int32_t channel, int32_t note, int32_t velocity, int32_t time);
+    // One controller event for each instrument that receives it (or for the
+    // addressed instrument when instrumentIndex >= 0).
+    void QueueControllerEvent(int32_t kind, int32_t channel, int32_t data1, int32_t data2, int32_t time,
+                              int32_t instrumentIndex = -1);
+    void StartNote(BEngineEvent& record);
+    void ReleaseNote(BEngineEvent& off);
+    void ApplyController(BEngineEvent& event);
+    // A voice of the zone for the note record; false when none could start.
+    bool StartVoice(BProgram& program, BZone& zone, BEngineEvent& record, int32_t partnerNote,
+                    int32_t partnerVelocity);
+
+    // Applied controller state (what the instruments have received).
+    uint8_t GetAppliedController(int32_t channel, int32_t controller) const
+    {
+        return appliedControllers_[channel][controller];
+    }
+    int16_t GetAppliedPitchBend(int32_t channel) const { return appliedPitchBend_[channel]; }
+    int16_t GetAppliedPressure(int32_t channel) const { return appliedPressure_[channel]; }
+    bool IsControllerTouched(int32_t channel, int32_t controller) const
+    {
+        return touchedControllers_[(channel * 128 + controller) >> 3] & (1u << (controller & 7));
+    }
+
+private:
+    bool IsProcessingLocked() const;
+    bool IsSlotLocked(int32_t slot) const;
+    bool IsEventDeferred(const BEngineEvent& event) const;
+    void RunScripts(BProgram* program, int32_t firstSlot, int32_t kind, BEngineEvent& event);
+    void InsertIntoBlockList(BEngineEvent* event, int32_t blockKind, int32_t orderKey);
+    void ProcessBlockEntry(BEngineEvent* event, int32_t blocks);
+    void FreeNoteRecordIfDone(BEngineEvent* record);
+    void DispatchToAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value);
+    BProgram* ReceivingProgram(int32_t slot) const;
+    void SendMidi(BEngineEvent& event, int32_t status, int32_t data1, int32_t data2, int32_t frameOffset);
+
+    BEngine* engine_;
+    BMidiEventQueue midi_;
+    BEventList noteRecords_;
+    BEventList noteOffs_;
+    BEventList controllers_;
+    BEngineEvent* blockHead_ = nullptr;
+    bool firstPass_ = true;
+    int32_t subBlockOffset_ = 0;
+    int64_t subBlockCount_ = 0;
+
+    ScriptCallback scriptCallback_ = nullptr;
+    void* scriptContext_ = nullptr;
+    MidiOutput midiOutput_ = nullptr;
+    void* midiOutputContext_ = nullptr;
+
+    uint8_t appliedControllers_[BMidiEventQueue::kChannels][128] = {};
+    int16_t appliedPitchBend_[BMidiEventQueue::kChannels] = {};
+    int16_t appliedPressure_[BMidiEventQueue::kChannels] = {};
+    uint8_t touchedControllers_[1024] = {};
+    uint8_t touchedPitchBend_[BMidiEventQueue::kChannels] = {};
+    uint8_t touchedPressure_[BMidiEventQueue::kChannels] = {};
+    bool controllersProcessed_ = false;
+    uint64_t controllerActivity_[2] = {};
+};

@@ -1,0 +1,149 @@
+#include "engine/processing/BMidiEventQueue.h"
+
+#include <algorithm>
+
+BMidiEventQueue::BMidiEventQueue(int32_t capacity) : incoming_(capacity) {}
+
+int32_t BMidiEventQueue::NextEventId()
+{
+    eventIdCounter_ = eventIdCounter_ >= INT32_MAX || eventIdCounter_ < 0 ? 1 : eventIdCounter_ + 1;
+    return eventIdCounter_;
+}
+
+void BMidiEventQueue::ResetControllerState()
+{
+    for (ChannelState& state : channels_)
+        state = ChannelState{};
+}
+
+BEngineEvent* BMidiEventQueue::QueueIncoming(int32_t channel, int32_t kind, int32_t data1, int32_t data2,
+                                             int32_t time, int32_t extra1, int32_t extra2)
+{
+    BEngineEvent* event = incoming_.Add();
+    if (event == nullptr)
+        return nullptr;
+    event->id = NextEventId();
+    event->channel = channel;
+    event->kind = kind;
+    event->data1 = data1;
+    event->data2 = data2;
+    event->time = time;
+    event->extra[0] = extra1;
+    event->extra[1] = extra2;
+    event->isNew = 1;
+    return event;
+}
+
+// A data entry right after a new parameter number goes out at once, so the
+// value lands on the parameter selected at that moment; further entries for the
+// same number wait for the flush and arrive coalesced.
+void BMidiEventQueue::ParameterDataEntry(int32_t channel, int32_t time)
+{
+    ChannelState& state = channels_[channel];
+    state.paramValueChanged = 1;
+    state.paramValueTime = time;
+    if (state.paramNumberChanged == 0)
+        return;
+    if (state.paramNumber >= 0) {
+        QueueIncoming(channel, state.paramIsNrpn ? BEngineEvent::kNrpn : BEngineEvent::kRpn, state.paramNumber,
+                      state.paramValue, time, 0, 0);
+    }
+    state.paramValueChanged = 0;
+    state.paramNumberChanged = 0;
+}
+
+void BMidiEventQueue::Queue(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
+                            int32_t extra1, int32_t extra2)
+{
+    if (port < 0 || port >= kPorts)
+        return;
+    const int32_t channel = port * 16 + (status & 15);
+    time = std::max(time, 0);
+    data1 &= 0x7F;
+    data2 &= 0x7F;
+    ChannelState& state = channels_[channel];
+
+    switch (status & 0xF0) {
+    case 0xB0: {
+        state.controllerValues[data1] = static_cast<uint8_t>(data2);
+        state.controllerChanged[data1 >> 6] |= uint64_t(1) << (data1 & 63);
+        state.controllerTimes[data1] = time;
+        // A number selection starts from "none" as 0 in both halves.
+        const int32_t number = state.paramNumber < 0 ? 0 : state.paramNumber;
+        switch (data1) {
+        case 6:
+            state.paramValue = static_cast<int16_t>((state.paramValue & 0x7F) | (data2 << 7));
+            ParameterDataEntry(channel, time);
+            break;
+        case 38:
+            state.paramValue = static_cast<int16_t>((state.paramValue & 0x3F80) | data2);
+            ParameterDataEntry(channel, time);
+            break;
+        case 98:
+        case 100:
+            if (state.paramNumber < 0 || (number & 0x7F) != data2)
+                state.paramNumberChanged = 1;
+            state.paramNumber = static_cast<int16_t>((number & 0x3F80) | data2);
+            state.paramIsNrpn = data1 == 98;
+            break;
+        case 99:
+        case 101:
+            if (state.paramNumber < 0 || (number >> 7) != data2)
+                state.paramNumberChanged = 1;
+            state.paramNumber = static_cast<int16_t>((number & 0x7F) | (data2 << 7));
+            state.paramIsNrpn = data1 == 99;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    case 0xE0:
+        state.pitchBend = static_cast<int16_t>(data2 * 128 + data1 - 8192);
+        state.pitchBendChanged = 1;
+        state.pitchBendTime = time;
+        return;
+    case 0xD0:
+        state.channelPressure = static_cast<int16_t>(data1);
+        state.channelPressureChanged = 1;
+        state.channelPressureTime = time;
+        return;
+    default:
+        QueueIncoming(channel, status & 0xF0, data1, data2, time, extra1, extra2);
+        return;
+    }
+}
+
+void BMidiEventQueue::FlushControllerChanges()
+{
+    for (int32_t channel = 0; channel < kChannels; ++channel) {
+        ChannelState& state = channels_[channel];
+        if (state.pitchBendChanged) {
+            const int32_t raw = state.pitchBend + 8192;
+            QueueIncoming(channel, BEngineEvent::kPitchBend, raw & 0x7F, (raw >> 7) & 0x7F, state.pitchBendTime, 0, 0);
+            state.pitchBendChanged = 0;
+        }
+        if (state.channelPressureChanged) {
+            QueueIncoming(channel, BEngineEvent::kChannelPressure, state.channelPressure, 0,
+                          state.channelPressureTime, 0, 0);
+            state.channelPressureChanged = 0;
+        }
+        if (state.paramValueChanged) {
+            if (state.paramNumber >= 0) {
+                QueueIncoming(channel, state.paramIsNrpn ? BEngineEvent::kNrpn : BEngineEvent::kRpn,
+                              state.paramNumber, state.paramValue, state.paramValueTime, 0, 0);
+            }
+            state.paramValueChanged = 0;
+        }
+        for (int32_t word = 0; word < 2; ++word) {
+            uint64_t bits = state.controllerChanged[word];
+            while (bits != 0) {
+                const int32_t controller = word * 64 + __builtin_ctzll(bits);
+                bits &= bits - 1;
+                QueueIncoming(channel, BEngineEvent::kControlChange, controller,
+                              state.controllerValues[controller], state.controllerTimes[controller], 0, 0);
+            }
+            state.controllerChanged[word] = 0;
+        }
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The host's MIDI on its way into the engine. Notes and other messages are
+// queued as incoming events in arrival order; controllers, pitch bend and
+// pressure only update the channel state, and the flush once per host buffer
+// turns every changed value into one event carrying the last value, so a
+// controller swept many times within a buffer costs one event. RPN and NRPN
+// numbers and data entry are assembled from controllers 101/100, 99/98, 6 and
+// 38. Runs on the audio thread; nothing here allocates after construction.
+
+#include "engine/processing/BEngineEvent.h"
+
+#include <cstdint>
+
+class BMidiEventQueue {
+public:
+    static constexpr int32_t kPorts = 4;
+    static constexpr int32_t kChannels = kPorts * 16;
+    static constexpr int32_t kControllers = 128;
+    static constexpr int32_t kDefaultCapacity = 1024;
+
+    struct ChannelState {
+        uint8_t controllerValues[kControllers] = {};
+        uint64_t controllerChanged[2] = {};
+        int32_t controllerTimes[kControllers] = {};
+        int16_t pitchBend = 0; // value - 8192
+        uint8_t pitchBendChanged = 0;
+        int32_t pitchBendTime = 0;
+        int16_t channelPressure = 0;
+        uint8_t channelPressureChanged = 0;
+        int32_t channelPressureTime = 0;
+        int16_t paramNumber = -1; // 14 bits, -1 none
+        uint8_t paramIsNrpn = 0;
+        uint8_t paramNumberChanged = 0;
+        int16_t paramValue = 0; // 14 bits
+        uint8_t paramValueChanged = 0;
+        int32_t paramValueTime = 0;
+
+        bool IsControllerChanged(int32_t controller) const
+        {
+            return (controllerChanged[controller >> 6] >> (controller & 63)) & 1u;
+        }
+    };
+
+    explicit BMidiEventQueue(int32_t capacity = kDefaultCapacity);
+
+    // Stores controller state or queues an incoming event. Messages of ports
+    // above 3 are dropped; a negative time counts as 0; a full pool drops the
+    // event.
+    void Queue(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time, int32_t extra1 = 0,
+               int32_t extra2 = 0);
+    // Per channel, one incoming event for each changed value (pitch bend,
+    // pressure, the RPN/NRPN value while a number is selected, each changed
+    // controller in number order) at the time of its last change; clears the
+    // changed flags.
+    void FlushControllerChanges();
+
+    // Event ids run 1 .. 2147483647 and wrap to 1.
+    int32_t NextEventId();
+
+    BEventList& GetIncoming() { return incoming_; }
+    ChannelState& GetChannel(int32_t channel) { return channels_[channel]; }
+    const ChannelState& GetChannel(int32_t channel) const { return channels_[channel]; }
+    // Forgets every changed flag and every selected parameter number.
+    void ResetControllerState();
+
+private:
+    BEngineEvent* QueueIncoming(int32_t channel, int32_t kind, int32_t data1, int32_t data2, int32_t time,
+                                int32_t extra1, int32_t extra2);
+    void ParameterDataEntry(int32_t channel, int32_t time);
+
+    ChannelState channels_[kChannels];
+    BEventList incoming_;
+    int32_t eventIdCounter_ = 0;
+};

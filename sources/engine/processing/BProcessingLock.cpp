@@ -1,0 +1,147 @@
+// The whole-engine processing lock and the end of a voice's life.
+
+#include "engine/processing/BProcessingLock.h"
+
+#include "engine/patch/BSample.h"
+#include "engine/processing/BVoice.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using RS = BEngineRenderState;
+
+// A wait for the audio thread never hangs forever: when no block arrives the
+// locking thread goes on and does the audio thread's part itself.
+constexpr std::chrono::milliseconds kAudioWaitLimit{2000};
+
+} // namespace
+
+BVoice* BEngine::GetFirstActiveVoice()
+{
+    return BVoice::FromRecord(voices_.GetHead());
+}
+
+BVoice* BEngine::AcquireVoice()
+{
+    void* record = voices_.Allocate();
+    if (record == nullptr)
+        return nullptr;
+    BVoice* voice = BVoice::FromRecord(record);
+    voice->Reset();
+    voice->active = true;
+    ++render_.activeVoiceCount;
+    return voice;
+}
+
+void BEngine::RetireVoice(BVoice* voice)
+{
+    if (voice == nullptr || !voice->active)
+        return;
+    // Streamed pages the voice still holds go back to the streaming side.
+    BStreamingControl control;
+    control.synchronousStreaming.store(render_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
+    control.sampleRate = render_.sampleRate;
+    ReleaseAllVoicePageRefs(control, *voice);
+
+    if (!voice->isPreview) {
+        if (render_.activeVoiceCount > 0)
+            --render_.activeVoiceCount;
+        const int32_t slot = voice->GetSlot();
+        if (slot >= 0 && slot < RS::kSlots && render_.slotVoiceCount[slot] > 0)
+            --render_.slotVoiceCount[slot];
+    }
+    voice->state = BVoice::kPlaying;
+    voice->started = false;
+    voice->active = false;
+    voice->retire = false;
+    voice->retired = 1;
+    voices_.Free(voice->GetRecord());
+    if (voices_.GetHead() == nullptr) {
+        try {
+            render_.voicesIdleEvent.set();
+        } catch (...) {
+            render_.eventSignalFailures.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+}
+
+int32_t BEngine::LockProcessing(bool flushStreaming)
+{
+    (void)flushStreaming; // the streaming request list is served by the streaming side
+    // The first-level test and the increment are one step: of two threads
+    // locking at once exactly one does the first-level work.
+    int32_t previous = render_.processingLockCount.load(std::memory_order_acquire);
+    for (;;) {
+        if (previous >= 1) {
+            if (render_.processingLockCount.compare_exchange_weak(previous, previous + 1, std::memory_order_acq_rel)) {
+                // The first level may still be stopping the engine on another thread.
+                const auto until = std::chrono::steady_clock::now() + 2 * kAudioWaitLimit;
+                while (!render_.lockFirstLevelDone.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return previous;
+            }
+            continue;
+        }
+        if (render_.processingLockCount.compare_exchange_weak(previous, 1, std::memory_order_acq_rel))
+            break;
+    }
+
+    const bool onAudioThread = render_.audioThreadId == std::this_thread::get_id();
+    const bool audioRunning = render_.audioRunning.load(std::memory_order_acquire);
+    if (audioRunning && !onAudioThread) {
+        // Stale acknowledgement of an earlier lock.
+        render_.stopAckEvent.tryWait();
+        // The voices fade out on the audio thread, then one block fades the
+        // output to zero and acknowledges.
+        BAudioTaskQueue::Task task([this] {
+            // A signal left from an earlier empty list must not let the wait pass.
+            render_.voicesIdleEvent.tryWait();
+            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+                ForceReleaseVoice(voice);
+            if (GetFirstActiveVoice() == nullptr)
+                render_.voicesIdleEvent.set();
+        });
+        audioTaskQueue_.RunSync(task);
+        const bool idle = render_.voicesIdleEvent.waitFor(kAudioWaitLimit);
+        if (idle)
+            render_.voicesIdleEvent.set();
+        render_.renderState.store(RS::kFadeOutRequested, std::memory_order_release);
+        if (render_.stopAckEvent.waitFor(kAudioWaitLimit))
+            render_.stopAckEvent.set();
+        else
+            render_.audioRunning.store(false, std::memory_order_release); // no block came: stop ourselves
+    }
+    if (!audioRunning || onAudioThread || !render_.audioRunning.load(std::memory_order_acquire)) {
+        // No block will come: do the audio thread's part here.
+        render_.renderState.store(RS::kStopped, std::memory_order_release);
+    }
+    // From here on the render outputs silence: retire what is left.
+    for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = GetFirstActiveVoice())
+        RetireVoice(voice);
+    render_.renderState.store(RS::kStopped, std::memory_order_release);
+    render_.voicesIdleEvent.set();
+    render_.stopAckEvent.set();
+    audioTaskQueue_.SetDirectMode(true);
+    render_.lockFirstLevelDone.store(true, std::memory_order_release);
+    return 0;
+}
+
+void BEngine::UnlockProcessing()
+{
+    int32_t previous = render_.processingLockCount.load(std::memory_order_acquire);
+    for (;;) {
+        if (previous <= 0) {
+            render_.processingLockCount.store(0, std::memory_order_release);
+            return;
+        }
+        if (render_.processingLockCount.compare_exchange_weak(previous, previous - 1, std::memory_order_acq_rel))
+            break;
+    }
+    if (previous == 1) {
+        render_.lockFirstLevelDone.store(false, std::memory_order_release);
+        render_.renderState.store(RS::kRunning, std::memory_order_release);
+        audioTaskQueue_.SetDirectMode(false);
+    }
+}

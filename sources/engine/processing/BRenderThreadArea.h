@@ -1,0 +1,119 @@
+#pragma once
+// What one processing thread renders voices with: its working channels, the
+// modulation buffers, the table of modulation slots and the lists of groups
+// whose ramps moved in this block. One area per thread lives in the engine's
+// render memory (BEngine::GetRenderArea); nothing here is shared between
+// threads, so the voice render needs no lock.
+
+#include <cstdint>
+
+class BGroup;
+
+// One modulation slot: a control-rate buffer written for a target by the
+// voice's modulators. It counts only while its stamp equals the thread's
+// current voice stamp, so advancing the stamp empties the whole table.
+struct BModSlot {
+    const float* buffer;
+    uint32_t stamp;
+    uint8_t constant;
+};
+
+class BModSlotTable {
+public:
+    static constexpr int32_t kTargets = 225;
+    static constexpr int32_t kSubSlots = 16;
+
+    // The slot's buffer when it was written for this voice, else null.
+    const float* Find(int32_t target, int32_t subSlot, uint32_t stamp, bool* constant = nullptr) const
+    {
+        if (target < 0 || target >= kTargets || subSlot < 0 || subSlot >= kSubSlots)
+            return nullptr;
+        const BModSlot& slot = slots[target * kSubSlots + subSlot];
+        if (slot.stamp != stamp || slot.buffer == nullptr)
+            return nullptr;
+        if (constant != nullptr)
+            *constant = slot.constant != 0;
+        return slot.buffer;
+    }
+
+    void Set(int32_t target, int32_t subSlot, uint32_t stamp, const float* buffer, bool constant)
+    {
+        if (target < 0 || target >= kTargets || subSlot < 0 || subSlot >= kSubSlots)
+            return;
+        slots[target * kSubSlots + subSlot] = BModSlot{buffer, stamp, static_cast<uint8_t>(constant ? 1 : 0)};
+    }
+
+    BModSlot slots[kTargets * kSubSlots];
+};
+
+// Groups touched by the voices of one thread in one block; the block render
+// reads them after the voice stage.
+struct BTouchedGroups {
+    static constexpr int32_t kCapacity = 512;
+
+    // Enters the group once; a full list drops it (its ramp then restarts
+    // from the old start value next block, which is audible but safe).
+    void Add(BGroup* group)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (groups[i] == group)
+                return;
+        if (count < kCapacity)
+            groups[count++] = group;
+    }
+
+    BGroup* groups[kCapacity];
+    int32_t count;
+};
+
+class BRenderThreadArea {
+public:
+    static constexpr int32_t kChannels = 16;
+    static constexpr int32_t kFrames = 1024;
+    static constexpr int32_t kModBufferPoolSize = 64;
+
+    // The area laid into a thread's render memory. The engine zeroes that
+    // memory and writes the thread index first, which is this class's first
+    // field; the area holds only plain data, so no construction is needed.
+    static BRenderThreadArea* FromMemory(void* memory) { return static_cast<BRenderThreadArea*>(memory); }
+
+    // Starts a block: the touched-group lists empty.
+    void BeginBlock()
+    {
+        volumeGroups.count = 0;
+        panGroups.count = 0;
+        timedGroups.count = 0;
+    }
+
+    // After the voice stage of a block: the block-end volume and pan of every
+    // touched group become its block-start values for the next block.
+    void CommitGroupRamps();
+
+    // A 1024-float buffer of the per-voice pool (reset per voice); null when
+    // the pool is used up.
+    float* TakeModBuffer() { return nextModBuffer < kModBufferPoolSize ? modBufferPool[nextModBuffer++] : nullptr; }
+
+    int32_t threadIndex;
+    int32_t reserved[15];
+
+    alignas(16) float channels[kChannels][kFrames];
+    alignas(16) float modBuffer[kFrames];
+    alignas(16) float panBuffer[kFrames];
+    alignas(16) float zoneEnvelopeSpeed[kFrames];
+    alignas(16) float modBufferPool[kModBufferPoolSize][kFrames];
+    int32_t nextModBuffer;
+
+    BModSlotTable modSlots;
+
+    bool pitchBufferReady;
+    bool constantPitchReady;
+    float constantPitch;
+    bool zoneEnvelopeSpeedReady[2];
+
+    BTouchedGroups volumeGroups;
+    BTouchedGroups panGroups;
+    BTouchedGroups timedGroups;
+
+    // Peak of each channel of the metered voice, highest since last read.
+    float voiceMeters[kChannels];
+};

@@ -1,0 +1,94 @@
+#include "engine/processing/BVoice.h"
+
+#include <new>
+
+void BVoice::InitRecord(void* record, int32_t)
+{
+    new (static_cast<uint8_t*>(record) + kRecordOffset) BVoice();
+}
+
+void BVoice::Reset()
+{
+    sample = nullptr;
+    direction = 1;
+    for (BVoicePageRef& ref : pageRefs) {
+        ref = BVoicePageRef{};
+    }
+    pageHintCurrent = -1;
+    pageHintOld = -1;
+    pageAcquisitions = 0;
+    retired = 0;
+
+    next = nullptr;
+    laneNext = nullptr;
+    lane = 0;
+    done.store(false, std::memory_order_relaxed);
+    retire = false;
+    active = false;
+    delayedRelease = false;
+    releaseCountdown = 0;
+    releaseVelocity = 0;
+    age = 0;
+    key = -1;
+    velocity = 0;
+    instrumentIndex.store(-1, std::memory_order_relaxed);
+    groupIndex = -1;
+    destination = 0;
+    keyHeld = false;
+    envelopeFinished = false;
+
+    loopIndex = 8;
+    position = 0;
+    positionFrac = 0.0f;
+    startDelay = 0;
+    inLoop = false;
+    state = kPlaying;
+    volumeModSmoother = {};
+    panModSmoother = {};
+    pitchModSmoother = {};
+    controlPhase = 0;
+    forcePlainPath = false;
+    started = false;
+    sourceActive = false;
+    tailActive = false;
+    wavetablePitch = 0.0f;
+    isPreview = false;
+    previewUsesMachine = false;
+
+    fadeDelay = 0;
+    fadeTimeMs = 0.0f;
+    fadeGain = 1.0f;
+    fadeStep = 0.0f;
+    fadeFramesLeft = 0;
+    stopAfterFade = false;
+
+    poolItem = nullptr;
+    loops = nullptr;
+    pitchFactor = 1.0f;
+    volume = 1.0f;
+    panOffset = 0.0f;
+    pitchRatio = 1.0f;
+    volumeRamp = 1.0f;
+    referenceFrequency = 440.0f;
+
+    for (BContMod*& module : modules) {
+        module = nullptr;
+    }
+    moduleCount = 0;
+    for (uint8_t& id : moduleIds) {
+        id = 0;
+    }
+    machine = nullptr;
+    for (BEffectBase*& effect : insertSlots) {
+        effect = nullptr;
+    }
+    program = nullptr;
+    group = nullptr;
+    zone = nullptr;
+    destinationChannels = 2;
+    blockCache.Reset();
+}
+
+static_assert(sizeof(BRecordLink) <= BVoice::kRecordOffset);
+static_assert(alignof(BVoice) <= 16);
+static_assert(BVoice::kRecordOffset + sizeof(BVoice) <= 2048, "a voice must fit the engine's voice record");

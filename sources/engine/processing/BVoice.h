@@ -1,0 +1,152 @@
+#pragma once
+// One sounding note of one zone. Voice records live in the engine's voice
+// pool; a started voice sits in the engine's active list and is rendered once
+// per sub-block by exactly one processing thread. The sample, play direction
+// and stream page references come from BVoiceSampleState so the block reader
+// and the page bookkeeping can work on the voice directly.
+//
+// Voice records are the records of the engine's voice list
+// (BEngine::GetVoices()): a record taken with Allocate is an active voice, in
+// list order; RetireVoice frees it. Each record is a BRecordLink followed by
+// the voice (BVoice::FromRecord); BVoice::InitRecord builds the voice when the
+// list is built or grown.
+
+#include "engine/core/BRecordList.h"
+#include "engine/processing/BSampleBlockCache.h"
+#include "engine/processing/BStreamPage.h"
+
+#include <atomic>
+#include <cstdint>
+
+class BContMod;
+struct BEngineEvent;
+class BEffectBase;
+class BGroup;
+class BMachineBase;
+class BProgram;
+class BSamplePoolItem;
+class BZone;
+class BLoop;
+
+// Per-target memory of the control-rate interpolation.
+struct BVoiceModSmoother {
+    float current = 0.0f;
+    float previous = 0.0f;
+    bool initialised = false;
+};
+
+struct BVoice : BVoiceSampleState {
+    static constexpr int32_t kMaxModules = 48;
+    static constexpr int32_t kInsertSlots = 8;
+
+    // Voice states.
+    static constexpr uint8_t kPlaying = 0;
+    static constexpr uint8_t kFadingOut = 1;
+    static constexpr uint8_t kFadingIn = 2;
+    static constexpr uint8_t kStopped = 3;
+
+    // Destination codes: below 128 an engine output block; 128-1023 the
+    // instrument's own output stage; 1024 and above bus (code - 1024).
+    static constexpr int32_t kDestinationOutputStage = 128;
+    static constexpr int32_t kDestinationBusBase = 1024;
+
+    // --- Engine lists (the active list is the voice record list).
+    BVoice* next = nullptr;              // link of the lock-free render stack
+    BVoice* laneNext = nullptr;          // next voice of the same render lane
+    int32_t lane = 0;                    // render lane of this block
+    std::atomic<bool> done{false};       // rendered in this block (release-store)
+    bool retire = false;                 // give back to the pool after this block
+    bool active = false;                 // in the active list
+    bool delayedRelease = false;
+    int32_t releaseCountdown = 0;        // frames until the delayed release starts
+    int32_t releaseVelocity = 0;
+    int32_t age = 0;                     // blocks rendered
+    int32_t key = -1;
+    int32_t velocity = 0;
+    std::atomic<int32_t> instrumentIndex{-1}; // slot x 128 + entry, -1 none
+    int32_t groupIndex = -1;
+    int32_t destination = 0;
+    bool keyHeld = false;
+    bool envelopeFinished = false;
+
+    // --- Render state.
+    int32_t loopIndex = 8;               // 8 = none
+    int32_t position = 0;
+    float positionFrac = 0.0f;
+    int32_t startDelay = 0;
+    bool inLoop = false;
+    uint8_t state = kPlaying;
+    BVoiceModSmoother volumeModSmoother;
+    BVoiceModSmoother panModSmoother;
+    BVoiceModSmoother pitchModSmoother;
+    int32_t controlPhase = 0;
+    bool forcePlainPath = false;
+    bool started = false;
+    bool sourceActive = false;
+    bool tailActive = false;
+    float wavetablePitch = 0.0f;
+    bool isPreview = false;
+    bool previewUsesMachine = false;
+
+    // Fade ramp; fadeGain is also the constant gain while no fade runs.
+    int32_t fadeDelay = 0;
+    float fadeTimeMs = 0.0f;
+    float fadeGain = 1.0f;
+    float fadeStep = 0.0f;
+    int32_t fadeFramesLeft = 0;
+    bool stopAfterFade = false;
+
+    BSamplePoolItem* poolItem = nullptr; // the zone's sample entry
+    const BLoop* loops = nullptr;        // the zone's 8 loops
+    float pitchFactor = 1.0f;
+    float volume = 1.0f;
+    float panOffset = 0.0f;
+    float pitchRatio = 1.0f;
+    float volumeRamp = 1.0f;
+    float referenceFrequency = 440.0f;
+
+    BContMod* modules[kMaxModules] = {};
+    uint8_t moduleCount = 0;
+    uint8_t moduleIds[kMaxModules] = {};
+    BMachineBase* machine = nullptr;
+    BEffectBase* insertSlots[kInsertSlots] = {};
+
+    BProgram* program = nullptr;
+    BGroup* group = nullptr;
+    BZone* zone = nullptr;
+    int32_t destinationChannels = 2;     // 1-16
+
+    // The note record that started the voice and its id (the record may be
+    // reused once freed; the id tells). Set by the event stage.
+    BEngineEvent* noteRecord = nullptr;
+    int32_t noteId = 0;
+
+    // The voice's two-block read cache.
+    BSampleBlockCache blockCache;
+
+    // Back to a free pool record.
+    void Reset();
+
+    // The fade ramp of this block into `gain` (frames values) while the voice
+    // fades out (state 1) or in (state 2); false when no gain was written (no
+    // fade, or the fade's delay covers the whole block). At the ramp's end the
+    // state becomes 3 with stopAfterFade, else 0. Body in BVoiceRender.cpp.
+    bool RenderFadeGain(float sampleRate, int32_t frames, float* gain);
+
+    // The record list's init: builds the voice after the record's link.
+    static void InitRecord(void* record, int32_t index);
+    static BVoice* FromRecord(void* record)
+    {
+        return record == nullptr ? nullptr : reinterpret_cast<BVoice*>(static_cast<uint8_t*>(record) + kRecordOffset);
+    }
+    void* GetRecord() { return reinterpret_cast<uint8_t*>(this) - kRecordOffset; }
+    // The next active voice in list order, null at the end.
+    BVoice* NextActive() { return FromRecord(BRecordList::Next(GetRecord())); }
+
+    static constexpr size_t kRecordOffset = 32;
+    int32_t GetSlot() const
+    {
+        const int32_t index = instrumentIndex.load(std::memory_order_relaxed);
+        return index < 0 ? -1 : index / 128;
+    }
+};

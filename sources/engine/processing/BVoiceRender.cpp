@@ -1,0 +1,423 @@
+// The voice render: one voice, one sub-block, in a fixed order: start delay,
+// modulation, pitch, source, insert effects before the amplifier, group
+// channel handling, group and voice volume, pan, fade, insert effects after
+// the amplifier, output routing, meters and the clearing of destination
+// channels nobody wrote.
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSample.h"
+#include "engine/processing/BRenderThreadArea.h"
+#include "engine/processing/BVoice.h"
+#include "engine/processing/VoiceBufferOps.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kTargetVolume = 2;
+constexpr int32_t kTargetPan = 3;
+constexpr int32_t kTargetPitch = 6;
+constexpr int32_t kTargetLoopStart = 7;
+constexpr int32_t kTargetLoopLength = 8;
+
+constexpr float kGroupRampCoefficient = 1.0f / 180.0f;
+constexpr float kVoiceRampCoefficient = 1.0f / 1800.0f;
+constexpr int32_t kMaxChannels = BRenderThreadArea::kChannels;
+
+bool IsSampleReady(const BSample& sample) { return (sample.flags & BSample::kFlagDataResident) != 0; }
+
+bool IsSampleStreamed(const BSample& sample) { return sample.info.readAheadSize != 0; }
+
+// Whether a control-rate slot must be interpolated or counts as one value.
+bool NeedsInterpolation(const float* control, bool constant, const BVoiceModSmoother& smoother)
+{
+    return !constant || !smoother.initialised || std::fabs(smoother.current - smoother.previous) >= 0.001f ||
+           std::fabs(smoother.current - control[0]) >= 0.001f;
+}
+
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Writes channel `source` into destination j with the gain, copying on the
+// first write of a first writer.
+void Route(float* destination, const float* source, float gain, int32_t frames, bool firstWriter, bool& written)
+{
+    if (firstWriter && !written) {
+        if (gain == 1.0f)
+            std::memcpy(destination, source, sizeof(float) * size_t(frames));
+        else
+            CopyScaledBuffer(destination, source, gain, frames);
+        written = true;
+    } else if (gain == 1.0f) {
+        AddBuffer(destination, source, frames);
+    } else {
+        AddScaledBuffer(destination, source, gain, frames);
+    }
+}
+
+} // namespace
+
+bool BVoice::RenderFadeGain(float sampleRate, int32_t frames, float* gain)
+{
+    if (state != kFadingOut && state != kFadingIn)
+        return false;
+    if (fadeDelay >= frames) {
+        fadeDelay -= frames;
+        return false;
+    }
+    int32_t i = 0;
+    for (; i < fadeDelay; ++i)
+        gain[i] = fadeGain;
+    fadeDelay = 0;
+    const bool out = state == kFadingOut;
+    const float target = out ? 0.0f : 1.0f;
+    if (fadeFramesLeft <= 0) {
+        fadeFramesLeft = std::max(2, int32_t(fadeTimeMs * 0.001f * sampleRate + 0.5f));
+        fadeStep = (target - fadeGain) / float(fadeFramesLeft - 1);
+    }
+    for (; i < frames && fadeFramesLeft > 0; ++i) {
+        gain[i] = fadeGain;
+        fadeGain = std::clamp(fadeGain + fadeStep, 0.0f, 1.0f);
+        --fadeFramesLeft;
+    }
+    if (fadeFramesLeft <= 0) {
+        fadeGain = target;
+        fadeFramesLeft = 0;
+        state = stopAfterFade ? kStopped : kPlaying;
+    }
+    for (; i < frames; ++i)
+        gain[i] = fadeGain;
+    return true;
+}
+
+void BEngine::OnVoiceRenderFailed(BVoice& voice)
+{
+    voiceRenderFailures_.fetch_add(1, std::memory_order_relaxed);
+    voiceKilled_.store(true, std::memory_order_relaxed);
+    // The block render retires voices marked so after the voice stage
+    // (RetireVoice): the render threads never touch the active list.
+    voice.retire = true;
+    voice.retired = 1;
+}
+
+uint32_t BEngine::GetVoiceRenderFailures(bool reset)
+{
+    return reset ? voiceRenderFailures_.exchange(0, std::memory_order_relaxed)
+                 : voiceRenderFailures_.load(std::memory_order_relaxed);
+}
+
+bool BEngine::IsProcessTimingOn(bool ignoreSelection) const
+{
+    if (!ignoreSelection && currentInstrument_ < 0)
+        return false;
+    return processTiming_;
+}
+
+bool BEngine::IsCurrentGroup(int32_t instrumentIndex, int32_t groupIndex) const
+{
+    return instrumentIndex >= 0 && instrumentIndex == currentInstrument_ && groupIndex == currentGroup_;
+}
+
+bool BEngine::IsVoiceMetered(const BVoice& voice) const
+{
+    const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
+    return instrument >= 0 && voice.groupIndex >= 0 && groupMetersShown_ &&
+           IsCurrentGroup(instrument, voice.groupIndex);
+}
+
+BVoice* BEngine::FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex)
+{
+    for (BVoice* voice = BVoice::FromRecord(voices_.GetHead()); voice != nullptr; voice = voice->NextActive()) {
+        if (voice->instrumentIndex.load(std::memory_order_relaxed) == instrumentIndex &&
+            voice->groupIndex == groupIndex)
+            return voice;
+    }
+    return nullptr;
+}
+
+int32_t BEngine::RenderVoiceInsertChain(BRenderThreadArea&, BVoice& voice, int32_t, int32_t channels,
+                                        bool beforeAmplifier)
+{
+    // No insert effect kind can run in a voice yet: the chain passes the
+    // channels through and reports the signal as it came in.
+    if (!beforeAmplifier)
+        voice.tailActive = false;
+    return channels;
+}
+
+void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t, uint32_t voiceStamp, float* const* destination,
+                          BVoice& voice, int32_t frames, bool firstWriter)
+{
+    BSample* sample = voice.sample;
+    if (sample == nullptr || frames <= 0)
+        return;
+    frames = std::min(frames, BRenderThreadArea::kFrames);
+    const int32_t C = std::clamp(voice.destinationChannels, 1, kMaxChannels);
+    const int32_t D = voice.startDelay;
+
+    // 1. Not yet sounding.
+    if (D >= frames || !IsSampleReady(*sample)) {
+        if (firstWriter)
+            for (int32_t j = 0; j < C; ++j)
+                std::memset(destination[j], 0, sizeof(float) * size_t(frames));
+        voice.startDelay = D >= frames ? D - frames : 0;
+        return;
+    }
+
+    // 2. Start inside the block.
+    float* dest[kMaxChannels];
+    const int32_t offset = std::max(D, 0);
+    for (int32_t j = 0; j < C; ++j) {
+        if (offset > 0 && firstWriter)
+            std::memset(destination[j], 0, sizeof(float) * size_t(offset));
+        dest[j] = destination[j] + offset;
+    }
+    const int32_t N = frames - offset;
+    int32_t S = std::clamp(sample->info.channelCount, 1, kMaxChannels);
+
+    // 3. Plain path: the source machines are not built, so every voice plays
+    // through the sampler.
+    area.zoneEnvelopeSpeedReady[0] = area.zoneEnvelopeSpeedReady[1] = false;
+
+    // 4. Modulators write the slot table before this (the per-voice buffer
+    // pool starts empty for each voice).
+    area.nextModBuffer = 0;
+
+    // 5. Control phase.
+    const int32_t oldPhase = voice.controlPhase;
+    voice.controlPhase = (oldPhase + N) & 31;
+
+    // 6. Pitch.
+    area.pitchBufferReady = false;
+    area.constantPitchReady = false;
+    bool pitchConstant = false;
+    if (const float* pitch = area.modSlots.Find(kTargetPitch, 0, voiceStamp, &pitchConstant)) {
+        if (NeedsInterpolation(pitch, pitchConstant, voice.pitchModSmoother)) {
+            // The sampler converts octaves to factors per frame itself.
+            UpsampleControlBuffer(area.modBuffer, pitch, N, true, voice.pitchModSmoother, oldPhase);
+            area.pitchBufferReady = true;
+        } else {
+            voice.pitchModSmoother.current = voice.pitchModSmoother.previous = pitch[0];
+            area.constantPitch = pitch[0];
+            area.constantPitchReady = true;
+        }
+    }
+
+    // 7. Clear-mode bookkeeping.
+    bool written[kMaxChannels] = {};
+
+    // 9. CPU time.
+    BGroup* group = voice.group;
+    const bool timing = group != nullptr && IsProcessTimingOn(false);
+    const double before = timing ? NowMs() : 0.0;
+
+    // 10. Source.
+    voice.tailActive = false;
+    if (voice.state == BVoice::kStopped) {
+        voice.sourceActive = false;
+        for (int32_t c = 0; c < S; ++c)
+            std::memset(area.channels[c], 0, sizeof area.channels[c]);
+    } else {
+        voice.sourceActive = true;
+        const bool streamed = IsSampleStreamed(*sample);
+        const float* loopStart = streamed ? nullptr : area.modSlots.Find(kTargetLoopStart, 0, voiceStamp);
+        const float* loopLength = streamed ? nullptr : area.modSlots.Find(kTargetLoopLength, 0, voiceStamp);
+        if (!RenderSamplerVoice(area, voice, loopStart, loopLength, N))
+            OnVoiceRenderFailed(voice);
+    }
+    voice.started = true;
+
+    // 11. CPU time.
+    if (timing) {
+        const double budget = blockTimeMs_ > 0.0 ? blockTimeMs_ : 1.0;
+        const double dt = (NowMs() - before) / budget;
+        group->cpuTime = group->cpuTime == -1.0 ? dt : group->cpuTime + dt;
+        area.timedGroups.Add(group);
+    }
+
+    // 13. Insert effects before the amplifier.
+    if (!voice.isPreview)
+        S = std::clamp(RenderVoiceInsertChain(area, voice, N, S, true), 1, kMaxChannels);
+
+    // 14. Volume modulation.
+    bool volumeConstant = false;
+    if (const float* volumeMod = area.modSlots.Find(kTargetVolume, 0, voiceStamp, &volumeConstant)) {
+        BVoiceModSmoother& smoother = voice.volumeModSmoother;
+        if (NeedsInterpolation(volumeMod, volumeConstant, smoother)) {
+            const int32_t n = (N + 31) / 32;
+            float control[BRenderThreadArea::kFrames / 32];
+            for (int32_t k = 0; k < n; ++k)
+                control[k] = std::max(volumeMod[k], 0.0f);
+            UpsampleControlBuffer(area.modBuffer, control, N, true, smoother, oldPhase);
+            for (int32_t c = 0; c < S; ++c)
+                MultiplyBuffer(area.channels[c], area.modBuffer, N);
+        } else {
+            const float v = std::max(volumeMod[0], 0.0f);
+            smoother.current = smoother.previous = v;
+            for (int32_t c = 0; c < S; ++c)
+                ScaleBuffer(area.channels[c], v, N);
+        }
+    }
+
+    // 15. Group channel handling.
+    if (group != nullptr) {
+        if (group->swapChannels != 0 && S == 2)
+            std::swap_ranges(area.channels[0], area.channels[0] + N, area.channels[1]);
+        if (group->invertPhase != 0)
+            for (int32_t c = 0; c < S; ++c)
+                ScaleBuffer(area.channels[c], -1.0f, N);
+    }
+
+    // 16. Group volume.
+    if (group != nullptr) {
+        const float target = group->effectiveMute != 0 ? 0.0f : group->volume;
+        const float start = group->rampsPrimed != 0 ? group->volumeAtBlockStart : target;
+        if (GainNeedsRamp(target, start)) {
+            group->volumeAtBlockEnd = WriteOnePoleRamp(area.modBuffer, start, target, kGroupRampCoefficient, N);
+            for (int32_t c = 0; c < S; ++c)
+                MultiplyBuffer(area.channels[c], area.modBuffer, N);
+            area.volumeGroups.Add(group);
+        } else {
+            group->volumeAtBlockEnd = start;
+            for (int32_t c = 0; c < S; ++c)
+                ScaleBuffer(area.channels[c], target, N);
+        }
+        if (group->rampsPrimed == 0) {
+            // First block of the group: its ramps start from where it stands.
+            group->panAtBlockEnd = group->pan;
+            area.volumeGroups.Add(group);
+            area.panGroups.Add(group);
+        }
+    }
+
+    // 17. Voice volume.
+    if (voice.isPreview)
+        voice.volume = previewVolume_;
+    if (GainNeedsRamp(voice.volume, voice.volumeRamp)) {
+        voice.volumeRamp =
+            WriteOnePoleRamp(area.modBuffer, voice.volumeRamp, voice.volume, kVoiceRampCoefficient, N);
+        for (int32_t c = 0; c < S; ++c)
+            MultiplyBuffer(area.channels[c], area.modBuffer, N);
+    } else {
+        for (int32_t c = 0; c < S; ++c)
+            ScaleBuffer(area.channels[c], voice.volume, N);
+    }
+
+    const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
+    const bool routed = instrument >= 0 && voice.groupIndex >= 0;
+    int32_t routedChannels = S;
+    const float* channel[kMaxChannels];
+
+    const auto applyFade = [&] {
+        if (voice.RenderFadeGain(sampleRate_, N, area.modBuffer)) {
+            for (int32_t c = 0; c < S; ++c)
+                MultiplyBuffer(area.channels[c], area.modBuffer, N);
+        } else {
+            for (int32_t c = 0; c < S; ++c)
+                ScaleBuffer(area.channels[c], voice.fadeGain, N);
+        }
+    };
+
+    if (C == 2 && S <= 2) {
+        // 19. Stereo case.
+        bool panConstant = false;
+        const float* panMod = area.modSlots.Find(kTargetPan, 0, voiceStamp, &panConstant);
+        if (panMod != nullptr)
+            UpsampleControlBuffer(area.modBuffer, panMod, N, true, voice.panModSmoother, oldPhase);
+
+        float m[2][2] = {{1.0f, 0.0f}, {0.0f, 1.0f}};
+        if (S == 1) {
+            std::memcpy(area.channels[1], area.channels[0], sizeof(float) * size_t(N));
+            S = 2;
+        }
+        if (routed)
+            for (int32_t i = 0; i < 2; ++i)
+                for (int32_t j = 0; j < 2; ++j)
+                    m[i][j] = BGroupOutputRoutingBase::CodeGain(GetRoutingCode(instrument, voice.groupIndex, i, j));
+
+        const float panTarget = group != nullptr ? group->pan : 0.0f;
+        const float panStart = group != nullptr && group->rampsPrimed != 0 ? group->panAtBlockStart : panTarget;
+        const bool panMoved = group != nullptr && std::fabs(panTarget - panStart) > 1e-6f;
+        if (panMoved || panMod != nullptr) {
+            float w = panTarget;
+            if (panMoved) {
+                float g = panStart;
+                for (int32_t i = 0; i < N; ++i) {
+                    area.modBuffer[i] = panMod != nullptr ? area.modBuffer[i] + g : g;
+                    g += (panTarget - g) * kVoiceRampCoefficient;
+                }
+                group->panAtBlockEnd = g;
+                area.panGroups.Add(group);
+                w = 0.0f;
+            }
+            ApplyBalance(area.channels[0], area.modBuffer, w + voice.panOffset, false, N);
+            ApplyBalance(area.channels[1], area.modBuffer, w + voice.panOffset, true, N);
+        } else {
+            if (group != nullptr) {
+                const float p = voice.panOffset + panTarget;
+                ScaleBuffer(area.channels[0], 1.0f - std::clamp(p, 0.0f, 1.0f), N);
+                ScaleBuffer(area.channels[1], std::clamp(p + 1.0f, 0.0f, 1.0f), N);
+            }
+        }
+
+        applyFade();
+        if (!voice.isPreview)
+            S = std::clamp(RenderVoiceInsertChain(area, voice, N, S, false), 1, kMaxChannels);
+
+        // Channels past the two matrix rows have no routing: silent.
+        for (int32_t i = 0; i < std::min(S, 2); ++i)
+            for (int32_t j = 0; j < 2; ++j)
+                if (m[i][j] != 0.0f)
+                    Route(dest[j], area.channels[i], m[i][j], N, firstWriter, written[j]);
+    } else {
+        // 20. Other cases.
+        applyFade();
+        if (!voice.isPreview)
+            S = std::clamp(RenderVoiceInsertChain(area, voice, N, S, false), 1, kMaxChannels);
+        routedChannels = S;
+        if (!routed) {
+            for (int32_t c = 0; c < S; ++c)
+                channel[c] = area.channels[c];
+            MixChannels(dest, channel, C, S, N, 1.0f, firstWriter);
+            if (firstWriter)
+                std::fill(written, written + C, true);
+        } else {
+            routedChannels = S == 1 ? 2 : S;
+            for (int32_t i = 0; i < routedChannels; ++i) {
+                for (int32_t j = 0; j < C; ++j) {
+                    const int32_t code = GetRoutingCode(instrument, voice.groupIndex, i, j);
+                    if (code == 0)
+                        continue;
+                    const float gain = BGroupOutputRoutingBase::CodeGain(code);
+                    if (gain != 0.0f)
+                        Route(dest[j], area.channels[i % S], gain, N, firstWriter, written[j]);
+                }
+            }
+        }
+    }
+
+    // 21. Meters.
+    if (IsVoiceMetered(voice)) {
+        for (int32_t i = 0; i < std::min(routedChannels, kMaxChannels); ++i) {
+            const float* source = area.channels[i % S];
+            float peak = area.voiceMeters[i];
+            for (int32_t k = 0; k < N; ++k)
+                peak = std::max(peak, std::fabs(source[k]));
+            area.voiceMeters[i] = peak;
+        }
+    }
+
+    // 22. Untouched destination channels.
+    voice.startDelay = 0;
+    if (firstWriter)
+        for (int32_t j = 0; j < C; ++j)
+            if (!written[j])
+                std::memset(dest[j], 0, sizeof(float) * size_t(N));
+}

@@ -1,0 +1,139 @@
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/processing/BVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace {
+
+class EnginePrepareTest : public EngineTest {};
+
+TEST_F(EnginePrepareTest, ProcessingThreadsArePreparedAndShutDownInOrder)
+{
+    for (int32_t threads : {1, 2, 5, 16}) {
+        SetThreads(threads);
+        auto engine = std::make_unique<BInstrument>(nullptr);
+        ASSERT_EQ(engine->GetProcessingThreadCount(), threads);
+        for (int32_t t = 1; t < BDsp::kMaxProcessingThreads; ++t) {
+            EXPECT_EQ(engine->GetAuxThread(t).thread.joinable(), t < threads) << threads << " threads, #" << t;
+            if (t < threads) {
+                EXPECT_EQ(engine->GetAuxThread(t).name, "AuxProcess #" + std::to_string(t));
+            }
+        }
+        // Each thread's voice lists are sized for the pool.
+        engine->SetVoicePoolSize(40);
+        ASSERT_EQ(engine->PrepareVoicePools(), 0);
+        for (int32_t t = 0; t < threads; ++t)
+            EXPECT_GE(engine->GetVoiceWorkList(0, t).GetCapacity(), 40);
+        EXPECT_GE(engine->GetVoices().GetCapacity(), 40);
+
+        engine->ShutdownProcessing(true);
+        EXPECT_TRUE(engine->IsProcessingShutDown());
+        EXPECT_EQ(engine->GetThreadControlState().load(), threads > 1 ? BEngine::kStageExit : 0);
+        for (int32_t t = 1; t < BDsp::kMaxProcessingThreads; ++t)
+            EXPECT_FALSE(engine->GetAuxThread(t).thread.joinable()) << threads << " threads, #" << t;
+        EXPECT_EQ(engine->GetFormManager(), nullptr);
+        engine->UnlockProcessing();
+    }
+}
+
+TEST_F(EnginePrepareTest, SampleRateChanges)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->SetSampleRate(44100.0f);
+    engine->GetRenderState().totalFrames = 44100;
+    engine->SetSampleRate(44100.05f); // below the threshold: nothing
+    EXPECT_EQ(engine->GetSampleRate(), 44100.0f);
+    EXPECT_EQ(engine->GetRenderState().totalFrames, 44100);
+
+    engine->SetSampleRate(48000.0f);
+    EXPECT_EQ(engine->GetSampleRate(), 48000.0f);
+    EXPECT_EQ(engine->GetRenderState().sampleRate, 48000.0f);
+    EXPECT_EQ(engine->GetRenderState().totalFrames, 48000);
+    EXPECT_DOUBLE_EQ(engine->GetRenderState().budgetMsPerFrame, 1000.0 / 48000.0);
+    EXPECT_FALSE(engine->TakeRateChangedWhileRunning()); // no audio ran
+
+    engine->SetSampleRate(5.0f); // not a rate: the default
+    EXPECT_EQ(engine->GetSampleRate(), 44100.0f);
+
+    engine->GetRenderState().audioRunning.store(true);
+    engine->SetSampleRate(96000.0f);
+    engine->GetRenderState().audioRunning.store(false);
+    EXPECT_TRUE(engine->TakeRateChangedWhileRunning());
+    EXPECT_FALSE(engine->TakeRateChangedWhileRunning());
+}
+
+TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    BSamplePoolItem sample(BPath(), 0);
+    sample.info.channelCount = 2;
+    engine->SetBlockCacheBlocks(4); // 8 buffers: two stereo voices
+    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+
+    BVoice* voices[2] = {engine->AcquireVoice(), engine->AcquireVoice()};
+    for (int32_t v = 0; v < 2; ++v) {
+        ASSERT_NE(voices[v], nullptr);
+        voices[v]->sample = &sample;
+        ASSERT_TRUE(engine->AssignBlockCacheBuffers(voices[v], 2));
+        for (int32_t slot = 0; slot < 2; ++slot)
+            for (int32_t c = 0; c < 2; ++c)
+                voices[v]->blockCache.GetBuffer(slot, c)[0] = float(100 * v + 10 * slot + c);
+    }
+    // The area is full now.
+    BVoice* third = engine->AcquireVoice();
+    third->sample = &sample;
+    EXPECT_FALSE(engine->AssignBlockCacheBuffers(third, 2));
+    engine->RetireVoice(third);
+
+    auto expectOwnBuffers = [&](const char* when) {
+        std::set<float*> seen;
+        for (int32_t v = 0; v < 2; ++v) {
+            for (int32_t slot = 0; slot < 2; ++slot) {
+                for (int32_t c = 0; c < 2; ++c) {
+                    float* buffer = voices[v]->blockCache.GetBuffer(slot, c);
+                    ASSERT_NE(buffer, nullptr) << when;
+                    EXPECT_TRUE(seen.insert(buffer).second) << when << ": a buffer is shared";
+                    EXPECT_EQ(buffer[0], float(100 * v + 10 * slot + c)) << when;
+                }
+            }
+        }
+    };
+    expectOwnBuffers("first area");
+
+    engine->SetBlockCacheBlocks(16);
+    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    expectOwnBuffers("after growing");
+    EXPECT_EQ(engine->GetBlockCacheUsed(), 8);
+    for (int32_t v = 0; v < 2; ++v)
+        EXPECT_EQ(voices[v]->blockCache.GetBuffer(0, 0), engine->GetBlockCacheBuffer(4 * v));
+
+    // Too small for the voices that play: the area stays as it is.
+    float* before = voices[1]->blockCache.GetBuffer(1, 1);
+    engine->SetBlockCacheBlocks(2);
+    EXPECT_EQ(engine->ResizeBlockCacheArea(), 1);
+    EXPECT_EQ(voices[1]->blockCache.GetBuffer(1, 1), before);
+    expectOwnBuffers("after a refused shrink");
+
+    // A retired voice's buffers serve the next voice.
+    engine->RetireVoice(voices[0]);
+    BVoice* next = engine->AcquireVoice();
+    next->sample = &sample;
+    EXPECT_TRUE(engine->AssignBlockCacheBuffers(next, 2));
+    std::set<float*> taken;
+    for (BVoice* v : {voices[1], next})
+        for (float* b : v->blockCache.buffers) {
+            if (b != nullptr) {
+                EXPECT_TRUE(taken.insert(b).second);
+            }
+        }
+    engine->RetireVoice(next);
+    engine->RetireVoice(voices[1]);
+}
+
+} // namespace

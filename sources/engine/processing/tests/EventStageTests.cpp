@@ -1,0 +1,351 @@
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
+#include "engine/processing/BMidiEventQueue.h"
+#include "engine/processing/BVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Queued {
+    int32_t kind;
+    int32_t data1;
+    int32_t data2;
+    int32_t time;
+    bool operator==(const Queued&) const = default;
+};
+
+std::vector<Queued> Incoming(BMidiEventQueue& queue, bool parametersOnly = false)
+{
+    std::vector<Queued> events;
+    for (BEngineEvent* e = queue.GetIncoming().Head(); e != nullptr; e = e->next) {
+        if (!parametersOnly || e->kind == BEngineEvent::kRpn || e->kind == BEngineEvent::kNrpn)
+            events.push_back({e->kind, e->data1, e->data2, e->time});
+    }
+    return events;
+}
+
+TEST(MidiEventQueue, ParameterNumbersAreAssembledFromTheirControllers)
+{
+    constexpr int32_t RPN = BEngineEvent::kRpn;
+    constexpr int32_t NRPN = BEngineEvent::kNrpn;
+    struct Case {
+        std::vector<std::pair<int32_t, int32_t>> controllers; // (number, value), one per frame
+        std::vector<Queued> expected;                          // parameter events after the flush
+    };
+    const Case cases[] = {
+        // A data entry right after a new selection goes out at once; the
+        // following fine value arrives with the flush.
+        {{{101, 0}, {100, 0}, {6, 2}, {38, 5}}, {{RPN, 0, 256, 2 * 1024}, {RPN, 0, 261, 3 * 1024}}},
+        {{{99, 1}, {98, 2}, {6, 3}, {38, 4}}, {{NRPN, 130, 384, 2 * 1024}, {NRPN, 130, 388, 3 * 1024}}},
+        // The fine part first, then the coarse part of the number.
+        {{{100, 5}, {101, 1}, {38, 9}}, {{RPN, 133, 9, 2 * 1024}}},
+        // No selection: data entry is only a controller.
+        {{{6, 10}, {38, 1}}, {}},
+        // Several entries for one number within a buffer: the last value once.
+        {{{101, 0}, {100, 1}, {6, 1}, {6, 2}, {6, 3}}, {{RPN, 1, 128, 2 * 1024}, {RPN, 1, 384, 4 * 1024}}},
+        // A new number selected in between is sent at its own first entry.
+        {{{101, 0}, {100, 0}, {6, 1}, {100, 1}, {6, 7}}, {{RPN, 0, 128, 2 * 1024}, {RPN, 1, 896, 4 * 1024}}},
+        // Selecting the same number again is no change.
+        {{{101, 0}, {100, 0}, {6, 1}, {100, 0}, {6, 2}}, {{RPN, 0, 128, 2 * 1024}, {RPN, 0, 256, 4 * 1024}}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        BMidiEventQueue queue(64);
+        int32_t frame = 0;
+        for (const auto& [number, value] : cases[i].controllers)
+            queue.Queue(0xB3, number, value, 0, 1024 * frame++);
+        queue.FlushControllerChanges();
+        EXPECT_EQ(Incoming(queue, true), cases[i].expected) << "case " << i;
+    }
+}
+
+TEST(MidiEventQueue, ControllersCoalesceAndMessagesKeepTheirOrder)
+{
+    BMidiEventQueue queue(64);
+    queue.Queue(0x90, 60, 100, 0, 5 * 1024);
+    queue.Queue(0x90, 64, 90, 0, 5 * 1024 + 1);
+    queue.Queue(0xB0, 7, 10, 0, 1 * 1024);
+    queue.Queue(0xB0, 7, 20, 0, 2 * 1024);
+    queue.Queue(0xB0, 7, 30, 0, 3 * 1024);
+    queue.Queue(0xB0, 1, 64, 0, 4 * 1024);
+    queue.Queue(0xE0, 0x7F, 0x7F, 1, 6 * 1024); // port 1: channel 16
+    queue.Queue(0x90, 1, 1, 4, 0);               // port 4 does not exist
+    queue.Queue(0x90, 2, 2, 0, -50);             // before the block: frame 0
+    queue.FlushControllerChanges();
+    const std::vector<Queued> expected = {
+        {BEngineEvent::kNoteOn, 60, 100, 5 * 1024},    {BEngineEvent::kNoteOn, 64, 90, 5 * 1024 + 1},
+        {BEngineEvent::kNoteOn, 2, 2, 0},              {BEngineEvent::kControlChange, 1, 64, 4 * 1024},
+        {BEngineEvent::kControlChange, 7, 30, 3 * 1024}, {BEngineEvent::kPitchBend, 0x7F, 0x7F, 6 * 1024},
+    };
+    EXPECT_EQ(Incoming(queue), expected);
+    EXPECT_EQ(queue.GetChannel(16).pitchBend, 8191);
+    // A second flush has nothing left to send.
+    const int32_t count = queue.GetIncoming().GetCount();
+    queue.FlushControllerChanges();
+    EXPECT_EQ(queue.GetIncoming().GetCount(), count);
+}
+
+// An instrument in slot 0 with three zones of one group:
+// zone 0 keys 0-59, zone 1 keys 60-127 soft, zone 2 keys 60-127 loud.
+class EventStageTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engine_ = std::make_unique<BInstrument>(nullptr);
+        program_ = engine_->GetRack()->CreateProgram(0);
+        ASSERT_NE(program_, nullptr);
+        ASSERT_EQ(program_->AddGroup(), 0);
+        struct Range {
+            int16_t lowKey, highKey, lowVelocity, highVelocity, root;
+        };
+        const Range ranges[] = {{0, 59, 1, 127, 48}, {60, 127, 1, 63, 60}, {60, 127, 64, 127, 60}};
+        sample_.flags |= BSample::kFlagDataResident;
+        sample_.info.channelCount = 2;
+        for (const Range& r : ranges) {
+            const int32_t index = program_->AddZone(0);
+            ASSERT_GE(index, 0);
+            BZone* zone = program_->GetZone(index);
+            zone->lowKey = r.lowKey;
+            zone->highKey = r.highKey;
+            zone->lowVelocity = r.lowVelocity;
+            zone->highVelocity = r.highVelocity;
+            zone->rootKey = r.root;
+            zone->SetSample(&sample_);
+        }
+        stage_ = &engine_->GetEventStage();
+    }
+    void TearDown() override
+    {
+        for (int32_t i = 0; i < program_->GetZoneCount(); ++i)
+            program_->GetZone(i)->SetSample(nullptr);
+        engine_.reset();
+        EngineTest::TearDown();
+    }
+
+    // One host buffer of one sub-block.
+    void Block(int32_t frames = 512)
+    {
+        engine_->FlushControllerChanges();
+        engine_->ProcessIncomingMidi(frames);
+        engine_->RunEventStage(frames);
+    }
+    std::vector<BVoice*> Voices()
+    {
+        std::vector<BVoice*> voices;
+        for (BVoice* v = engine_->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+            voices.push_back(v);
+        return voices;
+    }
+    int32_t ZoneIndex(const BVoice* voice)
+    {
+        for (int32_t i = 0; i < program_->GetZoneCount(); ++i) {
+            if (program_->GetZone(i) == voice->zone)
+                return i;
+        }
+        return -1;
+    }
+
+    BSamplePoolItem sample_{BPath(), 0};
+    std::unique_ptr<BInstrument> engine_;
+    BProgram* program_ = nullptr;
+    BEventStage* stage_ = nullptr;
+};
+
+TEST_F(EventStageTest, NoteOnStartsTheZoneMappedAtItsKeyAndVelocityOnly)
+{
+    struct Case {
+        int32_t key, velocity, zone;
+    };
+    const Case cases[] = {{64, 100, 2}, {64, 20, 1}, {59, 127, 0}, {60, 63, 1}, {60, 64, 2}, {0, 1, 0}};
+    for (const Case& c : cases) {
+        engine_->QueueMidiEvent(0x90, c.key, c.velocity, 0, 0);
+        Block();
+        const std::vector<BVoice*> voices = Voices();
+        ASSERT_EQ(voices.size(), 1u) << "key " << c.key << " velocity " << c.velocity;
+        BVoice* voice = voices[0];
+        EXPECT_EQ(ZoneIndex(voice), c.zone);
+        EXPECT_EQ(voice->key, c.key);
+        EXPECT_EQ(voice->velocity, c.velocity);
+        EXPECT_EQ(voice->sample, &sample_);
+        EXPECT_EQ(voice->position, 0);
+        const BZone* zone = program_->GetZone(c.zone);
+        EXPECT_FLOAT_EQ(voice->pitchRatio, std::exp2((c.key - zone->rootKey) / 12.0f));
+        EXPECT_EQ(voice->instrumentIndex.load(), 0);
+        engine_->RetireVoice(voice);
+    }
+
+    // Outside the instrument's range: nothing.
+    program_->highKey = 100;
+    engine_->QueueMidiEvent(0x90, 101, 100, 0, 0);
+    Block();
+    EXPECT_TRUE(Voices().empty());
+    // A muted group plays nothing.
+    program_->GetGroup(0)->muted = 1;
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    Block();
+    EXPECT_TRUE(Voices().empty());
+}
+
+TEST_F(EventStageTest, GroupChannelFiltersNotes)
+{
+    program_->GetGroup(0)->midiChannel = 3; // MIDI channel 3 of port 0
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 0); // channel 1
+    Block();
+    EXPECT_TRUE(Voices().empty());
+    engine_->QueueMidiEvent(0x92, 64, 100, 0, 0); // channel 3
+    Block();
+    EXPECT_EQ(Voices().size(), 1u);
+}
+
+TEST_F(EventStageTest, NoteOffReleasesTheVoicesOfItsNoteAtItsFrame)
+{
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    engine_->QueueMidiEvent(0x90, 40, 100, 0, 0);
+    Block();
+    ASSERT_EQ(Voices().size(), 2u);
+
+    engine_->QueueMidiEvent(0x80, 64, 33, 0, 100 * 1024);
+    Block();
+    BVoice* released = nullptr;
+    BVoice* held = nullptr;
+    for (BVoice* v : Voices())
+        (v->key == 64 ? released : held) = v;
+    ASSERT_NE(released, nullptr);
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(released->delayedRelease);
+    EXPECT_EQ(released->releaseCountdown, 100);
+    EXPECT_EQ(released->releaseVelocity, 33);
+    EXPECT_FALSE(held->delayedRelease);
+
+    // The release itself: a short fade from the recorded frame, then stop.
+    engine_->ReleaseVoice(released);
+    EXPECT_FALSE(released->keyHeld);
+    EXPECT_EQ(released->state, BVoice::kFadingOut);
+    EXPECT_EQ(released->fadeDelay, 100);
+    EXPECT_TRUE(released->stopAfterFade);
+
+    // Velocity 0 is a note-off too; a sample that is not ready stops at once.
+    sample_.flags &= ~BSample::kFlagDataResident;
+    engine_->QueueMidiEvent(0x90, 40, 0, 0, 0);
+    Block();
+    EXPECT_TRUE(held->retire);
+    EXPECT_EQ(held->state, BVoice::kStopped);
+    // Every note record has gone back to its pool.
+    EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 0);
+    EXPECT_EQ(stage_->GetNoteOffs().GetCount(), 0);
+}
+
+TEST_F(EventStageTest, EventsLandAtTheirFrameWithinTheBlock)
+{
+    // Due in the second sub-block of 512 frames, 188 frames into it.
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 700 * 1024);
+    engine_->FlushControllerChanges();
+    engine_->ProcessIncomingMidi(512);
+    engine_->RunEventStage(512);
+    EXPECT_TRUE(Voices().empty());
+    engine_->ProcessIncomingMidi(512);
+    engine_->RunEventStage(512);
+    ASSERT_EQ(Voices().size(), 1u);
+    EXPECT_EQ(Voices()[0]->startDelay, 188);
+
+    // A note-off before the voice's start frame does not release it.
+    BVoice* voice = Voices()[0];
+    engine_->RetireVoice(voice);
+    engine_->QueueMidiEvent(0x90, 65, 100, 0, 300 * 1024);
+    engine_->QueueMidiEvent(0x80, 65, 100, 0, 200 * 1024);
+    Block();
+    ASSERT_EQ(Voices().size(), 1u);
+    EXPECT_FALSE(Voices()[0]->delayedRelease);
+}
+
+TEST_F(EventStageTest, ControllersReachTheirAssignmentsAndState)
+{
+    BHeapArray<BAutomationObject>& assignments = program_->GetAutomation();
+    ASSERT_EQ(assignments.Resize(2), 0);
+    assignments[0].kind = BAutomationObject::kKindMidiController;
+    assignments[0].number = 7;
+    assignments[0].rangeMin = 0.0f;
+    assignments[0].rangeMax = 2.0f;
+    assignments[1].kind = BAutomationObject::kKindMidiController;
+    assignments[1].number = 8;
+
+    engine_->QueueMidiEvent(0xB0, 7, 10, 0, 0);
+    engine_->QueueMidiEvent(0xB0, 7, 127, 0, 5 * 1024);
+    engine_->QueueMidiEvent(0xE0, 0x00, 0x40, 0, 0);
+    Block();
+    EXPECT_FLOAT_EQ(assignments[0].currentValue, 2.0f * 127 * 0.007874016f);
+    EXPECT_EQ(assignments[0].valuePending, 1);
+    EXPECT_EQ(assignments[1].valuePending, 0);
+    EXPECT_EQ(stage_->GetAppliedController(0, 7), 127);
+    EXPECT_EQ(stage_->GetAppliedPitchBend(0), 0);
+    EXPECT_EQ(stage_->GetControllers().GetCount(), 0);
+
+    // RPN 16383 deselects the channel's parameter and is not applied.
+    engine_->QueueMidiEvent(0xB0, 101, 0, 0, 0);
+    engine_->QueueMidiEvent(0xB0, 100, 0, 0, 0);
+    engine_->QueueMidiEvent(0xB0, 6, 1, 0, 0);
+    Block();
+    EXPECT_EQ(stage_->GetMidiQueue().GetChannel(0).paramNumber, 0);
+    engine_->QueueMidiEvent(0xB0, 101, 127, 0, 0);
+    engine_->QueueMidiEvent(0xB0, 100, 127, 0, 0);
+    engine_->QueueMidiEvent(0xB0, 6, 0, 0, 0);
+    Block();
+    EXPECT_EQ(stage_->GetMidiQueue().GetChannel(0).paramNumber, -1);
+}
+
+TEST_F(EventStageTest, ScriptCallbacksRunAndCanIgnoreANote)
+{
+    struct Calls {
+        std::vector<int32_t> kinds;
+    } calls;
+    program_->GetScriptSlots(); // slots exist; engines only where a script is loaded
+    stage_->SetScriptCallback(
+        [](void* context, BScriptParser*, int32_t slot, int32_t kind, BEngineEvent& event) {
+            static_cast<Calls*>(context)->kinds.push_back(kind);
+            if (kind == BEventStage::kCallbackNote && event.data1 == 61)
+                event.ignoredAt = slot;
+        },
+        &calls);
+    engine_->QueueMidiEvent(0x90, 61, 100, 0, 0);
+    Block();
+    // Multi scripts see every message first; an instrument script may ignore
+    // the note, which then starts nothing.
+    const bool multiScripts = engine_->GetRack()->GetScriptEngine(0) != nullptr;
+    const bool instrumentScripts = program_->GetScriptEngine(0) != nullptr;
+    EXPECT_EQ(std::count(calls.kinds.begin(), calls.kinds.end(), BEventStage::kCallbackMidiIn) > 0, multiScripts);
+    EXPECT_EQ(std::count(calls.kinds.begin(), calls.kinds.end(), BEventStage::kCallbackNote) > 0, instrumentScripts);
+    EXPECT_EQ(Voices().empty(), instrumentScripts);
+    stage_->SetScriptCallback(nullptr, nullptr);
+}
+
+TEST_F(EventStageTest, ParameterEventsGoOutAsFourControllersOnConsecutiveFrames)
+{
+    std::vector<std::pair<uint32_t, int32_t>> sent;
+    stage_->SetMidiOutput(
+        [](void* context, uint32_t word, int32_t frame) {
+            static_cast<std::vector<std::pair<uint32_t, int32_t>>*>(context)->emplace_back(word, frame);
+        },
+        &sent);
+    stage_->QueueControllerEvent(BEngineEvent::kRpn, 2, 2 * 128 + 3, 5 * 128 + 7, 10 * 1024, 0);
+    stage_->GetControllers().Head()->midiOut = 1;
+    engine_->RunEventStage(512);
+    const std::vector<std::pair<uint32_t, int32_t>> expected = {
+        {0x20B06500u | 2, 10}, {0x20B06400u | 3, 11}, {0x20B00600u | 5, 12}, {0x20B02600u | 7, 13}};
+    EXPECT_EQ(sent, expected);
+}
+
+} // namespace

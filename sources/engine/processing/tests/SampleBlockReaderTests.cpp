@@ -1,0 +1,409 @@
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BSample.h"
+#include "engine/processing/BSampleBlockCache.h"
+#include "engine/processing/BStreamPage.h"
+#include "formats/codec/BCompressedSampleWriter.h"
+#include "formats/files/BFile.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kN = 512;
+
+// Stands in for a render thread's area: only its presence matters to the reader.
+BRenderThreadArea* RenderThread()
+{
+    static int area;
+    return reinterpret_cast<BRenderThreadArea*>(&area);
+}
+
+// A 16-bit stereo signal, exact in float.
+std::vector<std::vector<float>> MakeSignal(int64_t frames)
+{
+    std::vector<std::vector<float>> ch(2, std::vector<float>(size_t(frames)));
+    for (int64_t f = 0; f < frames; ++f) {
+        ch[0][size_t(f)] = float(int32_t(20000 * std::sin(0.003 * double(f)))) * 0x1p-15f;
+        ch[1][size_t(f)] = float(int32_t((f * 7919) % 65536) - 32768) * 0x1p-15f;
+    }
+    return ch;
+}
+
+struct VectorSource : BCompressedSampleSource {
+    const std::vector<std::vector<float>>* ch;
+    int64_t frames;
+    int32_t GetChannelCount() const override { return int32_t(ch->size()); }
+    int64_t GetFrameCount() const override { return frames; }
+    int32_t GetSampleRate() const override { return 44100; }
+    int32_t GetBitDepth() const override { return 16; }
+    bool IsFloat() const override { return false; }
+    bool ReadFrames(int64_t first, int64_t end, int32_t c, float* out) const override
+    {
+        std::memcpy(out, (*ch)[size_t(c)].data() + first, size_t(end - first) * 4);
+        return true;
+    }
+};
+
+class SampleBlockReader : public EngineTest {
+protected:
+    static constexpr int64_t kFrames = 5 * kN + 100;
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        signal = MakeSignal(kFrames);
+        for (auto& b : buffers)
+            b.assign(kN, 7.0f);
+        for (int s = 0; s < 2; ++s)
+            for (int c = 0; c < 2; ++c)
+                cache.SetBuffer(s, c, buffers[s * 2 + c].data());
+        voice.direction = 1;
+        cache.voice = &voice;
+    }
+
+    // Plain 16-bit interleaved data resident in memory.
+    void MakePlain(BSample& sample)
+    {
+        sample.info.formatCode = 2;
+        sample.info.channelCount = 2;
+        sample.info.frameCount = kFrames;
+        ASSERT_EQ(sample.audioMemory.Allocate(uint32_t(kFrames * 4)), 0);
+        auto* p = static_cast<int16_t*>(sample.audioMemory.GetData());
+        for (int64_t f = 0; f < kFrames; ++f)
+            for (int c = 0; c < 2; ++c)
+                p[f * 2 + c] = int16_t(signal[size_t(c)][size_t(f)] * 32768.0f);
+        sample.flags |= BSample::kFlagDataResident;
+    }
+
+    // Written by the encoder to a file, its header read into the sample and,
+    // when `resident`, its records loaded into memory.
+    void MakeCompressed(BSample& sample, bool resident)
+    {
+        const auto path = folder.path() / "s.qcw";
+        {
+            BFile file;
+            ASSERT_EQ(file.Open(BPath::FromFileSystemPath(path), true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+            const char prefix[21] = "some container bytes";
+            file.Write(prefix, 20);
+            VectorSource source;
+            source.ch = &signal;
+            source.frames = kFrames;
+            BCompressedSampleWriter writer;
+            ASSERT_EQ(writer.Prepare(source), 0);
+            ASSERT_EQ(writer.Write(file), 0);
+        }
+        sample.path = BPath::FromFileSystemPath(path);
+        BFile file;
+        ASSERT_EQ(file.Open(sample.path, false, false, BFileBase::kAnyType, nullptr, nullptr), 0);
+        file.Seek(20, kFileSeekBegin);
+        BLoopArray loops;
+        ASSERT_EQ(sample.info.ReadCompressedInfo(file, &loops), 0);
+        EXPECT_EQ(sample.info.formatCode, 5);
+        EXPECT_EQ(sample.info.dataOffset, 20);
+        if (resident) {
+            ASSERT_EQ(sample.audioMemory.Allocate(uint32_t(sample.info.dataLength)), 0);
+            file.Seek(sample.info.dataOffset + sample.info.blockDataOffset, kFileSeekBegin);
+            ASSERT_EQ(file.Read(sample.audioMemory.GetData(), uint64_t(sample.info.dataLength)),
+                      uint64_t(sample.info.dataLength));
+            sample.flags |= BSample::kFlagDataResident;
+        }
+    }
+
+    // One frame of one channel through the cache, as the playback kernels read it.
+    bool Frame(BSample& sample, BRenderThreadArea* area, int32_t frame, int32_t c, float& value)
+    {
+        int32_t slot = cache.FindSlot(frame);
+        if (slot < 0) {
+            cache.currentSlot = 1 - cache.currentSlot;
+            if (!sample.ReadBlock(area, frame, cache)) return false;
+            slot = cache.currentSlot;
+        }
+        const bool reversed = voice.direction < 0;
+        const int32_t stored = reversed ? int32_t(kFrames - frame - 1) : frame;
+        int32_t index = stored - cache.slotFirstFrame[slot];
+        if (reversed) index = kN - 1 - index;
+        value = cache.GetBuffer(slot, c)[index];
+        return true;
+    }
+
+    // Every frame forwards, then backwards, equals the source.
+    void ExpectReadsBothWays(BSample& sample, BRenderThreadArea* area)
+    {
+        voice.sample = &sample;
+        for (int direction : {1, -1}) {
+            voice.direction = direction;
+            for (int32_t f = 0; f < kFrames; ++f) {
+                const int64_t source = direction > 0 ? f : kFrames - f - 1;
+                for (int c = 0; c < 2; ++c) {
+                    float v = 0;
+                    ASSERT_TRUE(Frame(sample, area, f, c, v)) << "frame " << f;
+                    ASSERT_EQ(v, signal[size_t(c)][size_t(source)]) << "direction " << direction << " frame " << f;
+                }
+            }
+        }
+    }
+
+    testing_support::TempFolder folder;
+    std::vector<std::vector<float>> signal;
+    std::vector<float> buffers[4];
+    BSampleBlockCache cache;
+    BVoiceSampleState voice;
+};
+
+TEST_F(SampleBlockReader, ResidentPlainSample)
+{
+    BSample sample(BPath(), BSample::kFileWav);
+    MakePlain(sample);
+    ExpectReadsBothWays(sample, RenderThread());
+}
+
+TEST_F(SampleBlockReader, ResidentCompressedSample)
+{
+    BSample sample(BPath(), BSample::kFileCompressed);
+    MakeCompressed(sample, true);
+    ExpectReadsBothWays(sample, RenderThread());
+    EXPECT_EQ(sample.blockReadFailures.load(), 0u);
+}
+
+TEST_F(SampleBlockReader, CompressedSampleOfflineFromItsFile)
+{
+    BSample sample(BPath(), BSample::kFileCompressed);
+    MakeCompressed(sample, false);
+    ExpectReadsBothWays(sample, nullptr);
+    // A render thread never reads the file.
+    cache.Reset();
+    cache.SetBuffer(0, 0, buffers[0].data());
+    cache.SetBuffer(0, 1, buffers[1].data());
+    EXPECT_FALSE(sample.ReadBlock(RenderThread(), 0, cache));
+}
+
+TEST_F(SampleBlockReader, StreamedSampleFromPreloadAndLoadedPages)
+{
+    BSample sample(BPath(), BSample::kFileWav);
+    MakePlain(sample);
+    // Only block 0 and 1 stay resident; block 2.. arrive through the block pointers.
+    BSample full(BPath(), BSample::kFileWav);
+    MakePlain(full);
+    const auto* fullBytes = static_cast<const uint8_t*>(full.audioMemory.GetData());
+    sample.info.readAheadSize = 2 * kN * 4;
+    sample.residentStart = 0;
+    sample.residentBlocks = 2;
+    std::vector<std::atomic<const uint8_t*>> pointers(6);
+    sample.streamBlocks = pointers.data();
+
+    voice.sample = &sample;
+    cache.currentSlot = 1;
+    EXPECT_TRUE(sample.ReadBlock(RenderThread(), 700, cache));
+    cache.currentSlot = 1 - cache.currentSlot;
+    const int32_t before[2] = {cache.slotBlock[0], cache.slotBlock[1]};
+    EXPECT_FALSE(sample.ReadBlock(RenderThread(), 1100, cache)) << "block 2 is not loaded yet";
+    EXPECT_EQ(cache.slotBlock[0], before[0]);
+    EXPECT_EQ(cache.slotBlock[1], before[1]);
+
+    for (int b = 2; b < 6; ++b)
+        pointers[size_t(b)].store(fullBytes + b * kN * 4);
+    cache.Reset();
+    for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < 2; ++c)
+            cache.SetBuffer(s, c, buffers[s * 2 + c].data());
+    cache.voice = &voice;
+    ExpectReadsBothWays(sample, RenderThread());
+    sample.streamBlocks = nullptr;
+}
+
+TEST_F(SampleBlockReader, DamagedCompressedBlockGivesSilenceNotStaleAudio)
+{
+    BSample sample(BPath(), BSample::kFileCompressed);
+    MakeCompressed(sample, true);
+    voice.sample = &sample;
+    // Break the magic of block 1's first record.
+    auto* data = static_cast<uint8_t*>(sample.audioMemory.GetData());
+    data[sample.GetBlockOffset(1)] ^= 0xFF;
+    cache.currentSlot = 0;
+    ASSERT_TRUE(sample.ReadBlock(RenderThread(), kN + 3, cache));
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < kN; ++k)
+            ASSERT_EQ(cache.GetBuffer(0, c)[k], 0.0f);
+    EXPECT_EQ(sample.blockReadFailures.load(), 1u);
+    // The next block decodes as before.
+    cache.currentSlot = 1;
+    ASSERT_TRUE(sample.ReadBlock(RenderThread(), 2 * kN, cache));
+    EXPECT_EQ(cache.GetBuffer(1, 1)[5], signal[1][2 * kN + 5]);
+}
+
+TEST_F(SampleBlockReader, LastBlockPaddingAndFade)
+{
+    BSample sample(BPath(), BSample::kFileWav);
+    MakePlain(sample);
+    voice.sample = &sample;
+    cache.currentSlot = 0;
+    ASSERT_TRUE(sample.ReadBlock(RenderThread(), 5 * kN, cache));
+    EXPECT_EQ(cache.GetBuffer(0, 1)[99], signal[1][5 * kN + 99]);
+    EXPECT_EQ(cache.GetBuffer(0, 1)[100], 0.0f);
+
+    // Fade-out from 1000 to 1512: the block at 1024 ramps down, the one at 1536 is silent.
+    cache.fadeStart = 1000;
+    cache.fadeEnd = 1512;
+    ASSERT_TRUE(sample.ReadBlock(RenderThread(), 1024, cache));
+    const float g0 = float(24) * (-1.0f / 512.0f) + 1.0f;
+    EXPECT_EQ(cache.GetBuffer(0, 0)[0], signal[0][1024] * g0);
+    ASSERT_TRUE(sample.ReadBlock(RenderThread(), 1536, cache));
+    EXPECT_EQ(cache.GetBuffer(0, 0)[10], 0.0f);
+}
+
+TEST_F(SampleBlockReader, TrackingOnlyMovesSlotsWithoutReading)
+{
+    BSample sample(BPath(), BSample::kFileWav);
+    voice.sample = &sample;
+    sample.info.formatCode = 2;
+    sample.info.channelCount = 2;
+    sample.info.frameCount = kFrames; // no data at all
+    cache.trackingOnly = 1;
+    EXPECT_TRUE(sample.ReadBlock(RenderThread(), 1300, cache));
+    EXPECT_EQ(cache.slotBlock[0], 2);
+    EXPECT_EQ(cache.GetBuffer(0, 0)[0], 7.0f);
+    EXPECT_TRUE(sample.ReadBlock(RenderThread(), -600, cache));
+    EXPECT_EQ(cache.slotBlock[0], -1);
+}
+
+// ---- stream pages ----
+
+class StreamPages : public EngineTest {
+protected:
+    static constexpr int kPages = 20;
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        sample.info.formatCode = 2;
+        sample.info.channelCount = 1;
+        sample.info.frameCount = kPages * kN;
+        sample.info.readAheadSize = 6144;
+        for (int i = 0; i < kPages; ++i) {
+            pages[i].sample = &sample;
+            pages[i].firstBlock = i;
+            pages[i].blockCount = 1;
+        }
+        sample.streamPages = pages;
+        sample.streamPageCount = kPages;
+        voice.sample = &sample;
+        cache.voice = &voice;
+        cache.engine = &engine;
+        GetStreamRequestStack().TakeAll();
+    }
+    void TearDown() override
+    {
+        GetStreamRequestStack().TakeAll();
+        sample.streamPages = nullptr;
+        EngineTest::TearDown();
+    }
+    // The look-ahead moving into `frame`.
+    void LookAheadTo(int32_t frame)
+    {
+        cache.trackingOnly = 1;
+        cache.range[0] = frame;
+        UpdateVoicePageRefs(engine, voice, cache);
+    }
+    void PlaybackTo(int32_t frame)
+    {
+        cache.trackingOnly = 0;
+        cache.range[1] = frame;
+        UpdateVoicePageRefs(engine, voice, cache);
+    }
+    int RequestsPending()
+    {
+        int n = 0;
+        for (BStreamPage* p = GetStreamRequestStack().TakeAll(); p; p = p->next) {
+            p->queued = 0;
+            ++n;
+        }
+        return n;
+    }
+
+    BSample sample{BPath(), BSample::kFileWav};
+    BStreamPage pages[kPages];
+    BStreamingControl engine;
+    BVoiceSampleState voice;
+    BSampleBlockCache cache;
+};
+
+TEST_F(StreamPages, SeventeenPagesAreAllReleased)
+{
+    for (int i = 0; i < 17; ++i)
+        LookAheadTo(i * kN);
+    EXPECT_EQ(voice.pageAcquisitions, 17);
+    int held = 0;
+    for (const BStreamPage& p : pages)
+        held += p.refCount.load();
+    EXPECT_LE(held, 16) << "nothing is held that the voice could not give back";
+    EXPECT_EQ(RequestsPending(), held);
+
+    ReleaseAllVoicePageRefs(engine, voice);
+    for (const BStreamPage& p : pages)
+        EXPECT_EQ(p.refCount.load(), 0);
+    EXPECT_EQ(engine.pageCountUnderflow.load(), 0);
+    EXPECT_EQ(RequestsPending(), held) << "every page returned to 0 is requested for release";
+}
+
+TEST_F(StreamPages, PlaybackGivesBackOnlyPagesItLeft)
+{
+    LookAheadTo(0);
+    LookAheadTo(kN);
+    LookAheadTo(2 * kN);
+    EXPECT_EQ(pages[1].refCount.load(), 1);
+    EXPECT_GT(pages[1].leadMs, 0.0) << "lead from the length of the page being played";
+    EXPECT_EQ(pages[0].leadMs, 0.0);
+    RequestsPending();
+    cache.rangeSeen[1] = 0;
+    PlaybackTo(kN);
+    EXPECT_EQ(pages[0].refCount.load(), 0);
+    EXPECT_EQ(pages[1].refCount.load(), 1);
+    EXPECT_EQ(RequestsPending(), 1);
+    // Inside one page nothing changes; a retired voice neither takes nor gives.
+    PlaybackTo(kN + 10);
+    EXPECT_EQ(pages[1].refCount.load(), 1);
+    voice.retired = 1;
+    PlaybackTo(3 * kN);
+    EXPECT_EQ(pages[1].refCount.load(), 1);
+}
+
+TEST_F(StreamPages, PinnedPagesAreNeverCounted)
+{
+    pages[0].pinned = 1;
+    LookAheadTo(0);
+    EXPECT_EQ(pages[0].refCount.load(), 0);
+    EXPECT_EQ(voice.pageAcquisitions, 1);
+    EXPECT_EQ(RequestsPending(), 0);
+}
+
+TEST_F(StreamPages, EarliestDeadlineFirst)
+{
+    BStreamPage a, b;
+    a.requestTimeMs = b.requestTimeMs = 1000.0;
+    a.leadMs = 50.0;
+    b.leadMs = 20.0;
+    EXPECT_TRUE(CompareStreamPageDeadline(&b, &a));
+    EXPECT_FALSE(CompareStreamPageDeadline(&a, &b));
+    EXPECT_FALSE(CompareStreamPageDeadline(&a, &a));
+}
+
+TEST_F(StreamPages, ReaderReportsNewBlocksOfStreamedSamples)
+{
+    std::vector<float> buffer(kN, 0.0f);
+    cache.SetBuffer(0, 0, buffer.data());
+    cache.SetBuffer(1, 0, buffer.data());
+    cache.trackingOnly = 1;
+    cache.range[0] = 3 * kN;
+    ASSERT_TRUE(sample.ReadBlock(nullptr, 3 * kN, cache));
+    EXPECT_EQ(pages[3].refCount.load(), 1);
+    ReleaseAllVoicePageRefs(engine, voice);
+    EXPECT_EQ(pages[3].refCount.load(), 0);
+}
+
+} // namespace

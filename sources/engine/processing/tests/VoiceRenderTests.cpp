@@ -1,0 +1,425 @@
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSample.h"
+#include "engine/processing/BRenderThreadArea.h"
+#include "engine/processing/BVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kBlock = 512;
+constexpr uint32_t kStamp = 7;
+
+// A 16-bit sample held in memory as a loaded WAV file's data is: every value
+// is exact in float, so a render at the root key must match it bit for bit.
+void FillSample(BSample& sample, const std::vector<std::vector<float>>& channels)
+{
+    const int32_t count = int32_t(channels.size());
+    const int64_t frames = int64_t(channels[0].size());
+    sample.info.formatCode = 2;
+    sample.info.channelCount = count;
+    sample.info.frameCount = frames;
+    sample.info.sampleRate = 44100;
+    ASSERT_EQ(sample.audioMemory.Allocate(uint32_t(frames * count * 2)), 0);
+    auto* data = static_cast<int16_t*>(sample.audioMemory.GetData());
+    for (int64_t f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < count; ++c)
+            data[f * count + c] = int16_t(std::lrint(channels[size_t(c)][size_t(f)] * 32768.0f));
+    sample.flags |= BSample::kFlagDataResident;
+}
+
+// Values quantised to 16 bits, so the reference holds what the sample holds.
+std::vector<float> Quantised(std::vector<float> values)
+{
+    for (float& v : values)
+        v = float(std::lrint(v * 32768.0f)) / 32768.0f;
+    return values;
+}
+
+std::vector<float> Sine(int64_t frames, double radiansPerFrame, double level = 0.5)
+{
+    std::vector<float> v(static_cast<size_t>(frames));
+    for (int64_t f = 0; f < frames; ++f)
+        v[size_t(f)] = float(level * std::sin(radiansPerFrame * double(f)));
+    return Quantised(v);
+}
+
+class VoiceRender : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetSampleRate(44100.0f);
+        area.reset(new BRenderThreadArea());
+        area->BeginBlock();
+        for (auto& b : cacheBuffers)
+            b.assign(kBlock, 0.0f);
+        voice.Reset();
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        EngineTest::TearDown();
+    }
+
+    // The voice plays `sample`, through a cache with room for two channels.
+    void Start(BSample& sample, int32_t destinationChannels = 2)
+    {
+        voice.Reset();
+        voice.sample = &sample;
+        voice.blockCache.voice = &voice;
+        for (int s = 0; s < 2; ++s)
+            for (int c = 0; c < 2; ++c)
+                voice.blockCache.SetBuffer(s, c, cacheBuffers[s * 2 + c].data());
+        voice.destinationChannels = destinationChannels;
+        destination.assign(size_t(destinationChannels), std::vector<float>(1024, 9.0f));
+    }
+
+    // Renders `frames` frames in blocks of `block`, first writer each time,
+    // and returns every destination channel's frames.
+    std::vector<std::vector<float>> Render(int32_t frames, int32_t block = kBlock)
+    {
+        std::vector<std::vector<float>> out(destination.size());
+        for (int32_t done = 0; done < frames; done += block) {
+            const int32_t n = std::min(block, frames - done);
+            float* pointers[16];
+            for (size_t j = 0; j < destination.size(); ++j) {
+                std::fill(destination[j].begin(), destination[j].end(), 9.0f);
+                pointers[j] = destination[j].data();
+            }
+            engine->RenderVoice(*area, 1, kStamp, pointers, voice, n, true);
+            for (size_t j = 0; j < destination.size(); ++j)
+                out[j].insert(out[j].end(), destination[j].begin(), destination[j].begin() + n);
+            area->CommitGroupRamps();
+        }
+        return out;
+    }
+
+    // An instrument in rack slot 0 with one group; the voice belongs to it.
+    BGroup& UseGroup(int32_t outputChannels = 2)
+    {
+        BProgram* program = engine->GetRack()->CreateProgram(0);
+        EXPECT_NE(program, nullptr);
+        EXPECT_EQ(program->AddGroup(), 0);
+        program->outputChannelCount = outputChannels;
+        BGroup& group = *program->GetGroup(0);
+        group.volume = 1.0f;
+        group.pan = 0.0f;
+        // Straight through: voice channel i into output channel i.
+        for (int32_t i = 0; i < 16; ++i)
+            engine->SetRoutingCode(0, 0, i, i, 4);
+        voice.instrumentIndex.store(0);
+        voice.groupIndex = 0;
+        voice.group = &group;
+        voice.program = program;
+        return group;
+    }
+
+    std::unique_ptr<BInstrument> engine;
+    std::unique_ptr<BRenderThreadArea> area;
+    std::vector<float> cacheBuffers[4];
+    std::vector<std::vector<float>> destination;
+    BVoice voice;
+};
+
+TEST_F(VoiceRender, RootKeyPlaysTheSampleExactlyAndStopsAtItsEnd)
+{
+    const int64_t frames = 3 * kBlock + 77;
+    const std::vector<float> left = Sine(frames, 0.031);
+    const std::vector<float> right = Sine(frames, 0.007, 0.25);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {left, right});
+    Start(sample);
+
+    const auto out = Render(int32_t(frames) + 2 * kBlock);
+    for (int64_t f = 0; f < frames; ++f) {
+        ASSERT_EQ(out[0][size_t(f)], left[size_t(f)]) << f;
+        ASSERT_EQ(out[1][size_t(f)], right[size_t(f)]) << f;
+    }
+    for (size_t f = size_t(frames); f < out[0].size(); ++f) {
+        ASSERT_EQ(out[0][f], 0.0f) << f;
+        ASSERT_EQ(out[1][f], 0.0f) << f;
+    }
+    EXPECT_EQ(voice.state, BVoice::kStopped);
+    EXPECT_FALSE(voice.retire);
+}
+
+TEST_F(VoiceRender, OtherPitchesFollowTheRatioInLevelLengthAndFrequency)
+{
+    const int64_t frames = 8000;
+    const double w = 2.0 * M_PI * 441.0 / 44100.0; // 100 frames a period
+    const std::vector<float> mono = Sine(frames, w);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {mono});
+
+    for (int32_t semitones : {-12, -7, 3, 12, 19}) {
+        SCOPED_TRACE(semitones);
+        const double ratio = std::pow(2.0, semitones / 12.0);
+        Start(sample);
+        voice.pitchRatio = float(ratio);
+        const int32_t expectedLength = int32_t(std::ceil(double(frames - 1) / ratio));
+        const auto out = Render(expectedLength + 3 * kBlock);
+
+        int32_t length = 0;
+        for (int32_t i = 0; i < int32_t(out[0].size()); ++i)
+            if (out[0][size_t(i)] != 0.0f)
+                length = i + 1;
+        EXPECT_NEAR(length, expectedLength, 2);
+
+        // Each frame is the sample interpolated linearly at i x ratio.
+        for (int32_t i = 0; i + 1 < expectedLength; ++i) {
+            const double at = double(i) * ratio;
+            const int64_t p = int64_t(at);
+            const double frac = at - double(p);
+            const double next = p + 1 < frames ? mono[size_t(p + 1)] : 0.0;
+            const double reference = mono[size_t(p)] + (next - mono[size_t(p)]) * frac;
+            ASSERT_NEAR(out[0][size_t(i)], reference, 1e-4) << i;
+            ASSERT_EQ(out[0][size_t(i)], out[1][size_t(i)]) << "a mono voice feeds both channels";
+        }
+
+        // Level stays and the frequency scales: rising zero crossings over the
+        // sounding part count the periods.
+        float peak = 0.0f;
+        int32_t crossings = 0;
+        for (int32_t i = 1; i < length; ++i) {
+            peak = std::max(peak, std::fabs(out[0][size_t(i)]));
+            if (out[0][size_t(i - 1)] < 0.0f && out[0][size_t(i)] >= 0.0f)
+                ++crossings;
+        }
+        EXPECT_NEAR(peak, 0.5f, 0.01f);
+        EXPECT_NEAR(crossings, double(length) * ratio / 100.0, 1.5);
+    }
+}
+
+TEST_F(VoiceRender, StartDelayCountsDownOverWholeBlocksAndZeroesBeforeTheStart)
+{
+    const std::vector<float> dc(3000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {dc});
+    Start(sample);
+    voice.startDelay = 1500;
+
+    const auto first = Render(kBlock);
+    EXPECT_EQ(voice.startDelay, 988);
+    Render(kBlock);
+    EXPECT_EQ(voice.startDelay, 476);
+    const auto third = Render(kBlock);
+    EXPECT_EQ(voice.startDelay, 0);
+    for (int32_t i = 0; i < kBlock; ++i) {
+        ASSERT_EQ(first[0][size_t(i)], 0.0f);
+        ASSERT_EQ(third[0][size_t(i)], i < 476 ? 0.0f : 0.5f) << i;
+    }
+}
+
+TEST_F(VoiceRender, SampleNotLoadedIsSilentAndConsumesTheDelay)
+{
+    const std::vector<float> dc(1000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {dc});
+    sample.flags &= ~BSample::kFlagDataResident;
+    Start(sample);
+    voice.startDelay = 100;
+    const auto out = Render(kBlock);
+    for (float v : out[0])
+        ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(voice.startDelay, 0);
+}
+
+TEST_F(VoiceRender, UnreadableSampleMarksTheVoiceFailedAndSilent)
+{
+    const std::vector<float> dc(1000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {dc});
+    Start(sample);
+    voice.blockCache.SetBuffer(0, 0, nullptr); // no cache buffer: no block can be read
+    voice.blockCache.SetBuffer(1, 0, nullptr);
+    const auto out = Render(kBlock);
+    for (float v : out[0])
+        ASSERT_EQ(v, 0.0f);
+    EXPECT_TRUE(voice.retire);
+    EXPECT_EQ(engine->GetVoiceRenderFailures(true), 1u);
+    EXPECT_TRUE(engine->TakeVoiceKilled());
+}
+
+TEST_F(VoiceRender, MonoVoicePanIntoStereo)
+{
+    const std::vector<float> dc(2000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {dc});
+    struct Case {
+        float groupPan, voicePan, left, right;
+    };
+    for (const Case& c : {Case{0.5f, 0.0f, 0.5f, 1.0f}, Case{-0.25f, 0.0f, 1.0f, 0.75f},
+                          Case{0.25f, 0.5f, 0.25f, 1.0f}, Case{0.0f, 0.0f, 1.0f, 1.0f}}) {
+        SCOPED_TRACE(c.groupPan);
+        engine->GetRack()->RemoveProgram(0);
+        Start(sample);
+        BGroup& group = UseGroup();
+        group.pan = c.groupPan;
+        voice.panOffset = c.voicePan;
+        const auto out = Render(kBlock);
+        for (int32_t i = 0; i < kBlock; ++i) {
+            ASSERT_FLOAT_EQ(out[0][size_t(i)], 0.5f * c.left) << i;
+            ASSERT_FLOAT_EQ(out[1][size_t(i)], 0.5f * c.right) << i;
+        }
+    }
+}
+
+TEST_F(VoiceRender, PanChangeRampsWithTheVoiceCoefficient)
+{
+    const std::vector<float> dc(4000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {dc});
+    Start(sample);
+    BGroup& group = UseGroup();
+    Render(kBlock);
+    ASSERT_EQ(group.rampsPrimed, 1);
+    group.pan = 1.0f;
+    const auto out = Render(kBlock);
+    float g = 0.0f;
+    for (int32_t i = 0; i < kBlock; ++i) {
+        ASSERT_NEAR(out[0][size_t(i)], 0.5f * (1.0f - g), 1e-6f) << i;
+        ASSERT_EQ(out[1][size_t(i)], 0.5f) << i;
+        g += (1.0f - g) / 1800.0f;
+    }
+    EXPECT_NEAR(group.panAtBlockStart, g, 1e-6f);
+}
+
+TEST_F(VoiceRender, GroupAndVoiceVolumeRampOnlyBeyondATenthOfAPercent)
+{
+    const std::vector<float> dc(4000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {dc});
+    struct Case {
+        const char* name;
+        float groupTarget;
+        bool mute;
+        float voiceVolume;
+        float coefficient; // 0: no ramp
+        float rampTarget;
+    };
+    for (const Case& c : {Case{"group within 0.1 %", 1.0005f, false, 1.0f, 0.0f, 1.0005f},
+                          Case{"group beyond", 1.002f, false, 1.0f, 1.0f / 180.0f, 1.002f},
+                          Case{"silenced group", 1.0f, true, 1.0f, 1.0f / 180.0f, 0.0f},
+                          Case{"voice volume", 1.0f, false, 0.5f, 1.0f / 1800.0f, 0.5f}}) {
+        SCOPED_TRACE(c.name);
+        engine->GetRack()->RemoveProgram(0);
+        Start(sample);
+        BGroup& group = UseGroup();
+        Render(kBlock); // settles the group's start values at 1.0
+        group.volume = c.groupTarget;
+        group.effectiveMute = c.mute ? 1 : 0;
+        voice.volume = c.voiceVolume;
+        const auto out = Render(kBlock);
+        float g = 1.0f;
+        for (int32_t i = 0; i < kBlock; ++i) {
+            const float gain = c.coefficient == 0.0f ? c.rampTarget : g;
+            ASSERT_NEAR(out[0][size_t(i)], 0.5f * gain, 1e-6f) << i;
+            g += (c.rampTarget - g) * c.coefficient;
+        }
+    }
+}
+
+TEST_F(VoiceRender, RoutingMatrixDecidesWhatReachesEachOutput)
+{
+    const std::vector<float> dc(4000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {dc});
+    struct Case {
+        const char* name;
+        int32_t outputs;
+        std::vector<std::array<int32_t, 3>> codes; // voice channel, output, code
+        std::vector<float> expected;               // per output
+    };
+    const std::vector<Case> cases = {
+        {"nothing routed", 2, {}, {0.0f, 0.0f}},
+        {"stereo diagonal", 2, {{0, 0, 4}, {1, 1, 4}}, {0.5f, 0.5f}},
+        {"stereo cross and gain", 2, {{0, 1, 5}, {1, 0, 3}}, {0.125f, 1.0f}},
+        {"both into left", 2, {{0, 0, 2}, {1, 0, 1}}, {0.5f * (0.0625f + 0.015625f), 0.0f}},
+        {"four outputs", 4, {{0, 0, 4}, {1, 3, 6}}, {0.5f, 0.0f, 0.0f, 2.0f}},
+        {"four outputs, nothing", 4, {}, {0.0f, 0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->GetRack()->RemoveProgram(0);
+        Start(sample, c.outputs);
+        UseGroup(c.outputs);
+        engine->GetProgram(0)->GetGroup(0)->GetOutputRouting(c.outputs)->Clear();
+        for (const auto& code : c.codes)
+            engine->SetRoutingCode(0, 0, code[0], code[1], code[2]);
+        const auto out = Render(kBlock);
+        for (int32_t j = 0; j < c.outputs; ++j)
+            for (int32_t i = 0; i < kBlock; ++i)
+                ASSERT_FLOAT_EQ(out[size_t(j)][size_t(i)], c.expected[size_t(j)]) << "output " << j << " frame " << i;
+    }
+}
+
+TEST_F(VoiceRender, FadeOutEndsTheVoice)
+{
+    const std::vector<float> dc(4000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {dc});
+    Start(sample);
+    voice.state = BVoice::kFadingOut;
+    voice.fadeTimeMs = 10.0f; // 441 frames
+    voice.stopAfterFade = true;
+    const auto out = Render(2 * kBlock);
+    const float step = -1.0f / 440.0f;
+    for (int32_t i = 0; i < 441; ++i)
+        ASSERT_NEAR(out[0][size_t(i)], 0.5f * std::max(0.0f, 1.0f + step * float(i)), 1e-5f) << i;
+    for (int32_t i = 441; i < 2 * kBlock; ++i)
+        ASSERT_EQ(out[0][size_t(i)], 0.0f) << i;
+    EXPECT_EQ(voice.state, BVoice::kStopped);
+}
+
+TEST_F(VoiceRender, ConstantPitchModulationOfAnOctaveDoublesTheSpeed)
+{
+    const int64_t frames = 4000;
+    std::vector<float> ramp(frames);
+    for (int64_t f = 0; f < frames; ++f)
+        ramp[size_t(f)] = float(f) / 32768.0f;
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {ramp});
+    Start(sample);
+    float octave[32];
+    std::fill(std::begin(octave), std::end(octave), 1.0f);
+    area->modSlots.Set(6, 0, kStamp, octave, true);
+    const auto out = Render(kBlock);
+    for (int32_t i = 0; i < kBlock; ++i)
+        ASSERT_EQ(out[0][size_t(i)], ramp[size_t(2 * i)]) << i;
+    // A stale stamp is no modulation.
+    area->modSlots.Set(6, 0, kStamp + 1, octave, true);
+    const int32_t position = voice.position;
+    const auto plain = Render(kBlock);
+    EXPECT_EQ(plain[0][0], ramp[size_t(position)]);
+    EXPECT_EQ(voice.position, position + kBlock);
+}
+
+TEST_F(VoiceRender, SecondWriterAddsToTheDestination)
+{
+    const std::vector<float> dc(2000, 0.25f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillSample(sample, {dc});
+    Start(sample);
+    float* pointers[2] = {destination[0].data(), destination[1].data()};
+    std::fill(destination[0].begin(), destination[0].end(), 1.0f);
+    std::fill(destination[1].begin(), destination[1].end(), 1.0f);
+    engine->RenderVoice(*area, 1, kStamp, pointers, voice, kBlock, false);
+    for (int32_t i = 0; i < kBlock; ++i) {
+        ASSERT_EQ(destination[0][size_t(i)], 1.25f);
+        ASSERT_EQ(destination[1][size_t(i)], 1.25f);
+    }
+}
+
+} // namespace

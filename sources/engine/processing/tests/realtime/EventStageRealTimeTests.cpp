@@ -1,0 +1,71 @@
+// Once the engine is built, MIDI in, the controller flush, the incoming step
+// and the event stage (notes starting and releasing voices, controllers
+// reaching their assignments) must never reach the heap.
+
+#include "AllocationCounter.h"
+#include "EngineTestSupport.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using EventStageRealTimeTest = EngineTest;
+
+TEST_F(EventStageRealTimeTest, EventStageNeedsNoHeap)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    BProgram* program = engine->GetRack()->CreateProgram(0);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->AddGroup(), 0);
+    ASSERT_EQ(program->AddZone(0), 0);
+    BSamplePoolItem sample(BPath(), 0);
+    sample.flags |= BSample::kFlagDataResident;
+    program->GetZone(0)->SetSample(&sample);
+    ASSERT_EQ(program->GetAutomation().Resize(1), 0);
+    program->GetAutomation()[0].kind = BAutomationObject::kKindMidiController;
+    program->GetAutomation()[0].number = 1;
+    engine->SetVoicePoolSize(64);
+    ASSERT_EQ(engine->PrepareVoicePools(), 0);
+
+    int32_t started = 0;
+    testing_support::AllocationScope scope;
+    for (int32_t round = 0; round < 20; ++round) {
+        for (int32_t key = 40; key < 48; ++key)
+            engine->QueueMidiEvent(0x90, key, 100, 0, key * 1024);
+        for (int32_t i = 0; i < 10; ++i)
+            engine->QueueMidiEvent(0xB0, 1, i, 0, i * 1024);
+        engine->QueueMidiEvent(0xB0, 101, 0, 0, 0);
+        engine->QueueMidiEvent(0xB0, 100, 0, 0, 0);
+        engine->QueueMidiEvent(0xB0, 6, 2, 0, 0);
+        engine->QueueMidiEvent(0xE0, 0, 0x50, 0, 3 * 1024);
+        engine->FlushControllerChanges();
+        for (int32_t part = 0; part < 2; ++part) {
+            engine->ProcessIncomingMidi(512);
+            engine->RunEventStage(512);
+        }
+        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+            ++started;
+        for (int32_t key = 40; key < 48; ++key)
+            engine->QueueMidiEvent(0x80, key, 64, 0, 0);
+        engine->FlushControllerChanges();
+        engine->ProcessIncomingMidi(512);
+        engine->RunEventStage(512);
+        while (BVoice* v = engine->GetFirstActiveVoice())
+            engine->RetireVoice(v);
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(started, 20 * 8);
+    EXPECT_NE(program->GetAutomation()[0].valuePending, 0);
+    program->GetZone(0)->SetSample(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+// Once prepared, rendering blocks of the whole multi must never reach the heap,
+// on the audio thread nor on the processing threads.
+
+#include "AllocationCounter.h"
+#include "EngineTestSupport.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
+#include "engine/processing/BVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using RenderRealTimeTest = EngineTest;
+
+void constantVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+                   int32_t frames, bool firstWriter)
+{
+    for (int32_t c = 0; c < voice.destinationChannels; ++c)
+        for (int32_t i = 0; i < frames; ++i)
+            destination[c][i] = firstWriter ? 0.25f : destination[c][i] + 0.25f;
+}
+
+TEST_F(RenderRealTimeTest, RenderingBlocksNeedsNoHeap)
+{
+    SetThreads(4);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->SetVoiceCapacity(64);
+    ASSERT_EQ(engine->Prepare(), 0);
+    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+    ASSERT_EQ(engine->PrepareRender(), 0);
+    engine->GetRenderState().voiceRenderer = &constantVoice;
+    engine->GetRenderState().masterTargetVolume.store(0.5f);
+    engine->GetRenderState().referenceToneOn.store(true);
+    for (int32_t k = 0; k < 40; ++k)
+        ASSERT_NE(engine->AcquireVoice(), nullptr);
+    std::vector<float> left(1024), right(1024);
+    float* outputs[128] = {left.data(), right.data()};
+
+    testing_support::AllocationScope scope;
+    for (int32_t block = 0; block < 20; ++block) {
+        engine->RenderBlock(outputs, 1024, true);
+        if (block == 10)
+            engine->ForceReleaseVoice(engine->GetFirstActiveVoice());
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_NE(left[0], 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,624 @@
+#include "formats/patch/LegacyPatchReader.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BFileCompressed.h"
+#include "gp/MessageBox.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+uint32_t LoadU32(const uint8_t* p, bool swapped)
+{
+    return swapped ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+                   : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+}
+
+uint16_t LoadU16(const uint8_t* p, bool swapped)
+{
+    return swapped ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+}
+
+int32_t ToInt(const char* text) { return text != nullptr ? std::atoi(text) : 0; }
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+// Only one first-generation scan at a time, process-wide.
+std::atomic<bool> gKitScanRunning{false};
+
+} // namespace
+
+int32_t DetectTs2ScriptHeader(const uint8_t* bytes, size_t length)
+{
+    if (bytes == nullptr || length < 8)
+        return 0;
+    for (int32_t swapped = 0; swapped < 2; ++swapped)
+        if (LoadU32(bytes, swapped != 0) == kTs2ScriptMagic && LoadU32(bytes + 4, swapped != 0) == kTs2ScriptVersion)
+            return swapped + 1;
+    return 0;
+}
+
+uint16_t ParseLegacyVersion(const char* text)
+{
+    unsigned short major = 0;
+    unsigned short minor = 0;
+    if (text != nullptr)
+        std::sscanf(text, "%hx.%hx", &major, &minor);
+    return static_cast<uint16_t>((major << 8) + minor);
+}
+
+void LegacyScanList::Insert(const BPath& path)
+{
+    const auto at = std::lower_bound(paths_.begin(), paths_.end(), path);
+    if (at == paths_.end() || path < *at)
+        paths_.insert(at, path);
+}
+
+// --- Shared
+
+int32_t BPatchParserBase::Parse()
+{
+    return grammar_ ? grammar_(*this) : 0;
+}
+
+size_t BPatchParserBase::ReadInput(char* buffer, size_t maxBytes)
+{
+    if (!input_ || buffer == nullptr)
+        return 0;
+    return static_cast<size_t>(input_->Read(buffer, maxBytes));
+}
+
+void BPatchParserBase::CloseInput()
+{
+    if (input_)
+        input_->Close();
+    input_.reset();
+}
+
+BProgram* BPatchParserBase::CurrentProgram() const
+{
+    return engine != nullptr && engine->GetRack() != nullptr ? engine->GetRack()->GetProgram(currentProgram) : nullptr;
+}
+
+bool BPatchParserBase::AskCancel()
+{
+    static const char kText[] = "Do you really want to cancel?";
+    return OV::GP::showMessageBox(kText, sizeof kText - 1, OV::GP::kButtonsYesNo, OV::GP::kButtonYes,
+                                  OV::GP::kIconQuestion, nullptr) == OV::GP::kButtonYes;
+}
+
+// --- Second generation
+
+BTs2PatchParser::BTs2PatchParser(BEngine* owner)
+{
+    engine = owner;
+    Reset();
+}
+
+void BTs2PatchParser::Reset()
+{
+    scanOnly = false;
+    skip = false;
+    errorMark = false;
+    collectMissing = true;
+    scanList = nullptr;
+    currentProgram = currentGroup = currentZone = currentContainer = -1;
+    lineNumber = 1;
+    tooMany = false;
+    programCount = 0;
+    accumulatedLength = 0.0;
+    zoneDropped = false;
+    outputIndex = -1;
+    sections_.assign(1, kSectionNone);
+    countedSamples_.clear();
+}
+
+int32_t BTs2PatchParser::ScanFile(const BPath& path, LegacyScanList* list, bool collect, LegacyProgress* front)
+{
+    Reset();
+    scanOnly = true;
+    scanList = list;
+    collectMissing = collect;
+    progress = front;
+    if (progress != nullptr)
+        progress->SetActivity(1, nullptr);
+    patchPath = path;
+    auto file = std::make_unique<BFileCompressed>();
+    if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
+        return 2;
+    SetInput(std::move(file));
+    const int32_t result = Parse();
+    CloseInput();
+    return result;
+}
+
+int32_t BTs2PatchParser::ScanMemory(const void* buffer, size_t length, LegacyScanList* list, LegacyProgress* front)
+{
+    Reset();
+    scanOnly = true;
+    collectMissing = true;
+    scanList = list;
+    progress = front;
+    auto file = std::make_unique<BFileCompressedMem>();
+    if (buffer == nullptr || length > UINT32_MAX ||
+        file->OpenMemory(buffer, static_cast<uint32_t>(length), false) != 0)
+        return 2;
+    SetInput(std::move(file));
+    if (progress != nullptr)
+        progress->SetActivity(21, "searching...");
+    const int32_t result = Parse();
+    CloseInput();
+    return result;
+}
+
+bool BTs2PatchParser::LoadTs2Script(const BPath& path)
+{
+    Reset();
+    patchPath = path;
+    auto file = std::make_unique<BFileCompressed>();
+    if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
+        return false;
+    uint8_t header[8];
+    if (file->ReadRaw(header, sizeof header) != sizeof header || DetectTs2ScriptHeader(header, sizeof header) == 0) {
+        file->Close();
+        return false;
+    }
+    SetInput(std::move(file));
+    PushSection(kSectionBank);
+    Parse();
+    ReleaseParseState();
+    return true;
+}
+
+void BTs2PatchParser::PushSection(int32_t code) { sections_.push_back(code); }
+
+void BTs2PatchParser::PopSection()
+{
+    // The reset's section 0 stays: the grammar may close more than it opened
+    // on damaged text.
+    if (sections_.size() > 1)
+        sections_.pop_back();
+}
+
+int32_t BTs2PatchParser::GetOuterSection() const
+{
+    return sections_.size() >= 2 ? sections_[sections_.size() - 2] : kSectionNone;
+}
+
+void BTs2PatchParser::ReportParseError(const char* message)
+{
+    char text[1024];
+    const int n = std::snprintf(text, sizeof text,
+                                "ERROR parsing input file at line %d:\n<%s>.\nThe patch is corrupt, loading will be aborted.",
+                                lineNumber, OrEmpty(message));
+    OV::GP::showMessageBox(text, static_cast<size_t>(std::clamp(n, 0, int(sizeof text) - 1)), OV::GP::kButtonsOK,
+                           OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
+    errorMark = true;
+}
+
+void BTs2PatchParser::ReleaseParseState()
+{
+    sections_.clear();
+    CloseInput();
+}
+
+bool BTs2PatchParser::Idle()
+{
+    return scanOnly || skip;
+}
+
+void BTs2PatchParser::BeginBank(const char* name, const char* version)
+{
+    if (Idle())
+        return;
+    if (loadMode == 7) {
+        skip = true;
+        return;
+    }
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (!merge && rack != nullptr) {
+        rack->Reset();
+        rack->GetSoundInfo().name = OrEmpty(name);
+        rack->storedVersion = ParseLegacyVersion(version);
+    }
+    multiName = OrEmpty(name);
+    currentProgram = currentGroup = currentZone = currentContainer = -1;
+}
+
+void BTs2PatchParser::EndBank() {}
+
+void BTs2PatchParser::BeginContainer(const char* number, const char* name, const char* kind, const char* version)
+{
+    if (scanOnly)
+        return;
+    if (loadMode == 7)
+        skip = true;
+    if (skip)
+        return;
+    const std::string kindText = OrEmpty(kind);
+    const int32_t kindCode = kindText == "single_program" ? 1 : kindText == "multi_program" ? 2 : 0;
+    int32_t container;
+    if (loadMode == 1) {
+        container = ToInt(number);
+        if (merge) {
+            container += slotOffset;
+            if (container > BBank::kSlotCount - 1) {
+                skip = true;
+                tooMany = true;
+                return;
+            }
+        }
+    } else if (loadMode == 2) {
+        container = targetSlot;
+    } else {
+        container = targetSlot >= 0 ? targetSlot / BBank::kProgramsPerSlot : -1;
+    }
+    // A number from the file that names no rack slot ends the reading.
+    if (container < 0 || container >= BBank::kSlotCount) {
+        skip = true;
+        return;
+    }
+    currentContainer = container;
+    if (kindCode == 2 && loadMode >= 1 && loadMode <= 3 && engine != nullptr && engine->GetRack() != nullptr) {
+        if (BProgramContainer* slot = engine->GetRack()->GetSlot(container)) {
+            slot->Reset();
+            slot->GetName().Assign(OrEmpty(name));
+            slot->value = ParseLegacyVersion(version);
+        }
+    }
+}
+
+void BTs2PatchParser::BeginProgram(const char* number, const char* name, const char* version)
+{
+    if (scanOnly)
+        return;
+    if (loadMode == 7)
+        skip = true;
+    if (skip)
+        return;
+    zoneDropped = false;
+    accumulatedLength = 0.0;
+    ++programCount;
+    countedSamples_.clear();
+    if (loadMode == 1 || loadMode == 2) {
+        const int32_t n = ToInt(number);
+        if (currentContainer < 0 || n < 0 || n >= BBank::kProgramsPerSlot) {
+            skip = true;
+            return;
+        }
+        currentProgram = n + currentContainer * BBank::kProgramsPerSlot;
+    } else {
+        currentProgram = targetSlot;
+    }
+    if (loadMode >= 4 && loadMode <= 6)
+        return;
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    BProgram* program = rack != nullptr ? rack->CreateProgram(currentProgram) : nullptr;
+    if (program == nullptr) {
+        // The index is taken or out of range: nothing further goes anywhere.
+        skip = true;
+        currentProgram = -1;
+        return;
+    }
+    program->OnBeforeRead(nullptr);
+    program->name = OrEmpty(name);
+    (void)version; // the instrument keeps no text-format version
+}
+
+void BTs2PatchParser::EndProgram()
+{
+    if (Idle())
+        return;
+    if (BProgram* program = CurrentProgram()) {
+        program->RebuildChannelMask();
+        program->RebuildBusUseTable();
+    }
+    currentProgram = -1;
+}
+
+void BTs2PatchParser::BeginGroup(const char* name, const char* version)
+{
+    if (scanOnly)
+        return;
+    if (loadMode == 7)
+        skip = true;
+    if (skip)
+        return;
+    BProgram* program = CurrentProgram();
+    if (program == nullptr)
+        return;
+    currentGroup = loadMode >= 4 && loadMode <= 6 ? targetGroup : program->AddGroup();
+    BGroup* group = program->GetGroup(currentGroup);
+    if (group == nullptr) {
+        currentGroup = -1;
+        return;
+    }
+    if (loadMode == 6)
+        return;
+    group->name = OrEmpty(name);
+    group->storedVersion = ParseLegacyVersion(version);
+}
+
+void BTs2PatchParser::BeginZone(const char* groupIndex, const char* version)
+{
+    if (scanOnly)
+        return;
+    if (loadMode == 7)
+        skip = true;
+    if (skip)
+        return;
+    const int32_t group = loadMode >= 4 && loadMode <= 6 ? targetGroup : ToInt(groupIndex);
+    BProgram* program = CurrentProgram();
+    if (group < 0 || program == nullptr) {
+        skip = true;
+        return;
+    }
+    currentZone = program->AddZone(group);
+    if (BZone* zone = program->GetZone(currentZone))
+        zone->storedVersion = ParseLegacyVersion(version);
+}
+
+void BTs2PatchParser::EndZone()
+{
+    if (Idle())
+        return;
+    BProgram* program = CurrentProgram();
+    BZone* zone = program != nullptr ? program->GetZone(currentZone) : nullptr;
+    if (zone == nullptr) {
+        currentZone = -1;
+        return;
+    }
+    if (!zone->HasSample()) {
+        program->DeleteZone(currentZone);
+        zoneDropped = true;
+        currentZone = -1;
+        return;
+    }
+    const bool counted = std::find(countedSamples_.begin(), countedSamples_.end(), zone) != countedSamples_.end();
+    if (!counted)
+        accumulatedLength += static_cast<double>(zone->GetSample()->pooledBytes);
+    if (progress != nullptr) {
+        const double total = program->numBytesSamplesTotal;
+        const float second = static_cast<float>(total > 0.0 ? accumulatedLength / total : accumulatedLength);
+        if (loadMode == 1 || loadMode == 2) {
+            char text[512];
+            std::snprintf(text, sizeof text, "%s (Instrument %d / %d)", program->name.c_str(), programCount,
+                          programTotal);
+            const float fraction = programTotal > 0 ? float(programCount) / float(programTotal) : 0.0f;
+            progress->SetProgress(fraction, multiName, second, text);
+        } else {
+            progress->SetProgress(second, program->name, second, std::string());
+        }
+        if (progress->IsCancelRequested() && AskCancel())
+            skip = true;
+    }
+    if (!counted)
+        countedSamples_.push_back(zone);
+    currentZone = -1;
+}
+
+void BTs2PatchParser::BuildObject(int32_t kind, std::unique_ptr<AttributeList> list)
+{
+    if (!list)
+        return;
+    // Scan mode reaches the builders too: they list the files the objects name.
+    if (skip || (!scanOnly && engine == nullptr))
+        return;
+    if (objectBuilder_)
+        objectBuilder_(*this, kind, *list);
+}
+
+// --- First generation
+
+BPatchParser::BPatchParser(BEngine* owner) { engine = owner; }
+
+void BPatchParser::PushValue(const char* text)
+{
+    if (!skip)
+        tokens_.emplace_back(OrEmpty(text));
+}
+
+std::string BPatchParser::PopString()
+{
+    if (tokens_.empty())
+        return std::string();
+    std::string value = std::move(tokens_.back());
+    tokens_.pop_back();
+    return value;
+}
+
+int32_t BPatchParser::PopInt() { return ToInt(PopString().c_str()); }
+uint16_t BPatchParser::PopVersion() { return ParseLegacyVersion(PopString().c_str()); }
+
+void BPatchParser::ReportParseError(const char* message)
+{
+    errorMark = true;
+    if (!showErrors)
+        return;
+    char text[1024];
+    const int n = std::snprintf(text, sizeof text,
+                                "ERROR parsing input file at line %d:\n<%s>.\nThe loaded patch might be corrupt.",
+                                lineNumber, OrEmpty(message));
+    OV::GP::showMessageBox(text, static_cast<size_t>(std::clamp(n, 0, int(sizeof text) - 1)), OV::GP::kButtonsOK,
+                           OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
+}
+
+int32_t BPatchParser::ScanFile(const BPath& path, LegacyScanList* list, bool collect, LegacyProgress* front)
+{
+    scanOnly = true;
+    scanList = list;
+    collectMissing = collect;
+    progress = front;
+    bool expected = false;
+    if (!gKitScanRunning.compare_exchange_strong(expected, true))
+        return 1;
+    struct Clear {
+        ~Clear() { gKitScanRunning = false; }
+    } clear;
+
+    patchFolder = path.GetFolder();
+    patchName = path.GetBaseName();
+    const std::string extension = path.GetExtensionUpper();
+    const bool isKit = extension == "KIT";
+    const bool isMulti = extension == "QZM";
+
+    auto file = std::make_unique<BFileCompressed>();
+    if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
+        return 2;
+    uint8_t header[36] = {};
+    const bool full = file->ReadRaw(header, sizeof header) == sizeof header;
+    const uint32_t newer = isMulti ? kKitMultiMagicNew : kKitPatchMagicNew;
+    const uint32_t older = isMulti ? kKitMultiMagicOld : kKitPatchMagicOld;
+    byteOrder = 2;
+    bool swapped = false;
+    uint32_t magic = LoadU32(header, false);
+    if (full && magic != newer && magic != older) {
+        swapped = true;
+        byteOrder = 1;
+        magic = LoadU32(header, true);
+    }
+    if (!full || (magic != newer && magic != older)) {
+        file->Close();
+        if (!isKit || isMulti)
+            return 4;
+        // A kit file without header is plain text.
+        auto plain = std::make_unique<BFile>();
+        if (plain->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
+            return 2;
+        byteOrder = 2;
+        SetInput(std::move(plain));
+    } else {
+        olderMagic = magic == older;
+        if (!isKit && LoadU16(header + 8, swapped) > 128) {
+            file->Close();
+            return 5;
+        }
+        SetInput(std::move(file));
+    }
+    if (progress != nullptr)
+        progress->SetActivity(21, "searching...");
+    ResetTokens();
+    errorMark = false;
+    Parse();
+    CloseInput();
+    return errorMark ? 1 : 0;
+}
+
+void BPatchParser::OnMultiHeader()
+{
+    if (scanOnly || skip)
+        return;
+    if (targetGroup >= 0) {
+        PopVersion();
+        PopString();
+        return;
+    }
+    multiHeaderSeen = true;
+    const uint16_t version = PopVersion();
+    std::string name = PopString();
+    if (append)
+        return;
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (rack == nullptr)
+        return;
+    rack->Reset();
+    multiVersion = version;
+    multiName = name;
+    rack->GetSoundInfo().name = std::move(name);
+}
+
+void BPatchParser::OnProgramHeader()
+{
+    if (scanOnly)
+        return;
+    currentProgram = -1;
+    PopVersion();
+    std::string name = skip ? std::string() : PopString();
+    if (skip)
+        PopString();
+    int32_t n = PopInt();
+    if (targetGroup >= 0) {
+        currentProgram = targetSlot;
+        return;
+    }
+    if (append) {
+        n += slotOffset;
+        if (n > BBank::kSlotCount - 1) {
+            tooMany = tooManyPrograms = true;
+            skip = true;
+            return;
+        }
+    }
+    if (skip)
+        return;
+    int32_t slot = n * BBank::kProgramsPerSlot;
+    if (targetSlot >= 0 && !multiHeaderSeen)
+        slot = targetSlot;
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (rack == nullptr || n < 0 || slot < 0 || slot >= BBank::kProgramIndexCount)
+        return;
+    slotWasUsed = rack->GetProgram(slot) != nullptr;
+    BProgram* program = rack->CreateProgram(slot);
+    if (program == nullptr)
+        return;
+    currentProgram = slot;
+    program->OnBeforeRead(nullptr);
+    program->name = std::move(name);
+}
+
+void BPatchParser::OnGroupHeader()
+{
+    if (scanOnly)
+        return;
+    currentGroup = -1;
+    PopVersion();
+    std::string name = PopString();
+    PopInt();
+    BProgram* program = CurrentProgram();
+    if (skip || program == nullptr)
+        return;
+    currentGroup = targetGroup >= 0 ? targetGroup : program->AddGroup();
+    if (BGroup* group = program->GetGroup(currentGroup))
+        group->name = std::move(name);
+    else
+        currentGroup = -1;
+}
+
+void BPatchParser::OnProgramEnd()
+{
+    if (scanOnly)
+        return;
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (skip) {
+        if (targetGroup < 0 && rack != nullptr && currentProgram >= 0)
+            rack->RemoveProgram(currentProgram);
+        currentProgram = -1;
+        return;
+    }
+    BProgram* program = CurrentProgram();
+    if (program == nullptr) {
+        currentProgram = -1;
+        return;
+    }
+    if (program->GetGroupCount() > 0) {
+        program->RebuildChannelMask();
+        program->RebuildBusUseTable();
+    } else {
+        static const char kText[] = "ERROR: the loaded instrument contains no groups!\ncreating default group";
+        OV::GP::showMessageBox(kText, sizeof kText - 1, OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconError,
+                               nullptr);
+        const int32_t index = program->AddGroup();
+        if (BGroup* group = program->GetGroup(index))
+            group->name = BGroup::kDefaultName;
+    }
+    currentProgram = -1;
+}

@@ -1,0 +1,242 @@
+#pragma once
+// The two oldest generations of the patch format are XML-like texts behind a
+// binary header. Their grammars (built separately) only recognise the text;
+// when they reduce a multi, program, group or zone header they call the
+// actions here, which create and fill the engine objects of the rack. The scan
+// entries run a reader so that only the files the patch refers to are
+// collected, for the missing-file check of the loader.
+
+#include "formats/files/BPath.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BEngine;
+class BFileBase;
+class BGroup;
+class BProgram;
+class BZone;
+
+// --- Header detection
+
+// The second-generation script stream: u32 magic and u32 version, both
+// accepted in either byte order.
+inline constexpr uint32_t kTs2ScriptMagic = 0x110FA673;
+inline constexpr uint32_t kTs2ScriptVersion = 0x11000;
+// 0 no such header (or fewer than 8 bytes), 1 as written, 2 byte-reversed.
+int32_t DetectTs2ScriptHeader(const uint8_t* bytes, size_t length);
+
+// The first generation's 36-byte header magics.
+inline constexpr uint32_t kKitMultiMagicNew = 0xAB85EF01;
+inline constexpr uint32_t kKitMultiMagicOld = 0xA4D6E55A;
+inline constexpr uint32_t kKitPatchMagicNew = 0x7FA89012;
+inline constexpr uint32_t kKitPatchMagicOld = 0xB36EE55E;
+
+// Version texts "major.minor" in hexadecimal -> major x 256 + minor; missing
+// numbers count 0.
+uint16_t ParseLegacyVersion(const char* text);
+
+// The progress display of a load or scan.
+class LegacyProgress {
+public:
+    virtual ~LegacyProgress() = default;
+    virtual void SetActivity(int32_t activity, const char* text) = 0;
+    virtual void SetProgress(float fraction, const std::string& text, float secondFraction,
+                             const std::string& secondText) = 0;
+    virtual void SetItemText(const std::string& text) = 0;
+    virtual bool IsCancelRequested() = 0;
+};
+
+// Paths a scan collects: sorted, without duplicates.
+class LegacyScanList {
+public:
+    void Insert(const BPath& path);
+    const std::vector<BPath>& GetPaths() const { return paths_; }
+
+private:
+    std::vector<BPath> paths_;
+};
+
+// State and actions both readers share.
+class BPatchParserBase {
+public:
+    BPatchParserBase() = default;
+    virtual ~BPatchParserBase() = default;
+    BPatchParserBase(const BPatchParserBase&) = delete;
+    BPatchParserBase& operator=(const BPatchParserBase&) = delete;
+
+    // The grammar: reads the text through the parser's input until it ends
+    // and calls the actions. Without one installed, nothing is parsed.
+    using Grammar = std::function<int32_t(BPatchParserBase& parser)>;
+    void SetGrammar(Grammar grammar) { grammar_ = std::move(grammar); }
+    int32_t Parse();
+
+    // The grammar's input: the next bytes of the open file; 0 at the end.
+    size_t ReadInput(char* buffer, size_t maxBytes);
+    BFileBase* GetInput() const { return input_.get(); }
+    void SetInput(std::unique_ptr<BFileBase> file) { input_ = std::move(file); }
+    void CloseInput();
+
+    BEngine* engine = nullptr;
+    LegacyProgress* progress = nullptr;
+    bool scanOnly = false;
+    bool skip = false;
+    bool errorMark = false;
+    // Scan: true lists missing files, false existing ones.
+    bool collectMissing = true;
+    LegacyScanList* scanList = nullptr;
+    int32_t targetSlot = -1;
+    int32_t targetGroup = -1;
+    int32_t currentProgram = -1;
+    int32_t currentGroup = -1;
+    int32_t currentZone = -1;
+    int32_t lineNumber = 1;
+    BPath patchPath;
+
+protected:
+    BProgram* CurrentProgram() const;
+    // The yes/no cancel question; true when the user wants to stop.
+    static bool AskCancel();
+
+private:
+    Grammar grammar_;
+    std::unique_ptr<BFileBase> input_;
+};
+
+// The second generation ("Ts2_..." elements, 170-byte header).
+class BTs2PatchParser : public BPatchParserBase {
+public:
+    // Section codes the grammar pushes.
+    enum Section : int32_t {
+        kSectionNone = 0,
+        kSectionBank = 1,
+        kSectionContainer = 2,
+        kSectionProgram = 3,
+        kSectionGroup = 4,
+        kSectionZone = 5,
+        kSectionOutput = 20,
+    };
+
+    explicit BTs2PatchParser(BEngine* engine = nullptr);
+
+    // Clears the reader state; one section 0 on the stack, line 1.
+    void Reset();
+
+    // Scan entries: the parse result, or 2 when the file cannot be opened.
+    int32_t ScanFile(const BPath& path, LegacyScanList* list, bool collectMissing, LegacyProgress* progress);
+    int32_t ScanMemory(const void* buffer, size_t length, LegacyScanList* list, LegacyProgress* progress);
+    // A script stream file: true when its header is right and it was parsed.
+    bool LoadTs2Script(const BPath& path);
+
+    // --- Grammar plumbing
+    void PushSection(int32_t code);
+    void PopSection();
+    int32_t GetTopSection() const { return sections_.empty() ? kSectionNone : sections_.back(); }
+    // The section below the top one.
+    int32_t GetOuterSection() const;
+    void SetOutputIndex(int32_t index) { outputIndex = index; }
+    // The grammar's error slot.
+    void OnParseError(const char* message) { ReportParseError(message); }
+    void ReportParseError(const char* message);
+    // Frees the token buffers, empties the nesting stack, closes the input.
+    void ReleaseParseState();
+
+    // --- Structure actions (names of the grammar's reductions)
+    void BeginBank(const char* name, const char* version);
+    void EndBank();
+    // The multi header.
+    void BeginContainer(const char* number, const char* name, const char* kind, const char* version);
+    void EndContainer() { currentContainer = -1; }
+    void BeginProgram(const char* number, const char* name, const char* version);
+    void EndProgram();
+    // The grammar may pass the group's index too: it is not needed.
+    void BeginGroup(const char* name, const char* version);
+    void BeginGroup(int32_t /*index*/, const char* name, const char* version) { BeginGroup(name, version); }
+    void EndGroup() { currentGroup = -1; }
+    void BeginZone(const char* groupIndex, const char* version);
+    void EndZone();
+
+    // Attribute-level object builders: hooks the text format's builders fill.
+    // Kind codes as the grammar passes them (8 sample, 9 parameters, ...).
+    struct Attribute {
+        std::string name;
+        std::string value;
+    };
+    struct AttributeList {
+        int32_t tag = 0;
+        std::vector<Attribute> attributes;
+    };
+    using ObjectBuilder = std::function<void(BTs2PatchParser& parser, int32_t kind, const AttributeList& list)>;
+    void SetObjectBuilder(ObjectBuilder builder) { objectBuilder_ = std::move(builder); }
+    // The object dispatch; it always frees the lists it was given.
+    void BuildObject(int32_t kind, std::unique_ptr<AttributeList> list);
+
+    int32_t loadMode = 3;
+    bool merge = false;
+    int32_t slotOffset = 0;
+    bool tooMany = false;
+    int32_t currentContainer = -1;
+    int32_t programCount = 0;
+    int32_t programTotal = 0;
+    double accumulatedLength = 0.0;
+    bool zoneDropped = false;
+    int32_t outputIndex = -1;
+    std::string multiName;
+
+private:
+    bool Idle();
+    std::vector<int32_t> sections_;
+    ObjectBuilder objectBuilder_;
+    std::vector<const BZone*> countedSamples_;
+};
+
+// The first generation ("OvSS_..." elements and kit files, 36-byte header):
+// values reach the actions through a token stack.
+class BPatchParser : public BPatchParserBase {
+public:
+    explicit BPatchParser(BEngine* engine = nullptr);
+
+    // 1 while another scan of this format runs or on a grammar error, 2 the
+    // file does not open, 4 not a file of this format, 5 a header version
+    // above 128 (the chunked format reads those), else 0.
+    int32_t ScanFile(const BPath& path, LegacyScanList* list, bool collectMissing, LegacyProgress* progress);
+
+    // --- Token stack; a pop on an empty stack gives an empty value.
+    void PushValue(const char* text);
+    std::string PopString();
+    int32_t PopInt();
+    uint16_t PopVersion();
+    size_t GetStackDepth() const { return tokens_.size(); }
+    void ResetTokens() { tokens_.clear(); }
+    void ReportParseError(const char* message);
+    void OnParseError(const char* message) { ReportParseError(message); }
+
+    // --- Actions (stack arguments in push order)
+    void OnMultiHeader();   // name, version
+    void OnProgramHeader(); // number, name, version
+    void OnGroupHeader();   // number, name, version
+    void OnProgramEnd();
+
+    bool multiHeaderSeen = false;
+    bool append = false;
+    int32_t slotOffset = 0;
+    bool slotWasUsed = false;
+    bool tooMany = false;
+    bool tooManyPrograms = false;
+    // 2 as written, 1 swapped.
+    int32_t byteOrder = 2;
+    // Which magic of its pair the header carried (true: the older one).
+    bool olderMagic = false;
+    bool showErrors = true;
+    uint16_t multiVersion = 0;
+    std::string multiName;
+    BPath patchFolder;
+    std::string patchName;
+
+private:
+    std::vector<std::string> tokens_;
+};

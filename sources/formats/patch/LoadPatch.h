@@ -1,0 +1,95 @@
+#pragma once
+// The one road from a file to engine objects: an instrument, a multi, an
+// instrument bank or a group file is recognised by its extension and first
+// bytes, read by the reader of its generation and put into the rack. Objects
+// are read into fresh programs (or, for a bank, into the emptied slot whose old
+// programs are kept aside), and what was in the rack is replaced only once the
+// read succeeded: a failed load leaves the rack as it was, except for a multi,
+// which is emptied once its read has begun.
+
+#include "formats/files/BPath.h"
+#include "formats/serialization/PatchStreamContext.h"
+
+#include <cstdint>
+#include <memory>
+
+class BEngine;
+class BinPatchHeader;
+
+namespace OV::GP {
+class Stream;
+}
+namespace OV::SOUND {
+class SoundInfo;
+}
+namespace SER {
+class BinPatchData;
+}
+
+// Results of LoadPatch.
+enum LoadPatchResult : int32_t {
+    kLoadConversionFailed = -1, // foreign road: no conversion folder
+    kLoadOk = 0,
+    kLoadCancelled = 1,
+    kLoadNoFreeSlot = 2,
+    kLoadNotLoadable = 3,
+    kLoadFailed = 4,
+    kLoadLegacy5 = 5,
+    kLoadLegacy6 = 6,
+    kLoadWrongType = 8,
+    kLoadCorrupt = 9,
+    kLoadTooOld = 10,
+    kLoadAlphaVersion = 11,
+    kLoadIncompatible = 12,
+    kLoadMergeNoSpace = 14,
+    kLoadContainerObject = 15, // foreign road: the object holds further objects
+};
+
+// slotIndex: container x 128 + entry, or -1 (the first free container; the whole
+// multi for a multi file). groupIndex: the group a group file replaces.
+// readerOption is handed to the readers; adoptFileNames names the objects after
+// the file; batch keeps the shared missing-file table; merge adds a multi behind
+// the occupied slots; searchFolder (may be null) is offered to the missing-file
+// search.
+int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const BPath& path, bool quiet,
+                  bool readerOption, bool adoptFileNames, bool batch, bool merge, const BPath* searchFolder);
+// The form with a trailing option that older callers pass; the option changes
+// nothing.
+int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const BPath& path, bool quiet,
+                  bool readerOption, bool adoptFileNames, bool batch, bool merge, const BPath* searchFolder,
+                  int32_t finalOption);
+
+// Current-format reader status -> result, showing the message of the result.
+int32_t ReportLoadError(BEngine* engine, int32_t status);
+// Status of the older readers -> result, showing the message of the result.
+int32_t ReportLegacyLoadError(int32_t status);
+
+// The missing-file table shared by the loads of a batch.
+MissingFileTable& GetSharedMissingFileTable();
+// The user half of the missing-file check (the engine's dialogs); null: a
+// missing file cancels a load that is not quiet.
+void SetLoadMissingFileResolver(MissingFileResolver* resolver);
+
+// 4 sound container, 3 binary header version 0x110 or higher, 2 version
+// 0x100..0x10F, 1 below 0x100, 0 unknown (text patches or no file).
+int32_t GetInstrumentFileVersion(const BPath& path);
+// The header's library id in coded form.
+int32_t GetHeaderLibraryId(const BinPatchHeader& header);
+// Class 3 a plain patch reader, class 4 a container reader, else null.
+std::unique_ptr<SER::BinPatchData> CreateBinPatchReader(int32_t versionClass, BEngine* engine, const BPath& path,
+                                                        OV::SOUND::SoundInfo& soundInfo);
+// Positions the stream at the first instrument object record (behind its chunk
+// head or program position); false when there is none.
+bool SeekFirstProgram(OV::GP::Stream& stream);
+
+// The older readers (kit and second generation) are installed by their module.
+struct LegacyLoadRequest {
+    int32_t kind = 0; // 1 multi, 2 bank, 3 instrument, 5 group
+    int32_t slotIndex = -1;
+    int32_t groupIndex = -1;
+    bool readerOption = false;
+    bool merge = false;
+    bool scanOnly = false; // pre-scan the file's references into the shared table
+};
+using LegacyPatchLoader = int32_t (*)(BEngine* engine, const BPath& path, const LegacyLoadRequest& request);
+void SetLegacyPatchLoaders(LegacyPatchLoader kitLoader, LegacyPatchLoader secondGenerationLoader);

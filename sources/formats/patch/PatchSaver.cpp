@@ -1,0 +1,705 @@
+#include "formats/patch/PatchSaver.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BFileBase.h"
+#include "formats/files/BFilePathOps.h"
+#include "formats/files/BMonolith.h"
+#include "formats/files/BMonolithWriter.h"
+#include "formats/files/BPathFileTypes.h"
+#include "formats/files/BinPatchData.h"
+#include "formats/patch/BGroupCompleteSer.h"
+#include "formats/serialization/BSerError.h"
+#include "formats/serialization/PatchStreamContext.h"
+#include "formats/serialization/ProgressGlue.h"
+#include "formats/serialization/SerializeChunks.h"
+#include "gp/MemoryStream.h"
+#include "gp/MessageBox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file interface over a byte vector, so that the patch writer can build the
+// whole file in memory before anything on disk changes.
+class VectorFile : public BFileBase {
+public:
+    int32_t Open(const BPath&, bool, bool, uint32_t, uint64_t*, uint64_t*) override { return kFileNotPlain; }
+    bool IsOpen() const override { return true; }
+    uint64_t Tell() override { return bytes.size(); }
+    int32_t Seek(int64_t, uint8_t) override { return kFileSeekFailed; }
+    uint64_t GetSize() override { return bytes.size(); }
+    int32_t Close() override { return kFileOK; }
+    bool IsEOF() override { return true; }
+    uint64_t Read(void*, uint64_t) override { return 0; }
+    uint64_t Write(const void* buffer, uint64_t count) override
+    {
+        const auto* p = static_cast<const uint8_t*>(buffer);
+        bytes.insert(bytes.end(), p, p + count);
+        return count;
+    }
+
+    std::vector<uint8_t> bytes;
+};
+
+std::string LastName(const BPath& path)
+{
+    const int32_t n = path.GetElementCount();
+    return n > 0 ? path.GetElementName(n - 1) : std::string();
+}
+
+uint8_t SampleRecordTypeOf(const BPath& path)
+{
+    const std::string ext = path.GetExtensionUpper();
+    if (ext == "WAV")
+        return BMonolith::kRecordWav;
+    if (ext == "AIF" || ext == "AIFF")
+        return BMonolith::kRecordAiff;
+    if (ext == "QCW")
+        return BMonolith::kRecordQcw;
+    return BMonolith::kRecordOther;
+}
+
+void CopyText(BinPatchHeader& header, size_t offset, const std::string& text, size_t width)
+{
+    uint8_t* out = header.Data() + offset;
+    std::memset(out, 0, width);
+    std::memcpy(out, text.data(), std::min(width, text.size()));
+}
+
+// Points the saved samples at the files this save wrote while the objects are
+// written, and back at their sources afterwards: the rack keeps the samples it
+// plays from.
+class SamplePathSwap {
+public:
+    struct Swap {
+        BSamplePoolItem* item;
+        BPath original;
+    };
+    void Set(BSamplePoolItem* item, const BPath& path)
+    {
+        swaps_.push_back({item, item->path});
+        item->path = path;
+    }
+    ~SamplePathSwap()
+    {
+        for (auto it = swaps_.rbegin(); it != swaps_.rend(); ++it)
+            it->item->path = it->original;
+    }
+
+private:
+    std::vector<Swap> swaps_;
+};
+
+bool CopyFileReplacing(const fs::path& source, const fs::path& target, std::string& error)
+{
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + source.string();
+        return false;
+    }
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read " + source.string();
+        return false;
+    }
+    return PatchSaver::ReplaceFileWithBytes(target, bytes.data(), bytes.size(), error);
+}
+
+} // namespace
+
+// --- PatchSaver ----------------------------------------------------------------
+
+PatchSaver::PatchSaver(const PatchSaverSettings& settings) : settings_(settings) {}
+
+PatchSaver::~PatchSaver() = default;
+
+void PatchSaver::Fail(const std::string& text)
+{
+    if (error_.empty())
+        error_ = text;
+}
+
+bool PatchSaver::AbortRequested()
+{
+    if (settings_.abortRequest != nullptr && settings_.abortRequest->IsAbortRequested()) {
+        cancelled_ = true;
+        Fail("save cancelled");
+        return true;
+    }
+    return false;
+}
+
+bool PatchSaver::Confirm()
+{
+    if (settings_.sampleMode == 2 || settings_.target.IsEmpty() || !settings_.target.Exists())
+        return false;
+    if (!IsMonolithPatchFile(settings_.target) && !IsFileContainer(settings_.target))
+        return false;
+    const int32_t answer = OV::GP::showMessageBox(kOverwriteMonolithQuestion, std::strlen(kOverwriteMonolithQuestion),
+                                                  OV::GP::kButtonsYesNo, OV::GP::kButtonNo, OV::GP::kIconQuestion, nullptr);
+    if (answer == OV::GP::kButtonYes)
+        return false;
+    cancelled_ = true;
+    Fail("overwrite declined");
+    return true;
+}
+
+std::vector<BProgram*> PatchSaver::CollectPrograms() const
+{
+    std::vector<BProgram*> programs;
+    BBank* rack = settings_.engine != nullptr ? settings_.engine->GetRack() : nullptr;
+    if (rack == nullptr)
+        return programs;
+    const int32_t first = settings_.containerIndex < 0 ? 0 : settings_.containerIndex;
+    const int32_t last = settings_.containerIndex < 0 ? BBank::kSlotCount : settings_.containerIndex + 1;
+    for (int32_t s = first; s < last; ++s) {
+        BProgramContainer* slot = rack->GetSlot(s);
+        if (slot == nullptr)
+            continue;
+        if (kind_ == kKindInstrument || kind_ == kKindGroup) {
+            if (BProgram* p = slot->GetProgram(std::max(settings_.programIndex, 0)))
+                programs.push_back(p);
+            continue;
+        }
+        for (int32_t e = 0; e < BProgramContainer::kProgramCount; ++e)
+            if (BProgram* p = slot->GetProgram(e))
+                programs.push_back(p);
+    }
+    return programs;
+}
+
+void PatchSaver::CollectSamples()
+{
+    samples_.clear();
+    std::set<BSamplePoolItem*> seen;
+    std::set<std::string> names;
+    for (BProgram* program : CollectPrograms()) {
+        for (BZone* zone : program->GetZones()) {
+            if (zone == nullptr || zone->GetSample() == nullptr)
+                continue;
+            if (kind_ == kKindGroup && zone->groupIndex != settings_.groupIndex)
+                continue;
+            BSamplePoolItem* item = zone->GetSample();
+            if (!seen.insert(item).second)
+                continue;
+            SampleEntry entry;
+            entry.item = item;
+            entry.source = item->path;
+            const int64_t size = GetFileSizeOfPath(item->path, false);
+            entry.size = size > 0 ? static_cast<uint64_t>(size) : 0;
+            // Readers of a monolith compare names without case, so "A.wav" and
+            // "a.wav" would be one item there.
+            std::string name = LastName(item->path);
+            if (name.empty())
+                name = "sample.wav";
+            const std::string ext = item->path.GetExtension(false);
+            const std::string stem = ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1);
+            std::string candidate = name;
+            for (int32_t n = 2; !names.insert(BMonolith::FoldNameCase(candidate)).second; ++n)
+                candidate = stem + " " + std::to_string(n) + (ext.empty() ? "" : "." + ext);
+            entry.name = candidate;
+            samples_.push_back(std::move(entry));
+        }
+    }
+}
+
+int32_t PatchSaver::RecordSaveSettings(const std::string& name)
+{
+    BBank* rack = settings_.engine->GetRack();
+    const BPath folder = settings_.target.GetFolder();
+    if (settings_.containerIndex < 0) {
+        SaveSettings& s = rack->multiSaveSettings;
+        if (!name.empty())
+            rack->GetSoundInfo().name = name;
+        s.patchFolder = folder;
+        s.samplesFolder = settings_.samplesFolder;
+        s.sampleMode = static_cast<uint32_t>(settings_.sampleMode);
+        s.absoluteSamplePaths = settings_.absoluteSamplePaths;
+        s.compressSamples = settings_.compressSamples;
+        return 0;
+    }
+    BProgramContainer* slot = rack->GetSlot(settings_.containerIndex);
+    if (slot == nullptr)
+        return -1;
+    const bool isBank = settings_.programIndex < 0 && slot->GetProgramCount() > 1;
+    if (settings_.groupIndex >= 0) {
+        // A group is saved from one instrument only.
+        if (isBank)
+            return -1;
+        BProgram* program = slot->GetProgram(std::max(settings_.programIndex, 0));
+        if (program == nullptr || program->GetGroup(settings_.groupIndex) == nullptr)
+            return -1;
+        return 0;
+    }
+    SaveSettings& s = rack->slotSaveSettings[settings_.containerIndex];
+    s.patchFolder = folder;
+    s.samplesFolder = settings_.samplesFolder;
+    s.sampleMode = static_cast<uint32_t>(settings_.sampleMode);
+    s.absoluteSamplePaths = settings_.absoluteSamplePaths;
+    s.compressSamples = settings_.compressSamples;
+    s.valid = 1;
+    if (isBank) {
+        if (!name.empty())
+            slot->GetName().Assign(name.c_str());
+        return 0;
+    }
+    BProgram* program = slot->GetProgram(std::max(settings_.programIndex, 0));
+    if (program == nullptr)
+        return -1;
+    if (!name.empty()) {
+        program->name = name;
+        program->GetSoundInfo().name = name;
+    }
+    program->filePath = settings_.target;
+    return 0;
+}
+
+void PatchSaver::FillHeader()
+{
+    switch (kind_) {
+    case kKindMulti: header_.InitMulti(); break;
+    case kKindBank: header_.InitBank(); break;
+    case kKindGroup: header_.InitGroup(); break;
+    default: header_.InitInstrument(); break;
+    }
+    if (settings_.headerTime)
+        header_.SetU32(BinPatchHeader::kOffsetTime, *settings_.headerTime);
+
+    const std::vector<BProgram*> programs = CollectPrograms();
+    uint32_t zones = 0;
+    uint32_t groups = 0;
+    uint64_t sampleBytes = 0;
+    std::set<BSamplePoolItem*> counted;
+    auto addSamples = [&](BProgram* program, int32_t groupFilter) {
+        for (BZone* zone : program->GetZones()) {
+            if (zone == nullptr || (groupFilter >= 0 && zone->groupIndex != groupFilter))
+                continue;
+            ++zones;
+            BSamplePoolItem* item = zone->GetSample();
+            if (item == nullptr || !counted.insert(item).second)
+                continue;
+            const int64_t size = GetFileSizeOfPath(item->path, false);
+            if (size > 0)
+                sampleBytes += static_cast<uint64_t>(size);
+        }
+    };
+
+    // The library fields come from the instrument, or for a multi or bank from
+    // the last instrument of the range that belongs to a library.
+    BProgram* libraryProgram = nullptr;
+    for (BProgram* program : programs)
+        if (program->libraryID != 0 || program->libraryProductId != 0 || libraryProgram == nullptr)
+            libraryProgram = program;
+
+    uint32_t instruments = 0;
+    if (kind_ == kKindGroup) {
+        groups = 1;
+        if (!programs.empty())
+            addSamples(programs.front(), settings_.groupIndex);
+    } else {
+        for (BProgram* program : programs) {
+            ++instruments;
+            groups += static_cast<uint32_t>(program->GetGroupCount());
+            addSamples(program, -1);
+        }
+    }
+    header_.SetU16(BinPatchHeader::kOffsetZoneCount, static_cast<uint16_t>(std::min<uint32_t>(zones, 0xFFFF)));
+    header_.SetU16(BinPatchHeader::kOffsetGroupCount, static_cast<uint16_t>(std::min<uint32_t>(groups, 0xFFFF)));
+    header_.SetU16(BinPatchHeader::kOffsetInstrumentCount,
+                   static_cast<uint16_t>(std::min<uint32_t>(instruments, 0xFFFF)));
+    header_.SetU32(BinPatchHeader::kOffsetSampleSizeLow, static_cast<uint32_t>(sampleBytes));
+    header_.SetU32(BinPatchHeader::kOffsetSampleSizeHigh, static_cast<uint32_t>(sampleBytes >> 32));
+
+    if (libraryProgram != nullptr) {
+        uint32_t flags = 0;
+        uint16_t code = static_cast<uint16_t>(libraryProgram->libraryID);
+        if (libraryProgram->libraryProductId != 0) {
+            code = static_cast<uint16_t>(libraryProgram->libraryProductId);
+            flags |= BinPatchHeader::kFlagProductCode;
+        }
+        header_.SetU16(BinPatchHeader::kOffsetLibraryCode, code);
+        header_.SetU32(BinPatchHeader::kOffsetFlags, flags);
+    }
+    if ((kind_ == kKindInstrument || kind_ == kKindGroup) && !programs.empty()) {
+        const BProgram* p = programs.front();
+        header_.SetU32(BinPatchHeader::kOffsetIconIndex, static_cast<uint32_t>(p->zurIconIdx));
+        CopyText(header_, BinPatchHeader::kOffsetAuthor, p->instrumentAuthor, 8);
+        header_.Data()[BinPatchHeader::kOffsetCategories] = static_cast<uint8_t>(p->instrumentZur1);
+        header_.Data()[BinPatchHeader::kOffsetCategories + 1] = static_cast<uint8_t>(p->instrumentZur2);
+        header_.Data()[BinPatchHeader::kOffsetCategories + 2] = static_cast<uint8_t>(p->instrumentZur3);
+        CopyText(header_, BinPatchHeader::kOffsetWebAddress, p->instrumentURL, 85);
+    }
+}
+
+void PatchSaver::WriteObjects(OV::GP::Stream& stream, PatchStreamContext& context)
+{
+    BBank* rack = settings_.engine->GetRack();
+    switch (kind_) {
+    case kKindInstrument: {
+        BProgramContainer* slot = rack->GetSlot(settings_.containerIndex);
+        BProgram* program = slot != nullptr ? slot->GetProgram(std::max(settings_.programIndex, 0)) : nullptr;
+        if (program == nullptr)
+            throw SER::BStreamBadWrite();
+        SER::WriteChunk(stream, *program, &context);
+        SER::WriteChunk(stream, rack->slotSaveSettings[settings_.containerIndex], &context);
+        break;
+    }
+    case kKindBank: {
+        BProgramContainer* slot = rack->GetSlot(settings_.containerIndex);
+        if (slot == nullptr)
+            throw SER::BStreamBadWrite();
+        SER::WriteChunk(stream, *slot, &context);
+        break;
+    }
+    case kKindGroup: {
+        BProgramContainer* slot = rack->GetSlot(settings_.containerIndex);
+        BProgram* program = slot != nullptr ? slot->GetProgram(std::max(settings_.programIndex, 0)) : nullptr;
+        if (program == nullptr || program->GetGroup(settings_.groupIndex) == nullptr)
+            throw SER::BStreamBadWrite();
+        BGroupCompleteSer group(program, settings_.groupIndex);
+        SER::WriteChunk(stream, group, &context);
+        break;
+    }
+    default:
+        SER::WriteChunk(stream, *rack, &context);
+        break;
+    }
+    context.CheckAbort();
+    context.WriteFileReferences(stream);
+}
+
+int32_t PatchSaver::Save()
+{
+    error_.clear();
+    cancelled_ = false;
+    if (settings_.engine == nullptr || settings_.engine->GetRack() == nullptr) {
+        Fail("no engine");
+        return kFailed;
+    }
+    if (settings_.containerIndex >= BBank::kSlotCount ||
+        (settings_.containerIndex >= 0 && settings_.engine->GetRack()->GetSlot(settings_.containerIndex) == nullptr) ||
+        (settings_.outputStream == nullptr && settings_.target.IsEmpty())) {
+        Fail("nothing to save to");
+        return kFailed;
+    }
+    if (Confirm())
+        return kCancelled;
+
+    kind_ = settings_.containerIndex < 0 ? kKindMulti
+            : settings_.groupIndex >= 0  ? kKindGroup
+            : settings_.programIndex < 0 && settings_.engine->GetRack()->GetSlot(settings_.containerIndex)->GetProgramCount() > 1
+                ? kKindBank
+                : kKindInstrument;
+    if (kind_ == kKindGroup && settings_.containerIndex < 0) {
+        Fail("a group is saved from one instrument");
+        return kFailed;
+    }
+
+    const std::string name = settings_.target.IsEmpty() ? std::string() : settings_.target.GetBaseName();
+    if (RecordSaveSettings(name) != 0) {
+        Fail("nothing to save in this slot");
+        return kFailed;
+    }
+
+    // Where stored sample paths are relative to.
+    if (settings_.sampleMode == 0 && settings_.absoluteSamplePaths) {
+        pathMode_ = PatchStreamContext::kPathUnchanged;
+    } else if (settings_.sampleMode == 2) {
+        pathMode_ = PatchStreamContext::kPathFileNameOnly;
+        samplesBase_ = BPath("Samples", true);
+    } else {
+        pathMode_ = PatchStreamContext::kPathRelative;
+        samplesBase_ = settings_.target.GetFolder();
+    }
+
+    if (settings_.sampleMode == 1 || settings_.sampleMode == 2) {
+        if (PrepareSamples() != 0) {
+            Fail("samples not written");
+            return cancelled_ ? kCancelled : kFailed;
+        }
+    }
+    if (AbortRequested())
+        return kCancelled;
+
+    FillHeader();
+
+    OV::GP::MemoryStream stream;
+    if (!stream.open(3, 64 * 1024, 1.0f)) {
+        Fail("out of memory");
+        return kFailed;
+    }
+    {
+        const uint16_t code = header_.GetU16(BinPatchHeader::kOffsetLibraryCode);
+        const bool productCode = (header_.GetU32(BinPatchHeader::kOffsetFlags) & BinPatchHeader::kFlagProductCode) != 0;
+        auto context = PatchStreamContext::ForWriting(settings_.engine, samplesBase_, code, productCode ? code : 0,
+                                                      pathMode_);
+        context->SetProgress(nullptr, settings_.abortRequest);
+        try {
+            SamplePathSwap swap;
+            for (const SampleEntry& entry : samples_)
+                if (!entry.written.IsEmpty())
+                    swap.Set(entry.item, entry.written);
+            WriteObjects(stream, *context);
+        } catch (const SER::BUserAbort&) {
+            cancelled_ = true;
+            Fail("save cancelled");
+            return kCancelled;
+        } catch (const std::exception& e) {
+            Fail(std::string("could not write the patch: ") + e.what());
+            return kFailed;
+        }
+    }
+    const size_t n = static_cast<size_t>(stream.memory().position());
+
+    VectorFile file;
+    if (!SER::WritePlainPatch(file, header_, stream.memory().data(), n)) {
+        Fail("could not pack the patch");
+        return kFailed;
+    }
+    if (AbortRequested())
+        return kCancelled;
+
+    if (settings_.outputStream != nullptr) {
+        if (settings_.outputStream->writeBytes(file.bytes.data(), file.bytes.size()) != file.bytes.size()) {
+            Fail("could not write to the output stream");
+            return kFailed;
+        }
+        saved_ = true;
+        return kSaved;
+    }
+
+    BPath written = settings_.target;
+    if (!settings_.extensionOverride.empty())
+        written.ReplaceExtension(settings_.extensionOverride);
+    fs::path target;
+    if (!written.ToFileSystemPath(target)) {
+        Fail("the target is not a file on disk");
+        return kFailed;
+    }
+    if (settings_.sampleMode == 2) {
+        // The patch goes into the monolith; its own file is only a staging copy.
+        fs::path staging = target;
+        staging += kTempSuffix;
+        std::string error;
+        if (!ReplaceFileWithBytes(staging, file.bytes.data(), file.bytes.size(), error)) {
+            Fail(error);
+            return kFailed;
+        }
+        const int32_t result = FinishMonolith(staging, header_);
+        std::error_code ec;
+        fs::remove(staging, ec);
+        if (result != 0) {
+            Fail("could not build the monolith");
+            return kFailed;
+        }
+        saved_ = true;
+        return kSaved;
+    }
+    std::string error;
+    if (!ReplaceFileWithBytes(target, file.bytes.data(), file.bytes.size(), error)) {
+        Fail(error);
+        return kFailed;
+    }
+    saved_ = true;
+    return kSaved;
+}
+
+int32_t PatchSaver::FinishMonolith(const std::filesystem::path&, const BinPatchHeader&)
+{
+    return 0;
+}
+
+bool PatchSaver::ReplaceFileWithBytes(const std::filesystem::path& target, const void* data, size_t n,
+                                      std::string& error)
+{
+    fs::path temp = target;
+    temp += kTempSuffix;
+    std::error_code ec;
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (out == nullptr) {
+        error = "cannot create " + temp.string();
+        return false;
+    }
+    bool ok = n == 0 || std::fwrite(data, 1, n, out) == n;
+    ok = std::fflush(out) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        error = "cannot write " + temp.string();
+        fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        error = "cannot replace " + target.string() + ": " + ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+// --- PatchSaverWithSamples ---------------------------------------------------------
+
+PatchSaverWithSamples::~PatchSaverWithSamples()
+{
+    if (saved_)
+        return;
+    // Take back what an unfinished save put on disk.
+    std::error_code ec;
+    for (auto it = writtenFiles_.rbegin(); it != writtenFiles_.rend(); ++it)
+        fs::remove(*it, ec);
+    for (auto it = createdFolders_.rbegin(); it != createdFolders_.rend(); ++it)
+        if (fs::is_empty(*it, ec))
+            fs::remove(*it, ec);
+}
+
+bool PatchSaverWithSamples::IsTooLargeForMonolith()
+{
+    uint64_t total = 0;
+    for (const SampleEntry& entry : samples_) {
+        total += entry.size;
+        if (ExceedsMonolithLimit(total))
+            return true;
+    }
+    return ExceedsMonolithLimit(total);
+}
+
+int32_t PatchSaverWithSamples::PrepareSamples()
+{
+    CollectSamples();
+    BPath folderPath = settings_.samplesFolder;
+    if (folderPath.IsEmpty()) {
+        BPath base = settings_.target;
+        if (!settings_.extensionOverride.empty())
+            base.ReplaceExtension(settings_.extensionOverride);
+        folderPath = base.WithoutExtension();
+        if (!settings_.keepFolderStructure)
+            folderPath.AddToLastName(" Samples", true);
+        folderPath.MakeFolder();
+    }
+    fs::path folder;
+    if (!folderPath.ToFileSystemPath(folder)) {
+        Fail("the samples folder is not on disk");
+        return -1;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        if (!fs::create_directories(folder, ec) || ec) {
+            Fail("cannot create " + folder.string());
+            return -1;
+        }
+        createdFolders_.push_back(folder);
+    }
+
+    for (SampleEntry& entry : samples_) {
+        if (AbortRequested())
+            return -1;
+        fs::path source;
+        const fs::path target = folder / entry.name;
+        if (!entry.source.ToFileSystemPath(source)) {
+            Fail("cannot read " + entry.source.ToString());
+            break;
+        }
+        entry.written = BPath::FromFileSystemPath(target);
+        if (fs::equivalent(source, target, ec))
+            continue; // already where it belongs
+        const bool existed = fs::exists(target, ec);
+        std::string error;
+        if (!CopyFileReplacing(source, target, error)) {
+            Fail(error);
+            break;
+        }
+        if (!existed)
+            writtenFiles_.push_back(target);
+    }
+    if (!error_.empty()) {
+        OV::GP::showMessageBox(kSamplesNotWrittenMessage, std::strlen(kSamplesNotWrittenMessage), OV::GP::kButtonsOK,
+                               OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
+        return -1;
+    }
+    pathMode_ = PatchStreamContext::kPathRelative;
+    samplesBase_ = settings_.target.GetFolder();
+    return 0;
+}
+
+// --- PatchSaverMonolith --------------------------------------------------------------
+
+PatchSaverMonolith::PatchSaverMonolith(const PatchSaverSettings& settings) : PatchSaverWithSamples(settings) {}
+
+int32_t PatchSaverMonolith::PrepareSamples()
+{
+    CollectSamples();
+    if (IsTooLargeForMonolith()) {
+        OV::GP::showMessageBox(kMonolithTooBigMessage, std::strlen(kMonolithTooBigMessage), OV::GP::kButtonsOK,
+                               OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
+        Fail(kMonolithTooBigMessage);
+        return -1;
+    }
+    // The samples are packed straight from their sources; the patch names each
+    // by its (distinct) name inside the monolith.
+    for (SampleEntry& entry : samples_)
+        entry.written = BPath(entry.name.c_str(), false);
+    return 0;
+}
+
+int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header)
+{
+    BMonolithWriter writer;
+    for (const SampleEntry& entry : samples_) {
+        fs::path source;
+        if (!entry.source.ToFileSystemPath(source))
+            return 1;
+        if (writer.Root().AddItem(BMonolith::kKindSample, entry.name, source, SampleRecordTypeOf(entry.source)) ==
+            nullptr)
+            return 1;
+    }
+    std::string ext = settings_.target.GetExtension(false);
+    if (writer.Root().AddItem(BMonolith::kKindPatch, "patch." + ext, patchFile) == nullptr)
+        return 1;
+
+    // The file starts with the patch's header marked as a monolith.
+    BinPatchHeader prefix = header;
+    prefix.SetU32(BinPatchHeader::kOffsetMonolithMark, 1);
+    PatchHeaderWriteDigest(prefix.Data());
+    fs::path target;
+    if (!settings_.target.ToFileSystemPath(target))
+        return 1;
+    const BMonolithWriter::Result result = writer.Write(target, prefix.Data(), BinPatchHeader::kSize);
+    if (result != BMonolithWriter::kOk) {
+        Fail("could not write the monolith (" + std::to_string(static_cast<int32_t>(result)) + ")");
+        return 1;
+    }
+    return 0;
+}
+
+// --- The engine's save ---------------------------------------------------------------
+
+int32_t SavePatch(const PatchSaverSettings& settings, std::string* error)
+{
+    std::unique_ptr<PatchSaver> saver;
+    switch (settings.sampleMode) {
+    case 0: saver = std::make_unique<PatchSaver>(settings); break;
+    case 1: saver = std::make_unique<PatchSaverWithSamples>(settings); break;
+    case 2: saver = std::make_unique<PatchSaverMonolith>(settings); break;
+    default:
+        if (error != nullptr)
+            *error = "unknown sample mode";
+        return PatchSaver::kFailed;
+    }
+    const int32_t result = saver->Save();
+    if (error != nullptr)
+        *error = saver->GetError();
+    return result;
+}

@@ -1,0 +1,166 @@
+#pragma once
+// Writes the multi, one rack slot (an instrument bank), one instrument or one
+// group of an instrument to a patch file, with its samples left where they are,
+// copied beside the patch, or packed with the patch into one monolith file.
+//
+// A save never touches the earlier file until the new one is complete: the file
+// is written beside the target under a temporary name and then renamed over it.
+// A failed or cancelled save leaves the earlier file as it was and says so in its
+// result and its error text.
+
+#include "formats/files/BPath.h"
+#include "formats/files/BinPatchHeader.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class BEngine;
+class BBank;
+class BProgram;
+class BSamplePoolItem;
+class PatchStreamContext;
+
+namespace OV::GP {
+class Stream;
+}
+namespace SER {
+class UserAbortRequest;
+}
+
+struct PatchSaverSettings {
+    BEngine* engine = nullptr;
+    int32_t containerIndex = -1; // -1: the whole multi
+    int32_t groupIndex = -1;     // >= 0: a group file of that group
+    int32_t programIndex = -1;   // < 0: the whole container (a bank)
+    BPath target;
+    BPath samplesFolder;
+    int32_t sampleMode = 0; // 0 patch only, 1 with samples, 2 monolith
+    bool absoluteSamplePaths = false;
+    bool direct = true;
+    bool compressSamples = false;
+    bool keepFolderStructure = false;
+    OV::GP::Stream* outputStream = nullptr; // when set, the file's bytes go here instead of the target
+    std::string extensionOverride;
+    // The header's time stamp; the current time when unset.
+    std::optional<uint32_t> headerTime;
+    // Polled between the steps of the save; a request stops it with nothing replaced.
+    SER::UserAbortRequest* abortRequest = nullptr;
+};
+
+class PatchSaver {
+public:
+    // Results of Save and SavePatch.
+    static constexpr int32_t kSaved = 0;
+    static constexpr int32_t kFailed = -1;
+    static constexpr int32_t kCancelled = -2; // the user declined or cancelled
+
+    // Header object kinds.
+    static constexpr int32_t kKindMulti = 0;
+    static constexpr int32_t kKindInstrument = 1;
+    static constexpr int32_t kKindBank = 2;
+    static constexpr int32_t kKindGroup = 4;
+
+    static constexpr const char* kTempSuffix = ".~tmp__";
+    static constexpr const char* kOverwriteMonolithQuestion =
+        "WARNING: you are about to overwrite a monolithic patch with a non-monolithic one. If doing so, you will "
+        "LOSE all contained samples!\n\nReally proceed?";
+    static constexpr const char* kSamplesNotWrittenMessage =
+        "One or more samples could not be written to disk.\nYour patch has not been saved.\n\nPossible "
+        "reasons:\n - the original samples were removed\n - an external drive was disconnected\n - the target "
+        "drive is full";
+    static constexpr const char* kMonolithTooBigMessage = "Cannot save as monolith - total file size is too big";
+    // 125 x 2^24 bytes.
+    static constexpr uint64_t kMonolithSizeLimit = 2097152000ull;
+
+    explicit PatchSaver(const PatchSaverSettings& settings);
+    PatchSaver(const PatchSaver&) = delete;
+    PatchSaver& operator=(const PatchSaver&) = delete;
+    virtual ~PatchSaver();
+
+    // True to stop: the user declined to overwrite a monolith with a plain patch.
+    virtual bool Confirm();
+    // 0, or -1 (failure or cancel).
+    virtual int32_t PrepareSamples() { return 0; }
+    // kSaved, kFailed or kCancelled.
+    int32_t Save();
+    // 0 success.
+    virtual int32_t FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header);
+
+    bool IsCancelled() const { return cancelled_; }
+    // What went wrong, empty after a save that succeeded.
+    const std::string& GetError() const { return error_; }
+    int32_t GetKind() const { return kind_; }
+
+    // The header of the last save as written.
+    const BinPatchHeader& GetHeader() const { return header_; }
+
+    // Writes the bytes to a temporary file beside the target and renames it over
+    // the target. False, with the target as it was and no temporary left, on failure.
+    static bool ReplaceFileWithBytes(const std::filesystem::path& target, const void* data, size_t n,
+                                     std::string& error);
+
+protected:
+    struct SampleEntry {
+        BSamplePoolItem* item = nullptr;
+        BPath source;
+        BPath written; // where this save put it (or the name it has inside a monolith)
+        std::string name; // file name, distinct among the entries
+        uint64_t size = 0;
+    };
+
+    // The programs of the saved range, in rack order.
+    std::vector<BProgram*> CollectPrograms() const;
+    // Every distinct sample used by the saved zones, each with a file name no
+    // other entry has ("name 2.wav" for the second "name.wav").
+    void CollectSamples();
+    void Fail(const std::string& text);
+    bool AbortRequested();
+
+    PatchSaverSettings settings_;
+    int32_t kind_ = kKindMulti;
+    bool cancelled_ = false;
+    bool saved_ = false;
+    std::string error_;
+    int32_t pathMode_ = 0;
+    BPath samplesBase_;
+    std::vector<SampleEntry> samples_;
+    BinPatchHeader header_;
+
+private:
+    int32_t RecordSaveSettings(const std::string& name);
+    void FillHeader();
+    // Writes the objects as chunks into the stream; throws on failure.
+    void WriteObjects(OV::GP::Stream& stream, PatchStreamContext& context);
+};
+
+class PatchSaverWithSamples : public PatchSaver {
+public:
+    explicit PatchSaverWithSamples(const PatchSaverSettings& settings) : PatchSaver(settings) {}
+    ~PatchSaverWithSamples() override;
+
+    int32_t PrepareSamples() override;
+    virtual bool IsTooLargeForMonolith();
+    static bool ExceedsMonolithLimit(uint64_t totalBytes) { return totalBytes > kMonolithSizeLimit; }
+
+protected:
+    // Files this save wrote, removed again when it does not complete.
+    std::vector<std::filesystem::path> writtenFiles_;
+    std::vector<std::filesystem::path> createdFolders_;
+};
+
+class PatchSaverMonolith : public PatchSaverWithSamples {
+public:
+    explicit PatchSaverMonolith(const PatchSaverSettings& settings);
+
+    bool Confirm() override { return false; }
+    int32_t PrepareSamples() override;
+    int32_t FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header) override;
+};
+
+// The engine's save: makes the saver for the sample mode (another mode gives
+// kFailed at once), runs it once and returns its result. The error text of a
+// failed save goes to `error` when given.
+int32_t SavePatch(const PatchSaverSettings& settings, std::string* error = nullptr);

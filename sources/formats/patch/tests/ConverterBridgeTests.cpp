@@ -1,0 +1,89 @@
+#include "formats/patch/ConverterBridge.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TConvertDescriptor Sample()
+{
+    TConvertDescriptor d;
+    d.p = 1;
+    d.v = -2;
+    d.l = 0x7fffffff;
+    d.s = 4;
+    d.t = 202;
+    d.f = 9;
+    d.h = 1;
+    d.c = 1;
+    d.texts[0] = "/disks/a.img";
+    d.texts[1] = "Grand Piano";
+    return d;
+}
+
+TEST(ConverterBridge, PersistentTextReadsBack)
+{
+    const TConvertWrapperImpl object(Sample());
+    const std::string text = object.GetPersistentText();
+    EXPECT_EQ(text.rfind("#p00000001vfffffffel7fffffffs00000004t000000caf00000009h1c1r0P0012/disks/a.imgN0011Grand "
+                         "Piano",
+                         0),
+              0u)
+        << text;
+    auto back = TConvertWrapperImpl::FromPersistentText(std::string_view(text).substr(1));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsEqual(object, false));
+    // Unknown letters and lengths past the end give no object.
+    EXPECT_EQ(TConvertWrapperImpl::FromPersistentText("p1x2"), nullptr);
+    EXPECT_EQ(TConvertWrapperImpl::FromPersistentText("P9999abc"), nullptr);
+}
+
+TEST(ConverterBridge, EqualityCoversTheReservedByte)
+{
+    TConvertDescriptor a = Sample();
+    TConvertDescriptor b = a;
+    b.reserved = 1;
+    EXPECT_FALSE(TConvertWrapperImpl(a).IsEqual(TConvertWrapperImpl(b), false));
+    EXPECT_TRUE(TConvertWrapperImpl(a).IsEqual(*TConvertWrapperImpl(a).Clone(), false));
+}
+
+TEST(ConverterBridge, OnlyRelocatableItemsMoveWithTheBase)
+{
+    BPath base;
+    base.SetFromString("/disks/", BPath::kStyleNative);
+    base.MakeFolder();
+    TConvertDescriptor relocatable = Sample();
+    TConvertWrapperImpl moved(relocatable);
+    moved.MakeRelative(base);
+    BPath expected;
+    expected.SetFromString("/disks/a.img", BPath::kStyleNative);
+    expected.MakeRelative(base);
+    EXPECT_STREQ(moved.GetSourceFilePath(), expected.ToString().c_str());
+
+    TConvertDescriptor fixed = Sample();
+    fixed.t = 203;
+    TConvertWrapperImpl kept(fixed);
+    kept.MakeRelative(base);
+    EXPECT_STREQ(kept.GetSourceFilePath(), "/disks/a.img");
+}
+
+TEST(ConverterBridge, WithoutConverterNothingConverts)
+{
+    EXPECT_FALSE(IsConverterAvailable());
+    int calls = 0;
+    ConverterCallbacks callbacks;
+    callbacks.onResult = [&calls](int32_t, const ConverterResultRecord&) { ++calls; };
+    EXPECT_FALSE(ConvertWithLibrary(Sample(), 0, callbacks));
+    EXPECT_EQ(calls, 0);
+
+    // A converter path answers with its own descriptor; a foreign file cannot be asked.
+    BPath path;
+    SetConverterItem(path, Sample());
+    TConvertDescriptor out;
+    ASSERT_TRUE(QueryConverterFormat(path, out));
+    EXPECT_EQ(out, Sample());
+    BPath gig;
+    gig.SetFromString("/x/piano.gig", BPath::kStyleNative);
+    EXPECT_FALSE(QueryConverterFormat(gig, out));
+}
+
+} // namespace

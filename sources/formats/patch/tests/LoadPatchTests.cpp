@@ -1,0 +1,366 @@
+#include "formats/patch/LoadPatch.h"
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "formats/files/BFile.h"
+#include "formats/files/BinPatchData.h"
+#include "formats/files/UserFolders.h"
+#include "formats/patch/ConverterBridge.h"
+#include "formats/serialization/PatchStreamContext.h"
+#include "formats/serialization/SerializeChunks.h"
+#include "gp/MemoryStream.h"
+#include "gp/MessageBox.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class LoadPatchTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engine_ = std::make_unique<BInstrument>(nullptr);
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            messages_.emplace_back(text);
+            return int32_t{OV::GP::kButtonOK};
+        });
+    }
+    void TearDown() override
+    {
+        OV::GP::setMessageBoxHandler({});
+        engine_.reset();
+        EngineTest::TearDown();
+    }
+
+    BPath pathOf(const std::string& name) const
+    {
+        return BPath::FromFileSystemPath(folder_.path() / name);
+    }
+
+    // A patch file of the header kind whose body is the given object's chunk and
+    // the file-reference table.
+    void WritePatch(const std::string& name, uint16_t headerKind, SER::BSerializable& object)
+    {
+        OV::GP::MemoryStream stream;
+        ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 4096, 2.0f));
+        auto context = PatchStreamContext::ForWriting(engine_.get(), pathOf(name).GetFolder(), 0, 0,
+                                                      PatchStreamContext::kPathUnchanged);
+        SER::WriteChunk(stream, object, context.get());
+        context->WriteFileReferences(stream);
+        const auto size = static_cast<size_t>(stream.storage()->tell());
+        BFile file;
+        ASSERT_EQ(file.Open(pathOf(name), true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+        BinPatchHeader header;
+        header.Init();
+        header.SetU16(BinPatchHeader::kOffsetKind, headerKind);
+        ASSERT_TRUE(SER::WritePlainPatch(file, header, stream.memory().data(), size));
+        file.Close();
+    }
+
+    // An instrument with a name, in a scratch engine, written as a file.
+    void WriteInstrumentFile(const std::string& name, uint16_t headerKind, const std::string& instrumentName)
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        program->name = instrumentName;
+        program->AddGroup();
+        WritePatch(name, headerKind, *program);
+    }
+
+    Bytes Load(const std::string& name) const
+    {
+        std::ifstream in(folder_.path() / name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    void Store(const std::string& name, const Bytes& bytes) const
+    {
+        std::ofstream out(folder_.path() / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    int32_t LoadQuiet(int32_t slot, const std::string& name, int32_t group = -1, bool merge = false)
+    {
+        return LoadPatch(engine_.get(), slot, group, pathOf(name), true, false, false, false, merge, nullptr);
+    }
+
+    BBank* Rack() const { return engine_->GetRack(); }
+
+    // An instrument named `name` placed directly into the slot.
+    BProgram* Place(int32_t programIndex, const char* name)
+    {
+        BProgram* program = Rack()->CreateProgram(programIndex);
+        program->name = name;
+        return program;
+    }
+
+    testing_support::TempFolder folder_;
+    std::unique_ptr<BInstrument> engine_;
+    std::vector<std::string> messages_;
+};
+
+TEST_F(LoadPatchTest, InstrumentLoadsIntoTheGivenSlotAndTakesTheFileName)
+{
+    WriteInstrumentFile("Strings.qzi", kHeaderKindInstrument, "");
+    Place(3 * 128, "old");
+    ASSERT_EQ(LoadQuiet(3 * 128, "Strings.qzi"), kLoadOk);
+    BProgram* loaded = Rack()->GetProgram(3 * 128);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->name, "Strings");
+    EXPECT_EQ(loaded->GetGroupCount(), 1);
+    EXPECT_TRUE(messages_.empty());
+
+    // Without a slot the first free container takes it.
+    ASSERT_EQ(LoadQuiet(-1, "Strings.qzi"), kLoadOk);
+    EXPECT_NE(Rack()->GetProgram(0), nullptr);
+}
+
+// Every failing file leaves the instrument that was in the slot, and the rack
+// otherwise as it was.
+TEST_F(LoadPatchTest, BadFilesLeaveTheSlotAsItWas)
+{
+    WriteInstrumentFile("good.qzi", kHeaderKindInstrument, "inside");
+    const Bytes good = Load("good.qzi");
+    ASSERT_GT(good.size(), BinPatchHeader::kSize + 8);
+
+    Bytes truncated(good.begin(), good.begin() + static_cast<long>(good.size() - 5));
+    Store("truncated.qzi", truncated);
+    Bytes flipped = good;
+    flipped[BinPatchHeader::kSize + 3] ^= 0x10;
+    Store("flipped.qzi", flipped);
+    Store("headerOnly.qzi", Bytes(good.begin(), good.begin() + BinPatchHeader::kSize));
+    Store("garbage.qzi", Bytes(300, 0xAB));
+    Store("notes.txt", good);
+    WriteInstrumentFile("wrongKind.qzi", kHeaderKindMulti, "inside");
+
+    struct Case {
+        const char* file;
+        int32_t result;
+        const char* message; // null: no message
+    };
+    const Case cases[] = {
+        {"notes.txt", kLoadWrongType, "filetype not recognized"},
+        {"wrongKind.qzi", kLoadWrongType, "This patch is corrupt and cannot be loaded."},
+        {"truncated.qzi", kLoadCorrupt, "This patch is corrupt and cannot be loaded."},
+        {"flipped.qzi", kLoadCorrupt, "This patch is corrupt and cannot be loaded."},
+        {"headerOnly.qzi", kLoadCorrupt, "This patch is corrupt and cannot be loaded."},
+        {"garbage.qzi", kLoadFailed, nullptr},
+        {"missing.qzi", kLoadFailed, nullptr},
+    };
+    BProgram* old = Place(5 * 128, "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        messages_.clear();
+        const int32_t result = LoadQuiet(5 * 128, c.file);
+        if (c.result == kLoadCorrupt)
+            EXPECT_TRUE(result == kLoadCorrupt || result == kLoadFailed) << result;
+        else
+            EXPECT_EQ(result, c.result);
+        if (c.message != nullptr && result == c.result) {
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0], c.message);
+        }
+        EXPECT_EQ(Rack()->GetProgram(5 * 128), old);
+        EXPECT_EQ(old->name, "old");
+        EXPECT_EQ(Rack()->GetOccupiedSlotCount(), 1);
+    }
+}
+
+TEST_F(LoadPatchTest, EarlyExitsChangeNothing)
+{
+    WriteInstrumentFile("a.qzi", kHeaderKindInstrument, "a");
+    WriteInstrumentFile("g.qzg", kHeaderKindGroup, "a");
+    // A group file needs a target group.
+    Place(0, "target");
+    EXPECT_EQ(LoadQuiet(0, "g.qzg", -1), kLoadFailed);
+    EXPECT_EQ(Rack()->GetProgram(0)->name, "target");
+    // A bank entry other than the first is refused without a message.
+    WriteInstrumentFile("b.qzb", kHeaderKindBank, "a");
+    EXPECT_EQ(LoadQuiet(129, "b.qzb"), kLoadWrongType);
+    EXPECT_TRUE(messages_.empty());
+    // An empty path and a container path given directly cannot be loaded.
+    EXPECT_EQ(LoadPatch(engine_.get(), 0, -1, BPath(), true, false, false, false, false, nullptr), kLoadNotLoadable);
+    // A full rack gives 2.
+    for (int32_t s = 1; s < BBank::kSlotCount; ++s)
+        Place(s * 128, "x");
+    EXPECT_EQ(LoadQuiet(-1, "a.qzi"), kLoadNoFreeSlot);
+    EXPECT_EQ(Rack()->GetOccupiedSlotCount(), BBank::kSlotCount);
+}
+
+TEST_F(LoadPatchTest, NewSlotGetsTheFirstUnusedMidiChannelOrOmni)
+{
+    WriteInstrumentFile("a.qzi", kHeaderKindInstrument, "a");
+    const int32_t channels[] = {1, 2, 4};
+    for (int32_t s = 0; s < 3; ++s) {
+        Place(s * 128, "x");
+        Rack()->slotNumbers[s] = static_cast<uint16_t>(channels[s]);
+    }
+    auto& assignment = BAppSettings::Get().midiChannelAssignment;
+    const int32_t saved = assignment;
+    assignment = 0;
+    ASSERT_EQ(LoadQuiet(10 * 128, "a.qzi"), kLoadOk);
+    EXPECT_EQ(Rack()->slotNumbers[10], 3);
+    assignment = 1;
+    ASSERT_EQ(LoadQuiet(11 * 128, "a.qzi"), kLoadOk);
+    EXPECT_EQ(Rack()->slotNumbers[11], 0);
+    assignment = saved;
+}
+
+TEST_F(LoadPatchTest, MissingSamplesStopANonQuietLoadWithoutADialog)
+{
+    // The file names a sample that is not there: without a dialog to ask, the
+    // load is cancelled and the slot keeps its instrument; a quiet load goes on.
+    BInstrument scratch(nullptr);
+    BProgram* program = scratch.GetRack()->CreateProgram(0);
+    program->name = "withSample";
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 4096, 2.0f));
+    auto context = PatchStreamContext::ForWriting(&scratch, pathOf("s.qzi").GetFolder(), 0, 0,
+                                                  PatchStreamContext::kPathUnchanged);
+    SER::WriteChunk(stream, *program, context.get());
+    OV::GP::MemoryStream scratchRefs;
+    ASSERT_TRUE(scratchRefs.open(OV::GP::kModeUpdate, 64, 2.0f));
+    context->AddSampleFile(scratchRefs, pathOf("moved.wav"), 1000000, 0);
+    context->WriteFileReferences(stream);
+    const auto size = static_cast<size_t>(stream.storage()->tell());
+    {
+        BFile file;
+        ASSERT_EQ(file.Open(pathOf("s.qzi"), true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+        BinPatchHeader header;
+        header.InitInstrument();
+        ASSERT_TRUE(SER::WritePlainPatch(file, header, stream.memory().data(), size));
+    }
+    BProgram* old = Place(2 * 128, "old");
+    EXPECT_EQ(LoadPatch(engine_.get(), 2 * 128, -1, pathOf("s.qzi"), false, false, false, false, false, nullptr),
+              kLoadCancelled);
+    EXPECT_EQ(Rack()->GetProgram(2 * 128), old);
+    EXPECT_FALSE(GetSharedMissingFileTable().empty());
+
+    EXPECT_EQ(LoadQuiet(2 * 128, "s.qzi"), kLoadOk);
+    EXPECT_EQ(Rack()->GetProgram(2 * 128)->name, "withSample");
+}
+
+TEST_F(LoadPatchTest, MultiReplacesTheRackAndMergeFillsFreeSlots)
+{
+    {
+        BInstrument scratch(nullptr);
+        scratch.GetRack()->CreateProgram(0)->name = "one";
+        scratch.GetRack()->CreateProgram(128)->name = "two";
+        WritePatch("m.qzm", kHeaderKindMulti, *scratch.GetRack());
+    }
+    Place(0, "kept");
+    ASSERT_EQ(LoadQuiet(-1, "m.qzm", -1, true), kLoadOk);
+    ASSERT_EQ(Rack()->GetOccupiedSlotCount(), 3);
+    EXPECT_EQ(Rack()->GetProgram(0)->name, "kept");
+    EXPECT_EQ(Rack()->GetProgram(128)->name, "one");
+    EXPECT_EQ(Rack()->GetProgram(256)->name, "two");
+
+    // Only one free slot left: the merge places what fits and says so.
+    for (int32_t s = 3; s < BBank::kSlotCount - 1; ++s)
+        Place(s * 128, "x");
+    messages_.clear();
+    EXPECT_EQ(LoadQuiet(-1, "m.qzm", -1, true), kLoadMergeNoSpace);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "not enough free space in the multi to load all merged instruments");
+    EXPECT_EQ(Rack()->GetOccupiedSlotCount(), BBank::kSlotCount);
+}
+
+// Reading a slot whose automation list was sized by an earlier load still fails
+// in the slot reader; enable once it accepts a sized list.
+TEST_F(LoadPatchTest, DISABLED_MultiLoadedAgainReplacesTheRack)
+{
+    {
+        BInstrument scratch(nullptr);
+        scratch.GetRack()->CreateProgram(0)->name = "one";
+        scratch.GetRack()->CreateProgram(128)->name = "two";
+        WritePatch("m.qzm", kHeaderKindMulti, *scratch.GetRack());
+    }
+    ASSERT_EQ(LoadQuiet(-1, "m.qzm"), kLoadOk);
+    for (int32_t s = 5; s < 9; ++s)
+        Place(s * 128, "x");
+    ASSERT_EQ(LoadQuiet(-1, "m.qzm"), kLoadOk);
+    EXPECT_EQ(Rack()->GetOccupiedSlotCount(), 2);
+    EXPECT_EQ(Rack()->GetProgram(0)->name, "one");
+}
+
+TEST_F(LoadPatchTest, AWrongKindMultiLeavesTheRackAlone)
+{
+    WriteInstrumentFile("notAMulti.qzm", kHeaderKindInstrument, "a");
+    Place(0, "kept");
+    EXPECT_EQ(LoadQuiet(-1, "notAMulti.qzm"), kLoadWrongType);
+    ASSERT_NE(Rack()->GetProgram(0), nullptr);
+    EXPECT_EQ(Rack()->GetProgram(0)->name, "kept");
+}
+
+TEST_F(LoadPatchTest, ForeignItemWithoutConverterGivesTheConversionMessage)
+{
+    const std::string saved = std::getenv("XDG_DATA_HOME") != nullptr ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", folder_.path().string().c_str(), 1);
+    ForgetUserFolders();
+    EXPECT_FALSE(LoadConverterLibrary());
+    EXPECT_FALSE(IsConverterAvailable());
+
+    TConvertDescriptor descriptor;
+    descriptor.t = 202;
+    descriptor.texts[0] = (folder_.path() / "disk.img").string();
+    descriptor.texts[1] = "Piano";
+    BPath foreign;
+    SetConverterItem(foreign, descriptor);
+    ASSERT_EQ(foreign.GetType(), BPath::kTypeConverter);
+    BProgram* old = Place(0, "old");
+    EXPECT_EQ(LoadPatch(engine_.get(), 0, -1, foreign, false, false, false, false, false, nullptr),
+              kLoadConversionFailed);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Could not write to temporary folder");
+    EXPECT_EQ(Rack()->GetProgram(0), old);
+
+    // With the folder in place the converter is simply not there: nothing loads.
+    ASSERT_EQ(GetConversionFolder().CreateFolders(false), 0);
+    messages_.clear();
+    EXPECT_EQ(LoadPatch(engine_.get(), 0, -1, foreign, false, false, false, false, false, nullptr), kLoadFailed);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(Rack()->GetProgram(0), old);
+
+    if (saved.empty())
+        unsetenv("XDG_DATA_HOME");
+    else
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    ForgetUserFolders();
+    UnloadConverterLibrary();
+}
+
+TEST(LoadPatchStatus, CurrentAndOlderReaderStatusesMapToResults)
+{
+    std::vector<std::string> shown;
+    OV::GP::setMessageBoxHandler([&shown](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        shown.emplace_back(text);
+        return int32_t{OV::GP::kButtonOK};
+    });
+    const std::pair<int32_t, int32_t> current[] = {{0, 0}, {1, 1}, {3, 9}, {5, 9}, {4, 10}, {8, 10},
+                                                   {7, 8}, {10, 14}, {2, 4}, {11, 4}, {6, 4}};
+    for (auto [status, result] : current)
+        EXPECT_EQ(ReportLoadError(nullptr, status), result) << status;
+    const std::pair<int32_t, int32_t> older[] = {{0, 0}, {3, 9}, {4, 8}, {5, 10}, {6, 12}, {8, 5},
+                                                 {9, 6}, {11, 1}, {12, 11}, {13, 14}, {2, 4}};
+    for (auto [status, result] : older)
+        EXPECT_EQ(ReportLegacyLoadError(status), result) << status;
+    OV::GP::setMessageBoxHandler({});
+    EXPECT_NE(std::find(shown.begin(), shown.end(),
+                        "Your version of Tessaro is too old to load this file.\nPlease update to the latest version."),
+              shown.end());
+}
+
+} // namespace

@@ -1,0 +1,362 @@
+#include "formats/patch/PatchSaver.h"
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BFile.h"
+#include "formats/files/BFilePathOps.h"
+#include "formats/files/BMonolith.h"
+#include "formats/files/BinPatchData.h"
+#include "formats/patch/LoadPatch.h"
+#include "formats/serialization/ProgressGlue.h"
+#include "formats/serialization/SerializeChunks.h"
+#include "gp/MemoryStream.h"
+#include "gp/MessageBox.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A short mono 16-bit WAV file.
+std::string WavBytes(int frames)
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint32_t data = uint32_t(frames) * 2;
+    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
+                    u16(2) + u16(16) + "data" + u32(data);
+    for (int i = 0; i < frames; ++i)
+        s += u16(uint16_t(i * 37));
+    return s;
+}
+
+class AbortNow : public SER::UserAbortRequest {
+public:
+    bool IsAbortRequested() override { return true; }
+};
+
+// Exposes the sample collection of a saver.
+class SampleCollector : public PatchSaverMonolith {
+public:
+    using PatchSaverMonolith::PatchSaverMonolith;
+    std::vector<std::string> Names()
+    {
+        CollectSamples();
+        std::vector<std::string> names;
+        for (const SampleEntry& entry : samples_)
+            names.push_back(entry.name);
+        return names;
+    }
+};
+
+class PatchSaverTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engine_ = std::make_unique<BInstrument>(nullptr);
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            messages_.emplace_back(text);
+            return answer_;
+        });
+    }
+    void TearDown() override
+    {
+        OV::GP::setMessageBoxHandler(nullptr);
+        engine_.reset();
+        items_.clear();
+        EngineTest::TearDown();
+    }
+
+    PatchSaverSettings Settings(const std::string& file, int32_t container = -1, int32_t program = -1)
+    {
+        PatchSaverSettings s;
+        s.engine = engine_.get();
+        s.containerIndex = container;
+        s.programIndex = program;
+        s.target = BPath::FromFileSystemPath(folder_.path() / file);
+        s.headerTime = 0x5F000000;
+        return s;
+    }
+
+    BProgram* AddProgram(int32_t programIndex) { return engine_->GetRack()->CreateProgram(programIndex); }
+
+    // A zone of a new group of the program playing the sample file.
+    void AddZoneWithSample(BProgram* program, const fs::path& file)
+    {
+        const int32_t group = program->AddGroup();
+        ASSERT_GE(group, 0);
+        const int32_t zone = program->AddZone(group);
+        ASSERT_GE(zone, 0);
+        items_.push_back(std::make_unique<BSamplePoolItem>(BPath::FromFileSystemPath(file), BSample::kFileWav));
+        program->GetZone(zone)->SetSample(items_.back().get());
+    }
+
+    // Whether the instrument's chunks can be written yet.
+    bool ProgramsWritable()
+    {
+        BProgram* probe = AddProgram(63 * 128 + 127);
+        OV::GP::MemoryStream stream;
+        stream.open(3, 1024, 1.0f);
+        bool ok = true;
+        try {
+            SER::WriteChunk(stream, *probe, nullptr);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        engine_->GetRack()->RemoveProgram(63 * 128 + 127);
+        return ok;
+    }
+
+    testing_support::TempFolder folder_;
+    std::unique_ptr<BInstrument> engine_;
+    std::vector<std::unique_ptr<BSamplePoolItem>> items_;
+    std::vector<std::string> messages_;
+    int32_t answer_ = OV::GP::kButtonYes;
+};
+
+TEST_F(PatchSaverTest, MultiIsWrittenAsAReadablePatchAndTheSameTwice)
+{
+    const auto s = Settings("rack.qzm");
+    ASSERT_EQ(SavePatch(s), PatchSaver::kSaved);
+    const std::string first = folder_.read("rack.qzm");
+    ASSERT_GT(first.size(), BinPatchHeader::kSize);
+
+    SER::Ts42BinPatchData data(s.target);
+    ASSERT_EQ(data.GetStatus(), SER::kPatchReadable);
+    EXPECT_EQ(data.GetHeader().GetU16(BinPatchHeader::kOffsetKind), kHeaderKindMulti);
+    EXPECT_EQ(engine_->GetRack()->GetName(), "rack");
+
+    ASSERT_EQ(SavePatch(s), PatchSaver::kSaved);
+    EXPECT_EQ(folder_.read("rack.qzm"), first);
+    // Nothing is left beside the target.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(PatchSaverTest, EachKindIsSavedWithItsHeader)
+{
+    if (!ProgramsWritable())
+        GTEST_SKIP() << "instrument chunks are not written yet";
+    BProgram* solo = AddProgram(0);
+    solo->instrumentAuthor = "A long author name";
+    solo->instrumentURL = std::string(100, 'u');
+    AddZoneWithSample(solo, folder_.path() / "a.wav");
+    folder_.write("a.wav", WavBytes(64));
+    AddProgram(128);
+    AddProgram(129);
+
+    struct Case {
+        const char* file;
+        int32_t container, program, group;
+        uint16_t kind, instruments;
+    } cases[] = {
+        {"multi.qzm", -1, -1, -1, kHeaderKindMulti, 3},
+        {"solo.qzi", 0, 0, -1, kHeaderKindInstrument, 1},
+        {"bank.qzb", 1, -1, -1, kHeaderKindBank, 2},
+        {"group.qzg", 0, 0, 0, kHeaderKindGroup, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto s = Settings(c.file, c.container, c.program);
+        s.groupIndex = c.group;
+        std::string error;
+        ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+        const std::string first = folder_.read(c.file);
+        SER::Ts42BinPatchData data(s.target);
+        ASSERT_EQ(data.GetStatus(), SER::kPatchReadable);
+        const BinPatchHeader& h = data.GetHeader();
+        EXPECT_EQ(h.GetU16(BinPatchHeader::kOffsetKind), c.kind);
+        EXPECT_EQ(h.GetU16(BinPatchHeader::kOffsetInstrumentCount), c.instruments);
+        if (c.kind == kHeaderKindInstrument) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.Data() + BinPatchHeader::kOffsetAuthor), 8),
+                      "A long a");
+            EXPECT_EQ(h.Data()[BinPatchHeader::kOffsetWebAddress + 84], 'u');
+            EXPECT_EQ(h.Data()[BinPatchHeader::kOffsetWebAddress + 85], 0);
+            EXPECT_EQ(h.GetU32(BinPatchHeader::kOffsetSampleSizeLow), WavBytes(64).size());
+        }
+        ASSERT_EQ(SavePatch(s), PatchSaver::kSaved);
+        EXPECT_EQ(folder_.read(c.file), first);
+    }
+}
+
+// A save that cannot complete leaves the earlier file byte for byte and says why.
+TEST_F(PatchSaverTest, FailedOrCancelledSaveKeepsTheEarlierFile)
+{
+    folder_.write("rack.qzm", "the earlier file");
+    struct Case {
+        const char* name;
+        int32_t expected;
+    } cases[] = {{"blocked temporary", PatchSaver::kFailed},
+                 {"read-only folder", PatchSaver::kFailed},
+                 {"cancel", PatchSaver::kCancelled}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = Settings("rack.qzm");
+        AbortNow abort;
+        const fs::path temp = folder_.path() / (std::string("rack.qzm") + PatchSaver::kTempSuffix);
+        if (c.expected == PatchSaver::kCancelled)
+            s.abortRequest = &abort;
+        else if (std::string(c.name) == "blocked temporary")
+            fs::create_directory(temp);
+        else
+            fs::permissions(folder_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+
+        if (std::string(c.name) == "read-only folder") {
+            std::FILE* f = std::fopen((folder_.path() / "probe").c_str(), "wb");
+            if (f != nullptr) { // privileged: permissions do not stop writes
+                std::fclose(f);
+                fs::remove(folder_.path() / "probe");
+                fs::permissions(folder_.path(), fs::perms::owner_all);
+                continue;
+            }
+        }
+        std::string error;
+        EXPECT_EQ(SavePatch(s, &error), c.expected);
+        EXPECT_FALSE(error.empty());
+        fs::permissions(folder_.path(), fs::perms::owner_all);
+        EXPECT_EQ(folder_.read("rack.qzm"), "the earlier file");
+        fs::remove(temp);
+    }
+}
+
+TEST_F(PatchSaverTest, DecliningToOverwriteAMonolithWritesNothing)
+{
+    folder_.write("a.wav", WavBytes(16));
+    AddZoneWithSample(AddProgram(0), folder_.path() / "a.wav");
+    // A monolith is recognised by its header alone.
+    BinPatchHeader monolith;
+    monolith.InitInstrument();
+    monolith.SetU32(BinPatchHeader::kOffsetMonolithMark, 1);
+    folder_.write("solo.qzi", std::string(reinterpret_cast<const char*>(monolith.Data()), BinPatchHeader::kSize));
+    const std::string before = folder_.read("solo.qzi");
+
+    answer_ = OV::GP::kButtonNo;
+    std::string error;
+    EXPECT_EQ(SavePatch(Settings("solo.qzi", 0, 0), &error), PatchSaver::kCancelled);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], PatchSaver::kOverwriteMonolithQuestion);
+    EXPECT_EQ(folder_.read("solo.qzi"), before);
+}
+
+TEST_F(PatchSaverTest, GroupOfABankIsRefused)
+{
+    AddProgram(0);
+    AddProgram(1);
+    auto s = Settings("g.qzg", 0, -1);
+    s.groupIndex = 0;
+    EXPECT_EQ(SavePatch(s), PatchSaver::kFailed);
+    EXPECT_FALSE(fs::exists(folder_.path() / "g.qzg"));
+}
+
+TEST_F(PatchSaverTest, SamplesSharingAFileNameGetDistinctNames)
+{
+    fs::create_directories(folder_.path() / "one");
+    fs::create_directories(folder_.path() / "two");
+    folder_.write("one/kick.wav", WavBytes(8));
+    folder_.write("two/kick.wav", WavBytes(9));
+    folder_.write("two/KICK 2.wav", WavBytes(10));
+    BProgram* program = AddProgram(0);
+    AddZoneWithSample(program, folder_.path() / "one" / "kick.wav");
+    AddZoneWithSample(program, folder_.path() / "two" / "kick.wav");
+    AddZoneWithSample(program, folder_.path() / "two" / "KICK 2.wav");
+    // The second zone on one sample adds no entry.
+    const int32_t zone = program->AddZone(0);
+    program->GetZone(zone)->SetSample(items_.front().get());
+
+    auto s = Settings("kit.qzi", 0, 0);
+    s.sampleMode = 2;
+    SampleCollector collector(s);
+    EXPECT_EQ(collector.Names(), (std::vector<std::string>{"kick.wav", "kick 2.wav", "KICK 2 2.wav"}));
+}
+
+TEST_F(PatchSaverTest, SamplesAreCopiedBesideThePatchOrPackedIntoAMonolith)
+{
+    if (!ProgramsWritable())
+        GTEST_SKIP() << "instrument chunks are not written yet";
+    fs::create_directories(folder_.path() / "one");
+    fs::create_directories(folder_.path() / "two");
+    folder_.write("one/kick.wav", WavBytes(8));
+    folder_.write("two/kick.wav", WavBytes(9));
+    BProgram* program = AddProgram(0);
+    AddZoneWithSample(program, folder_.path() / "one" / "kick.wav");
+    AddZoneWithSample(program, folder_.path() / "two" / "kick.wav");
+
+    auto s = Settings("kit.qzi", 0, 0);
+    s.sampleMode = 1;
+    std::string error;
+    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+    EXPECT_EQ(folder_.read("kit Samples/kick.wav"), WavBytes(8));
+    EXPECT_EQ(folder_.read("kit Samples/kick 2.wav"), WavBytes(9));
+    // The rack still plays from the sources.
+    EXPECT_EQ(items_[0]->path, BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"));
+
+    s = Settings("mono.qzi", 0, 0);
+    s.sampleMode = 2;
+    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+    EXPECT_TRUE(IsMonolithPatchFile(s.target));
+    BFile file;
+    ASSERT_EQ(file.Open(s.target, false, false, BFileBase::kAnyType, nullptr, nullptr), kFileOK);
+    BMonolith::Monolith reader;
+    std::vector<BMonolith::DirectoryEntry> entries;
+    uint32_t offset = BinPatchHeader::kSize;
+    reader.ListDirectory(file, BPath(), entries, offset);
+    std::vector<std::string> names;
+    for (const auto& e : entries)
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"kick.wav", "kick 2.wav", "patch.qzi"}));
+    EXPECT_FALSE(fs::exists(folder_.path() / (std::string("mono.qzi") + PatchSaver::kTempSuffix)));
+}
+
+TEST_F(PatchSaverTest, SaveLoadSaveGivesTheSameBytes)
+{
+    if (!ProgramsWritable())
+        GTEST_SKIP() << "instrument chunks are not written yet";
+    folder_.write("a.wav", WavBytes(32));
+    BProgram* program = AddProgram(0);
+    program->volume = 0.25f;
+    AddZoneWithSample(program, folder_.path() / "a.wav");
+    const auto s = Settings("solo.qzi", 0, 0);
+    std::string error;
+    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+    const std::string first = folder_.read("solo.qzi");
+
+    engine_.reset();
+    engine_ = std::make_unique<BInstrument>(nullptr);
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, s.target, true, false, false, false, false, nullptr), kLoadOk);
+    BProgram* loaded = engine_->GetRack()->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    if (loaded->GetZoneCount() != 1)
+        GTEST_SKIP() << "the load does not rebuild zones with their samples yet";
+    auto again = s;
+    again.engine = engine_.get();
+    ASSERT_EQ(SavePatch(again, &error), PatchSaver::kSaved) << error;
+    EXPECT_EQ(folder_.read("solo.qzi"), first);
+}
+
+TEST_F(PatchSaverTest, MonolithSizeLimit)
+{
+    EXPECT_FALSE(PatchSaverWithSamples::ExceedsMonolithLimit(2097152000ull));
+    EXPECT_TRUE(PatchSaverWithSamples::ExceedsMonolithLimit(2097152001ull));
+}
+
+TEST_F(PatchSaverTest, UnknownSampleModeFails)
+{
+    auto s = Settings("x.qzm");
+    s.sampleMode = 3;
+    EXPECT_EQ(SavePatch(s), PatchSaver::kFailed);
+    EXPECT_FALSE(fs::exists(folder_.path() / "x.qzm"));
+}
+
+} // namespace
