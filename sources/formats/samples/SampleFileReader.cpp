@@ -3,6 +3,7 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSampleInfo.h"
 #include "formats/files/BFileBase.h"
+#include "platform/RexLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -430,11 +431,19 @@ int32_t ReadSndFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     return kSampleLoaded;
 }
 
+// REX loops need the outside REX library, which this platform lacks.
+static int32_t ReadRexFileInfo()
+{
+    return platform::isRexLibraryLoaded() ? kSampleCannotOpen : kSampleUnsupportedFeature;
+}
+
 int32_t ReadSampleFileInfo(BSampleInfo& info, BFileBase& file, int32_t type, BLoopArray* loops)
 {
     switch (type) {
     case 0: return ReadWavFileInfo(info, file, loops);
     case 1: return ReadAiffFileInfo(info, file, loops);
+    case 2: return info.ReadCompressedInfo(file, loops);
+    case 3: return ReadRexFileInfo();
     case 4: return ReadSndFileInfo(info, file, loops);
     default: return kSampleUnsupportedFormat;
     }

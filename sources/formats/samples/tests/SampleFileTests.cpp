@@ -1,9 +1,11 @@
 #include "formats/samples/SampleFileReader.h"
 #include "formats/samples/SampleFileWriter.h"
+#include "formats/codec/BCompressedSampleWriter.h"
 
 #include "TempFolder.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSampleInfo.h"
+#include "engine/memory/SampleMemory.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
 
@@ -380,6 +382,44 @@ TEST_F(SampleFiles, ReadsAlsaUtilsSounds)
         EXPECT_LE(peak, 1.0f);
     }
     EXPECT_GE(count, 9);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SampleFiles, CompressedAndRexTypesGoToTheirReaders)
+{
+    // The compressed header keeps its block table in the engine's pool.
+    ASSERT_EQ(InitSampleMemory(), 0);
+    struct PoolRelease {
+        ~PoolRelease() { ReleaseSampleMemory(); }
+    } poolRelease;
+    std::vector<int32_t> left(1000), right(1000);
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = int32_t(i * 7) - 3000;
+        right[i] = 3000 - int32_t(i * 5);
+    }
+    const int32_t* channels[] = {left.data(), right.data()};
+    BCompressedSampleWriter writer;
+    ASSERT_EQ(writer.PrepareFromInts(2, 1000, 48000, 16, false, channels), 0);
+    {
+        BFile file;
+        ASSERT_EQ(file.Open(BPath::FromFileSystemPath(folder.path() / "a.qcw"), true, true, BFileBase::kAnyType,
+                            nullptr, nullptr), 0);
+        ASSERT_EQ(writer.Write(file), 0);
+    }
+    BSampleInfo info;
+    ASSERT_EQ(ReadInfo("a.qcw", 2, info, nullptr), 0);
+    EXPECT_EQ(info.sampleRate, 48000);
+    EXPECT_EQ(info.channelCount, 2);
+    EXPECT_EQ(info.frameCount, 1000);
+
+    // No REX decoder exists here: the reader says the format feature is unsupported.
+    WriteWav("loop.rx2", Ramp(64), 1, 44100, 2);
+    BSampleInfo rex;
+    EXPECT_EQ(ReadInfo("loop.rx2", 3, rex, nullptr), 3);
+    EXPECT_EQ(rex.frameCount, 0);
 }
 
 } // namespace
