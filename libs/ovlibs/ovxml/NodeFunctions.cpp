@@ -22,28 +22,29 @@ bool isText(const DOMNode* node)
 
 } // namespace
 
+namespace {
+
+// Moves `node` to the first element from `candidate` on along its siblings;
+// false, `node` unchanged, when there is none.
+bool moveToElementFrom(DOMNode*& node, DOMNode* candidate)
+{
+    while (candidate != nullptr && !isElement(candidate))
+        candidate = candidate->getNextSibling();
+    if (candidate == nullptr) return false;
+    node = candidate;
+    return true;
+}
+
+} // namespace
+
 bool firstChildElement(DOMNode*& node)
 {
-    if (node == nullptr) return false;
-    for (DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-        if (isElement(child)) {
-            node = child;
-            return true;
-        }
-    }
-    return false;
+    return node != nullptr && moveToElementFrom(node, node->getFirstChild());
 }
 
 bool nextSiblingElement(DOMNode*& node)
 {
-    if (node == nullptr) return false;
-    for (DOMNode* sibling = node->getNextSibling(); sibling != nullptr; sibling = sibling->getNextSibling()) {
-        if (isElement(sibling)) {
-            node = sibling;
-            return true;
-        }
-    }
-    return false;
+    return node != nullptr && moveToElementFrom(node, node->getNextSibling());
 }
 
 bool toParent(DOMNode*& node)

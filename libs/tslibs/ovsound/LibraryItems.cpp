@@ -21,6 +21,23 @@ bool readBlock(GP::Stream& stream, std::vector<uint8_t>& bytes, uint64_t n)
     return n == 0 || stream.readBytes(bytes.data(), n) == n;
 }
 
+// The payload of both chunk items: version 1, the chunk, then a chunk key nothing uses.
+Status writeChunkPayload(const BinaryChunk& chunk, GP::Stream& stream, WriteContext& context)
+{
+    stream.writeUInt32(1);
+    if (!chunk.write(stream, context)) return kStatusMalformed;
+    stream.writeUInt32(0);
+    return kStatusOk;
+}
+
+Status readChunkPayload(BinaryChunk& chunk, GP::Stream& stream, ReadContext& context)
+{
+    if (stream.readUInt32() != 1) return kStatusVersion;
+    if (!chunk.read(stream, context)) return kStatusMalformed;
+    stream.readUInt32();
+    return kStatusOk;
+}
+
 } // namespace
 
 std::string versionText(const GP::Version& version)
@@ -267,10 +284,7 @@ Status BinaryChunkItem::write(GP::Stream& stream, WriteContext& context) const
     ItemFrameWriter frame(stream, kDomain, kType);
     const Status status = Item::write(stream, context);
     if (!isOk(status)) return status;
-    stream.writeUInt32(1);
-    if (!chunk.write(stream, context)) return kStatusMalformed;
-    stream.writeUInt32(0);
-    return kStatusOk;
+    return writeChunkPayload(chunk, stream, context);
 }
 
 Status BinaryChunkItem::read(GP::Stream& stream, ReadContext& context)
@@ -278,10 +292,7 @@ Status BinaryChunkItem::read(GP::Stream& stream, ReadContext& context)
     readEntrySize(stream);
     const Status status = Item::read(stream, context);
     if (!isOk(status)) return status;
-    if (stream.readUInt32() != 1) return kStatusVersion;
-    if (!chunk.read(stream, context)) return kStatusMalformed;
-    stream.readUInt32(); // chunk key, not used
-    return kStatusOk;
+    return readChunkPayload(chunk, stream, context);
 }
 
 PresetChunkItem::PresetChunkItem(const PresetChunkItem& other) : Item(other)
@@ -294,10 +305,7 @@ Status PresetChunkItem::write(GP::Stream& stream, WriteContext& context) const
     ItemFrameWriter frame(stream, kDomain, kType);
     const Status status = Item::write(stream, context);
     if (!isOk(status)) return status;
-    stream.writeUInt32(1);
-    if (!chunk.write(stream, context)) return kStatusMalformed;
-    stream.writeUInt32(0);
-    return kStatusOk;
+    return writeChunkPayload(chunk, stream, context);
 }
 
 Status PresetChunkItem::read(GP::Stream& stream, ReadContext& context)
@@ -305,10 +313,7 @@ Status PresetChunkItem::read(GP::Stream& stream, ReadContext& context)
     readEntrySize(stream);
     const Status status = Item::read(stream, context);
     if (!isOk(status)) return status;
-    if (stream.readUInt32() != 1) return kStatusVersion;
-    if (!chunk.read(stream, context)) return kStatusMalformed;
-    stream.readUInt32(); // chunk key, not used
-    return kStatusOk;
+    return readChunkPayload(chunk, stream, context);
 }
 
 // ---- subtree items ----

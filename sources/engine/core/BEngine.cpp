@@ -142,6 +142,8 @@ BEngine::BEngine()
         outputChannelCapacity_ = kInitialOutputChannelCapacity;
         if (Prepare() != kMemOK)
             throw BEngineConstructionError("no memory for the voices");
+        if (ResizeBlockCacheArea() != kMemOK)
+            throw BEngineConstructionError("no memory for the voices' block caches");
 
         outputChannelRecordCount_ = 2 * outputChannelCapacity_;
         const size_t recordBytes = static_cast<size_t>(outputChannelRecordCount_) * kOutputChannelRecordBytes;
@@ -236,10 +238,10 @@ void BEngine::BuildRecordLists()
 int32_t BEngine::Prepare()
 {
     std::lock_guard<std::recursive_mutex> lock(voiceListGuard_.mutex);
-    const int32_t result = BDsp::Prepare();
-    if (result != kMemOK)
-        return result;
-    return voices_.Grow(globalPool_, voiceCapacity_, kVoiceRecordBytes, &BVoice::InitRecord);
+    // The voice capacity asked for directly and the pool size of the voice
+    // limits are one number: the larger wins.
+    voicePoolSize_ = std::max(voicePoolSize_, voiceCapacity_);
+    return PrepareVoicePools();
 }
 
 void BEngine::StartAuxThreads()

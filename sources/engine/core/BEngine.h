@@ -19,6 +19,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "engine/processing/BStreamPage.h"
 #include "platform/Event.h"
 
 #include <atomic>
@@ -30,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+class BAppSettings;
 class BBackgroundLoader;
 class BBank;
 class BEngineDialogs;
@@ -228,6 +230,20 @@ public:
     // The voice and per-channel voice buffer counts the last finishing asked for.
     int32_t GetVoiceCount() const { return voiceCount_; }
     int32_t GetVoiceChannelCount() const { return voiceChannelCount_; }
+    // True when some loaded instrument has a tempo-synced effect of the kinds
+    // that carry a sync flag; kept current by each finishing.
+    bool GetEffectFlagSummary() const { return effectFlagSummary_; }
+    // The per-channel voice buffer pool the last finishing installed: entry
+    // count (two per voice channel) and its memory; null until installed.
+    int32_t GetVoiceChannelPoolEntries() const { return voiceChannelPoolEntries_; }
+    const void* GetVoiceChannelPool() const { return voiceChannelPool_.data; }
+    static constexpr int32_t kVoiceChannelBufferBytes = 1024 * static_cast<int32_t>(sizeof(float));
+    // Posts a sample of a loaded instrument for the background loader; false
+    // when nothing was queued.
+    bool QueueBackgroundSampleLoad(BProgram* program);
+    int32_t GetQueuedBackgroundSamples() const { return queuedBackgroundSamples_; }
+    // Host notification after a load, a removal or a snapshot load.
+    void PublishControllerPages(bool flagA, bool flagB);
 
     // --- Voice render (bodies in processing/BVoiceRender.cpp, BSamplerVoice.cpp
     // and BGroupOutputRouting.cpp).
@@ -304,6 +320,19 @@ public:
     void ForceReleaseVoice(BVoice* voice);
     void ReleaseMutedSlotVoices();
     void RenderTestToneAndClick(bool overwrite, int32_t frames);
+    // Per-block hooks of the editing layer, called by the block render: the
+    // effect data collectors of one unlocked slot, the sample preview voice,
+    // the on-screen keyboard's notes as incoming events, and the copy of the
+    // instruments' meter values for display.
+    virtual void UpdateDataCollectors(int32_t slot);
+    virtual void RunPreviewVoice();
+    virtual void InjectKeyboardEvents();
+    virtual void CollectInstrumentMeters();
+    // Rebinds one voice's signal chain after the chain was rebuilt; the block
+    // render calls it for every active voice while a rebuild is requested.
+    virtual void RebuildVoiceChain(BVoice* voice);
+    // Reference tone note and level, master tuning and click level from the settings.
+    void ApplyToneSettings(const BAppSettings& settings);
     BEngineRenderState& GetRenderState() { return render_; }
     const BEngineRenderState& GetRenderState() const { return render_; }
 
@@ -316,6 +345,20 @@ public:
     // Gives a finished voice back to the pool with its bookkeeping.
     void RetireVoice(BVoice* voice);
     BVoice* GetFirstActiveVoice();
+    // Stops one rack slot (nests); slots outside 0..63 are ignored. The slot's
+    // voices end and its instrument effects are reset.
+    void LockProgram(int32_t slot);
+    // Releases one level of a slot's lock; never below 0.
+    void UnlockProgram(int32_t slot);
+    // The first-level work of LockProgram: the slot's voices end (faded when
+    // the audio thread runs) and its lock count rises.
+    void StopSlotVoices(int32_t slot, bool clearEvents);
+    bool IsSlotLocked(int32_t slot) const;
+    // Keeps the calling thread's stack resident (once per thread, where the
+    // system allows memory locking).
+    static void LockAudioThreadStack();
+    // Keeps the program's code resident; false when the system refuses.
+    static bool LockProgramImage();
 
     // --- Event stage (bodies in processing/BEventStage.cpp). Per host buffer:
     // the host's MIDI in time order, then the flush; per sub-block the
@@ -355,6 +398,13 @@ public:
     // processing threads in index order.
     void ShutdownProcessing(bool detachInterface);
     bool IsProcessingShutDown() const { return processingShutDown_; }
+    // What the voices' page references see of the engine: its rate, whether
+    // stream requests are served at once, and the underflow flag.
+    BStreamingControl& GetStreamingControl() { return streamingControl_; }
+    // A retiring voice's share of its note record: the record's voice count
+    // goes down when the record is still the voice's note, and the voice
+    // forgets it.
+    void DetachVoiceFromNote(BVoice& voice);
 
 protected:
     // Only the instrument is ever built; it attaches the host afterwards.
@@ -437,6 +487,20 @@ private:
     BEngineRenderState render_;
     int32_t voiceCount_ = 32;
     int32_t voiceChannelCount_ = 32;
+    bool effectFlagSummary_ = false;
+    struct VoiceChannelPool {
+        BPoolMem* pool = nullptr;
+        void* data = nullptr;
+        VoiceChannelPool() = default;
+        VoiceChannelPool(const VoiceChannelPool&) = delete;
+        VoiceChannelPool& operator=(const VoiceChannelPool&) = delete;
+        ~VoiceChannelPool();
+    };
+    VoiceChannelPool voiceChannelPool_;
+    int32_t voiceChannelPoolEntries_ = 0;
+    int32_t queuedBackgroundSamples_ = 0;
+    // Exchanges the per-channel voice buffer pool for one of `entries` buffers.
+    void InstallVoiceChannelPool(int32_t entries);
 
     // Voice render state.
     std::atomic<uint32_t> voiceRenderFailures_{0};
@@ -470,4 +534,5 @@ private:
     int32_t blockCacheUsed_ = 0;
     std::atomic<bool> rateChangedWhileRunning_{false};
     bool processingShutDown_ = false;
+    BStreamingControl streamingControl_;
 };

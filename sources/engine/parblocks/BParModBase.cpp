@@ -2,9 +2,9 @@
 
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/memory/BPoolString.h"
+#include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
-#include "engine/parblocks/ModTargetStoredNames.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeFields.h"
@@ -238,8 +238,8 @@ void ReadAssignmentValues(OV::GP::Stream& stream, int32_t form, BModAssignment& 
 {
     std::string targetName;
     SER::ReadStringInto(stream, targetName);
-    bool upper = true;
-    entry.targetKind = GetEngineParameterIdByName(targetName, &upper);
+    bool additive = true; // an older name's flag is not kept
+    LookupModTargetId(targetName, entry.targetKind, additive);
     entry.intensity = stream.readFloat();
     entry.storedValue = stream.readUInt16();
     entry.flags = stream.readUInt8();
@@ -288,7 +288,7 @@ void BParModBase::WriteAssignmentPart(OV::GP::Stream& stream, PatchStreamContext
     stream.writeUInt32(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         const BModAssignment& entry = assignments[i];
-        const char* targetName = GetEngineParameterName(entry.targetKind);
+        const char* targetName = LookupModTargetName(entry.targetKind);
         stream.writeString(targetName != nullptr ? targetName : "");
         stream.writeFloat(entry.intensity);
         stream.writeUInt16(entry.storedValue);

@@ -97,6 +97,9 @@ public:
     int64_t* GetIndex(int32_t which);
     // Dynamics value 0..63.
     float* GetDynamicsValue(int32_t index);
+    // Drops the parameter assignments whose target parameter is unknown
+    // (read from a file of another version); the number dropped.
+    int32_t PurgeStaleParameterAssignments();
     // Frees the processing object of a modulator or effect slot to the pool.
     void ReleaseModuleSlots();
 
@@ -129,6 +132,8 @@ public:
     // (an index into the program's zone vector, -1 = none).
     int32_t zoneCount = 0;
     int32_t currentZoneIndex = -1;
+    // The zone marked as the group's reference zone by the last load; -1 none.
+    int32_t referenceZoneIndex = -1;
     int64_t runIndex = -1;
     uint64_t clearedWords[2] = {};
     int32_t clearedValue = 0;

@@ -212,7 +212,9 @@ void BProgram::Reset()
     perfViewScriptIdx = -1;
     automationIdOffset = 0;
     previousAutomationIdOffset = 0;
-    loadingFlags = 0;
+    // The library id in memory is always in coded form; a file read later
+    // brings its own flags.
+    loadingFlags = 0x20u;
     libraryProductId = 0;
     programFile.Clear();
     sourceFile.Clear();

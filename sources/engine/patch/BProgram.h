@@ -23,16 +23,20 @@
 #include "formats/files/BPath.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "formats/serialization/QuickBrowseData.h"
+#include "tslibs/ovsound/ControllerAssignments.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class BAudioTaskQueue;
 class BGroup;
 class BPoolMem;
 class BResourceMonitor;
@@ -198,6 +202,45 @@ public:
     // it exists nothing is sized.
     void UpdateTimeMachineResources() {}
 
+    // --- Post-load helpers (bodies in BProgramFinishLoad.cpp).
+    // Relative impulse-response paths of the two instrument chains, the
+    // master chain and the 16 buses resolved against the source file's
+    // folder, and each one handed to the impulse-response loader.
+    void ReresolveImpulseResponses();
+    // The "Resources" folder beside the source file, else the one of the
+    // instrument's installed library; empty when neither exists.
+    void LocateInstrumentResources();
+    // The icon path of a library instrument (empty for one outside a library).
+    BPath FindInstrumentIcon() const;
+    // True when one of the instrument's own effect slots (insert, buses,
+    // send, master) or one of its groups' switched-on modulators with a
+    // target is tempo-synced.
+    bool HasEffectFlag() const;
+    // One active modulation target: the group, the modulator slot and the
+    // assignment's target kind and intensity.
+    struct ModulationRoute {
+        int32_t group = -1;
+        int32_t modulator = -1;
+        int32_t targetKind = 0;
+        float intensity = 0.0f;
+    };
+    // Builds the list of active modulation targets and hands it to the audio
+    // side through the queue (exchanged between two blocks, the old list is
+    // freed here afterwards).
+    void PostModulationRouting(BAudioTaskQueue& queue);
+    const std::vector<ModulationRoute>& GetModulationRouting() const { return modulationRouting_; }
+    // Drops the instrument's parameter assignments whose target parameter is
+    // unknown; the number dropped.
+    int32_t PurgeStaleParameterAssignments();
+    // Usage data takes note of each instrument read; until it is installed
+    // nothing is reported.
+    using LoadedReporter = void (*)(int32_t programIndex, uint32_t libraryId, const std::string& sourcePath,
+                                    int64_t modificationTime);
+    static void SetLoadedReporter(LoadedReporter reporter);
+    void ReportLoaded() const;
+    // Where the instrument's resources were found; empty when nowhere.
+    BPath resourcesPath;
+
 private:
     using PooledList = BPoolVector<int32_t>;
     struct MidiSequenceBufferDeleter {
@@ -216,6 +259,10 @@ private:
 public:
     // The file the instrument was loaded from or saved to.
     BPath filePath;
+    // The host controller pages and the 16-byte identifier the instrument's
+    // container file carries; kept for the next save.
+    OV::SOUND::ControllerAssignments controllerPages;
+    std::optional<std::array<uint8_t, 16>> instrumentIdentifier;
     // What the on-screen keyboard shows for this instrument.
     BKeyboardModel keyboardModel;
 
@@ -397,4 +444,5 @@ private:
     int32_t nextZoneId_ = 0;
     OV::SOUND::SoundInfo soundInfo_;
     std::map<std::string, std::string> properties_;
+    std::vector<ModulationRoute> modulationRouting_;
 };

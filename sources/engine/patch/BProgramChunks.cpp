@@ -5,6 +5,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BProgramChunkIds.h"
 #include "formats/serialization/BSerError.h"
@@ -509,8 +510,11 @@ void BProgram::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* con
             throw SER::BStreamBadWrite();
         stream.writeInt32(0);
         int32_t written = 0;
+        const bool leaveOutMarked = context != nullptr && (context->zoneOption >> 8) != 0;
         for (BZone* zone : zones_) {
             if (!zone->HasSample() && zone->userZone == 0)
+                continue;
+            if (leaveOutMarked && zone->GetSample() != nullptr && zone->GetSample()->sampleMark != 0)
                 continue;
             stream.writeInt32(zone->groupIndex);
             SER::WriteSerializable(stream, *zone, context);
@@ -553,11 +557,20 @@ void BProgram::OnAfterWrite(PatchStreamContext*)
 
 void BProgram::OnAfterRead(uint16_t version, PatchStreamContext* context)
 {
-    (void)version;
     FinishAssignedProgram();
+    // Older files kept the instrument volume out of the send returns.
+    if (version < 160) {
+        for (int32_t s = 0; s < kSendEffectSlots; ++s) {
+            BParFX* effect = sendEffects.Get(s);
+            if (effect != nullptr && effect->effectType != BParFX::kNone && effect->selector == -1)
+                effect->outputLevel *= volume;
+        }
+    }
     if (context != nullptr)
         context->ProgressStepMain();
     soundInfo_.name = name;
+    LocateInstrumentResources();
+    ReportLoaded();
 }
 
 void BProgram::FinishAssignedProgram()
@@ -578,6 +591,16 @@ void BProgram::FinishAssignedProgram()
         if (zone->purged == 0)
             if (BGroup* group = GetGroup(zone->groupIndex))
                 group->groupPurged = 0;
+    // Routing refreshes held back while the groups were read may run now.
+    for (BGroup* group : groups_)
+        group->loading = 0;
+    // Stale parameter assignments, modulation and the effects' processing
+    // objects are rebuilt by the modulation and effect engines, which do not
+    // exist yet; the stored blocks are kept as they are.
+    for (BGroup* group : groups_)
+        group->PurgeStaleParameterAssignments();
+    ReresolveImpulseResponses();
+    PurgeStaleParameterAssignments();
     RebuildBusUseTable();
     RebuildChannelMask();
     if (deleted || masterZoneIdx >= GetZoneCount()) {

@@ -110,6 +110,9 @@ public:
     int16_t curProgramChangeNum = 0;
     // Output kind code in the high 16 bits, ordinal in the low 16 bits.
     uint32_t outputId = 0;
+    // The rack output the identifier named when the slot was read (0 when
+    // the rack has no such output).
+    int32_t outputIndex = 0;
     SaveSettings saveSettings;
     // Slot status byte, cleared after each read.
     uint8_t statusByte = 0;
@@ -123,6 +126,9 @@ public:
     uint8_t persistedBytes[4] = {};
     std::string text;
     int32_t flag = 1;
+    // Nesting depth of the slot's processing lock (BEngine::LockProgram); while
+    // above 0 the block render and the event stage skip the slot.
+    std::atomic<int32_t> lockCount{0};
 
 private:
     BProgram* programs_[kProgramCount] = {};

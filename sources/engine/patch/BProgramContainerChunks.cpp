@@ -4,6 +4,7 @@
 #include "engine/patch/BProgramContainer.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramChunkIds.h"
@@ -84,6 +85,11 @@ void BProgramContainer::ReadMainSection(OV::GP::Stream& stream, uint16_t version
     }
     outputId = stream.readUInt32();
     SER::CheckRead(stream);
+    // The identifier names an output by its channel count and ordinal, so a
+    // slot finds its output again in a rack whose outputs were reordered.
+    const BEngine* engine = context != nullptr ? context->GetEngine() : GetEngine();
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    outputIndex = rack != nullptr ? FindSlotByIdAndOccurrence(*rack, outputId) : 0;
 }
 
 void BProgramContainer::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* context)

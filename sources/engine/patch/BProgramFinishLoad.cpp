@@ -8,9 +8,20 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BZone.h"
+#include "engine/core/BAudioTaskQueue.h"
+#include "engine/core/BWorkerThread.h"
+#include "engine/memory/BPoolMem.h"
+#include "engine/parblocks/BParFXSendKinds.h"
+#include "engine/parblocks/BParFXInsertKinds.h"
+#include "engine/patch/BSamplePoolItem.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/BLibraryInfo.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -96,6 +107,31 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
                 program.GetZone(z)->selected = 0;
     }
 
+    // Modulators without a kind or a target take part in nothing: back to
+    // empty slots.
+    for (int32_t g = 0; g < program.GetGroupCount(); ++g) {
+        BGroup& group = *program.GetGroup(g);
+        for (int32_t m = 0; m < BGroup::kInternalModulators; ++m)
+            if (const BParInternalMod* block = group.internalModulators.Get(m))
+                if (!BParInternalMod::IsPresentInArray(*block) &&
+                    (block->modulatorKind != BParInternalMod::kNone || block->HasAssignedTarget()))
+                    if (BParInternalMod* reset = group.internalModulators.ResetSlot(m))
+                        reset->modulatorKind = BParInternalMod::kNone;
+        for (int32_t m = 0; m < BGroup::kExternalModulators; ++m)
+            if (const BParExternalMod* block = group.externalModulators.Get(m))
+                if (!BParExternalMod::IsPresentInArray(*block) && block->HasAssignedTarget())
+                    group.externalModulators.ResetSlot(m);
+    }
+
+    for (int32_t g = 0; g < program.GetGroupCount(); ++g)
+        program.GetGroup(g)->referenceZoneIndex = -1;
+    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+        const BZone* zone = program.GetZone(z);
+        if (zone->isReferenceZone != 0)
+            if (BGroup* group = program.GetGroup(zone->groupIndex))
+                group->referenceZoneIndex = z;
+    }
+
     // An instrument without a default key switch takes its lowest key switch.
     if (program.defaultKeyKeySwitch < 0) {
         int32_t lowest = -1;
@@ -118,13 +154,274 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
     if (!isBank) {
         program.displayPath = program.filePath;
         // Only library instruments have an icon of their own.
-        if (program.libraryID == 0)
-            program.iconPath.Clear();
+        program.iconPath = program.FindInstrumentIcon();
     }
     SelectEditZone(engine, program, BAppSettings::Get().mapEditAutoSelectGroups);
+    if (BAppSettings::Get().loadSamplesInBackground)
+        engine.QueueBackgroundSampleLoad(&program);
+}
+
+// The sync switch of the effect kinds that have one.
+bool EffectTypeFlag(const BParFX& effect)
+{
+    switch (effect.effectType) {
+    case BParFX::kSpirale: return effect.spirale.rateSync.synced;
+    case BParFX::kZephlan: return effect.zephlan.rateSync.synced;
+    case BParFX::kPhaser: return effect.phaser.speedSync.synced;
+    case BParFX::kFlanger: return effect.flanger.speedSync.synced;
+    case BParFX::kChorus: return effect.chorus.speedSync.synced;
+    case BParFX::kEchoraDelay: return effect.echoraDelay.timeSync.synced;
+    case BParFX::kDelay: return effect.delay.timeSync.synced;
+    default: return false;
+    }
+}
+
+template <class Chain>
+bool ChainHasEffectFlag(const Chain& chain)
+{
+    for (int32_t s = 0; s < 8; ++s)
+        if (const BParFX* effect = chain.Get(s); effect != nullptr && EffectTypeFlag(*effect))
+            return true;
+    return false;
+}
+
+template <class F>
+void ForEachImpulseResponse(BProgram& program, F&& visit)
+{
+    auto chain = [&](BParameterArraySer<BParFX, 8>& effects) {
+        for (int32_t s = 0; s < 8; ++s)
+            if (BParFX* effect = effects.Get(s); effect != nullptr && effect->effectType == BParFX::kIRC)
+                visit(effect->irc);
+    };
+    chain(program.GetMainBus().effects);
+    chain(program.sendEffects);
+    chain(program.GetAuxBus().effects);
+    for (int32_t b = 0; b < BProgram::kBusCount; ++b)
+        chain(program.buses[b].effects);
+}
+
+bool IsExistingFolder(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+void RefreshKeyboard(BProgram& program)
+{
+    program.GetKeyboardModel().UpdateMappedKeys();
+    program.GetKeyboardModel().UpdateKeySwitches();
 }
 
 } // namespace
+
+namespace {
+
+int32_t DropUnknownTargets(BHeapArray<BAutomationObject>& records)
+{
+    const int32_t count = records.GetCount();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (records[i].parameterId < 0)
+            continue;
+        if (kept != i)
+            records[kept] = records[i];
+        ++kept;
+    }
+    if (kept == count)
+        return 0;
+    // Shrinking moves the kept entries into a block of their own; when that
+    // block cannot be had the dropped ones stay at the end, without a target.
+    if (records.Reallocate(static_cast<uint32_t>(size_t(kept) * records.GetElementSize())) != 0) {
+        for (int32_t i = kept; i < count; ++i)
+            records[i].parameterId = -1;
+        return 0;
+    }
+    return count - kept;
+}
+
+std::atomic<BProgram::LoadedReporter> g_loadedReporter{nullptr};
+
+} // namespace
+
+int32_t BGroup::PurgeStaleParameterAssignments()
+{
+    return DropUnknownTargets(automation);
+}
+
+int32_t BProgram::PurgeStaleParameterAssignments()
+{
+    return DropUnknownTargets(automation_);
+}
+
+void BProgram::SetLoadedReporter(LoadedReporter reporter)
+{
+    g_loadedReporter.store(reporter);
+}
+
+void BProgram::ReportLoaded() const
+{
+    const LoadedReporter reporter = g_loadedReporter.load();
+    if (reporter == nullptr)
+        return;
+    int64_t modified = 0;
+    if (!sourceFile.IsEmpty() && !sourceFile.GetFileTime(modified, 2))
+        modified = 0;
+    reporter(programIndex_, libraryID, sourceFile.IsEmpty() ? std::string() : sourceFile.ToString(), modified);
+}
+
+void BProgram::ReresolveImpulseResponses()
+{
+    const BPath folder = sourceFile.IsEmpty() ? BPath() : sourceFile.GetFolder();
+    ForEachImpulseResponse(*this, [&](BParFXIRC& irc) {
+        if (irc.impulseResponse.IsEmpty())
+            return;
+        if (!folder.IsEmpty())
+            irc.impulseResponse.MakeAbsolute(folder);
+        LoadImpulseResponse(irc);
+    });
+}
+
+void BProgram::LocateInstrumentResources()
+{
+    resourcesPath.Clear();
+    std::filesystem::path candidate;
+    if (!sourceFile.IsEmpty() && sourceFile.GetFolder().ToFileSystemPath(candidate)) {
+        candidate /= "Resources";
+        if (IsExistingFolder(candidate)) {
+            resourcesPath = BPath::FromFileSystemPath(candidate, true);
+            return;
+        }
+    }
+    if (libraryID == 0)
+        return;
+    const BLibraryInfo* library = BLibraryInfo::Find(libraryID, 0);
+    if (library != nullptr && library->GetContentFolder().ToFileSystemPath(candidate)) {
+        candidate /= "Resources";
+        if (IsExistingFolder(candidate))
+            resourcesPath = BPath::FromFileSystemPath(candidate, true);
+    }
+}
+
+BPath BProgram::FindInstrumentIcon() const
+{
+    if (libraryID == 0)
+        return BPath();
+    // A packed library keeps its 16-bit code in the product identifier.
+    const uint32_t code = libraryProductId & 0xFFFF;
+    const BLibraryInfo* library = code != 0 ? BLibraryInfo::Find(50736, code) : nullptr;
+    if (library == nullptr)
+        library = BLibraryInfo::Find(libraryID, 0);
+    if (library == nullptr)
+        return BPath();
+    std::filesystem::path folder;
+    if (!library->GetContentFolder().ToFileSystemPath(folder))
+        return BPath();
+    const BPath infoFile = BPath::FromFileSystemPath(folder / (library->GetName() + "_info.qzx"));
+    BPath tried;
+    for (const char* name : {"InstIcon.tga", "InstIcon.png"}) {
+        const BPath inner = BPath::FromFileSystemPath(std::filesystem::path("Info") / name);
+        if (tried.MakeMonolithPath(infoFile, inner) && tried.Exists())
+            return tried;
+    }
+    for (const char* name : {"InstIcon.tga", "InstIcon.png"}) {
+        tried = BPath::FromFileSystemPath(folder / "Info" / name);
+        if (tried.Exists())
+            return tried;
+    }
+    // The last path tried stands even when nothing is there.
+    return tried;
+}
+
+bool BProgram::HasEffectFlag() const
+{
+    auto& self = const_cast<BProgram&>(*this);
+    if (ChainHasEffectFlag(self.GetMainBus().effects))
+        return true;
+    for (int32_t b = 0; b < kBusCount; ++b)
+        if (ChainHasEffectFlag(self.buses[b].effects))
+            return true;
+    return ChainHasEffectFlag(sendEffects) || ChainHasEffectFlag(self.GetAuxBus().effects);
+}
+
+void BProgram::PostModulationRouting(BAudioTaskQueue& queue)
+{
+    std::vector<ModulationRoute> routes;
+    for (int32_t g = 0; g < GetGroupCount(); ++g) {
+        const BGroup* group = GetGroup(g);
+        for (int32_t m = 0; m < BGroup::kInternalModulators; ++m) {
+            const BParInternalMod* modulator = group->internalModulators.Get(m);
+            if (modulator == nullptr || modulator->bypassed != 0 || modulator->modulatorKind == BParInternalMod::kNone)
+                continue;
+            const int32_t count = std::clamp(modulator->assignmentCount, 0, BParModBase::kMaxAssignments);
+            for (int32_t a = 0; a < count; ++a) {
+                const BModAssignment& entry = modulator->assignments[a];
+                if (entry.targetKind != 0 && entry.intensity != 0.0f)
+                    routes.push_back({g, m, entry.targetKind, entry.intensity});
+            }
+        }
+    }
+    // The swap runs between two blocks; the list the audio side used goes
+    // out of scope here, on the calling thread.
+    BAudioTaskQueue::Task task([this, &routes] { modulationRouting_.swap(routes); });
+    queue.RunSync(task);
+}
+
+BEngine::VoiceChannelPool::~VoiceChannelPool()
+{
+    if (data != nullptr && pool != nullptr)
+        pool->Free(data);
+}
+
+void BEngine::InstallVoiceChannelPool(int32_t entries)
+{
+    if (entries <= 0 || entries == voiceChannelPoolEntries_)
+        return;
+    BPoolMem* pool = GetGlobalPool();
+    if (pool == nullptr)
+        return;
+    const size_t bytes = size_t(entries) * size_t(kVoiceChannelBufferBytes);
+    void* fresh = pool->Allocate(bytes);
+    if (fresh == nullptr)
+        return; // the old pool stays
+    std::memset(fresh, 0, bytes);
+    if (voiceChannelPool_.data == nullptr) {
+        voiceChannelPool_.pool = pool;
+        voiceChannelPool_.data = fresh;
+        voiceChannelPoolEntries_ = entries;
+        return;
+    }
+    void* retired = nullptr;
+    BAudioTaskQueue::Task task([this, fresh, entries, &retired] {
+        retired = voiceChannelPool_.data;
+        voiceChannelPool_.data = fresh;
+        voiceChannelPoolEntries_ = entries;
+    });
+    GetAudioTaskQueue().RunSync(task);
+    voiceChannelPool_.pool->Free(retired);
+    voiceChannelPool_.pool = pool;
+}
+
+bool BEngine::QueueBackgroundSampleLoad(BProgram* program)
+{
+    // The loader thread reads deferred sample data by itself; what is queued
+    // here is counted and the loader woken.
+    if (program == nullptr)
+        return false;
+    int32_t queued = 0;
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z)
+        queued += program->GetZone(z)->GetSample() != nullptr ? 1 : 0;
+    if (queued == 0)
+        return false;
+    queuedBackgroundSamples_ += queued;
+    GetBackgroundLoader().Wake();
+    return true;
+}
+
+void BEngine::PublishControllerPages(bool, bool)
+{
+    // A host interface that takes controller pages does not exist in the
+    // stand-alone engine: nothing to tell.
+}
 
 void BEngine::DeselectZones(int32_t programIndex)
 {
@@ -159,6 +456,14 @@ int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, 
     if (rack == nullptr)
         return 0;
 
+    effectFlagSummary_ = false;
+    for (int32_t c = 0; c < BBank::kSlotCount && !effectFlagSummary_; ++c)
+        for (BProgram* program : ProgramsOf(*rack->GetSlot(c)))
+            if (program->HasEffectFlag()) {
+                effectFlagSummary_ = true;
+                break;
+            }
+
     // Voice pools over all slots.
     int64_t total = 0;
     int64_t sum = 0;
@@ -185,6 +490,9 @@ int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, 
     }
     voiceCount_ = total < 16 ? 32 : static_cast<int32_t>(std::min<int64_t>(total + 16, INT32_MAX));
     voiceChannelCount_ = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(sum, 32) + 16 * widest, INT32_MAX));
+    SetVoicePoolSize(voiceCount_);
+    PrepareVoicePools(); // out of memory keeps the pools it had
+    InstallVoiceChannelPool(static_cast<int32_t>(std::min<int64_t>(int64_t{voiceChannelCount_} * 2, INT32_MAX / 2)));
 
     const int32_t firstContainer = slotIndex < 0 ? 0 : slotIndex / BBank::kProgramsPerSlot;
     const int32_t lastContainer = slotIndex < 0 ? BBank::kSlotCount - 1 : firstContainer;
@@ -246,6 +554,18 @@ int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, 
             if (isBank)
                 program->automationIdOffset = container->automationIdOffset;
             program->ApplyAutomationIdOffset();
+        }
+    }
+
+    for (int32_t c = firstContainer; c <= lastContainer; ++c) {
+        std::vector<BProgram*> programs;
+        if (slotIndex < 0 || isBank)
+            programs = ProgramsOf(*rack->GetSlot(c));
+        else if (BProgram* program = GetProgram(slotIndex))
+            programs.push_back(program);
+        for (BProgram* program : programs) {
+            RefreshKeyboard(*program);
+            program->PostModulationRouting(GetAudioTaskQueue());
         }
     }
     return 0;

@@ -6,12 +6,29 @@
 #include "engine/patch/BZone.h"
 
 #include <atomic>
+#include <climits>
 #include <mutex>
 #include <new>
 
 namespace {
 
 std::atomic<BSampleFileAccess*> fileAccess{nullptr};
+
+// The last-write time a saved patch compares against on the next load. An item
+// inside a monolith or file container has the time of the container file.
+void RecordModificationTime(BSamplePoolItem& item)
+{
+    if (!item.modificationTime.is_not_a_date_time())
+        return;
+    const int32_t type = item.path.GetType();
+    const BPath file = type == BPath::kTypeMonolith || type == BPath::kTypeContainer ? item.path.GetContainerFilePath()
+                                                                                    : item.path;
+    int64_t nanoseconds = 0;
+    if (file.IsEmpty() || !file.GetFileTime(nanoseconds, 2) || nanoseconds == INT64_MIN)
+        return;
+    static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1));
+    item.modificationTime = epoch + boost::posix_time::microseconds(nanoseconds / 1000);
+}
 
 } // namespace
 
@@ -164,6 +181,7 @@ bool BSamplePool::AcquireSample(BZone* zone, const BPath& path, BSampleRequest* 
         return false;
     }
 
+    RecordModificationTime(*item);
     item->pool = this;
     item->pooledBytes = item->audioMemory.GetSize();
     memoryTotal_ += item->pooledBytes;

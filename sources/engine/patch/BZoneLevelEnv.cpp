@@ -2,7 +2,7 @@
 
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
-#include "engine/parblocks/ModTargetStoredNames.h"
+#include "engine/parameters/ModTargetNameRegistry.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/IStorage.h"
@@ -99,7 +99,8 @@ void BZoneLevelEnv::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamCo
     loopLength = secondValue;
     loopOn = secondFlag;
     firstFlag = readFirstFlag;
-    parameterId = GetEngineParameterIdByName(name);
+    bool additive = true;
+    LookupModTargetId(name, parameterId, additive);
     envelopeByte = readEnvelopeByte;
 }
 
@@ -116,7 +117,7 @@ void BZoneLevelEnv::Write(OV::GP::Stream& stream, PatchStreamContext* context)
     stream.writeInt32(loopLength);
     stream.writeUInt8(loopOn);
     stream.writeUInt8(firstFlag);
-    const char* name = GetEngineParameterName(parameterId);
+    const char* name = LookupModTargetName(parameterId);
     stream.writeString(name != nullptr ? name : "");
     stream.writeUInt8(envelopeByte);
     stream.writeInt16(pointCount);

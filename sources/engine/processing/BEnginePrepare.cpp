@@ -196,6 +196,7 @@ void BEngine::SetSampleRate(float rate)
     render_.sampleRate = rate;
     render_.invSampleRate = 1.0 / rate;
     sampleRate_ = rate;
+    streamingControl_.sampleRate = rate;
 }
 
 // --- Release.
@@ -219,6 +220,15 @@ void BEngine::ReleaseVoice(BVoice* voice)
     voice->fadeTimeMs = 10.0f;
     voice->fadeFramesLeft = -1;
     voice->stopAfterFade = true;
+}
+
+void BEngine::DetachVoiceFromNote(BVoice& voice)
+{
+    BEngineEvent* record = voice.noteRecord;
+    voice.noteRecord = nullptr;
+    // A freed record may carry another note by now: only the id tells.
+    if (record != nullptr && record->id == voice.noteId && record->voiceCount > 0)
+        --record->voiceCount;
 }
 
 // --- Shutdown.
@@ -263,5 +273,9 @@ void BEngine::ProcessIncomingMidi(int32_t frames)
 
 void BEngine::RunEventStage(int32_t frames)
 {
+    // Voices started or read in this sub-block see the streaming mode the
+    // block render runs with.
+    streamingControl_.synchronousStreaming.store(
+        render_.synchronousStreamingRequest.load(std::memory_order_relaxed) ? 1 : 0, std::memory_order_relaxed);
     eventStage_->RunEventStage(frames);
 }

@@ -3,8 +3,14 @@
 
 #include "engine/core/BEngine.h"
 
+#include "engine/modulation/BContMod.h"
+#include "engine/modulation/BContModTarget.h"
 #include "engine/patch/BBank.h"
+#include "formats/files/BAppSettings.h"
+#include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
@@ -21,6 +27,10 @@
 namespace {
 
 using RS = BEngineRenderState;
+
+constexpr uint32_t kEnvelopeFlag = 0x02;
+constexpr uint32_t kZoneEnvelopeFlag = 0x04;
+constexpr int32_t kVolumeTargetId = 2;
 
 double nowMs()
 {
@@ -69,6 +79,171 @@ void multiplyRamp(float* data, int32_t frames, float& gain, float target)
     gain = g;
 }
 
+// First engine channel and usable channel count of output block `block`;
+// false when the block does not exist or has no buffers.
+bool blockChannels(const BOutputConfiguration& outputs, int32_t block, int32_t prepared, int32_t& first,
+                   int32_t& count)
+{
+    first = 0;
+    count = 0;
+    for (int32_t b = 0; b < BOutputConfiguration::kOutputCount; ++b) {
+        const int32_t n = outputs.partitions[b].numChannels;
+        if (n < 1)
+            return false;
+        if (b == block) {
+            count = std::min({n, 16, std::max(prepared - first, 0)});
+            return count > 0;
+        }
+        first += n;
+    }
+    return false;
+}
+
+bool blockExists(const BOutputConfiguration& outputs, int32_t block)
+{
+    if (block < 0 || block >= BOutputConfiguration::kOutputCount)
+        return false;
+    for (int32_t b = 0; b <= block; ++b)
+        if (outputs.partitions[b].numChannels < 1)
+            return false;
+    return true;
+}
+
+// The output block a rack slot is assigned to (the ordinal of its output id);
+// block 0 when that block does not exist.
+int32_t slotOutputBlock(BBank& rack, int32_t slot)
+{
+    const BProgramContainer* container = rack.GetSlot(slot);
+    const int32_t block = container != nullptr ? static_cast<int32_t>(container->outputId & 0xFFFFu) : 0;
+    return blockExists(rack.GetOutputConfiguration(), block) ? block : 0;
+}
+
+// A slot holds an instrument or a bank (a slot filled without a stored kind
+// counts by its first program).
+bool slotInUse(const BProgramContainer* container)
+{
+    return container != nullptr &&
+           (container->slotKind != BProgramContainer::kKindEmpty || container->GetProgram(0) != nullptr);
+}
+
+// Bus number of a voice destination of 128 or more: -1 for the instrument's
+// own output stage; an invalid bus number reads as -1 too.
+int32_t stageBusOf(int32_t destination)
+{
+    if (destination < BVoice::kDestinationBusBase)
+        return RS::kMainStage;
+    const int32_t bus = destination - BVoice::kDestinationBusBase;
+    return BInsertBus::IsValidBusIndex(bus) ? bus : RS::kMainStage;
+}
+
+int32_t findStage(const RS& rs, const BProgram* program, int32_t bus)
+{
+    for (int32_t i = 0; i < rs.stageCount; ++i)
+        if (rs.stages[i].program == program && rs.stages[i].bus == bus)
+            return i;
+    return -1;
+}
+
+// The stage entry of (program, bus) for this block, made when missing; a bus
+// that feeds the instrument's output stage brings that stage along. -1 when
+// the table is full or the bus has nowhere to go.
+int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t bus)
+{
+    const int32_t found = findStage(rs, program, bus);
+    if (found >= 0)
+        return found;
+    if (rs.stageChannels < 1)
+        return -1;
+    const BOutputConfiguration& outputs = rack.GetOutputConfiguration();
+    RS::StageEntry entry;
+    entry.program = program;
+    entry.slot = slot;
+    entry.bus = bus;
+    entry.block = slotOutputBlock(rack, slot);
+    if (bus != RS::kMainStage) {
+        const BInsertBus* insert = program->GetBus(bus);
+        if (insert == nullptr)
+            return -1;
+        if (blockExists(outputs, insert->output))
+            entry.block = insert->output;
+        else if (addStage(rs, rack, program, slot, RS::kMainStage) >= 0)
+            entry.toMain = true;
+        else
+            return -1;
+    }
+    if (rs.stageCount >= RS::kStages) {
+        rs.stageOverflows.fetch_add(1, std::memory_order_relaxed);
+        return -1;
+    }
+    int32_t first = 0, count = 0;
+    if (!blockChannels(outputs, entry.block, rs.preparedChannels, first, count))
+        return -1;
+    if (entry.toMain) {
+        const int32_t main = findStage(rs, program, RS::kMainStage);
+        count = main >= 0 ? rs.stages[main].channels : count;
+    }
+    entry.channels = std::min(count, rs.stageChannels);
+    rs.stages[rs.stageCount] = entry;
+    return rs.stageCount++;
+}
+
+void zeroTail(BChannelBuffer& buffer, int32_t frames)
+{
+    if (buffer.usedFrames >= frames)
+        return;
+    for (int32_t c = 0; c < buffer.channels; ++c) {
+        float* row = buffer.data + static_cast<int64_t>(c) * buffer.stride;
+        std::fill(row + std::max(buffer.usedFrames, 0), row + frames, 0.0f);
+    }
+    buffer.usedFrames = frames;
+}
+
+// Sums the lanes of every stage of one slot and hands the result on: buses
+// into the instrument's output stage or their own output block, the output
+// stage into the slot's output block. What reaches an output block goes into
+// lane `lane` of its channels, so the output stage's lane merge stays in a
+// fixed order whichever thread ran the slot.
+void processSlotStages(RS& rs, BBank& rack, int32_t slot, int32_t lane)
+{
+    const int32_t frames = rs.blockFrames;
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t i = 0; i < rs.stageCount; ++i) {
+            const RS::StageEntry& entry = rs.stages[i];
+            if (entry.slot != slot || (entry.bus == RS::kMainStage) != (pass == 1))
+                continue;
+            BChannelBuffer& sum = rs.stageBuffers[0][i];
+            for (int32_t l = 1; l < RS::kLanes; ++l) {
+                BChannelBuffer& from = rs.stageBuffers[l][i];
+                if (from.usedFrames > 0) {
+                    BChannelBuffer::Accumulate(sum, from);
+                    from.usedFrames = 0;
+                }
+            }
+            if (sum.usedFrames < 1)
+                continue;
+            zeroTail(sum, frames);
+            if (entry.toMain) {
+                const int32_t main = findStage(rs, entry.program, RS::kMainStage);
+                if (main >= 0)
+                    BChannelBuffer::Accumulate(rs.stageBuffers[0][main], sum);
+                sum.usedFrames = 0;
+                continue;
+            }
+            int32_t first = 0, count = 0;
+            if (blockChannels(rack.GetOutputConfiguration(), entry.block, rs.preparedChannels, first, count)) {
+                for (int32_t c = 0; c < std::min(count, entry.channels); ++c) {
+                    BChannelBuffer& out = rs.laneBuffers[lane][first + c];
+                    zeroTail(out, frames);
+                    const float* from = sum.data + static_cast<int64_t>(c) * sum.stride;
+                    for (int32_t f = 0; f < frames; ++f)
+                        out.data[f] += from[f];
+                }
+            }
+            sum.usedFrames = 0;
+        }
+    }
+}
+
 } // namespace
 
 int32_t BEngine::SplitHostBuffer(int32_t frames, int32_t& partFrames)
@@ -88,6 +263,7 @@ void BEngine::ProcessHostBuffer(float* const* outputs, int32_t frames)
     FlushControllerChanges();
     int32_t partFrames = 0;
     const int32_t parts = SplitHostBuffer(frames, partFrames);
+    render_.subBlocksPerHostBuffer = std::max(parts, 1);
     for (int32_t part = 0; part < parts; ++part) {
         const int32_t offset = part * partFrames;
         const int32_t length = std::min(partFrames, frames - offset);
@@ -133,6 +309,33 @@ int32_t BEngine::PrepareRender()
         }
     }
     render_.preparedChannels = channels;
+
+    // Stage buffers: as many rows as the widest output block.
+    int32_t widest = 0;
+    for (int32_t b = 0; b < BOutputConfiguration::kOutputCount && outputs.partitions[b].numChannels >= 1; ++b)
+        widest = std::max<int32_t>(widest, outputs.partitions[b].numChannels);
+    widest = std::min(widest, 16);
+    render_.stageMemory.Free();
+    render_.stageChannels = 0;
+    render_.stageCount = 0;
+    for (auto& lane : render_.stageBuffers)
+        for (BChannelBuffer& buffer : lane)
+            buffer = BChannelBuffer{};
+    if (widest > 0) {
+        const uint64_t stageFloats = uint64_t(RS::kLanes) * RS::kStages * uint64_t(widest) * RS::kMaxBlockFrames;
+        if (render_.stageMemory.Allocate(static_cast<uint32_t>(stageFloats * sizeof(float)), true) != 0)
+            return 1;
+        float* stageBase = static_cast<float*>(render_.stageMemory.GetData());
+        for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
+            for (int32_t i = 0; i < RS::kStages; ++i) {
+                BChannelBuffer& buffer = render_.stageBuffers[lane][i];
+                buffer.data = stageBase + (int64_t(lane) * RS::kStages + i) * widest * RS::kMaxBlockFrames;
+                buffer.stride = RS::kMaxBlockFrames;
+                buffer.channels = widest;
+            }
+        }
+        render_.stageChannels = widest;
+    }
     render_.budgetMsPerFrame = render_.sampleRate > 0.0f ? 1000.0 / render_.sampleRate : 0.0;
     return 0;
 }
@@ -222,44 +425,45 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
 {
     const int32_t frames = render_.blockFrames;
     const int32_t lane = voice->lane;
-    BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
-
-    // Destination: an engine output block. The instrument output stages and
-    // buses are not built yet; their voices feed output block 0.
-    int32_t block = voice->destination;
-    const int32_t slot = voice->GetSlot();
-    if (block >= BVoice::kDestinationOutputStage) {
-        if (slot >= 0 && slot < RS::kSlots)
-            render_.slotHadVoices[slot] = true;
-        block = 0;
-    }
-    int32_t first = 0;
-    int32_t channels = 0;
-    for (int32_t b = 0; b < BOutputConfiguration::kOutputCount; ++b) {
-        const int32_t count = outputs.partitions[b].numChannels;
-        if (count < 1)
-            break;
-        if (b == block) {
-            channels = count;
-            break;
-        }
-        first += count;
-    }
-    channels = std::min(channels, std::max(render_.preparedChannels - first, 0));
-    channels = std::min(channels, 16);
+    const BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
 
     float* destination[16] = {};
+    int32_t channels = 0;
     bool firstWriter = true;
-    if (channels > 0) {
-        firstWriter = render_.laneBuffers[lane][first].usedFrames < 1;
-        for (int32_t c = 0; c < channels; ++c) {
-            BChannelBuffer& buffer = render_.laneBuffers[lane][first + c];
-            destination[c] = buffer.data;
-            buffer.usedFrames = frames;
-        }
-        voice->destinationChannels = channels;
+    const int32_t slot = voice->GetSlot();
+    const bool toStage = voice->destination >= BVoice::kDestinationOutputStage;
+    if (toStage && slot >= 0 && slot < RS::kSlots)
+        render_.slotHadVoices[slot] = true;
 
-        const double before = render_.profiling.load(std::memory_order_relaxed) ? nowMs() : 0.0;
+    // The instrument's output stage or one of its buses, when the block has one for it.
+    const int32_t stage = toStage && voice->program != nullptr
+                              ? findStage(render_, voice->program, stageBusOf(voice->destination))
+                              : -1;
+    if (stage >= 0) {
+        BChannelBuffer& buffer = render_.stageBuffers[lane][stage];
+        channels = render_.stages[stage].channels;
+        firstWriter = buffer.usedFrames < 1;
+        for (int32_t c = 0; c < channels; ++c)
+            destination[c] = buffer.data + static_cast<int64_t>(c) * buffer.stride;
+        buffer.usedFrames = frames;
+    } else {
+        // An engine output block; a stage that could not be had feeds block 0.
+        const int32_t block = toStage ? 0 : voice->destination;
+        int32_t first = 0;
+        if (blockChannels(outputs, block, render_.preparedChannels, first, channels)) {
+            firstWriter = render_.laneBuffers[lane][first].usedFrames < 1;
+            for (int32_t c = 0; c < channels; ++c) {
+                BChannelBuffer& buffer = render_.laneBuffers[lane][first + c];
+                destination[c] = buffer.data;
+                buffer.usedFrames = frames;
+            }
+        }
+    }
+
+    if (channels > 0) {
+        voice->destinationChannels = channels;
+        const bool timed = render_.profiling.load(std::memory_order_relaxed);
+        const double before = timed ? nowMs() : 0.0;
         uint8_t* memory = GetRenderArea(thread);
         if (memory == nullptr) {
             if (firstWriter)
@@ -271,7 +475,13 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
         else
             RenderVoice(*BRenderThreadArea::FromMemory(memory), render_.blockStamp[thread], render_.voiceStamp[thread], destination, *voice, frames,
                         firstWriter);
-        (void)before;
+        if (timed && slot >= 0 && slot < RS::kSlots && render_.meterBlockMs > 0.0) {
+            const float dt = static_cast<float>((nowMs() - before) / render_.meterBlockMs);
+            std::atomic<float>& accumulator = render_.slotCpuAccumulator[slot];
+            float old = accumulator.load(std::memory_order_relaxed);
+            while (!accumulator.compare_exchange_weak(old, old < 0.0f ? dt : old + dt, std::memory_order_relaxed)) {
+            }
+        }
     }
 
     uint32_t& stamp = render_.voiceStamp[thread];
@@ -280,6 +490,23 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
         stamp = 1;
     render_.voicesRendered.fetch_add(1, std::memory_order_relaxed);
 
+    // End detection: a finished envelope on the volume ends the voice.
+    for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
+        BContMod* module = voice->modules[m];
+        if (module == nullptr || (module->capabilityFlags & (kEnvelopeFlag | kZoneEnvelopeFlag)) == 0)
+            continue;
+        BContModTargetSpan span;
+        module->GetTargets(span);
+        bool onVolume = false;
+        for (int32_t e = 0; e < span.count && span.entries != nullptr; ++e)
+            onVolume = onVolume || span.entries[e].targetId == kVolumeTargetId;
+        if (onVolume && module->IsFinished()) {
+            voice->envelopeFinished = true;
+            if (!voice->tailActive)
+                voice->state = BVoice::kStopped;
+            break;
+        }
+    }
     if (voice->state == BVoice::kStopped)
         voice->retire = true;
     voice->age += 1;
@@ -288,59 +515,148 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
 
 void BEngine::ProcessContainers(int32_t thread)
 {
-    // Groups, buses and slot effects are not built yet: a slot taken here is
-    // only marked done.
-    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-        std::atomic<int32_t>& state = render_.slotStageState[slot];
-        if (thread < 0) {
-            if (state.load(std::memory_order_relaxed) == 0)
-                state.store(2, std::memory_order_release);
-            continue;
+    // Work goes by lane: slots g, g + 16, g + 32 and g + 48 end in lane g, so
+    // one thread runs them in order and no two threads write the same lane.
+    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
+        if (thread >= 0) {
+            int32_t expected = 0;
+            if (!render_.containerLaneState[lane].compare_exchange_strong(expected, 1, std::memory_order_acquire))
+                continue;
         }
-        int32_t expected = 0;
-        if (state.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+        for (int32_t slot = lane; slot < RS::kSlots; slot += RS::kLanes) {
+            std::atomic<int32_t>& state = render_.slotStageState[slot];
+            if (state.load(std::memory_order_acquire) != 0)
+                continue;
+            state.store(1, std::memory_order_relaxed);
+            processSlotStages(render_, *rack_, slot, lane);
             state.store(2, std::memory_order_release);
+        }
     }
+}
+
+// Hooks of the instrument editing layer; the engine alone has nothing to do.
+void BEngine::UpdateDataCollectors(int32_t) {}
+void BEngine::RunPreviewVoice() {}
+void BEngine::InjectKeyboardEvents() {}
+void BEngine::CollectInstrumentMeters() {}
+void BEngine::RebuildVoiceChain(BVoice*) {}
+
+void BEngine::ApplyToneSettings(const BAppSettings& settings)
+{
+    render_.refToneNote = settings.refTone;
+    render_.refToneLevel = settings.GetReferenceToneGain();
+    render_.masterTuneRatio = settings.GetMasterTuneRatio();
+    render_.clickLevelTarget = settings.GetMetronomeGain();
 }
 
 void BEngine::RenderTestToneAndClick(bool overwrite, int32_t frames)
 {
     BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
     const int32_t channels = std::min<int32_t>(outputs.partitions[0].numChannels, render_.preparedChannels);
-    if (channels < 1 || !render_.referenceToneOn.load(std::memory_order_relaxed))
+    if (channels < 1)
         return;
-    const float rate = render_.sampleRate;
-    if (render_.toneNoteForK != render_.refToneNote || render_.toneRatioForK != render_.masterTuneRatio ||
-        render_.toneRateForK != rate) {
-        render_.toneNoteForK = render_.refToneNote;
-        render_.toneRatioForK = render_.masterTuneRatio;
-        render_.toneRateForK = rate;
-        render_.toneK = static_cast<float>(
-            2.0 * std::sin(1382.3008 * std::pow(2.0, (render_.refToneNote - 69) / 12.0) * render_.masterTuneRatio / rate));
-    }
-    float a = render_.toneGain;
-    float s1 = render_.toneS1;
-    float s2 = render_.toneS2;
-    const float k = render_.toneK;
-    const float target = render_.refToneLevel;
-    for (int32_t i = 0; i < frames; ++i) {
-        const float x = a * 0.24975f * s1;
+    const float rate = render_.sampleRate > 0.0f ? render_.sampleRate : 44100.0f;
+    auto write = [&](int32_t i, float x, bool replace) {
         for (int32_t c = 0; c < channels; ++c) {
             float* data = render_.laneBuffers[0][c].data;
-            data[i] = overwrite ? x : data[i] + x;
+            data[i] = replace ? x : data[i] + x;
         }
-        a += (target - a) * RS::kRampStep;
+    };
+
+    if (render_.referenceToneOn.load(std::memory_order_relaxed)) {
+        if (render_.toneNoteForK != render_.refToneNote || render_.toneRatioForK != render_.masterTuneRatio ||
+            render_.toneRateForK != rate) {
+            render_.toneNoteForK = render_.refToneNote;
+            render_.toneRatioForK = render_.masterTuneRatio;
+            render_.toneRateForK = rate;
+            render_.toneK = static_cast<float>(
+                2.0 * std::sin(1382.3008 * std::pow(2.0, (render_.refToneNote - 69) / 12.0) * render_.masterTuneRatio / rate));
+        }
+        float a = render_.toneGain;
+        float s1 = render_.toneS1;
+        float s2 = render_.toneS2;
+        const float k = render_.toneK;
+        const float target = render_.refToneLevel;
+        for (int32_t i = 0; i < frames; ++i) {
+            write(i, a * 0.24975f * s1, overwrite);
+            a += (target - a) * RS::kRampStep;
+            s1 -= k * s2;
+            s2 += k * s1;
+        }
+        render_.toneGain = a;
+        render_.toneS1 = s1;
+        render_.toneS2 = s2;
+        overwrite = false; // the click adds to the tone
+    }
+
+    const bool playing = render_.transportPlaying;
+    if (!(render_.metronomeOn.load(std::memory_order_relaxed) && playing) && render_.clickCountdown <= 0)
+        return;
+    if (render_.clickEnvelope > 0.0f)
+        render_.clickCountdown = std::max(render_.subBlocksPerHostBuffer, 1);
+    else
+        --render_.clickCountdown;
+    if (render_.clickRateForC != rate) {
+        render_.clickRateForC = rate;
+        render_.clickC1 = static_cast<float>(2.0 * std::sin(2764.6016 / rate));
+        render_.clickC2 = static_cast<float>(2.0 * std::sin(3685.2139 / rate));
+    }
+
+    // Where a beat starts in this sub-block, if one does.
+    int32_t start = -1;
+    bool accent = false;
+    render_.lastClickStart = -1;
+    const double p0 = render_.songPositionStart;
+    const double p1 = render_.songPositionEnd;
+    if (render_.metronomeOn.load(std::memory_order_relaxed) && playing && p1 > p0) {
+        const double unit = std::max(render_.beatUnit, 1);
+        const double framesPerQuarter = frames / (p1 - p0);
+        const double f = std::floor(unit * p1 / 4.0);
+        // Frames from the block start to beat f (a beat is 4 / unit quarters).
+        const double g = (p0 - f * 4.0 / unit) * framesPerQuarter;
+        if (g <= 0.0) {
+            start = static_cast<int32_t>(-g);
+            if (start >= frames)
+                start = -1;
+            const int64_t beat = static_cast<int64_t>(f);
+            const int64_t perBar = std::max(render_.beatsPerBar, 1);
+            accent = beat % perBar == 0;
+        }
+    }
+
+    float level = render_.clickLevel;
+    float e = render_.clickEnvelope;
+    float s1 = render_.clickS1;
+    float s2 = render_.clickS2;
+    float k = render_.clickK;
+    float decay = render_.clickDecay;
+    const float target = render_.clickLevelTarget;
+    for (int32_t i = 0; i < frames; ++i) {
+        if (i == start) {
+            render_.lastClickStart = start;
+            render_.clickCountdown = std::max(render_.subBlocksPerHostBuffer, 1);
+            s1 = 0.0f;
+            s2 = 1.0f;
+            e = accent ? 1.0f : 0.37f;
+            decay = (accent ? 12.5f : 4.625f) / rate;
+            k = accent ? render_.clickC2 : render_.clickC1;
+        }
+        write(i, level * 0.24975f * e * s1, overwrite);
+        level += (target - level) * RS::kRampStep;
+        e = std::clamp(e - decay, 0.0f, 1.0f);
         s1 -= k * s2;
         s2 += k * s1;
     }
-    render_.toneGain = a;
-    render_.toneS1 = s1;
-    render_.toneS2 = s2;
+    render_.clickLevel = level;
+    render_.clickEnvelope = e;
+    render_.clickS1 = s1;
+    render_.clickS2 = s2;
+    render_.clickK = k;
+    render_.clickDecay = decay;
 }
 
 void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
 {
-    (void)lockStack; // memory locking of the stack is the platform layer's; not needed here
     if (frames < 1)
         return;
     frames = std::min(frames, RS::kMaxBlockFrames);
@@ -360,6 +676,8 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     }
 
     // 2. Housekeeping.
+    if (lockStack)
+        LockAudioThreadStack();
     render_.maxBlockFrames = std::min(std::max(render_.maxBlockFrames, frames), RS::kMaxBlockFrames);
     if (render_.startupBlocks < 16)
         ++render_.startupBlocks;
@@ -372,6 +690,24 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
 #if defined(__SSE__)
     _mm_setcsr(_mm_getcsr() | 0x8040);
 #endif
+
+    // 4. Per-slot CPU meters.
+    if (render_.profiling.load(std::memory_order_relaxed)) {
+        for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+            if (!slotInUse(rack_->GetSlot(slot)))
+                continue;
+            const float measured = std::max(render_.slotCpuAccumulator[slot].load(std::memory_order_relaxed), 0.0f);
+            render_.slotCpuSmoothed[slot] = 0.95f * render_.slotCpuSmoothed[slot] + 0.05f * measured;
+            render_.slotCpuDisplay[slot].store(render_.slotCpuSmoothed[slot], std::memory_order_relaxed);
+            render_.slotCpuAccumulator[slot].store(-1.0f, std::memory_order_relaxed);
+        }
+    }
+
+    // 5. Effect data collectors of the unlocked instruments.
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        if (slotInUse(rack_->GetSlot(slot)) && !IsSlotLocked(slot))
+            UpdateDataCollectors(slot);
+    }
 
     // 6. Stopped engine.
     if (render_.renderState.load(std::memory_order_acquire) == RS::kStopped || render_.preparedChannels < 1) {
@@ -389,6 +725,8 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
 
     // 8. Requests.
     ReleaseMutedSlotVoices();
+    RunPreviewVoice();
+    InjectKeyboardEvents();
     render_.blockFrames = frames;
     const float rate = render_.sampleRate > 0.0f ? render_.sampleRate : 44100.0f;
     if (rate != render_.lastSampleRate) {
@@ -444,6 +782,10 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
                     if (oldest == nullptr)
                         break;
                     ForceReleaseVoice(oldest);
+                    const int32_t index = oldest->instrumentIndex.load(std::memory_order_relaxed);
+                    if (oldest->key >= 0 && oldest->key < 128 && (currentInstrument_ < 0 || currentInstrument_ == index))
+                        render_.keyDisplayFlags[oldest->key].fetch_or(RS::kKeyNoteOffShown | RS::kKeyKilledShown,
+                                                                      std::memory_order_relaxed);
                 }
                 render_.overloadKills.fetch_add(kills, std::memory_order_relaxed);
             }
@@ -460,20 +802,36 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         voice = following;
     }
 
-    // 12. Chain rebuild: no voice signal chains exist yet; the request is consumed.
-    if (render_.rebuildGuard.fetch_add(1, std::memory_order_acq_rel) == 0)
-        render_.rebuildRequest.store(false, std::memory_order_relaxed);
+    // 12. Chain rebuild, unless the editing side holds the guard right now
+    // (the request then waits for a later block).
+    if (render_.rebuildGuard.fetch_add(1, std::memory_order_acq_rel) == 0 &&
+        render_.rebuildRequest.load(std::memory_order_acquire)) {
+        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            RebuildVoiceChain(voice);
+        render_.rebuildRequest.store(false, std::memory_order_release);
+    }
     render_.rebuildGuard.fetch_sub(1, std::memory_order_acq_rel);
 
     // 13. Voice stack: voice k of the block goes to lane k mod 16.
     for (int32_t lane = 0; lane < RS::kLanes; ++lane)
         render_.laneHeads[lane] = render_.laneTails[lane] = nullptr;
     int32_t count = 0;
+    // Stage entries live for one block; a stage left unprocessed (its slot was
+    // locked meanwhile) must not leak into the next block's entries.
+    render_.stageCount = 0;
+    for (auto& lane : render_.stageBuffers)
+        for (BChannelBuffer& buffer : lane)
+            buffer.usedFrames = 0;
     for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!sampleReady(voice)) {
             voice->done.store(true, std::memory_order_relaxed);
             voice->startDelay = 0;
             continue;
+        }
+        if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr) {
+            const int32_t slot = voice->GetSlot();
+            if (slot >= 0 && slot < RS::kSlots)
+                addStage(render_, *rack_, voice->program, slot, stageBusOf(voice->destination));
         }
         voice->done.store(false, std::memory_order_relaxed);
         voice->laneNext = nullptr;
@@ -527,6 +885,8 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         if (uint8_t* memory = GetRenderArea(t))
             BRenderThreadArea::FromMemory(memory)->CommitGroupRamps();
 
+    CollectInstrumentMeters();
+
     // 18. Key clocks.
     for (int32_t key = 0; key < 128; ++key) {
         render_.keySinceNoteOnFrames[key] += frames;
@@ -536,7 +896,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     // 19. Container stage.
     int32_t busySlots = 0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-        if (!render_.slotHadVoices[slot]) {
+        if (!render_.slotHadVoices[slot] || IsSlotLocked(slot)) {
             render_.slotStageState[slot].store(2, std::memory_order_relaxed);
             render_.slotIdle[slot] = true;
         } else {
@@ -546,6 +906,8 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         }
         render_.slotHadVoices[slot] = false;
     }
+    for (auto& state : render_.containerLaneState)
+        state.store(0, std::memory_order_release);
     const int32_t slotWorkers = std::min(threads, busySlots);
     if (slotWorkers < 2) {
         ProcessContainers(-1);
@@ -600,9 +962,15 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
             into.usedFrames = frames;
         }
 
-        // Effect handover between blocks.
-        if (partition.spinCounter.fetch_add(1, std::memory_order_acq_rel) == 0)
+        // Effect handover between blocks: the new instance takes over the
+        // running one's state.
+        if (partition.spinCounter.fetch_add(1, std::memory_order_acq_rel) == 0) {
+            const int32_t pending = partition.pendingCopySlot;
+            if (pending >= 0 && pending < BOutputConfiguration::kEffectSlots && partition.mainSlots[pending].IsLive() &&
+                partition.secondSlots[pending].IsLive())
+                partition.secondSlots[pending].object->CopyState(*partition.mainSlots[pending].object);
             partition.pendingCopySlot = -1;
+        }
         partition.spinCounter.fetch_sub(1, std::memory_order_acq_rel);
 
         const float current = partition.currentVolume;
@@ -623,11 +991,17 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
                     data[i] *= target;
             }
         }
+        const int32_t meterLatency = render_.maxOutputLatency - partition.latency + frames;
+        for (int32_t c = c0; c < c0 + usable; ++c)
+            FeedChannelMeter(render_.channelMeters[c], render_.laneBuffers[0][c].data, frames,
+                             std::max(meterLatency - frames, 0), 1.0f);
         c0 += channelCount;
     }
 
-    // 21. Test tone.
-    if (render_.referenceToneOn.load(std::memory_order_relaxed) && blocks > 0) {
+    // 21. Test tone and click.
+    const bool clicking = (render_.metronomeOn.load(std::memory_order_relaxed) && render_.transportPlaying) ||
+                          render_.clickCountdown > 0;
+    if ((render_.referenceToneOn.load(std::memory_order_relaxed) || clicking) && blocks > 0) {
         RenderTestToneAndClick(block0Skipped, frames);
         const int32_t channels = std::min<int32_t>(configuration.partitions[0].numChannels, render_.preparedChannels);
         for (int32_t c = 0; c < channels; ++c)

@@ -12,6 +12,7 @@
 
 #include "engine/memory/BHeapMem.h"
 #include "engine/processing/BChannelBuffer.h"
+#include "engine/processing/BChannelMeter.h"
 #include "engine/processing/BVoiceStack.h"
 #include "platform/Event.h"
 
@@ -20,6 +21,7 @@
 #include <thread>
 
 class BEngine;
+class BProgram;
 class BRenderThreadArea;
 
 struct BEngineRenderState {
@@ -85,6 +87,11 @@ struct BEngineRenderState {
     double otherMsPerFrame = 0.0;
     std::atomic<int32_t> overloadKills{0};
     std::atomic<bool> overloadFlag{false};
+    // Per key, for the on-screen keyboard: bit 0 a note-off to show, bit 1 the
+    // overload protection stopped the key's voice. The display takes and clears them.
+    static constexpr uint8_t kKeyNoteOffShown = 0x01;
+    static constexpr uint8_t kKeyKilledShown = 0x02;
+    std::atomic<uint8_t> keyDisplayFlags[128] = {};
 
     std::atomic<int32_t> cursorFrames{-1};
     std::atomic<int32_t> rebuildGuard{0};
@@ -102,6 +109,33 @@ struct BEngineRenderState {
     bool slotHadVoices[kSlots] = {};
     bool slotIdle[kSlots] = {};
 
+    // --- Instrument output stages and buses fed by voices in this block.
+    // Entries are made on the audio thread before the voice stage and only
+    // read while voices render; each lane has its own buffer per entry.
+    static constexpr int32_t kStages = 16;
+    static constexpr int32_t kMainStage = -1; // the instrument's own output stage
+    struct StageEntry {
+        BProgram* program = nullptr;
+        int32_t slot = -1;
+        int32_t bus = kMainStage; // -1 main, 0..15 numbered, 20 aux
+        int32_t block = 0;        // output block the stage ends in
+        int32_t channels = 0;
+        bool toMain = false;      // a bus that feeds the instrument's output stage
+    };
+    StageEntry stages[kStages];
+    int32_t stageCount = 0;
+    std::atomic<int32_t> stageOverflows{0};
+    BHeapMem stageMemory{true};
+    int32_t stageChannels = 0; // rows of every stage buffer
+    BChannelBuffer stageBuffers[kLanes][kStages];
+    // Container work is handed out by lane: slots s, s + 16, ... end in lane s mod 16.
+    std::atomic<int32_t> containerLaneState[kLanes] = {};
+
+    // --- Per-slot CPU time of the voices (profiling only).
+    std::atomic<float> slotCpuAccumulator[kSlots] = {};
+    float slotCpuSmoothed[kSlots] = {};
+    std::atomic<float> slotCpuDisplay[kSlots] = {};
+
     // --- Lanes and output channels.
     BHeapMem channelMemory{true};
     int32_t preparedChannels = 0; // engine output channels with buffers
@@ -114,6 +148,7 @@ struct BEngineRenderState {
     std::atomic<float> masterTargetVolume{1.0f};
     float masterCurrentVolume = 1.0f;
     int32_t maxOutputLatency = 0;
+    BChannelMeter channelMeters[kMaxChannels];
 
     // --- Test tone and click.
     std::atomic<bool> referenceToneOn{false};
@@ -127,6 +162,28 @@ struct BEngineRenderState {
     int32_t toneNoteForK = -1;
     float toneRatioForK = 0.0f;
     float toneRateForK = 0.0f;
+
+    // --- Metronome click. The transport of the current sub-block is set by
+    // the host side before the block (song positions in quarter notes).
+    std::atomic<bool> metronomeOn{false};
+    bool transportPlaying = false;
+    double songPositionStart = 0.0;
+    double songPositionEnd = 0.0;
+    int32_t beatUnit = 4;
+    int32_t beatsPerBar = 4;
+    int32_t subBlocksPerHostBuffer = 1;
+    float clickLevelTarget = 0.25f;
+    float clickLevel = 0.0f;
+    float clickEnvelope = 0.0f;
+    float clickDecay = 0.0f;
+    float clickS1 = 0.0f;
+    float clickS2 = 1.0f;
+    float clickK = 0.0f;
+    float clickC1 = 0.0f;
+    float clickC2 = 0.0f;
+    float clickRateForC = 0.0f;
+    int32_t clickCountdown = 0;
+    int32_t lastClickStart = -1; // frame of the last click start, for the display and tests
 
     VoiceRenderer voiceRenderer = nullptr;
 

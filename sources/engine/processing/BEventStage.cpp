@@ -513,8 +513,13 @@ bool BEventStage::StartVoice(BProgram& program, BZone& zone, BEngineEvent& recor
     voice->keyHeld = true;
     voice->noteRecord = &record;
     voice->noteId = record.id;
+    voice->blockCache.engine = &engine_->GetStreamingControl();
+    voice->blockCache.voice = voice;
+    // A group on the instrument's output (-1) feeds the instrument's own
+    // output stage; the others name their output or bus directly.
     if (voice->group != nullptr)
-        voice->destination = voice->group->output;
+        voice->destination =
+            voice->group->output < 0 ? BVoice::kDestinationOutputStage : voice->group->output;
     // With a block-cache area prepared, the voice reads through buffers of its
     // own; a full area means no voice rather than one sharing another's.
     if (engine_->GetBlockCacheBuffer(0) != nullptr) {

@@ -80,19 +80,25 @@ void BMidiEventQueue::Queue(int32_t status, int32_t data1, int32_t data2, int32_
             ParameterDataEntry(channel, time);
             break;
         case 98:
-        case 100:
-            if (state.paramNumber < 0 || (number & 0x7F) != data2)
-                state.paramNumberChanged = 1;
-            state.paramNumber = static_cast<int16_t>((number & 0x3F80) | data2);
-            state.paramIsNrpn = data1 == 98;
-            break;
         case 99:
-        case 101:
-            if (state.paramNumber < 0 || (number >> 7) != data2)
+        case 100:
+        case 101: {
+            const bool nrpn = data1 == 98 || data1 == 99;
+            const bool fine = data1 == 98 || data1 == 100;
+            const int32_t selected = fine ? (number & 0x3F80) | data2 : (number & 0x7F) | (data2 << 7);
+            if (state.paramNumber < 0 || selected != state.paramNumber || nrpn != state.paramIsNrpn) {
+                // A value still waiting for the flush belongs to the number
+                // it was entered for: it goes out before the selection moves.
+                if (state.paramValueChanged != 0 && state.paramNumber >= 0)
+                    QueueIncoming(channel, state.paramIsNrpn ? BEngineEvent::kNrpn : BEngineEvent::kRpn,
+                                  state.paramNumber, state.paramValue, state.paramValueTime, 0, 0);
+                state.paramValueChanged = 0;
                 state.paramNumberChanged = 1;
-            state.paramNumber = static_cast<int16_t>((number & 0x7F) | (data2 << 7));
-            state.paramIsNrpn = data1 == 99;
+            }
+            state.paramNumber = static_cast<int16_t>(selected);
+            state.paramIsNrpn = nrpn;
             break;
+        }
         default:
             break;
         }

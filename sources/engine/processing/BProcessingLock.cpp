@@ -2,7 +2,11 @@
 
 #include "engine/processing/BProcessingLock.h"
 
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
+#include "engine/processing/BProgramEffectReset.h"
 #include "engine/processing/BVoice.h"
 
 #include <chrono>
@@ -69,7 +73,6 @@ void BEngine::RetireVoice(BVoice* voice)
 
 int32_t BEngine::LockProcessing(bool flushStreaming)
 {
-    (void)flushStreaming; // the streaming request list is served by the streaming side
     // The first-level test and the increment are one step: of two threads
     // locking at once exactly one does the first-level work.
     int32_t previous = render_.processingLockCount.load(std::memory_order_acquire);
@@ -124,6 +127,23 @@ int32_t BEngine::LockProcessing(bool flushStreaming)
     render_.voicesIdleEvent.set();
     render_.stopAckEvent.set();
     audioTaskQueue_.SetDirectMode(true);
+
+    // Nothing of the old signal may ring on when processing resumes.
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
+        if (container == nullptr)
+            continue;
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+            if (BProgram* program = container->GetProgram(entry))
+                ResetAllProgramEffects(*program);
+    }
+    for (auto& lane : render_.stageBuffers)
+        for (BChannelBuffer& buffer : lane)
+            buffer.usedFrames = 0;
+    if (flushStreaming) {
+        if (BStreamRequestStack::ServeNow serve = GetStreamRequestStack().serveNow.load(std::memory_order_acquire))
+            serve(nullptr);
+    }
     render_.lockFirstLevelDone.store(true, std::memory_order_release);
     return 0;
 }

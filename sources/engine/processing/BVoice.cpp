@@ -86,6 +86,8 @@ void BVoice::Reset()
     group = nullptr;
     zone = nullptr;
     destinationChannels = 2;
+    noteRecord = nullptr;
+    noteId = 0;
     blockCache.Reset();
 }
 

@@ -2,6 +2,8 @@
 // std::filesystem paths and the few operations that need the file system.
 #include "formats/files/BPath.h"
 
+#include "formats/files/BFile.h"
+
 #include "platform/FileStatus.h"
 
 #include <system_error>
@@ -76,6 +78,13 @@ BPath BPath::FromFileSystemPath(const std::filesystem::path& path, bool folder)
 
 bool BPath::Exists() const
 {
+    // An item inside a monolith or file container exists when its directory
+    // entry is found; the container's own file alone says nothing about it.
+    const int32_t type = GetType();
+    if (type == kTypeMonolith || type == kTypeContainer) {
+        BFile file;
+        return file.Open(*this, false, false, BFileBase::kAnyType, nullptr, nullptr) == kFileOK;
+    }
     std::filesystem::path path;
     if (!ToFileSystemPath(path) || path.empty())
         return false;

@@ -12,22 +12,6 @@
 
 namespace SER {
 
-namespace {
-
-// The header's library id in coded form, as the loader reads it.
-int32_t CodedLibraryIdOf(const BinPatchHeader& header)
-{
-    const uint32_t flags = header.GetU32(BinPatchHeader::kOffsetFlags);
-    const uint16_t raw = header.GetU16(BinPatchHeader::kOffsetLibraryCode);
-    if ((flags & BinPatchHeader::kFlagProductCode) != 0) return 0;
-    if ((flags & BinPatchHeader::kFlagLibraryCodeAsIs) != 0) return raw;
-    const uint32_t value = raw % 10000;
-    return static_cast<int32_t>(((value / 1000) << 12) | (((value / 100) % 10) << 8) | (((value / 10) % 10) << 4) |
-                                (value % 10));
-}
-
-} // namespace
-
 uint32_t PatchBodyCrc32(const void* data, size_t n)
 {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -115,7 +99,7 @@ bool WritePlainPatch(BFileBase& file, BinPatchHeader& header, const void* data, 
     if (soundInfo == nullptr || soundInfo->isEmpty())
         return true;
     SoundInfoRecord record;
-    FillDatabaseRecord(CodedLibraryIdOf(header), *soundInfo, record);
+    FillDatabaseRecord(GetHeaderLibraryId(header), *soundInfo, record);
     return WriteSoundInfoBlock(file, record);
 }
 

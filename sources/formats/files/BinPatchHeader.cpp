@@ -251,3 +251,17 @@ bool IsBinaryPatchV1Data(const void* buffer, uint32_t length)
 {
     return GetPatchHeaderVersionOfBuffer(buffer, length) == 1;
 }
+
+int32_t GetHeaderLibraryId(const BinPatchHeader& header)
+{
+    const uint32_t flags = header.GetU32(BinPatchHeader::kOffsetFlags);
+    const uint16_t raw = header.GetU16(BinPatchHeader::kOffsetLibraryCode);
+    if ((flags & BinPatchHeader::kFlagProductCode) != 0)
+        return 0;
+    if ((flags & BinPatchHeader::kFlagLibraryCodeAsIs) != 0)
+        return raw;
+    // Thousands in the highest nibble.
+    const uint32_t value = raw % 10000;
+    return static_cast<int32_t>(((value / 1000) << 12) | (((value / 100) % 10) << 8) | (((value / 10) % 10) << 4) |
+                                (value % 10));
+}

@@ -97,6 +97,11 @@ private:
     uint8_t bytes_[kSize];
 };
 
+// The header's library id in coded form, as the loader hands it to the stream
+// context: 0 when offset 156 holds a product code, the raw value when flagged
+// as such, else its decimal digits as binary-coded decimal.
+int32_t GetHeaderLibraryId(const BinPatchHeader& header);
+
 // Whether the u32 is one of the six header magics.
 bool IsPatchHeaderMagic(uint32_t value);
 // Header form by the u16 header version: 1 below 0x100, 2 below 0x110, else 3.

@@ -32,6 +32,16 @@ uint16_t LoadU16(const uint8_t* p, bool swapped)
 int32_t ToInt(const char* text) { return text != nullptr ? std::atoi(text) : 0; }
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
+// The parse-error box of both readers; `consequence` is the closing sentence.
+void ShowParseError(int32_t line, const char* message, const char* consequence)
+{
+    char text[1024];
+    const int n = std::snprintf(text, sizeof text, "ERROR parsing input file at line %d:\n<%s>.\n%s", line,
+                                OrEmpty(message), consequence);
+    OV::GP::showMessageBox(text, static_cast<size_t>(std::clamp(n, 0, int(sizeof text) - 1)), OV::GP::kButtonsOK,
+                           OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
+}
+
 // Only one first-generation scan at a time, process-wide.
 std::atomic<bool> gKitScanRunning{false};
 
@@ -84,9 +94,15 @@ void BPatchParserBase::CloseInput()
     input_.reset();
 }
 
+BBank* BPatchParserBase::Rack() const
+{
+    return engine != nullptr ? engine->GetRack() : nullptr;
+}
+
 BProgram* BPatchParserBase::CurrentProgram() const
 {
-    return engine != nullptr && engine->GetRack() != nullptr ? engine->GetRack()->GetProgram(currentProgram) : nullptr;
+    BBank* rack = Rack();
+    return rack != nullptr ? rack->GetProgram(currentProgram) : nullptr;
 }
 
 bool BPatchParserBase::AskCancel()
@@ -122,42 +138,45 @@ void BTs2PatchParser::Reset()
     countedSamples_.clear();
 }
 
-int32_t BTs2PatchParser::ScanFile(const BPath& path, LegacyScanList* list, bool collect, LegacyProgress* front)
+void BTs2PatchParser::BeginScan(LegacyScanList* list, bool collect, LegacyProgress* front)
 {
     Reset();
     scanOnly = true;
     scanList = list;
     collectMissing = collect;
     progress = front;
-    if (progress != nullptr)
-        progress->SetActivity(1, nullptr);
-    patchPath = path;
-    auto file = std::make_unique<BFileCompressed>();
-    if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
-        return 2;
+}
+
+int32_t BTs2PatchParser::ParseAll(std::unique_ptr<BFileBase> file)
+{
     SetInput(std::move(file));
     const int32_t result = Parse();
     CloseInput();
     return result;
 }
 
+int32_t BTs2PatchParser::ScanFile(const BPath& path, LegacyScanList* list, bool collect, LegacyProgress* front)
+{
+    BeginScan(list, collect, front);
+    if (progress != nullptr)
+        progress->SetActivity(1, nullptr);
+    patchPath = path;
+    auto file = std::make_unique<BFileCompressed>();
+    if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
+        return 2;
+    return ParseAll(std::move(file));
+}
+
 int32_t BTs2PatchParser::ScanMemory(const void* buffer, size_t length, LegacyScanList* list, LegacyProgress* front)
 {
-    Reset();
-    scanOnly = true;
-    collectMissing = true;
-    scanList = list;
-    progress = front;
+    BeginScan(list, true, front);
     auto file = std::make_unique<BFileCompressedMem>();
     if (buffer == nullptr || length > UINT32_MAX ||
         file->OpenMemory(buffer, static_cast<uint32_t>(length), false) != 0)
         return 2;
-    SetInput(std::move(file));
     if (progress != nullptr)
         progress->SetActivity(21, "searching...");
-    const int32_t result = Parse();
-    CloseInput();
-    return result;
+    return ParseAll(std::move(file));
 }
 
 bool BTs2PatchParser::LoadTs2Script(const BPath& path)
@@ -196,12 +215,7 @@ int32_t BTs2PatchParser::GetOuterSection() const
 
 void BTs2PatchParser::ReportParseError(const char* message)
 {
-    char text[1024];
-    const int n = std::snprintf(text, sizeof text,
-                                "ERROR parsing input file at line %d:\n<%s>.\nThe patch is corrupt, loading will be aborted.",
-                                lineNumber, OrEmpty(message));
-    OV::GP::showMessageBox(text, static_cast<size_t>(std::clamp(n, 0, int(sizeof text) - 1)), OV::GP::kButtonsOK,
-                           OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
+    ShowParseError(lineNumber, message, "The patch is corrupt, loading will be aborted.");
     errorMark = true;
 }
 
@@ -216,15 +230,21 @@ bool BTs2PatchParser::Idle()
     return scanOnly || skip;
 }
 
+bool BTs2PatchParser::EnterElement()
+{
+    if (scanOnly)
+        return false;
+    // Load mode 7 reads nothing: the first element starts skipping.
+    if (loadMode == 7)
+        skip = true;
+    return !skip;
+}
+
 void BTs2PatchParser::BeginBank(const char* name, const char* version)
 {
-    if (Idle())
+    if (!EnterElement())
         return;
-    if (loadMode == 7) {
-        skip = true;
-        return;
-    }
-    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    BBank* rack = Rack();
     if (!merge && rack != nullptr) {
         rack->Reset();
         rack->GetSoundInfo().name = OrEmpty(name);
@@ -238,11 +258,7 @@ void BTs2PatchParser::EndBank() {}
 
 void BTs2PatchParser::BeginContainer(const char* number, const char* name, const char* kind, const char* version)
 {
-    if (scanOnly)
-        return;
-    if (loadMode == 7)
-        skip = true;
-    if (skip)
+    if (!EnterElement())
         return;
     const std::string kindText = OrEmpty(kind);
     const int32_t kindCode = kindText == "single_program" ? 1 : kindText == "multi_program" ? 2 : 0;
@@ -268,8 +284,8 @@ void BTs2PatchParser::BeginContainer(const char* number, const char* name, const
         return;
     }
     currentContainer = container;
-    if (kindCode == 2 && loadMode >= 1 && loadMode <= 3 && engine != nullptr && engine->GetRack() != nullptr) {
-        if (BProgramContainer* slot = engine->GetRack()->GetSlot(container)) {
+    if (kindCode == 2 && loadMode >= 1 && loadMode <= 3 && Rack() != nullptr) {
+        if (BProgramContainer* slot = Rack()->GetSlot(container)) {
             slot->Reset();
             slot->GetName().Assign(OrEmpty(name));
             slot->value = ParseLegacyVersion(version);
@@ -279,11 +295,7 @@ void BTs2PatchParser::BeginContainer(const char* number, const char* name, const
 
 void BTs2PatchParser::BeginProgram(const char* number, const char* name, const char* version)
 {
-    if (scanOnly)
-        return;
-    if (loadMode == 7)
-        skip = true;
-    if (skip)
+    if (!EnterElement())
         return;
     zoneDropped = false;
     accumulatedLength = 0.0;
@@ -301,7 +313,7 @@ void BTs2PatchParser::BeginProgram(const char* number, const char* name, const c
     }
     if (loadMode >= 4 && loadMode <= 6)
         return;
-    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    BBank* rack = Rack();
     BProgram* program = rack != nullptr ? rack->CreateProgram(currentProgram) : nullptr;
     if (program == nullptr) {
         // The index is taken or out of range: nothing further goes anywhere.
@@ -327,11 +339,7 @@ void BTs2PatchParser::EndProgram()
 
 void BTs2PatchParser::BeginGroup(const char* name, const char* version)
 {
-    if (scanOnly)
-        return;
-    if (loadMode == 7)
-        skip = true;
-    if (skip)
+    if (!EnterElement())
         return;
     BProgram* program = CurrentProgram();
     if (program == nullptr)
@@ -350,11 +358,7 @@ void BTs2PatchParser::BeginGroup(const char* name, const char* version)
 
 void BTs2PatchParser::BeginZone(const char* groupIndex, const char* version)
 {
-    if (scanOnly)
-        return;
-    if (loadMode == 7)
-        skip = true;
-    if (skip)
+    if (!EnterElement())
         return;
     const int32_t group = loadMode >= 4 && loadMode <= 6 ? targetGroup : ToInt(groupIndex);
     BProgram* program = CurrentProgram();
@@ -444,12 +448,7 @@ void BPatchParser::ReportParseError(const char* message)
     errorMark = true;
     if (!showErrors)
         return;
-    char text[1024];
-    const int n = std::snprintf(text, sizeof text,
-                                "ERROR parsing input file at line %d:\n<%s>.\nThe loaded patch might be corrupt.",
-                                lineNumber, OrEmpty(message));
-    OV::GP::showMessageBox(text, static_cast<size_t>(std::clamp(n, 0, int(sizeof text) - 1)), OV::GP::kButtonsOK,
-                           OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
+    ShowParseError(lineNumber, message, "The loaded patch might be corrupt.");
 }
 
 int32_t BPatchParser::ScanFile(const BPath& path, LegacyScanList* list, bool collect, LegacyProgress* front)
@@ -527,7 +526,7 @@ void BPatchParser::OnMultiHeader()
     std::string name = PopString();
     if (append)
         return;
-    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    BBank* rack = Rack();
     if (rack == nullptr)
         return;
     rack->Reset();
@@ -563,7 +562,7 @@ void BPatchParser::OnProgramHeader()
     int32_t slot = n * BBank::kProgramsPerSlot;
     if (targetSlot >= 0 && !multiHeaderSeen)
         slot = targetSlot;
-    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    BBank* rack = Rack();
     if (rack == nullptr || n < 0 || slot < 0 || slot >= BBank::kProgramIndexCount)
         return;
     slotWasUsed = rack->GetProgram(slot) != nullptr;
@@ -597,7 +596,7 @@ void BPatchParser::OnProgramEnd()
 {
     if (scanOnly)
         return;
-    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    BBank* rack = Rack();
     if (skip) {
         if (targetGroup < 0 && rack != nullptr && currentProgram >= 0)
             rack->RemoveProgram(currentProgram);

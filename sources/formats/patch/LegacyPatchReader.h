@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class BBank;
 class BEngine;
 class BFileBase;
 class BGroup;
@@ -98,6 +99,7 @@ public:
     BPath patchPath;
 
 protected:
+    BBank* Rack() const;
     BProgram* CurrentProgram() const;
     // The yes/no cancel question; true when the user wants to stop.
     static bool AskCancel();
@@ -189,6 +191,12 @@ public:
 
 private:
     bool Idle();
+    // The start of every element action: false when the element is not to be
+    // built (a scan, skipping, or a load mode that reads nothing).
+    bool EnterElement();
+    void BeginScan(LegacyScanList* list, bool collectMissing, LegacyProgress* progress);
+    // Parses the whole input and closes it; the parse result.
+    int32_t ParseAll(std::unique_ptr<BFileBase> file);
     std::vector<int32_t> sections_;
     ObjectBuilder objectBuilder_;
     std::vector<const BZone*> countedSamples_;

@@ -14,9 +14,13 @@
 #include "formats/files/MonolithIndex.h"
 #include "formats/patch/BGroupCompleteSer.h"
 #include "formats/patch/ForeignFormatLoad.h"
+#include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/SamplePoolLoader.h"
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/ContainerPatchData.h"
 #include "formats/serialization/SaveSettings.h"
 #include "formats/serialization/SerializeChunks.h"
+#include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
 #include "gp/Stream.h"
 #include "tslibs/ovsound/SoundInfo.h"
@@ -56,8 +60,46 @@ constexpr uint16_t kProgramListChunkId = 54;
 constexpr uint16_t kContainerSetChunkId = 55;
 
 MissingFileResolver* g_resolver = nullptr;
-LegacyPatchLoader g_kitLoader = nullptr;
-LegacyPatchLoader g_secondGenerationLoader = nullptr;
+
+// The older readers' status for a file they could not build anything from.
+constexpr int32_t kLegacyNothingBuilt = 2;
+
+// The scan lists the files the patch names that are missing; they go into the
+// shared table for the missing-file dialog.
+void AddScannedPaths(const LegacyScanList& list, MissingFileTable& table)
+{
+    for (const BPath& missing : list.GetPaths())
+        table.emplace(missing, PathMapEntry(missing));
+}
+
+// The older roads through the legacy reader entries. The text grammars are
+// installed with the readers; without one a read builds nothing, and the load
+// says the file could not be read rather than reporting an empty success.
+template <typename Parser>
+int32_t RunLegacyReader(BEngine* engine, const BPath& path, const LegacyLoadRequest& request)
+{
+    Parser parser(engine);
+    if (request.scanOnly) {
+        LegacyScanList list;
+        const int32_t status = parser.ScanFile(path, &list, true, nullptr);
+        AddScannedPaths(list, GetSharedMissingFileTable());
+        return status;
+    }
+    return kLegacyNothingBuilt;
+}
+
+int32_t DefaultKitLoader(BEngine* engine, const BPath& path, const LegacyLoadRequest& request)
+{
+    return RunLegacyReader<BPatchParser>(engine, path, request);
+}
+
+int32_t DefaultSecondGenerationLoader(BEngine* engine, const BPath& path, const LegacyLoadRequest& request)
+{
+    return RunLegacyReader<BTs2PatchParser>(engine, path, request);
+}
+
+LegacyPatchLoader g_kitLoader = DefaultKitLoader;
+LegacyPatchLoader g_secondGenerationLoader = DefaultSecondGenerationLoader;
 
 void ShowMessage(const char* text, int32_t icon)
 {
@@ -209,6 +251,46 @@ private:
     BPoolString name_;
 };
 
+// The container reader for a container that is not a plain file (a patch
+// inside a monolith or file container): its bytes are read through the file
+// layer and the repository is read from memory.
+class ContainerBytesPatchData : public SER::Ts43BinPatchData {
+public:
+    ContainerBytesPatchData(const BPath& path, OV::SOUND::SoundInfo& soundInfo)
+    {
+        status_ = SER::kPatchUnreadable;
+        BFile file;
+        uint64_t size = 0;
+        if (file.Open(path, false, false, BFileBase::kAnyType, &size, nullptr) != 0 ||
+            size > OV::SOUND::Repository::kInMemoryLimit)
+            return;
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        if (file.Read(bytes.data(), size) != size)
+            return;
+        OV::GP::MemoryStream stream;
+        if (!stream.openConstBuffer(bytes.data(), bytes.size()))
+            return;
+        stream.setByteOrder(OV::GP::Stream::kNativeOrder);
+        if (!repository_.Read(stream))
+            return;
+        if (OV::SOUND::SoundInfoItem* item = repository_.GetSoundInfoItem())
+            soundInfo = item->info;
+        hasIdentifier_ = repository_.GetIdentifier(identifier_);
+        const BOVSoundHeader* headerItem = repository_.GetHeaderItem();
+        const OV::SOUND::PresetChunk* chunk = repository_.getPresetChunkData();
+        Open(headerItem != nullptr ? headerItem->header.data() : nullptr,
+             headerItem != nullptr ? BOVSoundHeader::kSize : 0, chunk != nullptr ? chunk->data() : nullptr,
+             chunk != nullptr ? static_cast<size_t>(chunk->length()) : 0);
+    }
+    const void* GetControllerPages() const override { return repository_.GetControllerPages(); }
+    const uint8_t* GetIdentifier() const override { return hasIdentifier_ ? identifier_.data() : nullptr; }
+
+private:
+    BOVSRepository repository_;
+    std::array<uint8_t, 16> identifier_{};
+    bool hasIdentifier_ = false;
+};
+
 bool StreamOk(OV::GP::Stream& stream)
 {
     return stream.storage() != nullptr && stream.storage()->state() == OV::GP::kStateGood;
@@ -324,6 +406,8 @@ struct LoadState {
     bool batch = false;
     bool merge = false;
     const BPath* searchFolder = nullptr;
+    // The path the caller gave (the read path may lead into a monolith).
+    const BPath* callerPath = nullptr;
     // Containers that were free when a merge began; a failed merge empties only them.
     std::array<bool, kSlots> freeBefore{};
     // The multi was changed (erased or merged into): a failure must clean up.
@@ -347,8 +431,12 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
     std::unique_ptr<SER::BinPatchData> reader = CreateBinPatchReader(versionClass, state.engine, path, soundInfo);
     if (reader == nullptr)
         return 2;
-    if (!reader->IsOpen())
+    if (!reader->IsOpen()) {
+        // The first bytes said sound container: one that cannot be read is damaged.
+        if (versionClass == 4 && reader->GetStatus() == SER::kPatchUnreadable)
+            return SER::kPatchInconsistent;
         return reader->GetStatus();
+    }
     OV::GP::Stream* stream = reader->GetStream();
     if (stream == nullptr)
         return 2;
@@ -361,8 +449,15 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
     const uint32_t flags = header.GetU32(BinPatchHeader::kOffsetFlags);
     const int32_t libraryCode =
         (flags & BinPatchHeader::kFlagProductCode) != 0 ? header.GetU16(BinPatchHeader::kOffsetLibraryCode) : 0;
+    // Inside a monolith the samples lie beside the patch, in the monolith's root.
+    BPath folder = path.GetFolder();
+    if (path.GetType() == BPath::kTypeMonolith) {
+        BPath root;
+        if (root.MakeMonolithPath(path.GetContainerFilePath(), BPath()))
+            folder = root;
+    }
     std::unique_ptr<PatchStreamContext> context =
-        PatchStreamContext::ForReading(state.engine, path.GetFolder(), GetHeaderLibraryId(header), libraryCode,
+        PatchStreamContext::ForReading(state.engine, folder, GetHeaderLibraryId(header), libraryCode,
                                        header.GetU32(BinPatchHeader::kOffsetAppVersion));
     context->readerOption = state.readerOption ? 1 : 0;
     if (state.kind == kKindMulti)
@@ -423,7 +518,17 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
                 return 3;
             }
             SER::ReadSerializable(*stream, *fresh, context.get());
-            fresh->filePath = path;
+            fresh->filePath = state.callerPath != nullptr ? *state.callerPath : path;
+            fresh->GetSoundInfo() = soundInfo;
+            if (const auto* pages = static_cast<const OV::SOUND::ControllerAssignments*>(reader->GetControllerPages()))
+                fresh->controllerPages = *pages;
+            else
+                fresh->controllerPages.clear();
+            if (const uint8_t* identifier = reader->GetIdentifier()) {
+                std::array<uint8_t, 16> copy;
+                std::memcpy(copy.data(), identifier, copy.size());
+                fresh->instrumentIdentifier = copy;
+            }
             // Read completely: now the old instrument gives way.
             BProgramContainer* container = state.rack->GetSlot(containerIndex);
             const int32_t entry = state.slotIndex % kPerSlot;
@@ -431,7 +536,8 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
             container->AttachProgram(entry, fresh);
             fresh = nullptr;
             ClearSlotLoadState(state.rack, containerIndex);
-            (void)hasSaveSettings;
+            if (hasSaveSettings)
+                state.rack->slotSaveSettings[containerIndex] = saveSettings;
             break;
         }
         default: {
@@ -493,6 +599,9 @@ int32_t RunLegacyRoad(LoadState& state, const BPath& path, LegacyPatchLoader loa
             }
         }
     }
+    // The default entries have no grammar and build nothing: the target stays as it is.
+    if (loader == DefaultKitLoader || loader == DefaultSecondGenerationLoader)
+        return loader(state.engine, path, request);
     // The older readers build into the rack themselves.
     if (state.slotIndex < 0 && state.kind == kKindMulti) {
         for (int32_t s = 0; s < kSlots; ++s)
@@ -523,8 +632,8 @@ void SetLoadMissingFileResolver(MissingFileResolver* resolver)
 
 void SetLegacyPatchLoaders(LegacyPatchLoader kitLoader, LegacyPatchLoader secondGenerationLoader)
 {
-    g_kitLoader = kitLoader;
-    g_secondGenerationLoader = secondGenerationLoader;
+    g_kitLoader = kitLoader != nullptr ? kitLoader : DefaultKitLoader;
+    g_secondGenerationLoader = secondGenerationLoader != nullptr ? secondGenerationLoader : DefaultSecondGenerationLoader;
 }
 
 int32_t ReportLoadError(BEngine* /*engine*/, int32_t status)
@@ -568,8 +677,14 @@ int32_t GetInstrumentFileVersion(const BPath& path)
     uint8_t bytes[BinPatchHeader::kSize] = {};
     const uint64_t got = file.Read(bytes, std::min<uint64_t>(sizeof bytes, size));
     file.Close();
-    if (got >= 4 && std::memcmp(bytes, "hsvo", 4) == 0)
-        return 4;
+    {
+        OV::GP::MemoryStream stream;
+        if (got > 0 && stream.openConstBuffer(bytes, got)) {
+            stream.setByteOrder(OV::GP::Stream::kNativeOrder);
+            if (OV::SOUND::isSoundContainer(stream))
+                return 4;
+        }
+    }
     const int32_t form = PatchHeaderFormOfBytes(bytes, static_cast<size_t>(got));
     if (form == 0)
         return 0;
@@ -582,30 +697,15 @@ int32_t GetInstrumentFileVersion(const BPath& path)
     return version >= 0x100 ? 2 : 1;
 }
 
-int32_t GetHeaderLibraryId(const BinPatchHeader& header)
-{
-    const uint32_t flags = header.GetU32(BinPatchHeader::kOffsetFlags);
-    const uint16_t raw = header.GetU16(BinPatchHeader::kOffsetLibraryCode);
-    if ((flags & BinPatchHeader::kFlagProductCode) != 0)
-        return 0;
-    if ((flags & BinPatchHeader::kFlagLibraryCodeAsIs) != 0)
-        return raw;
-    // Decimal digits as binary-coded decimal, thousands highest.
-    const uint32_t value = raw % 10000;
-    return static_cast<int32_t>(((value / 1000) << 12) | (((value / 100) % 10) << 8) | (((value / 10) % 10) << 4) |
-                                (value % 10));
-}
-
-std::unique_ptr<SER::BinPatchData> CreateBinPatchReader(int32_t versionClass, BEngine* /*engine*/, const BPath& path,
-                                                        OV::SOUND::SoundInfo& /*soundInfo*/)
+std::unique_ptr<SER::BinPatchData> CreateBinPatchReader(int32_t versionClass, BEngine* engine, const BPath& path,
+                                                        OV::SOUND::SoundInfo& soundInfo)
 {
     if (versionClass == 3)
         return std::make_unique<SER::Ts42BinPatchData>(path);
     if (versionClass == 4) {
-        // The container's items are opened by the sound container layer; until
-        // it hands them over the reader stays unopened (status 2).
-        auto reader = std::make_unique<SER::Ts43BinPatchData>();
-        return reader;
+        if (path.GetType() == BPath::kTypePlain)
+            return std::make_unique<SER::Ts43ContainerPatchData>(engine, path, &soundInfo);
+        return std::make_unique<ContainerBytesPatchData>(path, soundInfo);
     }
     return nullptr;
 }
@@ -629,6 +729,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
     if (engine == nullptr || engine->GetRack() == nullptr)
         return kLoadFailed;
     BusyScope busy;
+    InstallSamplePoolLoader();
     BBank* rack = engine->GetRack();
     if (slotIndex < -1 || slotIndex >= BBank::kProgramIndexCount)
         return kLoadFailed;
@@ -644,6 +745,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
     state.batch = batch;
     state.merge = merge;
     state.searchFolder = searchFolder;
+    state.callerPath = &path;
 
     const int32_t pathType = path.GetType();
     const bool fileLike = pathType == BPath::kTypePlain || pathType == BPath::kTypeMonolith;
@@ -755,6 +857,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
         if (!isGroup && container >= 0 && midiChannel >= 0 &&
             !(legacyRoad && isKit && BAppSettings::Get().keepTs1MIDIChannel))
             rack->slotNumbers[container] = static_cast<uint16_t>(std::clamp(midiChannel, 0, 64));
+        engine->FinishLoad(slotIndex, isBank, groupIndex, true);
         const std::string baseName = path.GetBaseName();
         if (slotIndex < 0) {
             if (rack->GetSoundInfo().name.empty() || adoptFileNames)

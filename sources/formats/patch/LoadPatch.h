@@ -73,8 +73,6 @@ void SetLoadMissingFileResolver(MissingFileResolver* resolver);
 // 4 sound container, 3 binary header version 0x110 or higher, 2 version
 // 0x100..0x10F, 1 below 0x100, 0 unknown (text patches or no file).
 int32_t GetInstrumentFileVersion(const BPath& path);
-// The header's library id in coded form.
-int32_t GetHeaderLibraryId(const BinPatchHeader& header);
 // Class 3 a plain patch reader, class 4 a container reader, else null.
 std::unique_ptr<SER::BinPatchData> CreateBinPatchReader(int32_t versionClass, BEngine* engine, const BPath& path,
                                                         OV::SOUND::SoundInfo& soundInfo);
@@ -82,7 +80,8 @@ std::unique_ptr<SER::BinPatchData> CreateBinPatchReader(int32_t versionClass, BE
 // head or program position); false when there is none.
 bool SeekFirstProgram(OV::GP::Stream& stream);
 
-// The older readers (kit and second generation) are installed by their module.
+// The older roads (kit and second generation). By default they run the legacy
+// reader entries; a null loader puts the default back.
 struct LegacyLoadRequest {
     int32_t kind = 0; // 1 multi, 2 bank, 3 instrument, 5 group
     int32_t slotIndex = -1;

@@ -150,6 +150,40 @@ std::unique_lock<std::recursive_mutex> HoldSlot(BEngine* engine, int32_t program
 
 } // namespace
 
+// The image of one chunk object, which `make` builds once the context stands.
+template <class MakeObject>
+uint32_t WriteChunkImage(BEngine* engine, uint16_t kind, int32_t programIndex, bool copyLibraryFields,
+                         std::vector<uint8_t>& out, const MakeObject& make)
+{
+    PatchImageWriteOptions options;
+    options.kind = kind;
+    options.programIndex = programIndex;
+    options.copyLibraryFields = copyLibraryFields;
+    return WritePatchImage(
+        engine, options,
+        [&](OV::GP::Stream& stream, PatchStreamContext& context) {
+            auto object = make();
+            SER::WriteChunk(stream, object, &context);
+        },
+        out);
+}
+
+// Reads one chunk object into an existing group, the rack slot held throughout.
+template <class MakeObject>
+int32_t ReadChunkImage(BEngine* engine, int32_t programIndex, int32_t groupIndex, const void* image, size_t length,
+                       const MakeObject& make)
+{
+    BProgram* program = ProgramAt(engine, programIndex);
+    if (program == nullptr || program->GetGroup(groupIndex) == nullptr)
+        return kImageCannotOpen;
+    auto hold = HoldSlot(engine, programIndex);
+    return ReadPatchImage(engine, image, length, programIndex, groupIndex,
+                          [&](OV::GP::Stream& stream, PatchStreamContext& context) {
+                              auto object = make(program);
+                              SER::ReadChunk(stream, object, &context);
+                          });
+}
+
 uint32_t WriteGroupImage(BEngine* engine, int32_t programIndex, int32_t groupIndex, std::vector<uint8_t>& out,
                          bool copyLibraryFields)
 {
@@ -157,17 +191,8 @@ uint32_t WriteGroupImage(BEngine* engine, int32_t programIndex, int32_t groupInd
     BProgram* program = ProgramAt(engine, programIndex);
     if (program == nullptr || program->GetGroup(groupIndex) == nullptr)
         return 0;
-    PatchImageWriteOptions options;
-    options.kind = kHeaderKindGroup;
-    options.programIndex = programIndex;
-    options.copyLibraryFields = copyLibraryFields;
-    return WritePatchImage(
-        engine, options,
-        [&](OV::GP::Stream& stream, PatchStreamContext& context) {
-            BGroupCompleteSer group(program, groupIndex);
-            SER::WriteChunk(stream, group, &context);
-        },
-        out);
+    return WriteChunkImage(engine, kHeaderKindGroup, programIndex, copyLibraryFields, out,
+                           [&] { return BGroupCompleteSer(program, groupIndex); });
 }
 
 uint32_t WriteZoneImage(BEngine* engine, int32_t programIndex, const std::vector<int32_t>& zoneIndexes,
@@ -177,41 +202,18 @@ uint32_t WriteZoneImage(BEngine* engine, int32_t programIndex, const std::vector
     BProgram* program = ProgramAt(engine, programIndex);
     if (program == nullptr)
         return 0;
-    PatchImageWriteOptions options;
-    options.kind = kHeaderKindZones;
-    options.programIndex = programIndex;
-    options.copyLibraryFields = copyLibraryFields;
-    return WritePatchImage(
-        engine, options,
-        [&](OV::GP::Stream& stream, PatchStreamContext& context) {
-            BZoneArraySer zones(program, zoneIndexes);
-            SER::WriteChunk(stream, zones, &context);
-        },
-        out);
+    return WriteChunkImage(engine, kHeaderKindZones, programIndex, copyLibraryFields, out,
+                           [&] { return BZoneArraySer(program, zoneIndexes); });
 }
 
 int32_t ReadGroupImage(BEngine* engine, int32_t programIndex, int32_t groupIndex, const void* image, size_t length)
 {
-    BProgram* program = ProgramAt(engine, programIndex);
-    if (program == nullptr || program->GetGroup(groupIndex) == nullptr)
-        return kImageCannotOpen;
-    auto hold = HoldSlot(engine, programIndex);
-    return ReadPatchImage(engine, image, length, programIndex, groupIndex,
-                          [&](OV::GP::Stream& stream, PatchStreamContext& context) {
-                              BGroupCompleteSer group(program, groupIndex);
-                              SER::ReadChunk(stream, group, &context);
-                          });
+    return ReadChunkImage(engine, programIndex, groupIndex, image, length,
+                          [&](BProgram* program) { return BGroupCompleteSer(program, groupIndex); });
 }
 
 int32_t ReadZoneImage(BEngine* engine, int32_t programIndex, int32_t groupIndex, const void* image, size_t length)
 {
-    BProgram* program = ProgramAt(engine, programIndex);
-    if (program == nullptr || program->GetGroup(groupIndex) == nullptr)
-        return kImageCannotOpen;
-    auto hold = HoldSlot(engine, programIndex);
-    return ReadPatchImage(engine, image, length, programIndex, groupIndex,
-                          [&](OV::GP::Stream& stream, PatchStreamContext& context) {
-                              BZoneArraySer zones(program, {}, groupIndex);
-                              SER::ReadChunk(stream, zones, &context);
-                          });
+    return ReadChunkImage(engine, programIndex, groupIndex, image, length,
+                          [&](BProgram* program) { return BZoneArraySer(program, {}, groupIndex); });
 }

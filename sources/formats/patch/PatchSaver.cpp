@@ -10,21 +10,30 @@
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"
 #include "formats/files/BMonolithWriter.h"
+#include "formats/files/MonolithIndex.h"
 #include "formats/files/BPathFileTypes.h"
 #include "formats/files/BinPatchData.h"
 #include "formats/patch/BGroupCompleteSer.h"
+#include "formats/serialization/BOVSRepository.h"
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/ContainerPatchData.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/ProgressGlue.h"
 #include "formats/serialization/SerializeChunks.h"
+#include "formats/patch/SamplePoolLoader.h"
+#include "gp/CityHash.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -87,21 +96,65 @@ public:
     struct Swap {
         BSamplePoolItem* item;
         BPath original;
+        boost::posix_time::ptime originalTime;
     };
-    void Set(BSamplePoolItem* item, const BPath& path)
+    void Set(BSamplePoolItem* item, const BPath& path, const std::optional<int64_t>& time)
     {
-        swaps_.push_back({item, item->path});
+        swaps_.push_back({item, item->path, item->modificationTime});
         item->path = path;
+        if (time) {
+            static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1));
+            item->modificationTime = epoch + boost::posix_time::microseconds(*time);
+        }
     }
     ~SamplePathSwap()
     {
-        for (auto it = swaps_.rbegin(); it != swaps_.rend(); ++it)
+        for (auto it = swaps_.rbegin(); it != swaps_.rend(); ++it) {
             it->item->path = it->original;
+            it->item->modificationTime = it->originalTime;
+        }
     }
 
 private:
     std::vector<Swap> swaps_;
 };
+
+// Every item of a container carries a 16-byte identifier. Items made here
+// would take random ones, so that two saves of the same objects would differ;
+// instead each is derived from the written chunk data and the item's place in
+// the tree. An instrument's preset item keeps the instrument's own identifier.
+void AssignItemIdentifiers(BOVSRepository& repository, int32_t kind,
+                           const std::optional<std::array<uint8_t, 16>>& instrumentIdentifier)
+{
+    const OV::SOUND::PresetChunk* chunk = repository.getPresetChunkData();
+    const uint64_t seed = chunk != nullptr && chunk->data() != nullptr
+                              ? OV::GP::CityHash64(reinterpret_cast<const char*>(chunk->data()), size_t(chunk->length()))
+                              : 0;
+    uint64_t index = static_cast<uint64_t>(kind) << 32;
+    auto derive = [&](OV::SOUND::Item& item) {
+        uint64_t words[2] = {seed ^ (0x9E3779B97F4A7C15ull * ++index), 0};
+        words[1] = OV::GP::CityHash64(reinterpret_cast<const char*>(words), sizeof words[0]);
+        words[0] = OV::GP::CityHash64(reinterpret_cast<const char*>(words), sizeof words);
+        OV::SOUND::Uuid uuid;
+        std::memcpy(uuid.data(), words, uuid.size());
+        uuid[6] = uint8_t((uuid[6] & 0x0F) | 0x40);
+        uuid[8] = uint8_t((uuid[8] & 0x3F) | 0x80);
+        item.setUuid(uuid);
+    };
+    std::vector<OV::SOUND::Item*> pending{&repository.getRoot()};
+    while (!pending.empty()) {
+        OV::SOUND::Item* item = pending.back();
+        pending.pop_back();
+        derive(*item);
+        for (uint32_t i = item->getChildCount(); i > 0; --i)
+            if (OV::SOUND::Item* child = item->getChildAt(i - 1))
+                pending.push_back(child);
+        if (const OV::SOUND::Item* hidden = item->hiddenRoot())
+            pending.push_back(const_cast<OV::SOUND::Item*>(hidden));
+    }
+    if (instrumentIdentifier)
+        repository.SetIdentifier(*instrumentIdentifier);
+}
 
 bool CopyFileReplacing(const fs::path& source, const fs::path& target, std::string& error)
 {
@@ -116,6 +169,14 @@ bool CopyFileReplacing(const fs::path& source, const fs::path& target, std::stri
         return false;
     }
     return PatchSaver::ReplaceFileWithBytes(target, bytes.data(), bytes.size(), error);
+}
+
+std::optional<int64_t> LastWriteTime(const BPath& path)
+{
+    int64_t nanoseconds = 0;
+    if (!path.GetFileTime(nanoseconds, 2) || nanoseconds == INT64_MIN)
+        return std::nullopt;
+    return nanoseconds / 1000;
 }
 
 } // namespace
@@ -383,6 +444,7 @@ void PatchSaver::WriteObjects(OV::GP::Stream& stream, PatchStreamContext& contex
 
 int32_t PatchSaver::Save()
 {
+    InstallSamplePoolLoader();
     error_.clear();
     cancelled_ = false;
     if (settings_.engine == nullptr || settings_.engine->GetRack() == nullptr) {
@@ -436,22 +498,51 @@ int32_t PatchSaver::Save()
 
     FillHeader();
 
-    OV::GP::MemoryStream stream;
-    if (!stream.open(3, 64 * 1024, 1.0f)) {
-        Fail("out of memory");
+    // The sound container: below the root (or, except for an instrument, an
+    // application item) the preset item that carries the header, and its
+    // preset-chunk item that carries the objects as chunks.
+    BOVSRepository repository;
+    OV::SOUND::Item* parent = nullptr;
+    if (kind_ != kKindInstrument) {
+        parent = repository.CreateItem(nullptr, OV::SOUND::kTypeAppSpecific, OV::SOUND::kDomain);
+        if (parent == nullptr) {
+            Fail("could not build the sound container");
+            return kFailed;
+        }
+    }
+    auto* preset = dynamic_cast<BOVSoundPreset*>(repository.CreateItem(parent, BOVSoundPreset::kType, kAppItemDomain));
+    OV::SOUND::PresetChunk* chunk = repository.getPresetChunkData();
+    if (preset == nullptr || chunk == nullptr) {
+        Fail("could not build the sound container");
         return kFailed;
     }
+    OV::SOUND::SoundInfo soundInfo;
+    BProgram* instrument = nullptr;
+    if (kind_ == kKindInstrument) {
+        instrument = settings_.engine->GetRack()->GetSlot(settings_.containerIndex)->GetProgram(
+            std::max(settings_.programIndex, 0));
+        if (instrument != nullptr)
+            soundInfo = instrument->GetSoundInfo();
+    } else if (kind_ == kKindMulti && !settings_.engine->GetRack()->GetSoundInfo().name.empty()) {
+        soundInfo = settings_.engine->GetRack()->GetSoundInfo();
+    }
+    if (instrument != nullptr) {
+        if (OV::SOUND::ControllerAssignments* pages = repository.GetControllerPages())
+            *pages = instrument->controllerPages;
+    }
+
+    OV::GP::MemoryStream& stream = chunk->getWriteStream(false);
     {
         const uint16_t code = header_.GetU16(BinPatchHeader::kOffsetLibraryCode);
         const bool productCode = (header_.GetU32(BinPatchHeader::kOffsetFlags) & BinPatchHeader::kFlagProductCode) != 0;
-        auto context = PatchStreamContext::ForWriting(settings_.engine, samplesBase_, code, productCode ? code : 0,
-                                                      pathMode_);
+        auto context = PatchStreamContext::ForWriting(settings_.engine, samplesBase_, GetHeaderLibraryId(header_),
+                                                      productCode ? code : 0, pathMode_);
         context->SetProgress(nullptr, settings_.abortRequest);
         try {
             SamplePathSwap swap;
             for (const SampleEntry& entry : samples_)
                 if (!entry.written.IsEmpty())
-                    swap.Set(entry.item, entry.written);
+                    swap.Set(entry.item, entry.written, entry.writtenTime);
             WriteObjects(stream, *context);
         } catch (const SER::BUserAbort&) {
             cancelled_ = true;
@@ -462,13 +553,19 @@ int32_t PatchSaver::Save()
             return kFailed;
         }
     }
-    const size_t n = static_cast<size_t>(stream.memory().position());
-
-    VectorFile file;
-    if (!SER::WritePlainPatch(file, header_, stream.memory().data(), n)) {
-        Fail("could not pack the patch");
+    if (!chunk->updateLength() || !SER::CompleteContainerHeader(settings_.engine, repository, header_, &soundInfo)) {
+        Fail("could not complete the patch header");
         return kFailed;
     }
+    AssignItemIdentifiers(repository, kind_, instrument != nullptr ? instrument->instrumentIdentifier : std::nullopt);
+
+    OV::GP::MemoryStream packed;
+    if (!packed.open(OV::GP::kModeUpdate, 64 * 1024, 1.0f) || !repository.Write(packed)) {
+        Fail("could not write the sound container");
+        return kFailed;
+    }
+    VectorFile file;
+    file.bytes.assign(packed.memory().data(), packed.memory().data() + static_cast<size_t>(packed.memory().tell()));
     if (AbortRequested())
         return kCancelled;
 
@@ -613,8 +710,10 @@ int32_t PatchSaverWithSamples::PrepareSamples()
             break;
         }
         entry.written = BPath::FromFileSystemPath(target);
-        if (fs::equivalent(source, target, ec))
+        if (fs::equivalent(source, target, ec)) {
+            entry.writtenTime = LastWriteTime(entry.written);
             continue; // already where it belongs
+        }
         const bool existed = fs::exists(target, ec);
         std::string error;
         if (!CopyFileReplacing(source, target, error)) {
@@ -623,6 +722,7 @@ int32_t PatchSaverWithSamples::PrepareSamples()
         }
         if (!existed)
             writtenFiles_.push_back(target);
+        entry.writtenTime = LastWriteTime(entry.written);
     }
     if (!error_.empty()) {
         OV::GP::showMessageBox(kSamplesNotWrittenMessage, std::strlen(kSamplesNotWrittenMessage), OV::GP::kButtonsOK,
@@ -649,8 +749,15 @@ int32_t PatchSaverMonolith::PrepareSamples()
     }
     // The samples are packed straight from their sources; the patch names each
     // by its (distinct) name inside the monolith.
-    for (SampleEntry& entry : samples_)
+    // A packed item has the monolith's time, which is written just after the
+    // patch; the time of this save stands for it.
+    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    for (SampleEntry& entry : samples_) {
         entry.written = BPath(entry.name.c_str(), false);
+        entry.writtenTime = now;
+    }
     return 0;
 }
 
@@ -681,6 +788,18 @@ int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFil
         Fail("could not write the monolith (" + std::to_string(static_cast<int32_t>(result)) + ")");
         return 1;
     }
+    // Folder trees and times known from an earlier file of this name are stale.
+    MonolithIndex::Remove(settings_.target);
+    // The patch stored the time of this save for every packed item; the file
+    // takes that time, so that a slow pack still matches it on the next load.
+    if (!samples_.empty() && samples_.front().writtenTime) {
+        const int64_t stored = *samples_.front().writtenTime;
+        const std::chrono::sys_time<std::chrono::microseconds> at{std::chrono::microseconds(stored)};
+        std::error_code ec;
+        fs::last_write_time(target, fs::file_time_type::clock::from_sys(at), ec);
+    }
+    if (const std::optional<int64_t> time = LastWriteTime(settings_.target))
+        RegisterContainerPath(settings_.target, static_cast<uint64_t>(*time));
     return 0;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Writes the multi, one rack slot (an instrument bank), one instrument or one
 // group of an instrument to a patch file, with its samples left where they are,
-// copied beside the patch, or packed with the patch into one monolith file.
+// copied beside the patch, or packed with the patch into one monolith file. The
+// patch is a sound container: a preset item with the binary patch header, its
+// chunk item with the objects, the sound information and, for an instrument,
+// its controller pages and identifier.
 //
 // A save never touches the earlier file until the new one is complete: the file
 // is written beside the target under a temporary name and then renamed over it.
@@ -109,6 +112,9 @@ protected:
         BPath written; // where this save put it (or the name it has inside a monolith)
         std::string name; // file name, distinct among the entries
         uint64_t size = 0;
+        // The last-write time the patch stores for the written copy, in
+        // microseconds since 1970; none keeps the item's own time.
+        std::optional<int64_t> writtenTime;
     };
 
     // The programs of the saved range, in rack order.

@@ -19,16 +19,13 @@
 namespace {
 
 // A rack program that effect slots are read into.
-class FXProgramHooks : public WithSamplePools {
+class FXProgramHooks : public WithInstrument {
 protected:
     static constexpr int32_t kProgramIndex = 2 * 128 + 1;
 
     void SetUp() override
     {
-        WithSamplePools::SetUp();
-        savedThreads_ = BAppSettings::Get().GetProcessingThreadCount();
-        BAppSettings::Get().SetProcessingThreadCount(1);
-        engine_ = std::make_unique<BInstrument>(nullptr);
+        WithInstrument::SetUp();
         program_ = engine_->GetRack()->CreateProgram(kProgramIndex);
         ASSERT_NE(program_, nullptr);
         loads_.clear();
@@ -37,9 +34,7 @@ protected:
     void TearDown() override
     {
         BProgram::SetImpulseResponseLoader(nullptr);
-        engine_.reset();
-        BAppSettings::Get().SetProcessingThreadCount(savedThreads_);
-        WithSamplePools::TearDown();
+        WithInstrument::TearDown();
     }
 
     // Writes a slot of `type` set up by `fill` and reads it into the program.
@@ -71,11 +66,7 @@ protected:
         int32_t option;
     };
     static inline std::vector<Load> loads_;
-    std::unique_ptr<BInstrument> engine_;
     BProgram* program_ = nullptr;
-
-private:
-    int32_t savedThreads_ = 1;
 };
 
 TEST_F(FXProgramHooks, DynamicsSwitchClearsTheProgramMarker)

@@ -4,7 +4,6 @@
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParModKinds.h"
-#include "engine/parblocks/ModTargetStoredNames.h"
 
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -269,23 +268,6 @@ TEST(BParModChunks, AssignmentsKeepTheirFieldsAndShapes)
     EXPECT_EQ(curve->pointCount, 3);
     EXPECT_EQ(curve->points[2].c, -0.5f);
     EXPECT_EQ(curve->active, 0);
-}
-
-TEST(BParModChunks, TargetNamesRoundTripAndOlderNamesAreKnown)
-{
-    for (int32_t kind = 0; kind < 225; ++kind) {
-        if (const char* name = GetEngineParameterName(kind)) {
-            EXPECT_EQ(GetEngineParameterIdByName(name), kind) << name;
-        }
-    }
-    bool upper = true;
-    EXPECT_EQ(GetEngineParameterIdByName("intensity_upper", &upper), 21);
-    EXPECT_FALSE(upper);
-    EXPECT_EQ(GetEngineParameterIdByName("sendLevelReverb", &upper), 107);
-    EXPECT_TRUE(upper);
-    EXPECT_STREQ(GetEngineParameterName(107), "sendLevel4");
-    EXPECT_EQ(GetEngineParameterIdByName("FILTERCUTOFF"), 0);
-    EXPECT_EQ(GetEngineParameterName(225), nullptr);
 }
 
 TEST(BParModChunks, OlderVersionsReadWithTheirBodies)

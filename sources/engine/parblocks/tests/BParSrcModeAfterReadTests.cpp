@@ -19,16 +19,13 @@ namespace {
 // A rack program with two groups: group 0 plays WAV and AIFF files, group 1
 // a WAV file and an Ogg file. Reading a direct-from-disk block for a group
 // keeps the mode only where the disk streamer can read every sample.
-class SrcModeAfterRead : public WithSamplePools {
+class SrcModeAfterRead : public WithInstrument {
 protected:
     static constexpr int32_t kProgramIndex = 1 * 128 + 3;
 
     void SetUp() override
     {
-        WithSamplePools::SetUp();
-        savedThreads_ = BAppSettings::Get().GetProcessingThreadCount();
-        BAppSettings::Get().SetProcessingThreadCount(1);
-        engine_ = std::make_unique<BInstrument>(nullptr);
+        WithInstrument::SetUp();
         BProgram* program = engine_->GetRack()->CreateProgram(kProgramIndex);
         ASSERT_NE(program, nullptr);
         ASSERT_EQ(program->AddGroup(), 0);
@@ -43,12 +40,6 @@ protected:
         }
         // A zone without a sample counts for nothing.
         ASSERT_GE(program->AddZone(0), 0);
-    }
-    void TearDown() override
-    {
-        engine_.reset();
-        BAppSettings::Get().SetProcessingThreadCount(savedThreads_);
-        WithSamplePools::TearDown();
     }
 
     // Writes a block of `mode` and reads it back for the given program and group.
@@ -74,14 +65,11 @@ protected:
         return read.sourceMode;
     }
 
-    // The samples outlive the program, whose zones leave them on destruction.
+    // The samples outlive the program, whose zones leave them on destruction:
+    // the base's teardown ends the instrument.
     BSamplePoolItem wav_{BPath("/lib/Samples/kick.wav", false), 0};
     BSamplePoolItem aiff_{BPath("/lib/Samples/snare.aif", false), 0};
     BSamplePoolItem ogg_{BPath("/lib/Samples/hat.ogg", false), 0};
-    std::unique_ptr<BInstrument> engine_;
-
-private:
-    int32_t savedThreads_ = 1;
 };
 
 TEST_F(SrcModeAfterRead, DiskStreamingFallsBackToSamplerForNonNativeSamples)

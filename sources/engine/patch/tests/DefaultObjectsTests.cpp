@@ -28,15 +28,11 @@ protected:
         WithSamplePools::TearDown();
     }
 
-    struct PooledProgram {
-        BProgram* program = BProgram::CreateInPool(GetGlobalEnginePool(), nullptr, nullptr);
-        ~PooledProgram() { BProgram::DestroyInPool(GetGlobalEnginePool(), program); }
-        BProgram* operator->() const { return program; }
-    };
-
 private:
     float savedVolume_ = 0.5f;
 };
+
+using patch_test::PooledProgram;
 
 void ExpectRecordDefaults(const BVoiceLimit& limit, int32_t voices, const std::string& name)
 {

@@ -1,5 +1,5 @@
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/parblocks/ModTargetStoredNames.h"
+#include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BZone.h"
@@ -374,7 +374,7 @@ TEST_F(GroupChunks, CorruptValuesAreRefused)
 int32_t FirstNamedKind()
 {
     for (int32_t kind = 1; kind < 225; ++kind)
-        if (GetEngineParameterName(kind) != nullptr)
+        if (LookupModTargetName(kind) != nullptr)
             return kind;
     return 0;
 }

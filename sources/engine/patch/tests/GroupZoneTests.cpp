@@ -94,19 +94,7 @@ TEST(GroupOutputRouting, CellsSitInNibblesOfLittleEndianRows)
 
 class GroupZoneTest : public WithSamplePools {};
 
-// A processing object as a module slot holds it: in a block of the
-// process-wide engine pool, destroyed in place.
-struct CountedSound : BSoundObj {
-    explicit CountedSound(int* live) : live_(live) { ++*live_; }
-    ~CountedSound() override { --*live_; }
-    int* live_;
-};
-
-BSoundObj* NewPooledSound(int* live)
-{
-    void* block = GetGlobalEnginePool()->Allocate(sizeof(CountedSound));
-    return block != nullptr ? new (block) CountedSound(live) : nullptr;
-}
+using patch_test::NewPooledSound;
 
 TEST_F(GroupZoneTest, NewGroupHasItsDefaults)
 {
@@ -354,22 +342,8 @@ TEST_F(GroupZoneTest, ZoneGivesEnvelopePointsAndPathsBack)
 
 // ---------------------------------------------------------------- insert buses
 
-class InsertBusTest : public WithSamplePools {
-protected:
-    void SetUp() override
-    {
-        WithSamplePools::SetUp();
-        savedThreads_ = BAppSettings::Get().GetProcessingThreadCount();
-    }
-    void TearDown() override
-    {
-        BAppSettings::Get().SetProcessingThreadCount(savedThreads_);
-        WithSamplePools::TearDown();
-    }
-
-private:
-    int32_t savedThreads_ = 1;
-};
+// The fixture puts the processing-thread count back.
+using InsertBusTest = EngineTest;
 
 TEST_F(InsertBusTest, AttachNamesTheBusAndSizesItsThreadBuffers)
 {

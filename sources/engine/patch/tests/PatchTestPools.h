@@ -1,17 +1,61 @@
 #pragma once
-// The process-wide pools live from start-up to shut-down; each test here gets
-// fresh ones so that pool usage can be compared before and after.
+// Fixtures the patch tests share. The process-wide pools live from start-up to
+// shut-down; each test here gets fresh ones so that pool usage can be compared
+// before and after, and the processing-thread count is put back afterwards.
 
+#include "engine/core/BInstrument.h"
+#include "engine/core/BSoundObj.h"
+#include "engine/core/tests/EngineTestSupport.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/patch/BProgram.h"
 
 #include <gtest/gtest.h>
 
-class WithSamplePools : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(InitSampleMemory(), 0); }
-    void TearDown() override { ReleaseSampleMemory(); }
+#include <memory>
+#include <new>
 
-    static uint64_t EngineUsed() { return GetGlobalEnginePool()->GetUsedBytes(); }
-    static uint64_t BufferUsed() { return GetGlobalBufferPool()->GetUsedBytes(); }
+using WithSamplePools = EngineTest;
+
+// An instrument on one processing thread, made after the pools and gone before them.
+class WithInstrument : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        SetThreads(1);
+        engine_ = std::make_unique<BInstrument>(nullptr);
+    }
+    void TearDown() override
+    {
+        engine_.reset();
+        EngineTest::TearDown();
+    }
+
+    std::unique_ptr<BInstrument> engine_;
 };
+
+namespace patch_test {
+
+// A program as the rack makes one, without engine.
+struct PooledProgram {
+    BProgram* program = BProgram::CreateInPool(GetGlobalEnginePool(), nullptr, nullptr);
+    ~PooledProgram() { BProgram::DestroyInPool(GetGlobalEnginePool(), program); }
+    BProgram* operator->() const { return program; }
+};
+
+// A processing object as a module slot holds it: in a block of the
+// process-wide engine pool, destroyed in place. `live` counts the ones alive.
+struct CountedSound : BSoundObj {
+    explicit CountedSound(int* live) : live_(live) { ++*live_; }
+    ~CountedSound() override { --*live_; }
+    int* live_;
+};
+
+inline BSoundObj* NewPooledSound(int* live)
+{
+    void* block = GetGlobalEnginePool()->Allocate(sizeof(CountedSound));
+    return block != nullptr ? new (block) CountedSound(live) : nullptr;
+}
+
+} // namespace patch_test

@@ -11,27 +11,7 @@
 
 namespace {
 
-class ProgramContainerReset : public WithSamplePools {
-protected:
-    void SetUp() override
-    {
-        WithSamplePools::SetUp();
-        savedThreads_ = BAppSettings::Get().GetProcessingThreadCount();
-        BAppSettings::Get().SetProcessingThreadCount(1);
-        engine_ = std::make_unique<BInstrument>(nullptr);
-    }
-    void TearDown() override
-    {
-        engine_.reset();
-        BAppSettings::Get().SetProcessingThreadCount(savedThreads_);
-        WithSamplePools::TearDown();
-    }
-
-    std::unique_ptr<BInstrument> engine_;
-
-private:
-    int32_t savedThreads_ = 1;
-};
+using ProgramContainerReset = WithInstrument;
 
 TEST_F(ProgramContainerReset, ResetEmptiesTheSlotAndReturnsItsPrograms)
 {

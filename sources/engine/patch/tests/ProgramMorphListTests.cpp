@@ -14,22 +14,8 @@
 
 namespace {
 
-class ProgramMorphLists : public WithSamplePools {
+class ProgramMorphLists : public WithInstrument {
 protected:
-    void SetUp() override
-    {
-        WithSamplePools::SetUp();
-        savedThreads_ = BAppSettings::Get().GetProcessingThreadCount();
-        BAppSettings::Get().SetProcessingThreadCount(1);
-        engine_ = std::make_unique<BInstrument>(nullptr);
-    }
-    void TearDown() override
-    {
-        engine_.reset();
-        BAppSettings::Get().SetProcessingThreadCount(savedThreads_);
-        WithSamplePools::TearDown();
-    }
-
     uint64_t OwnPoolUsed() const { return engine_->GetEnginePool()->GetUsedBytes(); }
 
     // Layers with names long enough to live on the heap, and maps naming them.
@@ -46,11 +32,6 @@ protected:
             map.layerIds[0] = i;
         }
     }
-
-    std::unique_ptr<BInstrument> engine_;
-
-private:
-    int32_t savedThreads_ = 1;
 };
 
 TEST_F(ProgramMorphLists, LiveOnTheEnginesOwnPoolAndEmptyOnReset)

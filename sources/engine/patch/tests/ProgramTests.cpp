@@ -21,41 +21,9 @@
 
 namespace {
 
-class ProgramTest : public WithSamplePools {
-protected:
-    void SetUp() override
-    {
-        WithSamplePools::SetUp();
-        savedThreads_ = BAppSettings::Get().GetProcessingThreadCount();
-    }
-    void TearDown() override
-    {
-        BAppSettings::Get().SetProcessingThreadCount(savedThreads_);
-        WithSamplePools::TearDown();
-    }
-
-    // A program as the rack makes one, without engine.
-    struct PooledProgram {
-        BProgram* program = BProgram::CreateInPool(GetGlobalEnginePool(), nullptr, nullptr);
-        ~PooledProgram() { BProgram::DestroyInPool(GetGlobalEnginePool(), program); }
-        BProgram* operator->() const { return program; }
-    };
-
-private:
-    int32_t savedThreads_ = 1;
-};
-
-struct CountedSound : BSoundObj {
-    explicit CountedSound(int* live) : live_(live) { ++*live_; }
-    ~CountedSound() override { --*live_; }
-    int* live_;
-};
-
-BSoundObj* NewPooledSound(int* live)
-{
-    void* block = GetGlobalEnginePool()->Allocate(sizeof(CountedSound));
-    return block != nullptr ? new (block) CountedSound(live) : nullptr;
-}
+using ProgramTest = EngineTest;
+using patch_test::NewPooledSound;
+using patch_test::PooledProgram;
 
 TEST_F(ProgramTest, NewProgramIsEmptyWithEighteenAttachedBuses)
 {

@@ -7,15 +7,19 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramChunkIds.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSamplePool.h"
+#include "engine/patch/BSamplePoolItem.h"
 
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
+#include "formats/files/BAppSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,12 +34,36 @@ BPath PathOf(const char* text)
     return path;
 }
 
+// Every file is a valid mono sample; nothing is read from disk.
+class PlainSampleAccess : public BSampleFileAccess {
+public:
+    int32_t ReadFileHeader(BSamplePoolItem& item) override
+    {
+        item.sampleType = BSample::GetFileKindFromExtension(item.path.GetExtensionUpper());
+        return 0;
+    }
+    int32_t ReadDetails(BSamplePoolItem&, BSampleRequest& request, void*) override
+    {
+        request.info.Reset();
+        request.info.valid = 1;
+        request.info.formatCode = 2;
+        request.info.sampleRate = 44100;
+        request.info.channelCount = 1;
+        request.info.frameCount = 100;
+        return 0;
+    }
+    int32_t LoadData(BSamplePoolItem&) override { return 0; }
+    const char* GetStatusMessage(int32_t) const override { return nullptr; }
+};
+
 // An object chunk behind the file-reference table its writing filled, as a
 // patch file carries them.
-Bytes WriteWithReferences(BEngine* engine, SER::BSerializable& object, int32_t writeSlot = -1)
+Bytes WriteWithReferences(BEngine* engine, SER::BSerializable& object, int32_t writeSlot = -1,
+                          uint16_t zoneOption = 1)
 {
     auto context = PatchStreamContext::ForWriting(engine, BPath(), 0, 0, PatchStreamContext::kPathUnchanged);
     context->writeSlot = writeSlot;
+    context->zoneOption = zoneOption;
     const Bytes body = chunk_test::Capture([&](OV::GP::Stream& s) { SER::WriteChunk(s, object, context.get()); });
     Bytes all = chunk_test::Capture([&](OV::GP::Stream& s) { context->WriteFileReferences(s); });
     all.insert(all.end(), body.begin(), body.end());
@@ -317,6 +345,106 @@ TEST_F(RackChunks, ZoneNamingAMissingGroupIsRefused)
     EXPECT_THROW(ReadWithReferences(target_.get(), bytes, read), SER::BWrongValue);
 }
 
+// A version-145 instrument: no buses, no quick-browse record, no master chain.
+TEST_F(RackChunks, OlderInstrumentWithoutBusesKeepsTheirDefaults)
+{
+    using S = OV::GP::Stream;
+    BProgram& defaults = *Source().CreateProgram(0);
+    BParScript script;
+    script.text = "old script";
+    const auto section = [](S& s, const std::function<void(S&)>& body) {
+        const Bytes bytes = chunk_test::Capture(body);
+        s.writeUInt32(static_cast<uint32_t>(bytes.size()));
+        s.writeBytes(bytes.data(), bytes.size());
+    };
+    const Bytes record = chunk_test::Capture([&](S& s) {
+        s.writeUInt8(1);
+        s.writeUInt16(145);
+        section(s, [](S& m) {
+            m.writeInt32(1); // cc64Mode code 1
+            const char layout[] = "bbibiibibbbibbbbbbbbbbbbbiiibbsb";
+            for (const char* t = layout; *t != 0; ++t) {
+                if (*t == 'b')
+                    m.writeUInt8(1);
+                else if (*t == 's')
+                    m.writeInt16(2);
+                else
+                    m.writeInt32(7);
+            }
+            m.writeUInt32(0); // morph layers
+            m.writeUInt32(0); // morph maps
+            m.writeUInt32(0); // automation store
+            m.writeInt32(-1); // wallpaper
+        });
+        section(s, [](S& e) {
+            e.writeWString("Old instrument");
+            e.writeDouble(1.0);
+            e.writeInt8(2);
+            e.writeFloat(0.5f);
+            e.writeFloat(0.0f);
+            e.writeFloat(1.0f);
+            for (int i = 0; i < 4; ++i)
+                e.writeUInt8(static_cast<uint8_t>(10 + i));
+            e.writeInt16(-1);
+            e.writeInt32(100);
+            e.writeUInt32(42);
+            e.writeUInt32(0);
+            e.writeUInt32(0x20);
+            e.writeUInt8(0);
+            e.writeInt32(1);
+            e.writeWString("c");
+            e.writeWString("a");
+            e.writeWString("u");
+            for (int i = 0; i < 3; ++i)
+                e.writeInt16(0);
+            e.writeInt32(-1); // source file
+        });
+        section(s, [&](S& c) {
+            SER::WriteChunk(c, defaults.mainBus.effects, nullptr);
+            SER::WriteChunk(c, defaults.sendEffects, nullptr);
+            for (int i = 0; i < BProgram::kStoredScriptSlots; ++i)
+                SER::WriteChunk(c, i == 1 ? script : *defaults.GetStoredScriptSlot(i), nullptr);
+            const Bytes limits = chunk_test::Capture([&](S& l) {
+                SER::WriteSerializable(l, defaults.GetVoiceLimit(0), nullptr);
+                for (int i = 0; i < 16; ++i)
+                    l.writeUInt8(0);
+            });
+            c.writeUInt16(ProgramChunkIds::kVoiceLimits);
+            c.writeUInt32(static_cast<uint32_t>(limits.size()));
+            c.writeBytes(limits.data(), limits.size());
+            for (uint16_t id : {ProgramChunkIds::kGroupList, ProgramChunkIds::kZoneList}) {
+                c.writeUInt16(id);
+                c.writeUInt32(4);
+                c.writeInt32(0);
+            }
+        });
+    });
+    const Bytes chunk = chunk_test::Capture([&](S& s) {
+        s.writeUInt16(BProgram::kChunkId);
+        s.writeUInt32(static_cast<uint32_t>(record.size()));
+        s.writeBytes(record.data(), record.size());
+    });
+
+    BProgram& read = *Target().CreateProgram(0);
+    read.buses[3].name = "before";
+    read.quickBrowse.value = 5;
+    const std::string busName = read.buses[3].name;
+    chunk_test::ReadAsChunk(chunk, read);
+    EXPECT_EQ(read.name, "Old instrument");
+    EXPECT_EQ(read.cc64Mode, 1);
+    EXPECT_EQ(read.perfViewScriptIdx, 2);
+    EXPECT_EQ(read.libraryID, 42u);
+    EXPECT_STREQ(read.GetStoredScriptSlot(1)->text.c_str(), "old script");
+    EXPECT_EQ(read.buses[3].name, busName);
+    EXPECT_EQ(read.quickBrowse.value, 5u);
+
+    // A version the reader does not know.
+    Bytes unknown = chunk;
+    unknown[7] = 150;
+    BProgram& other = *Target().CreateProgram(1);
+    EXPECT_THROW(chunk_test::ReadAsChunk(unknown, other), SER::BUnknownVersion);
+}
+
 TEST_F(RackChunks, PlainLibraryNumberIsPackedOnReading)
 {
     BProgram& program = *Source().CreateProgram(0);
@@ -377,6 +505,59 @@ TEST_F(RackChunks, MultiRoundTripsSlotsBanksAndSettings)
     EXPECT_EQ(Target().slotFlags[0][BBank::kSlotEffectiveMute], 1);
     EXPECT_EQ(Target().slotFlags[3][BBank::kSlotEffectiveMute], 0);
     EXPECT_EQ(WriteWithReferences(target_.get(), Target()), bytes);
+}
+
+TEST_F(RackChunks, SlotOutputIdentifierIsResolvedToTheRackOutput)
+{
+    FillSourceRack({0, 5});
+    BOutputConfiguration& outputs = Source().GetOutputConfiguration();
+    for (int32_t i = 0; i < BOutputConfiguration::kOutputCount; ++i)
+        outputs.partitions[i].numChannels = 0;
+    outputs.partitions[0].numChannels = 2;
+    outputs.partitions[1].numChannels = 1;
+    outputs.partitions[2].numChannels = 2;
+    // The second stereo output, and one that the rack does not have.
+    Source().GetSlot(0)->outputId = (2u << 16) | 1u;
+    Source().GetSlot(5)->outputId = (6u << 16) | 0u;
+
+    ReadWithReferences(target_.get(), WriteWithReferences(source_.get(), Source()), Target());
+    EXPECT_EQ(Target().GetSlot(0)->outputIndex, 2);
+    EXPECT_EQ(Target().GetSlot(5)->outputIndex, 0);
+    EXPECT_EQ(Target().GetSlot(5)->outputId, (6u << 16) | 0u);
+}
+
+TEST_F(RackChunks, SaveCanLeaveOutZonesOfMarkedSamples)
+{
+    PlainSampleAccess access;
+    BSamplePool::SetFileAccess(&access);
+    const bool background = BAppSettings::Get().loadSamplesInBackground;
+    BAppSettings::Get().loadSamplesInBackground = false;
+    {
+        BProgram& p = *Source().CreateProgram(0);
+        const int32_t g = p.AddGroup();
+        for (const char* file : {"/s/kept.wav", "/s/marked.wav"}) {
+            BZone& zone = *p.GetZone(p.AddZone(g));
+            ASSERT_EQ(zone.LoadSampleFromPool(PathOf(file), false, nullptr, PatchFileTime::kNoTime), 0);
+        }
+        p.GetZone(1)->GetSample()->sampleMark = 1;
+
+        struct Case {
+            uint16_t zoneOption;
+            int32_t zones;
+        };
+        for (const Case& c : {Case{0x0001, 2}, Case{0x0101, 1}, Case{0x0100, 1}}) {
+            BProgram& back = *Target().CreateProgram(c.zoneOption);
+            ReadWithReferences(target_.get(), WriteWithReferences(source_.get(), p, -1, c.zoneOption), back);
+            ASSERT_EQ(back.GetZoneCount(), c.zones) << c.zoneOption;
+            EXPECT_EQ(back.GetZone(0)->GetSample()->sampleMark, 0);
+            Target().RemoveProgram(c.zoneOption);
+        }
+    }
+    source_.reset();
+    target_.reset();
+    EXPECT_EQ(BSamplePool::Get().GetItemCount(), 0);
+    BAppSettings::Get().loadSamplesInBackground = background;
+    BSamplePool::SetFileAccess(nullptr);
 }
 
 TEST_F(RackChunks, SingleProgramSaveWritesOneSlotAndOneProgram)

@@ -1,6 +1,12 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
+#include "engine/modulation/BContMod.h"
+#include "engine/modulation/BContModTarget.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "formats/files/BAppSettings.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BProcessingLock.h"
@@ -364,3 +370,371 @@ TEST_F(EngineRenderTest, ForceReleaseFadesOrStopsAVoiceWithoutItsSample)
 }
 
 } // namespace
+
+// Two instruments: slot 0 (program 0) on output block 0, slot 1 (program 128)
+// on output block 1; bus 5 of program 0 has its own output, block 1.
+class EngineStageTest : public EngineRenderTest {
+protected:
+    std::unique_ptr<BInstrument> MakeRack(int32_t threads, RS::VoiceRenderer renderer)
+    {
+        auto engine = MakeEngine(threads, {2, 2}, renderer);
+        programs[0] = engine->GetRack()->CreateProgram(0);
+        programs[1] = engine->GetRack()->CreateProgram(128);
+        EXPECT_NE(programs[0], nullptr);
+        EXPECT_NE(programs[1], nullptr);
+        engine->GetRack()->GetSlot(1)->outputId = 1;
+        programs[0]->GetBus(5)->output = 1;
+        return engine;
+    }
+
+    BVoice* StartVoice(BEngine& engine, int32_t slot, int32_t destination, int32_t key = 60)
+    {
+        BVoice* voice = engine.AcquireVoice();
+        EXPECT_NE(voice, nullptr);
+        voice->instrumentIndex = slot * 128;
+        voice->program = programs[slot];
+        voice->destination = destination;
+        voice->key = key;
+        voice->velocity = 50 + key % 70;
+        voice->keyHeld = true;
+        return voice;
+    }
+
+    BProgram* programs[2] = {};
+};
+
+TEST_F(EngineStageTest, VoicesToOutputStagesAndBusesReachTheirOutputBlocks)
+{
+    auto engine = MakeRack(1, &unitVoice);
+    StartVoice(*engine, 0, BVoice::kDestinationOutputStage);       // slot 0's own output stage: block 0
+    StartVoice(*engine, 0, BVoice::kDestinationBusBase + 3);       // bus 3 feeds the output stage: block 0
+    StartVoice(*engine, 0, BVoice::kDestinationBusBase + 3);
+    StartVoice(*engine, 0, BVoice::kDestinationBusBase + 5);       // bus 5 has its own output: block 1
+    StartVoice(*engine, 1, BVoice::kDestinationOutputStage + 7);   // slot 1's output stage: block 1
+    Host host(6, 512);
+    engine->RenderBlock(host.pointers, 512, true);
+    const float expected[6] = {3.0f, 3.0f, 2.0f, 2.0f, 0.0f, 0.0f};
+    for (int32_t h = 0; h < 6; ++h)
+        for (int32_t i = 0; i < 512; ++i)
+            ASSERT_EQ(host.channels[h][i], expected[h]) << "host " << h << " frame " << i;
+    EXPECT_EQ(engine->GetRenderState().stageCount, 4);
+    EXPECT_EQ(engine->GetRenderState().stageOverflows.load(), 0);
+
+    // Next block without the bus voices: their stages are gone, nothing stale remains.
+    for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+        if (voice->destination >= BVoice::kDestinationBusBase)
+            voice->state = BVoice::kStopped, voice->retire = true;
+    engine->RenderBlock(host.pointers, 512, true); // retires nothing yet: the flags are read at the start
+    engine->RenderBlock(host.pointers, 512, true);
+    EXPECT_EQ(host.channels[0][100], 1.0f);
+    EXPECT_EQ(host.channels[2][100], 1.0f);
+}
+
+TEST_F(EngineStageTest, StageOutputIsIdenticalBitForBitWhateverTheThreadCount)
+{
+    const int32_t destinations[] = {0, BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 2,
+                                    BVoice::kDestinationBusBase + 5, 1};
+    std::vector<float> reference;
+    for (int32_t threads : {1, 3, 16}) {
+        auto engine = MakeRack(threads, &sineVoice);
+        for (int32_t k = 0; k < 45; ++k)
+            StartVoice(*engine, k % 2, destinations[k % 5], 20 + (k * 7) % 90);
+        Host host(4, 256);
+        std::vector<float> rendered;
+        for (int32_t block = 0; block < 4; ++block) {
+            engine->RenderBlock(host.pointers, 256, true);
+            for (const auto& channel : host.channels)
+                rendered.insert(rendered.end(), channel.begin(), channel.end());
+        }
+        if (reference.empty()) {
+            reference = rendered;
+            continue;
+        }
+        ASSERT_EQ(rendered.size(), reference.size());
+        EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), rendered.size() * sizeof(float)), 0)
+            << threads << " threads";
+    }
+}
+
+TEST_F(EngineStageTest, ProgramLockEndsOnlyItsSlotsVoicesAndNests)
+{
+    auto engine = MakeRack(1, &unitVoice);
+    StartVoice(*engine, 0, BVoice::kDestinationOutputStage);
+    StartVoice(*engine, 1, BVoice::kDestinationOutputStage);
+    StartVoice(*engine, 0, 0);
+    for (int32_t slot : {-1, 64}) { // outside the rack: nothing happens
+        engine->LockProgram(slot);
+        EXPECT_FALSE(engine->IsSlotLocked(slot));
+    }
+    engine->LockProgram(0);
+    engine->LockProgram(0);
+    EXPECT_TRUE(engine->IsSlotLocked(0));
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 2);
+    int32_t left = 0;
+    for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        EXPECT_EQ(voice->GetSlot(), 1);
+        ++left;
+    }
+    EXPECT_EQ(left, 1);
+
+    Host host(4, 128);
+    engine->RenderBlock(host.pointers, 128, true);
+    EXPECT_EQ(host.channels[0][5], 0.0f);
+    EXPECT_EQ(host.channels[2][5], 1.0f);
+
+    engine->UnlockProgram(0);
+    EXPECT_TRUE(engine->IsSlotLocked(0));
+    engine->UnlockProgram(0);
+    engine->UnlockProgram(0); // one too many: stays at 0
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
+}
+
+TEST_F(EngineRenderTest, OverloadProtectionStopsTheOldestVoicesByModeThreshold)
+{
+    struct Case {
+        int32_t mode;
+        double costOfBudget; // last block's voice cost as a share of 93 % of the block time
+        int32_t killed;
+    };
+    // T = 93 % of the block; allowed = (1 - base) x T; k = round((V - A) / (V / 10)).
+    for (const Case& c : {Case{1, 1.9, 5}, Case{2, 1.9, 6}, Case{3, 1.9, 7}, Case{3, 0.5, 0}, Case{0, 5.0, 0}}) {
+        auto engine = MakeEngine(1);
+        StartVoices(*engine, 10);
+        int32_t index = 0;
+        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++index) {
+            voice->age = 100 + index;
+            voice->keyHeld = index >= 5; // the first five were released: they go first
+        }
+        RS& state = engine->GetRenderState();
+        state.overloadVoiceKillMode = c.mode;
+        state.overloadWarmupFrames = RS::kOverloadWarmupFrames;
+        state.voiceMsPerFrame = c.costOfBudget * state.budgetMsPerFrame * 0.93;
+        Host host(2, 1000);
+        engine->RenderBlock(host.pointers, 1000, true);
+        EXPECT_EQ(state.overloadKills.load(), c.killed) << "mode " << c.mode;
+        EXPECT_EQ(state.overloadFlag.load(), c.killed > 0);
+        index = 0;
+        int32_t fading = 0;
+        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++index) {
+            if (voice->state == BVoice::kFadingOut) {
+                ++fading;
+                if (c.killed >= 5) {
+                    EXPECT_TRUE(index < 5 || index >= 15 - c.killed) << "mode " << c.mode << " voice " << index;
+                }
+            }
+        }
+        EXPECT_EQ(fading, c.killed);
+        int32_t flaggedKeys = 0;
+        for (const auto& flags : state.keyDisplayFlags)
+            flaggedKeys += flags.load() == (RS::kKeyNoteOffShown | RS::kKeyKilledShown) ? 1 : 0;
+        EXPECT_EQ(flaggedKeys > 0, c.killed > 0);
+    }
+}
+
+TEST_F(EngineRenderTest, MetronomeClickStartsAtTheBeatWithinTheBlock)
+{
+    struct Case {
+        int32_t unit;
+        double start, end;
+        int32_t clickFrame; // -1: no beat in the block
+    };
+    // 1000 frames over 0.15 quarter notes: a beat 0.1 quarter after the start is frame 666.
+    for (const Case& c : {Case{4, 3.9, 4.05, 666}, Case{8, 3.4, 3.55, 666}, Case{4, 3.2, 3.35, -1}}) {
+        auto engine = MakeEngine(1);
+        RS& state = engine->GetRenderState();
+        state.metronomeOn = true;
+        state.transportPlaying = true;
+        state.clickLevel = 0.5f;
+        state.clickLevelTarget = 0.5f;
+        state.beatUnit = c.unit;
+        state.songPositionStart = c.start;
+        state.songPositionEnd = c.end;
+        Host host(2, 1000);
+        engine->RenderBlock(host.pointers, 1000, true);
+        EXPECT_EQ(state.lastClickStart, c.clickFrame) << c.unit << " " << c.start;
+        const int32_t silentUpTo = c.clickFrame < 0 ? 1000 : c.clickFrame + 1;
+        for (int32_t i = 0; i < silentUpTo; ++i)
+            ASSERT_EQ(host.channels[0][i], 0.0f) << i;
+        if (c.clickFrame >= 0) {
+            EXPECT_NE(host.channels[0][c.clickFrame + 10], 0.0f);
+            EXPECT_EQ(host.channels[1][c.clickFrame + 10], host.channels[0][c.clickFrame + 10]);
+        }
+    }
+}
+
+TEST_F(EngineRenderTest, ToneSettingsComeFromTheApplicationSettings)
+{
+    auto engine = MakeEngine(1);
+    BAppSettings& settings = BAppSettings::Get();
+    const int32_t saved[3] = {settings.refTone, settings.refToneVolume, settings.metronomeVolume};
+    settings.refTone = 57;
+    settings.refToneVolume = 3000;
+    settings.metronomeVolume = 3600;
+    engine->ApplyToneSettings(settings);
+    settings.refTone = saved[0];
+    settings.refToneVolume = saved[1];
+    settings.metronomeVolume = saved[2];
+    const RS& state = engine->GetRenderState();
+    EXPECT_EQ(state.refToneNote, 57);
+    EXPECT_FLOAT_EQ(state.refToneLevel, 0.5f);
+    EXPECT_FLOAT_EQ(state.clickLevelTarget, 1.0f);
+    EXPECT_FLOAT_EQ(state.masterTuneRatio, 1.0f);
+}
+
+// An envelope whose end the test decides, on the target it is given.
+class TestEnvelope : public BContMod {
+public:
+    explicit TestEnvelope(int32_t target) { entry_.targetId = target; }
+    void Render(float* output, int32_t count) override { std::fill(output, output + count, 1.0f); }
+    void SetPhase(const BModPhase&) override {}
+    void GetPhase(BModPhase&) override {}
+    void CopyPhaseState(const BContMod&) override {}
+    int32_t GetTargetCount() const override { return 1; }
+    BContModTargetSpan& GetTargets(BContModTargetSpan& span) override
+    {
+        span.entries = &entry_;
+        span.count = 1;
+        return span;
+    }
+    bool IsFinished() const override { return finished; }
+    bool finished = false;
+
+private:
+    BContModTarget entry_;
+};
+
+TEST_F(EngineRenderTest, AFinishedVolumeEnvelopeEndsItsVoiceUnlessItsTailRuns)
+{
+    struct Case {
+        uint32_t flags;
+        int32_t target;
+        bool finished, tail, ends;
+    };
+    const Case cases[] = {
+        {0x02, 2, true, false, true},   // envelope on the volume, finished
+        {0x04, 2, true, false, true},   // zone envelope
+        {0x02, 2, false, false, false}, // still running
+        {0x02, 5, true, false, false},  // on another target
+        {0x00, 2, true, false, false},  // not an envelope
+        {0x02, 2, true, true, false},   // an effect tail still sounds
+    };
+    for (const Case& c : cases) {
+        auto engine = MakeEngine(1);
+        StartVoices(*engine, 1);
+        BVoice* voice = engine->GetFirstActiveVoice();
+        TestEnvelope envelope(c.target);
+        envelope.capabilityFlags = c.flags;
+        envelope.finished = c.finished;
+        voice->modules[0] = &envelope;
+        voice->moduleCount = 1;
+        voice->tailActive = c.tail;
+        Host host(2, 64);
+        engine->RenderBlock(host.pointers, 64, true);
+        EXPECT_EQ(voice->retire, c.ends) << c.flags << " " << c.target;
+        EXPECT_EQ(voice->envelopeFinished, c.finished && c.target == 2 && c.flags != 0);
+        voice->modules[0] = nullptr;
+        voice->moduleCount = 0;
+    }
+}
+
+// An effect that counts its resets and remembers whose state it took over.
+struct CountingEffect : BSoundObj {
+    void SetValue(float value) override
+    {
+        BSoundObj::SetValue(value);
+        ++resets;
+    }
+    void CopyState(const BSoundObj& other) override { copiedFrom = &other; }
+    int32_t resets = 0;
+    const BSoundObj* copiedFrom = nullptr;
+};
+
+TEST_F(EngineStageTest, LocksResetTheInstrumentsEffects)
+{
+    auto engine = MakeRack(1, &unitVoice);
+    BInsertBus& main = programs[0]->GetMainBus();
+    main.effectInstances[0].Create<CountingEffect>();
+    main.pendingEffectInstances[0].Create<CountingEffect>();
+    main.effectInstances[1].Create<CountingEffect>();
+    programs[0]->GetBus(4)->effectInstances[2].Create<CountingEffect>();
+    auto* active0 = static_cast<CountingEffect*>(main.effectInstances[0].object);
+    auto* pending0 = static_cast<CountingEffect*>(main.pendingEffectInstances[0].object);
+    auto* active1 = static_cast<CountingEffect*>(main.effectInstances[1].object);
+    auto* bus4 = static_cast<CountingEffect*>(programs[0]->GetBus(4)->effectInstances[2].object);
+    ASSERT_TRUE(active0 && pending0 && active1 && bus4);
+
+    // A slot lock resets the main chain: the pending instance where there is one.
+    engine->LockProgram(0);
+    EXPECT_EQ(active0->resets, 0);
+    EXPECT_EQ(pending0->resets, 1);
+    EXPECT_EQ(active1->resets, 1);
+    EXPECT_EQ(bus4->resets, 0);
+    engine->UnlockProgram(0);
+
+    // The engine lock resets every stage, and the pending instance takes over.
+    engine->LockProcessing(false);
+    EXPECT_EQ(pending0->resets, 2);
+    EXPECT_EQ(pending0->copiedFrom, active0);
+    EXPECT_EQ(active1->resets, 2);
+    EXPECT_EQ(bus4->resets, 1);
+    engine->UnlockProcessing();
+}
+
+TEST_F(EngineRenderTest, ChannelMetersHoldTheBlockPeak)
+{
+    auto engine = MakeEngine(1, {2}, &unitVoice);
+    StartVoices(*engine, 2);
+    engine->GetRack()->GetOutputConfiguration().partitions[0].volume = 0.5f;
+    engine->GetRack()->GetOutputConfiguration().partitions[0].currentVolume = 0.5f;
+    Host host(2, 256);
+    engine->RenderBlock(host.pointers, 256, true);
+    const BChannelMeter& meter = engine->GetRenderState().channelMeters[1];
+    EXPECT_EQ(meter.idle, 0);
+    EXPECT_FLOAT_EQ(meter.peakHold, 1.0f); // two voices of 1.0 at half volume
+    EXPECT_EQ(meter.writeIndex, 1);
+    EXPECT_EQ(engine->GetRenderState().channelMeters[2].idle, 1); // no such channel fed
+}
+
+// Counts the per-block hooks the render calls.
+class HookedInstrument : public BInstrument {
+public:
+    HookedInstrument() : BInstrument(nullptr) {}
+    void RebuildVoiceChain(BVoice*) override { ++rebuilt; }
+    void UpdateDataCollectors(int32_t slot) override { collectorSlots += slot + 1; }
+    int32_t rebuilt = 0;
+    int32_t collectorSlots = 0;
+};
+
+TEST_F(EngineStageTest, ChainRebuildRunsOncePerRequestAndWaitsForTheGuard)
+{
+    SetThreads(1);
+    HookedInstrument engine;
+    engine.SetVoiceCapacity(16);
+    ASSERT_EQ(engine.Prepare(), 0);
+    engine.GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+    ASSERT_EQ(engine.PrepareRender(), 0);
+    engine.GetRenderState().voiceRenderer = &unitVoice;
+    StartVoices(engine, 3);
+    RS& state = engine.GetRenderState();
+    Host host(2, 64);
+
+    state.rebuildGuard = 1; // the editing side is rebuilding right now
+    state.rebuildRequest = true;
+    engine.RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(engine.rebuilt, 0);
+    EXPECT_TRUE(state.rebuildRequest.load());
+
+    state.rebuildGuard = 0;
+    engine.RenderBlock(host.pointers, 64, true);
+    engine.RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(engine.rebuilt, 3);
+    EXPECT_FALSE(state.rebuildRequest.load());
+
+    // Data collectors run for filled, unlocked slots only.
+    ASSERT_NE(engine.GetRack()->CreateProgram(128), nullptr);
+    ASSERT_NE(engine.GetRack()->CreateProgram(3 * 128), nullptr);
+    engine.LockProgram(3);
+    engine.collectorSlots = 0;
+    engine.RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(engine.collectorSlots, 2); // slot 1 alone
+}

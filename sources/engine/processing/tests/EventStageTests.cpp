@@ -59,6 +59,10 @@ TEST(MidiEventQueue, ParameterNumbersAreAssembledFromTheirControllers)
         {{{101, 0}, {100, 1}, {6, 1}, {6, 2}, {6, 3}}, {{RPN, 1, 128, 2 * 1024}, {RPN, 1, 384, 4 * 1024}}},
         // A new number selected in between is sent at its own first entry.
         {{{101, 0}, {100, 0}, {6, 1}, {100, 1}, {6, 7}}, {{RPN, 0, 128, 2 * 1024}, {RPN, 1, 896, 4 * 1024}}},
+        // A value waiting for the flush goes out for its own number when
+        // another (here an NRPN) is selected.
+        {{{101, 0}, {100, 0}, {6, 2}, {38, 5}, {99, 1}, {98, 2}, {6, 3}},
+         {{RPN, 0, 256, 2 * 1024}, {RPN, 0, 261, 3 * 1024}, {NRPN, 130, 389, 6 * 1024}}},
         // Selecting the same number again is no change.
         {{{101, 0}, {100, 0}, {6, 1}, {100, 0}, {6, 2}}, {{RPN, 0, 128, 2 * 1024}, {RPN, 0, 256, 4 * 1024}}},
     };

@@ -278,9 +278,9 @@ TEST_F(LoadPatchTest, MultiReplacesTheRackAndMergeFillsFreeSlots)
     EXPECT_EQ(Rack()->GetOccupiedSlotCount(), BBank::kSlotCount);
 }
 
-// Reading a slot whose automation list was sized by an earlier load still fails
-// in the slot reader; enable once it accepts a sized list.
-TEST_F(LoadPatchTest, DISABLED_MultiLoadedAgainReplacesTheRack)
+// A second multi load empties the rack (slots an earlier load sized included)
+// and reads into it again.
+TEST_F(LoadPatchTest, MultiLoadedAgainReplacesTheRack)
 {
     {
         BInstrument scratch(nullptr);

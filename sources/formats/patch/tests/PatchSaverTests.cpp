@@ -12,6 +12,9 @@
 #include "formats/files/BMonolith.h"
 #include "formats/files/BinPatchData.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/SamplePoolLoader.h"
+#include "formats/serialization/PatchStreamContext.h"
+#include "formats/serialization/ContainerPatchData.h"
 #include "formats/serialization/ProgressGlue.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
@@ -66,6 +69,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        InstallSamplePoolLoader();
         engine_ = std::make_unique<BInstrument>(nullptr);
         OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
             messages_.emplace_back(text);
@@ -100,6 +104,13 @@ protected:
         ASSERT_GE(group, 0);
         const int32_t zone = program->AddZone(group);
         ASSERT_GE(zone, 0);
+        if (std::filesystem::exists(file)) {
+            // A real sample: through the pool, as an edit would place it.
+            ASSERT_EQ(program->GetZone(zone)->LoadSampleFromPool(BPath::FromFileSystemPath(file), false, nullptr,
+                                                                 PatchFileTime::kNoTime),
+                      0);
+            return;
+        }
         items_.push_back(std::make_unique<BSamplePoolItem>(BPath::FromFileSystemPath(file), BSample::kFileWav));
         program->GetZone(zone)->SetSample(items_.back().get());
     }
@@ -134,7 +145,7 @@ TEST_F(PatchSaverTest, MultiIsWrittenAsAReadablePatchAndTheSameTwice)
     const std::string first = folder_.read("rack.qzm");
     ASSERT_GT(first.size(), BinPatchHeader::kSize);
 
-    SER::Ts42BinPatchData data(s.target);
+    SER::Ts43ContainerPatchData data(engine_.get(), s.target, nullptr);
     ASSERT_EQ(data.GetStatus(), SER::kPatchReadable);
     EXPECT_EQ(data.GetHeader().GetU16(BinPatchHeader::kOffsetKind), kHeaderKindMulti);
     EXPECT_EQ(engine_->GetRack()->GetName(), "rack");
@@ -174,7 +185,7 @@ TEST_F(PatchSaverTest, EachKindIsSavedWithItsHeader)
         std::string error;
         ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
         const std::string first = folder_.read(c.file);
-        SER::Ts42BinPatchData data(s.target);
+        SER::Ts43ContainerPatchData data(engine_.get(), s.target, nullptr);
         ASSERT_EQ(data.GetStatus(), SER::kPatchReadable);
         const BinPatchHeader& h = data.GetHeader();
         EXPECT_EQ(h.GetU16(BinPatchHeader::kOffsetKind), c.kind);
@@ -273,7 +284,9 @@ TEST_F(PatchSaverTest, SamplesSharingAFileNameGetDistinctNames)
     AddZoneWithSample(program, folder_.path() / "two" / "KICK 2.wav");
     // The second zone on one sample adds no entry.
     const int32_t zone = program->AddZone(0);
-    program->GetZone(zone)->SetSample(items_.front().get());
+    ASSERT_EQ(program->GetZone(zone)->LoadSampleFromPool(BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"),
+                                                         false, nullptr, PatchFileTime::kNoTime),
+              0);
 
     auto s = Settings("kit.qzi", 0, 0);
     s.sampleMode = 2;
@@ -300,7 +313,7 @@ TEST_F(PatchSaverTest, SamplesAreCopiedBesideThePatchOrPackedIntoAMonolith)
     EXPECT_EQ(folder_.read("kit Samples/kick.wav"), WavBytes(8));
     EXPECT_EQ(folder_.read("kit Samples/kick 2.wav"), WavBytes(9));
     // The rack still plays from the sources.
-    EXPECT_EQ(items_[0]->path, BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"));
+    EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"));
 
     s = Settings("mono.qzi", 0, 0);
     s.sampleMode = 2;
@@ -321,12 +334,12 @@ TEST_F(PatchSaverTest, SamplesAreCopiedBesideThePatchOrPackedIntoAMonolith)
 
 TEST_F(PatchSaverTest, SaveLoadSaveGivesTheSameBytes)
 {
-    if (!ProgramsWritable())
-        GTEST_SKIP() << "instrument chunks are not written yet";
     folder_.write("a.wav", WavBytes(32));
     BProgram* program = AddProgram(0);
     program->volume = 0.25f;
     AddZoneWithSample(program, folder_.path() / "a.wav");
+    // As after any load or edit, the instrument has been finished once.
+    engine_->FinishLoad(0, false, -1, false);
     const auto s = Settings("solo.qzi", 0, 0);
     std::string error;
     ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
@@ -337,8 +350,7 @@ TEST_F(PatchSaverTest, SaveLoadSaveGivesTheSameBytes)
     ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, s.target, true, false, false, false, false, nullptr), kLoadOk);
     BProgram* loaded = engine_->GetRack()->GetProgram(0);
     ASSERT_NE(loaded, nullptr);
-    if (loaded->GetZoneCount() != 1)
-        GTEST_SKIP() << "the load does not rebuild zones with their samples yet";
+    ASSERT_EQ(loaded->GetZoneCount(), 1);
     auto again = s;
     again.engine = engine_.get();
     ASSERT_EQ(SavePatch(again, &error), PatchSaver::kSaved) << error;

@@ -5,6 +5,8 @@
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BVoice.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,49 @@ TEST_F(RenderRealTimeTest, RenderingBlocksNeedsNoHeap)
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_NE(left[0], 0.0f);
+}
+
+TEST_F(RenderRealTimeTest, StagesClickAndMetersNeedNoHeap)
+{
+    SetThreads(4);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->SetVoiceCapacity(64);
+    ASSERT_EQ(engine->Prepare(), 0);
+    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+    engine->GetRack()->GetOutputConfiguration().partitions[1].numChannels = 2;
+    BProgram* programs[2] = {engine->GetRack()->CreateProgram(0), engine->GetRack()->CreateProgram(128)};
+    ASSERT_TRUE(programs[0] != nullptr && programs[1] != nullptr);
+    engine->GetRack()->GetSlot(1)->outputId = 1;
+    ASSERT_EQ(engine->PrepareRender(), 0);
+    BEngineRenderState& state = engine->GetRenderState();
+    state.voiceRenderer = &constantVoice;
+    state.profiling.store(true);
+    state.metronomeOn.store(true);
+    state.transportPlaying = true;
+    const int32_t destinations[] = {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 2, 1};
+    for (int32_t k = 0; k < 40; ++k) {
+        BVoice* voice = engine->AcquireVoice();
+        ASSERT_NE(voice, nullptr);
+        voice->instrumentIndex = (k % 2) * 128;
+        voice->program = programs[k % 2];
+        voice->destination = destinations[k % 3];
+    }
+    std::vector<float> outputs[4];
+    float* pointers[128] = {};
+    for (int32_t h = 0; h < 4; ++h) {
+        outputs[h].resize(1024);
+        pointers[h] = outputs[h].data();
+    }
+
+    testing_support::AllocationScope scope;
+    for (int32_t block = 0; block < 12; ++block) {
+        state.songPositionStart = block * 0.5;
+        state.songPositionEnd = (block + 1) * 0.5;
+        engine->RenderBlock(pointers, 1024, true);
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_GT(state.stageCount, 0);
+    EXPECT_NE(outputs[2][0], 0.0f);
 }
 
 } // namespace

@@ -1,0 +1,124 @@
+// The processing lock of one rack slot, and keeping the audio path resident.
+
+#include "engine/core/BEngine.h"
+
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BProgramEffectReset.h"
+#include "engine/processing/BVoice.h"
+#include "platform/MemoryLock.h"
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace {
+
+using RS = BEngineRenderState;
+
+// Longest wait for the audio thread to end a slot's voices; after it the
+// locking thread stops waiting (the voices are past their fade by then).
+constexpr std::chrono::milliseconds kSlotWaitLimit{2000};
+
+} // namespace
+
+bool BEngine::IsSlotLocked(int32_t slot) const
+{
+    const BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
+    return container != nullptr && container->lockCount.load(std::memory_order_acquire) > 0;
+}
+
+void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
+{
+    (void)clearEvents; // the slot's pending events are dropped by the event stage while it is locked
+    BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
+    if (container == nullptr)
+        return;
+    const bool onAudioThread = render_.audioThreadId == std::this_thread::get_id();
+    if (onAudioThread || !render_.audioRunning.load(std::memory_order_acquire)) {
+        container->lockCount.fetch_add(1, std::memory_order_acq_rel);
+        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr;) {
+            BVoice* following = voice->NextActive();
+            if (voice->GetSlot() == slot)
+                RetireVoice(voice);
+            voice = following;
+        }
+        return;
+    }
+    // The audio thread raises the count and fades the slot's voices between
+    // two blocks; later blocks retire them.
+    BAudioTaskQueue::Task lockTask([this, container, slot] {
+        container->lockCount.fetch_add(1, std::memory_order_acq_rel);
+        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            if (voice->GetSlot() == slot)
+                ForceReleaseVoice(voice);
+    });
+    audioTaskQueue_.RunSync(lockTask);
+    // Count the slot's voices where the list lives, until none is left.
+    const auto until = std::chrono::steady_clock::now() + kSlotWaitLimit;
+    for (;;) {
+        int32_t left = 0;
+        BAudioTaskQueue::Task countTask([this, slot, &left] {
+            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+                if (voice->GetSlot() == slot)
+                    ++left;
+        });
+        audioTaskQueue_.RunSync(countTask);
+        if (left == 0 || std::chrono::steady_clock::now() >= until)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void BEngine::LockProgram(int32_t slot)
+{
+    BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
+    if (slot < 0 || slot >= RS::kSlots || container == nullptr)
+        return;
+    // The first-level test and the increment are one step.
+    int32_t previous = container->lockCount.load(std::memory_order_acquire);
+    while (previous >= 1) {
+        if (container->lockCount.compare_exchange_weak(previous, previous + 1, std::memory_order_acq_rel))
+            return;
+    }
+    StopSlotVoices(slot, true);
+    for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+        if (BProgram* program = container->GetProgram(entry))
+            ResetInstrumentEffects(*program);
+}
+
+void BEngine::UnlockProgram(int32_t slot)
+{
+    BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
+    if (container == nullptr)
+        return;
+    int32_t previous = container->lockCount.load(std::memory_order_acquire);
+    while (previous > 0 &&
+           !container->lockCount.compare_exchange_weak(previous, previous - 1, std::memory_order_acq_rel)) {
+    }
+}
+
+void BEngine::LockAudioThreadStack()
+{
+    thread_local bool handled = false;
+    if (handled)
+        return;
+    handled = true;
+    // Touch 64 KB below the current frame so those pages exist, then lock them.
+    constexpr size_t kBytes = 64 * 1024;
+    volatile uint8_t probe[kBytes];
+    for (size_t i = 0; i < kBytes; i += 1024)
+        probe[i] = 0;
+    platform::lockMemory(const_cast<const uint8_t*>(probe), kBytes);
+}
+
+bool BEngine::LockProgramImage()
+{
+    // The code of the render path: the functions between these two markers'
+    // neighbours are all in the same image, so lock the page range around them.
+    const auto* begin = reinterpret_cast<const uint8_t*>(&BEngine::LockAudioThreadStack);
+    const size_t page = platform::pageSize();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(begin) & ~(uintptr_t(page) - 1);
+    return platform::lockMemory(reinterpret_cast<const void*>(start), 16 * page);
+}

@@ -1,0 +1,497 @@
+// The whole instrument path: MIDI queued as the host hands it over, one host
+// buffer processed (event stage, voices reading real sample data through
+// their block caches, block render) and the host's output compared with a
+// reference computed here from the sample data.
+
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
+#include "engine/processing/BVoice.h"
+#include "formats/codec/BCompressedSampleWriter.h"
+#include "formats/files/BFile.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Signal = std::vector<std::vector<float>>;
+
+constexpr int32_t kHostFrames = 512;
+constexpr int32_t kTime = 1024; // event time units per frame
+
+// Stereo, 16-bit exact: a slow sine left, a faster one right, so a pitched
+// voice's output can be told from any other pitch.
+Signal MakeSignal(int64_t frames, double level = 0.5)
+{
+    Signal ch(2, std::vector<float>(size_t(frames)));
+    for (int64_t f = 0; f < frames; ++f) {
+        ch[0][size_t(f)] = float(std::lrint(level * 32767.0 * std::sin(0.011 * double(f)))) / 32768.0f;
+        ch[1][size_t(f)] = float(std::lrint(level * 0.5 * 32767.0 * std::sin(0.029 * double(f)))) / 32768.0f;
+    }
+    return ch;
+}
+
+Signal Constant(int64_t frames, float value)
+{
+    return Signal(2, std::vector<float>(size_t(frames), value));
+}
+
+// Plain interleaved 16-bit data resident in memory, as a loaded WAV file's.
+void FillPlain(BSample& sample, const Signal& signal)
+{
+    const int32_t channels = int32_t(signal.size());
+    const int64_t frames = int64_t(signal[0].size());
+    sample.info.formatCode = 2;
+    sample.info.channelCount = channels;
+    sample.info.frameCount = frames;
+    sample.info.sampleRate = 44100;
+    ASSERT_EQ(sample.audioMemory.Allocate(uint32_t(frames * channels * 2)), 0);
+    auto* data = static_cast<int16_t*>(sample.audioMemory.GetData());
+    for (int64_t f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < channels; ++c)
+            data[f * channels + c] = int16_t(std::lrint(signal[size_t(c)][size_t(f)] * 32768.0f));
+    sample.flags |= BSample::kFlagDataResident;
+}
+
+struct SignalSource : BCompressedSampleSource {
+    const Signal* signal = nullptr;
+    int32_t GetChannelCount() const override { return int32_t(signal->size()); }
+    int64_t GetFrameCount() const override { return int64_t((*signal)[0].size()); }
+    int32_t GetSampleRate() const override { return 44100; }
+    int32_t GetBitDepth() const override { return 16; }
+    bool IsFloat() const override { return false; }
+    bool ReadFrames(int64_t first, int64_t end, int32_t c, float* out) const override
+    {
+        std::memcpy(out, (*signal)[size_t(c)].data() + first, size_t(end - first) * sizeof(float));
+        return true;
+    }
+};
+
+// Linear interpolation at `position` of one channel; silent past the end.
+double Interpolated(const std::vector<float>& channel, double position)
+{
+    const auto n = int64_t(channel.size());
+    const auto i = int64_t(std::floor(position));
+    if (i < 0 || i >= n)
+        return 0.0;
+    const double a = channel[size_t(i)];
+    const double b = i + 1 < n ? channel[size_t(i + 1)] : 0.0;
+    return a + (b - a) * (position - double(i));
+}
+
+class EngineEndToEnd : public EngineTest {
+protected:
+    void SetUp() override { EngineTest::SetUp(); }
+
+    void TearDown() override
+    {
+        if (program != nullptr)
+            for (int32_t i = 0; i < program->GetZoneCount(); ++i)
+                program->GetZone(i)->SetSample(nullptr);
+        program = nullptr;
+        engine.reset();
+        samples.clear();
+        EngineTest::TearDown();
+    }
+
+    // An engine with `threads` processing threads, one stereo output and an
+    // instrument in slot 0 whose group routes straight through.
+    void MakeEngine(int32_t threads = 1)
+    {
+        SetThreads(threads);
+        engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetSampleRate(44100.0f);
+        engine->SetVoiceCapacity(64);
+        ASSERT_EQ(engine->Prepare(), 0);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        ASSERT_EQ(engine->PrepareRender(), 0);
+        program = engine->GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->AddGroup(), 0);
+        program->outputChannelCount = 2;
+        BGroup& group = *program->GetGroup(0);
+        group.volume = 1.0f;
+        group.pan = 0.0f;
+        for (int32_t i = 0; i < 2; ++i)
+            engine->SetRoutingCode(0, 0, i, i, 4);
+        host.assign(2, std::vector<float>(kHostFrames, 7.0f));
+    }
+
+    // A zone over the whole keyboard with its root at 60 playing `sample`.
+    void AddZone(BSamplePoolItem& sample, int16_t lowKey = 0, int16_t highKey = 127)
+    {
+        const int32_t index = program->AddZone(0);
+        ASSERT_GE(index, 0);
+        BZone* zone = program->GetZone(index);
+        zone->lowKey = lowKey;
+        zone->highKey = highKey;
+        zone->lowVelocity = 1;
+        zone->highVelocity = 127;
+        zone->rootKey = 60;
+        zone->SetSample(&sample);
+    }
+
+    BSamplePoolItem& NewSample(int32_t type = BSample::kFileWav)
+    {
+        samples.push_back(std::make_unique<BSamplePoolItem>(BPath(), type));
+        return *samples.back();
+    }
+
+    BSamplePoolItem& PlainSample(const Signal& signal)
+    {
+        BSamplePoolItem& sample = NewSample();
+        FillPlain(sample, signal);
+        return sample;
+    }
+
+    // Written by the format's encoder into a file, its header read back and
+    // its records loaded into memory.
+    BSamplePoolItem& CompressedSample(const Signal& signal)
+    {
+        BSamplePoolItem& sample = NewSample(BSample::kFileCompressed);
+        const auto path = folder.path() / "sample.qcw";
+        {
+            BFile file;
+            EXPECT_EQ(file.Open(BPath::FromFileSystemPath(path), true, true, BFileBase::kAnyType, nullptr, nullptr),
+                      0);
+            SignalSource source;
+            source.signal = &signal;
+            BCompressedSampleWriter writer;
+            EXPECT_EQ(writer.Prepare(source), 0);
+            EXPECT_EQ(writer.Write(file), 0);
+        }
+        sample.path = BPath::FromFileSystemPath(path);
+        BFile file;
+        EXPECT_EQ(file.Open(sample.path, false, false, BFileBase::kAnyType, nullptr, nullptr), 0);
+        BLoopArray loops;
+        EXPECT_EQ(sample.info.ReadCompressedInfo(file, &loops), 0);
+        EXPECT_EQ(sample.audioMemory.Allocate(uint32_t(sample.info.dataLength)), 0);
+        file.Seek(sample.info.dataOffset + sample.info.blockDataOffset, kFileSeekBegin);
+        EXPECT_EQ(file.Read(sample.audioMemory.GetData(), uint64_t(sample.info.dataLength)),
+                  uint64_t(sample.info.dataLength));
+        sample.flags |= BSample::kFlagDataResident;
+        return sample;
+    }
+
+    // Host buffers until `frames` frames are rendered; both channels.
+    Signal Process(int32_t frames)
+    {
+        Signal out(2);
+        for (int32_t done = 0; done < frames; done += kHostFrames) {
+            float* outputs[128] = {host[0].data(), host[1].data()};
+            for (auto& channel : host)
+                std::fill(channel.begin(), channel.end(), 7.0f);
+            engine->ProcessHostBuffer(outputs, kHostFrames);
+            for (size_t c = 0; c < 2; ++c)
+                out[c].insert(out[c].end(), host[c].begin(), host[c].end());
+        }
+        return out;
+    }
+
+    int32_t ActiveVoices()
+    {
+        int32_t count = 0;
+        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+            ++count;
+        return count;
+    }
+
+    void NoteOn(int32_t key, int32_t frame = 0, int32_t velocity = 100)
+    {
+        engine->QueueMidiEvent(0x90, key, velocity, 0, frame * kTime);
+    }
+
+    testing_support::TempFolder folder;
+    std::vector<std::unique_ptr<BSamplePoolItem>> samples;
+    std::unique_ptr<BInstrument> engine;
+    BProgram* program = nullptr;
+    Signal host;
+};
+
+TEST_F(EngineEndToEnd, NoteAtTheRootKeyPlaysTheSampleExactlyThenTheVoiceIsRetired)
+{
+    MakeEngine();
+    const Signal signal = MakeSignal(3 * kHostFrames + 123);
+    AddZone(PlainSample(signal));
+    NoteOn(60);
+    const Signal out = Process(5 * kHostFrames);
+    const size_t length = signal[0].size();
+    for (size_t c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < out[c].size(); ++i) {
+            const float expected = i < length ? signal[c][i] : 0.0f;
+            ASSERT_EQ(out[c][i], expected) << "channel " << c << " frame " << i;
+        }
+    }
+    // The voice stopped at the sample's end and went back to the pool.
+    EXPECT_EQ(ActiveVoices(), 0);
+    EXPECT_EQ(engine->GetRenderState().activeVoiceCount, 0);
+}
+
+TEST_F(EngineEndToEnd, OtherKeysPlayAtTheirPitchRatioInLevelAndLength)
+{
+    const Signal signal = MakeSignal(4000);
+    for (const int32_t key : {72, 67, 55, 48}) {
+        MakeEngine();
+        AddZone(PlainSample(signal));
+        NoteOn(key);
+        const double ratio = std::exp2((key - 60) / 12.0);
+        const auto expectedLength = int32_t(std::ceil(double(signal[0].size()) / ratio));
+        const Signal out = Process(expectedLength + 2 * kHostFrames);
+        for (size_t c = 0; c < 2; ++c) {
+            double peak = 0.0;
+            for (int32_t i = 0; i < expectedLength - 2; ++i) {
+                const double reference = Interpolated(signal[c], i * ratio);
+                ASSERT_NEAR(out[c][size_t(i)], reference, 2e-4) << "key " << key << " channel " << c << " frame " << i;
+                peak = std::max(peak, std::fabs(double(out[c][size_t(i)])));
+            }
+            EXPECT_GT(peak, c == 0 ? 0.45 : 0.2) << "key " << key;
+            // Nothing after the sample's end, give or take the last step.
+            for (size_t i = size_t(expectedLength + 1); i < out[c].size(); ++i)
+                ASSERT_EQ(out[c][i], 0.0f) << "key " << key << " frame " << i;
+        }
+        EXPECT_EQ(ActiveVoices(), 0) << "key " << key;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EngineEndToEnd, EventsLandAtTheirFrameWithinTheBlockAndAcrossSubBlocks)
+{
+    MakeEngine();
+    const Signal signal = MakeSignal(2000);
+    AddZone(PlainSample(signal));
+    // One note at frame 300 of the first host buffer, one at frame 100 of the
+    // next: each is silent up to its frame and then plays from the start.
+    NoteOn(60, 300);
+    const Signal first = Process(kHostFrames);
+    for (size_t c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < 300; ++i)
+            ASSERT_EQ(first[c][i], 0.0f) << i;
+        for (size_t i = 300; i < size_t(kHostFrames); ++i)
+            ASSERT_EQ(first[c][i], signal[c][i - 300]) << i;
+    }
+    engine->RetireVoice(engine->GetFirstActiveVoice());
+    NoteOn(60, 100);
+    const Signal second = Process(kHostFrames);
+    for (size_t i = 0; i < 100; ++i)
+        ASSERT_EQ(second[0][i], 0.0f) << i;
+    for (size_t i = 100; i < size_t(kHostFrames); ++i)
+        ASSERT_EQ(second[0][i], signal[0][i - 100]) << i;
+
+    // A host buffer longer than one sub-block: 1536 frames are three parts of
+    // 512, and a note at frame 1000 starts 488 frames into the second part.
+    TearDown();
+    SetUp();
+    MakeEngine();
+    AddZone(PlainSample(signal));
+    host.assign(2, std::vector<float>(1536, 7.0f));
+    NoteOn(60, 1000);
+    float* outputs[128] = {host[0].data(), host[1].data()};
+    engine->ProcessHostBuffer(outputs, 1536);
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(host[0][i], 0.0f) << i;
+    for (size_t i = 1000; i < 1536; ++i)
+        ASSERT_EQ(host[0][i], signal[0][i - 1000]) << i;
+}
+
+TEST_F(EngineEndToEnd, NoteOffFadesTheVoiceFromItsFrameThenSilenceAndRetirement)
+{
+    MakeEngine();
+    AddZone(PlainSample(Constant(20000, 0.5f)));
+    NoteOn(64);
+    Process(2 * kHostFrames);
+    ASSERT_EQ(ActiveVoices(), 1);
+    engine->QueueMidiEvent(0x80, 64, 0, 0, 100 * kTime);
+    const Signal out = Process(2 * kHostFrames);
+    for (size_t c = 0; c < 2; ++c) {
+        // Untouched before the note-off's frame.
+        for (size_t i = 0; i < 100; ++i)
+            ASSERT_EQ(out[c][i], 0.5f) << i;
+        // A falling ramp of 10 ms (441 frames) ...
+        for (size_t i = 101; i < 100 + 441; ++i) {
+            ASSERT_LT(out[c][i], out[c][i - 1]) << i;
+            ASSERT_NEAR(out[c][i], 0.5f * (1.0f - float(i - 100) / 440.0f), 1e-4f) << i;
+        }
+        // ... then silence.
+        for (size_t i = 100 + 441; i < out[c].size(); ++i)
+            ASSERT_EQ(out[c][i], 0.0f) << i;
+    }
+    // The fade ended in the second buffer; the block after retires the voice.
+    Process(kHostFrames);
+    EXPECT_EQ(ActiveVoices(), 0);
+    // Nothing is left of the note: no record, no pending note-off.
+    EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 0);
+    EXPECT_EQ(engine->GetEventStage().GetNoteOffs().GetCount(), 0);
+}
+
+TEST_F(EngineEndToEnd, ControllersAndParameterNumbersReachTheirTargetsThroughTheProcessStep)
+{
+    MakeEngine();
+    AddZone(PlainSample(Constant(20000, 0.25f)));
+    BHeapArray<BAutomationObject>& assignments = program->GetAutomation();
+    ASSERT_EQ(assignments.Resize(1), 0);
+    assignments[0].kind = BAutomationObject::kKindMidiController;
+    assignments[0].number = 74;
+    assignments[0].rangeMin = 0.0f;
+    assignments[0].rangeMax = 1.0f;
+
+    struct Seen {
+        std::vector<BEngineEvent> parameters;
+    } seen;
+    engine->GetEventStage().SetScriptCallback(
+        [](void* context, BScriptParser*, int32_t, int32_t, BEngineEvent& event) {
+            if (event.kind == BEngineEvent::kRpn || event.kind == BEngineEvent::kNrpn)
+                static_cast<Seen*>(context)->parameters.push_back(event);
+        },
+        &seen);
+
+    NoteOn(60);
+    engine->QueueMidiEvent(0xB0, 74, 127, 0, 10 * kTime);
+    // RPN 0 (coarse 0, fine 0) = 2 x 128 + 5; NRPN 1 x 128 + 2 = 3 x 128 + 4.
+    const int32_t sequence[][2] = {{101, 0}, {100, 0}, {6, 2}, {38, 5}, {99, 1}, {98, 2}, {6, 3}, {38, 4}};
+    int32_t frame = 20;
+    for (const auto& cc : sequence)
+        engine->QueueMidiEvent(0xB0, cc[0], cc[1], 0, frame++ * kTime);
+    const Signal out = Process(kHostFrames);
+    engine->GetEventStage().SetScriptCallback(nullptr, nullptr);
+
+    EXPECT_FLOAT_EQ(assignments[0].currentValue, 127 * 0.007874016f);
+    EXPECT_EQ(assignments[0].valuePending, 1);
+    EXPECT_EQ(engine->GetEventStage().GetAppliedController(0, 74), 127);
+    // The note played all along.
+    EXPECT_EQ(out[0][0], 0.25f);
+    EXPECT_EQ(out[0][kHostFrames - 1], 0.25f);
+
+    // Each assembled number reached the scripts with its full value, the
+    // RPN's fine part included though the NRPN was selected right after it.
+    bool rpn = false;
+    bool nrpn = false;
+    for (const BEngineEvent& event : seen.parameters) {
+        rpn = rpn || (event.kind == BEngineEvent::kRpn && event.data1 == 0 && event.data2 == 2 * 128 + 5);
+        nrpn = nrpn || (event.kind == BEngineEvent::kNrpn && event.data1 == 130 && event.data2 == 3 * 128 + 4);
+    }
+    if (engine->GetRack()->GetScriptEngine(0) != nullptr || program->GetScriptEngine(0) != nullptr) {
+        EXPECT_TRUE(rpn);
+        EXPECT_TRUE(nrpn);
+    }
+    EXPECT_EQ(engine->GetEventStage().GetMidiQueue().GetChannel(0).paramNumber, 130);
+    EXPECT_EQ(engine->GetEventStage().GetControllers().GetCount(), 0);
+}
+
+TEST_F(EngineEndToEnd, ManyVoicesRenderBitIdenticallyOnOneToSixteenThreads)
+{
+    const Signal signal = MakeSignal(6000, 0.3);
+    std::vector<float> reference;
+    for (const int32_t threads : {1, 2, 4, 16}) {
+        MakeEngine(threads);
+        AddZone(PlainSample(signal), 0, 63);
+        AddZone(PlainSample(MakeSignal(5000, 0.2)), 64, 127);
+        // 24 voices at pitches whose samples are not exact in float, so the
+        // sum depends on the order in which it is formed; some start later,
+        // some are released in the middle.
+        for (int32_t k = 0; k < 24; ++k)
+            NoteOn(40 + k * 3 % 50, (k * 37) % kHostFrames);
+        std::vector<float> rendered;
+        for (int32_t buffer = 0; buffer < 8; ++buffer) {
+            if (buffer == 3)
+                for (int32_t k = 0; k < 24; k += 3)
+                    engine->QueueMidiEvent(0x80, 40 + k * 3 % 50, 64, 0, (k * 11) * kTime);
+            const Signal out = Process(kHostFrames);
+            rendered.insert(rendered.end(), out[0].begin(), out[0].end());
+            rendered.insert(rendered.end(), out[1].begin(), out[1].end());
+        }
+        EXPECT_GT(engine->GetRenderState().voicesRendered.load(), 24 * 4) << threads << " threads";
+        if (reference.empty()) {
+            reference = rendered;
+            double energy = 0.0;
+            for (float x : rendered)
+                energy += double(x) * x;
+            EXPECT_GT(energy, 1.0);
+        } else {
+            ASSERT_EQ(rendered.size(), reference.size());
+            EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), rendered.size() * sizeof(float)), 0)
+                << threads << " threads";
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EngineEndToEnd, CompressedSamplePlaysLikeItsSourceAndADamagedBlockIsSilent)
+{
+    const Signal signal = MakeSignal(4 * 512 + 77);
+    for (const bool damaged : {false, true}) {
+        MakeEngine();
+        BSamplePoolItem& sample = CompressedSample(signal);
+        if (damaged) {
+            // The magic of block 1's first record broken.
+            static_cast<uint8_t*>(sample.audioMemory.GetData())[sample.GetBlockOffset(1)] ^= 0xFF;
+        }
+        AddZone(sample);
+        NoteOn(60);
+        const Signal out = Process(6 * kHostFrames);
+        for (size_t c = 0; c < 2; ++c) {
+            for (size_t i = 0; i < out[c].size(); ++i) {
+                float expected = i < signal[c].size() ? signal[c][i] : 0.0f;
+                if (damaged && i >= 512 && i < 1024)
+                    expected = 0.0f;
+                ASSERT_EQ(out[c][i], expected) << (damaged ? "damaged " : "") << "channel " << c << " frame " << i;
+            }
+        }
+        EXPECT_EQ(sample.blockReadFailures.load(), damaged ? 1u : 0u);
+        EXPECT_EQ(ActiveVoices(), 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EngineEndToEnd, VoicesGetBlockCachesOfTheirOwnAndTheEnginesStreamingControl)
+{
+    MakeEngine();
+    AddZone(PlainSample(MakeSignal(3000)));
+    for (int32_t key : {60, 62, 64, 65})
+        NoteOn(key);
+    Process(kHostFrames);
+    std::vector<const float*> buffers;
+    for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
+        EXPECT_EQ(v->blockCache.engine, &engine->GetStreamingControl());
+        for (int32_t s = 0; s < 2; ++s)
+            for (int32_t c = 0; c < 2; ++c)
+                buffers.push_back(v->blockCache.GetBuffer(s, c));
+    }
+    ASSERT_EQ(buffers.size(), 16u);
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        ASSERT_NE(buffers[i], nullptr);
+        for (size_t j = 0; j < i; ++j)
+            ASSERT_NE(buffers[i], buffers[j]);
+    }
+    EXPECT_EQ(engine->GetStreamingControl().sampleRate, 44100.0f);
+    engine->SetSampleRate(48000.0f);
+    EXPECT_EQ(engine->GetStreamingControl().sampleRate, 48000.0f);
+
+    // The note's record counts its voices; a voice detached from it counts
+    // itself out once.
+    BVoice* voice = engine->GetFirstActiveVoice();
+    BEngineEvent* record = voice->noteRecord;
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->voiceCount, 1);
+    engine->DetachVoiceFromNote(*voice);
+    engine->DetachVoiceFromNote(*voice);
+    EXPECT_EQ(record->voiceCount, 0);
+    EXPECT_EQ(voice->noteRecord, nullptr);
+}
+
+} // namespace
