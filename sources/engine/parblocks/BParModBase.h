@@ -40,6 +40,12 @@ public:
     void ClearShape();
     // The current shape exists and is applied.
     bool IsSourceActive() const;
+    // The current shape (the table when usesTable is set, else the curve) exists.
+    bool HasSource() const { return CurrentShape() != nullptr; }
+    // The curve is current and exists.
+    bool UsesSecondSource() const { return !usesTable && curve != nullptr; }
+    // The table exists and a read changed the shape since the flag was last cleared.
+    bool IsFirstSourceFlagged() const { return table != nullptr && shapeChanged != 0; }
 
     // Shape record: i8 kind (0 none, 1 table, 2 curve), then the body.
     void WriteShape(OV::GP::Stream& stream) const;

@@ -1,6 +1,6 @@
 #pragma once
 // One level meter: a ring of the last 32 period peaks with the peak held for
-// the display. The audio side writes the ring and the hold, the display side
+// the display. The audio side feeds the ring and the hold, the display side
 // takes the hold; both run without a lock.
 
 #include <cstdint>
@@ -15,4 +15,10 @@ struct BLevelMeter {
 
     // Back to the state of a new meter.
     void Clear() { *this = BLevelMeter{}; }
+
+    // One period: the block's peak (times gain) enters the ring and raises the
+    // held peak; a hold the display has taken is replaced. `latency` frames at
+    // the block's start belong to the previous period of a channel that is
+    // later than the others, so they are skipped.
+    void Feed(const float* data, int32_t frames, int32_t latency, float gain);
 };

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class BBank;
 class BPoolMem;
 class BProgram;
 
@@ -100,6 +101,11 @@ public:
     // The rack slot this container is, found through the engine's rack; -1
     // outside a rack.
     int32_t FindSlotIndex() const;
+    // outputIndex becomes the rack output the reference names (channel count
+    // in the high 16 bits, occurrence from 0 in the low 16 bits); 0 when the
+    // rack has no such output or the slot has no engine rack.
+    void ResolveOutputReference(uint32_t reference);
+    void ResolveOutputReference(const BBank& rack, uint32_t reference);
 
     int32_t slotKind = kKindEmpty;
     uint8_t loadPurged = 0;

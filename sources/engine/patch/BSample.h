@@ -140,6 +140,11 @@ public:
     int64_t GetBlockOffset(int32_t block) const;
     int32_t GetBlocksByteSize(int32_t firstBlock, int32_t count) const;
     int16_t FindStreamPage(int64_t frame, int16_t& hint) const;
+    // Offline reading under the sample-read lock: frames first .. end - 1 of
+    // channels firstChannel .. endChannel - 1 into out[channel - firstChannel].
+    // False on a bad range or at the first frame whose block cannot be read
+    // (stored as 0).
+    bool ReadFrames(int64_t firstFrame, int64_t endFrame, int32_t firstChannel, int32_t endChannel, float* const* out);
 
     // Direct-from-disk streaming, set up by the streaming side: the pages, and one
     // pointer per block to its loaded bytes (null while not loaded).

@@ -60,6 +60,8 @@ public:
 
     BSamplePoolItem* GetSample() const { return sample; }
     bool HasSample() const { return sample != nullptr; }
+    // The zone has a sample whose data is in memory.
+    bool IsSampleResident() const;
     // Makes `item` the zone's sample and links the zone into its users; the
     // previous sample, if any, loses the zone first. Null detaches.
     void SetSample(BSamplePoolItem* item);

@@ -722,6 +722,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
             time = 0.0;
     render_.threadTimes[0][0] = nowMs();
     render_.synchronousStreaming = render_.synchronousStreamingRequest.load(std::memory_order_relaxed);
+    GetStreamingControl().synchronousStreaming.store(render_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
 
     // 8. Requests.
     ReleaseMutedSlotVoices();
@@ -993,8 +994,8 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         }
         const int32_t meterLatency = render_.maxOutputLatency - partition.latency + frames;
         for (int32_t c = c0; c < c0 + usable; ++c)
-            FeedChannelMeter(render_.channelMeters[c], render_.laneBuffers[0][c].data, frames,
-                             std::max(meterLatency - frames, 0), 1.0f);
+            render_.channelMeters[c].Feed(render_.laneBuffers[0][c].data, frames, std::max(meterLatency - frames, 0),
+                                          1.0f);
         c0 += channelCount;
     }
 

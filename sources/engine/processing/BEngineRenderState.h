@@ -11,8 +11,8 @@
 // took what: the output is the same bit for bit for 1 to 16 threads.
 
 #include "engine/memory/BHeapMem.h"
+#include "engine/patch/BLevelMeter.h"
 #include "engine/processing/BChannelBuffer.h"
-#include "engine/processing/BChannelMeter.h"
 #include "engine/processing/BVoiceStack.h"
 #include "platform/Event.h"
 
@@ -148,7 +148,7 @@ struct BEngineRenderState {
     std::atomic<float> masterTargetVolume{1.0f};
     float masterCurrentVolume = 1.0f;
     int32_t maxOutputLatency = 0;
-    BChannelMeter channelMeters[kMaxChannels];
+    BLevelMeter channelMeters[kMaxChannels];
 
     // --- Test tone and click.
     std::atomic<bool> referenceToneOn{false};

@@ -1,9 +1,12 @@
 #include "engine/processing/BEventStage.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/modulation/BExtMod.h"
+#include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
@@ -36,6 +39,8 @@ BEventStage::BEventStage(BEngine* engine)
       noteOffs_(kNoteOffCapacity),
       controllers_(kControllerCapacity)
 {
+    std::fill(std::begin(lastNote_), std::end(lastNote_), -1);
+    std::fill(std::begin(previousNote_), std::end(previousNote_), -1);
 }
 
 bool BEventStage::IsProcessingLocked() const
@@ -45,9 +50,12 @@ bool BEventStage::IsProcessingLocked() const
 
 bool BEventStage::IsSlotLocked(int32_t slot) const
 {
-    const BBank* rack = engine_->GetRack();
-    const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
-    return container != nullptr && const_cast<BProgramContainer*>(container)->GetBusyCounter().load() > 0;
+    // The slot's processing lock, and a loader that is editing the slot.
+    if (engine_->IsSlotLocked(slot))
+        return true;
+    BBank* rack = engine_->GetRack();
+    BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
+    return container != nullptr && container->GetBusyCounter().load(std::memory_order_acquire) > 0;
 }
 
 // Events of a locked slot stay where they are, neither processed nor aged.
@@ -441,6 +449,10 @@ void BEventStage::StartNote(BEngineEvent& record)
         return;
 
     const int32_t note = record.data1;
+    if (ShowsOnKeyboard(index, note))
+        keyDisplayVelocity_[note] = static_cast<uint8_t>(std::clamp(record.data2, 0, 127));
+    previousNote_[slot] = lastNote_[slot] >= 0 ? lastNote_[slot] : note;
+    lastNote_[slot] = note;
     if (!IsSlotLocked(slot)) {
         record.flags |= BEngineEvent::kFlagSounding;
         if (note >= 0 && note < 128)
@@ -482,8 +494,11 @@ void BEventStage::StartNote(BEngineEvent& record)
         if (StartVoice(*program, *zone, record, -1, -1))
             ++record.voiceCount;
     }
-    if (!anyZone && (record.flags & BEngineEvent::kFlagNoteOffReceived) != 0)
+    if (!anyZone && (record.flags & BEngineEvent::kFlagNoteOffReceived) != 0) {
         record.flags &= static_cast<uint8_t>(~BEngineEvent::kFlagSounding);
+        if (ShowsOnKeyboard(index, note))
+            keyNoteOffShown_[note] = 1;
+    }
 }
 
 bool BEventStage::StartVoice(BProgram& program, BZone& zone, BEngineEvent& record, int32_t partnerNote,
@@ -538,6 +553,8 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     if (record == nullptr)
         return;
     const int32_t index = record->instrumentIndex;
+    if (ShowsOnKeyboard(index, record->data1))
+        keyNoteOffShown_[record->data1] = 1;
     if (index >= 0 && index <= kMultiIndexLimit && IsSlotLocked(index / 128))
         return;
 
@@ -641,6 +658,10 @@ void BEventStage::ApplyController(BEngineEvent& event)
         appliedPitchBend_[channel] = static_cast<int16_t>(event.data2 * 128 + event.data1 - 8192);
         touchedPitchBend_[channel] = 1;
         break;
+    case BEngineEvent::kPolyPressure:
+        if (event.data1 >= 0 && event.data1 < 128)
+            appliedPolyPressure_[channel][event.data1] = static_cast<uint8_t>(event.data2 & 0x7F);
+        break;
     default:
         break;
     }
@@ -648,5 +669,93 @@ void BEventStage::ApplyController(BEngineEvent& event)
                              : event.kind == BEngineEvent::kNrpn         ? kCallbackNrpn
                              : event.kind == BEngineEvent::kPolyPressure ? kCallbackPolyPressure
                                                                          : kCallbackController;
-    RunScripts(engine_->GetProgram(index), event.scriptSlot + 1, callback, event);
+    BProgram* program = engine_->GetProgram(index);
+    RunScripts(program, event.scriptSlot + 1, callback, event);
+    if (program != nullptr)
+        ApplyControllerToModulators(*program, event);
+}
+
+void BEventStage::ApplyControllerToModulators(BProgram& program, const BEngineEvent& event)
+{
+    int32_t sourceKind = BParExternalMod::kNoSource;
+    int32_t number = -1;
+    float value = 0.0f;
+    switch (event.kind) {
+    case BEngineEvent::kControlChange:
+        sourceKind = BParExternalMod::kController;
+        number = event.data1;
+        value = static_cast<float>(event.data2) / 127.0f;
+        break;
+    case BEngineEvent::kChannelPressure:
+        sourceKind = BParExternalMod::kChannelAftertouch;
+        value = static_cast<float>(event.data1) / 127.0f;
+        break;
+    case BEngineEvent::kPitchBend:
+        sourceKind = BParExternalMod::kPitchBend;
+        value = static_cast<float>(((event.data2 << 7) | event.data1) - 8192) / 8192.0f;
+        break;
+    case BEngineEvent::kPolyPressure:
+        sourceKind = BParExternalMod::kPolyAftertouch;
+        number = event.data1;
+        value = static_cast<float>(event.data2) / 127.0f;
+        break;
+    default:
+        return;
+    }
+    auto matches = [&](const BExtMod* source) {
+        return source != nullptr && source->sourceKind == sourceKind &&
+               (sourceKind != BParExternalMod::kController || source->controllerNumber == number);
+    };
+    // A change inside the block lands at its control tick in the voices.
+    const int32_t tick = std::max(event.time, 0) >> 15;
+    const int32_t groupCount = program.GetGroupCount();
+    for (int32_t g = 0; g < groupCount; ++g) {
+        BGroup* group = program.GetGroup(g);
+        if (group == nullptr)
+            continue;
+        if (event.targetGroup >= 0) {
+            if (g != event.targetGroup)
+                continue;
+        } else {
+            const int32_t groupChannel = group->midiChannel < 0 ? 0 : group->midiChannel;
+            if (groupChannel > 0 && groupChannel != event.channel + 1)
+                continue;
+        }
+        if (sourceKind == BParExternalMod::kPolyAftertouch) {
+            // Only the groups with a zone at the pressed key.
+            bool mapped = false;
+            for (int32_t z = 0; z < program.GetZoneCount() && !mapped; ++z) {
+                const BZone* zone = program.GetZone(z);
+                mapped = zone != nullptr && zone->groupIndex == g && number >= zone->lowKey && number <= zone->highKey;
+            }
+            if (!mapped)
+                continue;
+        }
+        for (int32_t slot = BGroup::kInternalModulators; slot < BGroup::kModulatorSlots; ++slot) {
+            BModuleSlot* instance = group->GetModulatorInstance(slot);
+            auto* source = instance != nullptr ? dynamic_cast<BExtMod*>(instance->object) : nullptr;
+            if (!matches(source))
+                continue;
+            source->current = source->pending = value;
+            source->countdown = -1;
+        }
+        for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+            if (voice->group != group || voice->program != &program)
+                continue;
+            if (sourceKind == BParExternalMod::kPolyAftertouch && voice->key != number)
+                continue;
+            for (int32_t m = 0; m < voice->moduleCount; ++m) {
+                auto* source = dynamic_cast<BExtMod*>(voice->modules[m]);
+                if (!matches(source))
+                    continue;
+                source->pending = value;
+                if (tick == 0) {
+                    source->current = value;
+                    source->countdown = -1;
+                } else {
+                    source->countdown = tick;
+                }
+            }
+        }
+    }
 }

@@ -25,6 +25,7 @@ public:
     static constexpr int32_t kNoteOffCapacity = 1024;
     static constexpr int32_t kControllerCapacity = 2048;
     static constexpr int32_t kScriptSlots = 8;
+    static constexpr int32_t kSlots = 64;
     static constexpr int32_t kMultiIndexLimit = 8191;
 
     // Script callback kinds as the script language numbers them.
@@ -86,6 +87,11 @@ public:
     void StartNote(BEngineEvent& record);
     void ReleaseNote(BEngineEvent& off);
     void ApplyController(BEngineEvent& event);
+    // Hands a controller, pitch bend or pressure value (polyphonic pressure:
+    // of its key's groups only) to the instrument's external modulation
+    // sources of that kind: the groups' own instances at once, the voices'
+    // instances from the event's control tick on.
+    void ApplyControllerToModulators(BProgram& program, const BEngineEvent& event);
     // A voice of the zone for the note record; false when none could start.
     bool StartVoice(BProgram& program, BZone& zone, BEngineEvent& record, int32_t partnerNote,
                     int32_t partnerVelocity);
@@ -97,12 +103,29 @@ public:
     }
     int16_t GetAppliedPitchBend(int32_t channel) const { return appliedPitchBend_[channel]; }
     int16_t GetAppliedPressure(int32_t channel) const { return appliedPressure_[channel]; }
+    // On-screen keyboard display: the velocity of the last note started at
+    // each key, and a flag per key set when the key's note ended (the display
+    // clears it once shown). Only notes of the selected instrument show, or of
+    // every instrument while none is selected (-1).
+    void SetSelectedInstrument(int32_t instrumentIndex) { selectedInstrument_ = instrumentIndex; }
+    uint8_t GetKeyDisplayVelocity(int32_t key) const { return keyDisplayVelocity_[key]; }
+    bool IsKeyNoteOffShown(int32_t key) const { return keyNoteOffShown_[key] != 0; }
+    void ClearKeyNoteOffShown(int32_t key) { keyNoteOffShown_[key] = 0; }
+    // The last and the one before the last note started in the slot (-1 none).
+    int32_t GetLastNote(int32_t slot) const { return lastNote_[slot]; }
+    int32_t GetPreviousNote(int32_t slot) const { return previousNote_[slot]; }
+
+    uint8_t GetAppliedPolyPressure(int32_t channel, int32_t key) const { return appliedPolyPressure_[channel][key]; }
     bool IsControllerTouched(int32_t channel, int32_t controller) const
     {
         return touchedControllers_[(channel * 128 + controller) >> 3] & (1u << (controller & 7));
     }
 
 private:
+    bool ShowsOnKeyboard(int32_t instrumentIndex, int32_t key) const
+    {
+        return key >= 0 && key < 128 && (selectedInstrument_ < 0 || selectedInstrument_ == instrumentIndex);
+    }
     bool IsProcessingLocked() const;
     bool IsSlotLocked(int32_t slot) const;
     bool IsEventDeferred(const BEngineEvent& event) const;
@@ -132,6 +155,12 @@ private:
     uint8_t appliedControllers_[BMidiEventQueue::kChannels][128] = {};
     int16_t appliedPitchBend_[BMidiEventQueue::kChannels] = {};
     int16_t appliedPressure_[BMidiEventQueue::kChannels] = {};
+    int32_t selectedInstrument_ = -1;
+    uint8_t keyDisplayVelocity_[128] = {};
+    uint8_t keyNoteOffShown_[128] = {};
+    int32_t lastNote_[kSlots];
+    int32_t previousNote_[kSlots];
+    uint8_t appliedPolyPressure_[BMidiEventQueue::kChannels][128] = {};
     uint8_t touchedControllers_[1024] = {};
     uint8_t touchedPitchBend_[BMidiEventQueue::kChannels] = {};
     uint8_t touchedPressure_[BMidiEventQueue::kChannels] = {};

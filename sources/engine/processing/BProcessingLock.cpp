@@ -2,6 +2,7 @@
 
 #include "engine/processing/BProcessingLock.h"
 
+#include "engine/modulation/BContMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -43,11 +44,9 @@ void BEngine::RetireVoice(BVoice* voice)
 {
     if (voice == nullptr || !voice->active)
         return;
-    // Streamed pages the voice still holds go back to the streaming side.
-    BStreamingControl control;
-    control.synchronousStreaming.store(render_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
-    control.sampleRate = render_.sampleRate;
-    ReleaseAllVoicePageRefs(control, *voice);
+    // Streamed pages the voice still holds go back to the streaming side; a
+    // page whose last reference goes is queued with the engine's own mode.
+    ReleaseAllVoicePageRefs(GetStreamingControl(), *voice);
 
     if (!voice->isPreview) {
         if (render_.activeVoiceCount > 0)
@@ -55,6 +54,16 @@ void BEngine::RetireVoice(BVoice* voice)
         const int32_t slot = voice->GetSlot();
         if (slot >= 0 && slot < RS::kSlots && render_.slotVoiceCount[slot] > 0)
             --render_.slotVoiceCount[slot];
+    }
+    // The note record's count; the event stage frees the record once it is done.
+    DetachVoiceFromNote(*voice);
+    if (!voice->isPreview) {
+        // The voice's modulator copies lose this owner.
+        for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
+            BContMod* module = voice->modules[m];
+            if (module != nullptr && module->voiceCopies > 0)
+                --module->voiceCopies;
+        }
     }
     voice->state = BVoice::kPlaying;
     voice->started = false;

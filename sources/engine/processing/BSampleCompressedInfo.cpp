@@ -2,6 +2,7 @@
 
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSampleInfo.h"
+#include "engine/processing/DFDStream.h"
 #include "formats/codec/CompressedSampleReader.h"
 #include "formats/files/BFileBase.h"
 
@@ -40,6 +41,8 @@ int32_t BSampleInfo::ReadCompressedInfo(BFileBase& file, BLoopArray* loops)
     bigEndian = layout.swapped ? 1 : 0;
     dataLength = layout.header.dataSize;
     valid = 1;
+    if (!readAheadOff)
+        DFDStream::ComputeStartPosition(*this, int32_t(layout.header.bits), channelCount, frameCount);
     if (loops != nullptr) loops->Reset();
     return 0;
 }

@@ -26,6 +26,13 @@ public:
     int32_t blockCount = 0;
     // Part of the preload: never counted, never requested.
     uint8_t pinned = 0;
+    // The page's bytes while loaded (owned; only the streaming side changes it).
+    uint8_t* data = nullptr;
+
+    BStreamPage() = default;
+    BStreamPage(const BStreamPage&) = delete;
+    BStreamPage& operator=(const BStreamPage&) = delete;
+    ~BStreamPage() { delete[] data; }
 
     double Deadline() const { return requestTimeMs + leadMs; }
     // Puts the page on the request stack unless it is there already; with

@@ -1,7 +1,13 @@
 #include "engine/processing/ModulationTargetClasses.h"
 
+#include "engine/core/BEngine.h"
+#include "engine/parameters/EngineQueries.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parblocks/BNoteValue.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,4 +116,21 @@ void BGrindleRateCoefficients::SetSampleRate(float rate)
     smoothing[0] = std::min(4.6f * omega, 1.0f);
     smoothing[1] = std::min(20.6f * omega, 1.0f);
     smoothing[2] = std::min(8.0f * omega, 1.0f);
+}
+
+bool BZone::IsSampleResident() const
+{
+    return sample != nullptr && (sample->flags & BSample::kFlagDataResident) != 0;
+}
+
+void BProgramContainer::ResolveOutputReference(const BBank& rack, uint32_t reference)
+{
+    outputIndex = FindSlotByIdAndOccurrence(rack, reference);
+}
+
+void BProgramContainer::ResolveOutputReference(uint32_t reference)
+{
+    const BEngine* engine = GetEngine();
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    outputIndex = rack != nullptr ? FindSlotByIdAndOccurrence(*rack, reference) : 0;
 }

@@ -268,9 +268,13 @@ void PatchSaver::CollectSamples()
                 name = "sample.wav";
             const std::string ext = item->path.GetExtension(false);
             const std::string stem = ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1);
-            std::string candidate = name;
+            // Compressed copies all end in ".qcw": "a.wav" and "a.aif" must not become one file.
+            const bool compressed = settings_.compressSamples && settings_.sampleMode == 1;
+            const std::string writtenExt = compressed ? std::string("qcw") : ext;
+            const std::string dotExt = writtenExt.empty() ? std::string() : "." + writtenExt;
+            std::string candidate = stem + dotExt;
             for (int32_t n = 2; !names.insert(BMonolith::FoldNameCase(candidate)).second; ++n)
-                candidate = stem + " " + std::to_string(n) + (ext.empty() ? "" : "." + ext);
+                candidate = stem + " " + std::to_string(n) + dotExt;
             entry.name = candidate;
             samples_.push_back(std::move(entry));
         }
@@ -543,6 +547,7 @@ int32_t PatchSaver::Save()
             for (const SampleEntry& entry : samples_)
                 if (!entry.written.IsEmpty())
                     swap.Set(entry.item, entry.written, entry.writtenTime);
+            FurtherFileGuard further(*this);
             WriteObjects(stream, *context);
         } catch (const SER::BUserAbort&) {
             cancelled_ = true;
@@ -670,12 +675,13 @@ bool PatchSaverWithSamples::IsTooLargeForMonolith()
         if (ExceedsMonolithLimit(total))
             return true;
     }
-    return ExceedsMonolithLimit(total);
+    return ExceedsMonolithLimit(total + GetFurtherFilesSize());
 }
 
 int32_t PatchSaverWithSamples::PrepareSamples()
 {
     CollectSamples();
+    CollectFurtherFiles();
     BPath folderPath = settings_.samplesFolder;
     if (folderPath.IsEmpty()) {
         BPath base = settings_.target;
@@ -704,7 +710,9 @@ int32_t PatchSaverWithSamples::PrepareSamples()
         if (AbortRequested())
             return -1;
         fs::path source;
-        const fs::path target = folder / entry.name;
+        fs::path target = folder / entry.name;
+        if (settings_.compressSamples)
+            target.replace_extension("qcw");
         if (!entry.source.ToFileSystemPath(source)) {
             Fail("cannot read " + entry.source.ToString());
             break;
@@ -716,7 +724,8 @@ int32_t PatchSaverWithSamples::PrepareSamples()
         }
         const bool existed = fs::exists(target, ec);
         std::string error;
-        if (!CopyFileReplacing(source, target, error)) {
+        if (settings_.compressSamples ? !WriteCompressedCopy(entry.source, target, error)
+                                      : !CopyFileReplacing(source, target, error)) {
             Fail(error);
             break;
         }
@@ -724,6 +733,8 @@ int32_t PatchSaverWithSamples::PrepareSamples()
             writtenFiles_.push_back(target);
         entry.writtenTime = LastWriteTime(entry.written);
     }
+    if (error_.empty())
+        WriteFurtherFiles(folder, writtenFiles_, createdFolders_);
     if (!error_.empty()) {
         OV::GP::showMessageBox(kSamplesNotWrittenMessage, std::strlen(kSamplesNotWrittenMessage), OV::GP::kButtonsOK,
                                OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
@@ -741,6 +752,10 @@ PatchSaverMonolith::PatchSaverMonolith(const PatchSaverSettings& settings) : Pat
 int32_t PatchSaverMonolith::PrepareSamples()
 {
     CollectSamples();
+    CollectFurtherFiles();
+    for (std::vector<FurtherFileEntry>* list : {&impulseResponses_, &wallpapers_})
+        for (FurtherFileEntry& entry : *list)
+            entry.written = BPath(entry.name.c_str(), false);
     if (IsTooLargeForMonolith()) {
         OV::GP::showMessageBox(kMonolithTooBigMessage, std::strlen(kMonolithTooBigMessage), OV::GP::kButtonsOK,
                                OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
@@ -772,6 +787,8 @@ int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFil
             nullptr)
             return 1;
     }
+    if (!PackFurtherFiles(writer))
+        return 1;
     std::string ext = settings_.target.GetExtension(false);
     if (writer.Root().AddItem(BMonolith::kKindPatch, "patch." + ext, patchFile) == nullptr)
         return 1;
@@ -800,6 +817,29 @@ int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFil
     }
     if (const std::optional<int64_t> time = LastWriteTime(settings_.target))
         RegisterContainerPath(settings_.target, static_cast<uint64_t>(*time));
+
+    // The zones now play the packed copies, with the monolith's time, so that
+    // a later save stores what the file holds. Every zone is gathered before
+    // any moves: a released item's memory may be reused by a new one.
+    std::vector<std::pair<BZone*, BPath>> moves;
+    const std::vector<BProgram*> programs = CollectPrograms();
+    for (const SampleEntry& entry : samples_) {
+        if (entry.item == nullptr || entry.item->pool == nullptr)
+            continue;
+        BPath packed;
+        if (!packed.MakeMonolithPath(settings_.target, BPath(entry.name.c_str(), false)))
+            return 1;
+        for (BProgram* program : programs)
+            for (BZone* zone : program->GetZones())
+                if (zone != nullptr && zone->GetSample() == entry.item)
+                    moves.emplace_back(zone, packed);
+    }
+    for (const auto& [zone, packed] : moves) {
+        if (zone->LoadSampleFromPool(packed, false, nullptr, PatchFileTime::kNoTime) != 0) {
+            Fail("could not play the samples from the monolith");
+            return 1;
+        }
+    }
     return 0;
 }
 

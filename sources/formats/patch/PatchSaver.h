@@ -25,6 +25,7 @@ class BBank;
 class BProgram;
 class BSamplePoolItem;
 class PatchStreamContext;
+class BMonolithWriter;
 
 namespace OV::GP {
 class Stream;
@@ -116,6 +117,44 @@ protected:
         // microseconds since 1970; none keeps the item's own time.
         std::optional<int64_t> writtenTime;
     };
+
+    // A file the patch refers to besides its samples (an impulse response or a
+    // wallpaper picture), with the object paths that name it.
+    struct FurtherFileEntry {
+        BPath source;
+        BPath written;
+        std::string name;
+        uint64_t size = 0;
+        std::vector<BPath*> refs;
+    };
+    // Points the further files' objects at their written copies while the
+    // patch is written, and back afterwards.
+    class FurtherFileGuard {
+    public:
+        explicit FurtherFileGuard(PatchSaver& saver);
+        ~FurtherFileGuard();
+        FurtherFileGuard(const FurtherFileGuard&) = delete;
+        FurtherFileGuard& operator=(const FurtherFileGuard&) = delete;
+
+    private:
+        std::vector<std::pair<BPath*, BPath>> originals_;
+    };
+
+    // The impulse responses of the saved objects' convolution effects and the
+    // wallpapers that lie outside the target's folder.
+    void CollectFurtherFiles();
+    // Copies the further files into the samples folder (their own subfolders
+    // unless the folder structure is kept); false with the error set.
+    bool WriteFurtherFiles(const std::filesystem::path& samplesFolder, std::vector<std::filesystem::path>& written,
+                           std::vector<std::filesystem::path>& createdFolders);
+    // Gives each further file its name inside the monolith and adds it to the writer.
+    bool PackFurtherFiles(BMonolithWriter& writer);
+    uint64_t GetFurtherFilesSize() const;
+    // A sample file written in the compressed sample format; false with `error` set.
+    static bool WriteCompressedCopy(const BPath& source, const std::filesystem::path& target, std::string& error);
+
+    std::vector<FurtherFileEntry> impulseResponses_;
+    std::vector<FurtherFileEntry> wallpapers_;
 
     // The programs of the saved range, in rack order.
     std::vector<BProgram*> CollectPrograms() const;

@@ -688,7 +688,7 @@ TEST_F(EngineRenderTest, ChannelMetersHoldTheBlockPeak)
     engine->GetRack()->GetOutputConfiguration().partitions[0].currentVolume = 0.5f;
     Host host(2, 256);
     engine->RenderBlock(host.pointers, 256, true);
-    const BChannelMeter& meter = engine->GetRenderState().channelMeters[1];
+    const BLevelMeter& meter = engine->GetRenderState().channelMeters[1];
     EXPECT_EQ(meter.idle, 0);
     EXPECT_FLOAT_EQ(meter.peakHold, 1.0f); // two voices of 1.0 at half volume
     EXPECT_EQ(meter.writeIndex, 1);

@@ -1,8 +1,11 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
+#include "engine/modulation/BExtMod.h"
+#include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -350,6 +353,140 @@ TEST_F(EventStageTest, ParameterEventsGoOutAsFourControllersOnConsecutiveFrames)
     const std::vector<std::pair<uint32_t, int32_t>> expected = {
         {0x20B06500u | 2, 10}, {0x20B06400u | 3, 11}, {0x20B00600u | 5, 12}, {0x20B02600u | 7, 13}};
     EXPECT_EQ(sent, expected);
+}
+
+TEST_F(EventStageTest, EventsOfALockedSlotWaitUnagedUntilTheLockEnds)
+{
+    // Due 700 frames into the buffer: in the second sub-block of 512.
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    engine_->FlushControllerChanges();
+    engine_->ProcessIncomingMidi(512);
+    // The record is queued; the slot locks before the stage reaches it.
+    ASSERT_EQ(stage_->GetNoteRecords().GetCount(), 1);
+    stage_->GetNoteRecords().Head()->time = 700 * 1024;
+    engine_->LockProgram(0);
+    for (int i = 0; i < 3; ++i)
+        engine_->RunEventStage(512);
+    EXPECT_TRUE(Voices().empty());
+    ASSERT_EQ(stage_->GetNoteRecords().GetCount(), 1);
+    EXPECT_EQ(stage_->GetNoteRecords().Head()->time, 700 * 1024);
+    // New notes for the locked slot are not queued at all.
+    engine_->QueueMidiEvent(0x90, 40, 100, 0, 0);
+    Block();
+    EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 1);
+
+    engine_->UnlockProgram(0);
+    engine_->RunEventStage(512);
+    EXPECT_TRUE(Voices().empty());
+    engine_->RunEventStage(512);
+    ASSERT_EQ(Voices().size(), 1u);
+    EXPECT_EQ(Voices()[0]->key, 64);
+    EXPECT_EQ(Voices()[0]->startDelay, 188);
+}
+
+TEST_F(EventStageTest, ControllerValuesReachTheExternalModulationSources)
+{
+    BGroup* group = program_->GetGroup(0);
+    struct Source {
+        int32_t slot, kind, controller;
+    };
+    const Source sources[] = {{16, BParExternalMod::kController, 1},
+                              {17, BParExternalMod::kController, 2},
+                              {18, BParExternalMod::kPitchBend, 0},
+                              {19, BParExternalMod::kPolyAftertouch, 0},
+                              {20, BParExternalMod::kChannelAftertouch, 0}};
+    BExtMod* groupSources[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        BModuleSlot* slot = group->GetModulatorInstance(sources[i].slot);
+        ASSERT_NE(slot, nullptr);
+        slot->Create<BExtModWithTargets<1>>();
+        groupSources[i] = dynamic_cast<BExtMod*>(slot->object);
+        ASSERT_NE(groupSources[i], nullptr);
+        groupSources[i]->sourceKind = sources[i].kind;
+        groupSources[i]->controllerNumber = sources[i].controller;
+        groupSources[i]->countdown = -1;
+    }
+
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    engine_->QueueMidiEvent(0x90, 40, 100, 0, 0);
+    Block();
+    ASSERT_EQ(Voices().size(), 2u);
+    BExtModWithTargets<1> voiceSources[2][2];
+    for (int v = 0; v < 2; ++v) {
+        BVoice* voice = Voices()[v];
+        for (int m = 0; m < 2; ++m) {
+            voiceSources[v][m].sourceKind = m == 0 ? BParExternalMod::kController : BParExternalMod::kPolyAftertouch;
+            voiceSources[v][m].controllerNumber = 1;
+            voiceSources[v][m].countdown = -1;
+            voice->modules[m] = &voiceSources[v][m];
+        }
+        voice->moduleCount = 2;
+    }
+    BExtModWithTargets<1> (&atKey64)[2] = voiceSources[Voices()[0]->key == 64 ? 0 : 1];
+    BExtModWithTargets<1> (&atKey40)[2] = voiceSources[Voices()[0]->key == 64 ? 1 : 0];
+
+    engine_->QueueMidiEvent(0xB0, 1, 127, 0, 64 * 1024); // control tick 2
+    engine_->QueueMidiEvent(0xE0, 0x00, 0x60, 0, 0);       // (0x60 << 7) - 8192 = 4096
+    engine_->QueueMidiEvent(0xA0, 64, 127, 0, 0);
+    engine_->QueueMidiEvent(0xD0, 127, 0, 0, 0);
+    Block();
+    EXPECT_EQ(stage_->GetAppliedPolyPressure(0, 64), 127);
+    EXPECT_EQ(stage_->GetAppliedPolyPressure(0, 40), 0);
+    // The group's own instances take the value at once; a source of another
+    // controller stays where it was.
+    EXPECT_FLOAT_EQ(groupSources[0]->current, 1.0f);
+    EXPECT_FLOAT_EQ(groupSources[1]->current, 0.0f);
+    EXPECT_FLOAT_EQ(groupSources[2]->current, 0.5f);
+    EXPECT_FLOAT_EQ(groupSources[3]->current, 1.0f);
+    EXPECT_FLOAT_EQ(groupSources[4]->current, 1.0f);
+    // Voices take a controller change at its control tick; polyphonic
+    // pressure only at its own key.
+    for (BExtMod* source : {&atKey64[0], &atKey40[0]}) {
+        EXPECT_FLOAT_EQ(source->pending, 1.0f);
+        EXPECT_FLOAT_EQ(source->current, 0.0f);
+        EXPECT_EQ(source->countdown, 2);
+    }
+    EXPECT_FLOAT_EQ(atKey64[1].current, 1.0f);
+    EXPECT_FLOAT_EQ(atKey40[1].current, 0.0f);
+
+    // A group on another channel hears nothing of channel 1.
+    group->midiChannel = 5;
+    engine_->QueueMidiEvent(0xB0, 1, 0, 0, 0);
+    Block();
+    EXPECT_FLOAT_EQ(groupSources[0]->current, 1.0f);
+
+    for (BVoice* voice : Voices()) {
+        voice->modules[0] = voice->modules[1] = nullptr;
+        voice->moduleCount = 0;
+    }
+}
+
+TEST_F(EventStageTest, KeyboardDisplayFollowsTheSelectedInstrumentsNotes)
+{
+    EXPECT_EQ(stage_->GetLastNote(0), -1);
+    engine_->QueueMidiEvent(0x90, 64, 90, 0, 0);
+    Block();
+    engine_->QueueMidiEvent(0x90, 40, 30, 0, 0);
+    Block();
+    EXPECT_EQ(stage_->GetKeyDisplayVelocity(64), 90);
+    EXPECT_EQ(stage_->GetKeyDisplayVelocity(40), 30);
+    EXPECT_EQ(stage_->GetLastNote(0), 40);
+    EXPECT_EQ(stage_->GetPreviousNote(0), 64);
+    EXPECT_FALSE(stage_->IsKeyNoteOffShown(64));
+    engine_->QueueMidiEvent(0x80, 64, 0, 0, 0);
+    Block();
+    EXPECT_TRUE(stage_->IsKeyNoteOffShown(64));
+    EXPECT_FALSE(stage_->IsKeyNoteOffShown(40));
+
+    // Another instrument is selected: this one's notes no longer show.
+    stage_->SetSelectedInstrument(128);
+    stage_->ClearKeyNoteOffShown(64);
+    engine_->QueueMidiEvent(0x90, 64, 120, 0, 0);
+    engine_->QueueMidiEvent(0x80, 40, 0, 0, 0);
+    Block();
+    EXPECT_EQ(stage_->GetKeyDisplayVelocity(64), 90);
+    EXPECT_FALSE(stage_->IsKeyNoteOffShown(40));
+    EXPECT_EQ(stage_->GetLastNote(0), 64);
 }
 
 } // namespace

@@ -281,6 +281,8 @@ TEST_F(FilesEndToEndTest, MonolithLoadsItsPatchAndSamplesFromInside)
         EXPECT_EQ(loaded->GetZone(z)->GetSample()->info.frameCount,
                   engine_->GetRack()->GetProgram(0)->GetZone(z)->GetSample()->info.frameCount);
     }
+    // The saved instrument plays the packed copies too, just as the loaded one.
+    EXPECT_EQ(Describe(*loaded), expected);
     // An item inside exists by the monolith's directory, not by its own file.
     const BPath inside = loaded->GetZone(0)->GetSample()->path;
     EXPECT_TRUE(inside.Exists());

@@ -1,0 +1,22 @@
+#include "engine/patch/BLevelMeter.h"
+
+#include <algorithm>
+#include <cmath>
+
+void BLevelMeter::Feed(const float* data, int32_t frames, int32_t latency, float gain)
+{
+    if (data == nullptr || frames < 1)
+        return;
+    const int32_t from = std::clamp(latency, 0, frames - 1);
+    float peak = 0.0f;
+    for (int32_t i = from; i < frames; ++i)
+        peak = std::max(peak, std::fabs(data[i]));
+    peak *= gain;
+    peaks[writeIndex & 31] = peak;
+    writeIndex = (writeIndex + 1) & 31;
+    idle = 0;
+    if (holdTaken != 0 || peak > peakHold) {
+        peakHold = peak;
+        holdTaken = 0;
+    }
+}

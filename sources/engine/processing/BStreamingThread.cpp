@@ -1,0 +1,200 @@
+#include "engine/processing/BStreamingThread.h"
+
+#include "engine/parameters/EngineQueries.h"
+#include "engine/patch/BSample.h"
+#include "engine/processing/BStreamPage.h"
+#include "formats/codec/CompressedSampleFormat.h"
+#include "formats/files/BFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kBlock = 512;
+
+struct StreamingState {
+    std::mutex mutex;
+    // Earliest deadline first.
+    std::vector<BStreamPage*> ordered;
+};
+
+StreamingState& GetState()
+{
+    // Never destroyed: render threads may still request during static clean-up.
+    static auto* state = new StreamingState;
+    return *state;
+}
+
+// Moves the pending requests off the stack into the ordered list. Caller holds
+// the mutex.
+void TakeRequests(StreamingState& state)
+{
+    BStreamPage* page = GetStreamRequestStack().TakeAll();
+    if (page == nullptr) return;
+    for (; page != nullptr; page = page->next)
+        state.ordered.push_back(page);
+    std::stable_sort(state.ordered.begin(), state.ordered.end(), CompareStreamPageDeadline);
+}
+
+int32_t BytesPerFrame(const BSample& sample)
+{
+    return sample.info.channelCount * (GetSampleFormatBitDepth(sample.info.formatCode) / 8);
+}
+
+void SetBlockPointers(BStreamPage& page, const uint8_t* data)
+{
+    BSample& sample = *page.sample;
+    if (sample.streamBlocks == nullptr) return;
+    const int64_t base = sample.GetBlockOffset(page.firstBlock);
+    for (int32_t b = 0; b < page.blockCount; ++b) {
+        const int32_t block = page.firstBlock + b;
+        const uint8_t* p = data != nullptr ? data + (sample.GetBlockOffset(block) - base) : nullptr;
+        sample.streamBlocks[block].store(p, std::memory_order_release);
+    }
+}
+
+// Reads the page's bytes from the sample's file. A file that is missing or too
+// short leaves the page unloaded: its blocks stay unavailable to the voices.
+bool LoadPage(BStreamPage& page)
+{
+    BSample& sample = *page.sample;
+    const int64_t frames = sample.info.frameCount;
+    const int32_t blocks = int32_t((frames + kBlock - 1) / kBlock);
+    if (page.firstBlock < 0 || page.blockCount <= 0 || page.firstBlock + page.blockCount > blocks) return false;
+    const int64_t offset = sample.GetBlockOffset(page.firstBlock);
+    int64_t size = sample.GetBlocksByteSize(page.firstBlock, page.blockCount);
+    if (offset < 0 || size <= 0) return false;
+    int64_t available = size;
+    if (!IsCompressedFormatCode(sample.info.formatCode)) {
+        // The last plain block stores only the frames there are.
+        const int64_t dataBytes = frames * BytesPerFrame(sample);
+        available = std::min(size, dataBytes - offset);
+        if (available <= 0) return false;
+    }
+
+    BFile file;
+    if (file.Open(sample.path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0) return false;
+    const int64_t position = sample.info.dataOffset + sample.info.blockDataOffset + offset;
+    if (position < 0 || uint64_t(position + available) > file.GetSize()) return false;
+    auto* data = new (std::nothrow) uint8_t[size_t(size)]();
+    if (data == nullptr) return false;
+    if (file.Seek(position, kFileSeekBegin) != 0 || file.Read(data, uint64_t(available)) != uint64_t(available)) {
+        delete[] data;
+        return false;
+    }
+    page.data = data;
+    SetBlockPointers(page, data);
+    return true;
+}
+
+void UnloadPage(BStreamPage& page)
+{
+    SetBlockPointers(page, nullptr);
+    delete[] page.data;
+    page.data = nullptr;
+}
+
+} // namespace
+
+bool ServeStreamPage(BStreamPage& page)
+{
+    // A request that arrives from now on queues the page again.
+    page.queued.store(0, std::memory_order_release);
+    if (page.sample == nullptr || page.pinned) return false;
+    const bool wanted = page.refCount.load(std::memory_order_acquire) > 0;
+    if (wanted && page.data == nullptr) return LoadPage(page);
+    if (!wanted && page.data != nullptr) {
+        UnloadPage(page);
+        return true;
+    }
+    return false;
+}
+
+void ServeStreamRequestsNow(BSample* sample)
+{
+    StreamingState& state = GetState();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    TakeRequests(state);
+    auto keep = state.ordered.begin();
+    for (BStreamPage* page : state.ordered) {
+        if (sample == nullptr || page->sample == sample) {
+            ServeStreamPage(*page);
+        } else {
+            *keep++ = page;
+        }
+    }
+    state.ordered.erase(keep, state.ordered.end());
+}
+
+void UnloadStreamPages(BSample& sample)
+{
+    StreamingState& state = GetState();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    TakeRequests(state);
+    // No request may outlive the pages it names.
+    std::erase_if(state.ordered, [&](BStreamPage* page) { return page->sample == &sample; });
+    for (int32_t i = 0; i < sample.streamPageCount; ++i) {
+        sample.streamPages[i].queued.store(0, std::memory_order_release);
+        if (sample.streamPages[i].data != nullptr) UnloadPage(sample.streamPages[i]);
+    }
+}
+
+int32_t GetPendingStreamRequestCount()
+{
+    StreamingState& state = GetState();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    TakeRequests(state);
+    return int32_t(state.ordered.size());
+}
+
+void BStreamingThread::Start()
+{
+    if (thread_.joinable()) return;
+    quit_.store(0, std::memory_order_release);
+    GetStreamRequestStack().serveNow.store(&ServeStreamRequestsNow, std::memory_order_release);
+    thread_ = std::thread([this] { Run(); });
+}
+
+void BStreamingThread::Stop()
+{
+    if (!thread_.joinable()) return;
+    quit_.fetch_add(1, std::memory_order_acq_rel);
+    GetStreamRequestStack().WakeEvent().set();
+    thread_.join();
+}
+
+void BStreamingThread::Run()
+{
+    StreamingState& state = GetState();
+    platform::Event& wake = GetStreamRequestStack().WakeEvent();
+    // Rises with the work done and decays per wake: while it is up the thread
+    // polls every millisecond, so a burst of requests is served without waiting
+    // for each push's wake-up.
+    double load = 0.0;
+    for (;;) {
+        if (load > 0.001) {
+            wake.waitFor(std::chrono::milliseconds(1));
+        } else {
+            wake.wait();
+        }
+        load *= 0.98;
+        if (quit_.load(std::memory_order_acquire) != 0) break;
+
+        std::lock_guard<std::mutex> guard(state.mutex);
+        TakeRequests(state);
+        int64_t served = 0;
+        for (BStreamPage* page : state.ordered) {
+            ServeStreamPage(*page);
+            ++served;
+        }
+        state.ordered.clear();
+        if (served > 0) {
+            load += double(served);
+            served_.fetch_add(served, std::memory_order_acq_rel);
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The disk-streaming side of direct-from-disk playback: loads the pages that
+// voices hold references on and drops those no voice holds any more. Requests
+// come from the lock-free request stack; they are kept in one process-wide
+// list, earliest deadline first, served either by the streaming thread ("Disk")
+// or at once on a calling thread.
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+class BSample;
+class BStreamPage;
+
+// Under the streaming lock: takes every pending request into the ordered list
+// and serves, on the calling thread, every listed request of `sample` (of every
+// sample when null), removing them from the list.
+void ServeStreamRequestsNow(BSample* sample);
+
+// Loads the page when voices hold it and it is not loaded, drops it when none
+// does; true when the page's state changed. Call with the streaming lock held.
+bool ServeStreamPage(BStreamPage& page);
+
+// Drops every loaded page of the sample (its block pointers go back to null).
+void UnloadStreamPages(BSample& sample);
+
+// Number of requests waiting in the ordered list (tests and statistics).
+int32_t GetPendingStreamRequestCount();
+
+class BStreamingThread {
+public:
+    BStreamingThread() = default;
+    BStreamingThread(const BStreamingThread&) = delete;
+    BStreamingThread& operator=(const BStreamingThread&) = delete;
+    ~BStreamingThread() { Stop(); }
+
+    // Starts the thread and lets synchronous requests reach ServeStreamRequestsNow.
+    void Start();
+    // Raises the quit counter, wakes the thread and joins it.
+    void Stop();
+    bool IsRunning() const { return thread_.joinable(); }
+
+    // Requests served by this thread so far.
+    int64_t ServedCount() const { return served_.load(std::memory_order_acquire); }
+
+private:
+    void Run();
+
+    std::thread thread_;
+    std::atomic<int32_t> quit_{0};
+    std::atomic<int64_t> served_{0};
+};

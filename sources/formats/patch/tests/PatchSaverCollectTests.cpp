@@ -1,0 +1,197 @@
+#include "formats/patch/PatchSaver.h"
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "formats/codec/tests/CompressedCodecTestSupport.h"
+#include "formats/files/BFile.h"
+#include "formats/files/BFilePathOps.h"
+#include "formats/files/BMonolith.h"
+#include "formats/files/BinPatchData.h"
+#include "formats/patch/SamplePoolLoader.h"
+#include "gp/MessageBox.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int16_t FrameValue(int i) { return int16_t(i * 523 - 9000); }
+
+// A mono 16-bit WAV file whose frames are FrameValue(0..frames-1).
+std::string WavBytes(int frames)
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint32_t data = uint32_t(frames) * 2;
+    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
+                    u16(2) + u16(16) + "data" + u32(data);
+    for (int i = 0; i < frames; ++i)
+        s += u16(uint16_t(FrameValue(i)));
+    return s;
+}
+
+class PatchSaverCollectTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        InstallSamplePoolLoader();
+        engine_ = std::make_unique<BInstrument>(nullptr);
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            messages_.emplace_back(text);
+            return int32_t(OV::GP::kButtonYes);
+        });
+    }
+    void TearDown() override
+    {
+        OV::GP::setMessageBoxHandler(nullptr);
+        engine_.reset();
+        EngineTest::TearDown();
+    }
+
+    PatchSaverSettings Settings(const std::string& file, int32_t sampleMode)
+    {
+        PatchSaverSettings s;
+        s.engine = engine_.get();
+        s.containerIndex = 0;
+        s.programIndex = 0;
+        s.sampleMode = sampleMode;
+        s.target = BPath::FromFileSystemPath(folder_.path() / file);
+        s.headerTime = 0x5F000000;
+        return s;
+    }
+
+    BProgram* ProgramWithSample(const std::string& sample, int frames)
+    {
+        fs::create_directories((folder_.path() / sample).parent_path());
+        folder_.write(sample, WavBytes(frames));
+        BProgram* program = engine_->GetRack()->CreateProgram(0);
+        const int32_t group = program->AddGroup();
+        const int32_t zone = program->AddZone(group);
+        EXPECT_EQ(program->GetZone(zone)->LoadSampleFromPool(BPath::FromFileSystemPath(folder_.path() / sample), false,
+                                                             nullptr, PatchFileTime::kNoTime),
+                  0);
+        return program;
+    }
+
+    std::vector<std::string> MonolithNames(const BPath& target)
+    {
+        BFile file;
+        EXPECT_EQ(file.Open(target, false, false, BFileBase::kAnyType, nullptr, nullptr), kFileOK);
+        BMonolith::Monolith reader;
+        std::vector<BMonolith::DirectoryEntry> entries;
+        uint32_t offset = BinPatchHeader::kSize;
+        reader.ListDirectory(file, BPath(), entries, offset);
+        std::vector<std::string> names;
+        for (const auto& e : entries)
+            names.push_back(e.name);
+        return names;
+    }
+
+    testing_support::TempFolder folder_;
+    std::unique_ptr<BInstrument> engine_;
+    std::vector<std::string> messages_;
+};
+
+TEST_F(PatchSaverCollectTest, CompressedSamplesDecodeBackToTheSampleFrames)
+{
+    constexpr int kFrames = 1300; // more than two blocks, the last one partial
+    BProgram* program = ProgramWithSample("src/tone.wav", kFrames);
+    auto s = Settings("kit.qzi", 1);
+    s.compressSamples = true;
+    std::string error;
+    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+
+    const fs::path written = folder_.path() / "kit Samples" / "tone.qcw";
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_FALSE(fs::exists(folder_.path() / "kit Samples" / "tone.wav"));
+    const DecodedFile decoded = DecodeWholeFile(written);
+    ASSERT_EQ(decoded.status, 0);
+    ASSERT_TRUE(decoded.allBlocksSound);
+    ASSERT_EQ(decoded.channels.size(), 1u);
+    EXPECT_EQ(decoded.layout.header.bits, 16);
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_FLOAT_EQ(decoded.channels[0][size_t(i)], FrameValue(i) / 32768.0f) << "frame " << i;
+    // The rack keeps playing its source.
+    EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "src" / "tone.wav"));
+}
+
+TEST_F(PatchSaverCollectTest, CompressedCopiesOfSamplesWithOneStemStayApart)
+{
+    // "a.wav" and "b/a.wav" would both be written as "a.qcw" without distinct names.
+    BProgram* program = ProgramWithSample("src/a.wav", 600);
+    fs::create_directories(folder_.path() / "src" / "b");
+    folder_.write("src/b/a.wav", WavBytes(700));
+    const int32_t zone = program->AddZone(0);
+    ASSERT_EQ(program->GetZone(zone)->LoadSampleFromPool(BPath::FromFileSystemPath(folder_.path() / "src" / "b" / "a.wav"),
+                                                          false, nullptr, PatchFileTime::kNoTime),
+              0);
+    auto s = Settings("kit.qzi", 1);
+    s.compressSamples = true;
+    std::string error;
+    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+
+    const fs::path samples = folder_.path() / "kit Samples";
+    ASSERT_TRUE(fs::exists(samples / "a.qcw"));
+    ASSERT_TRUE(fs::exists(samples / "a 2.qcw"));
+    std::vector<int64_t> frames{int64_t(DecodeWholeFile(samples / "a.qcw").layout.header.frames),
+                                int64_t(DecodeWholeFile(samples / "a 2.qcw").layout.header.frames)};
+    std::sort(frames.begin(), frames.end());
+    EXPECT_EQ(frames, (std::vector<int64_t>{600, 700}));
+}
+
+TEST_F(PatchSaverCollectTest, ImpulseResponsesAndWallpapersGoWithTheSamples)
+{
+    BProgram* program = ProgramWithSample("src/tone.wav", 64);
+    fs::create_directories(folder_.path() / "elsewhere");
+    fs::create_directories(folder_.path() / "pictures");
+    folder_.write("elsewhere/hall.wav", WavBytes(32));
+    folder_.write("pictures/wall.png", "picture");
+    const BPath ir = BPath::FromFileSystemPath(folder_.path() / "elsewhere" / "hall.wav");
+    const BPath wallpaper = BPath::FromFileSystemPath(folder_.path() / "pictures" / "wall.png");
+    BParFX* effect = program->GetMainBus().effects.ResetSlot(0);
+    ASSERT_NE(effect, nullptr);
+    effect->effectType = BParFX::kIRC;
+    effect->irc.impulseResponse = ir;
+    program->wallpaperFile = wallpaper;
+
+    // With samples: each kind in its own subfolder of the samples folder.
+    fs::create_directories(folder_.path() / "out");
+    std::string error;
+    ASSERT_EQ(SavePatch(Settings("out/kit.qzi", 1), &error), PatchSaver::kSaved) << error;
+    EXPECT_EQ(folder_.read("out/kit Samples/IR Samples/hall.wav"), WavBytes(32));
+    EXPECT_EQ(folder_.read("out/kit Samples/Wallpaper/wall.png"), "picture");
+    EXPECT_TRUE(fs::exists(folder_.path() / "out" / "kit Samples" / "tone.wav"));
+    // The objects name their sources again after the save.
+    EXPECT_EQ(effect->irc.impulseResponse, ir);
+    EXPECT_EQ(program->wallpaperFile, wallpaper);
+
+    // A monolith packs them behind the samples.
+    const auto s = Settings("out/mono.qzi", 2);
+    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+    EXPECT_EQ(MonolithNames(s.target), (std::vector<std::string>{"tone.wav", "hall.wav", "wall.png", "patch.qzi"}));
+}
+
+TEST_F(PatchSaverCollectTest, WallpaperInsideThePatchFolderStaysWhereItIs)
+{
+    BProgram* program = ProgramWithSample("src/tone.wav", 64);
+    folder_.write("wall.png", "picture");
+    program->wallpaperFile = BPath::FromFileSystemPath(folder_.path() / "wall.png");
+    std::string error;
+    ASSERT_EQ(SavePatch(Settings("kit.qzi", 1), &error), PatchSaver::kSaved) << error;
+    EXPECT_FALSE(fs::exists(folder_.path() / "kit Samples" / "Wallpaper"));
+}
+
+} // namespace
