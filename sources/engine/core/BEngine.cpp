@@ -7,6 +7,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BStreamingThread.h"
 #include "engine/processing/BVoice.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/MemoryStream.h"
@@ -30,7 +31,7 @@ struct EngineRegistry {
     std::shared_mutex lock;
     int32_t count = 0;
     std::vector<BEngine*> engines;
-    BStreamingEngine streaming;
+    BStreamingThread streaming;
     BBackgroundLoader loader;
 };
 
@@ -205,7 +206,7 @@ BEngine::~BEngine()
         guardedBuffer_.Free();
         guardedIndex_ = -1;
     }
-    UnregisterEngine();
+    ReleaseProcessServices();
     messageStream_->close();
     rack_.reset();
     messageQueue_.reset();
@@ -276,6 +277,11 @@ void BEngine::RegisterEngine()
 
 void BEngine::UnregisterEngine()
 {
+    ReleaseProcessServices();
+}
+
+void BEngine::ReleaseProcessServices()
+{
     EngineRegistry& shared = registry();
     std::unique_lock<std::shared_mutex> lock(shared.lock);
     const auto found = std::find(shared.engines.begin(), shared.engines.end(), this);
@@ -286,6 +292,10 @@ void BEngine::UnregisterEngine()
         // The loader may still hand work to the streamer, so it stops first.
         shared.loader.Stop();
         shared.streaming.Stop();
+        // Nothing serves requests any more: a sample read now reads only
+        // what is resident, and waiting requests are forgotten.
+        GetStreamRequestStack().serveNow.store(nullptr, std::memory_order_release);
+        DropPendingStreamRequests();
     }
 }
 
@@ -303,7 +313,7 @@ std::vector<BEngine*> BEngine::GetEngines()
     return shared.engines;
 }
 
-BStreamingEngine& BEngine::GetStreamingEngine()
+BStreamingThread& BEngine::GetStreamingThread()
 {
     return registry().streaming;
 }

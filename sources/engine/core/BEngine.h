@@ -8,6 +8,7 @@
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BDYXResponse.h"
 #include "engine/core/BDsp.h"
+#include "engine/core/BParameterChangeMask.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/memory/BHeapMem.h"
@@ -24,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -39,7 +41,7 @@ class BFormManager;
 class BLibraryPacker;
 class BProgram;
 class BRenderThreadArea;
-class BStreamingEngine;
+class BStreamingThread;
 struct BVoice;
 class BEventStage;
 class BUIMessageQueue;
@@ -213,7 +215,7 @@ public:
     // engine starts and the last one stops.
     static int32_t GetEngineCount();
     static std::vector<BEngine*> GetEngines();
-    static BStreamingEngine& GetStreamingEngine();
+    static BStreamingThread& GetStreamingThread();
     static BBackgroundLoader& GetBackgroundLoader();
 
     // --- Post-load finishing (bodies in patch/BProgramFinishLoad.cpp).
@@ -373,6 +375,15 @@ public:
     // frame: a 10 ms fade, after which the voice stops; a voice whose sample
     // is not ready stops at once.
     virtual void ReleaseVoice(BVoice* voice);
+    // Sets the slot's bit in the sample-load request mask (a note found a
+    // zone whose sample is not loaded); the loader takes the mask.
+    virtual void RequestSlotSampleLoad(int32_t slot);
+    uint64_t TakeSlotLoadRequests() { return slotLoadRequests_.exchange(0, std::memory_order_acq_rel); }
+    // The largest latency of all instruments in frames; each instrument's
+    // events are queued later by its difference to it, so that the outputs
+    // of all instruments line up.
+    int32_t GetMaxLatency() const { return maxLatency_.load(std::memory_order_relaxed); }
+    void SetMaxLatency(int32_t frames) { maxLatency_.store(frames, std::memory_order_relaxed); }
 
     // --- Preparation and lifecycle (bodies in processing/BEnginePrepare.cpp).
     static constexpr int32_t kBlockCacheBufferBytes = 2112; // 512 floats and a 64-byte header
@@ -401,6 +412,30 @@ public:
     // What the voices' page references see of the engine: its rate, whether
     // stream requests are served at once, and the underflow flag.
     BStreamingControl& GetStreamingControl() { return streamingControl_; }
+
+    // --- Lifecycle services (bodies in processing/BEngineLifecycle.cpp).
+    enum class HostParameterEvent { BeginEdit, Value, EndEdit };
+    using HostParameterHook =
+        std::function<void(HostParameterEvent event, int32_t parameter, float value, int32_t token)>;
+    // Tells the host about a change of automation parameter 0..511 (others
+    // are ignored): kinds 1 and 4 open an edit gesture first, kinds 3 and 4
+    // close it after the value.
+    virtual void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token);
+    // The audio host installs its sink before processing starts; none: the
+    // notifications go nowhere.
+    void SetHostParameterHook(HostParameterHook hook) { hostParameterHook_ = std::move(hook); }
+    // Passes a change notification to the attached form manager, or leaves
+    // it pending for the front end's timer.
+    void NotifyUserInterface();
+    using FormNotifyHook = void (*)(BFormManager* manager);
+    // The front end installs how a form manager is told (process-wide).
+    static void SetFormNotifyHook(FormNotifyHook hook);
+    bool TakePendingUINotification() { return uiNotificationPending_.exchange(false); }
+    // Records that parameter `id` of program index `index` (slot x 128 +
+    // entry; 8192 and above, or negative: the rack) changed.
+    void MarkParameterChanged(int32_t index, int32_t id);
+    // The changed-parameter mask of that program index's slot, or the rack's.
+    BParameterChangeMask& GetChangedParameters(int32_t index);
     // A retiring voice's share of its note record: the record's voice count
     // goes down when the record is still the voice's note, and the voice
     // forgets it.
@@ -421,6 +456,9 @@ private:
     void StopAuxThreads();
     void RegisterEngine();
     void UnregisterEngine();
+    // The destructor's share of the process-wide services: with the last
+    // engine the background loader and the streaming thread end.
+    void ReleaseProcessServices();
 
     BPoolMem* secondPool_;
 
@@ -519,6 +557,8 @@ private:
     };
     static BEventStage* CreateEventStage(BEngine* engine);
     std::unique_ptr<BEventStage, EventStageDeleter> eventStage_{CreateEventStage(this)};
+    std::atomic<uint64_t> slotLoadRequests_{0};
+    std::atomic<int32_t> maxLatency_{0};
     int32_t voicePoolSize_ = kInitialVoiceCapacity;
     int32_t blockCacheBlocks_ = 64;
     struct BlockCacheArea {
@@ -535,4 +575,8 @@ private:
     std::atomic<bool> rateChangedWhileRunning_{false};
     bool processingShutDown_ = false;
     BStreamingControl streamingControl_;
+    HostParameterHook hostParameterHook_;
+    std::atomic<bool> uiNotificationPending_{false};
+    BParameterChangeMask slotChangedParameters_[64];
+    BParameterChangeMask rackChangedParameters_;
 };

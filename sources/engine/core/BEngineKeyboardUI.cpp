@@ -6,6 +6,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BEventStage.h"
 #include "uia/SpinLock.h"
 
 #include <algorithm>
@@ -53,6 +54,18 @@ void BEngineKeyboardUI::SetSelection(int32_t selectedProgramIndex, int32_t selec
 {
     selectedProgramIndex_ = selectedProgramIndex;
     selectedSlot_ = selectedSlot;
+    // The event stage shows only the selected instrument's notes on the
+    // keyboard; a selected slot stands for its first instrument.
+    if (engine_ == nullptr)
+        return;
+    int32_t instrument = -1;
+    if (selectedProgramIndex >= 0 && selectedProgramIndex < BBank::kProgramIndexCount) {
+        instrument = selectedProgramIndex;
+    } else if (selectedSlot >= 0 && selectedSlot < BBank::kSlotCount && engine_->GetRack() != nullptr) {
+        if (const BProgram* program = FirstProgram(engine_->GetRack()->GetSlot(selectedSlot)))
+            instrument = program->GetProgramIndex();
+    }
+    engine_->GetEventStage().SetSelectedInstrument(instrument);
 }
 
 BEngineKeyboardUI::Choice BEngineKeyboardUI::ChooseInstrument(BEngine* engine, int32_t selectedProgramIndex,

@@ -309,6 +309,11 @@ public:
     uint32_t libraryProductId = 0;
     uint32_t loadingFlags = 0;
     uint8_t groupSolo = 0;
+    // Latency terms in frames: the two delay terms (send latency, insert
+    // chain latency) and the largest latency of the 16 buses. The engine
+    // delays this instrument's events by its maximum latency minus these.
+    int32_t delayTerms[2] = {};
+    int32_t largestEffectLatency = 0;
     int32_t zurIconIdx = 28;
     std::string instrumentCredits;
     std::string instrumentAuthor;

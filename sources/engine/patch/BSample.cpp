@@ -3,6 +3,7 @@
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/ZeroXGrid.h"
+#include "engine/processing/BStreamingThread.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeFields.h"
@@ -64,6 +65,8 @@ BSample::~BSample()
         std::lock_guard<std::recursive_mutex> guard(ReadLock());
         if (lastRead == this) lastRead = nullptr;
     }
+    // A waiting request or a loaded page must not outlive the sample.
+    if (streamPages != nullptr && streamPageCount > 0) UnloadStreamPages(*this);
     ReleaseAudioMemory();
     editData.reset();
     ReleaseWorkBuffers();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -113,6 +114,16 @@ int32_t BSamplePool::LoadItem(BSamplePoolItem& item, bool defer, BSampleRequest*
         return kStatusNoStreaming;
 
     item.info.CopyValuesFrom(request->info);
+    // The block table of a compressed file stays with the request's record:
+    // the item gets its own copy, which the block reader needs.
+    const int32_t* table = request->info.GetBlockOffsets();
+    if (table != nullptr && item.info.GetBlockOffsets() == nullptr) {
+        const int64_t entries = (request->info.frameCount + 511) / 512 + 1;
+        int32_t* copy = item.info.AllocateBlockOffsets(entries);
+        if (copy == nullptr)
+            return kStatusNoMemory;
+        std::memcpy(copy, table, size_t(entries) * sizeof(int32_t));
+    }
     item.streaming = request->streaming;
     item.preloadSize = request->streaming != 0 ? request->preloadSize : 0;
     item.info.readAheadSize = item.preloadSize;

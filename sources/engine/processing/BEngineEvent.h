@@ -56,6 +56,9 @@ struct BEngineEvent {
     int32_t data1 = 0;
     int32_t data2 = 0;
     int32_t extra[4] = {};
+    // Came from the on-screen keyboard (its note-offs show on a display flag
+    // of their own).
+    uint8_t fromKeyboard = 0;
 
     // --- Note record.
     uint8_t flags = 0;
@@ -67,6 +70,15 @@ struct BEngineEvent {
     int32_t selectionValue = -2;
     int32_t delay = 0;
     int32_t releaseVelocity = 0;
+    // Groups a script disallowed for this note (kGroupMaskWords x 64 bits);
+    // note records only, storage kept by the event stage.
+    uint64_t* groupMask = nullptr;
+    static constexpr int32_t kGroupMaskWords = 64;
+    bool IsGroupMasked(int32_t group) const
+    {
+        return groupMask != nullptr && group >= 0 && group < kGroupMaskWords * 64 &&
+               ((groupMask[group >> 6] >> (group & 63)) & 1u) != 0;
+    }
 
     // --- Note-off: the note record it releases.
     BEngineEvent* noteRecord = nullptr;
@@ -96,6 +108,8 @@ public:
     void Clear();
 
     BEngineEvent* Head() const { return head_; }
+    // The node's position in the pool, for storage kept beside it.
+    int32_t IndexOf(const BEngineEvent* node) const { return static_cast<int32_t>(node - nodes_.get()); }
     int32_t GetCount() const { return count_; }
     int32_t GetCapacity() const { return capacity_; }
     bool IsChanged() const { return changed_; }

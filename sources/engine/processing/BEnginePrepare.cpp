@@ -4,6 +4,12 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/memory/BPoolMem.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
@@ -24,6 +30,57 @@ int32_t voiceChannels(const BVoice& voice)
 {
     const int32_t channels = voice.sample != nullptr ? voice.sample->info.channelCount : 0;
     return std::clamp(channels, 0, BSampleBlockCache::kMaxChannels);
+}
+
+// Modulators compute one value per 32 samples.
+constexpr float kControlTick = 32.0f;
+
+// Gives a live processing object its new rate; true when there was one.
+bool setRate(BModuleSlot& slot, float rate)
+{
+    if (slot.object == nullptr)
+        return false;
+    slot.object->SetValue(rate);
+    return true;
+}
+
+bool setBusRate(BInsertBus& bus, float rate)
+{
+    bool any = false;
+    for (int32_t s = 0; s < BInsertBus::kEffectSlots; ++s) {
+        any |= setRate(bus.effectInstances[s], rate);
+        any |= setRate(bus.pendingEffectInstances[s], rate);
+    }
+    return any;
+}
+
+// The program's rate-dependent state: every effect of its buses and sends,
+// and every group's modulators, effects and own object.
+bool updateProgramRate(BProgram& program, float rate)
+{
+    bool any = setBusRate(program.GetMainBus(), rate);
+    any |= setBusRate(program.GetAuxBus(), rate);
+    for (int32_t b = 0; b < BProgram::kBusCount; ++b)
+        if (BInsertBus* bus = program.GetBus(b))
+            any |= setBusRate(*bus, rate);
+    for (int32_t s = 0; s < BProgram::kSendEffectSlots; ++s) {
+        any |= setRate(program.sendEffectInstances[s], rate);
+        any |= setRate(program.pendingSendEffectInstances[s], rate);
+    }
+    for (int32_t g = 0; g < program.GetGroupCount(); ++g) {
+        BGroup* group = program.GetGroup(g);
+        if (group == nullptr)
+            continue;
+        for (BModuleSlot& slot : group->modulatorInstances)
+            any |= setRate(slot, rate / kControlTick);
+        for (BModuleSlot& slot : group->effectInstances)
+            any |= setRate(slot, rate);
+        if (group->ownedObject != nullptr) {
+            group->ownedObject->SetValue(rate);
+            any = true;
+        }
+    }
+    return any;
 }
 
 } // namespace
@@ -197,6 +254,33 @@ void BEngine::SetSampleRate(float rate)
     render_.invSampleRate = 1.0 / rate;
     sampleRate_ = rate;
     streamingControl_.sampleRate = rate;
+
+    // A locked engine is being rebuilt: whoever holds the lock sets the
+    // objects up for the current rate.
+    if (render_.processingLockCount.load(std::memory_order_acquire) >= 1 || rack_ == nullptr)
+        return;
+    bool updated = false;
+    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+        BProgramContainer* container = rack_->GetSlot(slot);
+        if (container == nullptr)
+            continue;
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+            if (BProgram* program = container->GetProgram(entry))
+                updated |= updateProgramRate(*program, rate);
+    }
+    BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
+    for (BOutputConfiguration::OutputPartition& partition : outputs.partitions) {
+        for (int32_t s = 0; s < BOutputConfiguration::kEffectSlots; ++s) {
+            updated |= setRate(partition.mainSlots[s], rate);
+            updated |= setRate(partition.secondSlots[s], rate);
+        }
+    }
+    if (updated) {
+        // The scripts' timing depends on the rate: rebuilt while stopped.
+        LockProcessing(false);
+        GetServices().RecompileScripts(-1);
+        UnlockProcessing();
+    }
 }
 
 // --- Release.

@@ -8,10 +8,12 @@
 #include "engine/patch/BBank.h"
 #include "formats/files/BAppSettings.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
+#include "engine/processing/BEventStage.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 
@@ -187,6 +189,54 @@ int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t b
     return rs.stageCount++;
 }
 
+// A bus's volume and pan on its summed stage: both ramp from their running
+// copies toward the set values like the output blocks; pan applies to a
+// stereo stage only (balance: the far side is turned down).
+void applyBusGain(BChannelBuffer& sum, int32_t channels, int32_t frames, BInsertBus& bus)
+{
+    const float startVolume = bus.currentVolume;
+    const float targetVolume = bus.volume;
+    const float startPan = bus.currentPan;
+    const float targetPan = std::clamp(bus.pan, -1.0f, 1.0f);
+    const float ratio = std::fabs(startVolume + 1e-12f) / std::fabs(targetVolume + 1e-12f);
+    const bool rampVolume = ratio > 1.001f || ratio < 0.999f;
+    const bool rampPan = channels == 2 && std::fabs(targetPan - startPan) > 1e-6f;
+    auto panGain = [channels](int32_t c, float p) {
+        if (channels != 2)
+            return 1.0f;
+        return c == 0 ? 1.0f - std::clamp(p, 0.0f, 1.0f) : std::clamp(p + 1.0f, 0.0f, 1.0f);
+    };
+    if (!rampVolume && !rampPan) {
+        for (int32_t c = 0; c < channels; ++c) {
+            const float gain = targetVolume * panGain(c, targetPan);
+            if (std::fabs(gain - 1.0f) <= 1e-5f)
+                continue;
+            float* row = sum.data + static_cast<int64_t>(c) * sum.stride;
+            for (int32_t i = 0; i < frames; ++i)
+                row[i] *= gain;
+        }
+        bus.currentVolume = targetVolume;
+        bus.currentPan = targetPan;
+        return;
+    }
+    float g = startVolume;
+    float p = startPan;
+    for (int32_t c = 0; c < channels; ++c) {
+        float* row = sum.data + static_cast<int64_t>(c) * sum.stride;
+        g = rampVolume ? startVolume : targetVolume;
+        p = rampPan ? startPan : targetPan;
+        for (int32_t i = 0; i < frames; ++i) {
+            row[i] *= g * panGain(c, p);
+            if (rampVolume)
+                g += (targetVolume - g) * RS::kRampStep;
+            if (rampPan)
+                p += (targetPan - p) * RS::kRampStep;
+        }
+    }
+    bus.currentVolume = g;
+    bus.currentPan = p;
+}
+
 void zeroTail(BChannelBuffer& buffer, int32_t frames)
 {
     if (buffer.usedFrames >= frames)
@@ -219,9 +269,18 @@ void processSlotStages(RS& rs, BBank& rack, int32_t slot, int32_t lane)
                     from.usedFrames = 0;
                 }
             }
-            if (sum.usedFrames < 1)
+            BInsertBus* bus = entry.program->GetBus(entry.bus);
+            if (sum.usedFrames < 1) {
+                // Nothing through the bus: its gains move on without a ramp.
+                if (bus != nullptr) {
+                    bus->currentVolume = bus->volume;
+                    bus->currentPan = bus->pan;
+                }
                 continue;
+            }
             zeroTail(sum, frames);
+            if (bus != nullptr)
+                applyBusGain(sum, std::min(entry.channels, sum.channels), frames, *bus);
             if (entry.toMain) {
                 const int32_t main = findStage(rs, entry.program, RS::kMainStage);
                 if (main >= 0)
@@ -536,9 +595,117 @@ void BEngine::ProcessContainers(int32_t thread)
 
 // Hooks of the instrument editing layer; the engine alone has nothing to do.
 void BEngine::UpdateDataCollectors(int32_t) {}
-void BEngine::RunPreviewVoice() {}
-void BEngine::InjectKeyboardEvents() {}
-void BEngine::CollectInstrumentMeters() {}
+
+void BEngine::RunPreviewVoice()
+{
+    using Request = RS::PreviewRequest;
+    Request& request = render_.preview;
+    const int32_t state = request.state.load(std::memory_order_acquire);
+    if (state == Request::kStop) {
+        if (request.sample == nullptr)
+            return;
+        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+            if (!voice->isPreview)
+                continue;
+            if (voice->state != BVoice::kFadingOut && voice->state != BVoice::kStopped) {
+                voice->fadeDelay = 0;
+                voice->state = BVoice::kFadingOut;
+                voice->fadeTimeMs = 10.0f;
+                voice->fadeFramesLeft = -1;
+                voice->stopAfterFade = true;
+            }
+            break;
+        }
+        return;
+    }
+    if (state != Request::kStart && state != Request::kStartWithMachine)
+        return;
+    BSample* sample = request.sample;
+    BVoice* voice = sample != nullptr && (sample->flags & BSampleEnums::kFlagDataResident) != 0 ? AcquireVoice()
+                                                                                                : nullptr;
+    // A stop that arrived meanwhile is kept.
+    int32_t expected = state;
+    if (voice == nullptr) {
+        request.state.compare_exchange_strong(expected, Request::kIdle, std::memory_order_acq_rel);
+        return;
+    }
+    voice->isPreview = true;
+    voice->sample = sample;
+    voice->blockCache.engine = &GetStreamingControl();
+    voice->blockCache.voice = voice;
+    // Reads go through cache buffers of its own, as any voice's; none free
+    // means no preview rather than one sharing another voice's buffers.
+    if (GetBlockCacheBuffer(0) != nullptr && !AssignBlockCacheBuffers(voice, sample->info.channelCount)) {
+        RetireVoice(voice);
+        request.state.compare_exchange_strong(expected, Request::kIdle, std::memory_order_acq_rel);
+        return;
+    }
+    voice->volume = voice->volumeRamp = previewVolume_;
+    voice->position = std::max(request.startFrame, 0);
+    voice->positionFrac = 0.0f;
+    // The sample plays at its own rate, untuned.
+    const float sampleRate = sample->info.sampleRate > 0 ? float(sample->info.sampleRate) : sample->sampleRate;
+    voice->pitchFactor = sampleRate > 0.0f && render_.sampleRate > 0.0f ? sampleRate / render_.sampleRate : 1.0f;
+    // No source machine of its own yet: the machine start plays through the sampler.
+    voice->previewUsesMachine = state == Request::kStartWithMachine;
+    if (request.loops != nullptr && request.loopIndex >= 0 && request.loopIndex < 8) {
+        voice->loops = request.loops;
+        voice->loopIndex = request.loopIndex;
+        const BLoop& loop = request.loops[request.loopIndex];
+        if (loop.mode != BLoop::kModeNone) {
+            voice->position = loop.liveStart;
+            voice->inLoop = true;
+        }
+    } else {
+        voice->loops = nullptr;
+        voice->loopIndex = 8;
+    }
+    voice->destination = request.destination;
+    request.state.compare_exchange_strong(expected, Request::kPlaying, std::memory_order_acq_rel);
+}
+
+void BEngine::InjectKeyboardEvents()
+{
+    BEventList& incoming = GetEventStage().GetMidiQueue().GetIncoming();
+    render_.keyboardQueue.Drain([this, &incoming](int32_t status, int32_t data1, int32_t data2, int32_t port,
+                                                  int32_t extra) {
+        BEngineEvent* last = incoming.Head();
+        while (last != nullptr && last->next != nullptr)
+            last = last->next;
+        QueueMidiEvent(status, data1, data2, port, 0, extra);
+        // The new event (a controller only updates the channel state) is
+        // marked as played on the keyboard.
+        BEngineEvent* added = last != nullptr ? last->next : incoming.Head();
+        if (added != nullptr)
+            added->fromKeyboard = 1;
+    });
+}
+
+void BEngine::CollectInstrumentMeters()
+{
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        const BProgramContainer* container = rack_->GetSlot(slot);
+        if (!slotInUse(container) || IsSlotLocked(slot))
+            continue;
+        BProgram* program = nullptr;
+        if (container->slotKind == BProgramContainer::kKindBank)
+            program = container->GetProgram(container->curProgramChangeNum);
+        for (int32_t entry = 0; program == nullptr && container->slotKind != BProgramContainer::kKindBank &&
+                                entry < BProgramContainer::kProgramCount;
+             ++entry)
+            program = container->GetProgram(entry);
+        if (program == nullptr)
+            continue;
+        // Bus rows of buses no group feeds read as silent.
+        for (int32_t row = 0; row < BProgram::kMeterRows; ++row) {
+            const bool used = (program->busUseTable >> row) & 1u;
+            for (int32_t m = 0; m < BProgram::kMetersPerRow; ++m)
+                program->displayedLevels[row][m] = used ? program->levelMeters[row][m].peakHold : 0.0f;
+        }
+        for (int32_t m = 0; m < BProgram::kMetersPerRow; ++m)
+            program->displayedBusLevels[m] = program->busMeters[m].peakHold;
+    }
+}
 void BEngine::RebuildVoiceChain(BVoice*) {}
 
 void BEngine::ApplyToneSettings(const BAppSettings& settings)

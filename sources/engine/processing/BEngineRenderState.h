@@ -13,6 +13,7 @@
 #include "engine/memory/BHeapMem.h"
 #include "engine/patch/BLevelMeter.h"
 #include "engine/processing/BChannelBuffer.h"
+#include "engine/processing/BKeyboardEventQueue.h"
 #include "engine/processing/BVoiceStack.h"
 #include "platform/Event.h"
 
@@ -21,7 +22,9 @@
 #include <thread>
 
 class BEngine;
+class BLoop;
 class BProgram;
+class BSample;
 class BRenderThreadArea;
 
 struct BEngineRenderState {
@@ -184,6 +187,27 @@ struct BEngineRenderState {
     float clickRateForC = 0.0f;
     int32_t clickCountdown = 0;
     int32_t lastClickStart = -1; // frame of the last click start, for the display and tests
+
+    // --- Sample preview. The interface sets the fields, then the state; the
+    // block render reads the state once per block.
+    struct PreviewRequest {
+        static constexpr int32_t kIdle = 0;
+        static constexpr int32_t kPlaying = 2;
+        static constexpr int32_t kStart = 3;
+        static constexpr int32_t kStartWithMachine = 4;
+        static constexpr int32_t kStop = 5;
+
+        std::atomic<int32_t> state{kIdle};
+        BSample* sample = nullptr;
+        int32_t startFrame = 0;
+        int32_t loopIndex = 8;        // loop to select from `loops`
+        const BLoop* loops = nullptr; // 8 loops, or none
+        int32_t destination = 0;      // voice destination code
+    };
+    PreviewRequest preview;
+
+    // --- Notes of the on-screen keyboard, fed to the MIDI input once per block.
+    BKeyboardEventQueue keyboardQueue;
 
     VoiceRenderer voiceRenderer = nullptr;
 

@@ -14,6 +14,7 @@
 #include "engine/processing/BVoice.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <mutex>
 
@@ -37,7 +38,9 @@ BEventStage::BEventStage(BEngine* engine)
     : engine_(engine),
       noteRecords_(kNoteRecordCapacity),
       noteOffs_(kNoteOffCapacity),
-      controllers_(kControllerCapacity)
+      controllers_(kControllerCapacity),
+      groupMasks_(std::make_unique<uint64_t[]>(static_cast<size_t>(kNoteRecordCapacity) *
+                                               BEngineEvent::kGroupMaskWords))
 {
     std::fill(std::begin(lastNote_), std::end(lastNote_), -1);
     std::fill(std::begin(previousNote_), std::end(previousNote_), -1);
@@ -109,6 +112,66 @@ void BEventStage::SendMidi(BEngineEvent& event, int32_t status, int32_t data1, i
     midiOutput_(midiOutputContext_, word, event.time / kScale + subBlockOffset_ + frameOffset);
 }
 
+void BEngine::RequestSlotSampleLoad(int32_t slot)
+{
+    if (slot >= 0 && slot < BBank::kSlotCount)
+        slotLoadRequests_.fetch_or(uint64_t(1) << slot, std::memory_order_acq_rel);
+}
+
+int64_t BEventStage::EventTimeOffset(const BProgram* program) const
+{
+    int64_t frames = engine_->GetMaxLatency();
+    if (program != nullptr)
+        frames -= int64_t(program->delayTerms[0]) + program->delayTerms[1] + program->largestEffectLatency;
+    return frames * kScale;
+}
+
+int32_t BEventStage::DelayedTime(const BProgram* program, int32_t time) const
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(EventTimeOffset(program) + time, 0, INT32_MAX));
+}
+
+BEngineEvent* BEventStage::AddNoteRecord()
+{
+    BEngineEvent* record = noteRecords_.Add();
+    if (record == nullptr)
+        return nullptr;
+    record->groupMask = &groupMasks_[static_cast<size_t>(noteRecords_.IndexOf(record)) * BEngineEvent::kGroupMaskWords];
+    std::fill(record->groupMask, record->groupMask + BEngineEvent::kGroupMaskWords, uint64_t(0));
+    return record;
+}
+
+BEngineEvent* BEventStage::FindPartnerRecord(BEngineEvent& record)
+{
+    BEngineEvent* current = &record;
+    // Bounded by the pool: a cycle of parent ids cannot hold the audio thread.
+    for (int32_t steps = 0; current->parentId != 0 && steps < kNoteRecordCapacity; ++steps) {
+        BEngineEvent* parent = nullptr;
+        for (BEngineEvent* r = noteRecords_.Head(); r != nullptr; r = r->next) {
+            if (r->id == current->parentId && (r->flags & BEngineEvent::kFlagSounding) != 0) {
+                parent = r;
+                break;
+            }
+        }
+        if (parent == nullptr)
+            break;
+        current = parent;
+    }
+    return current;
+}
+
+bool BEventStage::StartZoneOnce(int32_t zoneIndex)
+{
+    if (zoneIndex < 0 || zoneIndex >= kStartedZoneBits)
+        return false;
+    uint64_t& word = startedZones_[zoneIndex >> 6];
+    const uint64_t bit = uint64_t(1) << (zoneIndex & 63);
+    if ((word & bit) != 0)
+        return false;
+    word |= bit;
+    return true;
+}
+
 // --- Incoming MIDI.
 
 void BEventStage::ProcessIncomingMidi(int32_t frames)
@@ -157,7 +220,7 @@ bool BEventStage::DispatchMidiEvent(BEngineEvent& event)
         if (event.data2 < 1)
             NoteOff(event.channel, event.data1, 100, event.time);
         else
-            NoteOn(event.channel, event.data1, event.data2, event.time, event.extra);
+            NoteOn(event.channel, event.data1, event.data2, event.time, event.extra, event.fromKeyboard != 0);
         break;
     case BEngineEvent::kPolyPressure:
     case BEngineEvent::kControlChange:
@@ -174,7 +237,8 @@ bool BEventStage::DispatchMidiEvent(BEngineEvent& event)
     return true;
 }
 
-void BEventStage::NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_t time, const int32_t* extras)
+void BEventStage::NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_t time, const int32_t* extras,
+                         bool fromKeyboard)
 {
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
         BProgram* program = ReceivingProgram(slot);
@@ -184,7 +248,7 @@ void BEventStage::NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_
         // on every channel, and each zone's group filters again at the start.
         if (program->channelMask != 0 && IsValidChannel(channel) && ((program->channelMask >> channel) & 1u) == 0)
             continue;
-        BEngineEvent* record = noteRecords_.Add();
+        BEngineEvent* record = AddNoteRecord();
         if (record == nullptr)
             return;
         record->id = midi_.NextEventId();
@@ -192,7 +256,8 @@ void BEventStage::NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_
         record->channel = channel;
         record->data1 = note;
         record->data2 = velocity;
-        record->time = std::max(time, 0);
+        record->time = DelayedTime(program, time);
+        record->fromKeyboard = fromKeyboard ? 1 : 0;
         record->isNew = 1;
         if (extras != nullptr)
             std::copy(extras, extras + 4, record->extra);
@@ -211,7 +276,7 @@ void BEventStage::NoteOff(int32_t channel, int32_t note, int32_t velocity, int32
         BEngineEvent* off = noteOffs_.Add();
         if (off == nullptr)
             return;
-        off->time = std::max(time, 0);
+        off->time = DelayedTime(engine_->GetProgram(record->instrumentIndex), time);
         off->isNew = 1;
         off->channel = channel;
         off->data1 = note;
@@ -248,7 +313,7 @@ void BEventStage::QueueControllerEvent(int32_t kind, int32_t channel, int32_t da
         event->data2 = data2;
         event->channel = instrumentIndex >= 0 ? 0 : channel;
         event->instrumentIndex = program->GetProgramIndex();
-        event->time = std::max(time, 0);
+        event->time = DelayedTime(program, time);
         event->isNew = 1;
     }
 }
@@ -454,6 +519,11 @@ void BEventStage::StartNote(BEngineEvent& record)
     previousNote_[slot] = lastNote_[slot] >= 0 ? lastNote_[slot] : note;
     lastNote_[slot] = note;
     if (!IsSlotLocked(slot)) {
+        if (slotPlayState_[slot].load(std::memory_order_relaxed) != kPlayStateLoading)
+            slotPlayState_[slot].store(kPlayStatePlayed, std::memory_order_relaxed);
+        playedFlag_.store(true, std::memory_order_relaxed);
+        if (record.scriptSlot < 0 && record.groupMask != nullptr)
+            std::fill(record.groupMask, record.groupMask + BEngineEvent::kGroupMaskWords, uint64_t(0));
         record.flags |= BEngineEvent::kFlagSounding;
         if (note >= 0 && note < 128)
             engine_->GetRenderState().keySinceNoteOnFrames[note] = -(record.time / kScale);
@@ -467,6 +537,17 @@ void BEventStage::StartNote(BEngineEvent& record)
         (velocity >= 0 && (velocity < program->lowVelocity || velocity > program->highVelocity)))
         return;
 
+    // A note without key or velocity plays each zone once, whatever keys it
+    // spans.
+    const bool partial = note < 0 || velocity < 0;
+    if (partial)
+        std::fill(std::begin(startedZones_), std::end(startedZones_), uint64_t(0));
+    const bool noteOffReceived = (record.flags & BEngineEvent::kFlagNoteOffReceived) != 0;
+    auto showNoteEnded = [&] {
+        record.flags &= static_cast<uint8_t>(~BEngineEvent::kFlagSounding);
+        if (ShowsOnKeyboard(index, note))
+            keyNoteOffShown_[note] = 1;
+    };
     bool anyZone = false;
     const int32_t zoneCount = program->GetZoneCount();
     for (int32_t z = 0; z < zoneCount; ++z) {
@@ -474,6 +555,11 @@ void BEventStage::StartNote(BEngineEvent& record)
         if (zone == nullptr || (note >= 0 && (note < zone->lowKey || note > zone->highKey)))
             continue;
         anyZone = true;
+        if (record.IsGroupMasked(zone->groupIndex)) {
+            if (noteOffReceived)
+                showNoteEnded();
+            continue;
+        }
         if (velocity >= 0 && (velocity < zone->lowVelocity || velocity > zone->highVelocity))
             continue;
         BGroup* group = program->GetGroup(zone->groupIndex);
@@ -491,14 +577,36 @@ void BEventStage::StartNote(BEngineEvent& record)
             if (groupChannel != 0 && groupChannel != record.channel + 1)
                 continue;
         }
-        if (StartVoice(*program, *zone, record, -1, -1))
+
+        int32_t partnerNote = -1;
+        int32_t partnerVelocity = -1;
+        if (partial) {
+            if (!StartZoneOnce(z))
+                continue;
+            BEngineEvent* partner = FindPartnerRecord(record);
+            if (partner != &record) {
+                partnerNote = note < 0 ? partner->data1 : -1;
+                partnerVelocity = velocity < 0 ? partner->data2 : -1;
+            }
+        }
+        // What the zone plays for a missing key or velocity; restored below.
+        if (note < 0)
+            record.data1 = zone->rootKey >= zone->lowKey && zone->rootKey <= zone->highKey ? zone->rootKey
+                                                                                             : zone->lowKey;
+        if (velocity < 0)
+            record.data2 = zone->highVelocity;
+        const BSample* sample = zone->GetSample();
+        if (sample != nullptr && (sample->flags & BSample::kFlagDataResident) == 0) {
+            slotPlayState_[slot].store(kPlayStateLoading, std::memory_order_relaxed);
+            engine_->RequestSlotSampleLoad(slot);
+        }
+        if (StartVoice(*program, *zone, record, partnerNote, partnerVelocity))
             ++record.voiceCount;
+        record.data1 = note;
+        record.data2 = velocity;
     }
-    if (!anyZone && (record.flags & BEngineEvent::kFlagNoteOffReceived) != 0) {
-        record.flags &= static_cast<uint8_t>(~BEngineEvent::kFlagSounding);
-        if (ShowsOnKeyboard(index, note))
-            keyNoteOffShown_[note] = 1;
-    }
+    if (!anyZone && noteOffReceived)
+        showNoteEnded();
 }
 
 bool BEventStage::StartVoice(BProgram& program, BZone& zone, BEngineEvent& record, int32_t partnerNote,
@@ -553,8 +661,11 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     if (record == nullptr)
         return;
     const int32_t index = record->instrumentIndex;
-    if (ShowsOnKeyboard(index, record->data1))
+    if (ShowsOnKeyboard(index, record->data1)) {
         keyNoteOffShown_[record->data1] = 1;
+        if (record->fromKeyboard != 0 && record->scriptSlot < 0)
+            keyKeyboardNoteOffShown_[record->data1] = 1;
+    }
     if (index >= 0 && index <= kMultiIndexLimit && IsSlotLocked(index / 128))
         return;
 

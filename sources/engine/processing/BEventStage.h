@@ -11,7 +11,9 @@
 #include "engine/processing/BEngineEvent.h"
 #include "engine/processing/BMidiEventQueue.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 class BEngine;
 class BProgram;
@@ -27,6 +29,10 @@ public:
     static constexpr int32_t kScriptSlots = 8;
     static constexpr int32_t kSlots = 64;
     static constexpr int32_t kMultiIndexLimit = 8191;
+    static constexpr int32_t kStartedZoneBits = 98304;
+    // Slot play states: 1 played, 2 waiting for its samples to load.
+    static constexpr uint8_t kPlayStatePlayed = 1;
+    static constexpr uint8_t kPlayStateLoading = 2;
 
     // Script callback kinds as the script language numbers them.
     static constexpr int32_t kCallbackNote = 1;
@@ -77,7 +83,8 @@ public:
     bool EventListsChanged() const;
 
     // Note records for the instruments that receive the message.
-    void NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_t time, const int32_t* extras);
+    void NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_t time, const int32_t* extras,
+                bool fromKeyboard = false);
     // Note-offs for the held note records of the key on the channel.
     void NoteOff(int32_t channel, int32_t note, int32_t velocity, int32_t time);
     // One controller event for each instrument that receives it (or for the
@@ -107,10 +114,31 @@ public:
     // each key, and a flag per key set when the key's note ended (the display
     // clears it once shown). Only notes of the selected instrument show, or of
     // every instrument while none is selected (-1).
-    void SetSelectedInstrument(int32_t instrumentIndex) { selectedInstrument_ = instrumentIndex; }
+    // Set from the UI thread, read on the audio thread.
+    void SetSelectedInstrument(int32_t instrumentIndex)
+    {
+        selectedInstrument_.store(instrumentIndex, std::memory_order_relaxed);
+    }
+    int32_t GetSelectedInstrument() const { return selectedInstrument_.load(std::memory_order_relaxed); }
     uint8_t GetKeyDisplayVelocity(int32_t key) const { return keyDisplayVelocity_[key]; }
     bool IsKeyNoteOffShown(int32_t key) const { return keyNoteOffShown_[key] != 0; }
     void ClearKeyNoteOffShown(int32_t key) { keyNoteOffShown_[key] = 0; }
+    // The second flag: the key's note came from the on-screen keyboard and no
+    // script had handled it, so the keyboard shows its own key as released.
+    bool IsKeyboardNoteOffShown(int32_t key) const { return keyKeyboardNoteOffShown_[key] != 0; }
+    void ClearKeyboardNoteOffShown(int32_t key) { keyKeyboardNoteOffShown_[key] = 0; }
+    // Per slot: 0 idle, 1 played, 2 waiting for samples (kept until the loader
+    // resets it).
+    uint8_t GetSlotPlayState(int32_t slot) const { return slotPlayState_[slot].load(std::memory_order_relaxed); }
+    void SetSlotPlayState(int32_t slot, uint8_t state) { slotPlayState_[slot].store(state, std::memory_order_relaxed); }
+    // Set by any note that plays; taken (and cleared) by the reader.
+    static bool TakePlayedFlag() { return playedFlag_.exchange(false, std::memory_order_relaxed); }
+    // The earliest note record this one was derived from (through parent ids
+    // of sounding records), or the record itself.
+    BEngineEvent* FindPartnerRecord(BEngineEvent& record);
+    // The 1/1024-frame delay of the instrument's events: the engine's largest
+    // latency minus the instrument's own terms.
+    int64_t EventTimeOffset(const BProgram* program) const;
     // The last and the one before the last note started in the slot (-1 none).
     int32_t GetLastNote(int32_t slot) const { return lastNote_[slot]; }
     int32_t GetPreviousNote(int32_t slot) const { return previousNote_[slot]; }
@@ -124,7 +152,8 @@ public:
 private:
     bool ShowsOnKeyboard(int32_t instrumentIndex, int32_t key) const
     {
-        return key >= 0 && key < 128 && (selectedInstrument_ < 0 || selectedInstrument_ == instrumentIndex);
+        const int32_t selected = GetSelectedInstrument();
+        return key >= 0 && key < 128 && (selected < 0 || selected == instrumentIndex);
     }
     bool IsProcessingLocked() const;
     bool IsSlotLocked(int32_t slot) const;
@@ -136,6 +165,9 @@ private:
     void DispatchToAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value);
     BProgram* ReceivingProgram(int32_t slot) const;
     void SendMidi(BEngineEvent& event, int32_t status, int32_t data1, int32_t data2, int32_t frameOffset);
+    int32_t DelayedTime(const BProgram* program, int32_t time) const;
+    BEngineEvent* AddNoteRecord();
+    bool StartZoneOnce(int32_t zoneIndex);
 
     BEngine* engine_;
     BMidiEventQueue midi_;
@@ -155,9 +187,14 @@ private:
     uint8_t appliedControllers_[BMidiEventQueue::kChannels][128] = {};
     int16_t appliedPitchBend_[BMidiEventQueue::kChannels] = {};
     int16_t appliedPressure_[BMidiEventQueue::kChannels] = {};
-    int32_t selectedInstrument_ = -1;
+    std::atomic<int32_t> selectedInstrument_{-1};
     uint8_t keyDisplayVelocity_[128] = {};
     uint8_t keyNoteOffShown_[128] = {};
+    uint8_t keyKeyboardNoteOffShown_[128] = {};
+    std::atomic<uint8_t> slotPlayState_[kSlots] = {};
+    static inline std::atomic<bool> playedFlag_{false};
+    std::unique_ptr<uint64_t[]> groupMasks_;
+    uint64_t startedZones_[kStartedZoneBits / 64] = {};
     int32_t lastNote_[kSlots];
     int32_t previousNote_[kSlots];
     uint8_t appliedPolyPressure_[BMidiEventQueue::kChannels][128] = {};

@@ -120,6 +120,17 @@ void BMidiEventQueue::Queue(int32_t status, int32_t data1, int32_t data2, int32_
     }
 }
 
+void BMidiEventQueue::QueueFromKeyboard(int32_t status, int32_t data1, int32_t data2, int32_t time)
+{
+    const int32_t kind = status & 0xF0;
+    if (kind != BEngineEvent::kNoteOn && kind != BEngineEvent::kNoteOff) {
+        Queue(status, data1, data2, 0, time);
+        return;
+    }
+    if (BEngineEvent* event = QueueIncoming(status & 15, kind, data1 & 0x7F, data2 & 0x7F, std::max(time, 0), 0, 0))
+        event->fromKeyboard = 1;
+}
+
 void BMidiEventQueue::FlushControllerChanges()
 {
     for (int32_t channel = 0; channel < kChannels; ++channel) {

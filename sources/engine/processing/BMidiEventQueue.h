@@ -48,6 +48,9 @@ public:
     // event.
     void Queue(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time, int32_t extra1 = 0,
                int32_t extra2 = 0);
+    // A message of the on-screen keyboard (port 0); its notes are marked as
+    // coming from there.
+    void QueueFromKeyboard(int32_t status, int32_t data1, int32_t data2, int32_t time);
     // Per channel, one incoming event for each changed value (pitch bend,
     // pressure, the RPN/NRPN value while a number is selected, each changed
     // controller in number order) at the time of its last change; clears the

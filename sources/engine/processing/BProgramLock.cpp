@@ -7,6 +7,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BProgramEffectReset.h"
 #include "engine/processing/BVoice.h"
+#include "platform/MappedRegion.h"
 #include "platform/MemoryLock.h"
 
 #include <chrono>
@@ -113,12 +114,22 @@ void BEngine::LockAudioThreadStack()
     platform::lockMemory(const_cast<const uint8_t*>(probe), kBytes);
 }
 
+namespace {
+// A data object of the program image: locking its region keeps the program's
+// static data resident along with the code.
+int32_t imageDataMarker = 0;
+} // namespace
+
 bool BEngine::LockProgramImage()
 {
-    // The code of the render path: the functions between these two markers'
-    // neighbours are all in the same image, so lock the page range around them.
-    const auto* begin = reinterpret_cast<const uint8_t*>(&BEngine::LockAudioThreadStack);
-    const size_t page = platform::pageSize();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(begin) & ~(uintptr_t(page) - 1);
-    return platform::lockMemory(reinterpret_cast<const void*>(start), 16 * page);
+    // The whole code mapping that holds the render path, and the data mapping
+    // of one static object.
+    bool locked = true;
+    for (const void* address : {reinterpret_cast<const void*>(&BEngine::LockProgramImage),
+                                static_cast<const void*>(&imageDataMarker)}) {
+        platform::MappedRegion region;
+        locked = platform::findMappedRegion(address, region) &&
+                 platform::lockMemory(reinterpret_cast<const void*>(region.begin), region.size()) && locked;
+    }
+    return locked;
 }

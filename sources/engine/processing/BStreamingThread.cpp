@@ -5,9 +5,11 @@
 #include "engine/processing/BStreamPage.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"
+#include "platform/ThreadName.h"
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -143,6 +145,16 @@ void UnloadStreamPages(BSample& sample)
     }
 }
 
+void DropPendingStreamRequests()
+{
+    StreamingState& state = GetState();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    TakeRequests(state);
+    for (BStreamPage* page : state.ordered)
+        page->queued.store(0, std::memory_order_release);
+    state.ordered.clear();
+}
+
 int32_t GetPendingStreamRequestCount()
 {
     StreamingState& state = GetState();
@@ -156,7 +168,15 @@ void BStreamingThread::Start()
     if (thread_.joinable()) return;
     quit_.store(0, std::memory_order_release);
     GetStreamRequestStack().serveNow.store(&ServeStreamRequestsNow, std::memory_order_release);
-    thread_ = std::thread([this] { Run(); });
+    // Returns once the thread runs under its name.
+    std::promise<void> started;
+    std::future<void> running = started.get_future();
+    thread_ = std::thread([this, started = std::move(started)]() mutable {
+        platform::setCurrentThreadName("Disk");
+        started.set_value();
+        Run();
+    });
+    running.wait();
 }
 
 void BStreamingThread::Stop()

@@ -27,6 +27,10 @@ void UnloadStreamPages(BSample& sample);
 // Number of requests waiting in the ordered list (tests and statistics).
 int32_t GetPendingStreamRequestCount();
 
+// Forgets every waiting request (on the stack and in the ordered list); each
+// page may be requested again. For the end of streaming, once no thread serves.
+void DropPendingStreamRequests();
+
 class BStreamingThread {
 public:
     BStreamingThread() = default;
@@ -39,6 +43,9 @@ public:
     // Raises the quit counter, wakes the thread and joins it.
     void Stop();
     bool IsRunning() const { return thread_.joinable(); }
+    std::thread& GetThread() { return thread_; }
+    // The quit counter: 0 from Start on, raised by Stop.
+    int32_t GetStopCounter() const { return quit_.load(std::memory_order_acquire); }
 
     // Requests served by this thread so far.
     int64_t ServedCount() const { return served_.load(std::memory_order_acquire); }

@@ -5,9 +5,12 @@
 #include "formats/files/BinPatchHeader.h"
 #include "platform/MappedFile.h"
 #include "platform/MemoryLock.h"
+#include "gp/FileContainerStorage.h"
+#include "gp/TextConversion.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -51,12 +54,42 @@ int32_t BFile::Open(const BPath& path, bool write, bool create, uint32_t /*typeC
     }
 }
 
-int32_t BFile::OpenContainerItem(const BPath& /*path*/, bool write, uint64_t* /*outSize*/, uint64_t* /*outSize2*/)
+int32_t BFile::OpenContainerItem(const BPath& path, bool write, uint64_t* outSize, uint64_t* /*outSize2*/)
 {
     if (write) return kFileNotSupported;
-    // Items of file containers open once paths can be split into container file
-    // and inner path; until then they are reported as not found.
-    return kFileItemNotFound;
+    BPath containerFile;
+    BPath inner;
+    if (!path.SplitContainerPath(containerFile, inner) || inner.IsEmpty()) return kFileItemNotFound;
+    std::filesystem::path fileSystemPath;
+    if (!containerFile.ToFileSystemPath(fileSystemPath)) return kFileNotPlain;
+    std::string name;
+    for (int32_t i = 0; i < inner.GetElementCount(); ++i) {
+        const std::string element = inner.GetElementName(i);
+        if (element.empty()) continue;
+        name += name.empty() ? element : "/" + element;
+    }
+    OV::GP::FileContainerLocation location;
+    std::filesystem::path partFile = fileSystemPath;
+    {
+        OV::GP::FileContainerStorage container;
+        if (!container.open(OV::GP::utf8ToWide(fileSystemPath.string()), std::string(), OV::GP::kModeRead, 0,
+                            OV::GP::FileContainerStorage::kUnlimited) ||
+            !container.openContentByName(name, OV::GP::FileContainerParser::kAnyRevision, location))
+            return kFileItemNotFound;
+        // The item is read as a window of one part file; one spread over
+        // several parts cannot be.
+        if (location.partIndex < 0 || location.spanPartIndex >= 0) return kFileItemNotFound;
+        if (location.partIndex > 0) partFile = fileSystemPath.parent_path() / container.partFileName(location.partIndex);
+    }
+    const int32_t result = OpenPlainPath(BPath::FromFileSystemPath(partFile), false, false);
+    if (result != kFileOK) return result;
+    if (location.offsetInPart > static_cast<uint64_t>(INT64_MAX) ||
+        Seek(static_cast<int64_t>(location.offsetInPart), kFileSeekBegin) != kFileOK) {
+        Close();
+        return kFileItemNotFound;
+    }
+    if (outSize != nullptr) *outSize = location.size;
+    return kFileOK;
 }
 
 int32_t BFile::OpenMonolithItem(const BPath& path, bool write, uint64_t* outSize, uint64_t* outSize2)

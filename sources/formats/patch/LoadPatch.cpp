@@ -455,6 +455,10 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
         BPath root;
         if (root.MakeMonolithPath(path.GetContainerFilePath(), BPath()))
             folder = root;
+    } else if (path.GetType() == BPath::kTypeContainer) {
+        BPath root;
+        if (root.MakeContainerPath(path.GetContainerFilePath(), BPath()))
+            folder = root;
     }
     std::unique_ptr<PatchStreamContext> context =
         PatchStreamContext::ForReading(state.engine, folder, GetHeaderLibraryId(header), libraryCode,

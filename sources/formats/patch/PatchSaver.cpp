@@ -9,7 +9,6 @@
 #include "formats/files/BFileBase.h"
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"
-#include "formats/files/BMonolithWriter.h"
 #include "formats/files/MonolithIndex.h"
 #include "formats/files/BPathFileTypes.h"
 #include "formats/files/BinPatchData.h"
@@ -24,6 +23,7 @@
 #include "gp/CityHash.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
+#include "gp/TextConversion.h"
 
 #include <algorithm>
 #include <array>
@@ -67,18 +67,6 @@ std::string LastName(const BPath& path)
 {
     const int32_t n = path.GetElementCount();
     return n > 0 ? path.GetElementName(n - 1) : std::string();
-}
-
-uint8_t SampleRecordTypeOf(const BPath& path)
-{
-    const std::string ext = path.GetExtensionUpper();
-    if (ext == "WAV")
-        return BMonolith::kRecordWav;
-    if (ext == "AIF" || ext == "AIFF")
-        return BMonolith::kRecordAiff;
-    if (ext == "QCW")
-        return BMonolith::kRecordQcw;
-    return BMonolith::kRecordOther;
 }
 
 void CopyText(BinPatchHeader& header, size_t offset, const std::string& text, size_t width)
@@ -269,7 +257,7 @@ void PatchSaver::CollectSamples()
             const std::string ext = item->path.GetExtension(false);
             const std::string stem = ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1);
             // Compressed copies all end in ".qcw": "a.wav" and "a.aif" must not become one file.
-            const bool compressed = settings_.compressSamples && settings_.sampleMode == 1;
+            const bool compressed = settings_.compressSamples && settings_.sampleMode != 0;
             const std::string writtenExt = compressed ? std::string("qcw") : ext;
             const std::string dotExt = writtenExt.empty() ? std::string() : "." + writtenExt;
             std::string candidate = stem + dotExt;
@@ -749,10 +737,82 @@ int32_t PatchSaverWithSamples::PrepareSamples()
 
 PatchSaverMonolith::PatchSaverMonolith(const PatchSaverSettings& settings) : PatchSaverWithSamples(settings) {}
 
+bool PatchSaverMonolith::EverythingInsideTarget() const
+{
+    const auto inside = [this](const BPath& path) {
+        return path.GetType() == BPath::kTypeContainer && path.GetContainerFilePath() == settings_.target;
+    };
+    for (const SampleEntry& entry : samples_)
+        if (!inside(entry.source))
+            return false;
+    // A wallpaper left outside would be lost to a patch that names it by its
+    // file name only, so both lists count.
+    for (const std::vector<FurtherFileEntry>* list : {&impulseResponses_, &wallpapers_})
+        for (const FurtherFileEntry& entry : *list)
+            if (!inside(entry.source))
+                return false;
+    return true;
+}
+
+bool PatchSaverMonolith::AddToPackList(const BPath& source, const std::string& name)
+{
+    OV::GP::FileContainerContentSource content;
+    content.name = name;
+    fs::path file;
+    std::error_code ec;
+    if (source.ToFileSystemPath(file)) {
+        const uintmax_t size = fs::file_size(file, ec);
+        if (ec) {
+            Fail("cannot read " + file.string());
+            return false;
+        }
+        content.size = size;
+        content.sourcePath = OV::GP::utf8ToWide(file.string());
+        content.fromFile = true;
+    } else {
+        // An item of a monolith or container (the target's own, say) is no
+        // file of its own: its bytes are taken now, before the target changes.
+        BFile item;
+        uint64_t size = 0;
+        if (item.Open(source, false, false, BFileBase::kAnyType, &size, nullptr) != kFileOK || size > kMonolithSizeLimit) {
+            Fail("cannot read " + source.ToString());
+            return false;
+        }
+        std::vector<uint8_t>& bytes = packedBytes_.emplace_back(static_cast<size_t>(size));
+        if (size != 0 && item.Read(bytes.data(), size) != size) {
+            Fail("cannot read " + source.ToString());
+            return false;
+        }
+        content.size = size;
+        content.data = bytes.data();
+    }
+    packList_.push_back(std::move(content));
+    return true;
+}
+
 int32_t PatchSaverMonolith::PrepareSamples()
 {
+    packList_.clear();
+    packedBytes_.clear();
+    updateOnly_ = false;
     CollectSamples();
     CollectFurtherFiles();
+    // A packed item has the container's time, which is set just after the
+    // patch is written; the time of this save stands for it.
+    packTime_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+    if (settings_.target.Exists() && IsFileContainer(settings_.target) && EverythingInsideTarget()) {
+        updateOnly_ = true;
+        for (SampleEntry& entry : samples_) {
+            entry.written = entry.source;
+            entry.writtenTime = packTime_;
+        }
+        for (std::vector<FurtherFileEntry>* list : {&impulseResponses_, &wallpapers_})
+            for (FurtherFileEntry& entry : *list)
+                entry.written = BPath(LastName(entry.source).c_str(), false);
+        return 0;
+    }
     for (std::vector<FurtherFileEntry>* list : {&impulseResponses_, &wallpapers_})
         for (FurtherFileEntry& entry : *list)
             entry.written = BPath(entry.name.c_str(), false);
@@ -762,63 +822,130 @@ int32_t PatchSaverMonolith::PrepareSamples()
         Fail(kMonolithTooBigMessage);
         return -1;
     }
-    // The samples are packed straight from their sources; the patch names each
-    // by its (distinct) name inside the monolith.
-    // A packed item has the monolith's time, which is written just after the
-    // patch; the time of this save stands for it.
-    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    for (SampleEntry& entry : samples_) {
-        entry.written = BPath(entry.name.c_str(), false);
-        entry.writtenTime = now;
+    // The samples are packed straight from their sources, or compressed into a
+    // staging folder beside the target first; the patch names each by its
+    // (distinct) name inside the container.
+    std::error_code ec;
+    if (settings_.compressSamples && !samples_.empty()) {
+        if (!settings_.target.ToFileSystemPath(stagingFolder_)) {
+            Fail("the target is not a file on disk");
+            return -1;
+        }
+        stagingFolder_ += ".~tmp__samples";
+        fs::remove_all(stagingFolder_, ec);
+        if (!fs::create_directories(stagingFolder_, ec) || ec) {
+            Fail("cannot create " + stagingFolder_.string());
+            stagingFolder_.clear();
+            return -1;
+        }
+        createdFolders_.push_back(stagingFolder_);
     }
+    for (SampleEntry& entry : samples_) {
+        BPath packedSource = entry.source;
+        if (!stagingFolder_.empty()) {
+            const fs::path copy = stagingFolder_ / entry.name;
+            std::string error;
+            if (!WriteCompressedCopy(entry.source, copy, error)) {
+                Fail(error);
+                OV::GP::showMessageBox(kSamplesNotWrittenMessage, std::strlen(kSamplesNotWrittenMessage),
+                                       OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
+                return -1;
+            }
+            writtenFiles_.push_back(copy);
+            packedSource = BPath::FromFileSystemPath(copy);
+        }
+        if (!AddToPackList(packedSource, entry.name))
+            return -1;
+        entry.written = BPath(entry.name.c_str(), false);
+        entry.writtenTime = packTime_;
+    }
+    for (std::vector<FurtherFileEntry>* list : {&impulseResponses_, &wallpapers_})
+        for (FurtherFileEntry& entry : *list)
+            if (!AddToPackList(entry.source, entry.name))
+                return -1;
     return 0;
 }
 
-int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header)
+void PatchSaverMonolith::StampTarget(const fs::path& target)
 {
-    BMonolithWriter writer;
-    for (const SampleEntry& entry : samples_) {
-        fs::path source;
-        if (!entry.source.ToFileSystemPath(source))
-            return 1;
-        if (writer.Root().AddItem(BMonolith::kKindSample, entry.name, source, SampleRecordTypeOf(entry.source)) ==
-            nullptr)
-            return 1;
-    }
-    if (!PackFurtherFiles(writer))
-        return 1;
-    std::string ext = settings_.target.GetExtension(false);
-    if (writer.Root().AddItem(BMonolith::kKindPatch, "patch." + ext, patchFile) == nullptr)
-        return 1;
-
-    // The file starts with the patch's header marked as a monolith.
-    BinPatchHeader prefix = header;
-    prefix.SetU32(BinPatchHeader::kOffsetMonolithMark, 1);
-    PatchHeaderWriteDigest(prefix.Data());
-    fs::path target;
-    if (!settings_.target.ToFileSystemPath(target))
-        return 1;
-    const BMonolithWriter::Result result = writer.Write(target, prefix.Data(), BinPatchHeader::kSize);
-    if (result != BMonolithWriter::kOk) {
-        Fail("could not write the monolith (" + std::to_string(static_cast<int32_t>(result)) + ")");
-        return 1;
-    }
     // Folder trees and times known from an earlier file of this name are stale.
     MonolithIndex::Remove(settings_.target);
-    // The patch stored the time of this save for every packed item; the file
-    // takes that time, so that a slow pack still matches it on the next load.
-    if (!samples_.empty() && samples_.front().writtenTime) {
-        const int64_t stored = *samples_.front().writtenTime;
-        const std::chrono::sys_time<std::chrono::microseconds> at{std::chrono::microseconds(stored)};
-        std::error_code ec;
-        fs::last_write_time(target, fs::file_time_type::clock::from_sys(at), ec);
-    }
+    // The patch stored this time for every packed item; the file takes it, so
+    // that a slow pack still matches it on the next load.
+    const std::chrono::sys_time<std::chrono::microseconds> at{std::chrono::microseconds(packTime_)};
+    std::error_code ec;
+    fs::last_write_time(target, fs::file_time_type::clock::from_sys(at), ec);
     if (const std::optional<int64_t> time = LastWriteTime(settings_.target))
         RegisterContainerPath(settings_.target, static_cast<uint64_t>(*time));
+}
 
-    // The zones now play the packed copies, with the monolith's time, so that
+int32_t PatchSaverMonolith::AppendPatch(const fs::path& target)
+{
+    // Only the patch changes; anything else to pack needs the whole build.
+    if (packList_.size() != 1) {
+        Fail("nothing but the patch can be appended");
+        return 1;
+    }
+    OV::GP::FileContainerContentSource& patch = packList_.back();
+    OV::GP::FileContainerStorage container;
+    if (!container.open(OV::GP::utf8ToWide(target.string()), std::string(), OV::GP::kModeUpdate, 0,
+                        OV::GP::FileContainerStorage::kUnlimited)) {
+        Fail("cannot open " + target.string() + " for writing");
+        return 1;
+    }
+    // Without a patch of that name this file is not the one the samples came
+    // from as a patch of this kind: nothing is written, and the save says so.
+    if (!container.openContent(patch.name)) {
+        Fail("the container holds no " + patch.name);
+        return 1;
+    }
+    // The newest entry of a name wins by its index: one past the newest table
+    // of contents, and past the patch it replaces.
+    const OV::GP::FileContainerContentInfo* current = container.openedContent();
+    uint32_t index = static_cast<uint32_t>(container.tocs().size());
+    if (current != nullptr && current->revision >= index)
+        index = current->revision + 1;
+    patch.revision = index;
+    if (container.appendContentList(packList_, false, true).empty()) {
+        Fail("could not append the patch to " + target.string());
+        return 1;
+    }
+    container.closeAll();
+    StampTarget(target);
+    return 0;
+}
+
+int32_t PatchSaverMonolith::BuildContainer(const fs::path& target)
+{
+    // Built beside the target and renamed over it: a failure leaves the earlier file.
+    fs::path building = target;
+    building += ".~tmp__fc";
+    std::error_code ec;
+    {
+        OV::GP::FileContainerStorage container;
+        const bool built = container.open(OV::GP::utf8ToWide(building.string()), std::string(), OV::GP::kModeWrite,
+                                          0, OV::GP::FileContainerStorage::kUnlimited) &&
+                           !container.appendContentList(packList_, false, true).empty();
+        container.closeAll();
+        if (!built) {
+            fs::remove(building, ec);
+            Fail("could not write the container " + target.string());
+            return 1;
+        }
+    }
+    fs::rename(building, target, ec);
+    if (ec) {
+        Fail("cannot replace " + target.string() + ": " + ec.message());
+        fs::remove(building, ec);
+        return 1;
+    }
+    StampTarget(target);
+    // The pool's file reader knows no compressed samples: the zones keep
+    // playing their sources, as after a save of compressed copies beside the patch.
+    if (settings_.compressSamples)
+        return 0;
+
+    // The zones now play the packed copies, with the container's time, so that
     // a later save stores what the file holds. Every zone is gathered before
     // any moves: a released item's memory may be reused by a new one.
     std::vector<std::pair<BZone*, BPath>> moves;
@@ -827,7 +954,7 @@ int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFil
         if (entry.item == nullptr || entry.item->pool == nullptr)
             continue;
         BPath packed;
-        if (!packed.MakeMonolithPath(settings_.target, BPath(entry.name.c_str(), false)))
+        if (!packed.MakeContainerPath(settings_.target, BPath(entry.name.c_str(), false)))
             return 1;
         for (BProgram* program : programs)
             for (BZone* zone : program->GetZones())
@@ -836,11 +963,32 @@ int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFil
     }
     for (const auto& [zone, packed] : moves) {
         if (zone->LoadSampleFromPool(packed, false, nullptr, PatchFileTime::kNoTime) != 0) {
-            Fail("could not play the samples from the monolith");
+            Fail("could not play the samples from the container");
             return 1;
         }
     }
     return 0;
+}
+
+int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader&)
+{
+    fs::path target;
+    if (!settings_.target.ToFileSystemPath(target))
+        return 1;
+    std::error_code ec;
+    OV::GP::FileContainerContentSource patch;
+    patch.name = "patch." + settings_.target.GetExtension(false);
+    patch.size = fs::file_size(patchFile, ec);
+    if (ec)
+        return 1;
+    patch.sourcePath = OV::GP::utf8ToWide(patchFile.string());
+    patch.fromFile = true;
+    packList_.push_back(std::move(patch));
+    const int32_t result = updateOnly_ ? AppendPatch(target) : BuildContainer(target);
+    // The compressed copies live on inside the container only.
+    if (!stagingFolder_.empty())
+        fs::remove_all(stagingFolder_, ec);
+    return result;
 }
 
 // --- The engine's save ---------------------------------------------------------------

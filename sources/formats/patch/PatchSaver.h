@@ -1,20 +1,24 @@
 #pragma once
 // Writes the multi, one rack slot (an instrument bank), one instrument or one
 // group of an instrument to a patch file, with its samples left where they are,
-// copied beside the patch, or packed with the patch into one monolith file. The
-// patch is a sound container: a preset item with the binary patch header, its
-// chunk item with the objects, the sound information and, for an instrument,
-// its controller pages and identifier.
+// copied beside the patch, or packed with the patch into one file container (a
+// monolith). The patch is a sound container: a preset item with the binary
+// patch header, its chunk item with the objects, the sound information and,
+// for an instrument, its controller pages and identifier.
 //
 // A save never touches the earlier file until the new one is complete: the file
 // is written beside the target under a temporary name and then renamed over it.
+// The one exception is a monolith whose samples are all inside it already: its
+// new patch is appended to it, and a failed append cuts the file back.
 // A failed or cancelled save leaves the earlier file as it was and says so in its
 // result and its error text.
 
 #include "formats/files/BPath.h"
 #include "formats/files/BinPatchHeader.h"
+#include "gp/FileContainerStorage.h"
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,7 +29,6 @@ class BBank;
 class BProgram;
 class BSamplePoolItem;
 class PatchStreamContext;
-class BMonolithWriter;
 
 namespace OV::GP {
 class Stream;
@@ -147,8 +150,6 @@ protected:
     // unless the folder structure is kept); false with the error set.
     bool WriteFurtherFiles(const std::filesystem::path& samplesFolder, std::vector<std::filesystem::path>& written,
                            std::vector<std::filesystem::path>& createdFolders);
-    // Gives each further file its name inside the monolith and adds it to the writer.
-    bool PackFurtherFiles(BMonolithWriter& writer);
     uint64_t GetFurtherFilesSize() const;
     // A sample file written in the compressed sample format; false with `error` set.
     static bool WriteCompressedCopy(const BPath& source, const std::filesystem::path& target, std::string& error);
@@ -203,6 +204,30 @@ public:
     bool Confirm() override { return false; }
     int32_t PrepareSamples() override;
     int32_t FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header) override;
+
+    // Set when the target already holds every file the patch refers to: only
+    // the patch is replaced, by a table of contents appended to the file.
+    bool IsUpdateOnly() const { return updateOnly_; }
+    // The files to pack, in container order (the patch is added last).
+    const std::vector<OV::GP::FileContainerContentSource>& GetPackList() const { return packList_; }
+
+private:
+    // True when every sample and further file already lies in the target container.
+    bool EverythingInsideTarget() const;
+    // Adds the file at source (a plain file, or an item of a monolith or
+    // container, whose bytes are read now) to the pack list under name.
+    bool AddToPackList(const BPath& source, const std::string& name);
+    int32_t AppendPatch(const std::filesystem::path& target);
+    int32_t BuildContainer(const std::filesystem::path& target);
+    // Gives the target the time the patch stored for its items and tells the
+    // container registry.
+    void StampTarget(const std::filesystem::path& target);
+
+    bool updateOnly_ = false;
+    int64_t packTime_ = 0;
+    std::vector<OV::GP::FileContainerContentSource> packList_;
+    std::deque<std::vector<uint8_t>> packedBytes_; // items read from other containers
+    std::filesystem::path stagingFolder_;          // compressed copies waiting to be packed
 };
 
 // The engine's save: makes the saver for the sample mode (another mode gives

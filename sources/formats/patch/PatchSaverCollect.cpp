@@ -13,7 +13,6 @@
 #include "formats/files/BFile.h"
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"
-#include "formats/files/BMonolithWriter.h"
 #include "formats/samples/SampleFileReader.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "gp/MemoryStream.h"
@@ -250,20 +249,6 @@ bool PatchSaver::WriteFurtherFiles(const std::filesystem::path& samplesFolder, s
         return true;
     };
     return writeList(impulseResponses_, "IR Samples") && writeList(wallpapers_, "Wallpaper");
-}
-
-bool PatchSaver::PackFurtherFiles(BMonolithWriter& writer)
-{
-    for (std::vector<FurtherFileEntry>* list : {&impulseResponses_, &wallpapers_}) {
-        for (const FurtherFileEntry& entry : *list) {
-            fs::path source;
-            if (!entry.source.ToFileSystemPath(source))
-                return false;
-            if (writer.Root().AddItem(BMonolith::kKindOther, entry.name, source) == nullptr)
-                return false;
-        }
-    }
-    return true;
 }
 
 uint64_t PatchSaver::GetFurtherFilesSize() const

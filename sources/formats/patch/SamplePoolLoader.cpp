@@ -1,11 +1,14 @@
 #include "formats/patch/SamplePoolLoader.h"
 
+#include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
+#include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"
 #include "formats/samples/SampleFileReader.h"
 #include "formats/samples/SamplePlainData.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -23,6 +26,103 @@ int32_t KindOfHeader(const uint8_t (&head)[12], uint64_t got)
     return BSample::kFileUnknown;
 }
 
+constexpr int64_t kBlockFrames = kCompressedBlockFrames;
+// Frames kept before the start frame of a streamed sample, as for plain files.
+constexpr int64_t kStartMargin = 128;
+
+int64_t RoundDown(int64_t v) { return v / kBlockFrames * kBlockFrames; }
+int64_t RoundUp(int64_t v) { return (v + kBlockFrames - 1) / kBlockFrames * kBlockFrames; }
+
+// A record whose details were known beforehand may come without its block
+// table, or may even describe another file of the same name (the source a
+// compressed copy was made from): the file's own header is read again then.
+// The read-ahead chosen for the item stays.
+int32_t EnsureCompressedRecord(BSamplePoolItem& item, BFileBase& file)
+{
+    BSampleInfo& info = item.info;
+    const bool compressed = IsCompressedFormatCode(info.formatCode);
+    if (compressed && info.GetBlockOffsets() != nullptr)
+        return kSampleLoaded;
+    if (file.Seek(compressed ? info.dataOffset : info.headerOffset, kFileSeekBegin) != 0)
+        return kSampleDamaged;
+    const int64_t readAheadSize = info.readAheadSize;
+    const int64_t readAheadStartFrame = info.readAheadStartFrame;
+    info.ReleaseBlockOffsets();
+    const int32_t status = info.ReadCompressedInfo(file, nullptr);
+    info.readAheadSize = readAheadSize;
+    info.readAheadStartFrame = readAheadStartFrame;
+    return status;
+}
+
+// The block records of a compressed sample into its memory, counted from the
+// first record as the block table counts them: all of them, or, for a sample
+// streamed from disk, the blocks of the window kept resident.
+int32_t ReadCompressedData(BSamplePoolItem& item, BFileBase& file)
+{
+    if (int32_t status = EnsureCompressedRecord(item, file))
+        return status;
+    BSampleInfo& info = item.info;
+    const int32_t* table = info.GetBlockOffsets();
+    const int32_t bits = GetSampleFormatBitDepth(info.formatCode);
+    if (table == nullptr || bits == 0 || info.channelCount < 1 || info.channelCount > kCompressedMaxChannels ||
+        info.frameCount < 0)
+        return kSampleUnsupportedFeature;
+    const int64_t frames = info.frameCount;
+    const int64_t blocks = (frames + kBlockFrames - 1) / kBlockFrames;
+    item.audioMemory.Free();
+    item.residentStart = 0;
+    item.residentBlocks = 0;
+    if (blocks == 0)
+        return kSampleLoaded;
+
+    int64_t firstBlock = 0;
+    int64_t endBlock = blocks;
+    const int64_t readAhead = info.readAheadSize;
+    if (readAhead != 0) {
+        // The window is sized in decoded bytes, as for a plain file of this depth.
+        const int64_t bytesPerFrame = int64_t(bits / 8) * info.channelCount;
+        const int64_t startFrame = std::clamp<int64_t>(info.readAheadStartFrame, 0, frames);
+        const uint64_t windowBytes = readAhead > 0 ? uint64_t(readAhead) : uint64_t(0) - uint64_t(readAhead);
+        const int64_t windowFrames =
+            static_cast<int64_t>(std::min<uint64_t>(windowBytes / uint64_t(bytesPerFrame), uint64_t(frames)));
+        int64_t first = 0;
+        int64_t end = 0;
+        if (readAhead > 0) {
+            first = RoundDown(std::max<int64_t>(startFrame - kStartMargin, 0));
+            end = RoundUp(startFrame + windowFrames);
+        } else {
+            first = RoundDown(std::max<int64_t>(frames - startFrame - windowFrames, 0));
+            end = RoundUp(frames - startFrame + kStartMargin);
+        }
+        end = std::min(end, frames);
+        if (end <= first)
+            return kSampleDamaged;
+        firstBlock = first / kBlockFrames;
+        endBlock = (end - 1) / kBlockFrames + 1;
+    }
+
+    const uint64_t begin = uint32_t(table[firstBlock]);
+    const uint64_t stop = uint32_t(table[endBlock]);
+    if (stop <= begin || stop > uint64_t(UINT32_MAX))
+        return kSampleDamaged;
+    const uint64_t bytes = stop - begin;
+    const uint64_t position = uint64_t(info.dataOffset) + uint64_t(info.blockDataOffset) + begin;
+    const uint64_t size = file.GetSize();
+    if (info.dataOffset < 0 || info.blockDataOffset < 0 || position > size || bytes > size - position)
+        return kSampleDamaged;
+    if (file.Seek(int64_t(position), kFileSeekBegin) != 0)
+        return kSampleDamaged;
+    if (item.audioMemory.Allocate(static_cast<uint32_t>(bytes)) != 0)
+        return kSampleNoMemory;
+    if (file.Read(item.audioMemory.GetData(), bytes) != bytes) {
+        item.audioMemory.Free();
+        return kSampleDamaged;
+    }
+    item.residentStart = firstBlock;
+    item.residentBlocks = int32_t(endBlock - firstBlock);
+    return kSampleLoaded;
+}
+
 class PlainSampleFileAccess : public BSampleFileAccess {
 public:
     int32_t ReadFileHeader(BSamplePoolItem& item) override
@@ -30,6 +130,11 @@ public:
         BFile file;
         if (file.Open(item.path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
             return kSampleCannotOpen;
+        // The compressed format is known by its name alone; its reader checks the header.
+        if (BSample::GetFileKindFromExtension(item.path.GetExtensionUpper()) == BSample::kFileCompressed) {
+            item.sampleType = BSample::kFileCompressed;
+            return kSampleLoaded;
+        }
         uint8_t head[12] = {};
         const uint64_t got = file.Read(head, sizeof head);
         item.sampleType = KindOfHeader(head, got);
@@ -58,10 +163,22 @@ public:
         BFile file;
         if (file.Open(item.path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
             return kSampleCannotOpen;
-        if (file.Seek(item.info.dataOffset, kFileSeekBegin) != 0)
-            return kSampleDamaged;
-        const int32_t status = ReadSamplePlainData(item, file);
-        return status == kSampleDataNotLoaded ? kSampleLoaded : status;
+        if ((item.flags & BSample::kFlagDataResident) != 0 || (item.flags & BSample::kFlagInfoPresent) == 0)
+            return kSampleLoaded;
+        int32_t status = kSampleLoaded;
+        if (item.sampleType == BSample::kFileCompressed) {
+            status = ReadCompressedData(item, file);
+        } else {
+            if (file.Seek(item.info.dataOffset, kFileSeekBegin) != 0)
+                return kSampleDamaged;
+            status = ReadSamplePlainData(item, file);
+        }
+        if (status == kSampleDataNotLoaded)
+            return kSampleLoaded;
+        // Voices start only on samples whose data is there.
+        if (status == kSampleLoaded)
+            item.flags |= BSample::kFlagDataResident;
+        return status;
     }
 
     const char* GetStatusMessage(int32_t status) const override { return GetSampleLoadStatusMessage(status); }

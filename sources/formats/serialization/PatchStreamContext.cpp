@@ -559,7 +559,7 @@ void PatchStreamContext::ApplyFileResolutions(MissingFileTable& table)
         if (entry->state == PathMapEntry::kStateMissing || entry->fileTime == PatchFileTime::kNoTime) {
             int64_t actual = PatchFileTime::kNoTime;
             bool match = false;
-            if (sample.path.GetType() == BPath::kTypeMonolith) {
+            if (isContainerPath(sample.path)) {
                 match = GetContainerTime(sample.path.GetContainerFilePath(), actual) &&
                         TimesMatchContainer(sample.fileTime, actual);
             } else {

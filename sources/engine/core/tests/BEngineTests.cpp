@@ -6,6 +6,7 @@
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
 #include "engine/core/BWorkerThread.h"
+#include "engine/processing/BStreamingThread.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -193,7 +194,7 @@ TEST_F(EngineTest, FirstEngineStartsTheSharedThreadsAndTheLastStopsThem)
     SetThreads(1);
     const int32_t before = BEngine::GetEngineCount();
     ASSERT_EQ(before, 0);
-    BStreamingEngine& disk = BEngine::GetStreamingEngine();
+    BStreamingThread& disk = BEngine::GetStreamingThread();
     BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
     EXPECT_FALSE(disk.IsRunning());
 
@@ -247,7 +248,7 @@ TEST_F(EngineTest, AFailedConstructionUndoesWhatWasBuilt)
     const uint64_t before = EngineUsed();
     EXPECT_THROW(BInstrument instrument(nullptr), BEngineConstructionError);
     EXPECT_EQ(BEngine::GetEngineCount(), 0);
-    EXPECT_FALSE(BEngine::GetStreamingEngine().IsRunning());
+    EXPECT_FALSE(BEngine::GetStreamingThread().IsRunning());
     EXPECT_FALSE(BEngine::GetBackgroundLoader().IsRunning());
     EXPECT_EQ(EngineUsed(), before);
 

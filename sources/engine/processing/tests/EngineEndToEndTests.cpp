@@ -8,6 +8,7 @@
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -122,6 +123,8 @@ protected:
         ASSERT_NE(program, nullptr);
         ASSERT_EQ(program->AddGroup(), 0);
         program->outputChannelCount = 2;
+        // A unity output stage, so the output is the sample itself.
+        program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
         BGroup& group = *program->GetGroup(0);
         group.volume = 1.0f;
         group.pan = 0.0f;

@@ -7,8 +7,12 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
+#include "platform/MappedRegion.h"
+#include "platform/MemoryLock.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BChannelBuffer.h"
+#include "engine/processing/BEventStage.h"
+#include "engine/processing/BKeyboardEventQueue.h"
 #include "engine/processing/BProcessingLock.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/BVoiceStack.h"
@@ -384,6 +388,9 @@ protected:
         EXPECT_NE(programs[1], nullptr);
         engine->GetRack()->GetSlot(1)->outputId = 1;
         programs[0]->GetBus(5)->output = 1;
+        // Unity main buses: the stage sums then count voices.
+        for (BProgram* program : programs)
+            program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
         return engine;
     }
 
@@ -737,4 +744,186 @@ TEST_F(EngineStageTest, ChainRebuildRunsOncePerRequestAndWaitsForTheGuard)
     engine.collectorSlots = 0;
     engine.RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(engine.collectorSlots, 2); // slot 1 alone
+}
+
+TEST_F(EngineStageTest, BusVolumeAndPanScaleTheirStagesAndRampWhenChanged)
+{
+    auto engine = MakeRack(1, &unitVoice);
+    BInsertBus& main = programs[0]->GetMainBus();
+    main.Reset(); // the instrument's default volume, a gain of 0.5
+    BInsertBus& bus = *programs[0]->GetBus(5);
+    bus.volume = bus.currentVolume = 0.25f;
+    bus.pan = bus.currentPan = 0.5f;
+    StartVoice(*engine, 0, BVoice::kDestinationOutputStage);
+    StartVoice(*engine, 0, BVoice::kDestinationBusBase + 5);
+    Host host(4, 256);
+    engine->RenderBlock(host.pointers, 256, true);
+    for (int32_t i = 0; i < 256; i += 51) {
+        EXPECT_FLOAT_EQ(host.channels[0][i], 0.5f);
+        EXPECT_FLOAT_EQ(host.channels[1][i], 0.5f);
+        EXPECT_FLOAT_EQ(host.channels[2][i], 0.125f); // pan right: left turned down
+        EXPECT_FLOAT_EQ(host.channels[3][i], 0.25f);
+    }
+
+    // A new volume ramps from the running one; both sides follow alike.
+    bus.volume = 1.0f;
+    engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_FLOAT_EQ(host.channels[3][0], 0.25f);
+    for (int32_t i = 1; i < 256; ++i) {
+        ASSERT_GT(host.channels[3][i], host.channels[3][i - 1]);
+        ASSERT_FLOAT_EQ(host.channels[2][i], host.channels[3][i] * 0.5f);
+    }
+    EXPECT_LT(host.channels[3][255], 1.0f);
+    for (int32_t block = 0; block < 60; ++block)
+        engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_FLOAT_EQ(host.channels[3][255], 1.0f);
+    EXPECT_FLOAT_EQ(bus.currentVolume, 1.0f);
+}
+
+TEST(KeyboardEventQueue, EntriesBecomeMidiMessages)
+{
+    struct Case {
+        int32_t kind, value, status, data1, data2;
+    };
+    const Case cases[] = {
+        {60, 100, 0x90, 60, 100}, {60, 0, 0x80, 60, 0},       {61, -40, 0x80, 61, 40},
+        {128, 0, 0xE0, 0, 64},    {128, -8192, 0xE0, 0, 0},   {128, 8191, 0xE0, 127, 127},
+        {129, 77, 0xB0, 1, 77},   {130, 5, 0xC0, 5, 0},
+    };
+    for (const Case& c : cases) {
+        BKeyboardEventQueue::Message message;
+        ASSERT_TRUE(BKeyboardEventQueue::ToMessage(c.kind, c.value, message)) << c.kind;
+        EXPECT_EQ(message.status, c.status) << c.kind << " " << c.value;
+        EXPECT_EQ(message.data1, c.data1) << c.kind << " " << c.value;
+        EXPECT_EQ(message.data2, c.data2) << c.kind << " " << c.value;
+    }
+    BKeyboardEventQueue::Message message;
+    EXPECT_FALSE(BKeyboardEventQueue::ToMessage(131, 0, message));
+    EXPECT_FALSE(BKeyboardEventQueue::ToMessage(-1, 0, message));
+
+    BKeyboardEventQueue queue;
+    EXPECT_FALSE(queue.Post(0, 131, 0));
+    EXPECT_FALSE(queue.Post(64, 60, 100));
+    for (int32_t k = 0; k < BKeyboardEventQueue::kEntries; ++k)
+        ASSERT_TRUE(queue.Post(k % 64, k % 128, 1 + k % 100));
+    EXPECT_FALSE(queue.Post(0, 60, 100)); // full
+    std::vector<int32_t> seen;
+    EXPECT_EQ(queue.Drain([&](int32_t status, int32_t data1, int32_t, int32_t port, int32_t) {
+                  seen.push_back(((port * 16 + (status & 15)) << 8) | data1);
+              }),
+              BKeyboardEventQueue::kEntries);
+    ASSERT_EQ(seen.size(), size_t(BKeyboardEventQueue::kEntries));
+    for (int32_t k = 0; k < BKeyboardEventQueue::kEntries; ++k)
+        EXPECT_EQ(seen[size_t(k)], ((k % 64) << 8) | (k % 128)); // entry order
+    EXPECT_EQ(queue.Drain([](int32_t, int32_t, int32_t, int32_t, int32_t) {}), 0);
+    EXPECT_TRUE(queue.Post(0, 60, 100)); // freed
+}
+
+TEST_F(EngineRenderTest, KeyboardNotesBecomeIncomingEventsOfTheBlock)
+{
+    auto engine = MakeEngine(1);
+    BKeyboardEventQueue& keyboard = engine->GetRenderState().keyboardQueue;
+    ASSERT_TRUE(keyboard.Post(17, 64, 90)); // port 1, channel 1
+    ASSERT_TRUE(keyboard.Post(17, 64, 0));
+    Host host(2, 128);
+    engine->RenderBlock(host.pointers, 128, true);
+    const BEngineEvent* on = engine->GetEventStage().GetMidiQueue().GetIncoming().Head();
+    ASSERT_NE(on, nullptr);
+    ASSERT_NE(on->next, nullptr);
+    const BEngineEvent* off = on->next;
+    EXPECT_EQ(on->kind & 0xF0, 0x90);
+    EXPECT_EQ(on->Note(), 64);
+    EXPECT_EQ(on->Velocity(), 90);
+    EXPECT_EQ(on->channel, 17);
+    EXPECT_EQ(off->kind & 0xF0, 0x80);
+    EXPECT_EQ(on->fromKeyboard, 1);
+    EXPECT_EQ(off->fromKeyboard, 1);
+    EXPECT_EQ(off->next, nullptr);
+    engine->RenderBlock(host.pointers, 128, true); // consumed: nothing more arrives
+    EXPECT_EQ(engine->GetEventStage().GetMidiQueue().GetIncoming().GetCount(), 2);
+}
+
+TEST_F(EngineStageTest, InstrumentMetersAreCopiedForDisplayUnlessTheSlotIsLocked)
+{
+    auto engine = MakeRack(1, &unitVoice);
+    BProgram& program = *programs[0];
+    const float half[4] = {0.5f, -0.5f, 0.1f, 0.0f};
+    const float quarter[4] = {0.25f, 0.0f, 0.0f, 0.0f};
+    program.busUseTable = 1u << 2;
+    program.levelMeters[2][1].Feed(half, 4, 0, 1.0f);
+    program.levelMeters[3][0].Feed(half, 4, 0, 1.0f); // bus 3 has no group: shown silent
+    program.busMeters[4].Feed(quarter, 4, 0, 1.0f);
+    Host host(4, 64);
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_FLOAT_EQ(program.displayedLevels[2][1], 0.5f);
+    EXPECT_FLOAT_EQ(program.displayedLevels[3][0], 0.0f);
+    EXPECT_FLOAT_EQ(program.displayedBusLevels[4], 0.25f);
+
+    engine->LockProgram(0);
+    program.busMeters[4].Feed(half, 4, 0, 1.0f);
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_FLOAT_EQ(program.displayedBusLevels[4], 0.25f);
+    engine->UnlockProgram(0);
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_FLOAT_EQ(program.displayedBusLevels[4], 0.5f);
+}
+
+TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAndStopsIt)
+{
+    auto engine = MakeEngine(1, {2}, nullptr);
+    engine->SetBlockCacheBlocks(4);
+    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    engine->SetPreviewVolume(0.25f);
+    RS::PreviewRequest& preview = engine->GetRenderState().preview;
+    BSample sample(BPath(), BSample::kFileWav);
+    constexpr int32_t kFrames = 20000;
+    sample.info.formatCode = 2;
+    sample.info.channelCount = 1;
+    sample.info.frameCount = kFrames;
+    sample.info.sampleRate = 44100;
+    ASSERT_EQ(sample.audioMemory.Allocate(kFrames * 2), 0);
+    auto* data = static_cast<int16_t*>(sample.audioMemory.GetData());
+    std::fill(data, data + kFrames, int16_t(16384)); // 0.5
+
+    // Not loaded yet: the request ends without a voice.
+    preview.sample = &sample;
+    preview.startFrame = 100;
+    preview.state = RS::PreviewRequest::kStart;
+    Host host(2, 256);
+    engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_EQ(preview.state.load(), RS::PreviewRequest::kIdle);
+    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+
+    sample.flags |= BSample::kFlagDataResident;
+    preview.state = RS::PreviewRequest::kStart;
+    engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_EQ(preview.state.load(), RS::PreviewRequest::kPlaying);
+    BVoice* voice = engine->GetFirstActiveVoice();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(voice->isPreview);
+    EXPECT_EQ(voice->NextActive(), nullptr);
+    EXPECT_EQ(voice->position, 100 + 256);
+    for (int32_t i = 0; i < 256; i += 37)
+        EXPECT_FLOAT_EQ(host.channels[0][size_t(i)], 0.125f) << i;
+
+    // Stop: a 10 ms fade, then the voice is given back.
+    preview.state = RS::PreviewRequest::kStop;
+    engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_EQ(voice->state, BVoice::kFadingOut);
+    EXPECT_LT(std::fabs(host.channels[0][255]), 0.125f);
+    for (int32_t block = 0; block < 4; ++block)
+        engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(host.channels[0][100], 0.0f);
+}
+
+TEST(ProgramImage, LocksWhenTheLimitAllowsTheCodeAndDataRegions)
+{
+    platform::MappedRegion code, data;
+    ASSERT_TRUE(platform::findMappedRegion(reinterpret_cast<const void*>(&BEngine::LockProgramImage), code));
+    EXPECT_TRUE(code.executable);
+    platform::MemoryLockLimit limit;
+    if (!platform::memoryLockLimit(limit) || limit.current < code.size() + (64u << 20))
+        GTEST_SKIP() << "the locked-memory limit leaves no room for the program's code";
+    EXPECT_TRUE(BEngine::LockProgramImage());
 }

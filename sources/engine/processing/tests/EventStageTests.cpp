@@ -1,4 +1,5 @@
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BEngineKeyboardUI.h"
 #include "engine/core/BInstrument.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -487,6 +488,226 @@ TEST_F(EventStageTest, KeyboardDisplayFollowsTheSelectedInstrumentsNotes)
     EXPECT_EQ(stage_->GetKeyDisplayVelocity(64), 90);
     EXPECT_FALSE(stage_->IsKeyNoteOffShown(40));
     EXPECT_EQ(stage_->GetLastNote(0), 64);
+}
+
+TEST_F(EventStageTest, EventsAreDelayedByTheInstrumentsShareOfTheLargestLatency)
+{
+    // The engine aligns to 300 frames; this instrument's own terms add to
+    // 100, so its events move 200 frames later. Terms above the largest
+    // latency never move an event before its message.
+    struct Case {
+        int32_t maxLatency, term0, term1, effect, expectedShift;
+    };
+    const Case cases[] = {{300, 50, 30, 20, 200}, {0, 0, 0, 0, 0}, {100, 80, 40, 0, -20}};
+    for (const Case& c : cases) {
+        engine_->SetMaxLatency(c.maxLatency);
+        program_->delayTerms[0] = c.term0;
+        program_->delayTerms[1] = c.term1;
+        program_->largestEffectLatency = c.effect;
+        const int32_t expected = std::max(10 + c.expectedShift, 0);
+
+        stage_->NoteOn(0, 64, 100, 10 * 1024, nullptr);
+        ASSERT_NE(stage_->GetNoteRecords().Head(), nullptr);
+        EXPECT_EQ(stage_->GetNoteRecords().Head()->time, expected * 1024);
+        stage_->QueueControllerEvent(BEngineEvent::kControlChange, 0, 7, 64, 10 * 1024);
+        ASSERT_NE(stage_->GetControllers().Head(), nullptr);
+        EXPECT_EQ(stage_->GetControllers().Head()->time, expected * 1024);
+        stage_->NoteOff(0, 64, 50, 20 * 1024);
+        ASSERT_NE(stage_->GetNoteOffs().Head(), nullptr);
+        EXPECT_EQ(stage_->GetNoteOffs().Head()->time, std::max(20 + c.expectedShift, 0) * 1024);
+
+        engine_->RunEventStage(1024);
+        const std::vector<BVoice*> voices = Voices();
+        ASSERT_EQ(voices.size(), 1u);
+        EXPECT_EQ(voices[0]->startDelay, expected);
+        EXPECT_EQ(voices[0]->releaseCountdown, std::max(20 + c.expectedShift, 0));
+        engine_->RetireVoice(voices[0]);
+        engine_->RunEventStage(1024);
+    }
+    EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 0);
+}
+
+TEST_F(EventStageTest, ANoteWithoutKeyOrVelocityPlaysEveryZoneOnce)
+{
+    // A fourth zone whose root key lies outside its own range plays its low key.
+    const int32_t extra = program_->AddZone(0);
+    ASSERT_GE(extra, 0);
+    BZone* zone = program_->GetZone(extra);
+    zone->lowKey = 70;
+    zone->highKey = 80;
+    zone->lowVelocity = 1;
+    zone->highVelocity = 90;
+    zone->rootKey = 60;
+    zone->SetSample(&sample_);
+
+    stage_->NoteOn(0, -1, -1, 0, nullptr);
+    engine_->RunEventStage(512);
+    std::vector<std::pair<int32_t, int32_t>> played; // (key, velocity) by zone
+    played.resize(4, {-1, -1});
+    for (BVoice* voice : Voices()) {
+        ASSERT_GE(ZoneIndex(voice), 0);
+        EXPECT_EQ(played[ZoneIndex(voice)].first, -1) << "zone started twice";
+        played[ZoneIndex(voice)] = {voice->key, voice->velocity};
+    }
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{48, 127}, {60, 63}, {60, 127}, {70, 90}};
+    EXPECT_EQ(played, expected);
+    // The record keeps its missing key and velocity and counts its voices.
+    BEngineEvent* record = stage_->GetNoteRecords().Head();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->data1, -1);
+    EXPECT_EQ(record->data2, -1);
+    EXPECT_EQ(record->voiceCount, 4);
+
+    // With a key but no velocity only that key's zones play, each once.
+    for (BVoice* voice : Voices())
+        engine_->RetireVoice(voice);
+    stage_->NoteOn(0, 64, -1, 0, nullptr);
+    engine_->RunEventStage(512);
+    EXPECT_EQ(Voices().size(), 2u);
+    zone->SetSample(nullptr);
+}
+
+TEST_F(EventStageTest, PartnerIsTheFirstSoundingAncestor)
+{
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    Block();
+    BEngineEvent* root = stage_->GetNoteRecords().Head();
+    ASSERT_NE(root, nullptr);
+    stage_->NoteOn(0, -1, 80, 0, nullptr);
+    stage_->NoteOn(0, -1, -1, 0, nullptr);
+    BEngineEvent* child = root->next;
+    ASSERT_NE(child, nullptr);
+    BEngineEvent* grandchild = child->next;
+    ASSERT_NE(grandchild, nullptr);
+    child->parentId = root->id;
+    child->flags |= BEngineEvent::kFlagSounding;
+    grandchild->parentId = child->id;
+    EXPECT_EQ(stage_->FindPartnerRecord(*grandchild), root);
+    EXPECT_EQ(stage_->FindPartnerRecord(*root), root);
+    // A parent that no longer sounds ends the search there.
+    root->flags &= static_cast<uint8_t>(~BEngineEvent::kFlagSounding);
+    EXPECT_EQ(stage_->FindPartnerRecord(*grandchild), child);
+    // A cycle of parent ids ends.
+    root->flags |= BEngineEvent::kFlagSounding;
+    root->parentId = grandchild->id;
+    grandchild->flags |= BEngineEvent::kFlagSounding;
+    (void)stage_->FindPartnerRecord(*grandchild);
+}
+
+TEST_F(EventStageTest, ScriptDisallowedGroupsStartNothing)
+{
+    const int32_t second = program_->AddGroup();
+    ASSERT_EQ(second, 1);
+    program_->GetZone(1)->groupIndex = 1;
+    program_->GetZone(2)->groupIndex = 1;
+    struct Case {
+        int32_t scriptSlot;
+        bool noteOffReceived;
+        size_t voices;
+        bool soundingAfter;
+    };
+    // A note no script has handled starts with a clear mask; a script's mask
+    // holds, and a masked note already released ends its sounding state.
+    const Case cases[] = {{-1, false, 1, true}, {0, false, 0, true}, {0, true, 0, false}};
+    for (const Case& c : cases) {
+        stage_->ClearKeyNoteOffShown(64);
+        stage_->NoteOn(0, 64, 100, 0, nullptr);
+        BEngineEvent* record = stage_->GetNoteRecords().Head();
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->groupMask, nullptr);
+        record->groupMask[0] |= 2; // group 1
+        record->scriptSlot = c.scriptSlot;
+        if (c.noteOffReceived)
+            record->flags |= BEngineEvent::kFlagNoteOffReceived;
+        engine_->RunEventStage(512);
+        EXPECT_EQ(Voices().size(), c.voices) << c.scriptSlot;
+        EXPECT_EQ((record->flags & BEngineEvent::kFlagSounding) != 0, c.soundingAfter);
+        EXPECT_EQ(stage_->IsKeyNoteOffShown(64), !c.soundingAfter);
+        for (BVoice* voice : Voices())
+            engine_->RetireVoice(voice);
+        record->flags = 0;
+        engine_->RunEventStage(512);
+        EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 0);
+    }
+}
+
+TEST_F(EventStageTest, NotesMarkTheSlotPlayedOrAskForItsSamples)
+{
+    BEventStage::TakePlayedFlag();
+    engine_->TakeSlotLoadRequests();
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    Block();
+    EXPECT_EQ(stage_->GetSlotPlayState(0), BEventStage::kPlayStatePlayed);
+    EXPECT_TRUE(BEventStage::TakePlayedFlag());
+    EXPECT_FALSE(BEventStage::TakePlayedFlag());
+    EXPECT_EQ(engine_->TakeSlotLoadRequests(), 0u);
+
+    // A zone whose sample is not in memory asks the loader for the slot; the
+    // slot stays waiting for its samples while further notes play.
+    sample_.flags &= ~BSample::kFlagDataResident;
+    engine_->QueueMidiEvent(0x90, 40, 100, 0, 0);
+    Block();
+    EXPECT_EQ(stage_->GetSlotPlayState(0), BEventStage::kPlayStateLoading);
+    EXPECT_EQ(engine_->TakeSlotLoadRequests(), uint64_t(1));
+    EXPECT_EQ(engine_->TakeSlotLoadRequests(), 0u);
+    sample_.flags |= BSample::kFlagDataResident;
+    engine_->QueueMidiEvent(0x90, 41, 100, 0, 0);
+    Block();
+    EXPECT_EQ(stage_->GetSlotPlayState(0), BEventStage::kPlayStateLoading);
+    EXPECT_EQ(engine_->TakeSlotLoadRequests(), 0u);
+}
+
+TEST_F(EventStageTest, OnScreenKeyboardNotesShowTheirOwnRelease)
+{
+    // From the keyboard: both flags; from the host: only the first.
+    stage_->GetMidiQueue().QueueFromKeyboard(0x90, 64, 100, 0);
+    engine_->QueueMidiEvent(0x90, 40, 100, 0, 0);
+    Block();
+    stage_->GetMidiQueue().QueueFromKeyboard(0x80, 64, 100, 0);
+    engine_->QueueMidiEvent(0x80, 40, 100, 0, 0);
+    Block();
+    EXPECT_TRUE(stage_->IsKeyNoteOffShown(64));
+    EXPECT_TRUE(stage_->IsKeyboardNoteOffShown(64));
+    EXPECT_TRUE(stage_->IsKeyNoteOffShown(40));
+    EXPECT_FALSE(stage_->IsKeyboardNoteOffShown(40));
+
+    // A keyboard note a script has handled shows only the first flag.
+    stage_->ClearKeyboardNoteOffShown(64);
+    stage_->GetMidiQueue().QueueFromKeyboard(0x90, 64, 100, 0);
+    engine_->FlushControllerChanges();
+    engine_->ProcessIncomingMidi(512);
+    for (BEngineEvent* r = stage_->GetNoteRecords().Head(); r != nullptr; r = r->next)
+        r->scriptSlot = 0;
+    engine_->RunEventStage(512);
+    stage_->GetMidiQueue().QueueFromKeyboard(0x80, 64, 100, 0);
+    Block();
+    EXPECT_FALSE(stage_->IsKeyboardNoteOffShown(64));
+}
+
+TEST_F(EventStageTest, TheRacksSelectionReachesTheKeyboardDisplay)
+{
+    struct Silent : BKeyboardListener {
+        void Notify(const BKeyboardNotification&) override {}
+        void RefreshAll(int32_t, int32_t) override {}
+    } listener;
+    BEngineKeyboardUI ui(engine_.get(), &listener);
+    ui.SetSelection(5 * BBank::kProgramsPerSlot + 2, -1);
+    EXPECT_EQ(stage_->GetSelectedInstrument(), 5 * BBank::kProgramsPerSlot + 2);
+    // A selected slot stands for its first instrument; an empty one for none.
+    ui.SetSelection(-1, 0);
+    EXPECT_EQ(stage_->GetSelectedInstrument(), program_->GetProgramIndex());
+    ui.SetSelection(-1, 9);
+    EXPECT_EQ(stage_->GetSelectedInstrument(), -1);
+
+    // Selected elsewhere: this instrument's notes do not show.
+    ui.SetSelection(128, -1);
+    engine_->QueueMidiEvent(0x90, 64, 77, 0, 0);
+    Block();
+    EXPECT_EQ(stage_->GetKeyDisplayVelocity(64), 0);
+    ui.SetSelection(-1, -1);
+    engine_->QueueMidiEvent(0x90, 65, 77, 0, 0);
+    Block();
+    EXPECT_EQ(stage_->GetKeyDisplayVelocity(65), 77);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BEngineEvent.h"
 #include "engine/processing/BStreamPage.h"
+#include "engine/processing/BStreamingThread.h"
 #include "engine/processing/BVoice.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ protected:
         EngineTest::SetUp();
         SetThreads(1);
         engine = std::make_unique<BInstrument>(nullptr);
+        // Requests stay on the stack for the tests to inspect.
+        BEngine::GetStreamingThread().Stop();
         engine->SetVoiceCapacity(16);
         ASSERT_EQ(engine->Prepare(), 0);
         engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;

@@ -252,8 +252,8 @@ TEST_F(FilesEndToEndTest, EachKindRoundTripsAndSavesTheSameBytes)
     EXPECT_EQ(target->GetZone(0)->GetSample()->path, PathOf("strings/soft.wav"));
 }
 
-// A monolith holds the samples and the patch; it loads back from itself with
-// every sample found inside it and none taken as changed.
+// A monolith (a file container) holds the samples and the patch; it loads
+// back from itself with every sample found inside it and none taken as changed.
 TEST_F(FilesEndToEndTest, MonolithLoadsItsPatchAndSamplesFromInside)
 {
     BuildInstrument(*engine_, 0, "packed");
@@ -277,18 +277,115 @@ TEST_F(FilesEndToEndTest, MonolithLoadsItsPatchAndSamplesFromInside)
     ASSERT_EQ(loaded->GetZoneCount(), engine_->GetRack()->GetProgram(0)->GetZoneCount());
     for (int32_t z = 0; z < loaded->GetZoneCount(); ++z) {
         ASSERT_NE(loaded->GetZone(z)->GetSample(), nullptr) << z;
-        EXPECT_EQ(loaded->GetZone(z)->GetSample()->path.GetType(), BPath::kTypeMonolith) << z;
+        EXPECT_EQ(loaded->GetZone(z)->GetSample()->path.GetType(), BPath::kTypeContainer) << z;
         EXPECT_EQ(loaded->GetZone(z)->GetSample()->info.frameCount,
                   engine_->GetRack()->GetProgram(0)->GetZone(z)->GetSample()->info.frameCount);
     }
     // The saved instrument plays the packed copies too, just as the loaded one.
     EXPECT_EQ(Describe(*loaded), expected);
-    // An item inside exists by the monolith's directory, not by its own file.
+    // An item inside exists by the container's table of contents, not by its own file.
     const BPath inside = loaded->GetZone(0)->GetSample()->path;
     EXPECT_TRUE(inside.Exists());
     BPath absent = inside;
     absent.AddToLastName(" gone", true);
     EXPECT_FALSE(absent.Exists());
+}
+
+// Saving a loaded monolith again only appends a table of contents with the
+// new patch: the samples stay as they are and the change loads back.
+TEST_F(FilesEndToEndTest, MonolithSavedAgainAppendsOnlyThePatch)
+{
+    BuildInstrument(*engine_, 0, "packed");
+    Finish(*engine_);
+    PatchSaverSettings s;
+    s.engine = engine_.get();
+    s.containerIndex = 0;
+    s.programIndex = 0;
+    s.target = PathOf("packed.qzi");
+    s.sampleMode = 2;
+    std::string error;
+    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+    const fs::path file = folder_.path() / "packed.qzi";
+    const std::string firstBytes = folder_.read("packed.qzi");
+
+    BInstrument fresh(nullptr);
+    GetSharedMissingFileTable().clear();
+    ASSERT_EQ(Load(fresh, 0, "packed.qzi"), kLoadOk);
+    BProgram* loaded = fresh.GetRack()->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    loaded->volume = 0.125f;
+    const std::string expected = Describe(*loaded);
+
+    PatchSaverMonolith saver([&] {
+        PatchSaverSettings again = s;
+        again.engine = &fresh;
+        return again;
+    }());
+    ASSERT_EQ(saver.Save(), PatchSaver::kSaved) << saver.GetError();
+    EXPECT_TRUE(saver.IsUpdateOnly());
+    ASSERT_EQ(saver.GetPackList().size(), 1u);
+    const uint64_t patchSize = saver.GetPackList().front().size;
+    const std::string secondBytes = folder_.read("packed.qzi");
+    // The earlier bytes are kept as they were; only a table of contents and the patch follow.
+    ASSERT_GT(secondBytes.size(), firstBytes.size() + patchSize);
+    EXPECT_LT(secondBytes.size(), firstBytes.size() + patchSize + 4096);
+    EXPECT_EQ(secondBytes.compare(0, firstBytes.size(), firstBytes), 0);
+    EXPECT_FALSE(fs::exists(folder_.path() / (std::string("packed.qzi") + PatchSaver::kTempSuffix)));
+    // The zones still play from inside the container.
+    for (BZone* zone : loaded->GetZones())
+        EXPECT_EQ(zone->GetSample()->path.GetType(), BPath::kTypeContainer);
+
+    // A third save appends once more, and the newest patch wins.
+    loaded->volume = 0.25f;
+    const std::string newest = Describe(*loaded);
+    PatchSaverSettings third = s;
+    third.engine = &fresh;
+    ASSERT_EQ(SavePatch(third, &error), PatchSaver::kSaved) << error;
+    EXPECT_GT(folder_.read("packed.qzi").size(), secondBytes.size());
+
+    BInstrument again(nullptr);
+    GetSharedMissingFileTable().clear();
+    ASSERT_EQ(Load(again, 0, "packed.qzi"), kLoadOk);
+    EXPECT_TRUE(GetSharedMissingFileTable().empty());
+    BProgram* reloaded = again.GetRack()->GetProgram(0);
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_NE(newest, expected);
+    EXPECT_EQ(Describe(*reloaded), newest);
+    for (int32_t z = 0; z < reloaded->GetZoneCount(); ++z)
+        EXPECT_EQ(reloaded->GetZone(z)->GetSample()->info.frameCount, loaded->GetZone(z)->GetSample()->info.frameCount);
+}
+
+// A container that holds the samples but no patch of the target's kind is not
+// updated: the save fails and the file is left as it was.
+TEST_F(FilesEndToEndTest, ContainerWithoutThePatchIsNotUpdated)
+{
+    BuildInstrument(*engine_, 0, "packed");
+    Finish(*engine_);
+    PatchSaverSettings s;
+    s.engine = engine_.get();
+    s.containerIndex = 0;
+    s.programIndex = 0;
+    s.target = PathOf("packed.qzi");
+    s.sampleMode = 2;
+    std::string error;
+    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+    // The same container under another extension holds "patch.qzi", not "patch.qzb".
+    fs::rename(folder_.path() / "packed.qzi", folder_.path() / "packed.qzb");
+    const std::string before = folder_.read("packed.qzb");
+    for (BZone* zone : engine_->GetRack()->GetProgram(0)->GetZones()) {
+        BPath moved;
+        ASSERT_TRUE(moved.MakeContainerPath(PathOf("packed.qzb"), BPath(zone->GetSample()->path.GetFileName())));
+        ASSERT_TRUE(moved.Exists());
+        ASSERT_EQ(zone->LoadSampleFromPool(moved, false, nullptr, PatchFileTime::kNoTime), 0);
+    }
+    PatchSaverSettings bank = s;
+    bank.programIndex = -1;
+    bank.target = PathOf("packed.qzb");
+    PatchSaverMonolith saver(bank);
+    EXPECT_EQ(saver.Save(), PatchSaver::kFailed);
+    EXPECT_TRUE(saver.IsUpdateOnly());
+    EXPECT_EQ(folder_.read("packed.qzb"), before);
+    EXPECT_FALSE(fs::exists(folder_.path() / (std::string("packed.qzb") + PatchSaver::kTempSuffix)));
 }
 
 // Zones on one file play one pooled item, which goes with the last of them.

@@ -9,10 +9,12 @@
 #include "formats/codec/tests/CompressedCodecTestSupport.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BFilePathOps.h"
-#include "formats/files/BMonolith.h"
+#include "formats/files/BPathFileTypes.h"
 #include "formats/files/BinPatchData.h"
 #include "formats/patch/SamplePoolLoader.h"
+#include "gp/FileContainerStorage.h"
 #include "gp/MessageBox.h"
+#include "gp/TextConversion.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,27 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The names among candidates that the container at path holds, in the order
+// of their bytes in the file.
+static std::vector<std::string> PackedNamesOf(const BPath& path, const std::vector<std::string>& candidates)
+{
+    std::vector<std::pair<uint64_t, std::string>> found;
+    OV::GP::FileContainerStorage container;
+    if (!container.open(OV::GP::utf8ToWide(path.ToFileSystemPath().string()), std::string(), OV::GP::kModeRead, 0,
+                        OV::GP::FileContainerStorage::kUnlimited))
+        return {};
+    for (const std::string& name : candidates) {
+        OV::GP::FileContainerContentInfo info;
+        if (container.findContentByName(name, OV::GP::FileContainerParser::kAnyRevision, info))
+            found.emplace_back(info.dataPosition, name);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (const auto& f : found)
+        names.push_back(f.second);
+    return names;
+}
 
 namespace fs = std::filesystem;
 
@@ -86,19 +109,6 @@ protected:
         return program;
     }
 
-    std::vector<std::string> MonolithNames(const BPath& target)
-    {
-        BFile file;
-        EXPECT_EQ(file.Open(target, false, false, BFileBase::kAnyType, nullptr, nullptr), kFileOK);
-        BMonolith::Monolith reader;
-        std::vector<BMonolith::DirectoryEntry> entries;
-        uint32_t offset = BinPatchHeader::kSize;
-        reader.ListDirectory(file, BPath(), entries, offset);
-        std::vector<std::string> names;
-        for (const auto& e : entries)
-            names.push_back(e.name);
-        return names;
-    }
 
     testing_support::TempFolder folder_;
     std::unique_ptr<BInstrument> engine_;
@@ -126,6 +136,40 @@ TEST_F(PatchSaverCollectTest, CompressedSamplesDecodeBackToTheSampleFrames)
         ASSERT_FLOAT_EQ(decoded.channels[0][size_t(i)], FrameValue(i) / 32768.0f) << "frame " << i;
     // The rack keeps playing its source.
     EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "src" / "tone.wav"));
+}
+
+// A compressed monolith packs compressed copies made in a staging folder
+// that is gone afterwards; the copy inside decodes to the sample's frames.
+TEST_F(PatchSaverCollectTest, CompressedMonolithPacksCompressedCopies)
+{
+    constexpr int kFrames = 700;
+    BProgram* program = ProgramWithSample("src/tone.wav", kFrames);
+    auto s = Settings("mono.qzi", 2);
+    s.compressSamples = true;
+    std::string error;
+    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+    EXPECT_EQ(PackedNamesOf(s.target, {"patch.qzi", "tone.qcw", "tone.wav"}),
+              (std::vector<std::string>{"tone.qcw", "patch.qzi"}));
+    EXPECT_FALSE(fs::exists(folder_.path() / "mono.qzi.~tmp__samples"));
+    EXPECT_FALSE(fs::exists(folder_.path() / "mono Samples"));
+
+    // The zone keeps its source; the packed copy is read through the container.
+    EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "src" / "tone.wav"));
+    BPath inside;
+    ASSERT_TRUE(inside.MakeContainerPath(s.target, BPath("tone.qcw", false)));
+    BFile item;
+    uint64_t size = 0;
+    ASSERT_EQ(item.Open(inside, false, false, BFileBase::kAnyType, &size, nullptr), kFileOK);
+    std::string bytes(size_t(size), '\0');
+    ASSERT_EQ(item.Read(bytes.data(), size), size);
+    folder_.write("extracted.qcw", bytes);
+    const DecodedFile decoded = DecodeWholeFile(folder_.path() / "extracted.qcw");
+    ASSERT_EQ(decoded.status, 0);
+    ASSERT_EQ(decoded.channels.size(), 1u);
+    ASSERT_EQ(int64_t(decoded.layout.header.frames), kFrames);
+    ASSERT_GE(decoded.channels[0].size(), size_t(kFrames));
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_FLOAT_EQ(decoded.channels[0][size_t(i)], FrameValue(i) / 32768.0f) << "frame " << i;
 }
 
 TEST_F(PatchSaverCollectTest, CompressedCopiesOfSamplesWithOneStemStayApart)
@@ -181,7 +225,8 @@ TEST_F(PatchSaverCollectTest, ImpulseResponsesAndWallpapersGoWithTheSamples)
     // A monolith packs them behind the samples.
     const auto s = Settings("out/mono.qzi", 2);
     ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
-    EXPECT_EQ(MonolithNames(s.target), (std::vector<std::string>{"tone.wav", "hall.wav", "wall.png", "patch.qzi"}));
+    EXPECT_EQ(PackedNamesOf(s.target, {"patch.qzi", "wall.png", "hall.wav", "tone.wav"}),
+              (std::vector<std::string>{"tone.wav", "hall.wav", "wall.png", "patch.qzi"}));
 }
 
 TEST_F(PatchSaverCollectTest, WallpaperInsideThePatchFolderStaysWhereItIs)

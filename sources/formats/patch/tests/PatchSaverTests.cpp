@@ -9,7 +9,7 @@
 #include "engine/patch/BZone.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BFilePathOps.h"
-#include "formats/files/BMonolith.h"
+#include "formats/files/BPathFileTypes.h"
 #include "formats/files/BinPatchData.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/SamplePoolLoader.h"
@@ -19,14 +19,39 @@
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
+#include "gp/FileContainerStorage.h"
+#include "gp/TextConversion.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+
+// The names among candidates that the container at path holds, in the order
+// of their bytes in the file.
+static std::vector<std::string> PackedNamesOf(const BPath& path, const std::vector<std::string>& candidates)
+{
+    std::vector<std::pair<uint64_t, std::string>> found;
+    OV::GP::FileContainerStorage container;
+    if (!container.open(OV::GP::utf8ToWide(path.ToFileSystemPath().string()), std::string(), OV::GP::kModeRead, 0,
+                        OV::GP::FileContainerStorage::kUnlimited))
+        return {};
+    for (const std::string& name : candidates) {
+        OV::GP::FileContainerContentInfo info;
+        if (container.findContentByName(name, OV::GP::FileContainerParser::kAnyRevision, info))
+            found.emplace_back(info.dataPosition, name);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (const auto& f : found)
+        names.push_back(f.second);
+    return names;
+}
 
 namespace fs = std::filesystem;
 
@@ -318,18 +343,11 @@ TEST_F(PatchSaverTest, SamplesAreCopiedBesideThePatchOrPackedIntoAMonolith)
     s = Settings("mono.qzi", 0, 0);
     s.sampleMode = 2;
     ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
-    EXPECT_TRUE(IsMonolithPatchFile(s.target));
-    BFile file;
-    ASSERT_EQ(file.Open(s.target, false, false, BFileBase::kAnyType, nullptr, nullptr), kFileOK);
-    BMonolith::Monolith reader;
-    std::vector<BMonolith::DirectoryEntry> entries;
-    uint32_t offset = BinPatchHeader::kSize;
-    reader.ListDirectory(file, BPath(), entries, offset);
-    std::vector<std::string> names;
-    for (const auto& e : entries)
-        names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"kick.wav", "kick 2.wav", "patch.qzi"}));
+    EXPECT_TRUE(IsFileContainer(s.target));
+    EXPECT_EQ(PackedNamesOf(s.target, {"patch.qzi", "kick 2.wav", "kick.wav"}),
+              (std::vector<std::string>{"kick.wav", "kick 2.wav", "patch.qzi"}));
     EXPECT_FALSE(fs::exists(folder_.path() / (std::string("mono.qzi") + PatchSaver::kTempSuffix)));
+    EXPECT_FALSE(fs::exists(folder_.path() / "mono.qzi.~tmp__fc"));
 }
 
 TEST_F(PatchSaverTest, SaveLoadSaveGivesTheSameBytes)

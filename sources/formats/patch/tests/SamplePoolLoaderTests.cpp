@@ -4,11 +4,19 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BZone.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/processing/BSampleBlockCache.h"
+#include "formats/codec/BCompressedSampleWriter.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
+#include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchSaver.h"
 #include "formats/samples/SampleFileWriter.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
@@ -59,9 +67,208 @@ protected:
         return path;
     }
 
+    // A compressed file of `channels` x `frames` 16-bit samples; the values
+    // mix smooth runs (packed records) with jumps (raw records).
+    BPath WriteCompressed(const char* name, int32_t channels, int64_t frames)
+    {
+        MakeSource(channels, frames);
+        std::vector<const int32_t*> data;
+        for (const auto& channel : source)
+            data.push_back(channel.data());
+        BCompressedSampleWriter writer;
+        EXPECT_EQ(writer.PrepareFromInts(channels, frames, 48000, 16, false, data.data()), 0);
+        const BPath path = BPath::FromFileSystemPath(folder.path() / name);
+        BFile file;
+        EXPECT_EQ(file.Open(path, true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+        EXPECT_EQ(writer.Write(file), 0);
+        return path;
+    }
+
+    void MakeSource(int32_t channels, int64_t frames)
+    {
+        source.assign(size_t(channels), std::vector<int32_t>(size_t(frames)));
+        for (int32_t c = 0; c < channels; ++c)
+            for (int64_t f = 0; f < frames; ++f)
+                source[size_t(c)][size_t(f)] =
+                    f >= 600 && f < 1100 ? int32_t((f * 7919 + c * 131) % 65536) - 32768 : int32_t(f * 3 - 900 + c * 50);
+    }
+
+    float Expected(int32_t c, int64_t f) const { return float(source[size_t(c)][size_t(f)]) / 32768.0f; }
+
+    // Every frame through the offline reader equals the source.
+    void ExpectFramesEqualSource(BSample& sample)
+    {
+        const auto channels = int32_t(source.size());
+        const auto frames = int64_t(source[0].size());
+        std::vector<std::vector<float>> got(size_t(channels), std::vector<float>(size_t(frames), 9.0f));
+        std::vector<float*> out;
+        for (auto& g : got)
+            out.push_back(g.data());
+        ASSERT_TRUE(sample.ReadFrames(0, frames, 0, channels, out.data()));
+        for (int32_t c = 0; c < channels; ++c)
+            for (int64_t f = 0; f < frames; ++f)
+                ASSERT_EQ(got[size_t(c)][size_t(f)], Expected(c, f)) << "channel " << c << " frame " << f;
+    }
+
     testing_support::TempFolder folder;
     bool savedBackground = true;
+    std::vector<std::vector<int32_t>> source;
 };
+
+// Stands in for a render thread's area: with one the reader takes a voice's
+// path, which reads resident memory only.
+BRenderThreadArea* RenderThread()
+{
+    static int area;
+    return reinterpret_cast<BRenderThreadArea*>(&area);
+}
+
+TEST_F(SamplePoolFiles, CompressedSampleLoadsResidentAndPlaysThroughTheBlockReader)
+{
+    constexpr int64_t kFrames = 1300; // three blocks, the last one partial
+    const BPath path = WriteCompressed("cello.qcw", 2, kFrames);
+    BZone zone;
+    ASSERT_EQ(zone.LoadSampleFromPool(path, false, nullptr, PatchFileTime::kNoTime), 0);
+    ASSERT_TRUE(zone.HasSample());
+    BSamplePoolItem& sample = *zone.GetSample();
+    EXPECT_EQ(sample.sampleType, BSample::kFileCompressed);
+    EXPECT_EQ(sample.info.formatCode, 5);
+    EXPECT_EQ(sample.info.frameCount, kFrames);
+    EXPECT_EQ(sample.info.sampleRate, 48000);
+    ASSERT_NE(sample.info.GetBlockOffsets(), nullptr);
+    EXPECT_NE(sample.flags & BSample::kFlagDataResident, 0u);
+    EXPECT_EQ(sample.audioMemory.GetSize(), uint64_t(sample.info.dataLength));
+    EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), uint64_t(sample.info.dataLength));
+
+    // Once loaded the file is not needed any more.
+    std::filesystem::remove(path.ToFileSystemPath());
+    ExpectFramesEqualSource(sample);
+
+    std::vector<float> buffers[4];
+    BSampleBlockCache cache;
+    for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < 2; ++c) {
+            buffers[s * 2 + c].assign(BSampleBlockCache::kBlockFrames, 7.0f);
+            cache.SetBuffer(s, c, buffers[s * 2 + c].data());
+        }
+    for (int32_t block = 0; block < 3; ++block) {
+        cache.currentSlot = 1 - cache.currentSlot;
+        ASSERT_TRUE(sample.ReadBlock(RenderThread(), block * 512 + 5, cache));
+        for (int32_t c = 0; c < 2; ++c)
+            for (int32_t j = 0; j < 512; ++j) {
+                const int64_t f = int64_t(block) * 512 + j;
+                const float want = f < kFrames ? Expected(c, f) : 0.0f;
+                ASSERT_EQ(cache.GetBuffer(cache.currentSlot, c)[j], want) << "channel " << c << " frame " << f;
+            }
+    }
+    EXPECT_EQ(sample.blockReadFailures.load(), 0u);
+}
+
+TEST_F(SamplePoolFiles, StreamedCompressedSampleKeepsOnlyItsWindowResident)
+{
+    constexpr int64_t kFrames = 5000; // ten blocks
+    const BPath path = WriteCompressed("choir.qcw", 1, kFrames);
+    BSampleRequest request;
+    request.SetDefaults();
+    request.streaming = 1;
+    request.preloadSize = 1024 * 2; // two blocks of 16-bit mono
+    BZone zone;
+    int32_t status = -1;
+    ASSERT_TRUE(BSamplePool::Get().AcquireSample(&zone, path, &request, false, nullptr, &status));
+    ASSERT_EQ(status, 0);
+    BSamplePoolItem& sample = *zone.GetSample();
+    EXPECT_EQ(sample.residentStart, 0);
+    EXPECT_EQ(sample.residentBlocks, 2);
+    const int32_t* table = sample.info.GetBlockOffsets();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(sample.audioMemory.GetSize(), uint64_t(uint32_t(table[2]) - uint32_t(table[0])));
+    EXPECT_NE(sample.GetBlockData(1, 1), nullptr);
+    EXPECT_EQ(sample.GetBlockData(2, 1), nullptr);
+    // The offline reader fetches the rest from the file.
+    ExpectFramesEqualSource(sample);
+    BSamplePool::Get().ReleaseZone(zone);
+}
+
+TEST_F(SamplePoolFiles, DamagedCompressedFilesGiveTheirStatusAndNoSample)
+{
+    const BPath good = WriteCompressed("good.qcw", 2, 1300);
+    std::ifstream in(good.ToFileSystemPath(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string wrongMagic = bytes;
+    wrongMagic[0] = 'X';
+    std::string badTable = bytes;
+    badTable[120 + 4 * 1] = char(0xFF); // second table entry far beyond the records
+    badTable[120 + 4 * 1 + 3] = char(0x7F);
+    const struct {
+        const char* name;
+        std::string content;
+        int32_t status;
+    } cases[] = {
+        {"short.qcw", bytes.substr(0, 60), 2},
+        {"magic.qcw", wrongMagic, 5},
+        {"table.qcw", badTable, 2},
+        {"cut.qcw", bytes.substr(0, bytes.size() - 100), 2}, // records end early
+        {"empty.qcw", std::string(), 2},
+    };
+    std::vector<std::string> asked;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        asked.emplace_back(text);
+        return int32_t(OV::GP::kButtonYes);
+    });
+    for (const auto& c : cases) {
+        const std::filesystem::path file = folder.path() / c.name;
+        std::ofstream(file, std::ios::binary) << c.content;
+        BZone zone;
+        EXPECT_EQ(zone.LoadSampleFromPool(BPath::FromFileSystemPath(file), false, nullptr, PatchFileTime::kNoTime),
+                  c.status)
+            << c.name;
+        EXPECT_FALSE(zone.HasSample()) << c.name;
+        EXPECT_EQ(BSamplePool::Get().GetItemCount(), 0) << c.name;
+    }
+    EXPECT_EQ(asked.size(), std::size(cases));
+}
+
+TEST_F(SamplePoolFiles, CompressedSaveLoadsBackAndPlaysItsSamples)
+{
+    constexpr int64_t kFrames = 1300;
+    MakeSource(1, kFrames);
+    std::vector<float> mono(static_cast<size_t>(kFrames));
+    for (int64_t f = 0; f < kFrames; ++f)
+        mono[size_t(f)] = Expected(0, f);
+    const BPath wav = BPath::FromFileSystemPath(folder.path() / "src.wav");
+    {
+        BFile file;
+        ASSERT_EQ(file.Open(wav, true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+        ASSERT_EQ(WriteWavFile(file, mono.data(), 1, kFrames, 44100, 2), 0);
+    }
+
+    BInstrument engine(nullptr);
+    BProgram* program = engine.GetRack()->CreateProgram(0);
+    const int32_t zoneIndex = program->AddZone(program->AddGroup());
+    ASSERT_EQ(program->GetZone(zoneIndex)->LoadSampleFromPool(wav, false, nullptr, PatchFileTime::kNoTime), 0);
+    PatchSaverSettings settings;
+    settings.engine = &engine;
+    settings.containerIndex = 0;
+    settings.programIndex = 0;
+    settings.sampleMode = 1;
+    settings.compressSamples = true;
+    settings.target = BPath::FromFileSystemPath(folder.path() / "kit.qzi");
+    settings.headerTime = 0x5F000000;
+    std::string error;
+    ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+
+    ASSERT_EQ(LoadPatch(&engine, 1, -1, settings.target, true, false, false, false, false, nullptr), kLoadOk);
+    BProgram* loaded = engine.GetRack()->GetProgram(1);
+    ASSERT_NE(loaded, nullptr);
+    BZone* zone = loaded->GetZone(0);
+    ASSERT_NE(zone, nullptr);
+    ASSERT_TRUE(zone->HasSample());
+    BSamplePoolItem& sample = *zone->GetSample();
+    EXPECT_EQ(sample.path, BPath::FromFileSystemPath(folder.path() / "kit Samples" / "src.qcw"));
+    EXPECT_EQ(sample.sampleType, BSample::kFileCompressed);
+    EXPECT_NE(sample.flags & BSample::kFlagDataResident, 0u);
+    ExpectFramesEqualSource(sample);
+}
 
 TEST_F(SamplePoolFiles, TwoZonesOnOneWavShareItsDataUntilBothAreGone)
 {

@@ -259,6 +259,27 @@ TEST_F(MissingFiles, ApplyTakesResolutionsButNotIgnoredEntries)
     EXPECT_EQ(samples[1].path, ignored);
 }
 
+TEST_F(MissingFiles, ResolutionsIntoContainersTakeTheContainerFileTime)
+{
+    const BPath gone = absent("gone.wav");
+    const BPath kit = makeFile("kit.qzi");
+    BPath inside;
+    ASSERT_TRUE(inside.MakeContainerPath(kit, BPath("gone.wav", false)));
+    ASSERT_EQ(inside.GetType(), BPath::kTypeContainer);
+    // A container moved across a time-zone change is the same file.
+    auto context = roundTrip([&](PatchStreamContext& w, OV::GP::Stream& s) {
+        w.AddSampleFile(s, gone, timeOf(kit) + 3600 * kSecond, 0);
+    });
+    MissingFileTable table;
+    context->CollectMissingFiles(table);
+    ASSERT_EQ(table.size(), 1u);
+    table.at(gone).resolvedPath = inside;
+    context->ApplyFileResolutions(table);
+    const auto& samples = context->GetSampleTable();
+    EXPECT_EQ(samples[0].path, inside);
+    EXPECT_EQ(samples[0].status, PatchStreamContext::kSampleUnchanged);
+}
+
 class Resolver : public MissingFileResolver {
 public:
     bool MayShowDialog() override { return mayShow; }

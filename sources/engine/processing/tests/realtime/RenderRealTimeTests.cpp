@@ -5,6 +5,7 @@
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BVoice.h"
@@ -88,6 +89,13 @@ TEST_F(RenderRealTimeTest, StagesClickAndMetersNeedNoHeap)
     for (int32_t block = 0; block < 12; ++block) {
         state.songPositionStart = block * 0.5;
         state.songPositionEnd = (block + 1) * 0.5;
+        if (block == 3) {
+            // Keyboard notes and a bus volume ramp ride along.
+            state.keyboardQueue.Post(0, 60, 100);
+            state.keyboardQueue.Post(0, 128, 1000);
+            programs[0]->GetBus(2)->volume = 0.3f;
+            programs[0]->GetBus(2)->pan = -0.5f;
+        }
         engine->RenderBlock(pointers, 1024, true);
     }
     EXPECT_EQ(scope.count(), 0u);

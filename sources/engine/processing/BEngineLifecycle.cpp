@@ -1,0 +1,137 @@
+#include "engine/processing/BEngineLifecycle.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/parameters/ParameterIds.h"
+#include "engine/patch/BBank.h"
+#include "formats/serialization/BSerError.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kHostParameterCount = 512;
+constexpr int32_t kRackIndex = BBank::kProgramIndexCount;
+
+std::atomic<BEngine::FormNotifyHook> formNotifyHook{nullptr};
+std::atomic<ProgressActivityHook> progressActivityHook{nullptr};
+
+struct GlobalReleases {
+    std::mutex mutex;
+    std::vector<void (*)()> releases;
+};
+
+GlobalReleases& globalReleases()
+{
+    static GlobalReleases shared;
+    return shared;
+}
+
+} // namespace
+
+// --- Host and user-interface notifications.
+
+void BEngine::NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token)
+{
+    if (parameter < 0 || parameter >= kHostParameterCount || !hostParameterHook_)
+        return;
+    if (kind == 1 || kind == 4)
+        hostParameterHook_(HostParameterEvent::BeginEdit, parameter, value, token);
+    hostParameterHook_(HostParameterEvent::Value, parameter, value, token);
+    if (kind == 3 || kind == 4)
+        hostParameterHook_(HostParameterEvent::EndEdit, parameter, value, token);
+}
+
+void BEngine::SetFormNotifyHook(FormNotifyHook hook)
+{
+    formNotifyHook.store(hook, std::memory_order_release);
+}
+
+void BEngine::NotifyUserInterface()
+{
+    FormNotifyHook notify = formNotifyHook.load(std::memory_order_acquire);
+    if (formManager_ != nullptr && notify != nullptr) {
+        notify(formManager_);
+        return;
+    }
+    // No form manager yet: the front end's timer picks it up.
+    uiNotificationPending_.store(true);
+}
+
+// --- Changed parameters.
+
+BParameterChangeMask& BEngine::GetChangedParameters(int32_t index)
+{
+    if (index >= 0 && index < kRackIndex)
+        return slotChangedParameters_[index / BBank::kProgramsPerSlot];
+    return rackChangedParameters_;
+}
+
+void BEngine::MarkParameterChanged(int32_t index, int32_t id)
+{
+    BParameterChangeMask& mask = GetChangedParameters(index);
+    switch (id) {
+    case ParameterId::intmod_intensity:
+    case ParameterId::extmod_intensity:
+        // The modulator intensities are shown through the target entries.
+        mask.Set(ParameterId::mod_target_intensity);
+        mask.Set(ParameterId::mod_target_invert);
+        return;
+    case ParameterId::spirale_option_616:
+        mask.Set(id);
+        mask.Set(ParameterId::spirale_rate);
+        mask.Set(ParameterId::spirale_center);
+        return;
+    default:
+        mask.Set(id);
+        return;
+    }
+}
+
+// --- Progress jobs.
+
+void SetProgressActivityHook(ProgressActivityHook hook)
+{
+    progressActivityHook.store(hook, std::memory_order_release);
+}
+
+int32_t RunProgressJob(VUXProgressDialogFrontend* progress, BProgressJob& job)
+{
+    if (ProgressActivityHook show = progressActivityHook.load(std::memory_order_acquire))
+        show(progress, job.activity);
+    try {
+        if (job.prepare)
+            job.prepare();
+        job.result = job.run ? job.run(progress) : 0;
+    } catch (const SER::BSerError& error) {
+        job.result = error.GetCode();
+    } catch (...) {
+        // The job runs on the progress worker: nothing may escape it.
+        job.result = kProgressJobFailed;
+    }
+    return job.result;
+}
+
+// --- Process-wide release.
+
+void RegisterEngineGlobalRelease(void (*release)())
+{
+    if (release == nullptr)
+        return;
+    GlobalReleases& shared = globalReleases();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.releases.push_back(release);
+}
+
+void ReleaseEngineGlobals()
+{
+    std::vector<void (*)()> releases;
+    {
+        GlobalReleases& shared = globalReleases();
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        releases.swap(shared.releases);
+    }
+    for (void (*release)() : releases)
+        release();
+}

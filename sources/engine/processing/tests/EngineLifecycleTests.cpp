@@ -1,0 +1,285 @@
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BInstrument.h"
+#include "engine/parameters/BEngineServices.h"
+#include "engine/parameters/ParameterIds.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSample.h"
+#include "engine/processing/BEngineLifecycle.h"
+#include "engine/processing/BStreamPage.h"
+#include "engine/processing/BStreamingThread.h"
+#include "formats/serialization/BSerError.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Remembers the last rate it was given.
+struct RateRecorder : BSoundObj {
+    void SetValue(float value) override
+    {
+        BSoundObj::SetValue(value);
+        ++calls;
+    }
+    int32_t calls = 0;
+};
+
+float rateOf(const BModuleSlot& slot)
+{
+    return static_cast<const RateRecorder*>(slot.object)->rate;
+}
+
+class EngineLifecycleTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        SetThreads(1);
+    }
+};
+
+TEST_F(EngineLifecycleTest, RateChangeReachesProgramAndOutputObjectsUnlessLocked)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    BProgram* program = engine->GetRack()->CreateProgram(1 * BBank::kProgramsPerSlot + 2);
+    ASSERT_NE(program, nullptr);
+    const int32_t groupIndex = program->AddGroup();
+    ASSERT_GE(groupIndex, 0);
+    BGroup* group = program->GetGroup(groupIndex);
+    group->effectInstances[3].Create<RateRecorder>();
+    group->modulatorInstances[20].Create<RateRecorder>();
+    program->GetMainBus().pendingEffectInstances[1].Create<RateRecorder>();
+    program->GetBus(5)->effectInstances[0].Create<RateRecorder>();
+    program->sendEffectInstances[7].Create<RateRecorder>();
+    BOutputConfiguration::OutputPartition& output = engine->GetRack()->GetOutputConfiguration().partitions[9];
+    output.mainSlots[0].Create<RateRecorder>();
+    output.secondSlots[3].Create<RateRecorder>();
+    const BModuleSlot* effects[] = {&group->effectInstances[3], &program->GetMainBus().pendingEffectInstances[1],
+                                    &program->GetBus(5)->effectInstances[0], &program->sendEffectInstances[7],
+                                    &output.mainSlots[0], &output.secondSlots[3]};
+    for (const BModuleSlot* slot : effects)
+        ASSERT_NE(slot->object, nullptr);
+
+    engine->SetSampleRate(48000.0f);
+    for (const BModuleSlot* slot : effects)
+        EXPECT_EQ(rateOf(*slot), 48000.0f);
+    EXPECT_EQ(rateOf(group->modulatorInstances[20]), 48000.0f / 32.0f); // control rate
+    EXPECT_EQ(engine->GetServices().GetRequests().scriptRecompiles.load(), 1);
+    EXPECT_EQ(engine->GetRenderState().processingLockCount.load(), 0);
+
+    // Below the threshold: nothing is touched.
+    engine->SetSampleRate(48000.05f);
+    EXPECT_EQ(static_cast<RateRecorder*>(group->effectInstances[3].object)->calls, 1);
+
+    // While locked the engine rate changes, the objects wait for their rebuild.
+    engine->LockProcessing(false);
+    engine->SetSampleRate(96000.0f);
+    engine->UnlockProcessing();
+    EXPECT_EQ(engine->GetSampleRate(), 96000.0f);
+    for (const BModuleSlot* slot : effects)
+        EXPECT_EQ(rateOf(*slot), 48000.0f);
+    EXPECT_EQ(engine->GetServices().GetRequests().scriptRecompiles.load(), 1);
+}
+
+TEST_F(EngineLifecycleTest, ChangedParametersAreMarkedPerSlotOrRack)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    struct Case {
+        int32_t index;
+        int32_t id;
+        std::vector<int32_t> marked;
+        std::vector<int32_t> notMarked;
+    };
+    const Case cases[] = {
+        {0, ParameterId::volume, {ParameterId::volume}, {}},
+        {3 * 128 + 127, ParameterId::intmod_intensity,
+         {ParameterId::mod_target_intensity, ParameterId::mod_target_invert}, {ParameterId::intmod_intensity}},
+        {5 * 128, ParameterId::extmod_intensity,
+         {ParameterId::mod_target_intensity, ParameterId::mod_target_invert}, {ParameterId::extmod_intensity}},
+        {63 * 128 + 1, ParameterId::spirale_option_616,
+         {ParameterId::spirale_option_616, ParameterId::spirale_rate, ParameterId::spirale_center}, {}},
+        {8192, ParameterId::volume, {ParameterId::volume}, {}},
+        {9000, 12, {12}, {}},
+    };
+    for (const Case& c : cases) {
+        engine->MarkParameterChanged(c.index, c.id);
+        BParameterChangeMask& mask = engine->GetChangedParameters(c.index);
+        for (int32_t id : c.marked)
+            EXPECT_TRUE(mask.Take(id)) << c.index << " " << c.id << " -> " << id;
+        for (int32_t id : c.notMarked)
+            EXPECT_FALSE(mask.Test(id)) << c.index << " " << c.id << " -> " << id;
+        EXPECT_FALSE(mask.Any()) << c.index << " " << c.id;
+    }
+    // Slots keep their own masks; the rack's is separate from slot 0's.
+    engine->MarkParameterChanged(130, 7);
+    EXPECT_TRUE(engine->GetChangedParameters(128).Test(7));
+    EXPECT_FALSE(engine->GetChangedParameters(0).Test(7));
+    EXPECT_FALSE(engine->GetChangedParameters(8192).Test(7));
+    // Ids the mask cannot hold are ignored, not written past it.
+    engine->MarkParameterChanged(0, ParameterId::script_knob_base + 2000);
+    engine->MarkParameterChanged(0, -1);
+    EXPECT_FALSE(engine->GetChangedParameters(0).Any());
+}
+
+TEST_F(EngineLifecycleTest, HostParameterNotificationsFrameTheValueWithGestures)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    std::vector<std::string> seen;
+    engine->SetHostParameterHook([&](BEngine::HostParameterEvent event, int32_t p, float value, int32_t token) {
+        const char* names[] = {"begin", "value", "end"};
+        seen.push_back(std::string(names[static_cast<int>(event)]) + " " + std::to_string(p) + " " +
+                       std::to_string(static_cast<int>(value * 10)) + " " + std::to_string(token));
+    });
+    struct Case {
+        int32_t parameter;
+        int32_t kind;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {0, 0, {"value 0 5 9"}},
+        {10, 1, {"begin 10 5 9", "value 10 5 9"}},
+        {20, 2, {"value 20 5 9"}},
+        {30, 3, {"value 30 5 9", "end 30 5 9"}},
+        {511, 4, {"begin 511 5 9", "value 511 5 9", "end 511 5 9"}},
+        {512, 4, {}},
+        {-1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        engine->NotifyHostParameter(c.parameter, 0.5f, c.kind, 9);
+        EXPECT_EQ(seen, c.expected) << c.parameter << " kind " << c.kind;
+    }
+    engine->SetHostParameterHook(nullptr);
+    engine->NotifyHostParameter(1, 0.5f, 4, 9); // no host: nothing happens
+}
+
+BFormManager* notifiedManager = nullptr;
+void recordNotify(BFormManager* manager) { notifiedManager = manager; }
+
+TEST_F(EngineLifecycleTest, UserInterfaceNotificationGoesToTheFormManagerOrStaysPending)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    BEngine::SetFormNotifyHook(&recordNotify);
+    notifiedManager = nullptr;
+
+    engine->NotifyUserInterface(); // no form manager yet
+    EXPECT_EQ(notifiedManager, nullptr);
+    EXPECT_TRUE(engine->TakePendingUINotification());
+    EXPECT_FALSE(engine->TakePendingUINotification());
+
+    auto* manager = reinterpret_cast<BFormManager*>(engine.get()); // any address: never dereferenced
+    engine->SetFormManager(manager);
+    engine->NotifyUserInterface();
+    EXPECT_EQ(notifiedManager, manager);
+    EXPECT_FALSE(engine->TakePendingUINotification());
+    BEngine::SetFormNotifyHook(nullptr);
+    engine->SetFormManager(nullptr);
+}
+
+TEST(ProgressJob, StoresResultEngineErrorCodeOrFailure)
+{
+    static std::vector<int32_t> activities;
+    activities.clear();
+    SetProgressActivityHook([](VUXProgressDialogFrontend*, int32_t activity) { activities.push_back(activity); });
+
+    bool prepared = false;
+    BProgressJob job;
+    job.activity = 14;
+    job.prepare = [&] { prepared = true; };
+    job.run = [&](VUXProgressDialogFrontend*) {
+        EXPECT_TRUE(prepared); // context first
+        return 2;
+    };
+    EXPECT_EQ(RunProgressJob(nullptr, job), 2);
+    EXPECT_EQ(job.result, 2);
+
+    job.activity = 9;
+    job.run = [](VUXProgressDialogFrontend*) -> int32_t { throw SER::BStreamBadRead(); };
+    EXPECT_EQ(RunProgressJob(nullptr, job), SER::BStreamBadRead().GetCode());
+
+    job.run = [](VUXProgressDialogFrontend*) -> int32_t { throw std::runtime_error("disk gone"); };
+    EXPECT_EQ(RunProgressJob(nullptr, job), kProgressJobFailed);
+    EXPECT_EQ(activities, (std::vector<int32_t>{14, 9, 9}));
+    SetProgressActivityHook(nullptr);
+}
+
+TEST(EngineGlobals, ReleasedOnceInRegistrationOrder)
+{
+    static std::vector<int32_t> order;
+    order.clear();
+    RegisterEngineGlobalRelease([] { order.push_back(1); });
+    RegisterEngineGlobalRelease(nullptr);
+    RegisterEngineGlobalRelease([] { order.push_back(2); });
+    ReleaseEngineGlobals();
+    ReleaseEngineGlobals(); // already released: nothing more
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(EngineLifecycleTest, OneStreamingThreadServesAllEnginesAndEndsWithTheLast)
+{
+    BStreamingThread& disk = BEngine::GetStreamingThread();
+    ASSERT_FALSE(disk.IsRunning());
+    auto first = std::make_unique<BInstrument>(nullptr);
+    ASSERT_TRUE(disk.IsRunning());
+    const std::thread::id id = disk.GetThread().get_id();
+    EXPECT_NE(GetStreamRequestStack().serveNow.load(), nullptr);
+    auto second = std::make_unique<BInstrument>(nullptr);
+    EXPECT_EQ(disk.GetThread().get_id(), id);
+
+    first.reset();
+    EXPECT_TRUE(disk.IsRunning());
+    EXPECT_EQ(disk.GetThread().get_id(), id);
+
+    // The thread serves a request while an engine lives: the page is taken
+    // off the stack and may be queued again.
+    BSample sample(BPath(), BSample::kFileWav);
+    BStreamPage page;
+    page.sample = &sample;
+    page.Request(false);
+    while (page.queued.load() != 0)
+        std::this_thread::yield();
+
+    second.reset();
+    EXPECT_FALSE(disk.IsRunning());
+    EXPECT_EQ(disk.GetStopCounter(), 1);
+    // Nothing serves any more: synchronous requests are not served on the
+    // caller's thread, and waiting ones are dropped.
+    EXPECT_EQ(GetStreamRequestStack().serveNow.load(), nullptr);
+    EXPECT_EQ(GetPendingStreamRequestCount(), 0);
+}
+
+TEST_F(EngineLifecycleTest, AStreamedSampleUnloadsItsPagesBeforeItGoes)
+{
+    BStreamPage pages[2];
+    std::atomic<const uint8_t*> blocks[2] = {};
+    auto sample = std::make_unique<BSample>(BPath(), BSample::kFileWav);
+    sample->info.channelCount = 1;
+    sample->info.frameCount = 1024;
+    for (int32_t i = 0; i < 2; ++i) {
+        pages[i].sample = sample.get();
+        pages[i].firstBlock = i;
+        pages[i].blockCount = 1;
+    }
+    pages[0].data = new uint8_t[1024]();
+    blocks[0].store(pages[0].data);
+    sample->streamPages = pages;
+    sample->streamPageCount = 2;
+    sample->streamBlocks = blocks;
+    pages[1].Request(false); // waits in the request list: no thread serves it
+    ASSERT_EQ(GetPendingStreamRequestCount(), 1);
+
+    sample.reset();
+    EXPECT_EQ(pages[0].data, nullptr);
+    EXPECT_EQ(blocks[0].load(), nullptr);
+    EXPECT_EQ(GetPendingStreamRequestCount(), 0); // no request names the freed sample
+    EXPECT_EQ(pages[1].queued.load(), 0);
+}
+
+} // namespace
