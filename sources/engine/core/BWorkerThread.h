@@ -45,12 +45,6 @@ private:
     std::atomic<int64_t> passes_{0};
 };
 
-// The disk-streaming thread ("Disk").
-class BStreamingEngine : public BWorkerThread {
-public:
-    BStreamingEngine() : BWorkerThread("Disk") {}
-};
-
 // The background sample loader ("BGLoading").
 class BBackgroundLoader : public BWorkerThread {
 public:

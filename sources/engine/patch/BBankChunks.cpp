@@ -8,6 +8,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramChunkIds.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/patch/ListChunk.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
@@ -38,26 +39,6 @@ int32_t CountBits(const uint8_t* bytes, int32_t count)
             ++bits;
     return bits;
 }
-
-class RawChunk {
-public:
-    RawChunk(OV::GP::Stream& stream, PatchStreamContext* context, uint16_t id)
-        : stream_(stream), writer_(context != nullptr ? context->GetChunkWriter() : own_), id_(id)
-    {
-        writer_.BeginChunk(stream_, id_);
-    }
-    void End()
-    {
-        SER::CheckWrite(stream_);
-        writer_.EndChunk(stream_, id_);
-    }
-
-private:
-    OV::GP::Stream& stream_;
-    SER::ChunkWriter own_;
-    SER::ChunkWriter& writer_;
-    uint16_t id_;
-};
 
 } // namespace
 
@@ -376,7 +357,7 @@ void BBank::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* contex
     SER::WriteChunk(stream, outputConfiguration_, context);
 
     {
-        RawChunk chunk(stream, context, ProgramChunkIds::kRackSlots);
+        ListChunk chunk(stream, context, ProgramChunkIds::kRackSlots);
         uint8_t mask[kSlotCount / 8] = {};
         const int32_t single = context != nullptr ? context->writeSlot : -1;
         for (int32_t s = 0; s < kSlotCount; ++s) {
@@ -393,7 +374,7 @@ void BBank::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* contex
     }
 
     {
-        RawChunk chunk(stream, context, ProgramChunkIds::kSlotSettings);
+        ListChunk chunk(stream, context, ProgramChunkIds::kSlotSettings);
         for (int32_t s = 0; s < kSlotCount; ++s) {
             stream.writeInt16(static_cast<int16_t>(slotNumbers[s]));
             stream.writeUInt8(slotFlags[s][kSlotMute]);
@@ -404,7 +385,7 @@ void BBank::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* contex
     }
 
     {
-        RawChunk chunk(stream, context, ProgramChunkIds::kMidiPortTables);
+        ListChunk chunk(stream, context, ProgramChunkIds::kMidiPortTables);
         for (int32_t p = 0; p < kMidiPortCount; ++p)
             SER::WriteIntArray(stream, midiChannelMap[p], kMidiChannelCount, context);
         chunk.End();

@@ -8,6 +8,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BProgramChunkIds.h"
+#include "engine/patch/ListChunk.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -92,22 +93,6 @@ bool IsDefaultVoiceLimit(const BVoiceLimit& limit)
            limit.mode == reference.mode && limit.preferReleased == reference.preferReleased &&
            limit.msFadeTime == reference.msFadeTime && limit.exclusionGroup == reference.exclusionGroup;
 }
-
-class ListChunk {
-public:
-    ListChunk(OV::GP::Stream& stream, PatchStreamContext* context, uint16_t id)
-        : stream_(stream), writer_(context != nullptr ? context->GetChunkWriter() : own_), id_(id)
-    {
-        writer_.BeginChunk(stream_, id_);
-    }
-    void End() { writer_.EndChunk(stream_, id_); }
-
-private:
-    OV::GP::Stream& stream_;
-    SER::ChunkWriter own_;
-    SER::ChunkWriter& writer_;
-    uint16_t id_;
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSampleInfo.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BFileBase.h"
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -63,11 +65,15 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-std::string LastName(const BPath& path)
+} // namespace
+
+std::string PatchSaver::LastName(const BPath& path)
 {
     const int32_t n = path.GetElementCount();
     return n > 0 ? path.GetElementName(n - 1) : std::string();
 }
+
+namespace {
 
 void CopyText(BinPatchHeader& header, size_t offset, const std::string& text, size_t width)
 {
@@ -78,21 +84,39 @@ void CopyText(BinPatchHeader& header, size_t offset, const std::string& text, si
 
 // Points the saved samples at the files this save wrote while the objects are
 // written, and back at their sources afterwards: the rack keeps the samples it
-// plays from.
+// plays from. A compressed copy also lends its record (format, offsets,
+// lengths), so that the stored record describes the file the path names; the
+// sample's root key and tuning stay its own, as the copy carries neither.
 class SamplePathSwap {
 public:
     struct Swap {
         BSamplePoolItem* item;
         BPath original;
         boost::posix_time::ptime originalTime;
+        std::unique_ptr<BSampleInfo> originalInfo;
     };
-    void Set(BSamplePoolItem* item, const BPath& path, const std::optional<int64_t>& time)
+    void Set(BSamplePoolItem* item, const BPath& path, const std::optional<int64_t>& time,
+             const BSampleInfo* written)
     {
-        swaps_.push_back({item, item->path, item->modificationTime});
+        Swap& swap = swaps_.emplace_back(Swap{item, item->path, item->modificationTime, nullptr});
         item->path = path;
         if (time) {
             static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1));
             item->modificationTime = epoch + boost::posix_time::microseconds(*time);
+        }
+        if (written != nullptr) {
+            swap.originalInfo = std::make_unique<BSampleInfo>();
+            swap.originalInfo->CopyValuesFrom(item->info);
+            BSampleInfo& info = item->info;
+            info.formatCode = written->formatCode;
+            info.sampleRate = written->sampleRate;
+            info.channelCount = written->channelCount;
+            info.frameCount = written->frameCount;
+            info.dataOffset = written->dataOffset;
+            info.headerOffset = written->headerOffset;
+            info.bigEndian = written->bigEndian;
+            info.dataLength = written->dataLength;
+            info.blockDataOffset = written->blockDataOffset;
         }
     }
     ~SamplePathSwap()
@@ -100,6 +124,8 @@ public:
         for (auto it = swaps_.rbegin(); it != swaps_.rend(); ++it) {
             it->item->path = it->original;
             it->item->modificationTime = it->originalTime;
+            if (it->originalInfo)
+                it->item->info.CopyValuesFrom(*it->originalInfo);
         }
     }
 
@@ -144,7 +170,9 @@ void AssignItemIdentifiers(BOVSRepository& repository, int32_t kind,
         repository.SetIdentifier(*instrumentIdentifier);
 }
 
-bool CopyFileReplacing(const fs::path& source, const fs::path& target, std::string& error)
+} // namespace
+
+bool PatchSaver::CopyFileReplacing(const fs::path& source, const fs::path& target, std::string& error)
 {
     std::ifstream in(source, std::ios::binary);
     if (!in) {
@@ -156,8 +184,10 @@ bool CopyFileReplacing(const fs::path& source, const fs::path& target, std::stri
         error = "cannot read " + source.string();
         return false;
     }
-    return PatchSaver::ReplaceFileWithBytes(target, bytes.data(), bytes.size(), error);
+    return ReplaceFileWithBytes(target, bytes.data(), bytes.size(), error);
 }
+
+namespace {
 
 std::optional<int64_t> LastWriteTime(const BPath& path)
 {
@@ -534,7 +564,7 @@ int32_t PatchSaver::Save()
             SamplePathSwap swap;
             for (const SampleEntry& entry : samples_)
                 if (!entry.written.IsEmpty())
-                    swap.Set(entry.item, entry.written, entry.writtenTime);
+                    swap.Set(entry.item, entry.written, entry.writtenTime, entry.writtenInfo.get());
             FurtherFileGuard further(*this);
             WriteObjects(stream, *context);
         } catch (const SER::BUserAbort&) {
@@ -644,15 +674,25 @@ bool PatchSaver::ReplaceFileWithBytes(const std::filesystem::path& target, const
 
 PatchSaverWithSamples::~PatchSaverWithSamples()
 {
-    if (saved_)
-        return;
-    // Take back what an unfinished save put on disk.
-    std::error_code ec;
-    for (auto it = writtenFiles_.rbegin(); it != writtenFiles_.rend(); ++it)
-        fs::remove(*it, ec);
-    for (auto it = createdFolders_.rbegin(); it != createdFolders_.rend(); ++it)
-        if (fs::is_empty(*it, ec))
+    if (!saved_) {
+        // Take back what an unfinished save put on disk.
+        std::error_code ec;
+        for (auto it = writtenFiles_.rbegin(); it != writtenFiles_.rend(); ++it)
             fs::remove(*it, ec);
+        for (auto it = createdFolders_.rbegin(); it != createdFolders_.rend(); ++it)
+            if (fs::is_empty(*it, ec))
+                fs::remove(*it, ec);
+    }
+    if (engineLocked_)
+        settings_.engine->UnlockProcessing();
+}
+
+void PatchSaverWithSamples::LockEngine()
+{
+    if (engineLocked_ || settings_.engine == nullptr)
+        return;
+    settings_.engine->LockProcessing(false);
+    engineLocked_ = true;
 }
 
 bool PatchSaverWithSamples::IsTooLargeForMonolith()
@@ -668,6 +708,7 @@ bool PatchSaverWithSamples::IsTooLargeForMonolith()
 
 int32_t PatchSaverWithSamples::PrepareSamples()
 {
+    LockEngine();
     CollectSamples();
     CollectFurtherFiles();
     BPath folderPath = settings_.samplesFolder;
@@ -720,6 +761,10 @@ int32_t PatchSaverWithSamples::PrepareSamples()
         if (!existed)
             writtenFiles_.push_back(target);
         entry.writtenTime = LastWriteTime(entry.written);
+        if (settings_.compressSamples && !(entry.writtenInfo = ReadCompressedRecord(target, error))) {
+            Fail(error);
+            break;
+        }
     }
     if (error_.empty())
         WriteFurtherFiles(folder, writtenFiles_, createdFolders_);
@@ -792,6 +837,7 @@ bool PatchSaverMonolith::AddToPackList(const BPath& source, const std::string& n
 
 int32_t PatchSaverMonolith::PrepareSamples()
 {
+    LockEngine();
     packList_.clear();
     packedBytes_.clear();
     updateOnly_ = false;
@@ -853,6 +899,11 @@ int32_t PatchSaverMonolith::PrepareSamples()
             }
             writtenFiles_.push_back(copy);
             packedSource = BPath::FromFileSystemPath(copy);
+            // Packed as is, so its record inside the container is the staged one's.
+            if (!(entry.writtenInfo = ReadCompressedRecord(copy, error))) {
+                Fail(error);
+                return -1;
+            }
         }
         if (!AddToPackList(packedSource, entry.name))
             return -1;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ class BEngine;
 class BBank;
 class BProgram;
 class BSamplePoolItem;
+class BSampleInfo;
 class PatchStreamContext;
 
 namespace OV::GP {
@@ -108,6 +110,11 @@ public:
     // the target. False, with the target as it was and no temporary left, on failure.
     static bool ReplaceFileWithBytes(const std::filesystem::path& target, const void* data, size_t n,
                                      std::string& error);
+    // The same with the bytes of another file.
+    static bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target,
+                                  std::string& error);
+    // The path's last element, the file name of a file path.
+    static std::string LastName(const BPath& path);
 
 protected:
     struct SampleEntry {
@@ -119,6 +126,9 @@ protected:
         // The last-write time the patch stores for the written copy, in
         // microseconds since 1970; none keeps the item's own time.
         std::optional<int64_t> writtenTime;
+        // The record of a compressed copy as read back from it; none keeps the
+        // item's own (the written file is the source's bytes).
+        std::shared_ptr<BSampleInfo> writtenInfo;
     };
 
     // A file the patch refers to besides its samples (an impulse response or a
@@ -153,6 +163,9 @@ protected:
     uint64_t GetFurtherFilesSize() const;
     // A sample file written in the compressed sample format; false with `error` set.
     static bool WriteCompressedCopy(const BPath& source, const std::filesystem::path& target, std::string& error);
+    // The record a compressed file's own header gives, without its block
+    // table; null with `error` set when the file does not read back.
+    static std::shared_ptr<BSampleInfo> ReadCompressedRecord(const std::filesystem::path& file, std::string& error);
 
     std::vector<FurtherFileEntry> impulseResponses_;
     std::vector<FurtherFileEntry> wallpapers_;
@@ -192,9 +205,14 @@ public:
     static bool ExceedsMonolithLimit(uint64_t totalBytes) { return totalBytes > kMonolithSizeLimit; }
 
 protected:
+    // Stops the engine while samples are written and zones re-pointed: the
+    // audio thread reads the items this save changes. Held until the saver goes.
+    void LockEngine();
+
     // Files this save wrote, removed again when it does not complete.
     std::vector<std::filesystem::path> writtenFiles_;
     std::vector<std::filesystem::path> createdFolders_;
+    bool engineLocked_ = false;
 };
 
 class PatchSaverMonolith : public PatchSaverWithSamples {

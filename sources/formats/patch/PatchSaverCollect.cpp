@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <system_error>
 
@@ -83,27 +84,6 @@ private:
     bool isFloat_ = false;
 };
 
-std::string LastElement(const BPath& path)
-{
-    const int32_t n = path.GetElementCount();
-    return n > 0 ? path.GetElementName(n - 1) : std::string();
-}
-
-bool CopyFileOver(const fs::path& source, const fs::path& target, std::string& error)
-{
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + source.string();
-        return false;
-    }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + source.string();
-        return false;
-    }
-    return PatchSaver::ReplaceFileWithBytes(target, bytes.data(), bytes.size(), error);
-}
-
 template <class Chain, class F>
 void VisitChain(Chain& effects, int32_t slots, F&& visit)
 {
@@ -156,7 +136,7 @@ void PatchSaver::CollectFurtherFiles()
     for (const SampleEntry& entry : samples_)
         names.insert(BMonolith::FoldNameCase(entry.name));
     auto distinctName = [&](const BPath& path) {
-        std::string name = LastElement(path);
+        std::string name = PatchSaver::LastName(path);
         if (name.empty())
             name = "file";
         const std::string ext = path.GetExtension(false);
@@ -239,7 +219,7 @@ bool PatchSaver::WriteFurtherFiles(const std::filesystem::path& samplesFolder, s
                 continue;
             const bool existed = fs::exists(target, ec);
             std::string error;
-            if (!CopyFileOver(source, target, error)) {
+            if (!PatchSaver::CopyFileReplacing(source, target, error)) {
                 Fail(error);
                 return false;
             }
@@ -320,4 +300,18 @@ bool PatchSaver::WriteCompressedCopy(const BPath& source, const std::filesystem:
         return false;
     }
     return true;
+}
+
+std::shared_ptr<BSampleInfo> PatchSaver::ReadCompressedRecord(const std::filesystem::path& path, std::string& error)
+{
+    BFile file;
+    auto info = std::make_shared<BSampleInfo>();
+    if (file.Open(BPath::FromFileSystemPath(path), false, false, BFileBase::kAnyType, nullptr, nullptr) != kFileOK ||
+        ReadSampleFileInfo(*info, file, BSample::kFileCompressed, nullptr) != 0) {
+        error = "cannot read back " + path.string();
+        return nullptr;
+    }
+    // Only the values travel with the patch; the table goes back to its pool.
+    info->ReleaseBlockOffsets();
+    return info;
 }

@@ -27,16 +27,13 @@ int32_t KindOfHeader(const uint8_t (&head)[12], uint64_t got)
 }
 
 constexpr int64_t kBlockFrames = kCompressedBlockFrames;
-// Frames kept before the start frame of a streamed sample, as for plain files.
-constexpr int64_t kStartMargin = 128;
 
-int64_t RoundDown(int64_t v) { return v / kBlockFrames * kBlockFrames; }
-int64_t RoundUp(int64_t v) { return (v + kBlockFrames - 1) / kBlockFrames * kBlockFrames; }
-
-// A record whose details were known beforehand may come without its block
-// table, or may even describe another file of the same name (the source a
-// compressed copy was made from): the file's own header is read again then.
-// The read-ahead chosen for the item stays.
+// A record whose details were known beforehand (the one a patch stores) comes
+// without its block table, which only the file's own header gives: that header
+// is read again then. Patches written before their saver stored the copy's
+// record describe the source a compressed copy was made from (a plain format,
+// its data offset): the header is then looked for where that record's sample
+// image begins. The read-ahead chosen for the item stays.
 int32_t EnsureCompressedRecord(BSamplePoolItem& item, BFileBase& file)
 {
     BSampleInfo& info = item.info;
@@ -80,22 +77,9 @@ int32_t ReadCompressedData(BSamplePoolItem& item, BFileBase& file)
     const int64_t readAhead = info.readAheadSize;
     if (readAhead != 0) {
         // The window is sized in decoded bytes, as for a plain file of this depth.
-        const int64_t bytesPerFrame = int64_t(bits / 8) * info.channelCount;
-        const int64_t startFrame = std::clamp<int64_t>(info.readAheadStartFrame, 0, frames);
-        const uint64_t windowBytes = readAhead > 0 ? uint64_t(readAhead) : uint64_t(0) - uint64_t(readAhead);
-        const int64_t windowFrames =
-            static_cast<int64_t>(std::min<uint64_t>(windowBytes / uint64_t(bytesPerFrame), uint64_t(frames)));
         int64_t first = 0;
         int64_t end = 0;
-        if (readAhead > 0) {
-            first = RoundDown(std::max<int64_t>(startFrame - kStartMargin, 0));
-            end = RoundUp(startFrame + windowFrames);
-        } else {
-            first = RoundDown(std::max<int64_t>(frames - startFrame - windowFrames, 0));
-            end = RoundUp(frames - startFrame + kStartMargin);
-        }
-        end = std::min(end, frames);
-        if (end <= first)
+        if (!ComputeResidentWindow(info, int64_t(bits / 8) * info.channelCount, first, end))
             return kSampleDamaged;
         firstBlock = first / kBlockFrames;
         endBlock = (end - 1) / kBlockFrames + 1;

@@ -47,7 +47,10 @@ int32_t WriteWavFile(BFileBase& file, const float* interleaved, int32_t channels
         }
     }
     const bool withSmpl = rootKey != 60 || loopCount > 0;
-    const int64_t smplBytes = withSmpl ? 8 + 36 + 24 * loopCount : 0;
+    // Readers take a smpl chunk only from 60 bytes on; without loops the root key
+    // travels with 24 bytes of (empty) sampler-specific data.
+    const int32_t samplerDataBytes = loopCount == 0 ? 24 : 0;
+    const int64_t smplBytes = withSmpl ? 8 + 36 + 24 * loopCount + samplerDataBytes : 0;
     const int64_t riffSize = 4 + 8 + 16 + 8 + dataBytes + (dataBytes & 1) + smplBytes;
     if (riffSize > int64_t(UINT32_MAX)) return kSampleUnsupportedFeature;
 
@@ -97,13 +100,13 @@ int32_t WriteWavFile(BFileBase& file, const float* interleaved, int32_t channels
     if (dataBytes & 1) block.push_back(0);
     if (withSmpl) {
         PutId(block, "smpl");
-        PutU32(block, uint32_t(36 + 24 * loopCount));
+        PutU32(block, uint32_t(36 + 24 * loopCount + samplerDataBytes));
         for (int i = 0; i < 3; ++i) PutU32(block, 0); // manufacturer, product, period
         PutU32(block, uint32_t(rootKey) & 0xFFFF);
         for (int i = 0; i < 3; ++i) PutU32(block, 0); // pitch fraction, SMPTE format and offset
         PutU32(block, uint32_t(loopCount));
-        PutU32(block, 0);
-        for (int i = 0; i < BLoopArray::kLoopCount; ++i) {
+        PutU32(block, uint32_t(samplerDataBytes));
+        for (int i = 0; loops != nullptr && i < BLoopArray::kLoopCount; ++i) {
             const BLoop* loop = loops->GetLoop(i);
             if (loop->mode == BLoop::kModeNone || loop->length <= 0) continue;
             PutU32(block, uint32_t(i));
@@ -113,6 +116,7 @@ int32_t WriteWavFile(BFileBase& file, const float* interleaved, int32_t channels
             PutU32(block, 0);
             PutU32(block, uint32_t(loop->count));
         }
+        block.insert(block.end(), size_t(samplerDataBytes), 0);
     }
     if (!block.empty() && file.Write(block.data(), block.size()) != block.size()) return kSampleDamaged;
     return kSampleLoaded;

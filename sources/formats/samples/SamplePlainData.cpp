@@ -37,6 +37,25 @@ int32_t ReadDataBytes(BSample& sample, BFileBase& file, int64_t bytes)
 
 } // namespace
 
+bool ComputeResidentWindow(const BSampleInfo& info, int64_t bytesPerFrame, int64_t& first, int64_t& end)
+{
+    const int64_t frames = info.frameCount;
+    const int64_t readAhead = info.readAheadSize;
+    const int64_t startFrame = std::clamp<int64_t>(info.readAheadStartFrame, 0, frames);
+    const uint64_t windowBytes = readAhead > 0 ? uint64_t(readAhead) : uint64_t(0) - uint64_t(readAhead);
+    const int64_t windowFrames =
+        static_cast<int64_t>(std::min<uint64_t>(windowBytes / uint64_t(bytesPerFrame), uint64_t(frames)));
+    if (readAhead > 0) {
+        first = RoundDown(std::max<int64_t>(startFrame - kStartMargin, 0));
+        end = RoundUp(startFrame + windowFrames);
+    } else {
+        first = RoundDown(std::max<int64_t>(frames - startFrame - windowFrames, 0));
+        end = RoundUp(frames - startFrame + kStartMargin);
+    }
+    end = std::min(end, frames);
+    return end > first;
+}
+
 int32_t ReadSamplePlainData(BSample& sample, BFileBase& file)
 {
     if ((sample.flags & BSample::kFlagDataResident) != 0 || (sample.flags & BSample::kFlagInfoPresent) == 0)
@@ -62,21 +81,9 @@ int32_t ReadSamplePlainData(BSample& sample, BFileBase& file)
     if (readAhead == 0) return ReadDataBytes(sample, file, frames * bytesPerFrame);
 
     // Only a window around the start frame stays resident; the rest streams.
-    const int64_t startFrame = std::clamp<int64_t>(info.readAheadStartFrame, 0, frames);
-    const uint64_t windowBytes = readAhead > 0 ? uint64_t(readAhead) : uint64_t(0) - uint64_t(readAhead);
-    const int64_t windowFrames =
-        static_cast<int64_t>(std::min<uint64_t>(windowBytes / uint64_t(bytesPerFrame), uint64_t(frames)));
     int64_t first = 0;
     int64_t end = 0;
-    if (readAhead > 0) {
-        first = RoundDown(std::max<int64_t>(startFrame - kStartMargin, 0));
-        end = RoundUp(startFrame + windowFrames);
-    } else {
-        first = RoundDown(std::max<int64_t>(frames - startFrame - windowFrames, 0));
-        end = RoundUp(frames - startFrame + kStartMargin);
-    }
-    end = std::min(end, frames);
-    if (end <= first) return kSampleDamaged;
+    if (!ComputeResidentWindow(info, bytesPerFrame, first, end)) return kSampleDamaged;
 
     if (file.Seek(first * bytesPerFrame, kFileSeekCurrent) != 0) return kSampleDamaged;
     const int32_t status = ReadDataBytes(sample, file, (end - first) * bytesPerFrame);

@@ -14,3 +14,11 @@ class BSample;
 // 4 when the memory cannot be had. A file shorter than its record announces
 // shrinks the record to the frames that are there.
 int32_t ReadSamplePlainData(BSample& sample, BFileBase& file);
+
+class BSampleInfo;
+
+// The frames [first, end) that stay resident for a sample streamed from disk:
+// a window of the record's read-ahead size (bytes at `bytesPerFrame`) around its
+// start frame, backwards from the end for a negative size, rounded out to whole
+// 512-frame blocks. False when the window is empty.
+bool ComputeResidentWindow(const BSampleInfo& info, int64_t bytesPerFrame, int64_t& first, int64_t& end);

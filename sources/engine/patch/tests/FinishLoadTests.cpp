@@ -1,5 +1,4 @@
 #include "engine/core/BInstrument.h"
-#include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -7,6 +6,7 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/tests/PatchTestPools.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "testing/TempFolder.h"
 
@@ -14,25 +14,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-class FinishLoad : public EngineTest {
+class FinishLoad : public WithInstrument {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        SetThreads(1);
-        engine_ = std::make_unique<BInstrument>(nullptr);
-    }
     void TearDown() override
     {
-        engine_.reset();
+        WithInstrument::TearDown();
         BProgram::SetImpulseResponseLoader(nullptr);
-        EngineTest::TearDown();
     }
 
     BBank& Rack() { return *engine_->GetRack(); }
@@ -50,8 +42,6 @@ protected:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << "x";
     }
-
-    std::unique_ptr<BInstrument> engine_;
 };
 
 TEST_F(FinishLoad, ReferenceZonesAndLoadedGroupSelection)

@@ -163,6 +163,21 @@ protected:
         return result;
     }
 
+    // The instrument "packed" in slot 0, finished and saved as the monolith
+    // "packed.qzi" with its samples inside; s keeps the settings used.
+    void SavePacked(PatchSaverSettings& s)
+    {
+        BuildInstrument(*engine_, 0, "packed");
+        Finish(*engine_);
+        s.engine = engine_.get();
+        s.containerIndex = 0;
+        s.programIndex = 0;
+        s.target = PathOf("packed.qzi");
+        s.sampleMode = 2;
+        std::string error;
+        ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+    }
+
     int32_t Load(BEngine& engine, int32_t slot, const std::string& file, int32_t group = -1, bool merge = false,
                  bool quiet = true)
     {
@@ -256,16 +271,8 @@ TEST_F(FilesEndToEndTest, EachKindRoundTripsAndSavesTheSameBytes)
 // back from itself with every sample found inside it and none taken as changed.
 TEST_F(FilesEndToEndTest, MonolithLoadsItsPatchAndSamplesFromInside)
 {
-    BuildInstrument(*engine_, 0, "packed");
-    Finish(*engine_);
     PatchSaverSettings s;
-    s.engine = engine_.get();
-    s.containerIndex = 0;
-    s.programIndex = 0;
-    s.target = PathOf("packed.qzi");
-    s.sampleMode = 2;
-    std::string error;
-    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+    ASSERT_NO_FATAL_FAILURE(SavePacked(s));
     const std::string expected = Describe(*engine_->GetRack()->GetProgram(0));
 
     BInstrument fresh(nullptr);
@@ -295,16 +302,8 @@ TEST_F(FilesEndToEndTest, MonolithLoadsItsPatchAndSamplesFromInside)
 // new patch: the samples stay as they are and the change loads back.
 TEST_F(FilesEndToEndTest, MonolithSavedAgainAppendsOnlyThePatch)
 {
-    BuildInstrument(*engine_, 0, "packed");
-    Finish(*engine_);
     PatchSaverSettings s;
-    s.engine = engine_.get();
-    s.containerIndex = 0;
-    s.programIndex = 0;
-    s.target = PathOf("packed.qzi");
-    s.sampleMode = 2;
-    std::string error;
-    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+    ASSERT_NO_FATAL_FAILURE(SavePacked(s));
     const fs::path file = folder_.path() / "packed.qzi";
     const std::string firstBytes = folder_.read("packed.qzi");
 
@@ -340,6 +339,7 @@ TEST_F(FilesEndToEndTest, MonolithSavedAgainAppendsOnlyThePatch)
     const std::string newest = Describe(*loaded);
     PatchSaverSettings third = s;
     third.engine = &fresh;
+    std::string error;
     ASSERT_EQ(SavePatch(third, &error), PatchSaver::kSaved) << error;
     EXPECT_GT(folder_.read("packed.qzi").size(), secondBytes.size());
 
@@ -359,16 +359,8 @@ TEST_F(FilesEndToEndTest, MonolithSavedAgainAppendsOnlyThePatch)
 // updated: the save fails and the file is left as it was.
 TEST_F(FilesEndToEndTest, ContainerWithoutThePatchIsNotUpdated)
 {
-    BuildInstrument(*engine_, 0, "packed");
-    Finish(*engine_);
     PatchSaverSettings s;
-    s.engine = engine_.get();
-    s.containerIndex = 0;
-    s.programIndex = 0;
-    s.target = PathOf("packed.qzi");
-    s.sampleMode = 2;
-    std::string error;
-    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+    ASSERT_NO_FATAL_FAILURE(SavePacked(s));
     // The same container under another extension holds "patch.qzi", not "patch.qzb".
     fs::rename(folder_.path() / "packed.qzi", folder_.path() / "packed.qzb");
     const std::string before = folder_.read("packed.qzb");

@@ -5,17 +5,25 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSampleInfo.h"
+#include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "formats/codec/CompressedSampleFormat.h"
+#include "formats/files/BAppSettings.h"
 #include "formats/codec/tests/CompressedCodecTestSupport.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BPathFileTypes.h"
 #include "formats/files/BinPatchData.h"
+#include "formats/patch/LoadPatch.h"
 #include "formats/patch/SamplePoolLoader.h"
+#include "formats/samples/SampleFileReader.h"
 #include "gp/FileContainerStorage.h"
 #include "gp/MessageBox.h"
 #include "gp/TextConversion.h"
 #include "testing/TempFolder.h"
+
+#include "formats/patch/tests/PatchFileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +32,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The names among candidates that the container at path holds, in the order
-// of their bytes in the file.
-static std::vector<std::string> PackedNamesOf(const BPath& path, const std::vector<std::string>& candidates)
-{
-    std::vector<std::pair<uint64_t, std::string>> found;
-    OV::GP::FileContainerStorage container;
-    if (!container.open(OV::GP::utf8ToWide(path.ToFileSystemPath().string()), std::string(), OV::GP::kModeRead, 0,
-                        OV::GP::FileContainerStorage::kUnlimited))
-        return {};
-    for (const std::string& name : candidates) {
-        OV::GP::FileContainerContentInfo info;
-        if (container.findContentByName(name, OV::GP::FileContainerParser::kAnyRevision, info))
-            found.emplace_back(info.dataPosition, name);
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> names;
-    for (const auto& f : found)
-        names.push_back(f.second);
-    return names;
-}
 
 namespace fs = std::filesystem;
 
@@ -134,8 +121,9 @@ TEST_F(PatchSaverCollectTest, CompressedSamplesDecodeBackToTheSampleFrames)
     EXPECT_EQ(decoded.layout.header.bits, 16);
     for (int i = 0; i < kFrames; ++i)
         ASSERT_FLOAT_EQ(decoded.channels[0][size_t(i)], FrameValue(i) / 32768.0f) << "frame " << i;
-    // The rack keeps playing its source.
+    // The rack keeps playing its source, and the engine runs again once the saver is gone.
     EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "src" / "tone.wav"));
+    EXPECT_EQ(engine_->GetRenderState().processingLockCount.load(), 0);
 }
 
 // A compressed monolith packs compressed copies made in a staging folder
@@ -170,6 +158,70 @@ TEST_F(PatchSaverCollectTest, CompressedMonolithPacksCompressedCopies)
     ASSERT_GE(decoded.channels[0].size(), size_t(kFrames));
     for (int i = 0; i < kFrames; ++i)
         ASSERT_FLOAT_EQ(decoded.channels[0][size_t(i)], FrameValue(i) / 32768.0f) << "frame " << i;
+}
+
+// The record a compressed save stores with the zone is the written copy's, not
+// its source's: a load that reads no sample file at all (a background load,
+// with no loader thread here) keeps exactly what the patch says.
+TEST_F(PatchSaverCollectTest, CompressedSaveStoresTheRecordOfTheWrittenCopy)
+{
+    struct Case {
+        int32_t mode;
+        const char* target;
+    };
+    for (const Case& c : {Case{1, "kit.qzi"}, Case{2, "mono.qzi"}}) {
+        SCOPED_TRACE(c.target);
+        engine_ = std::make_unique<BInstrument>(nullptr);
+        BProgram* program = ProgramWithSample("src/tone.wav", 1300);
+        BSamplePoolItem& source = *program->GetZone(0)->GetSample();
+        const int32_t sourceFormat = source.info.formatCode;
+        const int64_t sourceOffset = source.info.dataOffset;
+        const int64_t sourceLength = source.info.dataLength;
+        source.info.rootKey = 64;
+        auto s = Settings(c.target, c.mode);
+        s.compressSamples = true;
+        std::string error;
+        ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+        // The rack's record is its source's again.
+        EXPECT_EQ(source.info.formatCode, sourceFormat);
+        EXPECT_EQ(source.info.dataOffset, sourceOffset);
+        EXPECT_EQ(source.info.dataLength, sourceLength);
+
+        BPath copy = BPath::FromFileSystemPath(folder_.path() / "kit Samples" / "tone.qcw");
+        if (c.mode == 2) {
+            ASSERT_TRUE(copy.MakeContainerPath(s.target, BPath("tone.qcw", false)));
+        }
+        BSampleInfo expected;
+        {
+            BFile file;
+            ASSERT_EQ(file.Open(copy, false, false, BFileBase::kAnyType, nullptr, nullptr), kFileOK);
+            ASSERT_EQ(ReadSampleFileInfo(expected, file, BSample::kFileCompressed, nullptr), 0);
+        }
+        ASSERT_TRUE(IsCompressedFormatCode(expected.formatCode));
+
+        bool& background = BAppSettings::Get().loadSamplesInBackground;
+        const bool savedBackground = background;
+        background = true;
+        const int32_t loaded = LoadPatch(engine_.get(), 1, -1, s.target, true, false, false, false, false, nullptr);
+        background = savedBackground;
+        ASSERT_EQ(loaded, kLoadOk);
+        BProgram* back = engine_->GetRack()->GetProgram(1);
+        ASSERT_NE(back, nullptr);
+        ASSERT_NE(back->GetZone(0), nullptr);
+        const BSamplePoolItem* item = back->GetZone(0)->GetSample();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->path, copy);
+        EXPECT_EQ(item->flags & BSample::kFlagDataResident, 0u); // nothing was read from the copy
+        const BSampleInfo& stored = item->info;
+        EXPECT_EQ(stored.formatCode, expected.formatCode);
+        EXPECT_EQ(stored.dataOffset - stored.headerOffset, expected.dataOffset - expected.headerOffset);
+        EXPECT_EQ(stored.dataLength, expected.dataLength);
+        EXPECT_EQ(stored.frameCount, 1300);
+        EXPECT_EQ(stored.channelCount, 1);
+        EXPECT_EQ(stored.sampleRate, 44100);
+        // The copy carries no root key: the sample's own travels on.
+        EXPECT_EQ(stored.rootKey, 64);
+    }
 }
 
 TEST_F(PatchSaverCollectTest, CompressedCopiesOfSamplesWithOneStemStayApart)

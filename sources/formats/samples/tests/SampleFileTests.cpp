@@ -423,3 +423,17 @@ TEST_F(SampleFiles, CompressedAndRexTypesGoToTheirReaders)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SampleFiles, WavRootKeyWithoutLoopsWritesAnEmptySmpl)
+{
+    WriteWav("k.wav", Ramp(100), 1, 44100, 2, 72, nullptr);
+    BSampleInfo info;
+    BLoopArray loops;
+    ASSERT_EQ(ReadInfo("k.wav", 0, info, &loops), 0);
+    EXPECT_EQ(info.rootKey, 72);
+    EXPECT_EQ(info.frameCount, 100);
+}
+
+} // namespace
