@@ -100,6 +100,32 @@ public:
     // Drops the parameter assignments whose target parameter is unknown
     // (read from a file of another version); the number dropped.
     int32_t PurgeStaleParameterAssignments();
+
+    // Classes of modulation target that RemoveModulationTargets prunes.
+    enum TargetClass : int32_t {
+        kInternalModulatorTargets = 0, // parameters of one internal modulator
+        kEffectSlotTargets = 1,        // parameters of one insert effect slot
+        kSourceModeTargets = 2,        // every source-mode parameter
+        kSourceModePartTargets = 3,    // the part kept between machine modes
+    };
+    // Whether a target kind belongs to a class.
+    static bool IsTargetOfClass(int32_t targetKind, int32_t targetClass);
+    // Drops every assignment of the counting modulators that aims at the
+    // class (for the first two, at `targetSlot` or at any slot). A modulator
+    // left without entries is deleted, and when it was internal modulator i
+    // the assignments aimed at i go too. The number of entries dropped.
+    int32_t RemoveModulationTargets(int32_t targetSlot, int32_t targetClass);
+    // Whether internal modulator `index` takes part in modulation: present,
+    // not bypassed, with a kind and a target of non-zero amount.
+    bool IsInternalModulatorActive(int32_t index) const;
+    // Drops the assignments aimed at internal modulators that take no part,
+    // and those aimed at source-mode parameters when the source mode has
+    // none to modulate (modes 0, 4 and 10 on). The number dropped.
+    int32_t PurgeStaleModulatorTargets();
+    // Brings the processing objects in line with the parameter blocks: an
+    // object whose block is gone or no longer counts is released. Runs
+    // under the group lock when `useLock` is set.
+    void RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioThread, bool useLock);
     // Frees the processing object of a modulator or effect slot to the pool.
     void ReleaseModuleSlots();
 

@@ -579,11 +579,12 @@ void BProgram::FinishAssignedProgram()
     // Routing refreshes held back while the groups were read may run now.
     for (BGroup* group : groups_)
         group->loading = 0;
-    // Stale parameter assignments, modulation and the effects' processing
-    // objects are rebuilt by the modulation and effect engines, which do not
-    // exist yet; the stored blocks are kept as they are.
-    for (BGroup* group : groups_)
+    // Stale parameter assignments go, and each group's modulation is rebuilt
+    // from its stored blocks.
+    for (BGroup* group : groups_) {
         group->PurgeStaleParameterAssignments();
+        group->RebuildModulation(true, false, false, true);
+    }
     ReresolveImpulseResponses();
     PurgeStaleParameterAssignments();
     RebuildBusUseTable();

@@ -121,6 +121,10 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
             if (const BParExternalMod* block = group.externalModulators.Get(m))
                 if (!BParExternalMod::IsPresentInArray(*block) && block->HasAssignedTarget())
                     group.externalModulators.ResetSlot(m);
+        // Assignments aimed at a modulator that takes no part, or at source
+        // parameters the source mode lacks, would modulate nothing.
+        group.PurgeStaleModulatorTargets();
+        group.RebuildModulation(true, false, false, true);
     }
 
     for (int32_t g = 0; g < program.GetGroupCount(); ++g)

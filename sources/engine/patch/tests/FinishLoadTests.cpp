@@ -1,4 +1,5 @@
 #include "engine/core/BInstrument.h"
+#include "engine/core/BSoundObj.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -269,6 +270,170 @@ TEST_F(FinishLoad, AfterReadDropsUnknownAssignmentsAndReportsTheInstrument)
     EXPECT_EQ(reports[0].path, p.sourceFile.ToString());
     EXPECT_GT(reports[0].time, 0);
     BProgram::SetLoadedReporter(nullptr);
+}
+
+// Entry `a` of a modulator: its target kind and target slot byte.
+void Aim(BParModBase& block, int32_t a, int32_t kind, uint8_t slot, const char* name)
+{
+    block.assignments[a].targetKind = kind;
+    block.assignments[a].qualifier = slot;
+    block.assignments[a].intensity = 0.5f;
+    block.assignmentNames[a] = name;
+    block.assignmentCount = std::max(block.assignmentCount, a + 1);
+}
+
+BParInternalMod& PutModulator(BGroup& group, int32_t slot, int32_t kind = BParInternalMod::kLFO)
+{
+    BParInternalMod* block = group.internalModulators.ResetSlot(slot);
+    EXPECT_NE(block, nullptr);
+    block->modulatorKind = kind;
+    return *block;
+}
+
+std::vector<std::string> NamesOf(const BParModBase& block)
+{
+    return std::vector<std::string>(block.assignmentNames, block.assignmentNames + block.assignmentCount);
+}
+
+TEST_F(FinishLoad, RemovingTargetsDropsOnlyTheClassAndSlotAndKeepsTheRestInOrder)
+{
+    struct Case {
+        int32_t slot;
+        int32_t targetClass;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {2, BGroup::kInternalModulatorTargets, {"mod3", "fx2", "src", "part"}},
+        {3, BGroup::kInternalModulatorTargets, {"mod2", "fx2", "src", "part"}},
+        {2, BGroup::kEffectSlotTargets, {"mod2", "mod3", "anyMod", "src", "part"}},
+        {5, BGroup::kEffectSlotTargets, {"mod2", "mod3", "anyMod", "fx2", "src", "part"}},
+        {-1, BGroup::kSourceModeTargets, {"mod2", "mod3", "anyMod", "fx2"}},
+        {-1, BGroup::kSourceModePartTargets, {"mod2", "mod3", "anyMod", "fx2", "part"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " class " << c.targetClass);
+        BGroup group;
+        BParInternalMod& lfo = PutModulator(group, 0);
+        Aim(lfo, 0, 131, 2, "mod2");
+        Aim(lfo, 1, 140, 3, "mod3");
+        Aim(lfo, 2, 21, 255, "anyMod");
+        Aim(lfo, 3, 40, 2, "fx2");
+        Aim(lfo, 4, 12, 255, "src");
+        Aim(lfo, 5, 17, 255, "part");
+        lfo.assignments[3].UseCurve();
+        const BModTransformation* fxShape = lfo.assignments[3].CurrentShape();
+
+        const int32_t before = lfo.assignmentCount;
+        EXPECT_EQ(group.RemoveModulationTargets(c.slot, c.targetClass), before - int32_t(c.kept.size()));
+        ASSERT_EQ(group.internalModulators.Get(0), &lfo);
+        EXPECT_EQ(NamesOf(lfo), c.kept);
+        // Shapes travel with their entries; the freed places are reset.
+        for (int32_t a = 0; a < lfo.assignmentCount; ++a)
+            EXPECT_EQ(lfo.assignments[a].CurrentShape(), lfo.assignmentNames[a] == "fx2" ? fxShape : nullptr);
+        for (int32_t a = lfo.assignmentCount; a < BParModBase::kMaxAssignments; ++a) {
+            EXPECT_EQ(lfo.assignments[a].targetKind, 0);
+            EXPECT_EQ(lfo.assignments[a].CurrentShape(), nullptr);
+            EXPECT_EQ(lfo.assignmentNames[a], BParModBase::kNoneName);
+        }
+    }
+}
+
+TEST_F(FinishLoad, AModulatorLeftWithoutTargetsGoesWithTheTargetsAimedAtIt)
+{
+    BGroup group;
+    // 1 modulates only a parameter of 4; 4 modulates only a source-mode
+    // parameter; 0 modulates 1 and a plain target. External 2 aims at 1 only.
+    Aim(PutModulator(group, 4), 0, 12, 255, "src");
+    Aim(PutModulator(group, 1), 0, 150, 4, "mod4");
+    BParInternalMod& first = PutModulator(group, 0);
+    Aim(first, 0, 131, 1, "mod1");
+    Aim(first, 1, 7, 255, "volume");
+    BParExternalMod* external = group.externalModulators.ResetSlot(2);
+    ASSERT_NE(external, nullptr);
+    external->sourceClass = BParExternalMod::kOtherClass;
+    Aim(*external, 0, 131, 1, "mod1");
+
+    EXPECT_EQ(group.RemoveModulationTargets(-1, BGroup::kSourceModeTargets), 4);
+    EXPECT_EQ(group.internalModulators.Get(4), nullptr);
+    EXPECT_EQ(group.internalModulators.Get(1), nullptr);
+    EXPECT_EQ(group.externalModulators.Get(2), nullptr);
+    ASSERT_NE(group.internalModulators.Get(0), nullptr);
+    EXPECT_EQ(NamesOf(first), std::vector<std::string>{"volume"});
+}
+
+TEST_F(FinishLoad, TargetsOfIdleModulatorsAndMissingSourceParametersAreRemoved)
+{
+    struct Case {
+        int32_t sourceMode;
+        bool sourceTargetsKept;
+    };
+    for (const Case c : {Case{BParSrcMode::kSampler, false}, Case{BParSrcMode::kToneMachine, true},
+                         Case{BParSrcMode::kDFD, false}, Case{BParSrcMode::kTimeMachine2, true}, Case{10, false}}) {
+        SCOPED_TRACE(c.sourceMode);
+        BProgram& p = *Rack().CreateProgram(0);
+        BGroup& group = *p.GetGroup(p.AddGroup());
+        group.sourceMode.sourceMode = c.sourceMode;
+        BParInternalMod& lfo = PutModulator(group, 0);
+        Aim(lfo, 0, 131, 2, "idle");     // modulator 2 is bypassed
+        Aim(lfo, 1, 131, 3, "silent");   // modulator 3 has only a zero amount
+        Aim(lfo, 2, 131, 6, "absent");   // nothing in slot 6
+        Aim(lfo, 3, 131, 4, "playing");  // modulator 4 plays
+        Aim(lfo, 4, 13, 255, "source");
+        Aim(lfo, 5, 7, 255, "volume");
+        BParInternalMod& idle = PutModulator(group, 2);
+        Aim(idle, 0, 7, 255, "volume");
+        idle.bypassed = 1;
+        BParInternalMod& silent = PutModulator(group, 3);
+        Aim(silent, 0, 7, 255, "volume");
+        silent.assignments[0].intensity = 0.0f;
+        Aim(PutModulator(group, 4, BParInternalMod::kEnvelope), 0, 7, 255, "volume");
+
+        engine_->FinishLoad(0, false, -1, false);
+        std::vector<std::string> expected{"playing"};
+        if (c.sourceTargetsKept)
+            expected.push_back("source");
+        expected.push_back("volume");
+        EXPECT_EQ(NamesOf(lfo), expected);
+        Rack().RemoveProgram(0);
+    }
+}
+
+TEST_F(FinishLoad, RebuildReleasesTheObjectsOfBlocksThatNoLongerCount)
+{
+    BGroup group;
+    int destroyed = 0;
+    struct Counted : BSoundObj {
+        explicit Counted(int* counter) : counter_(counter) {}
+        ~Counted() override { ++*counter_; }
+        int* counter_;
+    };
+    auto fill = [&](BModuleSlot& slot) {
+        slot.object = new (GetGlobalEnginePool()->Allocate(sizeof(Counted))) Counted(&destroyed);
+        slot.size = sizeof(Counted);
+        slot.keep = 1;
+    };
+    Aim(PutModulator(group, 0), 0, 7, 255, "volume");            // plays
+    Aim(PutModulator(group, 1), 0, 7, 255, "volume");
+    group.internalModulators.Get(1)->bypassed = 1;               // switched off
+    BParExternalMod* external = group.externalModulators.ResetSlot(0);
+    ASSERT_NE(external, nullptr);
+    external->sourceClass = BParExternalMod::kOtherClass;
+    Aim(*external, 0, 7, 255, "volume");                          // plays
+    PutEffect(group.insertEffects, 3, BParFX::kDelay);
+    for (int32_t m : {0, 1, 2, BGroup::kInternalModulators, BGroup::kInternalModulators + 1})
+        fill(group.modulatorInstances[m]);
+    fill(group.effectInstances[3]);
+    fill(group.effectInstances[4]);
+
+    group.RebuildModulation(false, false, false, true);
+    EXPECT_EQ(destroyed, 4);
+    EXPECT_NE(group.modulatorInstances[0].object, nullptr);
+    EXPECT_EQ(group.modulatorInstances[1].object, nullptr);
+    EXPECT_EQ(group.modulatorInstances[2].object, nullptr);
+    EXPECT_NE(group.modulatorInstances[BGroup::kInternalModulators].object, nullptr);
+    EXPECT_EQ(group.modulatorInstances[BGroup::kInternalModulators + 1].object, nullptr);
+    EXPECT_NE(group.effectInstances[3].object, nullptr);
+    EXPECT_EQ(group.effectInstances[4].object, nullptr);
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "gp/MessageBox.h"
 #include "testing/TempFolder.h"
 
+#include "formats/patch/tests/PatchFileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,15 +41,8 @@ const fs::path kSystemSample = "/usr/share/sounds/alsa/Front_Center.wav";
 // A 16-bit PCM WAV file of a decaying tone.
 std::string WavBytes(int frames, int channels, uint32_t rate, double pitch)
 {
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(frames) * uint32_t(channels) * 2;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(uint16_t(channels)) + u32(rate) +
-                    u32(rate * uint32_t(channels) * 2) + u16(uint16_t(channels * 2)) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            s += u16(uint16_t(int16_t(12000.0 * std::exp(-i / 400.0) * std::sin(i * pitch + c))));
-    return s;
+    return Pcm16WavBytes(frames, channels, rate,
+                         [pitch](int i, int c) { return 12000.0 * std::exp(-i / 400.0) * std::sin(i * pitch + c); });
 }
 
 // What a test compares of an instrument: its values, groups, zones and the
@@ -73,17 +68,11 @@ std::string Describe(BProgram& program)
     return out.str();
 }
 
-class FilesEndToEndTest : public EngineTest {
+class FilesEndToEndTest : public PatchFileTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        InstallSamplePoolLoader();
-        engine_ = std::make_unique<BInstrument>(nullptr);
-        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
-            messages_.emplace_back(text);
-            return answer_;
-        });
+        PatchFileTest::SetUp();
         fs::create_directories(folder_.path() / "strings");
         folder_.write("strings/low.wav", WavBytes(3000, 1, 44100, 0.03));
         folder_.write("strings/high.wav", WavBytes(2000, 2, 48000, 0.09));
@@ -92,9 +81,7 @@ protected:
     void TearDown() override
     {
         SetLoadMissingFileResolver(nullptr);
-        OV::GP::setMessageBoxHandler(nullptr);
-        engine_.reset();
-        EngineTest::TearDown();
+        PatchFileTest::TearDown();
     }
 
     BPath PathOf(const fs::path& relative) const { return BPath::FromFileSystemPath(folder_.path() / relative); }
@@ -186,11 +173,6 @@ protected:
 
     // Every instrument placed finished once, as the editor leaves it.
     void Finish(BEngine& engine) { engine.FinishLoad(-1, false, -1, false); }
-
-    testing_support::TempFolder folder_;
-    std::unique_ptr<BInstrument> engine_;
-    std::vector<std::string> messages_;
-    int32_t answer_ = OV::GP::kButtonYes;
 };
 
 // Each kind of file comes back with the same tree, values and samples, and a

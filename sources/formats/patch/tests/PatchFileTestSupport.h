@@ -1,15 +1,65 @@
 #pragma once
 // Helpers shared by the patch-file tests.
 
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
 #include "formats/files/BPath.h"
+#include "formats/patch/SamplePoolLoader.h"
 #include "gp/FileContainerStorage.h"
+#include "gp/MessageBox.h"
 #include "gp/TextConversion.h"
+#include "testing/TempFolder.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+// A 16-bit PCM WAV file of frames frames; value(frame, channel) gives each
+// sample.
+template <typename Value>
+std::string Pcm16WavBytes(int frames, int channels, uint32_t rate, Value value)
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint32_t data = uint32_t(frames) * uint32_t(channels) * 2;
+    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(uint16_t(channels)) + u32(rate) +
+                    u32(rate * uint32_t(channels) * 2) + u16(uint16_t(channels * 2)) + u16(16) + "data" + u32(data);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            s += u16(uint16_t(int16_t(value(i, c))));
+    return s;
+}
+
+// An instrument engine over fresh pools, samples loaded through the pool, and
+// message boxes recorded and answered with answer_.
+class PatchFileTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        InstallSamplePoolLoader();
+        engine_ = std::make_unique<BInstrument>(nullptr);
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            messages_.emplace_back(text);
+            return answer_;
+        });
+    }
+    void TearDown() override
+    {
+        OV::GP::setMessageBoxHandler(nullptr);
+        engine_.reset();
+        EngineTest::TearDown();
+    }
+
+    testing_support::TempFolder folder_;
+    std::unique_ptr<BInstrument> engine_;
+    std::vector<std::string> messages_;
+    int32_t answer_ = OV::GP::kButtonYes;
+};
 
 // The names among candidates that the container at path holds, in the order
 // of their bytes in the file.

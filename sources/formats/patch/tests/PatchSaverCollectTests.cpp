@@ -42,35 +42,11 @@ int16_t FrameValue(int i) { return int16_t(i * 523 - 9000); }
 // A mono 16-bit WAV file whose frames are FrameValue(0..frames-1).
 std::string WavBytes(int frames)
 {
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(frames) * 2;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
-                    u16(2) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < frames; ++i)
-        s += u16(uint16_t(FrameValue(i)));
-    return s;
+    return Pcm16WavBytes(frames, 1, 44100, [](int i, int) { return FrameValue(i); });
 }
 
-class PatchSaverCollectTest : public EngineTest {
+class PatchSaverCollectTest : public PatchFileTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        InstallSamplePoolLoader();
-        engine_ = std::make_unique<BInstrument>(nullptr);
-        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
-            messages_.emplace_back(text);
-            return int32_t(OV::GP::kButtonYes);
-        });
-    }
-    void TearDown() override
-    {
-        OV::GP::setMessageBoxHandler(nullptr);
-        engine_.reset();
-        EngineTest::TearDown();
-    }
-
     PatchSaverSettings Settings(const std::string& file, int32_t sampleMode)
     {
         PatchSaverSettings s;
@@ -95,11 +71,6 @@ protected:
                   0);
         return program;
     }
-
-
-    testing_support::TempFolder folder_;
-    std::unique_ptr<BInstrument> engine_;
-    std::vector<std::string> messages_;
 };
 
 TEST_F(PatchSaverCollectTest, CompressedSamplesDecodeBackToTheSampleFrames)

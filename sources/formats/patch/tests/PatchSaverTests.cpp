@@ -40,14 +40,7 @@ namespace {
 // A short mono 16-bit WAV file.
 std::string WavBytes(int frames)
 {
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(frames) * 2;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
-                    u16(2) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < frames; ++i)
-        s += u16(uint16_t(i * 37));
-    return s;
+    return Pcm16WavBytes(frames, 1, 44100, [](int i, int) { return i * 37; });
 }
 
 class AbortNow : public SER::UserAbortRequest {
@@ -69,24 +62,14 @@ public:
     }
 };
 
-class PatchSaverTest : public EngineTest {
+class PatchSaverTest : public PatchFileTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        InstallSamplePoolLoader();
-        engine_ = std::make_unique<BInstrument>(nullptr);
-        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
-            messages_.emplace_back(text);
-            return answer_;
-        });
-    }
     void TearDown() override
     {
-        OV::GP::setMessageBoxHandler(nullptr);
+        // Zones of the engine point at the items: the engine goes first.
         engine_.reset();
         items_.clear();
-        EngineTest::TearDown();
+        PatchFileTest::TearDown();
     }
 
     PatchSaverSettings Settings(const std::string& file, int32_t container = -1, int32_t program = -1)
@@ -136,11 +119,7 @@ protected:
         return ok;
     }
 
-    testing_support::TempFolder folder_;
-    std::unique_ptr<BInstrument> engine_;
     std::vector<std::unique_ptr<BSamplePoolItem>> items_;
-    std::vector<std::string> messages_;
-    int32_t answer_ = OV::GP::kButtonYes;
 };
 
 TEST_F(PatchSaverTest, MultiIsWrittenAsAReadablePatchAndTheSameTwice)
