@@ -661,6 +661,12 @@ bool PatchSaver::ReplaceFileWithBytes(const std::filesystem::path& target, const
         fs::remove(temp, ec);
         return false;
     }
+    return RenameOver(temp, target, error);
+}
+
+bool PatchSaver::RenameOver(const std::filesystem::path& temp, const std::filesystem::path& target, std::string& error)
+{
+    std::error_code ec;
     fs::rename(temp, target, ec);
     if (ec) {
         error = "cannot replace " + target.string() + ": " + ec.message();

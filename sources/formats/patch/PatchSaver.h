@@ -113,6 +113,10 @@ public:
     // The same with the bytes of another file.
     static bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target,
                                   std::string& error);
+    // Renames a finished temporary file over the target; on failure the
+    // temporary is removed and the target left as it was.
+    static bool RenameOver(const std::filesystem::path& temp, const std::filesystem::path& target,
+                           std::string& error);
     // The path's last element, the file name of a file path.
     static std::string LastName(const BPath& path);
 

@@ -293,13 +293,7 @@ bool PatchSaver::WriteCompressedCopy(const BPath& source, const std::filesystem:
             return false;
         }
     }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        error = "cannot replace " + target.string() + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return RenameOver(temp, target, error);
 }
 
 std::shared_ptr<BSampleInfo> PatchSaver::ReadCompressedRecord(const std::filesystem::path& path, std::string& error)
