@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/PercentCoding.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -53,37 +55,11 @@ void appendEscaped(std::string& out, std::string_view text)
     }
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool unescape(std::string_view field, std::string& out)
 {
     if (field.empty() || field.front() != ':')
         return false;
-    out.clear();
-    for (size_t i = 1; i < field.size(); ++i) {
-        if (field[i] != '%') {
-            out += field[i];
-            continue;
-        }
-        if (i + 2 >= field.size())
-            return false;
-        const int high = hexDigit(field[i + 1]);
-        const int low = hexDigit(field[i + 2]);
-        if (high < 0 || low < 0)
-            return false;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return true;
+    return percentDecode(field.substr(1), out);
 }
 
 bool unhex(std::string_view field, std::string& out)
@@ -92,8 +68,8 @@ bool unhex(std::string_view field, std::string& out)
         return false;
     out.clear();
     for (size_t i = 1; i < field.size(); i += 2) {
-        const int high = hexDigit(field[i]);
-        const int low = hexDigit(field[i + 1]);
+        const int high = hexDigitValue(field[i]);
+        const int low = hexDigitValue(field[i + 1]);
         if (high < 0 || low < 0)
             return false;
         out += static_cast<char>(high * 16 + low);

@@ -3,6 +3,7 @@
 #include "gp/FilePath.h"
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
+#include "platform/PercentCoding.h"
 
 namespace OV::GP {
 
@@ -36,17 +37,6 @@ std::string encodePath(const std::string& text)
             appendEscape(out, c);
     }
     return out;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isDriveText(const std::string& text, size_t at)
@@ -108,23 +98,7 @@ std::string pathTextToFileURL(const std::string& path)
 
 bool percentDecode(const std::string& text, std::string& out)
 {
-    out.clear();
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return false;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return false;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return true;
+    return platform::percentDecode(text, out);
 }
 
 bool fileURLToPath(const std::string& url, std::string& path)
