@@ -26,15 +26,15 @@ struct IndexedHash {
 
 constexpr size_t kInitialBuckets = 8;
 
-struct Registry {
+struct ResourceTables {
     std::unordered_map<const InternedString*, ResourceData, NameHash> named{kInitialBuckets};
     // Nothing registers numbered resources; lookups there always fail.
     std::unordered_map<IndexedKey, ResourceData, IndexedHash> indexed{kInitialBuckets};
 };
 
-Registry& registry()
+ResourceTables& resourceTables()
 {
-    static Registry* instance = new Registry; // used until process exit
+    static ResourceTables* instance = new ResourceTables; // used until process exit
     return *instance;
 }
 
@@ -44,14 +44,14 @@ void registerResource(const InternedString* name, ResourceData data)
 {
     if (!name)
         throw std::invalid_argument("resource name missing");
-    Registry& r = registry();
+    ResourceTables& r = resourceTables();
     if (!r.named.emplace(name, data).second)
         throw std::runtime_error("resource already registered");
 }
 
 ResourceData findResource(const InternedString* name)
 {
-    Registry& r = registry();
+    ResourceTables& r = resourceTables();
     const auto it = r.named.find(name);
     if (it == r.named.end())
         throw std::runtime_error("resource not found");
@@ -60,7 +60,7 @@ ResourceData findResource(const InternedString* name)
 
 ResourceData findIndexedResource(const InternedString* name, int32_t id)
 {
-    Registry& r = registry();
+    ResourceTables& r = resourceTables();
     const auto it = r.indexed.find({name, id});
     if (it == r.indexed.end())
         throw std::runtime_error("resource not found");

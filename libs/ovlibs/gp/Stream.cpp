@@ -17,7 +17,7 @@ static_assert(std::endian::native == std::endian::little, "byte order 1 means li
 // Strings whose length cannot be checked in advance are read in pieces, so that a
 // corrupt count costs no more memory than the data that really arrives.
 constexpr uint64_t kUncheckedPiece = 64 * 1024;
-constexpr size_t kStackUnits = 1023;
+constexpr size_t kStackTextUnits = 1023;
 
 template <class T>
 T reversed(T value)
@@ -132,8 +132,8 @@ std::string Stream::readWString()
     const bool checked = storage_->remaining() >= 0;
     if (checked && !checkRemaining(uint64_t{count} * 2)) return text;
 
-    if (count <= kStackUnits) {
-        char16_t units[kStackUnits] = {};
+    if (count <= kStackTextUnits) {
+        char16_t units[kStackTextUnits] = {};
         storage_->read(units, uint64_t{count} * 2);
         if (byteOrder_ != kNativeOrder) swapUnits(units, count);
         appendUTF16(text, units, count);

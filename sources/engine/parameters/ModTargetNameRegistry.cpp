@@ -59,7 +59,7 @@ constexpr OlderName kOlderNames[] = {
     {"sendLevelReverb", 107, true},
 };
 
-const BModTargetNameRegistry& ActiveRegistry()
+const BModTargetNameRegistry& ActiveModTargetRegistry()
 {
     if (const BModTargetNameRegistry* registry = gModTargetNameRegistry)
         return *registry;
@@ -124,10 +124,10 @@ void DestroyModTargetNameRegistry()
 
 bool LookupModTargetId(std::string_view name, int32_t& id, bool& additive)
 {
-    return ActiveRegistry().LookupId(name, id, additive);
+    return ActiveModTargetRegistry().LookupId(name, id, additive);
 }
 
 const char* LookupModTargetName(int32_t id)
 {
-    return ActiveRegistry().LookupName(id);
+    return ActiveModTargetRegistry().LookupName(id);
 }

@@ -10,7 +10,7 @@ struct KindName
     const char* name;
 };
 
-constexpr KindName kNames[] = {
+constexpr KindName kKindNames[] = {
     {2, "volume"},
     {3, "pan"},
     {6, "pitch"},
@@ -186,7 +186,7 @@ constexpr std::array<const char*, kModulationTargetKindCount> IndexByKind(const 
     return table;
 }
 
-constexpr auto kNameByKind = IndexByKind(kNames);
+constexpr auto kNameByKind = IndexByKind(kKindNames);
 constexpr auto kShortLabelByKind = IndexByKind(kShortLabels);
 
 bool InTable(ModulationTargetKind kind)

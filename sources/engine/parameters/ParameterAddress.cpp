@@ -12,47 +12,47 @@ struct FamilyRange {
     BParameterFamily family;
 };
 
-using F = BParameterFamily;
+using Family = BParameterFamily;
 
 // Every used id of the catalogue, in ascending order. Numbers between the
 // ranges name nothing.
 constexpr FamilyRange kFamilies[] = {
-    {2, 16, F::kSource},
-    {20, 22, F::kEffectFrame},
-    {25, 27, F::kFilter}, {29, 39, F::kFilter}, {42, 42, F::kFilter}, {45, 47, F::kFilter},
-    {50, 58, F::kFilter}, {61, 62, F::kFilter},
-    {66, 67, F::kInsertEffect}, {70, 71, F::kInsertEffect}, {74, 78, F::kInsertEffect},
-    {81, 86, F::kInsertEffect}, {89, 92, F::kInsertEffect}, {95, 100, F::kInsertEffect},
-    {103, 110, F::kInsertEffect}, {113, 119, F::kInsertEffect}, {122, 129, F::kInsertEffect},
-    {132, 138, F::kInsertEffect}, {141, 146, F::kInsertEffect}, {149, 149, F::kInsertEffect},
-    {152, 155, F::kInsertEffect}, {158, 161, F::kInsertEffect}, {164, 165, F::kInsertEffect},
-    {168, 168, F::kInsertEffect}, {171, 174, F::kInsertEffect}, {177, 179, F::kInsertEffect},
-    {182, 184, F::kInsertEffect}, {187, 193, F::kInsertEffect}, {196, 205, F::kInsertEffect},
-    {208, 213, F::kInsertEffect}, {216, 217, F::kInsertEffect}, {220, 226, F::kInsertEffect},
-    {229, 231, F::kInsertEffect}, {234, 242, F::kInsertEffect}, {245, 254, F::kInsertEffect},
-    {257, 263, F::kInsertEffect}, {266, 272, F::kInsertEffect}, {275, 284, F::kInsertEffect},
-    {287, 321, F::kInsertEffect},
-    {326, 330, F::kSendFrame},
-    {333, 335, F::kSendEffect}, {338, 342, F::kSendEffect}, {345, 348, F::kSendEffect},
-    {351, 352, F::kSendEffect}, {355, 359, F::kSendEffect}, {362, 370, F::kSendEffect},
-    {373, 386, F::kSendEffect}, {389, 393, F::kSendEffect}, {396, 399, F::kSendEffect},
-    {402, 408, F::kSendEffect},
-    {411, 413, F::kLevel}, {415, 415, F::kLevel}, {418, 419, F::kLevel}, {422, 428, F::kLevel},
-    {431, 431, F::kInternalMod}, {433, 438, F::kInternalMod}, {441, 443, F::kInternalMod},
-    {446, 446, F::kInternalMod}, {449, 455, F::kInternalMod}, {458, 461, F::kInternalMod},
-    {464, 465, F::kInternalMod},
-    {469, 469, F::kModTarget}, {472, 473, F::kModTarget},
-    {483, 502, F::kGroupSetting},
-    {528, 541, F::kSourceSetting},
-    {544, 554, F::kStartCriteria},
-    {557, 559, F::kEffectFrame},
-    {560, 585, F::kEffectSetting}, {587, 632, F::kEffectSetting},
-    {635, 637, F::kSendFrame},
-    {638, 656, F::kSendSetting},
-    {666, 670, F::kInternalMod}, {672, 688, F::kInternalMod},
-    {691, 694, F::kExternalMod},
-    {697, 700, F::kModTarget}, {702, 703, F::kModTarget}, {705, 706, F::kModTarget},
-    {708, 708, F::kAutomation},
+    {2, 16, Family::kSource},
+    {20, 22, Family::kEffectFrame},
+    {25, 27, Family::kFilter}, {29, 39, Family::kFilter}, {42, 42, Family::kFilter}, {45, 47, Family::kFilter},
+    {50, 58, Family::kFilter}, {61, 62, Family::kFilter},
+    {66, 67, Family::kInsertEffect}, {70, 71, Family::kInsertEffect}, {74, 78, Family::kInsertEffect},
+    {81, 86, Family::kInsertEffect}, {89, 92, Family::kInsertEffect}, {95, 100, Family::kInsertEffect},
+    {103, 110, Family::kInsertEffect}, {113, 119, Family::kInsertEffect}, {122, 129, Family::kInsertEffect},
+    {132, 138, Family::kInsertEffect}, {141, 146, Family::kInsertEffect}, {149, 149, Family::kInsertEffect},
+    {152, 155, Family::kInsertEffect}, {158, 161, Family::kInsertEffect}, {164, 165, Family::kInsertEffect},
+    {168, 168, Family::kInsertEffect}, {171, 174, Family::kInsertEffect}, {177, 179, Family::kInsertEffect},
+    {182, 184, Family::kInsertEffect}, {187, 193, Family::kInsertEffect}, {196, 205, Family::kInsertEffect},
+    {208, 213, Family::kInsertEffect}, {216, 217, Family::kInsertEffect}, {220, 226, Family::kInsertEffect},
+    {229, 231, Family::kInsertEffect}, {234, 242, Family::kInsertEffect}, {245, 254, Family::kInsertEffect},
+    {257, 263, Family::kInsertEffect}, {266, 272, Family::kInsertEffect}, {275, 284, Family::kInsertEffect},
+    {287, 321, Family::kInsertEffect},
+    {326, 330, Family::kSendFrame},
+    {333, 335, Family::kSendEffect}, {338, 342, Family::kSendEffect}, {345, 348, Family::kSendEffect},
+    {351, 352, Family::kSendEffect}, {355, 359, Family::kSendEffect}, {362, 370, Family::kSendEffect},
+    {373, 386, Family::kSendEffect}, {389, 393, Family::kSendEffect}, {396, 399, Family::kSendEffect},
+    {402, 408, Family::kSendEffect},
+    {411, 413, Family::kLevel}, {415, 415, Family::kLevel}, {418, 419, Family::kLevel}, {422, 428, Family::kLevel},
+    {431, 431, Family::kInternalMod}, {433, 438, Family::kInternalMod}, {441, 443, Family::kInternalMod},
+    {446, 446, Family::kInternalMod}, {449, 455, Family::kInternalMod}, {458, 461, Family::kInternalMod},
+    {464, 465, Family::kInternalMod},
+    {469, 469, Family::kModTarget}, {472, 473, Family::kModTarget},
+    {483, 502, Family::kGroupSetting},
+    {528, 541, Family::kSourceSetting},
+    {544, 554, Family::kStartCriteria},
+    {557, 559, Family::kEffectFrame},
+    {560, 585, Family::kEffectSetting}, {587, 632, Family::kEffectSetting},
+    {635, 637, Family::kSendFrame},
+    {638, 656, Family::kSendSetting},
+    {666, 670, Family::kInternalMod}, {672, 688, Family::kInternalMod},
+    {691, 694, Family::kExternalMod},
+    {697, 700, Family::kModTarget}, {702, 703, Family::kModTarget}, {705, 706, Family::kModTarget},
+    {708, 708, Family::kAutomation},
 };
 
 } // namespace
@@ -124,7 +124,7 @@ BParameterFamily ClassifyParameterId(int32_t id)
     if (IsScriptControlId(id)) {
         // The two ids between neighbouring blocks name nothing.
         const int32_t offset = (id - ParamIdBlockIndexA) % (ParamIdBlockIndexB - ParamIdBlockIndexA);
-        return offset < kParamIdBlockLength ? F::kScriptControl : F::kNone;
+        return offset < kParamIdBlockLength ? Family::kScriptControl : Family::kNone;
     }
     for (const FamilyRange& range : kFamilies) {
         if (id < range.first)
@@ -132,5 +132,5 @@ BParameterFamily ClassifyParameterId(int32_t id)
         if (id <= range.last)
             return range.family;
     }
-    return F::kNone;
+    return Family::kNone;
 }

@@ -15,7 +15,7 @@ struct NamedParameter {
 };
 
 // The parameters of the engine's objects and of its effects, by id.
-constexpr NamedParameter kNames[] = {
+constexpr NamedParameter kParameterNames[] = {
     {"smooth", 2}, {"formant", 3}, {"form", 4}, {"position", 5}, {"inharmonic", 6}, {"phase", 7},
     {"phase_random", 8}, {"speed", 9}, {"grain_length", 10}, {"slice_attack", 11}, {"slice_release", 12},
     {"transient_size", 13}, {"tm_envelope_order", 14}, {"tm_envelope_factor", 15}, {"insert_effect_on", 20},
@@ -129,7 +129,7 @@ const std::array<std::string, kScriptNameCount>& ScriptControlNames()
     return *names;
 }
 
-const BParameterNameRegistry& ActiveRegistry()
+const BParameterNameRegistry& ActiveParameterRegistry()
 {
     if (const BParameterNameRegistry* registry = gParameterNameRegistry)
         return *registry;
@@ -172,7 +172,7 @@ const char* BParameterNameRegistry::LookupName(int32_t id) const
 
 void BParameterNameRegistry::RegisterEngineNames()
 {
-    for (const NamedParameter& entry : kNames)
+    for (const NamedParameter& entry : kParameterNames)
         Register(entry.name, entry.id);
     for (const NamedParameter& alias : kAliases)
         RegisterAlias(alias.name, alias.id);
@@ -201,12 +201,12 @@ void DestroyParameterNameRegistry()
 
 int32_t LookupParameterId(std::string_view name)
 {
-    return ActiveRegistry().LookupId(name);
+    return ActiveParameterRegistry().LookupId(name);
 }
 
 const char* LookupParameterName(int32_t id)
 {
-    return ActiveRegistry().LookupName(id);
+    return ActiveParameterRegistry().LookupName(id);
 }
 
 int32_t ParameterNameRegistry::FindId(std::string_view name)

@@ -25,7 +25,7 @@
 
 namespace {
 
-void CheckVersion(uint16_t version)
+void CheckBankVersion(uint16_t version)
 {
     if (version != 96 && (version < 112 || version > BBank::kVersion))
         throw SER::BUnknownVersion();
@@ -70,7 +70,7 @@ struct BBankReadState {
 
 void BBank::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
-    CheckVersion(version);
+    CheckBankVersion(version);
     auto state = std::make_unique<BBankReadState>();
     for (int32_t s = 0; s < kSlotCount; ++s)
         state->wasEmpty[static_cast<size_t>(s)] = slots_[s]->GetProgramCount() == 0;
@@ -129,7 +129,7 @@ void BBank::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* c
 
 void BBank::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
-    CheckVersion(version);
+    CheckBankVersion(version);
     const uint8_t purged = stream.readUInt8();
     const uint8_t showScript = stream.readUInt8();
     const uint8_t tempoFlag = stream.readUInt8();
@@ -200,7 +200,7 @@ void BBank::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext*)
 
 void BBank::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)
 {
-    CheckVersion(version);
+    CheckBankVersion(version);
     // The stored master volume and tune are not applied: the application's
     // own stay in force.
     stream.readFloat();
@@ -224,7 +224,7 @@ void BBank::WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext*)
 
 void BBank::ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
-    CheckVersion(version);
+    CheckBankVersion(version);
     const bool merge = context != nullptr && context->merge != 0;
 
     auto readOutputs = [&] {

@@ -24,7 +24,7 @@ constexpr int32_t kInterpolationTable[] = {0, 1, 2};
 constexpr int32_t kRoutingBytes = 8;
 constexpr int32_t kHighestOutput = 1023;
 // Routing entries and automation records are read at most this often.
-constexpr uint32_t kMaxAutomationRecords = 4096;
+constexpr uint32_t kMaxGroupAutomationRecords = 4096;
 
 void CheckReadOrThrow(OV::GP::Stream& stream)
 {
@@ -106,8 +106,8 @@ void BGroup::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStre
     SER::ReadSerializable(stream, sourceMode, context);
 
     // Automation: the records held, then the counted records stored.
-    (void)SER::ReadStoredCount(stream, 0, kMaxAutomationRecords);
-    const uint32_t stored = SER::ReadStoredCount(stream, SER::kObjectRecordHeadBytes, kMaxAutomationRecords);
+    (void)SER::ReadStoredCount(stream, 0, kMaxGroupAutomationRecords);
+    const uint32_t stored = SER::ReadStoredCount(stream, SER::kObjectRecordHeadBytes, kMaxGroupAutomationRecords);
     automation.Free();
     if (stored > 0 && automation.Resize(static_cast<int32_t>(stored)) != 0)
         throw std::bad_alloc();

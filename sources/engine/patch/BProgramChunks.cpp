@@ -22,7 +22,7 @@
 namespace {
 
 // More records than any instrument can address.
-constexpr uint32_t kMaxAutomationRecords = 65536;
+constexpr uint32_t kMaxProgramAutomationRecords = 65536;
 
 bool IsReadableVersion(uint16_t version)
 {
@@ -30,7 +30,7 @@ bool IsReadableVersion(uint16_t version)
            (version >= 160 && version <= BProgram::kVersion);
 }
 
-void CheckVersion(uint16_t version)
+void CheckProgramVersion(uint16_t version)
 {
     if (!IsReadableVersion(version))
         throw SER::BUnknownVersion();
@@ -100,7 +100,7 @@ bool IsDefaultVoiceLimit(const BVoiceLimit& limit)
 
 void BProgram::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
-    CheckVersion(version);
+    CheckProgramVersion(version);
 
     cc64Mode = SER::ReadProgramMode(stream);
     useStdCC_7_10 = ReadByte(stream);
@@ -140,7 +140,7 @@ void BProgram::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchSt
 
     auto readAutomationStore = [&] {
         SER::ReadPoolObjectArray(
-            stream, context, kMaxAutomationRecords,
+            stream, context, kMaxProgramAutomationRecords,
             [&](uint32_t count) {
                 if (automation_.Resize(static_cast<int32_t>(count)) != 0)
                     throw SER::BWrongValue();
@@ -290,7 +290,7 @@ void BProgram::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* cont
 
 void BProgram::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
-    CheckVersion(version);
+    CheckProgramVersion(version);
 
     SER::ReadWStringInto(stream, name);
     numBytesSamplesTotal = stream.readDouble();
@@ -393,7 +393,7 @@ void BProgram::WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext* con
 
 void BProgram::ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
-    CheckVersion(version);
+    CheckProgramVersion(version);
 
     const bool hasBuses = version == 130 || version == 144 || version == 146 || version >= 160;
     const bool hasScripts = version >= 145;

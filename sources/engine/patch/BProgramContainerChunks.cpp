@@ -19,7 +19,7 @@
 
 namespace {
 
-void CheckVersion(uint16_t version)
+void CheckSlotVersion(uint16_t version)
 {
     if (version != 80 && version != 81)
         throw SER::BUnknownVersion();
@@ -58,7 +58,7 @@ int32_t BProgramContainer::FindSlotIndex() const
 
 void BProgramContainer::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
-    CheckVersion(version);
+    CheckSlotVersion(version);
     const int32_t kind = stream.readInt32();
     SER::CheckRead(stream);
     if (kind < kKindEmpty || kind > kKindBank)
@@ -117,7 +117,7 @@ void BProgramContainer::WriteMainSection(OV::GP::Stream& stream, PatchStreamCont
 
 void BProgramContainer::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)
 {
-    CheckVersion(version);
+    CheckSlotVersion(version);
     std::string storedName;
     SER::ReadWStringInto(stream, storedName);
     const float storedVolume = stream.readFloat();
@@ -138,7 +138,7 @@ void BProgramContainer::WriteExtraSection(OV::GP::Stream& stream, PatchStreamCon
 
 void BProgramContainer::ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
-    CheckVersion(version);
+    CheckSlotVersion(version);
     SER::ReadChunk(stream, voiceLimit_, context);
     if (version >= 81)
         SER::ReadChunk(stream, saveSettings, context);

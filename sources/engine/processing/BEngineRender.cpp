@@ -16,9 +16,9 @@
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/MonotonicClock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -33,12 +33,6 @@ using RS = BEngineRenderState;
 constexpr uint32_t kEnvelopeFlag = 0x02;
 constexpr uint32_t kZoneEnvelopeFlag = 0x04;
 constexpr int32_t kVolumeTargetId = 2;
-
-double nowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 void cpuPause()
 {
@@ -455,13 +449,13 @@ void BEngine::RunAuxStage(int32_t thread, int32_t stage)
         return;
     double* times = render_.threadTimes[thread];
     if (stage == kStageVoices) {
-        times[0] = nowMs();
+        times[0] = MonotonicMs();
         RunVoiceQueue(thread);
-        times[1] = nowMs();
+        times[1] = MonotonicMs();
     } else if (stage == kStageGroupsAndBuses) {
-        times[2] = nowMs();
+        times[2] = MonotonicMs();
         ProcessContainers(thread);
-        times[3] = nowMs();
+        times[3] = MonotonicMs();
     }
 }
 
@@ -522,7 +516,7 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
     if (channels > 0) {
         voice->destinationChannels = channels;
         const bool timed = render_.profiling.load(std::memory_order_relaxed);
-        const double before = timed ? nowMs() : 0.0;
+        const double before = timed ? MonotonicMs() : 0.0;
         uint8_t* memory = GetRenderArea(thread);
         if (memory == nullptr) {
             if (firstWriter)
@@ -535,7 +529,7 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
             RenderVoice(*BRenderThreadArea::FromMemory(memory), render_.blockStamp[thread], render_.voiceStamp[thread], destination, *voice, frames,
                         firstWriter);
         if (timed && slot >= 0 && slot < RS::kSlots && render_.meterBlockMs > 0.0) {
-            const float dt = static_cast<float>((nowMs() - before) / render_.meterBlockMs);
+            const float dt = static_cast<float>((MonotonicMs() - before) / render_.meterBlockMs);
             std::atomic<float>& accumulator = render_.slotCpuAccumulator[slot];
             float old = accumulator.load(std::memory_order_relaxed);
             while (!accumulator.compare_exchange_weak(old, old < 0.0f ? dt : old + dt, std::memory_order_relaxed)) {
@@ -887,7 +881,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     for (int32_t t = 0; t < threads; ++t)
         for (double& time : render_.threadTimes[t])
             time = 0.0;
-    render_.threadTimes[0][0] = nowMs();
+    render_.threadTimes[0][0] = MonotonicMs();
     render_.synchronousStreaming = render_.synchronousStreamingRequest.load(std::memory_order_relaxed);
     GetStreamingControl().synchronousStreaming.store(render_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
 
@@ -957,7 +951,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
                 }
                 render_.overloadKills.fetch_add(kills, std::memory_order_relaxed);
             }
-            t1 = nowMs();
+            t1 = MonotonicMs();
         }
     }
 
@@ -1043,7 +1037,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     // 15. Voice cost.
     double t2 = 0.0;
     if (killMode != 0 && render_.overloadWarmupFrames >= RS::kOverloadWarmupFrames) {
-        const double now = nowMs();
+        const double now = MonotonicMs();
         render_.voiceMsPerFrame = (now - (t1 > 0.0 ? t1 : render_.threadTimes[0][0])) / frames;
         t2 = now;
     }
@@ -1243,7 +1237,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
 
     // 25. Other cost.
     if (t2 > 0.0) {
-        const double v = (nowMs() - t2) / frames;
+        const double v = (MonotonicMs() - t2) / frames;
         render_.otherMsPerFrame =
             render_.otherMsPerFrame == 0.0 ? v : render_.otherMsPerFrame + (v - render_.otherMsPerFrame) * 0.15;
     }
@@ -1253,7 +1247,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     render_.runningSeconds += frames / static_cast<double>(rate);
     for (int32_t t = 0; t < RS::kMaxThreads; ++t)
         render_.blockStamp[t] += static_cast<uint32_t>(frames);
-    render_.threadTimes[0][1] = nowMs();
+    render_.threadTimes[0][1] = MonotonicMs();
     render_.blocksRendered.fetch_add(1, std::memory_order_relaxed);
 
     // 28. Load.

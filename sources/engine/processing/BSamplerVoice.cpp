@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kBlock = BSampleBlockCache::kBlockFrames;
 constexpr float kMaxStep = 65536.0f;
 
 // Reads frames through the voice's cache. Frames are in playback order (the
@@ -37,7 +36,7 @@ public:
             std::fill(v, v + channels_, 0.0f);
             return true;
         }
-        if (f < first_ || f >= first_ + kBlock) {
+        if (f < first_ || f >= first_ + BSampleBlockCache::kBlockFrames) {
             if (!Locate(f))
                 return false;
         }
@@ -63,7 +62,7 @@ private:
                 return false;
         }
         const int32_t stored = cache_.slotFirstFrame[slot];
-        first_ = cache_.slotReversed[slot] != 0 ? frames_ - stored - kBlock : stored;
+        first_ = cache_.slotReversed[slot] != 0 ? frames_ - stored - BSampleBlockCache::kBlockFrames : stored;
         return true;
     }
 

@@ -3,16 +3,10 @@
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BSampleBlockCache.h"
+#include "engine/processing/MonotonicClock.h"
 
-#include <chrono>
 
 namespace {
-
-double NowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 void RequestPage(BStreamingControl& engine, BStreamPage& page)
 {
@@ -140,7 +134,7 @@ void UpdateVoicePageRefs(BStreamingControl& engine, BVoiceSampleState& voice, BS
                 if (bytesPerFrame > 0)
                     lead = double(sample.GetBlocksByteSize(oldPage.firstBlock, oldPage.blockCount) / bytesPerFrame);
             }
-            page.requestTimeMs = NowMs();
+            page.requestTimeMs = MonotonicMs();
             page.leadMs = double(999.99994f / engine.sampleRate) * lead;
             RequestPage(engine, page);
         }

@@ -2,6 +2,7 @@
 
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BSample.h"
+#include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/BStreamPage.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kBlock = 512;
 
 struct StreamingState {
     std::mutex mutex;
@@ -65,7 +64,7 @@ bool LoadPage(BStreamPage& page)
 {
     BSample& sample = *page.sample;
     const int64_t frames = sample.info.frameCount;
-    const int32_t blocks = int32_t((frames + kBlock - 1) / kBlock);
+    const int32_t blocks = int32_t((frames + BSampleBlockCache::kBlockFrames - 1) / BSampleBlockCache::kBlockFrames);
     if (page.firstBlock < 0 || page.blockCount <= 0 || page.firstBlock + page.blockCount > blocks) return false;
     const int64_t offset = sample.GetBlockOffset(page.firstBlock);
     int64_t size = sample.GetBlocksByteSize(page.firstBlock, page.blockCount);

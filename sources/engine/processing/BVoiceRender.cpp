@@ -11,9 +11,9 @@
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceBufferOps.h"
+#include "engine/processing/MonotonicClock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -38,11 +38,6 @@ bool NeedsInterpolation(const float* control, bool constant, const BVoiceModSmoo
 {
     return !constant || !smoother.initialised || std::fabs(smoother.current - smoother.previous) >= 0.001f ||
            std::fabs(smoother.current - control[0]) >= 0.001f;
-}
-
-double NowMs()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Writes channel `source` into destination j with the gain, copying on the
@@ -216,7 +211,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t, uint32_t voiceStamp
     // 9. CPU time.
     BGroup* group = voice.group;
     const bool timing = group != nullptr && IsProcessTimingOn(false);
-    const double before = timing ? NowMs() : 0.0;
+    const double before = timing ? MonotonicMs() : 0.0;
 
     // 10. Source.
     voice.tailActive = false;
@@ -237,7 +232,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t, uint32_t voiceStamp
     // 11. CPU time.
     if (timing) {
         const double budget = blockTimeMs_ > 0.0 ? blockTimeMs_ : 1.0;
-        const double dt = (NowMs() - before) / budget;
+        const double dt = (MonotonicMs() - before) / budget;
         group->cpuTime = group->cpuTime == -1.0 ? dt : group->cpuTime + dt;
         area.timedGroups.Add(group);
     }

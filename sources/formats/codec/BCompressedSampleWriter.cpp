@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kFrames = kCompressedBlockFrames;
-
 int32_t Quantise(float value, int32_t bits)
 {
     if (std::isnan(value)) return 0;
@@ -34,7 +32,7 @@ int32_t BCompressedSampleWriter::Allocate(int32_t channels, int64_t frames, int3
     if (channels < 1 || channels > kCompressedMaxChannels || frames < 0 || frames > kMaxFrames) return 1;
     channels_ = channels;
     frames_ = frames;
-    paddedFrames_ = (frames + kFrames - 1) / kFrames * kFrames;
+    paddedFrames_ = (frames + kCompressedBlockFrames - 1) / kCompressedBlockFrames * kCompressedBlockFrames;
     bits_ = bits;
     sampleRate_ = rate;
     isFloat_ = isFloat;
@@ -57,11 +55,11 @@ int32_t BCompressedSampleWriter::Prepare(const BCompressedSampleSource& source)
                                   isFloat)) {
         return result;
     }
-    float chunk[kFrames];
+    float chunk[kCompressedBlockFrames];
     for (int32_t c = 0; c < channels_; ++c) {
         int32_t* target = channelData_[c].get();
-        for (int64_t first = 0; first < frames_; first += kFrames) {
-            const int64_t end = std::min<int64_t>(first + kFrames, frames_);
+        for (int64_t first = 0; first < frames_; first += kCompressedBlockFrames) {
+            const int64_t end = std::min<int64_t>(first + kCompressedBlockFrames, frames_);
             if (!source.ReadFrames(first, end, c, chunk)) {
                 // Frame by frame, so that only the unreadable ones become 0.
                 for (int64_t f = first; f < end; ++f)
@@ -88,7 +86,7 @@ int32_t BCompressedSampleWriter::PrepareFromInts(int32_t channels, int64_t frame
 int32_t BCompressedSampleWriter::GetBlockBitWidth(const int32_t* values)
 {
     int32_t hi = 0, lo = 0;
-    for (int k = 0; k < kFrames; ++k) {
+    for (int k = 0; k < kCompressedBlockFrames; ++k) {
         hi = std::max(hi, values[k]);
         lo = std::min(lo, values[k]);
     }
@@ -100,10 +98,10 @@ int32_t BCompressedSampleWriter::GetBlockBitWidth(const int32_t* values)
 
 size_t BCompressedSampleWriter::EncodeRecord(const int32_t* x, int32_t bits, bool isFloat, uint8_t* out)
 {
-    int32_t d[kFrames];
-    for (int k = 0; k < kFrames - 1; ++k)
+    int32_t d[kCompressedBlockFrames];
+    for (int k = 0; k < kCompressedBlockFrames - 1; ++k)
         d[k] = int32_t(uint32_t(x[k + 1]) - uint32_t(x[k]));
-    d[kFrames - 1] = 0;
+    d[kCompressedBlockFrames - 1] = 0;
     const int32_t width = GetBlockBitWidth(d);
 
     BCompressedBlockHeader header;
@@ -113,7 +111,7 @@ size_t BCompressedSampleWriter::EncodeRecord(const int32_t* x, int32_t bits, boo
     if (width >= bits) {
         header.op = int16_t(-bits);
         const int bytes = bits / 8;
-        for (int k = 0; k < kFrames; ++k) {
+        for (int k = 0; k < kCompressedBlockFrames; ++k) {
             const uint32_t v = uint32_t(x[k]);
             for (int b = 0; b < bytes; ++b)
                 payload[k * bytes + b] = uint8_t(v >> (8 * b));
@@ -122,7 +120,7 @@ size_t BCompressedSampleWriter::EncodeRecord(const int32_t* x, int32_t bits, boo
         header.op = int16_t(width);
         const uint32_t mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
         uint32_t words[16 * 32] = {};
-        for (int k = 0; k < kFrames; ++k) {
+        for (int k = 0; k < kCompressedBlockFrames; ++k) {
             const unsigned bit = unsigned(k) * unsigned(width);
             const uint64_t v = uint64_t(uint32_t(d[k]) & mask) << (bit & 31);
             words[bit >> 5] |= uint32_t(v);
@@ -137,7 +135,7 @@ size_t BCompressedSampleWriter::EncodeRecord(const int32_t* x, int32_t bits, boo
 int32_t BCompressedSampleWriter::Write(BFileBase& file) const
 {
     if (!prepared_) return 1;
-    const uint64_t blocks = uint64_t(paddedFrames_ / kFrames);
+    const uint64_t blocks = uint64_t(paddedFrames_ / kCompressedBlockFrames);
     std::vector<uint8_t> records;
     std::vector<uint32_t> table;
     try {
@@ -150,7 +148,7 @@ int32_t BCompressedSampleWriter::Write(BFileBase& file) const
     for (uint64_t b = 0; b < blocks; ++b) {
         table.push_back(uint32_t(records.size()));
         for (int32_t c = 0; c < channels_; ++c) {
-            const size_t size = EncodeRecord(channelData_[c].get() + b * kFrames, bits_, isFloat_, record);
+            const size_t size = EncodeRecord(channelData_[c].get() + b * kCompressedBlockFrames, bits_, isFloat_, record);
             records.insert(records.end(), record, record + size);
         }
     }

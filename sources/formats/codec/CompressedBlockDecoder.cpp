@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kFrames = kCompressedBlockFrames;
-
 // Value k of a width-N stream: the two words around its first bit joined into
 // 64 bits, so that a value straddling a word boundary needs no special case.
 inline int32_t ExtractValue(const uint32_t* words, int wordCount, int width, int k)
@@ -28,12 +26,12 @@ void UnpackFixed(const uint8_t* payload, int32_t base, float* out, float scale)
 {
     uint32_t words[16 * N];
     std::memcpy(words, payload, sizeof(words));
-    int32_t values[kFrames - 1];
-    for (int k = 0; k < kFrames - 1; ++k)
+    int32_t values[kCompressedBlockFrames - 1];
+    for (int k = 0; k < kCompressedBlockFrames - 1; ++k)
         values[k] = ExtractValue(words, 16 * N, N, k);
     uint32_t sum = uint32_t(base);
     out[0] = float(int32_t(sum)) * scale;
-    for (int k = 0; k < kFrames - 1; ++k) {
+    for (int k = 0; k < kCompressedBlockFrames - 1; ++k) {
         sum += uint32_t(values[k]);
         out[k + 1] = float(int32_t(sum)) * scale;
     }
@@ -57,7 +55,7 @@ void UnpackFloatDeltas(int32_t width, const uint8_t* payload, int32_t base, floa
     std::memcpy(words, payload, size_t(64 * width));
     uint32_t sum = uint32_t(base);
     out[0] = std::bit_cast<float>(sum);
-    for (int k = 0; k < kFrames - 1; ++k) {
+    for (int k = 0; k < kCompressedBlockFrames - 1; ++k) {
         sum += uint32_t(ExtractValue(words, 16 * width, width, k));
         out[k + 1] = std::bit_cast<float>(sum);
     }
@@ -71,7 +69,7 @@ void UnpackDeltasScalar(int32_t width, const uint8_t* payload, int32_t base, flo
     std::memcpy(words, payload, size_t(64 * width));
     uint32_t sum = uint32_t(base);
     out[0] = float(int32_t(sum)) * scale;
-    for (int k = 0; k < kFrames - 1; ++k) {
+    for (int k = 0; k < kCompressedBlockFrames - 1; ++k) {
         sum += uint32_t(ExtractValue(words, 16 * width, width, k));
         out[k + 1] = float(int32_t(sum)) * scale;
     }
@@ -79,15 +77,15 @@ void UnpackDeltasScalar(int32_t width, const uint8_t* payload, int32_t base, flo
 
 void DecodeRawBlock16(const uint8_t* payload, float* out, float scale)
 {
-    int16_t values[kFrames];
+    int16_t values[kCompressedBlockFrames];
     std::memcpy(values, payload, sizeof(values));
-    for (int k = 0; k < kFrames; ++k)
+    for (int k = 0; k < kCompressedBlockFrames; ++k)
         out[k] = float(values[k]) * scale;
 }
 
 void DecodeRawBlock24(const uint8_t* payload, float* out, float scale)
 {
-    for (int k = 0; k < kFrames; ++k) {
+    for (int k = 0; k < kCompressedBlockFrames; ++k) {
         const uint8_t* p = payload + 3 * k;
         const int32_t v = int32_t((uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 24)) >> 8;
         out[k] = float(v) * scale;
@@ -96,9 +94,9 @@ void DecodeRawBlock24(const uint8_t* payload, float* out, float scale)
 
 void DecodeRawBlock32(const uint8_t* payload, float* out, float scale)
 {
-    int32_t values[kFrames];
+    int32_t values[kCompressedBlockFrames];
     std::memcpy(values, payload, sizeof(values));
-    for (int k = 0; k < kFrames; ++k)
+    for (int k = 0; k < kCompressedBlockFrames; ++k)
         out[k] = float(values[k]) * scale;
 }
 
@@ -107,7 +105,7 @@ void DecodeCompressedBlock(const BCompressedBlockHeader& header, const uint8_t* 
     const int32_t op = header.op;
     if (header.flags & kCompressedRecordFloat) {
         if (op == -32) {
-            std::memcpy(out, payload, kFrames * sizeof(float));
+            std::memcpy(out, payload, kCompressedBlockFrames * sizeof(float));
         } else if (op >= 2 && op <= 31) {
             UnpackFloatDeltas(op, payload, header.base, out);
         }
@@ -138,7 +136,7 @@ bool CheckRecord(const uint8_t* bytes, size_t available, BCompressedBlockHeader&
     return CompressedRecordSize(header.op) <= available;
 }
 
-void Silence(float* out) { std::memset(out, 0, kFrames * sizeof(float)); }
+void Silence(float* out) { std::memset(out, 0, kCompressedBlockFrames * sizeof(float)); }
 
 } // namespace
 
@@ -153,7 +151,7 @@ bool DecodeCompressedStereoBlock(int32_t bitDepth, const uint8_t* first, size_t 
     DecodeCompressedBlock(h0, first + kCompressedRecordHeaderSize, outFirst, scale);
     DecodeCompressedBlock(h1, first + size0 + kCompressedRecordHeaderSize, outSecond, scale);
     if (h0.flags & kCompressedRecordMidSide) {
-        for (int k = 0; k < kFrames; ++k) {
+        for (int k = 0; k < kCompressedBlockFrames; ++k) {
             const float m = outFirst[k];
             const float s = outSecond[k];
             outFirst[k] = m + s;

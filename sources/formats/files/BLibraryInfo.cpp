@@ -4,12 +4,6 @@
 
 #include <utility>
 
-namespace {
-
-const char kMakerKey[] = "Software\\Orvelle\\";
-
-} // namespace
-
 BLibraryInfo::BLibraryInfo(uint32_t libraryId, std::string name, std::string displayName, bool userAdded,
                            uint32_t subId)
     : libraryId_(libraryId), subId_(subId), name_(std::move(name)), displayName_(std::move(displayName)),

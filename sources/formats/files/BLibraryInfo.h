@@ -9,6 +9,8 @@
 
 class BLibraryInfo {
 public:
+    // Every library's registry key lies below this key, named by the library.
+    static constexpr char kMakerKey[] = "Software\\Orvelle\\";
     // Bit of GetFlags: the content folder was changed by the user.
     static constexpr uint32_t kContentFolderChanged = 1u;
 

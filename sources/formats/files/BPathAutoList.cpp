@@ -5,6 +5,7 @@
 
 #include "formats/files/BPath.h"
 #include "formats/files/UserFolders.h"
+#include "gp/ByteOrder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -22,12 +23,6 @@ constexpr size_t kHeaderSize = 8;
 constexpr size_t kEntryHeadSize = 8;
 // Longer texts mark a damaged list.
 constexpr uint32_t kMaxEntryText = 512;
-
-uint32_t ReadU32(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 void AppendU32(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -123,8 +118,8 @@ bool BPath::ForgetInAutoList() const
     if (text.empty() || !list.ToFileSystemPath(file) || !std::filesystem::exists(file, error))
         return false;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(file, bytes) || bytes.size() < kHeaderSize || ReadU32(bytes.data()) != kAutoListMagic ||
-        ReadU32(bytes.data() + 4) != kAutoListVersion)
+    if (!ReadWholeFile(file, bytes) || bytes.size() < kHeaderSize || OV::GP::loadLE32(bytes.data()) != kAutoListMagic ||
+        OV::GP::loadLE32(bytes.data() + 4) != kAutoListVersion)
         return false;
 
     std::vector<uint8_t> kept(bytes.begin(), bytes.begin() + kHeaderSize);
@@ -134,7 +129,7 @@ bool BPath::ForgetInAutoList() const
         // A damaged entry leaves the whole list untouched.
         if (bytes.size() - position < kEntryHeadSize)
             return false;
-        const uint32_t length = ReadU32(bytes.data() + position + 4);
+        const uint32_t length = OV::GP::loadLE32(bytes.data() + position + 4);
         if (length >= kMaxEntryText || bytes.size() - position - kEntryHeadSize < length)
             return false;
         const size_t end = position + kEntryHeadSize + length;

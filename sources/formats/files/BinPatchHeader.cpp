@@ -1,6 +1,7 @@
 #include "formats/files/BinPatchHeader.h"
 
 #include "formats/files/BFileMem.h"
+#include "gp/ByteOrder.h"
 
 #include <openssl/evp.h>
 
@@ -21,27 +22,6 @@ constexpr uint8_t kDigestPrefix[2] = {0x54, 0x73};
 constexpr uint32_t kMagics[6] = {0x7FA89012, 0xB36EE55E, 0xAB85EF01, 0xA4D6E55A, 0x74B5A69B, 0x10874353};
 constexpr uint32_t kSwapTestMagics[3] = {0x10874353, 0x7FA89012, 0xAB85EF01};
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void WriteU32(uint8_t* p, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void WriteU16(uint8_t* p, uint16_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
 
 uint32_t Reverse32(uint32_t value)
 {
@@ -98,22 +78,22 @@ BinPatchHeader::BinPatchHeader()
 
 uint16_t BinPatchHeader::GetU16(size_t offset) const
 {
-    return offset + 2 <= kSize ? ReadU16(bytes_ + offset) : 0;
+    return offset + 2 <= kSize ? OV::GP::loadLE16(bytes_ + offset) : 0;
 }
 
 uint32_t BinPatchHeader::GetU32(size_t offset) const
 {
-    return offset + 4 <= kSize ? ReadU32(bytes_ + offset) : 0;
+    return offset + 4 <= kSize ? OV::GP::loadLE32(bytes_ + offset) : 0;
 }
 
 void BinPatchHeader::SetU16(size_t offset, uint16_t value)
 {
-    if (offset + 2 <= kSize) WriteU16(bytes_ + offset, value);
+    if (offset + 2 <= kSize) OV::GP::storeLE16(bytes_ + offset, value);
 }
 
 void BinPatchHeader::SetU32(size_t offset, uint32_t value)
 {
-    if (offset + 4 <= kSize) WriteU32(bytes_ + offset, value);
+    if (offset + 4 <= kSize) OV::GP::storeLE32(bytes_ + offset, value);
 }
 
 void BinPatchHeader::Init()
@@ -146,7 +126,7 @@ void BinPatchHeader::InitKind(uint16_t kind)
 int32_t BinPatchHeader::NeedsByteSwap(const uint8_t* header)
 {
     if (header == nullptr) return 0;
-    const uint32_t magic = ReadU32(header);
+    const uint32_t magic = OV::GP::loadLE32(header);
     if (IsSwapTestMagic(magic)) return 0;
     return IsSwapTestMagic(Reverse32(magic)) ? 1 : 0;
 }
@@ -203,11 +183,11 @@ void SwapPatchHeaderForm3(uint8_t* header)
 int32_t PatchHeaderFormOfBytes(const uint8_t* bytes, size_t length)
 {
     if (bytes == nullptr || length < BinPatchHeader::kSizeForm1) return 0;
-    if (IsPatchHeaderMagic(ReadU32(bytes))) return PatchHeaderFormOfVersion(ReadU16(bytes + 8));
+    if (IsPatchHeaderMagic(OV::GP::loadLE32(bytes))) return PatchHeaderFormOfVersion(OV::GP::loadLE16(bytes + 8));
     uint8_t swapped[BinPatchHeader::kSizeForm1];
     std::memcpy(swapped, bytes, sizeof(swapped));
     SwapPatchHeaderForm1(swapped);
-    if (IsPatchHeaderMagic(ReadU32(swapped))) return PatchHeaderFormOfVersion(ReadU16(swapped + 8));
+    if (IsPatchHeaderMagic(OV::GP::loadLE32(swapped))) return PatchHeaderFormOfVersion(OV::GP::loadLE16(swapped + 8));
     return 0;
 }
 

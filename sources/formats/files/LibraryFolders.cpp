@@ -18,7 +18,6 @@
 namespace {
 
 const char kContentKey[] = "Software\\Orvelle\\Content";
-const char kMakerKey[] = "Software\\Orvelle\\";
 // Written when the "Content" key is missing; the refresh itself does not read it.
 const char kUserPatchesValue[] = "ts2lib5000";
 constexpr uint32_t kFirstLibraryNumber = 10;
@@ -252,7 +251,7 @@ bool AddUserLibrary(uint32_t libraryId, const char* /*displayName*/, const char*
         const std::string libraryName = name != nullptr ? name : "";
         OV::GP::Registry key;
         if (!libraryName.empty() &&
-            key.open(std::string(kMakerKey) + libraryName, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
+            key.open(std::string(BLibraryInfo::kMakerKey) + libraryName, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
                                                                OV::GP::Registry::KeyCreate |
                                                                OV::GP::Registry::KeyCurrentUser))
             key.writeDWord("UserRemoved", 0);
@@ -296,7 +295,7 @@ bool RemoveUserLibrary(uint32_t libraryId)
     // Adding it again must be able to bring it back.
     library.SetAddedMark(false);
     OV::GP::Registry key;
-    if (key.open(std::string(kMakerKey) + library.GetName(), OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
+    if (key.open(std::string(BLibraryInfo::kMakerKey) + library.GetName(), OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
                                                                  OV::GP::Registry::KeyCreate |
                                                                  OV::GP::Registry::KeyCurrentUser))
         key.writeDWord("UserRemoved", 1);

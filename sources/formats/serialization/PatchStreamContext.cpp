@@ -4,6 +4,7 @@
 #include "formats/files/MonolithIndex.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/ProgressGlue.h"
+#include "formats/serialization/SerializeFields.h"
 #include "gp/IStorage.h"
 #include "gp/Stream.h"
 
@@ -14,17 +15,11 @@ namespace {
 
 constexpr int64_t kMicrosPerSecond = 1000000;
 
-void checkRead(OV::GP::Stream& stream)
-{
-    if (!stream.isGood())
-        throw SER::BStreamBadRead();
-}
-
 // A count read from the file has to fit in what remains, at `minBytes` per entry.
 uint32_t readCount(OV::GP::Stream& stream, uint32_t minBytes)
 {
     const uint32_t count = stream.readUInt32();
-    checkRead(stream);
+    SER::CheckRead(stream);
     const int64_t remaining = stream.storage()->remaining();
     if (remaining >= 0 && int64_t{count} * minBytes > remaining)
         throw SER::BStreamBadRead();
@@ -248,7 +243,7 @@ void PatchStreamContext::AddSampleFile(OV::GP::Stream& stream, const BPath& path
 void PatchStreamContext::ReadPathIndex(OV::GP::Stream& stream, BPath& target, bool hash) const
 {
     const int32_t index = stream.readInt32();
-    checkRead(stream);
+    SER::CheckRead(stream);
     if (index < 0) {
         target.Clear();
         return;
@@ -273,7 +268,7 @@ void PatchStreamContext::ReadPathRefNoHash(OV::GP::Stream& stream, BPath& target
 void PatchStreamContext::ReadProgramFileRef(OV::GP::Stream& stream, BPath& target, int32_t& flag) const
 {
     const int32_t index = stream.readInt32();
-    checkRead(stream);
+    SER::CheckRead(stream);
     flag = 0;
     if (index < 0) {
         target.Clear();
@@ -291,7 +286,7 @@ void PatchStreamContext::ReadProgramFileRef(OV::GP::Stream& stream, BPath& targe
 const PatchStreamContext::SampleFileEntry* PatchStreamContext::ReadSampleFileRef(OV::GP::Stream& stream) const
 {
     const int32_t index = stream.readInt32();
-    checkRead(stream);
+    SER::CheckRead(stream);
     if (index < 0)
         return nullptr;
     if (static_cast<size_t>(index) >= sampleTable_.size())
@@ -350,7 +345,7 @@ void PatchStreamContext::ReadFileReferencesBody(OV::GP::Stream& stream, uint16_t
         throw SER::BWrongChunk();
     if (current) {
         const uint16_t version = stream.readUInt16();
-        checkRead(stream);
+        SER::CheckRead(stream);
         if (version < kFileReferencesVersion)
             throw SER::BWrongValue();
         if (version > kFileReferencesVersion)
@@ -369,12 +364,12 @@ void PatchStreamContext::ReadFileReferencesBody(OV::GP::Stream& stream, uint16_t
         ReadTablePath(stream, entry.path);
     for (SampleFileEntry& entry : samples) {
         entry.fileTime = secondsToTime(stream.readUInt64());
-        checkRead(stream);
+        SER::CheckRead(stream);
     }
     if (current) {
         for (SampleFileEntry& entry : samples) {
             entry.value = stream.readInt32();
-            checkRead(stream);
+            SER::CheckRead(stream);
         }
     }
     programs.resize(readCount(stream, 1));
@@ -382,7 +377,7 @@ void PatchStreamContext::ReadFileReferencesBody(OV::GP::Stream& stream, uint16_t
         ReadTablePath(stream, entry.path);
     for (ProgramFileEntry& entry : programs) {
         entry.value = current ? stream.readInt16() : stream.readInt32();
-        checkRead(stream);
+        SER::CheckRead(stream);
     }
     pathTable_ = std::move(paths);
     sampleTable_ = std::move(samples);
@@ -391,7 +386,7 @@ void PatchStreamContext::ReadFileReferencesBody(OV::GP::Stream& stream, uint16_t
 
 bool PatchStreamContext::ReadFileReferences(OV::GP::Stream& stream)
 {
-    checkRead(stream);
+    SER::CheckRead(stream);
     OV::GP::IStorage* storage = stream.storage();
     const int64_t start = storage->tell();
     if (start < 0)
@@ -407,7 +402,7 @@ bool PatchStreamContext::ReadFileReferences(OV::GP::Stream& stream)
             return false;
         const uint16_t id = stream.readUInt16();
         const uint32_t length = stream.readUInt32();
-        checkRead(stream);
+        SER::CheckRead(stream);
         const int64_t remaining = storage->remaining();
         if (remaining >= 0 && remaining < int64_t{length})
             throw SER::BStreamBadRead();

@@ -4,18 +4,13 @@
 #include "formats/serialization/BSerializable.h"
 #include "formats/serialization/ChunkWriter.h"
 #include "formats/serialization/PatchStreamContext.h"
+#include "formats/serialization/SerializeFields.h"
 #include "gp/IStorage.h"
 #include "gp/Stream.h"
 
 namespace SER {
 
 namespace {
-
-void checkRead(OV::GP::Stream& stream)
-{
-    if (!stream.isGood())
-        throw BStreamBadRead();
-}
 
 // Moves to an absolute position that the caller has checked lies within the data.
 void seekTo(OV::GP::Stream& stream, int64_t position)
@@ -82,15 +77,15 @@ void ReadSerializable(OV::GP::Stream& stream, BSerializable& object, PatchStream
 {
     object.OnBeforeRead(context);
     const uint8_t structured = stream.readUInt8();
-    checkRead(stream);
+    CheckRead(stream);
     if (structured != (object.IsStructured() ? 1 : 0))
         throw BWrongChunk();
     const uint16_t version = stream.readUInt16();
-    checkRead(stream);
+    CheckRead(stream);
     if (version > object.GetVersion())
         throw BFutureVersion();
     object.Read(stream, version, context);
-    checkRead(stream);
+    CheckRead(stream);
     object.OnAfterRead(version, context);
 }
 
@@ -115,11 +110,11 @@ uint16_t ReadChunk(OV::GP::Stream& stream, BSerializable& object, PatchStreamCon
 uint32_t ReadChunkHead(PatchStreamContext*, OV::GP::Stream& stream, uint16_t expectedId)
 {
     const uint16_t id = stream.readUInt16();
-    checkRead(stream);
+    CheckRead(stream);
     if (id != expectedId)
         throw BWrongChunk();
     const uint32_t length = stream.readUInt32();
-    checkRead(stream);
+    CheckRead(stream);
     return length;
 }
 
@@ -144,7 +139,7 @@ void SkipChunk(OV::GP::Stream& stream, uint16_t id)
 
 bool ReadOptionalChunk(PatchStreamContext* context, OV::GP::Stream& stream, BSerializable& object)
 {
-    checkRead(stream);
+    CheckRead(stream);
     OV::GP::IStorage* storage = stream.storage();
     const int64_t start = storage->tell();
     if (start < 0)
@@ -157,7 +152,7 @@ bool ReadOptionalChunk(PatchStreamContext* context, OV::GP::Stream& stream, BSer
             return false;
         const uint16_t id = stream.readUInt16();
         const uint32_t length = stream.readUInt32();
-        checkRead(stream);
+        CheckRead(stream);
         if (id == wanted) {
             readChunkBody(stream, object, context, length);
             return true;

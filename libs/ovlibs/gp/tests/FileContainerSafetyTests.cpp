@@ -2,7 +2,6 @@
 
 #include "FileContainerTestSupport.h"
 
-#include "gp/FileContainerFormat.h"
 #include "gp/FileContainerStorage.h"
 #include "gp/FilePath.h"
 #include "gp/TextConversion.h"
@@ -20,9 +19,6 @@ using namespace container_test;
 namespace {
 
 namespace fs = std::filesystem;
-
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { FileContainerFormat::writeU32(&b[at], v); }
-void put64(std::vector<uint8_t>& b, size_t at, uint64_t v) { FileContainerFormat::writeU64(&b[at], v); }
 
 std::set<std::string> listing(const fs::path& folder)
 {

@@ -59,6 +59,16 @@ inline std::string readOpened(OV::GP::FileContainerStorage& container)
     return bytes;
 }
 
+// Little-endian fields written by hand, independently of the container's encoders.
+inline void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void put64(std::vector<uint8_t>& b, size_t at, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 inline std::vector<uint8_t> fileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+class BRenderThreadArea;
+
 class EngineTest : public testing::Test {
 protected:
     void SetUp() override
@@ -28,3 +30,10 @@ protected:
 private:
     int32_t savedThreadCount_ = 1;
 };
+
+// Stands in for a render thread's area where only its presence matters (sample reads).
+inline BRenderThreadArea* StandInRenderThread()
+{
+    static int area;
+    return reinterpret_cast<BRenderThreadArea*>(&area);
+}

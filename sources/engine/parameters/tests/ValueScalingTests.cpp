@@ -10,7 +10,7 @@ namespace
 {
 using namespace ValueScaling;
 
-const BParameterDescriptor& D(int32_t id) { return ParameterDescriptorTable::Get(id); }
+const BParameterDescriptor& Descriptor(int32_t id) { return ParameterDescriptorTable::Get(id); }
 
 // Values the ranges promise at their ends and in their middle.
 TEST(ValueScaling, MappingsGiveTheirStatedValues)
@@ -68,7 +68,7 @@ TEST(ValueScaling, EveryDescriptorMappingRoundTrips)
     int checked = 0;
     for (int32_t id = 0; id < ParameterDescriptorTable::kCount; ++id)
     {
-        const BParameterDescriptor& d = D(id);
+        const BParameterDescriptor& d = Descriptor(id);
         if (!d.HasConversions() || id == 81 || (id >= 210 && id <= 212))
             continue;
         const float tolerance = (id == 464 || id == 9) ? 5e-3f : 2e-4f;
@@ -91,7 +91,7 @@ TEST(ValueScaling, NonPositiveValuesGiveFinitePositions)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int32_t id = 0; id < ParameterDescriptorTable::kCount; ++id)
     {
-        const BParameterDescriptor& d = D(id);
+        const BParameterDescriptor& d = Descriptor(id);
         if (!d.HasConversions())
             continue;
         for (float v : {0.0f, -0.0f, -1e-30f, -1.0f, -3.0f, -1e6f})

@@ -17,15 +17,7 @@
 
 namespace {
 
-void ExpectWrite(SER::BSerializable& block, bool accepted)
-{
-    OV::GP::MemoryStream stream;
-    ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 64, 2.0f));
-    if (accepted)
-        EXPECT_NO_THROW(block.Write(stream, nullptr));
-    else
-        EXPECT_THROW(block.Write(stream, nullptr), SER::BWrongValue);
-}
+using chunk_test::ExpectWrite;
 
 TEST(BParSrcMode, ConstructionSetsUpTheSpeedNoteValue)
 {

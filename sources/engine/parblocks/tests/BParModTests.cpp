@@ -1,6 +1,7 @@
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParameterArraySer.h"
+#include "engine/parblocks/tests/ChunkTestStream.h"
 
 #include "engine/memory/BPoolMem.h"
 #include "formats/serialization/BSerError.h"
@@ -38,15 +39,7 @@ std::unique_ptr<BParInternalMod> MakeInternal()
     return block;
 }
 
-void ExpectWrite(SER::BSerializable& block, bool accepted)
-{
-    OV::GP::MemoryStream stream;
-    ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 256, 2.0f));
-    if (accepted)
-        EXPECT_NO_THROW(block.Write(stream, nullptr));
-    else
-        EXPECT_THROW(block.Write(stream, nullptr), SER::BWrongValue);
-}
+using chunk_test::ExpectWrite;
 
 TEST(BParInternalMod, ResetGivesTheDescriptorDefaults)
 {

@@ -2,6 +2,7 @@
 // Writes objects as chunks into a byte vector and reads them back, the way a
 // patch stream carries them.
 
+#include "formats/serialization/BSerError.h"
 #include "formats/serialization/BSerializable.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/IStorage.h"
@@ -30,6 +31,17 @@ inline Bytes Capture(const std::function<void(OV::GP::Stream&)>& write)
 inline Bytes WriteAsChunk(SER::BSerializable& object)
 {
     return Capture([&](OV::GP::Stream& stream) { SER::WriteChunk(stream, object, nullptr); });
+}
+
+// Writing the object either succeeds or is refused as a wrong value.
+inline void ExpectWrite(SER::BSerializable& object, bool accepted)
+{
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 64, 2.0f));
+    if (accepted)
+        EXPECT_NO_THROW(object.Write(stream, nullptr));
+    else
+        EXPECT_THROW(object.Write(stream, nullptr), SER::BWrongValue);
 }
 
 inline void ReadFrom(const Bytes& bytes, const std::function<void(OV::GP::Stream&)>& read)

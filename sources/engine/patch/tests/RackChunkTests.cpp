@@ -27,7 +27,7 @@ namespace {
 
 using chunk_test::Bytes;
 
-BPath PathOf(const char* text)
+BPath TextPath(const char* text)
 {
     BPath path;
     path.SetFromString(text);
@@ -141,7 +141,7 @@ protected:
         p.headerView = 1;
         p.factorySnapshots = 1;
         p.automationIdOffset = 17;
-        p.programFile = PathOf("/lib/Program.qzi");
+        p.programFile = TextPath("/lib/Program.qzi");
         p.masterChainEditedSlot = 4;
         p.numBytesSamplesTotal = 12345.0;
         p.transpose = -5;
@@ -165,11 +165,11 @@ protected:
         p.instrumentZur1 = 1;
         p.instrumentZur2 = 2;
         p.instrumentZur3 = 3;
-        p.sourceFile = PathOf("/lib/Instruments/Source.qzi");
+        p.sourceFile = TextPath("/lib/Instruments/Source.qzi");
         p.snapshotFolderName = "Snaps";
         p.currentSnapshotName = "Current";
-        p.filePath = PathOf("/lib/Instruments/Saved.qzi");
-        p.wallpaperFile = PathOf("/lib/Instruments/wall.png");
+        p.filePath = TextPath("/lib/Instruments/Saved.qzi");
+        p.wallpaperFile = TextPath("/lib/Instruments/wall.png");
         p.quickBrowse.value = 99;
         for (int32_t s = 0; s < BProgram::kStoredScriptSlots; ++s)
             p.GetStoredScriptSlot(s)->text = ("on init {" + std::to_string(seed * 10 + s) + "}").c_str();
@@ -537,7 +537,7 @@ TEST_F(RackChunks, SaveCanLeaveOutZonesOfMarkedSamples)
         const int32_t g = p.AddGroup();
         for (const char* file : {"/s/kept.wav", "/s/marked.wav"}) {
             BZone& zone = *p.GetZone(p.AddZone(g));
-            ASSERT_EQ(zone.LoadSampleFromPool(PathOf(file), false, nullptr, PatchFileTime::kNoTime), 0);
+            ASSERT_EQ(zone.LoadSampleFromPool(TextPath(file), false, nullptr, PatchFileTime::kNoTime), 0);
         }
         p.GetZone(1)->GetSample()->sampleMark = 1;
 

@@ -17,15 +17,8 @@ namespace {
 
 constexpr int kN = 512;
 
-// Stands in for a render thread's area: only its presence matters to the reader.
-BRenderThreadArea* RenderThread()
-{
-    static int area;
-    return reinterpret_cast<BRenderThreadArea*>(&area);
-}
-
 // A 16-bit stereo signal, exact in float.
-std::vector<std::vector<float>> MakeSignal(int64_t frames)
+std::vector<std::vector<float>> MakeStereoPattern(int64_t frames)
 {
     std::vector<std::vector<float>> ch(2, std::vector<float>(size_t(frames)));
     for (int64_t f = 0; f < frames; ++f) {
@@ -57,7 +50,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        signal = MakeSignal(kFrames);
+        signal = MakeStereoPattern(kFrames);
         for (auto& b : buffers)
             b.assign(kN, 7.0f);
         for (int s = 0; s < 2; ++s)
@@ -160,14 +153,14 @@ TEST_F(SampleBlockReader, ResidentPlainSample)
 {
     BSample sample(BPath(), BSample::kFileWav);
     MakePlain(sample);
-    ExpectReadsBothWays(sample, RenderThread());
+    ExpectReadsBothWays(sample, StandInRenderThread());
 }
 
 TEST_F(SampleBlockReader, ResidentCompressedSample)
 {
     BSample sample(BPath(), BSample::kFileCompressed);
     MakeCompressed(sample, true);
-    ExpectReadsBothWays(sample, RenderThread());
+    ExpectReadsBothWays(sample, StandInRenderThread());
     EXPECT_EQ(sample.blockReadFailures.load(), 0u);
 }
 
@@ -180,7 +173,7 @@ TEST_F(SampleBlockReader, CompressedSampleOfflineFromItsFile)
     cache.Reset();
     cache.SetBuffer(0, 0, buffers[0].data());
     cache.SetBuffer(0, 1, buffers[1].data());
-    EXPECT_FALSE(sample.ReadBlock(RenderThread(), 0, cache));
+    EXPECT_FALSE(sample.ReadBlock(StandInRenderThread(), 0, cache));
 }
 
 TEST_F(SampleBlockReader, StreamedSampleFromPreloadAndLoadedPages)
@@ -199,10 +192,10 @@ TEST_F(SampleBlockReader, StreamedSampleFromPreloadAndLoadedPages)
 
     voice.sample = &sample;
     cache.currentSlot = 1;
-    EXPECT_TRUE(sample.ReadBlock(RenderThread(), 700, cache));
+    EXPECT_TRUE(sample.ReadBlock(StandInRenderThread(), 700, cache));
     cache.currentSlot = 1 - cache.currentSlot;
     const int32_t before[2] = {cache.slotBlock[0], cache.slotBlock[1]};
-    EXPECT_FALSE(sample.ReadBlock(RenderThread(), 1100, cache)) << "block 2 is not loaded yet";
+    EXPECT_FALSE(sample.ReadBlock(StandInRenderThread(), 1100, cache)) << "block 2 is not loaded yet";
     EXPECT_EQ(cache.slotBlock[0], before[0]);
     EXPECT_EQ(cache.slotBlock[1], before[1]);
 
@@ -213,7 +206,7 @@ TEST_F(SampleBlockReader, StreamedSampleFromPreloadAndLoadedPages)
         for (int c = 0; c < 2; ++c)
             cache.SetBuffer(s, c, buffers[s * 2 + c].data());
     cache.voice = &voice;
-    ExpectReadsBothWays(sample, RenderThread());
+    ExpectReadsBothWays(sample, StandInRenderThread());
     sample.streamBlocks = nullptr;
 }
 
@@ -226,14 +219,14 @@ TEST_F(SampleBlockReader, DamagedCompressedBlockGivesSilenceNotStaleAudio)
     auto* data = static_cast<uint8_t*>(sample.audioMemory.GetData());
     data[sample.GetBlockOffset(1)] ^= 0xFF;
     cache.currentSlot = 0;
-    ASSERT_TRUE(sample.ReadBlock(RenderThread(), kN + 3, cache));
+    ASSERT_TRUE(sample.ReadBlock(StandInRenderThread(), kN + 3, cache));
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < kN; ++k)
             ASSERT_EQ(cache.GetBuffer(0, c)[k], 0.0f);
     EXPECT_EQ(sample.blockReadFailures.load(), 1u);
     // The next block decodes as before.
     cache.currentSlot = 1;
-    ASSERT_TRUE(sample.ReadBlock(RenderThread(), 2 * kN, cache));
+    ASSERT_TRUE(sample.ReadBlock(StandInRenderThread(), 2 * kN, cache));
     EXPECT_EQ(cache.GetBuffer(1, 1)[5], signal[1][2 * kN + 5]);
 }
 
@@ -243,17 +236,17 @@ TEST_F(SampleBlockReader, LastBlockPaddingAndFade)
     MakePlain(sample);
     voice.sample = &sample;
     cache.currentSlot = 0;
-    ASSERT_TRUE(sample.ReadBlock(RenderThread(), 5 * kN, cache));
+    ASSERT_TRUE(sample.ReadBlock(StandInRenderThread(), 5 * kN, cache));
     EXPECT_EQ(cache.GetBuffer(0, 1)[99], signal[1][5 * kN + 99]);
     EXPECT_EQ(cache.GetBuffer(0, 1)[100], 0.0f);
 
     // Fade-out from 1000 to 1512: the block at 1024 ramps down, the one at 1536 is silent.
     cache.fadeStart = 1000;
     cache.fadeEnd = 1512;
-    ASSERT_TRUE(sample.ReadBlock(RenderThread(), 1024, cache));
+    ASSERT_TRUE(sample.ReadBlock(StandInRenderThread(), 1024, cache));
     const float g0 = float(24) * (-1.0f / 512.0f) + 1.0f;
     EXPECT_EQ(cache.GetBuffer(0, 0)[0], signal[0][1024] * g0);
-    ASSERT_TRUE(sample.ReadBlock(RenderThread(), 1536, cache));
+    ASSERT_TRUE(sample.ReadBlock(StandInRenderThread(), 1536, cache));
     EXPECT_EQ(cache.GetBuffer(0, 0)[10], 0.0f);
 }
 
@@ -265,10 +258,10 @@ TEST_F(SampleBlockReader, TrackingOnlyMovesSlotsWithoutReading)
     sample.info.channelCount = 2;
     sample.info.frameCount = kFrames; // no data at all
     cache.trackingOnly = 1;
-    EXPECT_TRUE(sample.ReadBlock(RenderThread(), 1300, cache));
+    EXPECT_TRUE(sample.ReadBlock(StandInRenderThread(), 1300, cache));
     EXPECT_EQ(cache.slotBlock[0], 2);
     EXPECT_EQ(cache.GetBuffer(0, 0)[0], 7.0f);
-    EXPECT_TRUE(sample.ReadBlock(RenderThread(), -600, cache));
+    EXPECT_TRUE(sample.ReadBlock(StandInRenderThread(), -600, cache));
     EXPECT_EQ(cache.slotBlock[0], -1);
 }
 

@@ -18,15 +18,9 @@
 
 namespace {
 
-constexpr int kN = 512;
-constexpr int64_t kFrames = 5 * kN + 100;
+constexpr int kBlockN = 512;
+constexpr int64_t kFrames = 5 * kBlockN + 100;
 constexpr int kPrefix = 20;
-
-BRenderThreadArea* RenderThread()
-{
-    static int area;
-    return reinterpret_cast<BRenderThreadArea*>(&area);
-}
 
 // 16-bit stereo, exact in float.
 float Value(int c, int64_t f)
@@ -35,7 +29,7 @@ float Value(int c, int64_t f)
     return float(v) * 0x1p-15f;
 }
 
-struct SignalSource : BCompressedSampleSource {
+struct PatternSource : BCompressedSampleSource {
     int32_t GetChannelCount() const override { return 2; }
     int64_t GetFrameCount() const override { return kFrames; }
     int32_t GetSampleRate() const override { return 44100; }
@@ -121,7 +115,7 @@ TEST_F(SampleStreaming, ReadFramesTable)
         const auto path = folder.path() / "s.qcw";
         BFile file;
         ASSERT_EQ(file.Open(BPath::FromFileSystemPath(path), true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
-        SignalSource source;
+        PatternSource source;
         BCompressedSampleWriter writer;
         ASSERT_EQ(writer.Prepare(source), 0);
         ASSERT_EQ(writer.Write(file), 0);
@@ -223,10 +217,10 @@ protected:
         sample.path = WritePlainFile();
         DescribePlain(sample);
         // Blocks 0 and 1 stay resident; the rest come in pages of two blocks.
-        sample.info.readAheadSize = 2 * kN * 4;
+        sample.info.readAheadSize = 2 * kBlockN * 4;
         sample.residentStart = 0;
         sample.residentBlocks = 2;
-        MakeResident(sample, 2 * kN * 4);
+        MakeResident(sample, 2 * kBlockN * 4);
         sample.streamBlocks = blocks;
         for (int i = 0; i < 3; ++i) {
             pages[i].sample = &sample;
@@ -256,10 +250,10 @@ protected:
     // The look-ahead running over the whole sample: references every page.
     void LookAhead()
     {
-        for (int32_t f = 0; f < kFrames; f += kN) {
+        for (int32_t f = 0; f < kFrames; f += kBlockN) {
             look.range[0] = f;
             look.currentSlot = 1 - look.currentSlot;
-            ASSERT_TRUE(sample.ReadBlock(RenderThread(), f, look));
+            ASSERT_TRUE(sample.ReadBlock(StandInRenderThread(), f, look));
         }
     }
     bool Loaded(int page) const { return blocks[pages[page].firstBlock].load() != nullptr; }
@@ -271,7 +265,7 @@ protected:
             int32_t slot = play.FindSlot(f);
             if (slot < 0) {
                 play.currentSlot = 1 - play.currentSlot;
-                if (!sample.ReadBlock(RenderThread(), f, play)) return false;
+                if (!sample.ReadBlock(StandInRenderThread(), f, play)) return false;
                 slot = play.currentSlot;
             }
             for (int c = 0; c < 2; ++c) {
@@ -290,7 +284,7 @@ protected:
     BVoiceSampleState voice;
     BSampleBlockCache play;
     BSampleBlockCache look;
-    float buffers[4][kN] = {};
+    float buffers[4][kBlockN] = {};
 };
 
 TEST_F(StreamedSample, NothingBeyondThePreloadWithoutStreaming)

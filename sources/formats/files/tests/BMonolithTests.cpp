@@ -47,7 +47,7 @@ std::string readItem(BFileBase& file, uint32_t dataOffset, uint32_t size)
 }
 
 // Little- or big-endian bytes of a hand-made container.
-struct Bytes {
+struct ContainerBytes {
     bool big = false;
     std::string data;
     void u8(uint8_t v) { data.push_back(static_cast<char>(v)); }
@@ -249,7 +249,7 @@ TEST_F(MonolithTest, BothByteOrdersAndVersions)
 {
     // root: one sample entry, then its header and 4 data bytes.
     auto build = [](bool big, uint16_t version) {
-        Bytes b;
+        ContainerBytes b;
         b.big = big;
         b.directory(version, 1);
         const uint32_t at = 22 + 8 + 2 * 6;
@@ -276,7 +276,7 @@ TEST_F(MonolithTest, BothByteOrdersAndVersions)
     }
 
     // The fixed form: 135-byte entries with ANSI names.
-    Bytes fixed;
+    ContainerBytes fixed;
     fixed.directory(kFixedEntryVersion, 2);
     auto fixedEntry = [&fixed](const std::string& name, uint16_t kind, uint32_t offset) {
         std::string raw(kFixedEntryNameSize, '\0');
@@ -384,13 +384,13 @@ TEST_F(MonolithTest, DamagedDirectoriesAreRefused)
     };
     std::vector<Case> cases;
     {
-        Bytes b;
+        ContainerBytes b;
         b.directory(kFormatVersion, 0x0FFFFFFF); // a count the file cannot hold
         b.entry(kKindOther, 0, "x");
         cases.push_back({"huge count", b.data});
     }
     {
-        Bytes b;
+        ContainerBytes b;
         b.directory(kFormatVersion, 1);
         b.u16(6); // size below the entry's fixed part
         b.u32(0);
@@ -399,7 +399,7 @@ TEST_F(MonolithTest, DamagedDirectoriesAreRefused)
         cases.push_back({"size below 8", b.data});
     }
     {
-        Bytes b;
+        ContainerBytes b;
         b.directory(kFormatVersion, 1);
         b.u16(8 + 4); // name without its zero unit
         b.u32(0);
@@ -409,7 +409,7 @@ TEST_F(MonolithTest, DamagedDirectoriesAreRefused)
         cases.push_back({"unterminated name", b.data});
     }
     {
-        Bytes b;
+        ContainerBytes b;
         b.directory(kFormatVersion, 0);
         cases.push_back({"no entries", b.data});
     }
@@ -438,7 +438,7 @@ TEST_F(MonolithTest, FolderCyclesEndQuickly)
     // The root holds 50 folders named "d", all pointing back at the root, and one
     // named "e" pointing at itself: a deep path must not explode into 50^depth
     // searches, and the index must not recurse for ever.
-    Bytes b;
+    ContainerBytes b;
     b.directory(kFormatVersion, 51);
     for (int i = 0; i < 50; ++i)
         b.entry(kKindFolder, 0, "d");

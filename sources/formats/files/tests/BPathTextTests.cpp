@@ -55,12 +55,12 @@ bool readFrom(const std::string& bytes, BPath& path)
 }
 
 // The paths every stored form must carry.
-struct Named {
+struct PathCase {
     const char* what;
     BPath path;
 };
 
-std::vector<Named> roundTripTable()
+std::vector<PathCase> roundTripTable()
 {
     return {
         {"empty", BPath()},
@@ -80,7 +80,7 @@ std::vector<Named> roundTripTable()
 
 TEST(BPathStoredForms, EncodedTextAndStreamRoundTrip)
 {
-    for (const Named& c : roundTripTable()) {
+    for (const PathCase& c : roundTripTable()) {
         SCOPED_TRACE(c.what);
         const BPoolString text = c.path.GetPersistentText();
         BPath decoded = make({{"junk", kPathFile}});
@@ -97,12 +97,12 @@ TEST(BPathStoredForms, StoredTextRoundTripsWhatItCarries)
 {
     // The stored text is in the ANSI code page: names beyond it travel in the
     // stream form and the encoded text.
-    std::vector<Named> table = roundTripTable();
+    std::vector<PathCase> table = roundTripTable();
     table.push_back({"ansi name", make({{"", kPathRoot}, {"Caf\xC3\xA9 100%", kPathFolder}, {"\xC3\xA9.wav", kPathFile}})});
     for (const char* what : {"empty", "plain file", "folder", "relative", "drive root", "monolith item",
                              "library unnumbered", "factory", "ansi name"}) {
         SCOPED_TRACE(what);
-        for (const Named& c : table) {
+        for (const PathCase& c : table) {
             if (std::string(c.what) != what)
                 continue;
             const std::string stored = c.path.ToStoredString();

@@ -6,7 +6,7 @@
 
 namespace {
 
-BPath Named(const std::string& name)
+BPath SongPath(const std::string& name)
 {
     BPath path;
     path.AddElement("", kPathRoot);
@@ -15,7 +15,7 @@ BPath Named(const std::string& name)
     return path;
 }
 
-std::string Entry(int32_t index)
+std::string RecentName(int32_t index)
 {
     const BPath* path = GetRecentFile(index);
     return path != nullptr ? path->GetElementName(2) : std::string("<none>");
@@ -29,7 +29,7 @@ protected:
     {
         // Added oldest first, so that entry i is "f<count-1-i>".
         for (int32_t i = 0; i < count; ++i)
-            AddToRecentFiles(Named("f" + std::to_string(i) + ".qzi"));
+            AddToRecentFiles(SongPath("f" + std::to_string(i) + ".qzi"));
     }
 };
 
@@ -38,35 +38,35 @@ protected:
 TEST_F(RecentFilesTest, AKnownPathMovesToTheFrontAndKeepsTheCount)
 {
     Fill(8);
-    ASSERT_EQ(Entry(5), "f2.qzi");
-    AddToRecentFiles(Named("f2.qzi"));
+    ASSERT_EQ(RecentName(5), "f2.qzi");
+    AddToRecentFiles(SongPath("f2.qzi"));
     EXPECT_EQ(GetRecentFileCount(), 8);
-    EXPECT_EQ(Entry(0), "f2.qzi");
-    EXPECT_EQ(Entry(1), "f7.qzi");
-    EXPECT_EQ(Entry(5), "f3.qzi");
-    EXPECT_EQ(Entry(6), "f1.qzi");
-    EXPECT_EQ(Entry(8), "<none>");
+    EXPECT_EQ(RecentName(0), "f2.qzi");
+    EXPECT_EQ(RecentName(1), "f7.qzi");
+    EXPECT_EQ(RecentName(5), "f3.qzi");
+    EXPECT_EQ(RecentName(6), "f1.qzi");
+    EXPECT_EQ(RecentName(8), "<none>");
 }
 
 TEST_F(RecentFilesTest, AFullListDropsItsOldestEntry)
 {
     Fill(kMaxRecentFiles);
-    EXPECT_EQ(Entry(19), "f0.qzi");
-    AddToRecentFiles(Named("new.qzi"));
+    EXPECT_EQ(RecentName(19), "f0.qzi");
+    AddToRecentFiles(SongPath("new.qzi"));
     EXPECT_EQ(GetRecentFileCount(), kMaxRecentFiles);
-    EXPECT_EQ(Entry(0), "new.qzi");
-    EXPECT_EQ(Entry(19), "f1.qzi");
+    EXPECT_EQ(RecentName(0), "new.qzi");
+    EXPECT_EQ(RecentName(19), "f1.qzi");
     // The last entry itself moves to the front without loss.
-    AddToRecentFiles(Named("f1.qzi"));
+    AddToRecentFiles(SongPath("f1.qzi"));
     EXPECT_EQ(GetRecentFileCount(), kMaxRecentFiles);
-    EXPECT_EQ(Entry(0), "f1.qzi");
-    EXPECT_EQ(Entry(19), "f2.qzi");
+    EXPECT_EQ(RecentName(0), "f1.qzi");
+    EXPECT_EQ(RecentName(19), "f2.qzi");
 }
 
 TEST_F(RecentFilesTest, LetterCaseMakesADifferentFile)
 {
-    AddToRecentFiles(Named("Song.qzi"));
-    AddToRecentFiles(Named("song.qzi"));
+    AddToRecentFiles(SongPath("Song.qzi"));
+    AddToRecentFiles(SongPath("song.qzi"));
     EXPECT_EQ(GetRecentFileCount(), 2);
 }
 
@@ -74,10 +74,10 @@ TEST_F(RecentFilesTest, SettingTheListDropsEmptyAndSurplusEntries)
 {
     std::vector<BPath> stored;
     for (int32_t i = 0; i < 25; ++i)
-        stored.push_back(i == 3 ? BPath() : Named("s" + std::to_string(i) + ".qzi"));
+        stored.push_back(i == 3 ? BPath() : SongPath("s" + std::to_string(i) + ".qzi"));
     SetRecentFiles(stored.data(), static_cast<int32_t>(stored.size()));
     EXPECT_EQ(GetRecentFileCount(), kMaxRecentFiles);
-    EXPECT_EQ(Entry(3), "s4.qzi");
+    EXPECT_EQ(RecentName(3), "s4.qzi");
     ClearProcessPaths();
     EXPECT_EQ(GetRecentFileCount(), 0);
 }

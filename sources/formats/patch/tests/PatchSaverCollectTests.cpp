@@ -40,7 +40,7 @@ namespace {
 int16_t FrameValue(int i) { return int16_t(i * 523 - 9000); }
 
 // A mono 16-bit WAV file whose frames are FrameValue(0..frames-1).
-std::string WavBytes(int frames)
+std::string FrameValueWav(int frames)
 {
     return Pcm16WavBytes(frames, 1, 44100, [](int i, int) { return FrameValue(i); });
 }
@@ -62,7 +62,7 @@ protected:
     BProgram* ProgramWithSample(const std::string& sample, int frames)
     {
         fs::create_directories((folder_.path() / sample).parent_path());
-        folder_.write(sample, WavBytes(frames));
+        folder_.write(sample, FrameValueWav(frames));
         BProgram* program = engine_->GetRack()->CreateProgram(0);
         const int32_t group = program->AddGroup();
         const int32_t zone = program->AddZone(group);
@@ -200,7 +200,7 @@ TEST_F(PatchSaverCollectTest, CompressedCopiesOfSamplesWithOneStemStayApart)
     // "a.wav" and "b/a.wav" would both be written as "a.qcw" without distinct names.
     BProgram* program = ProgramWithSample("src/a.wav", 600);
     fs::create_directories(folder_.path() / "src" / "b");
-    folder_.write("src/b/a.wav", WavBytes(700));
+    folder_.write("src/b/a.wav", FrameValueWav(700));
     const int32_t zone = program->AddZone(0);
     ASSERT_EQ(program->GetZone(zone)->LoadSampleFromPool(BPath::FromFileSystemPath(folder_.path() / "src" / "b" / "a.wav"),
                                                           false, nullptr, PatchFileTime::kNoTime),
@@ -224,7 +224,7 @@ TEST_F(PatchSaverCollectTest, ImpulseResponsesAndWallpapersGoWithTheSamples)
     BProgram* program = ProgramWithSample("src/tone.wav", 64);
     fs::create_directories(folder_.path() / "elsewhere");
     fs::create_directories(folder_.path() / "pictures");
-    folder_.write("elsewhere/hall.wav", WavBytes(32));
+    folder_.write("elsewhere/hall.wav", FrameValueWav(32));
     folder_.write("pictures/wall.png", "picture");
     const BPath ir = BPath::FromFileSystemPath(folder_.path() / "elsewhere" / "hall.wav");
     const BPath wallpaper = BPath::FromFileSystemPath(folder_.path() / "pictures" / "wall.png");
@@ -238,7 +238,7 @@ TEST_F(PatchSaverCollectTest, ImpulseResponsesAndWallpapersGoWithTheSamples)
     fs::create_directories(folder_.path() / "out");
     std::string error;
     ASSERT_EQ(SavePatch(Settings("out/kit.qzi", 1), &error), PatchSaver::kSaved) << error;
-    EXPECT_EQ(folder_.read("out/kit Samples/IR Samples/hall.wav"), WavBytes(32));
+    EXPECT_EQ(folder_.read("out/kit Samples/IR Samples/hall.wav"), FrameValueWav(32));
     EXPECT_EQ(folder_.read("out/kit Samples/Wallpaper/wall.png"), "picture");
     EXPECT_TRUE(fs::exists(folder_.path() / "out" / "kit Samples" / "tone.wav"));
     // The objects name their sources again after the save.

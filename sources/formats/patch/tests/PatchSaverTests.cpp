@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A short mono 16-bit WAV file.
-std::string WavBytes(int frames)
+std::string RampWav(int frames)
 {
     return Pcm16WavBytes(frames, 1, 44100, [](int i, int) { return i * 37; });
 }
@@ -148,7 +148,7 @@ TEST_F(PatchSaverTest, EachKindIsSavedWithItsHeader)
     solo->instrumentAuthor = "A long author name";
     solo->instrumentURL = std::string(100, 'u');
     AddZoneWithSample(solo, folder_.path() / "a.wav");
-    folder_.write("a.wav", WavBytes(64));
+    folder_.write("a.wav", RampWav(64));
     AddProgram(128);
     AddProgram(129);
 
@@ -179,7 +179,7 @@ TEST_F(PatchSaverTest, EachKindIsSavedWithItsHeader)
                       "A long a");
             EXPECT_EQ(h.Data()[BinPatchHeader::kOffsetWebAddress + 84], 'u');
             EXPECT_EQ(h.Data()[BinPatchHeader::kOffsetWebAddress + 85], 0);
-            EXPECT_EQ(h.GetU32(BinPatchHeader::kOffsetSampleSizeLow), WavBytes(64).size());
+            EXPECT_EQ(h.GetU32(BinPatchHeader::kOffsetSampleSizeLow), RampWav(64).size());
         }
         ASSERT_EQ(SavePatch(s), PatchSaver::kSaved);
         EXPECT_EQ(folder_.read(c.file), first);
@@ -228,7 +228,7 @@ TEST_F(PatchSaverTest, FailedOrCancelledSaveKeepsTheEarlierFile)
 
 TEST_F(PatchSaverTest, DecliningToOverwriteAMonolithWritesNothing)
 {
-    folder_.write("a.wav", WavBytes(16));
+    folder_.write("a.wav", RampWav(16));
     AddZoneWithSample(AddProgram(0), folder_.path() / "a.wav");
     // A monolith is recognised by its header alone.
     BinPatchHeader monolith;
@@ -259,9 +259,9 @@ TEST_F(PatchSaverTest, SamplesSharingAFileNameGetDistinctNames)
 {
     fs::create_directories(folder_.path() / "one");
     fs::create_directories(folder_.path() / "two");
-    folder_.write("one/kick.wav", WavBytes(8));
-    folder_.write("two/kick.wav", WavBytes(9));
-    folder_.write("two/KICK 2.wav", WavBytes(10));
+    folder_.write("one/kick.wav", RampWav(8));
+    folder_.write("two/kick.wav", RampWav(9));
+    folder_.write("two/KICK 2.wav", RampWav(10));
     BProgram* program = AddProgram(0);
     AddZoneWithSample(program, folder_.path() / "one" / "kick.wav");
     AddZoneWithSample(program, folder_.path() / "two" / "kick.wav");
@@ -284,8 +284,8 @@ TEST_F(PatchSaverTest, SamplesAreCopiedBesideThePatchOrPackedIntoAMonolith)
         GTEST_SKIP() << "instrument chunks are not written yet";
     fs::create_directories(folder_.path() / "one");
     fs::create_directories(folder_.path() / "two");
-    folder_.write("one/kick.wav", WavBytes(8));
-    folder_.write("two/kick.wav", WavBytes(9));
+    folder_.write("one/kick.wav", RampWav(8));
+    folder_.write("two/kick.wav", RampWav(9));
     BProgram* program = AddProgram(0);
     AddZoneWithSample(program, folder_.path() / "one" / "kick.wav");
     AddZoneWithSample(program, folder_.path() / "two" / "kick.wav");
@@ -294,8 +294,8 @@ TEST_F(PatchSaverTest, SamplesAreCopiedBesideThePatchOrPackedIntoAMonolith)
     s.sampleMode = 1;
     std::string error;
     ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
-    EXPECT_EQ(folder_.read("kit Samples/kick.wav"), WavBytes(8));
-    EXPECT_EQ(folder_.read("kit Samples/kick 2.wav"), WavBytes(9));
+    EXPECT_EQ(folder_.read("kit Samples/kick.wav"), RampWav(8));
+    EXPECT_EQ(folder_.read("kit Samples/kick 2.wav"), RampWav(9));
     // The rack still plays from the sources.
     EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"));
 
@@ -311,7 +311,7 @@ TEST_F(PatchSaverTest, SamplesAreCopiedBesideThePatchOrPackedIntoAMonolith)
 
 TEST_F(PatchSaverTest, SaveLoadSaveGivesTheSameBytes)
 {
-    folder_.write("a.wav", WavBytes(32));
+    folder_.write("a.wav", RampWav(32));
     BProgram* program = AddProgram(0);
     program->volume = 0.25f;
     AddZoneWithSample(program, folder_.path() / "a.wav");

@@ -22,7 +22,7 @@ Bytes chunkStream(size_t n)
     return bytes;
 }
 
-struct Written {
+struct WrittenInstrument {
     Bytes data = chunkStream(70000);
     OV::SOUND::SoundInfo info;
     OV::SOUND::ControllerAssignments pages;
@@ -31,9 +31,9 @@ struct Written {
 
 // An instrument saved the way the savers do: patch item, chunk data written
 // through its write stream, header completed into the container.
-Written writeInstrument(const std::string& file)
+WrittenInstrument writeInstrument(const std::string& file)
 {
-    Written written;
+    WrittenInstrument written;
     written.info.name = "Strings";
     written.info.bankPath = {"Tessaro", "Strings"};
     written.pages.pages.push_back({"Page 1", {{"Attack", 0.0f, 1.0f, 1, 2}}});
@@ -61,7 +61,7 @@ Written writeInstrument(const std::string& file)
 TEST(ContainerPatchTest, InstrumentWrittenThroughTheContainerReadsBack)
 {
     testing_support::TempFolder folder;
-    const Written written = writeInstrument(folder.file("strings.nki"));
+    const WrittenInstrument written = writeInstrument(folder.file("strings.nki"));
 
     OV::SOUND::SoundInfo info;
     SER::Ts43ContainerPatchData reader(nullptr, BPath::FromFileSystemPath(folder.file("strings.nki")), &info);

@@ -1,3 +1,5 @@
+#include "SerializeTestObjects.h"
+
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "gp/MemoryStream.h"
@@ -20,20 +22,15 @@ public:
     Bytes bytes() { return Bytes(memory().data(), memory().data() + memory().tell()); }
 };
 
-class ReadStream : public OV::GP::MemoryStream {
+class BufferReadStream : public OV::GP::MemoryStream {
 public:
-    explicit ReadStream(Bytes data) : data_(std::move(data)) { openConstBuffer(data_.data(), data_.size()); }
+    explicit BufferReadStream(Bytes data) : data_(std::move(data)) { openConstBuffer(data_.data(), data_.size()); }
 
 private:
     Bytes data_;
 };
 
-BPath textPath(const char* text)
-{
-    BPath path;
-    path.SetFromString(text);
-    return path;
-}
+using sertest::textPath;
 
 constexpr int64_t kSecond = 1000000;
 
@@ -61,11 +58,11 @@ TEST(PatchStreamContext, TablesRoundTripWithIndicesTimesAndValues)
     writer->WriteFileReferences(table);
 
     auto reader = PatchStreamContext::ForReading(nullptr, textPath("/patches"), 0, 0, 0x06060000);
-    ReadStream tableIn(table.bytes());
+    BufferReadStream tableIn(table.bytes());
     ASSERT_TRUE(reader->ReadFileReferences(tableIn));
     EXPECT_EQ(tableIn.memory().tell(), 0); // back where it started
 
-    ReadStream in(indices.bytes());
+    BufferReadStream in(indices.bytes());
     BPath path;
     reader->ReadPathRef(in, path);
     EXPECT_EQ(path.ToString(), "/a/one.nki");
@@ -92,7 +89,7 @@ TEST(PatchStreamContext, TablesRoundTripWithIndicesTimesAndValues)
     WriteStream bad;
     bad.writeInt32(1);
     bad.writeInt32(2);
-    ReadStream badIn(bad.bytes());
+    BufferReadStream badIn(bad.bytes());
     EXPECT_THROW(reader->ReadPathRef(badIn, path), SER::BWrongValue);
     EXPECT_THROW(reader->ReadSampleFileRef(badIn), SER::BWrongValue);
 }
@@ -111,17 +108,17 @@ TEST(PatchStreamContext, EmptyTableAndVersionsAndDamage)
         return b;
     };
     PatchStreamContext reader;
-    ReadStream future(withVersion(3));
+    BufferReadStream future(withVersion(3));
     EXPECT_THROW(reader.ReadFileReferences(future), SER::BFutureVersion);
-    ReadStream old(withVersion(1));
+    BufferReadStream old(withVersion(1));
     EXPECT_THROW(reader.ReadFileReferences(old), SER::BWrongValue);
     // A count larger than the chunk can hold is refused before anything is made.
     Bytes lying = withVersion(2);
     lying[9] = 0xFF;
     lying[10] = 0xFF;
-    ReadStream lyingIn(lying);
+    BufferReadStream lyingIn(lying);
     EXPECT_THROW(reader.ReadFileReferences(lyingIn), SER::BStreamBadRead);
-    ReadStream noTable(Bytes{3, 0, 0, 0, 0, 0});
+    BufferReadStream noTable(Bytes{3, 0, 0, 0, 0, 0});
     EXPECT_FALSE(reader.ReadFileReferences(noTable));
 }
 
@@ -144,9 +141,9 @@ TEST(PatchStreamContext, PathModesStoreAndResolve)
         writer->WriteFileReferences(table);
         // Relative paths come back against the reader's patch folder.
         auto reader = PatchStreamContext::ForReading(nullptr, textPath("/lib/patches/"), 0, 0, 0);
-        ReadStream tableIn(table.bytes());
+        BufferReadStream tableIn(table.bytes());
         ASSERT_TRUE(reader->ReadFileReferences(tableIn));
-        ReadStream in(indices.bytes());
+        BufferReadStream in(indices.bytes());
         BPath back;
         reader->ReadPathRef(in, back);
         EXPECT_EQ(back.ToString(), c.mode == PatchStreamContext::kPathFileNameOnly ? "/lib/patches/a.wav"
@@ -183,7 +180,7 @@ protected:
         WriteStream table;
         writer.WriteFileReferences(table);
         auto reader = PatchStreamContext::ForReading(nullptr, BPath(), 0, 0, 0);
-        ReadStream in(table.bytes());
+        BufferReadStream in(table.bytes());
         EXPECT_TRUE(reader->ReadFileReferences(in));
         return reader;
     }

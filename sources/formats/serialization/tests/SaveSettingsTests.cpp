@@ -1,3 +1,5 @@
+#include "SerializeTestObjects.h"
+
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SaveSettings.h"
@@ -12,12 +14,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-BPath textPath(const char* text)
-{
-    BPath path;
-    path.SetFromString(text);
-    return path;
-}
+using sertest::textPath;
 
 SaveSettings filled()
 {

@@ -208,6 +208,14 @@ private:
     OV::GP::MemoryStream stream_;
 };
 
+// A path from its slash-separated text.
+inline BPath textPath(const char* text)
+{
+    BPath path;
+    path.SetFromString(text);
+    return path;
+}
+
 inline uint32_t U32At(const Bytes& b, size_t at)
 {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
