@@ -1,4 +1,4 @@
-# Warnings, deterministic floating point, sanitizers and ccache for every target.
+# Warnings, deterministic floating point, sanitizers, the linker and ccache for every target.
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter -ffp-contract=off)
 # GCC 12 reports false overlaps inside std::string's inlined copies at -O2 and above.
@@ -8,14 +8,29 @@ endif()
 
 option(TESSARO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 if(TESSARO_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all a sanitizer report needs for file and line; full debug information
+  # only costs compile and link time. A later -g level overrides the configuration's -g.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# A fresh clone in another folder must still hit the cache: hash paths relative to the source root.
+# The fastest linker at hand. mold links in the foreground, so that ninja's job count holds
+# and the link's time is the build's.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=mold TESSARO_HAS_MOLD)
+check_linker_flag(CXX -fuse-ld=lld TESSARO_HAS_LLD)
+if(TESSARO_HAS_MOLD)
+  add_link_options(-fuse-ld=mold LINKER:--no-fork)
+elseif(TESSARO_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# A fresh clone in another folder must still hit the cache: hash paths relative to the source
+# root. Precompiled headers are cached too; their compile-time macros are the build's own.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true ${CCACHE_PROGRAM})
+  set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()

@@ -1,6 +1,69 @@
 # One library target per folder; the folder's tests/ become one test executable.
 include(GoogleTest)
 
+# A target's sources compile together in batches, so that the standard library, Boost and
+# GoogleTest are parsed and their templates instantiated once per batch rather than once per
+# file. File-local names therefore differ across the files of one target.
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+endif()
+# Batches stay bounded so that a growing target still compiles on every core.
+set(TESSARO_UNITY_BATCH 32 CACHE STRING "Sources compiled together in a library target")
+set(TESSARO_TEST_UNITY_BATCH 64 CACHE STRING "Sources compiled together in a test target")
+option(TESSARO_PCH "Precompile the standard library and test framework headers" ON)
+option(TESSARO_TESTS "Build the test programs" ON)
+
+# Each test binary runs as this many processes, each taking every n-th test, instead of one
+# process per test; GoogleTest still reports every test by name in the output.
+set(TESSARO_TEST_SHARDS 2 CACHE STRING "Processes per test binary")
+
+set(TESSARO_STD_HEADERS
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <filesystem> <functional> <map>
+  <memory> <mutex> <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>)
+
+# Precompiled headers are built once and shared by every target: one of the standard library
+# for the libraries and one that adds GoogleTest for the test programs.
+if(TESSARO_PCH)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pch/anchor.cpp CONTENT "")
+  add_library(tessaro_pch OBJECT ${CMAKE_BINARY_DIR}/pch/anchor.cpp)
+  target_precompile_headers(tessaro_pch PRIVATE ${TESSARO_STD_HEADERS})
+  if(TESSARO_TESTS)
+    add_library(tessaro_test_pch OBJECT ${CMAKE_BINARY_DIR}/pch/anchor.cpp)
+    target_link_libraries(tessaro_test_pch PRIVATE GTest::gtest)
+    target_precompile_headers(tessaro_test_pch PRIVATE ${TESSARO_STD_HEADERS} <gtest/gtest.h>)
+  endif()
+endif()
+
+function(tessaro_use_pch target donor)
+  if(TESSARO_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  endif()
+endfunction()
+
+# A GoogleTest program over `sources`, run by ctest as TESSARO_TEST_SHARDS processes.
+# DATA names the folder handed to the tests as TESSARO_TEST_DATA.
+function(tessaro_test_program name)
+  if(NOT TESSARO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "DATA" "SOURCES;LINK;INCLUDE" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/libs/testing ${ARG_INCLUDE})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TESSARO_TEST_UNITY_BATCH})
+  tessaro_use_pch(${name} tessaro_test_pch)
+  set(environment "")
+  if(ARG_DATA)
+    set(environment "TESSARO_TEST_DATA=${ARG_DATA}")
+  endif()
+  foreach(index RANGE 1 ${TESSARO_TEST_SHARDS})
+    math(EXPR shard "${index} - 1")
+    add_test(NAME ${name}/${index} COMMAND ${name})
+    set_tests_properties(${name}/${index} PROPERTIES ENVIRONMENT
+      "GTEST_TOTAL_SHARDS=${TESSARO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};${environment}")
+  endforeach()
+endfunction()
+
 # FOLDERS: a large library whose topic subfolders (each with its own tests/) form one target.
 function(tessaro_library name)
   cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "FOLDERS;LINK;PRIVATE_LINK" ${ARGN})
@@ -18,11 +81,10 @@ function(tessaro_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${ARG_INCLUDE_ROOT})
   target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TESSARO_UNITY_BATCH})
+  tessaro_use_pch(${name} tessaro_pch)
   if(test_sources)
-    add_executable(${name}_tests ${test_sources})
-    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
-    target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/libs/testing)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "TESSARO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    tessaro_test_program(${name}_tests SOURCES ${test_sources} LINK ${name}
+      DATA ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
   endif()
 endfunction()

@@ -3,6 +3,9 @@
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
 
+#include <boost/date_time/gregorian/gregorian_types.hpp>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>

@@ -5,13 +5,19 @@
 
 #include "gp/IStorage.h"
 
-#include <boost/date_time/gregorian/gregorian_types.hpp>
-#include <boost/date_time/posix_time/posix_time_types.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// Date and time values are rare here; callers that use them include Boost.DateTime themselves.
+namespace boost::gregorian {
+class date;
+}
+namespace boost::posix_time {
+class ptime;
+class time_duration;
+}
 
 namespace OV::GP {
 

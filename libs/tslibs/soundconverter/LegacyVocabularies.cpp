@@ -16,7 +16,7 @@ struct Vocabularies {
     WordSet effectCharacteristics;
     WordSet effectApplications;
     WordSet genres;
-    const WordSet empty;
+    const WordSet empty{};
 };
 
 Vocabularies& vocabularies()

@@ -28,32 +28,67 @@ struct BipolarMap
     static float FromNormalized(float n) { return (Clamp(n, -1.0f, 1.0f) * 0.5f + 0.5f) * 2.0f - 1.0f; }
 };
 
+// The families with constants take them from the named range that derives from
+// them (float template arguments are beyond clang 14).
+
 // Times and sizes with a fine low end: e^(n K + L) - 2, with L = ln(lo + 2),
 // K = ln((hi + 2) / (lo + 2)) and R = 1 / K as stored constants.
-template <float K, float L, float R>
+template <class Range>
 struct LogOffsetMap
 {
-    static float FromNormalized(float n) { return std::exp(Clamp01(n) * K + L) - 2.0f; }
+    static float FromNormalized(float n) { return std::exp(Clamp01(n) * Range::K + Range::L) - 2.0f; }
     // Values at or below -2 have no logarithm; the clamp turns them into 0.
-    static float ToNormalized(float v) { return Clamp01((std::log(v + 2.0f) - L) * R); }
+    static float ToNormalized(float v) { return Clamp01((std::log(v + 2.0f) - Range::L) * Range::R); }
 };
 
-using LogOffset0To10002 = LogOffsetMap<8.517593f, 0.6931472f, 0.11740406f>;
-using LogOffset0To2500 = LogOffsetMap<7.1316986f, 0.6931472f, 0.14021905f>;
-using LogOffset5To2500 = LogOffsetMap<5.878936f, 1.9459101f, 0.17009881f>;
-using LogOffset40To2500 = LogOffsetMap<4.0871763f, 3.7376697f, 0.24466771f>;
-using LogOffset03To100 = LogOffsetMap<3.7920637f, 0.8329091f, 0.26370865f>;
-using LogOffset1To1000 = LogOffsetMap<5.811141f, 1.0986123f, 0.17208324f>;
-using LogOffset50To2500 = LogOffsetMap<3.8736022f, 3.9512436f, 0.25815764f>;
-using LogOffset10To1000 = LogOffsetMap<4.4248466f, 2.4849067f, 0.22599654f>;
-using LogOffset005To30 = LogOffsetMap<2.7478962f, 0.7178398f, 0.3639148f>;
-using LogOffset05To70 = LogOffsetMap<3.3603754f, 0.91629076f, 0.2975858f>;
-using LogOffset100To5000 = LogOffsetMap<3.8926206f, 4.624973f, 0.25689635f>;
-using LogOffset0To180 = LogOffsetMap<4.5108595f, 0.6931472f, 0.22168724f>;
-using LogOffset5To2900 = LogOffsetMap<6.0272455f, 1.9459101f, 0.16591327f>;
-using LogOffset0To15000 = LogOffsetMap<8.922792f, 0.6931472f, 0.11207254f>;
-using LogOffset0To25000 = LogOffsetMap<9.433565f, 0.6931472f, 0.10600447f>;
-using LogOffset0To300 = LogOffsetMap<5.0172796f, 0.6931472f, 0.1993112f>;
+struct LogOffset0To10002 : LogOffsetMap<LogOffset0To10002> {
+    static constexpr float K = 8.517593f, L = 0.6931472f, R = 0.11740406f;
+};
+struct LogOffset0To2500 : LogOffsetMap<LogOffset0To2500> {
+    static constexpr float K = 7.1316986f, L = 0.6931472f, R = 0.14021905f;
+};
+struct LogOffset5To2500 : LogOffsetMap<LogOffset5To2500> {
+    static constexpr float K = 5.878936f, L = 1.9459101f, R = 0.17009881f;
+};
+struct LogOffset40To2500 : LogOffsetMap<LogOffset40To2500> {
+    static constexpr float K = 4.0871763f, L = 3.7376697f, R = 0.24466771f;
+};
+struct LogOffset03To100 : LogOffsetMap<LogOffset03To100> {
+    static constexpr float K = 3.7920637f, L = 0.8329091f, R = 0.26370865f;
+};
+struct LogOffset1To1000 : LogOffsetMap<LogOffset1To1000> {
+    static constexpr float K = 5.811141f, L = 1.0986123f, R = 0.17208324f;
+};
+struct LogOffset50To2500 : LogOffsetMap<LogOffset50To2500> {
+    static constexpr float K = 3.8736022f, L = 3.9512436f, R = 0.25815764f;
+};
+struct LogOffset10To1000 : LogOffsetMap<LogOffset10To1000> {
+    static constexpr float K = 4.4248466f, L = 2.4849067f, R = 0.22599654f;
+};
+struct LogOffset005To30 : LogOffsetMap<LogOffset005To30> {
+    static constexpr float K = 2.7478962f, L = 0.7178398f, R = 0.3639148f;
+};
+struct LogOffset05To70 : LogOffsetMap<LogOffset05To70> {
+    static constexpr float K = 3.3603754f, L = 0.91629076f, R = 0.2975858f;
+};
+struct LogOffset100To5000 : LogOffsetMap<LogOffset100To5000> {
+    static constexpr float K = 3.8926206f, L = 4.624973f, R = 0.25689635f;
+};
+struct LogOffset0To180 : LogOffsetMap<LogOffset0To180> {
+    static constexpr float K = 4.5108595f, L = 0.6931472f, R = 0.22168724f;
+};
+struct LogOffset5To2900 : LogOffsetMap<LogOffset5To2900> {
+    static constexpr float K = 6.0272455f, L = 1.9459101f, R = 0.16591327f;
+};
+struct LogOffset0To15000 : LogOffsetMap<LogOffset0To15000> {
+    static constexpr float K = 8.922792f, L = 0.6931472f, R = 0.11207254f;
+};
+struct LogOffset0To25000 : LogOffsetMap<LogOffset0To25000> {
+    static constexpr float K = 9.433565f, L = 0.6931472f, R = 0.10600447f;
+};
+struct LogOffset0To300 : LogOffsetMap<LogOffset0To300> {
+    static constexpr float K = 5.0172796f, L = 0.6931472f, R = 0.1993112f;
+};
 
 // 20 Hz to 20 kHz, 20 * 1000^n.
 struct LogFrequencyMap
@@ -70,16 +105,16 @@ struct LogFrequencyMapUnclamped
 };
 
 // Gain factors up to maxGain (1, 4 or 16): gain = n^3 * maxGain.
-template <float MaxGain>
+template <class Range>
 struct CubicGainMap
 {
-    static float FromNormalized(float n) { return Clamp01(n * n * n) * MaxGain; }
-    static float ToNormalized(float v) { return std::pow(Clamp01(v * (1.0f / MaxGain)), 0.33333334f); }
+    static float FromNormalized(float n) { return Clamp01(n * n * n) * Range::MaxGain; }
+    static float ToNormalized(float v) { return std::pow(Clamp01(v * (1.0f / Range::MaxGain)), 0.33333334f); }
 };
 
-using CubicGainMap1 = CubicGainMap<1.0f>;
-using CubicGainMap4 = CubicGainMap<4.0f>;
-using CubicGainMap16 = CubicGainMap<16.0f>;
+struct CubicGainMap1 : CubicGainMap<CubicGainMap1> { static constexpr float MaxGain = 1.0f; };
+struct CubicGainMap4 : CubicGainMap<CubicGainMap4> { static constexpr float MaxGain = 4.0f; };
+struct CubicGainMap16 : CubicGainMap<CubicGainMap16> { static constexpr float MaxGain = 16.0f; };
 
 // Envelope sustain. Not clamped, but a negative level has no cube root and
 // maps to 0 instead of NaN.
@@ -103,20 +138,30 @@ struct SignedCubeMap
 };
 
 // Linear lo..lo + span with the stored reciprocal factor.
-template <float Lo, float Span, float Factor>
+template <class Range>
 struct RangeMap
 {
-    static float FromNormalized(float n) { return Clamp01(n) * Span + Lo; }
-    static float ToNormalized(float v) { return Clamp01((v - Lo) * Factor); }
+    static float FromNormalized(float n) { return Clamp01(n) * Range::Span + Range::Lo; }
+    static float ToNormalized(float v) { return Clamp01((v - Range::Lo) * Range::Factor); }
 };
 
-using Range0To24 = RangeMap<0.0f, 24.0f, 0.041666668f>;
-using RangeMinus54ToMinus6 = RangeMap<-54.0f, 48.0f, 0.020833334f>;
-using RangeMinus68ToMinus3 = RangeMap<-68.0f, 65.0f, 0.015384615f>;
-using RangeThirdTo3 = RangeMap<0.33333334f, 2.6666667f, 0.375f>;
-using Range01To1 = RangeMap<0.1f, 0.9f, 1.1111112f>;
-using Range0To5 = RangeMap<0.0f, 5.0f, 0.2f>;
-using Range05To15 = RangeMap<0.5f, 1.0f, 1.0f>;
+struct Range0To24 : RangeMap<Range0To24> {
+    static constexpr float Lo = 0.0f, Span = 24.0f, Factor = 0.041666668f;
+};
+struct RangeMinus54ToMinus6 : RangeMap<RangeMinus54ToMinus6> {
+    static constexpr float Lo = -54.0f, Span = 48.0f, Factor = 0.020833334f;
+};
+struct RangeMinus68ToMinus3 : RangeMap<RangeMinus68ToMinus3> {
+    static constexpr float Lo = -68.0f, Span = 65.0f, Factor = 0.015384615f;
+};
+struct RangeThirdTo3 : RangeMap<RangeThirdTo3> {
+    static constexpr float Lo = 0.33333334f, Span = 2.6666667f, Factor = 0.375f;
+};
+struct Range01To1 : RangeMap<Range01To1> {
+    static constexpr float Lo = 0.1f, Span = 0.9f, Factor = 1.1111112f;
+};
+struct Range0To5 : RangeMap<Range0To5> { static constexpr float Lo = 0.0f, Span = 5.0f, Factor = 0.2f; };
+struct Range05To15 : RangeMap<Range05To15> { static constexpr float Lo = 0.5f, Span = 1.0f, Factor = 1.0f; };
 
 // Delay time in ms: the way up is not clamped, the way down only at the top.
 struct Range0To2000
@@ -125,17 +170,20 @@ struct Range0To2000
     static float ToNormalized(float v);
 };
 
-template <float M>
+template <class Range>
 struct BipolarRangeMap
 {
-    static float FromNormalized(float n) { return (Clamp(n, -1.0f, 1.0f) * 0.5f + 0.5f) * (2.0f * M) - M; }
-    static float ToNormalized(float v) { return Clamp((v + M) * (1.0f / M) - 1.0f, -1.0f, 1.0f); }
+    static float FromNormalized(float n)
+    {
+        return (Clamp(n, -1.0f, 1.0f) * 0.5f + 0.5f) * (2.0f * Range::M) - Range::M;
+    }
+    static float ToNormalized(float v) { return Clamp((v + Range::M) * (1.0f / Range::M) - 1.0f, -1.0f, 1.0f); }
 };
 
-using BipolarRange18 = BipolarRangeMap<18.0f>;
-using BipolarRange24 = BipolarRangeMap<24.0f>;
-using BipolarRange36 = BipolarRangeMap<36.0f>;
-using BipolarRange3 = BipolarRangeMap<3.0f>;
+struct BipolarRange18 : BipolarRangeMap<BipolarRange18> { static constexpr float M = 18.0f; };
+struct BipolarRange24 : BipolarRangeMap<BipolarRange24> { static constexpr float M = 24.0f; };
+struct BipolarRange36 : BipolarRangeMap<BipolarRange36> { static constexpr float M = 36.0f; };
+struct BipolarRange3 : BipolarRangeMap<BipolarRange3> { static constexpr float M = 3.0f; };
 
 // Pulse width 0.05 to 0.95 on a bipolar control.
 struct PulseWidthMap

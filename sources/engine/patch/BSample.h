@@ -11,7 +11,7 @@
 #include "formats/serialization/BSerializable.h"
 
 #include <boost/align/aligned_allocator.hpp>
-#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/date_time/posix_time/ptime.hpp>
 
 #include <atomic>
 #include <cstddef>

@@ -5,6 +5,8 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
 #include <atomic>
 #include <climits>
 #include <cstring>

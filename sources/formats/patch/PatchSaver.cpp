@@ -26,6 +26,8 @@
 #include "gp/MessageBox.h"
 #include "gp/TextConversion.h"
 
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
 #include <algorithm>
 #include <array>
 #include <chrono>

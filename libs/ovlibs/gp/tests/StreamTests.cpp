@@ -3,6 +3,8 @@
 #include "gp/ZLibStorage.h"
 
 #include <gtest/gtest.h>
+#include <boost/date_time/gregorian/gregorian_types.hpp>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <zlib.h>
 
 #include <cstdint>

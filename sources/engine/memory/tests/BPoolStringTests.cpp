@@ -138,7 +138,8 @@ TEST_F(BPoolStringTest, CopyingFollowsTheSourcesClass)
     BPoolString empty;
     shortCopy = empty;
     EXPECT_EQ(shortCopy.GetData(), nullptr);
-    shortCopy = shortCopy; // itself: nothing
+    const BPoolString& itself = shortCopy;
+    shortCopy = itself; // nothing changes
 }
 
 TEST_F(BPoolStringTest, CopyConstructionGivesAHeapString)

@@ -328,7 +328,7 @@ TEST_F(ModulatorTargets, SameKindMeansSameTypeAndSameGroupObject)
 
     // A voice's byte copy still names the group object.
     void* block = GetGlobalEnginePool()->Allocate(slots[0].size);
-    std::memcpy(block, group, static_cast<size_t>(slots[0].size));
+    std::memcpy(block, static_cast<const void*>(group), static_cast<size_t>(slots[0].size));
     auto* copy = static_cast<BExtModWithTargets<2>*>(block);
     EXPECT_TRUE(copy->IsSameKind(*group));
     copy->typeCode = 0x20409;

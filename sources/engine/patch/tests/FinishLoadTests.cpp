@@ -400,8 +400,8 @@ TEST_F(FinishLoad, TargetsOfIdleModulatorsAndMissingSourceParametersAreRemoved)
 
 TEST_F(FinishLoad, RebuildReleasesTheObjectsOfBlocksThatNoLongerCount)
 {
+    int destroyed = 0; // outlives the group, whose destructor releases what is left
     BGroup group;
-    int destroyed = 0;
     struct Counted : BSoundObj {
         explicit Counted(int* counter) : counter_(counter) {}
         ~Counted() override { ++*counter_; }

@@ -919,7 +919,7 @@ TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAn
 
 TEST(ProgramImage, LocksWhenTheLimitAllowsTheCodeAndDataRegions)
 {
-    platform::MappedRegion code, data;
+    platform::MappedRegion code;
     ASSERT_TRUE(platform::findMappedRegion(reinterpret_cast<const void*>(&BEngine::LockProgramImage), code));
     EXPECT_TRUE(code.executable);
     platform::MemoryLockLimit limit;

@@ -243,7 +243,9 @@ TEST_F(AppSettingsStoreTest, SurviveARestart)
     ASSERT_TRUE(SaveApplicationSettings());
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = std::string(kChildFlag) + "='" + folder_.path().string() + "' '" + self +
+    // The child runs one test whatever shard of the suite this process runs.
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + std::string(kChildFlag) + "='" +
+                                folder_.path().string() + "' '" + self +
                                 "' --gtest_filter=AppSettingsStoreTest.ChildReadsBack >" + folder_.file("child.log") +
                                 " 2>&1";
     const int status = std::system(command.c_str());
