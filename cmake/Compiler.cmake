@@ -26,7 +26,10 @@ elseif(TESSARO_HAS_LLD)
 endif()
 
 # A fresh clone in another folder must still hit the cache: hash paths relative to the source
-# root. Precompiled headers are cached too; their compile-time macros are the build's own.
+# root, and keep the clone's folder out of __FILE__ (the unity sources include every file by its
+# full path, and the test framework records __FILE__). Precompiled headers are cached too; their
+# compile-time macros are the build's own.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
