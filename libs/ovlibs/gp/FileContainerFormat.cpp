@@ -1,4 +1,5 @@
 #include "gp/FileContainerFormat.h"
+#include "gp/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,24 +42,6 @@ void writeUtf16(uint8_t* p, const std::u16string& text)
 }
 
 } // namespace
-
-uint32_t readU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint64_t readU64(const uint8_t* p) { return readU32(p) | (static_cast<uint64_t>(readU32(p + 4)) << 32); }
-
-void writeU32(uint8_t* p, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void writeU64(uint8_t* p, uint64_t value)
-{
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 bool hasMetadataMarker(const uint8_t* bytes, size_t size)
 {

@@ -4,6 +4,8 @@
 // integers are little-endian. Decoders validate what they read and never trust a
 // length beyond the bytes they were given.
 
+#include "gp/ByteOrder.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,10 +46,10 @@ inline constexpr uint32_t kMetadataKindPartInfo = 2;
 
 using MetadataBlock = std::array<uint8_t, kMetadataBlockSize>;
 
-uint32_t readU32(const uint8_t* p);
-uint64_t readU64(const uint8_t* p);
-void writeU32(uint8_t* p, uint32_t value);
-void writeU64(uint8_t* p, uint64_t value);
+inline uint32_t readU32(const uint8_t* p) { return loadLE32(p); }
+inline uint64_t readU64(const uint8_t* p) { return loadLE64(p); }
+inline void writeU32(uint8_t* p, uint32_t value) { storeLE32(p, value); }
+inline void writeU64(uint8_t* p, uint64_t value) { storeLE64(p, value); }
 
 // --- metadata blocks
 

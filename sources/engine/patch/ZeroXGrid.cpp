@@ -1,6 +1,7 @@
 #include "engine/patch/ZeroXGrid.h"
 
 #include "formats/files/BPath.h"
+#include "gp/ByteOrder.h"
 
 #include <array>
 #include <cstdint>
@@ -18,11 +19,6 @@ constexpr char kPositionsTag[] = "Positions";
 constexpr char kNamesTag[] = "Names";
 constexpr char kPeaksTag[] = "Peaks";
 constexpr char kWavPathTag[] = "Wav Path";
-
-uint32_t LittleEndian32(const uint8_t* bytes)
-{
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
 
 // Sequential reads over the file that never trust a stored count beyond what
 // the file still holds.
@@ -53,7 +49,7 @@ public:
     {
         uint8_t bytes[4];
         if (!Read(bytes, 4)) return false;
-        value = LittleEndian32(bytes);
+        value = OV::GP::loadLE32(bytes);
         return true;
     }
     bool Skip(uint64_t count)
@@ -113,9 +109,9 @@ std::filesystem::path ReadZeroXGridWavPath(const std::filesystem::path& gridPath
 
     std::array<uint8_t, kHeaderBytes> header{};
     if (!reader.Read(header.data(), header.size())) return {};
-    const uint32_t length = LittleEndian32(&header[0]);
-    const uint32_t mask = LittleEndian32(&header[47]);
-    const uint32_t reserved = LittleEndian32(&header[51]);
+    const uint32_t length = OV::GP::loadLE32(&header[0]);
+    const uint32_t mask = OV::GP::loadLE32(&header[47]);
+    const uint32_t reserved = OV::GP::loadLE32(&header[51]);
     if (length != kHeaderLength || std::memcmp(&header[4], kTag, sizeof(kTag) - 1) != 0 || mask == 0 ||
         reserved != 0) {
         return {};

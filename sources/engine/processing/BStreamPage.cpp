@@ -5,7 +5,6 @@
 #include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/MonotonicClock.h"
 
-
 namespace {
 
 void RequestPage(BStreamingControl& engine, BStreamPage& page)

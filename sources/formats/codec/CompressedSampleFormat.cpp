@@ -1,18 +1,11 @@
 #include "formats/codec/CompressedSampleFormat.h"
 
+#include "gp/ByteOrder.h"
+
 #include <cstring>
 
 namespace {
 
-uint32_t LoadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void StoreU32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
 void StoreU16(uint8_t* p, uint16_t v)
 {
     p[0] = uint8_t(v);
@@ -37,31 +30,31 @@ int32_t BCompressedSampleHeader::FormatCode() const
 void BCompressedSampleHeader::Serialize(uint8_t out[kCompressedHeaderSize]) const
 {
     std::memset(out, 0, kCompressedHeaderSize);
-    StoreU32(out + 0, magic);
-    StoreU32(out + 4, version);
+    OV::GP::storeLE32(out + 0, magic);
+    OV::GP::storeLE32(out + 4, version);
     StoreU16(out + 8, channels);
     StoreU16(out + 10, bits);
-    StoreU32(out + 12, sampleRate);
-    StoreU32(out + 16, frames);
-    StoreU32(out + 20, tablePos);
-    StoreU32(out + 24, dataPos);
-    StoreU32(out + 28, dataSize);
-    StoreU32(out + 32, flags);
+    OV::GP::storeLE32(out + 12, sampleRate);
+    OV::GP::storeLE32(out + 16, frames);
+    OV::GP::storeLE32(out + 20, tablePos);
+    OV::GP::storeLE32(out + 24, dataPos);
+    OV::GP::storeLE32(out + 28, dataSize);
+    OV::GP::storeLE32(out + 32, flags);
 }
 
 bool BCompressedSampleHeader::Parse(const uint8_t in[kCompressedHeaderSize], bool& swapped)
 {
-    magic = LoadU32(in + 0);
-    version = LoadU32(in + 4);
-    channels = LoadU16(in + 8);
-    bits = LoadU16(in + 10);
-    sampleRate = LoadU32(in + 12);
-    frames = LoadU32(in + 16);
-    tablePos = LoadU32(in + 20);
-    dataPos = LoadU32(in + 24);
-    dataSize = LoadU32(in + 28);
+    magic = OV::GP::loadLE32(in + 0);
+    version = OV::GP::loadLE32(in + 4);
+    channels = OV::GP::loadLE16(in + 8);
+    bits = OV::GP::loadLE16(in + 10);
+    sampleRate = OV::GP::loadLE32(in + 12);
+    frames = OV::GP::loadLE32(in + 16);
+    tablePos = OV::GP::loadLE32(in + 20);
+    dataPos = OV::GP::loadLE32(in + 24);
+    dataSize = OV::GP::loadLE32(in + 28);
     // The flags word is never swapped.
-    flags = LoadU32(in + 32);
+    flags = OV::GP::loadLE32(in + 32);
     swapped = false;
     if (magic == kCompressedSampleMagic) return true;
     magic = __builtin_bswap32(magic);
@@ -81,21 +74,21 @@ bool BCompressedSampleHeader::Parse(const uint8_t in[kCompressedHeaderSize], boo
 BCompressedBlockHeader BCompressedBlockHeader::Load(const uint8_t* bytes)
 {
     BCompressedBlockHeader h;
-    h.magic = LoadU32(bytes);
-    h.base = int32_t(LoadU32(bytes + 4));
-    h.op = int16_t(LoadU16(bytes + 8));
-    h.flags = LoadU16(bytes + 10);
-    h.reserved = LoadU32(bytes + 12);
+    h.magic = OV::GP::loadLE32(bytes);
+    h.base = int32_t(OV::GP::loadLE32(bytes + 4));
+    h.op = int16_t(OV::GP::loadLE16(bytes + 8));
+    h.flags = OV::GP::loadLE16(bytes + 10);
+    h.reserved = OV::GP::loadLE32(bytes + 12);
     return h;
 }
 
 void BCompressedBlockHeader::Store(uint8_t* bytes) const
 {
-    StoreU32(bytes, magic);
-    StoreU32(bytes + 4, uint32_t(base));
+    OV::GP::storeLE32(bytes, magic);
+    OV::GP::storeLE32(bytes + 4, uint32_t(base));
     StoreU16(bytes + 8, uint16_t(op));
     StoreU16(bytes + 10, flags);
-    StoreU32(bytes + 12, reserved);
+    OV::GP::storeLE32(bytes + 12, reserved);
 }
 
 float CompressedScaleForBits(int32_t bits)

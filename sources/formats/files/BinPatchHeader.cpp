@@ -22,7 +22,6 @@ constexpr uint8_t kDigestPrefix[2] = {0x54, 0x73};
 constexpr uint32_t kMagics[6] = {0x7FA89012, 0xB36EE55E, 0xAB85EF01, 0xA4D6E55A, 0x74B5A69B, 0x10874353};
 constexpr uint32_t kSwapTestMagics[3] = {0x10874353, 0x7FA89012, 0xAB85EF01};
 
-
 uint32_t Reverse32(uint32_t value)
 {
     return __builtin_bswap32(value);

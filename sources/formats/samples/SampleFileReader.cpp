@@ -3,6 +3,7 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSampleInfo.h"
 #include "formats/files/BFileBase.h"
+#include "gp/ByteOrder.h"
 #include "platform/RexLibrary.h"
 
 #include <algorithm>
@@ -15,11 +16,7 @@ constexpr int32_t kMaxChannels = 16;
 // Beyond any real converter; a rate outside 1..this is a damaged header.
 constexpr int64_t kMaxSampleRate = 1536000;
 
-uint16_t GetU16LE(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t GetU32LE(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-uint16_t GetU16BE(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint32_t GetU32BE(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]); }
-uint32_t GetU32(const uint8_t* p, bool bigEndian) { return bigEndian ? GetU32BE(p) : GetU32LE(p); }
+uint32_t GetU32(const uint8_t* p, bool bigEndian) { return bigEndian ? OV::GP::loadBE32(p) : OV::GP::loadLE32(p); }
 
 bool IsId(const uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
 
@@ -195,9 +192,9 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     const int64_t fmtBytes = std::min<int64_t>(fmt.size, sizeof(format));
     if (fmtBytes < 16 || !ReadAt(file, fmt.dataPos, format, uint64_t(fmtBytes))) return kSampleDamaged;
 
-    const int32_t channels = GetU16LE(format + 2);
+    const int32_t channels = OV::GP::loadLE16(format + 2);
     if (channels < 1 || channels > kMaxChannels) return kSampleUnsupportedFeature;
-    const uint16_t tag = GetU16LE(format);
+    const uint16_t tag = OV::GP::loadLE16(format);
     bool isFloat = false;
     if (tag == 3) {
         isFloat = true;
@@ -209,9 +206,9 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     } else if (tag != 1) {
         return kSampleUnsupportedFeature;
     }
-    const int32_t code = SampleFormatFromBits(GetU16LE(format + 14), isFloat, true);
+    const int32_t code = SampleFormatFromBits(OV::GP::loadLE16(format + 14), isFloat, true);
     if (code < 0) return kSampleUnsupportedFeature;
-    const uint32_t rate = GetU32LE(format + 4);
+    const uint32_t rate = OV::GP::loadLE32(format + 4);
     if (!IsSaneRate(rate)) return kSampleUnsupportedFormat;
 
     Chunk data;
@@ -226,17 +223,17 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     const bool haveSmpl = FindChunk(file, begin, end, "smpl", false, true, smpl) && smpl.size >= 60 &&
                           ReadAt(file, smpl.dataPos, smplHeader, sizeof(smplHeader));
     if (haveSmpl) {
-        rootKey = static_cast<int16_t>(GetU16LE(smplHeader + 12));
+        rootKey = static_cast<int16_t>(OV::GP::loadLE16(smplHeader + 12));
         if (loops != nullptr) {
             loops->Reset();
             const int64_t held = (smpl.size - 36) / 24;
-            const int64_t count = std::min<int64_t>({int64_t(GetU32LE(smplHeader + 28)), BLoopArray::kLoopCount, held});
+            const int64_t count = std::min<int64_t>({int64_t(OV::GP::loadLE32(smplHeader + 28)), BLoopArray::kLoopCount, held});
             int entry = 0;
             for (int64_t i = 0; i < count; ++i) {
                 uint8_t record[24];
                 if (!ReadAt(file, smpl.dataPos + 36 + i * 24, record, sizeof(record))) break;
-                int64_t loopStart = GetU32LE(record + 8);
-                int64_t length = int64_t(GetU32LE(record + 12)) - loopStart + 1;
+                int64_t loopStart = OV::GP::loadLE32(record + 8);
+                int64_t length = int64_t(OV::GP::loadLE32(record + 12)) - loopStart + 1;
                 if (length < 4) continue;
                 if (loopStart >= frames) {
                     loopStart = 0;
@@ -244,7 +241,7 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
                 } else if (loopStart + length >= frames) {
                     length = frames - loopStart;
                 }
-                StoreLoop(*loops, entry, loopStart, length, static_cast<int32_t>(GetU32LE(record + 20)), false,
+                StoreLoop(*loops, entry, loopStart, length, static_cast<int32_t>(OV::GP::loadLE32(record + 20)), false,
                           BLoop::kModeUntilEnd);
             }
         }
@@ -270,7 +267,7 @@ bool ReadMarkerPass(BFileBase& file, int64_t dataPos, int64_t size, bool padded,
 {
     uint8_t head[2];
     if (size < 2 || !ReadAt(file, dataPos, head, 2)) return false;
-    const int wanted = std::min<int>(GetU16BE(head), BLoopArray::kLoopCount);
+    const int wanted = std::min<int>(OV::GP::loadBE16(head), BLoopArray::kLoopCount);
     remaining = size - 2;
     int64_t position = dataPos + 2;
     markerCount = 0;
@@ -279,7 +276,7 @@ bool ReadMarkerPass(BFileBase& file, int64_t dataPos, int64_t size, bool padded,
         if (!ReadAt(file, position, record, sizeof(record))) return false;
         const int64_t skip = int64_t(record[6]) + ((padded && (record[6] & 1) == 0) ? 1 : 0);
         if (7 + skip > remaining) break;
-        markers[markerCount++] = {GetU16BE(record), int64_t(GetU32BE(record + 2))};
+        markers[markerCount++] = {OV::GP::loadBE16(record), int64_t(OV::GP::loadBE32(record + 2))};
         remaining -= 7 + skip;
         position += 7 + skip;
         if (remaining == 0) break;
@@ -328,9 +325,9 @@ int32_t ReadAiffFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
             return kSampleUnsupportedFeature;
         }
     }
-    const int32_t channels = GetU16BE(common);
-    const int64_t commFrames = GetU32BE(common + 2);
-    const int32_t bits = GetU16BE(common + 6);
+    const int32_t channels = OV::GP::loadBE16(common);
+    const int64_t commFrames = OV::GP::loadBE32(common + 2);
+    const int32_t bits = OV::GP::loadBE16(common + 6);
     if (channels < 1 || channels > kMaxChannels || (isFloat && bits != 32)) return kSampleUnsupportedFeature;
     const int32_t code = SampleFormatFromBits(bits, isFloat, false);
     if (code < 0) return kSampleUnsupportedFeature;
@@ -344,7 +341,7 @@ int32_t ReadAiffFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
         return kSampleDamaged;
     }
     // The offset must leave the frames inside the chunk.
-    const int64_t offset = GetU32BE(ssndHead);
+    const int64_t offset = OV::GP::loadBE32(ssndHead);
     if (offset > ssnd.size - 8) return kSampleDamaged;
     const int64_t dataOffset = ssnd.dataPos + 8 + offset;
     const int64_t bytesPerFrame = int64_t(bits / 8) * channels;
@@ -375,10 +372,10 @@ int32_t ReadAiffFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
                 int entry = 0;
                 for (int which = 0; which < 2; ++which) {
                     const uint8_t* loop = instrument + 8 + which * 6;
-                    const uint16_t playMode = GetU16BE(loop);
+                    const uint16_t playMode = OV::GP::loadBE16(loop);
                     if (playMode == 0) continue;
-                    const int64_t loopStart = MarkerPosition(markers, markerCount, GetU16BE(loop + 2));
-                    const int64_t loopEnd = MarkerPosition(markers, markerCount, GetU16BE(loop + 4));
+                    const int64_t loopStart = MarkerPosition(markers, markerCount, OV::GP::loadBE16(loop + 2));
+                    const int64_t loopEnd = MarkerPosition(markers, markerCount, OV::GP::loadBE16(loop + 4));
                     // An end before its start would play a negative length and
                     // hang the voice; a start past the sample is no loop either.
                     if (loopStart < 0 || loopEnd <= 4 || loopEnd <= loopStart || loopStart >= frames) continue;
@@ -404,10 +401,10 @@ int32_t ReadSndFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     if (header[0] == 1 && header[1] == 1) return kSampleCannotOpen;
     if (header[21] > 1) return kSampleDamaged;
     const int32_t channels = header[21] + 1;
-    const int64_t first = GetU32LE(header + 22);
-    const int64_t loopEnd = static_cast<int32_t>(GetU32LE(header + 26));
-    const int64_t last = GetU32LE(header + 30);
-    const int64_t loopLength = static_cast<int32_t>(GetU32LE(header + 34));
+    const int64_t first = OV::GP::loadLE32(header + 22);
+    const int64_t loopEnd = static_cast<int32_t>(OV::GP::loadLE32(header + 26));
+    const int64_t last = OV::GP::loadLE32(header + 30);
+    const int64_t loopLength = static_cast<int32_t>(OV::GP::loadLE32(header + 34));
     const int64_t bytesPerFrame = 2 * channels;
     const int64_t dataOffset = headerOffset + 42 + 2 * first;
     const int64_t fileSize = static_cast<int64_t>(file.GetSize());
@@ -476,16 +473,16 @@ int32_t ReadSampleFramesAsFloat(const BSampleInfo& info, BFileBase& file, float*
             switch (info.formatCode) {
             case 1: *target++ = (int32_t(p[0]) - 128) * scale; break;
             case 21: *target++ = int8_t(p[0]) * scale; break;
-            case 2: *target++ = int16_t(big ? GetU16BE(p) : GetU16LE(p)) * scale; break;
+            case 2: *target++ = int16_t(big ? OV::GP::loadBE16(p) : OV::GP::loadLE16(p)) * scale; break;
             case 3: {
                 const uint32_t u = big ? (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]
                                        : (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
                 *target++ = static_cast<float>(int32_t(u << 8) >> 8) * scale;
                 break;
             }
-            case 4: *target++ = static_cast<float>(int32_t(big ? GetU32BE(p) : GetU32LE(p))) * scale; break;
+            case 4: *target++ = static_cast<float>(int32_t(big ? OV::GP::loadBE32(p) : OV::GP::loadLE32(p))) * scale; break;
             default: {
-                const uint32_t u = big ? GetU32BE(p) : GetU32LE(p);
+                const uint32_t u = big ? OV::GP::loadBE32(p) : OV::GP::loadLE32(p);
                 float value;
                 std::memcpy(&value, &u, sizeof(value));
                 *target++ = value;
