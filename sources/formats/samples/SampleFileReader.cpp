@@ -48,28 +48,39 @@ bool FindForm(BFileBase& file, int64_t headerOffset, const char (&form)[5], cons
     return begin <= end;
 }
 
-// Finds a chunk inside [begin, end). A chunk whose size runs past the end is
-// only accepted when it is the one asked for (a truncated last chunk), and
-// then its size is limited to the bytes there; walking on past it is not
-// possible, so the search stops.
-bool FindChunk(BFileBase& file, int64_t begin, int64_t end, const char (&id)[5], bool bigEndian, bool align2, Chunk& out)
+// One walk over the chunks in [begin, end), stepping over the pad byte after
+// an odd size when `padded`. A chunk whose size runs past the form is only
+// accepted when it is the one asked for, with its size limited to the file:
+// a form size short of the data (left by writers that stream) still reads all
+// the data there is. Walking on past such a chunk is not possible.
+bool WalkChunks(BFileBase& file, int64_t begin, int64_t end, const char (&id)[5], bool bigEndian, bool padded,
+                Chunk& out)
 {
+    const int64_t fileSize = static_cast<int64_t>(file.GetSize());
     int64_t position = begin;
     while (end - position >= 8) {
         uint8_t header[8];
         if (!ReadAt(file, position, header, sizeof(header))) return false;
         const int64_t size = GetU32(header + 4, bigEndian);
         const int64_t dataPos = position + 8;
-        const int64_t remaining = end - dataPos;
         if (IsId(header, id)) {
             out.dataPos = dataPos;
-            out.size = std::min(size, remaining);
+            out.size = std::min(size, fileSize - dataPos);
             return true;
         }
-        if (size > remaining) return false;
-        position = dataPos + size + ((align2 && (size & 1)) ? 1 : 0);
+        if (size > end - dataPos) return false;
+        position = dataPos + size + ((padded && (size & 1)) ? 1 : 0);
     }
     return false;
+}
+
+// Finds a chunk inside [begin, end): first with the pad bytes that RIFF and
+// IFF put after odd-sized chunks (common editors write them), then, unless
+// the form demands them, by the sizes alone for files written without.
+bool FindChunk(BFileBase& file, int64_t begin, int64_t end, const char (&id)[5], bool bigEndian, bool align2, Chunk& out)
+{
+    return WalkChunks(file, begin, end, id, bigEndian, true, out) ||
+           (!align2 && WalkChunks(file, begin, end, id, bigEndian, false, out));
 }
 
 void StoreLoop(BLoopArray& loops, int& entry, int64_t start, int64_t length, int32_t count, bool alternating,

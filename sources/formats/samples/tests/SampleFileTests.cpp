@@ -437,3 +437,49 @@ TEST_F(SampleFiles, WavRootKeyWithoutLoopsWritesAnEmptySmpl)
 }
 
 } // namespace
+
+namespace {
+
+// Chunks of odd size before "data": with their pad byte (as RIFF asks and
+// common editors write) and without it (as some writers leave them); and a
+// RIFF size smaller than the data, which writers that stream often leave.
+TEST_F(SampleFiles, WavOddChunksAndShortRiffSize)
+{
+    const std::string fmt = Bytes().le16(1).le16(1).le32(22050).le32(22050 * 2).le16(2).le16(16).s;
+    Bytes frames;
+    for (int i = 0; i < 100; ++i) frames.le16(uint32_t(i * 300 - 15000));
+    auto chunk = [](const char* id, const std::string& body, bool pad) {
+        Bytes b;
+        b.id(id).le32(uint32_t(body.size())).raw(body);
+        if (pad && (body.size() & 1)) b.zeros(1);
+        return b.s;
+    };
+    auto wav = [](const std::string& body, int64_t riffSizeChange) {
+        return Bytes().id("RIFF").le32(uint32_t(int64_t(4 + body.size()) + riffSizeChange)).id("WAVE").raw(body).s;
+    };
+    const std::string data = chunk("data", frames.s, true);
+    const std::string fmtChunk = chunk("fmt ", fmt, true);
+    struct Case { const char* what; std::string bytes; int64_t dataOffset; };
+    const Case cases[] = {
+        {"padded LIST before data", wav(fmtChunk + chunk("LIST", "abc", true) + data, 0), 12 + 24 + 12 + 8},
+        {"padded junk before fmt", wav(chunk("junk", "x", true) + fmtChunk + data, 0), 12 + 10 + 24 + 8},
+        {"unpadded junk before data", wav(fmtChunk + chunk("junk", "abc", false) + data, 0), 12 + 24 + 11 + 8},
+        {"RIFF size short of the data", wav(fmtChunk + data, -150), 12 + 24 + 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write("odd.wav", c.bytes);
+        BSampleInfo info;
+        const int32_t status = ReadInfo("odd.wav", 0, info, nullptr);
+        EXPECT_EQ(status, 0);
+        if (status != 0) continue;
+        EXPECT_EQ(info.sampleRate, 22050);
+        EXPECT_EQ(info.frameCount, 100);
+        EXPECT_EQ(info.dataOffset, c.dataOffset);
+        const auto back = ReadFrames("odd.wav", info);
+        ASSERT_EQ(back.size(), 100u);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(back[size_t(i)], float(i * 300 - 15000) / 32768.0f) << i;
+    }
+}
+
+} // namespace
