@@ -13,17 +13,16 @@
 
 namespace {
 
-// The kind a file's first bytes show, whatever its name says.
-int32_t KindOfHeader(const uint8_t (&head)[12], uint64_t got)
+// The kind the name gives, unless the first bytes show a WAV or AIFF file,
+// which is read as such whatever its name says. SND files have no signature.
+int32_t KindOfHeader(int32_t named, const uint8_t (&head)[12], uint64_t got)
 {
     if (got >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
         return BSample::kFileWav;
     if (got >= 12 && std::memcmp(head, "FORM", 4) == 0 &&
         (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0))
         return BSample::kFileAiff;
-    if (got >= 4 && std::memcmp(head, ".snd", 4) == 0)
-        return BSample::kFileSnd;
-    return BSample::kFileUnknown;
+    return named;
 }
 
 constexpr int64_t kBlockFrames = kCompressedBlockFrames;
@@ -114,14 +113,15 @@ public:
         BFile file;
         if (file.Open(item.path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
             return kSampleCannotOpen;
+        const int32_t named = BSample::GetFileKindFromExtension(item.path.GetExtensionUpper());
         // The compressed format is known by its name alone; its reader checks the header.
-        if (BSample::GetFileKindFromExtension(item.path.GetExtensionUpper()) == BSample::kFileCompressed) {
+        if (named == BSample::kFileCompressed) {
             item.sampleType = BSample::kFileCompressed;
             return kSampleLoaded;
         }
         uint8_t head[12] = {};
         const uint64_t got = file.Read(head, sizeof head);
-        item.sampleType = KindOfHeader(head, got);
+        item.sampleType = KindOfHeader(named, head, got);
         return kSampleLoaded;
     }
 

@@ -293,6 +293,48 @@ TEST_F(SamplePoolFiles, TwoZonesOnOneWavShareItsDataUntilBothAreGone)
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), 0u);
 }
 
+// SND files carry no signature: the name tells what they are.
+TEST_F(SamplePoolFiles, SndSampleLoadsThroughThePoolAndPlays)
+{
+    constexpr int64_t kFrames = 1200;
+    MakeSource(2, kFrames);
+    // Header: variant, tune, channels - 1, then first frame, loop end, last
+    // frame and loop length (little-endian), and loop on.
+    std::string bytes(42, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = char(v >> (8 * i));
+    };
+    bytes[21] = 1;
+    put32(22, 0);
+    put32(26, 1000);
+    put32(30, uint32_t(kFrames));
+    put32(34, 400);
+    bytes[38] = 1;
+    for (int64_t f = 0; f < kFrames; ++f)
+        for (int32_t c = 0; c < 2; ++c) {
+            const auto v = uint16_t(source[size_t(c)][size_t(f)]);
+            bytes += char(v & 0xFF);
+            bytes += char(v >> 8);
+        }
+    folder.write("drum.snd", bytes);
+
+    BZone zone;
+    ASSERT_EQ(zone.LoadSampleFromPool(BPath::FromFileSystemPath(folder.path() / "drum.snd"), false, nullptr,
+                                      PatchFileTime::kNoTime), 0);
+    ASSERT_TRUE(zone.HasSample());
+    BSamplePoolItem& sample = *zone.GetSample();
+    EXPECT_EQ(sample.sampleType, BSample::kFileSnd);
+    EXPECT_EQ(sample.info.formatCode, 2);
+    EXPECT_EQ(sample.info.sampleRate, 44100);
+    EXPECT_EQ(sample.info.channelCount, 2);
+    EXPECT_EQ(sample.info.frameCount, kFrames);
+    EXPECT_EQ(sample.info.dataOffset, 42);
+    EXPECT_NE(sample.flags & BSample::kFlagDataResident, 0u);
+    EXPECT_EQ(sample.audioMemory.GetSize(), uint64_t(kFrames * 4));
+    ExpectFramesEqualSource(sample);
+}
+
 TEST_F(SamplePoolFiles, ZoneReadFromAStreamLoadsItsSampleFromDisk)
 {
     const BPath path = WriteWav("flute.wav", 500);
