@@ -53,7 +53,8 @@ void countedAllocation(const volatile void*, std::size_t size) { recordAllocatio
 void uncountedFree(const volatile void*) {}
 
 // Installed before main, while the process has one thread, as the sanitizer asks.
-const bool allocationHooksInstalled = __sanitizer_install_malloc_and_free_hooks(&countedAllocation, &uncountedFree) != 0;
+const bool allocationHooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks(&countedAllocation, &uncountedFree) != 0;
 
 } // namespace
 
