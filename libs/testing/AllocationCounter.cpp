@@ -1,64 +1,144 @@
 #include "AllocationCounter.h"
 
-#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <malloc.h>
 
 namespace {
 
-thread_local uint64_t allocations = 0;
-thread_local uint64_t largest = 0;
+std::atomic<int32_t> countingWindows{0};
+std::atomic<uint64_t> countedAllocations{0};
+std::atomic<uint64_t> largestCounted{0};
 
-void record(std::size_t size)
+void raiseLargestCounted(uint64_t size)
 {
-    ++allocations;
-    if (size > largest)
-        largest = size;
+    uint64_t seen = largestCounted.load(std::memory_order_relaxed);
+    while (size > seen && !largestCounted.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
 }
 
-void* allocate(std::size_t size)
+// Called for every allocation of every thread; must itself never allocate.
+void recordAllocation(std::size_t size)
 {
-    record(size);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    record(size);
-    const auto align = static_cast<std::size_t>(alignment);
-    const std::size_t rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-    if (void* p = std::aligned_alloc(align, rounded))
-        return p;
-    throw std::bad_alloc();
+    if (countingWindows.load(std::memory_order_acquire) == 0)
+        return;
+    countedAllocations.fetch_add(1, std::memory_order_relaxed);
+    raiseLargestCounted(size);
 }
 
 } // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSARO_COUNTER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSARO_COUNTER_ASAN 1
+#endif
+#endif
 
-// Memory that the sanitizer runtime allocated before this replacement took over is
-// freed through it; only the kind of function differs, so that check is switched off.
-extern "C" const char* __asan_default_options() { return "alloc_dealloc_mismatch=0"; }
+#if defined(TESSARO_COUNTER_ASAN)
+
+// The sanitizer owns malloc and operator new; its allocator calls these hooks
+// after every allocation, whatever function asked and on whatever thread.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                                          void (*freeHook)(const volatile void*));
+
+namespace {
+
+void countedAllocation(const volatile void*, std::size_t size) { recordAllocation(size); }
+void uncountedFree(const volatile void*) {}
+
+// Installed before main, while the process has one thread, as the sanitizer asks.
+const bool allocationHooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks(&countedAllocation, &uncountedFree) != 0;
+
+} // namespace
+
+#else
+
+// Without the sanitizer this program's allocation functions take precedence
+// over the C library's, which they forward to; operator new calls malloc.
+extern "C" {
+void* __libc_malloc(std::size_t size) noexcept;
+void* __libc_calloc(std::size_t count, std::size_t size) noexcept;
+void* __libc_realloc(void* pointer, std::size_t size) noexcept;
+void* __libc_memalign(std::size_t alignment, std::size_t size) noexcept;
+void __libc_free(void* pointer) noexcept;
+
+void* malloc(std::size_t size) noexcept
+{
+    recordAllocation(size);
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t count, std::size_t size) noexcept
+{
+    std::size_t bytes = 0;
+    recordAllocation(__builtin_mul_overflow(count, size, &bytes) ? SIZE_MAX : bytes);
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* pointer, std::size_t size) noexcept
+{
+    // Shrinking to nothing frees.
+    if (pointer == nullptr || size != 0)
+        recordAllocation(size);
+    return __libc_realloc(pointer, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) noexcept
+{
+    recordAllocation(size);
+    return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept { return memalign(alignment, size); }
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
+{
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* pointer = memalign(alignment, size);
+    if (pointer == nullptr)
+        return ENOMEM;
+    *out = pointer;
+    return 0;
+}
+
+void free(void* pointer) noexcept { __libc_free(pointer); }
+}
+
+namespace {
+const bool allocationHooksInstalled = true;
+} // namespace
+
+#endif
 
 namespace testing_support {
 
-AllocationScope::AllocationScope() : start_(allocations), outerLargest_(largest) { largest = 0; }
+AllocationScope::AllocationScope() : start_(0), outerLargest_(0)
+{
+    if (!allocationHooksInstalled) {
+        std::fputs("AllocationScope: the allocator hooks could not be installed\n", stderr);
+        std::abort();
+    }
+    outerLargest_ = largestCounted.exchange(0);
+    start_ = countedAllocations.load();
+    countingWindows.fetch_add(1, std::memory_order_seq_cst);
+}
+
 // An enclosing scope still sees the largest request made inside this one.
-AllocationScope::~AllocationScope() { largest = std::max(largest, outerLargest_); }
-uint64_t AllocationScope::count() const { return allocations - start_; }
-uint64_t AllocationScope::largestRequest() const { return largest; }
+AllocationScope::~AllocationScope()
+{
+    countingWindows.fetch_sub(1, std::memory_order_seq_cst);
+    raiseLargestCounted(outerLargest_);
+}
+
+uint64_t AllocationScope::count() const { return countedAllocations.load() - start_; }
+uint64_t AllocationScope::largestRequest() const { return largestCounted.load(); }
 
 } // namespace testing_support

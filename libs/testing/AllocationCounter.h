@@ -1,12 +1,16 @@
 #pragma once
-// Counts heap allocations made by the calling thread while a scope is open, to show
-// that a real-time path allocates nothing or that damaged input asks for no absurd size. A test binary that uses it links
-// AllocationCounter.cpp, which replaces the global operator new.
+// Counts heap allocations (malloc, calloc, realloc, the aligned forms and
+// operator new) made by any thread of the process while a scope is open, to
+// show that a real-time path allocates nothing, on the audio thread nor on the
+// processing threads, or that damaged input asks for no absurd size. A test
+// binary that uses it links AllocationCounter.cpp, which hooks the allocator.
 
 #include <cstdint>
 
 namespace testing_support {
 
+// Scopes may nest. The window is process-wide: an allocation of any thread is
+// counted by every scope open at the time.
 class AllocationScope {
 public:
     AllocationScope();
@@ -14,10 +18,10 @@ public:
     AllocationScope(const AllocationScope&) = delete;
     AllocationScope& operator=(const AllocationScope&) = delete;
 
-    // Allocations of this thread since the scope opened.
+    // Allocations of every thread since the scope opened.
     uint64_t count() const;
-    // The largest single request of this thread since the scope opened, so that a
-    // count taken from damaged data shows up even when the allocation succeeds.
+    // The largest single request since the scope opened, so that a count taken
+    // from damaged data shows up even when the allocation succeeds.
     uint64_t largestRequest() const;
 
 private:

@@ -1,4 +1,5 @@
 #include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/tests/ChunkTestStream.h"
 
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
@@ -355,14 +356,7 @@ TEST_F(BParFXChunks, FilterStoresTheFieldsOfItsFamily)
     EXPECT_THROW(unknown.Write(stream, nullptr), SER::BWrongValue);
 }
 
-// Body bytes of older versions, built field by field.
-struct BodyBuilder
-{
-    Bytes bytes;
-    BodyBuilder& F(float v) { const auto* p = reinterpret_cast<const uint8_t*>(&v); bytes.insert(bytes.end(), p, p + 4); return *this; }
-    BodyBuilder& U(uint32_t v) { const auto* p = reinterpret_cast<const uint8_t*>(&v); bytes.insert(bytes.end(), p, p + 4); return *this; }
-    BodyBuilder& B(uint8_t v) { bytes.push_back(v); return *this; }
-};
+using chunk_test::BodyBuilder;
 
 template <class Block>
 void ReadBodyBytes(Block& block, const Bytes& bytes, uint16_t version)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -73,5 +74,44 @@ inline Bytes PlainChunk(uint16_t id, uint16_t version, const std::function<void(
         stream.writeBytes(inner.data(), inner.size());
     });
 }
+
+// Bytes built field by field, little-endian as every stream here is written,
+// without going through a stream: for golden bytes and hand-built older
+// versions.
+struct BodyBuilder
+{
+    Bytes bytes;
+    BodyBuilder& B(uint8_t v) { bytes.push_back(v); return *this; }
+    BodyBuilder& H(uint16_t v) { return Le(v, 2); }
+    BodyBuilder& U(uint32_t v) { return Le(v, 4); }
+    BodyBuilder& I(int32_t v) { return Le(static_cast<uint32_t>(v), 4); }
+    BodyBuilder& F(float v)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        return Le(bits, 4);
+    }
+    BodyBuilder& Append(const Bytes& more)
+    {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return *this;
+    }
+    // A u32 byte count, then `content`: a structured object's section.
+    BodyBuilder& Section(const Bytes& content) { return U(static_cast<uint32_t>(content.size())).Append(content); }
+    // A chunk head (id, length), the object record head (structured flag,
+    // version), then `body`.
+    BodyBuilder& Chunk(uint16_t id, bool structured, uint16_t version, const Bytes& body)
+    {
+        return H(id).U(static_cast<uint32_t>(body.size() + 3)).B(structured ? 1 : 0).H(version).Append(body);
+    }
+
+private:
+    BodyBuilder& Le(uint32_t v, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+};
 
 } // namespace chunk_test

@@ -27,41 +27,50 @@ TEST(AudioTaskQueueRealTime, PostingAndServingTasksNeedNoHeap)
     constexpr int kCallers = 4;
     BAudioTaskQueue queue;
     std::atomic<bool> registered{false};
+    std::atomic<bool> post{false};
     std::atomic<bool> serve{false};
-    uint64_t serveAllocations = ~uint64_t{0};
-    int ran = 0; // only the audio thread touches it
+    std::atomic<int> ran{0};
+    std::atomic<int> returned{0};
+    std::atomic<int> started{0};
 
+    // Threads are started before the window opens: starting one allocates.
     std::thread audio([&] {
         queue.RegisterAudioThread();
         registered.store(true);
         WaitUntil([&] { return serve.load(); });
-        testing_support::AllocationScope scope;
         queue.RegisterAudioThread();
         queue.ProcessPending();
-        serveAllocations = scope.count();
     });
-    WaitUntil([&] { return registered.load(); });
-
-    std::atomic<uint64_t> callerAllocations{0};
     std::vector<std::thread> callers;
     callers.reserve(kCallers);
     for (int i = 0; i < kCallers; ++i) {
         callers.emplace_back([&] {
-            testing_support::AllocationScope scope;
-            BAudioTaskQueue::Task task([&] { ++ran; });
-            queue.RunSync(task);
-            callerAllocations.fetch_add(scope.count());
+            started.fetch_add(1);
+            WaitUntil([&] { return post.load(); });
+            {
+                BAudioTaskQueue::Task task([&] { ran.fetch_add(1); });
+                queue.RunSync(task);
+            }
+            returned.fetch_add(1);
         });
     }
-    WaitUntil([&] { return queue.CountPending() == kCallers; });
-    serve.store(true);
+    WaitUntil([&] { return registered.load() && started.load() == kCallers; });
+
+    uint64_t allocations = ~uint64_t{0};
+    {
+        testing_support::AllocationScope scope;
+        post.store(true);
+        WaitUntil([&] { return queue.CountPending() == kCallers; });
+        serve.store(true);
+        WaitUntil([&] { return returned.load() == kCallers; });
+        allocations = scope.count();
+    }
     audio.join();
     for (std::thread& caller : callers)
         caller.join();
 
-    EXPECT_EQ(ran, kCallers);
-    EXPECT_EQ(serveAllocations, 0u);
-    EXPECT_EQ(callerAllocations.load(), 0u);
+    EXPECT_EQ(ran.load(), kCallers);
+    EXPECT_EQ(allocations, 0u);
 }
 
 using KeyboardRealTime = EngineTest;

@@ -8,18 +8,91 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using RealTimePathTest = EngineTest;
 
-TEST(AllocationCounter, SeesHeapUse)
+// Kept where the compiler cannot prove the allocations unused.
+void* volatile counterSink = nullptr;
+
+TEST(AllocationCounter, SeesEveryAllocationFunction)
 {
+    struct Case {
+        const char* name;
+        void (*allocate)();
+    };
+    const Case cases[] = {
+        {"new", [] { counterSink = new int(3); delete static_cast<int*>(counterSink); }},
+        {"new[]", [] { counterSink = new char[40]; delete[] static_cast<char*>(counterSink); }},
+        {"aligned new",
+         [] {
+             struct alignas(64) Wide {
+                 char bytes[64];
+             };
+             counterSink = new Wide;
+             delete static_cast<Wide*>(counterSink);
+         }},
+        {"malloc", [] {
+             counterSink = std::malloc(24);
+             std::free(counterSink);
+         }},
+        {"calloc", [] {
+             counterSink = std::calloc(3, 8);
+             std::free(counterSink);
+         }},
+        {"aligned_alloc", [] {
+             counterSink = std::aligned_alloc(64, 128);
+             std::free(counterSink);
+         }},
+        {"realloc of nothing", [] {
+             counterSink = std::realloc(nullptr, 16);
+             std::free(counterSink);
+         }},
+    };
+    for (const Case& c : cases) {
+        testing_support::AllocationScope scope;
+        c.allocate();
+        EXPECT_EQ(scope.count(), 1u) << c.name;
+    }
+
+    void* block = std::malloc(8);
     testing_support::AllocationScope scope;
-    auto* value = new int(3);
-    delete value;
-    EXPECT_EQ(scope.count(), 1u);
+    block = std::realloc(block, 1 << 20);
+    EXPECT_EQ(scope.count(), 1u) << "growing realloc";
+    EXPECT_EQ(scope.largestRequest(), uint64_t{1} << 20);
+    std::free(block);
+}
+
+TEST(AllocationCounter, SeesOtherThreads)
+{
+    std::atomic<int> step{0};
+    std::thread other([&] {
+        // A thread's first steps allocate (its thread-local blocks): the first round is outside the window.
+        for (int round = 0; round < 2; ++round) {
+            while (step.load() != 2 * round)
+                std::this_thread::yield();
+            counterSink = std::malloc(100);
+            std::free(counterSink);
+            counterSink = new int(1);
+            delete static_cast<int*>(counterSink);
+            step.store(2 * round + 1);
+        }
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+
+    testing_support::AllocationScope scope;
+    step.store(2);
+    while (step.load() != 3)
+        std::this_thread::yield();
+    EXPECT_EQ(scope.count(), 2u);
+    EXPECT_EQ(scope.largestRequest(), 100u);
+    other.join();
 }
 
 TEST_F(RealTimePathTest, RecordsAndMessagesNeedNoHeap)

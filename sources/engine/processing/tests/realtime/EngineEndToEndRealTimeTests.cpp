@@ -4,6 +4,7 @@
 
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
+#include "TempFolder.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
@@ -11,9 +12,11 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/tests/SampleSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -22,22 +25,20 @@ namespace {
 
 using EngineEndToEndRealTime = EngineTest;
 
-TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithNotesAndControllersNeedsNoHeap)
+// Voices on plain resident data (keys below 64) and on a compressed sample
+// decoded block by block (keys from 64), started and released at several
+// offsets within the host buffers, while controllers and pitch bend arrive.
+TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithRealVoicesNeedsNoHeap)
 {
+    testing_support::TempFolder folder;
+    const sample_signals::Signal signal = sample_signals::MakeSignal(30000);
+    BSamplePoolItem plain(BPath(), BSample::kFileWav);
+    sample_signals::FillPlain(plain, signal);
+    BSamplePoolItem compressed(BPath(), BSample::kFileCompressed);
+    sample_signals::FillCompressed(compressed, signal, folder.path() / "voices.qcw");
+
     for (const int32_t threads : {1, 4}) {
         SetThreads(threads);
-        BSamplePoolItem sample(BPath(), BSample::kFileWav);
-        constexpr int32_t kFrames = 30000;
-        sample.info.formatCode = 2;
-        sample.info.channelCount = 2;
-        sample.info.frameCount = kFrames;
-        sample.info.sampleRate = 44100;
-        ASSERT_EQ(sample.audioMemory.Allocate(kFrames * 4), 0);
-        auto* data = static_cast<int16_t*>(sample.audioMemory.GetData());
-        for (int32_t f = 0; f < 2 * kFrames; ++f)
-            data[f] = int16_t(12000.0 * std::sin(0.01 * f));
-        sample.flags |= BSample::kFlagDataResident;
-
         auto engine = std::make_unique<BInstrument>(nullptr);
         engine->SetSampleRate(44100.0f);
         engine->SetVoiceCapacity(64);
@@ -51,15 +52,18 @@ TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithNotesAndControllersNeeds
         program->GetGroup(0)->volume = 0.5f;
         for (int32_t i = 0; i < 2; ++i)
             engine->SetRoutingCode(0, 0, i, i, 4);
-        const int32_t zoneIndex = program->AddZone(0);
-        ASSERT_GE(zoneIndex, 0);
-        BZone* zone = program->GetZone(zoneIndex);
-        zone->lowKey = 0;
-        zone->highKey = 127;
-        zone->lowVelocity = 1;
-        zone->highVelocity = 127;
-        zone->rootKey = 60;
-        zone->SetSample(&sample);
+        BSamplePoolItem* zoneSamples[] = {&plain, &compressed};
+        for (int32_t z = 0; z < 2; ++z) {
+            const int32_t zoneIndex = program->AddZone(0);
+            ASSERT_GE(zoneIndex, 0);
+            BZone* zone = program->GetZone(zoneIndex);
+            zone->lowKey = int16_t(z * 64);
+            zone->highKey = int16_t(z * 64 + 63);
+            zone->lowVelocity = 1;
+            zone->highVelocity = 127;
+            zone->rootKey = 60;
+            zone->SetSample(zoneSamples[z]);
+        }
         BHeapArray<BAutomationObject>& assignments = program->GetAutomation();
         ASSERT_EQ(assignments.Resize(1), 0);
         assignments[0].kind = BAutomationObject::kKindMidiController;
@@ -68,17 +72,20 @@ TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithNotesAndControllersNeeds
         std::vector<float> left(512), right(512);
         float* outputs[128] = {left.data(), right.data()};
         int32_t mostVoices = 0;
+        float peak = 0.0f;
         {
             testing_support::AllocationScope scope;
-            for (int32_t buffer = 0; buffer < 24; ++buffer) {
+            for (int32_t buffer = 0; buffer < 64; ++buffer) {
+                // Three plain and three compressed voices every fourth buffer,
+                // half of them released two buffers later.
                 if (buffer % 4 == 0)
                     for (int32_t k = 0; k < 6; ++k)
-                        engine->QueueMidiEvent(0x90, 48 + buffer + k * 2, 100, 0, (k * 50) * 1024);
+                        engine->QueueMidiEvent(0x90, 44 + buffer % 16 + k * 8, 100, 0, (k * 50) * 1024);
                 if (buffer % 4 == 2)
                     for (int32_t k = 0; k < 6; k += 2)
-                        engine->QueueMidiEvent(0x80, 48 + buffer - 2 + k * 2, 0, 0, (k * 30) * 1024);
-                engine->QueueMidiEvent(0xB0, 1, buffer * 5, 0, 100 * 1024);
-                engine->QueueMidiEvent(0xE0, 0, buffer * 3, 0, 200 * 1024);
+                        engine->QueueMidiEvent(0x80, 44 + (buffer - 2) % 16 + k * 8, 0, 0, (k * 30) * 1024);
+                engine->QueueMidiEvent(0xB0, 1, buffer % 128, 0, 100 * 1024);
+                engine->QueueMidiEvent(0xE0, 0, buffer * 3 % 128, 0, 200 * 1024);
                 if (buffer == 5) {
                     const int32_t rpn[][2] = {{101, 0}, {100, 0}, {6, 2}, {38, 5}};
                     for (const auto& cc : rpn)
@@ -86,12 +93,17 @@ TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithNotesAndControllersNeeds
                 }
                 engine->ProcessHostBuffer(outputs, 512);
                 mostVoices = std::max(mostVoices, engine->GetRenderState().voicesInLastBlock.load());
+                for (const float value : left)
+                    peak = std::max(peak, std::fabs(value));
             }
             EXPECT_EQ(scope.count(), 0u) << threads << " threads";
         }
         EXPECT_GE(mostVoices, 8) << threads << " threads";
+        EXPECT_GT(peak, 0.01f) << threads << " threads";
+        EXPECT_EQ(compressed.blockReadFailures.load(), 0u);
         EXPECT_EQ(assignments[0].valuePending, 1);
-        zone->SetSample(nullptr);
+        for (int32_t z = 0; z < program->GetZoneCount(); ++z)
+            program->GetZone(z)->SetSample(nullptr);
         engine.reset();
     }
 }
