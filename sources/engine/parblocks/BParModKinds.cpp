@@ -59,6 +59,13 @@ void BParGlide::ValidateForWrite() const
 
 void BParLFO::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
+    BParLFO staged(*this);
+    staged.ReadBody(stream, version, context);
+    *this = staged;
+}
+
+void BParLFO::ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
     BParBlock::Read(stream, version, context);
     const auto stored = static_cast<int32_t>(stream.readUInt32());
     SER::CheckRead(stream);
@@ -101,6 +108,13 @@ void BParLFO::Write(OV::GP::Stream& stream, PatchStreamContext* context)
 }
 
 void BParArp::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    BParArp staged(*this);
+    staged.ReadBody(stream, version, context);
+    *this = staged;
+}
+
+void BParArp::ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     BParBlock::Read(stream, version, context);
     const auto storedMode = static_cast<int32_t>(stream.readUInt32());
@@ -152,6 +166,13 @@ void BParEnvF::Write(OV::GP::Stream& stream, PatchStreamContext*)
 }
 
 void BParGlide::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    BParGlide staged(*this);
+    staged.ReadBody(stream, version, context);
+    *this = staged;
+}
+
+void BParGlide::ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     BParBlock::Read(stream, version, context);
     // Stored as mode + 1.
