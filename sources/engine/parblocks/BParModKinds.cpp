@@ -4,6 +4,8 @@
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
+#include <algorithm>
+
 void BParLFO::SetDefaults()
 {
     waveform = kSine;
@@ -122,7 +124,9 @@ void BParArp::ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamCont
     CheckEnumRange(storedMode, 0, 0);
     mode = storedMode;
     flag = stream.readUInt8() != 0;
-    stepCount = static_cast<int32_t>(stream.readUInt32());
+    // The modulator steps through its table by this count: a damaged file
+    // must not take it to zero steps or past the 32 it holds.
+    stepCount = static_cast<int32_t>(std::clamp<uint32_t>(stream.readUInt32(), 1, kMaxSteps));
     option684 = stream.readUInt8() != 0;
     SER::CheckRead(stream);
     SER::ReadFloatArray(stream, steps, kMaxSteps, context);

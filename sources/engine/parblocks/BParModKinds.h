@@ -55,7 +55,7 @@ public:
     void ValidateForWrite() const override;
 
     int32_t mode = 0;       // only 0 can be written
-    int32_t stepCount = 0;  // engine parameter stepmod_step_count
+    int32_t stepCount = 0;  // engine parameter stepmod_step_count, 1..32 once read
     float steps[kMaxSteps] = {};
     float rate = 0.0f;      // synced by rateSync
     BNoteValueFreq rateSync;

@@ -437,6 +437,37 @@ TEST(BParModChunks, DamagedStreamsLeaveTheKindBlockAsItWas)
     }
 }
 
+// The step count of a file is kept to the 1 to 32 steps the modulator has.
+TEST(BParModChunks, StepCountIsKeptToTheStepsThereAre)
+{
+    struct Row {
+        uint32_t stored;
+        int32_t read;
+    };
+    const Row rows[] = {{0, 1}, {1, 1}, {16, 16}, {32, 32}, {33, 32}, {0x80000000u, 32}, {0xFFFFFFFFu, 32}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        const Bytes bytes = PlainChunk(9, 129, [&](OV::GP::Stream& s) {
+            s.writeUInt32(0);  // kind
+            s.writeUInt8(0);
+            s.writeUInt32(row.stored);
+            s.writeUInt8(0);
+            s.writeUInt32(32);
+            for (int i = 0; i < 32; ++i)
+                s.writeFloat(0.5f);
+            s.writeFloat(1.0f);
+            s.writeFloat(-1.0f);  // rate note value, not synced
+            s.writeFloat(0.0f);
+            s.writeFloat(1.0f);
+            s.writeUInt8(0);
+        });
+        BParArp arp;
+        arp.SetDefaults();
+        ReadBytes(bytes, arp);
+        EXPECT_EQ(arp.stepCount, row.read);
+    }
+}
+
 // What an assignment part leaves in a block: its written form and every
 // entry's target, name and shape objects, counted or not.
 Bytes AssignmentState(BParModBase& block)
