@@ -79,6 +79,13 @@ SER::BSerializable* BParEnv::GetKindBlock(int32_t type)
     }
 }
 
+void BParEnv::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    BParEnv staged(*this);
+    staged.SER::BSerializableStructured::Read(stream, version, context);
+    *this = staged;
+}
+
 void BParEnv::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)
 {
     if (version != kVersion)
@@ -103,6 +110,13 @@ constexpr uint32_t kAppVersionFullNoteValueIn16 = 0x050500FF;  // 5.5.0.255
 
 void BParEnv_AHDSR::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
+    BParEnv_AHDSR staged(*this);
+    staged.ReadBody(stream, version, context);
+    *this = staged;
+}
+
+void BParEnv_AHDSR::ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
     BParBlock::Read(stream, version, context);
     for (Value index : {Curve, Attack, Decay, Hold, Release, Sustain})
         values[index] = stream.readFloat();
@@ -126,6 +140,13 @@ void BParEnv_AHDSR::Write(OV::GP::Stream& stream, PatchStreamContext* context)
 }
 
 void BParEnv_ZQ3::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    BParEnv_ZQ3 staged(*this);
+    staged.ReadBody(stream, version, context);
+    *this = staged;
+}
+
+void BParEnv_ZQ3::ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     BParBlock::Read(stream, version, context);
     // Each stage is three f32; the check against what remains keeps a damaged
@@ -170,6 +191,13 @@ void BParEnv_ZQ3::Write(OV::GP::Stream& stream, PatchStreamContext* context)
 }
 
 void BParEnv_DBD::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    BParEnv_DBD staged(*this);
+    staged.ReadBody(stream, version, context);
+    *this = staged;
+}
+
+void BParEnv_DBD::ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     BParBlock::Read(stream, version, context);
     for (Value index : {Decay1, Break, Decay2})

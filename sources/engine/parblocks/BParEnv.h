@@ -20,6 +20,7 @@ public:
     {
     }
     void SetDefaults();
+    // Reads into a copy, taken over only when the whole body was read.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
@@ -30,6 +31,9 @@ public:
     BNoteValueTime decaySync;
     BNoteValueTime releaseSync;
     int32_t option681 = 0;  // stored as a byte
+
+private:
+    void ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context);
 };
 
 // The flexible multi-stage envelope.
@@ -40,6 +44,7 @@ public:
 
     BParEnv_ZQ3() : gridSync(0.0f, 40000.0f) {}
     void SetDefaults();
+    // Reads into a copy, taken over only when the whole body was read.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     // The stages 0..lastStage are stored, so lastStage must lie in 0..31; a
@@ -53,6 +58,9 @@ public:
     int32_t value = 0;
     int32_t lastStage = 0;
     BNoteValueTime gridSync;
+
+private:
+    void ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context);
 };
 
 // Decay, break, decay.
@@ -65,6 +73,7 @@ public:
 
     BParEnv_DBD() : decay1Sync(0.0f, 25000.0f), decay2Sync(0.0f, 25000.0f) {}
     void SetDefaults();
+    // Reads into a copy, taken over only when the whole body was read.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
@@ -73,6 +82,9 @@ public:
     bool option680 = false;
     BNoteValueTime decay1Sync;
     BNoteValueTime decay2Sync;
+
+private:
+    void ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context);
 };
 
 class BParEnv : public SER::BSerializableStructured
@@ -88,6 +100,10 @@ public:
     void SetDefaults();
     // The block of a type; null for a type outside 0..2.
     SER::BSerializable* GetKindBlock(int32_t type);
+
+    // Reads into a copy, taken over only when the type and its block were
+    // both read.
+    void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
 
     // Extra section: the type; child section: the block of that type.
     void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;

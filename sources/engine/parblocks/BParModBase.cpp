@@ -118,13 +118,41 @@ void HandOver(BAudioTaskQueue* queue, const std::function<void()>& apply)
 
 } // namespace
 
-void BModAssignment::ReadShape(OV::GP::Stream& stream, bool compare, BAudioTaskQueue* queue)
+BModAssignment::PendingShape BModAssignment::PrepareShape(OV::GP::Stream& stream, bool compare) const
 {
+    PendingShape pending;
     const auto kind = static_cast<int8_t>(stream.readUInt8());
     SER::CheckRead(stream);
     if (kind == kShapeNone) {
-        if (!compare || !IsSourceActive())
-            return;
+        if (compare && IsSourceActive())
+            pending.action = PendingShape::kClear;
+        return pending;
+    }
+    if (kind != kShapeTable && kind != kShapeCurve)
+        throw SER::BWrongValue();
+
+    pending.table = kind == kShapeTable;
+    const std::unique_ptr<BModTransformation>& slot = pending.table ? table : curve;
+    pending.prepared = pending.table ? PrepareCopy<BModTable>(slot) : PrepareCopy<BModCurve>(slot);
+    const bool sameKindCurrent = CurrentShape() != nullptr && usesTable == pending.table;
+    if (!compare || !sameKindCurrent) {
+        pending.prepared->Read(stream);
+        SER::CheckRead(stream);
+        pending.action = PendingShape::kReplace;
+        return pending;
+    }
+    const bool changed = pending.prepared->ReadIfChanged(stream);
+    SER::CheckRead(stream);
+    pending.action = changed ? PendingShape::kUpdate : PendingShape::kKeep;
+    return pending;
+}
+
+void BModAssignment::ApplyShape(PendingShape& pending, BAudioTaskQueue* queue)
+{
+    switch (pending.action) {
+    case PendingShape::kKeep:
+        return;
+    case PendingShape::kClear: {
         // The old objects leave the assignment on the audio thread and are
         // deleted here.
         std::unique_ptr<BModTransformation> oldTable;
@@ -137,36 +165,29 @@ void BModAssignment::ReadShape(OV::GP::Stream& stream, bool compare, BAudioTaskQ
         });
         return;
     }
-    if (kind != kShapeTable && kind != kShapeCurve)
-        throw SER::BWrongValue();
-
-    const bool wantTable = kind == kShapeTable;
-    std::unique_ptr<BModTransformation>& slot = wantTable ? table : curve;
-    std::unique_ptr<BModTransformation> prepared =
-        wantTable ? PrepareCopy<BModTable>(slot) : PrepareCopy<BModCurve>(slot);
-    const bool sameKindCurrent = CurrentShape() != nullptr && usesTable == wantTable;
-    if (!compare || !sameKindCurrent) {
-        prepared->Read(stream);
-        SER::CheckRead(stream);
+    case PendingShape::kReplace: {
+        std::unique_ptr<BModTransformation>& slot = pending.table ? table : curve;
         HandOver(queue, [&] {
-            slot.swap(prepared);
-            usesTable = wantTable;
+            slot.swap(pending.prepared);
+            usesTable = pending.table;
             shapeChanged = 1;
         });
         return;
     }
-    const bool changed = prepared->ReadIfChanged(stream);
-    SER::CheckRead(stream);
-    if (!changed)
+    case PendingShape::kUpdate: {
+        std::unique_ptr<BModTransformation>& slot = pending.table ? table : curve;
+        const BModTransformation& prepared = *pending.prepared;
+        HandOver(queue, [&] {
+            // Values only: the live object stays where the audio thread has it.
+            if (pending.table)
+                *static_cast<BModTable*>(slot.get()) = static_cast<const BModTable&>(prepared);
+            else
+                *static_cast<BModCurve*>(slot.get()) = static_cast<const BModCurve&>(prepared);
+            shapeChanged = 1;
+        });
         return;
-    HandOver(queue, [&] {
-        // Values only: the live object stays where the audio thread has it.
-        if (wantTable)
-            *static_cast<BModTable*>(slot.get()) = static_cast<const BModTable&>(*prepared);
-        else
-            *static_cast<BModCurve*>(slot.get()) = static_cast<const BModCurve&>(*prepared);
-        shapeChanged = 1;
-    });
+    }
+    }
 }
 
 BParModBase::BParModBase(const BParModBase& other)
@@ -265,21 +286,34 @@ void BParModBase::ReadAssignmentPart(OV::GP::Stream& stream, int32_t form, Patch
     const bool compare = context != nullptr && context->resourceFlag;
     const uint32_t stored = SER::ReadStoredCount(stream, kMinAssignmentBytes, SER::kMaxStoredCount);
     const int32_t kept = static_cast<int32_t>(std::min<uint32_t>(stored, kMaxAssignments));
-    // Entries beyond the 16 a block holds are read into a scratch entry and
-    // dropped, so that what follows stays in step.
+    // Values and names go to staged entries (starting from the current ones,
+    // so that a value the record leaves out stays), shapes to prepared
+    // objects. Entries beyond the 16 a block holds are read into a scratch
+    // entry and dropped, so that what follows stays in step.
+    BModAssignment staged[kMaxAssignments];
+    std::string stagedNames[kMaxAssignments];
     BModAssignment scratch;
     std::string scratchName;
     for (uint32_t i = 0; i < stored; ++i) {
         const bool keep = i < static_cast<uint32_t>(kept);
-        ReadAssignmentValues(stream, form, keep ? assignments[i] : scratch, keep ? assignmentNames[i] : scratchName);
+        if (keep)
+            staged[i].CopyValuesFrom(assignments[i]);
+        ReadAssignmentValues(stream, form, keep ? staged[i] : scratch, keep ? stagedNames[i] : scratchName);
     }
-    assignmentCount = kept;
+    BModAssignment::PendingShape shapes[kMaxAssignments];
     for (uint32_t i = 0; i < stored; ++i) {
         if (i < static_cast<uint32_t>(kept))
-            assignments[i].ReadShape(stream, compare, shapeQueue_);
+            shapes[i] = assignments[i].PrepareShape(stream, compare);
         else
-            scratch.ReadShape(stream, false);
+            (void)scratch.PrepareShape(stream, false);
     }
+
+    for (int32_t i = 0; i < kept; ++i) {
+        assignments[i].CopyValuesFrom(staged[i]);
+        assignmentNames[i] = std::move(stagedNames[i]);
+        assignments[i].ApplyShape(shapes[i], shapeQueue_);
+    }
+    assignmentCount = kept;
 }
 
 void BParModBase::WriteAssignmentPart(OV::GP::Stream& stream, PatchStreamContext*) const

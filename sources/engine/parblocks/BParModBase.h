@@ -49,14 +49,24 @@ public:
 
     // Shape record: i8 kind (0 none, 1 table, 2 curve), then the body.
     void WriteShape(OV::GP::Stream& stream) const;
-    // Reads a shape record. `compare` updates a live object: only values
-    // that differ are taken. The record is always read into prepared objects
-    // first; with a queue, the prepared result is handed to the live
+
+    // A shape record read against this entry but not yet taken over.
+    struct PendingShape {
+        enum Action { kKeep, kClear, kReplace, kUpdate };
+        Action action = kKeep;
+        bool table = false;
+        std::unique_ptr<BModTransformation> prepared;
+    };
+    // Reads a shape record into a prepared object; the entry is left as it
+    // is. `compare` updates a live object: only values that differ are
+    // taken. An unknown kind throws SER::BWrongValue: the record has no
+    // length to get past it by.
+    PendingShape PrepareShape(OV::GP::Stream& stream, bool compare) const;
+    // Takes a prepared shape over. With a queue, it is handed to the live
     // assignment on the audio thread between two blocks, so that the audio
-    // thread never sees a half-read shape, and replaced objects are deleted
-    // here afterwards. An unknown kind throws SER::BWrongValue: the record
-    // has no length to get past it by.
-    void ReadShape(OV::GP::Stream& stream, bool compare, BAudioTaskQueue* queue = nullptr);
+    // thread never sees a half-read shape; replaced objects are deleted here
+    // afterwards.
+    void ApplyShape(PendingShape& pending, BAudioTaskQueue* queue = nullptr);
 
     int32_t targetKind = 0;  // modulation target kind, 0 = none
     uint8_t qualifier = 0;
@@ -105,7 +115,9 @@ public:
 
     // The assignment part that opens the main section of both derived
     // blocks: form 1 (older blocks: entry names as pool strings) or form 2.
-    // A stored count above 16 throws SER::BWrongValue.
+    // Entries beyond 16 are read and dropped. The part is read whole before
+    // any entry, name, count or shape changes, so a failed read leaves the
+    // block as it was.
     void ReadAssignmentPart(OV::GP::Stream& stream, int32_t form, PatchStreamContext* context);
     // Form 2.
     void WriteAssignmentPart(OV::GP::Stream& stream, PatchStreamContext* context) const;

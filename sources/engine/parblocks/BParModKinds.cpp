@@ -4,6 +4,8 @@
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
+#include <algorithm>
+
 void BParLFO::SetDefaults()
 {
     waveform = kSine;
@@ -59,6 +61,13 @@ void BParGlide::ValidateForWrite() const
 
 void BParLFO::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
+    BParLFO staged(*this);
+    staged.ReadBody(stream, version, context);
+    *this = staged;
+}
+
+void BParLFO::ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
     BParBlock::Read(stream, version, context);
     const auto stored = static_cast<int32_t>(stream.readUInt32());
     SER::CheckRead(stream);
@@ -102,13 +111,22 @@ void BParLFO::Write(OV::GP::Stream& stream, PatchStreamContext* context)
 
 void BParArp::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
+    BParArp staged(*this);
+    staged.ReadBody(stream, version, context);
+    *this = staged;
+}
+
+void BParArp::ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
     BParBlock::Read(stream, version, context);
     const auto storedMode = static_cast<int32_t>(stream.readUInt32());
     SER::CheckRead(stream);
     CheckEnumRange(storedMode, 0, 0);
     mode = storedMode;
     flag = stream.readUInt8() != 0;
-    stepCount = static_cast<int32_t>(stream.readUInt32());
+    // The modulator steps through its table by this count: a damaged file
+    // must not take it to zero steps or past the 32 it holds.
+    stepCount = static_cast<int32_t>(std::clamp<uint32_t>(stream.readUInt32(), 1, kMaxSteps));
     option684 = stream.readUInt8() != 0;
     SER::CheckRead(stream);
     SER::ReadFloatArray(stream, steps, kMaxSteps, context);
@@ -152,6 +170,13 @@ void BParEnvF::Write(OV::GP::Stream& stream, PatchStreamContext*)
 }
 
 void BParGlide::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
+{
+    BParGlide staged(*this);
+    staged.ReadBody(stream, version, context);
+    *this = staged;
+}
+
+void BParGlide::ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     BParBlock::Read(stream, version, context);
     // Stored as mode + 1.

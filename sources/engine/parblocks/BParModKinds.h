@@ -25,6 +25,7 @@ public:
 
     BParLFO() : freqSync(kModRateMinimum, kModRateMaximum), fadeInSync(0.0f, 5000.0f) {}
     void SetDefaults();
+    // Reads into a copy, taken over only when the whole body was read.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
@@ -35,6 +36,9 @@ public:
     bool option673 = false;
     BNoteValueFreq freqSync;    // syncs Freq
     BNoteValueTime fadeInSync;  // syncs Fade In
+
+private:
+    void ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context);
 };
 
 // The 32-step modulator.
@@ -45,17 +49,21 @@ public:
 
     BParArp() : rateSync(kModRateMinimum, kModRateMaximum) {}
     void SetDefaults();
+    // Reads into a copy, taken over only when the whole body was read.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     void ValidateForWrite() const override;
 
     int32_t mode = 0;       // only 0 can be written
-    int32_t stepCount = 0;  // engine parameter stepmod_step_count
+    int32_t stepCount = 0;  // engine parameter stepmod_step_count, 1..32 once read
     float steps[kMaxSteps] = {};
     float rate = 0.0f;      // synced by rateSync
     BNoteValueFreq rateSync;
     bool option684 = false;
     bool flag = false;
+
+private:
+    void ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context);
 };
 
 class BParEnvF : public BParBlock<10, 96>
@@ -82,6 +90,7 @@ public:
 
     BParGlide() : speedSync(0.0f, 2500.0f) {}
     void SetDefaults();
+    // Reads into a copy, taken over only when the whole body was read.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
@@ -90,4 +99,7 @@ public:
     int32_t mode = kSpeed;
     float values[kValueCount] = {};
     BNoteValueTime speedSync;
+
+private:
+    void ReadBody(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context);
 };

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 class BPoolMem;
 
@@ -39,26 +40,36 @@ public:
     uint16_t GetVersion() const override { return kVersion; }
 
     // Per place: a presence byte, in version 17 presets an unused i32, then
-    // the block as a chunk. A present place gets a fresh default block before
-    // it is read; an absent one is emptied.
+    // the block as a chunk. A present place is read into a fresh default
+    // block; the read blocks take over every place (an absent one is emptied)
+    // only when the whole array was read, so a failed read changes nothing.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override
     {
         if (version > kVersion)
             throw SER::BUnknownVersion();
         const bool presetPadding = version == 17 && context != nullptr && context->presetFlag;
-        for (int32_t i = 0; i < N; ++i) {
-            const bool present = stream.readUInt8() != 0;
-            if (presetPadding)
-                (void)stream.readInt32();
-            SER::CheckRead(stream);
-            if (!present) {
-                Free(i);
-                continue;
+        T* staged[N] = {};
+        try {
+            for (int32_t i = 0; i < N; ++i) {
+                const bool present = stream.readUInt8() != 0;
+                if (presetPadding)
+                    (void)stream.readInt32();
+                SER::CheckRead(stream);
+                if (!present)
+                    continue;
+                T* block = T::ResetSlot(staged, i, pool_);
+                if (block == nullptr)
+                    throw std::bad_alloc();
+                SER::ReadChunk(stream, *block, context);
             }
-            T* block = ResetSlot(i);
-            if (block == nullptr)
-                throw std::bad_alloc();
-            SER::ReadChunk(stream, *block, context);
+        } catch (...) {
+            for (T*& block : staged)
+                parblocks::DestroyBlock(block, pool_);
+            throw;
+        }
+        for (int32_t i = 0; i < N; ++i) {
+            std::swap(elements_[i], staged[i]);
+            parblocks::DestroyBlock(staged[i], pool_);
         }
     }
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override

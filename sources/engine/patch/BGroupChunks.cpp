@@ -105,14 +105,16 @@ void BGroup::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStre
     CheckReadOrThrow(stream);
     SER::ReadSerializable(stream, sourceMode, context);
 
-    // Automation: the records held, then the counted records stored.
-    (void)SER::ReadStoredCount(stream, 0, kMaxGroupAutomationRecords);
-    const uint32_t stored = SER::ReadStoredCount(stream, SER::kObjectRecordHeadBytes, kMaxGroupAutomationRecords);
-    automation.Free();
-    if (stored > 0 && automation.Resize(static_cast<int32_t>(stored)) != 0)
-        throw std::bad_alloc();
-    for (uint32_t i = 0; i < stored; ++i)
-        SER::ReadSerializable(stream, automation[static_cast<int32_t>(i)], context);
+    // Automation: the records held and, only when there are any, the counted
+    // records, as slots and programs store theirs.
+    SER::ReadPoolObjectArray(
+        stream, context, kMaxGroupAutomationRecords,
+        [&](uint32_t count) {
+            automation.Free();
+            if (count > 0 && automation.Resize(static_cast<int32_t>(count)) != 0)
+                throw std::bad_alloc();
+        },
+        [&](uint32_t index) -> SER::BSerializable& { return automation[static_cast<int32_t>(index)]; });
 
     int32_t readOutput = -1;
     if (version >= 145)
@@ -172,10 +174,9 @@ void BGroup::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* contex
     SER::WriteSerializable(stream, sourceMode, context);
 
     const int32_t records = automation.IsAllocated() ? automation.GetCount() : 0;
-    stream.writeUInt32(static_cast<uint32_t>(records));
-    stream.writeUInt32(static_cast<uint32_t>(records));
-    for (int32_t i = 0; i < records; ++i)
-        SER::WriteSerializable(stream, automation[i], context);
+    SER::WritePoolObjectArray(
+        stream, static_cast<uint32_t>(records),
+        [&](uint32_t index) -> SER::BSerializable& { return automation[static_cast<int32_t>(index)]; }, context);
 
     stream.writeInt32(output);
     stream.writeUInt8(invertPhase);

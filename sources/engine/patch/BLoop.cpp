@@ -68,6 +68,15 @@ void BLoop::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* c
         int64_t{readStart} + int64_t{readLength} > INT32_MAX || !std::isfinite(readTune) || readTune <= 0.0f)
         throw SER::BWrongValue();
 
+    // A loop of no frames has nothing to repeat and would hold the voice in
+    // place: it is read as no loop, as a zone drops a loop its sample
+    // cannot hold.
+    if (readMode != kModeNone && readLength == 0) {
+        Clear();
+        storedVersion = version;
+        return;
+    }
+
     mode = readMode;
     start = readStart;
     length = readLength;

@@ -31,8 +31,8 @@ public:
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
     // Only version 96; a stored mode code above 3, a negative start, length,
     // count or cross-fade, a loop end past 2^31 and a tune that is not a
-    // positive number are refused (SER::BWrongValue). Nothing is changed
-    // unless the whole record was read.
+    // positive number are refused (SER::BWrongValue); a loop of length 0 is
+    // read as no loop. Nothing is changed unless the whole record was read.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     // A mode other than 0, 1, 3 or 4 is refused before anything is written.
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;

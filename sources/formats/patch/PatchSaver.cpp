@@ -409,7 +409,11 @@ void PatchSaver::FillHeader()
     header_.SetU32(BinPatchHeader::kOffsetSampleSizeHigh, static_cast<uint32_t>(sampleBytes >> 32));
 
     if (libraryProgram != nullptr) {
-        uint32_t flags = 0;
+        // The instrument's library flags say how its id is to be read (0x20:
+        // as it is); 0x10 is the header's own mark for the 16-bit code and is
+        // set only when that code is written.
+        const bool inLibrary = libraryProgram->libraryID != 0 || libraryProgram->libraryProductId != 0;
+        uint32_t flags = inLibrary ? libraryProgram->loadingFlags & ~BinPatchHeader::kFlagProductCode : 0;
         uint16_t code = static_cast<uint16_t>(libraryProgram->libraryID);
         if (libraryProgram->libraryProductId != 0) {
             code = static_cast<uint16_t>(libraryProgram->libraryProductId);

@@ -4,6 +4,8 @@
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParModKinds.h"
+#include "engine/parblocks/BParameterArraySer.h"
+#include "engine/parblocks/tests/ChunkTestStream.h"
 
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -418,6 +421,146 @@ TEST(BParModChunks, MoreThanSixteenAssignmentsKeepSixteenAndStayInStep)
     EXPECT_EQ(stream.readUInt32(), 0xC0FFEEu);
 }
 
+// A read that fails anywhere leaves the block as it was: each kind block and
+// the envelope wrapper take over what they read only when all of it was read.
+TEST(BParModChunks, DamagedStreamsLeaveTheKindBlockAsItWas)
+{
+    for (const Case& c : Cases()) {
+        if (dynamic_cast<BParModBase*>(c.make(false).get()) != nullptr)
+            continue;  // modulators: see the assignment part and the slot array below
+        SCOPED_TRACE(c.name);
+        const Bytes good = ChunkBytes(*c.make(true));
+        const size_t failures = chunk_test::ExpectFailedReadsChangeNothing<SER::BSerializable>(
+            good, [&] { return c.make(false); }, [](SER::BSerializable& block) { return ChunkBytes(block); },
+            [](OV::GP::Stream& stream, SER::BSerializable& block) { SER::ReadChunk(stream, block, nullptr); });
+        EXPECT_GE(failures, good.size());
+    }
+}
+
+// The step count of a file is kept to the 1 to 32 steps the modulator has.
+TEST(BParModChunks, StepCountIsKeptToTheStepsThereAre)
+{
+    struct Row {
+        uint32_t stored;
+        int32_t read;
+    };
+    const Row rows[] = {{0, 1}, {1, 1}, {16, 16}, {32, 32}, {33, 32}, {0x80000000u, 32}, {0xFFFFFFFFu, 32}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        const Bytes bytes = PlainChunk(9, 129, [&](OV::GP::Stream& s) {
+            s.writeUInt32(0);  // kind
+            s.writeUInt8(0);
+            s.writeUInt32(row.stored);
+            s.writeUInt8(0);
+            s.writeUInt32(32);
+            for (int i = 0; i < 32; ++i)
+                s.writeFloat(0.5f);
+            s.writeFloat(1.0f);
+            s.writeFloat(-1.0f);  // rate note value, not synced
+            s.writeFloat(0.0f);
+            s.writeFloat(1.0f);
+            s.writeUInt8(0);
+        });
+        BParArp arp;
+        arp.SetDefaults();
+        ReadBytes(bytes, arp);
+        EXPECT_EQ(arp.stepCount, row.read);
+    }
+}
+
+// What an assignment part leaves in a block: its written form and every
+// entry's target, name and shape objects, counted or not.
+Bytes AssignmentState(BParModBase& block)
+{
+    Bytes state = chunk_test::Capture([&](OV::GP::Stream& s) { block.WriteAssignmentPart(s, nullptr); });
+    for (int32_t i = 0; i < BParModBase::kMaxAssignments; ++i) {
+        const BModAssignment& entry = block.assignments[i];
+        const uintptr_t shapes[] = {reinterpret_cast<uintptr_t>(entry.table.get()),
+                                    reinterpret_cast<uintptr_t>(entry.curve.get()), uintptr_t(entry.usesTable),
+                                    uintptr_t(entry.targetKind)};
+        const auto* raw = reinterpret_cast<const uint8_t*>(shapes);
+        state.insert(state.end(), raw, raw + sizeof shapes);
+        state.insert(state.end(), block.assignmentNames[i].begin(), block.assignmentNames[i].end());
+    }
+    return state;
+}
+
+TEST(BParModChunks, DamagedAssignmentPartLeavesTheEntriesAsTheyWere)
+{
+    BParInternalMod source;
+    source.SetDefaults();
+    FillAssignments(source);
+    const Bytes good = chunk_test::Capture([&](OV::GP::Stream& s) { source.WriteAssignmentPart(s, nullptr); });
+
+    auto make = [] {
+        auto block = std::make_unique<BParInternalMod>();
+        block->SetDefaults();
+        block->assignmentCount = 1;
+        block->assignments[0].targetKind = 2;
+        block->assignments[0].intensity = 0.9f;
+        block->assignmentNames[0] = "kept";
+        block->assignments[0].UseCurve();
+        static_cast<BModCurve*>(block->assignments[0].curve.get())->points[1].y = 0.5f;
+        block->assignments[2].UseTable();  // beyond the count
+        return block;
+    };
+    const size_t failures = chunk_test::ExpectFailedReadsChangeNothing<BParInternalMod>(
+        good, make, [](BParInternalMod& block) { return AssignmentState(block); },
+        [](OV::GP::Stream& stream, BParInternalMod& block) { block.ReadAssignmentPart(stream, 2, nullptr); });
+    EXPECT_GE(failures, good.size());
+}
+
+// A slot array takes its places over only when every present block was read.
+TEST(BParModChunks, DamagedSlotArrayLeavesEveryPlaceAsItWas)
+{
+    using Slots = BParameterArraySer<BParInternalMod, 16>;
+    Slots source(nullptr);
+    BParInternalMod* lfo = source.ResetSlot(2);
+    FillAssignments(*lfo);
+    lfo->modulatorKind = BParInternalMod::kLFO;
+    lfo->lfo.waveform = BParLFO::kMulti;
+    BParInternalMod* env = source.ResetSlot(5);
+    env->assignmentCount = 1;
+    env->assignments[0].targetKind = 2;
+    env->modulatorKind = BParInternalMod::kEnvelope;
+    env->env.envelopeType = BParEnv::kZQ3;
+    const Bytes good = ChunkBytes(source);
+
+    auto make = [] {
+        auto slots = std::make_unique<Slots>(nullptr);
+        for (int32_t place : {0, 5}) {
+            BParInternalMod* block = slots->ResetSlot(place);
+            block->assignmentCount = 1;
+            block->assignments[0].targetKind = 27;
+            block->modulatorKind = BParInternalMod::kGlide;
+            block->glide.values[BParGlide::Speed] = 10.0f + float(place);
+        }
+        return slots;
+    };
+    auto state = [](Slots& slots) {
+        Bytes bytes = ChunkBytes(slots);
+        for (int32_t i = 0; i < Slots::kCount; ++i) {
+            const auto place = reinterpret_cast<uintptr_t>(slots.Get(i));
+            const auto* raw = reinterpret_cast<const uint8_t*>(&place);
+            bytes.insert(bytes.end(), raw, raw + sizeof place);
+        }
+        return bytes;
+    };
+    const size_t failures = chunk_test::ExpectFailedReadsChangeNothing<Slots>(
+        good, make, state, [](OV::GP::Stream& stream, Slots& slots) { SER::ReadChunk(stream, slots, nullptr); });
+    EXPECT_GE(failures, good.size());
+
+    // Read whole, the places follow the stream.
+    auto target = make();
+    ReadBytes(good, *target);
+    EXPECT_EQ(target->Get(0), nullptr);
+    ASSERT_NE(target->Get(2), nullptr);
+    EXPECT_EQ(target->Get(2)->lfo.waveform, BParLFO::kMulti);
+    ASSERT_NE(target->Get(5), nullptr);
+    EXPECT_EQ(target->Get(5)->env.envelopeType, BParEnv::kZQ3);
+    EXPECT_EQ(ChunkBytes(*target), good);
+}
+
 TEST(BParModChunks, UnknownShapeKindIsRefused)
 {
     OV::GP::MemoryStream stream;
@@ -425,7 +568,7 @@ TEST(BParModChunks, UnknownShapeKindIsRefused)
     stream.writeUInt8(3);
     stream.memory().seek(0, 0);
     BModAssignment entry;
-    EXPECT_THROW(entry.ReadShape(stream, false), SER::BWrongValue);
+    EXPECT_THROW(entry.PrepareShape(stream, false), SER::BWrongValue);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace chunk_test {
@@ -113,5 +115,55 @@ private:
         return *this;
     }
 };
+
+
+// Damaged copies of a good stream: cut at every byte, and every byte in turn
+// set to 0xFF (floats that are not numbers, codes and counts out of range).
+struct Damaged {
+    std::string what;
+    Bytes bytes;
+};
+
+inline std::vector<Damaged> DamagedCopies(const Bytes& good)
+{
+    std::vector<Damaged> copies;
+    for (size_t length = 0; length < good.size(); ++length)
+        copies.push_back({"cut to " + std::to_string(length), Bytes(good.begin(), good.begin() + long(length))});
+    for (size_t at = 0; at < good.size(); ++at) {
+        if (good[at] == 0xFF)
+            continue;
+        Bytes bad = good;
+        bad[at] = 0xFF;
+        copies.push_back({"0xFF at " + std::to_string(at), std::move(bad)});
+    }
+    return copies;
+}
+
+// Reads every damaged copy of `good` into a fresh target; wherever the read
+// fails, the target's state must be what it was before. Returns how many
+// reads failed.
+template <class Target>
+size_t ExpectFailedReadsChangeNothing(const Bytes& good, const std::function<std::unique_ptr<Target>()>& make,
+                                      const std::function<Bytes(Target&)>& state,
+                                      const std::function<void(OV::GP::Stream&, Target&)>& read)
+{
+    size_t failures = 0;
+    for (const Damaged& damaged : DamagedCopies(good)) {
+        std::unique_ptr<Target> target = make();
+        const Bytes before = state(*target);
+        OV::GP::MemoryStream stream;
+        EXPECT_TRUE(stream.openConstBuffer(damaged.bytes.data(), damaged.bytes.size()));
+        try {
+            read(stream, *target);
+            continue;
+        } catch (const std::exception&) {
+            ++failures;
+        }
+        EXPECT_EQ(state(*target), before) << damaged.what;
+        if (state(*target) != before)
+            break;  // one report is enough
+    }
+    return failures;
+}
 
 } // namespace chunk_test

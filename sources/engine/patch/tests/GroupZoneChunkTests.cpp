@@ -1,5 +1,6 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
+#include "engine/patch/AutomationParameterNames.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BZone.h"
@@ -365,6 +366,80 @@ TEST_F(GroupChunks, CorruptValuesAreRefused)
         OV::GP::MemoryStream in;
         ASSERT_TRUE(in.openConstBuffer(whole.data(), length));
         EXPECT_ANY_THROW(SER::ReadSerializable(in, back, reader.get())) << length;
+    }
+}
+
+// Main section field 14: the number of records held and, only when it is not
+// 0, the counted records; fields 15 to 22 follow. Built byte for byte.
+TEST_F(GroupChunks, AutomationCountIsFollowedByTheRecordsOnlyWhenNotZero)
+{
+    const char* tag = GetAutomationParameterName(3);
+    ASSERT_NE(tag, nullptr);
+    Bytes record = {0x00, 0x71, 0x00,              // plain record, version 113
+                    0x01, 0x00, 0x00, 0x00,        // MIDI controller
+                    0x01,                          // soft take-over
+                    0x0B, 0x00,                    // CC 11
+                    0x02, 0x00, 0x00, 0x00,        // module index
+                    0xFF, 0xFF, 0xFF, 0xFF,        // second value -1
+                    0x00, 0x00, 0x00, 0x00,        // range start 0.0
+                    0x00, 0x00, 0x80, 0x3F};       // range end 1.0
+    const uint32_t tagLength = uint32_t(std::strlen(tag));
+    for (int shift = 0; shift < 32; shift += 8)
+        record.push_back(uint8_t(tagLength >> shift));
+    record.insert(record.end(), tag, tag + tagLength);
+    // Output 2000, invert, swap, dynamics, values -5 and 6, byte -3, and the
+    // identifier -1 of an output above 1023.
+    const Bytes tail = {0xD0, 0x07, 0x00, 0x00, 0x01, 0x01, 0x01, 0xFB, 0xFF, 0xFF, 0xFF,
+                        0x06, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF};
+    Bytes oneRecord = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+    oneRecord.insert(oneRecord.end(), record.begin(), record.end());
+    const Bytes noRecord = {0x00, 0x00, 0x00, 0x00};
+
+    BGroup none;
+    FillGroup(none);
+    none.automation.Free();
+    BGroup one;
+    FillGroup(one);
+    one.automation[0].softTakeOver = 1;
+    one.automation[0].slot = 2;
+    one.automation[0].genericIndex = -1;
+    one.automation[0].rangeMin = 0.0f;
+    one.automation[0].rangeMax = 1.0f;
+    const Sections withNone = Split(Write(none));
+    const Sections withOne = Split(Write(one));
+    ASSERT_GE(withNone.main.size(), tail.size() + noRecord.size());
+    const size_t fieldAt = withNone.main.size() - tail.size() - noRecord.size();
+    const Bytes head(withNone.main.begin(), withNone.main.begin() + long(fieldAt));
+
+    struct Case {
+        const char* name;
+        const Sections& written;
+        const Bytes& field;
+        int32_t records;
+    };
+    const Case cases[] = {{"no record", withNone, noRecord, 0}, {"one record", withOne, oneRecord, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes expected = head;
+        expected.insert(expected.end(), c.field.begin(), c.field.end());
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        EXPECT_EQ(c.written.main, expected);
+
+        // Read back from the hand-built bytes: the fields after the list
+        // stay in step.
+        Sections built = c.written;
+        built.main = expected;
+        BGroup back;
+        Read(back, Join(built, BGroup::kVersion));
+        EXPECT_EQ(back.automation.IsAllocated() ? back.automation.GetCount() : 0, c.records);
+        EXPECT_EQ(back.output, 2000);
+        EXPECT_EQ(back.groupValue1, -5);
+        EXPECT_EQ(back.groupValue2, 6);
+        EXPECT_EQ(back.groupByte, -3);
+        if (c.records == 1) {
+            EXPECT_EQ(back.automation[0].number, 11);
+            EXPECT_EQ(back.automation[0].parameterId, 3);
+        }
     }
 }
 

@@ -120,6 +120,38 @@ TEST(Loop, BadInputChangesNothing)
     EXPECT_EQ(loop.start, 7);
 }
 
+// A loop of no frames would hold a voice in place: it is read as no loop.
+TEST(Loop, ALoopOfNoFramesIsReadAsNoLoop)
+{
+    struct Case {
+        int32_t mode;
+        int32_t length;
+        int32_t readMode;
+        int32_t readStart;
+    };
+    const Case cases[] = {{BLoop::kModeUntilEnd, 0, BLoop::kModeNone, 0},
+                          {BLoop::kModeUntilRelease, 0, BLoop::kModeNone, 0},
+                          {BLoop::kModeOneShot, 0, BLoop::kModeNone, 0},
+                          {BLoop::kModeNone, 0, BLoop::kModeNone, 1000},
+                          {BLoop::kModeUntilEnd, 1, BLoop::kModeUntilEnd, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 10 + c.length);
+        BLoop stored = SampleLoop(c.mode);
+        stored.length = c.length;
+        stored.xfadeLength = 0;
+        const Bytes body = WriteLoop(stored);
+
+        BLoop back = SampleLoop(BLoop::kModeUntilRelease);
+        ReadLoop(back, body);
+        back.OnAfterRead(BLoop::kVersion, nullptr);
+        EXPECT_EQ(back.mode, c.readMode);
+        EXPECT_EQ(back.start, c.readStart);
+        EXPECT_EQ(back.length, c.length);
+        EXPECT_EQ(back.liveLength, c.length);
+        EXPECT_EQ(back.storedVersion, BLoop::kVersion);
+    }
+}
+
 TEST(Loop, CopiesCarryEveryField)
 {
     BLoop loop = SampleLoop(BLoop::kModeUntilRelease);

@@ -334,6 +334,77 @@ TEST_F(PatchSaverTest, SaveLoadSaveGivesTheSameBytes)
     EXPECT_EQ(folder_.read("solo.qzi"), first);
 }
 
+// Offsets 156 to 161 of the header: the u16 library code, then the u32
+// flags, the instrument's library flags with 0x10 added for the 16-bit code.
+TEST_F(PatchSaverTest, HeaderCarriesTheLibraryCodeWithTheInstrumentsFlags)
+{
+    folder_.write("a.wav", RampWav(32));
+    BProgram* program = AddProgram(0);
+    AddZoneWithSample(program, folder_.path() / "a.wav");
+    engine_->FinishLoad(0, false, -1, false);
+    struct Case {
+        const char* file;
+        uint32_t libraryId, productId, loadingFlags;
+        std::vector<uint8_t> field;
+        int32_t headerLibraryId;
+    };
+    const Case cases[] = {
+        {"library.qzi", 0x1234, 0, 0x20, {0x34, 0x12, 0x20, 0x00, 0x00, 0x00}, 0x1234},
+        {"more flags.qzi", 0x1234, 0, 0x24, {0x34, 0x12, 0x24, 0x00, 0x00, 0x00}, 0x1234},
+        {"product.qzi", 0x1234, 0x42, 0x20, {0x42, 0x00, 0x30, 0x00, 0x00, 0x00}, 0},
+        // A stray 0x10 must not claim a 16-bit code that is not there.
+        {"stray mark.qzi", 0x1234, 0, 0x30, {0x34, 0x12, 0x20, 0x00, 0x00, 0x00}, 0x1234},
+        {"no library.qzi", 0, 0, 0x20, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        program->libraryID = c.libraryId;
+        program->libraryProductId = c.productId;
+        program->loadingFlags = c.loadingFlags;
+        const auto s = Settings(c.file, 0, 0);
+        std::string error;
+        ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+        SER::Ts43ContainerPatchData data(engine_.get(), s.target, nullptr);
+        ASSERT_EQ(data.GetStatus(), SER::kPatchReadable);
+        const uint8_t* field = data.GetHeader().Data() + BinPatchHeader::kOffsetLibraryCode;
+        EXPECT_EQ(std::vector<uint8_t>(field, field + 6), c.field);
+        EXPECT_EQ(GetHeaderLibraryId(data.GetHeader()), c.headerLibraryId);
+    }
+}
+
+// Saved and loaded again, the instrument and its file still name library 0x1234.
+TEST_F(PatchSaverTest, LibraryIdSurvivesASaveAndLoad)
+{
+    folder_.write("a.wav", RampWav(32));
+    BProgram* program = AddProgram(0);
+    AddZoneWithSample(program, folder_.path() / "a.wav");
+    program->libraryID = 0x1234;
+    engine_->FinishLoad(0, false, -1, false);
+    const auto s = Settings("library.qzi", 0, 0);
+    std::string error;
+    ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
+
+    engine_.reset();
+    engine_ = std::make_unique<BInstrument>(nullptr);
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, s.target, true, false, false, false, false, nullptr), kLoadOk);
+    const BProgram* loaded = engine_->GetRack()->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->libraryID, 0x1234u);
+    {
+        SER::Ts43ContainerPatchData data(engine_.get(), s.target, nullptr);
+        ASSERT_EQ(data.GetStatus(), SER::kPatchReadable);
+        EXPECT_EQ(GetHeaderLibraryId(data.GetHeader()), 0x1234);
+    }
+
+    // Saved again from what was loaded, the file names the same library.
+    auto again = s;
+    again.engine = engine_.get();
+    ASSERT_EQ(SavePatch(again, &error), PatchSaver::kSaved) << error;
+    SER::Ts43ContainerPatchData reread(engine_.get(), s.target, nullptr);
+    ASSERT_EQ(reread.GetStatus(), SER::kPatchReadable);
+    EXPECT_EQ(GetHeaderLibraryId(reread.GetHeader()), 0x1234);
+}
+
 TEST_F(PatchSaverTest, MonolithSizeLimit)
 {
     EXPECT_FALSE(PatchSaverWithSamples::ExceedsMonolithLimit(2097152000ull));
