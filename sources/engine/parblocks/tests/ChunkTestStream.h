@@ -116,7 +116,6 @@ private:
     }
 };
 
-
 // Damaged copies of a good stream: cut at every byte, and every byte in turn
 // set to 0xFF (floats that are not numbers, codes and counts out of range).
 struct Damaged {
