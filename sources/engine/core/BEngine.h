@@ -356,6 +356,9 @@ public:
     // the audio thread runs) and its lock count rises.
     void StopSlotVoices(int32_t slot, bool clearEvents);
     bool IsSlotLocked(int32_t slot) const;
+    // Whether render blocks still arrive: waits up to 2 s for the next one.
+    // Once none came it answers false at once until the render runs again.
+    bool IsAudioRunning();
     // Keeps the calling thread's stack resident (once per thread, where the
     // system allows memory locking).
     static void LockAudioThreadStack();
