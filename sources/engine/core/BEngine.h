@@ -45,6 +45,7 @@ class BStreamingThread;
 struct BVoice;
 class BEventStage;
 class BUIMessageQueue;
+struct BUIMessage;
 
 namespace OV::AB {
 class Transport;
@@ -184,6 +185,9 @@ public:
     int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind, const BParameterCell* value,
                                int32_t slotIndex, int32_t groupIndex, int32_t genericIndex, bool singleObject,
                                bool callerExcluded, bool refreshEffects, bool streaming);
+    // Editing thread: the heavy work a write on the audio thread left behind
+    // (machines, zone scaling, scripts), handed over as a message.
+    void RunParameterFollowUp(const BUIMessage& message);
     // Modified flag of one program (single) or of every program of a slot;
     // a negative index with value false clears it everywhere.
     void UpdateSlotState(int32_t index, bool single, bool value);
