@@ -45,6 +45,7 @@ class BStreamingThread;
 struct BVoice;
 class BEventStage;
 class BUIMessageQueue;
+struct BUIMessage;
 
 namespace OV::AB {
 class Transport;
@@ -184,6 +185,9 @@ public:
     int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind, const BParameterCell* value,
                                int32_t slotIndex, int32_t groupIndex, int32_t genericIndex, bool singleObject,
                                bool callerExcluded, bool refreshEffects, bool streaming);
+    // Editing thread: the heavy work a write on the audio thread left behind
+    // (machines, zone scaling, scripts), handed over as a message.
+    void RunParameterFollowUp(const BUIMessage& message);
     // Modified flag of one program (single) or of every program of a slot;
     // a negative index with value false clears it everywhere.
     void UpdateSlotState(int32_t index, bool single, bool value);
@@ -356,6 +360,9 @@ public:
     // the audio thread runs) and its lock count rises.
     void StopSlotVoices(int32_t slot, bool clearEvents);
     bool IsSlotLocked(int32_t slot) const;
+    // Whether render blocks still arrive: waits up to 2 s for the next one.
+    // Once none came it answers false at once until the render runs again.
+    bool IsAudioRunning();
     // Keeps the calling thread's stack resident (once per thread, where the
     // system allows memory locking).
     static void LockAudioThreadStack();

@@ -1,5 +1,7 @@
 #include "engine/core/BUIMessageQueue.h"
 
+#include "engine/core/BEngine.h"
+
 // Each cell's sequence tells whose turn it is: equal to a write position when
 // the cell is free for that write, one more when it holds that write's message.
 
@@ -43,6 +45,11 @@ int32_t BUIMessageQueue::Drain()
         readIndex_.store(position + 1, std::memory_order_relaxed);
         cell.sequence.store(position + kCapacity, std::memory_order_release);
         ++taken;
+        if (message.code == BUIMessage::kParameterFollowUp) {
+            if (engine_ != nullptr)
+                engine_->RunParameterFollowUp(message);
+            continue;
+        }
         const Sink& sink = IsUsageCode(message.code) ? usageSink_ : instrumentSink_;
         if (sink)
             sink(message);

@@ -11,6 +11,10 @@
 class BEngine;
 
 struct BUIMessage {
+    // Work that a parameter write on the audio thread left to the engine on
+    // the user-interface thread; never reaches a sink.
+    static constexpr int32_t kParameterFollowUp = -2;
+
     int32_t code = 0;
     int32_t programIndex = -1;
     int32_t values[6] = {};
@@ -33,9 +37,9 @@ public:
     bool Post(const BUIMessage& message);
 
     // User-interface thread: hands every waiting message to its sink, oldest
-    // first, and returns how many were taken. Codes 402 to 408 and 650 go to
-    // the usage-data sink, all others to the instrument sink; a message
-    // without a sink is dropped.
+    // first, and returns how many were taken. Parameter follow-ups run in the
+    // engine; codes 402 to 408 and 650 go to the usage-data sink, all others
+    // to the instrument sink; a message without a sink is dropped.
     int32_t Drain();
 
     void SetUsageSink(Sink sink) { usageSink_ = std::move(sink); }

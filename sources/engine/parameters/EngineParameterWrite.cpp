@@ -5,6 +5,7 @@
 // here: indexes against their ranges, numbers against their sets.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUIMessageQueue.h"
 #include "engine/parameters/BParValueConversion.h"
 #include "engine/parameters/EngineParameterAccess.h"
 #include "engine/parameters/EngineQueries.h"
@@ -20,6 +21,7 @@
 #include "engine/patch/BProgramContainer.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -89,6 +91,34 @@ float RoundToSemitones(float x)
     return std::round(x * 12.0f) / 12.0f;
 }
 
+// The heavy work that follows some writes. A write on the audio thread hands
+// it to the editing thread as a message (BEngine::RunParameterFollowUp); any
+// other thread runs it at once.
+enum FollowUpKind : int32_t {
+    kFollowSourceMode = 1,     // values: group, flags below
+    kFollowMachineState = 2,   // the instrument's machine state
+    kFollowScripts = 3,        // the instrument's system script
+    kFollowPrepareMachine = 4, // values: group, mode
+    kFollowSpeedLock = 5,      // values: group, beats (float bits)
+};
+enum FollowUpFlags : int32_t {
+    kFollowSingleObject = 1,
+    kFollowDfdChanged = 2,
+    kFollowStreaming = 4,
+    kFollowCallerExcluded = 8,
+};
+
+BUIMessage MakeFollowUp(int32_t kind, int32_t programIndex, int32_t first = 0, int32_t second = 0)
+{
+    BUIMessage message;
+    message.code = BUIMessage::kParameterFollowUp;
+    message.programIndex = programIndex;
+    message.values[0] = kind;
+    message.values[1] = first;
+    message.values[2] = second;
+    return message;
+}
+
 class ParameterWriter {
 public:
     ParameterWriter(BEngine& engine, int32_t id, int32_t kind, const BParameterCell& value, bool singleObject,
@@ -107,8 +137,7 @@ private:
     int32_t WriteChainLevel(int32_t programIndex, int32_t slotIndex, int32_t groupIndex, int32_t genericIndex);
     int32_t WriteGroups(BParameterTarget& addressed);
     int32_t WriteScriptControl(const BParameterTarget& t);
-    template <class InRange>
-    void AfterSourceModeChange(BParameterTarget& addressed, const InRange& inRange);
+    void FollowUp(const BUIMessage& message);
     void RefreshChain(const BParameterTarget& t);
 
     Outcome WriteOne(BParameterTarget& t, const BParameterTarget& addressed);
@@ -270,7 +299,7 @@ int32_t ParameterWriter::WriteChainLevel(int32_t programIndex, int32_t slotIndex
             RefreshChain(t);
     }
     if (written && FeedsSystemScript(id_) && addressed.level == BParameterLevel::kInstrument)
-        services_.RecompileScripts(programIndex);
+        FollowUp(MakeFollowUp(kFollowScripts, programIndex));
     if (!written && noRule && IsMeterId(id_))
         return kParameterWriteDone;
     return ToResult(written, noRule, refused);
@@ -414,35 +443,28 @@ int32_t ParameterWriter::WriteGroups(BParameterTarget& addressed)
             services_.RebuildGroupModulation(*group, onAudioThread_, !callerExcluded_);
     }
 
-    if ((id_ == 528 || id_ == 537) && written)
-        AfterSourceModeChange(addressed, inRange);
+    if ((id_ == 528 || id_ == 537) && written) {
+        const int32_t flags = (singleObject_ ? kFollowSingleObject : 0) | (dfdChanged_ ? kFollowDfdChanged : 0) |
+                              (streaming_ ? kFollowStreaming : 0) | (callerExcluded_ ? kFollowCallerExcluded : 0);
+        FollowUp(MakeFollowUp(kFollowSourceMode, addressed.programIndex, addressed.groupIndex, flags));
+    }
     if (written && FeedsSystemScript(id_))
-        services_.RecompileScripts(addressed.programIndex);
+        FollowUp(MakeFollowUp(kFollowScripts, addressed.programIndex));
     if (!written && noRule && IsMeterId(id_))
         return kParameterWriteDone;
     return ToResult(written, noRule, refused);
 }
 
-template <class InRange>
-void ParameterWriter::AfterSourceModeChange(BParameterTarget& addressed, const InRange& inRange)
+void ParameterWriter::FollowUp(const BUIMessage& message)
 {
-    BProgram& program = *addressed.program;
-    services_.SetBusy(true);
-    if (dfdChanged_)
-        services_.UpdateSlotWithProgress(addressed.programIndex, addressed.groupIndex, !singleObject_, streaming_);
-    for (int32_t index = 0; index < program.GetGroupCount(); ++index) {
-        BGroup* group = program.GetGroup(index);
-        if (group == nullptr || !inRange(index))
-            continue;
-        std::lock_guard<std::recursive_mutex> lock(group->GetLock());
-        BParSrcMode& source = group->sourceMode;
-        services_.PrepareSourceMachine(addressed.programIndex, index, source.sourceMode);
-        const int32_t mode = source.sourceMode;
-        if (mode != 1 && mode != 3 && mode != 5 && mode != 6 && mode != 9)
-            source.speedLock = false;
-        services_.RebuildGroupModulation(*group, onAudioThread_, !callerExcluded_);
+    if (!onAudioThread_) {
+        engine_.RunParameterFollowUp(message);
+        return;
     }
-    services_.SetBusy(false);
+    // The audio thread neither waits nor prepares machines: the editing
+    // thread takes it from here.
+    if (BUIMessageQueue* queue = engine_.GetMessageQueue())
+        queue->Post(message);
 }
 
 bool ParameterWriter::ReadInteger(int32_t& value) const
@@ -504,7 +526,7 @@ Outcome ParameterWriter::WriteSpecial(BParameterTarget& t, const BParameterTarge
         const bool on = value_.GetByte() != 0;
         if (source.hqMode != on) {
             source.hqMode = on;
-            services_.RebuildMachineState(t.programIndex);
+            FollowUp(MakeFollowUp(kFollowMachineState, t.programIndex));
         }
         return Outcome::kWritten;
     }
@@ -559,7 +581,7 @@ Outcome ParameterWriter::WriteSourceMode(BParameterTarget& t)
     if (mode == BParSrcMode::kDFD || old == BParSrcMode::kDFD)
         dfdChanged_ = true;
     if (mode == BParSrcMode::kDuvuDuzavudEvu || old == BParSrcMode::kDuvuDuzavudEvu)
-        services_.RebuildMachineState(t.programIndex);
+        FollowUp(MakeFollowUp(kFollowMachineState, t.programIndex));
     return Outcome::kWritten;
 }
 
@@ -805,7 +827,7 @@ Outcome ParameterWriter::WriteField(BParameterTarget& t, const BParameterField& 
         break;
     case 534:
         if (t.group->sourceMode.sourceMode == BParSrcMode::kTimeMachine2)
-            services_.PrepareSourceMachine(t.programIndex, t.groupIndex, BParSrcMode::kTimeMachine2);
+            FollowUp(MakeFollowUp(kFollowPrepareMachine, t.programIndex, t.groupIndex, BParSrcMode::kTimeMachine2));
         break;
     case 544: {
         // No gaps: an entry of kind 0 followed by a used one closes up.
@@ -875,7 +897,7 @@ Outcome ParameterWriter::WriteUnitCode(BParameterTarget& t, const BParameterFiel
             // The speed hands its length in beats to the zones, which are
             // scaled to last that long; the speed itself becomes 1.
             const float beats = source.speed * (nv.synced ? nv.unit : 1.0f);
-            services_.LockSpeedToZones(t.programIndex, t.groupIndex, beats);
+            FollowUp(MakeFollowUp(kFollowSpeedLock, t.programIndex, t.groupIndex, std::bit_cast<int32_t>(beats)));
             source.speed = 1.0f;
             nv.synced = false;
             source.speedLock = true;
@@ -1080,4 +1102,48 @@ float BEngine::ParseFilterCutoffText(int32_t programIndex, int32_t groupIndex, i
     if (!GetServices().ParseRunningFilterCutoff(programIndex, groupIndex, bus + 3, slotIndex, text, stored))
         return 0.0f;
     return std::isfinite(stored) ? stored : 0.0f;
+}
+
+void BEngine::RunParameterFollowUp(const BUIMessage& message)
+{
+    if (message.code != BUIMessage::kParameterFollowUp)
+        return;
+    BEngineServices& services = GetServices();
+    const int32_t programIndex = message.programIndex;
+    const int32_t groupIndex = message.values[1];
+    switch (message.values[0]) {
+    case kFollowSourceMode: {
+        BProgram* program = GetProgram(programIndex);
+        if (program == nullptr)
+            return;
+        const int32_t flags = message.values[2];
+        const bool singleObject = (flags & kFollowSingleObject) != 0;
+        services.SetBusy(true);
+        if ((flags & kFollowDfdChanged) != 0)
+            services.UpdateSlotWithProgress(programIndex, groupIndex, !singleObject, (flags & kFollowStreaming) != 0);
+        // The written range: the addressed group, and the selected ones unless
+        // the write was for one object.
+        for (int32_t index = 0; index < program->GetGroupCount(); ++index) {
+            BGroup* group = program->GetGroup(index);
+            if (group == nullptr || (index != groupIndex && (singleObject || group->selectedForEdit == 0)))
+                continue;
+            std::lock_guard<std::recursive_mutex> lock(group->GetLock());
+            BParSrcMode& source = group->sourceMode;
+            services.PrepareSourceMachine(programIndex, index, source.sourceMode);
+            const int32_t mode = source.sourceMode;
+            if (mode != 1 && mode != 3 && mode != 5 && mode != 6 && mode != 9)
+                source.speedLock = false;
+            services.RebuildGroupModulation(*group, false, (flags & kFollowCallerExcluded) == 0);
+        }
+        services.SetBusy(false);
+        break;
+    }
+    case kFollowMachineState: services.RebuildMachineState(programIndex); break;
+    case kFollowScripts: services.RecompileScripts(programIndex); break;
+    case kFollowPrepareMachine: services.PrepareSourceMachine(programIndex, groupIndex, message.values[2]); break;
+    case kFollowSpeedLock:
+        services.LockSpeedToZones(programIndex, groupIndex, std::bit_cast<float>(message.values[2]));
+        break;
+    default: break;
+    }
 }

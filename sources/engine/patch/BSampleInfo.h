@@ -28,10 +28,14 @@ public:
     // record.
     void CopyValuesFrom(const BSampleInfo& other);
 
-    // Hands the record a zeroed block-offset table of `count` entries from
-    // `pool` (null: the process-wide engine pool); an earlier table goes back to
-    // its pool. Null when the count is not positive or the pool has no room.
-    int32_t* AllocateBlockOffsets(int64_t count, BPoolMem* pool = nullptr);
+    // Installs a copy of the `count` block offsets at `entries`, taken from
+    // `pool` (null: the process-wide engine pool), unless the record already
+    // has a table: the first table stays. Returns the record's table (this
+    // copy or the one that was there), null when the count is not positive or
+    // the pool has no room.
+    const int32_t* InstallBlockOffsets(const int32_t* entries, int64_t count, BPoolMem* pool = nullptr);
+    // Entries of the installed table; 0 without one.
+    int64_t GetBlockOffsetCount() const;
     int32_t* GetBlockOffsets() const { return blockOffsets_.load(std::memory_order_acquire); }
     // Takes the table out atomically and returns it to its pool.
     void ReleaseBlockOffsets();

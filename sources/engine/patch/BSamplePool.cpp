@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <climits>
-#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -120,11 +119,9 @@ int32_t BSamplePool::LoadItem(BSamplePoolItem& item, bool defer, BSampleRequest*
     // the item gets its own copy, which the block reader needs.
     const int32_t* table = request->info.GetBlockOffsets();
     if (table != nullptr && item.info.GetBlockOffsets() == nullptr) {
-        const int64_t entries = (request->info.frameCount + 511) / 512 + 1;
-        int32_t* copy = item.info.AllocateBlockOffsets(entries);
-        if (copy == nullptr)
+        const int64_t entries = request->info.GetBlockOffsetCount();
+        if (item.info.InstallBlockOffsets(table, entries) == nullptr)
             return kStatusNoMemory;
-        std::memcpy(copy, table, size_t(entries) * sizeof(int32_t));
     }
     item.streaming = request->streaming;
     item.preloadSize = request->streaming != 0 ? request->preloadSize : 0;

@@ -14,6 +14,7 @@
 #include "engine/processing/BVoice.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <mutex>
@@ -40,7 +41,8 @@ BEventStage::BEventStage(BEngine* engine)
       noteOffs_(kNoteOffCapacity),
       controllers_(kControllerCapacity),
       groupMasks_(std::make_unique<uint64_t[]>(static_cast<size_t>(kNoteRecordCapacity) *
-                                               BEngineEvent::kGroupMaskWords))
+                                               BEngineEvent::kGroupMaskWords)),
+      pendingControllers_(std::make_unique<PendingControllers[]>(kSlots))
 {
     std::fill(std::begin(lastNote_), std::end(lastNote_), -1);
     std::fill(std::begin(previousNote_), std::end(previousNote_), -1);
@@ -369,6 +371,7 @@ void BEventStage::FreeNoteRecordIfDone(BEngineEvent* record)
 void BEventStage::RunEventStage(int32_t frames)
 {
     const int32_t blockTime = frames * kScale;
+    DispatchPendingControllers();
     blockHead_ = nullptr;
     controllersProcessed_ = false;
     bool firstPass = true;
@@ -713,11 +716,53 @@ void BEventStage::DispatchToAssignments(int32_t slot, int32_t channel, int32_t c
 {
     BBank* rack = engine_->GetRack();
     BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
-    if (container == nullptr || controller > 127 || channel >= BMidiEventQueue::kChannels)
+    if (container == nullptr || controller < 0 || controller > 127 || channel < 0 ||
+        channel >= BMidiEventQueue::kChannels)
         return;
+    PendingControllers& pending = pendingControllers_[static_cast<size_t>(slot)];
+    const uint64_t bit = uint64_t(1) << (controller & 63);
     std::unique_lock<std::recursive_mutex> lock(container->GetLock(), std::try_to_lock);
-    if (!lock.owns_lock())
+    if (!lock.owns_lock()) {
+        // The slot's lists are being rebuilt: the latest value waits for the
+        // next block that gets the slot.
+        pending.values[channel][controller] = static_cast<uint8_t>(value);
+        pending.waiting[channel][controller >> 6] |= bit;
+        slotsWithPendingControllers_ |= uint64_t(1) << slot;
         return;
+    }
+    // A value that waited is older than this one.
+    pending.waiting[channel][controller >> 6] &= ~bit;
+    ServeAssignments(slot, channel, controller, value);
+}
+
+void BEventStage::DispatchPendingControllers()
+{
+    BBank* rack = engine_->GetRack();
+    for (uint64_t slots = slotsWithPendingControllers_; slots != 0; slots &= slots - 1) {
+        const int32_t slot = std::countr_zero(slots);
+        BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
+        if (container == nullptr || IsSlotLocked(slot))
+            continue;
+        std::unique_lock<std::recursive_mutex> lock(container->GetLock(), std::try_to_lock);
+        if (!lock.owns_lock())
+            continue;
+        PendingControllers& pending = pendingControllers_[static_cast<size_t>(slot)];
+        for (int32_t channel = 0; channel < BMidiEventQueue::kChannels; ++channel) {
+            for (int32_t word = 0; word < 2; ++word) {
+                for (uint64_t bits = pending.waiting[channel][word]; bits != 0; bits &= bits - 1) {
+                    const int32_t controller = word * 64 + std::countr_zero(bits);
+                    ServeAssignments(slot, channel, controller, pending.values[channel][controller]);
+                }
+                pending.waiting[channel][word] = 0;
+            }
+        }
+        slotsWithPendingControllers_ &= ~(uint64_t(1) << slot);
+    }
+}
+
+void BEventStage::ServeAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value)
+{
+    BProgramContainer* container = engine_->GetRack()->GetSlot(slot);
     const float x = static_cast<float>(value) * 0.007874016f;
     auto serve = [&](BHeapArray<BAutomationObject>& assignments, BProgram* program) {
         for (int32_t i = 0; i < assignments.GetCount(); ++i) {

@@ -163,6 +163,10 @@ private:
     void ProcessBlockEntry(BEngineEvent* event, int32_t blocks);
     void FreeNoteRecordIfDone(BEngineEvent* record);
     void DispatchToAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value);
+    // Hands on the controller values that met a busy slot; at the start of a block.
+    void DispatchPendingControllers();
+    // With the slot's mutex held.
+    void ServeAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value);
     BProgram* ReceivingProgram(int32_t slot) const;
     void SendMidi(BEngineEvent& event, int32_t status, int32_t data1, int32_t data2, int32_t frameOffset);
     int32_t DelayedTime(const BProgram* program, int32_t time) const;
@@ -203,4 +207,12 @@ private:
     uint8_t touchedPressure_[BMidiEventQueue::kChannels] = {};
     bool controllersProcessed_ = false;
     uint64_t controllerActivity_[2] = {};
+    // Per slot, the latest value of each controller that met the slot's mutex
+    // held by another thread, waiting for a block that gets it.
+    struct PendingControllers {
+        uint64_t waiting[BMidiEventQueue::kChannels][2] = {};
+        uint8_t values[BMidiEventQueue::kChannels][128] = {};
+    };
+    std::unique_ptr<PendingControllers[]> pendingControllers_;
+    uint64_t slotsWithPendingControllers_ = 0;
 };

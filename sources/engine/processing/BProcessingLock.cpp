@@ -101,7 +101,7 @@ int32_t BEngine::LockProcessing(bool flushStreaming)
     }
 
     const bool onAudioThread = render_.audioThreadId == std::this_thread::get_id();
-    const bool audioRunning = render_.audioRunning.load(std::memory_order_acquire);
+    const bool audioRunning = !onAudioThread && IsAudioRunning();
     if (audioRunning && !onAudioThread) {
         // Stale acknowledgement of an earlier lock.
         render_.stopAckEvent.tryWait();

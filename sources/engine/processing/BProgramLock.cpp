@@ -18,9 +18,10 @@ namespace {
 
 using RS = BEngineRenderState;
 
-// Longest wait for the audio thread to end a slot's voices; after it the
-// locking thread stops waiting (the voices are past their fade by then).
-constexpr std::chrono::milliseconds kSlotWaitLimit{2000};
+// How long a lock looks for the render's heartbeat before it takes the audio
+// thread for stopped: 1000 looks, 2 ms apart.
+constexpr int32_t kHeartbeatLooks = 1000;
+constexpr std::chrono::milliseconds kHeartbeatInterval{2};
 
 } // namespace
 
@@ -30,21 +31,50 @@ bool BEngine::IsSlotLocked(int32_t slot) const
     return container != nullptr && container->lockCount.load(std::memory_order_acquire) > 0;
 }
 
+bool BEngine::IsAudioRunning()
+{
+    if (!render_.audioRunning.load(std::memory_order_acquire))
+        return false;
+    // Every block raises blockStarted: clear it and see whether one follows.
+    render_.blockStarted.store(0, std::memory_order_release);
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t look = 1; look <= kHeartbeatLooks; ++look) {
+        if (render_.blockStarted.load(std::memory_order_acquire) > 0)
+            return true;
+        std::this_thread::sleep_until(start + look * kHeartbeatInterval);
+    }
+    if (render_.blockStarted.load(std::memory_order_acquire) > 0)
+        return true;
+    // The host stopped calling without a word. Until a render registers again
+    // tasks run on their callers, which keeps a late block off the engine.
+    render_.audioRunning.store(false, std::memory_order_release);
+    audioTaskQueue_.MarkStopped();
+    return false;
+}
+
 void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
 {
     (void)clearEvents; // the slot's pending events are dropped by the event stage while it is locked
     BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
     if (container == nullptr)
         return;
-    const bool onAudioThread = render_.audioThreadId == std::this_thread::get_id();
-    if (onAudioThread || !render_.audioRunning.load(std::memory_order_acquire)) {
-        container->lockCount.fetch_add(1, std::memory_order_acq_rel);
+    auto retireSlotVoices = [this, slot] {
         for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr;) {
             BVoice* following = voice->NextActive();
             if (voice->GetSlot() == slot)
                 RetireVoice(voice);
             voice = following;
         }
+    };
+    const bool onAudioThread = render_.audioThreadId == std::this_thread::get_id();
+    if (onAudioThread || !IsAudioRunning()) {
+        // No block will come to do it: the slot stops here, through the task
+        // queue, which hands the work to a render that starts meanwhile.
+        BAudioTaskQueue::Task stopTask([container, &retireSlotVoices] {
+            container->lockCount.fetch_add(1, std::memory_order_acq_rel);
+            retireSlotVoices();
+        });
+        audioTaskQueue_.RunSync(stopTask);
         return;
     }
     // The audio thread raises the count and fades the slot's voices between
@@ -56,8 +86,8 @@ void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
                 ForceReleaseVoice(voice);
     });
     audioTaskQueue_.RunSync(lockTask);
-    // Count the slot's voices where the list lives, until none is left.
-    const auto until = std::chrono::steady_clock::now() + kSlotWaitLimit;
+    // Count the slot's voices where the list lives until none is left; when
+    // the blocks stop coming, the rest ends here.
     for (;;) {
         int32_t left = 0;
         BAudioTaskQueue::Task countTask([this, slot, &left] {
@@ -66,9 +96,13 @@ void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
                     ++left;
         });
         audioTaskQueue_.RunSync(countTask);
-        if (left == 0 || std::chrono::steady_clock::now() >= until)
+        if (left == 0)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!IsAudioRunning()) {
+            BAudioTaskQueue::Task retireTask([&retireSlotVoices] { retireSlotVoices(); });
+            audioTaskQueue_.RunSync(retireTask);
+            return;
+        }
     }
 }
 

@@ -6,7 +6,6 @@
 #include "formats/codec/CompressedSampleReader.h"
 #include "formats/files/BFileBase.h"
 
-#include <cstring>
 #include <vector>
 
 int32_t BSampleInfo::ReadCompressedInfo(BFileBase& file, BLoopArray* loops)
@@ -14,20 +13,18 @@ int32_t BSampleInfo::ReadCompressedInfo(BFileBase& file, BLoopArray* loops)
     CompressedSampleLayout layout;
     if (int32_t status = ReadCompressedSampleHeader(file, layout)) return status;
 
-    // A record that has its table keeps it, as long as it was read for a file of
-    // the same shape (its length is that of the earlier header's block count).
-    if (GetBlockOffsets() != nullptr) {
-        if (valid == 0 || frameCount != int64_t(layout.header.frames) || channelCount != layout.header.channels ||
-            dataLength != int64_t(layout.header.dataSize)) {
-            return 2;
-        }
-    } else {
+    // A record that has its table keeps it, as long as the table is one for a
+    // file of this shape. Another thread's header read of the same record may
+    // have installed it a moment ago, before it set the other values.
+    const int64_t entries = int64_t(layout.blocks) + 1;
+    const int32_t* installed = GetBlockOffsets();
+    if (installed == nullptr) {
         std::vector<int32_t> table;
         if (int32_t status = ReadCompressedBlockTable(file, layout, table)) return status;
-        int32_t* installed = AllocateBlockOffsets(int64_t(table.size()));
+        installed = InstallBlockOffsets(table.data(), entries);
         if (installed == nullptr) return 4;
-        std::memcpy(installed, table.data(), table.size() * sizeof(int32_t));
     }
+    if (GetBlockOffsetCount() != entries || uint32_t(installed[layout.blocks]) != layout.header.dataSize) return 2;
     blockDataOffset = layout.header.dataPos;
 
     formatCode = layout.formatCode;

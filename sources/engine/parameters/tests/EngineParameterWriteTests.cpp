@@ -1,11 +1,13 @@
 #include "ParameterAccessTestSupport.h"
 
+#include "engine/core/BUIMessageQueue.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/patch/BProgramContainer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <thread>
@@ -278,6 +280,56 @@ TEST_F(EngineParameterWrite, SourceModeChanges)
     EXPECT_FALSE(g.sourceMode.speedLock);
     EXPECT_EQ(Get(532, kValuePlain, 0, 0).GetInt(), BNoteValue::kQuarterCode);
     EXPECT_EQ(Set(532, kValuePlain, BParameterCell::Int(23), 0, 0), kParameterWriteValueRefused);
+}
+
+TEST_F(EngineParameterWrite, SourceModeWritesFromTheAudioThreadNeverWaitAndLeaveTheirFollowUpsToTheEditingThread)
+{
+    Group(0).selectedForEdit = 1;
+    Group(1).selectedForEdit = 1;
+    const int32_t preparations = Requests().machinePreparations.load();
+    const int32_t machineStates = Requests().machineStateRebuilds.load();
+    const int32_t busy = Requests().busyScopes.load();
+
+    // An editor holds group 0 until the audio thread's writes have returned.
+    std::promise<void> held;
+    std::promise<void> written;
+    bool returnedWhileHeld = false;
+    std::thread editor([&] {
+        std::lock_guard<std::recursive_mutex> lock(Group(0).GetLock());
+        held.set_value();
+        returnedWhileHeld = written.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    });
+    held.get_future().wait();
+    services_.audioThread = true;
+    int32_t results[2] = {};
+    std::thread audio([&] {
+        results[0] = Set(528, kValuePlain, BParameterCell::Int(BParSrcMode::kDuvuDuzavudEvu), 0, 1, -1, false);
+        results[1] = Set(537, kValuePlain, BParameterCell::Byte(1), 0, 1);
+        written.set_value();
+    });
+    audio.join();
+    editor.join();
+    services_.audioThread = false;
+
+    EXPECT_TRUE(returnedWhileHeld);
+    EXPECT_EQ(results[0], kParameterWriteDone);
+    EXPECT_EQ(results[1], kParameterWriteDone);
+    EXPECT_EQ(Group(0).sourceMode.sourceMode, BParSrcMode::kSampler); // busy: skipped
+    EXPECT_EQ(Group(1).sourceMode.sourceMode, BParSrcMode::kDuvuDuzavudEvu);
+    EXPECT_TRUE(Group(1).sourceMode.hqMode);
+    // Nothing heavy ran on the audio thread.
+    EXPECT_EQ(Requests().machinePreparations.load(), preparations);
+    EXPECT_EQ(Requests().machineStateRebuilds.load(), machineStates);
+    EXPECT_EQ(Requests().busyScopes.load(), busy);
+
+    // The editing thread runs the follow-ups when it takes the engine's messages:
+    // machines for the mode write's two groups and the switch's one group, the
+    // machine state for entering the mode and for the switch.
+    engine_->GetMessageQueue()->Drain();
+    EXPECT_EQ(Requests().machinePreparations.load() - preparations, 3);
+    EXPECT_EQ(Requests().machineStateRebuilds.load() - machineStates, 2);
+    EXPECT_EQ(Requests().busyScopes.load() - busy, 2);
+    EXPECT_EQ(engine_->GetMessageQueue()->Drain(), 0);
 }
 
 TEST_F(EngineParameterWrite, InstrumentWritesRefreshTheirChainAndFollowTheBusLink)

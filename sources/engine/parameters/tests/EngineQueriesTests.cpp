@@ -95,11 +95,8 @@ TEST_F(EngineQueriesWithEngine, SampleFormats)
     EXPECT_EQ(GetSampleBlockBytes(sample, -1, 1), 0);
     // A compressed sample measures by its block offsets.
     sample.info.formatCode = 9;
-    int32_t* offsets = sample.info.AllocateBlockOffsets(3);
-    ASSERT_NE(offsets, nullptr);
-    offsets[0] = 0;
-    offsets[1] = 700;
-    offsets[2] = 1500;
+    const int32_t offsets[] = {0, 700, 1500};
+    ASSERT_NE(sample.info.InstallBlockOffsets(offsets, 3), nullptr);
     EXPECT_EQ(GetSampleBlockBytes(sample, 1, 5), 800);
     EXPECT_EQ(GetSampleBlockBytes(sample, 0, 2), 1500);
 }

@@ -57,21 +57,33 @@ TEST_F(SampleInfo, ResetKeepsOnlyTheReadAhead)
 TEST_F(SampleInfo, BlockOffsetsGoBackToThePool)
 {
     const uint64_t usedBefore = EngineUsed();
+    std::vector<int32_t> offsets(1000);
+    for (size_t i = 0; i < offsets.size(); ++i)
+        offsets[i] = int32_t(i * 3);
     {
         BSampleInfo info;
-        int32_t* table = info.AllocateBlockOffsets(1000);
+        const int32_t* table = info.InstallBlockOffsets(offsets.data(), 1000);
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(info.GetBlockOffsets(), table);
-        EXPECT_EQ(table[999], 0);
+        EXPECT_EQ(info.GetBlockOffsetCount(), 1000);
+        EXPECT_EQ(table[999], 2997);
         EXPECT_GT(EngineUsed(), usedBefore);
         info.Reset();
         EXPECT_EQ(info.GetBlockOffsets(), nullptr);
+        EXPECT_EQ(info.GetBlockOffsetCount(), 0);
         EXPECT_EQ(EngineUsed(), usedBefore);
 
-        EXPECT_EQ(info.AllocateBlockOffsets(0), nullptr);
-        EXPECT_EQ(info.AllocateBlockOffsets(-5), nullptr);
-        ASSERT_NE(info.AllocateBlockOffsets(10), nullptr);
-        ASSERT_NE(info.AllocateBlockOffsets(20), nullptr); // replaces the first
+        EXPECT_EQ(info.InstallBlockOffsets(offsets.data(), 0), nullptr);
+        EXPECT_EQ(info.InstallBlockOffsets(offsets.data(), -5), nullptr);
+        EXPECT_EQ(info.InstallBlockOffsets(nullptr, 5), nullptr);
+        const int32_t* first = info.InstallBlockOffsets(offsets.data(), 10);
+        ASSERT_NE(first, nullptr);
+        // The first table stays; the second copy goes straight back.
+        const uint64_t usedWithOne = EngineUsed();
+        EXPECT_EQ(info.InstallBlockOffsets(offsets.data() + 5, 20), first);
+        EXPECT_EQ(info.GetBlockOffsetCount(), 10);
+        EXPECT_EQ(first[1], 3);
+        EXPECT_EQ(EngineUsed(), usedWithOne);
     }
     EXPECT_EQ(EngineUsed(), usedBefore);
 }
@@ -81,7 +93,8 @@ TEST_F(SampleInfo, CopyLeavesTheTableWithItsRecord)
     BSampleInfo source;
     source.sampleRate = 96000;
     source.frameCount = 12345;
-    ASSERT_NE(source.AllocateBlockOffsets(4), nullptr);
+    const int32_t offsets[] = {0, 10, 20, 30};
+    ASSERT_NE(source.InstallBlockOffsets(offsets, 4), nullptr);
     BSampleInfo copy;
     copy.CopyValuesFrom(source);
     EXPECT_EQ(copy.sampleRate, 96000);

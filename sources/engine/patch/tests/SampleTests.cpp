@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -148,7 +149,8 @@ TEST_F(Sample, DestructionGivesEveryBlockBack)
         sample.workBuffer = GetGlobalBufferPool()->Allocate(1024);
         for (void*& block : sample.workBuffers) block = GetGlobalBufferPool()->Allocate(512);
         ASSERT_EQ(sample.buffers[3].storage.Allocate(2048, true), 0);
-        ASSERT_NE(sample.info.AllocateBlockOffsets(100), nullptr);
+        const std::vector<int32_t> offsets(100, 0);
+        ASSERT_NE(sample.info.InstallBlockOffsets(offsets.data(), 100), nullptr);
         sample.editData = std::make_unique<BSampleEditBuffer>();
         ASSERT_EQ(sample.editData->frames.Allocate(100), 0);
         ASSERT_NE(sample.editData->AddSavedBlock(64), nullptr);

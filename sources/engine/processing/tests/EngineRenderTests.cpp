@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -494,6 +496,55 @@ TEST_F(EngineStageTest, ProgramLockEndsOnlyItsSlotsVoicesAndNests)
     engine->UnlockProgram(0);
     engine->UnlockProgram(0); // one too many: stays at 0
     EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
+}
+
+TEST_F(EngineStageTest, ProgramLockEndsTheSlotsVoicesWhetherAudioRunsOrHasStopped)
+{
+    auto engine = MakeRack(1, &unitVoice);
+    for (int32_t slot : {0, 0, 1, 1})
+        StartVoice(*engine, slot, BVoice::kDestinationOutputStage);
+    auto slotVoices = [&](int32_t slot) {
+        int32_t count = 0;
+        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            count += voice->GetSlot() == slot ? 1 : 0;
+        return count;
+    };
+
+    // An audio thread renders host buffers until told to stop; the thread
+    // itself lives on, as a host's would.
+    Host host(4, 256);
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> buffers{0};
+    std::promise<void> stopped;
+    std::promise<void> end;
+    std::thread audio([&] {
+        while (!stop.load()) {
+            engine->ProcessHostBuffer(host.pointers, 256);
+            buffers.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stopped.set_value();
+        end.get_future().wait();
+    });
+    while (buffers.load() < 2)
+        std::this_thread::yield();
+    // Audio runs: its blocks end the slot's voices.
+    engine->LockProgram(0);
+    stop.store(true);
+    stopped.get_future().wait();
+    EXPECT_EQ(slotVoices(0), 0);
+    EXPECT_EQ(slotVoices(1), 2);
+    EXPECT_EQ(engine->GetAudioTaskQueue().GetTimeoutCount(), 0u);
+
+    // The audio thread is gone without a word to the engine: no block comes
+    // any more, so the lock ends the voices itself.
+    std::future<void> lock = std::async(std::launch::async, [&] { engine->LockProgram(1); });
+    ASSERT_EQ(lock.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(engine->IsSlotLocked(1));
+    EXPECT_EQ(slotVoices(1), 0);
+    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    end.set_value();
+    audio.join();
 }
 
 TEST_F(EngineRenderTest, OverloadProtectionStopsTheOldestVoicesByModeThreshold)

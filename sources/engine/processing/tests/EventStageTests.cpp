@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -313,6 +316,58 @@ TEST_F(EventStageTest, ControllersReachTheirAssignmentsAndState)
     engine_->QueueMidiEvent(0xB0, 6, 0, 0, 0);
     Block();
     EXPECT_EQ(stage_->GetMidiQueue().GetChannel(0).paramNumber, -1);
+}
+
+TEST_F(EventStageTest, AControllerThatMeetsABusySlotReachesItsAssignmentsOnceTheSlotIsFree)
+{
+    BHeapArray<BAutomationObject>& assignments = program_->GetAutomation();
+    ASSERT_EQ(assignments.Resize(3), 0);
+    for (int32_t i = 0; i < 3; ++i) {
+        assignments[i].kind = BAutomationObject::kKindMidiController;
+        assignments[i].rangeMin = 0.0f;
+        assignments[i].rangeMax = 1.0f;
+    }
+    assignments[0].number = 7;
+    assignments[1].number = 8;
+    assignments[2].number = 9;
+    // Controller 9 is assigned to a group that listens on MIDI channel 3 only.
+    program_->GetGroup(0)->midiChannel = 3;
+    assignments[2].groupIndex = 0;
+
+    // Another thread holds the slot while it rebuilds the slot's lists.
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread editor([&] {
+        std::lock_guard<std::recursive_mutex> lock(engine_->GetRack()->GetSlot(0)->GetLock());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    engine_->QueueMidiEvent(0xB0, 7, 10, 0, 0);
+    engine_->QueueMidiEvent(0xB0, 9, 50, 0, 0); // channel index 0: not for the group of channel 3
+    Block();
+    engine_->QueueMidiEvent(0xB0, 7, 100, 0, 0);
+    engine_->QueueMidiEvent(0xB2, 9, 60, 0, 0);
+    Block();
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(assignments[i].valuePending, 0) << i;
+    release.set_value();
+    editor.join();
+
+    // The next block that gets the slot hands on the latest value of each.
+    Block();
+    EXPECT_EQ(assignments[0].valuePending, 1);
+    EXPECT_FLOAT_EQ(assignments[0].currentValue, 100 * 0.007874016f);
+    EXPECT_EQ(assignments[1].valuePending, 0);
+    EXPECT_EQ(assignments[2].valuePending, 1);
+    EXPECT_FLOAT_EQ(assignments[2].currentValue, 60 * 0.007874016f);
+
+    // Once handed on, a value is not applied again.
+    assignments[0].valuePending = 0;
+    assignments[0].currentValue = -1.0f;
+    Block();
+    EXPECT_EQ(assignments[0].valuePending, 0);
+    EXPECT_FLOAT_EQ(assignments[0].currentValue, -1.0f);
 }
 
 TEST_F(EventStageTest, ScriptCallbacksRunAndCanIgnoreANote)

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <latch>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -174,6 +176,50 @@ TEST_F(SampleBlockReader, CompressedSampleOfflineFromItsFile)
     cache.SetBuffer(0, 0, buffers[0].data());
     cache.SetBuffer(0, 1, buffers[1].data());
     EXPECT_FALSE(sample.ReadBlock(StandInRenderThread(), 0, cache));
+}
+
+TEST_F(SampleBlockReader, HeaderReadsRacingOnOneRecordInstallOneFilledTable)
+{
+    BSample reference(BPath(), BSample::kFileCompressed);
+    MakeCompressed(reference, false);
+    const int64_t entries = (kFrames + kN - 1) / kN + 1;
+    const int32_t* read = reference.info.GetBlockOffsets();
+    const std::vector<int32_t> expected(read, read + entries);
+    EXPECT_EQ(expected.front(), 0);
+    EXPECT_EQ(expected.back(), reference.info.dataLength);
+
+    const uint64_t usedBefore = EngineUsed();
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 20; ++round) {
+        BSampleInfo info;
+        std::latch start(kThreads);
+        std::vector<const int32_t*> seen(kThreads, nullptr);
+        std::vector<std::vector<int32_t>> contents(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                BFile file;
+                const bool opened =
+                    file.Open(reference.path, false, false, BFileBase::kAnyType, nullptr, nullptr) == 0;
+                if (opened)
+                    file.Seek(20, kFileSeekBegin);
+                start.arrive_and_wait();
+                if (!opened || info.ReadCompressedInfo(file, nullptr) != 0)
+                    return;
+                seen[size_t(t)] = info.GetBlockOffsets();
+                contents[size_t(t)].assign(seen[size_t(t)], seen[size_t(t)] + entries);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int t = 0; t < kThreads; ++t) {
+            ASSERT_NE(seen[size_t(t)], nullptr) << "round " << round << " thread " << t;
+            EXPECT_EQ(seen[size_t(t)], seen[0]) << "round " << round << " thread " << t;
+            EXPECT_EQ(contents[size_t(t)], expected) << "round " << round << " thread " << t;
+        }
+    }
+    // The losers' copies and the installed tables all went back to the pool.
+    EXPECT_EQ(EngineUsed(), usedBefore);
 }
 
 TEST_F(SampleBlockReader, StreamedSampleFromPreloadAndLoadedPages)
