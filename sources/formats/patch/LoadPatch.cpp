@@ -121,27 +121,31 @@ bool IsLegacyExtension(const std::string& ext)
     return IsOneOf(ext, {"KIT", "KT2", "KT3", "QJKT", "CEL", "CL3", "QJCL"});
 }
 
-// The edit lock: the containers whose processing is held while objects change.
+// The edit lock: the slot (or, for a multi, the whole engine) is stopped
+// before objects change, so that no voice is left pointing at a replaced
+// program, group or zone; the containers' own locks keep the editing side
+// out as well.
 class EditLock {
 public:
-    explicit EditLock(BBank* rack) : rack_(rack) {}
+    explicit EditLock(BEngine* engine) : engine_(engine), rack_(engine->GetRack()) {}
     EditLock(const EditLock&) = delete;
     EditLock& operator=(const EditLock&) = delete;
     ~EditLock() { Release(); }
 
     void LockContainer(int32_t index)
     {
-        BProgramContainer* container = rack_->GetSlot(index);
-        if (container == nullptr)
+        if (rack_->GetSlot(index) == nullptr)
             return;
-        container->GetLock().lock();
-        ++container->GetBusyCounter();
-        locked_.push_back(container);
+        engine_->LockProgram(index);
+        stoppedSlot_ = index;
+        HoldContainer(index);
     }
     void LockAll()
     {
+        engine_->LockProcessing(false);
+        engineStopped_ = true;
         for (int32_t s = 0; s < kSlots; ++s)
-            LockContainer(s);
+            HoldContainer(s);
     }
     void Release()
     {
@@ -150,11 +154,28 @@ public:
             (*it)->GetLock().unlock();
         }
         locked_.clear();
+        if (stoppedSlot_ >= 0)
+            engine_->UnlockProgram(stoppedSlot_);
+        stoppedSlot_ = -1;
+        if (engineStopped_)
+            engine_->UnlockProcessing();
+        engineStopped_ = false;
     }
 
 private:
+    void HoldContainer(int32_t index)
+    {
+        BProgramContainer* container = rack_->GetSlot(index);
+        container->GetLock().lock();
+        ++container->GetBusyCounter();
+        locked_.push_back(container);
+    }
+
+    BEngine* engine_;
     BBank* rack_;
     std::vector<BProgramContainer*> locked_;
+    int32_t stoppedSlot_ = -1;
+    bool engineStopped_ = false;
 };
 
 // The process-wide count of loads in progress (nested loads count again).
@@ -764,7 +785,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
         return kLoadFailed;
     state.groupIndex = groupIndex;
 
-    EditLock lock(rack);
+    EditLock lock(engine);
     int32_t midiChannel = -1;
     if (fileLike && isMulti) {
         lock.LockAll();
