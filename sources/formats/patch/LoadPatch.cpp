@@ -272,6 +272,32 @@ private:
     BPoolString name_;
 };
 
+// The whole multi kept aside while a multi file replaces it: every slot's
+// programs and values and the rack's own values, so that a failed read puts
+// the multi back as it was.
+class HeldMulti {
+public:
+    explicit HeldMulti(BBank* rack) : rack_(rack)
+    {
+        rack->HoldValues(values_);
+        for (int32_t s = 0; s < kSlots; ++s)
+            containers_[s] = std::make_unique<HeldContainer>(rack->GetSlot(s));
+        rack->Reset();
+    }
+
+    void Restore()
+    {
+        rack_->RestoreValues(values_);
+        for (const std::unique_ptr<HeldContainer>& container : containers_)
+            container->Restore();
+    }
+
+private:
+    BBank* rack_;
+    BBank::HeldValues values_;
+    std::array<std::unique_ptr<HeldContainer>, kSlots> containers_;
+};
+
 // The container reader for a container that is not a plain file (a patch
 // inside a monolith or file container): its bytes are read through the file
 // layer and the repository is read from memory.
@@ -491,6 +517,7 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
     MissingFileTable& shared = GetSharedMissingFileTable();
     BProgram* fresh = nullptr;
     std::unique_ptr<HeldContainer> held;
+    std::unique_ptr<HeldMulti> heldMulti;
     int32_t status = 0;
     try {
         context->ReadFileReferences(*stream);
@@ -504,18 +531,19 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
 
         switch (state.kind) {
         case kKindMulti: {
-            for (int32_t s = 0; s < kSlots; ++s)
-                state.freeBefore[s] = state.rack->GetSlot(s)->GetProgramCount() == 0;
-            state.multiTouched = true;
-            if (!state.merge) {
+            if (state.merge) {
+                // A failed merge takes back what it placed (see LoadPatch).
                 for (int32_t s = 0; s < kSlots; ++s)
-                    ClearSlotLoadState(state.rack, s);
-                EraseMulti(state.rack);
+                    state.freeBefore[s] = state.rack->GetSlot(s)->GetProgramCount() == 0;
+                state.multiTouched = true;
+            } else {
+                heldMulti = std::make_unique<HeldMulti>(state.rack);
             }
             SER::ReadTopLevelObject(*stream, *state.rack, context.get());
             state.rack->GetSoundInfo() = soundInfo;
             if (context->noSpace)
                 status = 10;
+            heldMulti.reset();
             break;
         }
         case kKindBank: {
@@ -593,6 +621,8 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
     DestroyProgram(fresh);
     if (held != nullptr)
         held->Restore();
+    if (heldMulti != nullptr)
+        heldMulti->Restore();
     return status;
 }
 
@@ -905,8 +935,9 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
             rack->index = selectedBefore;
     } else if (!preScanFailed && state.multiTouched) {
         // A failed multi leaves no half-read slot: a merge takes back only what it
-        // placed (all of it is kept when it merely ran out of space), any other
-        // multi load leaves the multi empty.
+        // placed (all of it is kept when it merely ran out of space); the older
+        // readers, which build into the rack themselves, leave the multi empty
+        // (the current road has put the previous multi back already).
         if (state.merge) {
             if (result != kLoadMergeNoSpace) {
                 for (int32_t s = 0; s < kSlots; ++s) {

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -51,14 +53,28 @@ protected:
     }
 
     // A patch file of the header kind whose body is the given object's chunk and
-    // the file-reference table.
-    void WritePatch(const std::string& name, uint16_t headerKind, SER::BSerializable& object)
+    // the file-reference table. damage may change the chunk's body (the bytes
+    // after its id and length); the length follows the body, and the checksum
+    // is that of what is written, so that the reader meets the damage itself.
+    void WritePatch(const std::string& name, uint16_t headerKind, SER::BSerializable& object,
+                    const std::function<void(Bytes&)>& damage = {})
     {
-        OV::GP::MemoryStream stream;
-        ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 4096, 2.0f));
+        OV::GP::MemoryStream chunk;
+        ASSERT_TRUE(chunk.open(OV::GP::kModeUpdate, 4096, 2.0f));
         auto context = PatchStreamContext::ForWriting(engine_.get(), pathOf(name).GetFolder(), 0, 0,
                                                       PatchStreamContext::kPathUnchanged);
-        SER::WriteChunk(stream, object, context.get());
+        SER::WriteChunk(chunk, object, context.get());
+        constexpr size_t kHead = 6;
+        const auto chunkSize = static_cast<size_t>(chunk.storage()->tell());
+        ASSERT_GE(chunkSize, kHead);
+        Bytes body(chunk.memory().data() + kHead, chunk.memory().data() + chunkSize);
+        if (damage)
+            damage(body);
+        OV::GP::MemoryStream stream;
+        ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 4096, 2.0f));
+        stream.writeUInt16(object.GetChunkId());
+        stream.writeUInt32(static_cast<uint32_t>(body.size()));
+        stream.writeBytes(body.data(), body.size());
         context->WriteFileReferences(stream);
         const auto size = static_cast<size_t>(stream.storage()->tell());
         BFile file;
@@ -303,6 +319,43 @@ TEST_F(LoadPatchTest, AWrongKindMultiLeavesTheRackAlone)
     EXPECT_EQ(LoadQuiet(-1, "notAMulti.qzm"), kLoadWrongType);
     ASSERT_NE(Rack()->GetProgram(0), nullptr);
     EXPECT_EQ(Rack()->GetProgram(0)->name, "kept");
+}
+
+// A multi whose checksum is right but whose chunk is damaged fails inside
+// the read: the multi that was there comes back, instruments and rack values.
+TEST_F(LoadPatchTest, AMultiThatFailsInsideItsChunkLeavesThePreviousMultiInPlace)
+{
+    {
+        BInstrument scratch(nullptr);
+        for (int32_t index : {0, 128, 5 * 128}) {
+            BProgram* program = scratch.GetRack()->CreateProgram(index);
+            ASSERT_NE(program, nullptr);
+            program->name = "new " + std::to_string(index);
+            program->AddGroup();
+        }
+        WritePatch("damaged.qzm", kHeaderKindMulti, *scratch.GetRack(), [](Bytes& body) {
+            std::fill_n(body.begin() + static_cast<std::ptrdiff_t>(body.size() * 6 / 10), 8, uint8_t{0xFF});
+        });
+    }
+    BProgram* first = Place(0, "first");
+    first->AddGroup();
+    BProgram* second = Place(2 * 128 + 3, "second");
+    Rack()->slotNumbers[2] = 7;
+    Rack()->slotSendLevels[2][1] = 0.25f;
+    Rack()->masterTempo = 98000;
+    Rack()->GetSoundInfo().name = "Live set";
+
+    EXPECT_NE(LoadQuiet(-1, "damaged.qzm"), kLoadOk);
+    EXPECT_EQ(Rack()->GetOccupiedSlotCount(), 2);
+    ASSERT_EQ(Rack()->GetProgram(0), first);
+    ASSERT_EQ(Rack()->GetProgram(2 * 128 + 3), second);
+    EXPECT_EQ(first->name, "first");
+    EXPECT_EQ(first->GetGroupCount(), 1);
+    EXPECT_EQ(second->name, "second");
+    EXPECT_EQ(Rack()->slotNumbers[2], 7);
+    EXPECT_EQ(Rack()->slotSendLevels[2][1], 0.25f);
+    EXPECT_EQ(Rack()->masterTempo, 98000);
+    EXPECT_EQ(Rack()->GetSoundInfo().name, "Live set");
 }
 
 TEST_F(LoadPatchTest, ForeignItemWithoutConverterGivesTheConversionMessage)
