@@ -3,6 +3,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
@@ -461,14 +462,29 @@ struct LoadState {
     bool multiTouched = false;
 };
 
-// A group file replaces one group of the target instrument.
-int32_t ReadGroupFile(OV::GP::Stream& stream, BProgram& target, int32_t groupIndex, PatchStreamContext* context)
+// A group file replaces one group of the target instrument. It is read into
+// a program apart and taken over only when the read completed, so that a
+// damaged file leaves the target group as it was.
+int32_t ReadGroupFile(BEngine* engine, OV::GP::Stream& stream, BProgram& target, int32_t groupIndex,
+                      PatchStreamContext* context)
 {
-    if (groupIndex < 0 || groupIndex >= target.GetGroupCount())
+    const BGroup* replaced = target.GetGroup(groupIndex);
+    if (replaced == nullptr)
         return 4;
-    BGroupCompleteSer group(&target, groupIndex);
-    SER::ReadTopLevelObject(stream, group, context);
-    return 0;
+    std::unique_ptr<BProgram, void (*)(BProgram*)> apart(
+        BProgram::CreateInPool(GetGlobalEnginePool(), engine, &engine->GetHandOver()), &DestroyProgram);
+    if (apart == nullptr || apart->AddGroup() != 0)
+        return 2;
+    apart->SetProgramIndex(target.GetProgramIndex());
+    // What a group read keeps of the group it reads into.
+    BGroup* group = apart->GetGroup(0);
+    group->muted = replaced->muted;
+    group->soloed = replaced->soloed;
+    group->midiChannel = replaced->midiChannel;
+    group->output = replaced->output;
+    BGroupCompleteSer reader(apart.get(), 0);
+    SER::ReadTopLevelObject(stream, reader, context);
+    return target.TakeGroup(groupIndex, *apart, 0) ? 0 : 6;
 }
 
 // The current-format read. Returns the reader status (0 loaded).
@@ -605,7 +621,7 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
             if (static_cast<int32_t>(header.GetU16(BinPatchHeader::kOffsetZoneCount)) + target->GetZoneCount() >=
                 kZoneLimit)
                 return 6;
-            status = ReadGroupFile(*stream, *target, state.groupIndex, context.get());
+            status = ReadGroupFile(state.engine, *stream, *target, state.groupIndex, context.get());
             break;
         }
         }

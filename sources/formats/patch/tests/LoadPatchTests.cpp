@@ -3,22 +3,29 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BZone.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BinPatchData.h"
 #include "formats/files/UserFolders.h"
+#include "formats/patch/BGroupCompleteSer.h"
 #include "formats/patch/ConverterBridge.h"
+#include "formats/patch/SamplePoolLoader.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
 #include "testing/TempFolder.h"
 
+#include "formats/patch/tests/PatchFileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -356,6 +363,110 @@ TEST_F(LoadPatchTest, AMultiThatFailsInsideItsChunkLeavesThePreviousMultiInPlace
     EXPECT_EQ(Rack()->slotSendLevels[2][1], 0.25f);
     EXPECT_EQ(Rack()->masterTempo, 98000);
     EXPECT_EQ(Rack()->GetSoundInfo().name, "Live set");
+}
+
+// An instrument of two groups, each with two zones on real WAV files.
+BProgram* BuildTwoGroupInstrument(BEngine& engine, const std::filesystem::path& folder, int32_t index,
+                                  const std::string& name)
+{
+    BProgram* program = engine.GetRack()->CreateProgram(index);
+    if (program == nullptr)
+        return nullptr;
+    program->name = name;
+    for (int32_t g = 0; g < 2; ++g) {
+        program->AddGroup();
+        BGroup* group = program->GetGroup(g);
+        group->name = name + " " + std::to_string(g);
+        group->volume = 0.3f + 0.2f * float(g);
+        group->tune = 1.25f;
+        for (int32_t z = 0; z < 2; ++z) {
+            BZone* zone = program->GetZone(program->AddZone(g));
+            zone->lowKey = int16_t(36 + 12 * z);
+            zone->highKey = int16_t(47 + 12 * z);
+            zone->rootKey = int16_t(40 + 12 * z);
+            zone->zoneVolume = 0.7f;
+            const BPath sample = BPath::FromFileSystemPath(folder / (z == 0 ? "low.wav" : "high.wav"));
+            EXPECT_EQ(zone->LoadSampleFromPool(sample, false, nullptr, PatchFileTime::kNoTime), 0);
+        }
+    }
+    return program;
+}
+
+// A group file damaged anywhere inside its chunk (cut short, or a byte
+// changed) either loads or leaves the target group as it was, to the byte,
+// and the rest of the instrument with it.
+TEST_F(LoadPatchTest, ADamagedGroupFileLeavesTheTargetGroupAsItWas)
+{
+    InstallSamplePoolLoader();
+    folder_.write("low.wav", Pcm16WavBytes(1200, 1, 44100, [](int i, int) { return (i * 37) % 20000 - 10000; }));
+    folder_.write("high.wav", Pcm16WavBytes(900, 2, 48000, [](int i, int c) { return (i * 53 + c) % 16000 - 8000; }));
+    const std::filesystem::path folder = folder_.path();
+    BInstrument scratch(nullptr);
+    BProgram* source = BuildTwoGroupInstrument(scratch, folder, 0, "file");
+    ASSERT_NE(source, nullptr);
+    BGroupCompleteSer sourceGroup(source, 0);
+
+    auto bytesOf = [this](BProgram& program, int32_t group) {
+        OV::GP::MemoryStream stream;
+        EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 4096, 2.0f));
+        auto context = PatchStreamContext::ForWriting(engine_.get(), pathOf("x").GetFolder(), 0, 0,
+                                                      PatchStreamContext::kPathUnchanged);
+        BGroupCompleteSer wrapper(&program, group);
+        SER::WriteSerializable(stream, wrapper, context.get());
+        return Bytes(stream.memory().data(), stream.memory().data() + stream.storage()->tell());
+    };
+    BProgram* target = BuildTwoGroupInstrument(*engine_, folder, 0, "target");
+    ASSERT_NE(target, nullptr);
+    const Bytes before[2] = {bytesOf(*target, 0), bytesOf(*target, 1)};
+
+    std::vector<std::function<void(Bytes&)>> damages;
+    size_t size = 0;
+    WritePatch("group.qzg", kHeaderKindGroup, sourceGroup, [&size](Bytes& body) { size = body.size(); });
+    ASSERT_GT(size, 200u);
+    for (size_t i = 1; i < 40; ++i)
+        damages.push_back([cut = size * i / 40](Bytes& body) { body.resize(cut); });
+    for (size_t i = 0; i < 120; ++i)
+        damages.push_back([at = size * i / 120](Bytes& body) { body[at] = uint8_t(body[at] ^ 0xFF); });
+
+    int32_t failed = 0;
+    for (size_t d = 0; d < damages.size(); ++d) {
+        SCOPED_TRACE("damage " + std::to_string(d));
+        WritePatch("group.qzg", kHeaderKindGroup, sourceGroup, damages[d]);
+        if (LoadQuiet(0, "group.qzg", 1) == kLoadOk) {
+            // The damage hit a value the reader takes: start again from the original.
+            Rack()->RemoveProgram(0);
+            target = BuildTwoGroupInstrument(*engine_, folder, 0, "target");
+            ASSERT_NE(target, nullptr);
+            continue;
+        }
+        ++failed;
+        ASSERT_EQ(Rack()->GetProgram(0), target);
+        ASSERT_EQ(target->GetGroupCount(), 2);
+        EXPECT_EQ(target->GetZoneCount(), 4);
+        EXPECT_TRUE(bytesOf(*target, 1) == before[1]);
+        EXPECT_TRUE(bytesOf(*target, 0) == before[0]);
+    }
+    EXPECT_GT(failed, 39);
+
+    // The whole file replaces the group (the zones it had stay with it); the
+    // group keeps its mute, solo, channel and output.
+    target->GetGroup(1)->muted = 1;
+    target->GetGroup(1)->midiChannel = 3;
+    WritePatch("group.qzg", kHeaderKindGroup, sourceGroup);
+    ASSERT_EQ(LoadQuiet(0, "group.qzg", 1), kLoadOk);
+    ASSERT_EQ(Rack()->GetProgram(0), target);
+    ASSERT_EQ(target->GetGroupCount(), 2);
+    EXPECT_EQ(target->GetGroup(1)->name, "file 0");
+    EXPECT_EQ(target->GetGroup(1)->muted, 1);
+    EXPECT_EQ(target->GetGroup(1)->midiChannel, 3);
+    ASSERT_EQ(target->GetZoneCount(), 6);
+    EXPECT_EQ(target->GetGroup(1)->zoneCount, 4);
+    for (int32_t z = 4; z < 6; ++z) {
+        EXPECT_EQ(target->GetZone(z)->groupIndex, 1);
+        EXPECT_TRUE(target->GetZone(z)->HasSample());
+    }
+    EXPECT_EQ(target->GetGroup(0)->name, "target 0");
+    EXPECT_EQ(target->GetGroup(0)->zoneCount, 2);
 }
 
 TEST_F(LoadPatchTest, ForeignItemWithoutConverterGivesTheConversionMessage)
