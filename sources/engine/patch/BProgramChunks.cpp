@@ -544,6 +544,9 @@ void BProgram::OnAfterWrite(PatchStreamContext*)
 void BProgram::OnAfterRead(uint16_t version, PatchStreamContext* context)
 {
     FinishAssignedProgram();
+    // The groups were read before any zone: now their zones are there.
+    for (int32_t g = 0; g < GetGroupCount(); ++g)
+        groups_[static_cast<size_t>(g)]->sourceMode.PlayFromMemoryUnlessStreamable(this, g);
     // Older files kept the instrument volume out of the send returns.
     if (version < 160) {
         for (int32_t s = 0; s < kSendEffectSlots; ++s) {

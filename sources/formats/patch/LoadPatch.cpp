@@ -483,8 +483,14 @@ int32_t ReadGroupFile(BEngine* engine, OV::GP::Stream& stream, BProgram& target,
     group->midiChannel = replaced->midiChannel;
     group->output = replaced->output;
     BGroupCompleteSer reader(apart.get(), 0);
+    context->program = apart.get();
     SER::ReadTopLevelObject(stream, reader, context);
-    return target.TakeGroup(groupIndex, *apart, 0) ? 0 : 6;
+    context->program = nullptr;
+    if (!target.TakeGroup(groupIndex, *apart, 0))
+        return 6;
+    // The group keeps the zones it had: judge its streaming with all of them.
+    target.GetGroup(groupIndex)->sourceMode.PlayFromMemoryUnlessStreamable(&target, groupIndex);
+    return 0;
 }
 
 // The current-format read. Returns the reader status (0 loaded).
@@ -580,6 +586,8 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
             if (fresh == nullptr)
                 return 2;
             fresh->SetProgramIndex(state.slotIndex);
+            // The old instrument stays in the slot until the read completed.
+            context->program = fresh;
             SaveSettings saveSettings;
             const bool hasSaveSettings = SER::ReadOptionalChunk(context.get(), *stream, saveSettings);
             if (!SeekFirstProgram(*stream)) {

@@ -7,6 +7,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BZone.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BParSrcMode.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BinPatchData.h"
 #include "formats/files/UserFolders.h"
@@ -467,6 +469,78 @@ TEST_F(LoadPatchTest, ADamagedGroupFileLeavesTheTargetGroupAsItWas)
     }
     EXPECT_EQ(target->GetGroup(0)->name, "target 0");
     EXPECT_EQ(target->GetGroup(0)->zoneCount, 2);
+}
+
+// While an instrument or a group is read, the readers look at what is being
+// read, not at the instrument in the slot: a group that streams from disk
+// plays from memory exactly when its own zones play a file the streamer
+// cannot read ("tone.snd" holds WAV data under a name it does not read).
+TEST_F(LoadPatchTest, StreamingGroupsAreJudgedByTheZonesReadWithThem)
+{
+    InstallSamplePoolLoader();
+    const std::string wav = Pcm16WavBytes(800, 1, 44100, [](int i, int) { return (i * 41) % 18000 - 9000; });
+    folder_.write("tone.wav", wav);
+    folder_.write("tone.snd", wav);
+    auto build = [this](BEngine& engine, const char* sample, bool streaming) {
+        BProgram* program = engine.GetRack()->CreateProgram(0);
+        EXPECT_NE(program, nullptr);
+        program->AddGroup();
+        program->GetGroup(0)->sourceMode.sourceMode = streaming ? BParSrcMode::kDFD : BParSrcMode::kSampler;
+        BZone* zone = program->GetZone(program->AddZone(0));
+        EXPECT_EQ(zone->LoadSampleFromPool(pathOf(sample), false, nullptr, PatchFileTime::kNoTime), 0);
+        return program;
+    };
+    struct Case {
+        const char* file;
+        const char* inSlot; // the sample the instrument in the slot plays
+        const char* inFile; // the sample the streaming group of the file plays
+        int32_t mode;
+    } cases[] = {
+        {"streaming.qzi", "tone.snd", "tone.wav", BParSrcMode::kDFD},
+        {"streaming.qzi", "tone.wav", "tone.snd", BParSrcMode::kSampler},
+        {"streaming.qzg", "tone.wav", "tone.snd", BParSrcMode::kSampler},
+        // The group keeps the zones it had, and one of them plays the .snd file.
+        {"streaming.qzg", "tone.snd", "tone.wav", BParSrcMode::kSampler},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " playing " + c.inFile + " over " + c.inSlot);
+        {
+            BInstrument scratch(nullptr);
+            BProgram* source = build(scratch, c.inFile, true);
+            BGroupCompleteSer group(source, 0);
+            if (std::string(c.file).ends_with(".qzi"))
+                WritePatch(c.file, kHeaderKindInstrument, *source);
+            else
+                WritePatch(c.file, kHeaderKindGroup, group);
+        }
+        Rack()->RemoveProgram(0);
+        build(*engine_, c.inSlot, false);
+        ASSERT_EQ(LoadQuiet(0, c.file, 0), kLoadOk);
+        EXPECT_EQ(Rack()->GetProgram(0)->GetGroup(0)->sourceMode.sourceMode, c.mode);
+    }
+}
+
+// An instrument file that fails after its effects were read leaves the
+// instrument in the slot untouched, its effect marker too.
+TEST_F(LoadPatchTest, AFailedInstrumentReadLeavesTheInstrumentInTheSlotAlone)
+{
+    {
+        BInstrument scratch(nullptr);
+        BProgram* source = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(source, nullptr);
+        source->AddGroup();
+        BParFX* effect = source->GetMainBus().effects.ResetSlot(0);
+        ASSERT_NE(effect, nullptr);
+        effect->effectType = BParFX::kFBComp;
+        effect->fbComp.option568 = true;
+        // Cut inside the group list, behind the effects.
+        WritePatch("cut.qzi", kHeaderKindInstrument, *source, [](Bytes& body) { body.resize(body.size() - 12); });
+    }
+    BProgram* old = Place(0, "old");
+    old->effectMarker = 1;
+    EXPECT_EQ(LoadQuiet(0, "cut.qzi"), kLoadCorrupt);
+    ASSERT_EQ(Rack()->GetProgram(0), old);
+    EXPECT_EQ(old->effectMarker, 1);
 }
 
 TEST_F(LoadPatchTest, ForeignItemWithoutConverterGivesTheConversionMessage)
