@@ -174,9 +174,11 @@ void BParFX::SetHiddenFeatureQuery(HiddenFeatureQuery query)
 
 BProgram* BParFX::ProgramBeingRead(PatchStreamContext* context)
 {
-    if (context == nullptr || context->GetEngine() == nullptr)
+    if (context == nullptr)
         return nullptr;
-    return context->GetEngine()->GetProgram(context->programIndex);
+    if (context->program != nullptr)
+        return context->program;
+    return context->GetEngine() != nullptr ? context->GetEngine()->GetProgram(context->programIndex) : nullptr;
 }
 
 void BParFX::ClearProgramEffectMarker(PatchStreamContext* context)

@@ -101,8 +101,8 @@ public:
     using HiddenFeatureQuery = bool (*)(int32_t feature);
     static void SetHiddenFeatureQuery(HiddenFeatureQuery query);
 
-    // The program a block is being read into: the context's program in the
-    // engine's rack; null without one.
+    // The program a block is being read into: the one the context reads apart,
+    // else the context's program in the engine's rack; null without one.
     static BProgram* ProgramBeingRead(PatchStreamContext* context);
     // Clears the program's effect marker, as four dynamics effects do when
     // their switch is on.

@@ -3,6 +3,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BNoteValueStream.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -28,15 +29,13 @@ bool ReadFlag(OV::GP::Stream& stream) { return stream.readUInt8() != 0; }
 // True when a zone of the group plays a sample the disk streamer cannot read
 // (anything but WAV, AIFF and the compressed format). A program or group that
 // does not exist has no such zone.
-bool GroupHasNonNativeSamples(const BEngine* engine, int32_t programIndex, int32_t groupIndex)
+bool GroupHasNonNativeSamples(const BProgram* program, int32_t groupIndex)
 {
-    if (engine == nullptr || groupIndex < 0)
+    if (program == nullptr || groupIndex < 0)
         return false;
-    BProgram* program = engine->GetProgram(programIndex);
-    if (program == nullptr)
-        return false;
-    for (const BZone* zone : program->GetZones())
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z)
     {
+        const BZone* zone = program->GetZone(z);
         if (zone == nullptr || zone->groupIndex != groupIndex || !zone->HasSample())
             continue;
         if (!IsNativeSampleFile(zone->GetSample()->path))
@@ -246,8 +245,14 @@ void BParSrcMode::OnAfterRead(uint16_t version, PatchStreamContext* context)
             option538 = false;
         speed = std::clamp(speed, 0.5f, 6.0f);
     }
-    // Only native sample files stream from disk; such a group plays from memory.
-    if (sourceMode == kDFD && context != nullptr &&
-        GroupHasNonNativeSamples(context->GetEngine(), context->programIndex, context->groupIndex))
+    // A block read onto a group that has its zones already (a preset); a
+    // group read with its zones checks once they are there.
+    if (context != nullptr)
+        PlayFromMemoryUnlessStreamable(BParFX::ProgramBeingRead(context), context->groupIndex);
+}
+
+void BParSrcMode::PlayFromMemoryUnlessStreamable(const BProgram* program, int32_t groupIndex)
+{
+    if (sourceMode == kDFD && GroupHasNonNativeSamples(program, groupIndex))
         sourceMode = kSampler;
 }

@@ -7,6 +7,8 @@
 #include "engine/parblocks/BParBlock.h"
 #include "engine/parblocks/BParSoundObj.h"
 
+class BProgram;
+
 class BParSrcMode : public BParBlock<14, 260, 256, 257, 258, 259>, public BParSoundObj
 {
 public:
@@ -36,6 +38,10 @@ public:
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     // Older files: the duvu duzavud evu values change meaning and range.
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+    // Only native sample files stream from disk: a group of the program that
+    // streams and has a zone on another kind of file plays from memory. Run
+    // once the group's zones are read.
+    void PlayFromMemoryUnlessStreamable(const BProgram* program, int32_t groupIndex);
 
     int32_t sourceMode = kSampler;
     float unstoredValueA = 0.0f;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BProgram;
 class BProgramContainer;
@@ -76,6 +77,44 @@ public:
     void OnBeforeWrite(PatchStreamContext* context) override;
     void OnAfterWrite(PatchStreamContext* context) override;
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+
+    // The rack's own values (its slots and their programs excluded), kept
+    // aside while it is erased and read again, so that a failed read can put
+    // them back.
+    struct HeldValues {
+        uint8_t loadPurged = 0;
+        uint8_t showMultiScript = 0;
+        uint8_t persistedFlag = 0;
+        uint8_t rackFlag = 0;
+        uint8_t flag = 0;
+        uint8_t statusByte = 0;
+        uint8_t flags[2] = {};
+        int32_t indexes[2] = {};
+        int32_t counters[2] = {};
+        int32_t index = -1;
+        int32_t counter = 0;
+        int32_t masterTempo = 0;
+        float masterTune = 1.0f;
+        float masterVolume[2] = {};
+        uint16_t counter2 = 0;
+        uint16_t storedVersion = 0;
+        uint16_t slotNumbers[kSlotCount] = {};
+        uint8_t slotFlags[kSlotCount][3] = {};
+        float slotSendLevels[kSlotCount][kAuxSendCount] = {};
+        int32_t midiChannelMap[kMidiPortCount][kMidiChannelCount] = {};
+        uint16_t portChannelMasks[kMidiPortCount] = {};
+        uint8_t outputFlags[kOutputChannelCount] = {};
+        SaveSettings saveSettings;
+        SaveSettings multiSaveSettings;
+        SaveSettings slotSaveSettings[kSlotCount];
+        OV::SOUND::SoundInfo soundInfo;
+        BVoiceLimit voiceLimit;
+        BParScriptSlots scripts;
+        // The output configuration in its stored form.
+        std::vector<uint8_t> outputs;
+    };
+    void HoldValues(HeldValues& held);
+    void RestoreValues(const HeldValues& held);
 
     // Recomputes every slot's effective mute: not soloed, and muted or some
     // occupied slot soloed.

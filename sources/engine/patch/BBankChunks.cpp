@@ -18,7 +18,9 @@
 #include "gp/Stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,24 +44,12 @@ int32_t CountBits(const uint8_t* bytes, int32_t count)
 
 } // namespace
 
-// Values of the rack that a read replaces, kept so that a failed read can put
-// them back.
+// What a read needs besides the stream: the rack as it was, for a failed
+// read, and per-slot settings an older main section carries, applied once
+// the slots are placed.
 struct BBankReadState {
     std::array<bool, BBank::kSlotCount> wasEmpty{};
-    uint8_t loadPurged = 0;
-    uint8_t showMultiScript = 0;
-    uint8_t persistedFlag = 0;
-    int32_t masterTempo = 0;
-    std::string name;
-    uint16_t slotNumbers[BBank::kSlotCount] = {};
-    uint8_t slotFlags[BBank::kSlotCount][3] = {};
-    float slotSendLevels[BBank::kSlotCount][BBank::kAuxSendCount] = {};
-    int32_t midiChannelMap[BBank::kMidiPortCount][BBank::kMidiChannelCount] = {};
-    BParScriptSlots scripts;
-    SaveSettings saveSettings;
-    std::unique_ptr<OV::GP::MemoryStream> outputs;
-    // Per-slot settings an older main section carries, applied once the slots
-    // are placed.
+    BBank::HeldValues held;
     bool pendingSlotSettings = false;
     int16_t pendingChannels[BBank::kSlotCount] = {};
     uint8_t pendingMute[BBank::kSlotCount] = {};
@@ -68,26 +58,91 @@ struct BBankReadState {
     int32_t pendingPorts[BBank::kMidiPortCount][BBank::kMidiChannelCount] = {};
 };
 
+void BBank::HoldValues(HeldValues& held)
+{
+    held.loadPurged = loadPurged;
+    held.showMultiScript = showMultiScript;
+    held.persistedFlag = persistedFlag;
+    held.rackFlag = rackFlag;
+    held.flag = flag;
+    held.statusByte = statusByte;
+    std::memcpy(held.flags, flags, sizeof flags);
+    std::memcpy(held.indexes, indexes, sizeof indexes);
+    std::memcpy(held.counters, counters, sizeof counters);
+    held.index = index;
+    held.counter = counter;
+    held.masterTempo = masterTempo;
+    held.masterTune = masterTune;
+    std::memcpy(held.masterVolume, masterVolume, sizeof masterVolume);
+    held.counter2 = counter2;
+    held.storedVersion = storedVersion;
+    std::memcpy(held.slotNumbers, slotNumbers, sizeof slotNumbers);
+    std::memcpy(held.slotFlags, slotFlags, sizeof slotFlags);
+    std::memcpy(held.slotSendLevels, slotSendLevels, sizeof slotSendLevels);
+    std::memcpy(held.midiChannelMap, midiChannelMap, sizeof midiChannelMap);
+    std::memcpy(held.portChannelMasks, portChannelMasks, sizeof portChannelMasks);
+    std::memcpy(held.outputFlags, outputFlags, sizeof outputFlags);
+    held.saveSettings = saveSettings;
+    held.multiSaveSettings = multiSaveSettings;
+    std::copy(std::begin(slotSaveSettings), std::end(slotSaveSettings), std::begin(held.slotSaveSettings));
+    held.soundInfo = soundInfo_;
+    held.voiceLimit = voiceLimit_;
+    held.scripts = scriptSlots_;
+    held.outputs.clear();
+    OV::GP::MemoryStream outputs;
+    if (outputs.open(OV::GP::kModeUpdate, 4096, 2.0f)) {
+        SER::WriteSerializable(outputs, outputConfiguration_, nullptr);
+        held.outputs.assign(outputs.memory().data(), outputs.memory().data() + outputs.memory().position());
+    }
+}
+
+void BBank::RestoreValues(const HeldValues& held)
+{
+    loadPurged = held.loadPurged;
+    showMultiScript = held.showMultiScript;
+    persistedFlag = held.persistedFlag;
+    rackFlag = held.rackFlag;
+    flag = held.flag;
+    statusByte = held.statusByte;
+    std::memcpy(flags, held.flags, sizeof flags);
+    std::memcpy(indexes, held.indexes, sizeof indexes);
+    std::memcpy(counters, held.counters, sizeof counters);
+    index = held.index;
+    counter = held.counter;
+    masterTempo = held.masterTempo;
+    masterTune = held.masterTune;
+    std::memcpy(masterVolume, held.masterVolume, sizeof masterVolume);
+    counter2 = held.counter2;
+    storedVersion = held.storedVersion;
+    std::memcpy(slotNumbers, held.slotNumbers, sizeof slotNumbers);
+    std::memcpy(slotFlags, held.slotFlags, sizeof slotFlags);
+    std::memcpy(slotSendLevels, held.slotSendLevels, sizeof slotSendLevels);
+    std::memcpy(midiChannelMap, held.midiChannelMap, sizeof midiChannelMap);
+    std::memcpy(portChannelMasks, held.portChannelMasks, sizeof portChannelMasks);
+    std::memcpy(outputFlags, held.outputFlags, sizeof outputFlags);
+    saveSettings = held.saveSettings;
+    multiSaveSettings = held.multiSaveSettings;
+    std::copy(std::begin(held.slotSaveSettings), std::end(held.slotSaveSettings), std::begin(slotSaveSettings));
+    soundInfo_ = held.soundInfo;
+    voiceLimit_ = held.voiceLimit;
+    scriptSlots_ = held.scripts;
+    OV::GP::MemoryStream outputs;
+    if (!held.outputs.empty() && outputs.openConstBuffer(held.outputs.data(), held.outputs.size())) {
+        try {
+            SER::ReadSerializable(outputs, outputConfiguration_, nullptr);
+        } catch (const SER::BSerError&) {
+            // It was written by this very object a moment ago.
+        }
+    }
+}
+
 void BBank::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {
     CheckBankVersion(version);
     auto state = std::make_unique<BBankReadState>();
     for (int32_t s = 0; s < kSlotCount; ++s)
         state->wasEmpty[static_cast<size_t>(s)] = slots_[s]->GetProgramCount() == 0;
-    state->loadPurged = loadPurged;
-    state->showMultiScript = showMultiScript;
-    state->persistedFlag = persistedFlag;
-    state->masterTempo = masterTempo;
-    state->name = soundInfo_.name;
-    std::memcpy(state->slotNumbers, slotNumbers, sizeof slotNumbers);
-    std::memcpy(state->slotFlags, slotFlags, sizeof slotFlags);
-    std::memcpy(state->slotSendLevels, slotSendLevels, sizeof slotSendLevels);
-    std::memcpy(state->midiChannelMap, midiChannelMap, sizeof midiChannelMap);
-    state->scripts = scriptSlots_;
-    state->saveSettings = saveSettings;
-    state->outputs = std::make_unique<OV::GP::MemoryStream>();
-    if (state->outputs->open(OV::GP::kModeUpdate, 4096, 2.0f))
-        SER::WriteSerializable(*state->outputs, outputConfiguration_, nullptr);
+    HoldValues(state->held);
 
     readState_ = state.get();
     try {
@@ -100,28 +155,7 @@ void BBank::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* c
                 slots_[s]->Reset();
             }
         }
-        loadPurged = state->loadPurged;
-        showMultiScript = state->showMultiScript;
-        persistedFlag = state->persistedFlag;
-        masterTempo = state->masterTempo;
-        soundInfo_.name = state->name;
-        std::memcpy(slotNumbers, state->slotNumbers, sizeof slotNumbers);
-        std::memcpy(slotFlags, state->slotFlags, sizeof slotFlags);
-        std::memcpy(slotSendLevels, state->slotSendLevels, sizeof slotSendLevels);
-        std::memcpy(midiChannelMap, state->midiChannelMap, sizeof midiChannelMap);
-        scriptSlots_ = state->scripts;
-        saveSettings = state->saveSettings;
-        if (state->outputs->memory().position() > 0) {
-            const uint64_t size = state->outputs->memory().position();
-            OV::GP::MemoryStream saved;
-            if (saved.openConstBuffer(state->outputs->memory().data(), size)) {
-                try {
-                    SER::ReadSerializable(saved, outputConfiguration_, nullptr);
-                } catch (const SER::BSerError&) {
-                    // It was written by this very object a moment ago.
-                }
-            }
-        }
+        RestoreValues(state->held);
         throw;
     }
     readState_ = nullptr;

@@ -190,6 +190,12 @@ public:
     void FinishAssignedProgram();
     // Deletes a zone; later zones move down one index. False when none.
     bool DeleteZone(int32_t zoneIndex);
+    // Puts group sourceGroup of source (a program of the same engine that a
+    // group was read into apart) in the place of group groupIndex, with the
+    // source's zones of that group added behind this program's zones; the
+    // replaced group goes to the source, which is destroyed afterwards. False,
+    // with nothing changed, when a group is missing or the zones do not fit.
+    bool TakeGroup(int32_t groupIndex, BProgram& source, int32_t sourceGroup);
     // The path the instrument is saved to by default: its own file, else its
     // source file.
     BPath GetDefaultSavePath() const;

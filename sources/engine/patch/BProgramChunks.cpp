@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <cstring>
 
 namespace {
@@ -543,6 +544,9 @@ void BProgram::OnAfterWrite(PatchStreamContext*)
 void BProgram::OnAfterRead(uint16_t version, PatchStreamContext* context)
 {
     FinishAssignedProgram();
+    // The groups were read before any zone: now their zones are there.
+    for (int32_t g = 0; g < GetGroupCount(); ++g)
+        groups_[static_cast<size_t>(g)]->sourceMode.PlayFromMemoryUnlessStreamable(this, g);
     // Older files kept the instrument volume out of the send returns.
     if (version < 160) {
         for (int32_t s = 0; s < kSendEffectSlots; ++s) {
@@ -616,6 +620,47 @@ bool BProgram::DeleteZone(int32_t zoneIndex)
         selectedZoneIndex = -1;
     else if (selectedZoneIndex > zoneIndex)
         --selectedZoneIndex;
+    return true;
+}
+
+bool BProgram::TakeGroup(int32_t groupIndex, BProgram& source, int32_t sourceGroup)
+{
+    BGroup* replaced = GetGroup(groupIndex);
+    BGroup* taken = source.GetGroup(sourceGroup);
+    if (replaced == nullptr || taken == nullptr || &source == this || source.objectPool_ != objectPool_)
+        return false;
+    std::vector<size_t> moved;
+    for (size_t z = 0; z < source.zones_.size(); ++z)
+        if (source.zones_[z]->groupIndex == sourceGroup)
+            moved.push_back(z);
+    if (zones_.size() + moved.size() > static_cast<size_t>(kMaxZones))
+        return false;
+    try {
+        zones_.reserve(zones_.size() + moved.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // The group takes the place of the old one, with the zones the
+    // instrument already had for it; the new zones count as added to it.
+    taken->zoneCount = replaced->zoneCount;
+    taken->currentZoneIndex = replaced->currentZoneIndex;
+    taken->referenceZoneIndex = replaced->referenceZoneIndex;
+    groups_[static_cast<size_t>(groupIndex)] = taken;
+    source.groups_[static_cast<size_t>(sourceGroup)] = replaced;
+    for (size_t z : moved) {
+        BZone* zone = source.zones_[z];
+        zones_.push_back(zone);
+        const int32_t index = GetZoneCount() - 1;
+        zone->groupIndex = groupIndex;
+        zone->currentZoneFlag = taken->zoneCount == 0 ? 1 : 0;
+        if (taken->zoneCount == 0)
+            taken->currentZoneIndex = index;
+        ++taken->zoneCount;
+        if (selectedZoneIndex < 0)
+            selectedZoneIndex = index;
+    }
+    for (auto z = moved.rbegin(); z != moved.rend(); ++z)
+        source.zones_.erase(*z);
     return true;
 }
 

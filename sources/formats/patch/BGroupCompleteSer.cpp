@@ -88,6 +88,7 @@ void BGroupCompleteSer::Read(OV::GP::Stream& stream, uint16_t version, PatchStre
     }
     BZoneArraySer array(program_, {}, groupIndex_);
     SER::ReadSerializable(stream, array, context);
+    group->sourceMode.PlayFromMemoryUnlessStreamable(program_, groupIndex_);
     // Zones whose sample could not be had go again, unless a script asked for them.
     const std::vector<int32_t>& added = array.GetReadZones();
     for (auto at = added.rbegin(); at != added.rend(); ++at)

@@ -3,6 +3,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
@@ -121,27 +122,31 @@ bool IsLegacyExtension(const std::string& ext)
     return IsOneOf(ext, {"KIT", "KT2", "KT3", "QJKT", "CEL", "CL3", "QJCL"});
 }
 
-// The edit lock: the containers whose processing is held while objects change.
+// The edit lock: the slot (or, for a multi, the whole engine) is stopped
+// before objects change, so that no voice is left pointing at a replaced
+// program, group or zone; the containers' own locks keep the editing side
+// out as well.
 class EditLock {
 public:
-    explicit EditLock(BBank* rack) : rack_(rack) {}
+    explicit EditLock(BEngine* engine) : engine_(engine), rack_(engine->GetRack()) {}
     EditLock(const EditLock&) = delete;
     EditLock& operator=(const EditLock&) = delete;
     ~EditLock() { Release(); }
 
     void LockContainer(int32_t index)
     {
-        BProgramContainer* container = rack_->GetSlot(index);
-        if (container == nullptr)
+        if (rack_->GetSlot(index) == nullptr)
             return;
-        container->GetLock().lock();
-        ++container->GetBusyCounter();
-        locked_.push_back(container);
+        engine_->LockProgram(index);
+        stoppedSlot_ = index;
+        HoldContainer(index);
     }
     void LockAll()
     {
+        engine_->LockProcessing(false);
+        engineStopped_ = true;
         for (int32_t s = 0; s < kSlots; ++s)
-            LockContainer(s);
+            HoldContainer(s);
     }
     void Release()
     {
@@ -150,11 +155,28 @@ public:
             (*it)->GetLock().unlock();
         }
         locked_.clear();
+        if (stoppedSlot_ >= 0)
+            engine_->UnlockProgram(stoppedSlot_);
+        stoppedSlot_ = -1;
+        if (engineStopped_)
+            engine_->UnlockProcessing();
+        engineStopped_ = false;
     }
 
 private:
+    void HoldContainer(int32_t index)
+    {
+        BProgramContainer* container = rack_->GetSlot(index);
+        container->GetLock().lock();
+        ++container->GetBusyCounter();
+        locked_.push_back(container);
+    }
+
+    BEngine* engine_;
     BBank* rack_;
     std::vector<BProgramContainer*> locked_;
+    int32_t stoppedSlot_ = -1;
+    bool engineStopped_ = false;
 };
 
 // The process-wide count of loads in progress (nested loads count again).
@@ -249,6 +271,32 @@ private:
     std::string text_;
     int32_t flag_ = 1;
     BPoolString name_;
+};
+
+// The whole multi kept aside while a multi file replaces it: every slot's
+// programs and values and the rack's own values, so that a failed read puts
+// the multi back as it was.
+class HeldMulti {
+public:
+    explicit HeldMulti(BBank* rack) : rack_(rack)
+    {
+        rack->HoldValues(values_);
+        for (int32_t s = 0; s < kSlots; ++s)
+            containers_[s] = std::make_unique<HeldContainer>(rack->GetSlot(s));
+        rack->Reset();
+    }
+
+    void Restore()
+    {
+        rack_->RestoreValues(values_);
+        for (const std::unique_ptr<HeldContainer>& container : containers_)
+            container->Restore();
+    }
+
+private:
+    BBank* rack_;
+    BBank::HeldValues values_;
+    std::array<std::unique_ptr<HeldContainer>, kSlots> containers_;
 };
 
 // The container reader for a container that is not a plain file (a patch
@@ -414,13 +462,34 @@ struct LoadState {
     bool multiTouched = false;
 };
 
-// A group file replaces one group of the target instrument.
-int32_t ReadGroupFile(OV::GP::Stream& stream, BProgram& target, int32_t groupIndex, PatchStreamContext* context)
+// A group file replaces one group of the target instrument. It is read into
+// a program apart and taken over only when the read completed, so that a
+// damaged file leaves the target group as it was.
+int32_t ReadGroupFile(BEngine* engine, OV::GP::Stream& stream, BProgram& target, int32_t groupIndex,
+                      PatchStreamContext* context)
 {
-    if (groupIndex < 0 || groupIndex >= target.GetGroupCount())
+    const BGroup* replaced = target.GetGroup(groupIndex);
+    if (replaced == nullptr)
         return 4;
-    BGroupCompleteSer group(&target, groupIndex);
-    SER::ReadTopLevelObject(stream, group, context);
+    std::unique_ptr<BProgram, void (*)(BProgram*)> apart(
+        BProgram::CreateInPool(GetGlobalEnginePool(), engine, &engine->GetHandOver()), &DestroyProgram);
+    if (apart == nullptr || apart->AddGroup() != 0)
+        return 2;
+    apart->SetProgramIndex(target.GetProgramIndex());
+    // What a group read keeps of the group it reads into.
+    BGroup* group = apart->GetGroup(0);
+    group->muted = replaced->muted;
+    group->soloed = replaced->soloed;
+    group->midiChannel = replaced->midiChannel;
+    group->output = replaced->output;
+    BGroupCompleteSer reader(apart.get(), 0);
+    context->program = apart.get();
+    SER::ReadTopLevelObject(stream, reader, context);
+    context->program = nullptr;
+    if (!target.TakeGroup(groupIndex, *apart, 0))
+        return 6;
+    // The group keeps the zones it had: judge its streaming with all of them.
+    target.GetGroup(groupIndex)->sourceMode.PlayFromMemoryUnlessStreamable(&target, groupIndex);
     return 0;
 }
 
@@ -470,6 +539,7 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
     MissingFileTable& shared = GetSharedMissingFileTable();
     BProgram* fresh = nullptr;
     std::unique_ptr<HeldContainer> held;
+    std::unique_ptr<HeldMulti> heldMulti;
     int32_t status = 0;
     try {
         context->ReadFileReferences(*stream);
@@ -483,18 +553,19 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
 
         switch (state.kind) {
         case kKindMulti: {
-            for (int32_t s = 0; s < kSlots; ++s)
-                state.freeBefore[s] = state.rack->GetSlot(s)->GetProgramCount() == 0;
-            state.multiTouched = true;
-            if (!state.merge) {
+            if (state.merge) {
+                // A failed merge takes back what it placed (see LoadPatch).
                 for (int32_t s = 0; s < kSlots; ++s)
-                    ClearSlotLoadState(state.rack, s);
-                EraseMulti(state.rack);
+                    state.freeBefore[s] = state.rack->GetSlot(s)->GetProgramCount() == 0;
+                state.multiTouched = true;
+            } else {
+                heldMulti = std::make_unique<HeldMulti>(state.rack);
             }
             SER::ReadTopLevelObject(*stream, *state.rack, context.get());
             state.rack->GetSoundInfo() = soundInfo;
             if (context->noSpace)
                 status = 10;
+            heldMulti.reset();
             break;
         }
         case kKindBank: {
@@ -515,6 +586,8 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
             if (fresh == nullptr)
                 return 2;
             fresh->SetProgramIndex(state.slotIndex);
+            // The old instrument stays in the slot until the read completed.
+            context->program = fresh;
             SaveSettings saveSettings;
             const bool hasSaveSettings = SER::ReadOptionalChunk(context.get(), *stream, saveSettings);
             if (!SeekFirstProgram(*stream)) {
@@ -556,7 +629,7 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
             if (static_cast<int32_t>(header.GetU16(BinPatchHeader::kOffsetZoneCount)) + target->GetZoneCount() >=
                 kZoneLimit)
                 return 6;
-            status = ReadGroupFile(*stream, *target, state.groupIndex, context.get());
+            status = ReadGroupFile(state.engine, *stream, *target, state.groupIndex, context.get());
             break;
         }
         }
@@ -572,6 +645,8 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
     DestroyProgram(fresh);
     if (held != nullptr)
         held->Restore();
+    if (heldMulti != nullptr)
+        heldMulti->Restore();
     return status;
 }
 
@@ -764,7 +839,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
         return kLoadFailed;
     state.groupIndex = groupIndex;
 
-    EditLock lock(rack);
+    EditLock lock(engine);
     int32_t midiChannel = -1;
     if (fileLike && isMulti) {
         lock.LockAll();
@@ -884,8 +959,9 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
             rack->index = selectedBefore;
     } else if (!preScanFailed && state.multiTouched) {
         // A failed multi leaves no half-read slot: a merge takes back only what it
-        // placed (all of it is kept when it merely ran out of space), any other
-        // multi load leaves the multi empty.
+        // placed (all of it is kept when it merely ran out of space); the older
+        // readers, which build into the rack themselves, leave the multi empty
+        // (the current road has put the previous multi back already).
         if (state.merge) {
             if (result != kLoadMergeNoSpace) {
                 for (int32_t s = 0; s < kSlots; ++s) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class BEngine;
+class BProgram;
 
 namespace OV::GP {
 class Stream;
@@ -162,6 +163,9 @@ public:
     int32_t slotIndex = -1;
     int32_t programIndex = -1;
     int32_t groupIndex = -1;
+    // Reading: the program being read when it is not (yet) the one at
+    // programIndex in the rack (an instrument or group read apart).
+    BProgram* program = nullptr;
     uint8_t readerOption = 0;
     uint8_t groupImport = 0;
     uint8_t merge = 0;

@@ -3,22 +3,33 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BZone.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BParSrcMode.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BinPatchData.h"
 #include "formats/files/UserFolders.h"
+#include "formats/patch/BGroupCompleteSer.h"
 #include "formats/patch/ConverterBridge.h"
+#include "formats/patch/SamplePoolLoader.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
 #include "testing/TempFolder.h"
 
+#include "formats/patch/tests/PatchFileTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -51,14 +62,28 @@ protected:
     }
 
     // A patch file of the header kind whose body is the given object's chunk and
-    // the file-reference table.
-    void WritePatch(const std::string& name, uint16_t headerKind, SER::BSerializable& object)
+    // the file-reference table. damage may change the chunk's body (the bytes
+    // after its id and length); the length follows the body, and the checksum
+    // is that of what is written, so that the reader meets the damage itself.
+    void WritePatch(const std::string& name, uint16_t headerKind, SER::BSerializable& object,
+                    const std::function<void(Bytes&)>& damage = {})
     {
-        OV::GP::MemoryStream stream;
-        ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 4096, 2.0f));
+        OV::GP::MemoryStream chunk;
+        ASSERT_TRUE(chunk.open(OV::GP::kModeUpdate, 4096, 2.0f));
         auto context = PatchStreamContext::ForWriting(engine_.get(), pathOf(name).GetFolder(), 0, 0,
                                                       PatchStreamContext::kPathUnchanged);
-        SER::WriteChunk(stream, object, context.get());
+        SER::WriteChunk(chunk, object, context.get());
+        constexpr size_t kHead = 6;
+        const auto chunkSize = static_cast<size_t>(chunk.storage()->tell());
+        ASSERT_GE(chunkSize, kHead);
+        Bytes body(chunk.memory().data() + kHead, chunk.memory().data() + chunkSize);
+        if (damage)
+            damage(body);
+        OV::GP::MemoryStream stream;
+        ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 4096, 2.0f));
+        stream.writeUInt16(object.GetChunkId());
+        stream.writeUInt32(static_cast<uint32_t>(body.size()));
+        stream.writeBytes(body.data(), body.size());
         context->WriteFileReferences(stream);
         const auto size = static_cast<size_t>(stream.storage()->tell());
         BFile file;
@@ -303,6 +328,219 @@ TEST_F(LoadPatchTest, AWrongKindMultiLeavesTheRackAlone)
     EXPECT_EQ(LoadQuiet(-1, "notAMulti.qzm"), kLoadWrongType);
     ASSERT_NE(Rack()->GetProgram(0), nullptr);
     EXPECT_EQ(Rack()->GetProgram(0)->name, "kept");
+}
+
+// A multi whose checksum is right but whose chunk is damaged fails inside
+// the read: the multi that was there comes back, instruments and rack values.
+TEST_F(LoadPatchTest, AMultiThatFailsInsideItsChunkLeavesThePreviousMultiInPlace)
+{
+    {
+        BInstrument scratch(nullptr);
+        for (int32_t index : {0, 128, 5 * 128}) {
+            BProgram* program = scratch.GetRack()->CreateProgram(index);
+            ASSERT_NE(program, nullptr);
+            program->name = "new " + std::to_string(index);
+            program->AddGroup();
+        }
+        WritePatch("damaged.qzm", kHeaderKindMulti, *scratch.GetRack(), [](Bytes& body) {
+            std::fill_n(body.begin() + static_cast<std::ptrdiff_t>(body.size() * 6 / 10), 8, uint8_t{0xFF});
+        });
+    }
+    BProgram* first = Place(0, "first");
+    first->AddGroup();
+    BProgram* second = Place(2 * 128 + 3, "second");
+    Rack()->slotNumbers[2] = 7;
+    Rack()->slotSendLevels[2][1] = 0.25f;
+    Rack()->masterTempo = 98000;
+    Rack()->GetSoundInfo().name = "Live set";
+
+    EXPECT_NE(LoadQuiet(-1, "damaged.qzm"), kLoadOk);
+    EXPECT_EQ(Rack()->GetOccupiedSlotCount(), 2);
+    ASSERT_EQ(Rack()->GetProgram(0), first);
+    ASSERT_EQ(Rack()->GetProgram(2 * 128 + 3), second);
+    EXPECT_EQ(first->name, "first");
+    EXPECT_EQ(first->GetGroupCount(), 1);
+    EXPECT_EQ(second->name, "second");
+    EXPECT_EQ(Rack()->slotNumbers[2], 7);
+    EXPECT_EQ(Rack()->slotSendLevels[2][1], 0.25f);
+    EXPECT_EQ(Rack()->masterTempo, 98000);
+    EXPECT_EQ(Rack()->GetSoundInfo().name, "Live set");
+}
+
+// An instrument of two groups, each with two zones on real WAV files.
+BProgram* BuildTwoGroupInstrument(BEngine& engine, const std::filesystem::path& folder, int32_t index,
+                                  const std::string& name)
+{
+    BProgram* program = engine.GetRack()->CreateProgram(index);
+    if (program == nullptr)
+        return nullptr;
+    program->name = name;
+    for (int32_t g = 0; g < 2; ++g) {
+        program->AddGroup();
+        BGroup* group = program->GetGroup(g);
+        group->name = name + " " + std::to_string(g);
+        group->volume = 0.3f + 0.2f * float(g);
+        group->tune = 1.25f;
+        for (int32_t z = 0; z < 2; ++z) {
+            BZone* zone = program->GetZone(program->AddZone(g));
+            zone->lowKey = int16_t(36 + 12 * z);
+            zone->highKey = int16_t(47 + 12 * z);
+            zone->rootKey = int16_t(40 + 12 * z);
+            zone->zoneVolume = 0.7f;
+            const BPath sample = BPath::FromFileSystemPath(folder / (z == 0 ? "low.wav" : "high.wav"));
+            EXPECT_EQ(zone->LoadSampleFromPool(sample, false, nullptr, PatchFileTime::kNoTime), 0);
+        }
+    }
+    return program;
+}
+
+// A group file damaged anywhere inside its chunk (cut short, or a byte
+// changed) either loads or leaves the target group as it was, to the byte,
+// and the rest of the instrument with it.
+TEST_F(LoadPatchTest, ADamagedGroupFileLeavesTheTargetGroupAsItWas)
+{
+    InstallSamplePoolLoader();
+    folder_.write("low.wav", Pcm16WavBytes(1200, 1, 44100, [](int i, int) { return (i * 37) % 20000 - 10000; }));
+    folder_.write("high.wav", Pcm16WavBytes(900, 2, 48000, [](int i, int c) { return (i * 53 + c) % 16000 - 8000; }));
+    const std::filesystem::path folder = folder_.path();
+    BInstrument scratch(nullptr);
+    BProgram* source = BuildTwoGroupInstrument(scratch, folder, 0, "file");
+    ASSERT_NE(source, nullptr);
+    BGroupCompleteSer sourceGroup(source, 0);
+
+    auto bytesOf = [this](BProgram& program, int32_t group) {
+        OV::GP::MemoryStream stream;
+        EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 4096, 2.0f));
+        auto context = PatchStreamContext::ForWriting(engine_.get(), pathOf("x").GetFolder(), 0, 0,
+                                                      PatchStreamContext::kPathUnchanged);
+        BGroupCompleteSer wrapper(&program, group);
+        SER::WriteSerializable(stream, wrapper, context.get());
+        return Bytes(stream.memory().data(), stream.memory().data() + stream.storage()->tell());
+    };
+    BProgram* target = BuildTwoGroupInstrument(*engine_, folder, 0, "target");
+    ASSERT_NE(target, nullptr);
+    const Bytes before[2] = {bytesOf(*target, 0), bytesOf(*target, 1)};
+
+    std::vector<std::function<void(Bytes&)>> damages;
+    size_t size = 0;
+    WritePatch("group.qzg", kHeaderKindGroup, sourceGroup, [&size](Bytes& body) { size = body.size(); });
+    ASSERT_GT(size, 200u);
+    for (size_t i = 1; i < 40; ++i)
+        damages.push_back([cut = size * i / 40](Bytes& body) { body.resize(cut); });
+    for (size_t i = 0; i < 120; ++i)
+        damages.push_back([at = size * i / 120](Bytes& body) { body[at] = uint8_t(body[at] ^ 0xFF); });
+
+    int32_t failed = 0;
+    for (size_t d = 0; d < damages.size(); ++d) {
+        SCOPED_TRACE("damage " + std::to_string(d));
+        WritePatch("group.qzg", kHeaderKindGroup, sourceGroup, damages[d]);
+        if (LoadQuiet(0, "group.qzg", 1) == kLoadOk) {
+            // The damage hit a value the reader takes: start again from the original.
+            Rack()->RemoveProgram(0);
+            target = BuildTwoGroupInstrument(*engine_, folder, 0, "target");
+            ASSERT_NE(target, nullptr);
+            continue;
+        }
+        ++failed;
+        ASSERT_EQ(Rack()->GetProgram(0), target);
+        ASSERT_EQ(target->GetGroupCount(), 2);
+        EXPECT_EQ(target->GetZoneCount(), 4);
+        EXPECT_TRUE(bytesOf(*target, 1) == before[1]);
+        EXPECT_TRUE(bytesOf(*target, 0) == before[0]);
+    }
+    EXPECT_GT(failed, 39);
+
+    // The whole file replaces the group (the zones it had stay with it); the
+    // group keeps its mute, solo, channel and output.
+    target->GetGroup(1)->muted = 1;
+    target->GetGroup(1)->midiChannel = 3;
+    WritePatch("group.qzg", kHeaderKindGroup, sourceGroup);
+    ASSERT_EQ(LoadQuiet(0, "group.qzg", 1), kLoadOk);
+    ASSERT_EQ(Rack()->GetProgram(0), target);
+    ASSERT_EQ(target->GetGroupCount(), 2);
+    EXPECT_EQ(target->GetGroup(1)->name, "file 0");
+    EXPECT_EQ(target->GetGroup(1)->muted, 1);
+    EXPECT_EQ(target->GetGroup(1)->midiChannel, 3);
+    ASSERT_EQ(target->GetZoneCount(), 6);
+    EXPECT_EQ(target->GetGroup(1)->zoneCount, 4);
+    for (int32_t z = 4; z < 6; ++z) {
+        EXPECT_EQ(target->GetZone(z)->groupIndex, 1);
+        EXPECT_TRUE(target->GetZone(z)->HasSample());
+    }
+    EXPECT_EQ(target->GetGroup(0)->name, "target 0");
+    EXPECT_EQ(target->GetGroup(0)->zoneCount, 2);
+}
+
+// While an instrument or a group is read, the readers look at what is being
+// read, not at the instrument in the slot: a group that streams from disk
+// plays from memory exactly when its own zones play a file the streamer
+// cannot read ("tone.snd" holds WAV data under a name it does not read).
+TEST_F(LoadPatchTest, StreamingGroupsAreJudgedByTheZonesReadWithThem)
+{
+    InstallSamplePoolLoader();
+    const std::string wav = Pcm16WavBytes(800, 1, 44100, [](int i, int) { return (i * 41) % 18000 - 9000; });
+    folder_.write("tone.wav", wav);
+    folder_.write("tone.snd", wav);
+    auto build = [this](BEngine& engine, const char* sample, bool streaming) {
+        BProgram* program = engine.GetRack()->CreateProgram(0);
+        EXPECT_NE(program, nullptr);
+        program->AddGroup();
+        program->GetGroup(0)->sourceMode.sourceMode = streaming ? BParSrcMode::kDFD : BParSrcMode::kSampler;
+        BZone* zone = program->GetZone(program->AddZone(0));
+        EXPECT_EQ(zone->LoadSampleFromPool(pathOf(sample), false, nullptr, PatchFileTime::kNoTime), 0);
+        return program;
+    };
+    struct Case {
+        const char* file;
+        const char* inSlot; // the sample the instrument in the slot plays
+        const char* inFile; // the sample the streaming group of the file plays
+        int32_t mode;
+    } cases[] = {
+        {"streaming.qzi", "tone.snd", "tone.wav", BParSrcMode::kDFD},
+        {"streaming.qzi", "tone.wav", "tone.snd", BParSrcMode::kSampler},
+        {"streaming.qzg", "tone.wav", "tone.snd", BParSrcMode::kSampler},
+        // The group keeps the zones it had, and one of them plays the .snd file.
+        {"streaming.qzg", "tone.snd", "tone.wav", BParSrcMode::kSampler},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " playing " + c.inFile + " over " + c.inSlot);
+        {
+            BInstrument scratch(nullptr);
+            BProgram* source = build(scratch, c.inFile, true);
+            BGroupCompleteSer group(source, 0);
+            if (std::string(c.file).ends_with(".qzi"))
+                WritePatch(c.file, kHeaderKindInstrument, *source);
+            else
+                WritePatch(c.file, kHeaderKindGroup, group);
+        }
+        Rack()->RemoveProgram(0);
+        build(*engine_, c.inSlot, false);
+        ASSERT_EQ(LoadQuiet(0, c.file, 0), kLoadOk);
+        EXPECT_EQ(Rack()->GetProgram(0)->GetGroup(0)->sourceMode.sourceMode, c.mode);
+    }
+}
+
+// An instrument file that fails after its effects were read leaves the
+// instrument in the slot untouched, its effect marker too.
+TEST_F(LoadPatchTest, AFailedInstrumentReadLeavesTheInstrumentInTheSlotAlone)
+{
+    {
+        BInstrument scratch(nullptr);
+        BProgram* source = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(source, nullptr);
+        source->AddGroup();
+        BParFX* effect = source->GetMainBus().effects.ResetSlot(0);
+        ASSERT_NE(effect, nullptr);
+        effect->effectType = BParFX::kFBComp;
+        effect->fbComp.option568 = true;
+        // Cut inside the group list, behind the effects.
+        WritePatch("cut.qzi", kHeaderKindInstrument, *source, [](Bytes& body) { body.resize(body.size() - 12); });
+    }
+    BProgram* old = Place(0, "old");
+    old->effectMarker = 1;
+    EXPECT_EQ(LoadQuiet(0, "cut.qzi"), kLoadCorrupt);
+    ASSERT_EQ(Rack()->GetProgram(0), old);
+    EXPECT_EQ(old->effectMarker, 1);
 }
 
 TEST_F(LoadPatchTest, ForeignItemWithoutConverterGivesTheConversionMessage)
