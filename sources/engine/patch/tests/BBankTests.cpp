@@ -1,3 +1,4 @@
+#include "engine/core/BInstrument.h"
 #include "engine/core/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
@@ -128,6 +129,30 @@ TEST_F(RackTest, OutputBuffersServeTheActiveThreadsOnly)
         EXPECT_EQ(rack->GetOutputBuffer(16, 0), nullptr);
         EXPECT_EQ(rack->GetOutputBuffer(0, 128), nullptr);
         EXPECT_EQ(rack->GetSlot(9)->GetThreadBufferCount(), threads);
+    }
+}
+
+TEST_F(RackTest, PerThreadPartsFollowTheEnginesThreadCount)
+{
+    // The engine took three threads; the settings changed afterwards. What an
+    // engine's objects size per thread must match the threads it runs.
+    BAppSettings::Get().SetProcessingThreadCount(3);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    ASSERT_EQ(engine->GetProcessingThreadCount(), 3);
+    for (int32_t settings : {1, 5}) {
+        BAppSettings::Get().SetProcessingThreadCount(settings);
+        auto rack = std::make_unique<BBank>(engine.get());
+        int32_t withStorage = 0;
+        for (int32_t t = 0; t < 16; ++t)
+            withStorage += rack->GetOutputBuffer(t, 17)->HasStorage() ? 1 : 0;
+        EXPECT_EQ(withStorage, 3) << settings;
+        EXPECT_EQ(rack->GetSlot(9)->GetThreadBufferCount(), 3) << settings;
+
+        BProgram* program = rack->CreateProgram(settings);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->GetMainBus().threadBuffers.GetCount(), 3) << settings;
+        EXPECT_EQ(program->GetAuxBus().threadBuffers.GetCount(), 3) << settings;
+        EXPECT_EQ(program->GetBus(15)->threadBuffers.GetCount(), 3) << settings;
     }
 }
 
