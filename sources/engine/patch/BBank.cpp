@@ -147,7 +147,7 @@ bool BBank::RemoveProgram(int32_t programIndex)
     if (program == nullptr)
         return false;
     program->SetProgramIndex(-1);
-    BProgram::DestroyInPool(GetGlobalEnginePool(), program);
+    BProgram::DestroyInPool(program);
     return true;
 }
 

@@ -96,7 +96,7 @@ void BProgramContainer::ReleasePrograms()
 {
     for (BProgram*& program : programs_) {
         if (program != nullptr) {
-            BProgram::DestroyInPool(GetGlobalEnginePool(), program);
+            BProgram::DestroyInPool(program);
             program = nullptr;
         }
     }

@@ -289,9 +289,8 @@ TEST_F(RackTest, AModuleSlotDestroysItsObjectAndReturnsTheBlock)
     {
         BModuleSlot slot;
         EXPECT_FALSE(slot.IsLive());
-        void* block = GetGlobalEnginePool()->Allocate(sizeof(CountedModule));
-        slot.object = new (block) CountedModule(&destroyed);
-        slot.size = sizeof(CountedModule);
+        slot.Create<CountedModule>(GetGlobalEnginePool(), &destroyed);
+        EXPECT_EQ(slot.size, static_cast<int32_t>(sizeof(CountedModule)));
         EXPECT_FALSE(slot.IsLive());
         slot.keep = 1;
         EXPECT_TRUE(slot.IsLive());
@@ -302,10 +301,62 @@ TEST_F(RackTest, AModuleSlotDestroysItsObjectAndReturnsTheBlock)
         EXPECT_EQ(slot.keep, 0);
         EXPECT_EQ(PoolUsed(), before);
 
-        slot.object = new (GetGlobalEnginePool()->Allocate(sizeof(CountedModule))) CountedModule(&destroyed);
+        slot.Create<CountedModule>(GetGlobalEnginePool(), &destroyed);
     } // the slot's end releases what it still holds
     EXPECT_EQ(destroyed, 2);
     EXPECT_EQ(PoolUsed(), before);
+}
+
+// Blocks served by another pool than the process-wide one (an engine's own
+// pool) go back to the pool that served them.
+class OtherPoolTest : public RackTest {
+protected:
+    void SetUp() override
+    {
+        RackTest::SetUp();
+        other_.AddChunk();
+        otherBefore_ = other_.GetUsedBytes();
+        globalBefore_ = PoolUsed();
+    }
+    void ExpectBothPoolsAsBefore()
+    {
+        EXPECT_EQ(other_.GetUsedBytes(), otherBefore_);
+        EXPECT_EQ(PoolUsed(), globalBefore_);
+        EXPECT_EQ(other_.Check(), 0);
+        EXPECT_EQ(GetGlobalEnginePool()->Check(), 0);
+    }
+
+    BPoolMemInstance<PMThreadSync::None> other_;
+    uint64_t otherBefore_ = 0;
+    uint64_t globalBefore_ = 0;
+};
+
+TEST_F(OtherPoolTest, AModuleSlotReturnsItsBlockToThePoolThatServedIt)
+{
+    int destroyed = 0;
+    BModuleSlot slot;
+    slot.Create<CountedModule>(&other_, &destroyed);
+    ASSERT_NE(slot.object, nullptr);
+    EXPECT_GT(other_.GetUsedBytes(), otherBefore_);
+    EXPECT_EQ(PoolUsed(), globalBefore_);
+    slot.Release();
+    EXPECT_EQ(destroyed, 1);
+    ExpectBothPoolsAsBefore();
+}
+
+TEST_F(OtherPoolTest, ASlotReturnsItsProgramsToThePoolThatServedThem)
+{
+    auto container = std::make_unique<BProgramContainer>(nullptr);
+    const uint64_t withContainer = PoolUsed();
+    BProgram* program = BProgram::CreateInPool(&other_, nullptr, nullptr);
+    ASSERT_NE(program, nullptr);
+    container->AttachProgram(3, program);
+    container->ReleasePrograms();
+    EXPECT_EQ(container->GetProgram(3), nullptr);
+    EXPECT_EQ(other_.GetUsedBytes(), otherBefore_);
+    EXPECT_EQ(PoolUsed(), withContainer);
+    EXPECT_EQ(other_.Check(), 0);
+    EXPECT_EQ(GetGlobalEnginePool()->Check(), 0);
 }
 
 TEST(BLevelMeter, StartsIdleWithNothingHeld)
