@@ -1,12 +1,30 @@
 #include "engine/parameters/BEngineServices.h"
 
 #include "engine/parameters/FilterValueConversions.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BProgram.h"
+#include "uia/SpinLock.h"
+
+#include <optional>
 
 namespace {
 
 void Count(std::atomic<int32_t>& counter)
 {
     counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The bus record of an instrument chain; null for the send slots and for a
+// chain that does not exist.
+BInsertBus* ChainBus(BProgram& program, BEffectChain chain, int32_t bus)
+{
+    switch (chain) {
+    case BEffectChain::kMain: return &program.GetMainBus();
+    case BEffectChain::kAux: return &program.GetAuxBus();
+    case BEffectChain::kBus: return program.GetBus(bus);
+    default: return nullptr;
+    }
 }
 
 } // namespace
@@ -16,14 +34,33 @@ int32_t BEngineServices::GetActiveVoiceCount(const BGroup&) const
     return 0;
 }
 
-void BEngineServices::RebuildGroupModulation(BGroup&, bool, bool)
+void BEngineServices::RebuildGroupModulation(BGroup& group, bool onAudioThread, bool callerNotExcluded)
 {
     Count(requests_.groupRebuilds);
+    group.RebuildModulation(true, false, onAudioThread, callerNotExcluded);
 }
 
-void BEngineServices::RefreshEffectChain(BProgram&, BEffectChain, int32_t, int32_t, bool, bool)
+void BEngineServices::RefreshEffectChain(BProgram& program, BEffectChain chain, int32_t bus, int32_t slot,
+                                         bool onAudioThread, bool callerNotExcluded)
 {
     Count(requests_.chainRefreshes);
+    BInsertBus* record = ChainBus(program, chain, bus);
+    if (record == nullptr || (slot != -1 && !BInsertBus::IsEffectSlot(slot)))
+        return;
+    // Editors exclude each other; the audio thread never takes the lock.
+    std::optional<OV::UIA::SpinGuard> guard;
+    if (!onAudioThread && callerNotExcluded)
+        guard.emplace(record->chainLock);
+    const int32_t first = slot == -1 ? 0 : slot;
+    const int32_t last = slot == -1 ? BInsertBus::kEffectSlots - 1 : slot;
+    for (int32_t s = first; s <= last; ++s) {
+        // A slot without an effect runs none; an instance for an effect comes
+        // with the effect kinds.
+        if (!record->effects.IsPresent(s)) {
+            record->effectInstances[s].Release();
+            record->pendingEffectInstances[s].Release();
+        }
+    }
 }
 
 void BEngineServices::RefreshOutputChannel(int32_t, int32_t, bool, bool)

@@ -1,13 +1,16 @@
 #pragma once
 // The services of engine processing, the script engine and the editing
 // operations that the parameter access by id calls after it changed a
-// value: rebuilding a group's signal chain, refreshing running effects,
-// recompiling the system script, re-preparing disk streaming, reading and
-// setting script controls. Those subsystems are not part of the engine yet;
-// until they are, each request is counted here so that callers and tests can
-// see that it was made, and the queries answer as for an engine with no
-// script controls, no running filters and no sounding voices. The subsystems
-// replace these bodies by overriding them.
+// value. The engine's own services do the work of what the engine holds
+// today: a group's rebuild from its parameter blocks, and the refresh of an
+// instrument chain's slots (a slot without an effect keeps no running
+// instance). The other requests (script recompiles, disk streaming, machine
+// preparation, output effects, script controls) belong to subsystems that
+// are not part of the engine yet: until they are, each is only counted here,
+// and the queries answer as for an engine with no script controls, no
+// running filters and no sounding voices. Every request is counted, so that
+// callers and tests can see that it was made; a host or a test replaces
+// bodies by overriding them.
 
 #include "engine/parameters/ParameterAddress.h"
 
@@ -49,15 +52,14 @@ public:
     // --- Engine processing.
     // Whether the calling thread is the audio thread.
     virtual bool IsAudioThread() const { return false; }
-    // The engine's sample rate; 0 while unknown.
-    virtual float GetSampleRate() const { return 0.0f; }
     // Voices of the group that sound now.
     virtual int32_t GetActiveVoiceCount(const BGroup& group) const;
     // Rebuilds the group's modulation, effect and source instances from its
     // parameter blocks.
     virtual void RebuildGroupModulation(BGroup& group, bool onAudioThread, bool callerNotExcluded);
     // Recreates the running instance of an instrument chain slot (slot -1:
-    // every slot of the chain).
+    // every slot of the chain). A caller that is neither the audio thread nor
+    // excluded holds the chain's spin lock around it.
     virtual void RefreshEffectChain(BProgram& program, BEffectChain chain, int32_t bus, int32_t slot,
                                     bool onAudioThread, bool callerNotExcluded);
     // Recreates the insert effects of an output channel; `suspended` when the

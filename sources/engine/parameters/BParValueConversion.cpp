@@ -116,7 +116,7 @@ bool BParValueConversion::ToStored(const BParameterCell& cell, const BNoteValue*
     }
     case kValueText: {
         const char* text = cell.GetText();
-        if (text == nullptr || d.FromText == nullptr || !d.FromText(text, value) || !std::isfinite(value))
+        if (text == nullptr || d.FromText == nullptr || !d.FromText(text, value))
             return false;
         if (countSynced) {
             if (id == 9)

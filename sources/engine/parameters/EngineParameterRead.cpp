@@ -457,7 +457,7 @@ void ParameterReader::ReadContinuous(const BParameterTarget& t, const BParameter
         x = x > 0.0f ? std::log(x) * 1.442695f : -10.0f;
         break;
     case 159:
-        ValueDisplay::SetDisplaySampleRate(services.GetSampleRate());
+        ValueDisplay::SetDisplaySampleRate(engine_.GetSampleRate());
         break;
     default:
         break;

@@ -944,7 +944,7 @@ Outcome ParameterWriter::WriteContinuous(BParameterTarget& t, const BParameterFi
                 return Outcome::kRefused;
         } else {
             float hertz = 0.0f;
-            if (!ParameterDescriptorTable::Get(id_).FromText(text, hertz) || !std::isfinite(hertz)) {
+            if (!ParameterDescriptorTable::Get(id_).FromText(text, hertz)) {
                 double number = 0.0;
                 if (std::sscanf(text, "%lf", &number) != 1 || !std::isfinite(number))
                     return Outcome::kRefused;

@@ -14,7 +14,7 @@ using ParameterFromNormalizedFn = float (*)(float normalized);
 // Always writes a zero-terminated text into the caller's buffer when size > 0.
 using ParameterToTextFn = void (*)(float value, char* buffer, std::size_t size);
 // Typed text -> stored value. Returns false, leaving value untouched, when the
-// text cannot be read (no number, no known word).
+// text cannot be read (no number, no known word) or reads as no finite value.
 using ParameterFromTextFn = bool (*)(const char* text, float& value);
 
 // Buffer size that holds every display text a descriptor produces.

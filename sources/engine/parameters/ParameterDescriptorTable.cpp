@@ -66,10 +66,25 @@ struct Row
     BParameterDescriptor descriptor;
 };
 
+// A typed number past the float range (or a formula that overflows on it)
+// is refused like a text without a number, so no caller ever stores an
+// infinity or a NaN.
+template <class Text>
+bool FiniteFromText(const char* text, float& value)
+{
+    float parsed = 0.0f;
+    if (!Text::FromText(text, parsed) || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
 // One row per filled id: label, mapping, text, unit, bipolar, modulation
 // target kind, default (stored-value units).
-#define ROW(id, label, Map, Text, unit, bipolar, kind, def) \
-    {id, {label, &Map::ToNormalized, &Map::FromNormalized, &Text::ToText, &Text::FromText, unit, bipolar, kind, def}}
+#define ROW(id, label, Map, Text, unit, bipolar, kind, def)                                                     \
+    {id,                                                                                                        \
+     {label, &Map::ToNormalized, &Map::FromNormalized, &Text::ToText, &FiniteFromText<Text>, unit, bipolar, kind, \
+      def}}
 
 constexpr Row kRows[] = {
     // Source modes
@@ -570,7 +585,7 @@ bool ParseParameterText(int32_t id, const char* text, float& value)
     if (!d.HasConversions() || d.FromText == nullptr)
         return false;
     float parsed = 0.0f;
-    if (!d.FromText(text, parsed) || std::isnan(parsed))
+    if (!d.FromText(text, parsed))
         return false;
     float minimum = 0.0f;
     float maximum = 1.0f;

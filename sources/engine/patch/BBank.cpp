@@ -39,7 +39,7 @@ BBank::BBank(BEngine* engine)
         slot->SetEngine(engine);
     attachedCounter_ = 0;
 
-    const int32_t threads = BAppSettings::Get().GetProcessingThreadCount();
+    const int32_t threads = GetProcessingThreadCount();
     for (int32_t o = 0; o < kOutputChannelCount; ++o) {
         for (int32_t t = 0; t < threads; ++t) {
             outputBuffers_[t][o].SetChannelCount(1);
@@ -147,7 +147,7 @@ bool BBank::RemoveProgram(int32_t programIndex)
     if (program == nullptr)
         return false;
     program->SetProgramIndex(-1);
-    BProgram::DestroyInPool(GetGlobalEnginePool(), program);
+    BProgram::DestroyInPool(program);
     return true;
 }
 

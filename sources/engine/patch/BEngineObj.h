@@ -1,6 +1,8 @@
 #pragma once
 // The link from every object of the patch tree to the engine that owns it.
 
+#include <cstdint>
+
 class BEngine;
 
 class BEngineObj {
@@ -17,6 +19,9 @@ public:
     virtual void SetEngine(BEngine* engine) { engine_ = engine; }
 
     BEngine* GetEngine() const { return engine_; }
+    // The processing threads of the engine, which keeps the count it started
+    // with; the settings' count for an object without an engine.
+    int32_t GetProcessingThreadCount() const;
 
 protected:
     BEngine* engine_ = nullptr;

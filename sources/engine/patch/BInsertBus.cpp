@@ -1,7 +1,6 @@
 #include "engine/patch/BInsertBus.h"
 
 #include "engine/memory/SampleMemory.h"
-#include "formats/files/BAppSettings.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"
@@ -27,7 +26,7 @@ bool BInsertBus::Attach(BProgram* program, int32_t busIndex)
     owner = program;
     index = busIndex;
     threadBuffers.SetAllocator(GetGlobalEnginePool());
-    if (threadBuffers.Resize(BAppSettings::Get().GetProcessingThreadCount()) == kMemOK) {
+    if (threadBuffers.Resize(GetProcessingThreadCount()) == kMemOK) {
         for (int32_t t = 0; t < threadBuffers.GetCount(); ++t)
             threadBuffers[t].SetFrameCount(kFramesPerBuffer);
         hasThreadBuffers = 1;

@@ -2,15 +2,13 @@
 
 #include "engine/core/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 
 #include <cstring>
 
-void* BModuleSlot::TakeZeroedBlock(size_t size)
+void* BModuleSlot::TakeZeroedBlock(BPoolMem* from, size_t size)
 {
     static_assert(kBlockAlignment == BPoolMem::kDefaultAlignment);
-    BPoolMem* pool = GetGlobalEnginePool();
-    void* block = pool != nullptr ? pool->Allocate(size) : nullptr;
+    void* block = from != nullptr ? from->Allocate(size) : nullptr;
     if (block != nullptr)
         std::memset(block, 0, size);
     return block;
@@ -22,9 +20,10 @@ void BModuleSlot::Release()
         BSoundObj* released = object;
         object = nullptr;
         released->~BSoundObj();
-        if (BPoolMem* pool = GetGlobalEnginePool())
+        if (pool != nullptr)
             pool->Free(released);
     }
+    pool = nullptr;
     size = 0;
     keep = 0;
 }

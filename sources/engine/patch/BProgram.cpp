@@ -76,10 +76,11 @@ BProgram::BProgram(BEngine* engine, BUIHandOver* handOver)
     keyboardModel.ResetWithPool(ownPoolOf(engine));
 
     BPoolMem* enginePool = GetGlobalEnginePool();
-    midiSequenceBuffer_.reset(BMidiSequenceBuffer::CreateArray(enginePool, 1, ownPoolOf(engine)));
+    midiSequenceBuffer_ = {BMidiSequenceBuffer::CreateArray(enginePool, 1, ownPoolOf(engine)),
+                           MidiSequenceBufferDeleter{enginePool}};
     if (enginePool != nullptr) {
         if (void* block = enginePool->Alloc(sizeof(PooledList), alignof(PooledList) > 64 ? alignof(PooledList) : 64))
-            pooledList_.reset(new (block) PooledList(ownPoolOf(engine)));
+            pooledList_ = {new (block) PooledList(ownPoolOf(engine)), PooledListDeleter{enginePool}};
     }
 
     atomicCounter_.exchange(0);
@@ -122,13 +123,13 @@ BProgram::~BProgram()
 
 void BProgram::MidiSequenceBufferDeleter::operator()(BMidiSequenceBuffer* buffer) const
 {
-    BMidiSequenceBuffer::DestroyArray(GetGlobalEnginePool(), buffer, 1);
+    BMidiSequenceBuffer::DestroyArray(pool, buffer, 1);
 }
 
 void BProgram::PooledListDeleter::operator()(PooledList* list) const
 {
     list->~PooledList();
-    if (BPoolMem* pool = GetGlobalEnginePool())
+    if (pool != nullptr)
         pool->Free(list);
 }
 
@@ -140,20 +141,25 @@ BProgram* BProgram::CreateInPool(BPoolMem* pool, BEngine* engine, BUIHandOver* h
     if (block == nullptr)
         return nullptr;
     std::memset(block, 0, sizeof(BProgram));
+    BProgram* program = nullptr;
     try {
-        return new (block) BProgram(engine, handOver);
+        program = new (block) BProgram(engine, handOver);
     } catch (...) {
         pool->Free(block);
         throw;
     }
+    program->homePool_ = pool;
+    return program;
 }
 
-void BProgram::DestroyInPool(BPoolMem* pool, BProgram* program)
+void BProgram::DestroyInPool(BProgram* program)
 {
     if (program == nullptr)
         return;
+    BPoolMem* pool = program->homePool_;
     program->~BProgram();
-    pool->Free(program);
+    if (pool != nullptr)
+        pool->Free(program);
 }
 
 void BProgram::SetEngine(BEngine* engine)

@@ -76,8 +76,9 @@ public:
     // A program as the rack makes one: from `pool`, zero-filled, then
     // constructed. Null when the pool cannot serve it.
     static BProgram* CreateInPool(BPoolMem* pool, BEngine* engine, BUIHandOver* handOver);
-    // Destroys the program in place and returns its memory to `pool`.
-    static void DestroyInPool(BPoolMem* pool, BProgram* program);
+    // Destroys the program in place and returns its memory to the pool that
+    // served it. Null is ignored.
+    static void DestroyInPool(BProgram* program);
 
     uint16_t GetChunkId() const override { return kChunkId; }
     uint16_t GetVersion() const override { return kVersion; }
@@ -249,10 +250,14 @@ public:
 
 private:
     using PooledList = BPoolVector<int32_t>;
+    // Each hands its object back to the pool that served it (value-initialised
+    // by an empty pointer: no pool).
     struct MidiSequenceBufferDeleter {
+        BPoolMem* pool;
         void operator()(BMidiSequenceBuffer* buffer) const;
     };
     struct PooledListDeleter {
+        BPoolMem* pool;
         void operator()(PooledList* list) const;
     };
 
@@ -411,6 +416,8 @@ public:
 
 private:
     BUIHandOver* handOver_;
+    // The pool that holds the program itself (set by CreateInPool).
+    BPoolMem* homePool_ = nullptr;
     // Where this program's groups and zones live.
     BPoolMem* objectPool_;
     int32_t programIndex_ = -1;

@@ -4,7 +4,6 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BProgram.h"
-#include "formats/files/BAppSettings.h"
 
 #include <cstring>
 
@@ -12,7 +11,7 @@ BProgramContainer::BProgramContainer(BEngine* engine)
 {
     SetEngine(engine);
     threadBuffers_.SetAllocator(GetGlobalEnginePool());
-    threadBuffers_.Resize(BAppSettings::Get().GetProcessingThreadCount());
+    threadBuffers_.Resize(GetProcessingThreadCount());
     readyEvent_.set();
     flag = 1;
     for (int32_t t = 0; t < threadBuffers_.GetCount(); ++t)
@@ -97,7 +96,7 @@ void BProgramContainer::ReleasePrograms()
 {
     for (BProgram*& program : programs_) {
         if (program != nullptr) {
-            BProgram::DestroyInPool(GetGlobalEnginePool(), program);
+            BProgram::DestroyInPool(program);
             program = nullptr;
         }
     }

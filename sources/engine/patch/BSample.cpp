@@ -92,7 +92,7 @@ void BSample::Reset()
 void BSample::ReturnToBufferPool(void*& block)
 {
     if (block == nullptr) return;
-    if (BPoolMem* pool = GetGlobalBufferPool()) pool->Free(block);
+    if (bufferPool != nullptr) bufferPool->Free(block);
     block = nullptr;
 }
 

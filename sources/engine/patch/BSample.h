@@ -4,6 +4,7 @@
 // Samples shared through the process-wide sample pool are BSamplePoolItems.
 
 #include "engine/memory/BHeapMemAligned.h"
+#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BSampleBuffer.h"
 #include "engine/patch/BSampleEditBuffer.h"
 #include "engine/patch/BSampleInfo.h"
@@ -122,6 +123,8 @@ public:
     AlignedFloats alignedVectors[2];
     AlignedBlock alignedBlock;
     void* workBuffers[kWorkBufferCount] = {}; // from the buffer pool
+    // The pool that serves the preload and work buffers, and takes them back.
+    BPoolMem* bufferPool = GetGlobalBufferPool();
     BSampleInfo info;
     int32_t sampleType = kFileUnknown;
     // Run-time bookkeeping of the loaders.

@@ -190,7 +190,7 @@ struct BusyScope {
 void DestroyProgram(BProgram* program)
 {
     if (program != nullptr)
-        BProgram::DestroyInPool(GetGlobalEnginePool(), program);
+        BProgram::DestroyInPool(program);
 }
 
 void ClearContainer(BProgramContainer* container)

@@ -301,6 +301,21 @@ TEST_F(EngineParameterRead, SpecialReads)
     EXPECT_EQ(Get(415, kValuePlain, 64, 1).GetInt(), 0);
 }
 
+TEST_F(EngineParameterRead, TheLoFiSampleRateShowsAtTheEnginesRate)
+{
+    BParFX& lofi = Fill(Group(1).insertEffects, 2, BParFX::kLoFi);
+    lofi.lofi.values[BParFXLoFi::SampleRate] = 0.5f;
+    struct Case {
+        float rate;
+        const char* text;
+    };
+    // The last read leaves the shared display rate at the default.
+    for (const Case& c : {Case{48000.0f, " 24.0k"}, Case{96000.0f, " 48.0k"}, Case{44100.0f, " 22.1k"}}) {
+        engine_->SetSampleRate(c.rate);
+        EXPECT_STREQ(Get(159, kValueText, 2, 1).GetText(), c.text) << c.rate;
+    }
+}
+
 TEST_F(EngineParameterRead, ScriptControlsReadThroughTheScriptEngine)
 {
     services_.controls[{1, kScriptKnob, 5}] = {250, 0, 1000, ""};

@@ -332,6 +332,87 @@ TEST_F(EngineParameterWrite, SourceModeWritesFromTheAudioThreadNeverWaitAndLeave
     EXPECT_EQ(engine_->GetMessageQueue()->Drain(), 0);
 }
 
+// The engine's own services, not the recording ones: what a write leaves in
+// the running objects.
+class EngineParameterWriteWithOwnServices : public ParameterAccessTest {
+public:
+    void SetUp() override
+    {
+        ParameterAccessTest::SetUp();
+        engine_->SetServices(nullptr);
+    }
+
+    struct Running : BSoundObj {
+        explicit Running(int* live) : live_(live) { ++*live_; }
+        ~Running() override { --*live_; }
+        int* live_;
+    };
+    void Run(BModuleSlot& slot)
+    {
+        slot.Create<Running>(GetGlobalEnginePool(), &live_);
+        slot.keep = 1;
+    }
+
+    int live_ = 0;
+};
+
+TEST_F(EngineParameterWriteWithOwnServices, AGroupWriteRebuildsTheGroup)
+{
+    BGroup& g = Group(0);
+    for (int32_t slot : {2, 5}) {
+        BParInternalMod& mod = FillInternal(g, slot, BParInternalMod::kLFO);
+        mod.assignments[0].intensity = 0.5f;
+        Run(g.modulatorInstances[slot]);
+    }
+    Run(g.effectInstances[4]);  // a running effect whose slot holds none
+    ASSERT_EQ(live_, 3);
+
+    // Bypassing modulator 2 leaves it nothing to run.
+    EXPECT_EQ(Set(668, kValuePlain, BParameterCell::Byte(1), 2, 0), kParameterWriteDone);
+    EXPECT_EQ(g.modulatorInstances[2].object, nullptr);
+    EXPECT_NE(g.modulatorInstances[5].object, nullptr);
+    EXPECT_EQ(g.effectInstances[4].object, nullptr);
+    EXPECT_EQ(live_, 1);
+
+    // The source panel's meter write rebuilds the group and stores nothing.
+    Run(g.effectInstances[6]);
+    EXPECT_EQ(Set(16, kValuePlain, BParameterCell::Float(0.0f), 0, 0), kParameterWriteDone);
+    EXPECT_EQ(g.effectInstances[6].object, nullptr);
+    EXPECT_EQ(live_, 1);
+}
+
+TEST_F(EngineParameterWriteWithOwnServices, AnInstrumentWriteRefreshesItsChainSlot)
+{
+    // Slot 2 of the main chain and of bus 4 and slot 3 of the main chain hold
+    // limiters, each with its running instance.
+    BInsertBus& main = program_->GetMainBus();
+    BInsertBus& bus = *program_->GetBus(4);
+    for (BInsertBus* chain : {&main, &bus})
+        for (int32_t slot : {2, 3}) {
+            Fill(chain->effects, slot, BParFX::kLimiter);
+            Run(chain->effectInstances[slot]);
+        }
+    Run(main.pendingEffectInstances[2]);
+    ASSERT_EQ(live_, 5);
+
+    // Taking the effect out of main slot 2 stops what ran there.
+    EXPECT_EQ(Set(557, kValuePlain, BParameterCell::Int(BParFX::kNone), 2, -1, 0), kParameterWriteDone);
+    EXPECT_EQ(main.effectInstances[2].object, nullptr);
+    EXPECT_EQ(main.pendingEffectInstances[2].object, nullptr);
+    EXPECT_NE(main.effectInstances[3].object, nullptr);  // another slot
+    EXPECT_NE(bus.effectInstances[2].object, nullptr);   // another chain
+    EXPECT_EQ(live_, 3);
+
+    // A value write keeps the instance of a slot that still holds its effect.
+    EXPECT_EQ(Set(217, kValuePlain, BParameterCell::Float(500.0f), 2, -1, 3 + 4), kParameterWriteDone);
+    EXPECT_NE(bus.effectInstances[2].object, nullptr);
+    EXPECT_EQ(Set(557, kValuePlain, BParameterCell::Int(BParFX::kNone), 2, -1, 3 + 4), kParameterWriteDone);
+    EXPECT_EQ(bus.effectInstances[2].object, nullptr);
+    EXPECT_EQ(live_, 2);
+    EXPECT_EQ(main.chainLock.load(), 0);  // let go
+    EXPECT_EQ(bus.chainLock.load(), 0);
+}
+
 TEST_F(EngineParameterWrite, InstrumentWritesRefreshTheirChainAndFollowTheBusLink)
 {
     // With the bus link on, an effect value reaches every bus whose slot holds

@@ -215,6 +215,51 @@ TEST(ParameterDescriptorTable, TypedTextIsClampedIntoTheRange)
     EXPECT_EQ(untouched, 0.5f);
 }
 
+TEST(ParameterDescriptorTable, TypedTextNeverGivesANonFiniteValue)
+{
+    // Numbers past the float range, and the words the C library reads as
+    // infinities or NaN, are refused with the value left as it was; ordinary
+    // texts still read.
+    struct Case
+    {
+        int32_t id;
+        const char* text;
+        bool accepted;
+        float value;
+    };
+    const Case cases[] = {
+        {ParameterId::decay, "1e40", false, 0.0f},
+        {ParameterId::decay, "-1e40", false, 0.0f},
+        {ParameterId::decay, "1e40k", false, 0.0f},
+        {ParameterId::decay, "inf", false, 0.0f},
+        {ParameterId::decay, "nan", false, 0.0f},
+        {ParameterId::decay, "2,5 K", true, 2500.0f},
+        {ParameterId::volume, "1e40", false, 0.0f},
+        {ParameterId::volume, "1e3", false, 0.0f},
+        {ParameterId::volume, "-inf", true, 0.0f},
+        {ParameterId::volume, "12", true, 4.0f},
+        {ParameterId::smooth, "1e40", false, 0.0f},
+        {ParameterId::smooth, "-1e40", false, 0.0f},
+        {ParameterId::smooth, "infinity", false, 0.0f},
+        {ParameterId::smooth, "50", true, 0.5f},
+        {ParameterId::pan, "1e40 R", false, 0.0f},
+        {ParameterId::pan, "nan L", false, 0.0f},
+        {ParameterId::pan, "25 L", true, -0.25f},
+        {ParameterId::frequency, "1e40k", false, 0.0f},
+        {ParameterId::frequency, "22.05k", true, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        float value = 0.75f;
+        const bool accepted = D(c.id).FromText(c.text, value);
+        EXPECT_EQ(accepted, c.accepted) << c.id << " \"" << c.text << "\" gave " << value;
+        if (c.accepted)
+            EXPECT_NEAR(value, c.value, 1e-6f) << c.id << " \"" << c.text << "\"";
+        else
+            EXPECT_EQ(value, 0.75f) << c.id << " \"" << c.text << "\"";
+    }
+}
+
 class DefaultVolumeTest : public ::testing::Test
 {
 protected:

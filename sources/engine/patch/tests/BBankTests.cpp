@@ -1,3 +1,4 @@
+#include "engine/core/BInstrument.h"
 #include "engine/core/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
@@ -128,6 +129,30 @@ TEST_F(RackTest, OutputBuffersServeTheActiveThreadsOnly)
         EXPECT_EQ(rack->GetOutputBuffer(16, 0), nullptr);
         EXPECT_EQ(rack->GetOutputBuffer(0, 128), nullptr);
         EXPECT_EQ(rack->GetSlot(9)->GetThreadBufferCount(), threads);
+    }
+}
+
+TEST_F(RackTest, PerThreadPartsFollowTheEnginesThreadCount)
+{
+    // The engine took three threads; the settings changed afterwards. What an
+    // engine's objects size per thread must match the threads it runs.
+    BAppSettings::Get().SetProcessingThreadCount(3);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    ASSERT_EQ(engine->GetProcessingThreadCount(), 3);
+    for (int32_t settings : {1, 5}) {
+        BAppSettings::Get().SetProcessingThreadCount(settings);
+        auto rack = std::make_unique<BBank>(engine.get());
+        int32_t withStorage = 0;
+        for (int32_t t = 0; t < 16; ++t)
+            withStorage += rack->GetOutputBuffer(t, 17)->HasStorage() ? 1 : 0;
+        EXPECT_EQ(withStorage, 3) << settings;
+        EXPECT_EQ(rack->GetSlot(9)->GetThreadBufferCount(), 3) << settings;
+
+        BProgram* program = rack->CreateProgram(settings);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->GetMainBus().threadBuffers.GetCount(), 3) << settings;
+        EXPECT_EQ(program->GetAuxBus().threadBuffers.GetCount(), 3) << settings;
+        EXPECT_EQ(program->GetBus(15)->threadBuffers.GetCount(), 3) << settings;
     }
 }
 
@@ -264,9 +289,8 @@ TEST_F(RackTest, AModuleSlotDestroysItsObjectAndReturnsTheBlock)
     {
         BModuleSlot slot;
         EXPECT_FALSE(slot.IsLive());
-        void* block = GetGlobalEnginePool()->Allocate(sizeof(CountedModule));
-        slot.object = new (block) CountedModule(&destroyed);
-        slot.size = sizeof(CountedModule);
+        slot.Create<CountedModule>(GetGlobalEnginePool(), &destroyed);
+        EXPECT_EQ(slot.size, static_cast<int32_t>(sizeof(CountedModule)));
         EXPECT_FALSE(slot.IsLive());
         slot.keep = 1;
         EXPECT_TRUE(slot.IsLive());
@@ -277,10 +301,62 @@ TEST_F(RackTest, AModuleSlotDestroysItsObjectAndReturnsTheBlock)
         EXPECT_EQ(slot.keep, 0);
         EXPECT_EQ(PoolUsed(), before);
 
-        slot.object = new (GetGlobalEnginePool()->Allocate(sizeof(CountedModule))) CountedModule(&destroyed);
+        slot.Create<CountedModule>(GetGlobalEnginePool(), &destroyed);
     } // the slot's end releases what it still holds
     EXPECT_EQ(destroyed, 2);
     EXPECT_EQ(PoolUsed(), before);
+}
+
+// Blocks served by another pool than the process-wide one (an engine's own
+// pool) go back to the pool that served them.
+class OtherPoolTest : public RackTest {
+protected:
+    void SetUp() override
+    {
+        RackTest::SetUp();
+        other_.AddChunk();
+        otherBefore_ = other_.GetUsedBytes();
+        globalBefore_ = PoolUsed();
+    }
+    void ExpectBothPoolsAsBefore()
+    {
+        EXPECT_EQ(other_.GetUsedBytes(), otherBefore_);
+        EXPECT_EQ(PoolUsed(), globalBefore_);
+        EXPECT_EQ(other_.Check(), 0);
+        EXPECT_EQ(GetGlobalEnginePool()->Check(), 0);
+    }
+
+    BPoolMemInstance<PMThreadSync::None> other_;
+    uint64_t otherBefore_ = 0;
+    uint64_t globalBefore_ = 0;
+};
+
+TEST_F(OtherPoolTest, AModuleSlotReturnsItsBlockToThePoolThatServedIt)
+{
+    int destroyed = 0;
+    BModuleSlot slot;
+    slot.Create<CountedModule>(&other_, &destroyed);
+    ASSERT_NE(slot.object, nullptr);
+    EXPECT_GT(other_.GetUsedBytes(), otherBefore_);
+    EXPECT_EQ(PoolUsed(), globalBefore_);
+    slot.Release();
+    EXPECT_EQ(destroyed, 1);
+    ExpectBothPoolsAsBefore();
+}
+
+TEST_F(OtherPoolTest, ASlotReturnsItsProgramsToThePoolThatServedThem)
+{
+    auto container = std::make_unique<BProgramContainer>(nullptr);
+    const uint64_t withContainer = PoolUsed();
+    BProgram* program = BProgram::CreateInPool(&other_, nullptr, nullptr);
+    ASSERT_NE(program, nullptr);
+    container->AttachProgram(3, program);
+    container->ReleasePrograms();
+    EXPECT_EQ(container->GetProgram(3), nullptr);
+    EXPECT_EQ(other_.GetUsedBytes(), otherBefore_);
+    EXPECT_EQ(PoolUsed(), withContainer);
+    EXPECT_EQ(other_.Check(), 0);
+    EXPECT_EQ(GetGlobalEnginePool()->Check(), 0);
 }
 
 TEST(BLevelMeter, StartsIdleWithNothingHeld)

@@ -408,8 +408,7 @@ TEST_F(FinishLoad, RebuildReleasesTheObjectsOfBlocksThatNoLongerCount)
         int* counter_;
     };
     auto fill = [&](BModuleSlot& slot) {
-        slot.object = new (GetGlobalEnginePool()->Allocate(sizeof(Counted))) Counted(&destroyed);
-        slot.size = sizeof(Counted);
+        slot.Create<Counted>(GetGlobalEnginePool(), &destroyed);
         slot.keep = 1;
     };
     Aim(PutModulator(group, 0), 0, 7, 255, "volume");            // plays

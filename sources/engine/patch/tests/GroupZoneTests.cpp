@@ -95,6 +95,7 @@ TEST(GroupOutputRouting, CellsSitInNibblesOfLittleEndianRows)
 class GroupZoneTest : public WithSamplePools {};
 
 using patch_test::NewPooledSound;
+using patch_test::PutPooledSound;
 
 TEST_F(GroupZoneTest, NewGroupHasItsDefaults)
 {
@@ -177,9 +178,9 @@ TEST_F(GroupZoneTest, GroupGivesEverythingItHoldsBackToThePool)
     int live = 0;
     {
         auto group = std::make_unique<BGroup>();
-        group->modulatorInstances[0].object = NewPooledSound(&live);
-        group->modulatorInstances[47].object = NewPooledSound(&live);
-        group->effectInstances[7].object = NewPooledSound(&live);
+        PutPooledSound(group->modulatorInstances[0], &live);
+        PutPooledSound(group->modulatorInstances[47], &live);
+        PutPooledSound(group->effectInstances[7], &live);
         group->ownedObject = NewPooledSound(&live);
         ASSERT_NE(group->insertEffects.ResetSlot(0), nullptr);
         ASSERT_NE(group->internalModulators.ResetSlot(15), nullptr);
@@ -204,7 +205,7 @@ TEST_F(GroupZoneTest, ResetRestoresSettingsButKeepsEditStateAndZoneCount)
     group->fxIdxAmpSplitPoint = 0;
     group->outRouting2.SetCell(0, 1, 4);
     group->insertEffects.ResetSlot(2);
-    group->effectInstances[2].object = NewPooledSound(&live);
+    PutPooledSound(group->effectInstances[2], &live);
     group->internalModulators.ResetSlot(0);
     group->automation.Resize(1);
     group->startCriteria[1].kind = BParStartCriteria::kOnKey;
@@ -388,8 +389,8 @@ TEST_F(InsertBusTest, BusGivesItsBuffersAndEffectsBack)
         BInsertBus bus;
         ASSERT_TRUE(bus.Attach(nullptr, 4));
         bus.effects.ResetSlot(7);
-        bus.effectInstances[0].object = NewPooledSound(&live);
-        bus.pendingEffectInstances[7].object = NewPooledSound(&live);
+        PutPooledSound(bus.effectInstances[0], &live);
+        PutPooledSound(bus.pendingEffectInstances[7], &live);
         bus.delayBuffer.SetChannelCount(2);
         EXPECT_GT(EngineUsed(), before);
     }

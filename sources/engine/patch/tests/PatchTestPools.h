@@ -8,6 +8,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ namespace patch_test {
 // A program as the rack makes one, without engine.
 struct PooledProgram {
     BProgram* program = BProgram::CreateInPool(GetGlobalEnginePool(), nullptr, nullptr);
-    ~PooledProgram() { BProgram::DestroyInPool(GetGlobalEnginePool(), program); }
+    ~PooledProgram() { BProgram::DestroyInPool(program); }
     BProgram* operator->() const { return program; }
 };
 
@@ -56,6 +57,11 @@ inline BSoundObj* NewPooledSound(int* live)
 {
     void* block = GetGlobalEnginePool()->Allocate(sizeof(CountedSound));
     return block != nullptr ? new (block) CountedSound(live) : nullptr;
+}
+
+inline void PutPooledSound(BModuleSlot& slot, int* live)
+{
+    slot.Create<CountedSound>(GetGlobalEnginePool(), live);
 }
 
 } // namespace patch_test

@@ -22,7 +22,7 @@
 namespace {
 
 using ProgramTest = EngineTest;
-using patch_test::NewPooledSound;
+using patch_test::PutPooledSound;
 using patch_test::PooledProgram;
 
 TEST_F(ProgramTest, NewProgramIsEmptyWithEighteenAttachedBuses)
@@ -211,17 +211,17 @@ TEST_F(ProgramTest, DestroyingABuiltProgramGivesEverythingBack)
                 ASSERT_EQ(program->AddGroup(), g);
                 BGroup* group = program->GetGroup(g);
                 group->insertEffects.ResetSlot(g);
-                group->modulatorInstances[g].object = NewPooledSound(&live);
-                group->effectInstances[g].object = NewPooledSound(&live);
+                PutPooledSound(group->modulatorInstances[g], &live);
+                PutPooledSound(group->effectInstances[g], &live);
                 for (int32_t z = 0; z < 4; ++z)
                     ASSERT_GE(program->AddZone(g), 0);
             }
             const BZoneEnvPoint point{0, 1.0f, 0.0f};
             ASSERT_TRUE(program->GetZone(5)->GetLevelEnvelope(2)->SetPoints(&point, 1));
             program->sendEffects.ResetSlot(1);
-            program->sendEffectInstances[1].object = NewPooledSound(&live);
+            PutPooledSound(program->sendEffectInstances[1], &live);
             program->buses[2].effects.ResetSlot(0);
-            program->GetMainBus().effectInstances[3].object = NewPooledSound(&live);
+            PutPooledSound(program->GetMainBus().effectInstances[3], &live);
             program->GetAutomation().Resize(2);
             ASSERT_EQ(live, 8);
         }

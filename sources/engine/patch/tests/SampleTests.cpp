@@ -166,6 +166,27 @@ TEST_F(Sample, DestructionGivesEveryBlockBack)
     EXPECT_EQ(BSample::GetLastRead(), nullptr);
 }
 
+TEST_F(Sample, BuffersGoBackToThePoolThatServedThem)
+{
+    BPoolMemInstance<PMThreadSync::None> other;
+    other.AddChunk();
+    const uint64_t otherBefore = other.GetUsedBytes();
+    const uint64_t buffersBefore = BufferUsed();
+    {
+        BSample sample(PathOf("/s/a.wav"), BSample::kFileWav);
+        EXPECT_EQ(sample.bufferPool, GetGlobalBufferPool());
+        sample.bufferPool = &other;
+        sample.preloadBuffer = other.Allocate(1024);
+        sample.workBuffer = other.Allocate(1024);
+        for (void*& block : sample.workBuffers) block = other.Allocate(512);
+        EXPECT_GT(other.GetUsedBytes(), otherBefore);
+    }
+    EXPECT_EQ(other.GetUsedBytes(), otherBefore);
+    EXPECT_EQ(BufferUsed(), buffersBefore);
+    EXPECT_EQ(other.Check(), 0);
+    EXPECT_EQ(GetGlobalBufferPool()->Check(), 0);
+}
+
 TEST_F(Sample, ReleasingAudioMemoryMarksIt)
 {
     BSample sample(PathOf("/s/a.wav"), BSample::kFileWav);
