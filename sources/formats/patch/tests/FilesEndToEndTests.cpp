@@ -84,8 +84,6 @@ protected:
         PatchFileTest::TearDown();
     }
 
-    BPath PathOf(const fs::path& relative) const { return BPath::FromFileSystemPath(folder_.path() / relative); }
-
     void PlaySample(BProgram& program, int32_t group, int16_t lowKey, int16_t highKey, int16_t lowVel,
                     int16_t highVel, const BPath& sample)
     {
@@ -133,21 +131,6 @@ protected:
         if (fs::exists(kSystemSample))
             PlaySample(*program, 2, 36, 48, 20, 127, BPath::FromFileSystemPath(kSystemSample));
         return program;
-    }
-
-    int32_t Save(BEngine& engine, const std::string& file, int32_t container, int32_t program, int32_t group = -1)
-    {
-        PatchSaverSettings s;
-        s.engine = &engine;
-        s.containerIndex = container;
-        s.programIndex = program;
-        s.groupIndex = group;
-        s.target = PathOf(file);
-        s.headerTime = 0x60000000;
-        std::string error;
-        const int32_t result = SavePatch(s, &error);
-        EXPECT_EQ(result, PatchSaver::kSaved) << file << ": " << error;
-        return result;
     }
 
     // The instrument "packed" in slot 0, finished and saved as the monolith

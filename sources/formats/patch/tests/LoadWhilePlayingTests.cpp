@@ -47,8 +47,6 @@ protected:
         host_.assign(2, std::vector<float>(kHostFrames, 0.0f));
     }
 
-    BPath PathOf(const std::string& name) const { return BPath::FromFileSystemPath(folder_.path() / name); }
-
     // An instrument of two groups, each with a zone playing the tone: the
     // upper keys sound group 0, the lower ones group 1 (one voice a note,
     // so that a note on all 64 slots fits the voice buffers).
@@ -70,19 +68,6 @@ protected:
             zone->rootKey = 60;
             ASSERT_EQ(zone->LoadSampleFromPool(PathOf("tone.wav"), false, nullptr, PatchFileTime::kNoTime), 0);
         }
-    }
-
-    void Save(BEngine& engine, const std::string& file, int32_t container, int32_t program, int32_t group = -1)
-    {
-        PatchSaverSettings s;
-        s.engine = &engine;
-        s.containerIndex = container;
-        s.programIndex = program;
-        s.groupIndex = group;
-        s.target = PathOf(file);
-        s.headerTime = 0x60000000;
-        std::string error;
-        ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << file << ": " << error;
     }
 
     // An instrument, a bank of two, a group and a multi of three slots.
@@ -184,8 +169,9 @@ TEST_F(LoadWhilePlayingTest, VoicesOfTheLoadedSlotsEndBeforeTheirObjectsGo)
         HoldNotes(key++);
         const std::array<int32_t, kSlots> playing = VoicesPerSlot();
         for (int32_t s = 0; s < kSlots; ++s) {
-            if (engine_->GetRack()->GetSlot(s)->GetProgramCount() > 0)
+            if (engine_->GetRack()->GetSlot(s)->GetProgramCount() > 0) {
                 EXPECT_GT(playing[s], 0) << "slot " << s;
+            }
         }
     }
     // A multi load stops the whole engine and lets it run again.

@@ -4,6 +4,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "formats/files/BPath.h"
+#include "formats/patch/PatchSaver.h"
 #include "formats/patch/SamplePoolLoader.h"
 #include "gp/FileContainerStorage.h"
 #include "gp/MessageBox.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +55,28 @@ protected:
         OV::GP::setMessageBoxHandler(nullptr);
         engine_.reset();
         EngineTest::TearDown();
+    }
+
+    BPath PathOf(const std::filesystem::path& relative) const
+    {
+        return BPath::FromFileSystemPath(folder_.path() / relative);
+    }
+
+    // Saves what container/program/group name of engine to file in the folder,
+    // with a fixed header time so that saves compare byte for byte.
+    int32_t Save(BEngine& engine, const std::string& file, int32_t container, int32_t program, int32_t group = -1)
+    {
+        PatchSaverSettings s;
+        s.engine = &engine;
+        s.containerIndex = container;
+        s.programIndex = program;
+        s.groupIndex = group;
+        s.target = PathOf(file);
+        s.headerTime = 0x60000000;
+        std::string error;
+        const int32_t result = SavePatch(s, &error);
+        EXPECT_EQ(result, PatchSaver::kSaved) << file << ": " << error;
+        return result;
     }
 
     testing_support::TempFolder folder_;
