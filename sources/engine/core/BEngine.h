@@ -41,6 +41,7 @@ class BFormManager;
 class BLibraryPacker;
 class BProgram;
 class BRenderThreadArea;
+class BSample;
 class BStreamingThread;
 struct BVoice;
 class BEventStage;
@@ -291,6 +292,9 @@ public:
     // Engine rate (processing/BEnginePrepare.cpp): changes below 0.1 Hz are
     // ignored, rates below 10 Hz are taken as 44100.
     virtual void SetSampleRate(float rate);
+    // Sample frames per output frame of a sample played untuned: its own rate
+    // over the engine rate (1 when either is unknown).
+    float GetSampleRateRatio(const BSample& sample) const;
     float GetPreviewVolume() const { return previewVolume_; }
     void SetPreviewVolume(float volume) { previewVolume_ = volume; }
     // Milliseconds of one block at the current rate (the CPU-time budget).

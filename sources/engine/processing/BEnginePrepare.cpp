@@ -283,6 +283,13 @@ void BEngine::SetSampleRate(float rate)
     }
 }
 
+float BEngine::GetSampleRateRatio(const BSample& sample) const
+{
+    // The file's own rate where it was read, else the rate the sample was made at.
+    const float rate = sample.info.sampleRate > 0 ? float(sample.info.sampleRate) : sample.sampleRate;
+    return rate > 0.0f && render_.sampleRate > 0.0f ? rate / render_.sampleRate : 1.0f;
+}
+
 // --- Release.
 
 void BEngine::ReleaseVoice(BVoice* voice)

@@ -638,8 +638,7 @@ void BEngine::RunPreviewVoice()
     voice->position = std::max(request.startFrame, 0);
     voice->positionFrac = 0.0f;
     // The sample plays at its own rate, untuned.
-    const float sampleRate = sample->info.sampleRate > 0 ? float(sample->info.sampleRate) : sample->sampleRate;
-    voice->pitchFactor = sampleRate > 0.0f && render_.sampleRate > 0.0f ? sampleRate / render_.sampleRate : 1.0f;
+    voice->pitchFactor = GetSampleRateRatio(*sample);
     // No source machine of its own yet: the machine start plays through the sampler.
     voice->previewUsesMachine = state == Request::kStartWithMachine;
     if (request.loops != nullptr && request.loopIndex >= 0 && request.loopIndex < 8) {

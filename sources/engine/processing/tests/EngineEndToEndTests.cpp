@@ -271,6 +271,50 @@ TEST_F(EngineEndToEnd, OtherKeysPlayAtTheirPitchRatioInLevelAndLength)
     }
 }
 
+TEST_F(EngineEndToEnd, ASampleOfAnotherRatePlaysAtItsOwnSpeedAtTheRootKey)
+{
+    // 48 kHz on a 44.1 kHz engine: 48000 / 44100 sample frames per output frame.
+    MakeEngine();
+    const Signal signal = MakeSignal(6000);
+    BSamplePoolItem& sample = PlainSample(signal);
+    sample.info.sampleRate = 48000;
+    AddZone(sample);
+    NoteOn(60);
+    const double ratio = 48000.0 / 44100.0;
+    const auto expectedLength = int32_t(std::ceil(double(signal[0].size()) / ratio));
+    const Signal out = Process(expectedLength + kHostFrames);
+    for (size_t c = 0; c < 2; ++c) {
+        for (int32_t i = 0; i < expectedLength - 2; ++i)
+            ASSERT_NEAR(out[c][size_t(i)], Interpolated(signal[c], i * ratio), 2e-4) << "channel " << c << " frame " << i;
+        for (size_t i = size_t(expectedLength + 1); i < out[c].size(); ++i)
+            ASSERT_EQ(out[c][i], 0.0f) << "channel " << c << " frame " << i;
+    }
+}
+
+TEST_F(EngineEndToEnd, AZoneWithoutSampleIsSilentAndRepeatsNothingOfTheBlockBefore)
+{
+    MakeEngine();
+    // Keys up to 63 play a sample that ends inside the first buffer; the
+    // zone above has no sample.
+    const Signal signal = MakeSignal(300);
+    AddZone(PlainSample(signal), 0, 63);
+    BZone* empty = program->GetZone(program->AddZone(0));
+    ASSERT_NE(empty, nullptr);
+    empty->lowKey = 64;
+    empty->highKey = 127;
+    empty->lowVelocity = 1;
+    empty->highVelocity = 127;
+    empty->rootKey = 60;
+    NoteOn(60);
+    const Signal first = Process(kHostFrames);
+    ASSERT_EQ(first[0][100], signal[0][100]);
+    NoteOn(72);
+    const Signal after = Process(3 * kHostFrames);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < after[c].size(); ++i)
+            ASSERT_EQ(after[c][i], 0.0f) << "channel " << c << " frame " << i;
+}
+
 TEST_F(EngineEndToEnd, EventsLandAtTheirFrameWithinTheBlockAndAcrossSubBlocks)
 {
     MakeEngine();
