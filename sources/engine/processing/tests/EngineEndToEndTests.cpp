@@ -23,7 +23,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <latch>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -269,6 +271,42 @@ TEST_F(EngineEndToEnd, OtherKeysPlayAtTheirPitchRatioInLevelAndLength)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(EngineEndToEnd, ADirectTaskRunningWhenABufferStartsKeepsEveryStageOfThatBufferAway)
+{
+    MakeEngine();
+    AddZone(PlainSample(Constant(20000, 0.5f)));
+    NoteOn(60);
+    // No buffer has come yet, so the task runs directly in its own thread;
+    // it is held there while a buffer is processed.
+    std::latch running(1);
+    std::latch release(1);
+    int32_t voicesSeenByTask = -1;
+    std::thread editor([&] {
+        BAudioTaskQueue::Task task([&] {
+            running.count_down();
+            release.wait();
+            voicesSeenByTask = ActiveVoices();
+        });
+        engine->GetAudioTaskQueue().RunSync(task);
+    });
+    running.wait();
+    const Signal during = Process(kHostFrames);
+    const int32_t voicesDuring = ActiveVoices();
+    release.count_down();
+    editor.join();
+    // Neither the event stage nor the render touched the engine meanwhile.
+    EXPECT_EQ(voicesDuring, 0);
+    EXPECT_EQ(voicesSeenByTask, 0);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < during[c].size(); ++i)
+            ASSERT_EQ(during[c][i], 0.0f) << "channel " << c << " frame " << i;
+    // The note was kept for the next buffer.
+    const Signal after = Process(kHostFrames);
+    EXPECT_EQ(ActiveVoices(), 1);
+    EXPECT_EQ(after[0][0], 0.5f);
+    EXPECT_EQ(after[1][kHostFrames - 1], 0.5f);
 }
 
 TEST_F(EngineEndToEnd, ASampleOfAnotherRatePlaysAtItsOwnSpeedAtTheRootKey)
