@@ -192,6 +192,8 @@ int32_t BEngine::ResizeBlockCacheArea()
         blockCacheUsed_ = 0;
         return kMemOK;
     }
+    if (buffers == blockCacheArea_.buffers)
+        return kMemOK;
 
     auto* fresh = static_cast<uint8_t*>(enginePool_.Allocate(bytes));
     if (fresh == nullptr)

@@ -515,6 +515,26 @@ TEST_F(EngineEndToEnd, ManyVoicesRenderBitIdenticallyOnOneToSixteenThreads)
     }
 }
 
+TEST_F(EngineEndToEnd, AsManyStereoVoicesSoundAsTheVoiceLimitsAllow)
+{
+    MakeEngine(4);
+    program->GetVoiceLimit(0).maxNumVoices = 256;
+    program->GetGroup(0)->sampleChannelCount = 2;
+    engine->FinishLoad(-1, false, -1, false);
+    // Two zones over the whole keyboard: every key starts two voices. Each
+    // voice adds 1/512, so the sum is exact and tells how many sounded.
+    BSamplePoolItem& sample = PlainSample(Constant(30000, 1.0f / 512.0f));
+    AddZone(sample);
+    AddZone(sample);
+    for (int32_t key = 0; key < 128; ++key)
+        NoteOn(key);
+    const Signal out = Process(kHostFrames);
+    EXPECT_EQ(ActiveVoices(), 256);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < out[c].size(); ++i)
+            ASSERT_EQ(out[c][i], 0.5f) << "channel " << c << " frame " << i;
+}
+
 TEST_F(EngineEndToEnd, CompressedSamplePlaysLikeItsSourceAndADamagedBlockIsSilent)
 {
     const Signal signal = MakeSignal(4 * 512 + 77);
