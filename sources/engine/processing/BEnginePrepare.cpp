@@ -109,16 +109,19 @@ int32_t BEngine::PrepareVoicePools()
     const int32_t size = std::max(voicePoolSize_, 1);
     voiceCapacity_ = size;
     // The group lists of every processing thread, then the voices. Growth
-    // appends a chunk; records in use keep their place.
+    // appends a chunk, linked in between two blocks on the audio thread while
+    // audio runs; records in use keep their place.
     for (int32_t t = 0; t < threadCount_; ++t) {
         for (int32_t kind = 0; kind < kVoiceWorkListKinds; ++kind) {
             BRecordList& list = voiceWorkLists_[kind][t];
-            if (list.GetCapacity() < size && list.Grow(globalPool_, size, kVoiceWorkRecordBytes) != kMemOK)
+            if (list.GetCapacity() < size &&
+                list.Grow(globalPool_, size, kVoiceWorkRecordBytes, nullptr, &audioTaskQueue_) != kMemOK)
                 return kMemOutOfMemory;
         }
     }
     if (voices_.GetCapacity() < size) {
-        const int32_t result = voices_.Grow(globalPool_, size, kVoiceRecordBytes, &BVoice::InitRecord);
+        const int32_t result =
+            voices_.Grow(globalPool_, size, kVoiceRecordBytes, &BVoice::InitRecord, &audioTaskQueue_);
         if (result != kMemOK)
             return result;
     }
