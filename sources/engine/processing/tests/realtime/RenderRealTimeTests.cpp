@@ -106,6 +106,41 @@ TEST_F(RenderRealTimeTest, StagesClickAndMetersNeedNoHeap)
     EXPECT_NE(outputs[2][0], 0.0f);
 }
 
+TEST_F(RenderRealTimeTest, AFullRackOfStagesNeedsNoHeapEvenWhenTheStageRowsRunDry)
+{
+    SetThreads(4);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->SetVoiceCapacity(512);
+    ASSERT_EQ(engine->Prepare(), 0);
+    for (int32_t b = 0; b < 16; ++b)
+        engine->GetRack()->GetOutputConfiguration().partitions[b].numChannels = 8;
+    ASSERT_EQ(engine->PrepareRender(), 0);
+    engine->GetRenderState().voiceRenderer = &constantVoice;
+    for (int32_t slot = 0; slot < 64; ++slot) {
+        BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
+        ASSERT_NE(program, nullptr);
+        engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot % 16);
+        for (int32_t k = 0; k < 6; ++k) {
+            BVoice* voice = engine->AcquireVoice();
+            ASSERT_NE(voice, nullptr);
+            voice->instrumentIndex = slot * 128;
+            voice->program = program;
+            voice->destination = k % 2 == 1 ? BVoice::kDestinationBusBase + 3 : BVoice::kDestinationOutputStage;
+        }
+    }
+    std::vector<std::vector<float>> outputs(128, std::vector<float>(512));
+    float* pointers[128] = {};
+    for (int32_t h = 0; h < 128; ++h)
+        pointers[h] = outputs[size_t(h)].data();
+
+    testing_support::AllocationScope scope;
+    for (int32_t block = 0; block < 6; ++block)
+        engine->RenderBlock(pointers, 512, true);
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(engine->GetRenderState().stageCount, 128);
+    EXPECT_NE(outputs[127][0], 0.0f);
+}
+
 TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOnTheAudioThread)
 {
     SetThreads(2);
