@@ -113,7 +113,7 @@ void BAudioTaskQueue::RunSync(Task& task)
     const DeviceInfo* device = device_.load();
     if (directMode_.load() || (device != nullptr && device->IsProcessingInactive())) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        task.work();
+        RunWithDirectCount(task);
         return;
     }
 

@@ -41,6 +41,7 @@ class BFormManager;
 class BLibraryPacker;
 class BProgram;
 class BRenderThreadArea;
+class BSample;
 class BStreamingThread;
 struct BVoice;
 class BEventStage;
@@ -233,17 +234,13 @@ public:
     int32_t ComputeAutomationIdOffset(int32_t container) const;
     // Clears the `selected` mark of every zone of the program.
     void DeselectZones(int32_t programIndex);
-    // The voice and per-channel voice buffer counts the last finishing asked for.
+    // The voice count and the voice-channel count (block-cache buffer pairs)
+    // the last finishing asked for.
     int32_t GetVoiceCount() const { return voiceCount_; }
-    int32_t GetVoiceChannelCount() const { return voiceChannelCount_; }
+    int32_t GetVoiceChannelCount() const { return blockCacheBlocks_; }
     // True when some loaded instrument has a tempo-synced effect of the kinds
     // that carry a sync flag; kept current by each finishing.
     bool GetEffectFlagSummary() const { return effectFlagSummary_; }
-    // The per-channel voice buffer pool the last finishing installed: entry
-    // count (two per voice channel) and its memory; null until installed.
-    int32_t GetVoiceChannelPoolEntries() const { return voiceChannelPoolEntries_; }
-    const void* GetVoiceChannelPool() const { return voiceChannelPool_.data; }
-    static constexpr int32_t kVoiceChannelBufferBytes = 1024 * static_cast<int32_t>(sizeof(float));
     // Posts a sample of a loaded instrument for the background loader; false
     // when nothing was queued.
     bool QueueBackgroundSampleLoad(BProgram* program);
@@ -295,6 +292,9 @@ public:
     // Engine rate (processing/BEnginePrepare.cpp): changes below 0.1 Hz are
     // ignored, rates below 10 Hz are taken as 44100.
     virtual void SetSampleRate(float rate);
+    // Sample frames per output frame of a sample played untuned: its own rate
+    // over the engine rate (1 when either is unknown).
+    float GetSampleRateRatio(const BSample& sample) const;
     float GetPreviewVolume() const { return previewVolume_; }
     void SetPreviewVolume(float volume) { previewVolume_ = volume; }
     // Milliseconds of one block at the current rate (the CPU-time budget).
@@ -406,6 +406,7 @@ public:
     void SetBlockCacheBlocks(int32_t blocks) { blockCacheBlocks_ = blocks; }
     int32_t GetBlockCacheBlocks() const { return blockCacheBlocks_; }
     float* GetBlockCacheBuffer(int32_t index) const;
+    int32_t GetBlockCacheBufferCount() const { return blockCacheArea_.buffers; }
     int32_t GetBlockCacheUsed() const { return blockCacheUsed_; }
     // Takes 2 x channels buffers of the area for a starting voice; false when
     // the area is full.
@@ -531,21 +532,8 @@ private:
     bool pagesLocked_ = false;
     BEngineRenderState render_;
     int32_t voiceCount_ = 32;
-    int32_t voiceChannelCount_ = 32;
     bool effectFlagSummary_ = false;
-    struct VoiceChannelPool {
-        BPoolMem* pool = nullptr;
-        void* data = nullptr;
-        VoiceChannelPool() = default;
-        VoiceChannelPool(const VoiceChannelPool&) = delete;
-        VoiceChannelPool& operator=(const VoiceChannelPool&) = delete;
-        ~VoiceChannelPool();
-    };
-    VoiceChannelPool voiceChannelPool_;
-    int32_t voiceChannelPoolEntries_ = 0;
     int32_t queuedBackgroundSamples_ = 0;
-    // Exchanges the per-channel voice buffer pool for one of `entries` buffers.
-    void InstallVoiceChannelPool(int32_t entries);
 
     // Voice render state.
     std::atomic<uint32_t> voiceRenderFailures_{0};

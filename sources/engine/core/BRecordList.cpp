@@ -1,5 +1,7 @@
 #include "engine/core/BRecordList.h"
 
+#include "engine/core/BAudioTaskQueue.h"
+
 #include "engine/memory/BHeapMem.h"
 #include "engine/memory/BPoolMem.h"
 
@@ -55,16 +57,18 @@ int32_t BRecordList::Build(BPoolMem* pool, int32_t count, int32_t recordSize, Re
     return AddBlock(pool, count, init);
 }
 
-int32_t BRecordList::Grow(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init)
+int32_t BRecordList::Grow(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init,
+                          BAudioTaskQueue* queue)
 {
+    // A list never built has nothing a render could walk yet.
     if (storage_ == nullptr)
         return Build(pool, count, recordSize, init);
     if (count <= capacity_)
         return 0;
-    return AddBlock(pool, count - capacity_, init);
+    return AddBlock(pool, count - capacity_, init, queue);
 }
 
-int32_t BRecordList::AddBlock(BPoolMem* pool, int32_t count, RecordInit init)
+int32_t BRecordList::AddBlock(BPoolMem* pool, int32_t count, RecordInit init, BAudioTaskQueue* queue)
 {
     if (pool == nullptr || recordSize_ < static_cast<int32_t>(sizeof(BRecordLink)) ||
         recordSize_ % static_cast<int32_t>(alignof(BRecordLink)) != 0)
@@ -94,11 +98,19 @@ int32_t BRecordList::AddBlock(BPoolMem* pool, int32_t count, RecordInit init)
             init(link, capacity_ + i);
     }
 
-    BRecordBlock** last = &storage_;
-    while (*last != nullptr)
-        last = &(*last)->next;
-    *last = block;
-    capacity_ += count;
+    auto append = [this, block, count] {
+        BRecordBlock** last = &storage_;
+        while (*last != nullptr)
+            last = &(*last)->next;
+        *last = block;
+        capacity_ += count;
+    };
+    if (queue == nullptr) {
+        append();
+        return 0;
+    }
+    BAudioTaskQueue::Task task(append);
+    queue->RunSync(task);
     return 0;
 }
 

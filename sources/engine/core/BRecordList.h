@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+class BAudioTaskQueue;
 class BPoolMem;
 struct BRecordBlock;
 
@@ -32,7 +33,10 @@ public:
     int32_t Build(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init = nullptr);
     // Grows the list to `count` records with a further block; records in use
     // keep their place. A list that was never built is built from `pool`.
-    int32_t Grow(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init = nullptr);
+    // With `queue`, the block is made here and linked in by a task on the
+    // audio thread, so that a render never walks a half-linked chain.
+    int32_t Grow(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init = nullptr,
+                 BAudioTaskQueue* queue = nullptr);
     // Frees the storage and clears head, tail, cursor and count.
     void Reset();
 
@@ -59,7 +63,7 @@ public:
     void SetChanged(bool changed) { changed_ = changed ? 1 : 0; }
 
 private:
-    int32_t AddBlock(BPoolMem* pool, int32_t count, RecordInit init);
+    int32_t AddBlock(BPoolMem* pool, int32_t count, RecordInit init, BAudioTaskQueue* queue = nullptr);
 
     BRecordBlock* storage_ = nullptr;
     BRecordLink* head_ = nullptr;

@@ -370,41 +370,6 @@ void BProgram::PostModulationRouting(BAudioTaskQueue& queue)
     queue.RunSync(task);
 }
 
-BEngine::VoiceChannelPool::~VoiceChannelPool()
-{
-    if (data != nullptr && pool != nullptr)
-        pool->Free(data);
-}
-
-void BEngine::InstallVoiceChannelPool(int32_t entries)
-{
-    if (entries <= 0 || entries == voiceChannelPoolEntries_)
-        return;
-    BPoolMem* pool = GetGlobalPool();
-    if (pool == nullptr)
-        return;
-    const size_t bytes = size_t(entries) * size_t(kVoiceChannelBufferBytes);
-    void* fresh = pool->Allocate(bytes);
-    if (fresh == nullptr)
-        return; // the old pool stays
-    std::memset(fresh, 0, bytes);
-    if (voiceChannelPool_.data == nullptr) {
-        voiceChannelPool_.pool = pool;
-        voiceChannelPool_.data = fresh;
-        voiceChannelPoolEntries_ = entries;
-        return;
-    }
-    void* retired = nullptr;
-    BAudioTaskQueue::Task task([this, fresh, entries, &retired] {
-        retired = voiceChannelPool_.data;
-        voiceChannelPool_.data = fresh;
-        voiceChannelPoolEntries_ = entries;
-    });
-    GetAudioTaskQueue().RunSync(task);
-    voiceChannelPool_.pool->Free(retired);
-    voiceChannelPool_.pool = pool;
-}
-
 bool BEngine::QueueBackgroundSampleLoad(BProgram* program)
 {
     // The loader thread reads deferred sample data by itself; what is queued
@@ -493,10 +458,13 @@ int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, 
         widest = std::max(widest, channels);
     }
     voiceCount_ = total < 16 ? 32 : static_cast<int32_t>(std::min<int64_t>(total + 16, INT32_MAX));
-    voiceChannelCount_ = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(sum, 32) + 16 * widest, INT32_MAX));
     SetVoicePoolSize(voiceCount_);
     PrepareVoicePools(); // out of memory keeps the pools it had
-    InstallVoiceChannelPool(static_cast<int32_t>(std::min<int64_t>(int64_t{voiceChannelCount_} * 2, INT32_MAX / 2)));
+    // The voices' block caches: one pair of buffers per voice channel, in the
+    // one area every voice reads through.
+    SetBlockCacheBlocks(
+        static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(sum, 32) + 16 * widest, INT32_MAX / 2)));
+    ResizeBlockCacheArea(); // out of memory keeps the area it had
 
     const int32_t firstContainer = slotIndex < 0 ? 0 : slotIndex / BBank::kProgramsPerSlot;
     const int32_t lastContainer = slotIndex < 0 ? BBank::kSlotCount - 1 : firstContainer;

@@ -109,16 +109,19 @@ int32_t BEngine::PrepareVoicePools()
     const int32_t size = std::max(voicePoolSize_, 1);
     voiceCapacity_ = size;
     // The group lists of every processing thread, then the voices. Growth
-    // appends a chunk; records in use keep their place.
+    // appends a chunk, linked in between two blocks on the audio thread while
+    // audio runs; records in use keep their place.
     for (int32_t t = 0; t < threadCount_; ++t) {
         for (int32_t kind = 0; kind < kVoiceWorkListKinds; ++kind) {
             BRecordList& list = voiceWorkLists_[kind][t];
-            if (list.GetCapacity() < size && list.Grow(globalPool_, size, kVoiceWorkRecordBytes) != kMemOK)
+            if (list.GetCapacity() < size &&
+                list.Grow(globalPool_, size, kVoiceWorkRecordBytes, nullptr, &audioTaskQueue_) != kMemOK)
                 return kMemOutOfMemory;
         }
     }
     if (voices_.GetCapacity() < size) {
-        const int32_t result = voices_.Grow(globalPool_, size, kVoiceRecordBytes, &BVoice::InitRecord);
+        const int32_t result =
+            voices_.Grow(globalPool_, size, kVoiceRecordBytes, &BVoice::InitRecord, &audioTaskQueue_);
         if (result != kMemOK)
             return result;
     }
@@ -192,6 +195,8 @@ int32_t BEngine::ResizeBlockCacheArea()
         blockCacheUsed_ = 0;
         return kMemOK;
     }
+    if (buffers == blockCacheArea_.buffers)
+        return kMemOK;
 
     auto* fresh = static_cast<uint8_t*>(enginePool_.Allocate(bytes));
     if (fresh == nullptr)
@@ -281,6 +286,13 @@ void BEngine::SetSampleRate(float rate)
         GetServices().RecompileScripts(-1);
         UnlockProcessing();
     }
+}
+
+float BEngine::GetSampleRateRatio(const BSample& sample) const
+{
+    // The file's own rate where it was read, else the rate the sample was made at.
+    const float rate = sample.info.sampleRate > 0 ? float(sample.info.sampleRate) : sample.sampleRate;
+    return rate > 0.0f && render_.sampleRate > 0.0f ? rate / render_.sampleRate : 1.0f;
 }
 
 // --- Release.

@@ -140,15 +140,37 @@ int32_t findStage(const RS& rs, const BProgram* program, int32_t bus)
     return -1;
 }
 
-// The stage entry of (program, bus) for this block, made when missing; a bus
-// that feeds the instrument's output stage brings that stage along. -1 when
-// the table is full or the bus has nowhere to go.
-int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t bus)
+// The stage's buffer in `lane`, taken from the row pool when it has none
+// there yet; false when the pool is dry.
+bool takeStageBuffer(RS& rs, RS::StageEntry& entry, int32_t lane)
+{
+    BChannelBuffer& buffer = entry.lanes[lane];
+    if (buffer.data != nullptr)
+        return true;
+    const int64_t capacity = rs.stageMemory.GetSize() / (sizeof(float) * RS::kMaxBlockFrames);
+    if (rs.stageRowsUsed + entry.channels > capacity)
+        return false;
+    auto* rows = static_cast<float*>(rs.stageMemory.GetData());
+    buffer.data = rows + static_cast<int64_t>(rs.stageRowsUsed) * RS::kMaxBlockFrames;
+    buffer.stride = RS::kMaxBlockFrames;
+    buffer.channels = entry.channels;
+    buffer.usedFrames = 0;
+    rs.stageRowsUsed += entry.channels;
+    if (entry.firstLane < 0)
+        entry.firstLane = lane;
+    return true;
+}
+
+// The stage entry of (program, bus) for this block, made with a buffer in
+// `lane` when missing; a bus that feeds the instrument's output stage brings
+// that stage along. -1 when the bus has nowhere to go or when the table or
+// the row pool is full.
+int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t bus, int32_t lane)
 {
     const int32_t found = findStage(rs, program, bus);
     if (found >= 0)
         return found;
-    if (rs.stageChannels < 1)
+    if (rs.stageChannels < 1 || rs.stages == nullptr)
         return -1;
     const BOutputConfiguration& outputs = rack.GetOutputConfiguration();
     RS::StageEntry entry;
@@ -156,31 +178,37 @@ int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t b
     entry.slot = slot;
     entry.bus = bus;
     entry.block = slotOutputBlock(rack, slot);
+    int32_t main = -1;
     if (bus != RS::kMainStage) {
         const BInsertBus* insert = program->GetBus(bus);
         if (insert == nullptr)
             return -1;
         if (blockExists(outputs, insert->output))
             entry.block = insert->output;
-        else if (addStage(rs, rack, program, slot, RS::kMainStage) >= 0)
+        else if ((main = addStage(rs, rack, program, slot, RS::kMainStage, lane)) >= 0)
             entry.toMain = true;
         else
             return -1;
     }
-    if (rs.stageCount >= RS::kStages) {
-        rs.stageOverflows.fetch_add(1, std::memory_order_relaxed);
-        return -1;
-    }
     int32_t first = 0, count = 0;
     if (!blockChannels(outputs, entry.block, rs.preparedChannels, first, count))
         return -1;
-    if (entry.toMain) {
-        const int32_t main = findStage(rs, program, RS::kMainStage);
-        count = main >= 0 ? rs.stages[main].channels : count;
+    entry.channels = std::min(entry.toMain ? rs.stages[main].channels : count, rs.stageChannels);
+    if (rs.stageCount >= RS::kMaxStages || !takeStageBuffer(rs, entry, lane)) {
+        rs.stageOverflows.fetch_add(1, std::memory_order_relaxed);
+        return -1;
     }
-    entry.channels = std::min(count, rs.stageChannels);
     rs.stages[rs.stageCount] = entry;
     return rs.stageCount++;
+}
+
+// The buffer a stage's lanes are summed into: its lowest lane's.
+BChannelBuffer* stageSum(RS::StageEntry& entry)
+{
+    for (BChannelBuffer& buffer : entry.lanes)
+        if (buffer.data != nullptr)
+            return &buffer;
+    return nullptr;
 }
 
 // A bus's volume and pan on its summed stage: both ramp from their running
@@ -252,13 +280,15 @@ void processSlotStages(RS& rs, BBank& rack, int32_t slot, int32_t lane)
     const int32_t frames = rs.blockFrames;
     for (int32_t pass = 0; pass < 2; ++pass) {
         for (int32_t i = 0; i < rs.stageCount; ++i) {
-            const RS::StageEntry& entry = rs.stages[i];
+            RS::StageEntry& entry = rs.stages[i];
             if (entry.slot != slot || (entry.bus == RS::kMainStage) != (pass == 1))
                 continue;
-            BChannelBuffer& sum = rs.stageBuffers[0][i];
-            for (int32_t l = 1; l < RS::kLanes; ++l) {
-                BChannelBuffer& from = rs.stageBuffers[l][i];
-                if (from.usedFrames > 0) {
+            BChannelBuffer* summed = stageSum(entry);
+            if (summed == nullptr)
+                continue;
+            BChannelBuffer& sum = *summed;
+            for (BChannelBuffer& from : entry.lanes) {
+                if (&from != &sum && from.data != nullptr && from.usedFrames > 0) {
                     BChannelBuffer::Accumulate(sum, from);
                     from.usedFrames = 0;
                 }
@@ -277,8 +307,9 @@ void processSlotStages(RS& rs, BBank& rack, int32_t slot, int32_t lane)
                 applyBusGain(sum, std::min(entry.channels, sum.channels), frames, *bus);
             if (entry.toMain) {
                 const int32_t main = findStage(rs, entry.program, RS::kMainStage);
-                if (main >= 0)
-                    BChannelBuffer::Accumulate(rs.stageBuffers[0][main], sum);
+                BChannelBuffer* mainSum = main >= 0 ? stageSum(rs.stages[main]) : nullptr;
+                if (mainSum != nullptr)
+                    BChannelBuffer::Accumulate(*mainSum, sum);
                 sum.usedFrames = 0;
                 continue;
             }
@@ -313,6 +344,15 @@ int32_t BEngine::SplitHostBuffer(int32_t frames, int32_t& partFrames)
 void BEngine::ProcessHostBuffer(float* const* outputs, int32_t frames)
 {
     audioTaskQueue_.RegisterAudioThread();
+    // A task running directly in another thread owns the engine until it
+    // ends: no stage of this buffer may start, the MIDI and event stages
+    // included. Registered first, every task from now on queues up instead.
+    if (audioTaskQueue_.HasDirectTasks()) {
+        for (int32_t h = 0; h < RS::kMaxChannels && outputs != nullptr && frames > 0; ++h)
+            if (outputs[h] != nullptr)
+                std::memset(outputs[h], 0, sizeof(float) * static_cast<size_t>(frames));
+        return;
+    }
     FlushControllerChanges();
     int32_t partFrames = 0;
     const int32_t parts = SplitHostBuffer(frames, partFrames);
@@ -363,7 +403,7 @@ int32_t BEngine::PrepareRender()
     }
     render_.preparedChannels = channels;
 
-    // Stage buffers: as many rows as the widest output block.
+    // Stages: as many rows as the widest output block, from one pool of rows.
     int32_t widest = 0;
     for (int32_t b = 0; b < BOutputConfiguration::kOutputCount && outputs.partitions[b].numChannels >= 1; ++b)
         widest = std::max<int32_t>(widest, outputs.partitions[b].numChannels);
@@ -371,22 +411,12 @@ int32_t BEngine::PrepareRender()
     render_.stageMemory.Free();
     render_.stageChannels = 0;
     render_.stageCount = 0;
-    for (auto& lane : render_.stageBuffers)
-        for (BChannelBuffer& buffer : lane)
-            buffer = BChannelBuffer{};
+    render_.stageRowsUsed = 0;
     if (widest > 0) {
-        const uint64_t stageFloats = uint64_t(RS::kLanes) * RS::kStages * uint64_t(widest) * RS::kMaxBlockFrames;
-        if (render_.stageMemory.Allocate(static_cast<uint32_t>(stageFloats * sizeof(float)), true) != 0)
+        if (render_.stages == nullptr)
+            render_.stages = std::make_unique<RS::StageEntry[]>(RS::kMaxStages);
+        if (render_.stageMemory.Allocate(RS::kStageRows * RS::kMaxBlockFrames * sizeof(float)) != 0)
             return 1;
-        float* stageBase = static_cast<float*>(render_.stageMemory.GetData());
-        for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
-            for (int32_t i = 0; i < RS::kStages; ++i) {
-                BChannelBuffer& buffer = render_.stageBuffers[lane][i];
-                buffer.data = stageBase + (int64_t(lane) * RS::kStages + i) * widest * RS::kMaxBlockFrames;
-                buffer.stride = RS::kMaxBlockFrames;
-                buffer.channels = widest;
-            }
-        }
         render_.stageChannels = widest;
     }
     render_.budgetMsPerFrame = render_.sampleRate > 0.0f ? 1000.0 / render_.sampleRate : 0.0;
@@ -488,20 +518,21 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
     if (toStage && slot >= 0 && slot < RS::kSlots)
         render_.slotHadVoices[slot] = true;
 
-    // The instrument's output stage or one of its buses, when the block has one for it.
-    const int32_t stage = toStage && voice->program != nullptr
-                              ? findStage(render_, voice->program, stageBusOf(voice->destination))
-                              : -1;
-    if (stage >= 0) {
-        BChannelBuffer& buffer = render_.stageBuffers[lane][stage];
-        channels = render_.stages[stage].channels;
-        firstWriter = buffer.usedFrames < 1;
-        for (int32_t c = 0; c < channels; ++c)
-            destination[c] = buffer.data + static_cast<int64_t>(c) * buffer.stride;
-        buffer.usedFrames = frames;
+    // The instrument's output stage or one of its buses: its buffer in the
+    // voice's lane. A voice whose stage could not be had is not heard.
+    if (toStage) {
+        const int32_t stage = voice->stage;
+        BChannelBuffer* buffer =
+            stage >= 0 && stage < render_.stageCount ? &render_.stages[stage].lanes[lane] : nullptr;
+        if (buffer != nullptr && buffer->data != nullptr) {
+            channels = buffer->channels;
+            firstWriter = buffer->usedFrames < 1;
+            for (int32_t c = 0; c < channels; ++c)
+                destination[c] = buffer->data + static_cast<int64_t>(c) * buffer->stride;
+            buffer->usedFrames = frames;
+        }
     } else {
-        // An engine output block; a stage that could not be had feeds block 0.
-        const int32_t block = toStage ? 0 : voice->destination;
+        const int32_t block = voice->destination;
         int32_t first = 0;
         if (blockChannels(outputs, block, render_.preparedChannels, first, channels)) {
             firstWriter = render_.laneBuffers[lane][first].usedFrames < 1;
@@ -638,8 +669,7 @@ void BEngine::RunPreviewVoice()
     voice->position = std::max(request.startFrame, 0);
     voice->positionFrac = 0.0f;
     // The sample plays at its own rate, untuned.
-    const float sampleRate = sample->info.sampleRate > 0 ? float(sample->info.sampleRate) : sample->sampleRate;
-    voice->pitchFactor = sampleRate > 0.0f && render_.sampleRate > 0.0f ? sampleRate / render_.sampleRate : 1.0f;
+    voice->pitchFactor = GetSampleRateRatio(*sample);
     // No source machine of its own yet: the machine start plays through the sampler.
     voice->previewUsesMachine = state == Request::kStartWithMachine;
     if (request.loops != nullptr && request.loopIndex >= 0 && request.loopIndex < 8) {
@@ -979,25 +1009,37 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         render_.laneHeads[lane] = render_.laneTails[lane] = nullptr;
     int32_t count = 0;
     // Stage entries live for one block; a stage left unprocessed (its slot was
-    // locked meanwhile) must not leak into the next block's entries.
+    // locked meanwhile) must not leak into the next block's entries. Every
+    // stage gets its first buffer before any stage gets a second one.
     render_.stageCount = 0;
-    for (auto& lane : render_.stageBuffers)
-        for (BChannelBuffer& buffer : lane)
-            buffer.usedFrames = 0;
+    render_.stageRowsUsed = 0;
+    for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        if (!sampleReady(voice))
+            continue;
+        voice->stage = -1;
+        const int32_t slot = voice->GetSlot();
+        if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr && slot >= 0 &&
+            slot < RS::kSlots)
+            voice->stage = addStage(render_, *rack_, voice->program, slot, stageBusOf(voice->destination),
+                                    count % RS::kLanes);
+        ++count;
+    }
+    count = 0;
     for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!sampleReady(voice)) {
             voice->done.store(true, std::memory_order_relaxed);
             voice->startDelay = 0;
             continue;
         }
-        if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr) {
-            const int32_t slot = voice->GetSlot();
-            if (slot >= 0 && slot < RS::kSlots)
-                addStage(render_, *rack_, voice->program, slot, stageBusOf(voice->destination));
-        }
         voice->done.store(false, std::memory_order_relaxed);
         voice->laneNext = nullptr;
         voice->lane = count % RS::kLanes;
+        if (voice->stage >= 0) {
+            // No buffer left for this lane: the voice joins its stage's first lane.
+            RS::StageEntry& entry = render_.stages[voice->stage];
+            if (!takeStageBuffer(render_, entry, voice->lane))
+                voice->lane = entry.firstLane;
+        }
         BVoice*& tail = render_.laneTails[voice->lane];
         if (tail == nullptr)
             render_.laneHeads[voice->lane] = voice;

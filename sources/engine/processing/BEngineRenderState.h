@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 class BEngine;
@@ -114,9 +115,16 @@ struct BEngineRenderState {
 
     // --- Instrument output stages and buses fed by voices in this block.
     // Entries are made on the audio thread before the voice stage and only
-    // read while voices render; each lane has its own buffer per entry.
-    static constexpr int32_t kStages = 16;
-    static constexpr int32_t kMainStage = -1; // the instrument's own output stage
+    // read while voices render. A stage has a buffer in every lane its voices
+    // render in, taken from one pool of channel rows: first one buffer for
+    // every stage, then the further lanes in voice order. When the pool is
+    // dry a voice joins a lane where its stage has a buffer already, so no
+    // stage ever writes into another one's output. What is taken depends on
+    // the active voices alone, never on the threads.
+    static constexpr int32_t kStagesPerSlot = 18; // the output stage, buses 0-15 and the aux bus
+    static constexpr int32_t kMaxStages = kSlots * kStagesPerSlot;
+    static constexpr int32_t kStageRows = 2048; // rows of kMaxBlockFrames floats
+    static constexpr int32_t kMainStage = -1;    // the instrument's own output stage
     struct StageEntry {
         BProgram* program = nullptr;
         int32_t slot = -1;
@@ -124,13 +132,15 @@ struct BEngineRenderState {
         int32_t block = 0;        // output block the stage ends in
         int32_t channels = 0;
         bool toMain = false;      // a bus that feeds the instrument's output stage
+        int32_t firstLane = -1;   // lane of the stage's first buffer
+        BChannelBuffer lanes[kLanes]; // data null: no buffer in that lane
     };
-    StageEntry stages[kStages];
+    std::unique_ptr<StageEntry[]> stages; // kMaxStages entries once prepared
     int32_t stageCount = 0;
     std::atomic<int32_t> stageOverflows{0};
     BHeapMem stageMemory{true};
-    int32_t stageChannels = 0; // rows of every stage buffer
-    BChannelBuffer stageBuffers[kLanes][kStages];
+    int32_t stageChannels = 0; // rows of the widest stage
+    int32_t stageRowsUsed = 0;
     // Container work is handed out by lane: slots s, s + 16, ... end in lane s mod 16.
     std::atomic<int32_t> containerLaneState[kLanes] = {};
 

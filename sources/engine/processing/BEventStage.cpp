@@ -632,6 +632,8 @@ bool BEventStage::StartVoice(BProgram& program, BZone& zone, BEngineEvent& recor
     voice->key = key;
     voice->velocity = record.data2 >= 0 ? record.data2 : zone.highVelocity;
     voice->pitchRatio = static_cast<float>(std::exp2((key - zone.rootKey) / 12.0));
+    // A sample made at another rate than the engine's keeps its pitch.
+    voice->pitchFactor = voice->sample != nullptr ? engine_->GetSampleRateRatio(*voice->sample) : 1.0f;
     voice->position = 0;
     voice->positionFrac = 0.0f;
     voice->direction = 1;

@@ -146,9 +146,7 @@ int32_t BEngine::LockProcessing(bool flushStreaming)
             if (BProgram* program = container->GetProgram(entry))
                 ResetAllProgramEffects(*program);
     }
-    for (auto& lane : render_.stageBuffers)
-        for (BChannelBuffer& buffer : lane)
-            buffer.usedFrames = 0;
+    render_.stageCount = 0;
     if (flushStreaming) {
         if (BStreamRequestStack::ServeNow serve = GetStreamRequestStack().serveNow.load(std::memory_order_acquire))
             serve(nullptr);

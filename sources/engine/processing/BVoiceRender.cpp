@@ -151,14 +151,15 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t, uint32_t voiceStamp
                           BVoice& voice, int32_t frames, bool firstWriter)
 {
     BSample* sample = voice.sample;
-    if (sample == nullptr || frames <= 0)
+    if (frames <= 0)
         return;
     frames = std::min(frames, BRenderThreadArea::kFrames);
     const int32_t C = std::clamp(voice.destinationChannels, 1, kMaxChannels);
     const int32_t D = voice.startDelay;
 
-    // 1. Not yet sounding.
-    if (D >= frames || !IsSampleReady(*sample)) {
+    // 1. Not yet sounding. A voice without a sample is silent too: the block
+    // render has already counted its destination as written this block.
+    if (sample == nullptr || D >= frames || !IsSampleReady(*sample)) {
         if (firstWriter)
             for (int32_t j = 0; j < C; ++j)
                 std::memset(destination[j], 0, sizeof(float) * size_t(frames));

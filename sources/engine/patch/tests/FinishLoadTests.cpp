@@ -104,18 +104,17 @@ TEST_F(FinishLoad, VoicePoolsFollowTheComputedCounts)
     engine_->FinishLoad(-1, false, -1, false);
     EXPECT_EQ(engine_->GetVoiceCount(), 34);
     EXPECT_EQ(engine_->GetVoicePoolSize(), 34);
-    // max(8 x 2, 32) + 16 x 2 per-channel voice buffers, two entries each.
+    // max(8 x 2, 32) + 16 x 2 voice channels, two block-cache buffers each.
     EXPECT_EQ(engine_->GetVoiceChannelCount(), 64);
-    EXPECT_EQ(engine_->GetVoiceChannelPoolEntries(), 128);
-    const void* installed = engine_->GetVoiceChannelPool();
-    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(engine_->GetBlockCacheBufferCount(), 128);
+    ASSERT_NE(engine_->GetBlockCacheBuffer(127), nullptr);
 
-    // A wider instrument exchanges the pool for a larger one.
+    // A wider instrument moves the voices' caches into a larger area.
     b.GetGroup(b.AddGroup())->sampleChannelCount = 6;
     engine_->FinishLoad(-1, false, -1, false);
     EXPECT_EQ(engine_->GetVoiceChannelCount(), 16 + 60 + 96);
-    EXPECT_EQ(engine_->GetVoiceChannelPoolEntries(), 2 * (16 + 60 + 96));
-    EXPECT_NE(engine_->GetVoiceChannelPool(), nullptr);
+    EXPECT_EQ(engine_->GetBlockCacheBufferCount(), 2 * (16 + 60 + 96));
+    EXPECT_NE(engine_->GetBlockCacheBuffer(2 * (16 + 60 + 96) - 1), nullptr);
 }
 
 TEST_F(FinishLoad, KeyboardAndModulationRoutingAreRefreshed)

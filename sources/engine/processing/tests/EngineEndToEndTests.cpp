@@ -22,7 +22,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <latch>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -208,6 +210,86 @@ TEST_F(EngineEndToEnd, OtherKeysPlayAtTheirPitchRatioInLevelAndLength)
     }
 }
 
+TEST_F(EngineEndToEnd, ADirectTaskRunningWhenABufferStartsKeepsEveryStageOfThatBufferAway)
+{
+    MakeEngine();
+    AddZone(PlainSample(Constant(20000, 0.5f)));
+    NoteOn(60);
+    // No buffer has come yet, so the task runs directly in its own thread;
+    // it is held there while a buffer is processed.
+    std::latch running(1);
+    std::latch release(1);
+    int32_t voicesSeenByTask = -1;
+    std::thread editor([&] {
+        BAudioTaskQueue::Task task([&] {
+            running.count_down();
+            release.wait();
+            voicesSeenByTask = ActiveVoices();
+        });
+        engine->GetAudioTaskQueue().RunSync(task);
+    });
+    running.wait();
+    const Signal during = Process(kHostFrames);
+    const int32_t voicesDuring = ActiveVoices();
+    release.count_down();
+    editor.join();
+    // Neither the event stage nor the render touched the engine meanwhile.
+    EXPECT_EQ(voicesDuring, 0);
+    EXPECT_EQ(voicesSeenByTask, 0);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < during[c].size(); ++i)
+            ASSERT_EQ(during[c][i], 0.0f) << "channel " << c << " frame " << i;
+    // The note was kept for the next buffer.
+    const Signal after = Process(kHostFrames);
+    EXPECT_EQ(ActiveVoices(), 1);
+    EXPECT_EQ(after[0][0], 0.5f);
+    EXPECT_EQ(after[1][kHostFrames - 1], 0.5f);
+}
+
+TEST_F(EngineEndToEnd, ASampleOfAnotherRatePlaysAtItsOwnSpeedAtTheRootKey)
+{
+    // 48 kHz on a 44.1 kHz engine: 48000 / 44100 sample frames per output frame.
+    MakeEngine();
+    const Signal signal = MakeSignal(6000);
+    BSamplePoolItem& sample = PlainSample(signal);
+    sample.info.sampleRate = 48000;
+    AddZone(sample);
+    NoteOn(60);
+    const double ratio = 48000.0 / 44100.0;
+    const auto expectedLength = int32_t(std::ceil(double(signal[0].size()) / ratio));
+    const Signal out = Process(expectedLength + kHostFrames);
+    for (size_t c = 0; c < 2; ++c) {
+        for (int32_t i = 0; i < expectedLength - 2; ++i)
+            ASSERT_NEAR(out[c][size_t(i)], Interpolated(signal[c], i * ratio), 2e-4) << "channel " << c << " frame " << i;
+        for (size_t i = size_t(expectedLength + 1); i < out[c].size(); ++i)
+            ASSERT_EQ(out[c][i], 0.0f) << "channel " << c << " frame " << i;
+    }
+}
+
+TEST_F(EngineEndToEnd, AZoneWithoutSampleIsSilentAndRepeatsNothingOfTheBlockBefore)
+{
+    MakeEngine();
+    // Keys up to 63 play a sample that ends inside the first buffer; the
+    // zone above has no sample.
+    const Signal signal = MakeSignal(300);
+    AddZone(PlainSample(signal), 0, 63);
+    BZone* empty = program->GetZone(program->AddZone(0));
+    ASSERT_NE(empty, nullptr);
+    empty->lowKey = 64;
+    empty->highKey = 127;
+    empty->lowVelocity = 1;
+    empty->highVelocity = 127;
+    empty->rootKey = 60;
+    NoteOn(60);
+    const Signal first = Process(kHostFrames);
+    ASSERT_EQ(first[0][100], signal[0][100]);
+    NoteOn(72);
+    const Signal after = Process(3 * kHostFrames);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < after[c].size(); ++i)
+            ASSERT_EQ(after[c][i], 0.0f) << "channel " << c << " frame " << i;
+}
+
 TEST_F(EngineEndToEnd, EventsLandAtTheirFrameWithinTheBlockAndAcrossSubBlocks)
 {
     MakeEngine();
@@ -368,6 +450,26 @@ TEST_F(EngineEndToEnd, ManyVoicesRenderBitIdenticallyOnOneToSixteenThreads)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(EngineEndToEnd, AsManyStereoVoicesSoundAsTheVoiceLimitsAllow)
+{
+    MakeEngine(4);
+    program->GetVoiceLimit(0).maxNumVoices = 256;
+    program->GetGroup(0)->sampleChannelCount = 2;
+    engine->FinishLoad(-1, false, -1, false);
+    // Two zones over the whole keyboard: every key starts two voices. Each
+    // voice adds 1/512, so the sum is exact and tells how many sounded.
+    BSamplePoolItem& sample = PlainSample(Constant(30000, 1.0f / 512.0f));
+    AddZone(sample);
+    AddZone(sample);
+    for (int32_t key = 0; key < 128; ++key)
+        NoteOn(key);
+    const Signal out = Process(kHostFrames);
+    EXPECT_EQ(ActiveVoices(), 256);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < out[c].size(); ++i)
+            ASSERT_EQ(out[c][i], 0.5f) << "channel " << c << " frame " << i;
 }
 
 TEST_F(EngineEndToEnd, CompressedSamplePlaysLikeItsSourceAndADamagedBlockIsSilent)

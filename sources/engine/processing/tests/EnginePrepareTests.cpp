@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,39 @@ TEST_F(EnginePrepareTest, ProcessingThreadsArePreparedAndShutDownInOrder)
         EXPECT_EQ(engine->GetFormManager(), nullptr);
         engine->UnlockProcessing();
     }
+}
+
+TEST_F(EnginePrepareTest, VoicePoolsGrowBetweenTwoBlocksOnTheAudioThread)
+{
+    SetThreads(2);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+    ASSERT_EQ(engine->PrepareRender(), 0);
+    std::vector<float> left(64), right(64);
+    float* outputs[128] = {left.data(), right.data()};
+    engine->ProcessHostBuffer(outputs, 64); // this thread is the audio thread from now on
+    const int32_t voicesBefore = engine->GetVoices().GetCapacity();
+    const int32_t listBefore = engine->GetVoiceWorkList(0, 0).GetCapacity();
+    engine->SetVoicePoolSize(voicesBefore + 100);
+    auto growing = std::async(std::launch::async, [&engine] { return engine->PrepareVoicePools(); });
+    auto finished = [&growing] { return growing.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready; };
+    while (engine->GetAudioTaskQueue().CountPending() == 0 && !finished()) {
+    }
+    // The first new block waits for the audio thread: nothing a render walks has changed.
+    EXPECT_EQ(engine->GetVoiceWorkList(0, 0).GetCapacity(), listBefore);
+    EXPECT_EQ(engine->GetVoices().GetCapacity(), voicesBefore);
+    while (!finished())
+        engine->ProcessHostBuffer(outputs, 64);
+    EXPECT_EQ(growing.get(), 0);
+    EXPECT_EQ(engine->GetVoices().GetCapacity(), voicesBefore + 100);
+    for (int32_t t = 0; t < 2; ++t)
+        for (int32_t kind = 0; kind < BDsp::kVoiceWorkListKinds; ++kind)
+            EXPECT_EQ(engine->GetVoiceWorkList(kind, t).GetCapacity(), voicesBefore + 100);
+    // Every new voice can be had.
+    int32_t acquired = 0;
+    while (engine->AcquireVoice() != nullptr)
+        ++acquired;
+    EXPECT_EQ(acquired, voicesBefore + 100);
 }
 
 TEST_F(EnginePrepareTest, SampleRateChanges)

@@ -465,6 +465,113 @@ TEST_F(EngineStageTest, StageOutputIsIdenticalBitForBitWhateverTheThreadCount)
     }
 }
 
+// Writes velocity / 4096 into every destination frame: exact sums.
+void velocityVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+                   int32_t frames, bool firstWriter)
+{
+    const float x = static_cast<float>(voice.velocity) / 4096.0f;
+    for (int32_t c = 0; c < voice.destinationChannels; ++c)
+        for (int32_t i = 0; i < frames; ++i)
+            destination[c][i] = firstWriter ? x : destination[c][i] + x;
+}
+
+TEST_F(EngineRenderTest, EveryInstrumentAndBusOfAFullRackReachesItsOwnOutput)
+{
+    // 128 mono output blocks: slot s's instrument on block s, its bus 3 on
+    // block 64 + s. Two voices of a slot into its output stage and one into
+    // the bus, each slot with levels of its own.
+    for (int32_t threads : {1, 4, 16}) {
+        auto engine = MakeEngine(threads, std::vector<int16_t>(128, 1), &velocityVoice);
+        engine->SetVoiceCapacity(256);
+        ASSERT_EQ(engine->Prepare(), 0);
+        for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+            BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
+            ASSERT_NE(program, nullptr);
+            engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot);
+            program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
+            program->GetBus(3)->output = 64 + slot;
+            program->GetBus(3)->volume = program->GetBus(3)->currentVolume = 1.0f;
+            const int32_t destinations[3] = {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 3,
+                                              BVoice::kDestinationOutputStage};
+            for (int32_t destination : destinations) {
+                BVoice* voice = engine->AcquireVoice();
+                ASSERT_NE(voice, nullptr);
+                voice->instrumentIndex = slot * 128;
+                voice->program = program;
+                voice->destination = destination;
+                voice->velocity = destination == BVoice::kDestinationOutputStage ? 32 * (slot + 1) : slot + 1;
+                voice->keyHeld = true;
+            }
+        }
+        Host host(128, 256);
+        for (int32_t block = 0; block < 2; ++block) {
+            engine->RenderBlock(host.pointers, 256, true);
+            for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+                const float instrument = 2.0f * static_cast<float>(slot + 1) / 128.0f;
+                const float bus = static_cast<float>(slot + 1) / 4096.0f;
+                for (int32_t i = 0; i < 256; i += 51) {
+                    ASSERT_EQ(host.channels[slot][i], instrument) << threads << " threads, slot " << slot;
+                    ASSERT_EQ(host.channels[64 + slot][i], bus) << threads << " threads, bus of slot " << slot;
+                }
+            }
+        }
+        EXPECT_EQ(engine->GetRenderState().stageOverflows.load(), 0);
+    }
+}
+
+TEST_F(EngineRenderTest, VoicesShareALaneOfTheirOwnStageWhenTheStageRowsRunDry)
+{
+    // 16 output blocks of 8 channels, four slots on each; per slot three
+    // voices into the output stage and three into bus 3, which feeds it. The
+    // stages' first buffers take half the rows, the further lanes ask for
+    // twice what is left.
+    std::vector<float> reference;
+    for (int32_t threads : {1, 3, 16}) {
+        auto engine = MakeEngine(threads, std::vector<int16_t>(16, 8), &velocityVoice);
+        engine->SetVoiceCapacity(512);
+        ASSERT_EQ(engine->Prepare(), 0);
+        for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+            BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
+            ASSERT_NE(program, nullptr);
+            engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot % 16);
+            program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
+            program->GetBus(3)->volume = program->GetBus(3)->currentVolume = 1.0f;
+            for (int32_t k = 0; k < 6; ++k) {
+                BVoice* voice = engine->AcquireVoice();
+                ASSERT_NE(voice, nullptr);
+                voice->instrumentIndex = slot * 128;
+                voice->program = program;
+                const bool bus = k % 2 == 1;
+                voice->destination = bus ? BVoice::kDestinationBusBase + 3 : BVoice::kDestinationOutputStage;
+                voice->velocity = (bus ? 2 : 1) * (slot + 1);
+                voice->keyHeld = true;
+            }
+        }
+        Host host(128, 128);
+        std::vector<float> rendered;
+        for (int32_t block = 0; block < 2; ++block) {
+            engine->RenderBlock(host.pointers, 128, true);
+            for (const auto& channel : host.channels)
+                rendered.insert(rendered.end(), channel.begin(), channel.end());
+        }
+        EXPECT_EQ(engine->GetRenderState().stageRowsUsed, RS::kStageRows) << threads << " threads";
+        EXPECT_EQ(engine->GetRenderState().stageOverflows.load(), 0);
+        for (int32_t b = 0; b < 16; ++b) {
+            int32_t levels = 0;
+            for (int32_t slot = b; slot < RS::kSlots; slot += 16)
+                levels += 9 * (slot + 1);
+            for (int32_t c = 0; c < 8; ++c)
+                ASSERT_EQ(host.channels[8 * b + c][77], static_cast<float>(levels) / 4096.0f)
+                    << threads << " threads, block " << b << " channel " << c;
+        }
+        if (reference.empty())
+            reference = rendered;
+        else
+            EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), rendered.size() * sizeof(float)), 0)
+                << threads << " threads";
+    }
+}
+
 TEST_F(EngineStageTest, ProgramLockEndsOnlyItsSlotsVoicesAndNests)
 {
     auto engine = MakeRack(1, &unitVoice);

@@ -8,10 +8,13 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSamplePoolItem.h"
 #include "engine/processing/BVoice.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -101,6 +104,80 @@ TEST_F(RenderRealTimeTest, StagesClickAndMetersNeedNoHeap)
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_GT(state.stageCount, 0);
     EXPECT_NE(outputs[2][0], 0.0f);
+}
+
+TEST_F(RenderRealTimeTest, AFullRackOfStagesNeedsNoHeapEvenWhenTheStageRowsRunDry)
+{
+    SetThreads(4);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->SetVoiceCapacity(512);
+    ASSERT_EQ(engine->Prepare(), 0);
+    for (int32_t b = 0; b < 16; ++b)
+        engine->GetRack()->GetOutputConfiguration().partitions[b].numChannels = 8;
+    ASSERT_EQ(engine->PrepareRender(), 0);
+    engine->GetRenderState().voiceRenderer = &constantVoice;
+    for (int32_t slot = 0; slot < 64; ++slot) {
+        BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
+        ASSERT_NE(program, nullptr);
+        engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot % 16);
+        for (int32_t k = 0; k < 6; ++k) {
+            BVoice* voice = engine->AcquireVoice();
+            ASSERT_NE(voice, nullptr);
+            voice->instrumentIndex = slot * 128;
+            voice->program = program;
+            voice->destination = k % 2 == 1 ? BVoice::kDestinationBusBase + 3 : BVoice::kDestinationOutputStage;
+        }
+    }
+    std::vector<std::vector<float>> outputs(128, std::vector<float>(512));
+    float* pointers[128] = {};
+    for (int32_t h = 0; h < 128; ++h)
+        pointers[h] = outputs[size_t(h)].data();
+
+    testing_support::AllocationScope scope;
+    for (int32_t block = 0; block < 6; ++block)
+        engine->RenderBlock(pointers, 512, true);
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(engine->GetRenderState().stageCount, 128);
+    EXPECT_NE(outputs[127][0], 0.0f);
+}
+
+TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOnTheAudioThread)
+{
+    SetThreads(2);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+    ASSERT_EQ(engine->PrepareRender(), 0);
+    engine->GetRenderState().voiceRenderer = &constantVoice;
+    BSamplePoolItem sample(BPath(), 0);
+    sample.info.channelCount = 2;
+    for (int32_t k = 0; k < 8; ++k) {
+        BVoice* voice = engine->AcquireVoice();
+        ASSERT_NE(voice, nullptr);
+        voice->sample = &sample;
+        ASSERT_TRUE(engine->AssignBlockCacheBuffers(voice, 2));
+    }
+    std::vector<float> left(256), right(256);
+    float* outputs[128] = {left.data(), right.data()};
+    engine->ProcessHostBuffer(outputs, 256); // this thread is the audio thread from now on
+    const int32_t voices = engine->GetVoices().GetCapacity() + 200;
+    const int32_t buffers = engine->GetBlockCacheBufferCount() + 400;
+
+    std::future<int32_t> editing = std::async(std::launch::async, [&engine, voices, buffers] {
+        engine->SetVoicePoolSize(voices);
+        const int32_t grown = engine->PrepareVoicePools();
+        engine->SetBlockCacheBlocks(buffers / 2);
+        return grown + engine->ResizeBlockCacheArea();
+    });
+    {
+        testing_support::AllocationScope scope;
+        while (editing.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            engine->ProcessHostBuffer(outputs, 256);
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_EQ(editing.get(), 0);
+    EXPECT_EQ(engine->GetVoices().GetCapacity(), voices);
+    EXPECT_EQ(engine->GetBlockCacheBufferCount(), buffers);
+    EXPECT_EQ(engine->GetBlockCacheUsed(), 8 * 4);
 }
 
 } // namespace
