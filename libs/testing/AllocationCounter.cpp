@@ -21,10 +21,15 @@ void raiseLargestCounted(uint64_t size)
     }
 }
 
+// Set on a thread that may allocate while a window is open (an editing
+// thread working alongside the audio thread). Constant-initialised, so reading
+// it inside the allocator allocates nothing.
+thread_local bool threadUncounted = false;
+
 // Called for every allocation of every thread; must itself never allocate.
 void recordAllocation(std::size_t size)
 {
-    if (countingWindows.load(std::memory_order_acquire) == 0)
+    if (countingWindows.load(std::memory_order_acquire) == 0 || threadUncounted)
         return;
     countedAllocations.fetch_add(1, std::memory_order_relaxed);
     raiseLargestCounted(size);
@@ -137,6 +142,9 @@ AllocationScope::~AllocationScope()
     countingWindows.fetch_sub(1, std::memory_order_seq_cst);
     raiseLargestCounted(outerLargest_);
 }
+
+UncountedThread::UncountedThread() : outer_(threadUncounted) { threadUncounted = true; }
+UncountedThread::~UncountedThread() { threadUncounted = outer_; }
 
 uint64_t AllocationScope::count() const { return countedAllocations.load() - start_; }
 uint64_t AllocationScope::largestRequest() const { return largestCounted.load(); }

@@ -29,4 +29,18 @@ private:
     uint64_t outerLargest_;
 };
 
+// While it lives, the allocations of the thread that made it are not counted:
+// for a thread that is allowed to allocate, such as an editing thread handing
+// work to the audio thread while a scope watches the audio side.
+class UncountedThread {
+public:
+    UncountedThread();
+    ~UncountedThread();
+    UncountedThread(const UncountedThread&) = delete;
+    UncountedThread& operator=(const UncountedThread&) = delete;
+
+private:
+    bool outer_;
+};
+
 } // namespace testing_support

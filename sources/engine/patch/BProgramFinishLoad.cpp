@@ -33,11 +33,20 @@ int32_t ClampOffset(int64_t value)
     return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kMaxAutomationIdOffset));
 }
 
+// The largest channel count among the program's groups. A group whose count
+// is not yet known counts with its zones' samples, so that an instrument read
+// from a file sizes the voice buffers for the channels it will play.
 int32_t WidestGroup(const BProgram& program)
 {
     int32_t widest = 0;
     for (int32_t g = 0; g < program.GetGroupCount(); ++g)
         widest = std::max(widest, program.GetGroup(g)->sampleChannelCount);
+    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+        const BZone* zone = program.GetZone(z);
+        const BGroup* group = zone->groupIndex >= 0 ? program.GetGroup(zone->groupIndex) : nullptr;
+        if (group != nullptr && group->sampleChannelCount == 0 && zone->sample != nullptr)
+            widest = std::max(widest, zone->sample->info.channelCount);
+    }
     return widest;
 }
 

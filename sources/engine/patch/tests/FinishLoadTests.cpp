@@ -115,6 +115,18 @@ TEST_F(FinishLoad, VoicePoolsFollowTheComputedCounts)
     EXPECT_EQ(engine_->GetVoiceChannelCount(), 16 + 60 + 96);
     EXPECT_EQ(engine_->GetBlockCacheBufferCount(), 2 * (16 + 60 + 96));
     EXPECT_NE(engine_->GetBlockCacheBuffer(2 * (16 + 60 + 96) - 1), nullptr);
+
+    // A group read from a file does not know its channel count yet: its zones'
+    // samples give it (32 voices of 4 channels).
+    BProgram& c = *Rack().CreateProgram(256);
+    const int32_t zone = c.AddZone(c.AddGroup());
+    ASSERT_GE(zone, 0);
+    BSamplePoolItem quad(BPath(), 0);
+    quad.info.channelCount = 4;
+    c.GetZone(zone)->sample = &quad;
+    engine_->FinishLoad(-1, false, -1, false);
+    c.GetZone(zone)->sample = nullptr;
+    EXPECT_EQ(engine_->GetVoiceChannelCount(), 16 + 60 + 128 + 96);
 }
 
 TEST_F(FinishLoad, KeyboardAndModulationRoutingAreRefreshed)

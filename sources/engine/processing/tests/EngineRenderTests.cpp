@@ -59,6 +59,8 @@ void unitVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* d
             destination[c][i] = firstWriter ? 1.0f : destination[c][i] + 1.0f;
 }
 
+} // namespace
+
 class EngineRenderTest : public EngineTest {
 protected:
     struct Host {
@@ -374,8 +376,6 @@ TEST_F(EngineRenderTest, ForceReleaseFadesOrStopsAVoiceWithoutItsSample)
     EXPECT_TRUE(voice->retire);
     voice->sample = nullptr;
 }
-
-} // namespace
 
 // Two instruments: slot 0 (program 0) on output block 0, slot 1 (program 128)
 // on output block 1; bus 5 of program 0 has its own output, block 1.

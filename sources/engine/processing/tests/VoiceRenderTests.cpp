@@ -6,6 +6,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/tests/SampleSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,10 @@
 
 namespace {
 
+using sample_signals::FillPlain;
+
 constexpr int32_t kBlock = 512;
 constexpr uint32_t kStamp = 7;
-
-// A 16-bit sample held in memory as a loaded WAV file's data is: every value
-// is exact in float, so a render at the root key must match it bit for bit.
-void FillSample(BSample& sample, const std::vector<std::vector<float>>& channels)
-{
-    const int32_t count = int32_t(channels.size());
-    const int64_t frames = int64_t(channels[0].size());
-    sample.info.formatCode = 2;
-    sample.info.channelCount = count;
-    sample.info.frameCount = frames;
-    sample.info.sampleRate = 44100;
-    ASSERT_EQ(sample.audioMemory.Allocate(uint32_t(frames * count * 2)), 0);
-    auto* data = static_cast<int16_t*>(sample.audioMemory.GetData());
-    for (int64_t f = 0; f < frames; ++f)
-        for (int32_t c = 0; c < count; ++c)
-            data[f * count + c] = int16_t(std::lrint(channels[size_t(c)][size_t(f)] * 32768.0f));
-    sample.flags |= BSample::kFlagDataResident;
-}
 
 // Values quantised to 16 bits, so the reference holds what the sample holds.
 std::vector<float> Quantised(std::vector<float> values)
@@ -139,7 +124,7 @@ TEST_F(VoiceRender, RootKeyPlaysTheSampleExactlyAndStopsAtItsEnd)
     const std::vector<float> left = Sine(frames, 0.031);
     const std::vector<float> right = Sine(frames, 0.007, 0.25);
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {left, right});
+    FillPlain(sample, {left, right});
     Start(sample);
 
     const auto out = Render(int32_t(frames) + 2 * kBlock);
@@ -161,7 +146,7 @@ TEST_F(VoiceRender, OtherPitchesFollowTheRatioInLevelLengthAndFrequency)
     const double w = 2.0 * M_PI * 441.0 / 44100.0; // 100 frames a period
     const std::vector<float> mono = Sine(frames, w);
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {mono});
+    FillPlain(sample, {mono});
 
     for (int32_t semitones : {-12, -7, 3, 12, 19}) {
         SCOPED_TRACE(semitones);
@@ -206,7 +191,7 @@ TEST_F(VoiceRender, StartDelayCountsDownOverWholeBlocksAndZeroesBeforeTheStart)
 {
     const std::vector<float> dc(3000, 0.5f);
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {dc});
+    FillPlain(sample, {dc});
     Start(sample);
     voice.startDelay = 1500;
 
@@ -226,7 +211,7 @@ TEST_F(VoiceRender, SampleNotLoadedIsSilentAndConsumesTheDelay)
 {
     const std::vector<float> dc(1000, 0.5f);
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {dc});
+    FillPlain(sample, {dc});
     sample.flags &= ~BSample::kFlagDataResident;
     Start(sample);
     voice.startDelay = 100;
@@ -240,7 +225,7 @@ TEST_F(VoiceRender, UnreadableSampleMarksTheVoiceFailedAndSilent)
 {
     const std::vector<float> dc(1000, 0.5f);
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {dc});
+    FillPlain(sample, {dc});
     Start(sample);
     voice.blockCache.SetBuffer(0, 0, nullptr); // no cache buffer: no block can be read
     voice.blockCache.SetBuffer(1, 0, nullptr);
@@ -256,7 +241,7 @@ TEST_F(VoiceRender, MonoVoicePanIntoStereo)
 {
     const std::vector<float> dc(2000, 0.5f);
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {dc});
+    FillPlain(sample, {dc});
     struct Case {
         float groupPan, voicePan, left, right;
     };
@@ -280,7 +265,7 @@ TEST_F(VoiceRender, PanChangeRampsWithTheVoiceCoefficient)
 {
     const std::vector<float> dc(4000, 0.5f);
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {dc});
+    FillPlain(sample, {dc});
     Start(sample);
     BGroup& group = UseGroup();
     Render(kBlock);
@@ -300,7 +285,7 @@ TEST_F(VoiceRender, GroupAndVoiceVolumeRampOnlyBeyondATenthOfAPercent)
 {
     const std::vector<float> dc(4000, 0.5f);
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {dc});
+    FillPlain(sample, {dc});
     struct Case {
         const char* name;
         float groupTarget;
@@ -335,7 +320,7 @@ TEST_F(VoiceRender, RoutingMatrixDecidesWhatReachesEachOutput)
 {
     const std::vector<float> dc(4000, 0.5f);
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {dc});
+    FillPlain(sample, {dc});
     struct Case {
         const char* name;
         int32_t outputs;
@@ -369,7 +354,7 @@ TEST_F(VoiceRender, FadeOutEndsTheVoice)
 {
     const std::vector<float> dc(4000, 0.5f);
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {dc});
+    FillPlain(sample, {dc});
     Start(sample);
     voice.state = BVoice::kFadingOut;
     voice.fadeTimeMs = 10.0f; // 441 frames
@@ -390,7 +375,7 @@ TEST_F(VoiceRender, ConstantPitchModulationOfAnOctaveDoublesTheSpeed)
     for (int64_t f = 0; f < frames; ++f)
         ramp[size_t(f)] = float(f) / 32768.0f;
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {ramp});
+    FillPlain(sample, {ramp});
     Start(sample);
     float octave[32];
     std::fill(std::begin(octave), std::end(octave), 1.0f);
@@ -410,7 +395,7 @@ TEST_F(VoiceRender, SecondWriterAddsToTheDestination)
 {
     const std::vector<float> dc(2000, 0.25f);
     BSample sample(BPath(), BSample::kFileWav);
-    FillSample(sample, {dc});
+    FillPlain(sample, {dc});
     Start(sample);
     float* pointers[2] = {destination[0].data(), destination[1].data()};
     std::fill(destination[0].begin(), destination[0].end(), 1.0f);

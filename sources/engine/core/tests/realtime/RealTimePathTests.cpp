@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -68,15 +69,18 @@ TEST(AllocationCounter, SeesEveryAllocationFunction)
     std::free(block);
 }
 
-TEST(AllocationCounter, SeesOtherThreads)
+TEST(AllocationCounter, SeesOtherThreadsUnlessTheyAreMarkedUncounted)
 {
     std::atomic<int> step{0};
     std::thread other([&] {
         // A thread's first steps allocate (its thread-local blocks): the first round is outside the window.
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 3; ++round) {
             while (step.load() != 2 * round)
                 std::this_thread::yield();
-            counterSink = std::malloc(100);
+            std::optional<testing_support::UncountedThread> mayAllocate;
+            if (round == 2)
+                mayAllocate.emplace();
+            counterSink = std::malloc(100 + round);
             std::free(counterSink);
             counterSink = new int(1);
             delete static_cast<int*>(counterSink);
@@ -91,7 +95,12 @@ TEST(AllocationCounter, SeesOtherThreads)
     while (step.load() != 3)
         std::this_thread::yield();
     EXPECT_EQ(scope.count(), 2u);
-    EXPECT_EQ(scope.largestRequest(), 100u);
+    EXPECT_EQ(scope.largestRequest(), 101u);
+    step.store(4);
+    while (step.load() != 5)
+        std::this_thread::yield();
+    EXPECT_EQ(scope.count(), 2u);
+    EXPECT_EQ(scope.largestRequest(), 101u);
     other.join();
 }
 

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,14 +164,24 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
     const int32_t voices = engine->GetVoices().GetCapacity() + 200;
     const int32_t buffers = engine->GetBlockCacheBufferCount() + 400;
 
-    std::future<int32_t> editing = std::async(std::launch::async, [&engine, voices, buffers] {
+    // The editing thread may allocate; it starts its work once it is marked
+    // so and the audio side is being watched.
+    std::atomic<int> step{0};
+    std::future<int32_t> editing = std::async(std::launch::async, [&engine, &step, voices, buffers] {
+        testing_support::UncountedThread editingMayAllocate;
+        step.store(1);
+        while (step.load() != 2)
+            std::this_thread::yield();
         engine->SetVoicePoolSize(voices);
         const int32_t grown = engine->PrepareVoicePools();
         engine->SetBlockCacheBlocks(buffers / 2);
         return grown + engine->ResizeBlockCacheArea();
     });
+    while (step.load() != 1)
+        std::this_thread::yield();
     {
         testing_support::AllocationScope scope;
+        step.store(2);
         while (editing.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             engine->ProcessHostBuffer(outputs, 256);
         EXPECT_EQ(scope.count(), 0u);
