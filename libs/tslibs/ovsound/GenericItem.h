@@ -30,7 +30,9 @@ public:
     Status write(GP::Stream& stream, WriteContext& context) const override
     {
         const size_t known = knownIndex();
-        if (known == entries_.size()) return kStatusMalformed;
+        // Entries made by hand, or changed since the read, must still describe the kept bytes.
+        if (known == entries_.size() || !levelsNest(known) || keptBytes(known) != payload_.size())
+            return kStatusMalformed;
         GP::IStorage* storage = stream.storage();
         if (storage == nullptr) return kStatusMalformed;
         std::vector<int64_t> positions;
@@ -60,14 +62,8 @@ public:
     Status read(GP::Stream& stream, ReadContext& context) override
     {
         const size_t known = knownIndex();
-        if (known == entries_.size()) return kStatusMalformed;
-        // Each unknown level's own payload must be a real, non-negative length.
-        uint64_t kept = 0;
-        for (size_t i = 0; i < known; ++i) {
-            const uint64_t inner = entries_[i + 1].size + kHeaderEntrySize;
-            if (entries_[i].size < inner) return kStatusMalformed;
-            kept += entries_[i].size - inner;
-        }
+        if (known == entries_.size() || !levelsNest(known)) return kStatusMalformed;
+        const uint64_t kept = keptBytes(known);
         for (size_t i = 0; i < known; ++i) Item::readEntrySize(stream);
         const Status status = T::read(stream, context);
         if (!isOk(status)) return status;
@@ -78,6 +74,19 @@ public:
     }
 
 private:
+    // Every level lies inside the one before it, its entry included. Checked by
+    // subtraction: a size near 2^64 must not wrap a sum back into range.
+    bool levelsNest(size_t known) const
+    {
+        for (size_t i = 0; i < known; ++i)
+            if (entries_[i].size < kHeaderEntrySize || entries_[i].size - kHeaderEntrySize < entries_[i + 1].size)
+                return false;
+        return true;
+    }
+
+    // The payload bytes of the unknown levels, once the levels nest.
+    uint64_t keptBytes(size_t known) const { return entries_[0].size - known * kHeaderEntrySize - entries_[known].size; }
+
     size_t knownIndex() const
     {
         for (size_t i = 0; i < entries_.size(); ++i)
