@@ -98,6 +98,10 @@ void StoreLoop(BLoopArray& loops, int& entry, int64_t start, int64_t length, int
     loop->mode = mode;
 }
 
+// A loop needs at least two frames of the sample after its start; one starting
+// at or past the last frame would play silence or a single frame.
+bool LoopStartsInSample(int64_t start, int64_t frames) { return start >= 0 && start < frames - 1; }
+
 bool IsSaneRate(double rate) { return std::isfinite(rate) && rate >= 1.0 && rate <= double(kMaxSampleRate); }
 
 // The extensible format's sub-type: 1 PCM, 3 float, either as stored by the
@@ -245,14 +249,12 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
                 if (!ReadAt(file, smpl.dataPos + 36 + i * 24, record, sizeof(record))) break;
                 int64_t loopStart = OV::GP::loadLE32(record + 8);
                 int64_t length = int64_t(OV::GP::loadLE32(record + 12)) - loopStart + 1;
-                if (length < 4) continue;
-                if (loopStart >= frames) {
-                    loopStart = 0;
-                    length = 0;
-                } else if (loopStart + length >= frames) {
-                    length = frames - loopStart;
-                }
-                StoreLoop(*loops, entry, loopStart, length, static_cast<int32_t>(OV::GP::loadLE32(record + 20)), false,
+                if (length < 4 || !LoopStartsInSample(loopStart, frames)) continue;
+                if (loopStart + length >= frames) length = frames - loopStart;
+                // The stored count is unsigned; a loop's count is not, and past
+                // 2^31 plays it means "very many" all the same.
+                const uint32_t playCount = OV::GP::loadLE32(record + 20);
+                StoreLoop(*loops, entry, loopStart, length, int32_t(std::min<uint32_t>(playCount, INT32_MAX)), false,
                           BLoop::kModeUntilEnd);
             }
         }
@@ -388,8 +390,8 @@ int32_t ReadAiffFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
                     const int64_t loopStart = MarkerPosition(markers, markerCount, OV::GP::loadBE16(loop + 2));
                     const int64_t loopEnd = MarkerPosition(markers, markerCount, OV::GP::loadBE16(loop + 4));
                     // An end before its start would play a negative length and
-                    // hang the voice; a start past the sample is no loop either.
-                    if (loopStart < 0 || loopEnd <= 4 || loopEnd <= loopStart || loopStart >= frames) continue;
+                    // hang the voice; a start without room in the sample is no loop either.
+                    if (loopEnd <= 4 || loopEnd <= loopStart || !LoopStartsInSample(loopStart, frames)) continue;
                     const int64_t length = std::min(loopEnd, frames) - loopStart;
                     StoreLoop(*loops, entry, loopStart, length, 0, playMode == 2,
                               which == 0 ? BLoop::kModeUntilRelease : BLoop::kModeUntilEnd);

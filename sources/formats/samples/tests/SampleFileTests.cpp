@@ -8,6 +8,7 @@
 #include "engine/memory/SampleMemory.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
+#include "gp/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -147,11 +148,121 @@ TEST_F(SampleFiles, WavSmplGivesRootKeyAndLimitsLoops)
     EXPECT_EQ(read.GetLoop(1)->start, 900);
     EXPECT_EQ(read.GetLoop(1)->length, 100);
     EXPECT_EQ(read.GetLoop(1)->count, 1);
-    // Starting beyond the end: an empty loop at frame 0 that keeps its entry.
-    EXPECT_EQ(read.GetLoop(2)->start, 0);
-    EXPECT_EQ(read.GetLoop(2)->length, 0);
-    EXPECT_EQ(read.GetLoop(2)->mode, BLoop::kModeUntilEnd);
-    EXPECT_EQ(read.GetLoop(3)->mode, BLoop::kModeNone);
+    // Starting beyond the end: no loop, and no entry taken.
+    EXPECT_EQ(read.GetLoop(2)->mode, BLoop::kModeNone);
+}
+
+// A mono 16-bit WAV of `frames` frames whose smpl chunk holds the loops
+// (start, end, play count) in order.
+struct SmplLoop {
+    uint32_t start;
+    uint32_t end;
+    uint32_t playCount;
+};
+
+std::string WavWithSmpl(uint32_t frames, const std::vector<SmplLoop>& smplLoops)
+{
+    Bytes fmt;
+    fmt.le16(1).le16(1).le32(44100).le32(88200).le16(2).le16(16);
+    Bytes smpl;
+    smpl.le32(0).le32(0).le32(22675).le32(60).le32(0).le32(0).le32(0).le32(uint32_t(smplLoops.size())).le32(0);
+    for (const SmplLoop& loop : smplLoops) smpl.le32(0).le32(0).le32(loop.start).le32(loop.end).le32(0).le32(loop.playCount);
+    Bytes body;
+    body.id("WAVE").id("fmt ").le32(16).raw(fmt.s);
+    body.id("smpl").le32(uint32_t(smpl.s.size())).raw(smpl.s);
+    body.id("data").le32(frames * 2).zeros(frames * 2);
+    return Bytes().id("RIFF").le32(uint32_t(body.s.size())).raw(body.s).s;
+}
+
+// An AIFF of `frames` frames with a sustain loop between two markers and a
+// release loop 10..110 behind it.
+std::string AiffWithSustainLoop(uint32_t frames, uint32_t start, uint32_t end)
+{
+    Bytes mark;
+    mark.be16(4);
+    mark.be16(1).be32(start).raw(std::string("\x01" "a", 2));
+    mark.be16(2).be32(end).raw(std::string("\x01" "b", 2));
+    mark.be16(3).be32(10).raw(std::string("\x01" "c", 2));
+    mark.be16(4).be32(110).raw(std::string("\x01" "d", 2));
+    Bytes inst;
+    inst.raw(std::string("\x3C\x00\x00\x7F\x00\x7F", 6)).be16(0);
+    inst.be16(1).be16(1).be16(2);
+    inst.be16(1).be16(3).be16(4);
+    Bytes chunks;
+    chunks.id("MARK").be32(uint32_t(mark.s.size())).raw(mark.s);
+    chunks.id("INST").be32(20).raw(inst.s);
+    return Aiff("AIFF", nullptr, 1, frames, 16, 44100.0, std::string(size_t(frames) * 2, '\0'), chunks.s);
+}
+
+TEST_F(SampleFiles, WavPlayCountsStayCountsThroughThePatchLoop)
+{
+    // smpl stores an unsigned count; the patch loop holds a signed one and
+    // refuses negatives, so the largest counts saturate.
+    struct Case {
+        uint32_t stored;
+        int32_t held;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {0x7FFFFFFF, INT32_MAX}, {0x80000000, INT32_MAX}, {0xFFFFFFFF, INT32_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "play count " << c.stored);
+        folder.write("p.wav", WavWithSmpl(1000, {{100, 299, c.stored}}));
+        BSampleInfo info;
+        BLoopArray loops;
+        ASSERT_EQ(ReadInfo("p.wav", 0, info, &loops), 0);
+        BLoop& loop = *loops.GetLoop(0);
+        EXPECT_EQ(loop.count, c.held);
+        EXPECT_EQ(loop.length, 200);
+
+        OV::GP::MemoryStream stream;
+        ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 64, 1.5f));
+        loop.Write(stream, nullptr);
+        stream.storage()->seekImpl(0, OV::GP::kSeekBegin);
+        BLoop back;
+        EXPECT_NO_THROW(back.Read(stream, BLoop::kVersion, nullptr));
+        EXPECT_EQ(back.count, c.held);
+        EXPECT_EQ(back.start, 100);
+    }
+}
+
+TEST_F(SampleFiles, LoopsWithoutRoomInTheSampleAreDroppedInWavAndAiff)
+{
+    // 1000 frames; the loop under test comes first, a good loop 10..110 second.
+    struct Case {
+        const char* what;
+        uint32_t start;
+        uint32_t end; // exclusive
+        bool kept;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"at the first frame", 0, 500, true, 500},
+        {"in the middle", 500, 800, true, 300},
+        {"running past the end", 900, 1500, true, 100},
+        {"at the last frame", 999, 1100, false, 0},
+        {"at the frame count", 1000, 1100, false, 0},
+        {"past the end", 5000, 5100, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write("w.wav", WavWithSmpl(1000, {{c.start, c.end - 1, 0}, {10, 109, 0}}));
+        folder.write("a.aif", AiffWithSustainLoop(1000, c.start, c.end));
+        for (const auto& [name, type] : {std::pair<const char*, int32_t>{"w.wav", 0}, {"a.aif", 1}}) {
+            SCOPED_TRACE(name);
+            BSampleInfo info;
+            BLoopArray loops;
+            ASSERT_EQ(ReadInfo(name, type, info, &loops), 0);
+            const BLoop* tested = loops.GetLoop(0);
+            const BLoop* good = loops.GetLoop(c.kept ? 1 : 0);
+            if (c.kept) {
+                EXPECT_EQ(tested->start, int32_t(c.start));
+                EXPECT_EQ(tested->length, c.length);
+            }
+            EXPECT_EQ(good->start, 10);
+            EXPECT_EQ(good->length, 100);
+            EXPECT_EQ(good->mode, BLoop::kModeUntilEnd);
+            EXPECT_EQ(loops.GetLoop(c.kept ? 2 : 1)->mode, BLoop::kModeNone);
+        }
+    }
 }
 
 TEST_F(SampleFiles, AiffAndAifcFormats)
