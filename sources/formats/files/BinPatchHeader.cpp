@@ -137,6 +137,13 @@ bool IsPatchHeaderMagic(uint32_t value)
     return false;
 }
 
+bool IsContainerPatchHeader(const uint8_t* header)
+{
+    return header != nullptr && IsSwapTestMagic(OV::GP::loadLE32(header + BinPatchHeader::kOffsetMagic)) &&
+           OV::GP::loadLE32(header + BinPatchHeader::kOffsetFormatConstant) == BinPatchHeader::kFormatConstant &&
+           OV::GP::loadLE16(header + BinPatchHeader::kOffsetHeaderVersion) == BinPatchHeader::kHeaderVersion;
+}
+
 int32_t PatchHeaderFormOfVersion(uint16_t version)
 {
     if (version < 0x100) return 1;

@@ -114,6 +114,10 @@ void SwapPatchHeaderForm1(uint8_t* header);  // 36 bytes
 void SwapPatchHeaderForm2(uint8_t* header);  // 170 bytes
 void SwapPatchHeaderForm3(uint8_t* header);  // 222 bytes
 
+// A header as a sound container keeps it, little-endian: one of the three
+// current magics, the format constant and header version 0x110.
+bool IsContainerPatchHeader(const uint8_t* header);
+
 // Header form (1, 2, 3) of the first bytes of a file, or 0 when they hold no
 // header (also when fewer than 36 bytes are given).
 int32_t PatchHeaderFormOfBytes(const uint8_t* bytes, size_t length);

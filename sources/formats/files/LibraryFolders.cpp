@@ -3,6 +3,7 @@
 #include "formats/files/BFile.h"
 #include "formats/files/BFolderIterator.h"
 #include "formats/files/BPathFileTypes.h"
+#include "formats/files/ContainerPatchHeader.h"
 #include "formats/files/BinPatchHeader.h"
 #include "formats/files/UserFolders.h"
 #include "gp/Registry.h"
@@ -381,9 +382,15 @@ void GetLibraryIdsOfFile(const BPath& path, uint32_t& libraryId, uint32_t& produ
     uint8_t bytes[BinPatchHeader::kSize] = {};
     const uint64_t read = file.Read(bytes, sizeof(bytes));
     file.Close();
-    const int32_t form = PatchHeaderFormOfBytes(bytes, static_cast<size_t>(read));
-    if (form == 0 || read < static_cast<uint64_t>(PatchHeaderSizeOfForm(form)))
+    int32_t form = PatchHeaderFormOfBytes(bytes, static_cast<size_t>(read));
+    if (form == 0) {
+        // A sound container keeps its header in an item of its own.
+        if (!ReadContainerPatchHeader(path, bytes))
+            return;
+        form = 4;
+    } else if (read < static_cast<uint64_t>(PatchHeaderSizeOfForm(form))) {
         return;
+    }
     if (form >= 2 && BinPatchHeader::NeedsByteSwap(bytes) != 0) {
         if (form == 2)
             SwapPatchHeaderForm2(bytes);

@@ -4,18 +4,18 @@
 // sound header, type 4, both in the domain "OVT4"), and the accessors the
 // patch readers and savers use.
 
+#include "formats/files/ContainerPatchHeader.h"
 #include "tslibs/ovsound/ItemFactory.h"
 #include "tslibs/ovsound/Repository.h"
 
 #include <array>
 #include <string>
 
-inline constexpr uint32_t kAppItemDomain = 0x4F565434; // "OVT4"
 inline constexpr uint32_t kAppCode = 2;
 
 class BOVSoundHeader : public OV::SOUND::Item {
 public:
-    static constexpr uint32_t kType = 4;
+    static constexpr uint32_t kType = kSoundHeaderItemType;
     static constexpr size_t kSize = 222;
 
     BOVSoundHeader() { header.fill(0); }

@@ -1,6 +1,8 @@
 #include "FolderTestEnvironment.h"
 
 #include "formats/files/BinPatchHeader.h"
+#include "formats/files/ContainerPatchHeader.h"
+#include "tslibs/ovsound/Repository.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,39 @@ void WriteInstrument(const fs::path& file, uint16_t libraryNumber, uint32_t flag
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(header.Data()), BinPatchHeader::kSize);
     out << "body";
+}
+
+// The sound-header item as another build of the program writes it: its level
+// frame, the Item level, then the 222 header bytes.
+class ForeignSoundHeaderItem : public OV::SOUND::Item {
+public:
+    explicit ForeignSoundHeaderItem(const BinPatchHeader& header) : header_(header) {}
+    uint32_t getDomain() const override { return kAppItemDomain; }
+    uint32_t getTypeId() const override { return kSoundHeaderItemType; }
+    OV::SOUND::Status write(OV::GP::Stream& stream, OV::SOUND::WriteContext& context) const override
+    {
+        OV::SOUND::ItemFrameWriter frame(stream, kAppItemDomain, kSoundHeaderItemType);
+        const OV::SOUND::Status status = Item::write(stream, context);
+        stream.writeBytes(header_.Data(), BinPatchHeader::kSize);
+        return status;
+    }
+
+private:
+    BinPatchHeader header_;
+};
+
+// A container whose header item sits below an application-specific item.
+void WriteContainerInstrument(const fs::path& file, uint16_t libraryNumber, uint32_t flags)
+{
+    BinPatchHeader header;
+    header.InitInstrument();
+    header.SetU16(BinPatchHeader::kOffsetLibraryCode, libraryNumber);
+    header.SetU32(BinPatchHeader::kOffsetFlags, flags);
+    OV::SOUND::Repository repository;
+    OV::SOUND::Item* app = repository.getRoot().createChild(OV::SOUND::kTypeAppSpecific, OV::SOUND::kDomain);
+    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(app->addChild(new ForeignSoundHeaderItem(header)));
+    ASSERT_EQ(repository.save(OV::GP::FilePath(file.string())), OV::SOUND::kStatusOk);
 }
 
 } // namespace
@@ -164,6 +199,16 @@ TEST(LibraryFolders, LibraryIdsFromInstrumentHeaders)
         uint32_t libraryId = 0xAAAA;
         uint32_t productCode = 0xAAAA;
         GetLibraryIdsOfFile(env.Path("i.qzi", false), libraryId, productCode);
+        EXPECT_EQ(libraryId, c.libraryId);
+        EXPECT_EQ(productCode, c.productCode);
+    }
+    // The same header inside a sound container, read without the program's own item classes.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        WriteContainerInstrument(env.Root() / "c.nki", 123, c.flags);
+        uint32_t libraryId = 0xAAAA;
+        uint32_t productCode = 0xAAAA;
+        GetLibraryIdsOfFile(env.Path("c.nki", false), libraryId, productCode);
         EXPECT_EQ(libraryId, c.libraryId);
         EXPECT_EQ(productCode, c.productCode);
     }

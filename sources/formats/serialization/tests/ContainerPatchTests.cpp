@@ -2,6 +2,7 @@
 
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
+#include "formats/files/LibraryFolders.h"
 #include "gp/FileStream.h"
 
 #include "TempFolder.h"
@@ -31,7 +32,7 @@ struct WrittenInstrument {
 
 // An instrument saved the way the savers do: patch item, chunk data written
 // through its write stream, header completed into the container.
-WrittenInstrument writeInstrument(const std::string& file)
+WrittenInstrument writeInstrument(const std::string& file, uint16_t libraryNumber = 0, uint32_t headerFlags = 0)
 {
     WrittenInstrument written;
     written.info.name = "Strings";
@@ -51,6 +52,8 @@ WrittenInstrument writeInstrument(const std::string& file)
 
     BinPatchHeader header;
     header.InitInstrument();
+    header.SetU16(BinPatchHeader::kOffsetLibraryCode, libraryNumber);
+    header.SetU32(BinPatchHeader::kOffsetFlags, headerFlags);
     EXPECT_TRUE(SER::CompleteContainerHeader(nullptr, repository, header, &written.info));
     EXPECT_TRUE(repository.Write(OV::GP::FilePath(file)));
     return written;
@@ -174,4 +177,46 @@ TEST(ContainerPatchTest, HeaderItemKeepsItsBytesAndRefusesAShortPayload)
     OV::GP::MemoryStream bad;
     bad.openConstBuffer(bytes.data(), bytes.size());
     EXPECT_FALSE(damaged.Read(bad));
+}
+
+TEST(ContainerPatchTest, LibraryIdsComeFromTheContainersHeaderItem)
+{
+    testing_support::TempFolder folder;
+    const BPath path = BPath::FromFileSystemPath(folder.file("lib.nki"));
+    struct Case {
+        uint32_t flags;
+        uint32_t libraryId;
+        uint32_t productCode;
+    };
+    // Outputs start at 0xAAAA to show which one is left unchanged.
+    const Case cases[] = {{0, 0x0123, 0xAAAA}, {0x10, 0xAAAA, 123u << 16}, {0x20, 123, 0xAAAA}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        writeInstrument(folder.file("lib.nki"), 123, c.flags);
+        uint32_t libraryId = 0xAAAA;
+        uint32_t productCode = 0xAAAA;
+        GetLibraryIdsOfFile(path, libraryId, productCode);
+        EXPECT_EQ(libraryId, c.libraryId);
+        EXPECT_EQ(productCode, c.productCode);
+    }
+
+    // A header item without a valid header, and a container cut short: nothing is set.
+    {
+        BOVSRepository repository;
+        auto* preset = dynamic_cast<BOVSoundPreset*>(repository.CreateItem(nullptr, BOVSoundPreset::kType, kAppItemDomain));
+        ASSERT_NE(preset, nullptr);
+        preset->GetSoundHeader()->header.fill(0x5A);
+        ASSERT_TRUE(repository.Write(OV::GP::FilePath(folder.file("bad.nki"))));
+    }
+    writeInstrument(folder.file("whole.nki"), 123, 0);
+    const std::string whole = folder.read("whole.nki");
+    folder.write("cut.nki", whole.substr(0, whole.size() - 100));
+    for (const char* name : {"bad.nki", "cut.nki"}) {
+        SCOPED_TRACE(name);
+        uint32_t libraryId = 7;
+        uint32_t productCode = 7;
+        GetLibraryIdsOfFile(BPath::FromFileSystemPath(folder.file(name)), libraryId, productCode);
+        EXPECT_EQ(libraryId, 7u);
+        EXPECT_EQ(productCode, 7u);
+    }
 }
