@@ -152,6 +152,16 @@ std::vector<FuzzBytes> fuzzSeeds()
         repository.getRoot().createChild(kTypeItem, kDomain);
         seeds.push_back(savedContainer(repository));
     }
+    // Subtrees kept inside their item's payload, FastLZ-compressed and plain.
+    for (bool compressed : {true, false}) {
+        Repository repository;
+        auto* subtree = dynamic_cast<SubtreeItem*>(repository.getRoot().createChild(kTypeSubtreeItem, kDomain));
+        subtree->setCompressed(compressed);
+        subtree->innerRoot().insertChildAt(1, new TwoLevelForeignItem());
+        auto* info = dynamic_cast<SoundInfoItem*>(subtree->innerRoot().createChild(kTypeSoundInfoItem, kDomain));
+        info->info.name = "Inner";
+        seeds.push_back(savedContainer(repository));
+    }
     seeds.push_back(wrappingSizeChain());
     return seeds;
 }
@@ -238,6 +248,11 @@ TEST(ContainerFuzzTest, HandMadeGenericItemsWithoutTheirBytesAreNotWritten)
 TEST(ContainerFuzzTest, MutatedContainersReadAndWriteBackSafely)
 {
     const std::vector<FuzzBytes> seeds = fuzzSeeds();
+    // Every seed but the wrapping chain is a sound container to start from.
+    for (size_t i = 0; i + 1 < seeds.size(); ++i) {
+        Repository read;
+        EXPECT_EQ(loadContainer(read, seeds[i]), kStatusOk) << "seed " << i;
+    }
     std::mt19937 random(1414);
     size_t accepted = 0;
     for (int iteration = 0; iteration < 3000; ++iteration) {
