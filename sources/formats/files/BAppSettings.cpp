@@ -1,6 +1,7 @@
 #include "formats/files/BAppSettings.h"
 
 #include "engine/memory/SampleMemory.h"
+#include "formats/files/DatabaseFolders.h"
 #include "formats/files/MakerRegistryKey.h"
 #include "gp/MessageBox.h"
 #include "gp/Registry.h"
@@ -251,7 +252,7 @@ void LoadSearchDbCustomFolders()
             break;
         settings.searchDbCustomFolders.push_back(std::move(text));
     }
-    settings.activeSearchDbCustomFolders = settings.searchDbCustomFolders;
+    ApplyDatabaseFolders();
 }
 
 void SaveSearchDbCustomFolders()

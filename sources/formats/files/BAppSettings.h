@@ -254,10 +254,9 @@ public:
     std::array<std::string, kBrowserHistory> lastBrowserPathFiles;
     std::array<std::string, kBrowserFavourites> lastBrowserPathFav;
     std::array<int32_t, kAutomapTokens> automapToken{};
-    // Custom sound-database folders: the configured list (written back) and the
-    // active list the sound database works with.
+    // Custom sound-database folders as configured (written back); the sound
+    // database works with the active copy (ApplyDatabaseFolders).
     std::vector<std::string> searchDbCustomFolders;
-    std::vector<std::string> activeSearchDbCustomFolders;
 
     // Derived values.
     float GetPreviewGain() const;

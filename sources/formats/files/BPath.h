@@ -185,6 +185,9 @@ public:
     BPath ResolvePlaceholder(const BPath& base) const;
     BPath ResolveAgainstCommonFiles() const;
     BPath ResolveAgainstLibrary(int32_t libraryId, int32_t secondKey) const;
+    // Index of the first active sound-database folder this path lies in (the
+    // folder itself included), -1 when none; both must be rooted.
+    int32_t FindContainingDatabaseFolder() const;
     // One nameless library placeholder followed by what lies below the base;
     // else a copy.
     void MakeLibraryRelative(const BPath& base, BPath& out, bool mustExist) const;

@@ -1,5 +1,8 @@
 #include "formats/files/RecentFiles.h"
 
+#include "formats/files/BAppSettings.h"
+#include "formats/files/DatabaseFolders.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -71,4 +74,14 @@ void ClearRecentFiles()
 void ClearProcessPaths()
 {
     ClearRecentFiles();
+    BAppSettings& settings = BAppSettings::Get();
+    constexpr const char* kEmptyPathText = "@";
+#define TESSARO_CLEAR_PATH(key) settings.key = kEmptyPathText;
+    TESSARO_APP_SETTING_PATHS(TESSARO_CLEAR_PATH)
+#undef TESSARO_CLEAR_PATH
+    settings.recentFileNameNr.fill(kEmptyPathText);
+    settings.lastBrowserPathFiles.fill(kEmptyPathText);
+    settings.lastBrowserPathFav.fill(kEmptyPathText);
+    settings.searchDbCustomFolders.clear();
+    ClearActiveDatabaseFolders();
 }

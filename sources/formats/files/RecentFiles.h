@@ -17,5 +17,7 @@ const BPath* GetRecentFile(int32_t index);
 void SetRecentFiles(const BPath* paths, int32_t count);
 void ClearRecentFiles();
 
-// Empties the process-wide paths of this layer at exit.
+// Empties the process-wide paths of this layer at exit, after the settings were
+// saved: the recent files, the path values of the settings and both lists of
+// sound-database folders.
 void ClearProcessPaths();

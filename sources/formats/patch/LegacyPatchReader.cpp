@@ -66,13 +66,6 @@ uint16_t ParseLegacyVersion(const char* text)
     return static_cast<uint16_t>((major << 8) + minor);
 }
 
-void LegacyScanList::Insert(const BPath& path)
-{
-    const auto at = std::lower_bound(paths_.begin(), paths_.end(), path);
-    if (at == paths_.end() || path < *at)
-        paths_.insert(at, path);
-}
-
 // --- Shared
 
 int32_t BPatchParserBase::Parse()
@@ -138,7 +131,7 @@ void BTs2PatchParser::Reset()
     countedSamples_.clear();
 }
 
-void BTs2PatchParser::BeginScan(LegacyScanList* list, bool collect, LegacyProgress* front)
+void BTs2PatchParser::BeginScan(BPathSet* list, bool collect, LegacyProgress* front)
 {
     Reset();
     scanOnly = true;
@@ -155,7 +148,7 @@ int32_t BTs2PatchParser::ParseAll(std::unique_ptr<BFileBase> file)
     return result;
 }
 
-int32_t BTs2PatchParser::ScanFile(const BPath& path, LegacyScanList* list, bool collect, LegacyProgress* front)
+int32_t BTs2PatchParser::ScanFile(const BPath& path, BPathSet* list, bool collect, LegacyProgress* front)
 {
     BeginScan(list, collect, front);
     if (progress != nullptr)
@@ -167,7 +160,7 @@ int32_t BTs2PatchParser::ScanFile(const BPath& path, LegacyScanList* list, bool 
     return ParseAll(std::move(file));
 }
 
-int32_t BTs2PatchParser::ScanMemory(const void* buffer, size_t length, LegacyScanList* list, LegacyProgress* front)
+int32_t BTs2PatchParser::ScanMemory(const void* buffer, size_t length, BPathSet* list, LegacyProgress* front)
 {
     BeginScan(list, true, front);
     auto file = std::make_unique<BFileCompressedMem>();
@@ -451,7 +444,7 @@ void BPatchParser::ReportParseError(const char* message)
     ShowParseError(lineNumber, message, "The loaded patch might be corrupt.");
 }
 
-int32_t BPatchParser::ScanFile(const BPath& path, LegacyScanList* list, bool collect, LegacyProgress* front)
+int32_t BPatchParser::ScanFile(const BPath& path, BPathSet* list, bool collect, LegacyProgress* front)
 {
     scanOnly = true;
     scanList = list;

@@ -7,6 +7,7 @@
 // collected, for the missing-file check of the loader.
 
 #include "formats/files/BPath.h"
+#include "formats/files/BPathSet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,16 +53,6 @@ public:
     virtual bool IsCancelRequested() = 0;
 };
 
-// Paths a scan collects: sorted, without duplicates.
-class LegacyScanList {
-public:
-    void Insert(const BPath& path);
-    const std::vector<BPath>& GetPaths() const { return paths_; }
-
-private:
-    std::vector<BPath> paths_;
-};
-
 // State and actions both readers share.
 class BPatchParserBase {
 public:
@@ -89,7 +80,7 @@ public:
     bool errorMark = false;
     // Scan: true lists missing files, false existing ones.
     bool collectMissing = true;
-    LegacyScanList* scanList = nullptr;
+    BPathSet* scanList = nullptr;
     int32_t targetSlot = -1;
     int32_t targetGroup = -1;
     int32_t currentProgram = -1;
@@ -129,8 +120,8 @@ public:
     void Reset();
 
     // Scan entries: the parse result, or 2 when the file cannot be opened.
-    int32_t ScanFile(const BPath& path, LegacyScanList* list, bool collectMissing, LegacyProgress* progress);
-    int32_t ScanMemory(const void* buffer, size_t length, LegacyScanList* list, LegacyProgress* progress);
+    int32_t ScanFile(const BPath& path, BPathSet* list, bool collectMissing, LegacyProgress* progress);
+    int32_t ScanMemory(const void* buffer, size_t length, BPathSet* list, LegacyProgress* progress);
     // A script stream file: true when its header is right and it was parsed.
     bool LoadTs2Script(const BPath& path);
 
@@ -194,7 +185,7 @@ private:
     // The start of every element action: false when the element is not to be
     // built (a scan, skipping, or a load mode that reads nothing).
     bool EnterElement();
-    void BeginScan(LegacyScanList* list, bool collectMissing, LegacyProgress* progress);
+    void BeginScan(BPathSet* list, bool collectMissing, LegacyProgress* progress);
     // Parses the whole input and closes it; the parse result.
     int32_t ParseAll(std::unique_ptr<BFileBase> file);
     std::vector<int32_t> sections_;
@@ -211,7 +202,7 @@ public:
     // 1 while another scan of this format runs or on a grammar error, 2 the
     // file does not open, 4 not a file of this format, 5 a header version
     // above 128 (the chunked format reads those), else 0.
-    int32_t ScanFile(const BPath& path, LegacyScanList* list, bool collectMissing, LegacyProgress* progress);
+    int32_t ScanFile(const BPath& path, BPathSet* list, bool collectMissing, LegacyProgress* progress);
 
     // --- Token stack; a pop on an empty stack gives an empty value.
     void PushValue(const char* text);

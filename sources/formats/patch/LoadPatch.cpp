@@ -67,7 +67,7 @@ constexpr int32_t kLegacyNothingBuilt = 2;
 
 // The scan lists the files the patch names that are missing; they go into the
 // shared table for the missing-file dialog.
-void AddScannedPaths(const LegacyScanList& list, MissingFileTable& table)
+void AddScannedPaths(const BPathSet& list, MissingFileTable& table)
 {
     for (const BPath& missing : list.GetPaths())
         table.emplace(missing, PathMapEntry(missing));
@@ -81,7 +81,7 @@ int32_t RunLegacyReader(BEngine* engine, const BPath& path, const LegacyLoadRequ
 {
     Parser parser(engine);
     if (request.scanOnly) {
-        LegacyScanList list;
+        BPathSet list;
         const int32_t status = parser.ScanFile(path, &list, true, nullptr);
         AddScannedPaths(list, GetSharedMissingFileTable());
         return status;

@@ -1,4 +1,5 @@
 #include "formats/files/BAppSettings.h"
+#include "formats/files/DatabaseFolders.h"
 
 #include "gp/Registry.h"
 #include "gp/RegistryBackEnd.h"
@@ -157,7 +158,7 @@ TEST_F(AppSettingsStoreTest, StoredValuesAreLimitedAndOlderFormsRead)
     EXPECT_EQ(s.overloadVoiceKillMode, 2); // no reset once the flag is stored cleared
     EXPECT_EQ(s.lastBrowserPathFiles[0], "@old"); // no stored position: the older single entry
     EXPECT_EQ(s.searchDbCustomFolders, (std::vector<std::string>{"@a", "@b"}));
-    EXPECT_EQ(s.activeSearchDbCustomFolders, s.searchDbCustomFolders);
+    EXPECT_EQ(GetActiveDatabaseFolders().size(), 2u); // loading applies the configured list
 }
 
 TEST_F(AppSettingsStoreTest, CorruptStoreGivesDefaultsAndIsKeptAside)

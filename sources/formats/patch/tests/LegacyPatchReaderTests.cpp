@@ -260,7 +260,7 @@ TEST_F(KitScanTest, MagicsVersionsAndByteOrders)
         SCOPED_TRACE(c.name);
         const BPath path = Write(c.name, c.header, c.magic, c.version, c.swapped);
         BPatchParser parser(engine_.get());
-        LegacyScanList list;
+        BPathSet list;
         int32_t parsed = 0;
         parser.SetGrammar([&](BPatchParserBase& p) {
             char buffer[64];

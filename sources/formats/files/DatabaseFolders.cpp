@@ -1,0 +1,42 @@
+#include "formats/files/DatabaseFolders.h"
+
+#include "formats/files/BAppSettings.h"
+
+namespace {
+
+std::vector<BPath>& activeDatabaseFolders()
+{
+    static std::vector<BPath> folders;
+    return folders;
+}
+
+} // namespace
+
+void ApplyDatabaseFolders()
+{
+    const std::vector<std::string>& configured = BAppSettings::Get().searchDbCustomFolders;
+    std::vector<BPath> folders(configured.size());
+    for (size_t i = 0; i < configured.size(); ++i)
+        folders[i].SetFromPersistentText(configured[i].c_str());
+    activeDatabaseFolders() = std::move(folders);
+}
+
+const std::vector<BPath>& GetActiveDatabaseFolders()
+{
+    return activeDatabaseFolders();
+}
+
+void ClearActiveDatabaseFolders()
+{
+    activeDatabaseFolders().clear();
+}
+
+int32_t BPath::FindContainingDatabaseFolder() const
+{
+    const std::vector<BPath>& folders = activeDatabaseFolders();
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (StartsWith(folders[i], true))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The custom sound-database folders are held twice: the configured list in the
+// settings (written back at exit, where other parts add folders) and the active
+// list the sound database searches. The active list is a parsed copy, so that a
+// search does not parse texts again. Both belong to the UI thread.
+
+#include "formats/files/BPath.h"
+
+#include <vector>
+
+// The active list becomes a copy of the configured list; an entry whose text
+// cannot be read stays in the list as an empty path, so that indexes agree.
+void ApplyDatabaseFolders();
+const std::vector<BPath>& GetActiveDatabaseFolders();
+void ClearActiveDatabaseFolders();
