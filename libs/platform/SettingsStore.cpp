@@ -152,9 +152,9 @@ StoreFileRead readStoreFile(const std::string& filePath, std::string& text)
 // An exclusive lock on a folder, held while the object lives. flock locks belong
 // to the open file description, so two stores of one process exclude each other
 // as two programs do.
-class FolderLock {
+class SettingsFolderLock {
 public:
-    explicit FolderLock(const std::string& folder)
+    explicit SettingsFolderLock(const std::string& folder)
         : descriptor_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (descriptor_ < 0)
@@ -167,13 +167,13 @@ public:
             }
         }
     }
-    ~FolderLock()
+    ~SettingsFolderLock()
     {
         if (descriptor_ >= 0)
             ::close(descriptor_); // releases the lock
     }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+    SettingsFolderLock(const SettingsFolderLock&) = delete;
+    SettingsFolderLock& operator=(const SettingsFolderLock&) = delete;
     bool held() const { return descriptor_ >= 0; }
 
 private:
@@ -333,7 +333,7 @@ bool SettingsStore::save()
         folder = ".";
 
     // The file itself is replaced by each save, so the lock is on its folder.
-    const FolderLock lock(folder);
+    const SettingsFolderLock lock(folder);
     if (!lock.held())
         return false;
 
