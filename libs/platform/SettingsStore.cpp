@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +99,86 @@ std::vector<std::string_view> fieldsOf(std::string_view line)
         start = blank + 1;
     }
 }
+
+// FNV-1a, 64 bits: each step is a bijection of the running value, so any one
+// changed byte changes the result.
+std::string checksumField(std::string_view text)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : text)
+        hash = (hash ^ c) * 0x100000001b3ull;
+    std::string field(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        field[static_cast<size_t>(i)] = kHex[hash & 15];
+    return field;
+}
+
+enum class StoreFileRead { kRead, kMissing, kUnreadable };
+
+StoreFileRead readStoreFile(const std::string& filePath, std::string& text)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(filePath, error))
+        return error ? StoreFileRead::kUnreadable : StoreFileRead::kMissing;
+    bool readable = false;
+    const int descriptor = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+            static_cast<uint64_t>(status.st_size) <= kMaxFileBytes) {
+            text.resize(static_cast<size_t>(status.st_size));
+            size_t done = 0;
+            readable = true;
+            while (done < text.size()) {
+                const ssize_t got = ::read(descriptor, text.data() + done, text.size() - done);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0) {
+                    readable = got == 0; // shrank while reading: parse what is there
+                    text.resize(done);
+                    break;
+                }
+                done += static_cast<size_t>(got);
+            }
+        } else if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+            readable = true;
+            text = "oversized"; // fails to parse: set aside like any other damage
+        }
+        ::close(descriptor);
+    }
+    return readable ? StoreFileRead::kRead : StoreFileRead::kUnreadable;
+}
+
+// An exclusive lock on a folder, held while the object lives. flock locks belong
+// to the open file description, so two stores of one process exclude each other
+// as two programs do.
+class SettingsFolderLock {
+public:
+    explicit SettingsFolderLock(const std::string& folder)
+        : descriptor_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (descriptor_ < 0)
+            return;
+        while (::flock(descriptor_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(descriptor_);
+                descriptor_ = -1;
+                return;
+            }
+        }
+    }
+    ~SettingsFolderLock()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_); // releases the lock
+    }
+    SettingsFolderLock(const SettingsFolderLock&) = delete;
+    SettingsFolderLock& operator=(const SettingsFolderLock&) = delete;
+    bool held() const { return descriptor_ >= 0; }
+
+private:
+    int descriptor_;
+};
 
 std::string g_userOverride;
 std::string g_machineOverride;
@@ -198,71 +279,42 @@ std::string SettingsStore::machineStorePath()
 SettingsStore::LoadState SettingsStore::load()
 {
     keys_.clear();
+    loaded_.clear();
     dirty_ = false;
     saveRefused_ = false;
     setAsidePath_.clear();
 
-    std::error_code error;
-    const std::filesystem::path path(filePath_);
-    if (!std::filesystem::exists(path, error)) {
-        loadState_ = error ? LoadState::kUnreadable : LoadState::kMissing;
+    std::string text;
+    const StoreFileRead read = readStoreFile(filePath_, text);
+    if (read != StoreFileRead::kRead) {
+        loadState_ = read == StoreFileRead::kMissing ? LoadState::kMissing : LoadState::kUnreadable;
         saveRefused_ = loadState_ == LoadState::kUnreadable;
         return loadState_;
     }
-
-    std::string text;
-    bool readable = false;
-    const int descriptor = ::open(filePath_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        struct stat status {};
-        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-            static_cast<uint64_t>(status.st_size) <= kMaxFileBytes) {
-            text.resize(static_cast<size_t>(status.st_size));
-            size_t done = 0;
-            readable = true;
-            while (done < text.size()) {
-                const ssize_t got = ::read(descriptor, text.data() + done, text.size() - done);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0) {
-                    readable = got == 0; // shrank while reading: parse what is there
-                    text.resize(done);
-                    break;
-                }
-                done += static_cast<size_t>(got);
-            }
-        } else if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-            readable = true;
-            text = "oversized"; // fails to parse: set aside like any other damage
-        }
-        ::close(descriptor);
-    }
-    if (!readable) {
-        loadState_ = LoadState::kUnreadable;
-        saveRefused_ = true;
-        return loadState_;
-    }
-
-    if (parse(text)) {
+    if (parseKeys(text, keys_)) {
+        loaded_ = keys_;
         loadState_ = LoadState::kLoaded;
         return loadState_;
     }
-
     // Keep the damaged file for the user; the next save starts a fresh one.
-    keys_.clear();
     loadState_ = LoadState::kCorrupt;
+    saveRefused_ = !setAside();
+    return loadState_;
+}
+
+bool SettingsStore::setAside()
+{
+    std::error_code error;
     for (int n = 1; n < 1000; ++n) {
         std::string candidate = filePath_ + (n == 1 ? ".corrupt" : ".corrupt-" + std::to_string(n));
         if (std::filesystem::exists(candidate, error) || error)
             continue;
-        if (::rename(filePath_.c_str(), candidate.c_str()) == 0) {
-            setAsidePath_ = std::move(candidate);
-            return loadState_;
-        }
-        break;
+        if (::rename(filePath_.c_str(), candidate.c_str()) != 0)
+            return false;
+        setAsidePath_ = std::move(candidate);
+        return true;
     }
-    saveRefused_ = true;
-    return loadState_;
+    return false;
 }
 
 bool SettingsStore::save()
@@ -273,25 +325,91 @@ bool SettingsStore::save()
         return true;
 
     const std::filesystem::path path(filePath_);
-    const std::string folder = path.parent_path().string();
+    std::string folder = path.parent_path().string();
     std::error_code error;
     if (!folder.empty())
         std::filesystem::create_directories(folder, error);
+    else
+        folder = ".";
+
+    // The file itself is replaced by each save, so the lock is on its folder.
+    const SettingsFolderLock lock(folder);
+    if (!lock.held())
+        return false;
+
+    // Another store may have saved since this one loaded: start from the disk.
+    Keys merged;
+    std::string text;
+    const StoreFileRead read = readStoreFile(filePath_, text);
+    if (read == StoreFileRead::kUnreadable)
+        return false;
+    if (read == StoreFileRead::kRead && !parseKeys(text, merged) && !setAside())
+        return false;
+    applyChanges(loaded_, keys_, merged);
 
     const std::string temporary = filePath_ + ".tmp-" + std::to_string(::getpid());
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return false;
-    const bool written = writeAll(descriptor, serialize()) && ::fsync(descriptor) == 0;
+    const bool written = writeAll(descriptor, serializeKeys(merged)) && ::fsync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), filePath_.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
-    if (!folder.empty())
-        syncFolder(folder);
+    syncFolder(folder);
+    keys_ = merged;
+    loaded_ = std::move(merged);
     dirty_ = false;
     return true;
+}
+
+void SettingsStore::applyChanges(const Keys& before, const Keys& after, Keys& target)
+{
+    // Keys this store removed go with everything below them.
+    for (const auto& [lower, key] : before) {
+        if (after.count(lower) != 0)
+            continue;
+        const std::string below = lower + "\\";
+        auto it = target.lower_bound(lower);
+        while (it != target.end() && (it->first == lower || it->first.compare(0, below.size(), below) == 0))
+            it = target.erase(it);
+    }
+    for (const auto& [lower, key] : after) {
+        const auto old = before.find(lower);
+        const bool added = old == before.end();
+        std::vector<const NamedValue*> changed;
+        for (const auto& [name, value] : key.values) {
+            const NamedValue* was = nullptr;
+            if (!added)
+                if (const auto it = old->second.values.find(name); it != old->second.values.end())
+                    was = &it->second;
+            if (was == nullptr || !(was->value == value.value) || was->name != value.name)
+                changed.push_back(&value);
+        }
+        std::vector<std::string> removed;
+        if (!added)
+            for (const auto& [name, value] : old->second.values)
+                if (key.values.count(name) == 0)
+                    removed.push_back(name);
+        if (!added && changed.empty() && removed.empty())
+            continue;
+        // A key written here exists afterwards, with its ancestors.
+        for (size_t end = 0;; ++end) {
+            end = lower.find('\\', end);
+            const std::string prefix = lower.substr(0, end);
+            auto [slot, created] = target.try_emplace(prefix);
+            if (created)
+                slot->second.name = key.name.substr(0, prefix.size());
+            if (end == std::string::npos)
+                break;
+        }
+        Key& slot = target[lower];
+        for (const NamedValue* value : changed)
+            slot.values[lowered(value->name)] = *value;
+        for (const std::string& name : removed)
+            slot.values.erase(name);
+    }
 }
 
 bool SettingsStore::canWrite() const
@@ -406,10 +524,20 @@ std::vector<SettingsStore::NamedValue> SettingsStore::values(std::string_view ke
 
 std::string SettingsStore::serialize() const
 {
+    return serializeKeys(keys_);
+}
+
+bool SettingsStore::parse(std::string_view text)
+{
+    return parseKeys(text, keys_);
+}
+
+std::string SettingsStore::serializeKeys(const Keys& keys)
+{
     std::string out(kHeader);
     out += '\n';
     size_t entries = 0;
-    for (const auto& [lower, key] : keys_) {
+    for (const auto& [lower, key] : keys) {
         out += "key ";
         appendEscaped(out, key.name);
         out += '\n';
@@ -447,14 +575,16 @@ std::string SettingsStore::serialize() const
             ++entries;
         }
     }
-    // The entry count lets a reader tell a complete file from a cut one.
-    out += "end " + std::to_string(entries) + '\n';
+    // The entry count lets a reader tell a complete file from a cut one, the
+    // checksum over everything before it a damaged byte from a setting.
+    const std::string sum = checksumField(out);
+    out += "end " + std::to_string(entries) + ' ' + sum + '\n';
     return out;
 }
 
-bool SettingsStore::parse(std::string_view text)
+bool SettingsStore::parseKeys(std::string_view text, Keys& out)
 {
-    std::map<std::string, Key> keys;
+    Keys keys;
     Key* current = nullptr;
     size_t entries = 0;
     bool ended = false;
@@ -485,9 +615,12 @@ bool SettingsStore::parse(std::string_view text)
                 slot->second.name = trimmed;
             current = &slot->second;
             ++entries;
-        } else if (fields[0] == "end" && fields.size() == 2) {
+        } else if (fields[0] == "end" && (fields.size() == 2 || fields.size() == 3)) {
             uint64_t count = 0;
             if (!parseNumber(fields[1], UINT64_MAX, count) || count != entries)
+                return false;
+            // Files written before the checksum have none; they still load.
+            if (fields.size() == 3 && fields[2] != checksumField(text.substr(0, start - line.size() - 1)))
                 return false;
             ended = true;
         } else if (fields.size() == 3 && current != nullptr) {
@@ -523,7 +656,7 @@ bool SettingsStore::parse(std::string_view text)
     }
     if (!ended)
         return false;
-    keys_ = std::move(keys);
+    out = std::move(keys);
     return true;
 }
 

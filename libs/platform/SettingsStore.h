@@ -3,7 +3,10 @@
 // their names, compared ignoring ASCII letter case), and under each key named
 // values of four types. It stands in for the system registry: one store for the
 // user and one for the whole machine. Saving is atomic (temporary file, fsync,
-// rename), so a crash leaves either the old or the new file, never a mix.
+// rename), so a crash leaves either the old or the new file, never a mix. Saves
+// of several stores (or programs) on one file take turns under a lock on the
+// folder, and each writes back only what it changed over what is on disk. The
+// file ends with a checksum, so that a damaged byte is not read as a setting.
 
 #include <cstdint>
 #include <map>
@@ -67,8 +70,10 @@ public:
     const std::string& setAsidePath() const { return setAsidePath_; }
     const std::string& filePath() const { return filePath_; }
 
-    // Writes the file when something changed since the last load or save. False
-    // when writing failed or is refused (an unreadable file is never replaced).
+    // Writes the file when something changed since the last load or save: the
+    // file as it is now on disk with this store's changes on top, which then
+    // become the store's contents. False when writing failed or is refused (an
+    // unreadable file is never replaced).
     bool save();
     bool isDirty() const { return dirty_; }
     // Whether a save could replace the file: its folder (or the nearest existing
@@ -101,9 +106,19 @@ private:
         std::string name;
         std::map<std::string, NamedValue> values; // by lowered name
     };
+    using Keys = std::map<std::string, Key>; // by lowered key path
+
+    static std::string serializeKeys(const Keys& keys);
+    static bool parseKeys(std::string_view text, Keys& out);
+    // Applies the difference between `before` and `after` to `target`.
+    static void applyChanges(const Keys& before, const Keys& after, Keys& target);
+    // Renames the damaged file to the first free "<file>.corrupt" name; false
+    // when it could not be moved.
+    bool setAside();
 
     std::string filePath_;
-    std::map<std::string, Key> keys_; // by lowered key path
+    Keys keys_;
+    Keys loaded_; // the contents as last loaded or saved: what this store changed is the difference
     LoadState loadState_ = LoadState::kNotLoaded;
     std::string setAsidePath_;
     bool dirty_ = false;

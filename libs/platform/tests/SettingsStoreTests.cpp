@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +140,135 @@ TEST_F(SettingsStoreTest, WritabilityFollowsTheNearestExistingFolder)
     denied.load();
     denied.set("K", "v", SettingsValue::uint32(1));
     EXPECT_FALSE(denied.save());
+}
+
+TEST_F(SettingsStoreTest, TwoStoresOnOneFileKeepEachOthersChanges)
+{
+    {
+        SettingsStore seed(file_);
+        seed.load();
+        seed.set("Shared", "tempo", SettingsValue::uint32(120));
+        seed.set("Shared", "gone", SettingsValue::uint32(1));
+        seed.set("Old\\Tree", "x", SettingsValue::uint32(1));
+        ASSERT_TRUE(seed.save());
+    }
+    SettingsStore first(file_);
+    SettingsStore second(file_);
+    ASSERT_EQ(first.load(), SettingsStore::LoadState::kLoaded);
+    ASSERT_EQ(second.load(), SettingsStore::LoadState::kLoaded);
+
+    first.set("First", "a", SettingsValue::text("from first"));
+    first.set("Shared", "tempo", SettingsValue::uint32(100));
+    first.erase("Shared", "gone");
+    second.set("Second\\Deep", "b", SettingsValue::text("from second"));
+    second.set("Shared", "tempo", SettingsValue::uint32(140));
+    second.deleteKeyTree("Old");
+    ASSERT_TRUE(first.save());
+    ASSERT_TRUE(second.save());
+    // The later save also holds what the earlier one wrote.
+    ASSERT_NE(second.find("First", "a"), nullptr);
+
+    SettingsStore reader(file_);
+    ASSERT_EQ(reader.load(), SettingsStore::LoadState::kLoaded);
+    ASSERT_NE(reader.find("First", "a"), nullptr);
+    EXPECT_EQ(reader.find("First", "a")->bytes, "from first");
+    ASSERT_NE(reader.find("Second\\Deep", "b"), nullptr);
+    EXPECT_TRUE(reader.hasKey("Second"));
+    ASSERT_NE(reader.find("Shared", "tempo"), nullptr);
+    EXPECT_EQ(reader.find("Shared", "tempo")->number, 140u); // the later save wins for that value only
+    EXPECT_EQ(reader.find("Shared", "gone"), nullptr);
+    EXPECT_FALSE(reader.hasKey("Old\\Tree"));
+
+    // A store whose save found nothing of its own to write leaves the others' changes.
+    first.set("First", "a", SettingsValue::text("again"));
+    ASSERT_TRUE(first.save());
+    ASSERT_EQ(reader.load(), SettingsStore::LoadState::kLoaded);
+    EXPECT_EQ(reader.find("Shared", "tempo")->number, 140u);
+    EXPECT_NE(reader.find("Second\\Deep", "b"), nullptr);
+}
+
+TEST_F(SettingsStoreTest, TwoProcessesSavingAtOnceLoseNothing)
+{
+    constexpr int kRounds = 40;
+    auto saveRounds = [this](const char* who) {
+        SettingsStore store(file_);
+        store.load();
+        for (int i = 0; i < kRounds; ++i) {
+            store.set(who, "n" + std::to_string(i), SettingsValue::uint32(static_cast<uint32_t>(i)));
+            if (!store.save())
+                return false;
+        }
+        return true;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(saveRounds("Child") ? 0 : 1);
+    EXPECT_TRUE(saveRounds("Parent"));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    SettingsStore reader(file_);
+    ASSERT_EQ(reader.load(), SettingsStore::LoadState::kLoaded);
+    EXPECT_EQ(reader.values("Parent").size(), static_cast<size_t>(kRounds));
+    EXPECT_EQ(reader.values("Child").size(), static_cast<size_t>(kRounds));
+}
+
+TEST_F(SettingsStoreTest, AFlippedByteAnywhereIsDetected)
+{
+    {
+        SettingsStore good(file_);
+        good.load();
+        good.set("Software\\Orvelle\\Tessaro Application", "masterTempo", SettingsValue::uint32(120000));
+        good.set("Software\\Orvelle\\Tessaro Application", "defInstAuthor", SettingsValue::text("Someone"));
+        ASSERT_TRUE(good.save());
+    }
+    const std::string valid = folder_.read("sub/user.settings");
+    const size_t checksumAt = valid.rfind(' ') + 1;
+    const struct {
+        const char* what;
+        size_t at;
+        char to;
+    } flips[] = {
+        {"a digit of a number", valid.find("120000"), '3'},
+        {"a letter of a value name", valid.find("masterTempo") + 2, 'z'},
+        {"a letter of a key name", valid.find("Orvelle"), 'P'},
+        {"a letter of a text", valid.find("Someone") + 1, 'O'},
+        {"a digit of the checksum", checksumAt, valid[checksumAt] == '0' ? '1' : '0'},
+        {"the checksum's last digit", valid.size() - 2, valid[valid.size() - 2] == 'f' ? 'e' : 'f'},
+    };
+    for (const auto& flip : flips) {
+        std::string damaged = valid;
+        damaged[flip.at] = flip.to;
+        ASSERT_NE(damaged, valid) << flip.what;
+        folder_.write("sub/user.settings", damaged);
+        std::filesystem::remove(folder_.file("sub/user.settings.corrupt"));
+        SettingsStore store(file_);
+        EXPECT_EQ(store.load(), SettingsStore::LoadState::kCorrupt) << flip.what;
+        EXPECT_EQ(store.setAsidePath(), file_ + ".corrupt") << flip.what;
+        EXPECT_EQ(folder_.read("sub/user.settings.corrupt"), damaged) << flip.what;
+        EXPECT_TRUE(store.values("Software\\Orvelle\\Tessaro Application").empty()) << flip.what;
+    }
+}
+
+TEST_F(SettingsStoreTest, StoresWrittenBeforeTheChecksumStillLoad)
+{
+    std::filesystem::create_directories(folder_.path() / "sub");
+    folder_.write("sub/user.settings", "TessaroSettings 1\nkey :Software\nkey :Software\\Orvelle\n"
+                                       "u32 :masterTempo 120000\nsz :name :A%20B\nend 4\n");
+    SettingsStore store(file_);
+    ASSERT_EQ(store.load(), SettingsStore::LoadState::kLoaded);
+    ASSERT_NE(store.find("Software\\Orvelle", "masterTempo"), nullptr);
+    EXPECT_EQ(store.find("Software\\Orvelle", "masterTempo")->number, 120000u);
+    EXPECT_EQ(store.find("Software\\Orvelle", "name")->bytes, "A B");
+    // Saving again writes the checksum.
+    store.set("Software\\Orvelle", "name", SettingsValue::text("C"));
+    ASSERT_TRUE(store.save());
+    const std::string text = folder_.read("sub/user.settings");
+    const std::string endLine = text.substr(text.rfind("end "));
+    EXPECT_EQ(endLine.size(), std::string("end 4 0123456789abcdef\n").size()) << endLine;
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "engine/memory/SampleMemory.h"
 #include "formats/files/DatabaseFolders.h"
+#include "formats/files/BPath.h"
 #include "formats/files/MakerRegistryKey.h"
+#include "formats/files/RecentFiles.h"
+#include "formats/files/UserFolders.h"
 #include "gp/MessageBox.h"
 #include "gp/Registry.h"
 #include "gp/RegistryBackEnd.h"
@@ -280,8 +283,7 @@ void LoadApplicationSettings(bool refreshLibraries)
             if (!registry.readString("InstallDir", folder))
                 folder.clear();
             s.InstallDir = fitTextBuffer(folder);
-            // Folder texts here already use "/" between names.
-            s.installFolderSlashText = s.InstallDir;
+            StoreInstallFolderText();
             registry.close();
         }
     }
@@ -312,9 +314,19 @@ void LoadApplicationSettings(bool refreshLibraries)
     TESSARO_APP_SETTING_NUMBERS(TESSARO_READ_NUMBER)
 #undef TESSARO_READ_NUMBER
 
+    // New samples need a base folder even when none was chosen.
+    if (s.defaultSampleBasePath == "@")
+        s.defaultSampleBasePath = GetDocumentsFolder().GetPersistentText().c_str();
+
     ReadSettingText("defInstAuthor", "Tessaro", s.defInstAuthor);
-    for (int32_t i = 0; i < BAppSettings::kRecentFiles; ++i)
-        s.recentFileNameNr[i] = readPath(fmt::format("recentFileNameNr{}", i).c_str());
+    {
+        std::array<BPath, BAppSettings::kRecentFiles> recent;
+        for (int32_t i = 0; i < BAppSettings::kRecentFiles; ++i) {
+            s.recentFileNameNr[i] = readPath(fmt::format("recentFileNameNr{}", i).c_str());
+            recent[i].SetFromPersistentText(s.recentFileNameNr[i].c_str());
+        }
+        SetRecentFiles(recent.data(), s.recentFileCount);
+    }
     for (int32_t i = 0; i < BAppSettings::kBrowserFavourites; ++i)
         s.lastBrowserPathFav[i] = readPath(fmt::format("lastBrowserPathFav_{:02d}", i).c_str());
     for (int32_t i = 0; i < BAppSettings::kAutomapTokens; ++i)
@@ -353,6 +365,38 @@ void LoadApplicationSettings(bool refreshLibraries)
 
     // The library registry refresh belongs to the content-folder layer.
     (void)refreshLibraries;
+}
+
+void ReopenSettingsStore()
+{
+    OV::GP::reopenRegistry(kApplicationName);
+}
+
+BPath GetWaveEditorPath()
+{
+    BPath path;
+    path.SetFromStoredString(BPoolString(BAppSettings::Get().waveEditorAppPath.c_str()), BPath::kStyleNative);
+    return path;
+}
+
+void SetWaveEditorAppPath(const BPath& path)
+{
+    BAppSettings::Get().waveEditorAppPath = fitTextBuffer(path.ToString(BPath::kStyleNative));
+}
+
+BPath GetInstallFolderPath()
+{
+    BPath path;
+    path.SetFromStoredString(BPoolString(BAppSettings::Get().InstallDir.c_str()), BPath::kStyleNative);
+    path.MakeFolder();
+    return path;
+}
+
+void StoreInstallFolderText()
+{
+    const BPath folder = GetInstallFolderPath();
+    BAppSettings::Get().installFolderSlashText =
+        folder.IsEmpty() ? std::string() : fitTextBuffer(folder.ToString(BPath::kStyleSlash));
 }
 
 bool SaveApplicationSettings()

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class BPath;
+
 // Flags: X(key, default, written back at exit)
 #define TESSARO_APP_SETTING_FLAGS(X)                                                                                   \
     X(showVolatileSamplesDialog, true, false)                                                                          \
@@ -294,6 +296,8 @@ private:
 // user's key before the machine's. A settings store that could not be loaded (or
 // is missing) is reported through the message box; its values take defaults.
 void LoadApplicationSettings(bool refreshLibraries);
+// Opens the registry back end again with the application's key name.
+void ReopenSettingsStore();
 // Writes the settings back to the user's key and saves the store; false when the
 // store could not be written.
 bool SaveApplicationSettings();
@@ -306,3 +310,14 @@ void ReadSettingText(const char* key, const char* defaultText, std::string& out)
 float GetDefaultVolumeGain();
 // max(512 MiB in pages, physical pages - "sampleMemoryBarrier").
 int32_t GetSampleMemoryLimitPages();
+
+// The external wave editor: "waveEditorAppPath" read as a stored path text.
+BPath GetWaveEditorPath();
+// Keeps the path's text (at most 319 bytes) as "waveEditorAppPath".
+void SetWaveEditorAppPath(const BPath& path);
+// The installation folder from "InstallDir"; a trailing file name is taken as
+// the last folder.
+BPath GetInstallFolderPath();
+// Keeps that folder's text, with "/" between names, in installFolderSlashText
+// (at most 319 bytes; empty for an empty path).
+void StoreInstallFolderText();

@@ -20,6 +20,16 @@ RecentFileList& recentFiles()
     return list;
 }
 
+// The settings keep the list in their path texts, so that it is written at exit.
+void storeRecentFilesInSettings(const RecentFileList& list)
+{
+    static_assert(BAppSettings::kRecentFiles == kMaxRecentFiles);
+    BAppSettings& settings = BAppSettings::Get();
+    settings.recentFileCount = list.count;
+    for (int32_t n = 0; n < kMaxRecentFiles; ++n)
+        settings.recentFileNameNr[n] = n < list.count ? list.entries[n].GetPersistentText().c_str() : "@";
+}
+
 } // namespace
 
 void AddToRecentFiles(BPath path)
@@ -38,6 +48,7 @@ void AddToRecentFiles(BPath path)
     for (int32_t n = last; n > 0; --n)
         list.entries[n] = std::move(list.entries[n - 1]);
     list.entries[0] = std::move(path);
+    storeRecentFilesInSettings(list);
 }
 
 int32_t GetRecentFileCount()

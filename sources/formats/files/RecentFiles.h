@@ -7,7 +7,8 @@
 constexpr int32_t kMaxRecentFiles = 20;
 
 // Moves a path already in the list (compared with letter case) to the front, or
-// puts a new one in front and drops the oldest when the list is full.
+// puts a new one in front and drops the oldest when the list is full. The
+// settings' recent-file texts follow.
 void AddToRecentFiles(BPath path);
 int32_t GetRecentFileCount();
 // Null when out of range.

@@ -1,6 +1,9 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/DatabaseFolders.h"
 
+#include "FolderTestEnvironment.h"
+#include "formats/files/RecentFiles.h"
+
 #include "gp/Registry.h"
 #include "gp/RegistryBackEnd.h"
 #include "platform/ConsoleMessageBox.h"
@@ -179,6 +182,149 @@ TEST_F(AppSettingsStoreTest, CorruptStoreGivesDefaultsAndIsKeptAside)
     ASSERT_EQ(fresh.load(), platform::SettingsStore::LoadState::kLoaded);
     ASSERT_NE(fresh.find(kUserKey, "saveDlgMode"), nullptr);
     EXPECT_EQ(fresh.find(kUserKey, "saveDlgMode")->number, 3u);
+}
+
+TEST_F(AppSettingsStoreTest, FlippedByteInAStoredValueGivesDefaultsNotAnotherValue)
+{
+    {
+        platform::SettingsStore store(userFile());
+        store.load();
+        store.set(kUserKey, "masterTempo", platform::SettingsValue::uint32(250000));
+        ASSERT_TRUE(store.save());
+    }
+    std::string text = folder_.read("user/Orvelle/registry/user.settings");
+    text[text.find("250000")] = '3'; // still in range: only the checksum tells
+    folder_.write("user/Orvelle/registry/user.settings", text);
+    LoadApplicationSettings(true);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("is damaged. It was kept as \"" + userFile() + ".corrupt\""), std::string::npos)
+        << messages_[0];
+    EXPECT_EQ(BAppSettings::Get().masterTempo, 120000);
+    EXPECT_EQ(folder_.read("user/Orvelle/registry/user.settings.corrupt"), text);
+}
+
+// The settings store under XDG_CONFIG_HOME of a temporary HOME.
+class SettingsOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedSettings_ = BAppSettings::Get();
+        BAppSettings::Get().ResetToDefaults();
+        env_.Set("TESSARO_CONFIG_HOME", ""); // the XDG folder decides
+        OV::GP::shutdownRegistry();
+        OV::GP::DETAIL::resetRegistryStores();
+        platform::setConsoleMessageBoxAnswer([](const platform::ConsoleMessageBoxRequest& request) {
+            return request.buttons[request.defaultIndex].code;
+        });
+        ClearRecentFiles();
+    }
+    void TearDown() override
+    {
+        OV::GP::shutdownRegistry();
+        platform::setConsoleMessageBoxAnswer({});
+        ClearRecentFiles();
+        BAppSettings::Get() = savedSettings_;
+    }
+    std::string storeFile() const { return (env_.Root() / "config/Orvelle/registry/user.settings").string(); }
+    void storeTexts(const std::vector<std::pair<std::string, std::string>>& texts) const
+    {
+        platform::SettingsStore store(storeFile());
+        store.load();
+        for (const auto& [name, text] : texts)
+            store.set(kUserKey, name, platform::SettingsValue::text(text));
+        ASSERT_TRUE(store.save());
+    }
+    std::string storedText(const std::string& name) const
+    {
+        platform::SettingsStore store(storeFile());
+        store.load();
+        const platform::SettingsValue* value = store.find(kUserKey, name);
+        return value != nullptr ? value->bytes : "<missing>";
+    }
+
+    FolderTestEnvironment env_;
+    BAppSettings savedSettings_ = BAppSettings::Get();
+};
+
+TEST_F(SettingsOperationsTest, InstallFolderAndWaveEditorComeFromTheirTexts)
+{
+    storeTexts({{"InstallDir", "/opt/Orvelle/Tessaro"}, {"waveEditorAppPath", "/usr/bin/wave edit"}});
+    LoadApplicationSettings(true);
+    EXPECT_EQ(GetInstallFolderPath().ToString(BPath::kStyleSlash), "/opt/Orvelle/Tessaro/");
+    EXPECT_EQ(BAppSettings::Get().installFolderSlashText, "/opt/Orvelle/Tessaro/");
+    const BPath editor = GetWaveEditorPath();
+    EXPECT_TRUE(editor.IsFile());
+    EXPECT_EQ(editor.ToString(BPath::kStyleNative), "/usr/bin/wave edit");
+
+    BAppSettings::Get().InstallDir = "";
+    StoreInstallFolderText();
+    EXPECT_EQ(BAppSettings::Get().installFolderSlashText, "");
+    BAppSettings::Get().InstallDir = "/" + std::string(400, 'i') + "/x";
+    StoreInstallFolderText();
+    EXPECT_EQ(BAppSettings::Get().installFolderSlashText.size(), 319u);
+
+    SetWaveEditorAppPath(env_.Path("bin/other editor", false));
+    ASSERT_TRUE(SaveApplicationSettings());
+    EXPECT_EQ(storedText("waveEditorAppPath"), (env_.Root() / "bin/other editor").string());
+    SetWaveEditorAppPath(env_.Path(std::string(400, 'w'), false));
+    EXPECT_EQ(BAppSettings::Get().waveEditorAppPath.size(), 319u);
+}
+
+TEST_F(SettingsOperationsTest, EmptySampleBasePathBecomesTheDocumentsFolder)
+{
+    LoadApplicationSettings(true);
+    BPath base;
+    ASSERT_TRUE(base.SetFromPersistentText(BAppSettings::Get().defaultSampleBasePath.c_str()));
+    EXPECT_EQ(base.ToFileSystemPath(), env_.Root() / "Documents/Orvelle/Tessaro/");
+    EXPECT_FALSE(std::filesystem::exists(env_.Root() / "Documents/Orvelle/Tessaro")); // nothing is created
+
+    const std::string chosen = env_.Path("samples", true).GetPersistentText().c_str();
+    storeTexts({{"defaultSampleBasePath", chosen}});
+    OV::GP::DETAIL::resetRegistryStores();
+    LoadApplicationSettings(true);
+    EXPECT_EQ(BAppSettings::Get().defaultSampleBasePath, chosen);
+}
+
+TEST_F(SettingsOperationsTest, RecentFilesComeFromAndGoToTheSettings)
+{
+    const BPath first = env_.Path("a.qzp", false);
+    const BPath second = env_.Path("b.qzp", false);
+    storeTexts({{"recentFileNameNr0", first.GetPersistentText().c_str()},
+                {"recentFileNameNr1", second.GetPersistentText().c_str()}});
+    {
+        platform::SettingsStore store(storeFile());
+        store.load();
+        store.set(kUserKey, "recentFileCount", platform::SettingsValue::uint32(2));
+        ASSERT_TRUE(store.save());
+    }
+    LoadApplicationSettings(true);
+    ASSERT_EQ(GetRecentFileCount(), 2);
+    EXPECT_TRUE(GetRecentFile(0)->IsEqual(first, false));
+    EXPECT_TRUE(GetRecentFile(1)->IsEqual(second, false));
+
+    const BPath third = env_.Path("c.qzp", false);
+    AddToRecentFiles(third);
+    AddToRecentFiles(second);
+    ASSERT_TRUE(SaveApplicationSettings());
+    EXPECT_EQ(storedText("recentFileNameNr0"), second.GetPersistentText().c_str());
+    EXPECT_EQ(storedText("recentFileNameNr1"), third.GetPersistentText().c_str());
+    EXPECT_EQ(storedText("recentFileNameNr2"), first.GetPersistentText().c_str());
+    EXPECT_EQ(storedText("recentFileNameNr3"), "@");
+    platform::SettingsStore store(storeFile());
+    store.load();
+    ASSERT_NE(store.find(kUserKey, "recentFileCount"), nullptr);
+    EXPECT_EQ(store.find(kUserKey, "recentFileCount")->number, 3u);
+}
+
+TEST_F(SettingsOperationsTest, ReopenedStoreReadsTheApplicationsKey)
+{
+    storeTexts({{"waveEditorAppPath", "/usr/bin/editor"}});
+    OV::GP::initRegistry("Another Product");
+    std::string text;
+    EXPECT_FALSE(OV::GP::readRegistryString("waveEditorAppPath", "", text, 2));
+    ReopenSettingsStore();
+    EXPECT_TRUE(OV::GP::readRegistryString("waveEditorAppPath", "", text, 2));
+    EXPECT_EQ(text, "/usr/bin/editor");
 }
 
 void setSampleValues(BAppSettings& s)
