@@ -1,8 +1,8 @@
 #include "formats/files/BAppSettings.h"
 
 #include "engine/memory/SampleMemory.h"
-#include "formats/files/DatabaseFolders.h"
 #include "formats/files/BPath.h"
+#include "formats/files/DatabaseFolders.h"
 #include "formats/files/MakerRegistryKey.h"
 #include "formats/files/RecentFiles.h"
 #include "formats/files/UserFolders.h"
