@@ -2,6 +2,7 @@
 
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"
+#include "formats/files/MonolithIndex.h"
 #include "gp/TextConversion.h"
 
 #include <cstdio>
@@ -279,6 +280,8 @@ BMonolithWriter::Result BMonolithWriter::Write(const std::filesystem::path& targ
         std::filesystem::rename(temporary, target, error);
         if (error)
             result = kCannotOpenTarget;
+        else
+            MonolithIndex::Remove(BPath::FromFileSystemPath(target));
     }
     if (result != kOk)
         std::filesystem::remove(temporary, error);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -561,6 +563,61 @@ TEST_F(MonolithTest, IndexLookupsFromManyThreads)
     EXPECT_EQ(kit->Find(innerPath("hit0.WAV"))->offset, folder->items.front().headerOffset);
     EXPECT_EQ(kit->Find(BPath()), kit);
     EXPECT_EQ(MonolithIndex::FindFolder(plainPath(target), 12345), nullptr);
+}
+
+TEST_F(MonolithTest, IndexFollowsARewrittenContainer)
+{
+    // Kick first, then the other way round: an index of the first file points
+    // the second file's Kick at Snare's header.
+    const auto writeKit = [&](const std::string& target, bool kickFirst, const std::string& kick) {
+        BMonolithWriter writer;
+        auto* kit = writer.Root().AddFolder("Kit");
+        const std::string kickSource = source("kick-" + kick, kick);
+        const std::string snareSource = source("snare", "SNARE");
+        if (kickFirst)
+            kit->AddItem(kKindSample, "Kick.wav", kickSource);
+        kit->AddItem(kKindSample, "Snare.wav", snareSource);
+        if (!kickFirst)
+            kit->AddItem(kKindSample, "Kick.wav", kickSource);
+        return writer.Write(target, nullptr, 0);
+    };
+    const std::string target = temp.file("kit.qzs");
+    const auto readKick = [&] {
+        BFile file;
+        if (file.Open(plainPath(target), false, false, BFileBase::kAnyType, nullptr, nullptr) != kFileOK)
+            return std::string("<unopened>");
+        Monolith reader;
+        reader.SetContainerPath(plainPath(target));
+        uint32_t offset = 0;
+        if (!reader.ReadHeader(file, innerPath("Kit/Kick.wav"), offset))
+            return std::string("<missing>");
+        return readItem(file, offset, reader.GetHeader().dataSize);
+    };
+    const std::string other = temp.file("other.qzs");
+    struct Case {
+        const char* how;
+        std::function<void()> rewrite;
+    };
+    const Case cases[] = {
+        {"the writer over the file", [&] { ASSERT_EQ(writeKit(target, false, "kick2"), BMonolithWriter::kOk); }},
+        {"another file renamed over it",
+         [&] {
+             ASSERT_EQ(writeKit(other, false, "kick2"), BMonolithWriter::kOk);
+             std::filesystem::rename(other, target);
+         }},
+        {"rewritten in place",
+         [&] {
+             ASSERT_EQ(writeKit(other, false, "kick2"), BMonolithWriter::kOk);
+             std::filesystem::copy_file(other, target, std::filesystem::copy_options::overwrite_existing);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_EQ(writeKit(target, true, "kick1"), BMonolithWriter::kOk);
+        EXPECT_EQ(readKick(), "kick1");
+        c.rewrite();
+        EXPECT_EQ(readKick(), "kick2");
+    }
 }
 
 TEST_F(MonolithTest, ContainerRegistry)
