@@ -91,9 +91,12 @@ void scanIntoMap(BFileBase& file, const BPath& containerPath, uint32_t rootOffse
 {
     indexMap().erase(containerPath);
     auto root = MonolithIndex::ScanTree(file, rootOffset);
-    if (root != nullptr)
-        indexMap().emplace(makeKey(containerPath),
-                           MonolithIndex::Entry{std::move(root), identity != nullptr ? *identity : platform::FileIdentity{}});
+    if (root == nullptr)
+        return;
+    MonolithIndex::Entry entry{std::move(root), {}};
+    if (identity != nullptr)
+        entry.identity = *identity;
+    indexMap().emplace(makeKey(containerPath), std::move(entry));
 }
 
 } // namespace
