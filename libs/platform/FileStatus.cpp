@@ -34,4 +34,18 @@ bool queryFileStatus(const std::string& path, bool followLinks, FileStatus& out)
     return true;
 }
 
+bool queryFileIdentity(const std::string& path, FileIdentity& out)
+{
+    if (path.empty())
+        return false;
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &info) != 0)
+        return false;
+    out.device = (static_cast<uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    out.inode = info.stx_ino;
+    out.size = info.stx_size;
+    out.lastWrite = fromStatx(info.stx_mtime);
+    return true;
+}
+
 } // namespace platform

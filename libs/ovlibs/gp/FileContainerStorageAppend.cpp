@@ -23,11 +23,13 @@ constexpr uint64_t kExtractPiece = 1 << 20;
 
 std::filesystem::path fsPath(const std::string& utf8) { return std::filesystem::path(utf8); }
 
-// A stored name becomes a file name only when it cannot leave the target folder.
+// A stored name becomes a file name only when it cannot leave the target folder:
+// one path component (no separator), and not "." or ".."; dots inside a name
+// ("a..b.wav") are ordinary characters.
 bool isSafeFileName(const std::string& name)
 {
     if (name.find_first_not_of(" \t\r\n") == std::string::npos) return false;
-    if (name == "." || name.find("..") != std::string::npos) return false;
+    if (name == "." || name == "..") return false;
     return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 

@@ -9,6 +9,8 @@
 #include "formats/codec/CompressedBlockDecoder.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"
+#include "formats/files/BFilePathOps.h"
+#include "platform/FileStatus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +29,9 @@ int32_t BytesPerSample(int32_t formatCode) { return GetSampleFormatBitDepth(form
 struct OfflineFile {
     BFile file;
     BPath path;
+    // The file as it was when opened: a sample file replaced or rewritten on
+    // disk since is opened again rather than read stale.
+    platform::FileIdentity identity;
     bool open = false;
     uint8_t buffer[BSampleBlockCache::kMaxChannels * kCompressedRecordMax];
 };
@@ -200,10 +205,14 @@ const uint8_t* BSample::GetBlockData(int32_t block, int32_t mode)
         // Offline: read the block from the sample's file.
         std::lock_guard<std::recursive_mutex> guard(ReadLock());
         OfflineFile& offline = GetOfflineFile();
-        if (!offline.open || !(offline.path == path)) {
+        // Taken before the open: a file replaced in between is opened again on the next read.
+        platform::FileIdentity identity;
+        const bool known = GetFileIdentity(path, identity);
+        if (!offline.open || !(offline.path == path) || !known || !(offline.identity == identity)) {
             if (offline.open) offline.file.Close();
             offline.open = offline.file.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) == 0;
             offline.path = path;
+            offline.identity = identity;
             if (!offline.open) return nullptr;
         }
         if (size > int64_t(sizeof(offline.buffer))) return nullptr;

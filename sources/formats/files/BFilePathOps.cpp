@@ -3,41 +3,78 @@
 #include "formats/files/BFile.h"
 #include "formats/files/BinPatchHeader.h"
 
+#include "platform/FileStatus.h"
+
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <string>
 #include <system_error>
 
-namespace {
-
-// Whether both plain paths name one existing file (hard links and symbolic links
-// included).
-bool IsSameFile(const BPath& a, const BPath& b)
+bool GetFileIdentity(const BPath& path, platform::FileIdentity& out)
 {
-    if (a.GetType() != BPath::kTypePlain || b.GetType() != BPath::kTypePlain) return false;
-    std::filesystem::path pathA;
-    std::filesystem::path pathB;
-    if (!a.ToFileSystemPath(pathA) || !b.ToFileSystemPath(pathB)) return false;
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(pathA, pathB, error);
-    return !error && same;
+    BPath file = path;
+    if (path.GetType() == BPath::kTypeMonolith || path.GetType() == BPath::kTypeContainer) {
+        BPath inner;
+        if (!path.SplitContainerPath(file, inner)) return false;
+    }
+    std::filesystem::path fileSystemPath;
+    if (file.GetType() != BPath::kTypePlain || !file.ToFileSystemPath(fileSystemPath)) return false;
+    return platform::queryFileIdentity(fileSystemPath.string(), out);
 }
 
-} // namespace
+std::filesystem::path MakeTemporaryPathBeside(const std::filesystem::path& target)
+{
+    static std::atomic<uint32_t> counter{0};
+    std::random_device random;
+    std::filesystem::path temporary = target;
+    temporary += ".tmp" + std::to_string(random()) + "-" + std::to_string(counter.fetch_add(1));
+    return temporary;
+}
 
 bool CopyFileFrom(const BPath& destination, const BPath& source)
 {
     if (destination.IsEmpty() || source.IsEmpty()) return false;
-    // Opening the destination for writing would empty the source.
-    if (IsSameFile(destination, source)) return true;
     const int32_t type = source.GetType();
     if (type < BPath::kTypePlain || type > BPath::kTypeContainer) return false;
+    std::filesystem::path target;
+    if (destination.GetType() != BPath::kTypePlain || !destination.ToFileSystemPath(target)) return false;
+    platform::FileIdentity from;
+    platform::FileIdentity to;
+    if (GetFileIdentity(source, from) && GetFileIdentity(destination, to) && from.IsSameFile(to)) {
+        // Writing the destination would empty the source; for an item it would
+        // also replace the container by a part of itself.
+        return type == BPath::kTypePlain;
+    }
+    std::error_code error;
+    // Through a symbolic link the file it names is replaced, not the link.
+    if (std::filesystem::is_symlink(target, error)) {
+        const std::filesystem::path resolved = std::filesystem::canonical(target, error);
+        if (error) return false;
+        target = resolved;
+    }
+
     BFile input;
     uint64_t size = 0;
     if (input.Open(source, false, false, BFileBase::kAnyType, &size, nullptr) != kFileOK) return false;
+    const std::filesystem::path temporary = MakeTemporaryPathBeside(target);
     BFile output;
-    if (output.Open(destination, true, true, BFileBase::kAnyType, nullptr, nullptr) != kFileOK) return false;
+    if (output.Open(BPath::FromFileSystemPath(temporary), true, true, BFileBase::kAnyType, nullptr, nullptr) !=
+        kFileOK)
+        return false;
     const bool copied = output.CopyBytesFrom(input, size);
-    return output.Close() == kFileOK && copied;
+    bool done = output.Close() == kFileOK && copied;
+    if (done) {
+        // The replacement keeps the permissions of the file it replaces.
+        const auto status = std::filesystem::status(target, error);
+        if (!error && std::filesystem::exists(status))
+            std::filesystem::permissions(temporary, status.permissions(), error);
+        std::filesystem::rename(temporary, target, error);
+        done = !error;
+    }
+    if (!done) std::filesystem::remove(temporary, error);
+    return done;
 }
 
 int64_t GetFileSizeOfPath(const BPath& path, bool second)

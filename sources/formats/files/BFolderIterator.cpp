@@ -1,6 +1,7 @@
 #include "formats/files/BFolderIterator.h"
 
 #include "engine/memory/BPoolString.h"
+#include "formats/files/BFile.h"
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
 
@@ -45,8 +46,10 @@ int32_t BFolderIterator::Start(const BPath& folder, bool foldersOnly, bool reser
     hasCurrent_ = false;
     current_.Clear();
 
-    // Only plain absolute folders of the disk; folders inside monoliths and
-    // converter objects cannot be listed here.
+    if (folder.GetType() == BPath::kTypeMonolith && !folder.IsFile())
+        return StartInMonolith();
+    // Otherwise only plain absolute folders of the disk; converter objects
+    // cannot be listed here.
     if (folder.GetType() != BPath::kTypePlain || folder.IsFile() || !folder.IsAbsolute())
         return kCannotList;
     std::filesystem::path text;
@@ -62,12 +65,58 @@ int32_t BFolderIterator::Start(const BPath& folder, bool foldersOnly, bool reser
     return kOk;
 }
 
+int32_t BFolderIterator::StartInMonolith()
+{
+    BPath containerFile;
+    BPath inner;
+    if (!folder_.SplitContainerPath(containerFile, inner))
+        return kCannotList;
+    auto file = std::make_unique<BFile>();
+    if (file->Open(containerFile, false, false, BFileBase::kAnyType, nullptr, nullptr) != kFileOK)
+        return kCannotList;
+    // A container file holds only the monolith; a patch file has it behind its header.
+    const uint32_t root =
+        BMonolith::IsContainerFileName(containerFile) ? 0 : static_cast<uint32_t>(file->GetPatchHeaderSize());
+    BMonolith::Monolith reader;
+    reader.SetContainerPath(containerFile);
+    if (!reader.ListFolder(*file, inner, listing_, root))
+        return kCannotList;
+    if (respectLocks_ && (listing_.flags & 1u) != 0) {
+        ClearMonolithListing(listing_);
+        return kCannotList;
+    }
+    monolithFile_ = std::move(file);
+    running_ = true;
+    return kOk;
+}
+
+int32_t BFolderIterator::NextInMonolith()
+{
+    while (listing_.count < listing_.total) {
+        const BMonolith::DirectoryEntry& entry = listing_.entries[static_cast<size_t>(listing_.count++)];
+        const bool folder = entry.kind == BMonolith::kKindFolder;
+        if (foldersOnly_ && !folder)
+            continue;
+        if (!includeHidden_ && !entry.name.empty() && entry.name.front() == '.')
+            continue;
+        current_ = folder_;
+        current_.AddElement(entry.name, folder ? kPathFolder : kPathFile);
+        size_ = entry.size;
+        lastWrite_ = 0;
+        hasCurrent_ = true;
+        return kOk;
+    }
+    return kNoMore;
+}
+
 int32_t BFolderIterator::Next()
 {
     if (!running_)
         return kCannotList;
     hasCurrent_ = false;
     current_.Clear();
+    if (listing_.index >= 0)
+        return NextInMonolith();
     const std::filesystem::directory_iterator end;
     while (true) {
         if (!firstPending_) {
@@ -125,6 +174,8 @@ void BFolderIterator::BuildCurrent(const std::filesystem::directory_entry& entry
 
 void BFolderIterator::Close()
 {
+    ClearMonolithListing(listing_);
+    monolithFile_.reset();
     search_ = std::filesystem::directory_iterator();
     running_ = false;
     firstPending_ = false;

@@ -4,12 +4,15 @@
 // call at any time. Call Start, then Next until it answers 2, reading the
 // current entry after each 0.
 
+#include "formats/files/BMonolith.h"
 #include "formats/files/BPath.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+class BFile;
 class BPoolString;
 
 class BFolderIterator {
@@ -22,8 +25,10 @@ public:
     BFolderIterator& operator=(const BFolderIterator&) = delete;
     ~BFolderIterator();
 
-    // Hidden entries are dot-files. Folders inside monoliths cannot be listed yet
-    // and answer 3.
+    // Hidden entries are dot-files. A folder inside a monolith (or the monolith
+    // file itself given as a folder) lists the monolith's entries: they have no
+    // date, and only sample items a size. With respectLocks a locked monolith
+    // folder answers 3.
     int32_t Start(const BPath& folder, bool foldersOnly = false, bool reserved = false,
                   bool monolithsAsFolders = false, bool respectLocks = false, bool includeHidden = false);
     int32_t Next();
@@ -48,6 +53,8 @@ public:
 
 private:
     void BuildCurrent(const std::filesystem::directory_entry& entry);
+    int32_t StartInMonolith();
+    int32_t NextInMonolith();
 
     BPath folder_;
     BPath current_;
@@ -64,4 +71,7 @@ private:
     bool running_ = false;
     // The operating system's search; the end iterator when none runs.
     std::filesystem::directory_iterator search_;
+    // Listing inside a monolith: its file, open while the listing runs.
+    std::unique_ptr<BFile> monolithFile_;
+    MonolithListing listing_;
 };

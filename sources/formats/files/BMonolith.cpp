@@ -345,8 +345,8 @@ bool Monolith::Locate(BFileBase& file, const BPath& inner, uint32_t& offset)
     return MonolithBase::Locate(file, inner, offset);
 }
 
-bool Monolith::ListDirectory(BFileBase& file, const BPath& inner, std::vector<DirectoryEntry>& entries,
-                             uint32_t& offset, uint32_t* flags)
+bool Monolith::ReadListing(BFileBase& file, const BPath& inner, std::vector<DirectoryEntry>& entries,
+                           uint32_t& offset, uint32_t* flags)
 {
     entries.clear();
     if (UsesIndex()) {
@@ -355,18 +355,40 @@ bool Monolith::ListDirectory(BFileBase& file, const BPath& inner, std::vector<Di
         if (MonolithIndex::HasFile(containerPath_)) {
             const MonolithIndexNode* folder = MonolithIndex::FindFolder(containerPath_, offset);
             const MonolithIndexNode* node = folder != nullptr ? folder->Find(inner) : nullptr;
-            if (node != nullptr && (node->kind == 0 || node->kind == kKindFolder)) {
-                for (const auto& child : node->children)
-                    entries.push_back({child->name, child->kind, child->offset, child->dataSize});
-                if (flags != nullptr)
-                    *flags = node->flags;
-                offset = node->offset;
-            }
+            if (node == nullptr || (node->kind != 0 && node->kind != kKindFolder))
+                return false;
+            for (const auto& child : node->children)
+                entries.push_back({child->name, child->kind, child->offset, child->dataSize});
+            if (flags != nullptr)
+                *flags = node->flags;
+            offset = node->offset;
             return true;
         }
     }
-    if (!ListMonolithDirectory(*this, file, inner, entries, offset, false, flags))
+    if (!ListMonolithDirectory(*this, file, inner, entries, offset, false, flags)) {
         entries.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Monolith::ListDirectory(BFileBase& file, const BPath& inner, std::vector<DirectoryEntry>& entries,
+                             uint32_t& offset, uint32_t* flags)
+{
+    ReadListing(file, inner, entries, offset, flags);
+    return true;
+}
+
+bool Monolith::ListFolder(BFileBase& file, const BPath& inner, MonolithListing& listing, uint32_t id)
+{
+    ClearMonolithListing(listing);
+    uint32_t offset = id;
+    if (!ReadListing(file, inner, listing.entries, offset, &listing.flags)) {
+        ClearMonolithListing(listing);
+        return false;
+    }
+    listing.total = static_cast<int32_t>(listing.entries.size());
+    listing.index = id;
     return true;
 }
 
@@ -438,6 +460,11 @@ bool ListMonolithDirectory(BMonolith::MonolithLocatorBase& reader, BFileBase& fi
     }
     offset = found;
     return true;
+}
+
+void ClearMonolithListing(MonolithListing& listing)
+{
+    listing = MonolithListing{};
 }
 
 void InstallMonolithFactory()

@@ -16,6 +16,8 @@
 
 class BFileBase;
 
+struct MonolithListing;
+
 namespace BMonolith {
 
 inline constexpr uint32_t kDirectoryMagic = 0x5E70AC54;
@@ -153,12 +155,19 @@ public:
     // cannot be found or read gives an empty listing.
     bool ListDirectory(BFileBase& file, const BPath& inner, std::vector<DirectoryEntry>& entries,
                        uint32_t& offset, uint32_t* flags = nullptr);
+    // The listing of the folder at the inner path below the directory whose offset
+    // is the id; false, with the listing empty, when that folder cannot be found or
+    // read. The listing's index becomes the id.
+    bool ListFolder(BFileBase& file, const BPath& inner, ::MonolithListing& listing, uint32_t id);
 
     void SetBypassIndex(bool bypass) { bypassIndex_ = bypass; }
     bool GetBypassIndex() const { return bypassIndex_; }
 
 private:
     bool UsesIndex() const;
+    // ListDirectory's work: false when the folder cannot be found or read.
+    bool ReadListing(BFileBase& file, const BPath& inner, std::vector<DirectoryEntry>& entries, uint32_t& offset,
+                     uint32_t* flags);
 
     bool bypassIndex_ = false;
 };
@@ -191,6 +200,18 @@ std::string FoldNameCase(const std::string& name);
 bool ListMonolithDirectory(BMonolith::MonolithLocatorBase& reader, BFileBase& file, const BPath& inner,
                            std::vector<BMonolith::DirectoryEntry>& entries, uint32_t& offset, bool respectLocks,
                            uint32_t* flags);
+
+// The entries of one folder inside a monolith, as a folder iterator hands them out.
+struct MonolithListing {
+    std::vector<BMonolith::DirectoryEntry> entries;
+    int64_t index = -1; // the id the folder was listed from; -1 while none is listed
+    int32_t count = 0;  // entries handed out so far
+    int32_t total = 0;  // entries of the folder
+    uint32_t flags = 0; // the folder's directory flags
+};
+
+// Drops every entry; the listing then lists nothing.
+void ClearMonolithListing(MonolithListing& listing);
 
 // At start-up: the readers made for monolith paths consult the index.
 void InstallMonolithFactory();

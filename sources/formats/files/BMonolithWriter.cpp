@@ -1,11 +1,12 @@
 #include "formats/files/BMonolithWriter.h"
 
+#include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"
+#include "formats/files/MonolithIndex.h"
 #include "gp/TextConversion.h"
 
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <system_error>
 
 namespace {
@@ -261,9 +262,7 @@ BMonolithWriter::Result BMonolithWriter::Write(const std::filesystem::path& targ
 
     // Written beside the target and renamed over it at the end, so a failed write
     // leaves an existing file as it was.
-    std::random_device random;
-    std::filesystem::path temporary = target;
-    temporary += ".tmp" + std::to_string(random());
+    const std::filesystem::path temporary = MakeTemporaryPathBeside(target);
     FilePtr out(std::fopen(temporary.c_str(), "wb"));
     if (out == nullptr)
         return kCannotOpenTarget;
@@ -281,6 +280,8 @@ BMonolithWriter::Result BMonolithWriter::Write(const std::filesystem::path& targ
         std::filesystem::rename(temporary, target, error);
         if (error)
             result = kCannotOpenTarget;
+        else
+            MonolithIndex::Remove(BPath::FromFileSystemPath(target));
     }
     if (result != kOk)
         std::filesystem::remove(temporary, error);

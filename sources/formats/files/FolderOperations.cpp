@@ -49,7 +49,9 @@ int32_t DeleteFileText(const std::string& text)
 
 int32_t DeleteContents(const BPath& folder, bool recursive, int32_t depth)
 {
-    if (depth > kMaxDepth)
+    // Items inside a monolith cannot be deleted one by one: listing them would
+    // only report a deletion that never happened.
+    if (depth > kMaxDepth || folder.GetType() == BPath::kTypeMonolith)
         return kFailed;
     BFolderIterator iterator;
     const int32_t started = iterator.Start(folder, false, false, false, false, true);

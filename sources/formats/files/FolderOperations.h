@@ -9,6 +9,7 @@ int32_t RemoveFolder(const BPath& folder);
 // Deletes the folder's files (hidden ones too). Without the recursive flag a
 // sub-folder is not touched and the result becomes 4; with it sub-folders are
 // emptied and removed, and a monolith listed as a folder is deleted as a file.
+// A folder inside a monolith is left alone and answers 4.
 int32_t DeleteFolderContents(const BPath& folder, bool recursive);
 // Recreates the source's folder structure below the destination; files are not
 // copied. 4 when either path names a file.

@@ -2,6 +2,7 @@
 
 #include "formats/files/BMonolith.h"
 #include "formats/files/BFileBase.h"
+#include "formats/files/BFilePathOps.h"
 
 #include <set>
 
@@ -75,6 +76,27 @@ bool scanFolder(ScanState& state, MonolithIndexNode& node, uint32_t offset, uint
         node.children.push_back(std::move(child));
     }
     return true;
+}
+
+// An entry made from the file as it is now; a file whose identity cannot be
+// read never matches, so its tree is scanned again.
+bool isCurrentEntry(const BPath& containerPath, const platform::FileIdentity* identity)
+{
+    const auto it = indexMap().find(containerPath);
+    return it != indexMap().end() && identity != nullptr && it->second.identity == *identity;
+}
+
+void scanIntoMap(BFileBase& file, const BPath& containerPath, uint32_t rootOffset,
+                 const platform::FileIdentity* identity)
+{
+    indexMap().erase(containerPath);
+    auto root = MonolithIndex::ScanTree(file, rootOffset);
+    if (root == nullptr)
+        return;
+    MonolithIndex::Entry entry{std::move(root), {}};
+    if (identity != nullptr)
+        entry.identity = *identity;
+    indexMap().emplace(makeKey(containerPath), std::move(entry));
 }
 
 } // namespace
@@ -155,26 +177,25 @@ std::unique_ptr<MonolithIndexNode> MonolithIndex::ScanTree(BFileBase& file, uint
 
 void MonolithIndex::Build(BFileBase& file, const BPath& containerPath, uint32_t rootOffset)
 {
+    platform::FileIdentity identity;
+    const bool known = GetFileIdentity(containerPath, identity);
     std::unique_lock lock(Lock());
-    indexMap().erase(containerPath);
-    auto root = ScanTree(file, rootOffset);
-    if (root != nullptr)
-        indexMap().emplace(makeKey(containerPath), Entry{std::move(root)});
+    scanIntoMap(file, containerPath, rootOffset, known ? &identity : nullptr);
 }
 
 void MonolithIndex::EnsureBuilt(BFileBase& file, const BPath& containerPath, uint32_t rootOffset)
 {
+    platform::FileIdentity identity;
+    const platform::FileIdentity* current = GetFileIdentity(containerPath, identity) ? &identity : nullptr;
     {
         std::shared_lock lock(Lock());
-        if (HasFile(containerPath))
+        if (isCurrentEntry(containerPath, current))
             return;
     }
     std::unique_lock lock(Lock());
-    if (HasFile(containerPath))
+    if (isCurrentEntry(containerPath, current))
         return;
-    auto root = ScanTree(file, rootOffset);
-    if (root != nullptr)
-        indexMap().emplace(makeKey(containerPath), Entry{std::move(root)});
+    scanIntoMap(file, containerPath, rootOffset, current);
 }
 
 void MonolithIndex::Remove(const BPath& containerPath)

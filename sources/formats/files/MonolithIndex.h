@@ -5,6 +5,7 @@
 // is valid only while it is held), building holds it exclusively.
 
 #include "formats/files/BPath.h"
+#include "platform/FileStatus.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,9 @@ public:
     };
     struct Entry {
         std::unique_ptr<MonolithIndexNode> root;
+        // The file the tree was scanned from; a file rewritten or replaced since
+        // has another identity, and its tree is scanned again.
+        platform::FileIdentity identity;
     };
 
     // The process-wide lock. Not re-entrant: building lists with the index bypassed.
@@ -66,9 +70,10 @@ public:
     // root offset; takes the lock exclusively. A root directory that cannot be read
     // leaves no entry: look-ups then scan, and fail as fast as the scan does.
     static void Build(BFileBase& file, const BPath& containerPath, uint32_t rootOffset = 0);
-    // Builds the entry unless one is there (the test and the build under one lock).
+    // Builds the entry unless one made from the file as it is now is there (the
+    // test and the build under one lock).
     static void EnsureBuilt(BFileBase& file, const BPath& containerPath, uint32_t rootOffset = 0);
-    // Drops the file's entry (after the container was rewritten).
+    // Drops the file's entry (the writer does, after it replaced the container).
     static void Remove(const BPath& containerPath);
     static void Clear();
 

@@ -179,8 +179,9 @@ TEST_F(FileContainerSafetyTest, NamesLongerThanTheFieldAreRefused)
 
 TEST_F(FileContainerSafetyTest, ExtractWritesOnlyInsideTheFolder)
 {
-    const std::vector<Item> items = {{"a.txt", "hello"}, {"../evil", "bad"},  {"sub/x", "bad"}, {"..", "bad"},
-                                     {"/abs", "bad"},    {"  ", "bad"},       {".", "bad"}};
+    const std::vector<Item> items = {{"a.txt", "hello"}, {"../evil", "bad"}, {"sub/x", "bad"}, {"..", "bad"},
+                                     {"/abs", "bad"},    {"  ", "bad"},      {".", "bad"},     {"x/../y", "bad"},
+                                     {"a..b.wav", "dots"}, {"..wav", "dots"}};
     ASSERT_TRUE(createContainer(path(), items));
     const fs::path out = temp.path() / "out";
     fs::create_directories(out);
@@ -190,7 +191,7 @@ TEST_F(FileContainerSafetyTest, ExtractWritesOnlyInsideTheFolder)
     ASSERT_TRUE(container.open(wide(), "", kModeRead, 0, FileContainerStorage::kUnlimited));
     std::u16string written;
     for (const Item& item : items) {
-        if (item.name == "a.txt") continue;
+        if (item.bytes != "bad") continue;
         SCOPED_TRACE("name [" + item.name + "]");
         ASSERT_TRUE(container.openContent(item.name));
         EXPECT_FALSE(container.extractContent(utf8ToWide(out.string()), written, u""));
@@ -216,6 +217,14 @@ TEST_F(FileContainerSafetyTest, ExtractWritesOnlyInsideTheFolder)
     fs::create_symlink(temp.path() / "outside.txt", out / "link.txt");
     EXPECT_FALSE(container.extractContent(utf8ToWide(out.string()), written, u"link.txt"));
     EXPECT_EQ(temp.read("outside.txt"), "keep");
+
+    // Dots inside a name are no path step.
+    for (const char* name : {"a..b.wav", "..wav"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(container.openContent(name));
+        ASSERT_TRUE(container.extractContent(utf8ToWide(out.string()), written, u""));
+        EXPECT_EQ(temp.read(std::string("out/") + name), "dots");
+    }
 
     container.closeContent();
     EXPECT_FALSE(container.extractContent(utf8ToWide(out.string()), written, u"x"));

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -176,6 +178,43 @@ TEST_F(SampleBlockReader, CompressedSampleOfflineFromItsFile)
     cache.SetBuffer(0, 0, buffers[0].data());
     cache.SetBuffer(0, 1, buffers[1].data());
     EXPECT_FALSE(sample.ReadBlock(StandInRenderThread(), 0, cache));
+}
+
+TEST_F(SampleBlockReader, OfflineReaderSeesTheFileAsItIsNow)
+{
+    // Plain 16-bit stereo frames, every value the same; the file is replaced
+    // (written beside it and renamed over it, as savers do) or rewritten in place.
+    const auto path = folder.path() / "s.raw";
+    const auto writeFrames = [&](int16_t value, const std::filesystem::path& to) {
+        const std::vector<int16_t> data(size_t(kFrames) * 2, value);
+        std::ofstream(to, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size() * sizeof(int16_t)));
+    };
+    BSample sample(BPath::FromFileSystemPath(path), BSample::kFileWav);
+    sample.info.formatCode = 2;
+    sample.info.channelCount = 2;
+    sample.info.frameCount = kFrames;
+    voice.sample = &sample;
+    struct Step {
+        int16_t value;
+        bool inPlace;
+    };
+    for (const Step step : {Step{1000, false}, Step{-2000, false}, Step{3000, true}, Step{-4000, false}}) {
+        SCOPED_TRACE(step.value);
+        if (step.inPlace) {
+            writeFrames(step.value, path);
+        } else {
+            writeFrames(step.value, folder.path() / "next.raw");
+            std::filesystem::rename(folder.path() / "next.raw", path);
+        }
+        cache.Reset();
+        for (int s = 0; s < 2; ++s)
+            for (int c = 0; c < 2; ++c)
+                cache.SetBuffer(s, c, buffers[s * 2 + c].data());
+        float v = 0;
+        ASSERT_TRUE(Frame(sample, nullptr, kN + 3, 1, v));
+        EXPECT_EQ(v, float(step.value) * 0x1p-15f);
+    }
 }
 
 TEST_F(SampleBlockReader, HeaderReadsRacingOnOneRecordInstallOneFilledTable)

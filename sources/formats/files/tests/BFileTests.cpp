@@ -2,12 +2,15 @@
 #include "formats/files/BFileCompressed.h"
 #include "formats/files/BFileMem.h"
 #include "formats/files/BFilePathOps.h"
+#include "formats/files/BMonolith.h"
+#include "formats/files/BMonolithWriter.h"
 
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -435,4 +438,67 @@ TEST(BFileCompressedTest, DamagedStreamsGiveShortReadsOnly)
     EXPECT_GT(errors, 0u);
 }
 
+// A container kit.qzs holding the sample Kick.wav with the given bytes.
+BPath writeKit(const testing_support::TempFolder& folder, const std::string& kick)
+{
+    folder.write("kick.raw", kick);
+    BMonolithWriter writer;
+    EXPECT_NE(writer.Root().AddItem(BMonolith::kKindSample, "Kick.wav", folder.file("kick.raw")), nullptr);
+    EXPECT_EQ(writer.Write(folder.file("kit.qzs"), nullptr, 0), BMonolithWriter::kOk);
+    BPath inner;
+    inner.AddElement("Kick.wav", kPathFile);
+    BPath item;
+    EXPECT_TRUE(item.MakeMonolithPath(pathOf(folder.file("kit.qzs")), inner));
+    return item;
+}
+
+std::vector<std::string> folderNames(const testing_support::TempFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(BFileTest, CopyFileFromNeverEmptiesTheContainerOfItsSource)
+{
+    testing_support::TempFolder folder;
+    const BPath kick = writeKit(folder, std::string(5000, 'k'));
+    const std::string container = folder.read("kit.qzs");
+
+    // An item copied onto the container that holds it is refused; the container stays whole.
+    EXPECT_FALSE(CopyFileFrom(pathOf(folder.file("kit.qzs")), kick));
+    EXPECT_TRUE(folder.read("kit.qzs") == container);
+    // Under another name (a hard link) too.
+    std::filesystem::create_hard_link(folder.file("kit.qzs"), folder.file("alias.qzs"));
+    EXPECT_FALSE(CopyFileFrom(pathOf(folder.file("alias.qzs")), kick));
+    EXPECT_TRUE(folder.read("kit.qzs") == container);
+
+    // Anywhere else the item's bytes arrive.
+    ASSERT_TRUE(CopyFileFrom(pathOf(folder.file("kick.wav")), kick));
+    EXPECT_EQ(folder.read("kick.wav"), std::string(5000, 'k'));
+}
+
+TEST(BFileTest, FailedCopyLeavesTheOldTarget)
+{
+    testing_support::TempFolder folder;
+    const BPath kick = writeKit(folder, std::string(300000, 'k'));
+    // The container ends inside the item's data: the copy reads short halfway.
+    std::filesystem::resize_file(folder.file("kit.qzs"), 200000);
+    folder.write("target.wav", "old bytes");
+    const std::vector<std::string> before = folderNames(folder);
+
+    EXPECT_FALSE(CopyFileFrom(pathOf(folder.file("target.wav")), kick));
+    EXPECT_EQ(folder.read("target.wav"), "old bytes");
+    // No half-written file is left beside it.
+    EXPECT_EQ(folderNames(folder), before);
+
+    // A source that cannot be opened leaves it too.
+    EXPECT_FALSE(CopyFileFrom(pathOf(folder.file("target.wav")), pathOf(folder.file("missing.wav"))));
+    EXPECT_EQ(folder.read("target.wav"), "old bytes");
+    EXPECT_EQ(folderNames(folder), before);
+}
+
 } // namespace
+

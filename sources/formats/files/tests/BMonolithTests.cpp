@@ -1,11 +1,15 @@
 #include "formats/files/BFile.h"
+#include "formats/files/BFolderIterator.h"
 #include "formats/files/BMonolith.h"
 #include "formats/files/BMonolithWriter.h"
+#include "formats/files/FolderOperations.h"
 #include "formats/files/MonolithIndex.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -561,6 +565,162 @@ TEST_F(MonolithTest, IndexLookupsFromManyThreads)
     EXPECT_EQ(kit->Find(innerPath("hit0.WAV"))->offset, folder->items.front().headerOffset);
     EXPECT_EQ(kit->Find(BPath()), kit);
     EXPECT_EQ(MonolithIndex::FindFolder(plainPath(target), 12345), nullptr);
+}
+
+TEST_F(MonolithTest, IndexFollowsARewrittenContainer)
+{
+    // Kick first, then the other way round: an index of the first file points
+    // the second file's Kick at Snare's header.
+    const auto writeKit = [&](const std::string& target, bool kickFirst, const std::string& kick) {
+        BMonolithWriter writer;
+        auto* kit = writer.Root().AddFolder("Kit");
+        const std::string kickSource = source("kick-" + kick, kick);
+        const std::string snareSource = source("snare", "SNARE");
+        if (kickFirst)
+            kit->AddItem(kKindSample, "Kick.wav", kickSource);
+        kit->AddItem(kKindSample, "Snare.wav", snareSource);
+        if (!kickFirst)
+            kit->AddItem(kKindSample, "Kick.wav", kickSource);
+        return writer.Write(target, nullptr, 0);
+    };
+    const std::string target = temp.file("kit.qzs");
+    const auto readKick = [&] {
+        BFile file;
+        if (file.Open(plainPath(target), false, false, BFileBase::kAnyType, nullptr, nullptr) != kFileOK)
+            return std::string("<unopened>");
+        Monolith reader;
+        reader.SetContainerPath(plainPath(target));
+        uint32_t offset = 0;
+        if (!reader.ReadHeader(file, innerPath("Kit/Kick.wav"), offset))
+            return std::string("<missing>");
+        return readItem(file, offset, reader.GetHeader().dataSize);
+    };
+    const std::string other = temp.file("other.qzs");
+    struct Case {
+        const char* how;
+        std::function<void()> rewrite;
+    };
+    const Case cases[] = {
+        {"the writer over the file", [&] { ASSERT_EQ(writeKit(target, false, "kick2"), BMonolithWriter::kOk); }},
+        {"another file renamed over it",
+         [&] {
+             ASSERT_EQ(writeKit(other, false, "kick2"), BMonolithWriter::kOk);
+             std::filesystem::rename(other, target);
+         }},
+        {"rewritten in place",
+         [&] {
+             ASSERT_EQ(writeKit(other, false, "kick2"), BMonolithWriter::kOk);
+             std::filesystem::copy_file(other, target, std::filesystem::copy_options::overwrite_existing);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_EQ(writeKit(target, true, "kick1"), BMonolithWriter::kOk);
+        EXPECT_EQ(readKick(), "kick1");
+        c.rewrite();
+        EXPECT_EQ(readKick(), "kick2");
+    }
+}
+
+TEST_F(MonolithTest, ListingInsideAMonolith)
+{
+    const std::string target = temp.file("lib.qzx");
+    ASSERT_EQ(writeLibrary(target), BMonolithWriter::kOk);
+    BFile file;
+    ASSERT_EQ(file.Open(plainPath(target), false, false, BFileBase::kAnyType, nullptr, nullptr), kFileOK);
+
+    // From the index and scanning the file, the same listing.
+    for (bool bypass : {false, true}) {
+        SCOPED_TRACE(bypass ? "scanned" : "indexed");
+        Monolith reader;
+        reader.SetContainerPath(plainPath(target));
+        reader.SetBypassIndex(bypass);
+        MonolithListing listing;
+        ASSERT_TRUE(reader.ListFolder(file, innerPath("samples"), listing, 0));
+        EXPECT_EQ(listing.index, 0);
+        EXPECT_EQ(listing.count, 0);
+        ASSERT_EQ(listing.total, 3);
+        ASSERT_EQ(listing.entries.size(), 3u);
+        EXPECT_EQ(listing.entries[0].name, "Sub");
+        EXPECT_EQ(listing.entries[0].kind, kKindFolder);
+        EXPECT_EQ(listing.entries[1].name, "A.wav");
+        EXPECT_EQ(listing.entries[1].size, 100u);
+        EXPECT_EQ(listing.entries[2].name, "B.aif");
+        ClearMonolithListing(listing);
+        EXPECT_TRUE(listing.entries.empty());
+        EXPECT_EQ(listing.index, -1);
+        EXPECT_EQ(listing.total, 0);
+
+        // The root, then folders and items that cannot be listed.
+        ASSERT_TRUE(reader.ListFolder(file, BPath(), listing, 0));
+        EXPECT_EQ(listing.total, 3);
+        for (const char* inner : {"Missing", "Piano.qzi", "Samples/A.wav"}) {
+            SCOPED_TRACE(inner);
+            EXPECT_FALSE(reader.ListFolder(file, innerPath(inner), listing, 0));
+            EXPECT_TRUE(listing.entries.empty());
+            EXPECT_EQ(listing.index, -1);
+        }
+    }
+}
+
+TEST_F(MonolithTest, FolderIteratorListsInsideAMonolith)
+{
+    const std::string target = temp.file("lib.qzx");
+    ASSERT_EQ(writeLibrary(target), BMonolithWriter::kOk);
+    const auto inside = [&](const std::string& inner) {
+        BPath innerFolder;
+        if (!inner.empty())
+            innerFolder.AddElement(inner, kPathFolder);
+        BPath path;
+        EXPECT_TRUE(path.MakeMonolithPath(plainPath(target), innerFolder));
+        return path;
+    };
+    struct Case {
+        std::string folder;
+        bool foldersOnly;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", false, {"Samples", "Piano.qzi", "notes.txt"}},
+        {"Samples", false, {"Sub", "A.wav", "B.aif"}},
+        {"Samples", true, {"Sub"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + (c.foldersOnly ? " folders" : ""));
+        BFolderIterator iterator;
+        ASSERT_EQ(iterator.Start(inside(c.folder), c.foldersOnly), BFolderIterator::kOk);
+        std::vector<std::string> names;
+        while (iterator.Next() == BFolderIterator::kOk) {
+            names.push_back(iterator.GetName());
+            EXPECT_EQ(iterator.IsFolder(), names.back() == "Samples" || names.back() == "Sub");
+            EXPECT_EQ(iterator.GetDateText(), "???");
+            uint32_t high = 1;
+            uint32_t low = 1;
+            iterator.GetLastWriteTime(high, low);
+            EXPECT_EQ(high | low, 0u);
+            if (names.back() == "A.wav") {
+                EXPECT_EQ(iterator.GetFileSizeLow(), 100u);
+                // The entry's path opens as the item.
+                BFile item;
+                uint64_t size = 0;
+                ASSERT_EQ(item.Open(iterator.GetCurrentPath(), false, false, BFileBase::kAnyType, &size, nullptr),
+                          kFileOK);
+                EXPECT_EQ(size, 100u);
+            }
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(iterator.Next(), BFolderIterator::kNoMore);
+    }
+
+    BFolderIterator iterator;
+    EXPECT_EQ(iterator.Start(inside("Missing")), BFolderIterator::kCannotList);
+    EXPECT_FALSE(iterator.IsSearching());
+
+    // Listable now, but its items are not files to delete: nothing is touched.
+    const std::string before = temp.read("lib.qzx");
+    EXPECT_EQ(DeleteFolderContents(inside("Samples"), true), 4);
+    EXPECT_EQ(DeleteFolderContents(inside(""), false), 4);
+    EXPECT_TRUE(temp.read("lib.qzx") == before);
 }
 
 TEST_F(MonolithTest, ContainerRegistry)
