@@ -258,6 +258,9 @@ public:
 private:
     void Changed() { hashValid_ = false; }
     void ParseText(const std::string& text, int32_t style);
+    // The tokens after the "@" into the elements; false when they do not read
+    // to the end.
+    bool ParseEncodedTokens(std::string_view text, bool ansiNames, bool strict);
     void CopyRange(const BPath& source, size_t first, size_t end);
 
     mutable bool hashValid_ = true;
