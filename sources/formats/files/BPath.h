@@ -195,6 +195,8 @@ public:
     void SetFromString(const std::string& text, int32_t style = kStyleNative) { SetFromString(text.c_str(), style); }
     void SetFromAnsiString(const char* text, int32_t style = kStyleNative);
     void SetFromWideString(const std::u16string& text, int32_t style = kStyleNative);
+    // A wide string of the system's C library, read in the native style.
+    void SetFromWString(const std::wstring& text);
     // The portable text of patch files: plain text (backslash texts written on
     // Windows are read in their own form), "<LIBRARY>" and "<FACTORY>" first,
     // ":::m" + 3-digit length + monolith file + inner path. False when the text
@@ -207,6 +209,9 @@ public:
     void FormatPlain(std::string& out, int32_t style) const;
     std::string ToString(int32_t style = kStyleNative) const;
     BPoolString ToAnsiString(int32_t style = kStyleNative) const;
+    // The text of Format (forward, or innermost element first with the flag) in
+    // the ANSI code page; a converter path gives its object's item name.
+    BPoolString ToAnsiStringEx(bool reverse, int32_t style = kStyleNative) const;
     void ToAnsiStdString(std::string& out, int32_t style = kStyleNative) const;
     void ToWideString(std::u16string& out, int32_t style = kStyleNative) const;
 

@@ -191,6 +191,12 @@ void BPath::SetFromWideString(const std::u16string& text, int32_t style)
     SetFromString(OV::GP::toUTF8(text), style);
 }
 
+void BPath::SetFromWString(const std::wstring& text)
+{
+    // The general-purpose library's texts are UTF-8 here; wchar_t holds UTF-32.
+    SetFromString(OV::GP::toUTF8(std::u32string(text.begin(), text.end())), kStyleNative);
+}
+
 namespace {
 
 constexpr const char* kUnsupportedPath = "### unsupported path ###";
@@ -343,6 +349,18 @@ BPoolString BPath::ToAnsiString(int32_t style) const
         return BPoolString();
     std::string ansi;
     ToAnsiStdString(ansi, style);
+    return BPoolString(ansi.c_str());
+}
+
+BPoolString BPath::ToAnsiStringEx(bool reverse, int32_t style) const
+{
+    std::string text;
+    if (converter_ != nullptr)
+        text = converter_->GetItemName();
+    else
+        Format(text, style, reverse);
+    std::string ansi;
+    AssignAnsiFromUtf8(ansi, text);
     return BPoolString(ansi.c_str());
 }
 

@@ -311,6 +311,21 @@ TEST(BPathStoredForms, StreamFormDetails)
     EXPECT_FALSE(readFrom(negative, read));
 }
 
+TEST(BPathText, WideStringsAndAnsiTextInEitherOrder)
+{
+    BPath path = make({{"junk", kPathFile}});
+    path.SetFromWString(L"/Samples/Caf\u00e9/\U0001F3B9.wav");
+    EXPECT_EQ(describe(path), "1: 2:Samples 2:Caf\xC3\xA9 4:\xF0\x9F\x8E\xB9.wav ");
+    path.SetFromWString(L"");
+    EXPECT_TRUE(path.IsEmpty());
+
+    const BPath file = make({{"", kPathRoot}, {"Caf\xC3\xA9", kPathFolder}, {"a.wav", kPathFile}});
+    EXPECT_STREQ(file.ToAnsiStringEx(false).c_str(), file.ToAnsiString().c_str());
+    EXPECT_STREQ(file.ToAnsiStringEx(false, BPath::kStyleWindows).c_str(), "\\Caf\xE9\\a.wav");
+    EXPECT_STREQ(file.ToAnsiStringEx(true, BPath::kStyleWindows).c_str(), "a.wavCaf\xE9\\\\");
+    EXPECT_STREQ(BPath().ToAnsiStringEx(false).c_str(), "");
+}
+
 TEST(BPathText, ParsingInEveryStyle)
 {
     struct Case {
