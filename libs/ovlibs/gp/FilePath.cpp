@@ -2,6 +2,7 @@
 
 #include "gp/FileType.h"
 #include "gp/KnownFolders.h"
+#include "platform/FileStatus.h"
 
 #include <boost/locale/encoding_utf.hpp>
 
@@ -149,9 +150,26 @@ void FilePath::splitSubPath(std::string& fullText, std::string& subPath)
     subPath.clear();
     const size_t lastSeparator = fullText.rfind(kSeparator);
     const size_t from = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
-    const size_t open = fullText.find('<', from);
+    size_t open = fullText.find('<', from);
     if (open == std::string::npos)
         return;
+    // "<" is an ordinary character of file names here: a text naming a file is
+    // that file, and an item's container is the first file the text names.
+    // Texts naming nothing keep the first "<", so nested items stay together;
+    // drive letters never name anything here.
+    const bool onDrive = startsWithDriveLetter(fullText);
+    const auto isFile = [onDrive](const std::string& text) {
+        platform::FileStatus status;
+        return !onDrive && platform::queryFileStatus(text, true, status) && !status.isDirectory;
+    };
+    if (isFile(fullText))
+        return;
+    for (size_t at = open; at != std::string::npos; at = fullText.find('<', at + 1)) {
+        if (isFile(fullText.substr(0, at))) {
+            open = at;
+            break;
+        }
+    }
     subPath = fullText.substr(open);
     fullText.erase(open);
 }

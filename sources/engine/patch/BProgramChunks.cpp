@@ -9,6 +9,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/patch/BProgramChunkIds.h"
 #include "engine/patch/ListChunk.h"
+#include "formats/files/LibraryFolders.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -343,11 +344,7 @@ void BProgram::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchS
 
     // Older files stored the library id as a plain number.
     if ((loadingFlags & 0x20u) == 0) {
-        const uint32_t v = libraryID;
-        const uint32_t thousands = v / 1000;
-        const uint32_t hundreds = (v % 1000) / 100;
-        const uint32_t r = v % 100;
-        libraryID = ((thousands * 16 + hundreds) * 16 + r / 10) * 16 + r % 10;
+        libraryID = ToLibraryBcd(libraryID);
         loadingFlags |= 0x20u;
     }
 

@@ -198,6 +198,8 @@ public:
     void SetFromString(const std::string& text, int32_t style = kStyleNative) { SetFromString(text.c_str(), style); }
     void SetFromAnsiString(const char* text, int32_t style = kStyleNative);
     void SetFromWideString(const std::u16string& text, int32_t style = kStyleNative);
+    // A wide string of the system's C library, read in the native style.
+    void SetFromWString(const std::wstring& text);
     // The portable text of patch files: plain text (backslash texts written on
     // Windows are read in their own form), "<LIBRARY>" and "<FACTORY>" first,
     // ":::m" + 3-digit length + monolith file + inner path. False when the text
@@ -210,6 +212,9 @@ public:
     void FormatPlain(std::string& out, int32_t style) const;
     std::string ToString(int32_t style = kStyleNative) const;
     BPoolString ToAnsiString(int32_t style = kStyleNative) const;
+    // The text of Format (forward, or innermost element first with the flag) in
+    // the ANSI code page; a converter path gives its object's item name.
+    BPoolString ToAnsiStringEx(bool reverse, int32_t style = kStyleNative) const;
     void ToAnsiStdString(std::string& out, int32_t style = kStyleNative) const;
     void ToWideString(std::u16string& out, int32_t style = kStyleNative) const;
 
@@ -261,6 +266,9 @@ public:
 private:
     void Changed() { hashValid_ = false; }
     void ParseText(const std::string& text, int32_t style);
+    // The tokens after the "@" into the elements; false when they do not read
+    // to the end.
+    bool ParseEncodedTokens(std::string_view text, bool ansiNames, bool strict);
     void CopyRange(const BPath& source, size_t first, size_t end);
 
     mutable bool hashValid_ = true;

@@ -1,5 +1,7 @@
 #include "formats/files/BPathElement.h"
 
+#include "formats/files/LibraryFolders.h"
+
 #include "gp/StringPool.h"
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
@@ -142,9 +144,13 @@ bool readHex(std::string_view text, size_t digits, uint16_t& value)
     return true;
 }
 
-uint16_t toBinaryCodedDecimal(size_t d)
+// A length field: at least three digits; a longer one never starts with 0,
+// since the writer pads to three only.
+bool readLength(std::string_view text, size_t digits, size_t& value)
 {
-    return static_cast<uint16_t>((d / 1000 % 10) * 4096 + (d % 1000 / 100) * 256 + (d % 100 / 10) * 16 + d % 10);
+    if (digits > 3 && (text.empty() || text[0] == '0'))
+        return false;
+    return readDecimal(text, digits, value);
 }
 
 void appendLength(std::string& text, size_t length)
@@ -235,20 +241,11 @@ void BPathElement::ToToken(std::string& text) const
     case kPathParent: text += 'b'; return;
     case kPathFile: text += "F00000"; break;
     case kPathLibrary:
-    case kPathLibraryCoded: {
-        // Kind 5 holds the number in decimal; the text, like the stream form,
-        // carries binary-coded decimal. Three digits read back right-aligned; a value that needs four (a
-        // library number from 1000 on) takes the four-digit token.
-        const uint16_t value = kind_ == kPathLibrary ? toBinaryCodedDecimal(extra_) : extra_;
-        if (value <= 0xFFF) {
-            text += 'C';
-            appendHex(text, value, 3);
-        } else {
-            text += 'K';
-            appendHex(text, value, 4);
-        }
+    case kPathLibraryCoded:
+        // The extra as it is, right-aligned: three hex digits, four from 0x1000.
+        text += 'C';
+        appendHex(text, extra_, extra_ > 0xFFF ? 4 : 3);
         return;
-    }
     case kPathFactory: text += 'k'; return;
     case kPathMonolith: text += 'm'; break;
     case kPathContainer: text += 'M'; break;
@@ -261,7 +258,7 @@ void BPathElement::ToToken(std::string& text) const
     AppendEscapedName(text, name, true);
 }
 
-size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames)
+size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, size_t numberDigits, bool strict)
 {
     if (text.empty())
         return 0;
@@ -284,6 +281,11 @@ size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames)
         extra_ = 0;
         return at + length + skip;
     };
+    // Tokens without a wide number field exist in one width only.
+    const bool wideField = code == 'v' || code == 'd' || code == 'g' || code == 's' || code == 'm' || code == 'M' ||
+                           code == 'a' || code == 'f' || code == 'F' || code == 'C';
+    if (numberDigits != 3 && !wideField)
+        return 0;
     size_t length = 0;
     size_t skip = 0;
     switch (code) {
@@ -293,16 +295,16 @@ size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames)
     case 's':
     case 'm':
     case 'M': {
-        if (!readDecimal(text.substr(at), 3, length))
+        if (!readLength(text.substr(at), numberDigits, length))
             return 0;
-        at += 3;
+        at += numberDigits;
         const uint16_t kind = code == 'v' ? kPathRoot : code == 'm' ? kPathMonolith : code == 'M' ? kPathContainer : kPathFolder;
         return takeName(length, 0, kind);
     }
     case 'a':
-        if (at >= text.size() || !readDecimal(text.substr(at + 1), 3, length))
+        if (at >= text.size() || !readLength(text.substr(at + 1), numberDigits, length))
             return 0;
-        at += 4;
+        at += 1 + numberDigits;
         return takeName(length, 0, kPathFolder);
     case 'F':
         if (text.size() - at < 5)
@@ -310,9 +312,10 @@ size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames)
         at += 5;
         [[fallthrough]];
     case 'f':
-        if (text.size() - at < 6 || !readDecimal(text.substr(at), 3, length) || !readDecimal(text.substr(at + 3), 3, skip))
+        if (!readLength(text.substr(at), numberDigits, length) ||
+            !readDecimal(text.substr(at + numberDigits), 3, skip))
             return 0;
-        at += 6;
+        at += numberDigits + 3;
         return takeName(length, skip, kPathFile);
     case 'b':
     case 'k':
@@ -326,20 +329,23 @@ size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames)
             return 0;
         SetName(std::string_view());
         kind_ = kPathLibraryCoded;
-        extra_ = toBinaryCodedDecimal(length);
+        extra_ = static_cast<uint16_t>(ToLibraryBcd(static_cast<uint32_t>(length)));
         return at + 3;
-    case 'C':
-    case 'K': {
-        const size_t digits = code == 'C' ? 3 : 4;
+    case 'C': {
+        // Three hex digits, or four for a value from 0x1000 on; right-aligned,
+        // as written.
         uint16_t value = 0;
-        if (!readHex(text.substr(at), digits, value))
+        if (numberDigits > 4 || (numberDigits == 4 && (at >= text.size() || text[at] == '0')) ||
+            !readHex(text.substr(at), numberDigits, value))
             return 0;
         SetName(std::string_view());
         kind_ = kPathLibraryCoded;
         extra_ = value;
-        return at + digits;
+        return at + numberDigits;
     }
     default:
+        if (strict)
+            return 0;
         // Unknown codes make an element without kind, as older readers did.
         SetName(std::string_view());
         kind_ = 0;

@@ -62,8 +62,10 @@ public:
 
     // One token of the encoded text (names escaped UTF-16, or ANSI with the
     // flag); answers the characters consumed, 0 for a token that runs past the
-    // end of the text or is malformed (the element is then unchanged).
-    size_t ParsePersistent(std::string_view text, bool ansiNames);
+    // end of the text or is malformed (the element is then unchanged). A name
+    // length or library number has `numberDigits` digits (3 unless the value
+    // needs more); `strict` refuses unknown codes.
+    size_t ParsePersistent(std::string_view text, bool ansiNames, size_t numberDigits = 3, bool strict = false);
     // Appends this element's token.
     void ToToken(std::string& text) const;
     // The name's length in the encoded text.

@@ -2,14 +2,19 @@
 // of patch files, the encoded text of settings and the binary stream form.
 #include "formats/files/BPath.h"
 
+#include "formats/files/LibraryFolders.h"
+
 #include "gp/Stream.h"
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
+// Style 0, the style every caller uses unless it passes one, is this system's
+// own: "/" on Linux where the Windows program writes "\\".
 char separatorOf(int32_t style)
 {
     switch (style) {
@@ -186,6 +191,12 @@ void BPath::SetFromWideString(const std::u16string& text, int32_t style)
     SetFromString(OV::GP::toUTF8(text), style);
 }
 
+void BPath::SetFromWString(const std::wstring& text)
+{
+    // The general-purpose library's texts are UTF-8 here; wchar_t holds UTF-32.
+    SetFromString(OV::GP::toUTF8(std::u32string(text.begin(), text.end())), kStyleNative);
+}
+
 namespace {
 
 constexpr const char* kUnsupportedPath = "### unsupported path ###";
@@ -341,6 +352,18 @@ BPoolString BPath::ToAnsiString(int32_t style) const
     return BPoolString(ansi.c_str());
 }
 
+BPoolString BPath::ToAnsiStringEx(bool reverse, int32_t style) const
+{
+    std::string text;
+    if (converter_ != nullptr)
+        text = converter_->GetItemName();
+    else
+        Format(text, style, reverse);
+    std::string ansi;
+    AssignAnsiFromUtf8(ansi, text);
+    return BPoolString(ansi.c_str());
+}
+
 void BPath::ToAnsiStdString(std::string& out, int32_t style) const
 {
     out.clear();
@@ -385,18 +408,59 @@ bool BPath::SetFromPersistentText(const char* text, bool ansiNames)
     }
     if (!view.starts_with("@"))
         return false;
-    size_t at = 1;
-    while (at < view.size()) {
-        BPathElement element;
-        const size_t used = element.ParsePersistent(view.substr(at), ansiNames);
-        if (used == 0) {
-            Clear();
-            return false;
+    const std::string_view tokens = view.substr(1);
+    // A length of 1000 or more has four digits or more, and a name may begin
+    // with a digit; so the width of a token's number shows only in whether the
+    // rest of the text reads to its end. Known codes are tried first, then the
+    // unknown ones that older readers took as empty elements.
+    for (const bool strict : {true, false}) {
+        if (ParseEncodedTokens(tokens, ansiNames, strict)) {
+            Changed();
+            return true;
         }
-        elements_.push_back(element);
-        at += used;
     }
-    Changed();
+    Clear();
+    return false;
+}
+
+bool BPath::ParseEncodedTokens(std::string_view text, bool ansiNames, bool strict)
+{
+    constexpr size_t kMaxNumberDigits = 6;
+    struct Choice {
+        size_t at;
+        size_t digits;
+    };
+    elements_.clear();
+    // Positions from which no reading reaches the end, so that the search
+    // visits each position once.
+    std::vector<bool> dead(text.size() + 1, false);
+    std::vector<Choice> choices;
+    size_t at = 0;
+    size_t digits = 3;
+    while (at < text.size()) {
+        BPathElement element;
+        size_t used = 0;
+        for (; !dead[at] && digits <= kMaxNumberDigits; ++digits) {
+            used = element.ParsePersistent(text.substr(at), ansiNames, digits, strict);
+            if (used != 0 && !dead[at + used])
+                break;
+            used = 0;
+        }
+        if (used != 0) {
+            choices.push_back({at, digits});
+            elements_.push_back(element);
+            at += used;
+            digits = 3;
+            continue;
+        }
+        dead[at] = true;
+        if (choices.empty())
+            return false;
+        at = choices.back().at;
+        digits = choices.back().digits + 1;
+        choices.pop_back();
+        elements_.pop_back();
+    }
     return true;
 }
 
@@ -441,8 +505,7 @@ bool BPath::Read(OV::GP::Stream& stream)
             if (kind == kPathLibrary) {
                 // A plain decimal library number; kept as binary-coded decimal.
                 element.SetKind(kPathLibraryCoded);
-                element.SetExtra(static_cast<uint16_t>((number / 1000 % 10) * 4096 + (number % 1000 / 100) * 256 +
-                                                       (number % 100 / 10) * 16 + number % 10));
+                element.SetExtra(static_cast<uint16_t>(ToLibraryBcd(number)));
             } else {
                 element.SetExtra(number);
             }

@@ -1,6 +1,7 @@
 #include "formats/files/BinPatchHeader.h"
 
 #include "formats/files/BFileMem.h"
+#include "formats/files/LibraryFolders.h"
 #include "gp/ByteOrder.h"
 
 #include <openssl/evp.h>
@@ -246,8 +247,5 @@ int32_t GetHeaderLibraryId(const BinPatchHeader& header)
         return 0;
     if ((flags & BinPatchHeader::kFlagLibraryCodeAsIs) != 0)
         return raw;
-    // Thousands in the highest nibble.
-    const uint32_t value = raw % 10000;
-    return static_cast<int32_t>(((value / 1000) << 12) | (((value / 100) % 10) << 8) | (((value / 10) % 10) << 4) |
-                                (value % 10));
+    return static_cast<int32_t>(ToLibraryBcd(raw));
 }

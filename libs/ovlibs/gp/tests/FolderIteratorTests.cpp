@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -198,3 +199,54 @@ TEST_F(FolderIteratorTest, WalksAtMostOneHundredLevels)
 }
 
 } // namespace
+
+namespace {
+
+// A 16-bit mono WAV file of four samples.
+std::string smallWave()
+{
+    const auto u32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    const auto u16 = [](uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+    const std::string samples = u16(0) + u16(1000) + u16(0xFC18) + u16(0);
+    return "RIFF" + u32(36 + static_cast<uint32_t>(samples.size())) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) +
+           u32(44100) + u32(88200) + u16(2) + u16(16) + "data" + u32(static_cast<uint32_t>(samples.size())) + samples;
+}
+
+} // namespace
+
+TEST(FolderIteratorNames, LessThanSignsInFileNamesAreTheFiles)
+{
+    OV::GP::initFileTypeTable();
+    testing_support::TempFolder temp;
+    temp.write("a<b.wav", smallWave());
+    temp.write("<x.wav", smallWave());
+    temp.write("kit.mono", "not a container");
+    FolderIterator iterator(0, FileType::get(FileType::kWav), FilePath(temp.folderText()));
+    Names found;
+    FilePath entry;
+    while (iterator.next(entry)) {
+        SCOPED_TRACE(entry.text());
+        EXPECT_TRUE(entry.subPath().empty());
+        EXPECT_TRUE(entry.exists());
+        std::ifstream in(entry.fullPath(), std::ios::binary);
+        std::string head(4, '\0');
+        EXPECT_TRUE(in.read(head.data(), 4));
+        EXPECT_EQ(head, "RIFF");
+        found.push_back(entry.getFileName());
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Names{"<x.wav", "a<b.wav"}));
+
+    // Only where the whole text is no file does the "<" begin an item inside one.
+    const FilePath file(temp.folderText() + "a<b.wav");
+    EXPECT_EQ(file.fullPath(), temp.folderText() + "a<b.wav");
+    EXPECT_EQ(file.extension(), ".wav");
+    const FilePath item(temp.folderText() + "kit.mono<Kick.wav");
+    EXPECT_EQ(item.fullPath(), temp.folderText() + "kit.mono");
+    EXPECT_EQ(item.subPath(), "<Kick.wav");
+    const FilePath missing(temp.folderText() + "gone.mono<Kick.wav");
+    EXPECT_EQ(missing.fullPath(), temp.folderText() + "gone.mono");
+    EXPECT_EQ(missing.subPath(), "<Kick.wav");
+}

@@ -1,4 +1,6 @@
 #include "formats/files/BPath.h"
+#include "formats/files/BinPatchHeader.h"
+#include "formats/files/LibraryFolders.h"
 
 #include "gp/MemoryStream.h"
 #include "testing/TempFolder.h"
@@ -128,14 +130,101 @@ TEST(BPathStoredForms, EncodedTokens)
         {make({{"a%b.wav", kPathFile}}), "@F00000008000a%%b.wav"},
         {make({{"\xC3\xA9", kPathFolder}}), "@d005%00e9"},
         {make({{"", kPathLibraryCoded, 0x1A}}), "@C01a"},
-        {make({{"", kPathLibraryCoded, 0x1234}}), "@K1234"},
-        {make({{"", kPathLibrary, 123}}), "@C123"}, // decimal 123 in kind 5 is BCD 0x123
+        {make({{"", kPathLibraryCoded, 0x1234}}), "@C1234"},
         {make({{"", kPathRoot}}), "@v000"},
         {make({{"C:", kPathRoot}}), "@v002C:"},
         {make({{"", kPathParent}, {"", kPathFactory}, {"", kPathLibraryUnnumbered}}), "@bkL"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::string(c.path.GetPersistentText().c_str()), c.text);
+}
+
+std::string repeated(const std::string& piece, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+TEST(BPathStoredForms, LongNamesKeepTheirLengthInTheEncodedText)
+{
+    // U+4E2D escapes to five characters.
+    const std::string cjk = "\xE4\xB8\xAD";
+    struct Case {
+        const char* what;
+        BPath path;
+        std::string text; // built from the token rules
+    };
+    const Case cases[] = {
+        {"short", make({{"ab", kPathFolder}}), "@d002ab"},
+        {"999", make({{(repeated(cjk, 199) + "abcd").c_str(), kPathFolder}}), "@d999" + repeated("%4e2d", 199) + "abcd"},
+        {"1000", make({{repeated(cjk, 200).c_str(), kPathFolder}}), "@d1000" + repeated("%4e2d", 200)},
+        {"5000", make({{repeated(cjk, 1000).c_str(), kPathFolder}}), "@d5000" + repeated("%4e2d", 1000)},
+        {"333 CJK folder between root and file",
+         make({{"", kPathRoot}, {repeated(cjk, 333).c_str(), kPathFolder}, {"a.wav", kPathFile}}),
+         "@v000d1665" + repeated("%4e2d", 333) + "F00000005000a.wav"},
+        {"1000 file, name of digits", make({{repeated("7", 1000).c_str(), kPathFile}}),
+         "@F000001000000" + repeated("7", 1000)},
+        {"3-digit length, name beginning with a digit", make({{("5" + repeated("y", 99)).c_str(), kPathFolder}, {"k", kPathFile}}),
+         "@d1005" + repeated("y", 99) + "F00000001000k"},
+        {"1000 monolith then 999 folder", make({{repeated("1", 1000).c_str(), kPathMonolith}, {repeated("2", 999).c_str(), kPathFolder}}),
+         "@m1000" + repeated("1", 1000) + "d999" + repeated("2", 999)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(std::string(c.path.GetPersistentText().c_str()), c.text);
+        BPath read;
+        ASSERT_TRUE(read.SetFromPersistentText(c.text.c_str()));
+        ASSERT_EQ(read.GetElementCount(), c.path.GetElementCount());
+        EXPECT_TRUE(read.IsEqual(c.path, false));
+        EXPECT_EQ(std::string(read.GetPersistentText().c_str()), c.text);
+    }
+}
+
+TEST(BPathStoredForms, LibraryNumberTokens)
+{
+    // "C" + the extra in lower-case hex, three digits, four from 0x1000; read
+    // back right-aligned as a kind-10 element with the same extra.
+    struct Case {
+        uint16_t kind;
+        uint16_t extra;
+        const char* token;
+    };
+    const Case cases[] = {
+        {kPathLibrary, 0x1A, "C01a"},       {kPathLibraryCoded, 0x1A, "C01a"},  {kPathLibraryCoded, 0, "C000"},
+        {kPathLibraryCoded, 0x123, "C123"}, {kPathLibraryCoded, 0xFFF, "Cfff"}, {kPathLibraryCoded, 0x1000, "C1000"},
+        {kPathLibraryCoded, 0x1234, "C1234"}, {kPathLibraryCoded, 0x9999, "C9999"}, {kPathLibraryCoded, 0xA000, "Ca000"},
+        {kPathLibrary, 9999, "C270f"},      {kPathLibrary, 10000, "C2710"},     {kPathLibrary, 65535, "Cffff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        // Followed by tokens whose codes are hex digits too.
+        const BPath path = make({{"", c.kind, c.extra}, {"a", kPathFolder}, {"", kPathParent}, {"f", kPathFile}});
+        const std::string text = std::string("@") + c.token + "d001abF00000001000f";
+        EXPECT_EQ(std::string(path.GetPersistentText().c_str()), text);
+        BPath read;
+        ASSERT_TRUE(read.SetFromPersistentText(text.c_str()));
+        EXPECT_EQ(describe(read), describe(make({{"", kPathLibraryCoded, c.extra}})) + "2:a 3: 4:f ");
+    }
+
+    // The decimal library number as binary-coded decimal, one conversion for
+    // the 'c' token, the stream form of kind 5 and file headers; the path forms
+    // keep 16 bits of it.
+    const std::pair<uint32_t, uint32_t> numbers[] = {{0, 0}, {999, 0x999}, {9999, 0x9999}, {10000, 0xA000}, {10001, 0xA001}, {65535, 0x41535}};
+    for (const auto& [number, bcd] : numbers) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(ToLibraryBcd(number), bcd);
+        BPath read;
+        ASSERT_TRUE(readFrom(written(make({{"", kPathLibrary, static_cast<uint16_t>(number)}})), read));
+        EXPECT_EQ(describe(read), describe(make({{"", kPathLibraryCoded, static_cast<uint16_t>(bcd)}})));
+        BinPatchHeader header;
+        header.SetU16(BinPatchHeader::kOffsetLibraryCode, static_cast<uint16_t>(number));
+        EXPECT_EQ(GetHeaderLibraryId(header), static_cast<int32_t>(bcd));
+    }
+    BPath coded;
+    ASSERT_TRUE(coded.SetFromPersistentText("@c999"));
+    EXPECT_EQ(describe(coded), "10:#" + std::to_string(0x999) + " ");
 }
 
 TEST(BPathStoredForms, EncodedReaderAcceptsOlderTokensAndRefusesTruncatedOnes)
@@ -220,6 +309,21 @@ TEST(BPathStoredForms, StreamFormDetails)
     EXPECT_FALSE(readFrom(badKind, read));
     std::string negative(4, '\xFE');
     EXPECT_FALSE(readFrom(negative, read));
+}
+
+TEST(BPathText, WideStringsAndAnsiTextInEitherOrder)
+{
+    BPath path = make({{"junk", kPathFile}});
+    path.SetFromWString(L"/Samples/Caf\u00e9/\U0001F3B9.wav");
+    EXPECT_EQ(describe(path), "1: 2:Samples 2:Caf\xC3\xA9 4:\xF0\x9F\x8E\xB9.wav ");
+    path.SetFromWString(L"");
+    EXPECT_TRUE(path.IsEmpty());
+
+    const BPath file = make({{"", kPathRoot}, {"Caf\xC3\xA9", kPathFolder}, {"a.wav", kPathFile}});
+    EXPECT_STREQ(file.ToAnsiStringEx(false).c_str(), file.ToAnsiString().c_str());
+    EXPECT_STREQ(file.ToAnsiStringEx(false, BPath::kStyleWindows).c_str(), "\\Caf\xE9\\a.wav");
+    EXPECT_STREQ(file.ToAnsiStringEx(true, BPath::kStyleWindows).c_str(), "a.wavCaf\xE9\\\\");
+    EXPECT_STREQ(BPath().ToAnsiStringEx(false).c_str(), "");
 }
 
 TEST(BPathText, ParsingInEveryStyle)
