@@ -179,4 +179,20 @@ TEST_F(FileNameBytesTest, EveryNameSurvivesASettingsValue)
     OV::GP::DETAIL::resetRegistryStores();
 }
 
+TEST_F(FileNameBytesTest, OverlongStoredTextIsSkippedWhole)
+{
+    const std::string nul(1, '\0');
+    std::string bytes = header(3, 1, 1) + "file:///" + std::string(5000, 'a') + nul;
+    const uint32_t next = 0x12345678u;
+    bytes.append(reinterpret_cast<const char*>(&next), 4);
+
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+    FilePath path("/stale.wav");
+    EXPECT_FALSE(path.read(stream));
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_TRUE(stream.isGood());
+    EXPECT_EQ(stream.readUInt32(), next);
+}
+
 } // namespace
