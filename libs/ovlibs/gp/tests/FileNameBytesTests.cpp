@@ -179,6 +179,28 @@ TEST_F(FileNameBytesTest, EveryNameSurvivesASettingsValue)
     OV::GP::DETAIL::resetRegistryStores();
 }
 
+TEST_F(FileNameBytesTest, RootAndEmptyServerPathsMakeReadableURLs)
+{
+    for (const char* text : {"/", "//", "///x.wav", "//server", "//server/share/a.wav"}) {
+        SCOPED_TRACE(text);
+        const std::string url = OV::GP::pathTextToFileURL(text);
+        std::string back;
+        ASSERT_TRUE(OV::GP::fileURLToPath(url, back)) << url;
+        EXPECT_EQ(back, text);
+
+        const FilePath original(text);
+        const std::string bytes = written(original);
+        OV::GP::MemoryStream stream;
+        ASSERT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+        FilePath read;
+        ASSERT_TRUE(read.read(stream));
+        EXPECT_EQ(read, original);
+        EXPECT_EQ(read.kind(), original.kind());
+    }
+    EXPECT_EQ(OV::GP::pathTextToFileURL("/"), "file:///");
+    EXPECT_EQ(OV::GP::pathTextToFileURL("//server/share"), "file://server/share");
+}
+
 TEST_F(FileNameBytesTest, OverlongStoredTextIsSkippedWhole)
 {
     const std::string nul(1, '\0');
