@@ -2,6 +2,7 @@
 // given, whether or not the bytes are valid UTF-8.
 
 #include "gp/FilePath.h"
+#include "gp/FileStorage.h"
 #include "gp/FileType.h"
 #include "gp/FileURL.h"
 #include "gp/MemoryStream.h"
@@ -87,6 +88,22 @@ TEST_F(FileNameBytesTest, EveryNameSurvivesUTF16)
     EXPECT_EQ(OV::GP::utf8ToWide(std::string("\xE2" "\xC3\xA9")), u"\xDCE2\u00E9");
     // Other unpaired surrogates still carry no byte.
     EXPECT_EQ(OV::GP::toUTF8(std::u16string(u"a\xD800" "b\xDC7F" "c")), "abc");
+}
+
+TEST_F(FileNameBytesTest, EveryNameOpensItsOwnFileOnDisk)
+{
+    testing_support::TempFolder folder;
+    for (size_t i = 0; i < std::size(kLinuxNames); ++i) {
+        SCOPED_TRACE(kLinuxNames[i].what);
+        const std::string content = "file " + std::to_string(i);
+        folder.write(kLinuxNames[i].bytes, content);
+        // Containers and storages open files through the path's UTF-16 form.
+        OV::GP::FileStorage storage;
+        ASSERT_TRUE(storage.open(FilePath(folder.file(kLinuxNames[i].bytes)).toWideString(), OV::GP::kModeRead));
+        std::string read(content.size(), '\0');
+        EXPECT_EQ(storage.read(read.data(), read.size()), read.size());
+        EXPECT_EQ(read, content);
+    }
 }
 
 TEST_F(FileNameBytesTest, EveryNameSurvivesTheStoredFormAndItsURL)
