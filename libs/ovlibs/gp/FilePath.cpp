@@ -2,9 +2,9 @@
 
 #include "gp/FileType.h"
 #include "gp/KnownFolders.h"
+#include "gp/TextConversion.h"
+#include "gp/TextEncoding.h"
 #include "platform/FileStatus.h"
-
-#include <boost/locale/encoding_utf.hpp>
 
 namespace OV::GP {
 
@@ -63,7 +63,7 @@ FilePath::FilePath(const char* text) : fullPath_(text != nullptr ? text : "")
 }
 
 FilePath::FilePath(const std::u16string& text)
-    : fullPath_(boost::locale::conv::utf_to_utf<char>(text, boost::locale::conv::skip))
+    : fullPath_(toUTF8(text))
 {
     parse();
 }
@@ -364,7 +364,7 @@ std::string FilePath::getFileName(bool withExtension) const
 
 void FilePath::toWideString(std::u16string& out) const
 {
-    out = boost::locale::conv::utf_to_utf<char16_t>(fullPath_, boost::locale::conv::skip);
+    out = utf8ToWide(fullPath_);
 }
 
 std::u16string FilePath::toWideString() const

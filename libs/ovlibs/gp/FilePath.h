@@ -97,7 +97,8 @@ public:
 
     // Stored form: version 3, syntax 1, kind, then the file URL (with the sub-path
     // of a file) and a zero byte. Reading also takes the older forms 1 and 2; false
-    // (path empty) for a cut stream or a text longer than 4095 bytes.
+    // (path empty) for a cut stream or a text longer than 4095 bytes, which is read
+    // to its zero byte so that the stream stays in step.
     void write(Stream& stream) const;
     bool read(Stream& stream);
 

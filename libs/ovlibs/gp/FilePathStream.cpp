@@ -47,16 +47,22 @@ bool FilePath::read(Stream& stream)
         return readOldForm(stream, version, origin, kind);
 
     std::string text;
+    bool tooLong = false;
     for (;;) {
         const uint8_t byte = stream.readUInt8();
         if (!stream.isGood())
             return false;
         if (byte == 0)
             break;
+        // Longer than any stored path: not a path, but the text is read to its end so
+        // that the values after it are read from where they are.
         if (text.size() == kMaxStoredText)
-            return false; // longer than any stored path: not a path
-        text += static_cast<char>(byte);
+            tooLong = true;
+        else
+            text += static_cast<char>(byte);
     }
+    if (tooLong)
+        return false;
     if (kind == kNone || text.empty())
         return true;
 

@@ -87,8 +87,11 @@ std::string pathTextToFileURL(const std::string& path)
 {
     if (path.empty())
         return {};
+    // The server becomes the host; without a server name ("//", "///x") the host
+    // stays empty and the whole text is the URL's path, or it would read back as
+    // another path or none.
     if (path.size() >= 2 && path[0] == '/' && path[1] == '/')
-        return "file:" + encodePath(path); // the server becomes the host
+        return (path.size() > 2 && path[2] != '/' ? "file:" : "file://") + encodePath(path);
     if (path[0] == '/')
         return "file://" + encodePath(path);
     if (isDriveText(path, 0))

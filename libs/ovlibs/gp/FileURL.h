@@ -7,8 +7,8 @@
 namespace OV::GP {
 
 // The URL of an absolute path text (a network text "//server/share/..." gives
-// the server as host, a drive-letter text "C:/..." gives "file:///C:/...");
-// empty for a relative or empty text.
+// the server as host, "//" without a server "file:////", a drive-letter text
+// "C:/..." gives "file:///C:/..."); empty for a relative or empty text.
 std::string pathTextToFileURL(const std::string& path);
 // The path a file URL names ("localhost" or no host: a local path); false for a
 // text that is not a file URL or whose escapes are broken.

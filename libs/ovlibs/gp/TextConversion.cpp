@@ -108,7 +108,7 @@ void toLowerUTF8(std::string& text)
 std::u16string utf8ToWide(const std::string& text)
 {
     std::u16string result;
-    detail::appendConverted(result, text.data(), text.data() + text.size());
+    detail::appendBytesAsUTF16(result, text.data(), text.data() + text.size());
     return result;
 }
 
@@ -116,7 +116,7 @@ std::u16string utf8ToWide(const char* text)
 {
     std::u16string result;
     if (text != nullptr)
-        detail::appendConverted(result, text, text + std::strlen(text));
+        detail::appendBytesAsUTF16(result, text, text + std::strlen(text));
     return result;
 }
 

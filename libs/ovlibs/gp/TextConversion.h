@@ -29,7 +29,8 @@ void toUpperUTF8(std::string& text);
 void toUpperUTF8(std::string& text, size_t start, size_t count);
 void toLowerUTF8(std::string& text);
 
-// Invalid sequences are dropped.
+// Keeps every byte: one that starts no valid sequence becomes the lone surrogate
+// U+DC00 + byte, which toUTF8 turns back into that byte.
 std::u16string utf8ToWide(const std::string& text);
 std::u16string utf8ToWide(const char* text);
 

@@ -156,6 +156,50 @@ void appendFromCodePage(std::string& result, const char* text, size_t length, pl
 
 } // namespace
 
+namespace detail {
+
+namespace {
+constexpr char16_t kByteEscapeBase = 0xDC00;
+constexpr char16_t kFirstByteEscape = 0xDC80;
+constexpr char16_t kLastByteEscape = 0xDCFF;
+} // namespace
+
+void appendBytesAsUTF16(std::u16string& out, const char* begin, const char* end)
+{
+    auto inserter = std::back_inserter(out);
+    const char* p = begin;
+    while (p != end) {
+        const char* const start = p;
+        const utf::code_point c = utf::utf_traits<char>::decode(p, end);
+        if (isCodePoint(c)) {
+            utf::utf_traits<char16_t>::encode(c, inserter);
+            continue;
+        }
+        // Bytes below 0x80 always decode, so the escape stays in U+DC80..U+DCFF.
+        out.push_back(static_cast<char16_t>(kByteEscapeBase + static_cast<unsigned char>(*start)));
+        p = start + 1;
+    }
+}
+
+void appendUTF16AsBytes(std::string& out, const char16_t* begin, const char16_t* end)
+{
+    auto inserter = std::back_inserter(out);
+    const char16_t* p = begin;
+    while (p != end) {
+        const char16_t* const start = p;
+        const utf::code_point c = utf::utf_traits<char16_t>::decode(p, end);
+        if (isCodePoint(c)) {
+            utf::utf_traits<char>::encode(c, inserter);
+            continue;
+        }
+        if (*start >= kFirstByteEscape && *start <= kLastByteEscape)
+            out.push_back(static_cast<char>(*start - kByteEscapeBase));
+        p = start + 1;
+    }
+}
+
+} // namespace detail
+
 std::string convertToUTF8(const char* text, size_t length, int32_t encoding)
 {
     std::string result;
@@ -188,7 +232,7 @@ std::string convertToUTF8(const char* text, size_t length, int32_t encoding)
 std::string toUTF8(const std::u16string& text)
 {
     std::string result;
-    appendConverted(result, text.data(), text.data() + text.size());
+    detail::appendUTF16AsBytes(result, text.data(), text.data() + text.size());
     return result;
 }
 
@@ -243,7 +287,7 @@ void appendUTF16(std::string& target, const char16_t* text, size_t count)
         return;
     if (count == kNulTerminated)
         count = std::char_traits<char16_t>::length(text);
-    appendConverted(target, text, text + count);
+    detail::appendUTF16AsBytes(target, text, text + count);
 }
 
 void mapCodePoints(std::string& s, size_t start, size_t count, const CodePointFunction& f)

@@ -1,7 +1,9 @@
 #pragma once
 // Conversions into UTF-8, the program's own text form, and the few operations on
-// UTF-8 code points. Unicode conversions drop invalid sequences silently; the
-// code-point operations decode strictly and throw std::out_of_range.
+// UTF-8 code points. Unicode conversions drop invalid sequences silently, except
+// that UTF-16 keeps undecodable bytes as lone surrogates U+DC80..U+DCFF (any file
+// name survives a trip through it); the code-point operations decode strictly and
+// throw std::out_of_range.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,8 @@ inline constexpr size_t kNulTerminated = static_cast<size_t>(-1);
 // Code-page texts end at the count or at their first NUL byte, whichever comes first;
 // percent-encoded and raw UTF-8 texts use the count. kNulTerminated counts to the NUL.
 std::string convertToUTF8(const char* text, size_t length, int32_t encoding);
+// A lone surrogate U+DC80..U+DCFF becomes its byte 0x80..0xFF; other unpaired
+// surrogates are dropped.
 std::string toUTF8(const std::u16string& text);
 std::string toUTF8(const char16_t* text);
 std::string toUTF8(const std::u32string& text);

@@ -31,6 +31,14 @@ void appendConverted(std::basic_string<Out>& out, const In* begin, const In* end
     }
 }
 
+// UTF-8 to UTF-16 keeping every byte, so that any file name comes back as it was: a
+// byte that starts no valid sequence (a stray continuation byte, an overlong form, an
+// encoded surrogate, a cut sequence) becomes the lone surrogate U+DC00 + byte.
+void appendBytesAsUTF16(std::u16string& out, const char* begin, const char* end);
+// The inverse: a lone surrogate U+DC80..U+DCFF gives its byte back; other unpaired
+// surrogates are dropped.
+void appendUTF16AsBytes(std::string& out, const char16_t* begin, const char16_t* end);
+
 // The platform code page behind one of the library's text encodings; everything
 // that is not a code page of its own is UTF-8.
 inline platform::CodePage codePageOf(int32_t encoding)

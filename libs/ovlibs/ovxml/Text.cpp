@@ -1,12 +1,14 @@
 #include "ovxml/Text.h"
 
 #include "gp/TextConversion.h"
+#include "gp/TextEncoding.h"
 
 #include <sstream>
 
 namespace ovxml {
 
-std::u16string toXmlText(const std::string& utf8) { return OV::GP::utf8ToWide(utf8); }
+// UTF-16 would keep undecodable bytes as lone surrogates, which no XML text may hold.
+std::u16string toXmlText(const std::string& utf8) { return OV::GP::utf8ToWide(OV::GP::sanitizeUTF8(utf8)); }
 
 std::string fromXml(const XMLCh* text)
 {

@@ -242,12 +242,8 @@ bool BMonolithWriter::IsValidName(const std::string& name)
     if (name.size() >= 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
         return false;
-    const std::u16string units = OV::GP::utf8ToWide(name);
-    // utf8ToWide drops invalid bytes: a name that does not survive the round trip
-    // would be stored as another name.
-    if (units.empty() || units.size() > kMaxNameUnits || OV::GP::toUTF8(units) != name)
-        return false;
-    return true;
+    // Every name survives UTF-16 (undecodable bytes as lone surrogates); only its length counts.
+    return OV::GP::utf8ToWide(name).size() <= kMaxNameUnits;
 }
 
 BMonolithWriter::Result BMonolithWriter::Write(const std::filesystem::path& target, const void* prefix,

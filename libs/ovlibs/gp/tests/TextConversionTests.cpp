@@ -122,7 +122,7 @@ TEST(TextConversion, Utf8ToWide)
 {
     EXPECT_EQ(u"a\u00E4\U0001F600", utf8ToWide("a\xC3\xA4\xF0\x9F\x98\x80"s));
     EXPECT_EQ(u"a\u00E4\U0001F600", utf8ToWide("a\xC3\xA4\xF0\x9F\x98\x80"));
-    EXPECT_EQ(u"ab", utf8ToWide("a\xC3" "b"));
+    EXPECT_EQ(u"a\xDCC3" "b", utf8ToWide("a\xC3" "b")); // the broken byte is kept
     EXPECT_EQ(std::u16string(u"a\0b", 3), utf8ToWide("a\0b"s));
     EXPECT_EQ(u"", utf8ToWide(static_cast<const char*>(nullptr)));
 }

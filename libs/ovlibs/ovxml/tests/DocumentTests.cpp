@@ -151,6 +151,25 @@ TEST(XmlNodes, TextIsTheLastTextChildAndSetTextTheFirst)
     EXPECT_FALSE(ovxml::getAttribute(leaf, "K", text));
 }
 
+TEST(XmlNodes, BytesThatAreNotUTF8StayOutOfTheDocument)
+{
+    // XML cannot carry them: they are dropped and the document still writes and reads.
+    ovxml::Document document;
+    ASSERT_TRUE(document.create("r"));
+    ovxml::DOMNode* root = rootOf(document);
+    ovxml::setText(root, "caf\xE9 \xC3\xA9");
+    ovxml::setAttribute(root, "name", "a\xFF\xFE.wav");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(document.write(bytes));
+    ovxml::Document read;
+    ASSERT_TRUE(read.read(bytes)) << textOf(bytes);
+    ovxml::DOMNode* readRoot = rootOf(read);
+    EXPECT_EQ(ovxml::getText(readRoot), "caf \xC3\xA9");
+    std::string name;
+    EXPECT_TRUE(ovxml::getAttribute(readRoot, "name", name));
+    EXPECT_EQ(name, "a.wav");
+}
+
 TEST(XmlNodes, ParseInt)
 {
     EXPECT_EQ(ovxml::parseInt("42abc"), 42);

@@ -336,12 +336,13 @@ TEST_F(MonolithTest, LockedDirectoriesAndFlags)
 TEST_F(MonolithTest, WriterRefusesUnsafeNamesAndReportsFailures)
 {
     BMonolithFolder folder;
-    for (const char* bad : {"", ".", "..", "a/b", "/abs", "a\\b", "C:", "c:x", "tab\tname", "\xFF\xFE"}) {
+    for (const char* bad : {"", ".", "..", "a/b", "/abs", "a\\b", "C:", "c:x", "tab\tname"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(folder.AddFolder(bad), nullptr);
         EXPECT_EQ(folder.AddItem(kKindOther, bad, "x"), nullptr);
     }
     EXPECT_NE(folder.AddFolder("...hidden"), nullptr);
+    EXPECT_NE(folder.AddItem(kKindOther, "caf\xE9 \xFF\xFE.wav", "x"), nullptr); // kept byte for byte
     EXPECT_NE(folder.AddItem(kKindOther, "Grand Piano \u00E9.qzi", "x"), nullptr);
     EXPECT_EQ(folder.AddItem(kKindOther, "GRAND PIANO \u00C9.QZI", "x"), nullptr); // readers could not tell them apart
     EXPECT_EQ(folder.AddItem(kKindFolder, "kind", "x"), nullptr);
