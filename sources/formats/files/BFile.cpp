@@ -5,6 +5,7 @@
 #include "formats/files/BinPatchHeader.h"
 #include "platform/MappedFile.h"
 #include "platform/MemoryLock.h"
+#include "platform/RegularFile.h"
 #include "gp/FileContainerStorage.h"
 #include "gp/TextConversion.h"
 
@@ -13,7 +14,6 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -136,28 +136,19 @@ int32_t BFile::OpenPlainPath(const BPath& path, bool write, bool create)
     if (IsOpen()) return kFileAlreadyOpen;
     lastError_ = 0;
     path_.Clear();
-    nativePath_.clear();
     if (path.GetType() != BPath::kTypePlain || !path.IsFile()) return kFileNotPlain;
 
     std::filesystem::path fileSystemPath;
     if (!path.ToFileSystemPath(fileSystemPath)) return kFileNotPlain;
     const std::string native = fileSystemPath.string();
-    const char* mode = create ? "w+b" : (write ? "r+b" : "rb");
-    std::FILE* file = std::fopen(native.c_str(), mode);
+    int error = 0;
+    std::FILE* file = platform::openRegularFile(native, write, create, error);
     if (file == nullptr) {
-        lastError_ = static_cast<uint32_t>(errno);
-        return kFileSystemFailure;
-    }
-    // A folder opens for reading with stdio on Linux; it is no file.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(native, error)) {
-        std::fclose(file);
-        lastError_ = EISDIR;
+        lastError_ = static_cast<uint32_t>(error);
         return kFileSystemFailure;
     }
     file_ = file;
     writable_ = write || create;
-    nativePath_ = native;
     path_ = path;
     lastAccess_ = 0;
     return kFileOK;
@@ -201,15 +192,13 @@ uint64_t BFile::GetSize()
     if (file_ == nullptr) return 0;
     // Pending writes are not yet in the file's size.
     if (lastAccess_ == 2) std::fflush(file_);
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(nativePath_, error);
-    return error ? 0 : static_cast<uint64_t>(size);
+    uint64_t size = 0;
+    return platform::streamFileSize(file_, size) ? size : 0;
 }
 
 int32_t BFile::Close()
 {
     path_.Clear();
-    nativePath_.clear();
     if (file_ == nullptr) return kFileSystemFailure;
     const int result = std::fclose(file_);
     file_ = nullptr;
@@ -242,13 +231,10 @@ uint64_t BFile::Write(const void* buffer, uint64_t count)
 
 int32_t BFile::Truncate()
 {
-    // The size is set through the path: only a file opened for writing may change.
     if (file_ == nullptr || !writable_) return kFileSystemFailure;
     const uint64_t position = Tell();
     if (position == kInvalidPosition || std::fflush(file_) != 0) return kFileSystemFailure;
-    std::error_code error;
-    std::filesystem::resize_file(nativePath_, position, error);
-    if (error) return kFileSystemFailure;
+    if (!platform::truncateStream(file_, position)) return kFileSystemFailure;
     lastAccess_ = 0;
     return Seek(static_cast<int64_t>(position), kFileSeekBegin) == kFileOK ? kFileOK : kFileSystemFailure;
 }
@@ -315,7 +301,7 @@ int32_t BFile::CreateMapping()
 {
     if (file_ == nullptr) return kFileSystemFailure;
     if (mapping_) return kFileAlreadyOpen;
-    // Views map the file by its path; written bytes must be in the file first.
+    // Views map the open file; written bytes must be in it first.
     if (std::fflush(file_) != 0) return kFileSystemFailure;
     mapping_ = true;
     return kFileOK;
@@ -343,7 +329,7 @@ const uint8_t* BFile::MapView(uint64_t offset, int64_t length, uint64_t* outView
     if (outViewLength != nullptr) *outViewLength = static_cast<int64_t>(viewLength);
 
     auto view = std::make_unique<platform::MappedFile>();
-    if (!view->open(nativePath_, false, viewOffset, viewLength) || view->viewBase() == nullptr) return nullptr;
+    if (!view->open(file_, false, viewOffset, viewLength) || view->viewBase() == nullptr) return nullptr;
     if (lockPages) platform::lockMemory(view->viewBase(), static_cast<size_t>(viewLength));
     const uint8_t* base = view->viewBase();
     views_.push_back(std::move(view));

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace platform {
@@ -43,7 +42,8 @@ public:
     virtual uint64_t CountLines(uint64_t start);
 
     // The plain-path open behind Open: 7 when already open, 1 for a path that is
-    // not a plain file-system path, 11 when the system refuses.
+    // not a plain file-system path, 11 when the system refuses or the entry is no
+    // regular file (a folder, FIFO or device; never waited on).
     int32_t OpenPlainPath(const BPath& path, bool write, bool create);
     // errno of the last failed open.
     uint32_t GetLastSystemError() const { return lastError_; }
@@ -82,7 +82,6 @@ private:
 
     uint32_t lastError_ = 0;
     std::FILE* file_ = nullptr;
-    std::string nativePath_;
     BPath path_;
     int lastAccess_ = 0; // 1 read, 2 write, 0 after positioning
     bool writable_ = false;
