@@ -84,10 +84,12 @@ int32_t BFile::OpenContainerItem(const BPath& path, bool write, uint64_t* outSiz
     const int32_t result = OpenPlainPath(BPath::FromFileSystemPath(partFile), false, false);
     if (result != kFileOK) return result;
     if (location.offsetInPart > static_cast<uint64_t>(INT64_MAX) ||
+        location.size > static_cast<uint64_t>(INT64_MAX) - location.offsetInPart ||
         Seek(static_cast<int64_t>(location.offsetInPart), kFileSeekBegin) != kFileOK) {
         Close();
         return kFileItemNotFound;
     }
+    itemEnd_ = location.offsetInPart + location.size;
     if (outSize != nullptr) *outSize = location.size;
     return kFileOK;
 }
@@ -103,6 +105,7 @@ int32_t BFile::OpenMonolithItem(const BPath& path, bool write, uint64_t* outSize
     reader->SetContainerPath(containerFile);
 
     uint32_t offset = 0;
+    uint64_t size = 0;
     {
         BFile container;
         const int32_t result = container.OpenPlainPath(containerFile, false, false);
@@ -112,14 +115,14 @@ int32_t BFile::OpenMonolithItem(const BPath& path, bool write, uint64_t* outSize
             offset = static_cast<uint32_t>(container.GetPatchHeaderSize());
         if (IsPatchFile(inner, true) || IsDrumKitFile(inner, true, true)) {
             if (!reader->ReadHeader27(container, inner, offset)) return kFileItemNotFound;
-            if (outSize != nullptr) *outSize = reader->GetHeader27().dataSize;
+            size = reader->GetHeader27().dataSize;
         } else if (IsSampleFile(inner, false)) {
             if (!reader->ReadHeader(container, inner, offset)) return kFileItemNotFound;
-            if (outSize != nullptr) *outSize = reader->GetHeader().dataSize;
+            size = reader->GetHeader().dataSize;
             if (outSize2 != nullptr) *outSize2 = reader->GetHeader().secondNumber;
         } else {
             if (!reader->ReadHeader22(container, inner, offset)) return kFileItemNotFound;
-            if (outSize != nullptr) *outSize = reader->GetHeader22().dataSize;
+            size = reader->GetHeader22().dataSize;
         }
     }
     const int32_t result = OpenPlainPath(containerFile, false, false);
@@ -128,6 +131,8 @@ int32_t BFile::OpenMonolithItem(const BPath& path, bool write, uint64_t* outSize
         Close();
         return kFileItemNotFound;
     }
+    itemEnd_ = offset + size;
+    if (outSize != nullptr) *outSize = size;
     return kFileOK;
 }
 
@@ -179,7 +184,18 @@ int32_t BFile::Seek(int64_t distance, uint8_t origin)
     switch (origin) {
     case kFileSeekBegin: whence = SEEK_SET; break;
     case kFileSeekCurrent: whence = SEEK_CUR; break;
-    case kFileSeekEnd: whence = SEEK_END; break;
+    case kFileSeekEnd:
+        whence = SEEK_END;
+        // An item's end is its own, not the container file's.
+        if (itemEnd_ != kInvalidPosition) {
+            const bool outside = distance < 0
+                                     ? static_cast<uint64_t>(-(distance + 1)) + 1 > itemEnd_
+                                     : distance > INT64_MAX - static_cast<int64_t>(itemEnd_);
+            if (outside) return kFileSeekFailed;
+            distance += static_cast<int64_t>(itemEnd_);
+            whence = SEEK_SET;
+        }
+        break;
     default: return kFileSeekFailed;
     }
     if (fseeko(file_, static_cast<off_t>(distance), whence) != 0) return kFileSeekFailed;
@@ -193,12 +209,14 @@ uint64_t BFile::GetSize()
     // Pending writes are not yet in the file's size.
     if (lastAccess_ == 2) std::fflush(file_);
     uint64_t size = 0;
-    return platform::streamFileSize(file_, size) ? size : 0;
+    if (!platform::streamFileSize(file_, size)) return 0;
+    return std::min(size, itemEnd_);
 }
 
 int32_t BFile::Close()
 {
     path_.Clear();
+    itemEnd_ = kInvalidPosition;
     if (file_ == nullptr) return kFileSystemFailure;
     const int result = std::fclose(file_);
     file_ = nullptr;
@@ -218,6 +236,12 @@ bool BFile::IsEOF()
 uint64_t BFile::Read(void* buffer, uint64_t count)
 {
     if (file_ == nullptr || count == 0 || buffer == nullptr) return 0;
+    if (itemEnd_ != kInvalidPosition) {
+        // Reads stop at the item's end: the bytes after it belong to its neighbours.
+        const uint64_t position = Tell();
+        if (position == kInvalidPosition || position >= itemEnd_) return 0;
+        count = std::min(count, itemEnd_ - position);
+    }
     PrepareAccess(1);
     return std::fread(buffer, 1, static_cast<size_t>(count), file_);
 }

@@ -2,7 +2,9 @@
 // A file of the operating system behind the file interface. It opens plain paths,
 // and items inside file containers or monoliths: then the container file itself is
 // open, positioned at the item's first byte, and the item's size is reported, so
-// that readers treat an item as a file that starts at a non-zero offset.
+// that readers treat an item as a file that starts at a non-zero offset. Such a
+// file also ends where the item ends: GetSize answers that position, reads stop
+// there and seeks from the end count from it.
 
 #include "formats/files/BFileBase.h"
 #include "formats/files/BPath.h"
@@ -86,5 +88,7 @@ private:
     int lastAccess_ = 0; // 1 read, 2 write, 0 after positioning
     bool writable_ = false;
     bool mapping_ = false;
+    // Where an open container item ends in the container file; none for a plain file.
+    uint64_t itemEnd_ = kInvalidPosition;
     std::vector<std::unique_ptr<platform::MappedFile>> views_;
 };
