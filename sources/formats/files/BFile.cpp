@@ -24,6 +24,12 @@ constexpr size_t kCStringLimit = 1023;
 
 } // namespace
 
+bool WriteTwelveByteHeader(const void* record, BFileBase& file)
+{
+    constexpr uint64_t kHeaderBytes = 12;
+    return record != nullptr && file.Write(record, kHeaderBytes) == kHeaderBytes;
+}
+
 BFile::BFile() = default;
 
 BFile::~BFile()

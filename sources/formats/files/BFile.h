@@ -17,6 +17,10 @@ namespace platform {
 class MappedFile;
 }
 
+// Writes the first 12 bytes of the record at the file's position; true when all
+// 12 were written.
+bool WriteTwelveByteHeader(const void* record, BFileBase& file);
+
 class BFile : public BFileBase {
 public:
     BFile();

@@ -117,3 +117,29 @@ TEST(BFileOpenedFileTest, TruncateCutsTheOpenedFileNotTheOneAtThePath)
     EXPECT_EQ(file.GetSize(), 100u);
     EXPECT_TRUE(folder.read("cache.bin") == replacement);
 }
+
+TEST(BFileOpenedFileTest, TwelveByteHeaderWritesExactlyTheRecordsFirstTwelveBytes)
+{
+    testing_support::TempFolder folder;
+    const unsigned char record[16] = {0x52, 0x49, 0x46, 0x46, 0x24, 0x08, 0x00, 0x00,
+                                      0x57, 0x41, 0x56, 0x45, 0xEE, 0xEE, 0xEE, 0xEE};
+    {
+        BFile file;
+        ASSERT_EQ(file.Open(openedFilePath(folder.file("h.bin")), true, true, BFileBase::kAnyType, nullptr, nullptr),
+                  kFileOK);
+        ASSERT_EQ(file.Write("AB", 2), 2u);
+        EXPECT_TRUE(WriteTwelveByteHeader(record, file));
+        EXPECT_FALSE(WriteTwelveByteHeader(nullptr, file));
+        ASSERT_EQ(file.Close(), kFileOK);
+    }
+    EXPECT_EQ(folder.read("h.bin"), std::string("AB") + std::string("RIFF\x24\x08\x00\x00WAVE", 12));
+
+    // A file open for reading takes no bytes: the header counts as not written.
+    BFile reading;
+    ASSERT_EQ(reading.Open(openedFilePath(folder.file("h.bin")), false, false, BFileBase::kAnyType, nullptr, nullptr),
+              kFileOK);
+    EXPECT_FALSE(WriteTwelveByteHeader(record, reading));
+    BFile closed;
+    EXPECT_FALSE(WriteTwelveByteHeader(record, closed));
+    EXPECT_EQ(folder.read("h.bin").size(), 14u);
+}
