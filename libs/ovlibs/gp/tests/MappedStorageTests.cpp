@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -127,6 +129,15 @@ TEST_F(MappedTest, AFileCutShortUnderTheMappingIsReportedDamaged)
         mapped.close();
         EXPECT_FALSE(mapped.isDamaged());
     }
+}
+
+TEST_F(MappedTest, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string fifo = folder.file("pipe.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    MemoryMappedStorage mapped;
+    EXPECT_FALSE(mapped.open(fifo, false));
+    EXPECT_FALSE(mapped.isGood());
 }
 
 TEST_F(MappedTest, EmptyAndMissingFiles)
