@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -25,10 +29,24 @@ bool MappedFile::open(const std::string& path, bool writable, uint64_t offset, u
     close();
     int fd;
     do {
-        fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        // Non-blocking, so that a FIFO is refused rather than waited on.
+        fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
+    return mapDescriptor(fd, writable, offset, length);
+}
 
+bool MappedFile::open(std::FILE* stream, bool writable, uint64_t offset, uint64_t length)
+{
+    close();
+    if (stream == nullptr) return false;
+    const int fd = ::fcntl(::fileno(stream), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    return mapDescriptor(fd, writable, offset, length);
+}
+
+bool MappedFile::mapDescriptor(int fd, bool writable, uint64_t offset, uint64_t length)
+{
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
         ::close(fd);
@@ -82,6 +100,54 @@ void MappedFile::close()
     viewOffset_ = 0;
     size_ = 0;
     writable_ = false;
+}
+
+namespace {
+
+// Set while this thread copies through copyMappedBytes.
+thread_local sigjmp_buf* mappedCopyJump = nullptr;
+struct sigaction previousBusAction {};
+
+void onMappedCopyFault(int signal, siginfo_t* info, void* context)
+{
+    if (mappedCopyJump != nullptr) siglongjmp(*mappedCopyJump, 1);
+    // Not ours: whoever handled the signal before does so now.
+    if (previousBusAction.sa_flags & SA_SIGINFO) {
+        previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previousBusAction.sa_handler != SIG_IGN && previousBusAction.sa_handler != SIG_DFL) {
+        previousBusAction.sa_handler(signal);
+        return;
+    }
+    ::sigaction(SIGBUS, &previousBusAction, nullptr);
+    ::raise(signal);
+}
+
+void installMappedCopyHandler()
+{
+    struct sigaction action {};
+    action.sa_sigaction = onMappedCopyFault;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &previousBusAction);
+}
+
+} // namespace
+
+bool copyMappedBytes(void* destination, const void* source, size_t length)
+{
+    static std::once_flag installed;
+    std::call_once(installed, installMappedCopyHandler);
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        mappedCopyJump = nullptr;
+        return false;
+    }
+    mappedCopyJump = &jump;
+    std::memcpy(destination, source, length);
+    mappedCopyJump = nullptr;
+    return true;
 }
 
 } // namespace platform

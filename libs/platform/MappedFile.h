@@ -1,7 +1,9 @@
 #pragma once
 // A file mapped into memory, read-only or writable (shared with the file).
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -17,6 +19,8 @@ public:
     // view starts on a page boundary; data() points at `offset` itself. An empty
     // range opens with nothing mapped.
     bool open(const std::string& path, bool writable, uint64_t offset = 0, uint64_t length = 0);
+    // The same for the file an open stream has, whatever its path names now.
+    bool open(std::FILE* stream, bool writable, uint64_t offset = 0, uint64_t length = 0);
     // Writes the mapped range back to the file and waits for it.
     bool flush();
     void close();
@@ -32,6 +36,9 @@ public:
     static uint64_t pageSize();
 
 private:
+    // Takes over the descriptor, also when the mapping fails.
+    bool mapDescriptor(int fd, bool writable, uint64_t offset, uint64_t length);
+
     int fd_ = -1;
     uint8_t* view_ = nullptr;
     uint64_t viewLength_ = 0;
@@ -39,5 +46,11 @@ private:
     uint64_t size_ = 0;
     bool writable_ = false;
 };
+
+// Copies from or into a mapped view. When the file behind the view was cut
+// short by another process, the access faults instead of reading: that fault
+// is caught and the copy answers false (the file is damaged), where a plain
+// copy would end the program.
+bool copyMappedBytes(void* destination, const void* source, size_t length);
 
 } // namespace platform

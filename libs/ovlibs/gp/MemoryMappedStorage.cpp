@@ -2,7 +2,6 @@
 
 #include "platform/MappedFile.h"
 
-#include <cstring>
 
 namespace OV::GP {
 
@@ -51,45 +50,53 @@ void MemoryMappedStorage::close()
     size_ = 0;
     viewOffset_ = 0;
     writable_ = false;
+    damaged_ = false;
     mode_ = kModeNone;
     state_ = kStateClosed;
 }
 
 uint64_t MemoryMappedStorage::read(void* destination, uint64_t length)
 {
-    if (base_ == nullptr) {
+    if (base_ == nullptr || damaged_) {
         state_ = kStateError;
         return 0;
     }
     const uint64_t available = size_ - position_;
-    if (length > available) {
-        if (available != 0) std::memcpy(destination, base_ + viewOffset_ + position_, static_cast<size_t>(available));
-        position_ += available;
+    const uint64_t copied = length > available ? available : length;
+    if (copied != 0 &&
+        !platform::copyMappedBytes(destination, base_ + viewOffset_ + position_, static_cast<size_t>(copied))) {
+        damaged_ = true;
         state_ = kStateError;
-        return available;
+        return 0;
     }
-    if (length != 0) std::memcpy(destination, base_ + viewOffset_ + position_, static_cast<size_t>(length));
-    position_ += length;
-    if (position_ == size_) state_ = kStateEnd;
-    return length;
+    position_ += copied;
+    if (length > available)
+        state_ = kStateError;
+    else if (position_ == size_)
+        state_ = kStateEnd;
+    return copied;
 }
 
 uint64_t MemoryMappedStorage::write(const void* source, uint64_t length)
 {
-    if (base_ == nullptr || !writable_) {
+    if (base_ == nullptr || !writable_ || damaged_) {
         state_ = kStateError;
         return 0;
     }
     const uint64_t available = size_ - position_;
-    if (length > available) {
-        // A mapping never grows: what fits is written, the write still counts as failed.
-        if (available != 0) std::memcpy(base_ + viewOffset_ + position_, source, static_cast<size_t>(available));
-        position_ += available;
+    // A mapping never grows: what fits is written, a longer write still counts as failed.
+    const uint64_t copied = length > available ? available : length;
+    if (copied != 0 &&
+        !platform::copyMappedBytes(base_ + viewOffset_ + position_, source, static_cast<size_t>(copied))) {
+        damaged_ = true;
         state_ = kStateError;
         return 0;
     }
-    if (length != 0) std::memcpy(base_ + viewOffset_ + position_, source, static_cast<size_t>(length));
-    position_ += length;
+    position_ += copied;
+    if (length > available) {
+        state_ = kStateError;
+        return 0;
+    }
     if (position_ == size_) state_ = kStateEnd;
     return length;
 }

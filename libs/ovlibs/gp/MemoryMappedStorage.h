@@ -35,6 +35,9 @@ public:
 
     bool isMapped() const { return base_ != nullptr; }
     bool isWritable() const { return writable_; }
+    // The file was cut short under the mapping by someone else: what it held is
+    // gone, and every further access fails.
+    bool isDamaged() const { return damaged_; }
     uint64_t size() const { return size_; }
     uint64_t position() const { return position_; }
     const uint8_t* data() const { return base_ == nullptr ? nullptr : base_ + viewOffset_; }
@@ -50,6 +53,7 @@ private:
     uint64_t size_ = 0;
     uint32_t viewOffset_ = 0;
     bool writable_ = false;
+    bool damaged_ = false;
 };
 
 } // namespace OV::GP

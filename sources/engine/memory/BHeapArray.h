@@ -110,6 +110,74 @@ public:
         return kMemOK;
     }
 
+    // Grows or shrinks the array to `count` elements: new elements are zeroed and
+    // constructed, dropped ones destroyed in index order. With a capacity set, it
+    // doubles until the count fits; a count at most half of it halves it (not
+    // below the minimum capacity) until it is under twice the count; count 0
+    // frees the block. 0, or the reallocation's code with the count unchanged
+    // when growing (a shrink's elements are gone; the larger block is kept).
+    int32_t SetCount(int32_t count)
+    {
+        if (count < 0)
+            return kMemOutOfMemory;
+        const int32_t oldCount = GetCount();
+        if (count == oldCount)
+            return kMemOK;
+        if (!IsAllocated())
+            return Resize(count);
+        if (count == 0) {
+            Free();
+            if (capacity_ >= 0 && minimumCapacity_ > 0)
+                capacity_ = minimumCapacity_;
+            return kMemOK;
+        }
+        int32_t capacity = count;
+        if (capacity_ >= 0) {
+            capacity = capacity_;
+            if (count > capacity) {
+                capacity = std::max(capacity, 1);
+                while (capacity < count)
+                    capacity = capacity > std::numeric_limits<int32_t>::max() / 2 ? count : capacity * 2;
+            } else if (capacity / 2 >= count && capacity > minimumCapacity_) {
+                while (capacity > minimumCapacity_) {
+                    capacity /= 2;
+                    if (capacity < 2 * static_cast<int64_t>(count))
+                        break;
+                }
+                capacity = std::max(capacity, minimumCapacity_);
+            }
+        }
+        const uint64_t bytes = static_cast<uint64_t>(capacity) * Stride();
+        if (bytes > UINT32_MAX)
+            return kMemOutOfMemory;
+        // Without a capacity the block always holds exactly the elements: the
+        // reallocation moves, constructs and destroys them.
+        if (capacity_ < 0)
+            return Reallocate(static_cast<uint32_t>(bytes));
+        if (count < oldCount) {
+            DestroyRange(count, oldCount);
+            count_ = count;
+        }
+        if (capacity != capacity_) {
+            const int32_t result = Reallocate(static_cast<uint32_t>(bytes));
+            if (result != kMemOK)
+                return result;
+        }
+        if (count > oldCount) {
+            char* block = static_cast<char*>(data_);
+            std::memset(block + static_cast<size_t>(oldCount) * Stride(), 0,
+                        static_cast<size_t>(count - oldCount) * Stride());
+            ConstructRange(block, oldCount, count);
+            count_ = count;
+        }
+        return kMemOK;
+    }
+
+    // The capacity a shrinking array never goes below, and returns to when
+    // emptied by SetCount(0); 0 (none) at first.
+    void SetMinimumCapacity(int32_t capacity) { minimumCapacity_ = std::max(capacity, 0); }
+    int32_t GetMinimumCapacity() const { return minimumCapacity_; }
+
     // The count in use when a capacity is set, else the elements the block holds.
     int32_t GetCount() const
     {
@@ -187,5 +255,6 @@ private:
     int32_t capacity_ = -1;
     int32_t count_ = 0;
     int32_t initialCapacity_ = -1;
+    int32_t minimumCapacity_ = 0;
     int32_t elementSize_ = 0;
 };

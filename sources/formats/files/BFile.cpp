@@ -5,6 +5,7 @@
 #include "formats/files/BinPatchHeader.h"
 #include "platform/MappedFile.h"
 #include "platform/MemoryLock.h"
+#include "platform/RegularFile.h"
 #include "gp/FileContainerStorage.h"
 #include "gp/TextConversion.h"
 
@@ -13,7 +14,6 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -23,6 +23,12 @@ constexpr uint64_t kCopyLargeBuffer = 0x80000;
 constexpr size_t kCStringLimit = 1023;
 
 } // namespace
+
+bool WriteTwelveByteHeader(const void* record, BFileBase& file)
+{
+    constexpr uint64_t kHeaderBytes = 12;
+    return record != nullptr && file.Write(record, kHeaderBytes) == kHeaderBytes;
+}
 
 BFile::BFile() = default;
 
@@ -84,10 +90,12 @@ int32_t BFile::OpenContainerItem(const BPath& path, bool write, uint64_t* outSiz
     const int32_t result = OpenPlainPath(BPath::FromFileSystemPath(partFile), false, false);
     if (result != kFileOK) return result;
     if (location.offsetInPart > static_cast<uint64_t>(INT64_MAX) ||
+        location.size > static_cast<uint64_t>(INT64_MAX) - location.offsetInPart ||
         Seek(static_cast<int64_t>(location.offsetInPart), kFileSeekBegin) != kFileOK) {
         Close();
         return kFileItemNotFound;
     }
+    itemEnd_ = location.offsetInPart + location.size;
     if (outSize != nullptr) *outSize = location.size;
     return kFileOK;
 }
@@ -103,6 +111,7 @@ int32_t BFile::OpenMonolithItem(const BPath& path, bool write, uint64_t* outSize
     reader->SetContainerPath(containerFile);
 
     uint32_t offset = 0;
+    uint64_t size = 0;
     {
         BFile container;
         const int32_t result = container.OpenPlainPath(containerFile, false, false);
@@ -112,14 +121,14 @@ int32_t BFile::OpenMonolithItem(const BPath& path, bool write, uint64_t* outSize
             offset = static_cast<uint32_t>(container.GetPatchHeaderSize());
         if (IsPatchFile(inner, true) || IsDrumKitFile(inner, true, true)) {
             if (!reader->ReadHeader27(container, inner, offset)) return kFileItemNotFound;
-            if (outSize != nullptr) *outSize = reader->GetHeader27().dataSize;
+            size = reader->GetHeader27().dataSize;
         } else if (IsSampleFile(inner, false)) {
             if (!reader->ReadHeader(container, inner, offset)) return kFileItemNotFound;
-            if (outSize != nullptr) *outSize = reader->GetHeader().dataSize;
+            size = reader->GetHeader().dataSize;
             if (outSize2 != nullptr) *outSize2 = reader->GetHeader().secondNumber;
         } else {
             if (!reader->ReadHeader22(container, inner, offset)) return kFileItemNotFound;
-            if (outSize != nullptr) *outSize = reader->GetHeader22().dataSize;
+            size = reader->GetHeader22().dataSize;
         }
     }
     const int32_t result = OpenPlainPath(containerFile, false, false);
@@ -128,6 +137,8 @@ int32_t BFile::OpenMonolithItem(const BPath& path, bool write, uint64_t* outSize
         Close();
         return kFileItemNotFound;
     }
+    itemEnd_ = offset + size;
+    if (outSize != nullptr) *outSize = size;
     return kFileOK;
 }
 
@@ -136,28 +147,19 @@ int32_t BFile::OpenPlainPath(const BPath& path, bool write, bool create)
     if (IsOpen()) return kFileAlreadyOpen;
     lastError_ = 0;
     path_.Clear();
-    nativePath_.clear();
     if (path.GetType() != BPath::kTypePlain || !path.IsFile()) return kFileNotPlain;
 
     std::filesystem::path fileSystemPath;
     if (!path.ToFileSystemPath(fileSystemPath)) return kFileNotPlain;
     const std::string native = fileSystemPath.string();
-    const char* mode = create ? "w+b" : (write ? "r+b" : "rb");
-    std::FILE* file = std::fopen(native.c_str(), mode);
+    int error = 0;
+    std::FILE* file = platform::openRegularFile(native, write, create, error);
     if (file == nullptr) {
-        lastError_ = static_cast<uint32_t>(errno);
-        return kFileSystemFailure;
-    }
-    // A folder opens for reading with stdio on Linux; it is no file.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(native, error)) {
-        std::fclose(file);
-        lastError_ = EISDIR;
+        lastError_ = static_cast<uint32_t>(error);
         return kFileSystemFailure;
     }
     file_ = file;
     writable_ = write || create;
-    nativePath_ = native;
     path_ = path;
     lastAccess_ = 0;
     return kFileOK;
@@ -188,7 +190,18 @@ int32_t BFile::Seek(int64_t distance, uint8_t origin)
     switch (origin) {
     case kFileSeekBegin: whence = SEEK_SET; break;
     case kFileSeekCurrent: whence = SEEK_CUR; break;
-    case kFileSeekEnd: whence = SEEK_END; break;
+    case kFileSeekEnd:
+        whence = SEEK_END;
+        // An item's end is its own, not the container file's.
+        if (itemEnd_ != kInvalidPosition) {
+            const bool outside = distance < 0
+                                     ? static_cast<uint64_t>(-(distance + 1)) + 1 > itemEnd_
+                                     : distance > INT64_MAX - static_cast<int64_t>(itemEnd_);
+            if (outside) return kFileSeekFailed;
+            distance += static_cast<int64_t>(itemEnd_);
+            whence = SEEK_SET;
+        }
+        break;
     default: return kFileSeekFailed;
     }
     if (fseeko(file_, static_cast<off_t>(distance), whence) != 0) return kFileSeekFailed;
@@ -201,15 +214,15 @@ uint64_t BFile::GetSize()
     if (file_ == nullptr) return 0;
     // Pending writes are not yet in the file's size.
     if (lastAccess_ == 2) std::fflush(file_);
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(nativePath_, error);
-    return error ? 0 : static_cast<uint64_t>(size);
+    uint64_t size = 0;
+    if (!platform::streamFileSize(file_, size)) return 0;
+    return std::min(size, itemEnd_);
 }
 
 int32_t BFile::Close()
 {
     path_.Clear();
-    nativePath_.clear();
+    itemEnd_ = kInvalidPosition;
     if (file_ == nullptr) return kFileSystemFailure;
     const int result = std::fclose(file_);
     file_ = nullptr;
@@ -229,6 +242,12 @@ bool BFile::IsEOF()
 uint64_t BFile::Read(void* buffer, uint64_t count)
 {
     if (file_ == nullptr || count == 0 || buffer == nullptr) return 0;
+    if (itemEnd_ != kInvalidPosition) {
+        // Reads stop at the item's end: the bytes after it belong to its neighbours.
+        const uint64_t position = Tell();
+        if (position == kInvalidPosition || position >= itemEnd_) return 0;
+        count = std::min(count, itemEnd_ - position);
+    }
     PrepareAccess(1);
     return std::fread(buffer, 1, static_cast<size_t>(count), file_);
 }
@@ -242,13 +261,10 @@ uint64_t BFile::Write(const void* buffer, uint64_t count)
 
 int32_t BFile::Truncate()
 {
-    // The size is set through the path: only a file opened for writing may change.
     if (file_ == nullptr || !writable_) return kFileSystemFailure;
     const uint64_t position = Tell();
     if (position == kInvalidPosition || std::fflush(file_) != 0) return kFileSystemFailure;
-    std::error_code error;
-    std::filesystem::resize_file(nativePath_, position, error);
-    if (error) return kFileSystemFailure;
+    if (!platform::truncateStream(file_, position)) return kFileSystemFailure;
     lastAccess_ = 0;
     return Seek(static_cast<int64_t>(position), kFileSeekBegin) == kFileOK ? kFileOK : kFileSystemFailure;
 }
@@ -315,7 +331,7 @@ int32_t BFile::CreateMapping()
 {
     if (file_ == nullptr) return kFileSystemFailure;
     if (mapping_) return kFileAlreadyOpen;
-    // Views map the file by its path; written bytes must be in the file first.
+    // Views map the open file; written bytes must be in it first.
     if (std::fflush(file_) != 0) return kFileSystemFailure;
     mapping_ = true;
     return kFileOK;
@@ -343,7 +359,7 @@ const uint8_t* BFile::MapView(uint64_t offset, int64_t length, uint64_t* outView
     if (outViewLength != nullptr) *outViewLength = static_cast<int64_t>(viewLength);
 
     auto view = std::make_unique<platform::MappedFile>();
-    if (!view->open(nativePath_, false, viewOffset, viewLength) || view->viewBase() == nullptr) return nullptr;
+    if (!view->open(file_, false, viewOffset, viewLength) || view->viewBase() == nullptr) return nullptr;
     if (lockPages) platform::lockMemory(view->viewBase(), static_cast<size_t>(viewLength));
     const uint8_t* base = view->viewBase();
     views_.push_back(std::move(view));

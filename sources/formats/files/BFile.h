@@ -2,19 +2,24 @@
 // A file of the operating system behind the file interface. It opens plain paths,
 // and items inside file containers or monoliths: then the container file itself is
 // open, positioned at the item's first byte, and the item's size is reported, so
-// that readers treat an item as a file that starts at a non-zero offset.
+// that readers treat an item as a file that starts at a non-zero offset. Such a
+// file also ends where the item ends: GetSize answers that position, reads stop
+// there and seeks from the end count from it.
 
 #include "formats/files/BFileBase.h"
 #include "formats/files/BPath.h"
 
 #include <cstdio>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace platform {
 class MappedFile;
 }
+
+// Writes the first 12 bytes of the record at the file's position; true when all
+// 12 were written.
+bool WriteTwelveByteHeader(const void* record, BFileBase& file);
 
 class BFile : public BFileBase {
 public:
@@ -43,7 +48,8 @@ public:
     virtual uint64_t CountLines(uint64_t start);
 
     // The plain-path open behind Open: 7 when already open, 1 for a path that is
-    // not a plain file-system path, 11 when the system refuses.
+    // not a plain file-system path, 11 when the system refuses or the entry is no
+    // regular file (a folder, FIFO or device; never waited on).
     int32_t OpenPlainPath(const BPath& path, bool write, bool create);
     // errno of the last failed open.
     uint32_t GetLastSystemError() const { return lastError_; }
@@ -82,10 +88,11 @@ private:
 
     uint32_t lastError_ = 0;
     std::FILE* file_ = nullptr;
-    std::string nativePath_;
     BPath path_;
     int lastAccess_ = 0; // 1 read, 2 write, 0 after positioning
     bool writable_ = false;
     bool mapping_ = false;
+    // Where an open container item ends in the container file; none for a plain file.
+    uint64_t itemEnd_ = kInvalidPosition;
     std::vector<std::unique_ptr<platform::MappedFile>> views_;
 };

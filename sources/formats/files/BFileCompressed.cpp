@@ -87,18 +87,29 @@ uint64_t BFileCompressed::Tell()
 
 int32_t BFileCompressed::Seek(int64_t distance, uint8_t origin)
 {
-    if (!IsOpen()) return kFileSeekFailed;
+    if (!IsOpen() || origin > kFileSeekEnd) return kFileSeekFailed;
     // A relative seek counts from the bytes the decompressor has taken.
-    if (origin == kFileSeekCurrent) {
-        const uint64_t position = Tell();
-        if (position == kInvalidPosition) return kFileSeekFailed;
-        if (distance < 0 && static_cast<uint64_t>(-distance) > position) return kFileSeekFailed;
-        distance += static_cast<int64_t>(position);
-        origin = kFileSeekBegin;
+    const uint64_t current = Tell();
+    if (current == kInvalidPosition) return kFileSeekFailed;
+    // The end is known only once a pending stream is written out.
+    if (origin == kFileSeekEnd) FinishStream();
+    const uint64_t size = GetSize();
+    const uint64_t base = origin == kFileSeekBegin ? 0 : (origin == kFileSeekCurrent ? current : size);
+    // The target is checked before the streams restart, without overflow for any
+    // distance, so that a refused seek leaves the position as it was.
+    uint64_t target;
+    if (distance < 0) {
+        const uint64_t back = static_cast<uint64_t>(-(distance + 1)) + 1;
+        if (back > base) return kFileSeekFailed;
+        target = base - back;
+    } else {
+        const uint64_t forward = static_cast<uint64_t>(distance);
+        if (base > size || forward > size - base) return kFileSeekFailed;
+        target = base + forward;
     }
     FinishStream();
     ResetStreams();
-    return RawSeek(distance, origin);
+    return RawSeek(static_cast<int64_t>(target), kFileSeekBegin);
 }
 
 int32_t BFileCompressed::Close()

@@ -1,8 +1,9 @@
 #include "formats/files/MonolithIndex.h"
 
-#include "formats/files/BMonolith.h"
+#include "formats/files/BFile.h"
 #include "formats/files/BFileBase.h"
 #include "formats/files/BFilePathOps.h"
+#include "formats/files/BMonolith.h"
 
 #include <set>
 
@@ -232,4 +233,21 @@ bool FindKnownContainerFileTime(const BPath& containerPath, uint64_t& fileTime)
         return false;
     fileTime = it->second;
     return true;
+}
+
+void PreloadContainerDirectories()
+{
+    std::shared_lock lock(registry().lock);
+    for (const auto& [containerPath, time] : registry().times) {
+        if (containerPath.GetExtensionUpper() != "QZX")
+            continue;
+        {
+            std::shared_lock indexLock(MonolithIndex::Lock());
+            if (MonolithIndex::HasFile(containerPath))
+                continue;
+        }
+        BFile file;
+        if (file.Open(containerPath, false, false, BFileBase::kAnyType, nullptr, nullptr) == kFileOK)
+            MonolithIndex::EnsureBuilt(file, containerPath);
+    }
 }

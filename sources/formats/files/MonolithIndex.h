@@ -90,3 +90,7 @@ inline constexpr uint64_t kInvalidContainerTime = 0x7FFFFFFFFFFFFFFEull;
 void RegisterContainerPath(const BPath& containerPath, uint64_t fileTime);
 void ClearContainerPaths();
 bool FindKnownContainerFileTime(const BPath& containerPath, uint64_t& fileTime);
+// Loads the directories of the known sample containers (.qzx) that the index
+// does not hold yet, so that later look-ups in them need no file access. Files
+// that cannot be opened or read are left to the look-ups.
+void PreloadContainerDirectories();

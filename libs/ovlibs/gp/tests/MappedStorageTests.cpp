@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 using namespace OV::GP;
@@ -101,6 +104,40 @@ TEST_F(MappedTest, FileStorageOverAMapping)
     storage.close();
     EXPECT_EQ(folder.read("data.bin"), "0123--678!");
     EXPECT_EQ(storage.state(), kStateClosed);
+}
+
+TEST_F(MappedTest, AFileCutShortUnderTheMappingIsReportedDamaged)
+{
+    for (const bool writable : {false, true}) {
+        SCOPED_TRACE(writable ? "writable" : "read-only");
+        folder.write("long.bin", std::string(3 * 4096, 'x'));
+        MemoryMappedStorage mapped;
+        ASSERT_TRUE(mapped.open(folder.file("long.bin"), writable));
+        char buffer[100] = {};
+        EXPECT_EQ(mapped.read(buffer, sizeof buffer), sizeof buffer);
+        EXPECT_FALSE(mapped.isDamaged());
+
+        // Another program empties the file; its pages are gone from under the view.
+        std::filesystem::resize_file(folder.path() / "long.bin", 0);
+        mapped.seek(2 * 4096, kSeekBegin);
+        EXPECT_EQ(mapped.read(buffer, sizeof buffer), 0u);
+        EXPECT_TRUE(mapped.isDamaged());
+        EXPECT_EQ(mapped.state(), kStateError);
+        mapped.seek(0, kSeekBegin);
+        EXPECT_EQ(mapped.read(buffer, 1), 0u);
+        EXPECT_EQ(mapped.write("y", 1), 0u);
+        mapped.close();
+        EXPECT_FALSE(mapped.isDamaged());
+    }
+}
+
+TEST_F(MappedTest, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string fifo = folder.file("pipe.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    MemoryMappedStorage mapped;
+    EXPECT_FALSE(mapped.open(fifo, false));
+    EXPECT_FALSE(mapped.isGood());
 }
 
 TEST_F(MappedTest, EmptyAndMissingFiles)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -156,3 +158,59 @@ TEST_F(BHeapArrayTest, OversizedRequestsFail)
 }
 
 } // namespace
+
+TEST_F(BHeapArrayTest, SetCountGrowsByDoublingAndShrinksByHalvingToTheMinimum)
+{
+    struct Case {
+        int32_t capacity;
+        int32_t minimum;
+        std::vector<std::pair<int32_t, int32_t>> counts; // count, capacity after it
+    };
+    const Case cases[] = {
+        {8, 4, {{9, 16}, {2, 4}, {0, 4}, {3, 4}}},
+        {8, 4, {{3, 8}, {5, 8}, {8, 8}, {1, 4}, {17, 32}}},
+        {16, 4, {{9, 16}, {5, 8}, {4, 4}, {3, 4}}},
+        {8, 0, {{8, 8}, {1, 1}, {2, 2}, {3, 4}}},
+        {0, 0, {{1, 1}, {5, 8}, {0, 0}}},
+        {-1, 4, {{3, -1}, {5, -1}, {2, -1}, {0, -1}}},
+    };
+    for (const Case& c : cases) {
+        BHeapArray<Tracked> array;
+        array.SetAllocator(&pool);
+        ASSERT_TRUE(array.SetCapacity(c.capacity));
+        array.SetMinimumCapacity(c.minimum);
+        for (const auto& [count, capacity] : c.counts) {
+            SCOPED_TRACE(::testing::Message() << "capacity " << c.capacity << " minimum " << c.minimum << " count "
+                                              << count);
+            const int32_t before = array.GetCount();
+            for (int32_t i = 0; i < before; ++i)
+                array[i].value = i;
+            ASSERT_EQ(array.SetCount(count), kMemOK);
+            EXPECT_EQ(array.GetCount(), count);
+            EXPECT_EQ(array.GetCapacity(), capacity);
+            EXPECT_EQ(Tracked::live, count);
+            const int32_t held = capacity < 0 ? count : capacity;
+            EXPECT_EQ(array.GetSize(), count == 0 ? 0u : static_cast<uint32_t>(held) * sizeof(Tracked));
+            // Kept elements keep their values; new ones are freshly constructed.
+            for (int32_t i = 0; i < count; ++i)
+                EXPECT_EQ(array[i].value, i < before ? i : 7) << i;
+        }
+    }
+    EXPECT_EQ(pool.GetUsedBytes(), 0u);
+}
+
+TEST_F(BHeapArrayTest, SetCountGivesTrivialElementsAsZero)
+{
+    BHeapArray<int32_t> array;
+    array.SetAllocator(&pool);
+    ASSERT_TRUE(array.SetCapacity(8));
+    ASSERT_EQ(array.SetCount(6), kMemOK);
+    for (int32_t i = 0; i < 6; ++i)
+        array[i] = 100 + i;
+    ASSERT_EQ(array.SetCount(2), kMemOK);
+    ASSERT_EQ(array.SetCount(6), kMemOK); // within the capacity: old bytes must not come back
+    for (int32_t i = 2; i < 6; ++i)
+        EXPECT_EQ(array[i], 0) << i;
+    EXPECT_EQ(array.SetCount(-1), kMemOutOfMemory);
+    EXPECT_EQ(array.GetCount(), 6);
+}
