@@ -242,6 +242,7 @@ void FileContainerStorage::closeAll()
     metadataEnd_ = 0;
     content_ = {};
     version_ = 1;
+    tablesEnd_ = 0;
     folder_.clear();
     stem_.clear();
     extension_.clear();

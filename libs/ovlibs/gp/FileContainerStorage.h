@@ -151,7 +151,12 @@ private:
     bool findHighestId(uint32_t& highest);
     bool attachChild(FileContainerParser& level, const FileContainerContentInfo& content, const std::string& label);
     bool copyFileContent(const FileContainerContentSource& content);
+    // Cuts the parts to the given sizes and removes the parts beyond them.
+    void cutParts(const std::vector<uint64_t>& keptSizes);
+    // Cuts the logical bytes back to end, where the last whole table ends.
+    bool cutDamagedTail(uint64_t end);
     void rollbackAppend(const AppendRollback& rollback);
+    void flushAllParts();
     void setProgress(int32_t percent, int32_t phase);
     int64_t savePosition();
     void restorePosition(int64_t position);
