@@ -228,8 +228,7 @@ bool FileContainerStorage::openPart(int32_t index)
     current_ = index;
     base_ = static_cast<int64_t>(sizeBefore(index));
     // The part count at the start of part 0 is rewritten once the current move is over.
-    if (writing && (parts_.size() != before || (metadataFlags_ & kHasPartInfoBlock) == 0))
-        partHeaderStale_ = true;
+    if (writing && parts_.size() != before) partHeaderStale_ = true;
     return true;
 }
 
@@ -347,6 +346,13 @@ bool FileContainerStorage::open(const std::u16string& path, const std::string& s
             while (count < Fmt::metadataCount(block) &&
                    std::filesystem::exists(fsPath(partPath(static_cast<int32_t>(count))), error))
                 ++count;
+            // A missing part file is no interrupted append: its bytes are somewhere else.
+            if (count < Fmt::metadataCount(block)) {
+                diagnostic(fmt::format("Error: open failed - missing part {0} (existing file: {1}).", count,
+                                       fileText));
+                closeAll();
+                return false;
+            }
             growPartList(count);
         }
     }
@@ -363,11 +369,13 @@ bool FileContainerStorage::open(const std::u16string& path, const std::string& s
             ok = false;
         }
     }
-    if (ok && writing && !writePartHeader(-1, {})) {
+    // An existing container is left as it is until something is written: a save
+    // given up after the open must not change the file.
+    if (ok && writing && !container && !writePartHeader(-1, {})) {
         diagnostic(fmt::format("Error: open failed - open part ({0}: {1}).", fileKind, fileText));
         ok = false;
     }
-    if (ok && !writing && container) scanHeaderBlocks();
+    if (ok && container) scanHeaderBlocks();
     if (ok && !subpath.empty() && !openContentFromSubpath(subpath, kAnyRevision)) {
         diagnostic(fmt::format("Error: open failed - open subpath ({0}: {1}, subpath: {2}).", fileKind, fileText,
                                subpath));

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 using namespace OV::GP;
 using namespace container_test;
 
@@ -90,6 +93,47 @@ TEST_P(FileContainerPartsTest, MissingPartFailsTheOpen)
     std::filesystem::remove(partName(partCount - 1));
     FileContainerStorage container;
     EXPECT_FALSE(container.open(wide(), "", kModeRead, 0, FileContainerStorage::kUnlimited));
+}
+
+TEST_P(FileContainerPartsTest, OpeningForUpdateChangesNothing)
+{
+    const std::vector<Item> items = {{"a.txt", "hello"}, {"b", patternBytes(1500, 6)}};
+    ASSERT_TRUE(createContainer(partName(0), items, false, GetParam()));
+    int partCount = 0;
+    logicalBytes(partCount);
+    ASSERT_GE(partCount, 2);
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::vector<std::vector<uint8_t>> before;
+    for (int index = 0; index < partCount; ++index) {
+        std::filesystem::last_write_time(partName(index), longAgo);
+        before.push_back(fileBytes(partName(index)));
+    }
+    const auto expectUnchanged = [&](int parts) {
+        for (int index = 0; index < parts; ++index) {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(fileBytes(partName(index)), before[static_cast<size_t>(index)]);
+            EXPECT_EQ(std::filesystem::last_write_time(partName(index)), longAgo);
+        }
+        EXPECT_FALSE(std::filesystem::exists(partName(parts)));
+    };
+
+    // Opened for a save, read from and given up: every part file stays as it was.
+    for (int64_t maxPartSize : {GetParam(), int64_t{FileContainerStorage::kUnlimited}}) {
+        FileContainerStorage container;
+        ASSERT_TRUE(container.open(wide(), "", kModeUpdate, 0, maxPartSize));
+        ASSERT_TRUE(container.openContent("b"));
+        EXPECT_EQ(readOpened(container), items[1].bytes);
+        container.closeAll();
+        expectUnchanged(partCount);
+    }
+
+    // With its last part missing, the container is not opened and its recorded part count stays.
+    std::filesystem::remove(partName(partCount - 1));
+    {
+        FileContainerStorage container;
+        EXPECT_FALSE(container.open(wide(), "", kModeUpdate, 0, GetParam()));
+    }
+    expectUnchanged(partCount - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(PartSizes, FileContainerPartsTest, ::testing::Values(100, 1000));

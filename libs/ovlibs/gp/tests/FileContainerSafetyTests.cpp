@@ -54,6 +54,8 @@ TEST_F(FileContainerSafetyTest, CorruptContainersFailToOpen)
         {"missing F0 fill", [&] { auto b = valid; b[kHeader + 9] = 0; return b; }},
         {"payload length past the end", [&] { auto b = valid; put32(b, 148, 0x7FFFFFFFu); return b; }},
         {"a full block after the table that is none", [&] { auto b = valid; b.insert(b.end(), 640, 0x55); return b; }},
+        // Missing part files hold bytes no scan can see; the count allocates nothing.
+        {"part count far beyond the part files", [&] { auto b = valid; put32(b, 144, 0xFFFFFFFFu); return b; }},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
@@ -103,15 +105,12 @@ TEST_F(FileContainerSafetyTest, InconsistentEntriesAndCountsAreNotTrusted)
 {
     ASSERT_TRUE(createContainer(path(), {{"a.txt", "hello"}, {"b", "xyz"}}));
     std::vector<uint8_t> bytes = fileBytes(path());
-    // A part count far beyond the files that exist allocates nothing and still opens.
-    put32(bytes, 144, 0xFFFFFFFFu);
     // b's data offset points past the TOC's data.
     put64(bytes, kFirstEntry + 640, 100);
     writeFileBytes(path(), bytes);
 
     FileContainerStorage container;
     ASSERT_TRUE(container.open(wide(), "", kModeRead, 0, FileContainerStorage::kUnlimited));
-    EXPECT_EQ(container.partCount(), 1u);
     EXPECT_FALSE(container.openContent("b"));
     EXPECT_FALSE(container.openContent("a.txt")); // its end is b's bad offset
     FileContainerContentInfo info;
