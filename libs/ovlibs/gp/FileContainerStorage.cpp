@@ -263,7 +263,7 @@ bool FileContainerStorage::locatePart(uint64_t position, int32_t& partIndex, uin
     for (int64_t walk = 0; walk <= std::numeric_limits<int32_t>::max(); ++walk) {
         const auto index = static_cast<int32_t>(walk);
         if (!writing && static_cast<size_t>(index) >= parts_.size()) return false;
-        const uint64_t size = writing ? static_cast<uint64_t>(maxPartSize_) : partSize(index);
+        const uint64_t size = partCapacity(index);
         if (size == 0) return false;
         const uint64_t offset = position - start;
         if (offset < size) {
