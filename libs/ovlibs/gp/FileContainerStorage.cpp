@@ -302,14 +302,21 @@ bool FileContainerStorage::open(const std::u16string& path, const std::string& s
     }
     std::error_code error;
     if (mode == kModeWrite) {
-        // A new container replaces the file and any part files left from an older one.
+        // A new container replaces the file and the part files it recorded as its own.
+        // Another container with the same stem (x.bin beside x.dat) keeps its parts.
         setNamesFromPath(path);
+        std::vector<Fmt::MetadataBlock> oldBlocks;
+        uint32_t oldPartCount = 1;
+        if (isFileContainer(path, &oldBlocks))
+            for (const Fmt::MetadataBlock& block : oldBlocks)
+                if (Fmt::metadataKind(block) == Fmt::kMetadataKindPartInfo) oldPartCount = Fmt::metadataCount(block);
         const auto removeFile = [&](const std::filesystem::path& file) {
             if (!std::filesystem::exists(file, error) || std::filesystem::is_directory(file, error)) return false;
             return std::filesystem::remove(file, error);
         };
         removeFile(fsPath(path));
-        for (int32_t index = 1; removeFile(fsPath(partPath(index))); ++index) {
+        for (uint32_t index = 1; index < oldPartCount && removeFile(fsPath(partPath(static_cast<int32_t>(index))));
+             ++index) {
         }
         stem_.clear();
     }

@@ -279,6 +279,22 @@ TEST_F(FileContainerTest, WriteModeReplacesTheContainerAndItsParts)
     container.closeAll();
     EXPECT_FALSE(std::filesystem::exists(path("sounds.part1")));
     EXPECT_EQ(fileBytes(path()).size(), 256u + 3 * 640 + 3);
+
+    // x.bin and x.dat share the part names: creating x.bin leaves x.dat's parts alone.
+    const std::string big = patternBytes(3000, 2);
+    ASSERT_TRUE(createContainer(path("x.dat"), {{"big", big}}, false, 1000));
+    const std::vector<uint8_t> part1 = fileBytes(path("x.part1"));
+    ASSERT_FALSE(part1.empty());
+    for (const char* existing : {"", "not a container"}) {
+        SCOPED_TRACE(existing);
+        if (*existing != 0) temp.write("x.bin", existing);
+        ASSERT_TRUE(container.open(wide("x.bin"), "", kModeWrite, 0, FileContainerStorage::kUnlimited));
+        container.closeAll();
+        EXPECT_EQ(fileBytes(path("x.part1")), part1);
+        ASSERT_TRUE(container.open(wide("x.dat"), "<big", kModeRead, 0, FileContainerStorage::kUnlimited));
+        EXPECT_EQ(readOpened(container), big);
+        container.closeAll();
+    }
 }
 
 } // namespace
