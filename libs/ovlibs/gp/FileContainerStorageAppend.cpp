@@ -2,6 +2,8 @@
 
 #include "gp/FileContainerStorage.h"
 
+#include "gp/FilePath.h"
+
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
 
@@ -328,6 +330,14 @@ bool FileContainerStorage::extractContent(const std::u16string& folder, std::u16
     }
     writtenPath = utf8ToWide(destination);
     return finish(kPhaseDone);
+}
+
+bool FileContainerStorage::extractContent(const FilePath& folder, FilePath* writtenPath, const std::u16string& fileName)
+{
+    std::u16string written;
+    if (!extractContent(utf8ToWide(folder.fullPath()), written, fileName)) return false;
+    if (writtenPath != nullptr) *writtenPath = FilePath(written);
+    return true;
 }
 
 } // namespace OV::GP
