@@ -15,9 +15,10 @@ namespace {
 class TocScanner {
 public:
     TocScanner(IStorage& source, uint64_t offset, uint64_t end, std::vector<FileContainerToc>& tocs,
-               int32_t& version)
-        : source_(source), position_(offset), end_(end), tocs_(tocs), version_(version)
+               int32_t& version, uint64_t& tablesEnd)
+        : source_(source), position_(offset), end_(end), tocs_(tocs), version_(version), tablesEnd_(tablesEnd)
     {
+        tablesEnd_ = offset;
     }
 
     bool run()
@@ -32,15 +33,14 @@ public:
 private:
     uint64_t left() const { return end_ > position_ ? end_ - position_ : 0; }
 
-    // Reads size bytes at the current position; a short read is a truncated file.
-    // Sets done_ when nothing at all was left to read.
+    // Reads size bytes at the current position. Fewer bytes left than asked for is
+    // the cut end of an interrupted append: done_ is set and nothing is read.
     bool readFull(uint8_t* destination, size_t size)
     {
-        if (left() == 0) {
+        if (left() < size) {
             done_ = true;
             return source_.state() != kStateError;
         }
-        if (left() < size) return false;
         const uint64_t got = source_.read(destination, size);
         if (got != size) return false;
         position_ += size;
@@ -66,6 +66,7 @@ private:
                 if (!source_.isUsable()) return false;
                 position_ += payload;
             }
+            tablesEnd_ = position_;
         }
         if (left() == 0) {
             done_ = true;
@@ -75,22 +76,36 @@ private:
         return true;
     }
 
+    // A header block that an append had not yet written: it writes zeros first and
+    // the real header only once the table's data is out.
+    static bool isUnwrittenHeader(const uint8_t* block, size_t size)
+    {
+        return std::all_of(block, block + size, [](uint8_t byte) { return byte == 0; });
+    }
+
     bool readTocs()
     {
         std::array<uint8_t, Fmt::kLargeBlockSize> block{};
         if (!readFull(block.data(), Fmt::kSmallBlockSize)) return false;
         if (done_) return true;
+        // One block size for the whole container, taken from its first table.
         const size_t blockSize = Fmt::blockSizeForVersion(Fmt::tocVersion(block.data()));
         if (blockSize > Fmt::kSmallBlockSize &&
             !readFull(block.data() + Fmt::kSmallBlockSize, blockSize - Fmt::kSmallBlockSize))
             return false;
-        if (done_) return false; // header cut after its first bytes
+        if (done_) return true;
 
+        // Every table ends where the next begins. What follows the last whole table
+        // and cannot be one (cut short, never finished, another block size) is the
+        // damaged tail of an interrupted append: the scan ends there with success.
         for (;;) {
+            const uint64_t position = position_ - blockSize;
+            if (isUnwrittenHeader(block.data(), blockSize)) return true;
             Fmt::TocHeader header;
             if (!Fmt::decodeTocHeader(block.data(), blockSize, header)) return false;
+            if (Fmt::blockSizeForVersion(header.version) != blockSize) return true;
             FileContainerToc toc;
-            toc.position = position_ - blockSize;
+            toc.position = position;
             toc.count = header.count;
             toc.dataSize = header.dataSize;
             toc.hasIdMap = header.hasIdMap;
@@ -99,9 +114,9 @@ private:
             // Everything the header announces must fit into what remains.
             const uint64_t perEntry = blockSize + (header.hasIdMap ? Fmt::kIdMapRecordSize : 0);
             const uint64_t available = left();
-            if (toc.count > available / perEntry) return false;
+            if (toc.count > available / perEntry) return true;
             const uint64_t blocksAfterHeader = toc.count * perEntry + blockSize; // entries, map, terminator
-            if (blocksAfterHeader > available || toc.dataSize > available - blocksAfterHeader) return false;
+            if (blocksAfterHeader > available || toc.dataSize > available - blocksAfterHeader) return true;
 
             if (header.hasIdMap) {
                 std::vector<uint8_t> map(toc.count * Fmt::kIdMapRecordSize);
@@ -114,6 +129,7 @@ private:
             if (!source_.isUsable()) return false;
             position_ += skip;
             version_ = toc.version;
+            tablesEnd_ = position_;
             tocs_.push_back(std::move(toc));
 
             if (!readFull(block.data(), blockSize)) return false;
@@ -126,6 +142,7 @@ private:
     uint64_t end_;
     std::vector<FileContainerToc>& tocs_;
     int32_t& version_;
+    uint64_t& tablesEnd_;
     bool done_ = false;
 };
 
@@ -183,7 +200,7 @@ bool FileContainerParser::getAvailableTocsFromRange(uint64_t offset, uint64_t le
 
     int64_t saved = storage.tellImpl();
     if (saved < 0) saved = 0;
-    TocScanner scanner(storage, offset, end, tocs_, version_);
+    TocScanner scanner(storage, offset, end, tocs_, version_, tablesEnd_);
     const bool ok = scanner.run();
     const bool failedState = storage.state() == kStateError;
     storage.seekImpl(saved, kSeekBegin);

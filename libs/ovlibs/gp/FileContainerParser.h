@@ -72,8 +72,11 @@ public:
 
     // Reads every TOC header in [offset, offset + length) of the owner's bytes.
     // Counts and sizes are checked against what remains before anything is
-    // read or skipped; a truncated or inconsistent TOC fails the scan.
+    // read or skipped. The scan ends with success at the last whole table when
+    // an interrupted append left a damaged tail; a malformed header fails it.
     bool getAvailableTocsFromRange(uint64_t offset, uint64_t length);
+    // Where the last whole table (or the metadata) found by the last scan ends.
+    uint64_t tablesEnd() const { return tablesEnd_; }
 
     // Replaces (and deletes) the parser of the content opened inside this level.
     void setChained(std::unique_ptr<FileContainerParser> child);
@@ -101,6 +104,7 @@ protected:
     FileContainerParser* parent_ = nullptr;
     std::unique_ptr<FileContainerParser> child_;
     int32_t version_ = 1;
+    uint64_t tablesEnd_ = 0;
 };
 
 } // namespace OV::GP

@@ -228,8 +228,7 @@ bool FileContainerStorage::openPart(int32_t index)
     current_ = index;
     base_ = static_cast<int64_t>(sizeBefore(index));
     // The part count at the start of part 0 is rewritten once the current move is over.
-    if (writing && (parts_.size() != before || (metadataFlags_ & kHasPartInfoBlock) == 0))
-        partHeaderStale_ = true;
+    if (writing && parts_.size() != before) partHeaderStale_ = true;
     return true;
 }
 
@@ -242,6 +241,7 @@ void FileContainerStorage::closeAll()
     metadataEnd_ = 0;
     content_ = {};
     version_ = 1;
+    tablesEnd_ = 0;
     folder_.clear();
     stem_.clear();
     extension_.clear();
@@ -263,7 +263,7 @@ bool FileContainerStorage::locatePart(uint64_t position, int32_t& partIndex, uin
     for (int64_t walk = 0; walk <= std::numeric_limits<int32_t>::max(); ++walk) {
         const auto index = static_cast<int32_t>(walk);
         if (!writing && static_cast<size_t>(index) >= parts_.size()) return false;
-        const uint64_t size = writing ? static_cast<uint64_t>(maxPartSize_) : partSize(index);
+        const uint64_t size = partCapacity(index);
         if (size == 0) return false;
         const uint64_t offset = position - start;
         if (offset < size) {
@@ -302,14 +302,21 @@ bool FileContainerStorage::open(const std::u16string& path, const std::string& s
     }
     std::error_code error;
     if (mode == kModeWrite) {
-        // A new container replaces the file and any part files left from an older one.
+        // A new container replaces the file and the part files it recorded as its own.
+        // Another container with the same stem (x.bin beside x.dat) keeps its parts.
         setNamesFromPath(path);
+        std::vector<Fmt::MetadataBlock> oldBlocks;
+        uint32_t oldPartCount = 1;
+        if (isFileContainer(path, &oldBlocks))
+            for (const Fmt::MetadataBlock& block : oldBlocks)
+                if (Fmt::metadataKind(block) == Fmt::kMetadataKindPartInfo) oldPartCount = Fmt::metadataCount(block);
         const auto removeFile = [&](const std::filesystem::path& file) {
             if (!std::filesystem::exists(file, error) || std::filesystem::is_directory(file, error)) return false;
             return std::filesystem::remove(file, error);
         };
         removeFile(fsPath(path));
-        for (int32_t index = 1; removeFile(fsPath(partPath(index))); ++index) {
+        for (uint32_t index = 1; index < oldPartCount && removeFile(fsPath(partPath(static_cast<int32_t>(index))));
+             ++index) {
         }
         stem_.clear();
     }
@@ -346,6 +353,13 @@ bool FileContainerStorage::open(const std::u16string& path, const std::string& s
             while (count < Fmt::metadataCount(block) &&
                    std::filesystem::exists(fsPath(partPath(static_cast<int32_t>(count))), error))
                 ++count;
+            // A missing part file is no interrupted append: its bytes are somewhere else.
+            if (count < Fmt::metadataCount(block)) {
+                diagnostic(fmt::format("Error: open failed - missing part {0} (existing file: {1}).", count,
+                                       fileText));
+                closeAll();
+                return false;
+            }
             growPartList(count);
         }
     }
@@ -362,11 +376,13 @@ bool FileContainerStorage::open(const std::u16string& path, const std::string& s
             ok = false;
         }
     }
-    if (ok && writing && !writePartHeader(-1, {})) {
+    // An existing container is left as it is until something is written: a save
+    // given up after the open must not change the file.
+    if (ok && writing && !container && !writePartHeader(-1, {})) {
         diagnostic(fmt::format("Error: open failed - open part ({0}: {1}).", fileKind, fileText));
         ok = false;
     }
-    if (ok && !writing && container) scanHeaderBlocks();
+    if (ok && container) scanHeaderBlocks();
     if (ok && !subpath.empty() && !openContentFromSubpath(subpath, kAnyRevision)) {
         diagnostic(fmt::format("Error: open failed - open subpath ({0}: {1}, subpath: {2}).", fileKind, fileText,
                                subpath));

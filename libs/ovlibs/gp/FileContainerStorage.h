@@ -94,8 +94,12 @@ public:
     // Writes the opened content to folder/fileName (or the container's folder,
     // the content's own name); names that would leave the folder are refused.
     bool extractContent(const std::u16string& folder, std::u16string& writtenPath, const std::u16string& fileName);
+    // The same with the folder as a path; writtenPath may be null.
+    bool extractContent(const FilePath& folder, FilePath* writtenPath, const std::u16string& fileName);
 
     bool readMetadata(std::vector<uint8_t>& out, bool force);
+    // At the start of the file, or (unforced, with a content opened) over the
+    // payload block at the start of that content, which must have the same length.
     bool writeMetadata(const std::vector<uint8_t>& bytes, bool force);
     const std::string& containerName();
     // At most 32 UTF-16 units; longer names are refused.
@@ -139,6 +143,8 @@ private:
     bool writePartHeader(int64_t value, const std::string& name);
     // Re-reads the metadata blocks at the start of the file (payload lengths checked).
     bool scanHeaderBlocks();
+    // writeMetadata at the opened content's start.
+    bool writeContentMetadata(const std::vector<uint8_t>& bytes);
     // Writes the part-information block once no move between parts is under way.
     void settlePartHeader();
     bool integrityCheck();
@@ -151,7 +157,12 @@ private:
     bool findHighestId(uint32_t& highest);
     bool attachChild(FileContainerParser& level, const FileContainerContentInfo& content, const std::string& label);
     bool copyFileContent(const FileContainerContentSource& content);
+    // Cuts the parts to the given sizes and removes the parts beyond them.
+    void cutParts(const std::vector<uint64_t>& keptSizes);
+    // Cuts the logical bytes back to end, where the last whole table ends.
+    bool cutDamagedTail(uint64_t end);
     void rollbackAppend(const AppendRollback& rollback);
+    void flushAllParts();
     void setProgress(int32_t percent, int32_t phase);
     int64_t savePosition();
     void restorePosition(int64_t position);

@@ -2,6 +2,8 @@
 
 #include "gp/FileContainerStorage.h"
 
+#include "gp/FilePath.h"
+
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
 
@@ -94,7 +96,7 @@ bool FileContainerStorage::copyFileContent(const FileContainerContentSource& con
     return true;
 }
 
-void FileContainerStorage::rollbackAppend(const AppendRollback& rollback)
+void FileContainerStorage::cutParts(const std::vector<uint64_t>& keptSizes)
 {
     // Close every part first so that no buffered byte reaches a file after it was cut.
     const size_t grownCount = parts_.size();
@@ -103,19 +105,48 @@ void FileContainerStorage::rollbackAppend(const AppendRollback& rollback)
     base_ = 0;
     partSizeCache_.clear();
     std::error_code error;
-    const size_t keptCount = rollback.partSizes.size();
+    const size_t keptCount = keptSizes.size();
     for (size_t index = keptCount; index < grownCount; ++index)
         std::filesystem::remove(std::filesystem::path(toUTF8(partPath(static_cast<int32_t>(index)))), error);
     if (parts_.size() > keptCount) parts_.resize(keptCount);
     for (size_t index = 0; index < keptCount; ++index) {
         const std::filesystem::path path(toUTF8(partPath(static_cast<int32_t>(index))));
         const uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error && size != rollback.partSizes[index]) std::filesystem::resize_file(path, rollback.partSizes[index], error);
+        if (!error && size != keptSizes[index]) std::filesystem::resize_file(path, keptSizes[index], error);
     }
     partSizeCache_.clear();
     if (grownCount != keptCount) writePartHeader(-1, {});
+}
+
+bool FileContainerStorage::cutDamagedTail(uint64_t end)
+{
+    const uint64_t total = totalSize();
+    if (total <= end) return true;
+    // The parts keep their bytes up to end; parts wholly behind it go.
+    std::vector<uint64_t> kept;
+    uint64_t start = 0;
+    for (size_t index = 0; index < parts_.size(); ++index) {
+        const uint64_t size = partSize(static_cast<int32_t>(index));
+        if (index > 0 && start >= end) break;
+        kept.push_back(std::min(size, end - start));
+        start += size;
+    }
+    cutParts(kept);
+    return totalSize() == end;
+}
+
+void FileContainerStorage::rollbackAppend(const AppendRollback& rollback)
+{
+    cutParts(rollback.partSizes);
     seekImpl(static_cast<int64_t>(rollback.tocPosition), kSeekBegin);
     setErrorState();
+}
+
+void FileContainerStorage::flushAllParts()
+{
+    for (const auto& part : parts_)
+        if (part) part->flush();
+    markSizesDirty();
 }
 
 std::vector<uint32_t> FileContainerStorage::appendContentList(const std::vector<FileContainerContentSource>& list,
@@ -134,7 +165,8 @@ std::vector<uint32_t> FileContainerStorage::appendContentList(const std::vector<
     if (closeOpenedContent && child_) closeContent();
     if (metadataBlocks_.empty() && !writePartHeader(-1, {})) return refuse();
     if (!scanHeaderBlocks()) return refuse();
-    if (tocs_.empty() && !scanTocs()) return refuse();
+    // A fresh scan: the new table goes right after the last whole one.
+    if (!scanTocs()) return refuse();
     uint32_t highest = 0;
     if (!findHighestId(highest) || state_ == kStateError) return refuse();
     highestId_ = highest;
@@ -159,9 +191,11 @@ std::vector<uint32_t> FileContainerStorage::appendContentList(const std::vector<
         dataSize += content.size;
     }
 
+    // What an interrupted append left behind no table describes: it goes.
+    if (!cutDamagedTail(tablesEnd())) return refuse();
     seekImpl(0, kSeekEnd);
     const int64_t tocPosition = tellImpl();
-    if (!isUsable() || tocPosition < 0) return refuse();
+    if (!isUsable() || tocPosition < 0 || static_cast<uint64_t>(tocPosition) != tablesEnd()) return refuse();
     AppendRollback rollback;
     rollback.tocPosition = static_cast<uint64_t>(tocPosition);
     for (size_t index = 0; index < parts_.size(); ++index)
@@ -181,7 +215,10 @@ std::vector<uint32_t> FileContainerStorage::appendContentList(const std::vector<
     header.hasIdMap = withIdMap;
     header.dataSize = dataSize;
     const std::vector<uint8_t> headerBlock = Fmt::encodeTocHeader(header);
-    if (write(headerBlock.data(), headerBlock.size()) != headerBlock.size()) return fail();
+    // The header stays zero until everything it announces is out of this process:
+    // an append cut off before that leaves a tail the scan passes over.
+    const std::vector<uint8_t> unwrittenHeader(headerBlock.size(), 0);
+    if (write(unwrittenHeader.data(), unwrittenHeader.size()) != unwrittenHeader.size()) return fail();
     setProgress(3, kPhaseRunning);
 
     std::vector<Fmt::IdMapRecord> idMap;
@@ -225,6 +262,10 @@ std::vector<uint32_t> FileContainerStorage::appendContentList(const std::vector<
         progress += 93.0 / static_cast<double>(count);
         setProgress(6 + static_cast<int32_t>(progress), kPhaseRunning);
     }
+    flushAllParts();
+    seekImpl(static_cast<int64_t>(rollback.tocPosition), kSeekBegin);
+    if (!isUsable() || write(headerBlock.data(), headerBlock.size()) != headerBlock.size()) return fail();
+    flushAllParts();
 
     FileContainerToc toc;
     toc.position = rollback.tocPosition;
@@ -235,8 +276,10 @@ std::vector<uint32_t> FileContainerStorage::appendContentList(const std::vector<
     toc.version = version_;
     tocs_.push_back(std::move(toc));
     if (!ids.empty()) highestId_ = ids.back();
+    tablesEnd_ = rollback.tocPosition + (count + 2) * blockSize + (withIdMap ? count * Fmt::kIdMapRecordSize : 0) +
+                 dataSize;
+    seekImpl(static_cast<int64_t>(tablesEnd_), kSeekBegin);
     setProgress(99, kPhaseRunning);
-    flushPart();
     finish(kPhaseDone);
     return ids;
 }
@@ -289,6 +332,14 @@ bool FileContainerStorage::extractContent(const std::u16string& folder, std::u16
     }
     writtenPath = utf8ToWide(destination);
     return finish(kPhaseDone);
+}
+
+bool FileContainerStorage::extractContent(const FilePath& folder, FilePath* writtenPath, const std::u16string& fileName)
+{
+    std::u16string written;
+    if (!extractContent(utf8ToWide(folder.fullPath()), written, fileName)) return false;
+    if (writtenPath != nullptr) *writtenPath = FilePath(written);
+    return true;
 }
 
 } // namespace OV::GP

@@ -180,10 +180,9 @@ bool FileContainerStorage::readMetadata(std::vector<uint8_t>& out, bool force)
 bool FileContainerStorage::writeMetadata(const std::vector<uint8_t>& bytes, bool force)
 {
     if (!hasFileName() || !hasWriteBit()) return false;
-    // Metadata belongs at the start of the file, never inside an opened content's bytes.
-    if (child_ && !force) return false;
     if (bytes.size() > std::numeric_limits<uint32_t>::max()) return false;
     const auto length = static_cast<uint32_t>(bytes.size());
+    if (child_ && !force) return writeContentMetadata(bytes);
 
     {
         HeaderDeferral defer(*this);
@@ -216,6 +215,28 @@ bool FileContainerStorage::writeMetadata(const std::vector<uint8_t>& bytes, bool
     if ((metadataFlags_ & kHasPartInfoBlock) != 0) {
         seekImpl(static_cast<int64_t>(Fmt::kMetadataBlockSize) + length + Fmt::kMetadataBlockSize, kSeekBegin);
     }
+    flushPart();
+    return true;
+}
+
+bool FileContainerStorage::writeContentMetadata(const std::vector<uint8_t>& bytes)
+{
+    // Only a payload block already at the content's start is rewritten: anything
+    // else there is the content's own data, and it stays.
+    const FileContainerContentInfo content = innermost()->content();
+    const auto length = static_cast<uint32_t>(bytes.size());
+    if (Fmt::kMetadataBlockSize + static_cast<uint64_t>(length) > content.size) return false;
+    Fmt::MetadataBlock existing{};
+    if (!readBlockAt(content.dataPosition, existing.data(), existing.size())) return false;
+    if (!Fmt::hasMetadataMarker(existing.data(), existing.size()) ||
+        Fmt::metadataKind(existing) != Fmt::kMetadataKindPayload || Fmt::metadataPayloadLength(existing) != length)
+        return false;
+    const Fmt::MetadataBlock block = Fmt::makePayloadBlock(length);
+    seekImpl(static_cast<int64_t>(content.dataPosition), kSeekBegin);
+    if (!isUsable() || write(block.data(), block.size()) != block.size()) return false;
+    flushPart();
+    if (length != 0 && writeLarge(bytes.data(), length) != length) return false;
+    if (!writePartHeader(-1, {})) return false;
     flushPart();
     return true;
 }

@@ -61,7 +61,13 @@ uint64_t MultiPartStorage<Part>::partSize(int32_t index)
 template <class Part>
 uint64_t MultiPartStorage<Part>::partCapacity(int32_t index)
 {
-    return hasWriteBit() ? static_cast<uint64_t>(maxPartSize_) : partSize(index);
+    if (!hasWriteBit()) return partSize(index);
+    // Parts keep the sizes they were written with, whatever maximum this open was
+    // given: only the last part (or a new one) grows, and only up to the maximum.
+    if (index < 0 || static_cast<size_t>(index) >= parts_.size()) return static_cast<uint64_t>(maxPartSize_);
+    const uint64_t size = partSize(index);
+    if (static_cast<size_t>(index) + 1 < parts_.size()) return size;
+    return std::max(size, static_cast<uint64_t>(maxPartSize_));
 }
 
 template <class Part>

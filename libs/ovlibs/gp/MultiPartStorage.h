@@ -39,6 +39,7 @@ public:
     int64_t limit2() const { return limit2_; }
     void setLimit2(int64_t value) { limit2_ = value; }
     virtual bool locatePart(uint64_t position, int32_t& partIndex, uint64_t& partStart) = 0;
+    // How many bytes part index may hold: its real size unless it is the last one.
     virtual uint64_t partCapacity(int32_t index);
     virtual uint64_t partSize(int32_t index);
     uint64_t sizeBefore(int32_t index); // sum of partSize of every index below

@@ -4,11 +4,15 @@
 
 #include "gp/FileContainerFormat.h"
 #include "gp/FileContainerStorage.h"
+#include "gp/FilePath.h"
 #include "gp/TextConversion.h"
 
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace OV::GP;
 using namespace container_test;
@@ -104,6 +108,61 @@ TEST_F(FileContainerMetadataTest, NeverWritesMetadataOverContents)
     EXPECT_FALSE(container.writeMetadata(payload(100, 1), false));
     container.closeAll();
     EXPECT_EQ(fileBytes(path()), before);
+}
+
+TEST_F(FileContainerMetadataTest, RewritesThePayloadOfAnOpenedContent)
+{
+    // A container with a payload block, stored as a content of another one.
+    const std::string inner = temp.file("inner.bin");
+    {
+        FileContainerStorage container;
+        ASSERT_TRUE(container.open(utf8ToWide(inner), "", kModeUpdate, 0, FileContainerStorage::kUnlimited));
+        ASSERT_TRUE(container.writeMetadata(payload(40, 2), false));
+        ASSERT_EQ(append(container, {{"x", "inner item"}}).size(), 1u);
+    }
+    const std::vector<uint8_t> innerBytes = fileBytes(inner);
+    ASSERT_TRUE(createContainer(path(), {{"inner", std::string(innerBytes.begin(), innerBytes.end())}, {"after", "tail"}}));
+    const std::vector<uint8_t> before = fileBytes(path());
+    constexpr size_t kInnerAt = 256 + 4 * 640; // data of the outer container's only table
+
+    FileContainerStorage container;
+    ASSERT_TRUE(container.open(wide(), "<inner", kModeUpdate, 0, FileContainerStorage::kUnlimited));
+    EXPECT_FALSE(container.writeMetadata(payload(41, 3), false));
+    EXPECT_EQ(fileBytes(path()), before);
+    ASSERT_TRUE(container.writeMetadata(payload(40, 3), false));
+    container.closeAll();
+
+    std::vector<uint8_t> expected = before;
+    std::fill_n(expected.begin() + kInnerAt, 256, 0);
+    const char marker[] = "/\\ OV FC MTD  /\\";
+    std::copy_n(marker, 16, expected.begin() + kInnerAt);
+    put32(expected, kInnerAt + 132, 1);
+    put32(expected, kInnerAt + 144, 40);
+    put32(expected, kInnerAt + 148, 40);
+    const std::vector<uint8_t> newPayload = payload(40, 3);
+    std::copy(newPayload.begin(), newPayload.end(), expected.begin() + kInnerAt + 256);
+    EXPECT_EQ(fileBytes(path()), expected);
+
+    // A content without a payload block at its start is never written over.
+    ASSERT_TRUE(container.open(wide(), "<after", kModeUpdate, 0, FileContainerStorage::kUnlimited));
+    EXPECT_FALSE(container.writeMetadata({}, false));
+    container.closeAll();
+    EXPECT_EQ(fileBytes(path()), expected);
+}
+
+TEST_F(FileContainerMetadataTest, ExtractsAnOpenedContentToAFolderGivenAsPath)
+{
+    ASSERT_TRUE(createContainer(path(), {{"after", "tail"}}));
+    std::filesystem::create_directories(temp.path() / "out");
+    FileContainerStorage container;
+    ASSERT_TRUE(container.open(wide(), "<after", kModeRead, 0, FileContainerStorage::kUnlimited));
+    FilePath written;
+    ASSERT_TRUE(container.extractContent(FilePath(temp.file("out") + "/"), &written, u""));
+    EXPECT_EQ(written.fullPath(), temp.file("out/after"));
+    EXPECT_EQ(temp.read("out/after"), "tail");
+    ASSERT_TRUE(container.extractContent(FilePath(temp.file("out")), nullptr, u"copy"));
+    EXPECT_EQ(temp.read("out/copy"), "tail");
+    EXPECT_FALSE(container.extractContent(FilePath(temp.file("missing folder")), &written, u"x"));
 }
 
 } // namespace

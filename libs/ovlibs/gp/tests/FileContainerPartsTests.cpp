@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 using namespace OV::GP;
 using namespace container_test;
 
@@ -90,6 +93,84 @@ TEST_P(FileContainerPartsTest, MissingPartFailsTheOpen)
     std::filesystem::remove(partName(partCount - 1));
     FileContainerStorage container;
     EXPECT_FALSE(container.open(wide(), "", kModeRead, 0, FileContainerStorage::kUnlimited));
+}
+
+TEST_P(FileContainerPartsTest, OpeningForUpdateChangesNothing)
+{
+    const std::vector<Item> items = {{"a.txt", "hello"}, {"b", patternBytes(1500, 6)}};
+    ASSERT_TRUE(createContainer(partName(0), items, false, GetParam()));
+    int partCount = 0;
+    logicalBytes(partCount);
+    ASSERT_GE(partCount, 2);
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::vector<std::vector<uint8_t>> before;
+    for (int index = 0; index < partCount; ++index) {
+        std::filesystem::last_write_time(partName(index), longAgo);
+        before.push_back(fileBytes(partName(index)));
+    }
+    const auto expectUnchanged = [&](int parts) {
+        for (int index = 0; index < parts; ++index) {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(fileBytes(partName(index)), before[static_cast<size_t>(index)]);
+            EXPECT_EQ(std::filesystem::last_write_time(partName(index)), longAgo);
+        }
+        EXPECT_FALSE(std::filesystem::exists(partName(parts)));
+    };
+
+    // Opened for a save, read from and given up: every part file stays as it was.
+    for (int64_t maxPartSize : {GetParam(), int64_t{FileContainerStorage::kUnlimited}}) {
+        FileContainerStorage container;
+        ASSERT_TRUE(container.open(wide(), "", kModeUpdate, 0, maxPartSize));
+        ASSERT_TRUE(container.openContent("b"));
+        EXPECT_EQ(readOpened(container), items[1].bytes);
+        container.closeAll();
+        expectUnchanged(partCount);
+    }
+
+    // With its last part missing, the container is not opened and its recorded part count stays.
+    std::filesystem::remove(partName(partCount - 1));
+    {
+        FileContainerStorage container;
+        EXPECT_FALSE(container.open(wide(), "", kModeUpdate, 0, GetParam()));
+    }
+    expectUnchanged(partCount - 1);
+}
+
+TEST_P(FileContainerPartsTest, ReopeningWithAnotherPartSizeKeepsTheParts)
+{
+    std::vector<Item> items = {{"a", patternBytes(900, 7)}, {"b", "seven b"}};
+    ASSERT_TRUE(createContainer(partName(0), items, false, GetParam()));
+    const int64_t others[] = {GetParam() * 3, GetParam() / 2, FileContainerStorage::kUnlimited};
+    for (size_t round = 0; round < std::size(others); ++round) {
+        SCOPED_TRACE(others[round]);
+        int partCount = 0;
+        std::vector<uint64_t> sizesBefore;
+        for (partCount = 0; std::filesystem::exists(partName(partCount)); ++partCount)
+            sizesBefore.push_back(std::filesystem::file_size(partName(partCount)));
+        std::vector<uint8_t> before;
+        for (int index = 0; index < partCount; ++index) {
+            const std::vector<uint8_t> part = fileBytes(partName(index));
+            before.insert(before.end(), part.begin(), part.end());
+        }
+        {
+            FileContainerStorage container;
+            ASSERT_TRUE(container.open(wide(), "", kModeUpdate, 0, others[round]));
+            items.push_back({"c" + std::to_string(round), patternBytes(300, 10 + static_cast<uint32_t>(round))});
+            ASSERT_EQ(append(container, {items.back()}).size(), 1u);
+        }
+        // Every part but the last keeps its size; only the part count changed in what was there.
+        for (int index = 0; index + 1 < partCount; ++index)
+            EXPECT_EQ(std::filesystem::file_size(partName(index)), sizesBefore[static_cast<size_t>(index)]) << index;
+        std::vector<uint8_t> after;
+        for (int index = 0; std::filesystem::exists(partName(index)); ++index) {
+            const std::vector<uint8_t> part = fileBytes(partName(index));
+            after.insert(after.end(), part.begin(), part.end());
+        }
+        ASSERT_GT(after.size(), before.size());
+        std::copy_n(after.begin() + 144, 4, before.begin() + 144);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+        expectContents(items);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PartSizes, FileContainerPartsTest, ::testing::Values(100, 1000));

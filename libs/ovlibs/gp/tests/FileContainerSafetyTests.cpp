@@ -49,21 +49,15 @@ TEST_F(FileContainerSafetyTest, CorruptContainersFailToOpen)
     const struct {
         const char* what;
         std::function<std::vector<uint8_t>()> make;
-    } cases[] = {
+    } refused[] = {
         {"wrong TOC marker", [&] { auto b = valid; b[kHeader + 33] = 'x'; return b; }},
         {"missing F0 fill", [&] { auto b = valid; b[kHeader + 9] = 0; return b; }},
-        {"absurd entry count", [&] { auto b = valid; put32(b, kHeader + 16, 0xFFFFFFFFu); return b; }},
-        {"absurd data size", [&] { auto b = valid; put64(b, kHeader + 24, uint64_t{1} << 62); return b; }},
-        {"largest data size", [&] { auto b = valid; put64(b, kHeader + 24, ~uint64_t{0}); return b; }},
-        {"id map flag without a map", [&] { auto b = valid; b[kHeader + 20] = 1; return b; }},
-        {"truncated id map", [&] { return std::vector<uint8_t>(mapped.begin(), mapped.begin() + kHeader + 640 + 4); }},
         {"payload length past the end", [&] { auto b = valid; put32(b, 148, 0x7FFFFFFFu); return b; }},
-        {"last data cut short", [&] { return std::vector<uint8_t>(valid.begin(), valid.end() - 1); }},
-        {"header cut short", [&] { return std::vector<uint8_t>(valid.begin(), valid.begin() + kHeader + 100); }},
-        {"trailing partial block", [&] { auto b = valid; b.insert(b.end(), 10, 0xF0); return b; }},
-        {"second TOC cut in its header", [&] { auto b = valid; b.insert(b.end(), valid.begin() + kHeader, valid.begin() + kHeader + 300); return b; }},
+        {"a full block after the table that is none", [&] { auto b = valid; b.insert(b.end(), 640, 0x55); return b; }},
+        // Missing part files hold bytes no scan can see; the count allocates nothing.
+        {"part count far beyond the part files", [&] { auto b = valid; put32(b, 144, 0xFFFFFFFFu); return b; }},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
         const std::vector<uint8_t> bytes = c.make();
         writeFileBytes(path(), bytes);
@@ -74,21 +68,49 @@ TEST_F(FileContainerSafetyTest, CorruptContainersFailToOpen)
         EXPECT_EQ(FilePath::size(FilePath(path() + "<a.txt")), 0u);
         EXPECT_EQ(fileBytes(path()), bytes);
     }
+
+    // A table announcing more than the file holds is read as what an interrupted
+    // append leaves: the scan stops before it, nothing of it is trusted or read.
+    const struct {
+        const char* what;
+        std::function<std::vector<uint8_t>()> make;
+        uint64_t sizeOfA; // 0: no table survives
+    } damagedTails[] = {
+        {"absurd entry count", [&] { auto b = valid; put32(b, kHeader + 16, 0xFFFFFFFFu); return b; }, 0},
+        {"absurd data size", [&] { auto b = valid; put64(b, kHeader + 24, uint64_t{1} << 62); return b; }, 0},
+        {"largest data size", [&] { auto b = valid; put64(b, kHeader + 24, ~uint64_t{0}); return b; }, 0},
+        {"id map flag without a map", [&] { auto b = valid; b[kHeader + 20] = 1; return b; }, 0},
+        {"truncated id map", [&] { return std::vector<uint8_t>(mapped.begin(), mapped.begin() + kHeader + 640 + 4); }, 0},
+        {"last data cut short", [&] { return std::vector<uint8_t>(valid.begin(), valid.end() - 1); }, 0},
+        {"header cut short", [&] { return std::vector<uint8_t>(valid.begin(), valid.begin() + kHeader + 100); }, 0},
+        {"trailing partial block", [&] { auto b = valid; b.insert(b.end(), 10, 0xF0); return b; }, 5},
+        {"second TOC cut in its header", [&] { auto b = valid; b.insert(b.end(), valid.begin() + kHeader, valid.begin() + kHeader + 300); return b; }, 5},
+    };
+    for (const auto& c : damagedTails) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = c.make();
+        writeFileBytes(path(), bytes);
+        FileContainerStorage container;
+        EXPECT_TRUE(container.open(wide(), "", kModeRead, 0, FileContainerStorage::kUnlimited));
+        EXPECT_EQ(container.tocs().size(), c.sizeOfA == 0 ? 0u : 1u);
+        EXPECT_EQ(container.openContent("a.txt"), c.sizeOfA != 0);
+        EXPECT_EQ(FilePath::size(FilePath(path() + "<a.txt")), c.sizeOfA);
+        EXPECT_TRUE(container.open(wide(), "", kModeUpdate, 0, FileContainerStorage::kUnlimited));
+        container.closeAll();
+        EXPECT_EQ(fileBytes(path()), bytes);
+    }
 }
 
 TEST_F(FileContainerSafetyTest, InconsistentEntriesAndCountsAreNotTrusted)
 {
     ASSERT_TRUE(createContainer(path(), {{"a.txt", "hello"}, {"b", "xyz"}}));
     std::vector<uint8_t> bytes = fileBytes(path());
-    // A part count far beyond the files that exist allocates nothing and still opens.
-    put32(bytes, 144, 0xFFFFFFFFu);
     // b's data offset points past the TOC's data.
     put64(bytes, kFirstEntry + 640, 100);
     writeFileBytes(path(), bytes);
 
     FileContainerStorage container;
     ASSERT_TRUE(container.open(wide(), "", kModeRead, 0, FileContainerStorage::kUnlimited));
-    EXPECT_EQ(container.partCount(), 1u);
     EXPECT_FALSE(container.openContent("b"));
     EXPECT_FALSE(container.openContent("a.txt")); // its end is b's bad offset
     FileContainerContentInfo info;

@@ -89,6 +89,46 @@ TEST_F(FileContainerTest, ReadsContainersOfBothBlockSizes)
     }
 }
 
+TEST_F(FileContainerTest, OneBlockSizePerContainer)
+{
+    // A second table in the other block size ends the scan as a damaged tail does,
+    // and the next append, in the first table's block size, takes its place.
+    for (uint32_t version : {1u, 0u}) {
+        SCOPED_TRACE(version);
+        const uint32_t otherVersion = version == 1 ? 0 : 1;
+        const std::vector<uint8_t> first = workedLayout(version);
+        const std::vector<uint8_t> other = workedLayout(otherVersion);
+        std::vector<uint8_t> bytes = first;
+        bytes.insert(bytes.end(), other.begin() + 256, other.end() - 8);
+        bytes.insert(bytes.end(), {'H', 'E', 'L', 'L', 'O', 'X', 'Y', 'Z'});
+        writeFileBytes(path(), bytes);
+        {
+            FileContainerStorage container;
+            ASSERT_TRUE(container.open(wide(), "", kModeRead, 0, FileContainerStorage::kUnlimited));
+            ASSERT_EQ(container.tocs().size(), 1u);
+            ASSERT_TRUE(container.openContent("a.txt"));
+            EXPECT_EQ(readOpened(container), "hello");
+        }
+        {
+            FileContainerStorage container;
+            ASSERT_TRUE(container.open(wide(), "", kModeUpdate, 0, FileContainerStorage::kUnlimited));
+            EXPECT_EQ(append(container, {{"d", "fresh"}}), std::vector<uint32_t>{3});
+        }
+        const size_t B = version == 1 ? 640 : 160;
+        const std::vector<uint8_t> after = fileBytes(path());
+        ASSERT_EQ(after.size(), first.size() + 3 * B + 5);
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), after.begin()));
+        // The new header carries the first table's version; its terminator sits one block behind the entry.
+        EXPECT_EQ(after[first.size()], version);
+        EXPECT_EQ(after[first.size() + 2 * B + 8], 0xF1);
+        FileContainerStorage container;
+        ASSERT_TRUE(container.open(wide(), "<d", kModeRead, 0, FileContainerStorage::kUnlimited));
+        EXPECT_EQ(readOpened(container), "fresh");
+        ASSERT_TRUE(container.openContent("b"));
+        EXPECT_EQ(readOpened(container), "xyz");
+    }
+}
+
 TEST_F(FileContainerTest, AppendsRevisionsAndFindsTheNewestByName)
 {
     ASSERT_TRUE(createContainer(path(), {{"a.txt", "hello"}, {"b", "xyz"}}));
@@ -239,6 +279,22 @@ TEST_F(FileContainerTest, WriteModeReplacesTheContainerAndItsParts)
     container.closeAll();
     EXPECT_FALSE(std::filesystem::exists(path("sounds.part1")));
     EXPECT_EQ(fileBytes(path()).size(), 256u + 3 * 640 + 3);
+
+    // x.bin and x.dat share the part names: creating x.bin leaves x.dat's parts alone.
+    const std::string big = patternBytes(3000, 2);
+    ASSERT_TRUE(createContainer(path("x.dat"), {{"big", big}}, false, 1000));
+    const std::vector<uint8_t> part1 = fileBytes(path("x.part1"));
+    ASSERT_FALSE(part1.empty());
+    for (const char* existing : {"", "not a container"}) {
+        SCOPED_TRACE(existing);
+        if (*existing != 0) temp.write("x.bin", existing);
+        ASSERT_TRUE(container.open(wide("x.bin"), "", kModeWrite, 0, FileContainerStorage::kUnlimited));
+        container.closeAll();
+        EXPECT_EQ(fileBytes(path("x.part1")), part1);
+        ASSERT_TRUE(container.open(wide("x.dat"), "<big", kModeRead, 0, FileContainerStorage::kUnlimited));
+        EXPECT_EQ(readOpened(container), big);
+        container.closeAll();
+    }
 }
 
 } // namespace
