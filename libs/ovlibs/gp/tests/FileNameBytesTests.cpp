@@ -14,6 +14,8 @@
 
 #include "TempFolder.h"
 
+#include "FilePathBytesTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -39,35 +41,7 @@ const LinuxName kLinuxNames[] = {
     {"cut sequence at the end", "cut\xE2\x82"},
 };
 
-class FileNameBytesTest : public ::testing::Test {
-protected:
-    void SetUp() override { OV::GP::initFileTypeTable(); }
-
-    static std::string written(const FilePath& path)
-    {
-        OV::GP::MemoryStream stream;
-        EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 16, 1.0f));
-        path.write(stream);
-        return std::string(reinterpret_cast<const char*>(stream.memory().data()), stream.memory().position());
-    }
-
-    static std::string header(uint32_t version, uint8_t syntax, uint8_t kind)
-    {
-        std::string bytes(6, '\0');
-        std::memcpy(bytes.data(), &version, 4); // little-endian host
-        bytes[4] = static_cast<char>(syntax);
-        bytes[5] = static_cast<char>(kind);
-        return bytes;
-    }
-
-    static std::string counted(const std::string& text)
-    {
-        const auto count = static_cast<uint32_t>(text.size());
-        std::string bytes(4, '\0');
-        std::memcpy(bytes.data(), &count, 4);
-        return bytes + text;
-    }
-};
+class FileNameBytesTest : public FilePathBytesTest {};
 
 TEST_F(FileNameBytesTest, EveryNameSurvivesUTF16)
 {

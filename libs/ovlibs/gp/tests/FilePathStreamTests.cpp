@@ -3,6 +3,8 @@
 #include "gp/FileType.h"
 #include "gp/MemoryStream.h"
 
+#include "FilePathBytesTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,44 +15,7 @@ using OV::GP::FilePath;
 
 namespace {
 
-class FilePathStreamTest : public ::testing::Test {
-protected:
-    void SetUp() override { OV::GP::initFileTypeTable(); }
-
-    // The bytes the path writes.
-    static std::string written(const FilePath& path)
-    {
-        OV::GP::MemoryStream stream;
-        EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 16, 1.0f));
-        path.write(stream);
-        return std::string(reinterpret_cast<const char*>(stream.memory().data()), stream.memory().position());
-    }
-
-    // Reads a path from exactly these bytes.
-    static bool readFrom(const std::string& bytes, FilePath& path)
-    {
-        OV::GP::MemoryStream stream;
-        EXPECT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
-        return path.read(stream);
-    }
-
-    static std::string header(uint32_t version, uint8_t syntax, uint8_t kind)
-    {
-        std::string bytes(6, '\0');
-        std::memcpy(bytes.data(), &version, 4); // little-endian host
-        bytes[4] = static_cast<char>(syntax);
-        bytes[5] = static_cast<char>(kind);
-        return bytes;
-    }
-
-    static std::string counted(const std::string& text)
-    {
-        const auto count = static_cast<uint32_t>(text.size());
-        std::string bytes(4, '\0');
-        std::memcpy(bytes.data(), &count, 4);
-        return bytes + text;
-    }
-};
+class FilePathStreamTest : public FilePathBytesTest {};
 
 TEST_F(FilePathStreamTest, FileURLsOfPathTexts)
 {

@@ -24,8 +24,6 @@ protected:
     testing_support::TempFolder folder;
 };
 
-} // namespace
-
 TEST_F(FileStorageTest, OpenModes)
 {
     FileStorage storage;
@@ -193,3 +191,5 @@ TEST_F(FileStorageTest, ClosedStorage)
     storage.flush();
     EXPECT_EQ(storage.state(), kStateError);
 }
+
+} // namespace

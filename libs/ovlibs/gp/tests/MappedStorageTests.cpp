@@ -22,8 +22,6 @@ protected:
     testing_support::TempFolder folder;
 };
 
-} // namespace
-
 TEST_F(MappedTest, ReadsAndSeeks)
 {
     MemoryMappedStorage mapped;
@@ -153,3 +151,5 @@ TEST_F(MappedTest, EmptyAndMissingFiles)
     EXPECT_FALSE(mapped.open(folder.file("missing.bin"), false));
     EXPECT_FALSE(mapped.isGood());
 }
+
+} // namespace

@@ -56,8 +56,6 @@ protected:
     ShownBox shown_;
 };
 
-} // namespace
-
 TEST_F(MessageBoxTest, ButtonSetsAndDefaultButton)
 {
     struct Case {
@@ -162,3 +160,5 @@ TEST_F(MessageBoxTest, AnInstalledHandlerReplacesTheBox)
     show("back", kButtonsOK, kNoDefaultButton);
     EXPECT_EQ("back", shown_.text);
 }
+
+} // namespace

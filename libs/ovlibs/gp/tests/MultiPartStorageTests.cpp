@@ -80,8 +80,6 @@ protected:
     NumberedParts parts{folder};
 };
 
-} // namespace
-
 TEST_F(MultiPartTest, WritesSpreadOverPartsOfTheMaximumSize)
 {
     parts.open(kModeWrite);
@@ -182,3 +180,5 @@ TEST_F(MultiPartTest, MissingFirstPart)
     EXPECT_EQ(parts.currentPart(), -1);
     EXPECT_FALSE(parts.isGood());
 }
+
+} // namespace

@@ -29,8 +29,6 @@ protected:
     RangeLimitingStorage range;
 };
 
-} // namespace
-
 TEST_F(RangeTest, PositionsAreRelativeToTheWindow)
 {
     ASSERT_TRUE(openWindow(10, 20));
@@ -138,3 +136,5 @@ TEST_F(RangeTest, OpenNeedsTheInnerPositionInsideTheWindow)
     EXPECT_EQ(range.state(), kStateClosed);
     EXPECT_EQ(range.tell(), -1);
 }
+
+} // namespace

@@ -56,8 +56,6 @@ protected:
     ZLibStorage zlib;
 };
 
-} // namespace
-
 TEST(ZLibStorage, WrittenDataInflates)
 {
     const Bytes plain = sample(200'000);
@@ -210,3 +208,5 @@ TEST(ZLibStorage, ReadsInsideAWindowWithoutOverrunningIt)
     EXPECT_TRUE(window.isUsable()); // it was never asked for more than it holds
     EXPECT_EQ(inner.tell(), static_cast<int64_t>(packedSize));
 }
+
+} // namespace

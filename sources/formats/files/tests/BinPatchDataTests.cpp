@@ -64,8 +64,6 @@ protected:
     testing_support::TempFolder folder_;
 };
 
-} // namespace
-
 TEST_F(BinPatchDataTest, WrittenPatchReadsBackAndRecordsItsBody)
 {
     // The level changes at 64 KiB; both sides of it must read back.
@@ -147,8 +145,6 @@ TEST_F(BinPatchDataTest, DamagedFilesGiveTheirStatus)
     SER::Ts42BinPatchData missing(pathOf("missing.nki"));
     EXPECT_EQ(missing.GetStatus(), SER::kPatchUnreadable);
 }
-
-namespace {
 
 // A header item completed for `data` as a container writer would complete it.
 Bytes containerHeader(const Bytes& data)

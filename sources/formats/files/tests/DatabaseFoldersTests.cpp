@@ -37,8 +37,6 @@ protected:
     testing_support::TempFolder temp_;
 };
 
-} // namespace
-
 TEST_F(DatabaseFoldersTest, FindsTheFirstActiveFolderAPathLiesIn)
 {
     Configure({std::string(Folder("other").GetPersistentText().c_str()), "@not a token",
@@ -90,3 +88,5 @@ TEST_F(DatabaseFoldersTest, TheActiveListChangesOnlyWhenApplied)
     ApplyDatabaseFolders();
     EXPECT_TRUE(GetActiveDatabaseFolders().empty());
 }
+
+} // namespace

@@ -33,8 +33,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(RecentFilesTest, AKnownPathMovesToTheFrontAndKeepsTheCount)
 {
     Fill(8);
@@ -81,3 +79,5 @@ TEST_F(RecentFilesTest, SettingTheListDropsEmptyAndSurplusEntries)
     ClearProcessPaths();
     EXPECT_EQ(GetRecentFileCount(), 0);
 }
+
+} // namespace
