@@ -157,8 +157,6 @@ TEST_F(BHeapArrayTest, OversizedRequestsFail)
     EXPECT_EQ(doubling.GetCount(), 0);
 }
 
-} // namespace
-
 TEST_F(BHeapArrayTest, SetCountGrowsByDoublingAndShrinksByHalvingToTheMinimum)
 {
     struct Case {
@@ -214,3 +212,5 @@ TEST_F(BHeapArrayTest, SetCountGivesTrivialElementsAsZero)
     EXPECT_EQ(array.SetCount(-1), kMemOutOfMemory);
     EXPECT_EQ(array.GetCount(), 6);
 }
+
+} // namespace
