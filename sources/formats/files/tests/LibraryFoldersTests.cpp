@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -193,25 +194,20 @@ TEST(LibraryFolders, LibraryIdsFromInstrumentHeaders)
     };
     // Outputs start at 0xAAAA to show which one is left unchanged.
     const Case cases[] = {{0, 0x0123, 0xAAAA}, {0x10, 0xAAAA, 123u << 16}, {0x20, 123, 0xAAAA}, {0x30, 0xAAAA, 123u << 16}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.flags);
-        WriteInstrument(env.Root() / "i.qzi", 123, c.flags);
-        uint32_t libraryId = 0xAAAA;
-        uint32_t productCode = 0xAAAA;
-        GetLibraryIdsOfFile(env.Path("i.qzi", false), libraryId, productCode);
-        EXPECT_EQ(libraryId, c.libraryId);
-        EXPECT_EQ(productCode, c.productCode);
-    }
+    auto expectIds = [&](const char* name, const std::function<void(const fs::path&, uint32_t)>& write) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.flags);
+            write(env.Root() / name, c.flags);
+            uint32_t libraryId = 0xAAAA;
+            uint32_t productCode = 0xAAAA;
+            GetLibraryIdsOfFile(env.Path(name, false), libraryId, productCode);
+            EXPECT_EQ(libraryId, c.libraryId);
+            EXPECT_EQ(productCode, c.productCode);
+        }
+    };
+    expectIds("i.qzi", [](const fs::path& file, uint32_t flags) { WriteInstrument(file, 123, flags); });
     // The same header inside a sound container, read without the program's own item classes.
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.flags);
-        WriteContainerInstrument(env.Root() / "c.nki", 123, c.flags);
-        uint32_t libraryId = 0xAAAA;
-        uint32_t productCode = 0xAAAA;
-        GetLibraryIdsOfFile(env.Path("c.nki", false), libraryId, productCode);
-        EXPECT_EQ(libraryId, c.libraryId);
-        EXPECT_EQ(productCode, c.productCode);
-    }
+    expectIds("c.nki", [](const fs::path& file, uint32_t flags) { WriteContainerInstrument(file, 123, flags); });
     // Not a patch file, or missing: nothing is set.
     std::ofstream(env.Root() / "junk.qzi") << "not a header";
     for (const char* name : {"junk.qzi", "missing.qzi"}) {
