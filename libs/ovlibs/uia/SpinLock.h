@@ -4,21 +4,14 @@
 // sleeps about 1 ms per try; acquireSpinning() only pauses and never gives
 // up the processor, for the audio thread, which must never sleep.
 
+#include "platform/CpuPause.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <thread>
 
 namespace OV::UIA {
-
-inline void cpuPause() noexcept
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 inline bool spinLockTryAcquire(std::atomic<int32_t>& word) noexcept
 {
@@ -29,7 +22,7 @@ inline void spinLockAcquire(std::atomic<int32_t>& word)
 {
     for (int tries = 1; !spinLockTryAcquire(word); ++tries) {
         if (tries <= 16)
-            cpuPause();
+            platform::CpuPause();
         else if (tries <= 32)
             std::this_thread::yield();
         else
@@ -42,7 +35,7 @@ inline void spinLockAcquireSpinning(std::atomic<int32_t>& word) noexcept
     while (!spinLockTryAcquire(word)) {
         // Wait for a release without writing the line, then try again.
         while ((word.load(std::memory_order_relaxed) & 1) != 0)
-            cpuPause();
+            platform::CpuPause();
     }
 }
 

@@ -1,6 +1,6 @@
 #include "engine/core/BAudioTaskQueue.h"
 
-#include "uia/SpinLock.h"
+#include "platform/CpuPause.h"
 
 #include <chrono>
 #include <cmath>
@@ -250,7 +250,7 @@ void BAudioTaskQueue::ProcessPending()
         task->state.store(outcome);
         // The caller destroys the event under the same lock once it has woken.
         while (!task->taskLock.try_lock())
-            OV::UIA::cpuPause();
+            platform::CpuPause();
         task->doneEvent->set();
         task->taskLock.unlock();
     }

@@ -4,6 +4,7 @@
 #include "gp/MessageBox.h"
 #include "gp/TextEncoding.h"
 #include "gp/tlsf.h"
+#include "platform/CpuPause.h"
 
 #include <chrono>
 #include <new>
@@ -28,15 +29,6 @@ void showPoolMessage(const char* text)
 uint64_t roundUpToMiB(uint64_t size)
 {
     return (size + kMiB - 1) / kMiB * kMiB;
-}
-
-void cpuPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
 }
 
 // Holds the pool's lock for a scope (Lock may throw before anything is held).
@@ -211,7 +203,7 @@ void BPoolMemInstance<PMThreadSync::UnlikelyConcurrent>::Lock()
     uint32_t attempt = 0;
     while ((flag_.fetch_or(1, std::memory_order_acquire) & 1) != 0) {
         switch (BackoffStage(attempt)) {
-        case 0: cpuPause(); break;
+        case 0: platform::CpuPause(); break;
         case 1: std::this_thread::yield(); break;
         default:
             std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));

@@ -17,14 +17,16 @@
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/MonotonicClock.h"
+#include "platform/CpuPause.h"
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
@@ -34,18 +36,11 @@ constexpr uint32_t kEnvelopeFlag = 0x02;
 constexpr uint32_t kZoneEnvelopeFlag = 0x04;
 constexpr int32_t kVolumeTargetId = 2;
 
-void cpuPause()
-{
-#if defined(__SSE2__)
-    _mm_pause();
-#endif
-}
-
 void spinUntilDone(const BVoice* voice)
 {
     while (!voice->done.load(std::memory_order_acquire)) {
         for (int i = 0; i < 256; ++i)
-            cpuPause();
+            platform::CpuPause();
     }
 }
 
@@ -1123,7 +1118,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
             while (render_.slotStageState[slot].load(std::memory_order_acquire) != 2) {
                 for (int i = 0; i < 256; ++i)
-                    cpuPause();
+                    platform::CpuPause();
             }
         }
     }
