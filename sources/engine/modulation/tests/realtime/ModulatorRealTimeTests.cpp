@@ -4,9 +4,13 @@
 #include "../ModulationTestSupport.h"
 #include "AllocationCounter.h"
 
+#include "engine/modulation/BEnvelopeAHDSR.h"
+#include "engine/modulation/BEnvelopeCreation.h"
+#include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
+#include "engine/parblocks/BParEnv.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BZoneLevelEnv.h"
 
@@ -97,6 +101,54 @@ TEST_F(ModulatorRealTime, RenderingAndDrivingTargetsNeedNoHeap)
     for (BModuleSlot& slot : slots)
         slot.Release();
     zoneData.Reset();
+}
+
+TEST_F(ModulatorRealTime, EnvelopesRestartRenderReleaseAndCopyWithoutHeap)
+{
+    constexpr int32_t kTicks = 32;
+    BModuleSlot slots[4];
+    CreateEnvelopeModulator(slots[0], BParEnv::kAHDSR, 4);
+    CreateEnvelopeModulator(slots[1], BParEnv::kDBD, 2);
+    CreateEnvelopeModulator(slots[2], BParEnv::kAHDSR, 4);
+    CreateEnvelopeModulator(slots[3], BParEnv::kDBD, 2);
+    auto* ahdsr = dynamic_cast<BEnvelopeAHDSR*>(slots[0].object);
+    auto* dbd = dynamic_cast<BEnvelopeDBD*>(slots[1].object);
+    auto* ahdsrVoice = dynamic_cast<BEnvelopeAHDSR*>(slots[2].object);
+    auto* dbdVoice = dynamic_cast<BEnvelopeDBD*>(slots[3].object);
+    ASSERT_TRUE(ahdsr && dbd && ahdsrVoice && dbdVoice);
+    for (BEnvelopeBase* envelope : {static_cast<BEnvelopeBase*>(ahdsr), static_cast<BEnvelopeBase*>(dbd),
+                                    static_cast<BEnvelopeBase*>(ahdsrVoice), static_cast<BEnvelopeBase*>(dbdVoice)})
+        envelope->SetValue(1378.125f);
+    ahdsr->SetParameters(-0.3f, 20.0f, 5.0f, 100.0f, 0.4f, 60.0f);
+    dbd->SetParameters(50.0f, 0.6f, 80.0f);
+    const float inputs[5] = {0.2f, 0.1f, 0.4f, 0.7f, 0.3f};
+    for (int i = 0; i < 5; ++i)
+        ahdsr->inputs[i] = &inputs[i];
+    for (int i = 0; i < 3; ++i)
+        dbd->inputs[i] = &inputs[i];
+    float output[kTicks];
+
+    testing_support::AllocationScope scope;
+    for (int note = 0; note < 3; ++note) {
+        ahdsr->ClearRetrigger(0);
+        dbd->ClearRetrigger(0);
+        for (int block = 0; block < 40; ++block) {
+            if (block == 20)
+                ahdsr->NoteOff(note * 7);
+            if (!ahdsr->IsOutputConstant())
+                ahdsr->Render(output, kTicks);
+            dbd->Render(output, kTicks);
+            ahdsrVoice->CopyState(*ahdsr);
+            ahdsrVoice->CopyPhaseState(*ahdsr);
+            dbdVoice->CopyState(*dbd);
+            (void)ahdsr->IsFinished();
+        }
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_TRUE(ahdsr->IsFinished());
+    EXPECT_TRUE(dbd->IsFinished());
+    for (BModuleSlot& slot : slots)
+        slot.Release();
 }
 
 } // namespace
