@@ -153,10 +153,11 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
             }
             constant = false;
         } else if (!module->IsOutputConstant()) {
-            constant = module->IsOutputConstantHeld();
             float* values = area.moduleOutputs[m];
             module->Render(values, n);
             output = values;
+            // Whether what was just rendered is one value throughout.
+            constant = module->IsOutputConstantHeld();
         }
         module->ApplyTargets(output, n, constant, destinations);
     }

@@ -1,5 +1,6 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/modulation/BContModTargets.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/tests/ModulationTestSupport.h"
 #include "engine/patch/BZone.h"
@@ -638,6 +639,58 @@ TEST_F(VoiceRender, SampleStartModulationMovesOnlyTheFirstBlock)
             EXPECT_EQ(out[0][kBlock], ramp[size_t(c.position + kBlock)]);
         }
     }
+}
+
+// Counts its renders; its phase is the next value it writes.
+class CountingModulator : public BContMod {
+public:
+    void Render(float* output, int32_t count) override
+    {
+        ++renders;
+        for (int32_t i = 0; i < count; ++i)
+            output[i] = phase++;
+    }
+    void SetPhase(const BModPhase&) override {}
+    void GetPhase(BModPhase&) override {}
+    void CopyPhaseState(const BContMod& other) override
+    {
+        phase = static_cast<const CountingModulator&>(other).phase;
+    }
+    int32_t renders = 0;
+    float phase = 0.0f;
+};
+
+TEST_F(VoiceRender, SharedModulatorRendersOncePerBlockForAllVoices)
+{
+    BContModTargets<CountingModulator, 1> master;
+    ASSERT_EQ(master.SetSharedOutput(true), 0);
+    auto* shared = static_cast<float*>(master.outputBuffer.GetData());
+    BContModTargets<CountingModulator, 1> copies[3];
+    BVoice voices[3];
+    for (int v = 0; v < 3; ++v) {
+        copies[v].prototype = &master;
+        copies[v].sharedBuffer = shared;
+        copies[v].targets[0].targetId = 2;
+        copies[v].targets[0].amount = 1.0f;
+        voices[v].modules[0] = &copies[v];
+        voices[v].moduleIds[0] = 0;
+        voices[v].moduleCount = 1;
+    }
+    constexpr int32_t kFrames = 4 * 32;
+    for (uint32_t block = 1; block <= 2; ++block) {
+        for (int v = 0; v < 3; ++v) {
+            SCOPED_TRACE(testing::Message() << "block " << block << " voice " << v);
+            engine->RenderVoiceModulators(*area, block * 1000, block * 10 + uint32_t(v), voices[v], kFrames);
+            const float* volume = area->modSlots.Find(2, 0, block * 10 + uint32_t(v));
+            ASSERT_NE(volume, nullptr);
+            // At full amount volume scales 1 down to the value itself.
+            for (int j = 0; j < 4; ++j)
+                EXPECT_EQ(volume[j], float(int(block - 1) * 4 + j));
+            EXPECT_EQ(copies[v].phase, float(block * 4));
+        }
+    }
+    EXPECT_EQ(copies[0].renders + copies[1].renders + copies[2].renders, 2);
+    EXPECT_EQ(master.phase, 8.0f);
 }
 
 } // namespace
