@@ -36,6 +36,7 @@
 class BAppSettings;
 class BBackgroundLoader;
 class BBank;
+class BContMod;
 class BEngineDialogs;
 class BFormManager;
 class BLibraryPacker;
@@ -255,6 +256,19 @@ public:
     // there or, as the first writer of the block, overwriting it.
     void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
                      BVoice& voice, int32_t frames, bool firstWriter);
+    // The voice's modulators, in order, render one value per 32 of `frames`
+    // frames and write their targets into the thread's slot table under
+    // `voiceStamp` (body in processing/BVoiceModulation.cpp).
+    void RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
+                               int32_t frames);
+    // The unmodulated value the first modulator writing a target starts from;
+    // 0 when the object the target names is not there.
+    float GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const;
+    // Before the voice's first block: moves its start by the play-position
+    // slot's first value times the zone's start-modulation range.
+    void ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp);
+    // The voice's copy of the group's modulator `moduleId` 0..47, or null.
+    static const BContMod* FindVoiceModule(const BVoice& voice, int32_t moduleId);
     // Plain sample playback into the thread's channel buffers; false only
     // when playback cannot go on (the sample's blocks cannot be read).
     bool RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart, const float* loopLength,

@@ -21,17 +21,26 @@ struct BModPhase {
     uint32_t words[3] = {};
 };
 
-// What a target pass writes: one row of control values per destination number
-// (16 x target id + sub-slot). The voice render's slot table implements it.
+// Where a target pass writes: one row of control values per destination
+// number (16 x target id + sub-slot), valid for the current render only. The
+// voice render's slot table implements it.
 class BModDestinations {
 public:
-    // The row of a destination for the current render, holding its current
-    // values (the unmodulated value when nothing wrote it yet); null when the
-    // destination does not exist for this voice.
-    virtual float* GetRow(int32_t destination) = 0;
-    // The target count of the group's modulator in slot `slot` 0..47, 0 when
-    // there is none: an entry of id 21 feeds that many destinations.
+    // The row of a destination written earlier in this render, and whether it
+    // holds one value throughout; null when nothing wrote it yet.
+    virtual float* FindWritten(int32_t destination, bool& constant) = 0;
+    virtual void SetConstant(int32_t destination, bool constant) = 0;
+    // A fresh row for a destination not written yet in this render; null when
+    // no row is left (the destination then stays unmodulated).
+    virtual float* StartRow(int32_t destination, bool constant) = 0;
+    // The unmodulated value the first writer of a destination starts from.
+    virtual float GetBaseValue(int32_t targetId, int32_t subSlot) = 0;
+    // The target count of the modulator with group slot `slot`, 0 when the
+    // slot is outside 0..47 or has none: an entry of id 21 feeds that many
+    // destinations.
     virtual int32_t GetModulatorTargetCount(int32_t slot) = 0;
+    // Scratch of one row that no destination uses.
+    virtual float* GetSpareRow() = 0;
 
 protected:
     ~BModDestinations() = default;
@@ -114,12 +123,14 @@ public:
     // when the memory could not be had (the modulator stays unshared).
     int32_t SetSharedOutput(bool on);
 
-    // The target pass of one render: each assigned entry's chain takes the
-    // destination's current value, the modulator's value (output[j], or the
-    // constant output when `output` is null) and the amount, and its result
-    // replaces the destination's value j, for j below `count`. Allocates
-    // nothing.
-    void ApplyTargets(const float* output, int32_t count, BModDestinations& destinations);
+    // The target pass of one render over `count` control values: each
+    // assigned entry's chain takes the destination's current value (the base
+    // value for the first writer), the modulator's value (output[j], or the
+    // constant output when `output` is null) and the amount (modulated by
+    // another modulator when that wrote the entry's intensity), and its result
+    // replaces the destination's value j. A destination stays one value per
+    // render while every writer is constant. Allocates nothing.
+    void ApplyTargets(const float* output, int32_t count, bool outputConstant, BModDestinations& destinations);
 
     BContMod* prototype;  // the group object a voice copy was made from
     int32_t slotPosition = -1;

@@ -84,6 +84,10 @@ public:
     static constexpr int32_t kSubSlots = 16;
     // Option bits compared when a rebuild decides whether the list still fits.
     static constexpr uint8_t kIdentityOptionBits = 0x06;
+    // The entry moves its destination the other way.
+    static constexpr uint8_t kInvertedOption = 0x01;
+    // An intensity entry raises toward full intensity instead of scaling down.
+    static constexpr uint8_t kUpwardIntensityOption = 0x04;
     // The option bit that CopyState carries over.
     static constexpr uint8_t kCopiedOptionBit = 0x02;
 

@@ -13,7 +13,7 @@ class BGroup;
 // voice's modulators. It counts only while its stamp equals the thread's
 // current voice stamp, so advancing the stamp empties the whole table.
 struct BModSlot {
-    const float* buffer;
+    float* buffer;
     uint32_t stamp;
     uint8_t constant;
 };
@@ -36,7 +36,7 @@ public:
         return slot.buffer;
     }
 
-    void Set(int32_t target, int32_t subSlot, uint32_t stamp, const float* buffer, bool constant)
+    void Set(int32_t target, int32_t subSlot, uint32_t stamp, float* buffer, bool constant)
     {
         if (target < 0 || target >= kTargets || subSlot < 0 || subSlot >= kSubSlots)
             return;
@@ -71,6 +71,9 @@ public:
     static constexpr int32_t kChannels = 16;
     static constexpr int32_t kFrames = 1024;
     static constexpr int32_t kModBufferPoolSize = 64;
+    // Control values of one sub-block: one per 32 frames.
+    static constexpr int32_t kControlValues = kFrames / 32;
+    static constexpr int32_t kModules = 48;
 
     // The area laid into a thread's render memory. The engine zeroes that
     // memory and writes the thread index first, which is this class's first
@@ -102,6 +105,9 @@ public:
     alignas(16) float zoneEnvelopeSpeed[kFrames];
     alignas(16) float modBufferPool[kModBufferPoolSize][kFrames];
     int32_t nextModBuffer;
+    // What each of the voice's modulators rendered in this voice render.
+    alignas(16) float moduleOutputs[kModules][kControlValues];
+    alignas(16) float spareControlValues[kControlValues];
 
     BModSlotTable modSlots;
 

@@ -147,7 +147,7 @@ int32_t BEngine::RenderVoiceInsertChain(BRenderThreadArea&, BVoice& voice, int32
     return channels;
 }
 
-void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t, uint32_t voiceStamp, float* const* destination,
+void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
                           BVoice& voice, int32_t frames, bool firstWriter)
 {
     BSample* sample = voice.sample;
@@ -182,9 +182,8 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t, uint32_t voiceStamp
     // through the sampler.
     area.zoneEnvelopeSpeedReady[0] = area.zoneEnvelopeSpeedReady[1] = false;
 
-    // 4. Modulators write the slot table before this (the per-voice buffer
-    // pool starts empty for each voice).
-    area.nextModBuffer = 0;
+    // 4. Modulators.
+    RenderVoiceModulators(area, blockStamp, voiceStamp, voice, N);
 
     // 5. Control phase.
     const int32_t oldPhase = voice.controlPhase;
@@ -205,6 +204,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t, uint32_t voiceStamp
             area.constantPitchReady = true;
         }
     }
+
+    // 8. Sample start.
+    ApplySampleStartModulation(area, voice, voiceStamp);
 
     // 7. Clear-mode bookkeeping.
     bool written[kMaxChannels] = {};

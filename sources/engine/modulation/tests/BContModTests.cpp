@@ -365,7 +365,7 @@ TEST_F(ModulatorTargets, ModulatorDrivesEachTargetWithItsAmountAndShape)
     InstallChain(source->targets[1], squares);
     InstallChain(source->targets[2]);
     InstallChain(source->targets[3]);
-    source->targets[4].targetId = 3;  // assigned but without a chain: untouched
+    source->targets[4].targetId = 3;  // assigned without steps and amount 0: stays at its base
 
     DestinationTable table(kValues);
     const int32_t volume = 2 * 16;
@@ -385,10 +385,10 @@ TEST_F(ModulatorTargets, ModulatorDrivesEachTargetWithItsAmountAndShape)
     ASSERT_EQ(output[2], 1.0f);
     source->stateCopied = 1;
     table.BeginRender();
-    source->ApplyTargets(output, kValues, table);
+    source->ApplyTargets(output, kValues, false, table);
 
     EXPECT_EQ(source->stateCopied, 0);
-    EXPECT_EQ(table.WrittenCount(), 5);
+    EXPECT_EQ(table.WrittenCount(), 6);
     for (int j = 0; j < kValues; ++j) {
         SCOPED_TRACE(j);
         const float x = output[j];
@@ -400,7 +400,8 @@ TEST_F(ModulatorTargets, ModulatorDrivesEachTargetWithItsAmountAndShape)
     }
     EXPECT_EQ(source->targets[2].chain.workingFlags & 0x3F, 0x01);
     EXPECT_NE(source->targets[2].chain.workingFlags & BContModTargetChain::kEvaluated, 0);
-    EXPECT_FALSE(table.Written(3 * 16));
+    for (int j = 0; j < kValues; ++j)
+        EXPECT_EQ(table.Row(3 * 16)[j], 0.0f);
 
     // A second modulator on the same destination in the same render builds on
     // the first one's values; a constant source needs no rendered values.
@@ -416,13 +417,13 @@ TEST_F(ModulatorTargets, ModulatorDrivesEachTargetWithItsAmountAndShape)
     glide->glideTime = 2.0f;  // two values
     glide->Start(12.0f);
     glide->Render(ramp, kValues);
-    glide->ApplyTargets(ramp, kValues, table);
+    glide->ApplyTargets(ramp, kValues, false, table);
     for (int j = 0; j < kValues; ++j)
         EXPECT_FLOAT_EQ(table.Row(pitch)[j], before[j] + ramp[j]);
 
     table.BeginRender();
     ASSERT_TRUE(source->IsOutputConstant());
-    source->ApplyTargets(nullptr, kValues, table);
+    source->ApplyTargets(nullptr, kValues, false, table);
     for (int j = 0; j < kValues; ++j)
         EXPECT_FLOAT_EQ(table.Row(volume)[j], 1.0f + 1.0f * 0.5f);
 }
@@ -444,12 +445,99 @@ TEST_F(ModulatorTargets, EntriesThatNameNoDestinationWriteNothing)
     DestinationTable table(2);
     table.SetModulatorTargetCount(20, 4);
     const float output[2] = {0.5f, 0.5f};
-    source->ApplyTargets(output, 2, table);
+    source->ApplyTargets(output, 2, false, table);
     EXPECT_EQ(table.WrittenCount(), 0);
     EXPECT_EQ(BContModTarget::DestinationOf(27, 15), 27 * 16 + 15);
     EXPECT_EQ(BContModTarget::DestinationOf(27, 16), -1);
     EXPECT_EQ(BContModTarget::DestinationOf(2, 7), 32);
     EXPECT_EQ(BContModTarget::DestinationOf(225, 0), -1);
+}
+
+TEST_F(ModulatorTargets, DestinationStaysOneValueWhileEveryWriterIsConstant)
+{
+    constexpr int32_t kValues = 4;
+    const float rising[kValues] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const float amountRow[kValues] = {0.0f, 1.0f, 2.0f, 3.0f};
+    const int32_t cutoff = 27 * 16 + 1;
+    struct Case {
+        const char* what;
+        bool varyingOutput;
+        float amount;
+        uint8_t forced;      // working flag bit 6
+        bool amountRow;      // another modulator drives the intensity
+        bool constantBefore; // a constant row written earlier in the render; else none
+        bool constant;
+    };
+    const Case cases[] = {
+        {"varying output", true, 0.5f, 0, false, false, false},
+        {"negligible amount", true, 0.00005f, 0, false, false, true},
+        {"negative amount is not negligible", true, -0.5f, 0, false, false, false},
+        {"constant output", false, 1.0f, 0, false, false, true},
+        {"forced varying", false, 1.0f, BContModTargetChain::kForceVarying, false, false, false},
+        {"a varying intensity", false, 1.0f, 0, true, false, false},
+        {"second writer keeps a constant row", false, 1.0f, 0, false, true, true},
+        {"second writer makes the row vary", true, 1.0f, 0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BModuleSlot slot;
+        auto* source = CreateIn<BExtModWithTargets<1>>(slot);
+        source->slotPosition = 2;
+        source->current = 0.5f;
+        source->countdown = -1;
+        source->targets[0].targetId = 27;
+        source->targets[0].subIndex = 1;
+        source->targets[0].amount = c.amount;
+        source->targets[0].chain.workingFlags = c.forced;
+        InstallChain(source->targets[0]);
+        DestinationTable table(kValues);
+        table.SetBase(cutoff, 0.125f);
+        const float before[kValues] = {0.5f, 0.5f, 0.5f, 0.5f};
+        if (c.constantBefore)
+            table.Write(cutoff, before, true);
+        if (c.amountRow)
+            table.Write(207 * 16 + 2, amountRow, false);
+        const float* output = c.varyingOutput ? rising : nullptr;
+        source->ApplyTargets(output, kValues, !c.varyingOutput, table);
+
+        ASSERT_TRUE(table.Written(cutoff));
+        EXPECT_EQ(table.Constant(cutoff), c.constant);
+        const float start = c.constantBefore ? 0.5f : 0.125f;
+        for (int j = 0; j < kValues; ++j) {
+            const int k = c.constant ? 0 : j;
+            const float x = output != nullptr ? output[k] : 0.5f;
+            const float amount = c.amountRow ? amountRow[k] : c.amount;
+            EXPECT_FLOAT_EQ(table.Row(cutoff)[j], start + x * amount) << j;
+        }
+    }
+}
+
+TEST_F(ModulatorTargets, BaseValueIsFetchedAgainOnlyAfterACopiedState)
+{
+    BModuleSlot slot;
+    auto* source = CreateIn<BExtModWithTargets<2>>(slot);
+    source->current = 1.0f;
+    source->countdown = -1;
+    for (BContModTarget& entry : source->targets) {
+        entry.targetId = 6;
+        entry.amount = 0.5f;
+    }
+    source->targets[1].targetId = 21;  // fans out: fetched every time
+    source->targets[1].subIndex = 4;
+    DestinationTable table(2);
+    table.SetModulatorTargetCount(4, 2);
+    const auto render = [&](float base) {
+        table.SetBase(6 * 16, base);
+        table.SetBase(207 * 16 + 4, base);
+        table.BeginRender();
+        source->ApplyTargets(nullptr, 2, true, table);
+        return std::make_pair(table.Row(6 * 16)[1], table.Row(207 * 16 + 4)[1]);
+    };
+    // Unshaped: pitch moves by source x amount; an intensity scales down.
+    EXPECT_EQ(render(0.25f), std::make_pair(0.75f, 0.25f));
+    EXPECT_EQ(render(2.0f), std::make_pair(0.75f, 2.0f));
+    source->CopyState(*source);
+    EXPECT_EQ(render(2.0f), std::make_pair(2.5f, 2.0f));
 }
 
 } // namespace

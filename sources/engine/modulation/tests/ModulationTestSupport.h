@@ -74,46 +74,68 @@ inline void InstallChain(BContModTarget& entry, const float* table = nullptr)
     chain.SetNode(BContModTargetChain::kHeadNode + 1, add);
 }
 
-// One row of `count` values per destination; a row starts a render at its
-// destination's base value.
+// One row of `count` values per destination, valid from its first write in
+// a render; its first writer starts from the destination's base value.
 class DestinationTable final : public BModDestinations {
 public:
     static constexpr int32_t kRows = 225 * 16;
 
     explicit DestinationTable(int32_t count)
-        : count_(count), values_(static_cast<size_t>(kRows) * count), base_(kRows, 0.0f), written_(kRows, 0)
+        : count_(count), values_(static_cast<size_t>(kRows) * count), base_(kRows, 0.0f), written_(kRows, 0),
+          constant_(kRows, 0), spare_(static_cast<size_t>(count))
     {
     }
 
     void BeginRender() { std::fill(written_.begin(), written_.end(), 0); }
     void SetBase(int32_t destination, float value) { base_[destination] = value; }
     void SetModulatorTargetCount(int32_t slot, int32_t count) { targetCounts_[slot] = count; }
+    // Writes a row as another modulator would have.
+    void Write(int32_t destination, const float* values, bool constant)
+    {
+        std::copy(values, values + count_, &values_[static_cast<size_t>(destination) * count_]);
+        written_[destination] = 1;
+        constant_[destination] = constant ? 1 : 0;
+    }
 
     bool Written(int32_t destination) const { return written_[destination] != 0; }
+    bool Constant(int32_t destination) const { return constant_[destination] != 0; }
     const float* Row(int32_t destination) const { return &values_[static_cast<size_t>(destination) * count_]; }
     int32_t WrittenCount() const { return static_cast<int32_t>(std::count(written_.begin(), written_.end(), 1)); }
 
-    float* GetRow(int32_t destination) override
+    float* FindWritten(int32_t destination, bool& constant) override
+    {
+        if (destination < 0 || destination >= kRows || written_[destination] == 0)
+            return nullptr;
+        constant = constant_[destination] != 0;
+        return &values_[static_cast<size_t>(destination) * count_];
+    }
+    void SetConstant(int32_t destination, bool constant) override { constant_[destination] = constant ? 1 : 0; }
+    float* StartRow(int32_t destination, bool constant) override
     {
         if (destination < 0 || destination >= kRows)
             return nullptr;
-        float* row = &values_[static_cast<size_t>(destination) * count_];
-        if (written_[destination] == 0) {
-            std::fill(row, row + count_, base_[destination]);
-            written_[destination] = 1;
-        }
-        return row;
+        written_[destination] = 1;
+        constant_[destination] = constant ? 1 : 0;
+        return &values_[static_cast<size_t>(destination) * count_];
+    }
+    float GetBaseValue(int32_t targetId, int32_t subSlot) override
+    {
+        const int32_t destination = targetId * 16 + subSlot;
+        return destination >= 0 && destination < kRows ? base_[destination] : 0.0f;
     }
     int32_t GetModulatorTargetCount(int32_t slot) override
     {
         return slot >= 0 && slot < 48 ? targetCounts_[slot] : 0;
     }
+    float* GetSpareRow() override { return spare_.data(); }
 
 private:
     int32_t count_;
     std::vector<float> values_;
     std::vector<float> base_;
     std::vector<uint8_t> written_;
+    std::vector<uint8_t> constant_;
+    std::vector<float> spare_;
     int32_t targetCounts_[48] = {};
 };
 

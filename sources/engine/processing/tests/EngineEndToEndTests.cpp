@@ -5,6 +5,8 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
+#include "engine/modulation/BExtMod.h"
+#include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -15,12 +17,14 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/VoiceBufferOps.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <latch>
 #include <memory>
@@ -52,6 +56,43 @@ double Interpolated(const std::vector<float>& channel, double position)
     const double a = channel[size_t(i)];
     const double b = i + 1 < n ? channel[size_t(i + 1)] : 0.0;
     return a + (b - a) * (position - double(i));
+}
+
+// The frequency of the strongest partial of `frames` values from `first` on
+// (a power of two), by a Hann-windowed FFT with the peak interpolated
+// between bins.
+double PeakFrequency(const std::vector<float>& channel, size_t first, size_t frames, double rate)
+{
+    std::vector<std::complex<double>> x(frames);
+    for (size_t i = 0; i < frames; ++i)
+        x[i] = channel[first + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(frames)));
+    for (size_t i = 1, j = 0; i < frames; ++i) {
+        size_t bit = frames >> 1;
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
+    }
+    for (size_t length = 2; length <= frames; length <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(length));
+        for (size_t start = 0; start < frames; start += length) {
+            std::complex<double> w = 1.0;
+            for (size_t k = 0; k < length / 2; ++k, w *= step) {
+                const std::complex<double> odd = x[start + k + length / 2] * w;
+                x[start + k + length / 2] = x[start + k] - odd;
+                x[start + k] += odd;
+            }
+        }
+    }
+    size_t peak = 1;
+    for (size_t k = 1; k < frames / 2; ++k)
+        if (std::abs(x[k]) > std::abs(x[peak]))
+            peak = k;
+    const double a = std::log(std::abs(x[peak - 1]));
+    const double b = std::log(std::abs(x[peak]));
+    const double c = std::log(std::abs(x[peak + 1]));
+    return (double(peak) + 0.5 * (a - c) / (a - 2.0 * b + c)) * rate / double(frames);
 }
 
 class EngineEndToEnd : public EngineTest {
@@ -534,6 +575,83 @@ TEST_F(EngineEndToEnd, VoicesGetBlockCachesOfTheirOwnAndTheEnginesStreamingContr
     engine->DetachVoiceFromNote(*voice);
     EXPECT_EQ(record->voiceCount, 0);
     EXPECT_EQ(voice->noteRecord, nullptr);
+}
+
+// The group's external source in slot 16 routed to pitch, and the voice's
+// copy of it, until voices get their copies at note start.
+TEST_F(EngineEndToEnd, PitchBendAndModWheelOnPitchMoveTheHeardPitchFromTheirControlTick)
+{
+    constexpr double kRate = 44100.0;
+    constexpr double kHz = 1000.0;
+    std::vector<float> sine(60000);
+    for (size_t f = 0; f < sine.size(); ++f)
+        sine[f] = float(std::lrint(16000.0 * std::sin(2.0 * M_PI * kHz * double(f) / kRate))) / 32768.0f;
+    const Signal signal(2, sine);
+
+    struct Case {
+        const char* what;
+        int32_t sourceKind;
+        uint8_t status, data1, data2;
+        float amount;  // octaves at full source
+        float octaves;
+    };
+    const Case cases[] = {
+        {"pitch bend half up, two semitones at full", BParExternalMod::kPitchBend, 0xE0, 0x00, 0x60, 1.0f / 6.0f,
+         1.0f / 12.0f},
+        {"pitch bend full down", BParExternalMod::kPitchBend, 0xE0, 0x00, 0x00, 1.0f / 6.0f, -1.0f / 6.0f},
+        {"mod wheel full, an octave", BParExternalMod::kController, 0xB0, 1, 127, 1.0f, 1.0f},
+        {"mod wheel half, inverted amount", BParExternalMod::kController, 0xB0, 1, 64, -0.5f,
+         -0.5f * 64.0f / 127.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeEngine();
+        AddZone(PlainSample(signal));
+        BModuleSlot& groupSlot = program->GetGroup(0)->modulatorInstances[16];
+        BModuleSlot voiceSlot;
+        for (BModuleSlot* slot : {&groupSlot, &voiceSlot}) {
+            slot->Create<BExtModWithTargets<1>>();
+            auto* source = static_cast<BExtModWithTargets<1>*>(slot->object);
+            ASSERT_NE(source, nullptr);
+            source->SetValue(float(kRate / 32.0));
+            source->sourceKind = c.sourceKind;
+            source->controllerNumber = 1;
+            source->countdown = -1;
+            source->slotPosition = 16;
+            source->targets[0].targetId = 6;
+            source->targets[0].amount = c.amount;
+        }
+        groupSlot.keep = 1;
+        auto* copy = static_cast<BContMod*>(voiceSlot.object);
+        copy->prototype = static_cast<BContMod*>(groupSlot.object);
+
+        NoteOn(60);
+        Signal out = Process(kHostFrames);
+        BVoice* voice = engine->GetFirstActiveVoice();
+        ASSERT_NE(voice, nullptr);
+        voice->modules[0] = copy;
+        voice->moduleIds[0] = 16;
+        voice->moduleCount = 1;
+        // Control tick 6 of the second buffer.
+        engine->QueueMidiEvent(c.status, c.data1, c.data2, 0, 200 * kTime);
+        const Signal later = Process(40 * kHostFrames);
+        out[0].insert(out[0].end(), later[0].begin(), later[0].end());
+
+        // Unmoved through control value 5, moved from value 7 on.
+        for (size_t f = 0; f < kHostFrames + 6 * 32; ++f)
+            ASSERT_EQ(out[0][f], sine[f]) << f;
+        EXPECT_NE(out[0][kHostFrames + 7 * 32], sine[kHostFrames + 7 * 32]);
+        // Octaves become speed through the engine's fast 2^x.
+        EXPECT_NEAR(PeakFrequency(out[0], 2 * kHostFrames, 16384, kRate) / kHz, FastExp2(c.octaves), 0.0003);
+        voice->moduleCount = 0;
+        voice->modules[0] = nullptr;
+        program->GetZone(0)->SetSample(nullptr);
+        groupSlot.Release();
+        voiceSlot.Release();
+        engine.reset();
+        samples.clear();
+        program = nullptr;
+    }
 }
 
 } // namespace

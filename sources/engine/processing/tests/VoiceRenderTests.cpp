@@ -1,5 +1,9 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/modulation/BContModTargets.h"
+#include "engine/modulation/BExtMod.h"
+#include "engine/modulation/tests/ModulationTestSupport.h"
+#include "engine/patch/BZone.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -91,12 +95,16 @@ protected:
         return out;
     }
 
-    // An instrument in rack slot 0 with one group; the voice belongs to it.
+    // An instrument in rack slot 0 with one group (made on first use); the
+    // voice belongs to it.
     BGroup& UseGroup(int32_t outputChannels = 2)
     {
-        BProgram* program = engine->GetRack()->CreateProgram(0);
-        EXPECT_NE(program, nullptr);
-        EXPECT_EQ(program->AddGroup(), 0);
+        BProgram* program = engine->GetRack()->GetProgram(0);
+        if (program == nullptr) {
+            program = engine->GetRack()->CreateProgram(0);
+            EXPECT_NE(program, nullptr);
+            EXPECT_EQ(program->AddGroup(), 0);
+        }
         program->outputChannelCount = outputChannels;
         BGroup& group = *program->GetGroup(0);
         group.volume = 1.0f;
@@ -111,6 +119,35 @@ protected:
         return group;
     }
 
+    // Renders as the block render does: a voice stamp of its own per block,
+    // so every block's slots start empty.
+    std::vector<std::vector<float>> RenderModulated(int32_t frames, int32_t block = kBlock)
+    {
+        std::vector<std::vector<float>> out(destination.size());
+        for (int32_t done = 0; done < frames; done += block) {
+            const int32_t n = std::min(block, frames - done);
+            float* pointers[16];
+            for (size_t j = 0; j < destination.size(); ++j)
+                pointers[j] = destination[j].data();
+            engine->RenderVoice(*area, ++blockStamp, ++voiceStamp, pointers, voice, n, true);
+            for (size_t j = 0; j < destination.size(); ++j)
+                out[j].insert(out[j].end(), destination[j].begin(), destination[j].begin() + n);
+            area->CommitGroupRamps();
+        }
+        return out;
+    }
+
+    // Gives the voice a copy of the group's modulator `id`.
+    void Attach(BContMod& module, int32_t id)
+    {
+        module.slotPosition = id;
+        voice.modules[voice.moduleCount] = &module;
+        voice.moduleIds[voice.moduleCount] = uint8_t(id);
+        ++voice.moduleCount;
+    }
+
+    uint32_t blockStamp = 100;
+    uint32_t voiceStamp = 100;
     std::unique_ptr<BInstrument> engine;
     std::unique_ptr<BRenderThreadArea> area;
     std::vector<float> cacheBuffers[4];
@@ -405,6 +442,255 @@ TEST_F(VoiceRender, SecondWriterAddsToTheDestination)
         ASSERT_EQ(destination[0][size_t(i)], 1.25f);
         ASSERT_EQ(destination[1][size_t(i)], 1.25f);
     }
+}
+
+// A source that holds `value`, routed to one target with `amount`.
+template <int N = 1>
+void Hold(BExtModWithTargets<N>& source, float value, int32_t target, float amount, uint8_t options = 0)
+{
+    source.SetValue(44100.0f / 32.0f);
+    source.current = source.pending = value;
+    source.countdown = -1;
+    source.targets[0].targetId = target;
+    source.targets[0].amount = amount;
+    source.targets[0].options = options;
+}
+
+TEST_F(VoiceRender, ExternalSourceOnPitchMovesThePlayPositionFromItsControlTick)
+{
+    const int64_t frames = 8000;
+    std::vector<float> ramp(frames);
+    for (int64_t f = 0; f < frames; ++f)
+        ramp[size_t(f)] = float(f) / 32768.0f;
+    BSample sample(BPath(), BSample::kFileWav);
+    FillPlain(sample, {ramp});
+    Start(sample);
+    // One octave up from control value 4 on.
+    BExtModWithTargets<1> bend;
+    Hold(bend, 0.0f, 6, 1.0f);
+    bend.pending = 1.0f;
+    bend.countdown = 4;
+    Attach(bend, 16);
+
+    const auto out = RenderModulated(2 * kBlock);
+    // Unmoved up to the value before the change; interpolated over one
+    // control period; then twice the speed.
+    for (int32_t i = 0; i <= 3 * 32; ++i)
+        ASSERT_EQ(out[0][size_t(i)], ramp[size_t(i)]) << i;
+    EXPECT_GT(out[0][4 * 32 + 16], ramp[4 * 32 + 16]);
+    for (int32_t i = 5 * 32 + 1; i < 2 * kBlock - 1; ++i)
+        ASSERT_NEAR((out[0][size_t(i) + 1] - out[0][size_t(i)]) * 32768.0f, 2.0f, 1e-3f) << i;
+    EXPECT_TRUE(bend.IsOutputConstant());
+}
+
+TEST_F(VoiceRender, ModulatorsShapeTheirTargetsFromTheBaseValue)
+{
+    const std::vector<float> dc(6000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillPlain(sample, {dc});
+    float squares[128];
+    for (int i = 0; i < 128; ++i)
+        squares[i] = float(i * i) / float(127 * 127);
+
+    struct Writer {
+        float value, amount;
+        uint8_t options;
+        const float* table;  // steps of the modulation set-up; null: none
+        bool chain;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Writer> writers;
+        float gain;
+    };
+    const Case cases[] = {
+        {"unshaped level scales down from 1", {{0.5f, 1.0f, 0, nullptr, false}}, 0.5f},
+        {"unshaped level, part amount", {{0.0f, 0.25f, 0, nullptr, false}}, 0.75f},
+        {"unshaped level, inverted", {{0.25f, 1.0f, 0x01, nullptr, false}}, 0.75f},
+        {"full source leaves the level", {{1.0f, 0.7f, 0, nullptr, false}}, 1.0f},
+        {"a chain adds to the base", {{0.5f, 0.5f, 0, nullptr, true}}, 1.25f},
+        {"a chain with a shape table", {{0.5f, 1.0f, 0, squares, true}}, 1.0f + squares[64]},
+        {"the second writer builds on the first",
+         {{0.5f, 1.0f, 0, nullptr, false}, {0.5f, 1.0f, 0, nullptr, false}},
+         0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(sample);
+        BModuleSlot slots[2];
+        for (size_t w = 0; w < c.writers.size(); ++w) {
+            slots[w].Create<BExtModWithTargets<1>>();
+            auto* source = static_cast<BExtModWithTargets<1>*>(slots[w].object);
+            ASSERT_NE(source, nullptr);
+            const Writer& writer = c.writers[w];
+            Hold(*source, writer.value, 2, writer.amount, writer.options);
+            if (writer.chain)
+                modulation_test::InstallChain(source->targets[0], writer.table);
+            Attach(*source, 16 + int32_t(w));
+        }
+        const auto out = RenderModulated(2 * kBlock);
+        EXPECT_NEAR(out[0][10], 0.5f * c.gain, 1e-6f);
+        EXPECT_NEAR(out[1][2 * kBlock - 1], 0.5f * c.gain, 1e-6f);
+    }
+}
+
+TEST_F(VoiceRender, IntensityEntriesFeedTheNamedModulatorOnly)
+{
+    const std::vector<float> dc(6000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillPlain(sample, {dc});
+    struct Case {
+        int8_t slot;  // the modulator whose intensities the entry drives
+        float gain;
+    };
+    // The volume modulator in slot 2 halves the level at full intensity; the
+    // intensity source, at 0.5 with full amount, halves that intensity.
+    const Case cases[] = {{2, 0.75f}, {5, 0.5f}, {-1, 0.5f}, {47, 0.5f}, {60, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.slot));
+        Start(sample);
+        BGroup& group = UseGroup();
+        // The group's own modulator gives the intensity its base value.
+        group.modulatorInstances[2].Create<BExtModWithTargets<2>>();
+        group.modulatorInstances[2].keep = 1;
+        static_cast<BExtModWithTargets<2>*>(group.modulatorInstances[2].object)->targets[0].amount = 0.5f;
+        BExtModWithTargets<1> intensity;
+        Hold(intensity, 0.5f, 21, 1.0f);
+        intensity.targets[0].subIndex = c.slot;
+        BExtModWithTargets<2> volume;
+        Hold(volume, 0.0f, 2, 0.5f);
+        volume.targets[1].targetId = 3;  // pan, unmoved
+        // An empty slot 5 in the voice: no copy there.
+        Attach(intensity, 20);
+        Attach(volume, 2);
+        const auto out = RenderModulated(kBlock);
+        EXPECT_NEAR(out[0][100], 0.5f * c.gain, 1e-6f);
+    }
+}
+
+TEST_F(VoiceRender, FirstWritersStartFromTheTargetsBaseValue)
+{
+    BGroup& group = UseGroup();
+    group.modulatorInstances[3].Create<BExtModWithTargets<3>>();
+    auto* master = static_cast<BExtModWithTargets<3>*>(group.modulatorInstances[3].object);
+    ASSERT_NE(master, nullptr);
+    master->targets[1].amount = 0.375f;
+    group.modulatorInstances[4].Create<BExtModWithTargets<1>>();
+
+    struct Case {
+        int32_t target, slot;
+        float base;
+    };
+    const Case cases[] = {
+        {2, 0, 1.0f},   {103, 0, 1.0f}, {127, 3, 1.0f}, {196, 1, 1.0f}, {203, 0, 1.0f},
+        {3, 0, 0.0f},   {6, 0, 0.0f},   {17, 0, 0.0f},  {21, 3, 0.0f},
+        {208, 3, 0.375f}, {207, 3, 0.0f}, {222, 3, 0.0f}, {208, 4, 0.0f},
+        {22, 3, 0.5f},  {23, 3, 0.5f},  {22, 9, 0.0f},
+        {27, 0, 0.0f},  {61, 2, 0.0f},  {12, 0, 0.0f},
+    };
+    for (const bool committed : {true, false}) {
+        group.modulatorInstances[3].keep = committed ? 1 : 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.target << "/" << c.slot << (committed ? "" : " uncommitted"));
+            const bool fromMaster = c.slot == 3 && (c.target == 208 || c.target == 22 || c.target == 23);
+            EXPECT_EQ(engine->GetTargetBaseValue(voice, c.target, c.slot),
+                      fromMaster && !committed ? 0.0f : c.base);
+        }
+    }
+}
+
+TEST_F(VoiceRender, SampleStartModulationMovesOnlyTheFirstBlock)
+{
+    const int64_t frames = 10000;
+    std::vector<float> ramp(frames);
+    for (int64_t f = 0; f < frames; ++f)
+        ramp[size_t(f)] = float(f) / 32768.0f;
+    BSample sample(BPath(), BSample::kFileWav);
+    FillPlain(sample, {ramp});
+    BZone zone;
+
+    struct Case {
+        const char* what;
+        int32_t start;
+        int32_t range;
+        float value;
+        int32_t position;  // where the first block starts
+    };
+    const Case cases[] = {
+        {"a stored range", 100, 2000, 0.25f, 600},
+        {"rounded to the nearest frame", 100, 3, 0.5f, 102},
+        {"the whole sample without a range", 0, -1, 0.5f, 5000},
+        {"never before the start", 100, 2000, -0.5f, 0},
+        {"never past the end", 100, -1, 1.0f, int32_t(frames) - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(sample);
+        voice.zone = &zone;
+        voice.position = c.start;
+        zone.sampleStartModRange = c.range;
+        BExtModWithTargets<1> start;
+        Hold(start, c.value, 166, 1.0f);
+        Attach(start, 16);
+        const auto out = RenderModulated(2 * kBlock);
+        EXPECT_EQ(out[0][0], ramp[size_t(c.position)]);
+        // The second block goes on from where the first ended.
+        if (c.position + 2 * kBlock < frames) {
+            EXPECT_EQ(out[0][kBlock], ramp[size_t(c.position + kBlock)]);
+        }
+    }
+}
+
+// Counts its renders; its phase is the next value it writes.
+class CountingModulator : public BContMod {
+public:
+    void Render(float* output, int32_t count) override
+    {
+        ++renders;
+        for (int32_t i = 0; i < count; ++i)
+            output[i] = phase++;
+    }
+    void SetPhase(const BModPhase&) override {}
+    void GetPhase(BModPhase&) override {}
+    void CopyPhaseState(const BContMod& other) override
+    {
+        phase = static_cast<const CountingModulator&>(other).phase;
+    }
+    int32_t renders = 0;
+    float phase = 0.0f;
+};
+
+TEST_F(VoiceRender, SharedModulatorRendersOncePerBlockForAllVoices)
+{
+    BContModTargets<CountingModulator, 1> master;
+    ASSERT_EQ(master.SetSharedOutput(true), 0);
+    auto* shared = static_cast<float*>(master.outputBuffer.GetData());
+    BContModTargets<CountingModulator, 1> copies[3];
+    BVoice voices[3];
+    for (int v = 0; v < 3; ++v) {
+        copies[v].prototype = &master;
+        copies[v].sharedBuffer = shared;
+        copies[v].targets[0].targetId = 2;
+        copies[v].targets[0].amount = 1.0f;
+        voices[v].modules[0] = &copies[v];
+        voices[v].moduleIds[0] = 0;
+        voices[v].moduleCount = 1;
+    }
+    constexpr int32_t kFrames = 4 * 32;
+    for (uint32_t block = 1; block <= 2; ++block) {
+        for (int v = 0; v < 3; ++v) {
+            SCOPED_TRACE(testing::Message() << "block " << block << " voice " << v);
+            engine->RenderVoiceModulators(*area, block * 1000, block * 10 + uint32_t(v), voices[v], kFrames);
+            const float* volume = area->modSlots.Find(2, 0, block * 10 + uint32_t(v));
+            ASSERT_NE(volume, nullptr);
+            // At full amount volume scales 1 down to the value itself.
+            for (int j = 0; j < 4; ++j)
+                EXPECT_EQ(volume[j], float(int(block - 1) * 4 + j));
+            EXPECT_EQ(copies[v].phase, float(block * 4));
+        }
+    }
+    EXPECT_EQ(copies[0].renders + copies[1].renders + copies[2].renders, 2);
+    EXPECT_EQ(master.phase, 8.0f);
 }
 
 } // namespace

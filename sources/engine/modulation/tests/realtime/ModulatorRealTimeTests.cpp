@@ -84,13 +84,13 @@ TEST_F(ModulatorRealTime, RenderingAndDrivingTargetsNeedNoHeap)
                 zoneData.changed = 1;
             }
             source->Render(output, kValues);
-            source->ApplyTargets(source->IsOutputConstant() ? nullptr : output, kValues, table);
+            source->ApplyTargets(source->IsOutputConstant() ? nullptr : output, kValues, false, table);
             if (!envelope->IsOutputConstant()) {
                 envelope->Render(output, kValues);
-                envelope->ApplyTargets(output, kValues, table);
+                envelope->ApplyTargets(output, kValues, false, table);
             }
             glide->Render(output, kValues);
-            glide->ApplyTargets(output, kValues, table);
+            glide->ApplyTargets(output, kValues, false, table);
             voiceCopy->CopyState(*source);
             (void)envelope->IsFinished();
         }

@@ -6,6 +6,9 @@
 #include "EngineTestSupport.h"
 #include "TempFolder.h"
 #include "engine/core/BInstrument.h"
+#include "engine/modulation/BExtMod.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/processing/BVoice.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -104,6 +107,96 @@ TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithRealVoicesNeedsNoHeap)
         EXPECT_EQ(assignments[0].valuePending, 1);
         for (int32_t z = 0; z < program->GetZoneCount(); ++z)
             program->GetZone(z)->SetSample(nullptr);
+        engine.reset();
+    }
+}
+
+// Voices whose modulators follow pitch bend and the mod wheel onto pitch,
+// volume, pan and another modulator's intensities, on one and four threads.
+TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
+{
+    const sample_signals::Signal signal = sample_signals::MakeSignal(60000);
+    BSamplePoolItem plain(BPath(), BSample::kFileWav);
+    sample_signals::FillPlain(plain, signal);
+    constexpr int32_t kVoices = 8;
+
+    for (const int32_t threads : {1, 4}) {
+        SetThreads(threads);
+        auto engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetSampleRate(44100.0f);
+        engine->SetVoiceCapacity(64);
+        ASSERT_EQ(engine->Prepare(), 0);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        ASSERT_EQ(engine->PrepareRender(), 0);
+        BProgram* program = engine->GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->AddGroup(), 0);
+        program->outputChannelCount = 2;
+        for (int32_t i = 0; i < 2; ++i)
+            engine->SetRoutingCode(0, 0, i, i, 4);
+        const int32_t zoneIndex = program->AddZone(0);
+        ASSERT_GE(zoneIndex, 0);
+        BZone* zone = program->GetZone(zoneIndex);
+        zone->lowVelocity = 1;
+        zone->highVelocity = 127;
+        zone->SetSample(&plain);
+
+        std::vector<float> left(512), right(512);
+        float* outputs[128] = {left.data(), right.data()};
+        for (int32_t k = 0; k < kVoices; ++k)
+            engine->QueueMidiEvent(0x90, 50 + k, 100, 0, k * 1024);
+        engine->ProcessHostBuffer(outputs, 512);
+
+        // Per voice: the bend on pitch and pan, the wheel on volume and on
+        // the bend's intensities.
+        std::vector<BModuleSlot> slots(2 * kVoices);
+        int32_t voices = 0;
+        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++voices) {
+            ASSERT_LT(voices, kVoices);
+            BModuleSlot* pair = &slots[size_t(2 * voices)];
+            const int32_t ids[2] = {3, 17};
+            for (int32_t m = 0; m < 2; ++m) {
+                pair[m].Create<BExtModWithTargets<2>>();
+                auto* source = static_cast<BExtModWithTargets<2>*>(pair[m].object);
+                ASSERT_NE(source, nullptr);
+                source->SetValue(44100.0f / 32.0f);
+                source->sourceKind = m == 0 ? BParExternalMod::kPitchBend : BParExternalMod::kController;
+                source->controllerNumber = 1;
+                source->countdown = -1;
+                source->slotPosition = ids[m];
+                source->targets[0].targetId = m == 0 ? 6 : 2;
+                source->targets[0].amount = m == 0 ? 1.0f / 6.0f : 0.5f;
+                source->targets[1].targetId = m == 0 ? 3 : 21;
+                source->targets[1].subIndex = m == 0 ? 0 : 3;
+                source->targets[1].amount = 0.5f;
+                voice->modules[m] = source;
+                voice->moduleIds[m] = uint8_t(ids[m]);
+            }
+            // The intensity source runs first.
+            std::swap(voice->modules[0], voice->modules[1]);
+            std::swap(voice->moduleIds[0], voice->moduleIds[1]);
+            voice->moduleCount = 2;
+        }
+        ASSERT_EQ(voices, kVoices);
+
+        float peak = 0.0f;
+        {
+            testing_support::AllocationScope scope;
+            for (int32_t buffer = 0; buffer < 32; ++buffer) {
+                engine->QueueMidiEvent(0xB0, 1, buffer * 4 % 128, 0, 100 * 1024);
+                engine->QueueMidiEvent(0xE0, 0, buffer * 5 % 128, 0, (buffer * 13 % 512) * 1024);
+                engine->ProcessHostBuffer(outputs, 512);
+                for (const float value : left)
+                    peak = std::max(peak, std::fabs(value));
+            }
+            EXPECT_EQ(scope.count(), 0u) << threads << " threads";
+        }
+        EXPECT_GT(peak, 0.01f) << threads << " threads";
+        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+            voice->moduleCount = 0;
+            voice->modules[0] = voice->modules[1] = nullptr;
+        }
+        zone->SetSample(nullptr);
         engine.reset();
     }
 }

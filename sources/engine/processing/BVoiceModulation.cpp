@@ -1,0 +1,219 @@
+// The voice's modulators inside the voice render: each renders one value per
+// 32 frames and writes them into the thread's slot table through its target
+// entries; the pitch, volume, pan, loop and play-position stages read the
+// slots back. Slots count only under the current voice stamp, so nothing is
+// cleared between voices.
+
+#include "engine/core/BEngine.h"
+#include "engine/modulation/BContMod.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BModuleSlot.h"
+#include "engine/patch/BSample.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BRenderThreadArea.h"
+#include "engine/processing/BVoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kPlayPositionTarget = 166;
+constexpr int32_t kFirstEntryIntensityTarget = 207;
+constexpr int32_t kLastEntryIntensityTarget = 222;
+
+// The slot table of one voice render seen as the destinations of a target
+// pass.
+class VoiceSlotDestinations final : public BModDestinations {
+public:
+    VoiceSlotDestinations(BEngine& engine, BRenderThreadArea& area, const BVoice& voice, uint32_t stamp)
+        : engine_(engine), area_(area), voice_(voice), stamp_(stamp)
+    {
+    }
+
+    float* FindWritten(int32_t destination, bool& constant) override
+    {
+        BModSlot* slot = SlotOf(destination);
+        if (slot == nullptr || slot->stamp != stamp_ || slot->buffer == nullptr)
+            return nullptr;
+        constant = slot->constant != 0;
+        return slot->buffer;
+    }
+
+    void SetConstant(int32_t destination, bool constant) override
+    {
+        if (BModSlot* slot = SlotOf(destination))
+            slot->constant = constant ? 1 : 0;
+    }
+
+    float* StartRow(int32_t destination, bool constant) override
+    {
+        BModSlot* slot = SlotOf(destination);
+        float* buffer = slot != nullptr ? area_.TakeModBuffer() : nullptr;
+        if (buffer != nullptr)
+            *slot = BModSlot{buffer, stamp_, static_cast<uint8_t>(constant ? 1 : 0)};
+        return buffer;
+    }
+
+    float GetBaseValue(int32_t targetId, int32_t subSlot) override
+    {
+        return engine_.GetTargetBaseValue(voice_, targetId, subSlot);
+    }
+
+    int32_t GetModulatorTargetCount(int32_t slot) override
+    {
+        const BContMod* module = BEngine::FindVoiceModule(voice_, slot);
+        return module != nullptr ? module->GetTargetCount() : 0;
+    }
+
+    float* GetSpareRow() override { return area_.spareControlValues; }
+
+private:
+    BModSlot* SlotOf(int32_t destination)
+    {
+        if (destination < 0 || destination >= BModSlotTable::kTargets * BModSlotTable::kSubSlots)
+            return nullptr;
+        return &area_.modSlots.slots[destination];
+    }
+
+    BEngine& engine_;
+    BRenderThreadArea& area_;
+    const BVoice& voice_;
+    uint32_t stamp_;
+};
+
+// The group's committed modulator in `slot`, null when there is none.
+const BContMod* GroupModulator(const BVoice& voice, int32_t slot)
+{
+    if (voice.group == nullptr || slot < 0 || slot >= BGroup::kModulatorSlots)
+        return nullptr;
+    const BModuleSlot& instance = voice.group->modulatorInstances[slot];
+    return instance.IsLive() ? dynamic_cast<const BContMod*>(instance.object) : nullptr;
+}
+
+uint32_t ReadWord(const float* words, int32_t index)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, &words[index], sizeof value);
+    return value;
+}
+
+void WriteWord(float* words, int32_t index, uint32_t value) { std::memcpy(&words[index], &value, sizeof value); }
+
+} // namespace
+
+const BContMod* BEngine::FindVoiceModule(const BVoice& voice, int32_t moduleId)
+{
+    if (moduleId < 0 || moduleId >= BVoice::kMaxModules)
+        return nullptr;
+    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    for (int32_t m = 0; m < count; ++m)
+        if (voice.moduleIds[m] == moduleId)
+            return voice.modules[m];
+    return nullptr;
+}
+
+void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp,
+                                    BVoice& voice, int32_t frames)
+{
+    area.nextModBuffer = 0;
+    if (voice.isPreview || frames <= 0)
+        return;
+    const int32_t n = (std::min(frames, BRenderThreadArea::kFrames) + 31) / 32;
+    VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
+    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    for (int32_t m = 0; m < count; ++m) {
+        BContMod* module = voice.modules[m];
+        if (module == nullptr || module->disabled != 0 || !module->ShouldRun())
+            continue;
+        // Zone envelopes play only once bound to their zone's envelope data.
+        if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0)
+            continue;
+        module->blockPadding = n * 32 - frames;
+
+        const float* output = nullptr;
+        bool constant = true;
+        BContMod* master = module->prototype;
+        const bool shared = module->sharedBuffer != nullptr && master != nullptr && master->sharedOutput != 0;
+        if (shared) {
+            // The first voice of the block renders for the group; the others
+            // take its values and its phase.
+            float* words = module->sharedBuffer;
+            const auto last = static_cast<int32_t>(ReadWord(words, BContMod::kSharedCountWord));
+            if (ReadWord(words, BContMod::kSharedStampWord) == blockStamp && last > 0) {
+                output = words + std::max(0, last - n);
+                module->CopyPhaseState(*master);
+            } else {
+                module->Render(words, n);
+                master->CopyPhaseState(*module);
+                WriteWord(words, BContMod::kSharedCountWord, static_cast<uint32_t>(n));
+                WriteWord(words, BContMod::kSharedStampWord, blockStamp);
+                output = words;
+            }
+            constant = false;
+        } else if (!module->IsOutputConstant()) {
+            float* values = area.moduleOutputs[m];
+            module->Render(values, n);
+            output = values;
+            // Whether what was just rendered is one value throughout.
+            constant = module->IsOutputConstantHeld();
+        }
+        module->ApplyTargets(output, n, constant, destinations);
+    }
+}
+
+float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const
+{
+    if (targetId == 2 || (targetId >= 103 && targetId <= 127) || (targetId >= 196 && targetId <= 203))
+        return 1.0f;
+    if (targetId >= kFirstEntryIntensityTarget && targetId <= kLastEntryIntensityTarget) {
+        // Bound to the group's own modulator, not to a voice's copy.
+        auto* master = const_cast<BContMod*>(GroupModulator(voice, slotIndex));
+        if (master == nullptr)
+            return 0.0f;
+        BContModTargetSpan span;
+        master->GetTargets(span);
+        const int32_t entry = targetId - kFirstEntryIntensityTarget;
+        return entry < span.count ? span.entries[entry].amount : 0.0f;
+    }
+    if (targetId == 22 || targetId == 23) {
+        // Frequency and pulse width sit mid-range unless the modulator has
+        // that input.
+        const BContMod* master = GroupModulator(voice, slotIndex);
+        const uint32_t input = targetId == 22 ? BContMod::kFrequencyInput : BContMod::kLfoInputs;
+        return master != nullptr && (master->capabilityFlags & input) == 0 ? 0.5f : 0.0f;
+    }
+    // Pan, pitch, grain speed, intensity and every target whose object is not
+    // there start from 0.
+    return 0.0f;
+}
+
+void BEngine::ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp)
+{
+    if (voice.started || voice.isPreview || voice.zone == nullptr || voice.sample == nullptr)
+        return;
+    const float* slot = area.modSlots.Find(kPlayPositionTarget, 0, voiceStamp);
+    if (slot == nullptr)
+        return;
+    const BSample& sample = *voice.sample;
+    const int64_t length = sample.info.frameCount;
+    if (length <= 0)
+        return;
+    const BZone& zone = *voice.zone;
+    int64_t range = zone.sampleStartModRange;
+    if (range < 0)
+        range = sample.info.readAheadSize != 0 ? 0 : length;
+    const double position = double(voice.position) + double(voice.positionFrac);
+    const double moved = position + std::trunc(double(range) * double(slot[0]) + 0.5);
+    if (moved < 0.0) {
+        voice.position = 0;
+        voice.positionFrac = 0.0f;
+    } else if (moved >= double(length)) {
+        voice.position = static_cast<int32_t>(std::min<int64_t>(length - 1, INT32_MAX));
+        voice.positionFrac = 0.0f;
+    } else {
+        voice.position = static_cast<int32_t>(moved);
+        voice.positionFrac = static_cast<float>(moved - std::trunc(moved));
+    }
+}
