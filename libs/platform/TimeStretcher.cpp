@@ -106,11 +106,12 @@ void TimeStretcher::WarmUp()
         outputFill_ = 0;
     };
     // The resampler keeps two states and switches at each pitch change: each
-    // pitch is met twice in a row so that both grow to its size.
+    // pitch is met twice in a row so that both grow to its size (at the least
+    // stretch, which is the least work).
     for (float pitch = kMinPitch; pitch < kMaxPitch * 1.25f; pitch *= 1.25f) {
         pitch = std::min(pitch, kMaxPitch);
-        run(1.0f, pitch);
-        run(1.0f, pitch * 0.999f);
+        run(kMinStretch, pitch);
+        run(kMinStretch, pitch * 0.999f);
     }
     const float maxStretch = quality_ == Quality::Pro ? kMaxStretchPro : kMaxStretchEfficient;
     for (const float pitch : {kMinPitch, 1.0f, kMaxPitch})
