@@ -70,19 +70,13 @@ bool TM3VoiceData::CreateInstance(int32_t newKind, BPoolMem* pool)
         wrapper = efficientWrapper;
         ownBytes += static_cast<int64_t>(sizeof(BTM3ElastiqueEfficientWrapper));
     }
-    // The channel buffers are laid out for at most 16 channels.
-    const bool shaped = channelCount >= 1 && channelCount <= kMaxChannels && frames > 0;
-    BTM3ElastiqueBaseWrapper::SetKitByteCounter(0);
-    if (wrapper == nullptr || !shaped || wrapper->CreateInstance(channelCount, sampleRate) != 0 ||
-        !wrapper->HasInstance()) {
-        DestroyInstance();
-        return false;
-    }
-    kitBytes += BTM3ElastiqueBaseWrapper::GetKitByteCounter();
+    // The channel buffers are laid out for at most 16 channels; they are
+    // taken before the kit, whose creation is the costly part.
+    const uint64_t bytes = static_cast<uint64_t>(frames) * channelCount * sizeof(float);
     bufferOwner = std::make_unique<BHeapMemAligned>();
     bufferOwner->SetAllocator(pool);
-    const uint64_t bytes = static_cast<uint64_t>(frames) * channelCount * sizeof(float);
-    if (bytes > UINT32_MAX || bufferOwner->Allocate(static_cast<uint32_t>(bytes), true) != kMemOK) {
+    if (wrapper == nullptr || channelCount < 1 || channelCount > kMaxChannels || frames <= 0 || bytes > UINT32_MAX ||
+        bufferOwner->Allocate(static_cast<uint32_t>(bytes), true) != kMemOK) {
         DestroyInstance();
         return false;
     }
@@ -90,6 +84,12 @@ bool TM3VoiceData::CreateInstance(int32_t newKind, BPoolMem* pool)
     float* data = static_cast<float*>(bufferOwner->GetData());
     for (int32_t i = 0; i < channelCount; ++i)
         channelBuffers[i] = data + static_cast<size_t>(i) * frames;
+    BTM3ElastiqueBaseWrapper::SetKitByteCounter(0);
+    if (wrapper->CreateInstance(channelCount, sampleRate) != 0 || !wrapper->HasInstance()) {
+        DestroyInstance();
+        return false;
+    }
+    kitBytes += BTM3ElastiqueBaseWrapper::GetKitByteCounter();
     state.exchange(kFree, std::memory_order_acq_rel);
     return true;
 }
@@ -230,11 +230,11 @@ int32_t TM3ResourceManager::SetInstanceCountLocked(int32_t kind, int32_t voices)
         if (entry.state.load(std::memory_order_acquire) != TM3VoiceData::kEmpty)
             continue;
         // Only instances that exist count: a failed creation must not stand
-        // in for one.
-        if (entry.CreateInstance(kind, pool_)) {
-            instanceBytes_ += static_cast<uint64_t>(entry.ownBytes + entry.kitBytes);
-            ++count;
-        }
+        // in for one. The next would fail for the same want of memory.
+        if (!entry.CreateInstance(kind, pool_))
+            break;
+        instanceBytes_ += static_cast<uint64_t>(entry.ownBytes + entry.kitBytes);
+        ++count;
     }
     for (int32_t i = 0; i < kEntryCount && count > target; ++i) {
         TM3VoiceData& entry = entries_[i];

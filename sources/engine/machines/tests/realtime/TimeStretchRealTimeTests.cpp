@@ -1,10 +1,10 @@
-// Driving a time-stretch kit from a voice render never reaches the heap:
-// priming, blocks at changing stretch and pitch, formant settings, the drain
-// and a note restart, on both kits.
+// Driving a time-stretch kit through its wrapper from a voice render never
+// reaches the heap: priming, blocks at changing stretch and pitch, formant
+// settings, the drain and a note restart, on both kits.
 
 #include "AllocationCounter.h"
 
-#include "platform/TimeStretcher.h"
+#include "engine/machines/BTM3ElastiqueWrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,11 @@ using platform::TimeStretcher;
 TEST(TimeStretchRealTime, DrivingAKitNeedsNoHeap)
 {
     constexpr int32_t kChannels = 2;
-    for (const auto quality : {TimeStretcher::Quality::Efficient, TimeStretcher::Quality::Pro}) {
-        auto kit = TimeStretcher::Create(quality, kChannels, 48000.0f);
-        ASSERT_NE(kit, nullptr);
+    BTM3ElastiqueEfficientWrapper efficient;
+    BTM3ElastiqueProWrapper pro;
+    for (BTM3ElastiqueBaseWrapper* kit : {static_cast<BTM3ElastiqueBaseWrapper*>(&efficient),
+                                          static_cast<BTM3ElastiqueBaseWrapper*>(&pro)}) {
+        ASSERT_EQ(kit->CreateInstance(kChannels, 48000.0f), 0);
         std::vector<float> source(static_cast<size_t>(kit->GetMaxInputFrames(0.05f, 2.0f)) * kChannels);
         for (size_t i = 0; i < source.size(); ++i)
             source[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 220.0 * i / 48000.0));
@@ -41,16 +43,16 @@ TEST(TimeStretchRealTime, DrivingAKitNeedsNoHeap)
 
         testing_support::AllocationScope scope;
         for (int note = 0; note < 2; ++note) {
-            kit->Reset();
+            kit->ResetKit();
             float stretch = 1.0f;
-            kit->SetStretchAndPitch(stretch, 1.0f);
-            ASSERT_GE(kit->ProcessBlockFlagged(in, kit->GetFirstInputFramesNeeded(), out, true), 0);
+            kit->SetStretchAndPitch(&stretch, 1.0f, 0);
+            ASSERT_GE(kit->ProcessBlockFlagged(in, kit->GetFirstInputFramesNeeded(), out, 1), 0);
             for (int round = 0; round < 2; ++round)
                 for (const auto& [requested, pitch] : settings) {
                     stretch = requested;
-                    kit->SetStretchAndPitch(stretch, pitch);
+                    kit->SetStretchAndPitch(&stretch, pitch, 0);
                     kit->SetFormantFactors(1.0f - 0.25f * round, 0.25f * round);
-                    kit->SetEnvelopeOrder(8 + 100 * round);
+                    kit->SetKitEnvelopeOrder(8 + 100 * round);
                     for (int blocks = 0; blocks < 3; ++blocks) {
                         ASSERT_EQ(kit->SubmitInput(in, kit->GetInputFramesNeeded()), 0);
                         for (int32_t steps = kit->GetProcessStepCount(); steps > 0; --steps)
@@ -61,7 +63,7 @@ TEST(TimeStretchRealTime, DrivingAKitNeedsNoHeap)
             for (int drains = 0; drains < 400 && kit->FetchRemainingOutput(out) > 0; ++drains) {
             }
         }
-        EXPECT_EQ(scope.count(), 0u) << "quality " << static_cast<int>(quality);
+        EXPECT_EQ(scope.count(), 0u) << (kit == &pro ? "pro" : "efficient");
     }
 }
 
