@@ -18,15 +18,15 @@ namespace {
 
 // Input frames one processing step hands to the kit (also its largest
 // process call, so that processing never grows the kit's buffers).
-constexpr int32_t kStepFrames = 512;
+constexpr int32_t kStretcherStepFrames = 512;
 // Output blocks the output buffer holds.
-constexpr int32_t kOutputBlocksHeld = 64;
+constexpr int32_t kStretcherBlocksHeld = 64;
 // Room kept free in the output buffer for the most one kit call can emit.
-constexpr int32_t kKitBurstFrames = 16384;
-constexpr float kMinRate = 8000.0f;
-constexpr float kMaxRate = 384000.0f;
+constexpr int32_t kStretcherBurstFrames = 16384;
+constexpr float kStretcherMinRate = 8000.0f;
+constexpr float kStretcherMaxRate = 384000.0f;
 
-int64_t HeapBytesInUse()
+int64_t StretcherHeapBytesInUse()
 {
 #if defined(__SANITIZE_ADDRESS__)
     return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
@@ -36,7 +36,7 @@ int64_t HeapBytesInUse()
 #endif
 }
 
-int32_t CeilFrames(double frames)
+int32_t CeilStretchFrames(double frames)
 {
     return static_cast<int32_t>(std::ceil(frames - 1e-9));
 }
@@ -55,14 +55,14 @@ std::unique_ptr<TimeStretcher> TimeStretcher::Create(Quality quality, int32_t ch
 {
     if (allocatedBytes != nullptr)
         *allocatedBytes = 0;
-    if (channels < 1 || channels > kMaxChannels || !(sampleRate >= kMinRate && sampleRate <= kMaxRate))
+    if (channels < 1 || channels > kMaxChannels || !(sampleRate >= kStretcherMinRate && sampleRate <= kStretcherMaxRate))
         return nullptr;
-    const int64_t before = HeapBytesInUse();
+    const int64_t before = StretcherHeapBytesInUse();
     std::unique_ptr<TimeStretcher> stretcher(new TimeStretcher(quality, channels, sampleRate));
     if (!stretcher->Prepare())
         return nullptr;
     if (allocatedBytes != nullptr)
-        *allocatedBytes = std::max<int64_t>(0, HeapBytesInUse() - before);
+        *allocatedBytes = std::max<int64_t>(0, StretcherHeapBytesInUse() - before);
     return stretcher;
 }
 
@@ -79,12 +79,12 @@ bool TimeStretcher::Prepare()
         options |= RB::OptionWindowShort;
     try {
         kit_ = std::make_unique<RB>(static_cast<size_t>(sampleRate_), static_cast<size_t>(channels_), options);
-        kit_->setMaxProcessSize(kStepFrames);
+        kit_->setMaxProcessSize(kStretcherStepFrames);
         inputCapacity_ = GetMaxInputFrames(kMinStretch * 0.5f, kMaxStretchEfficient);
-        outputCapacity_ = kOutputBlocksHeld * kOutputBlockFrames;
+        outputCapacity_ = kStretcherBlocksHeld * kOutputBlockFrames;
         input_.assign(static_cast<size_t>(inputCapacity_) * channels_, 0.0f);
         output_.assign(static_cast<size_t>(outputCapacity_) * channels_, 0.0f);
-        silence_.assign(static_cast<size_t>(kStepFrames) * channels_, 0.0f);
+        silence_.assign(static_cast<size_t>(kStretcherStepFrames) * channels_, 0.0f);
         WarmUp();
     } catch (...) {
         return false;
@@ -97,11 +97,11 @@ void TimeStretcher::WarmUp()
     // The kit makes its windows, transforms and resamplers for a ratio when it
     // first meets it; meeting every range here keeps that off the audio thread.
     for (int32_t c = 0; c < channels_; ++c)
-        constPointers_[c] = silence_.data() + static_cast<size_t>(c) * kStepFrames;
+        constPointers_[c] = silence_.data() + static_cast<size_t>(c) * kStretcherStepFrames;
     auto run = [this](float stretch, float pitch) {
         SetStretchAndPitch(stretch, pitch);
         SetFormantFactors(pitch, 0.0f);
-        kit_->process(constPointers_.data(), kStepFrames, false);
+        kit_->process(constPointers_.data(), kStretcherStepFrames, false);
         DrainKit();
         outputFill_ = 0;
     };
@@ -155,16 +155,16 @@ int32_t TimeStretcher::SubmitInput(const float* const* input, int32_t frames)
 
 int32_t TimeStretcher::GetProcessStepCount() const
 {
-    return (UnconsumedInput() + kStepFrames - 1) / kStepFrames;
+    return (UnconsumedInput() + kStretcherStepFrames - 1) / kStretcherStepFrames;
 }
 
 int32_t TimeStretcher::RunProcessStep()
 {
-    const int32_t room = outputCapacity_ - outputFill_ - kKitBurstFrames;
+    const int32_t room = outputCapacity_ - outputFill_ - kStretcherBurstFrames;
     if (UnconsumedInput() == 0 || room <= 0)
         return 1;
     // At large stretches one step would emit more than the output buffer holds.
-    const int32_t frames = std::min({UnconsumedInput(), kStepFrames,
+    const int32_t frames = std::min({UnconsumedInput(), kStretcherStepFrames,
                                      std::max(1, static_cast<int32_t>(room / std::max(stretch_, 1.0f)))});
     for (int32_t c = 0; c < channels_; ++c)
         constPointers_[c] = input_.data() + static_cast<size_t>(c) * inputCapacity_ + inputRead_;
@@ -226,7 +226,7 @@ int32_t TimeStretcher::FetchRemainingOutput(float* const* output)
         }
         if (UnconsumedInput() == 0) {
             for (int32_t c = 0; c < channels_; ++c)
-                constPointers_[c] = silence_.data() + static_cast<size_t>(c) * kStepFrames;
+                constPointers_[c] = silence_.data() + static_cast<size_t>(c) * kStretcherStepFrames;
             kit_->process(constPointers_.data(), 0, true);
             finalSent_ = true;
         }
@@ -249,11 +249,11 @@ int32_t TimeStretcher::ProcessBlockFlagged(const float* const* input, int32_t fr
 {
     if (primed) {
         for (int32_t c = 0; c < channels_; ++c)
-            constPointers_[c] = silence_.data() + static_cast<size_t>(c) * kStepFrames;
+            constPointers_[c] = silence_.data() + static_cast<size_t>(c) * kStretcherStepFrames;
         discardFrames_ = static_cast<int32_t>(kit_->getStartDelay());
         int32_t pad = static_cast<int32_t>(kit_->getPreferredStartPad());
         while (pad > 0) {
-            const int32_t chunk = std::min(pad, kStepFrames);
+            const int32_t chunk = std::min(pad, kStretcherStepFrames);
             kit_->process(constPointers_.data(), static_cast<size_t>(chunk), false);
             DrainKit();
             pad -= chunk;
@@ -278,13 +278,13 @@ int32_t TimeStretcher::GetInputFramesNeeded() const
     const double missing = kOutputBlockFrames - pending;
     if (missing <= 0.0)
         return 0;
-    return std::min(CeilFrames(missing / stretch_), inputCapacity_ - UnconsumedInput());
+    return std::min(CeilStretchFrames(missing / stretch_), inputCapacity_ - UnconsumedInput());
 }
 
 int32_t TimeStretcher::GetMaxInputFrames(float minFactor, float maxFactor) const
 {
     const float smallest = std::max(std::min(minFactor, maxFactor), kMinStretch * 0.5f);
-    return CeilFrames(kOutputBlockFrames / static_cast<double>(smallest)) + kStepFrames;
+    return CeilStretchFrames(kOutputBlockFrames / static_cast<double>(smallest)) + kStretcherStepFrames;
 }
 
 int32_t TimeStretcher::SetStretchAndPitch(float& stretch, float pitch)
