@@ -100,6 +100,8 @@ float BTimeMachine3::GetKitSampleRate() const
 
 void BTimeMachine3::AcquireVoiceData(BVoice& voice)
 {
+    // A second claim would strand the first entry as claimed for good.
+    ReleaseVoiceData();
     resourceManager = voice.program != nullptr ? voice.program->GetTimeStretchResources() : nullptr;
     TM3VoiceData* entry = resourceManager != nullptr ? resourceManager->ClaimEntry(kitKind, &voice) : nullptr;
     voiceEntry = entry;

@@ -86,6 +86,8 @@ TEST_F(TimeStretchPool, DefaultsAndOneEfficientGroupGiveTenInstancesThatVoicesCl
         }
     }
     EXPECT_EQ(pool.CountFreeInstances(0, false), -1);
+    machines[8].AcquireVoiceData(voices[8]);
+    EXPECT_EQ(pool.CountFreeInstances(0, false), -1);
 
     struct Steal {
         int32_t mode;
