@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class BMachineBase;
 class BSoundObj;
 
 class BGroup : public BEngineObj, public SER::BSerializableStructured {
@@ -128,6 +129,9 @@ public:
     void RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioThread, bool useLock);
     // Frees the processing object of a modulator or effect slot to the pool.
     void ReleaseModuleSlots();
+    // Hands the source-mode block to the group's machine at the engine's
+    // rate and tempo: after every rebuild and every source-mode change.
+    void ApplySourceParameters(const BParSrcMode& block, BMachineBase& machine) const;
 
     std::recursive_mutex& GetLock() { return lock; }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BResourceMonitor.h"
+#include "engine/machines/TM3ResourceManager.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
@@ -12,6 +13,7 @@
 #include "formats/serialization/BSerError.h"
 #include "script/BScriptParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -78,6 +80,9 @@ BProgram::BProgram(BEngine* engine, BUIHandOver* handOver)
     BPoolMem* enginePool = GetGlobalEnginePool();
     midiSequenceBuffer_ = {BMidiSequenceBuffer::CreateArray(enginePool, 1, ownPoolOf(engine)),
                            MidiSequenceBufferDeleter{enginePool}};
+    timeStretch_ = std::make_unique<TM3ResourceManager>(engine != nullptr ? engine->GetSampleRate() : 44100.0f,
+                                                        engine != nullptr ? engine->GetProcessingThreadCount() : 1,
+                                                        enginePool);
     if (enginePool != nullptr) {
         if (void* block = enginePool->Alloc(sizeof(PooledList), alignof(PooledList) > 64 ? alignof(PooledList) : 64))
             pooledList_ = {new (block) PooledList(ownPoolOf(engine)), PooledListDeleter{enginePool}};
@@ -118,7 +123,34 @@ BProgram::~BProgram()
     Reset();
     pooledList_.reset();
     midiSequenceBuffer_.reset();
-    timeStretch_ = nullptr;
+    timeStretch_.reset();
+}
+
+void BProgram::UpdateTimeMachineResources()
+{
+    constexpr int32_t kKinds = 2;
+    bool needed[kKinds] = {};
+    int32_t widest[kKinds] = {};
+    for (const BGroup* group : groups_) {
+        if (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kDuvuDuzavudEvu)
+            continue;
+        const int32_t kind = group->sourceMode.hqMode ? TM3ResourceManager::kProKind : TM3ResourceManager::kEfficientKind;
+        needed[kind] = true;
+        widest[kind] = std::max(widest[kind], group->sampleChannelCount);
+    }
+    if (!needed[0] && !needed[1]) {
+        timeStretch_->ReleaseAll();
+        return;
+    }
+    // Mono kits for mono samples, stereo kits for everything else.
+    int32_t channels = 1;
+    for (int32_t kind = 0; kind < kKinds; ++kind)
+        if (needed[kind])
+            channels = std::max(channels, widest[kind] == 1 ? 1 : 2);
+    if (!timeStretch_->IsReady() && !timeStretch_->Initialise(channels))
+        return;
+    for (int32_t kind = 0; kind < kKinds; ++kind)
+        timeStretch_->SetInstanceCount(kind, needed[kind] ? timeStretch_->GetVoiceCount(kind) : 0);
 }
 
 void BProgram::MidiSequenceBufferDeleter::operator()(BMidiSequenceBuffer* buffer) const

@@ -156,7 +156,7 @@ public:
     // far fewer of them than a rack has programs. Null when none can be had.
     BResourceMonitor* GetResourceMonitor();
     std::vector<BPath>* GetFileList() const { return fileList_.get(); }
-    TM3ResourceManager* GetTimeStretchResources() const { return timeStretch_; }
+    TM3ResourceManager* GetTimeStretchResources() const { return timeStretch_.get(); }
     // Text 0..63; null outside.
     BPoolString* GetText(int32_t index) { return index >= 0 && index < kTextCount ? &texts_[index] : nullptr; }
     // Send effect slot 0..7; null outside.
@@ -205,9 +205,10 @@ public:
     void ApplyAutomationIdOffset();
     // The lowest automation id the instrument's records use; -1 for none.
     int32_t GetLowestAutomationId() const;
-    // Time-stretch resources are made by the time-stretch source mode; until
-    // it exists nothing is sized.
-    void UpdateTimeMachineResources() {}
+    // Sizes the time-stretch pool for the duvu duzavud evu groups, per kit
+    // kind the program's voice count plus two spare instances, or releases it
+    // when no group needs one. The caller has suspended the program.
+    void UpdateTimeMachineResources();
 
     // --- Post-load helpers (bodies in BProgramFinishLoad.cpp).
     // Relative impulse-response paths of the two instrument chains, the
@@ -286,10 +287,8 @@ public:
 private:
     std::unique_ptr<BResourceMonitor> resourceMonitor_;
     std::unique_ptr<std::vector<BPath>> fileList_;
-    // Time-stretch resources of the source modes; null until those machines
-    // exist (a null manager is a state the program already lives with when
-    // the pool runs dry).
-    TM3ResourceManager* timeStretch_ = nullptr;
+    // The time-stretch pool of the duvu duzavud evu voices.
+    std::unique_ptr<TM3ResourceManager> timeStretch_;
     BPoolVector<BZone*> zones_;
     BPoolVector<BGroup*> groups_;
     std::unique_ptr<BMidiSequenceBuffer, MidiSequenceBufferDeleter> midiSequenceBuffer_;

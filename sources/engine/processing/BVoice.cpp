@@ -31,6 +31,8 @@ void BVoice::Reset()
     age = 0;
     key = -1;
     velocity = 0;
+    stealingOrder = 0;
+    endFrame = 0;
     instrumentIndex.store(-1, std::memory_order_relaxed);
     groupIndex = -1;
     destination = 0;

@@ -64,6 +64,10 @@ struct BVoice : BVoiceSampleState {
     int32_t age = 0;                     // blocks rendered
     int32_t key = -1;
     int32_t velocity = 0;
+    // What time-stretch voice stealing compares: "kill any" takes the largest
+    // order, "kill oldest" and "kill newest" the end frame (unsigned).
+    int32_t stealingOrder = 0;
+    int32_t endFrame = 0;
     std::atomic<int32_t> instrumentIndex{-1}; // slot x 128 + entry, -1 none
     int32_t groupIndex = -1;
     int32_t destination = 0;

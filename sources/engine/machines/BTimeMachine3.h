@@ -1,0 +1,88 @@
+#pragma once
+// The duvu duzavud evu: stretches and pitch-shifts the sample through a
+// time-stretch kit instance that the voice's copy claims from its program's
+// pool when the voice starts and gives back when it ends.
+
+#include "engine/machines/BMachineBase.h"
+
+#include <cstdint>
+
+class BTM3ElastiqueBaseWrapper;
+class TM3ResourceManager;
+struct BVoice;
+struct TM3VoiceData;
+
+class BTimeMachine3 : public BMachineBase {
+public:
+    static constexpr int32_t kMaxChannels = 16;
+    static constexpr int32_t kEfficientKit = 0;
+    static constexpr int32_t kProKit = 1;
+    static constexpr int32_t kInputFramesAfterReset = 10000;
+    static constexpr float kNoManagerRate = 44100.0f;
+
+    BTimeMachine3();
+    BMachineBase* CloneInto(void* memory) const override;
+    void CopyState(const BSoundObj& other) override;
+    void ApplySourceParameters(const BParSrcMode& block, float engineRate) override;
+    // Speeds below 0.01 (and NaN) are taken as 0.01.
+    void SetSpeed(double value) override;
+    bool UsesVoiceDataPool() const override { return true; }
+    bool IsReady() const override { return hasVoiceData != 0; }
+    void StartNote(double start) override;
+    double GetPosition() const override;
+    bool IsAtEnd() const override { return atEnd != 0; }
+    void SetPosition(double value) override;
+
+    // Claims a free entry of the kit kind from the pool of the voice's
+    // program; without one the machine stays not ready. No lock: any
+    // processing thread.
+    void AcquireVoiceData(BVoice& voice);
+    // Gives the entry back; a second call does nothing.
+    void ReleaseVoiceData();
+    // The rate of the pool's kit instances; 44100 without a pool.
+    float GetKitSampleRate() const;
+    void SetKitKind(int32_t kind) { kitKind = kind; }
+    // 8 at 0, 512 at 1.
+    void SetEnvelopeOrder(float value);
+    void SetFormantShift(float value) { formantShift = value; }
+    void SetFormantFollowsPitch(uint8_t on) { formantFollowsPitch = on; }
+
+    TM3ResourceManager* resourceManager = nullptr;
+    TM3VoiceData* voiceEntry = nullptr;
+    float* outputChannels[kMaxChannels] = {};
+    int32_t outputWriteIndex = 0;
+    int32_t outputReadIndex = 0;
+    int32_t outputLength = 0;
+    int32_t outputChannelsUsed = 2;
+    int32_t position = 0;
+    float positionFraction = -0.0f;
+    int32_t primingOffset = 0;
+    BTM3ElastiqueBaseWrapper* kit = nullptr;
+    float* inputChannels[kMaxChannels] = {};
+    int32_t started = 0;
+    uint8_t atEnd = 0;
+    uint8_t hasVoiceData = 0;
+    double startPosition = 0.0;
+    int32_t pendingSteps = 0;
+    uint8_t inputExhausted = 0;
+    int32_t inputFramesLeft = 0;
+    uint8_t finished = 0;
+    int32_t renderBlock = 1024;
+    int32_t channelCount = 2;
+    int32_t kitKind = kEfficientKit;
+    float stretchFactor = 0.0f;
+    float pitchFactor = 0.0f;
+    float drift = 0.0f;
+    int32_t blockFrames = 0;
+    float stretchError = 0.0f;
+    uint8_t formantFollowsPitch = 1;
+    int32_t envelopeOrder = 128;
+    float formantShift = 0.0f;
+
+protected:
+    // A clone holds no pool entry of its own until it claims one.
+    BTimeMachine3(const BTimeMachine3& other);
+
+private:
+    void ForgetEntry();
+};

@@ -1,0 +1,57 @@
+#include "engine/machines/BVintageMachine.h"
+
+#include "engine/parblocks/BParSrcMode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The rate the emulated hardware sampled at, until the rebuild sets the engine's.
+constexpr float kVintageNativeRate = 44100.0f;
+}  // namespace
+
+BVintageMachine::BVintageMachine()
+{
+    speed = 1.0f;
+    rate = kVintageNativeRate;
+}
+
+void BVintageMachine::StartNote(double start)
+{
+    atEnd = 0;
+    filterResetRequested = 1;
+    SetPosition(start);
+}
+
+void BVintageMachine::SetPosition(double value)
+{
+    const double whole = std::trunc(value);
+    position = static_cast<int32_t>(whole);
+    positionFraction = static_cast<float>(value - whole);
+}
+
+BMachineBase* BSP1200::CloneInto(void* memory) const
+{
+    return new (memory) BSP1200(*this);
+}
+
+void BSP1200::CopyState(const BSoundObj& other)
+{
+    BMachineBase::CopyState(other);
+    SetFilterSetting(static_cast<const BSP1200&>(other).filterSetting);
+}
+
+void BSP1200::ApplySourceParameters(const BParSrcMode& block, float)
+{
+    SetFilterSetting(block.option536);
+}
+
+void BSP1200::SetFilterSetting(int32_t setting)
+{
+    filterSetting = std::clamp(setting, kFirstFilterSetting, kLastFilterSetting);
+}
+
+BMachineBase* BMPC60::CloneInto(void* memory) const
+{
+    return new (memory) BMPC60(*this);
+}
