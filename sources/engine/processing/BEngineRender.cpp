@@ -338,11 +338,10 @@ int32_t BEngine::SplitHostBuffer(int32_t frames, int32_t& partFrames)
 
 void BEngine::ProcessHostBuffer(float* const* outputs, int32_t frames)
 {
-    audioTaskQueue_.RegisterAudioThread();
     // A task running directly in another thread owns the engine until it
     // ends: no stage of this buffer may start, the MIDI and event stages
     // included. Registered first, every task from now on queues up instead.
-    if (audioTaskQueue_.HasDirectTasks()) {
+    if (!audioTaskQueue_.RegisterAudioThread()) {
         for (int32_t h = 0; h < RS::kMaxChannels && outputs != nullptr && frames > 0; ++h)
             if (outputs[h] != nullptr)
                 std::memset(outputs[h], 0, sizeof(float) * static_cast<size_t>(frames));
