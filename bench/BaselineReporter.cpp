@@ -16,11 +16,17 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
+            std::string name = run.benchmark_name();
+            // Hand-overs between threads compare by wall-clock time.
+            const std::string realTime = "/real_time";
+            const bool byRealTime = name.size() > realTime.size() && name.ends_with(realTime);
+            if (byRealTime)
+                name.resize(name.size() - realTime.size());
             const auto slash = name.rfind('/');
             if (slash == std::string::npos)
                 continue;
-            times_[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedCPUTime();
+            times_[name.substr(0, slash)][name.substr(slash + 1)] =
+                byRealTime ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
         }
     }
 

@@ -22,6 +22,13 @@ void ReportSlowAudioThread(const char* what, uint32_t waitedMs)
         std::fprintf(stderr, "audio task queue: %s after %u ms\n", what, waitedMs);
 }
 
+// How often a caller looks again while the audio thread finishes a block.
+constexpr std::chrono::milliseconds kTaskQueuePoll{1};
+
+// The queue whose task this thread runs directly now: a task posted from
+// inside it runs at once instead of waiting for itself.
+thread_local const BAudioTaskQueue* directTaskQueueOfThread = nullptr;
+
 // Keeps the direct count raised while a task runs outside the audio thread.
 class DirectRun {
 public:
@@ -66,10 +73,18 @@ bool BAudioTaskQueue::IsAudioThread() const
     return audioThreadId_.load() == std::this_thread::get_id();
 }
 
-void BAudioTaskQueue::RegisterAudioThread()
+bool BAudioTaskQueue::RegisterAudioThread()
 {
     audioThreadId_.store(std::this_thread::get_id());
+    // In block before the direct count is read, as a direct runner raises the
+    // count before it reads this: one of the two always sees the other.
+    inBlock_.store(true);
     audioRunning_.store(true);
+    if (directCount_.load() > 0) {
+        inBlock_.store(false);
+        return false;
+    }
+    return true;
 }
 
 bool BAudioTaskQueue::MarkStopped()
@@ -83,10 +98,42 @@ void BAudioTaskQueue::SetDirectMode(bool on)
     directMode_.store(on);
 }
 
-void BAudioTaskQueue::RunWithDirectCount(Task& task)
+uint32_t BAudioTaskQueue::CurrentTimeoutMs() const
+{
+    const DeviceInfo* device = device_.load();
+    return device != nullptr ? ComputeTimeoutMs(device->GetBufferFrames(), device->GetSampleRate()) : kMaxTimeoutMs;
+}
+
+std::chrono::steady_clock::time_point BAudioTaskQueue::GiveUpTime(uint32_t timeoutMs) const
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs) * (1 + kStalledBlockWaits);
+}
+
+bool BAudioTaskQueue::RunDirectLocked(Task& task, std::chrono::steady_clock::time_point giveUp,
+                                      bool onlyWhileStopped)
 {
     DirectRun direct(directCount_);
-    task.work();
+    if (onlyWhileStopped && audioRunning_.load())
+        return false; // registered meanwhile: the task goes to the queue instead
+    // From here no block starts; the one in progress skips its pass and ends
+    // within microseconds, unless the audio thread hangs inside it.
+    while (inBlock_.load()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            timeoutCount_.fetch_add(1);
+            throw std::runtime_error("audio thread hangs inside a block");
+        }
+        std::this_thread::sleep_for(kTaskQueuePoll);
+    }
+    const BAudioTaskQueue* outer = directTaskQueueOfThread;
+    directTaskQueueOfThread = this;
+    try {
+        task.work();
+    } catch (...) {
+        directTaskQueueOfThread = outer;
+        throw;
+    }
+    directTaskQueueOfThread = outer;
+    return true;
 }
 
 void BAudioTaskQueue::RunSync(Task& task)
@@ -94,31 +141,30 @@ void BAudioTaskQueue::RunSync(Task& task)
     if (!task.work)
         return;
 
-    if (!audioRunning_.load()) {
-        // Raise the count before looking again: a render that registers now
-        // sees it and leaves the engine alone until this task has run.
-        DirectRun direct(directCount_);
-        if (!audioRunning_.load()) {
-            task.work();
-            return;
-        }
-    }
-
-    // The audio thread runs its own tasks at once and never waits on the lock.
-    if (IsAudioThread()) {
+    // The audio thread, and a task running directly in this thread, run
+    // their own tasks at once: a wait would wait for itself.
+    if (IsAudioThread() || directTaskQueueOfThread == this) {
         task.work();
         return;
     }
 
+    const uint32_t timeoutMs = CurrentTimeoutMs();
+    // Direct runs go one at a time: tasks change engine data without locks of
+    // their own, so two must never run at once.
+    if (!audioRunning_.load()) {
+        std::lock_guard<std::recursive_mutex> guard(directLock_);
+        if (RunDirectLocked(task, GiveUpTime(timeoutMs), true))
+            return;
+    }
+
     const DeviceInfo* device = device_.load();
     if (directMode_.load() || (device != nullptr && device->IsProcessingInactive())) {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        RunWithDirectCount(task);
+        std::lock_guard<std::recursive_mutex> guard(directLock_);
+        RunDirectLocked(task, GiveUpTime(timeoutMs), false);
         return;
     }
 
-    const uint32_t timeoutMs =
-        device != nullptr ? ComputeTimeoutMs(device->GetBufferFrames(), device->GetSampleRate()) : kMaxTimeoutMs;
+    const auto giveUp = GiveUpTime(timeoutMs);
     if (!task.doneEvent)
         task.doneEvent.emplace();
     task.state.store(Task::kQueued);
@@ -128,7 +174,12 @@ void BAudioTaskQueue::RunSync(Task& task)
     // A stop between the first check and the push is seen here or by the audio
     // thread's last pass after MarkStopped; either way nobody waits in vain.
     if (audioRunning_.load()) {
-        if (task.doneEvent->waitFor(std::chrono::milliseconds(timeoutMs))) {
+        bool signalled = task.doneEvent->waitFor(std::chrono::milliseconds(timeoutMs));
+        // Inside a long block the audio thread is alive: its pass at the end
+        // of the block serves the queue.
+        while (!signalled && inBlock_.load() && std::chrono::steady_clock::now() < giveUp)
+            signalled = task.doneEvent->waitFor(kTaskQueuePoll);
+        if (signalled) {
             if (task.state.load() == Task::kFailed)
                 throw std::runtime_error("audio task failed on the audio thread");
             return;
@@ -147,11 +198,14 @@ void BAudioTaskQueue::RunSync(Task& task)
     }
 
     LockReporting(timeoutMs);
-    std::lock_guard<std::recursive_mutex> guard(lock_, std::adopt_lock);
-    Unlink(task);
-    if (timedOut)
-        audioRunning_.store(false); // tasks run directly until the audio thread registers again
-    RunWithDirectCount(task);
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_, std::adopt_lock);
+        Unlink(task);
+        if (timedOut)
+            audioRunning_.store(false); // tasks run directly until the audio thread registers again
+    }
+    std::lock_guard<std::recursive_mutex> guard(directLock_);
+    RunDirectLocked(task, giveUp, false);
 }
 
 void BAudioTaskQueue::Push(Task& task)
@@ -224,12 +278,18 @@ size_t BAudioTaskQueue::CountPending()
 
 void BAudioTaskQueue::ProcessPending()
 {
-    // Held by a task running directly or by a caller taking back a task that
-    // timed out: this block's pass is skipped, the next one serves the queue.
-    if (!lock_.try_lock())
+    // Held by a caller taking back a task that timed out, or counting: this
+    // block's pass is skipped, the next one serves the queue. The same while a
+    // task runs directly.
+    if (!lock_.try_lock()) {
+        inBlock_.store(false);
         return;
+    }
+    // A pass counts as part of the block even without RegisterAudioThread.
+    inBlock_.store(true);
     if (directCount_.load() > 0) {
         lock_.unlock();
+        inBlock_.store(false);
         return;
     }
     for (;;) {
@@ -255,4 +315,5 @@ void BAudioTaskQueue::ProcessPending()
         task->taskLock.unlock();
     }
     lock_.unlock();
+    inBlock_.store(false);
 }

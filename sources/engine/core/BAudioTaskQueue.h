@@ -12,6 +12,7 @@
 #include "platform/Event.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -70,16 +71,21 @@ public:
     void SetDeviceInfo(const DeviceInfo* device) { device_.store(device); }
 
     // Runs the task's work once and returns when it has run: on the audio
-    // thread between two blocks when it runs, else in the caller's thread.
-    // Throws std::runtime_error when the work threw on the audio thread.
+    // thread between two blocks when it runs, else in the caller's thread,
+    // never while a block is in progress and never beside another direct task.
+    // Throws std::runtime_error when the work threw on the audio thread, and
+    // when the audio thread hangs inside a block: the work has not run then.
     void RunSync(Task& task);
 
     // Audio thread, once at the end of every render call: runs every waiting
     // task, the last pushed first, and wakes its caller. Never blocks; a pass is
     // skipped while a task runs directly in another thread.
     void ProcessPending();
-    // Audio thread, at the start of every render call.
-    void RegisterAudioThread();
+    // Audio thread, at the start of every render call; the block lasts until
+    // the ProcessPending that ends it. False when a task runs directly in
+    // another thread: the block then must not touch the engine's objects, and
+    // it has already ended.
+    bool RegisterAudioThread();
     // Audio thread, when it stops: returns whether it was running. Calling
     // ProcessPending afterwards hands waiting callers their tasks at once.
     bool MarkStopped();
@@ -91,9 +97,12 @@ public:
     void SetDirectMode(bool on);
     bool IsDirectMode() const { return directMode_.load(); }
     // Whether a task runs in another thread while the audio thread counts as
-    // stopped. A render that finds this true right after RegisterAudioThread
-    // must not touch the engine's objects in that block.
+    // stopped.
     bool HasDirectTasks() const { return directCount_.load() > 0; }
+
+    // Whether the audio thread is between RegisterAudioThread and the end of
+    // its ProcessPending.
+    bool IsInBlock() const { return inBlock_.load(); }
 
     // Waits that ran out without an answer from the audio thread.
     uint32_t GetTimeoutCount() const { return timeoutCount_.load(); }
@@ -105,9 +114,17 @@ public:
     // `bufferFrames` at `sampleRate`: about 12.9 buffer durations within
     // 300..8000, or 8000 when either is 0.
     static uint32_t ComputeTimeoutMs(uint32_t bufferFrames, double sampleRate);
+    // A block that outlasts this many waits past the first is taken for hung:
+    // RunSync then gives up rather than run the task beside it.
+    static constexpr uint32_t kStalledBlockWaits = 4;
 
 private:
-    void RunWithDirectCount(Task& task);
+    uint32_t CurrentTimeoutMs() const;
+    // With directLock_ held: runs the work in this thread with the direct count
+    // raised, once no block is in progress. With `onlyWhileStopped`, returns
+    // false without running when the audio thread registered meanwhile.
+    bool RunDirectLocked(Task& task, std::chrono::steady_clock::time_point giveUp, bool onlyWhileStopped);
+    std::chrono::steady_clock::time_point GiveUpTime(uint32_t timeoutMs) const;
     void Push(Task& task);
     // Caller side, with lock_ held: unlinks the task when it is still queued.
     void Unlink(Task& task);
@@ -121,12 +138,15 @@ private:
     // remover's read and its compare-and-swap: a plain pointer is ABA-safe.
     std::atomic<Task*> pending_{nullptr};
     std::atomic<bool> audioRunning_{false};
+    std::atomic<bool> inBlock_{false};
     std::atomic<bool> directMode_{false};
     std::atomic<std::thread::id> audioThreadId_{};
     std::atomic<int32_t> directCount_{0};
-    // Serialises direct execution and direct mode; the audio thread only tries
-    // it, and skips its pass when it is held.
+    // Guards taking tasks off the stack and direct mode; the audio thread only
+    // tries it, and skips its pass when it is held.
     std::recursive_mutex lock_;
+    // Serialises the tasks that run outside the audio thread.
+    std::recursive_mutex directLock_;
     std::atomic<const DeviceInfo*> device_;
     std::atomic<uint32_t> timeoutCount_{0};
 };

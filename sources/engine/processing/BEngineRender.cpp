@@ -338,11 +338,10 @@ int32_t BEngine::SplitHostBuffer(int32_t frames, int32_t& partFrames)
 
 void BEngine::ProcessHostBuffer(float* const* outputs, int32_t frames)
 {
-    audioTaskQueue_.RegisterAudioThread();
     // A task running directly in another thread owns the engine until it
     // ends: no stage of this buffer may start, the MIDI and event stages
     // included. Registered first, every task from now on queues up instead.
-    if (audioTaskQueue_.HasDirectTasks()) {
+    if (!audioTaskQueue_.RegisterAudioThread()) {
         for (int32_t h = 0; h < RS::kMaxChannels && outputs != nullptr && frames > 0; ++h)
             if (outputs[h] != nullptr)
                 std::memset(outputs[h], 0, sizeof(float) * static_cast<size_t>(frames));
@@ -867,7 +866,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     render_.maxBlockFrames = std::min(std::max(render_.maxBlockFrames, frames), RS::kMaxBlockFrames);
     if (render_.startupBlocks < 16)
         ++render_.startupBlocks;
-    render_.audioThreadId = std::this_thread::get_id();
+    render_.audioThreadId.store(std::this_thread::get_id());
     if (render_.blockStarted.fetch_add(1, std::memory_order_relaxed) >= 1)
         render_.blockStarted.fetch_sub(1, std::memory_order_relaxed);
     render_.audioRunning.store(true, std::memory_order_relaxed);

@@ -52,7 +52,8 @@ struct BEngineRenderState {
     // --- Housekeeping.
     int32_t maxBlockFrames = 0;
     int32_t startupBlocks = 0;
-    std::thread::id audioThreadId;
+    // Written by the render, read by the lock waits of other threads.
+    std::atomic<std::thread::id> audioThreadId{};
     std::atomic<int32_t> blockStarted{0};
     std::atomic<bool> audioRunning{false};
     std::atomic<int32_t> renderState{kRunning};

@@ -100,7 +100,7 @@ int32_t BEngine::LockProcessing(bool flushStreaming)
             break;
     }
 
-    const bool onAudioThread = render_.audioThreadId == std::this_thread::get_id();
+    const bool onAudioThread = render_.audioThreadId.load() == std::this_thread::get_id();
     const bool audioRunning = !onAudioThread && IsAudioRunning();
     if (audioRunning && !onAudioThread) {
         // Stale acknowledgement of an earlier lock.

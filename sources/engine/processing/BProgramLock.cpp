@@ -22,6 +22,8 @@ using RS = BEngineRenderState;
 // thread for stopped: 1000 looks, 2 ms apart.
 constexpr int32_t kHeartbeatLooks = 1000;
 constexpr std::chrono::milliseconds kHeartbeatInterval{2};
+// How long a slot lock lets the blocks fade the slot's voices out.
+constexpr std::chrono::milliseconds kSlotStopLimit{2000};
 
 } // namespace
 
@@ -66,7 +68,7 @@ void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
             voice = following;
         }
     };
-    const bool onAudioThread = render_.audioThreadId == std::this_thread::get_id();
+    const bool onAudioThread = render_.audioThreadId.load() == std::this_thread::get_id();
     if (onAudioThread || !IsAudioRunning()) {
         // No block will come to do it: the slot stops here, through the task
         // queue, which hands the work to a render that starts meanwhile.
@@ -87,7 +89,9 @@ void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
     });
     audioTaskQueue_.RunSync(lockTask);
     // Count the slot's voices where the list lives until none is left; when
-    // the blocks stop coming, the rest ends here.
+    // the blocks stop coming, retire nothing (the engine is locked) or take
+    // too long, the rest ends here.
+    const auto giveUp = std::chrono::steady_clock::now() + kSlotStopLimit;
     for (;;) {
         int32_t left = 0;
         BAudioTaskQueue::Task countTask([this, slot, &left] {
@@ -98,7 +102,8 @@ void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
         audioTaskQueue_.RunSync(countTask);
         if (left == 0)
             return;
-        if (!IsAudioRunning()) {
+        const bool blocksRetireVoices = render_.renderState.load(std::memory_order_acquire) != RS::kStopped;
+        if (!blocksRetireVoices || std::chrono::steady_clock::now() >= giveUp || !IsAudioRunning()) {
             BAudioTaskQueue::Task retireTask([&retireSlotVoices] { retireSlotVoices(); });
             audioTaskQueue_.RunSync(retireTask);
             return;

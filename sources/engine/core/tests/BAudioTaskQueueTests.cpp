@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -55,6 +56,20 @@ public:
         thread_.join();
     }
 
+    // The next block hangs for this long before it renders; returns once it
+    // hangs.
+    void StallNextBlock(int ms)
+    {
+        stallMs_.store(ms);
+        if (mode_ == kStepping) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++requested_;
+            wake_.notify_all();
+        }
+        while (!stalling_.load())
+            std::this_thread::yield();
+    }
+
     std::thread::id GetId() const { return id_.load(); }
     bool InBlock() const { return inBlock_.load(); }
     bool SawDirectTasks() const { return sawDirect_.load(); }
@@ -71,13 +86,20 @@ private:
                 if (stop_)
                     break;
             }
-            queue_.RegisterAudioThread();
-            if (queue_.HasDirectTasks())
-                sawDirect_.store(true); // the engine would leave this block alone
-            inBlock_.store(true);
-            std::this_thread::yield(); // the block's rendering
-            inBlock_.store(false);
-            queue_.ProcessPending();
+            if (queue_.RegisterAudioThread()) {
+                inBlock_.store(true);
+                const int stallMs = stallMs_.exchange(0);
+                if (stallMs > 0) {
+                    stalling_.store(true);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+                    stalling_.store(false);
+                }
+                std::this_thread::yield(); // the block's rendering
+                inBlock_.store(false);
+                queue_.ProcessPending();
+            } else {
+                sawDirect_.store(true); // the engine leaves this block alone
+            }
             blocks_.fetch_add(1);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -107,6 +129,8 @@ private:
     std::atomic<std::thread::id> id_{};
     std::atomic<bool> inBlock_{false};
     std::atomic<bool> sawDirect_{false};
+    std::atomic<int> stallMs_{0};
+    std::atomic<bool> stalling_{false};
 };
 
 // A device whose buffer gives the shortest wait (512 frames at 44.1 kHz: 300 ms).
@@ -411,6 +435,144 @@ TEST(BAudioTaskQueue, WorkThatThrowsOnTheAudioThreadIsReportedToItsCaller)
     BAudioTaskQueue::Task next([&] { ++ran; });
     queue.RunSync(next);
     EXPECT_EQ(ran, 1);
+}
+
+// A block that hangs past the caller's wait. Queued, the task waits for the
+// pass at the end of the block; posted after the queue was told the audio
+// thread stopped (the engine's heartbeat check), it runs in the caller once the
+// block is over. Either way it never runs while the block is in progress.
+TEST(BAudioTaskQueue, TaskNeverRunsBesideAStalledBlock)
+{
+    enum Post { kQueued, kAfterMarkStopped };
+    for (const Post post : {kQueued, kAfterMarkStopped}) {
+        ShortBufferDevice device; // 300 ms wait
+        BAudioTaskQueue queue(&device);
+        RenderThread render(queue, RenderThread::kFreeRunning);
+        render.StallNextBlock(700);
+        if (post == kAfterMarkStopped)
+            queue.MarkStopped();
+        std::atomic<int> runs{0};
+        std::atomic<bool> besideBlock{false};
+        std::thread::id ranOn;
+        BAudioTaskQueue::Task task([&] {
+            runs.fetch_add(1);
+            besideBlock.store(render.InBlock());
+            ranOn = std::this_thread::get_id();
+        });
+        queue.RunSync(task);
+        EXPECT_EQ(runs.load(), 1) << post;
+        EXPECT_FALSE(besideBlock.load()) << post;
+        EXPECT_EQ(ranOn, post == kQueued ? render.GetId() : std::this_thread::get_id()) << post;
+        EXPECT_EQ(queue.CountPending(), 0u);
+    }
+}
+
+// A block that hangs for good: the caller gives up after the wait and four
+// more, with an error, and its task never runs; the queue keeps nothing of it.
+TEST(BAudioTaskQueue, CallerGivesUpOnAHungBlockWithoutRunningItsTask)
+{
+    ShortBufferDevice device;
+    BAudioTaskQueue queue(&device);
+    RenderThread render(queue, RenderThread::kStepping);
+    render.StallNextBlock(2500); // past 300 ms x (1 + 4)
+    std::atomic<int> runs{0};
+    BAudioTaskQueue::Task task([&] { runs.fetch_add(1); });
+    EXPECT_THROW(queue.RunSync(task), std::runtime_error);
+    EXPECT_EQ(runs.load(), 0);
+    EXPECT_EQ(queue.CountPending(), 0u);
+
+    WaitUntil([&] { return !render.InBlock(); });
+    render.Step();
+    BAudioTaskQueue::Task next([&] { runs.fetch_add(1); });
+    queue.RunSync(next);
+    EXPECT_EQ(runs.load(), 1);
+}
+
+// Eight posting threads against a render thread whose blocks now and then hang
+// past the wait: every task runs exactly once, before its poster returns, and
+// never while a block is in progress.
+TEST(BAudioTaskQueue, EightPostersAndAStallingRenderRunEachTaskOnceBetweenBlocks)
+{
+    ShortBufferDevice device;
+    BAudioTaskQueue queue(&device);
+    RenderThread render(queue, RenderThread::kFreeRunning);
+    constexpr int kThreads = 8;
+    constexpr int kTasksEach = 40;
+    std::vector<std::atomic<int>> runs(kThreads * kTasksEach);
+    std::atomic<int> besideBlock{0};
+    std::atomic<int> notDoneOnReturn{0};
+    std::atomic<int> posted{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t) {
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < kTasksEach; ++i) {
+                std::atomic<int>& count = runs[t * kTasksEach + i];
+                BAudioTaskQueue::Task task([&] {
+                    count.fetch_add(1);
+                    if (render.InBlock())
+                        besideBlock.fetch_add(1);
+                });
+                queue.RunSync(task);
+                if (count.load() != 1)
+                    notDoneOnReturn.fetch_add(1);
+                posted.fetch_add(1);
+            }
+        });
+    }
+    for (const int stallAt : {40, 160}) {
+        WaitUntil([&] { return posted.load() >= stallAt; });
+        render.StallNextBlock(450);
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    for (size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i].load(), 1) << i;
+    EXPECT_EQ(besideBlock.load(), 0);
+    EXPECT_EQ(notDoneOnReturn.load(), 0);
+    EXPECT_EQ(queue.CountPending(), 0u);
+}
+
+// With the audio thread stopped, or the queue in direct mode, eight posters
+// each run their tasks in their own thread, one task at a time.
+TEST(BAudioTaskQueue, DirectTasksOfEightPostersRunInTheirCallersOneAtATime)
+{
+    for (const bool directMode : {false, true}) {
+        BAudioTaskQueue queue;
+        std::optional<RenderThread> render; // registered, then silent
+        if (directMode) {
+            render.emplace(queue, RenderThread::kStepping);
+            queue.SetDirectMode(true);
+        }
+        constexpr int kThreads = 8;
+        constexpr int kTasksEach = 50;
+        std::atomic<int> running{0};
+        std::atomic<int> overlaps{0};
+        std::atomic<int> elsewhere{0};
+        std::atomic<int> total{0};
+        std::vector<std::thread> callers;
+        for (int t = 0; t < kThreads; ++t) {
+            callers.emplace_back([&] {
+                const std::thread::id me = std::this_thread::get_id();
+                for (int i = 0; i < kTasksEach; ++i) {
+                    BAudioTaskQueue::Task task([&] {
+                        if (running.fetch_add(1) != 0)
+                            overlaps.fetch_add(1);
+                        if (std::this_thread::get_id() != me)
+                            elsewhere.fetch_add(1);
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                        total.fetch_add(1);
+                        running.fetch_sub(1);
+                    });
+                    queue.RunSync(task);
+                }
+            });
+        }
+        for (std::thread& caller : callers)
+            caller.join();
+        EXPECT_EQ(total.load(), kThreads * kTasksEach) << directMode;
+        EXPECT_EQ(overlaps.load(), 0) << directMode;
+        EXPECT_EQ(elsewhere.load(), 0) << directMode;
+    }
 }
 
 } // namespace

@@ -654,6 +654,42 @@ TEST_F(EngineStageTest, ProgramLockEndsTheSlotsVoicesWhetherAudioRunsOrHasStoppe
     audio.join();
 }
 
+// Blocks that go on while the engine is locked end no voice: a slot lock
+// taken then still returns, and the slot's voices end between two blocks.
+TEST_F(EngineStageTest, ProgramLockReturnsWhileTheLockedEngineEndsNoVoice)
+{
+    auto engine = MakeRack(1, &unitVoice);
+    Host host(4, 256);
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> buffers{0};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            engine->ProcessHostBuffer(host.pointers, 256);
+            buffers.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (buffers.load() < 2)
+        std::this_thread::yield();
+    EXPECT_EQ(engine->LockProcessing(false), 0);
+    BAudioTaskQueue::Task start([&] { // the queue is in direct mode: runs here, blocks held off
+        StartVoice(*engine, 0, BVoice::kDestinationOutputStage);
+        StartVoice(*engine, 0, BVoice::kDestinationOutputStage);
+    });
+    engine->GetAudioTaskQueue().RunSync(start);
+
+    std::future<void> lock = std::async(std::launch::async, [&] { engine->LockProgram(0); });
+    const bool returned = lock.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(returned);
+    if (returned) {
+        EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+        engine->UnlockProgram(0);
+    }
+    engine->UnlockProcessing();
+    stop.store(true);
+    audio.join();
+}
+
 TEST_F(EngineRenderTest, OverloadProtectionStopsTheOldestVoicesByModeThreshold)
 {
     struct Case {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace sertest;
@@ -233,6 +236,98 @@ TEST(SerializeChunks, TruncationAnywhereIsAReadError)
         ReadStream stream(Bytes(bytes.begin(), bytes.begin() + cut));
         Node target;
         EXPECT_THROW(SER::ReadChunk(*stream, target, nullptr), SER::BStreamBadRead) << cut;
+    }
+}
+
+// Logs the calls the writer makes on it; its body is one u32.
+class CallLog : public SER::BSerializable {
+public:
+    uint16_t GetChunkId() const override { return 0x0A0B; }
+    uint16_t GetVersion() const override
+    {
+        calls.push_back("version");
+        return 0x0304;
+    }
+    bool IsStructured() const override
+    {
+        calls.push_back("structured");
+        return false;
+    }
+    void OnBeforeWrite(PatchStreamContext*) override { calls.push_back("before"); }
+    void OnAfterWrite(PatchStreamContext*) override { calls.push_back("after"); }
+    void Read(OV::GP::Stream& s, uint16_t, PatchStreamContext*) override { body = s.readUInt32(); }
+    void Write(OV::GP::Stream& s, PatchStreamContext*) override
+    {
+        calls.push_back("body");
+        s.writeUInt32(body);
+    }
+
+    uint32_t body = 0xA1B2C3D4;
+    mutable std::vector<std::string> calls;
+};
+
+TEST(WriteSerializable, RecordIsTagVersionBodyLittleEndianAndReadsBack)
+{
+    CallLog plain;
+    EXPECT_EQ(WriteBytes([&](auto& s) { SER::WriteSerializable(s, plain, nullptr); }),
+              (Bytes{0, 0x04, 0x03, 0xD4, 0xC3, 0xB2, 0xA1}));
+    EXPECT_EQ(plain.calls, (std::vector<std::string>{"before", "structured", "version", "body", "after"}));
+
+    EmptyStructured structured; // tag 1, version 1, three empty sections
+    Bytes expected{1, 1, 0};
+    expected.resize(expected.size() + 12, 0);
+    EXPECT_EQ(WriteBytes([&](auto& s) { SER::WriteSerializable(s, structured, nullptr); }), expected);
+
+    Leaf leaf;
+    leaf.value = -7;
+    leaf.gain = 0.25f;
+    leaf.name = "bass";
+    const Bytes bytes = WriteBytes([&](auto& s) { SER::WriteSerializable(s, leaf, nullptr); });
+    ASSERT_GE(bytes.size(), 11u);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 11), (Bytes{0, 2, 0, 0xF9, 0xFF, 0xFF, 0xFF, 0, 0, 0x80, 0x3E}));
+    Leaf back;
+    ReadStream stream(bytes);
+    SER::ReadSerializable(*stream, back, nullptr);
+    EXPECT_TRUE(back == leaf);
+    EXPECT_EQ(back.afterReadVersion, 2);
+    EXPECT_EQ(stream.Position(), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(leaf.beforeWrite, 1);
+    EXPECT_EQ(leaf.afterWrite, 1);
+}
+
+// The storage is checked once, after the body: a storage filled exactly to its
+// end still counts as good; a closed storage, or none, ends the call with
+// "could not write" (code 6) after the body writer ran, and the after-write
+// hook never runs.
+TEST(WriteSerializable, StorageStateAfterTheBodyDecides)
+{
+    enum Storage { kFilledToTheEnd, kClosed, kNone };
+    for (const Storage storage : {kFilledToTheEnd, kClosed, kNone}) {
+        CallLog object;
+        Bytes buffer(7, 0xEE);
+        OV::GP::MemoryStream memory;
+        ASSERT_TRUE(memory.openBuffer(OV::GP::kModeWrite, buffer.data(), buffer.size()));
+        OV::GP::Stream detached;
+        OV::GP::Stream& stream = storage == kNone ? static_cast<OV::GP::Stream&>(detached) : memory;
+        if (storage == kClosed)
+            memory.close();
+
+        if (storage == kFilledToTheEnd) {
+            SER::WriteSerializable(stream, object, nullptr);
+            EXPECT_EQ(memory.memory().state(), OV::GP::kStateEnd);
+            EXPECT_EQ(buffer, (Bytes{0, 0x04, 0x03, 0xD4, 0xC3, 0xB2, 0xA1}));
+            EXPECT_EQ(object.calls.back(), "after");
+            continue;
+        }
+        try {
+            SER::WriteSerializable(stream, object, nullptr);
+            ADD_FAILURE() << "no error for storage " << storage;
+        } catch (const SER::BStreamBadWrite& error) {
+            EXPECT_EQ(error.GetCode(), 6) << storage;
+            EXPECT_STREQ(error.what(), "could not write") << storage;
+        }
+        EXPECT_EQ(object.calls, (std::vector<std::string>{"before", "structured", "version", "body"})) << storage;
+        EXPECT_EQ(buffer, Bytes(7, 0xEE)) << storage; // nothing reached the closed buffer
     }
 }
 

@@ -39,6 +39,8 @@ TEST(AudioTaskQueueRealTime, PostingAndServingTasksNeedNoHeap)
         registered.store(true);
         WaitUntil([&] { return serve.load(); });
         queue.RegisterAudioThread();
+        BAudioTaskQueue::Task own([&] { ran.fetch_add(1); }); // a script's task: runs at once
+        queue.RunSync(own);
         queue.ProcessPending();
     });
     std::vector<std::thread> callers;
@@ -69,7 +71,7 @@ TEST(AudioTaskQueueRealTime, PostingAndServingTasksNeedNoHeap)
     for (std::thread& caller : callers)
         caller.join();
 
-    EXPECT_EQ(ran.load(), kCallers);
+    EXPECT_EQ(ran.load(), kCallers + 1);
     EXPECT_EQ(allocations, 0u);
 }
 

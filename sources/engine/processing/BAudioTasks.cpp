@@ -1,0 +1,122 @@
+#include "engine/processing/BAudioTasks.h"
+
+#include "engine/core/BSoundObj.h"
+
+#include <algorithm>
+
+namespace {
+
+bool HoldsInstance(const BModuleSlot& slot)
+{
+    return slot.object != nullptr;
+}
+
+bool IsPermutation(const int16_t* order, int32_t count)
+{
+    if (order == nullptr || count < 0 || count > kMaxOrderedSlots)
+        return false;
+    bool seen[kMaxOrderedSlots] = {};
+    for (int32_t k = 0; k < count; ++k) {
+        if (order[k] < 0 || order[k] >= count || seen[order[k]])
+            return false;
+        seen[order[k]] = true;
+    }
+    return true;
+}
+
+// What a slot holds, moved without running a destructor or touching the pool.
+struct SlotContents {
+    BSoundObj* object = nullptr;
+    int32_t size = 0;
+    uint8_t keep = 0;
+    BPoolMem* pool = nullptr;
+};
+
+void PermuteChecked(BModuleSlot* slots, const int16_t* order, int32_t count)
+{
+    SlotContents held[kMaxOrderedSlots];
+    for (int32_t k = 0; k < count; ++k)
+        held[k] = {slots[k].object, slots[k].size, slots[k].keep, slots[k].pool};
+    for (int32_t k = 0; k < count; ++k) {
+        const SlotContents& from = held[order[k]];
+        slots[k].object = from.object;
+        slots[k].size = from.size;
+        slots[k].keep = from.keep;
+        slots[k].pool = from.pool;
+    }
+}
+
+} // namespace
+
+void TakeEffectPairOutOfService(BAudioTaskQueue* queue, BModuleSlot& main, BModuleSlot& second,
+                                int32_t* createdCount)
+{
+    if (!HoldsInstance(main) && !HoldsInstance(second))
+        return; // nothing in service, nothing counted
+    RunAudioTask(queue, [&main, &second, createdCount] {
+        main.keep = 0;
+        second.keep = 0;
+        if (createdCount != nullptr)
+            *createdCount = std::max(*createdCount - 1, 0);
+    });
+    main.Release();
+    second.Release();
+}
+
+void PutEffectPairIntoService(BAudioTaskQueue* queue, BModuleSlot& main, BModuleSlot& second)
+{
+    RunAudioTask(queue, [&main, &second] {
+        main.keep = 1;
+        if (HoldsInstance(second))
+            second.keep = 1;
+    });
+}
+
+void CopyStateIntoSecondInstances(BAudioTaskQueue* queue, BModuleSlot* mains, BModuleSlot* seconds, int32_t count)
+{
+    RunAudioTask(queue, [mains, seconds, count] {
+        for (int32_t k = 0; k < count; ++k) {
+            if (mains[k].IsLive() && seconds[k].IsLive())
+                seconds[k].object->CopyState(*mains[k].object);
+        }
+    });
+}
+
+void PutBusIntoService(BAudioTaskQueue* queue, BModuleSlot* mains, BModuleSlot* seconds, int32_t count,
+                       uint8_t& busActive)
+{
+    RunAudioTask(queue, [mains, seconds, count, &busActive] {
+        for (int32_t k = 0; k < count; ++k) {
+            if (HoldsInstance(mains[k]) && HoldsInstance(seconds[k])) {
+                seconds[k].object->CopyState(*mains[k].object);
+                busActive = 1;
+            }
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            if (HoldsInstance(mains[k]))
+                mains[k].keep = 1;
+            if (HoldsInstance(seconds[k]))
+                seconds[k].keep = 1;
+        }
+    });
+}
+
+bool PermuteModuleSlots(BModuleSlot* slots, const int16_t* order, int32_t count)
+{
+    if (!IsPermutation(order, count))
+        return false;
+    PermuteChecked(slots, order, count);
+    return true;
+}
+
+bool ApplyPendingEffectOrder(BAudioTaskQueue* queue, BModuleSlot* mains, BModuleSlot* seconds, const int16_t* order,
+                             int32_t count)
+{
+    if (!IsPermutation(order, count))
+        return false;
+    RunAudioTask(queue, [mains, seconds, order, count] {
+        PermuteChecked(mains, order, count);
+        PermuteChecked(seconds, order, count);
+    });
+    return true;
+}
