@@ -85,7 +85,7 @@ void rangeOf(int32_t slot, bool allSlots, int32_t& first, int32_t& last)
 {
     if (slot >= 0 && !allSlots) {
         first = slot;
-        last = std::min(slot, kPairSlots - 1);
+        last = slot;
     } else {
         first = 0;
         last = kPairSlots - 1;
@@ -301,6 +301,8 @@ void permuteSlots(BModuleSlot* slots, const int16_t* order)
 
 void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int32_t slot, bool allSlots)
 {
+    if (slot >= kPairSlots && !allSlots)
+        return;
     const RecreationMode mode = modeFor(*this, offline);
     EffectPairs pairs = pairsOf(*this);
     int32_t first = 0, last = 0;
@@ -440,10 +442,10 @@ void BProgram::ProcessPendingSendCopies()
 
 void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool useLock, int32_t slot)
 {
-    const RecreationMode mode = modeFor(program, offline);
-    EffectPairs pairs = sendPairsOf(program);
     if (slot >= kPairSlots)
         return;
+    const RecreationMode mode = modeFor(program, offline);
+    EffectPairs pairs = sendPairsOf(program);
     int32_t first = 0, last = 0;
     rangeOf(slot, false, first, last);
     if (mode.onAudioThread) {

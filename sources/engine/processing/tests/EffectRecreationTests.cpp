@@ -91,7 +91,7 @@ void unitSignal(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* 
 
 class EffectRecreationTest : public EngineTest {
 protected:
-    // Types with a stand-in class: 3 (bus only), 6 (main instance only), and
+    // Types with a stand-in class: 3 (bus only), 6 (main instance only), 27, and
     // the send types 37, 38, 44 (44 fed from a bus).
     struct Registration {
         int32_t type;
@@ -99,6 +99,7 @@ protected:
     };
     static constexpr Registration kRegistered[] = {{BParFX::kLimiter, &createProbe<5, false>},
                                                    {BParFX::kSurroundPanner, &createProbe<0, false>},
+                                                   {BParFX::kDIVOVA, &createProbe<0, false>},
                                                    {BParFX::kPhaser, &createProbe<10, false>},
                                                    {BParFX::kFlanger, &createProbe<20, false>},
                                                    {BParFX::kDelay, &createProbe<64, true>}};
@@ -204,6 +205,10 @@ TEST_F(EffectRecreationTest, AnOfflineBusCreatesPairsByTypeWithoutATask)
     Fill(bus.effects, 2, BParFX::kCompressor);  // no class yet
     Fill(bus.effects, 4, BParFX::kDelay);
     Fill(bus.effects, 6, BParFX::kPhaser, true);
+    // The filter type that stands for the console equaliser becomes one.
+    BParFX& legacy = Fill(bus.effects, 7, BParFX::kFilter);
+    legacy.filter.filterType = 91;
+    legacy.filter.values[BParFXFilter::Cutoff] = 0.123f;
     StallAudio();
     bus.RecreateEffects(true, false, false, -1, false);
     EXPECT_EQ(engine_->GetAudioTaskQueue().GetTimeoutCount(), 0u);
@@ -215,7 +220,8 @@ TEST_F(EffectRecreationTest, AnOfflineBusCreatesPairsByTypeWithoutATask)
     };
     for (const Expected& e : {Expected{0, true, true, 0x40300}, Expected{1, true, false, 0x40600},
                               Expected{2, false, false, -1}, Expected{3, false, false, -1},
-                              Expected{4, true, true, 0x42C00}, Expected{6, true, true, 0x42500}}) {
+                              Expected{4, true, true, 0x42C00}, Expected{6, true, true, 0x42500},
+                              Expected{7, true, true, 0x41B00}}) {
         const BModuleSlot& main = bus.effectInstances[e.slot];
         const BModuleSlot& second = bus.pendingEffectInstances[e.slot];
         ASSERT_EQ(main.object != nullptr, e.main) << e.slot;
@@ -233,7 +239,10 @@ TEST_F(EffectRecreationTest, AnOfflineBusCreatesPairsByTypeWithoutATask)
             EXPECT_EQ(probeIn(second)->stateCopies.load(), 1) << e.slot;
         }
     }
-    EXPECT_EQ(bus.createdCount, 4);
+    EXPECT_EQ(legacy.effectType, BParFX::kDIVOVA);
+    EXPECT_EQ(legacy.filter.filterType, 0);
+    EXPECT_NE(legacy.filter.values[BParFXFilter::Cutoff], 0.123f);
+    EXPECT_EQ(bus.createdCount, 5);
     EXPECT_EQ(bus.active, 1);
     // A sounding instance fed from a bus works in its own buffers, one per thread.
     RecreationProbe* delay = probeIn(bus.pendingEffectInstances[4]);
