@@ -13,7 +13,6 @@
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "formats/serialization/BSerializableStructured.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
