@@ -6,6 +6,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectCreation.h"
+#include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
@@ -394,6 +395,25 @@ TEST_F(EffectRecreationTest, ALiveRefreshResetsSoundingInstancesOnTheAudioThread
     bus.RecreateEffects(false, false, true, -1, true);
     EXPECT_EQ(probeIn(bus.effectInstances[1])->resetThread, std::this_thread::get_id());
     EXPECT_EQ(probeIn(bus.pendingEffectInstances[1])->resetThread, audio.Id());
+}
+
+TEST_F(EffectRecreationTest, AParameterWriteRetiresTheEffectItRemovesThroughTheAudioThread)
+{
+    StartVoices();
+    BInsertBus& bus = program_->GetMainBus();
+    Fill(bus.effects, 2, BParFX::kPhaser);
+    Fill(bus.effects, 3, BParFX::kPhaser);
+    program_->RecreateEffectInChain(true, false, false, -1, false);
+    AudioThread audio(*engine_);
+    // The effect type of main chain slot 2 set to none.
+    const BParameterCell none = BParameterCell::Int(BParFX::kNone);
+    EXPECT_EQ(engine_->SetEngineParameter(0, 557, kValuePlain, &none, 2, -1, 0, true, false, true, false),
+              kParameterWriteDone);
+    EXPECT_EQ(bus.effectInstances[2].object, nullptr);
+    EXPECT_EQ(bus.pendingEffectInstances[2].object, nullptr);
+    EXPECT_EQ(gProbes.destroyedInService.load(), 0);
+    EXPECT_EQ(gProbes.alive.load(), 2);
+    EXPECT_EQ(bus.lock.Value(), 0);
 }
 
 TEST_F(EffectRecreationTest, OnTheAudioThreadOnlyValuesMove)
