@@ -4,9 +4,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
-#include "uia/SpinLock.h"
 
-#include <optional>
 
 namespace {
 
@@ -44,23 +42,17 @@ void BEngineServices::RefreshEffectChain(BProgram& program, BEffectChain chain, 
                                          bool onAudioThread, bool callerNotExcluded)
 {
     Count(requests_.chainRefreshes);
-    BInsertBus* record = ChainBus(program, chain, bus);
-    if (record == nullptr || (slot != -1 && !BInsertBus::IsEffectSlot(slot)))
+    if (slot != -1 && !BInsertBus::IsEffectSlot(slot))
         return;
-    // Editors exclude each other; the audio thread never takes the lock.
-    std::optional<OV::UIA::SpinGuard> guard;
-    if (!onAudioThread && callerNotExcluded)
-        guard.emplace(record->chainLock);
-    const int32_t first = slot == -1 ? 0 : slot;
-    const int32_t last = slot == -1 ? BInsertBus::kEffectSlots - 1 : slot;
-    for (int32_t s = first; s <= last; ++s) {
-        // A slot without an effect runs none; an instance for an effect comes
-        // with the effect kinds.
-        if (!record->effects.IsPresent(s)) {
-            record->effectInstances[s].Release();
-            record->pendingEffectInstances[s].Release();
-        }
+    // Editors exclude each other through the chain's lock; on the audio
+    // thread the recreation only tries it and applies values.
+    const bool useLock = callerNotExcluded || onAudioThread;
+    if (chain == BEffectChain::kSendOnly) {
+        RecreateSendEffects(program, false, onAudioThread, useLock, slot);
+        return;
     }
+    if (BInsertBus* record = ChainBus(program, chain, bus))
+        record->RecreateEffects(false, onAudioThread, useLock, slot, false);
 }
 
 void BEngineServices::RefreshOutputChannel(int32_t, int32_t, bool, bool)

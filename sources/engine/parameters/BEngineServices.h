@@ -2,9 +2,8 @@
 // The services of engine processing, the script engine and the editing
 // operations that the parameter access by id calls after it changed a
 // value. The engine's own services do the work of what the engine holds
-// today: a group's rebuild from its parameter blocks, and the refresh of an
-// instrument chain's slots (a slot without an effect keeps no running
-// instance). The other requests (script recompiles, disk streaming, machine
+// today: a group's rebuild from its parameter blocks, and the recreation of
+// an instrument's bus, chain and send effects from theirs. The other requests (script recompiles, disk streaming, machine
 // preparation, output effects, script controls) belong to subsystems that
 // are not part of the engine yet: until they are, each is only counted here,
 // and the queries answer as for an engine with no script controls, no
@@ -57,9 +56,9 @@ public:
     // Rebuilds the group's modulation, effect and source instances from its
     // parameter blocks.
     virtual void RebuildGroupModulation(BGroup& group, bool onAudioThread, bool callerNotExcluded);
-    // Recreates the running instance of an instrument chain slot (slot -1:
-    // every slot of the chain). A caller that is neither the audio thread nor
-    // excluded holds the chain's spin lock around it.
+    // Recreates the effect instances of an instrument chain slot (slot -1:
+    // every slot of the chain) from its block. A caller that is not excluded
+    // holds the chain's lock around it; on the audio thread only values move.
     virtual void RefreshEffectChain(BProgram& program, BEffectChain chain, int32_t bus, int32_t slot,
                                     bool onAudioThread, bool callerNotExcluded);
     // Recreates the insert effects of an output channel; `suspended` when the

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class BEffectBase;
 class BPoolMem;
 class BProgram;
 
@@ -120,6 +121,11 @@ public:
     SER::BSerializable* GetKindBlock(int32_t type);
     const SER::BSerializable* GetKindBlock(int32_t type) const;
     SER::BSerializable* GetCurrentKindBlock() { return GetKindBlock(effectType); }
+
+    // Hands the slot-wide values (bypass, output level, the dry level of the
+    // types that have a dry path) to the effect instance that holds the
+    // parameters and marks its parameters changed.
+    void ApplyToEffect(BEffectBase& effect) const;
 
     int32_t effectType = kNone;
     int32_t storedValue = 0;     // stored with the slot-wide values

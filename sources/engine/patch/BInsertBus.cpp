@@ -6,6 +6,8 @@
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -38,7 +40,11 @@ bool BInsertBus::Attach(BProgram* program, int32_t busIndex)
     mixState = 0;
     renderPosition = 0;
     tailPosition = 0;
-    chainLock.exchange(0);
+    createdCount = 0;
+    latency = 0;
+    active = 0;
+    orderPending = 0;
+    std::fill(std::begin(pendingCopies), std::end(pendingCopies), int8_t(-1));
     lastRenderedThread = -1;
     Reset();
     return true;

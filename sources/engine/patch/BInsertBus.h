@@ -4,6 +4,7 @@
 // (index -1) and the aux bus (index 20). They are members of the program,
 // which attaches each one right after its own members exist.
 
+#include "engine/core/BSpinCounter.h"
 #include "engine/memory/BHeapArray.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParameterArraySer.h"
@@ -12,7 +13,6 @@
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "formats/serialization/BSerializableStructured.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -64,6 +64,20 @@ public:
     BModuleSlot* GetEffectInstance(int32_t slot) { return IsEffectSlot(slot) ? &effectInstances[slot] : nullptr; }
     static constexpr bool IsEffectSlot(int32_t slot) { return slot >= 0 && slot < kEffectSlots; }
 
+    // Brings the effect instances in line with the effect blocks while audio
+    // may run. `offline`: the bus is not live, nothing goes through tasks.
+    // `immediate`: new instances go into service and take their state in this
+    // thread. `useLock`: hold the bus's lock, and let a single unchanged slot
+    // hand its state copy to the audio thread (neither of the others set).
+    // `slot` 0..7, or below 0 for all; `allSlots` handles and refreshes all.
+    // On the audio thread only the values of instances in service change:
+    // creating and destroying is left to the next call from another thread.
+    void RecreateEffects(bool offline, bool immediate, bool useLock, int32_t slot, bool allSlots);
+    // Audio thread, before the bus is processed: the second instances of the
+    // slots entered by deferred recreations take their main instance's state.
+    // Skipped, never waited for, while a recreation holds the lock.
+    void ProcessPendingCopies();
+
     BProgram* owner = nullptr;
     uint32_t runState = 0;
     float volume = 0.0f;  // gain; stored
@@ -83,13 +97,28 @@ public:
     BHeapArray<BMultiChannelProcessBuffer> threadBuffers{true};
     uint8_t hasThreadBuffers = 0;
     uint8_t linked = 0;
+    // Channels the bus's effects process.
+    uint32_t channelCount = 2;
+    // Effect slots whose instances were created and not yet taken out of service.
+    int32_t createdCount = 0;
+    // Sum of the latencies of the effects in service, in samples.
+    int32_t latency = 0;
+    // Set when the bus must be processed.
+    uint8_t active = 0;
     BParameterArraySer<BParFX, kEffectSlots> effects;
+    // Per slot: the main instance holds the parameters; the second one, when
+    // in service, is the one that sounds and takes the main one's state.
     BModuleSlot effectInstances[kEffectSlots];
     BModuleSlot pendingEffectInstances[kEffectSlots];
+    // A new effect order waits: new slot i takes old slot effectOrder[i].
+    uint8_t orderPending = 0;
+    int16_t effectOrder[kEffectSlots] = {};
     uint64_t tailPosition = 0;
-    // The chain's spin lock: the editing thread raises it around a swap of an
-    // effect instance; the audio thread never takes it.
-    std::atomic<int32_t> chainLock{0};
+    // Shared with the audio thread, which only tries it before the bus's
+    // pending copies.
+    BSpinCounter lock;
+    // Slots whose second instance must take the main one's state; -1 is free.
+    int8_t pendingCopies[kEffectSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int32_t lastRenderedThread = -1;
     int32_t useCounter = 0;
 };

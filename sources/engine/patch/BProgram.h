@@ -5,6 +5,7 @@
 // voice-limit records are members.
 
 #include "engine/core/BKeyboardModel.h"
+#include "engine/core/BSpinCounter.h"
 #include "engine/memory/BHeapArray.h"
 #include "engine/memory/BPoolString.h"
 #include "engine/parblocks/BParFX.h"
@@ -45,6 +46,11 @@ class BZone;
 class TM3ResourceManager;
 struct BMidiSequenceBuffer;
 struct BUIHandOver;
+
+class BProgram;
+// The send section of an instrument brought in line with its blocks, with the
+// flags of BInsertBus::RecreateEffects; `slot` below 0 handles all 8.
+void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool useLock, int32_t slot);
 
 class BProgram : public BEngineObj, public SER::BSerializableStructured {
 public:
@@ -164,6 +170,14 @@ public:
     {
         return slot >= 0 && slot < kSendEffectSlots ? &sendEffectInstances[slot] : nullptr;
     }
+    // The instrument's insert bus and second bus brought in line with their
+    // effect blocks, as BInsertBus::RecreateEffects (the second bus never
+    // refreshes all slots).
+    void RecreateEffectInChain(bool offline, bool immediate, bool useLock, int32_t slot, bool allSlots);
+    void RecreateEffectInSecondChain(bool offline, bool immediate, bool useLock, int32_t slot);
+    // Audio thread, before the send effects are processed: the deferred state
+    // copies of the send slots, skipped while a recreation holds the lock.
+    void ProcessPendingSendCopies();
     std::atomic<int32_t>& GetAtomicCounter() { return atomicCounter_; }
     std::map<std::string, std::string>& GetProperties() { return properties_; }
 
@@ -439,9 +453,17 @@ public:
     // Bit j set: row j of the level meters is live.
     uint16_t rowMask = 0;
     BInsertBus mainBus;
+    // The send section: created slots, blocks, main and second instances (as
+    // on a bus), the lock shared with the audio thread and the deferred copies.
+    int32_t createdSendCount = 0;
     BParameterArraySer<BParFX, kSendEffectSlots> sendEffects;
     BModuleSlot sendEffectInstances[kSendEffectSlots];
     BModuleSlot pendingSendEffectInstances[kSendEffectSlots];
+    BSpinCounter sendLock;
+    int8_t pendingSendCopies[kSendEffectSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // The largest latency of the send effects in service, in samples.
+    int32_t sendLatency = 0;
+    uint32_t sendChannelCount = 2;
 
 private:
     // Exchanged atomically: the audio thread reads it.

@@ -289,6 +289,10 @@ void processSlotStages(RS& rs, BBank& rack, int32_t slot, int32_t lane)
                 }
             }
             BInsertBus* bus = entry.program->GetBus(entry.bus);
+            if (bus != nullptr)
+                bus->ProcessPendingCopies();
+            if (entry.bus == RS::kMainStage)
+                entry.program->ProcessPendingSendCopies();
             if (sum.usedFrames < 1) {
                 // Nothing through the bus: its gains move on without a ramp.
                 if (bus != nullptr) {

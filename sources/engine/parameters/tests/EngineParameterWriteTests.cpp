@@ -1,6 +1,7 @@
 #include "ParameterAccessTestSupport.h"
 
 #include "engine/core/BUIMessageQueue.h"
+#include "engine/effects/BEffectCreation.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/patch/BProgramContainer.h"
@@ -347,9 +348,11 @@ public:
         ~Running() override { --*live_; }
         int* live_;
     };
-    void Run(BModuleSlot& slot)
+    // `kind`: the kind key of the block the instance was made for.
+    void Run(BModuleSlot& slot, int32_t kind = -1)
     {
         slot.Create<Running>(GetGlobalEnginePool(), &live_);
+        slot.object->typeCode = kind;
         slot.keep = 1;
     }
 
@@ -390,9 +393,9 @@ TEST_F(EngineParameterWriteWithOwnServices, AnInstrumentWriteRefreshesItsChainSl
     for (BInsertBus* chain : {&main, &bus})
         for (int32_t slot : {2, 3}) {
             Fill(chain->effects, slot, BParFX::kLimiter);
-            Run(chain->effectInstances[slot]);
+            Run(chain->effectInstances[slot], EffectTypeCode(chain->effects.Get(slot)));
         }
-    Run(main.pendingEffectInstances[2]);
+    Run(main.pendingEffectInstances[2], EffectTypeCode(main.effects.Get(2)));
     ASSERT_EQ(live_, 5);
 
     // Taking the effect out of main slot 2 stops what ran there.
@@ -409,8 +412,8 @@ TEST_F(EngineParameterWriteWithOwnServices, AnInstrumentWriteRefreshesItsChainSl
     EXPECT_EQ(Set(557, kValuePlain, BParameterCell::Int(BParFX::kNone), 2, -1, 3 + 4), kParameterWriteDone);
     EXPECT_EQ(bus.effectInstances[2].object, nullptr);
     EXPECT_EQ(live_, 2);
-    EXPECT_EQ(main.chainLock.load(), 0);  // let go
-    EXPECT_EQ(bus.chainLock.load(), 0);
+    EXPECT_EQ(main.lock.Value(), 0);  // let go
+    EXPECT_EQ(bus.lock.Value(), 0);
 }
 
 TEST_F(EngineParameterWrite, InstrumentWritesRefreshTheirChainAndFollowTheBusLink)

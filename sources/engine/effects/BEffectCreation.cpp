@@ -1,0 +1,56 @@
+#include "engine/effects/BEffectCreation.h"
+
+#include "engine/parblocks/BParFX.h"
+
+#include <array>
+
+namespace {
+
+constexpr int32_t kFirstSendType = BParFX::kPhaser;
+
+// The bus row of every effect type. The classes join as the effects are
+// built: types 2 to 28 as in a group (the morph effect, type 5, has none on a
+// bus), the side-chain forms for 26, 28, 33 and 34, and 29 to 46 besides 35
+// and 36.
+std::array<BEffectCreator, BParFX::kLastType + 1>& busCreators()
+{
+    static std::array<BEffectCreator, BParFX::kLastType + 1> creators{};
+    return creators;
+}
+
+BEffectCreator creatorOf(int32_t type)
+{
+    return type >= 0 && type <= BParFX::kLastType ? busCreators()[static_cast<size_t>(type)] : nullptr;
+}
+
+} // namespace
+
+int32_t EffectTypeCode(const BParFX* block)
+{
+    if (block == nullptr || block->effectType == BParFX::kNone)
+        return -1;
+    const int32_t kind = block->effectType == BParFX::kFilter ? block->filter.filterType : 0;
+    return ((block->effectType | 0x400) << 8) | kind;
+}
+
+void CreateBusEffect(BModuleSlot& slot, const BParFX& block)
+{
+    if (BEffectCreator create = creatorOf(block.effectType))
+        create(slot, block);
+}
+
+void CreateSendEffect(BModuleSlot& slot, const BParFX& block)
+{
+    if (block.effectType >= kFirstSendType)
+        CreateBusEffect(slot, block);
+}
+
+BEffectCreator SetEffectCreatorForTesting(int32_t type, BEffectCreator creator)
+{
+    if (type < 0 || type > BParFX::kLastType)
+        return nullptr;
+    BEffectCreator& entry = busCreators()[static_cast<size_t>(type)];
+    const BEffectCreator previous = entry;
+    entry = creator;
+    return previous;
+}

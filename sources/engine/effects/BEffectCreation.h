@@ -1,0 +1,25 @@
+#pragma once
+// Which effect class serves a parameter block in a bus or send slot, and the
+// kind key every instance carries for the block it was made for.
+
+#include <cstdint>
+
+class BParFX;
+struct BModuleSlot;
+
+// ((type | 0x400) << 8) | the filter type for type 8, else 0; -1 for a missing
+// block or one of type 0.
+int32_t EffectTypeCode(const BParFX* block);
+
+// Fills the slot with the bus class of the block's effect type through the
+// slot's pooled creation; a type without a class leaves the slot alone.
+void CreateBusEffect(BModuleSlot& slot, const BParFX& block);
+// The same for a send slot, which serves only types 37 to 46.
+void CreateSendEffect(BModuleSlot& slot, const BParFX& block);
+
+// How one effect type is made: a pooled creation into the slot.
+using BEffectCreator = void (*)(BModuleSlot& slot, const BParFX& block);
+// Installs the creator of a type for tests (the effect classes are not part of
+// the engine yet) and returns the one it replaces; null removes it again. Not
+// for use while a recreation runs.
+BEffectCreator SetEffectCreatorForTesting(int32_t type, BEffectCreator creator);

@@ -1,0 +1,514 @@
+// Recreation of the effect instances of an instrument's insert buses and of
+// its send section from their effect blocks, while audio may run. Instances
+// are created, configured and destroyed in the calling thread; the audio
+// thread only sees active flags change through tasks, and state copies.
+
+#include "engine/core/BAudioTaskQueue.h"
+#include "engine/core/BEngine.h"
+#include "engine/effects/BEffectBase.h"
+#include "engine/effects/BEffectCreation.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BModuleSlot.h"
+#include "engine/patch/BProgram.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+constexpr int32_t kPairSlots = BInsertBus::kEffectSlots;
+static_assert(BProgram::kSendEffectSlots == kPairSlots);
+
+// Slots hold effects; anything else found there is left alone.
+BEffectBase* effectIn(const BModuleSlot& slot)
+{
+    return slot.object != nullptr ? dynamic_cast<BEffectBase*>(slot.object) : nullptr;
+}
+
+bool inService(const BModuleSlot& slot)
+{
+    return slot.keep != 0 && slot.object != nullptr;
+}
+
+// The surround panner and the convolution effect sound from their main instance.
+bool hasSecondInstance(int32_t type)
+{
+    return type != BParFX::kSurroundPanner && type != BParFX::kIRC;
+}
+
+template <class Work>
+void runTask(BAudioTaskQueue& queue, Work&& work)
+{
+    BAudioTaskQueue::Task task(std::forward<Work>(work));
+    queue.RunSync(task);
+}
+
+// One effect section as the recreation sees it: a bus or the send section.
+struct EffectPairs {
+    BParameterArraySer<BParFX, kPairSlots>& blocks;
+    BModuleSlot* mains;
+    BModuleSlot* seconds;
+    BSpinCounter& lock;
+    int8_t* pendingCopies;
+    int32_t& createdCount;
+    uint32_t channelCount;
+};
+
+// What the caller may do, decided once per call.
+struct RecreationMode {
+    BEngine* engine = nullptr;
+    BAudioTaskQueue* queue = nullptr;
+    bool offline = false;
+    bool onAudioThread = false;
+    float sampleRate = 44100.0f;
+    int32_t threads = 1;
+};
+
+RecreationMode modeFor(BEngineObj& owner, bool offline)
+{
+    RecreationMode mode;
+    mode.engine = owner.GetEngine();
+    mode.threads = std::max(owner.GetProcessingThreadCount(), 1);
+    // Without an engine nothing is live.
+    mode.offline = offline || mode.engine == nullptr;
+    if (mode.engine != nullptr) {
+        mode.queue = &mode.engine->GetAudioTaskQueue();
+        mode.sampleRate = mode.engine->GetSampleRate();
+        mode.onAudioThread = !mode.offline && mode.queue->IsAudioThread();
+    }
+    return mode;
+}
+
+void rangeOf(int32_t slot, bool allSlots, int32_t& first, int32_t& last)
+{
+    if (slot >= 0 && !allSlots) {
+        first = slot;
+        last = slot;
+    } else {
+        first = 0;
+        last = kPairSlots - 1;
+    }
+}
+
+// Takes the pairs whose instances no longer match their block out of service
+// (by a task while live) and only then destroys them.
+bool dropObsolete(EffectPairs& pairs, const RecreationMode& mode, int32_t first, int32_t last)
+{
+    bool changed = false;
+    for (int32_t s = first; s <= last; ++s) {
+        BModuleSlot& main = pairs.mains[s];
+        BModuleSlot& second = pairs.seconds[s];
+        if (!inService(main) || main.object->typeCode == EffectTypeCode(pairs.blocks.Get(s)))
+            continue;
+        changed = true;
+        auto takeOut = [&main, &second, &pairs] {
+            main.keep = 0;
+            second.keep = 0;
+            --pairs.createdCount;
+        };
+        if (mode.offline)
+            takeOut();
+        else
+            runTask(*mode.queue, takeOut);
+        main.Release();
+        second.Release();
+    }
+    return changed;
+}
+
+// A type-8 block of filter type 91 stands for the console equaliser.
+void convertLegacyEqualiser(BParFX& block)
+{
+    if (block.effectType == BParFX::kFilter && block.filter.filterType == 91) {
+        block.filter.SetDefaults();
+        block.effectType = BParFX::kDIVOVA;
+    }
+}
+
+// Creates the instances of one empty slot; the main one, or null when the pool
+// or the effect table had none (the slot then stays empty).
+BEffectBase* createPair(EffectPairs& pairs, int32_t s, BParFX& block, bool send)
+{
+    BModuleSlot& main = pairs.mains[s];
+    BModuleSlot& second = pairs.seconds[s];
+    main.keep = 0;
+    second.keep = 0;
+    auto create = send ? &CreateSendEffect : &CreateBusEffect;
+    create(main, block);
+    if (hasSecondInstance(block.effectType))
+        create(second, block);
+    BEffectBase* effect = effectIn(main);
+    if (effect == nullptr) {
+        main.Release();
+        second.Release();
+    }
+    return effect;
+}
+
+// State for the second instances and the active flags of every pair that
+// holds instances; `sectionActive` is raised where a second instance sounds.
+void putPairsInService(EffectPairs& pairs, uint8_t* sectionActive)
+{
+    for (int32_t s = 0; s < kPairSlots; ++s) {
+        if (pairs.mains[s].object != nullptr && pairs.seconds[s].object != nullptr) {
+            pairs.seconds[s].object->CopyState(*pairs.mains[s].object);
+            if (sectionActive != nullptr)
+                *sectionActive = 1;
+        }
+    }
+    for (int32_t s = 0; s < kPairSlots; ++s) {
+        if (pairs.mains[s].object != nullptr)
+            pairs.mains[s].keep = 1;
+        if (pairs.seconds[s].object != nullptr)
+            pairs.seconds[s].keep = 1;
+    }
+}
+
+void copyStateOfPairsInService(EffectPairs& pairs)
+{
+    for (int32_t s = 0; s < kPairSlots; ++s)
+        if (inService(pairs.mains[s]) && inService(pairs.seconds[s]))
+            pairs.seconds[s].object->CopyState(*pairs.mains[s].object);
+}
+
+// The first free entry, or the one that already names the slot, takes it;
+// with all 8 naming other slots nothing is entered.
+void enterPendingCopy(EffectPairs& pairs, int32_t slot)
+{
+    for (int32_t i = 0; i < kPairSlots; ++i) {
+        if (pairs.pendingCopies[i] == -1 || pairs.pendingCopies[i] == slot) {
+            pairs.pendingCopies[i] = static_cast<int8_t>(slot);
+            return;
+        }
+    }
+}
+
+// Audio side: never waits; what the lock keeps from it waits for a later block.
+bool runPendingCopies(EffectPairs& pairs)
+{
+    BSpinCounterAttempt attempt(pairs.lock);
+    if (!attempt.owned)
+        return false;
+    bool copied = false;
+    for (int32_t i = 0; i < kPairSlots; ++i) {
+        const int32_t s = pairs.pendingCopies[i];
+        if (s >= 0 && s < kPairSlots && inService(pairs.mains[s]) && inService(pairs.seconds[s])) {
+            pairs.seconds[s].object->CopyState(*pairs.mains[s].object);
+            copied = true;
+        }
+        pairs.pendingCopies[i] = -1;
+    }
+    return copied;
+}
+
+// The effects in service of blocks that are not bypassed: their latencies
+// summed (a bus) or their largest (the sends).
+int32_t latencyOf(const EffectPairs& pairs, bool largest)
+{
+    int32_t result = 0;
+    for (int32_t s = 0; s < kPairSlots; ++s) {
+        const BParFX* block = pairs.blocks.Get(s);
+        const BEffectBase* effect = inService(pairs.mains[s]) ? effectIn(pairs.mains[s]) : nullptr;
+        if (block == nullptr || block->effectType == BParFX::kNone || block->bypassed || effect == nullptr)
+            continue;
+        result = largest ? std::max(result, effect->GetLatency()) : result + effect->GetLatency();
+    }
+    return result;
+}
+
+// The values of the blocks reach the pairs in service whose kind still
+// matches, and nothing else: what the audio thread may do itself, where no
+// instance may be created, destroyed or given memory. Creation waits for the
+// next recreation from another thread, which finds the kinds still differing.
+void applyValuesInService(EffectPairs& pairs, int32_t first, int32_t last, bool reset)
+{
+    BSpinCounterAttempt attempt(pairs.lock);
+    if (!attempt.owned)
+        return;
+    for (int32_t s = first; s <= last; ++s) {
+        BParFX* block = pairs.blocks.Get(s);
+        BEffectBase* main = inService(pairs.mains[s]) ? effectIn(pairs.mains[s]) : nullptr;
+        if (main == nullptr || main->typeCode != EffectTypeCode(block))
+            continue;
+        const bool refresh = std::exchange(block->resetPending, false);
+        block->ApplyToEffect(*main);
+        BEffectBase* second = inService(pairs.seconds[s]) ? effectIn(pairs.seconds[s]) : nullptr;
+        if (reset) {
+            main->Reset();
+            if (second != nullptr) {
+                second->Reset();
+                second->CopyParameters(*main);
+            }
+        }
+        if (refresh || reset) {
+            main->ResetSmoothing();
+            if (second != nullptr)
+                second->CopyParameters(*main);
+        }
+        if (second != nullptr)
+            second->CopyState(*main);
+    }
+}
+
+EffectPairs pairsOf(BInsertBus& bus)
+{
+    return {bus.effects, bus.effectInstances, bus.pendingEffectInstances, bus.lock, bus.pendingCopies,
+            bus.createdCount, bus.channelCount};
+}
+
+EffectPairs sendPairsOf(BProgram& program)
+{
+    return {program.sendEffects,       program.sendEffectInstances, program.pendingSendEffectInstances,
+            program.sendLock,          program.pendingSendCopies,   program.createdSendCount,
+            program.sendChannelCount};
+}
+
+// A permutation of 0..7, or nothing to apply: a repeated slot would leave one
+// instance in two places and lose another.
+bool isEffectOrder(const int16_t* order)
+{
+    uint32_t seen = 0;
+    for (int32_t i = 0; i < kPairSlots; ++i) {
+        if (order[i] < 0 || order[i] >= kPairSlots)
+            return false;
+        seen |= 1u << order[i];
+    }
+    return seen == (1u << kPairSlots) - 1;
+}
+
+void permuteSlots(BModuleSlot* slots, const int16_t* order)
+{
+    struct Held {
+        BSoundObj* object;
+        int32_t size;
+        uint8_t keep;
+        BPoolMem* pool;
+    } held[kPairSlots];
+    for (int32_t s = 0; s < kPairSlots; ++s)
+        held[s] = {slots[s].object, slots[s].size, slots[s].keep, slots[s].pool};
+    for (int32_t s = 0; s < kPairSlots; ++s) {
+        const Held& from = held[order[s]];
+        slots[s].object = from.object;
+        slots[s].size = from.size;
+        slots[s].keep = from.keep;
+        slots[s].pool = from.pool;
+    }
+}
+
+} // namespace
+
+void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int32_t slot, bool allSlots)
+{
+    if (slot >= kPairSlots && !allSlots)
+        return;
+    const RecreationMode mode = modeFor(*this, offline);
+    EffectPairs pairs = pairsOf(*this);
+    int32_t first = 0, last = 0;
+    rangeOf(slot, allSlots, first, last);
+    if (mode.onAudioThread) {
+        applyValuesInService(pairs, first, last, allSlots || (immediate && active == 0));
+        latency = latencyOf(pairs, false);
+        return;
+    }
+    BSpinCounterLock guard(lock, useLock && !mode.offline && !immediate);
+
+    if (orderPending != 0) {
+        auto applyOrder = [this] {
+            if (isEffectOrder(effectOrder)) {
+                permuteSlots(effectInstances, effectOrder);
+                permuteSlots(pendingEffectInstances, effectOrder);
+            }
+        };
+        if (mode.offline)
+            applyOrder();
+        else
+            runTask(*mode.queue, applyOrder);
+        orderPending = 0;
+        return;
+    }
+
+    bool changed = !useLock;
+    changed |= dropObsolete(pairs, mode, first, last);
+
+    bool created[kPairSlots] = {};
+    for (int32_t s = first; s <= last; ++s) {
+        BParFX* block = effects.Get(s);
+        if (inService(effectInstances[s]) || block == nullptr || block->effectType == BParFX::kNone)
+            continue;
+        changed = true;
+        convertLegacyEqualiser(*block);
+        BEffectBase* main = createPair(pairs, s, *block, false);
+        if (main == nullptr)
+            continue;
+        BEffectBase* second = effectIn(pendingEffectInstances[s]);
+        BEffectBase* sounding = second != nullptr ? second : main;
+        if (sounding->AcceptsBusInput() || sounding->HasSideChainInput())
+            for (int32_t t = 0; t < mode.threads; ++t)
+                sounding->UseProcessBuffer(t, static_cast<int32_t>(channelCount));
+        const int32_t code = EffectTypeCode(block);
+        for (BEffectBase* effect : {main, second}) {
+            if (effect == nullptr)
+                continue;
+            effect->typeCode = code;
+            effect->SetValue(mode.sampleRate);
+            effect->SetChannelCount(static_cast<int32_t>(channelCount));
+            effect->ResetSmoothing();
+        }
+        created[s] = true;
+        ++createdCount;
+    }
+
+    // While the bus is live, its sounding instances in service are only
+    // written on the audio thread: what they must take is collected here and
+    // handed over by the task that puts the bus into service.
+    const bool live = !mode.offline && !immediate;
+    uint8_t secondReset[kPairSlots] = {};
+    uint8_t secondCopy[kPairSlots] = {};
+    for (int32_t s = first; s <= last; ++s) {
+        BParFX* block = effects.Get(s);
+        BEffectBase* main = effectIn(effectInstances[s]);
+        if (block == nullptr || block->effectType == BParFX::kNone || main == nullptr ||
+            !(effectInstances[s].keep != 0 || created[s] || allSlots))
+            continue;
+        const bool refresh = std::exchange(block->resetPending, false);
+        block->ApplyToEffect(*main);
+        BEffectBase* second = effectIn(pendingEffectInstances[s]);
+        if (second != nullptr && !(pendingEffectInstances[s].keep != 0 || created[s] || allSlots))
+            second = nullptr;
+        const bool deferSecond = live && second != nullptr && pendingEffectInstances[s].keep != 0;
+        if (created[s] || allSlots || (immediate && active == 0)) {
+            main->Reset();
+            if (deferSecond) {
+                secondReset[s] = 1;
+            } else if (second != nullptr) {
+                second->Reset();
+                second->CopyParameters(*main);
+            }
+        }
+        if (refresh || (immediate && active == 0)) {
+            main->ResetSmoothing();
+            if (deferSecond)
+                secondCopy[s] = 1;
+            else if (second != nullptr && second != main)
+                second->CopyParameters(*main);
+        }
+    }
+
+    if (mode.offline || immediate) {
+        putPairsInService(pairs, &active);
+    } else if (changed || slot < 0) {
+        runTask(*mode.queue, [this, &pairs, &secondReset, &secondCopy] {
+            for (int32_t s = 0; s < kPairSlots; ++s) {
+                if (secondReset[s] == 0 && secondCopy[s] == 0)
+                    continue;
+                auto* main = static_cast<BEffectBase*>(effectInstances[s].object);
+                auto* second = static_cast<BEffectBase*>(pendingEffectInstances[s].object);
+                if (secondReset[s] != 0)
+                    second->Reset();
+                second->CopyParameters(*main);
+            }
+            putPairsInService(pairs, &active);
+        });
+    } else {
+        enterPendingCopy(pairs, slot);
+    }
+    latency = latencyOf(pairs, false);
+}
+
+void BInsertBus::ProcessPendingCopies()
+{
+    EffectPairs pairs = pairsOf(*this);
+    if (runPendingCopies(pairs))
+        active = 1;
+}
+
+void BProgram::RecreateEffectInChain(bool offline, bool immediate, bool useLock, int32_t slot, bool allSlots)
+{
+    mainBus.RecreateEffects(offline, immediate, useLock, slot, allSlots);
+}
+
+void BProgram::RecreateEffectInSecondChain(bool offline, bool immediate, bool useLock, int32_t slot)
+{
+    auxBus.RecreateEffects(offline, immediate, useLock, slot, false);
+}
+
+void BProgram::ProcessPendingSendCopies()
+{
+    EffectPairs pairs = sendPairsOf(*this);
+    runPendingCopies(pairs);
+}
+
+void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool useLock, int32_t slot)
+{
+    if (slot >= kPairSlots)
+        return;
+    const RecreationMode mode = modeFor(program, offline);
+    EffectPairs pairs = sendPairsOf(program);
+    int32_t first = 0, last = 0;
+    rangeOf(slot, false, first, last);
+    if (mode.onAudioThread) {
+        applyValuesInService(pairs, first, last, false);
+        program.sendLatency = latencyOf(pairs, true);
+        return;
+    }
+    BSpinCounterLock guard(program.sendLock, useLock && !mode.offline && !immediate);
+
+    bool changed = !useLock;
+    changed |= dropObsolete(pairs, mode, first, last);
+
+    for (int32_t s = first; s <= last; ++s) {
+        BModuleSlot& mainSlot = pairs.mains[s];
+        BModuleSlot& secondSlot = pairs.seconds[s];
+        BParFX* block = pairs.blocks.Get(s);
+        if (inService(mainSlot) || block == nullptr || block->effectType == BParFX::kNone)
+            continue;
+        changed = true;
+        BEffectBase* main = createPair(pairs, s, *block, true);
+        if (main == nullptr)
+            continue;
+        BEffectBase* second = effectIn(secondSlot);
+        BEffectBase* sounding = second != nullptr ? second : main;
+        for (int32_t t = 0; t < mode.threads; ++t)
+            sounding->UseProcessBuffer(t, static_cast<int32_t>(pairs.channelCount));
+        const int32_t code = EffectTypeCode(block);
+        for (BEffectBase* effect : {main, second}) {
+            if (effect == nullptr)
+                continue;
+            effect->sendFlag = 1;
+            effect->typeCode = code;
+            effect->SetValue(mode.sampleRate);
+        }
+        main->Reset();
+        if (second != nullptr) {
+            second->Reset();
+            second->CopyParameters(*main);
+        }
+        ++pairs.createdCount;
+        auto putInService = [&mainSlot, &secondSlot] {
+            mainSlot.keep = 1;
+            if (secondSlot.object != nullptr)
+                secondSlot.keep = 1;
+        };
+        if (mode.offline)
+            putInService();
+        else
+            runTask(*mode.queue, putInService);
+    }
+
+    for (int32_t s = first; s <= last; ++s) {
+        BParFX* block = pairs.blocks.Get(s);
+        BEffectBase* main = inService(pairs.mains[s]) ? effectIn(pairs.mains[s]) : nullptr;
+        if (block != nullptr && block->effectType != BParFX::kNone && main != nullptr)
+            block->ApplyToEffect(*main);
+    }
+
+    if (mode.offline || immediate)
+        copyStateOfPairsInService(pairs);
+    else if (changed || slot < 0)
+        runTask(*mode.queue, [&pairs] { copyStateOfPairsInService(pairs); });
+    else
+        enterPendingCopy(pairs, slot);
+    program.sendLatency = latencyOf(pairs, true);
+}
