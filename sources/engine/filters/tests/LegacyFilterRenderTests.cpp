@@ -154,6 +154,44 @@ TEST(LegacyFilterSmoothing, SamplerStepsAtMostByResonanceLimitAndGlidesCopiedCut
     EXPECT_EQ(filter.parametersMoving, 1);
 }
 
+TEST(LegacyFilterSmoothing, ModulatedCutoffTakesTheTickValueWithinTheVariantsLimit)
+{
+    const struct {
+        int32_t variant;
+        float value;
+        float afterTick;
+    } cases[] = {
+        // The sampler limits a step to 0.25 at resonance 0; exactly the limit is taken whole.
+        {0, 0.75f, 0.75f},
+        {0, 0.8f, 0.75f},
+        {0, 0.3f, 0.3f},
+        // The drum sampler takes a jump above 0.1 by 1.5 % at the tick and 1.5 % after it.
+        {1, 0.7f, 0.5f + 0.015f * 0.2f + 0.015f * (0.7f - (0.5f + 0.015f * 0.2f))},
+        {1, 0.55f, 0.55f},
+    };
+    const int32_t savedVariant = GetProductVariant();
+    auto context = MakeRenderContext();
+    BlockBuffers buffers;
+    for (const auto& c : cases)
+    {
+        SetProductVariant(c.variant);
+        SpanRecordingFilter filter;
+        filter.SetValue(44100.0f);
+        buffers.WireInPlace(filter, 1, 32);
+        filter.cutoffTarget = 0.5f;
+        filter.Reset();
+        filter.ProcessBlock(*context, true);
+        const float values[2] = {c.value, c.value};
+        filter.SetCutoffModulation(values);
+        filter.controlCountdown = 0;
+        filter.ClearRecord();
+        filter.ProcessBlock(*context, true);
+        ASSERT_GE(filter.coefficientUpdates, 1);
+        EXPECT_NEAR(filter.coefficients[0], c.afterTick, 1e-6f) << c.variant << " " << c.value;
+    }
+    SetProductVariant(savedVariant);
+}
+
 struct CurvePoint {
     float sampleRate;
     float cutoff;
