@@ -9,17 +9,6 @@
 
 class BFilterBase_IDSPCore : public BFilterBase_MF {
 public:
-    // One core parameter as the adapter keeps it: its modulation binding and
-    // the value last given from outside rendering.
-    struct RoutedParameter {
-        uint8_t modulated;
-        uint8_t hold;
-        // A remembered value exists; preparing the core again re-sends it.
-        uint8_t remembered;
-        const float* values;
-        float value;
-    };
-
     BFilterBase_IDSPCore(int32_t cutoffIndex, int32_t resonanceIndex)
         : firstRoutedIndex(cutoffIndex), secondRoutedIndex(resonanceIndex)
     {

@@ -1,14 +1,13 @@
 #pragma once
-// The adapter that turns a DSP core into an engine filter: the core is
-// embedded (no allocation), parameters reach it normalised and clamped, and
-// the engine's blocks of up to 1024 frames and 16 channels become core calls
-// of at most 32 frames that never cross a control tick.
+// The adapter that runs a DSP core as an engine effect or filter (Base is the
+// effect base or the filter base of core filters): the core is embedded (no
+// allocation), parameters reach it normalised and clamped, and the engine's
+// blocks of up to 1024 frames and 16 channels become core calls of at most
+// 32 frames that never cross a control tick.
 //
-// Core: an OV::FXPLUGIN::IDSPCore4Tessaro with kParameterCount, the static
-// converters normalizedValue and displayValue (index, value) and
-// getMagnitudeResponse (values, count).
+// Core: an OV::FXPLUGIN::IDSPCore4Tessaro with kParameterCount.
 
-#include "engine/filters/BFilterBase_IDSPCore.h"
+#include "engine/effects/BEffectBase.h"
 #include "engine/processing/BRenderThreadArea.h"
 
 #include "dsp/IDSPCore.h"
@@ -23,7 +22,17 @@ template <class Core, class Base>
 class IDSPCoreWrapper : public Base {
 public:
     static constexpr int32_t kParameterCount = Core::kParameterCount;
-    using RoutedParameter = typename Base::RoutedParameter;
+
+    // One core parameter as the adapter keeps it: its control-rate
+    // modulation and the value last given from outside rendering.
+    struct RoutedParameter {
+        uint8_t modulated;
+        uint8_t hold;
+        // A value was given; preparing the core again re-sends it.
+        uint8_t remembered;
+        const float* values;
+        float value;
+    };
 
     template <class... BaseArguments>
     explicit IDSPCoreWrapper(BaseArguments&&... arguments) : Base(std::forward<BaseArguments>(arguments)...)
@@ -44,11 +53,14 @@ public:
             core.release();
         }
         Base::SetValue(sampleRate);
-        SetChannelCount(this->inputChannelCount);
+        this->SetChannelCount(this->inputChannelCount);
         core.init();
         core.setSampleRate(sampleRate, BEffectBase::kControlBlock);
         core.reset();
-        ResendSettings();
+        // init gave the core its defaults again.
+        for (int32_t i = 0; i < kParameterCount; ++i)
+            if (parameters[i].remembered != 0)
+                core.setParameter(static_cast<uint32_t>(i), parameters[i].value);
     }
 
     void SetValueDirect(float sampleRate) override
@@ -150,33 +162,9 @@ public:
         this->resetFlag = 0;
     }
 
-    void GetMagnitudeResponse(double* values, int32_t count) override { core.getMagnitudeResponse(values, count); }
-
-    float CutoffFromHz(float hz) override
-    {
-        return Core::normalizedValue(static_cast<uint32_t>(this->firstRoutedIndex), hz);
-    }
-
-    float GetCutoff() const override { return GetCoreParameter(this->firstRoutedIndex); }
-    float GetResonance() const override { return GetCoreParameter(this->secondRoutedIndex); }
-
-    // The core's own display of the cutoff: core filters never write omega.
-    float GetCutoffHz() const override
-    {
-        return Core::displayValue(static_cast<uint32_t>(this->firstRoutedIndex), GetCutoff());
-    }
-
-    void BindCutoffModulation(const float* values, uint8_t hold) override
-    {
-        Bind(this->firstRoutedIndex, values, hold);
-    }
-
-    void BindResonanceModulation(const float* values, uint8_t hold) override
-    {
-        Bind(this->secondRoutedIndex, values, hold);
-    }
-
-    void SetCoreParameter(int32_t index, float value) override
+    // The core's setParameter with the value clamped to 0..1, remembered; an
+    // index outside the table is ignored.
+    void ApplyParameter(int32_t index, float value)
     {
         if (!IsParameter(index))
             return;
@@ -186,9 +174,17 @@ public:
         parameters[index].remembered = 1;
     }
 
-    float GetCoreParameter(int32_t index) const override
+    float ParameterValue(int32_t index) const { return IsParameter(index) ? parameters[index].value : 0.0f; }
+
+    // Control-rate values for the parameter, one per 32-frame tick of the
+    // block; null unbinds it.
+    void BindParameter(int32_t index, const float* values, uint8_t hold)
     {
-        return IsParameter(index) ? parameters[index].value : 0.0f;
+        if (!IsParameter(index))
+            return;
+        parameters[index].modulated = values != nullptr ? 1 : 0;
+        parameters[index].values = values;
+        parameters[index].hold = hold;
     }
 
     Core core;
@@ -198,26 +194,6 @@ public:
 
 private:
     static bool IsParameter(int32_t index) { return index >= 0 && index < kParameterCount; }
-
-    void Bind(int32_t index, const float* values, uint8_t hold)
-    {
-        if (!IsParameter(index))
-            return;
-        parameters[index].modulated = values != nullptr ? 1 : 0;
-        parameters[index].values = values;
-        parameters[index].hold = hold;
-    }
-
-    // init gave the core its defaults again: the remembered parameters and
-    // the mode must reach it once more.
-    void ResendSettings()
-    {
-        for (int32_t i = 0; i < kParameterCount; ++i)
-            if (parameters[i].remembered != 0)
-                core.setParameter(static_cast<uint32_t>(i), parameters[i].value);
-        if (this->filterType >= 0)
-            this->ApplyFilterType(this->filterType);
-    }
 };
 
 } // namespace OV

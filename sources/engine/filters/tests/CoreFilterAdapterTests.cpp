@@ -86,6 +86,30 @@ TEST_F(CoreFilterAdapter, BlocksOf20FramesGiveUpdatesEvery32FramesOfTheStream)
     EXPECT_EQ(filter_.resetFlag, 0);
 }
 
+TEST(CoreEffectAdapter, TheEffectFormRunsTheSameTicksAndKeepsItsParametersOverPreparation)
+{
+    auto context = MakeRenderContext();
+    BlockBuffers buffers;
+    RecordingCoreEffect effect;
+    effect.SetValue(44100.0f);
+    buffers.WireInPlace(effect, 1, 20);
+    effect.ApplyParameter(0, 0.25f);
+    // Each block's values start with the first tick inside that block.
+    const float first[1] = {0.7f};
+    const float second[1] = {0.9f};
+    effect.BindParameter(1, first, 0);
+    effect.ProcessBlock(*context, true);
+    effect.BindParameter(1, second, 0);
+    effect.ProcessBlock(*context, true);
+    EXPECT_EQ(effect.core.processCalls, 3);
+    EXPECT_EQ(effect.core.updates, 2);
+    EXPECT_EQ(buffers.samples[0][11], 0.7f);
+    EXPECT_EQ(buffers.samples[0][12], 0.9f);
+    effect.SetValue(48000.0f);
+    EXPECT_EQ(effect.core.parameters[0], 0.25f);
+    EXPECT_EQ(effect.ParameterValue(0), 0.25f);
+}
+
 TEST_F(CoreFilterAdapter, ModulatedCutoffValueKDrivesSamples32kOnClampedTo0To1)
 {
     constexpr int32_t kFrames = 192;

@@ -3,7 +3,7 @@
 // of them, and a zeroed render context to run them in.
 
 #include "engine/filters/BFilterBase_MF.h"
-#include "engine/filters/IDSPCoreWrapper.h"
+#include "engine/filters/BFilterTemplateIDSPCore.h"
 #include "engine/processing/BRenderThreadArea.h"
 
 #include <algorithm>
@@ -163,13 +163,16 @@ public:
 };
 
 // Cutoff on core parameter 1, resonance on 2; subtypes 40 to 42 are modes 0 to 2.
-class RecordingCoreFilter : public OV::IDSPCoreWrapper<RecordingCore, BFilterBase_IDSPCore> {
+class RecordingCoreFilter : public BFilterTemplateIDSPCore<RecordingCore> {
 public:
-    RecordingCoreFilter() : IDSPCoreWrapper(1, 2) {}
+    RecordingCoreFilter() : BFilterTemplateIDSPCore(1, 2) {}
 
 protected:
     void ApplyFilterType(int32_t subtype) override { core.mode = subtype >= 40 && subtype <= 42 ? subtype - 40 : 0; }
 };
+
+// The same core as an effect.
+using RecordingCoreEffect = OV::IDSPCoreWrapper<RecordingCore, BEffectBase>;
 
 // A zeroed render context of one thread.
 inline std::unique_ptr<BRenderThreadArea> MakeRenderContext()
