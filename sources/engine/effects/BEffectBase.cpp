@@ -1,7 +1,32 @@
 #include "engine/effects/BEffectBase.h"
 
 #include "engine/memory/SampleMemory.h"
+#include "engine/processing/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int32_t ClampChannelCount(int32_t count)
+{
+    return std::clamp(count, 0, BEffectBase::kMaxChannels);
+}
+
+bool IsValidChannel(int32_t channel)
+{
+    return channel >= 0 && channel < BEffectBase::kMaxChannels;
+}
+
+// The level follows its target per sample until the two agree within 0.1 %.
+bool IsLevelSettled(float level, float target)
+{
+    const double ratio = (std::fabs(static_cast<double>(level)) + 1e-12) / (std::fabs(static_cast<double>(target)) + 1e-12);
+    return ratio >= 0.999 && ratio <= 1.001;
+}
+
+} // namespace
 
 BEffectBase::BEffectBase()
 {
@@ -14,7 +39,7 @@ BEffectBase::~BEffectBase() = default;
 
 void BEffectBase::SetValue(float sampleRate)
 {
-    BSoundObj::SetValue(sampleRate);
+    rate = sampleRate;
     Reset();
 }
 
@@ -25,8 +50,11 @@ void BEffectBase::CopyState(const BSoundObj& other)
     outputLevelTarget = source.outputLevelTarget;
     dryLevelTarget = source.dryLevelTarget;
     routingIndex = source.routingIndex;
-    if (source.parametersChanged != 0) {
-        if (inputActive == 0) {
+    if (source.parametersChanged != 0)
+    {
+        // An idle instance takes the new levels at once, a sounding one keeps smoothing.
+        if (inputActive == 0)
+        {
             outputLevel = source.outputLevelTarget;
             dryLevel = source.dryLevelTarget;
         }
@@ -44,20 +72,65 @@ void BEffectBase::Reset()
 
 void BEffectBase::SetInputBuffer(float* buffer, int32_t channel)
 {
-    if (channel >= 0 && channel < kMaxChannels)
+    if (IsValidChannel(channel))
         inputs[channel] = buffer;
 }
 
 void BEffectBase::SetOutputBuffer(float* buffer, int32_t channel)
 {
-    if (channel >= 0 && channel < kMaxChannels)
+    if (IsValidChannel(channel))
         outputs[channel] = buffer;
+}
+
+void BEffectBase::PassThrough()
+{
+    std::copy(std::begin(inputs), std::end(inputs), std::begin(outputs));
+}
+
+float* BEffectBase::GetOutputBuffer(int32_t channel) const
+{
+    return IsValidChannel(channel) ? outputs[channel] : nullptr;
+}
+
+float* BEffectBase::GetInputBuffer(int32_t channel) const
+{
+    return IsValidChannel(channel) ? inputs[channel] : nullptr;
+}
+
+void BEffectBase::SetBlockSize(int32_t frames)
+{
+    blockLength = std::clamp(frames, 0, kProcessFrames);
 }
 
 void BEffectBase::SetChannelCount(int32_t count)
 {
-    inputChannelCount = count;
-    outputChannelCount = count;
+    inputChannelCount = ClampChannelCount(count);
+    outputChannelCount = inputChannelCount;
+}
+
+void BEffectBase::SetInputChannelCount(int32_t count)
+{
+    inputChannelCount = ClampChannelCount(count);
+}
+
+void BEffectBase::SetOutputChannelCount(int32_t count)
+{
+    outputChannelCount = ClampChannelCount(count);
+}
+
+void BEffectBase::SetInputActive(bool active)
+{
+    inputActive = active ? 1 : 0;
+}
+
+bool BEffectBase::IsSounding() const
+{
+    return inputActive != 0;
+}
+
+void BEffectBase::SetOutputGain(float gain)
+{
+    outputLevelTarget = gain;
 }
 
 void BEffectBase::ResetSmoothing()
@@ -88,4 +161,29 @@ void BEffectBase::UseProcessBuffer(int32_t thread, int32_t channels)
         SetInputBuffer(row, c);
         SetOutputBuffer(row, c);
     }
+}
+
+void BEffectBase::OutputStage(BRenderThreadArea& context, int32_t frames, bool overwrite, bool fromInput)
+{
+    const int32_t channels = ClampChannelCount(outputChannelCount);
+    frames = std::clamp(frames, 0, kProcessFrames);
+    float level = outputLevel;
+    const float target = outputLevelTarget;
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        if (IsLevelSettled(level, target))
+            level = target;
+        else
+            level += (target - level) / 180.0f;
+        for (int32_t ch = 0; ch < channels; ++ch)
+        {
+            float* out = outputs[ch];
+            const float* source = fromInput ? inputs[ch] : context.scratch[ch];
+            if (out == nullptr || source == nullptr)
+                continue;
+            const float value = level * source[i];
+            out[i] = overwrite ? value : out[i] + value;
+        }
+    }
+    outputLevel = level;
 }

@@ -1,8 +1,13 @@
 #pragma once
-// Root of every effect of the insert, bus and send chains. An effect slot of
-// a chain holds two instances of one class: the main one receives the
-// parameters, the second one sounds and takes the main one's parameters and
-// state. Effects live in engine pool blocks held by module slots.
+// Root of every signal processor in an effect chain (effects, filters, EQ
+// bands). It holds what all of them share: the channel pointers of the
+// current block, channel counts and block length, the smoothed output level,
+// the input-active flag that drives tail detection and the control countdown.
+// An effect writes its wet signal into the render context's scratch channels
+// and leaves the level stage to the base. A slot of a bus or send chain holds
+// two instances of one class: the main one receives the parameters, the
+// second one sounds and takes the main one's parameters and state. Effects
+// live in engine pool blocks held by module slots.
 
 #include "engine/core/BSoundObj.h"
 #include "engine/memory/BHeapArray.h"
@@ -10,55 +15,84 @@
 
 #include <cstdint>
 
+class BRenderThreadArea;
+
 class BEffectBase : public BSoundObj {
 public:
     static constexpr int32_t kMaxChannels = 16;
+    // Blocks never exceed one scratch channel of the render context.
     static constexpr int32_t kProcessFrames = 1024;
+    static constexpr int32_t kControlBlock = 32;
 
     // One empty process buffer per processing thread.
     BEffectBase();
     ~BEffectBase() override;
 
-    // The sample rate; the running state is reset.
+    // Stores the sample rate, then Reset.
     void SetValue(float sampleRate) override;
     // Takes the other instance's bypass, level targets and routing. When the
     // other's parameters changed, an idle instance jumps to the new levels (a
     // sounding one keeps smoothing); the other's change mark is consumed.
     void CopyState(const BSoundObj& other) override;
+
     virtual void Reset();
     virtual void SetInputBuffer(float* buffer, int32_t channel);
     virtual void SetOutputBuffer(float* buffer, int32_t channel);
+    // Outputs := inputs on all 16 channels: the effect works in place.
+    virtual void PassThrough();
+    virtual float* GetOutputBuffer(int32_t channel) const;
+    virtual float* GetInputBuffer(int32_t channel) const;
+    virtual void SetBlockSize(int32_t frames);
     virtual void SetChannelCount(int32_t count);
+    virtual void SetInputChannelCount(int32_t count);
+    virtual void SetOutputChannelCount(int32_t count);
+    virtual bool SupportsChannelCount(int32_t count) const { return true; }
     virtual bool HasSideChainInput() const { return false; }
-    // Samples the effect delays its output by.
+    virtual bool IsSideChainEnabled() const { return false; }
     virtual int32_t GetLatency() const { return 0; }
+    virtual void OnSendBlock() {}
+    virtual void SetInputActive(bool active);
+    virtual bool IsSounding() const;
+    virtual void OnSilent() {}
+    virtual void ProcessBlock(BRenderThreadArea& context, bool overwrite) = 0;
     virtual bool AcceptsBusInput() const { return false; }
-    virtual void SetOutputGain(float gain) { outputLevelTarget = gain; }
-    // The running levels jump to their targets.
+    virtual void SetOutputGain(float gain);
     virtual void ResetSmoothing();
-    // The running levels of the instance that holds the parameters.
     virtual void CopyParameters(const BEffectBase& other);
+
+    // Writes (overwrite) or adds the scratch channels, or the inputs when
+    // fromInput is set, times the smoothed output level into the outputs.
+    void OutputStage(BRenderThreadArea& context, int32_t frames, bool overwrite, bool fromInput);
 
     // Gives the thread's process buffer 1024 frames of `channels` channels and
     // points the inputs and outputs at process buffer 0, so that an effect fed
     // from a bus works in place there. Editing thread only: it allocates.
     void UseProcessBuffer(int32_t thread, int32_t channels);
 
+    int32_t InputChannelCount() const { return inputChannelCount; }
+    int32_t OutputChannelCount() const { return outputChannelCount; }
+    int32_t BlockLength() const { return blockLength; }
+
     float* inputs[kMaxChannels] = {};
     float* outputs[kMaxChannels] = {};
+    int32_t blockLength = 0;
     int32_t inputChannelCount = 2;
     int32_t outputChannelCount = 2;
     BHeapArray<BMultiChannelProcessBuffer> processBuffers{true};
+    // Set by Reset, cleared at the end of every ProcessBlock.
     uint8_t resetFlag = 0;
-    // Set by the parameter stage on the main instance; CopyState consumes it
+    // Set when this parameter-holding instance changed; CopyState consumes it
     // from its source, which is why it may change through a const source.
     mutable uint8_t parametersChanged = 0;
+    // Set by a render while parameters still move; the chain runs again next block.
+    uint8_t parametersMoving = 0;
     float outputLevelTarget = 1.0f;
     float dryLevelTarget = 0.0f;
     float outputLevel = 1.0f;
     float dryLevel = 0.0f;
     uint8_t inputActive = 0;
     int32_t routingIndex = -1;
+    // Samples left in the current control period; 0 starts one at once.
     int32_t controlCountdown = 0;
     // A send effect leaves the mixing of its output into the destination to
     // the send routing.

@@ -122,4 +122,8 @@ public:
 
     // Peak of each channel of the metered voice, highest since last read.
     float voiceMeters[kChannels];
+
+    // Effects and filters write their wet signal here; the level stage takes it
+    // to the chain's buffers.
+    alignas(16) float scratch[kChannels][kFrames];
 };

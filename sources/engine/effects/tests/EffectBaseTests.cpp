@@ -5,7 +5,10 @@
 
 namespace {
 
-class PlainEffect : public BEffectBase {};
+class PlainEffect : public BEffectBase {
+public:
+    void ProcessBlock(BRenderThreadArea&, bool) override {}
+};
 
 using EffectBaseTest = EngineTest;
 

@@ -38,6 +38,7 @@ ProbeLog gProbes;
 // A stand-in effect: latency and bus input as its type's creator sets them.
 class RecreationProbe : public BEffectBase {
 public:
+    void ProcessBlock(BRenderThreadArea&, bool) override {}
     RecreationProbe() { ++gProbes.alive; }
     ~RecreationProbe() override
     {

@@ -21,6 +21,7 @@ namespace {
 
 class CopyCountingEffect : public BEffectBase {
 public:
+    void ProcessBlock(BRenderThreadArea&, bool) override {}
     void CopyState(const BSoundObj& other) override
     {
         BEffectBase::CopyState(other);

@@ -1,0 +1,25 @@
+#pragma once
+// The processor-feature word read once from the processor identification:
+// bit 1 SSE, bit 3 SSE2. Other architectures report none, so callers take
+// their scalar paths there.
+
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr uint32_t kCpuFeatureSse = 1u << 1;
+inline constexpr uint32_t kCpuFeatureSse2 = 1u << 3;
+
+inline uint32_t ProcessorFeatureWord() noexcept
+{
+    uint32_t word = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("sse"))
+        word |= kCpuFeatureSse;
+    if (__builtin_cpu_supports("sse2"))
+        word |= kCpuFeatureSse2;
+#endif
+    return word;
+}
+
+} // namespace platform
