@@ -657,6 +657,11 @@ bool BEventStage::StartVoice(BProgram& program, BZone& zone, BEngineEvent& recor
             return false;
         }
     }
+    // A voice whose module copies cannot be had is given up.
+    if (voice->group != nullptr && !voice->group->SyncVoiceModules(*voice)) {
+        engine_->RetireVoice(voice);
+        return false;
+    }
     return true;
 }
 

@@ -79,9 +79,11 @@ void BVoice::Reset()
         id = 0;
     }
     machine = nullptr;
-    for (BEffectBase*& effect : insertSlots) {
+    for (BSoundObj*& effect : insertSlots) {
         effect = nullptr;
     }
+    moduleBlock = nullptr;
+    moduleBlockBytes = 0;
     program = nullptr;
     group = nullptr;
     zone = nullptr;
