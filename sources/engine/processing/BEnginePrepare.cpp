@@ -127,7 +127,9 @@ int32_t BEngine::PrepareVoicePools()
 
 int32_t BEngine::ResizeVoicePool(int32_t cloneBytes)
 {
-    const int32_t blocks = std::max(voices_.GetCapacity(), 1);
+    // One block per voice record and a spare: a voice re-syncing takes its
+    // new block before it gives the old one back.
+    const int32_t blocks = voices_.GetCapacity() + 1;
     const int32_t bytes = std::max(cloneBytes, moduleCopies_.GetBlockBytes());
     if (bytes <= 0 || (blocks <= moduleCopies_.GetBlockCount() && bytes <= moduleCopies_.GetBlockBytes()))
         return kMemOK;

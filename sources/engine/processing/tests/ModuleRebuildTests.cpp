@@ -1,0 +1,339 @@
+// A group's module slots rebuilt while its voices play a real sample through
+// the real render: renewed modules reach every voice as fresh copies, edits
+// that keep the kind keep every copy's running state, and a full pool costs
+// modules and voices but never audio.
+
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BInstrument.h"
+#include "engine/modulation/BExtMod.h"
+#include "engine/modulation/BZEnvMod.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BVoice.h"
+#include "engine/processing/tests/SampleSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kRebuildHostFrames = 512;
+constexpr int32_t kPlayingVoices = 32;
+constexpr int32_t kFirstSource = BGroup::kInternalModulators;
+
+class ModuleRebuild : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        SetThreads(1);
+        engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetSampleRate(44100.0f);
+        engine->SetVoiceCapacity(64);
+        ASSERT_EQ(engine->Prepare(), 0);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        ASSERT_EQ(engine->PrepareRender(), 0);
+        program = engine->GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->AddGroup(), 0);
+        program->outputChannelCount = 2;
+        program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
+        Group().volume = 1.0f;
+        for (int32_t i = 0; i < 2; ++i)
+            engine->SetRoutingCode(0, 0, i, i, 4);
+        host.assign(2, std::vector<float>(kRebuildHostFrames, 0.0f));
+        // Long enough to hold every voice through the test.
+        sample = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);
+        sample_signals::FillPlain(*sample, sample_signals::Signal(2, std::vector<float>(400000, 0.01f)));
+        const int32_t index = program->AddZone(0);
+        ASSERT_GE(index, 0);
+        BZone* zone = program->GetZone(index);
+        zone->lowKey = 0;
+        zone->highKey = 127;
+        zone->lowVelocity = 1;
+        zone->highVelocity = 127;
+        zone->rootKey = 60;
+        zone->SetSample(sample.get());
+    }
+
+    void TearDown() override
+    {
+        for (void* block : taken)
+            GetGlobalEnginePool()->Free(block);
+        taken.clear();
+        if (program != nullptr)
+            for (int32_t i = 0; i < program->GetZoneCount(); ++i)
+                program->GetZone(i)->SetSample(nullptr);
+        engine.reset();
+        sample.reset();
+        EngineTest::TearDown();
+    }
+
+    BGroup& Group() { return *program->GetGroup(0); }
+
+    // External source `index` (slot 16 + index) aimed at `targets` destinations.
+    BParExternalMod& Source(int32_t index, int32_t targets, int32_t kind = BParExternalMod::kPitchBend)
+    {
+        BParExternalMod* block = Group().externalModulators.Get(index);
+        if (block == nullptr)
+            block = Group().externalModulators.ResetSlot(index);
+        EXPECT_NE(block, nullptr);
+        block->sourceClass = BParExternalMod::kSource;
+        block->sourceKind = kind;
+        for (int32_t a = 0; a < targets; ++a) {
+            block->assignments[a].targetKind = 7 + a;
+            block->assignments[a].intensity = 0.5f;
+        }
+        block->assignmentCount = targets;
+        return *block;
+    }
+
+    void Rebuild() { Group().RebuildModulation(true, false, false, true); }
+
+    // One host buffer on this thread, which then is the audio thread.
+    float Process()
+    {
+        float* outputs[128] = {host[0].data(), host[1].data()};
+        engine->ProcessHostBuffer(outputs, kRebuildHostFrames);
+        return host[0][kRebuildHostFrames - 1];
+    }
+
+    void PlayVoices()
+    {
+        for (int32_t k = 0; k < kPlayingVoices; ++k)
+            engine->QueueMidiEvent(0x90, 40 + k, 100, 0, 0);
+        Process();
+        ASSERT_EQ(Voices().size(), size_t(kPlayingVoices));
+    }
+
+    std::vector<BVoice*> Voices()
+    {
+        std::vector<BVoice*> voices;
+        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+            voices.push_back(v);
+        return voices;
+    }
+
+    static BContMod* CopyOf(BVoice& voice, int32_t slot)
+    {
+        for (int32_t m = 0; m < voice.moduleCount; ++m)
+            if (voice.moduleIds[m] == slot)
+                return voice.modules[m];
+        return nullptr;
+    }
+
+    // Takes every block of the engine pool (it no longer grows), but for a
+    // hole of `spare` bytes when asked.
+    void ExhaustPool(size_t spare = 0)
+    {
+        BPoolMem& pool = *GetGlobalEnginePool();
+        pool.SetFixed(true);
+        for (size_t size = size_t(1) << 28; size >= 64; size /= 2)
+            while (void* block = pool.Allocate(size))
+                taken.push_back(block);
+        if (spare == 0)
+            return;
+        // Give back blocks until the hole exists, the smallest first.
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+            if (BPoolMem::BlockSize(*it) >= spare) {
+                pool.Free(*it);
+                taken.erase(std::next(it).base());
+                return;
+            }
+        }
+    }
+
+    std::unique_ptr<BInstrument> engine;
+    std::unique_ptr<BSamplePoolItem> sample;
+    BProgram* program = nullptr;
+    std::vector<std::vector<float>> host;
+    std::vector<void*> taken;
+};
+
+TEST_F(ModuleRebuild, KindChangesRenewTheirModuleAndValueEditsKeepEveryCopysState)
+{
+    Source(0, 3);
+    Source(1, 1, BParExternalMod::kController).controllerNumber = 1;
+    Group().RebuildModulation(true, true, false, true); // as a load does
+    BModuleSlot& bend = Group().modulatorInstances[kFirstSource];
+    BModuleSlot& controller = Group().modulatorInstances[kFirstSource + 1];
+    ASSERT_TRUE(bend.IsLive());
+    ASSERT_TRUE(controller.IsLive());
+    EXPECT_EQ(bend.object->typeCode, (0x201 << 8) | BParExternalMod::kPitchBend);
+    EXPECT_EQ(controller.object->typeCode, (((1 << 16) | 0x201) << 8) | BParExternalMod::kController);
+    EXPECT_GT(controller.object->serial, bend.object->serial);
+    PlayVoices();
+    EXPECT_EQ(static_cast<BContMod*>(bend.object)->voiceCopies, kPlayingVoices);
+
+    // Running state a voice's copies carry.
+    auto mark = [&](int32_t slot) {
+        float marker = 100.0f;
+        for (BVoice* voice : Voices())
+            static_cast<BExtMod*>(CopyOf(*voice, slot))->pending = ++marker;
+    };
+    auto marksKept = [&](int32_t slot) {
+        float marker = 100.0f;
+        for (BVoice* voice : Voices()) {
+            auto* copy = static_cast<BExtMod*>(CopyOf(*voice, slot));
+            if (copy == nullptr || copy->pending != ++marker)
+                return false;
+        }
+        return true;
+    };
+    auto copiesOf = [&](const BModuleSlot& slot) {
+        int32_t count = 0;
+        for (BVoice* voice : Voices()) {
+            const BContMod* copy = CopyOf(*voice, int32_t(&slot - Group().modulatorInstances));
+            count += copy != nullptr && copy->serial == slot.object->serial && copy->prototype == slot.object;
+        }
+        return count;
+    };
+    mark(kFirstSource);
+    mark(kFirstSource + 1);
+
+    // An amount edit: the same module, no task (the request stays set for
+    // the next block), then every copy takes the amount and keeps its state.
+    BSoundObj* const bendModule = bend.object;
+    const int32_t bendSerial = bendModule->serial;
+    Source(0, 3).assignments[1].intensity = 0.75f;
+    Rebuild();
+    EXPECT_EQ(bend.object, bendModule);
+    EXPECT_EQ(bend.object->serial, bendSerial);
+    EXPECT_TRUE(engine->IsVoiceResyncRequested());
+    EXPECT_EQ(static_cast<BExtModWithTargets<3>*>(bend.object)->targets[1].amount, 0.75f);
+    Process();
+    EXPECT_FALSE(engine->IsVoiceResyncRequested());
+    for (BVoice* voice : Voices())
+        EXPECT_EQ(static_cast<BExtModWithTargets<3>*>(CopyOf(*voice, kFirstSource))->targets[1].amount, 0.75f);
+    EXPECT_TRUE(marksKept(kFirstSource));
+
+    // 3 -> 4 targets renews the module; only its copies start afresh.
+    Source(0, 4);
+    Rebuild();
+    ASSERT_TRUE(bend.IsLive());
+    EXPECT_GT(bend.object->serial, controller.object->serial);
+    EXPECT_EQ(static_cast<BContMod*>(bend.object)->GetTargetCount(), 4);
+    EXPECT_EQ(copiesOf(bend), kPlayingVoices);
+    EXPECT_FALSE(marksKept(kFirstSource));
+    EXPECT_TRUE(marksKept(kFirstSource + 1));
+    EXPECT_FALSE(engine->IsVoiceResyncRequested()); // the commit ran
+
+    // Another source kind in the slot: a zone envelope.
+    Source(0, 4).sourceClass = BParExternalMod::kOtherClass;
+    Rebuild();
+    ASSERT_NE(dynamic_cast<BZEnvMod*>(bend.object), nullptr);
+    EXPECT_EQ(copiesOf(bend), kPlayingVoices);
+    for (BVoice* voice : Voices())
+        EXPECT_NE(dynamic_cast<BZEnvMod*>(CopyOf(*voice, kFirstSource)), nullptr);
+
+    // A controller selector that differs only above the kind key's low byte
+    // still gets a source of its own.
+    const int32_t controllerSerial = controller.object->serial;
+    Source(1, 1, BParExternalMod::kController).controllerNumber = 257;
+    Rebuild();
+    EXPECT_NE(controller.object->serial, controllerSerial);
+    EXPECT_EQ(static_cast<BExtMod*>(controller.object)->controllerNumber, 257);
+    EXPECT_EQ(copiesOf(controller), kPlayingVoices);
+
+    // A source aimed at nothing is retired and its copies go.
+    Source(1, 1, BParExternalMod::kController).assignments[0].targetKind = 0;
+    Rebuild();
+    EXPECT_EQ(controller.object, nullptr);
+    for (BVoice* voice : Voices())
+        EXPECT_EQ(CopyOf(*voice, kFirstSource + 1), nullptr);
+    EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
+}
+
+TEST_F(ModuleRebuild, AFullPoolLeavesTheSlotEmptyWithItsSizeAndDropsVoicesRefusedTheirCopies)
+{
+    Source(0, 3);
+    Group().RebuildModulation(true, true, false, true);
+    PlayVoices();
+    const float level = Process();
+    ASSERT_GT(level, 0.0f);
+
+    ExhaustPool();
+    Source(0, 4);
+    Rebuild();
+    BModuleSlot& bend = Group().modulatorInstances[kFirstSource];
+    EXPECT_EQ(bend.object, nullptr);
+    EXPECT_EQ(bend.size, int32_t(sizeof(BExtModWithTargets<4>)));
+    // Audio passes without the module; every voice plays on without a copy.
+    EXPECT_EQ(Process(), level);
+    ASSERT_EQ(Voices().size(), size_t(kPlayingVoices));
+    for (BVoice* voice : Voices())
+        EXPECT_EQ(voice->moduleCount, 0);
+
+    // Room for a module, none for bigger copy blocks: the voices that now
+    // need a bigger block are dropped, and so is every new one.
+    for (void* block : taken)
+        GetGlobalEnginePool()->Free(block);
+    taken.clear();
+    ExhaustPool(4096);
+    Source(1, 2);
+    Rebuild();
+    EXPECT_TRUE(Group().modulatorInstances[kFirstSource + 1].IsLive());
+    EXPECT_TRUE(bend.IsLive() || bend.object == nullptr);
+    EXPECT_EQ(Voices().size(), 0u);
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    EXPECT_EQ(Process(), 0.0f);
+    EXPECT_EQ(Voices().size(), 0u);
+}
+
+// The audio thread renders without pause while the editing thread renews a
+// module again and again: between any two blocks every voice runs a copy of
+// the live module, never of one retired.
+TEST_F(ModuleRebuild, RebuildsWhileTheAudioThreadRendersLeaveNoVoiceWithARetiredModule)
+{
+    Source(0, 3);
+    Group().RebuildModulation(true, true, false, true);
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> buffers(2, std::vector<float>(kRebuildHostFrames));
+        float* outputs[128] = {buffers[0].data(), buffers[1].data()};
+        int32_t key = 0;
+        while (!stop.load()) {
+            if (Voices().size() < size_t(kPlayingVoices))
+                engine->QueueMidiEvent(0x90, 40 + (key++ % 64), 100, 0, 0);
+            engine->ProcessHostBuffer(outputs, kRebuildHostFrames);
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() < 40)
+        std::this_thread::yield();
+
+    BModuleSlot& bend = Group().modulatorInstances[kFirstSource];
+    int32_t stale = 0;
+    int32_t checked = 0;
+    for (int32_t round = 0; round < 60; ++round) {
+        Source(0, 3 + round % 2);
+        if (round % 3 == 0)
+            Source(0, 3 + round % 2).assignments[0].intensity = 0.1f * float(round % 7);
+        Rebuild();
+        BAudioTaskQueue::Task check([&] {
+            for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+                const BContMod* copy = CopyOf(*voice, kFirstSource);
+                ++checked;
+                stale += copy == nullptr || copy->serial != bend.object->serial || copy->prototype != bend.object;
+            }
+        });
+        engine->GetAudioTaskQueue().RunSync(check);
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(stale, 0);
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(engine->GetModulationLock().Value(), 0);
+}
+
+} // namespace
