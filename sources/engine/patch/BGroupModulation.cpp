@@ -428,8 +428,7 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
     }
 
     for (int32_t slot = 0; slot < kModulatorSlots; ++slot)
-        if (!misfit[slot] || (changed && !onAudioThread))
-            ConfigureModulator(slot, changedSlots);
+        ConfigureModulator(slot, changedSlots);
 
     if (changed && !onAudioThread)
         UpdateCloneBytes(resizeVoicePool);

@@ -289,6 +289,42 @@ TEST_F(ModuleRebuild, AFullPoolLeavesTheSlotEmptyWithItsSizeAndDropsVoicesRefuse
     EXPECT_EQ(Voices().size(), 0u);
 }
 
+// The tempo path rebuilds on the audio thread with all four arguments set:
+// it applies values, and leaves creating, destroying and resizing to the next
+// rebuild from an editing thread.
+TEST_F(ModuleRebuild, ARebuildOnTheAudioThreadOnlyAppliesValues)
+{
+    Source(0, 3);
+    Group().RebuildModulation(true, true, false, true);
+    PlayVoices();
+    BModuleSlot& bend = Group().modulatorInstances[kFirstSource];
+    BSoundObj* const module = bend.object;
+    const int32_t serial = module->serial;
+    const int32_t blockBytes = engine->GetModuleCopyArea().GetBlockBytes();
+
+    Source(0, 4).assignments[0].intensity = 0.25f; // a new count and a new amount
+    Source(1, 2);                                  // and a new source
+    const uint64_t used = GetGlobalEnginePool()->GetUsedBytes();
+    Group().RebuildModulation(true, true, true, true);
+    EXPECT_EQ(bend.object, module);
+    EXPECT_EQ(bend.object->serial, serial);
+    EXPECT_TRUE(bend.IsLive());
+    EXPECT_EQ(static_cast<BExtModWithTargets<3>*>(module)->targets[0].amount, 0.25f);
+    EXPECT_EQ(Group().modulatorInstances[kFirstSource + 1].object, nullptr);
+    EXPECT_EQ(GetGlobalEnginePool()->GetUsedBytes(), used);
+    EXPECT_EQ(engine->GetModuleCopyArea().GetBlockBytes(), blockBytes);
+    for (BVoice* voice : Voices())
+        EXPECT_EQ(CopyOf(*voice, kFirstSource)->serial, serial);
+
+    // The editing thread's next rebuild does the rest.
+    Rebuild();
+    EXPECT_NE(bend.object->serial, serial);
+    EXPECT_TRUE(Group().modulatorInstances[kFirstSource + 1].IsLive());
+    EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
+    for (BVoice* voice : Voices())
+        EXPECT_EQ(voice->moduleCount, 2);
+}
+
 // The audio thread renders without pause while the editing thread renews a
 // module again and again: between any two blocks every voice runs a copy of
 // the live module, never of one retired.
