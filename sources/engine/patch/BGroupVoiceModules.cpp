@@ -5,8 +5,10 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/modulation/BContMod.h"
+#include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
 
 #include <cstddef>
@@ -35,7 +37,7 @@ BSoundObj* PlaceCopy(const BModuleSlot& slot, const BSoundObj& from, uint8_t*& c
 }
 
 // The set-up a fresh modulator copy gets for its voice.
-void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, const BVoice& voice)
+void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, const BVoice& voice, BEngine* engine)
 {
     groupModule.voiceCopies += 1;
     if ((copy.capabilityFlags & BContMod::kZoneEnvelope) != 0) {
@@ -64,6 +66,15 @@ void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, co
     copy.ClearRetrigger(static_cast<int32_t>(static_cast<float>(voice.position) + voice.positionFrac));
     if (groupModule.IsActive() && groupModule.sharedOutput != 0)
         copy.CopyPhaseState(groupModule);
+    // A glide starts from the instrument's previous note.
+    const int32_t rackSlot = voice.GetSlot();
+    if ((copy.capabilityFlags & BContMod::kGlide) != 0 && engine != nullptr && rackSlot >= 0 &&
+        rackSlot < BEventStage::kSlots) {
+        if (auto* glide = dynamic_cast<BGlide*>(&copy)) {
+            const BEventStage& events = engine->GetEventStage();
+            glide->Start(static_cast<float>(events.GetLastNote(rackSlot) - events.GetPreviousNote(rackSlot)));
+        }
+    }
 }
 
 } // namespace
@@ -120,7 +131,7 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
             voice.moduleIds[voice.moduleCount] = static_cast<uint8_t>(slot);
             ++voice.moduleCount;
             if (!kept)
-                StartFreshModulator(*copy, static_cast<BContMod&>(*record.object), slot, voice);
+                StartFreshModulator(*copy, static_cast<BContMod&>(*record.object), slot, voice, engine);
         }
         if (const int32_t g = LiveSerial(machineInstance); g >= 0)
             voice.machine =

@@ -6,6 +6,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
 #include "engine/modulation/BExtMod.h"
+#include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -287,6 +288,43 @@ TEST_F(ModuleRebuild, AFullPoolLeavesTheSlotEmptyWithItsSizeAndDropsVoicesRefuse
     engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
     EXPECT_EQ(Process(), 0.0f);
     EXPECT_EQ(Voices().size(), 0u);
+}
+
+// Fresh copies are set up for their voice: a glide starts from the
+// instrument's previous note (at most an octave), a zone envelope in slot
+// 16 + i follows the zone's level envelope of modulator index i.
+TEST_F(ModuleRebuild, FreshCopiesAreSetUpForTheirVoice)
+{
+    BParInternalMod* glide = Group().internalModulators.ResetSlot(0);
+    ASSERT_NE(glide, nullptr);
+    glide->modulatorKind = BParInternalMod::kGlide;
+    glide->assignments[0].targetKind = 7;
+    glide->assignmentCount = 1;
+    Source(1, 1).sourceClass = BParExternalMod::kOtherClass;
+    BZone& zone = *program->GetZone(0);
+    const BZoneEnvPoint points[2] = {};
+    ASSERT_TRUE(zone.levelEnvelopes[3].SetPoints(points, 2));
+    zone.levelEnvelopes[3].target = 0; // not slot 16 + 0's
+    ASSERT_TRUE(zone.levelEnvelopes[5].SetPoints(points, 2));
+    zone.levelEnvelopes[5].target = 1;
+    Group().RebuildModulation(true, true, false, true);
+
+    engine->QueueMidiEvent(0x90, 40, 100, 0, 0);
+    Process();
+    engine->QueueMidiEvent(0x90, 59, 100, 0, 0); // 19 semitones up
+    Process();
+    const std::vector<BVoice*> voices = Voices();
+    ASSERT_EQ(voices.size(), 2u);
+    for (BVoice* voice : voices) {
+        const auto* copy = static_cast<const BGlide*>(CopyOf(*voice, 0));
+        ASSERT_NE(copy, nullptr);
+        // The first note has no previous one; the second glides an octave.
+        EXPECT_EQ(copy->scale, voice->key == 59 ? 1.0f : 0.0f) << voice->key;
+        const auto* envelope = static_cast<const BZEnvMod*>(CopyOf(*voice, kFirstSource + 1));
+        ASSERT_NE(envelope, nullptr);
+        EXPECT_EQ(envelope->envelope, &zone.levelEnvelopes[5]);
+    }
+    EXPECT_EQ(static_cast<BZEnvMod*>(Group().modulatorInstances[kFirstSource + 1].object)->envelope, nullptr);
 }
 
 // The tempo path rebuilds on the audio thread with all four arguments set:
