@@ -349,9 +349,9 @@ public:
     void RequestVoiceResync() { render_.voiceResyncRequest.store(true, std::memory_order_release); }
     bool IsVoiceResyncRequested() const { return render_.voiceResyncRequest.load(std::memory_order_acquire); }
     void ClearVoiceResyncRequest() { render_.voiceResyncRequest.store(false, std::memory_order_release); }
-    // The serial of the next module created in a group slot (1 first).
-    // Rebuilds that draw serials are serialised by the modulation lock.
-    int32_t NextModuleSerial() { return ++moduleSerial_; }
+    // The serial of the next module created in a group slot (1 first); a
+    // load's direct rebuild may draw beside an edit's locked one.
+    int32_t NextModuleSerial() { return moduleSerial_.fetch_add(1, std::memory_order_relaxed) + 1; }
     BModuleCopyArea& GetModuleCopyArea() { return moduleCopies_; }
     // Makes the voice copy blocks hold at least `cloneBytes`, one per voice
     // record; the voices move their copies between two blocks. 0 ok, 1 out
@@ -590,7 +590,7 @@ private:
     std::atomic<bool> rateChangedWhileRunning_{false};
     bool processingShutDown_ = false;
     BStreamingControl streamingControl_;
-    int32_t moduleSerial_ = 0;
+    std::atomic<int32_t> moduleSerial_{0};
     BModuleCopyArea moduleCopies_;
     HostParameterHook hostParameterHook_;
     std::atomic<bool> uiNotificationPending_{false};
