@@ -174,6 +174,15 @@ TEST_F(ModuleRebuild, KindChangesRenewTheirModuleAndValueEditsKeepEveryCopysStat
     EXPECT_GT(controller.object->serial, bend.object->serial);
     PlayVoices();
     EXPECT_EQ(static_cast<BContMod*>(bend.object)->voiceCopies, kPlayingVoices);
+    // One block per voice: the copies in slot order, each on a 64-byte boundary.
+    EXPECT_EQ(Group().cloneBytes.load(), bend.size + controller.size + 2 * 64);
+    for (BVoice* voice : Voices()) {
+        ASSERT_EQ(voice->moduleCount, 2);
+        EXPECT_EQ(static_cast<void*>(voice->modules[0]), voice->moduleBlock);
+        const auto offset = reinterpret_cast<uint8_t*>(voice->modules[1]) - static_cast<uint8_t*>(voice->moduleBlock);
+        EXPECT_EQ(offset, (bend.size + 63) / 64 * 64);
+        EXPECT_EQ(voice->moduleIds[1], kFirstSource + 1);
+    }
 
     // Running state a voice's copies carry.
     auto mark = [&](int32_t slot) {
@@ -252,6 +261,19 @@ TEST_F(ModuleRebuild, KindChangesRenewTheirModuleAndValueEditsKeepEveryCopysStat
     for (BVoice* voice : Voices())
         EXPECT_EQ(CopyOf(*voice, kFirstSource + 1), nullptr);
     EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
+
+    // Nothing left to copy: the voices give their blocks back and play on.
+    Source(0, 4).assignments[0].targetKind = 0;
+    for (int32_t a = 1; a < 4; ++a)
+        Group().externalModulators.Get(0)->assignments[a].targetKind = 0;
+    Rebuild();
+    EXPECT_EQ(Group().cloneBytes.load(), 0);
+    for (BVoice* voice : Voices()) {
+        EXPECT_EQ(voice->moduleBlock, nullptr);
+        EXPECT_EQ(voice->moduleCount, 0);
+    }
+    EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
+    EXPECT_EQ(engine->GetModuleCopyArea().GetFreeCount(), engine->GetModuleCopyArea().GetBlockCount());
 }
 
 TEST_F(ModuleRebuild, AFullPoolLeavesTheSlotEmptyWithItsSizeAndDropsVoicesRefusedTheirCopies)
