@@ -81,6 +81,7 @@ void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, co
 
 bool BGroup::SyncVoiceModules(BVoice& voice)
 {
+    voice.moduleSyncPending = false;
     BEngine* engine = GetEngine();
     const int32_t bytes = cloneBytes.load(std::memory_order_acquire);
 

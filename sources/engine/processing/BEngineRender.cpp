@@ -994,14 +994,17 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         voice = following;
     }
 
-    // 12. Voice re-sync, unless a rebuild holds the modulation lock right
-    // now (the request then waits for a later block).
+    // 12. Voice re-sync (all voices on request, else those started during a
+    // rebuild), unless a rebuild holds the modulation lock right now: the
+    // work then waits for a later block.
     {
         BSpinCounterAttempt attempt(render_.modulationLock);
-        if (attempt.owned && IsVoiceResyncRequested()) {
+        if (attempt.owned) {
+            const bool all = IsVoiceResyncRequested();
             for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr;) {
                 BVoice* following = voice->NextActive();
-                RebuildVoiceChain(voice);
+                if (all || voice->moduleSyncPending)
+                    RebuildVoiceChain(voice);
                 voice = following;
             }
             ClearVoiceResyncRequest();

@@ -84,6 +84,7 @@ void BVoice::Reset()
     }
     moduleBlock = nullptr;
     moduleBlockBytes = 0;
+    moduleSyncPending = false;
     program = nullptr;
     group = nullptr;
     zone = nullptr;

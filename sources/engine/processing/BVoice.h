@@ -115,6 +115,9 @@ struct BVoice : BVoiceSampleState {
     BSoundObj* insertSlots[kInsertSlots] = {};
     void* moduleBlock = nullptr;
     int32_t moduleBlockBytes = 0;  // the group's clone byte count it was sized for
+    // Started while a rebuild held the modulation lock: the copies are made
+    // by the first block that gets the lock.
+    bool moduleSyncPending = false;
 
     BProgram* program = nullptr;
     BGroup* group = nullptr;

@@ -349,6 +349,28 @@ TEST_F(ModuleRebuild, FreshCopiesAreSetUpForTheirVoice)
     EXPECT_EQ(static_cast<BZEnvMod*>(Group().modulatorInstances[kFirstSource + 1].object)->envelope, nullptr);
 }
 
+// A note that starts while a rebuild writes the group's modules does not read
+// them: its copies come with the first block that gets the modulation lock.
+TEST_F(ModuleRebuild, AVoiceStartedDuringARebuildTakesItsCopiesOnceTheLockIsFree)
+{
+    Source(0, 2);
+    Group().RebuildModulation(true, true, false, true);
+    engine->GetModulationLock().Lock(); // a rebuild runs on the editing thread
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    Process();
+    ASSERT_EQ(Voices().size(), 1u);
+    BVoice& voice = *Voices()[0];
+    EXPECT_EQ(voice.moduleCount, 0);
+    EXPECT_TRUE(voice.moduleSyncPending);
+    Process();
+    EXPECT_EQ(voice.moduleCount, 0);
+    engine->GetModulationLock().Unlock();
+    Process();
+    EXPECT_FALSE(voice.moduleSyncPending);
+    ASSERT_EQ(voice.moduleCount, 1);
+    EXPECT_EQ(voice.modules[0]->prototype, Group().modulatorInstances[kFirstSource].object);
+}
+
 // The tempo path rebuilds on the audio thread with all four arguments set:
 // it applies values, and leaves creating, destroying and resizing to the next
 // rebuild from an editing thread.
