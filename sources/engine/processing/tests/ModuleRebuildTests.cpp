@@ -301,11 +301,12 @@ TEST_F(ModuleRebuild, AFullPoolLeavesTheSlotEmptyWithItsSizeAndDropsVoicesRefuse
     for (void* block : taken)
         GetGlobalEnginePool()->Free(block);
     taken.clear();
+    Source(1, 2).assignmentCount = 0; // its block exists before the pool fills
     ExhaustPool(4096);
     Source(1, 2);
     Rebuild();
     EXPECT_TRUE(Group().modulatorInstances[kFirstSource + 1].IsLive());
-    EXPECT_TRUE(bend.IsLive() || bend.object == nullptr);
+    EXPECT_GT(Group().cloneBytes.load(), engine->GetModuleCopyArea().GetBlockBytes());
     EXPECT_EQ(Voices().size(), 0u);
     engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
     EXPECT_EQ(Process(), 0.0f);
