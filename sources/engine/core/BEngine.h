@@ -20,6 +20,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "engine/processing/BModuleCopyArea.h"
 #include "engine/processing/BStreamPage.h"
 #include "platform/Event.h"
 
@@ -348,9 +349,28 @@ public:
     virtual void RunPreviewVoice();
     virtual void InjectKeyboardEvents();
     virtual void CollectInstrumentMeters();
-    // Rebinds one voice's signal chain after the chain was rebuilt; the block
-    // render calls it for every active voice while a rebuild is requested.
+    // Re-syncs one voice's module copies with its group's slots
+    // (BGroup::SyncVoiceModules); a voice refused its copy block is dropped.
+    // The block render calls it for every voice of a group when the voice
+    // re-sync request is set.
     virtual void RebuildVoiceChain(BVoice* voice);
+    // --- Module slots and voice copies.
+    // Shared by the modulation rebuilds (held throughout) and the block
+    // render (one attempt per block).
+    BSpinCounter& GetModulationLock() { return render_.modulationLock; }
+    // Asks the next block that gets the modulation lock to re-sync every
+    // voice; every commit clears it.
+    void RequestVoiceResync() { render_.voiceResyncRequest.store(true, std::memory_order_release); }
+    bool IsVoiceResyncRequested() const { return render_.voiceResyncRequest.load(std::memory_order_acquire); }
+    void ClearVoiceResyncRequest() { render_.voiceResyncRequest.store(false, std::memory_order_release); }
+    // The serial of the next module created in a group slot (1 first); a
+    // load's direct rebuild may draw beside an edit's locked one.
+    int32_t NextModuleSerial() { return moduleSerial_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    BModuleCopyArea& GetModuleCopyArea() { return moduleCopies_; }
+    // Makes the voice copy blocks hold at least `cloneBytes`, one per voice
+    // record; the voices move their copies between two blocks. 0 ok, 1 out
+    // of memory (the old blocks stay).
+    int32_t ResizeVoicePool(int32_t cloneBytes);
     // Reference tone note and level, master tuning and click level from the settings.
     void ApplyToneSettings(const BAppSettings& settings);
     BEngineRenderState& GetRenderState() { return render_; }
@@ -584,6 +604,8 @@ private:
     std::atomic<bool> rateChangedWhileRunning_{false};
     bool processingShutDown_ = false;
     BStreamingControl streamingControl_;
+    std::atomic<int32_t> moduleSerial_{0};
+    BModuleCopyArea moduleCopies_;
     HostParameterHook hostParameterHook_;
     std::atomic<bool> uiNotificationPending_{false};
     BParameterChangeMask slotChangedParameters_[64];

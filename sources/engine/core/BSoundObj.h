@@ -1,14 +1,14 @@
 #pragma once
 // Root of every processing object (modulators, source machines, effects,
 // filters). Such objects live in pool blocks held by a module slot and are
-// always destroyed in place, never with delete.
+// always destroyed in place, never with delete. A voice runs copies of them,
+// made by copy construction into its own block (BModuleSlot::clone).
 
 #include <cstdint>
 
 class BSoundObj {
 public:
     BSoundObj() = default;
-    BSoundObj(const BSoundObj&) = delete;
     BSoundObj& operator=(const BSoundObj&) = delete;
     virtual ~BSoundObj() = default;
 
@@ -26,4 +26,9 @@ public:
     uint8_t disabled = 0;
     int32_t serial = -1;
     float rate = 0.0f;
+
+protected:
+    // Only for voice copies: a copy owns nothing of the object it came from
+    // and is never destroyed (its block is simply returned).
+    BSoundObj(const BSoundObj&) = default;
 };

@@ -72,6 +72,21 @@ BContMod::BContMod() : prototype(this)
     outputBuffer.SetAllocator(GetGlobalEnginePool());
 }
 
+BContMod::BContMod(const BContMod& other)
+    : BSoundObj(other),
+      prototype(other.prototype),
+      slotPosition(other.slotPosition),
+      outputBuffer(false),
+      sharedBuffer(other.sharedBuffer),
+      voiceCopies(other.voiceCopies),
+      blockPadding(other.blockPadding),
+      sharedOutput(other.sharedOutput),
+      stateCopied(other.stateCopied),
+      capabilityFlags(other.capabilityFlags),
+      awaitingValue(other.awaitingValue)
+{
+}
+
 void BContMod::SetValue(float value)
 {
     rate = value;

@@ -142,4 +142,9 @@ public:
     uint8_t stateCopied = 0;
     uint32_t capabilityFlags = 0;
     uint8_t awaitingValue = 0;
+
+protected:
+    // A voice copy: every field but the output buffer, which stays with the
+    // group object (the copy reads the shared output through sharedBuffer).
+    BContMod(const BContMod& other);
 };

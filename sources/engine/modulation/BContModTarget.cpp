@@ -6,8 +6,24 @@
 
 #include <cstring>
 
+BContModTargetChain::BContModTargetChain(const BContModTargetChain& other)
+    : engine(other.engine),
+      reservedWord(other.reservedWord),
+      workingFlags(other.workingFlags),
+      isCopy(1),
+      reservedField(other.reservedField)
+{
+    std::memcpy(nodes, other.nodes, sizeof nodes);
+    std::memcpy(storage, other.storage, sizeof storage);
+}
+
 void BContModTargetChain::Release()
 {
+    if (isCopy != 0) {
+        for (BContModTargetNode*& node : nodes)
+            node = nullptr;
+        return;
+    }
     for (BContModTargetNode*& node : nodes) {
         delete node;
         node = nullptr;

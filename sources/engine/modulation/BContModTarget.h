@@ -40,12 +40,14 @@ public:
     static constexpr uint8_t kEvaluated = 0x80;
 
     BContModTargetChain() = default;
-    BContModTargetChain(const BContModTargetChain&) = delete;
+    // A voice copy's chain: runs the nodes and blocks of `other` and owns
+    // none of them.
+    BContModTargetChain(const BContModTargetChain& other);
     BContModTargetChain& operator=(const BContModTargetChain&) = delete;
     ~BContModTargetChain() { Release(); }
 
     // Deletes the owned nodes and returns the owned storage blocks to the
-    // engine pool; the chain is empty afterwards.
+    // engine pool; the chain is empty afterwards. A copy only forgets them.
     void Release();
 
     // Takes `node` as owned node `index` 0..3 (a node held there is deleted).
@@ -71,6 +73,7 @@ public:
     uint32_t reservedWord = 0;
     uint8_t ownedMask = 0;
     uint8_t workingFlags = 0;
+    uint8_t isCopy = 0;
     uint64_t reservedField = 0;
 };
 
@@ -103,7 +106,8 @@ public:
     static int32_t DestinationOf(int32_t id, int32_t subIndex);
 
     BContModTarget() = default;
-    BContModTarget(const BContModTarget&) = delete;
+    // A voice copy's entry (its chain owns nothing).
+    BContModTarget(const BContModTarget&) = default;
     BContModTarget& operator=(const BContModTarget&) = delete;
 
     int32_t targetId = 0;  // 0: unassigned

@@ -108,3 +108,16 @@ void BParInternalMod::WriteChildSection(OV::GP::Stream& stream, PatchStreamConte
     if (SER::BSerializable* block = GetKindBlock(modulatorKind))
         SER::WriteChunk(stream, *block, context);
 }
+
+int32_t BParInternalMod::GetTypeCode() const
+{
+    int32_t subKind = 0;
+    switch (modulatorKind) {
+    case kLFO: subKind = lfo.waveform; break;
+    case kEnvelope: subKind = env.envelopeType; break;
+    case kStepModulator: subKind = arp.mode; break;
+    case kGlide: subKind = glide.mode; break;
+    default: break;
+    }
+    return ((modulatorKind | 0x100) << 8) | (subKind & 0xFF);
+}

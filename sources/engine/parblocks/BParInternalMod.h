@@ -44,6 +44,10 @@ public:
     // A slot is stored when its modulator is in use: it has a kind and at
     // least one entry with a target.
     static bool IsPresentInArray(const BParInternalMod& block);
+    // The kind key of the modulator this block asks for: (kind | 0x100) << 8
+    // with the sub-kind (LFO shape, envelope type, step mode, glide mode) in
+    // the low byte.
+    int32_t GetTypeCode() const;
 
     // The block of a kind; null for kinds without one.
     SER::BSerializable* GetKindBlock(int32_t kind);

@@ -26,7 +26,6 @@ BGroup::BGroup() : serialNumber(NextObjectSerial())
 
 BGroup::~BGroup()
 {
-    FreeOwnedObject();
     ReleaseModuleSlots();
 }
 
@@ -107,6 +106,17 @@ BModuleSlot* BGroup::GetModulatorInstance(int32_t slot)
     return slot >= 0 && slot < kModulatorSlots ? &modulatorInstances[slot] : nullptr;
 }
 
+BModuleSlot* BGroup::GetModuleSlot(int32_t slot)
+{
+    if (slot >= 0 && slot < kModulatorSlots)
+        return &modulatorInstances[slot];
+    if (slot == kMachineSlot)
+        return &machineInstance;
+    if (slot > kMachineSlot && slot < kModuleSlots)
+        return &effectInstances[slot - kFirstEffectSlot];
+    return nullptr;
+}
+
 BModuleSlot* BGroup::GetEffectInstance(int32_t slot)
 {
     return slot >= 0 && slot < kInsertEffectSlots ? &effectInstances[slot] : nullptr;
@@ -126,19 +136,7 @@ void BGroup::ReleaseModuleSlots()
 {
     for (BModuleSlot& slot : modulatorInstances)
         slot.Release();
+    machineInstance.Release();
     for (BModuleSlot& slot : effectInstances)
         slot.Release();
-}
-
-void BGroup::FreeOwnedObject()
-{
-    if (ownedObject != nullptr) {
-        BSoundObj* object = ownedObject;
-        ownedObject = nullptr;
-        object->~BSoundObj();
-        if (BPoolMem* pool = GetGlobalEnginePool())
-            pool->Free(object);
-    }
-    ownedObjectSize = 0;
-    ownedObjectKeep = 0;
 }

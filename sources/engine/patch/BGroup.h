@@ -22,6 +22,7 @@
 #include "engine/patch/BObjectSerial.h"
 #include "formats/serialization/BSerializableStructured.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -29,6 +30,7 @@
 
 class BMachineBase;
 class BSoundObj;
+struct BVoice;
 
 class BGroup : public BEngineObj, public SER::BSerializableStructured {
 public:
@@ -38,6 +40,11 @@ public:
     static constexpr int32_t kInternalModulators = 16;
     static constexpr int32_t kExternalModulators = 32;
     static constexpr int32_t kModulatorSlots = kInternalModulators + kExternalModulators;
+    // The module slots in one numbering: modulators 0-47, the source machine
+    // 48, insert effects 49-56.
+    static constexpr int32_t kMachineSlot = kModulatorSlots;
+    static constexpr int32_t kFirstEffectSlot = kMachineSlot + 1;
+    static constexpr int32_t kModuleSlots = kFirstEffectSlot + kInsertEffectSlots;
     static constexpr int32_t kStartCriteria = BParStartCriteria::kPerGroup;
     static constexpr int32_t kRoutingCount = 16;
     static constexpr int32_t kIndexCount = 12;
@@ -92,6 +99,8 @@ public:
     BParStartCriteria* GetStartCriteria(int32_t index);
     // Modulator slot 0..47: 0..15 internal, 16..47 external.
     BModuleSlot* GetModulatorInstance(int32_t slot);
+    // Module slot 0..56 (see kMachineSlot).
+    BModuleSlot* GetModuleSlot(int32_t slot);
     // Insert effect slot 0..7.
     BModuleSlot* GetEffectInstance(int32_t slot);
     // Index 0..11 of the group's run-time index table.
@@ -123,11 +132,36 @@ public:
     // and those aimed at source-mode parameters when the source mode has
     // none to modulate (modes 0, 4 and 10 on). The number dropped.
     int32_t PurgeStaleModulatorTargets();
-    // Brings the processing objects in line with the parameter blocks: an
-    // object whose block is gone or no longer counts is released. Runs
-    // under the group lock when `useLock` is set.
+    // Brings the module slots in line with the parameter blocks: modules
+    // whose kind or target count no longer fits are taken out of service on
+    // the audio thread and retired, missing ones are created from the engine
+    // pool, every module takes its block's values, and a commit puts them in
+    // service and re-syncs the group's voices. `direct`: the audio thread
+    // does not process the group, everything runs here. `onAudioThread`: the
+    // caller renders; only values are applied (creation, destruction and
+    // resizing wait for the next rebuild from an editing thread). `useLock`:
+    // hold the engine's modulation lock throughout.
     void RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioThread, bool useLock);
-    // Frees the processing object of a modulator or effect slot to the pool.
+    // Audio thread (or direct): puts every slot holding a module in service,
+    // takes the target identities again for the slots marked in `changed`
+    // (48 bytes) and re-syncs the group's voices.
+    void CommitModules(const uint8_t* changed, bool created);
+    // Whether a rebuild that renewed no module still needs the commit.
+    bool NeedsModuleCommit(const uint8_t* changed, bool created) const;
+    // The bytes one voice needs for its copies: over the slots holding a live
+    // module, size + 64. With the flag the engine's voice pool follows.
+    void UpdateCloneBytes(bool resizeVoicePool);
+    // Brings `voice`'s module copies in line with the live slots: copies
+    // whose module kept its serial keep their running state, new modules are
+    // copied afresh and set up for the voice, and every copy takes its group
+    // module's settings. False only when the voice needed a new copy block
+    // and got none; its copies are then gone and the caller drops it. Runs on
+    // the thread that owns the voices.
+    bool SyncVoiceModules(BVoice& voice);
+    // The kind key each slot's parameter block asks for, -1 for none; for a
+    // modulator slot also its target count (0 for none).
+    int32_t GetRequestedTypeCode(int32_t slot, int32_t* targetCount = nullptr) const;
+    // Retires every module (only while no voice and no render can reach them).
     void ReleaseModuleSlots();
     // Hands the source-mode block to the group's machine at the engine's
     // rate and tempo: after every rebuild and every source-mode change.
@@ -243,14 +277,21 @@ public:
 
     int64_t indexes[kIndexCount];
     BModuleSlot modulatorInstances[kModulatorSlots];
-    // A processing object owned by the group itself (from the process-wide
-    // engine pool), with its size and keep flag.
-    BSoundObj* ownedObject = nullptr;
-    int32_t ownedObjectSize = 0;
-    uint8_t ownedObjectKeep = 0;
+    BModuleSlot machineInstance;
     BModuleSlot effectInstances[kInsertEffectSlots];
     uint8_t chainFlag = 0;
+    // Size of one voice's copy block (UpdateCloneBytes); the audio thread
+    // reads it when it syncs voices.
+    std::atomic<int32_t> cloneBytes{0};
 
 private:
-    void FreeOwnedObject();
+    // Takes slot `slot` out of service on the audio thread (or here, when
+    // `direct`) and re-syncs the group's voices, so none keeps a copy of it.
+    void TakeOutOfService(int32_t slot, bool direct);
+    // SyncVoiceModules for every voice of the group; a voice refused its
+    // copy block is dropped.
+    void SyncGroupVoices();
+    // Set-up of the modules created in this rebuild; `slot` names it.
+    void SetUpCreatedModulator(int32_t slot);
+    void ConfigureModulator(int32_t slot, uint8_t* changed);
 };

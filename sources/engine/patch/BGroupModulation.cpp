@@ -1,10 +1,20 @@
-// Pruning of a group's modulation assignments and the rebuild of its
-// processing objects from the parameter blocks.
+// Pruning of a group's modulation assignments and the rebuild of its module
+// slots from the parameter blocks.
 
 #include "engine/patch/BGroup.h"
 
+#include "engine/core/BEngine.h"
+#include "engine/core/BSpinCounter.h"
+#include "engine/machines/BMachineCreation.h"
+#include "engine/modulation/BEnvelopeCreation.h"
+#include "engine/modulation/BExtMod.h"
+#include "engine/modulation/BGlide.h"
+#include "engine/modulation/BZEnvMod.h"
+#include "engine/processing/BVoice.h"
+
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -145,20 +155,335 @@ int32_t BGroup::PurgeStaleModulatorTargets()
     return removed;
 }
 
-void BGroup::RebuildModulation(bool, bool, bool, bool useLock)
+namespace {
+
+// Modulators run one value per 32-sample control tick.
+constexpr float kControlRateFactor = 0.03125f;
+
+// Calls `make.template operator()<N>()` with the block's target count as a
+// compile-time N, 1..16; other counts create nothing.
+template <class Make>
+void WithTargetCount(int32_t count, Make&& make)
 {
-    std::unique_lock<std::recursive_mutex> guard(lock, std::defer_lock);
-    if (useLock)
-        guard.lock();
-    for (int32_t m = 0; m < kInternalModulators; ++m)
-        if (!IsInternalModulatorActive(m))
-            modulatorInstances[m].Release();
-    for (int32_t m = 0; m < kExternalModulators; ++m) {
-        const BParExternalMod* block = externalModulators.Get(m);
-        if (block == nullptr || !BParExternalMod::IsPresentInArray(*block))
-            modulatorInstances[kInternalModulators + m].Release();
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+        ((count == I + 1 ? (make.template operator()<I + 1>(), 0) : 0), ...);
+    }(std::make_integer_sequence<int, BParModBase::kMaxAssignments>{});
+}
+
+int32_t AssignedCount(const BParModBase& block)
+{
+    return std::clamp(block.assignmentCount, 0, BParModBase::kMaxAssignments);
+}
+
+bool HasTargetBelowCount(const BParModBase& block)
+{
+    const int32_t count = AssignedCount(block);
+    for (int32_t a = 0; a < count; ++a)
+        if (block.assignments[a].targetKind != 0)
+            return true;
+    return false;
+}
+
+const BParInternalMod* InternalInUse(const BGroup& group, int32_t slot)
+{
+    const BParInternalMod* block = group.internalModulators.Get(slot);
+    if (block == nullptr || block->modulatorKind == BParInternalMod::kNone || !HasTargetBelowCount(*block))
+        return nullptr;
+    return block;
+}
+
+const BParExternalMod* ExternalInUse(const BGroup& group, int32_t slot)
+{
+    const BParExternalMod* block =
+        group.externalModulators.Get(slot - BGroup::kInternalModulators);
+    if (block == nullptr || !HasTargetBelowCount(*block))
+        return nullptr;
+    const bool source = block->sourceClass == BParExternalMod::kSource && block->sourceKind != 0;
+    return source || block->sourceClass == BParExternalMod::kOtherClass ? block : nullptr;
+}
+
+const BParModBase* ModulatorBlockInUse(const BGroup& group, int32_t slot)
+{
+    if (slot < BGroup::kInternalModulators)
+        return InternalInUse(group, slot);
+    return ExternalInUse(group, slot);
+}
+
+// The selector an external source carries above its low byte.
+int32_t ExternalSelector(const BParExternalMod& block)
+{
+    if (block.sourceKind == BParExternalMod::kController)
+        return block.controllerNumber;
+    if (block.sourceKind == BParExternalMod::kScriptValue)
+        return block.scriptValueIndex;
+    return 0;
+}
+
+int32_t ExternalTypeCode(const BParExternalMod& block)
+{
+    const auto selector = static_cast<uint32_t>(ExternalSelector(block));
+    const uint32_t high = (selector << 16) | static_cast<uint32_t>(block.sourceClass) | 0x200u;
+    return static_cast<int32_t>((high << 8) | (static_cast<uint32_t>(block.sourceKind) & 0xFFu));
+}
+
+// The kind key keeps only the low byte of a selector: a source whose
+// selector differs above it has the same key but must not be kept.
+bool ExternalSourceDiffers(const BSoundObj& module, const BParExternalMod& block)
+{
+    auto* source = dynamic_cast<const BExtMod*>(&module);
+    return source != nullptr && (source->sourceKind != block.sourceKind ||
+                                 source->controllerNumber != block.controllerNumber ||
+                                 source->scriptValueIndex != block.scriptValueIndex);
+}
+
+int32_t ModuleTargetCount(const BSoundObj& module)
+{
+    auto* modulator = dynamic_cast<const BContMod*>(&module);
+    return modulator != nullptr ? modulator->GetTargetCount() : 0;
+}
+
+// Creates the modulator class the block asks for in `slot`.
+void CreateModulator(BModuleSlot& slot, int32_t index, const BParModBase& block)
+{
+    const int32_t count = AssignedCount(block);
+    if (index >= BGroup::kInternalModulators) {
+        const auto& external = static_cast<const BParExternalMod&>(block);
+        if (external.sourceClass == BParExternalMod::kSource)
+            WithTargetCount(count, [&]<int N>() { slot.Create<BExtModWithTargets<N>>(); });
+        else
+            WithTargetCount(count, [&]<int N>() { slot.Create<BZEnvModWithTargets<N>>(); });
+        return;
     }
-    for (int32_t s = 0; s < kInsertEffectSlots; ++s)
-        if (insertEffects.Get(s) == nullptr)
-            effectInstances[s].Release();
+    const auto& internal = static_cast<const BParInternalMod&>(block);
+    switch (internal.modulatorKind) {
+    case BParInternalMod::kEnvelope: CreateEnvelopeModulator(slot, internal.env.envelopeType, count); break;
+    case BParInternalMod::kGlide:
+        WithTargetCount(count, [&]<int N>() { slot.Create<BGlideWithTargets<N>>(); });
+        break;
+    default: break; // LFOs, the step modulator and the envelope follower come later
+    }
+}
+
+} // namespace
+
+int32_t BGroup::GetRequestedTypeCode(int32_t slot, int32_t* targetCount) const
+{
+    int32_t count = 0;
+    int32_t code = -1;
+    if (slot >= 0 && slot < kModulatorSlots) {
+        if (const BParModBase* block = ModulatorBlockInUse(*this, slot)) {
+            count = AssignedCount(*block);
+            code = slot < kInternalModulators ? static_cast<const BParInternalMod*>(block)->GetTypeCode()
+                                              : ExternalTypeCode(*static_cast<const BParExternalMod*>(block));
+        }
+    } else if (slot == kMachineSlot) {
+        code = MachineKindKey(sourceMode);
+    } else if (slot > kMachineSlot && slot < kModuleSlots) {
+        const BParFX* block = insertEffects.Get(slot - kFirstEffectSlot);
+        if (block != nullptr && block->effectType != BParFX::kNone)
+            code = ((block->effectType | 0x400) << 8) |
+                   (block->effectType == BParFX::kFilter ? (block->filter.filterType & 0xFF) : 0);
+    }
+    if (targetCount != nullptr)
+        *targetCount = count;
+    return code;
+}
+
+void BGroup::SyncGroupVoices()
+{
+    BEngine* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr;) {
+        BVoice* following = voice->NextActive();
+        if (voice->group == this)
+            engine->RebuildVoiceChain(voice);
+        voice = following;
+    }
+}
+
+void BGroup::TakeOutOfService(int32_t slot, bool direct)
+{
+    auto takeOut = [this, slot] {
+        GetModuleSlot(slot)->keep = 0;
+        SyncGroupVoices();
+    };
+    BEngine* engine = GetEngine();
+    if (direct || engine == nullptr) {
+        takeOut();
+        return;
+    }
+    BAudioTaskQueue::Task task(takeOut);
+    engine->GetAudioTaskQueue().RunSync(task);
+}
+
+void BGroup::SetUpCreatedModulator(int32_t slot)
+{
+    auto& module = static_cast<BContMod&>(*modulatorInstances[slot].object);
+    const BParModBase& block = *ModulatorBlockInUse(*this, slot);
+    BEngine* engine = GetEngine();
+    auto* source = slot >= kInternalModulators ? dynamic_cast<BExtMod*>(&module) : nullptr;
+    if (source != nullptr)
+        source->SetSource(static_cast<const BParExternalMod&>(block));
+    module.serial = engine != nullptr ? engine->NextModuleSerial() : -1;
+    module.FillTargets(block);
+    module.typeCode = GetRequestedTypeCode(slot);
+    module.SetValue((engine != nullptr ? engine->GetSampleRate() : 44100.0f) * kControlRateFactor);
+    module.SetTargetEngine(engine);
+    module.slotPosition = slot;
+    if (source == nullptr)
+        return;
+    const auto& external = static_cast<const BParExternalMod&>(block);
+    if (external.sourceKind == BParExternalMod::kController && external.storedValue >= 0) {
+        // Starts at the stored controller value, no ramp.
+        source->current = source->pending = static_cast<float>(external.storedValue) * (1.0f / 127.0f);
+        source->countdown = -1;
+    } else if (external.sourceKind == BParExternalMod::kController ||
+               external.sourceKind == BParExternalMod::kScriptValue) {
+        source->awaitingValue = 1;
+    }
+}
+
+void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed)
+{
+    BModuleSlot& record = modulatorInstances[slot];
+    auto* module = dynamic_cast<BContMod*>(record.object);
+    const BParModBase* block = ModulatorBlockInUse(*this, slot);
+    if (module == nullptr || block == nullptr)
+        return;
+    if (slot < kInternalModulators)
+        module->disabled = static_cast<const BParInternalMod*>(block)->bypassed;
+    if (record.keep == 0)
+        module->ClearRetrigger(0);
+    if (module->TargetsMatch(*block))
+        module->UpdateTargetAmounts(*block);
+    else
+        changed[slot] = 1;
+}
+
+void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioThread, bool useLock)
+{
+    BEngine* engine = GetEngine();
+    if (engine == nullptr)
+        direct = true; // nothing renders a group outside an engine
+    const bool locked = useLock && !direct && !onAudioThread;
+    std::optional<BSpinCounterLock> guard;
+    if (locked)
+        guard.emplace(engine->GetModulationLock());
+
+    // Detect: which slots hold what their block no longer asks for.
+    bool misfit[kModuleSlots] = {};
+    bool changed = false;
+    for (int32_t slot = 0; slot < kModuleSlots; ++slot) {
+        int32_t count = 0;
+        const int32_t wanted = GetRequestedTypeCode(slot, &count);
+        const BSoundObj* module = GetModuleSlot(slot)->object;
+        const int32_t code = module != nullptr ? module->typeCode : -1;
+        // A module held where nothing is asked for goes, whatever its key.
+        bool differs = code != wanted || (module != nullptr && wanted == -1);
+        if (!differs && module != nullptr && slot < kModulatorSlots) {
+            differs = ModuleTargetCount(*module) != count;
+            if (const BParExternalMod* external = slot >= kInternalModulators ? ExternalInUse(*this, slot) : nullptr)
+                differs = differs || ExternalSourceDiffers(*module, *external);
+        }
+        misfit[slot] = differs;
+        changed = changed || differs;
+    }
+
+    uint8_t changedSlots[kModulatorSlots] = {};
+    bool created = false;
+    // On the audio thread only values are applied: creating, destroying and
+    // resizing wait for the next rebuild from an editing thread.
+    if (changed && !onAudioThread) {
+        for (int32_t slot = 0; slot < kModuleSlots; ++slot)
+            if (misfit[slot] && GetModuleSlot(slot)->IsLive())
+                TakeOutOfService(slot, direct);
+        for (int32_t slot = 0; slot < kModuleSlots; ++slot) {
+            BModuleSlot& record = *GetModuleSlot(slot);
+            if (record.object != nullptr && record.keep == 0)
+                record.Release();
+        }
+        for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
+            BModuleSlot& record = modulatorInstances[slot];
+            const BParModBase* block = ModulatorBlockInUse(*this, slot);
+            if (block == nullptr || record.IsLive())
+                continue;
+            CreateModulator(record, slot, *block);
+            if (record.object == nullptr)
+                continue;
+            created = true;
+            SetUpCreatedModulator(slot);
+        }
+        if (!machineInstance.IsLive()) {
+            CreateSourceMachine(machineInstance, sourceMode.sourceMode);
+            if (BSoundObj* machine = machineInstance.object) {
+                created = true;
+                machine->serial = engine != nullptr ? engine->NextModuleSerial() : -1;
+                machine->SetValue(engine != nullptr ? engine->GetSampleRate() : 44100.0f);
+                machine->typeCode = GetRequestedTypeCode(kMachineSlot);
+            }
+        }
+        // Insert effects: no effect class is built yet, so an effect slot
+        // only ever loses what it held.
+    }
+
+    for (int32_t slot = 0; slot < kModulatorSlots; ++slot)
+        ConfigureModulator(slot, changedSlots);
+
+    if (changed && !onAudioThread)
+        UpdateCloneBytes(resizeVoicePool);
+
+    if (direct || onAudioThread) {
+        CommitModules(changedSlots, created);
+    } else if (locked && !changed && !NeedsModuleCommit(changedSlots, created)) {
+        engine->RequestVoiceResync();
+    } else {
+        BAudioTaskQueue::Task task([this, &changedSlots, created] { CommitModules(changedSlots, created); });
+        engine->GetAudioTaskQueue().RunSync(task);
+    }
+}
+
+void BGroup::CommitModules(const uint8_t* changed, bool created)
+{
+    if (BEngine* engine = GetEngine())
+        engine->ClearVoiceResyncRequest();
+    for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
+        auto* module = dynamic_cast<BContMod*>(modulatorInstances[slot].object);
+        const BParModBase* block = ModulatorBlockInUse(*this, slot);
+        if (module != nullptr && block != nullptr && changed[slot] != 0)
+            module->FillTargets(*block);
+    }
+    for (int32_t slot = 0; slot < kModuleSlots; ++slot) {
+        BModuleSlot& record = *GetModuleSlot(slot);
+        if (record.object != nullptr)
+            record.keep = 1;
+    }
+    SyncGroupVoices();
+}
+
+bool BGroup::NeedsModuleCommit(const uint8_t* changed, bool created) const
+{
+    if (created)
+        return true;
+    for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
+        const BModuleSlot& record = modulatorInstances[slot];
+        if (record.object != nullptr && ModulatorBlockInUse(*this, slot) != nullptr &&
+            (changed[slot] != 0 || record.keep == 0))
+            return true;
+    }
+    return false;
+}
+
+void BGroup::UpdateCloneBytes(bool resizeVoicePool)
+{
+    int32_t bytes = 0;
+    for (int32_t slot = 0; slot < kModuleSlots; ++slot) {
+        const BModuleSlot& record = *GetModuleSlot(slot);
+        if (record.object != nullptr)
+            bytes += record.size + BModuleCopyArea::kAlignment;
+    }
+    // The blocks grow before voices are asked to fit the new count.
+    if (resizeVoicePool && GetEngine() != nullptr)
+        GetEngine()->ResizeVoicePool(bytes);
+    cloneBytes.store(bytes, std::memory_order_release);
 }

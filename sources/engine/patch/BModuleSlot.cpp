@@ -24,6 +24,7 @@ void BModuleSlot::Release()
             pool->Free(released);
     }
     pool = nullptr;
+    clone = nullptr;
     size = 0;
     keep = 0;
 }

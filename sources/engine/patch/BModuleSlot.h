@@ -3,20 +3,56 @@
 // that serves it, the bytes it took from the pool and the keep flag.
 
 #include "engine/core/BSoundObj.h"
+#include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
 
+// `count` objects of T built in one zeroed block of `pool`, in ascending
+// order; null when the pool has no room. A throwing constructor takes the
+// elements already built and the block back with it.
+template <class T>
+T* PoolNewArray(BPoolMem* pool, int32_t count)
+{
+    if (pool == nullptr || count <= 0)
+        return nullptr;
+    const size_t bytes = sizeof(T) * static_cast<size_t>(count);
+    void* block = pool->Allocate(bytes);
+    if (block == nullptr)
+        return nullptr;
+    std::memset(block, 0, bytes);
+    T* first = static_cast<T*>(block);
+    int32_t built = 0;
+    try {
+        for (; built < count; ++built)
+            new (first + built) T();
+    } catch (...) {
+        while (built > 0)
+            first[--built].~T();
+        pool->Free(block);
+        throw;
+    }
+    return first;
+}
+
 struct BModuleSlot {
+    // Builds a copy of `from` (an object of the class the slot created) in
+    // `block`, which holds at least `size` bytes at 64-byte alignment.
+    using CloneFunction = BSoundObj* (*)(const BSoundObj& from, void* block);
+
     BSoundObj* object = nullptr;
     int32_t size = 0;
     uint8_t keep = 0;
     // The pool that served the object's block; the block goes back there.
     BPoolMem* pool = nullptr;
+    // How voices copy the object; null for a class that cannot be copied
+    // (voices then run without it).
+    CloneFunction clone = nullptr;
 
     BModuleSlot() = default;
     BModuleSlot(const BModuleSlot&) = delete;
@@ -29,7 +65,8 @@ struct BModuleSlot {
     // process-wide engine pool unless one is named). A live slot is left alone;
     // an object the slot still holds without being live is retired first, so
     // that nothing leaks. When the pool has no room the slot stays empty;
-    // `size` is T's size either way.
+    // `size` is T's size either way. A throwing constructor returns the block
+    // and leaves the slot empty.
     template <class T, class... Args>
     void Create(BPoolMem* from, Args&&... args);
     template <class T>
@@ -46,6 +83,12 @@ private:
     // Engine pool blocks are aligned to this.
     static constexpr size_t kBlockAlignment = 64;
 
+    template <class T>
+    static BSoundObj* CloneAs(const BSoundObj& from, void* block)
+    {
+        return new (block) T(static_cast<const T&>(from));
+    }
+
     // A zero-filled block of the pool; null when there is none.
     static void* TakeZeroedBlock(BPoolMem* from, size_t size);
 };
@@ -59,9 +102,17 @@ void BModuleSlot::Create(BPoolMem* from, Args&&... args)
         return;
     if (object != nullptr)
         Release();
-    if (void* block = TakeZeroedBlock(from, sizeof(T))) {
-        object = new (block) T(std::forward<Args>(args)...);
-        pool = from;
-    }
     size = static_cast<int32_t>(sizeof(T));
+    void* block = TakeZeroedBlock(from, sizeof(T));
+    if (block == nullptr)
+        return;
+    try {
+        object = new (block) T(std::forward<Args>(args)...);
+    } catch (...) {
+        from->Free(block);
+        throw;
+    }
+    pool = from;
+    if constexpr (std::is_copy_constructible_v<T>)
+        clone = &CloneAs<T>;
 }

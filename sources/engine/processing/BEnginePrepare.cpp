@@ -75,10 +75,7 @@ bool updateProgramRate(BProgram& program, float rate)
             any |= setRate(slot, rate / kControlTick);
         for (BModuleSlot& slot : group->effectInstances)
             any |= setRate(slot, rate);
-        if (group->ownedObject != nullptr) {
-            group->ownedObject->SetValue(rate);
-            any = true;
-        }
+        any |= setRate(group->machineInstance, rate);
     }
     return any;
 }
@@ -125,6 +122,35 @@ int32_t BEngine::PrepareVoicePools()
         if (result != kMemOK)
             return result;
     }
+    return ResizeVoicePool(moduleCopies_.GetBlockBytes());
+}
+
+int32_t BEngine::ResizeVoicePool(int32_t cloneBytes)
+{
+    // One block per voice record and a spare: a voice re-syncing takes its
+    // new block before it gives the old one back.
+    const int32_t blocks = voices_.GetCapacity() + 1;
+    const int32_t bytes = std::max(cloneBytes, moduleCopies_.GetBlockBytes());
+    if (bytes <= 0 || (blocks <= moduleCopies_.GetBlockCount() && bytes <= moduleCopies_.GetBlockBytes()))
+        return kMemOK;
+    BModuleCopyArea fresh;
+    if (!fresh.Build(GetGlobalEnginePool(), blocks, bytes))
+        return kMemOutOfMemory;
+    // Between two blocks every voice moves its copies into a block of the new
+    // area (keeping their running state); the old area is then unreachable
+    // and goes with `fresh` when this returns.
+    BAudioTaskQueue::Task task([this, &fresh] {
+        moduleCopies_.Swap(fresh);
+        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr;) {
+            BVoice* following = voice->NextActive();
+            if (voice->moduleBlock != nullptr) {
+                voice->moduleBlockBytes = -1;
+                RebuildVoiceChain(voice);
+            }
+            voice = following;
+        }
+    });
+    audioTaskQueue_.RunSync(task);
     return kMemOK;
 }
 

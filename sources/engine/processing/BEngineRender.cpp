@@ -6,6 +6,7 @@
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTarget.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
 #include "formats/files/BAppSettings.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BLoop.h"
@@ -728,7 +729,11 @@ void BEngine::CollectInstrumentMeters()
             program->displayedBusLevels[m] = program->busMeters[m].peakHold;
     }
 }
-void BEngine::RebuildVoiceChain(BVoice*) {}
+void BEngine::RebuildVoiceChain(BVoice* voice)
+{
+    if (voice->group != nullptr && !voice->group->SyncVoiceModules(*voice))
+        RetireVoice(voice);
+}
 
 void BEngine::ApplyToneSettings(const BAppSettings& settings)
 {
@@ -992,15 +997,22 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         voice = following;
     }
 
-    // 12. Chain rebuild, unless the editing side holds the guard right now
-    // (the request then waits for a later block).
-    if (render_.rebuildGuard.fetch_add(1, std::memory_order_acq_rel) == 0 &&
-        render_.rebuildRequest.load(std::memory_order_acquire)) {
-        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-            RebuildVoiceChain(voice);
-        render_.rebuildRequest.store(false, std::memory_order_release);
+    // 12. Voice re-sync (all voices on request, else those started during a
+    // rebuild), unless a rebuild holds the modulation lock right now: the
+    // work then waits for a later block.
+    {
+        BSpinCounterAttempt attempt(render_.modulationLock);
+        if (attempt.owned) {
+            const bool all = IsVoiceResyncRequested();
+            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr;) {
+                BVoice* following = voice->NextActive();
+                if (all || voice->moduleSyncPending)
+                    RebuildVoiceChain(voice);
+                voice = following;
+            }
+            ClearVoiceResyncRequest();
+        }
     }
-    render_.rebuildGuard.fetch_sub(1, std::memory_order_acq_rel);
 
     // 13. Voice stack: voice k of the block goes to lane k mod 16.
     for (int32_t lane = 0; lane < RS::kLanes; ++lane)

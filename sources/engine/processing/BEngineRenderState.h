@@ -10,6 +10,7 @@
 // The sum therefore never depends on how many threads run or which thread
 // took what: the output is the same bit for bit for 1 to 16 threads.
 
+#include "engine/core/BSpinCounter.h"
 #include "engine/memory/BHeapMem.h"
 #include "engine/patch/BLevelMeter.h"
 #include "engine/processing/BChannelBuffer.h"
@@ -99,8 +100,8 @@ struct BEngineRenderState {
     std::atomic<uint8_t> keyDisplayFlags[128] = {};
 
     std::atomic<int32_t> cursorFrames{-1};
-    std::atomic<int32_t> rebuildGuard{0};
-    std::atomic<bool> rebuildRequest{false};
+    BSpinCounter modulationLock;
+    std::atomic<bool> voiceResyncRequest{false};
     std::atomic<bool> muteRequest{false};
 
     // --- Processing lock and voice bookkeeping.

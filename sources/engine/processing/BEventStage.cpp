@@ -657,6 +657,18 @@ bool BEventStage::StartVoice(BProgram& program, BZone& zone, BEngineEvent& recor
             return false;
         }
     }
+    // A voice whose module copies cannot be had is given up. While a rebuild
+    // holds the modulation lock the group's modules are being written: the
+    // copies then wait for the first block that gets the lock.
+    if (voice->group != nullptr) {
+        BSpinCounterAttempt attempt(engine_->GetModulationLock());
+        if (!attempt.owned) {
+            voice->moduleSyncPending = true;
+        } else if (!voice->group->SyncVoiceModules(*voice)) {
+            engine_->RetireVoice(voice);
+            return false;
+        }
+    }
     return true;
 }
 

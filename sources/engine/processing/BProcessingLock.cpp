@@ -65,6 +65,11 @@ void BEngine::RetireVoice(BVoice* voice)
                 --module->voiceCopies;
         }
     }
+    // The copies are plain data the voice alone ran: the block just goes back.
+    moduleCopies_.Give(voice->moduleBlock);
+    voice->moduleBlock = nullptr;
+    voice->moduleBlockBytes = 0;
+    voice->moduleCount = 0;
     voice->state = BVoice::kPlaying;
     voice->started = false;
     voice->active = false;

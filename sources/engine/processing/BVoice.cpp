@@ -84,6 +84,9 @@ void BVoice::Reset()
     for (BEffectBase*& effect : insertSlots) {
         effect = nullptr;
     }
+    moduleBlock = nullptr;
+    moduleBlockBytes = 0;
+    moduleSyncPending = false;
     program = nullptr;
     group = nullptr;
     zone = nullptr;

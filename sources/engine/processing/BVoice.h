@@ -20,8 +20,8 @@
 
 class BContMod;
 struct BEngineEvent;
-class BEffectBase;
 class BGroup;
+class BEffectBase;
 class BMachineBase;
 class BProgram;
 class BSamplePoolItem;
@@ -110,11 +110,19 @@ struct BVoice : BVoiceSampleState {
     float volumeRamp = 1.0f;
     float referenceFrequency = 440.0f;
 
+    // Copies of the group's live modules (BGroup::SyncVoiceModules), all in
+    // one block: modulators in slot order with their slot numbers, the
+    // machine, the insert effects by position (null where none).
     BContMod* modules[kMaxModules] = {};
     uint8_t moduleCount = 0;
     uint8_t moduleIds[kMaxModules] = {};
     BMachineBase* machine = nullptr;
     BEffectBase* insertSlots[kInsertSlots] = {};
+    void* moduleBlock = nullptr;
+    int32_t moduleBlockBytes = 0;  // the group's clone byte count it was sized for
+    // Started while a rebuild held the modulation lock: the copies are made
+    // by the first block that gets the lock.
+    bool moduleSyncPending = false;
 
     BProgram* program = nullptr;
     BGroup* group = nullptr;

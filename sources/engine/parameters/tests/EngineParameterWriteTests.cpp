@@ -2,6 +2,7 @@
 
 #include "engine/core/BUIMessageQueue.h"
 #include "engine/effects/BEffectCreation.h"
+#include "engine/modulation/BGlide.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/patch/BProgramContainer.h"
@@ -343,7 +344,8 @@ public:
         engine_->SetServices(nullptr);
     }
 
-    struct Running : BSoundObj {
+    template <class Base>
+    struct Running : Base {
         explicit Running(int* live) : live_(live) { ++*live_; }
         ~Running() override { --*live_; }
         int* live_;
@@ -351,9 +353,18 @@ public:
     // `kind`: the kind key of the block the instance was made for.
     void Run(BModuleSlot& slot, int32_t kind = -1)
     {
-        slot.Create<Running>(GetGlobalEnginePool(), &live_);
+        slot.Create<Running<BSoundObj>>(GetGlobalEnginePool(), &live_);
         slot.object->typeCode = kind;
         slot.keep = 1;
+    }
+    // A live module of the kind the group's block for `slot` (0..56) asks for.
+    template <class Base = BSoundObj>
+    void Run(BGroup& group, int32_t slot)
+    {
+        BModuleSlot& record = *group.GetModuleSlot(slot);
+        record.Create<Running<Base>>(GetGlobalEnginePool(), &live_);
+        record.object->typeCode = group.GetRequestedTypeCode(slot);
+        record.keep = 1;
     }
 
     int live_ = 0;
@@ -363,25 +374,26 @@ TEST_F(EngineParameterWriteWithOwnServices, AGroupWriteRebuildsTheGroup)
 {
     BGroup& g = Group(0);
     for (int32_t slot : {2, 5}) {
-        BParInternalMod& mod = FillInternal(g, slot, BParInternalMod::kLFO);
+        BParInternalMod& mod = FillInternal(g, slot, BParInternalMod::kGlide);
         mod.assignments[0].intensity = 0.5f;
-        Run(g.modulatorInstances[slot]);
+        Run<BContModTargets<BGlide, 1>>(g, slot);
     }
-    Run(g.effectInstances[4]);  // a running effect whose slot holds none
+    Run(g, BGroup::kFirstEffectSlot + 4);  // a running effect whose slot holds none
     ASSERT_EQ(live_, 3);
 
-    // Bypassing modulator 2 leaves it nothing to run.
+    // Bypassing modulator 2 disables it; the effect nothing asks for goes.
     EXPECT_EQ(Set(668, kValuePlain, BParameterCell::Byte(1), 2, 0), kParameterWriteDone);
-    EXPECT_EQ(g.modulatorInstances[2].object, nullptr);
-    EXPECT_NE(g.modulatorInstances[5].object, nullptr);
+    ASSERT_NE(g.modulatorInstances[2].object, nullptr);
+    EXPECT_EQ(g.modulatorInstances[2].object->disabled, 1);
+    EXPECT_EQ(g.modulatorInstances[5].object->disabled, 0);
     EXPECT_EQ(g.effectInstances[4].object, nullptr);
-    EXPECT_EQ(live_, 1);
+    EXPECT_EQ(live_, 2);
 
     // The source panel's meter write rebuilds the group and stores nothing.
-    Run(g.effectInstances[6]);
+    Run(g, BGroup::kFirstEffectSlot + 6);
     EXPECT_EQ(Set(16, kValuePlain, BParameterCell::Float(0.0f), 0, 0), kParameterWriteDone);
     EXPECT_EQ(g.effectInstances[6].object, nullptr);
-    EXPECT_EQ(live_, 1);
+    EXPECT_EQ(live_, 2);
 }
 
 TEST_F(EngineParameterWriteWithOwnServices, AnInstrumentWriteRefreshesItsChainSlot)

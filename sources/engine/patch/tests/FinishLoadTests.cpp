@@ -1,5 +1,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/BSoundObj.h"
+#include "engine/modulation/BGlide.h"
+#include "engine/modulation/BZEnvMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -409,39 +411,54 @@ TEST_F(FinishLoad, TargetsOfIdleModulatorsAndMissingSourceParametersAreRemoved)
     }
 }
 
+// A module of the kind its block asks for that counts its destruction.
+template <class Base>
+struct DestructionCountedModule : Base {
+    explicit DestructionCountedModule(int* counter) : counter_(counter) {}
+    ~DestructionCountedModule() override { ++*counter_; }
+    int* counter_;
+};
+
 TEST_F(FinishLoad, RebuildReleasesTheObjectsOfBlocksThatNoLongerCount)
 {
     int destroyed = 0; // outlives the group, whose destructor releases what is left
     BGroup group;
-    struct Counted : BSoundObj {
-        explicit Counted(int* counter) : counter_(counter) {}
-        ~Counted() override { ++*counter_; }
-        int* counter_;
-    };
-    auto fill = [&](BModuleSlot& slot) {
-        slot.Create<Counted>(GetGlobalEnginePool(), &destroyed);
+    // Each slot holds a live module of `code`; -2 takes the code its block
+    // asks for, so only the slots whose blocks no longer count misfit.
+    constexpr int32_t kAsked = -2;
+    constexpr int32_t kGlideCode = (BParInternalMod::kGlide | 0x100) << 8;
+    auto fill = [&]<class T>(BModuleSlot& slot, int32_t index, int32_t code) {
+        slot.Create<T>(GetGlobalEnginePool(), &destroyed);
+        slot.object->typeCode = code == kAsked ? group.GetRequestedTypeCode(index) : code;
         slot.keep = 1;
     };
-    Aim(PutModulator(group, 0), 0, 7, 255, "volume");            // plays
-    Aim(PutModulator(group, 1), 0, 7, 255, "volume");
-    group.internalModulators.Get(1)->bypassed = 1;               // switched off
+    using Glide = DestructionCountedModule<BContModTargets<BGlide, 1>>;
+    using ZoneEnvelope = DestructionCountedModule<BContModTargets<BZEnvMod, 1>>;
+    Aim(PutModulator(group, 0, BParInternalMod::kGlide), 0, 7, 255, "volume"); // plays
+    Aim(PutModulator(group, 1, BParInternalMod::kGlide), 0, 7, 255, "volume");
+    group.internalModulators.Get(1)->bypassed = 1; // switched off: kept, disabled
     BParExternalMod* external = group.externalModulators.ResetSlot(0);
     ASSERT_NE(external, nullptr);
     external->sourceClass = BParExternalMod::kOtherClass;
-    Aim(*external, 0, 7, 255, "volume");                          // plays
+    Aim(*external, 0, 7, 255, "volume"); // plays
     PutEffect(group.insertEffects, 3, BParFX::kDelay);
-    for (int32_t m : {0, 1, 2, BGroup::kInternalModulators, BGroup::kInternalModulators + 1})
-        fill(group.modulatorInstances[m]);
-    fill(group.effectInstances[3]);
-    fill(group.effectInstances[4]);
+    for (int32_t m : {0, 1})
+        fill.operator()<Glide>(group.modulatorInstances[m], m, kAsked);
+    fill.operator()<Glide>(group.modulatorInstances[2], 2, kGlideCode);
+    const int32_t firstExternal = BGroup::kInternalModulators;
+    fill.operator()<ZoneEnvelope>(group.modulatorInstances[firstExternal], firstExternal, kAsked);
+    fill.operator()<ZoneEnvelope>(group.modulatorInstances[firstExternal + 1], firstExternal + 1, kGlideCode);
+    fill.operator()<DestructionCountedModule<BSoundObj>>(group.effectInstances[3], BGroup::kFirstEffectSlot + 3, kAsked);
+    fill.operator()<DestructionCountedModule<BSoundObj>>(group.effectInstances[4], BGroup::kFirstEffectSlot + 4, 0x40200);
 
     group.RebuildModulation(false, false, false, true);
-    EXPECT_EQ(destroyed, 4);
+    EXPECT_EQ(destroyed, 3);
     EXPECT_NE(group.modulatorInstances[0].object, nullptr);
-    EXPECT_EQ(group.modulatorInstances[1].object, nullptr);
+    ASSERT_NE(group.modulatorInstances[1].object, nullptr);
+    EXPECT_EQ(group.modulatorInstances[1].object->disabled, 1);
     EXPECT_EQ(group.modulatorInstances[2].object, nullptr);
-    EXPECT_NE(group.modulatorInstances[BGroup::kInternalModulators].object, nullptr);
-    EXPECT_EQ(group.modulatorInstances[BGroup::kInternalModulators + 1].object, nullptr);
+    EXPECT_NE(group.modulatorInstances[firstExternal].object, nullptr);
+    EXPECT_EQ(group.modulatorInstances[firstExternal + 1].object, nullptr);
     EXPECT_NE(group.effectInstances[3].object, nullptr);
     EXPECT_EQ(group.effectInstances[4].object, nullptr);
 }

@@ -94,7 +94,6 @@ TEST(GroupOutputRouting, CellsSitInNibblesOfLittleEndianRows)
 
 class GroupZoneTest : public WithSamplePools {};
 
-using patch_test::NewPooledSound;
 using patch_test::PutPooledSound;
 
 TEST_F(GroupZoneTest, NewGroupHasItsDefaults)
@@ -181,7 +180,7 @@ TEST_F(GroupZoneTest, GroupGivesEverythingItHoldsBackToThePool)
         PutPooledSound(group->modulatorInstances[0], &live);
         PutPooledSound(group->modulatorInstances[47], &live);
         PutPooledSound(group->effectInstances[7], &live);
-        group->ownedObject = NewPooledSound(&live);
+        PutPooledSound(group->machineInstance, &live);
         ASSERT_NE(group->insertEffects.ResetSlot(0), nullptr);
         ASSERT_NE(group->internalModulators.ResetSlot(15), nullptr);
         ASSERT_NE(group->externalModulators.ResetSlot(31), nullptr);

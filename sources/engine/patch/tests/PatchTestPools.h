@@ -53,12 +53,6 @@ struct CountedSound : BSoundObj {
     int* live_;
 };
 
-inline BSoundObj* NewPooledSound(int* live)
-{
-    void* block = GetGlobalEnginePool()->Allocate(sizeof(CountedSound));
-    return block != nullptr ? new (block) CountedSound(live) : nullptr;
-}
-
 inline void PutPooledSound(BModuleSlot& slot, int* live)
 {
     slot.Create<CountedSound>(GetGlobalEnginePool(), live);

@@ -430,8 +430,10 @@ TEST_F(EffectRecreationTest, OnTheAudioThreadOnlyValuesMove)
     bus.effects.Get(0)->effectType = BParFX::kDelay;
     edited.outputLevel = 0.5f;
     std::thread([this] {
-        engine_->GetAudioTaskQueue().RegisterAudioThread();
+        BAudioTaskQueue& queue = engine_->GetAudioTaskQueue();
+        queue.RegisterAudioThread();
         program_->RecreateEffectInChain(false, true, true, -1, false);
+        queue.ProcessPending(); // the end of that block
     }).join();
     EXPECT_EQ(bus.effectInstances[0].object, before[0]);
     EXPECT_EQ(bus.pendingEffectInstances[0].object, before[1]);

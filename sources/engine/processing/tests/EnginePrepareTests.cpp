@@ -1,5 +1,6 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/processing/BVoice.h"
 

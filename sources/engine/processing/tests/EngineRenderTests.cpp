@@ -919,17 +919,18 @@ TEST_F(EngineStageTest, ChainRebuildRunsOncePerRequestAndWaitsForTheGuard)
     RS& state = engine.GetRenderState();
     Host host(2, 64);
 
-    state.rebuildGuard = 1; // the editing side is rebuilding right now
-    state.rebuildRequest = true;
+    state.modulationLock.Lock(); // the editing side is rebuilding right now
+    engine.RequestVoiceResync();
     engine.RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(engine.rebuilt, 0);
-    EXPECT_TRUE(state.rebuildRequest.load());
+    EXPECT_TRUE(engine.IsVoiceResyncRequested());
 
-    state.rebuildGuard = 0;
+    state.modulationLock.Unlock();
     engine.RenderBlock(host.pointers, 64, true);
     engine.RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(engine.rebuilt, 3);
-    EXPECT_FALSE(state.rebuildRequest.load());
+    EXPECT_FALSE(engine.IsVoiceResyncRequested());
+    EXPECT_EQ(state.modulationLock.Value(), 0);
 
     // Data collectors run for filled, unlocked slots only.
     ASSERT_NE(engine.GetRack()->CreateProgram(128), nullptr);

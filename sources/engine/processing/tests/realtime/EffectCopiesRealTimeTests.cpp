@@ -84,6 +84,7 @@ TEST_F(EffectCopiesRealTimeTest, PendingCopiesAndAudioThreadRecreationNeedNoHeap
         engine->GetAudioTaskQueue().RegisterAudioThread();
         program->RecreateEffectInChain(false, true, true, -1, false);
         RecreateSendEffects(*program, false, true, true, -1);
+        engine->GetAudioTaskQueue().ProcessPending(); // the end of that block
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(busSecond->copies, 3);   // put in service, the deferred copy, the tempo path

@@ -1,0 +1,160 @@
+// A voice's copies of its group's modules: made at voice start, kept while
+// their group module keeps its serial, renewed when it changes.
+
+#include "engine/patch/BGroup.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/effects/BEffectBase.h"
+#include "engine/machines/BMachineBase.h"
+#include "engine/modulation/BContMod.h"
+#include "engine/modulation/BGlide.h"
+#include "engine/modulation/BZEnvMod.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
+#include "engine/processing/BVoice.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr size_t kCopyAlignment = BModuleCopyArea::kAlignment;
+
+int32_t LiveSerial(const BModuleSlot& slot)
+{
+    return slot.IsLive() && slot.clone != nullptr ? slot.object->serial : -1;
+}
+
+int32_t CopySerial(const BSoundObj* copy)
+{
+    return copy != nullptr ? copy->serial : -1;
+}
+
+// Places a copy of `from` at the cursor and moves the cursor past it.
+BSoundObj* PlaceCopy(const BModuleSlot& slot, const BSoundObj& from, uint8_t*& cursor)
+{
+    BSoundObj* copy = slot.clone(from, cursor);
+    const size_t bytes = static_cast<size_t>(slot.size);
+    cursor += (bytes + kCopyAlignment - 1) / kCopyAlignment * kCopyAlignment;
+    return copy;
+}
+
+// The set-up a fresh modulator copy gets for its voice.
+void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, const BVoice& voice, BEngine* engine)
+{
+    groupModule.voiceCopies += 1;
+    if ((copy.capabilityFlags & BContMod::kZoneEnvelope) != 0) {
+        if (auto* zoneEnvelope = dynamic_cast<BZEnvMod*>(&copy)) {
+            zoneEnvelope->envelope = nullptr;
+            if (voice.zone != nullptr && slot >= BGroup::kInternalModulators) {
+                for (int32_t e = 0; e < BZone::kLevelEnvelopes; ++e) {
+                    BZoneLevelEnv& level = voice.zone->levelEnvelopes[e];
+                    if (level.target >= 0 && level.points != nullptr &&
+                        level.target + BGroup::kInternalModulators == slot) {
+                        zoneEnvelope->envelope = &level;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    BContModTargetSpan span;
+    copy.GetTargets(span);
+    for (int32_t e = 0; e < span.count; ++e) {
+        BContModTargetChain& chain = span.entries[e].chain;
+        // Every destination counts as changed until the first pass ran.
+        chain.workingFlags = static_cast<uint8_t>((span.entries[e].options & BContModTargetChain::kOptionBits) |
+                                                  BContModTargetChain::kForceVarying);
+    }
+    copy.ClearRetrigger(static_cast<int32_t>(static_cast<float>(voice.position) + voice.positionFrac));
+    if (groupModule.IsActive() && groupModule.sharedOutput != 0)
+        copy.CopyPhaseState(groupModule);
+    // A glide starts from the instrument's previous note.
+    const int32_t rackSlot = voice.GetSlot();
+    if ((copy.capabilityFlags & BContMod::kGlide) != 0 && engine != nullptr && rackSlot >= 0 &&
+        rackSlot < BEventStage::kSlots) {
+        if (auto* glide = dynamic_cast<BGlide*>(&copy)) {
+            const BEventStage& events = engine->GetEventStage();
+            glide->Start(static_cast<float>(events.GetLastNote(rackSlot) - events.GetPreviousNote(rackSlot)));
+        }
+    }
+}
+
+} // namespace
+
+bool BGroup::SyncVoiceModules(BVoice& voice)
+{
+    voice.moduleSyncPending = false;
+    BEngine* engine = GetEngine();
+    const int32_t bytes = cloneBytes.load(std::memory_order_acquire);
+
+    // Slot number -> the voice's copy.
+    BContMod* byslot[kModulatorSlots] = {};
+    for (int32_t m = 0; m < voice.moduleCount && m < BVoice::kMaxModules; ++m)
+        if (voice.moduleIds[m] < kModulatorSlots)
+            byslot[voice.moduleIds[m]] = voice.modules[m];
+
+    bool same = voice.moduleBlockBytes == bytes;
+    for (int32_t slot = 0; same && slot < kModulatorSlots; ++slot)
+        same = LiveSerial(modulatorInstances[slot]) == CopySerial(byslot[slot]);
+    same = same && LiveSerial(machineInstance) == CopySerial(voice.machine);
+    for (int32_t e = 0; same && e < kInsertEffectSlots; ++e)
+        same = LiveSerial(effectInstances[e]) == CopySerial(voice.insertSlots[e]);
+
+    if (!same) {
+        BMachineBase* oldMachine = voice.machine;
+        BEffectBase* oldEffects[kInsertEffectSlots];
+        for (int32_t e = 0; e < kInsertEffectSlots; ++e)
+            oldEffects[e] = voice.insertSlots[e];
+        void* oldBlock = voice.moduleBlock;
+        voice.moduleCount = 0;
+        voice.machine = nullptr;
+        for (BEffectBase*& effect : voice.insertSlots)
+            effect = nullptr;
+        BModuleCopyArea* area = engine != nullptr ? &engine->GetModuleCopyArea() : nullptr;
+        void* block = bytes > 0 && area != nullptr ? area->Take(bytes) : nullptr;
+        voice.moduleBlock = block;
+        voice.moduleBlockBytes = bytes;
+        if (block == nullptr) {
+            voice.moduleBlockBytes = 0;
+            if (area != nullptr)
+                area->Give(oldBlock);
+            return bytes == 0;
+        }
+        // Modules without any copy-relevant change keep their running state:
+        // the kept copy is built from the voice's old copy.
+        auto* cursor = static_cast<uint8_t*>(block);
+        for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
+            const BModuleSlot& record = modulatorInstances[slot];
+            const int32_t g = LiveSerial(record);
+            if (g < 0)
+                continue;
+            const bool kept = g == CopySerial(byslot[slot]);
+            auto* copy = static_cast<BContMod*>(PlaceCopy(record, kept ? *byslot[slot] : *record.object, cursor));
+            voice.modules[voice.moduleCount] = copy;
+            voice.moduleIds[voice.moduleCount] = static_cast<uint8_t>(slot);
+            ++voice.moduleCount;
+            if (!kept)
+                StartFreshModulator(*copy, static_cast<BContMod&>(*record.object), slot, voice, engine);
+        }
+        if (const int32_t g = LiveSerial(machineInstance); g >= 0)
+            voice.machine = static_cast<BMachineBase*>(
+                PlaceCopy(machineInstance, g == CopySerial(oldMachine) ? *oldMachine : *machineInstance.object, cursor));
+        for (int32_t e = 0; e < kInsertEffectSlots; ++e) {
+            const BModuleSlot& record = effectInstances[e];
+            if (const int32_t g = LiveSerial(record); g >= 0)
+                voice.insertSlots[e] = static_cast<BEffectBase*>(
+                    PlaceCopy(record, g == CopySerial(oldEffects[e]) ? *oldEffects[e] : *record.object, cursor));
+        }
+        area->Give(oldBlock);
+    }
+
+    // Every copy takes its group module's current settings.
+    for (int32_t m = 0; m < voice.moduleCount; ++m)
+        voice.modules[m]->CopyState(*modulatorInstances[voice.moduleIds[m]].object);
+    if (voice.machine != nullptr)
+        voice.machine->CopyState(*machineInstance.object);
+    for (int32_t e = 0; e < kInsertEffectSlots; ++e)
+        if (voice.insertSlots[e] != nullptr)
+            voice.insertSlots[e]->CopyState(*effectInstances[e].object);
+    return true;
+}

@@ -1,0 +1,458 @@
+// A group's module slots rebuilt while its voices play a real sample through
+// the real render: renewed modules reach every voice as fresh copies, edits
+// that keep the kind keep every copy's running state, and a full pool costs
+// modules and voices but never audio.
+
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BInstrument.h"
+#include "engine/modulation/BExtMod.h"
+#include "engine/modulation/BGlide.h"
+#include "engine/modulation/BZEnvMod.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BVoice.h"
+#include "engine/processing/tests/SampleSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kRebuildHostFrames = 512;
+constexpr int32_t kPlayingVoices = 32;
+constexpr int32_t kFirstSource = BGroup::kInternalModulators;
+
+class ModuleRebuild : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        SetThreads(1);
+        engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetSampleRate(44100.0f);
+        engine->SetVoiceCapacity(64);
+        ASSERT_EQ(engine->Prepare(), 0);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        ASSERT_EQ(engine->PrepareRender(), 0);
+        program = engine->GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->AddGroup(), 0);
+        program->outputChannelCount = 2;
+        program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
+        Group().volume = 1.0f;
+        for (int32_t i = 0; i < 2; ++i)
+            engine->SetRoutingCode(0, 0, i, i, 4);
+        host.assign(2, std::vector<float>(kRebuildHostFrames, 0.0f));
+        // Long enough to hold every voice through the test.
+        sample = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);
+        sample_signals::FillPlain(*sample, sample_signals::Signal(2, std::vector<float>(400000, 0.01f)));
+        const int32_t index = program->AddZone(0);
+        ASSERT_GE(index, 0);
+        BZone* zone = program->GetZone(index);
+        zone->lowKey = 0;
+        zone->highKey = 127;
+        zone->lowVelocity = 1;
+        zone->highVelocity = 127;
+        zone->rootKey = 60;
+        zone->SetSample(sample.get());
+    }
+
+    void TearDown() override
+    {
+        for (void* block : taken)
+            GetGlobalEnginePool()->Free(block);
+        taken.clear();
+        if (program != nullptr)
+            for (int32_t i = 0; i < program->GetZoneCount(); ++i)
+                program->GetZone(i)->SetSample(nullptr);
+        engine.reset();
+        sample.reset();
+        EngineTest::TearDown();
+    }
+
+    BGroup& Group() { return *program->GetGroup(0); }
+
+    // External source `index` (slot 16 + index) aimed at `targets` destinations.
+    BParExternalMod& Source(int32_t index, int32_t targets, int32_t kind = BParExternalMod::kPitchBend)
+    {
+        BParExternalMod* block = Group().externalModulators.Get(index);
+        if (block == nullptr)
+            block = Group().externalModulators.ResetSlot(index);
+        EXPECT_NE(block, nullptr);
+        block->sourceClass = BParExternalMod::kSource;
+        block->sourceKind = kind;
+        for (int32_t a = 0; a < targets; ++a) {
+            block->assignments[a].targetKind = 7 + a;
+            block->assignments[a].intensity = 0.5f;
+        }
+        block->assignmentCount = targets;
+        return *block;
+    }
+
+    void Rebuild() { Group().RebuildModulation(true, false, false, true); }
+
+    // One host buffer on this thread, which then is the audio thread.
+    float Process()
+    {
+        float* outputs[128] = {host[0].data(), host[1].data()};
+        engine->ProcessHostBuffer(outputs, kRebuildHostFrames);
+        return host[0][kRebuildHostFrames - 1];
+    }
+
+    void PlayVoices()
+    {
+        for (int32_t k = 0; k < kPlayingVoices; ++k)
+            engine->QueueMidiEvent(0x90, 40 + k, 100, 0, 0);
+        Process();
+        ASSERT_EQ(Voices().size(), size_t(kPlayingVoices));
+    }
+
+    std::vector<BVoice*> Voices()
+    {
+        std::vector<BVoice*> voices;
+        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+            voices.push_back(v);
+        return voices;
+    }
+
+    static BContMod* CopyOf(BVoice& voice, int32_t slot)
+    {
+        for (int32_t m = 0; m < voice.moduleCount; ++m)
+            if (voice.moduleIds[m] == slot)
+                return voice.modules[m];
+        return nullptr;
+    }
+
+    // Takes every block of the engine pool (it no longer grows), but for a
+    // hole of `spare` bytes when asked.
+    void ExhaustPool(size_t spare = 0)
+    {
+        BPoolMem& pool = *GetGlobalEnginePool();
+        pool.SetFixed(true);
+        for (size_t size = size_t(1) << 28; size >= 64; size /= 2)
+            while (void* block = pool.Allocate(size))
+                taken.push_back(block);
+        if (spare == 0)
+            return;
+        // Give back blocks until the hole exists, the smallest first.
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+            if (BPoolMem::BlockSize(*it) >= spare) {
+                pool.Free(*it);
+                taken.erase(std::next(it).base());
+                return;
+            }
+        }
+    }
+
+    std::unique_ptr<BInstrument> engine;
+    std::unique_ptr<BSamplePoolItem> sample;
+    BProgram* program = nullptr;
+    std::vector<std::vector<float>> host;
+    std::vector<void*> taken;
+};
+
+TEST_F(ModuleRebuild, KindChangesRenewTheirModuleAndValueEditsKeepEveryCopysState)
+{
+    Source(0, 3);
+    Source(1, 1, BParExternalMod::kController).controllerNumber = 1;
+    Group().RebuildModulation(true, true, false, true); // as a load does
+    BModuleSlot& bend = Group().modulatorInstances[kFirstSource];
+    BModuleSlot& controller = Group().modulatorInstances[kFirstSource + 1];
+    ASSERT_TRUE(bend.IsLive());
+    ASSERT_TRUE(controller.IsLive());
+    EXPECT_EQ(bend.object->typeCode, (0x201 << 8) | BParExternalMod::kPitchBend);
+    EXPECT_EQ(controller.object->typeCode, (((1 << 16) | 0x201) << 8) | BParExternalMod::kController);
+    EXPECT_GT(controller.object->serial, bend.object->serial);
+    PlayVoices();
+    EXPECT_EQ(static_cast<BContMod*>(bend.object)->voiceCopies, kPlayingVoices);
+    // One block per voice: the copies in slot order, each on a 64-byte boundary.
+    EXPECT_EQ(Group().cloneBytes.load(), bend.size + controller.size + 2 * 64);
+    for (BVoice* voice : Voices()) {
+        ASSERT_EQ(voice->moduleCount, 2);
+        EXPECT_EQ(static_cast<void*>(voice->modules[0]), voice->moduleBlock);
+        const auto offset = reinterpret_cast<uint8_t*>(voice->modules[1]) - static_cast<uint8_t*>(voice->moduleBlock);
+        EXPECT_EQ(offset, (bend.size + 63) / 64 * 64);
+        EXPECT_EQ(voice->moduleIds[1], kFirstSource + 1);
+    }
+
+    // Running state a voice's copies carry.
+    auto mark = [&](int32_t slot) {
+        float marker = 100.0f;
+        for (BVoice* voice : Voices())
+            static_cast<BExtMod*>(CopyOf(*voice, slot))->pending = ++marker;
+    };
+    auto marksKept = [&](int32_t slot) {
+        float marker = 100.0f;
+        for (BVoice* voice : Voices()) {
+            auto* copy = static_cast<BExtMod*>(CopyOf(*voice, slot));
+            if (copy == nullptr || copy->pending != ++marker)
+                return false;
+        }
+        return true;
+    };
+    auto copiesOf = [&](const BModuleSlot& slot) {
+        int32_t count = 0;
+        for (BVoice* voice : Voices()) {
+            const BContMod* copy = CopyOf(*voice, int32_t(&slot - Group().modulatorInstances));
+            count += copy != nullptr && copy->serial == slot.object->serial && copy->prototype == slot.object;
+        }
+        return count;
+    };
+    mark(kFirstSource);
+    mark(kFirstSource + 1);
+
+    // An amount edit: the same module, no task (the request stays set for
+    // the next block), then every copy takes the amount and keeps its state.
+    BSoundObj* const bendModule = bend.object;
+    const int32_t bendSerial = bendModule->serial;
+    Source(0, 3).assignments[1].intensity = 0.75f;
+    Rebuild();
+    EXPECT_EQ(bend.object, bendModule);
+    EXPECT_EQ(bend.object->serial, bendSerial);
+    EXPECT_TRUE(engine->IsVoiceResyncRequested());
+    EXPECT_EQ(static_cast<BExtModWithTargets<3>*>(bend.object)->targets[1].amount, 0.75f);
+    Process();
+    EXPECT_FALSE(engine->IsVoiceResyncRequested());
+    for (BVoice* voice : Voices())
+        EXPECT_EQ(static_cast<BExtModWithTargets<3>*>(CopyOf(*voice, kFirstSource))->targets[1].amount, 0.75f);
+    EXPECT_TRUE(marksKept(kFirstSource));
+
+    // 3 -> 4 targets renews the module; only its copies start afresh.
+    Source(0, 4);
+    Rebuild();
+    ASSERT_TRUE(bend.IsLive());
+    EXPECT_GT(bend.object->serial, controller.object->serial);
+    EXPECT_EQ(static_cast<BContMod*>(bend.object)->GetTargetCount(), 4);
+    EXPECT_EQ(copiesOf(bend), kPlayingVoices);
+    EXPECT_FALSE(marksKept(kFirstSource));
+    EXPECT_TRUE(marksKept(kFirstSource + 1));
+    EXPECT_FALSE(engine->IsVoiceResyncRequested()); // the commit ran
+
+    // Another source kind in the slot: a zone envelope.
+    Source(0, 4).sourceClass = BParExternalMod::kOtherClass;
+    Rebuild();
+    ASSERT_NE(dynamic_cast<BZEnvMod*>(bend.object), nullptr);
+    EXPECT_EQ(copiesOf(bend), kPlayingVoices);
+    for (BVoice* voice : Voices())
+        EXPECT_NE(dynamic_cast<BZEnvMod*>(CopyOf(*voice, kFirstSource)), nullptr);
+
+    // A controller selector that differs only above the kind key's low byte
+    // still gets a source of its own.
+    const int32_t controllerSerial = controller.object->serial;
+    Source(1, 1, BParExternalMod::kController).controllerNumber = 257;
+    Rebuild();
+    EXPECT_NE(controller.object->serial, controllerSerial);
+    EXPECT_EQ(static_cast<BExtMod*>(controller.object)->controllerNumber, 257);
+    EXPECT_EQ(copiesOf(controller), kPlayingVoices);
+
+    // A source aimed at nothing is retired and its copies go.
+    Source(1, 1, BParExternalMod::kController).assignments[0].targetKind = 0;
+    Rebuild();
+    EXPECT_EQ(controller.object, nullptr);
+    for (BVoice* voice : Voices())
+        EXPECT_EQ(CopyOf(*voice, kFirstSource + 1), nullptr);
+    EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
+
+    // Nothing left to copy: the voices give their blocks back and play on.
+    Source(0, 4).assignments[0].targetKind = 0;
+    for (int32_t a = 1; a < 4; ++a)
+        Group().externalModulators.Get(0)->assignments[a].targetKind = 0;
+    Rebuild();
+    EXPECT_EQ(Group().cloneBytes.load(), 0);
+    for (BVoice* voice : Voices()) {
+        EXPECT_EQ(voice->moduleBlock, nullptr);
+        EXPECT_EQ(voice->moduleCount, 0);
+    }
+    EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
+    EXPECT_EQ(engine->GetModuleCopyArea().GetFreeCount(), engine->GetModuleCopyArea().GetBlockCount());
+}
+
+TEST_F(ModuleRebuild, AFullPoolLeavesTheSlotEmptyWithItsSizeAndDropsVoicesRefusedTheirCopies)
+{
+    Source(0, 3);
+    Group().RebuildModulation(true, true, false, true);
+    PlayVoices();
+    const float level = Process();
+    ASSERT_GT(level, 0.0f);
+
+    ExhaustPool();
+    Source(0, 4);
+    Rebuild();
+    BModuleSlot& bend = Group().modulatorInstances[kFirstSource];
+    EXPECT_EQ(bend.object, nullptr);
+    EXPECT_EQ(bend.size, int32_t(sizeof(BExtModWithTargets<4>)));
+    // Audio passes without the module; every voice plays on without a copy.
+    EXPECT_EQ(Process(), level);
+    ASSERT_EQ(Voices().size(), size_t(kPlayingVoices));
+    for (BVoice* voice : Voices())
+        EXPECT_EQ(voice->moduleCount, 0);
+
+    // Room for a module, none for bigger copy blocks: the voices that now
+    // need a bigger block are dropped, and so is every new one.
+    for (void* block : taken)
+        GetGlobalEnginePool()->Free(block);
+    taken.clear();
+    Source(1, 2).assignmentCount = 0; // its block exists before the pool fills
+    ExhaustPool(4096);
+    Source(1, 2);
+    Rebuild();
+    EXPECT_TRUE(Group().modulatorInstances[kFirstSource + 1].IsLive());
+    EXPECT_GT(Group().cloneBytes.load(), engine->GetModuleCopyArea().GetBlockBytes());
+    EXPECT_EQ(Voices().size(), 0u);
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    EXPECT_EQ(Process(), 0.0f);
+    EXPECT_EQ(Voices().size(), 0u);
+}
+
+// Fresh copies are set up for their voice: a glide starts from the
+// instrument's previous note (at most an octave), a zone envelope in slot
+// 16 + i follows the zone's level envelope of modulator index i.
+TEST_F(ModuleRebuild, FreshCopiesAreSetUpForTheirVoice)
+{
+    BParInternalMod* glide = Group().internalModulators.ResetSlot(0);
+    ASSERT_NE(glide, nullptr);
+    glide->modulatorKind = BParInternalMod::kGlide;
+    glide->assignments[0].targetKind = 7;
+    glide->assignmentCount = 1;
+    Source(1, 1).sourceClass = BParExternalMod::kOtherClass;
+    BZone& zone = *program->GetZone(0);
+    const BZoneEnvPoint points[2] = {};
+    ASSERT_TRUE(zone.levelEnvelopes[3].SetPoints(points, 2));
+    zone.levelEnvelopes[3].target = 0; // not slot 16 + 0's
+    ASSERT_TRUE(zone.levelEnvelopes[5].SetPoints(points, 2));
+    zone.levelEnvelopes[5].target = 1;
+    Group().RebuildModulation(true, true, false, true);
+
+    engine->QueueMidiEvent(0x90, 40, 100, 0, 0);
+    Process();
+    engine->QueueMidiEvent(0x90, 59, 100, 0, 0); // 19 semitones up
+    Process();
+    const std::vector<BVoice*> voices = Voices();
+    ASSERT_EQ(voices.size(), 2u);
+    for (BVoice* voice : voices) {
+        const auto* copy = static_cast<const BGlide*>(CopyOf(*voice, 0));
+        ASSERT_NE(copy, nullptr);
+        // The first note has no previous one; the second glides an octave.
+        EXPECT_EQ(copy->scale, voice->key == 59 ? 1.0f : 0.0f) << voice->key;
+        const auto* envelope = static_cast<const BZEnvMod*>(CopyOf(*voice, kFirstSource + 1));
+        ASSERT_NE(envelope, nullptr);
+        EXPECT_EQ(envelope->envelope, &zone.levelEnvelopes[5]);
+    }
+    EXPECT_EQ(static_cast<BZEnvMod*>(Group().modulatorInstances[kFirstSource + 1].object)->envelope, nullptr);
+}
+
+// A note that starts while a rebuild writes the group's modules does not read
+// them: its copies come with the first block that gets the modulation lock.
+TEST_F(ModuleRebuild, AVoiceStartedDuringARebuildTakesItsCopiesOnceTheLockIsFree)
+{
+    Source(0, 2);
+    Group().RebuildModulation(true, true, false, true);
+    engine->GetModulationLock().Lock(); // a rebuild runs on the editing thread
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    Process();
+    ASSERT_EQ(Voices().size(), 1u);
+    BVoice& voice = *Voices()[0];
+    EXPECT_EQ(voice.moduleCount, 0);
+    EXPECT_TRUE(voice.moduleSyncPending);
+    Process();
+    EXPECT_EQ(voice.moduleCount, 0);
+    engine->GetModulationLock().Unlock();
+    Process();
+    EXPECT_FALSE(voice.moduleSyncPending);
+    ASSERT_EQ(voice.moduleCount, 1);
+    EXPECT_EQ(voice.modules[0]->prototype, Group().modulatorInstances[kFirstSource].object);
+}
+
+// The tempo path rebuilds on the audio thread with all four arguments set:
+// it applies values, and leaves creating, destroying and resizing to the next
+// rebuild from an editing thread.
+TEST_F(ModuleRebuild, ARebuildOnTheAudioThreadOnlyAppliesValues)
+{
+    Source(0, 3);
+    Group().RebuildModulation(true, true, false, true);
+    PlayVoices();
+    BModuleSlot& bend = Group().modulatorInstances[kFirstSource];
+    BSoundObj* const module = bend.object;
+    const int32_t serial = module->serial;
+    const int32_t blockBytes = engine->GetModuleCopyArea().GetBlockBytes();
+
+    Source(0, 4).assignments[0].intensity = 0.25f; // a new count and a new amount
+    Source(1, 2);                                  // and a new source
+    const uint64_t used = GetGlobalEnginePool()->GetUsedBytes();
+    Group().RebuildModulation(true, true, true, true);
+    EXPECT_EQ(bend.object, module);
+    EXPECT_EQ(bend.object->serial, serial);
+    EXPECT_TRUE(bend.IsLive());
+    EXPECT_EQ(static_cast<BExtModWithTargets<3>*>(module)->targets[0].amount, 0.25f);
+    EXPECT_EQ(Group().modulatorInstances[kFirstSource + 1].object, nullptr);
+    EXPECT_EQ(GetGlobalEnginePool()->GetUsedBytes(), used);
+    EXPECT_EQ(engine->GetModuleCopyArea().GetBlockBytes(), blockBytes);
+    for (BVoice* voice : Voices())
+        EXPECT_EQ(CopyOf(*voice, kFirstSource)->serial, serial);
+
+    // The editing thread's next rebuild does the rest.
+    Rebuild();
+    EXPECT_NE(bend.object->serial, serial);
+    EXPECT_TRUE(Group().modulatorInstances[kFirstSource + 1].IsLive());
+    EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
+    for (BVoice* voice : Voices())
+        EXPECT_EQ(voice->moduleCount, 2);
+}
+
+// The audio thread renders without pause while the editing thread renews a
+// module again and again: between any two blocks every voice runs a copy of
+// the live module, never of one retired.
+TEST_F(ModuleRebuild, RebuildsWhileTheAudioThreadRendersLeaveNoVoiceWithARetiredModule)
+{
+    Source(0, 3);
+    Group().RebuildModulation(true, true, false, true);
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> buffers(2, std::vector<float>(kRebuildHostFrames));
+        float* outputs[128] = {buffers[0].data(), buffers[1].data()};
+        int32_t key = 0;
+        while (!stop.load()) {
+            if (Voices().size() < size_t(kPlayingVoices))
+                engine->QueueMidiEvent(0x90, 40 + (key++ % 64), 100, 0, 0);
+            engine->ProcessHostBuffer(outputs, kRebuildHostFrames);
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() < 40)
+        std::this_thread::yield();
+
+    BModuleSlot& bend = Group().modulatorInstances[kFirstSource];
+    int32_t stale = 0;
+    int32_t checked = 0;
+    for (int32_t round = 0; round < 60; ++round) {
+        Source(0, 3 + round % 2);
+        if (round % 3 == 0)
+            Source(0, 3 + round % 2).assignments[0].intensity = 0.1f * float(round % 7);
+        Rebuild();
+        BAudioTaskQueue::Task check([&] {
+            for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+                const BContMod* copy = CopyOf(*voice, kFirstSource);
+                ++checked;
+                stale += copy == nullptr || copy->serial != bend.object->serial || copy->prototype != bend.object;
+            }
+        });
+        engine->GetAudioTaskQueue().RunSync(check);
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(stale, 0);
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(engine->GetModulationLock().Value(), 0);
+}
+
+} // namespace
