@@ -43,6 +43,9 @@ public:
     // The module slots in one numbering: modulators 0-47, the source machine
     // 48, insert effects 49-56.
     static constexpr int32_t kMachineSlot = kModulatorSlots;
+    // What a group outside an engine assumes.
+    static constexpr float kDetachedSampleRate = 44100.0f;
+    static constexpr float kDetachedTempoBpm = 120.0f;
     static constexpr int32_t kFirstEffectSlot = kMachineSlot + 1;
     static constexpr int32_t kModuleSlots = kFirstEffectSlot + kInsertEffectSlots;
     static constexpr int32_t kStartCriteria = BParStartCriteria::kPerGroup;

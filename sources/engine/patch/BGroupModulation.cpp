@@ -5,6 +5,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BSpinCounter.h"
+#include "engine/machines/BMachineBase.h"
 #include "engine/machines/BMachineCreation.h"
 #include "engine/modulation/BEnvelopeCreation.h"
 #include "engine/modulation/BExtMod.h"
@@ -328,7 +329,7 @@ void BGroup::SetUpCreatedModulator(int32_t slot)
     module.serial = engine != nullptr ? engine->NextModuleSerial() : -1;
     module.FillTargets(block);
     module.typeCode = GetRequestedTypeCode(slot);
-    module.SetValue((engine != nullptr ? engine->GetSampleRate() : 44100.0f) * kControlRateFactor);
+    module.SetValue((engine != nullptr ? engine->GetSampleRate() : kDetachedSampleRate) * kControlRateFactor);
     module.SetTargetEngine(engine);
     module.slotPosition = slot;
     if (source == nullptr)
@@ -351,8 +352,14 @@ void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed)
     const BParModBase* block = ModulatorBlockInUse(*this, slot);
     if (module == nullptr || block == nullptr)
         return;
-    if (slot < kInternalModulators)
-        module->disabled = static_cast<const BParInternalMod*>(block)->bypassed;
+    if (slot < kInternalModulators) {
+        const auto& internal = static_cast<const BParInternalMod&>(*block);
+        module->disabled = internal.bypassed;
+        if (internal.modulatorKind == BParInternalMod::kEnvelope) {
+            const BEngine* engine = GetEngine();
+            ApplyEnvelopeParameters(internal, *module, engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
+        }
+    }
     if (record.keep == 0)
         module->ClearRetrigger(0);
     if (module->TargetsMatch(*block))
@@ -419,7 +426,7 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
             if (BSoundObj* machine = machineInstance.object) {
                 created = true;
                 machine->serial = engine != nullptr ? engine->NextModuleSerial() : -1;
-                machine->SetValue(engine != nullptr ? engine->GetSampleRate() : 44100.0f);
+                machine->SetValue(engine != nullptr ? engine->GetSampleRate() : kDetachedSampleRate);
                 machine->typeCode = GetRequestedTypeCode(kMachineSlot);
             }
         }
@@ -429,6 +436,8 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
 
     for (int32_t slot = 0; slot < kModulatorSlots; ++slot)
         ConfigureModulator(slot, changedSlots);
+    if (auto* machine = static_cast<BMachineBase*>(machineInstance.object))
+        ApplySourceParameters(sourceMode, *machine);
 
     if (changed && !onAudioThread)
         UpdateCloneBytes(resizeVoicePool);
