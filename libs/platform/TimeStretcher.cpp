@@ -1,14 +1,16 @@
 #include "platform/TimeStretcher.h"
 
+#include "platform/Sanitizers.h"
+
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TESSARO_ADDRESS_SANITIZER)
 // The sanitizer's allocator keeps its own books (glibc's are not updated).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#include <sanitizer/allocator_interface.h>
 #else
 #include <malloc.h>
 #endif
@@ -28,7 +30,7 @@ constexpr float kStretcherMaxRate = 384000.0f;
 
 int64_t StretcherHeapBytesInUse()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TESSARO_ADDRESS_SANITIZER)
     return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
     const struct mallinfo2 info = mallinfo2();

@@ -1,5 +1,8 @@
 #include "AllocationCounter.h"
 
+#include "platform/Sanitizers.h"
+
+
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -37,15 +40,7 @@ void recordAllocation(std::size_t size)
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TESSARO_COUNTER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSARO_COUNTER_ASAN 1
-#endif
-#endif
-
-#if defined(TESSARO_COUNTER_ASAN)
+#if defined(TESSARO_ADDRESS_SANITIZER)
 
 // The sanitizer owns malloc and operator new; its allocator calls these hooks
 // after every allocation, whatever function asked and on whatever thread.
