@@ -10,7 +10,7 @@
 
 #if defined(TESSARO_ADDRESS_SANITIZER)
 // The sanitizer's allocator keeps its own books (glibc's are not updated).
-#include <sanitizer/allocator_interface.h>
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif

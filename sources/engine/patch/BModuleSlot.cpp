@@ -28,3 +28,40 @@ void BModuleSlot::Release()
     size = 0;
     keep = 0;
 }
+
+bool BModuleSlot::IsPermutation(const int16_t* order, int32_t count)
+{
+    if (order == nullptr || count < 0 || count > kMaxPermutedSlots)
+        return false;
+    bool seen[kMaxPermutedSlots] = {};
+    for (int32_t k = 0; k < count; ++k) {
+        if (order[k] < 0 || order[k] >= count || seen[order[k]])
+            return false;
+        seen[order[k]] = true;
+    }
+    return true;
+}
+
+bool BModuleSlot::Permute(BModuleSlot* slots, const int16_t* order, int32_t count)
+{
+    if (!IsPermutation(order, count))
+        return false;
+    struct Contents {
+        BSoundObj* object;
+        int32_t size;
+        uint8_t keep;
+        BPoolMem* pool;
+        CloneFunction clone;
+    } held[kMaxPermutedSlots];
+    for (int32_t k = 0; k < count; ++k)
+        held[k] = {slots[k].object, slots[k].size, slots[k].keep, slots[k].pool, slots[k].clone};
+    for (int32_t k = 0; k < count; ++k) {
+        const Contents& from = held[order[k]];
+        slots[k].object = from.object;
+        slots[k].size = from.size;
+        slots[k].keep = from.keep;
+        slots[k].pool = from.pool;
+        slots[k].clone = from.clone;
+    }
+    return true;
+}

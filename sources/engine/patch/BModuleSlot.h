@@ -79,6 +79,14 @@ struct BModuleSlot {
     // it and empties the slot.
     void Release();
 
+    // Slot k receives what slot order[k] held (object, size, flag, pool and
+    // clone function), without running a destructor or touching the pool. An
+    // order that is not a permutation of 0..count-1 changes nothing, since it
+    // would leave one object in two slots; returns whether it was applied.
+    static constexpr int32_t kMaxPermutedSlots = 16;
+    static bool IsPermutation(const int16_t* order, int32_t count);
+    static bool Permute(BModuleSlot* slots, const int16_t* order, int32_t count);
+
 private:
     // Engine pool blocks are aligned to this.
     static constexpr size_t kBlockAlignment = 64;

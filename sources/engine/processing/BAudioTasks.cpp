@@ -11,41 +11,6 @@ bool HoldsInstance(const BModuleSlot& slot)
     return slot.object != nullptr;
 }
 
-bool IsPermutation(const int16_t* order, int32_t count)
-{
-    if (order == nullptr || count < 0 || count > kMaxOrderedSlots)
-        return false;
-    bool seen[kMaxOrderedSlots] = {};
-    for (int32_t k = 0; k < count; ++k) {
-        if (order[k] < 0 || order[k] >= count || seen[order[k]])
-            return false;
-        seen[order[k]] = true;
-    }
-    return true;
-}
-
-// What a slot holds, moved without running a destructor or touching the pool.
-struct SlotContents {
-    BSoundObj* object = nullptr;
-    int32_t size = 0;
-    uint8_t keep = 0;
-    BPoolMem* pool = nullptr;
-};
-
-void PermuteChecked(BModuleSlot* slots, const int16_t* order, int32_t count)
-{
-    SlotContents held[kMaxOrderedSlots];
-    for (int32_t k = 0; k < count; ++k)
-        held[k] = {slots[k].object, slots[k].size, slots[k].keep, slots[k].pool};
-    for (int32_t k = 0; k < count; ++k) {
-        const SlotContents& from = held[order[k]];
-        slots[k].object = from.object;
-        slots[k].size = from.size;
-        slots[k].keep = from.keep;
-        slots[k].pool = from.pool;
-    }
-}
-
 } // namespace
 
 void TakeEffectPairOutOfService(BAudioTaskQueue* queue, BModuleSlot& main, BModuleSlot& second,
@@ -101,22 +66,14 @@ void PutBusIntoService(BAudioTaskQueue* queue, BModuleSlot* mains, BModuleSlot* 
     });
 }
 
-bool PermuteModuleSlots(BModuleSlot* slots, const int16_t* order, int32_t count)
-{
-    if (!IsPermutation(order, count))
-        return false;
-    PermuteChecked(slots, order, count);
-    return true;
-}
-
 bool ApplyPendingEffectOrder(BAudioTaskQueue* queue, BModuleSlot* mains, BModuleSlot* seconds, const int16_t* order,
                              int32_t count)
 {
-    if (!IsPermutation(order, count))
+    if (!BModuleSlot::IsPermutation(order, count))
         return false;
     RunAudioTask(queue, [mains, seconds, order, count] {
-        PermuteChecked(mains, order, count);
-        PermuteChecked(seconds, order, count);
+        BModuleSlot::Permute(mains, order, count);
+        BModuleSlot::Permute(seconds, order, count);
     });
     return true;
 }

@@ -47,11 +47,6 @@ void PutBusIntoService(BAudioTaskQueue* queue, BModuleSlot* mains, BModuleSlot* 
 // applied.
 bool ApplyPendingEffectOrder(BAudioTaskQueue* queue, BModuleSlot* mains, BModuleSlot* seconds, const int16_t* order,
                              int32_t count);
-// The same permutation, in the calling thread, for one array of slots (a
-// task body, or a group that is not live).
-// At most kMaxOrderedSlots slots.
-bool PermuteModuleSlots(BModuleSlot* slots, const int16_t* order, int32_t count);
-inline constexpr int32_t kMaxOrderedSlots = 16;
 
 // Clears the slot's active flag on the audio thread and, in the same task,
 // lets the owner re-sync what used the slot (the modulation order and the

@@ -265,38 +265,6 @@ EffectPairs sendPairsOf(BProgram& program)
             program.sendChannelCount};
 }
 
-// A permutation of 0..7, or nothing to apply: a repeated slot would leave one
-// instance in two places and lose another.
-bool isEffectOrder(const int16_t* order)
-{
-    uint32_t seen = 0;
-    for (int32_t i = 0; i < kPairSlots; ++i) {
-        if (order[i] < 0 || order[i] >= kPairSlots)
-            return false;
-        seen |= 1u << order[i];
-    }
-    return seen == (1u << kPairSlots) - 1;
-}
-
-void permuteSlots(BModuleSlot* slots, const int16_t* order)
-{
-    struct Held {
-        BSoundObj* object;
-        int32_t size;
-        uint8_t keep;
-        BPoolMem* pool;
-    } held[kPairSlots];
-    for (int32_t s = 0; s < kPairSlots; ++s)
-        held[s] = {slots[s].object, slots[s].size, slots[s].keep, slots[s].pool};
-    for (int32_t s = 0; s < kPairSlots; ++s) {
-        const Held& from = held[order[s]];
-        slots[s].object = from.object;
-        slots[s].size = from.size;
-        slots[s].keep = from.keep;
-        slots[s].pool = from.pool;
-    }
-}
-
 } // namespace
 
 void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int32_t slot, bool allSlots)
@@ -316,10 +284,8 @@ void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int
 
     if (orderPending != 0) {
         auto applyOrder = [this] {
-            if (isEffectOrder(effectOrder)) {
-                permuteSlots(effectInstances, effectOrder);
-                permuteSlots(pendingEffectInstances, effectOrder);
-            }
+            if (BModuleSlot::Permute(effectInstances, effectOrder, kPairSlots))
+                BModuleSlot::Permute(pendingEffectInstances, effectOrder, kPairSlots);
         };
         if (mode.offline)
             applyOrder();

@@ -168,4 +168,33 @@ TEST_F(ModuleSlotTest, AVoiceCopyOwnsNothingOfItsGroupModule)
     EXPECT_TRUE(group->outputBuffer.IsAllocated());
 }
 
+// Reordering a chain moves each object with its clone function, so a voice
+// copy of a reordered slot is still made by the object's own class.
+TEST_F(ModuleSlotTest, APermutationMovesEachObjectWithItsCloneAndRefusesRepeats)
+{
+    BModuleSlot slots[3];
+    slots[0].Create<SlotProbe>(GetGlobalEnginePool(), 5);
+    slots[2].Create<BExtModWithTargets<1>>();
+    slots[2].keep = 1;
+    BSoundObj* objects[3] = {slots[0].object, slots[1].object, slots[2].object};
+
+    const int16_t repeated[3] = {2, 2, 0};
+    EXPECT_FALSE(BModuleSlot::Permute(slots, repeated, 3));
+    EXPECT_EQ(slots[0].object, objects[0]);
+
+    const int16_t rotation[3] = {2, 0, 1};
+    ASSERT_TRUE(BModuleSlot::Permute(slots, rotation, 3));
+    EXPECT_EQ(slots[0].object, objects[2]);
+    EXPECT_EQ(slots[0].keep, 1);
+    EXPECT_EQ(slots[1].object, objects[0]);
+    EXPECT_EQ(slots[1].size, static_cast<int32_t>(sizeof(SlotProbe)));
+    EXPECT_EQ(slots[2].object, nullptr);
+
+    alignas(64) uint8_t block[sizeof(BExtModWithTargets<1>) + sizeof(SlotProbe) + 64];
+    EXPECT_NE(dynamic_cast<BExtModWithTargets<1>*>(slots[0].clone(*slots[0].object, block)), nullptr);
+    auto* probe = dynamic_cast<SlotProbe*>(slots[1].clone(*slots[1].object, block));
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->value, 5);
+}
+
 } // namespace
