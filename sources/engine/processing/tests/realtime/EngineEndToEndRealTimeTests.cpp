@@ -15,6 +15,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 
 #include <gtest/gtest.h>
@@ -42,16 +43,9 @@ TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithRealVoicesNeedsNoHeap)
 
     for (const int32_t threads : {1, 4}) {
         SetThreads(threads);
-        auto engine = std::make_unique<BInstrument>(nullptr);
-        engine->SetSampleRate(44100.0f);
-        engine->SetVoiceCapacity(64);
-        ASSERT_EQ(engine->Prepare(), 0);
-        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(engine->PrepareRender(), 0);
-        BProgram* program = engine->GetRack()->CreateProgram(0);
-        ASSERT_NE(program, nullptr);
-        ASSERT_EQ(program->AddGroup(), 0);
-        program->outputChannelCount = 2;
+        std::unique_ptr<BInstrument> engine;
+        BProgram* program = nullptr;
+        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
         program->GetGroup(0)->volume = 0.5f;
         for (int32_t i = 0; i < 2; ++i)
             engine->SetRoutingCode(0, 0, i, i, 4);
@@ -122,16 +116,9 @@ TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
 
     for (const int32_t threads : {1, 4}) {
         SetThreads(threads);
-        auto engine = std::make_unique<BInstrument>(nullptr);
-        engine->SetSampleRate(44100.0f);
-        engine->SetVoiceCapacity(64);
-        ASSERT_EQ(engine->Prepare(), 0);
-        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(engine->PrepareRender(), 0);
-        BProgram* program = engine->GetRack()->CreateProgram(0);
-        ASSERT_NE(program, nullptr);
-        ASSERT_EQ(program->AddGroup(), 0);
-        program->outputChannelCount = 2;
+        std::unique_ptr<BInstrument> engine;
+        BProgram* program = nullptr;
+        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
         for (int32_t i = 0; i < 2; ++i)
             engine->SetRoutingCode(0, 0, i, i, 4);
         const int32_t zoneIndex = program->AddZone(0);

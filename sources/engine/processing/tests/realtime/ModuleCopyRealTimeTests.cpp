@@ -12,6 +12,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 
 #include <gtest/gtest.h>
@@ -45,16 +46,9 @@ TEST_F(ModuleCopyRealTime, VoiceSyncsAndCommitsNeedNoHeapOnTheAudioThread)
     SetThreads(1);
     BSamplePoolItem sample(BPath(), BSample::kFileWav);
     sample_signals::FillPlain(sample, sample_signals::MakeSignal(200000));
-    auto engine = std::make_unique<BInstrument>(nullptr);
-    engine->SetSampleRate(44100.0f);
-    engine->SetVoiceCapacity(64);
-    ASSERT_EQ(engine->Prepare(), 0);
-    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-    ASSERT_EQ(engine->PrepareRender(), 0);
-    BProgram* program = engine->GetRack()->CreateProgram(0);
-    ASSERT_NE(program, nullptr);
-    ASSERT_EQ(program->AddGroup(), 0);
-    program->outputChannelCount = 2;
+    std::unique_ptr<BInstrument> engine;
+    BProgram* program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
     BGroup& group = *program->GetGroup(0);
     const int32_t zoneIndex = program->AddZone(0);
     ASSERT_GE(zoneIndex, 0);
