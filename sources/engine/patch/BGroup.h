@@ -283,6 +283,10 @@ public:
     BModuleSlot machineInstance;
     BModuleSlot effectInstances[kInsertEffectSlots];
     uint8_t chainFlag = 0;
+    // An effect reorder waiting for the next rebuild, which then does only
+    // that: position k takes the effect of slot pendingEffectOrder[k].
+    uint8_t effectOrderPending = 0;
+    int16_t pendingEffectOrder[kInsertEffectSlots] = {0, 1, 2, 3, 4, 5, 6, 7};
     // Size of one voice's copy block (UpdateCloneBytes); the audio thread
     // reads it when it syncs voices.
     std::atomic<int32_t> cloneBytes{0};
@@ -296,5 +300,9 @@ private:
     void SyncGroupVoices();
     // Set-up of the modules created in this rebuild; `slot` names it.
     void SetUpCreatedModulator(int32_t slot);
+    // Moves the insert effects, and every playing voice's copies of them, to
+    // the pending order; the modulators take their target identities again.
+    // Not a permutation: nothing moves.
+    void ApplyEffectOrder();
     void ConfigureModulator(int32_t slot, uint8_t* changed);
 };

@@ -318,6 +318,29 @@ void BGroup::TakeOutOfService(int32_t slot, bool direct)
     engine->GetAudioTaskQueue().RunSync(task);
 }
 
+void BGroup::ApplyEffectOrder()
+{
+    if (!BModuleSlot::Permute(effectInstances, pendingEffectOrder, kInsertEffectSlots))
+        return;
+    if (BEngine* engine = GetEngine()) {
+        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+            if (voice->group != this)
+                continue;
+            BEffectBase* copies[kInsertEffectSlots];
+            std::copy(std::begin(voice->insertSlots), std::end(voice->insertSlots), copies);
+            for (int32_t k = 0; k < kInsertEffectSlots; ++k)
+                voice->insertSlots[k] = copies[pendingEffectOrder[k]];
+        }
+    }
+    // Targets name effect slots by position, so they are bound again.
+    for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
+        auto* module = dynamic_cast<BContMod*>(modulatorInstances[slot].object);
+        const BParModBase* block = ModulatorBlockInUse(*this, slot);
+        if (module != nullptr && modulatorInstances[slot].keep != 0 && block != nullptr)
+            module->FillTargets(*block);
+    }
+}
+
 void BGroup::SetUpCreatedModulator(int32_t slot)
 {
     auto& module = static_cast<BContMod&>(*modulatorInstances[slot].object);
@@ -377,6 +400,18 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
     std::optional<BSpinCounterLock> guard;
     if (locked)
         guard.emplace(engine->GetModulationLock());
+
+    // A pending reorder is all this call does.
+    if (effectOrderPending != 0) {
+        if (direct || onAudioThread) {
+            ApplyEffectOrder();
+        } else {
+            BAudioTaskQueue::Task task([this] { ApplyEffectOrder(); });
+            engine->GetAudioTaskQueue().RunSync(task);
+        }
+        effectOrderPending = 0;
+        return;
+    }
 
     // Detect: which slots hold what their block no longer asks for.
     bool misfit[kModuleSlots] = {};
