@@ -265,6 +265,10 @@ public:
     // The unmodulated value the first modulator writing a target starts from;
     // 0 when the object the target names is not there.
     float GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const;
+    // Points the inputs of the envelope at voice module `position` to the
+    // rows of its own parameters written so far in this voice render (null
+    // where none was); whether any input is wired.
+    bool ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position);
     // Before the voice's first block: moves its start by the play-position
     // slot's first value times the zone's start-modulation range.
     void ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp);

@@ -6,6 +6,8 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/modulation/BContMod.h"
+#include "engine/modulation/BEnvelopeAHDSR.h"
+#include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BSample.h"
@@ -16,12 +18,32 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 constexpr int32_t kPlayPositionTarget = 166;
 constexpr int32_t kFirstEntryIntensityTarget = 207;
 constexpr int32_t kLastEntryIntensityTarget = 222;
+
+// The envelope parameters other modulators can drive, in the order of the
+// envelopes' inputs.
+constexpr int32_t kAhdsrInputTargets[] = {174, 175, 176, 179, 177};
+constexpr int32_t kDbdInputTargets[] = {181, 182, 184};
+static_assert(std::size(kAhdsrInputTargets) == BEnvelopeAHDSR::kEnd);
+static_assert(std::size(kDbdInputTargets) == BEnvelopeDBD::kInputCount);
+
+// A stage time as the normalized value whose input would give it back:
+// the inverse of the envelopes' 2 x k^v - 2 milliseconds. `rate` is the
+// envelope's control rate, so ticks over it are seconds as frames over the
+// sample rate are.
+float EnvelopeTimeBase(int32_t ticks, float rate, float perLog)
+{
+    if (!(rate > 0.0f))
+        return 0.0f;
+    const float ms = float(ticks) * 999.99994f / rate;
+    return std::clamp((std::log(ms + 2.0f) - 0.6931472f) * perLog, 0.0f, 1.0f);
+}
 
 // The slot table of one voice render seen as the destinations of a target
 // pass.
@@ -131,6 +153,11 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0)
             continue;
         module->blockPadding = n * 32 - frames;
+        // An envelope reads its inputs only inside a render (at restart and
+        // at release), so one waiting for them renders even while it holds a
+        // constant sustain.
+        const bool inputsWired = (module->capabilityFlags & BContMod::kEnvelopeInputs) != 0 &&
+                                 ConnectModulatorInputs(area, voice, voiceStamp, m);
 
         const float* output = nullptr;
         bool constant = true;
@@ -152,7 +179,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
                 output = words;
             }
             constant = false;
-        } else if (!module->IsOutputConstant()) {
+        } else if (inputsWired || !module->IsOutputConstant()) {
             float* values = area.moduleOutputs[m];
             module->Render(values, n);
             output = values;
@@ -161,6 +188,30 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         }
         module->ApplyTargets(output, n, constant, destinations);
     }
+}
+
+bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position)
+{
+    auto* envelope = dynamic_cast<BEnvelopeBase*>(voice.modules[position]);
+    // Inputs are read only while restarting or releasing.
+    if (envelope == nullptr || (envelope->refreshMask & envelope->pending) == 0)
+        return false;
+    const int32_t subSlot = voice.moduleIds[position];
+    bool wired = false;
+    const auto connect = [&](const float*& input, int32_t target) {
+        input = area.modSlots.Find(target, subSlot, voiceStamp);
+        wired = wired || input != nullptr;
+    };
+    if ((envelope->kind & BEnvelopeBase::kAHDSR) != 0) {
+        auto& ahdsr = static_cast<BEnvelopeAHDSR&>(*envelope);
+        for (int32_t i = 0; i < BEnvelopeAHDSR::kEnd; ++i)
+            connect(ahdsr.inputs[i], kAhdsrInputTargets[i]);
+    } else if ((envelope->kind & BEnvelopeBase::kDBD) != 0) {
+        auto& dbd = static_cast<BEnvelopeDBD&>(*envelope);
+        for (int32_t i = 0; i < BEnvelopeDBD::kInputCount; ++i)
+            connect(dbd.inputs[i], kDbdInputTargets[i]);
+    }
+    return wired;
 }
 
 float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const
@@ -183,6 +234,29 @@ float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t
         const BContMod* master = GroupModulator(voice, slotIndex);
         const uint32_t input = targetId == 22 ? BContMod::kFrequencyInput : BContMod::kLfoInputs;
         return master != nullptr && (master->capabilityFlags & input) == 0 ? 0.5f : 0.0f;
+    }
+    if (targetId >= 174 && targetId <= 184) {
+        const BContMod* master = GroupModulator(voice, slotIndex);
+        if (const auto* ahdsr = dynamic_cast<const BEnvelopeAHDSR*>(master)) {
+            switch (targetId) {
+            case 174: return EnvelopeTimeBase(ahdsr->length[BEnvelopeAHDSR::kAttack], ahdsr->rate, 0.11207254f);
+            case 175: return EnvelopeTimeBase(ahdsr->length[BEnvelopeAHDSR::kHold], ahdsr->rate, 0.11207254f);
+            case 176: return EnvelopeTimeBase(ahdsr->length[BEnvelopeAHDSR::kDecay], ahdsr->rate, 0.10600447f);
+            case 177: return EnvelopeTimeBase(ahdsr->length[BEnvelopeAHDSR::kRelease], ahdsr->rate, 0.10600447f);
+            // The inverse of the input's cube.
+            case 179: return std::cbrt(ahdsr->start[BEnvelopeAHDSR::kSustain] - BEnvelopeAHDSR::kFloor);
+            default: return 0.0f;
+            }
+        }
+        if (const auto* dbd = dynamic_cast<const BEnvelopeDBD*>(master)) {
+            switch (targetId) {
+            case 181: return EnvelopeTimeBase(dbd->length[BEnvelopeDBD::kDecay1], dbd->rate, 0.10600447f);
+            case 182: return EnvelopeTimeBase(dbd->length[BEnvelopeDBD::kDecay2], dbd->rate, 0.10600447f);
+            case 184: return std::clamp(dbd->breakLevel, -1.0f, 1.0f);
+            default: return 0.0f;
+            }
+        }
+        return 0.0f;
     }
     // Pan, pitch, grain speed, intensity and every target whose object is not
     // there start from 0.

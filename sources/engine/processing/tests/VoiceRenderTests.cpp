@@ -1,6 +1,8 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/modulation/BContModTargets.h"
+#include "engine/modulation/BEnvelopeAHDSR.h"
+#include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/tests/ModulationTestSupport.h"
 #include "engine/patch/BZone.h"
@@ -596,6 +598,188 @@ TEST_F(VoiceRender, FirstWritersStartFromTheTargetsBaseValue)
             EXPECT_EQ(engine->GetTargetBaseValue(voice, c.target, c.slot),
                       fromMaster && !committed ? 0.0f : c.base);
         }
+    }
+}
+
+// The normalized value an envelope input turns into `ticks` ticks at the
+// control rate of 44.1 kHz: the inverse of 2 x k^v - 2 milliseconds.
+double EnvelopeTimeValue(int32_t ticks, double perLog)
+{
+    const double ms = double(ticks) * 1000.0 / (44100.0 / 32.0);
+    return std::clamp((std::log(ms + 2.0) - std::log(2.0)) * perLog, 0.0, 1.0);
+}
+
+TEST_F(VoiceRender, EnvelopeParametersStartFromTheGroupEnvelopesSettings)
+{
+    constexpr float kControlRate = 44100.0f / 32.0f;
+    BGroup& group = UseGroup();
+    group.modulatorInstances[1].Create<BEnvelopeAHDSRWithTargets<1>>();
+    auto* ahdsr = static_cast<BEnvelopeAHDSR*>(group.modulatorInstances[1].object);
+    ASSERT_NE(ahdsr, nullptr);
+    ahdsr->SetValue(kControlRate);
+    // Attack 1 s, hold 20 s (past the 15 s the input reaches), decay 0.
+    ahdsr->SetParameters(0.0f, 1000.0f, 20000.0f, 0.0f, 0.343f, 250.0f);
+    group.modulatorInstances[2].Create<BEnvelopeDBDWithTargets<1>>();
+    auto* dbd = static_cast<BEnvelopeDBD*>(group.modulatorInstances[2].object);
+    ASSERT_NE(dbd, nullptr);
+    dbd->SetValue(kControlRate);
+    dbd->SetParameters(100.0f, -0.5f, 3000.0f);
+    group.modulatorInstances[3].Create<BEnvelopeDBDWithTargets<1>>();
+    auto* loud = static_cast<BEnvelopeDBD*>(group.modulatorInstances[3].object);
+    ASSERT_NE(loud, nullptr);
+    loud->SetValue(kControlRate);
+    loud->breakLevel = 1.5f;
+    group.modulatorInstances[4].Create<BExtModWithTargets<1>>();
+    for (const int32_t slot : {1, 2, 3, 4})
+        group.modulatorInstances[slot].keep = 1;
+
+    const double decay = 0.10600447;
+    struct Case {
+        int32_t target, slot;
+        double base;
+    };
+    const Case cases[] = {
+        {174, 1, 0.6967},  // 1 s at 44.1 kHz: (ln 1002 - ln 2) x 0.11207254
+        {175, 1, 1.0},
+        {176, 1, 0.0},
+        {177, 1, EnvelopeTimeValue(344, decay)},
+        {179, 1, 0.7},
+        {181, 2, EnvelopeTimeValue(138, decay)},
+        {182, 2, EnvelopeTimeValue(4134, decay)},
+        {184, 2, -0.5},
+        {184, 3, 1.0},
+        // Another kind, no modulator, outside the group's slots.
+        {181, 1, 0.0}, {184, 1, 0.0}, {174, 2, 0.0}, {179, 2, 0.0}, {174, 4, 0.0}, {176, 5, 0.0}, {177, 60, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target << "/" << c.slot);
+        EXPECT_NEAR(engine->GetTargetBaseValue(voice, c.target, c.slot), c.base, 1e-4);
+    }
+}
+
+TEST_F(VoiceRender, ModulatedEnvelopeTimesShapeTheRenderedEnvelope)
+{
+    constexpr float kControlRate = 44100.0f / 32.0f;
+    const std::vector<float> dc(40000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillPlain(sample, {dc});
+    // The attack input that asks for 100 ms: 137 ticks.
+    const float hundredMs = float(std::log(51.0) / 8.922792);
+
+    struct Case {
+        const char* what;
+        float storedAttackMs;
+        bool modulated;
+        bool sourceFirst;  // a source rendered after the envelope comes too late
+        int32_t attackTicks;
+    };
+    const Case cases[] = {
+        {"the stored attack holds without modulation", 10.0f, false, true, 13},
+        {"a source moves the attack from the stored time", 10.0f, true, true, 137},
+        {"an envelope that starts in its sustain still takes its inputs", 0.0f, true, true, 137},
+        {"a source after the envelope leaves it alone", 10.0f, true, false, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(sample);
+        BGroup& group = UseGroup();
+        group.modulatorInstances[0].Create<BEnvelopeAHDSRWithTargets<1>>();
+        group.modulatorInstances[0].keep = 1;
+        BEnvelopeAHDSRWithTargets<1> envelope;
+        for (auto* e : {static_cast<BEnvelopeAHDSR*>(group.modulatorInstances[0].object),
+                        static_cast<BEnvelopeAHDSR*>(&envelope)}) {
+            e->SetValue(kControlRate);
+            e->SetParameters(0.0f, c.storedAttackMs, 0.0f, 0.0f, 1.0f, 0.0f);
+        }
+        envelope.targets[0].targetId = 2;
+        envelope.targets[0].amount = 1.0f;
+        envelope.ClearRetrigger(0);
+        // The source adds to the stored attack's value.
+        BExtModWithTargets<1> source;
+        const float base = engine->GetTargetBaseValue(voice, 174, 0);
+        Hold(source, hundredMs - base, 174, 1.0f);
+        source.targets[0].subIndex = 0;
+        if (c.sourceFirst && c.modulated)
+            Attach(source, 16);
+        Attach(envelope, 0);
+        if (!c.sourceFirst && c.modulated)
+            Attach(source, 16);
+
+        // The volume row, tick by tick, and the rendered level.
+        std::vector<float> volume;
+        std::vector<float> rendered;
+        for (int32_t block = 0; block < 12; ++block) {
+            const auto out = RenderModulated(kBlock);
+            const float* row = area->modSlots.Find(2, 0, voiceStamp);
+            ASSERT_NE(row, nullptr);
+            volume.insert(volume.end(), row, row + kBlock / 32);
+            rendered.insert(rendered.end(), out[0].begin(), out[0].end());
+        }
+        EXPECT_EQ(envelope.length[BEnvelopeAHDSR::kAttack], c.attackTicks);
+        const auto full = std::find_if(volume.begin(), volume.end(), [](float v) { return v >= 0.9999f; });
+        EXPECT_EQ(full - volume.begin(), c.attackTicks);
+        EXPECT_NEAR(volume[size_t(c.attackTicks / 2)], 0.5f, 0.05f);
+        const size_t mid = size_t(c.attackTicks / 2);
+        // Heard: each control period's level starts from the value before it.
+        EXPECT_NEAR(rendered[mid * 32], 0.5f * volume[mid - 1], 1e-6f);
+        EXPECT_NEAR(rendered[size_t((c.attackTicks + 2) * 32)], 0.5f, 1e-4f);
+    }
+}
+
+TEST_F(VoiceRender, ModulatedBreakAndDecayShapeTheRenderedDecayBreakDecay)
+{
+    constexpr float kControlRate = 44100.0f / 32.0f;
+    const std::vector<float> dc(40000, 0.5f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillPlain(sample, {dc});
+
+    struct Case {
+        const char* what;
+        int32_t target;
+        float input;  // what the parameter's input should read
+        int32_t decay1Ticks;
+        float breakLevel;
+    };
+    const Case cases[] = {
+        {"stored settings", 0, 0.0f, 138, 0.5f},
+        {"a lower break level", 184, 0.25f, 138, 0.25f},
+        {"a shorter first decay: 50 ms", 181, float(std::log(26.0) / 9.433565), 69, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(sample);
+        BGroup& group = UseGroup();
+        group.modulatorInstances[0].Create<BEnvelopeDBDWithTargets<1>>();
+        group.modulatorInstances[0].keep = 1;
+        BEnvelopeDBDWithTargets<1> envelope;
+        for (auto* e : {static_cast<BEnvelopeDBD*>(group.modulatorInstances[0].object),
+                        static_cast<BEnvelopeDBD*>(&envelope)}) {
+            e->SetValue(kControlRate);
+            e->SetParameters(100.0f, 0.5f, 100.0f);
+        }
+        envelope.targets[0].targetId = 2;
+        envelope.targets[0].amount = 1.0f;
+        envelope.ClearRetrigger(0);
+        BExtModWithTargets<1> source;
+        if (c.target != 0) {
+            Hold(source, c.input - engine->GetTargetBaseValue(voice, c.target, 0), c.target, 1.0f);
+            Attach(source, 16);
+        }
+        Attach(envelope, 0);
+
+        std::vector<float> volume;
+        for (int32_t block = 0; block < 12; ++block) {
+            RenderModulated(kBlock);
+            const float* row = area->modSlots.Find(2, 0, voiceStamp);
+            ASSERT_NE(row, nullptr);
+            volume.insert(volume.end(), row, row + kBlock / 32);
+        }
+        EXPECT_EQ(envelope.length[BEnvelopeDBD::kDecay1], c.decay1Ticks);
+        EXPECT_NEAR(envelope.breakLevel, c.breakLevel, 1e-6f);
+        // One third down to the break level, then on towards 0.
+        EXPECT_NEAR(volume[0], BEnvelopeDBD::kStartLevel, 1e-6f);
+        EXPECT_NEAR(volume[size_t(c.decay1Ticks)], c.breakLevel, 1e-5f);
+        EXPECT_LT(volume[size_t(c.decay1Ticks) + 10], c.breakLevel);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "EngineTestSupport.h"
 #include "TempFolder.h"
 #include "engine/core/BInstrument.h"
+#include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/processing/BVoice.h"
@@ -106,7 +107,9 @@ TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithRealVoicesNeedsNoHeap)
 }
 
 // Voices whose modulators follow pitch bend and the mod wheel onto pitch,
-// volume, pan and another modulator's intensities, on one and four threads.
+// volume, pan, another modulator's intensities and an envelope's attack and
+// release times (read at its restart and at its release), on one and four
+// threads.
 TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
 {
     const sample_signals::Signal signal = sample_signals::MakeSignal(60000);
@@ -134,17 +137,19 @@ TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
             engine->QueueMidiEvent(0x90, 50 + k, 100, 0, k * 1024);
         engine->ProcessHostBuffer(outputs, 512);
 
-        // Per voice: the bend on pitch and pan, the wheel on volume and on
-        // the bend's intensities.
-        std::vector<BModuleSlot> slots(2 * kVoices);
+        // Per voice: the bend on pitch, pan and the envelope's attack, the
+        // wheel on volume, on the bend's intensities and on the envelope's
+        // release; the envelope on pan, so that its end leaves the voice.
+        constexpr int32_t kEnvelopeId = 5;
+        std::vector<BModuleSlot> slots(3 * kVoices);
         int32_t voices = 0;
         for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++voices) {
             ASSERT_LT(voices, kVoices);
-            BModuleSlot* pair = &slots[size_t(2 * voices)];
+            BModuleSlot* pair = &slots[size_t(3 * voices)];
             const int32_t ids[2] = {3, 17};
             for (int32_t m = 0; m < 2; ++m) {
-                pair[m].Create<BExtModWithTargets<2>>();
-                auto* source = static_cast<BExtModWithTargets<2>*>(pair[m].object);
+                pair[m].Create<BExtModWithTargets<3>>();
+                auto* source = static_cast<BExtModWithTargets<3>*>(pair[m].object);
                 ASSERT_NE(source, nullptr);
                 source->SetValue(44100.0f / 32.0f);
                 source->sourceKind = m == 0 ? BParExternalMod::kPitchBend : BParExternalMod::kController;
@@ -156,13 +161,27 @@ TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
                 source->targets[1].targetId = m == 0 ? 3 : 21;
                 source->targets[1].subIndex = m == 0 ? 0 : 3;
                 source->targets[1].amount = 0.5f;
+                source->targets[2].targetId = m == 0 ? 174 : 177;
+                source->targets[2].subIndex = kEnvelopeId;
+                source->targets[2].amount = 0.5f;
                 voice->modules[m] = source;
                 voice->moduleIds[m] = uint8_t(ids[m]);
             }
             // The intensity source runs first.
             std::swap(voice->modules[0], voice->modules[1]);
             std::swap(voice->moduleIds[0], voice->moduleIds[1]);
-            voice->moduleCount = 2;
+            pair[2].Create<BEnvelopeAHDSRWithTargets<1>>();
+            auto* envelope = static_cast<BEnvelopeAHDSRWithTargets<1>*>(pair[2].object);
+            ASSERT_NE(envelope, nullptr);
+            envelope->SetValue(44100.0f / 32.0f);
+            envelope->SetParameters(0.0f, 20.0f, 10.0f, 50.0f, 0.5f, 100.0f);
+            envelope->slotPosition = kEnvelopeId;
+            envelope->targets[0].targetId = 3;
+            envelope->targets[0].amount = 0.5f;
+            envelope->ClearRetrigger(0);
+            voice->modules[2] = envelope;
+            voice->moduleIds[2] = uint8_t(kEnvelopeId);
+            voice->moduleCount = 3;
         }
         ASSERT_EQ(voices, kVoices);
 
@@ -170,6 +189,10 @@ TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
         {
             testing_support::AllocationScope scope;
             for (int32_t buffer = 0; buffer < 32; ++buffer) {
+                if (buffer == 24)
+                    for (BModuleSlot& slot : slots)
+                        if (auto* envelope = dynamic_cast<BEnvelopeAHDSR*>(slot.object))
+                            envelope->NoteOff(buffer % 7);
                 engine->QueueMidiEvent(0xB0, 1, buffer * 4 % 128, 0, 100 * 1024);
                 engine->QueueMidiEvent(0xE0, 0, buffer * 5 % 128, 0, (buffer * 13 % 512) * 1024);
                 engine->ProcessHostBuffer(outputs, 512);
@@ -180,8 +203,13 @@ TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
         }
         EXPECT_GT(peak, 0.01f) << threads << " threads";
         for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+            // The envelope took its times from both sources and is releasing.
+            const auto& envelope = static_cast<const BEnvelopeAHDSR&>(*voice->modules[2]);
+            EXPECT_EQ(envelope.modulatedStages, (1 << BEnvelopeAHDSR::kAttack) | (1 << BEnvelopeAHDSR::kRelease));
+            EXPECT_GE(envelope.stage, BEnvelopeAHDSR::kRelease);
+            EXPECT_EQ(envelope.pending, BEnvelopeBase::kNothingPending);
             voice->moduleCount = 0;
-            voice->modules[0] = voice->modules[1] = nullptr;
+            voice->modules[0] = voice->modules[1] = voice->modules[2] = nullptr;
         }
         zone->SetSample(nullptr);
         engine.reset();
