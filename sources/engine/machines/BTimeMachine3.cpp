@@ -128,6 +128,31 @@ void BTimeMachine3::ReleaseVoiceData()
     entry->Release();
 }
 
+void BTimeMachine3::TakeVoiceDataFrom(BTimeMachine3& other)
+{
+    if (&other == this)
+        return;
+    ReleaseVoiceData();
+    resourceManager = other.resourceManager;
+    voiceEntry = other.voiceEntry;
+    kit = other.kit;
+    hasVoiceData = other.hasVoiceData;
+    for (int32_t i = 0; i < kMaxChannels; ++i) {
+        inputChannels[i] = other.inputChannels[i];
+        outputChannels[i] = other.outputChannels[i];
+    }
+    outputLength = other.outputLength;
+    outputWriteIndex = other.outputWriteIndex;
+    outputReadIndex = other.outputReadIndex;
+    pendingSteps = other.pendingSteps;
+    inputExhausted = other.inputExhausted;
+    finished = other.finished;
+    drift = other.drift;
+    blockFrames = other.blockFrames;
+    stretchError = other.stretchError;
+    other.ForgetEntry();
+}
+
 void BTimeMachine3::ForgetEntry()
 {
     for (int32_t i = 0; i < kMaxChannels; ++i) {

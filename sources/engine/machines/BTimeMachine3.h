@@ -39,6 +39,9 @@ public:
     void AcquireVoiceData(BVoice& voice);
     // Gives the entry back; a second call does nothing.
     void ReleaseVoiceData();
+    // A voice's new copy of its machine takes over the entry and the running
+    // kit state of the copy it replaces, which then holds nothing.
+    void TakeVoiceDataFrom(BTimeMachine3& other);
     // The rate of the pool's kit instances; 44100 without a pool.
     float GetKitSampleRate() const;
     void SetKitKind(int32_t kind) { kitKind = kind; }

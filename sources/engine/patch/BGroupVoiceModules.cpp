@@ -6,6 +6,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/machines/BMachineBase.h"
+#include "engine/machines/BTimeMachine3.h"
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
@@ -27,6 +28,13 @@ int32_t LiveSerial(const BModuleSlot& slot)
 int32_t CopySerial(const BSoundObj* copy)
 {
     return copy != nullptr ? copy->serial : -1;
+}
+
+// A machine copy that leaves its voice gives its kit instance back.
+void ReleaseMachineVoiceData(BMachineBase* machine)
+{
+    if (machine != nullptr && machine->UsesVoiceDataPool())
+        static_cast<BTimeMachine3*>(machine)->ReleaseVoiceData();
 }
 
 // Places a copy of `from` at the cursor and moves the cursor past it.
@@ -116,6 +124,7 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
         voice.moduleBlockBytes = bytes;
         if (block == nullptr) {
             voice.moduleBlockBytes = 0;
+            ReleaseMachineVoiceData(oldMachine);
             if (area != nullptr)
                 area->Give(oldBlock);
             return bytes == 0;
@@ -136,14 +145,33 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
             if (!kept)
                 StartFreshModulator(*copy, static_cast<BContMod&>(*record.object), slot, voice, engine);
         }
-        if (const int32_t g = LiveSerial(machineInstance); g >= 0)
+        const int32_t machineSerial = LiveSerial(machineInstance);
+        const bool machineKept = machineSerial >= 0 && machineSerial == CopySerial(oldMachine);
+        if (!machineKept)
+            ReleaseMachineVoiceData(oldMachine);
+        if (machineSerial >= 0) {
             voice.machine = static_cast<BMachineBase*>(
-                PlaceCopy(machineInstance, g == CopySerial(oldMachine) ? *oldMachine : *machineInstance.object, cursor));
+                PlaceCopy(machineInstance, machineKept ? *oldMachine : *machineInstance.object, cursor));
+            // A time-stretch machine keeps its voice's kit instance, or a
+            // fresh one claims its own.
+            if (voice.machine->UsesVoiceDataPool()) {
+                auto& stretch = static_cast<BTimeMachine3&>(*voice.machine);
+                if (machineKept)
+                    stretch.TakeVoiceDataFrom(static_cast<BTimeMachine3&>(*oldMachine));
+                else
+                    stretch.AcquireVoiceData(voice);
+            }
+        }
         for (int32_t e = 0; e < kInsertEffectSlots; ++e) {
             const BModuleSlot& record = effectInstances[e];
-            if (const int32_t g = LiveSerial(record); g >= 0)
-                voice.insertSlots[e] = static_cast<BEffectBase*>(
-                    PlaceCopy(record, g == CopySerial(oldEffects[e]) ? *oldEffects[e] : *record.object, cursor));
+            const int32_t g = LiveSerial(record);
+            if (g < 0)
+                continue;
+            const bool kept = g == CopySerial(oldEffects[e]);
+            voice.insertSlots[e] =
+                static_cast<BEffectBase*>(PlaceCopy(record, kept ? *oldEffects[e] : *record.object, cursor));
+            if (!kept)
+                voice.insertSlots[e]->Reset();
         }
         area->Give(oldBlock);
     }

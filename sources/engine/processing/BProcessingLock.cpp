@@ -2,6 +2,7 @@
 
 #include "engine/processing/BProcessingLock.h"
 
+#include "engine/machines/BTimeMachine3.h"
 #include "engine/modulation/BContMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -65,6 +66,10 @@ void BEngine::RetireVoice(BVoice* voice)
                 --module->voiceCopies;
         }
     }
+    // A time-stretch machine copy holds a kit instance of the program's pool.
+    if (voice->machine != nullptr && voice->machine->UsesVoiceDataPool())
+        static_cast<BTimeMachine3*>(voice->machine)->ReleaseVoiceData();
+    voice->machine = nullptr;
     // The copies are plain data the voice alone ran: the block just goes back.
     moduleCopies_.Give(voice->moduleBlock);
     voice->moduleBlock = nullptr;
