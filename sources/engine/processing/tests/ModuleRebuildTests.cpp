@@ -5,6 +5,8 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
+#include "engine/machines/BGrainMachine.h"
+#include "engine/machines/BMachineCreation.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/modulation/BExtMod.h"
@@ -406,6 +408,61 @@ TEST_F(ModuleRebuild, EnvelopeEditsKeepEveryVoicesRunningStageAndATypeChangeRest
         EXPECT_NEAR(copy->value, 1.0 / 3.0 + (0.5 - 1.0 / 3.0) * (kRebuildHostFrames / 32) / decay1, 1e-5);
     }
     EXPECT_EQ(static_cast<BContMod*>(slot.object)->voiceCopies, kPlayingVoices);
+}
+
+// The tone machine in the machine slot: a rebuild that changes nothing keeps
+// it and every voice's copy with its running state, without a task;
+// toggling "DC Filter" changes its kind key, so the rebuild renews it and
+// every voice gets a fresh copy of the new one.
+TEST_F(ModuleRebuild, DcFilterRenewsTheToneMachineAndANoChangeRebuildKeepsIt)
+{
+    Group().sourceMode.sourceMode = BParSrcMode::kToneMachine;
+    Group().sourceMode.dcFilter = false;
+    Group().RebuildModulation(true, true, false, true);
+    BModuleSlot& slot = Group().machineInstance;
+    ASSERT_TRUE(slot.IsLive());
+    auto* const tone = dynamic_cast<BToneMachine*>(slot.object);
+    ASSERT_NE(tone, nullptr);
+    const int32_t serial = tone->serial;
+    PlayVoices();
+    // Running state each voice's copy carries.
+    double mark = 1000.0;
+    for (BVoice* voice : Voices()) {
+        ASSERT_NE(voice->machine, nullptr);
+        EXPECT_EQ(voice->machine->serial, serial);
+        static_cast<BToneMachine*>(voice->machine)->playbackPosition = ++mark;
+    }
+
+    Rebuild();
+    EXPECT_EQ(slot.object, tone);
+    EXPECT_EQ(slot.object->serial, serial);
+    EXPECT_TRUE(engine->IsVoiceResyncRequested()); // no commit task ran
+    Process();
+    mark = 1000.0;
+    for (BVoice* voice : Voices()) {
+        EXPECT_EQ(voice->machine->serial, serial);
+        EXPECT_EQ(static_cast<BToneMachine*>(voice->machine)->playbackPosition, ++mark);
+    }
+
+    Group().sourceMode.dcFilter = true;
+    Rebuild();
+    EXPECT_FALSE(engine->IsVoiceResyncRequested()); // the commit ran
+    auto* renewed = dynamic_cast<BToneMachine*>(slot.object);
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_GT(renewed->serial, serial);
+    EXPECT_EQ(renewed->dcFilter, 1);
+    EXPECT_EQ(renewed->typeCode, MachineKindKey(Group().sourceMode));
+    ASSERT_EQ(Voices().size(), size_t(kPlayingVoices));
+    for (BVoice* voice : Voices()) {
+        auto* copy = dynamic_cast<BToneMachine*>(voice->machine);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->serial, renewed->serial);
+        EXPECT_EQ(copy->prototype, renewed);
+        EXPECT_EQ(copy->dcFilter, 1);
+        EXPECT_EQ(copy->playbackPosition, renewed->playbackPosition); // not the voice's old state
+    }
+    Process();
+    EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
 }
 
 // Fresh copies are set up for their voice: a glide starts from the
