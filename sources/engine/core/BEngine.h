@@ -416,10 +416,13 @@ public:
     void ProcessIncomingMidi(int32_t frames);
     void RunEventStage(int32_t frames);
     BEventStage& GetEventStage() { return *eventStage_; }
-    // The note-off release of one voice, starting at its releaseCountdown
-    // frame: a 10 ms fade, after which the voice stops; a voice whose sample
-    // is not ready stops at once.
+    // The note-off release of one voice at its releaseCountdown frame: its
+    // modulators release at that frame's control tick; unless an envelope on
+    // the volume ends the voice, a 10 ms fade follows, after which the voice
+    // stops. A voice whose sample is not ready stops at once.
     virtual void ReleaseVoice(BVoice* voice);
+    // An envelope (zone envelopes included) with the volume among its targets.
+    static bool IsVolumeEnvelope(BContMod& module);
     // Sets the slot's bit in the sample-load request mask (a note found a
     // zone whose sample is not loaded); the loader takes the mask.
     virtual void RequestSlotSampleLoad(int32_t slot);

@@ -97,6 +97,14 @@ private:
         return new (block) T(static_cast<const T&>(from));
     }
 
+    // For classes that keep their copy constructor to themselves and copy
+    // through their own CloneInto (the source machines).
+    template <class T>
+    static BSoundObj* CloneThrough(const BSoundObj& from, void* block)
+    {
+        return static_cast<const T&>(from).CloneInto(block);
+    }
+
     // A zero-filled block of the pool; null when there is none.
     static void* TakeZeroedBlock(BPoolMem* from, size_t size);
 };
@@ -123,4 +131,6 @@ void BModuleSlot::Create(BPoolMem* from, Args&&... args)
     pool = from;
     if constexpr (std::is_copy_constructible_v<T>)
         clone = &CloneAs<T>;
+    else if constexpr (requires(const T& from, void* memory) { from.CloneInto(memory); })
+        clone = &CloneThrough<T>;
 }

@@ -4,6 +4,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/memory/BPoolMem.h"
+#include "engine/modulation/BContMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
@@ -336,6 +337,22 @@ void BEngine::ReleaseVoice(BVoice* voice)
         return;
     }
     if (voice->state == BVoice::kStopped)
+        return;
+    // The control tick of the release frame, counted from the first tick the
+    // voice's next render produces.
+    const int32_t frame = std::max(voice->releaseCountdown - std::max(voice->startDelay, 0), 0);
+    const int32_t phase = voice->controlPhase & 31;
+    const int32_t tick = std::max((phase + frame) / 32 - (phase != 0 ? 1 : 0), 0);
+    bool envelopeEnds = false;
+    for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
+        BContMod* module = voice->modules[m];
+        if (module == nullptr)
+            continue;
+        module->NoteOff(tick);
+        // A bypassed envelope never finishes: the fade has to end the voice.
+        envelopeEnds = envelopeEnds || (module->disabled == 0 && IsVolumeEnvelope(*module));
+    }
+    if (envelopeEnds)
         return;
     voice->fadeDelay = std::max(voice->releaseCountdown, 0);
     voice->state = BVoice::kFadingOut;

@@ -576,14 +576,9 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
     // End detection: a finished envelope on the volume ends the voice.
     for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
         BContMod* module = voice->modules[m];
-        if (module == nullptr || (module->capabilityFlags & (kEnvelopeFlag | kZoneEnvelopeFlag)) == 0)
+        if (module == nullptr || !IsVolumeEnvelope(*module))
             continue;
-        BContModTargetSpan span;
-        module->GetTargets(span);
-        bool onVolume = false;
-        for (int32_t e = 0; e < span.count && span.entries != nullptr; ++e)
-            onVolume = onVolume || span.entries[e].targetId == kVolumeTargetId;
-        if (onVolume && module->IsFinished()) {
+        if (module->IsFinished()) {
             voice->envelopeFinished = true;
             if (!voice->tailActive)
                 voice->state = BVoice::kStopped;
@@ -594,6 +589,18 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
         voice->retire = true;
     voice->age += 1;
     voice->done.store(true, std::memory_order_release);
+}
+
+bool BEngine::IsVolumeEnvelope(BContMod& module)
+{
+    if ((module.capabilityFlags & (kEnvelopeFlag | kZoneEnvelopeFlag)) == 0)
+        return false;
+    BContModTargetSpan span;
+    module.GetTargets(span);
+    for (int32_t e = 0; e < span.count && span.entries != nullptr; ++e)
+        if (span.entries[e].targetId == kVolumeTargetId)
+            return true;
+    return false;
 }
 
 void BEngine::ProcessContainers(int32_t thread)

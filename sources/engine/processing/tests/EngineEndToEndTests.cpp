@@ -7,6 +7,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -651,6 +652,121 @@ TEST_F(EngineEndToEnd, PitchBendAndModWheelOnPitchMoveTheHeardPitchFromTheirCont
         engine.reset();
         samples.clear();
         program = nullptr;
+    }
+}
+
+// An AHDSR on the volume, as a loaded instrument sets it up: the group's
+// parameter block and the rebuild. A constant sample makes the rendered
+// output the contour itself, which is compared frame by frame with the
+// envelope's definition: x moves geometrically per stage, each stage maps x
+// to the output, and the volume follows the control ticks linearly, one tick
+// behind. The release starts at the note-off's control tick from the level
+// reached there and ends the voice.
+TEST_F(EngineEndToEnd, AnAhdsrOnTheVolumeShapesTheHeardNoteAndItsReleaseEndsTheVoice)
+{
+    constexpr double kLevel = 0.5;
+    constexpr float kControlRate = 44100.0f * 0.03125f;
+    constexpr double kFloor = 0.075;
+    constexpr double kTop = 1.075;
+    struct Case {
+        const char* what;
+        float curve, attackMs, holdMs, decayMs, sustain, releaseMs;
+        int32_t noteOnFrame, noteOffFrame;
+    };
+    // 50 ms attack: 68 ticks, 20 ms hold: 27, 100 ms decay: 137, 80 ms
+    // release: 110; the sustain starts at tick 232, inside a block.
+    const Case cases[] = {
+        {"slow attack, released in the sustain", -0.5f, 50.0f, 20.0f, 100.0f, 0.5f, 80.0f, 0, 20 * kHostFrames + 300},
+        {"fast attack, released in the attack", 0.5f, 50.0f, 20.0f, 100.0f, 0.5f, 80.0f, 0, 1000},
+        {"released in the decay, low sustain", 0.0f, 50.0f, 20.0f, 100.0f, 0.2f, 80.0f, 0, 6000},
+        // The voice's ticks run 100 frames after the blocks'.
+        {"started inside a block", -0.5f, 50.0f, 20.0f, 100.0f, 0.5f, 80.0f, 100, 20 * kHostFrames + 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeEngine();
+        AddZone(PlainSample(Constant(60000, float(kLevel))));
+        BGroup& group = *program->GetGroup(0);
+        BParInternalMod* block = group.internalModulators.ResetSlot(0);
+        ASSERT_NE(block, nullptr);
+        block->modulatorKind = BParInternalMod::kEnvelope;
+        block->env.envelopeType = BParEnv::kAHDSR;
+        float* values = block->env.ahdsr.values;
+        values[BParEnv_AHDSR::Curve] = c.curve;
+        values[BParEnv_AHDSR::Attack] = c.attackMs;
+        values[BParEnv_AHDSR::Hold] = c.holdMs;
+        values[BParEnv_AHDSR::Decay] = c.decayMs;
+        values[BParEnv_AHDSR::Sustain] = c.sustain;
+        values[BParEnv_AHDSR::Release] = c.releaseMs;
+        block->assignments[0].targetKind = 2; // volume
+        block->assignments[0].intensity = 1.0f;
+        block->assignmentCount = 1;
+        group.RebuildModulation(true, true, false, true);
+        ASSERT_TRUE(group.modulatorInstances[0].IsLive());
+
+        const auto ticksOf = [&](float ms) { return int32_t(ms * 0.001f * kControlRate); };
+        const int32_t attack = ticksOf(c.attackMs);
+        const int32_t hold = ticksOf(c.holdMs);
+        const int32_t decay = ticksOf(c.decayMs);
+        const int32_t release = ticksOf(c.releaseMs);
+        const double s = c.sustain;
+        // The level while the key is held.
+        const auto held = [&](int32_t t) {
+            if (t < attack) {
+                // The curve sets where x starts: o = 25 at 0, 1/20000 at +-1.
+                const double o = std::exp((1.0 - std::fabs(c.curve)) * std::log(500000.0) - std::log(20000.0));
+                const double p = double(t) / attack;
+                // Rising from o to o + 1, or falling from o + 1 to o.
+                if (c.curve <= 0.0f)
+                    return o * std::pow((o + 1.0) / o, p) - o;
+                return (o + 1.0) - (o + 1.0) * std::pow(o / (o + 1.0), p);
+            }
+            t -= attack;
+            if (t < hold)
+                return 1.0;
+            t -= hold;
+            if (t < decay)
+                return (kTop * std::pow(kFloor / kTop, double(t) / decay) - kFloor) * (1.0 - s) + s;
+            return s;
+        };
+        const int32_t releaseTick = (c.noteOffFrame - c.noteOnFrame) / 32;
+        const auto tick = [&](int32_t t) {
+            if (t < releaseTick)
+                return held(t);
+            t -= releaseTick;
+            if (t >= release)
+                return 0.0;
+            return held(releaseTick) * (kTop * std::pow(kFloor / kTop, double(t) / release) - kFloor);
+        };
+
+        NoteOn(60, c.noteOnFrame);
+        const int32_t offBuffer = c.noteOffFrame / kHostFrames;
+        Signal out = Process(offBuffer * kHostFrames);
+        engine->QueueMidiEvent(0x80, 60, 64, 0, (c.noteOffFrame % kHostFrames) * kTime);
+        const int32_t endFrame = c.noteOnFrame + (releaseTick + release + 1) * 32;
+        const Signal after = Process(endFrame - offBuffer * kHostFrames + 2 * kHostFrames);
+        for (size_t ch = 0; ch < 2; ++ch)
+            out[ch].insert(out[ch].end(), after[ch].begin(), after[ch].end());
+
+        for (size_t ch = 0; ch < 2; ++ch) {
+            for (int32_t f = 0; f < c.noteOnFrame; ++f)
+                ASSERT_EQ(out[ch][size_t(f)], 0.0f) << "channel " << ch << " frame " << f;
+            for (int32_t f = c.noteOnFrame; f < int32_t(out[ch].size()); ++f) {
+                const int32_t v = f - c.noteOnFrame;
+                const int32_t k = v / 32;
+                const double previous = tick(std::max(k - 1, 0));
+                const double expected = kLevel * (previous + (tick(k) - previous) * (v % 32) / 32.0);
+                // The voice ends with the block that reached the end tick,
+                // which may cut the last tick's fall to 0 short.
+                if (k >= releaseTick + release && out[ch][size_t(f)] == 0.0f)
+                    continue;
+                ASSERT_NEAR(out[ch][size_t(f)], expected, 3e-5) << "channel " << ch << " frame " << f << " tick " << k;
+            }
+        }
+        // The finished release ended the voice.
+        EXPECT_EQ(ActiveVoices(), 0);
+        TearDown();
+        SetUp();
     }
 }
 

@@ -5,6 +5,10 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
+#include "engine/machines/BGrainMachine.h"
+#include "engine/machines/BMachineCreation.h"
+#include "engine/modulation/BEnvelopeAHDSR.h"
+#include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
@@ -311,6 +315,154 @@ TEST_F(ModuleRebuild, AFullPoolLeavesTheSlotEmptyWithItsSizeAndDropsVoicesRefuse
     engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
     EXPECT_EQ(Process(), 0.0f);
     EXPECT_EQ(Voices().size(), 0u);
+}
+
+// An envelope on the volume of 32 playing voices: a time or amount edit
+// keeps the module, and every voice's envelope goes on mid-stage with the
+// new settings; another envelope type renews it, and every voice starts a
+// fresh copy.
+TEST_F(ModuleRebuild, EnvelopeEditsKeepEveryVoicesRunningStageAndATypeChangeRestartsThem)
+{
+    BParInternalMod& block = *Group().internalModulators.ResetSlot(0);
+    block.modulatorKind = BParInternalMod::kEnvelope;
+    block.env.envelopeType = BParEnv::kAHDSR;
+    float* ahdsr = block.env.ahdsr.values;
+    ahdsr[BParEnv_AHDSR::Curve] = 0.0f;
+    ahdsr[BParEnv_AHDSR::Attack] = 2000.0f;
+    ahdsr[BParEnv_AHDSR::Hold] = 0.0f;
+    ahdsr[BParEnv_AHDSR::Decay] = 500.0f;
+    ahdsr[BParEnv_AHDSR::Sustain] = 0.5f;
+    ahdsr[BParEnv_AHDSR::Release] = 500.0f;
+    block.assignments[0].targetKind = 2; // volume
+    block.assignments[0].intensity = 1.0f;
+    block.assignmentCount = 1;
+    Group().RebuildModulation(true, true, false, true);
+    BModuleSlot& slot = Group().modulatorInstances[0];
+    ASSERT_NE(dynamic_cast<BEnvelopeAHDSR*>(slot.object), nullptr);
+
+    // Eight voices a block: their envelopes stand 16 ticks apart.
+    for (int32_t k = 0; k < kPlayingVoices; ++k) {
+        engine->QueueMidiEvent(0x90, 40 + k, 100, 0, 0);
+        if (k % 8 == 7)
+            Process();
+    }
+    ASSERT_EQ(Voices().size(), size_t(kPlayingVoices));
+    struct Running {
+        int32_t remaining;
+        float value;
+    };
+    std::vector<Running> before;
+    for (BVoice* voice : Voices()) {
+        const auto* copy = static_cast<const BEnvelopeAHDSR*>(CopyOf(*voice, 0));
+        ASSERT_EQ(copy->stage, BEnvelopeAHDSR::kAttack);
+        before.push_back({copy->remaining, copy->value});
+    }
+    EXPECT_NE(before.front().remaining, before.back().remaining);
+
+    // A longer attack and a smaller amount: the attack runs on from where
+    // each voice stands, at the new rate per tick.
+    BSoundObj* const module = slot.object;
+    const int32_t serial = module->serial;
+    ahdsr[BParEnv_AHDSR::Attack] = 3000.0f;
+    block.assignments[0].intensity = 0.75f;
+    Rebuild();
+    EXPECT_EQ(slot.object, module);
+    EXPECT_EQ(slot.object->serial, serial);
+    Process();
+    const int32_t ticks = int32_t(3000.0f * 0.001f * (44100.0f * 0.03125f));
+    const double perTick = std::pow(26.0 / 25.0, 1.0 / ticks); // curve 0: x from 25 to 26
+    size_t v = 0;
+    for (BVoice* voice : Voices()) {
+        const auto* copy = static_cast<const BEnvelopeAHDSRWithTargets<1>*>(CopyOf(*voice, 0));
+        EXPECT_EQ(copy->serial, serial);
+        EXPECT_EQ(copy->stage, BEnvelopeAHDSR::kAttack);
+        EXPECT_EQ(copy->length[BEnvelopeAHDSR::kAttack], ticks);
+        EXPECT_EQ(copy->remaining, before[v].remaining - kRebuildHostFrames / 32) << v;
+        // The old rate would be 2e-3 off, a restart 0.03.
+        EXPECT_NEAR(copy->value, before[v].value * std::pow(perTick, kRebuildHostFrames / 32), 1e-4) << v;
+        EXPECT_EQ(copy->targets[0].amount, 0.75f);
+        ++v;
+    }
+
+    // Decay, break, decay in the slot: a new module, and every voice
+    // restarts it, so all stand at the same tick.
+    block.env.envelopeType = BParEnv::kDBD;
+    float* dbd = block.env.dbd.values;
+    dbd[BParEnv_DBD::Decay1] = 1000.0f;
+    dbd[BParEnv_DBD::Break] = 0.5f;
+    dbd[BParEnv_DBD::Decay2] = 1000.0f;
+    Rebuild();
+    auto* renewed = dynamic_cast<BEnvelopeDBD*>(slot.object);
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_GT(renewed->serial, serial);
+    Process();
+    ASSERT_EQ(Voices().size(), size_t(kPlayingVoices));
+    const int32_t decay1 = int32_t(1000.0f * 0.001f * (44100.0f * 0.03125f) + 0.5f);
+    for (BVoice* voice : Voices()) {
+        const auto* copy = dynamic_cast<const BEnvelopeDBD*>(CopyOf(*voice, 0));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->serial, renewed->serial);
+        EXPECT_EQ(copy->prototype, renewed);
+        EXPECT_EQ(copy->stage, BEnvelopeDBD::kDecay1);
+        EXPECT_EQ(copy->remaining, decay1 - kRebuildHostFrames / 32);
+        EXPECT_NEAR(copy->value, 1.0 / 3.0 + (0.5 - 1.0 / 3.0) * (kRebuildHostFrames / 32) / decay1, 1e-5);
+    }
+    EXPECT_EQ(static_cast<BContMod*>(slot.object)->voiceCopies, kPlayingVoices);
+}
+
+// The tone machine in the machine slot: a rebuild that changes nothing keeps
+// it and every voice's copy with its running state, without a task;
+// toggling "DC Filter" changes its kind key, so the rebuild renews it and
+// every voice gets a fresh copy of the new one.
+TEST_F(ModuleRebuild, DcFilterRenewsTheToneMachineAndANoChangeRebuildKeepsIt)
+{
+    Group().sourceMode.sourceMode = BParSrcMode::kToneMachine;
+    Group().sourceMode.dcFilter = false;
+    Group().RebuildModulation(true, true, false, true);
+    BModuleSlot& slot = Group().machineInstance;
+    ASSERT_TRUE(slot.IsLive());
+    auto* const tone = dynamic_cast<BToneMachine*>(slot.object);
+    ASSERT_NE(tone, nullptr);
+    const int32_t serial = tone->serial;
+    PlayVoices();
+    // Running state each voice's copy carries.
+    double mark = 1000.0;
+    for (BVoice* voice : Voices()) {
+        ASSERT_NE(voice->machine, nullptr);
+        EXPECT_EQ(voice->machine->serial, serial);
+        static_cast<BToneMachine*>(voice->machine)->playbackPosition = ++mark;
+    }
+
+    Rebuild();
+    EXPECT_EQ(slot.object, tone);
+    EXPECT_EQ(slot.object->serial, serial);
+    EXPECT_TRUE(engine->IsVoiceResyncRequested()); // no commit task ran
+    Process();
+    mark = 1000.0;
+    for (BVoice* voice : Voices()) {
+        EXPECT_EQ(voice->machine->serial, serial);
+        EXPECT_EQ(static_cast<BToneMachine*>(voice->machine)->playbackPosition, ++mark);
+    }
+
+    Group().sourceMode.dcFilter = true;
+    Rebuild();
+    EXPECT_FALSE(engine->IsVoiceResyncRequested()); // the commit ran
+    auto* renewed = dynamic_cast<BToneMachine*>(slot.object);
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_GT(renewed->serial, serial);
+    EXPECT_EQ(renewed->dcFilter, 1);
+    EXPECT_EQ(renewed->typeCode, MachineKindKey(Group().sourceMode));
+    ASSERT_EQ(Voices().size(), size_t(kPlayingVoices));
+    for (BVoice* voice : Voices()) {
+        auto* copy = dynamic_cast<BToneMachine*>(voice->machine);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->serial, renewed->serial);
+        EXPECT_EQ(copy->prototype, renewed);
+        EXPECT_EQ(copy->dcFilter, 1);
+        EXPECT_EQ(copy->playbackPosition, renewed->playbackPosition); // not the voice's old state
+    }
+    Process();
+    EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
 }
 
 // Fresh copies are set up for their voice: a glide starts from the
