@@ -19,6 +19,7 @@
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceBufferOps.h"
+#include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "TempFolder.h"
 
@@ -116,16 +117,7 @@ protected:
     void MakeEngine(int32_t threads = 1)
     {
         SetThreads(threads);
-        engine = std::make_unique<BInstrument>(nullptr);
-        engine->SetSampleRate(44100.0f);
-        engine->SetVoiceCapacity(64);
-        ASSERT_EQ(engine->Prepare(), 0);
-        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(engine->PrepareRender(), 0);
-        program = engine->GetRack()->CreateProgram(0);
-        ASSERT_NE(program, nullptr);
-        ASSERT_EQ(program->AddGroup(), 0);
-        program->outputChannelCount = 2;
+        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
         // A unity output stage, so the output is the sample itself.
         program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
         BGroup& group = *program->GetGroup(0);

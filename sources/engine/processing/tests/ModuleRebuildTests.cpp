@@ -9,6 +9,8 @@
 #include "engine/machines/BMachineCreation.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
+#include "engine/machines/BTimeMachine3.h"
+#include "engine/machines/TM3ResourceManager.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
@@ -19,6 +21,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 
 #include <gtest/gtest.h>
@@ -41,16 +44,7 @@ protected:
     {
         EngineTest::SetUp();
         SetThreads(1);
-        engine = std::make_unique<BInstrument>(nullptr);
-        engine->SetSampleRate(44100.0f);
-        engine->SetVoiceCapacity(64);
-        ASSERT_EQ(engine->Prepare(), 0);
-        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(engine->PrepareRender(), 0);
-        program = engine->GetRack()->CreateProgram(0);
-        ASSERT_NE(program, nullptr);
-        ASSERT_EQ(program->AddGroup(), 0);
-        program->outputChannelCount = 2;
+        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
         program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
         Group().volume = 1.0f;
         for (int32_t i = 0; i < 2; ++i)
@@ -463,6 +457,67 @@ TEST_F(ModuleRebuild, DcFilterRenewsTheToneMachineAndANoChangeRebuildKeepsIt)
     }
     Process();
     EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
+}
+
+// A time-stretch group's voices each hold one kit instance of the program's
+// pool: a fresh machine copy claims it, a copy that replaces a kept machine
+// takes it over, and removing the machine or ending the voice gives it back.
+TEST_F(ModuleRebuild, TimeStretchVoicesClaimKeepAndGiveBackTheirKitInstances)
+{
+    Group().sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
+    program->UpdateTimeMachineResources();
+    TM3ResourceManager& pool = *program->GetTimeStretchResources();
+    ASSERT_TRUE(pool.IsReady());
+    const int32_t free = pool.CountFreeInstances(0, true);
+    ASSERT_GE(free, 3);
+    Group().RebuildModulation(true, true, false, true);
+    ASSERT_TRUE(Group().machineInstance.IsLive());
+
+    for (int32_t k = 0; k < 3; ++k)
+        engine->QueueMidiEvent(0x90, 50 + k, 100, 0, 0);
+    Process();
+    ASSERT_EQ(Voices().size(), 3u);
+    std::vector<const TM3VoiceData*> entries;
+    for (BVoice* voice : Voices()) {
+        auto* machine = dynamic_cast<BTimeMachine3*>(voice->machine);
+        ASSERT_NE(machine, nullptr);
+        EXPECT_TRUE(machine->IsReady());
+        entries.push_back(machine->voiceEntry);
+    }
+    EXPECT_EQ(pool.CountFreeInstances(0, true), free - 3);
+
+    // A new modulator renews the voices' copy blocks; the machine is kept and
+    // each copy goes on with its voice's own instance.
+    Source(0, 1);
+    Rebuild();
+    Process();
+    size_t v = 0;
+    for (BVoice* voice : Voices()) {
+        auto* machine = static_cast<BTimeMachine3*>(voice->machine);
+        ASSERT_NE(CopyOf(*voice, kFirstSource), nullptr);
+        EXPECT_TRUE(machine->IsReady());
+        EXPECT_EQ(machine->voiceEntry, entries[v++]);
+    }
+    EXPECT_EQ(pool.CountFreeInstances(0, true), free - 3);
+
+    // No machine: every instance is free again; back to time stretching,
+    // each voice claims a fresh one.
+    Group().sourceMode.sourceMode = BParSrcMode::kSampler;
+    Rebuild();
+    Process();
+    EXPECT_EQ(pool.CountFreeInstances(0, true), free);
+    Group().sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
+    Rebuild();
+    Process();
+    EXPECT_EQ(pool.CountFreeInstances(0, true), free - 3);
+
+    // Ended voices give theirs back.
+    for (int32_t k = 0; k < 3; ++k)
+        engine->QueueMidiEvent(0x80, 50 + k, 0, 0, 0);
+    for (int32_t b = 0; b < 20 && !Voices().empty(); ++b)
+        Process();
+    EXPECT_TRUE(Voices().empty());
+    EXPECT_EQ(pool.CountFreeInstances(0, true), free);
 }
 
 // Fresh copies are set up for their voice: a glide starts from the
