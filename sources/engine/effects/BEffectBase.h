@@ -17,6 +17,15 @@
 
 class BRenderThreadArea;
 
+// The bus process buffers of one effect instance, one per processing thread.
+// A voice's copy of an effect owns none: a copy starts empty.
+class BEffectProcessBuffers : public BHeapArray<BMultiChannelProcessBuffer> {
+public:
+    BEffectProcessBuffers() : BHeapArray(true) {}
+    BEffectProcessBuffers(const BEffectProcessBuffers&) : BHeapArray(true) {}
+    BEffectProcessBuffers& operator=(const BEffectProcessBuffers&) = delete;
+};
+
 class BEffectBase : public BSoundObj {
 public:
     static constexpr int32_t kMaxChannels = 16;
@@ -78,7 +87,7 @@ public:
     int32_t blockLength = 0;
     int32_t inputChannelCount = 2;
     int32_t outputChannelCount = 2;
-    BHeapArray<BMultiChannelProcessBuffer> processBuffers{true};
+    BEffectProcessBuffers processBuffers;
     // Set by Reset, cleared at the end of every ProcessBlock.
     uint8_t resetFlag = 0;
     // Set when this parameter-holding instance changed; CopyState consumes it

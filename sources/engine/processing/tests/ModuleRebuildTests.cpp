@@ -9,6 +9,7 @@
 #include "engine/machines/BMachineCreation.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
+#include "engine/effects/BEffectBase.h"
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/modulation/BExtMod.h"
@@ -582,6 +583,54 @@ TEST_F(ModuleRebuild, AVoiceStartedDuringARebuildTakesItsCopiesOnceTheLockIsFree
 // The tempo path rebuilds on the audio thread with all four arguments set:
 // it applies values, and leaves creating, destroying and resizing to the next
 // rebuild from an editing thread.
+// An insert effect that only says which one it is.
+struct OrderedEffect : BEffectBase {
+    explicit OrderedEffect(int32_t id) : id(id) {}
+    void ProcessBlock(BRenderThreadArea&, bool) override {}
+    int32_t id;
+};
+
+// A pending effect order is all the next rebuild does: the group's effects and
+// every voice's copies move together, a new module waits for the rebuild after.
+TEST_F(ModuleRebuild, APendingEffectOrderMovesEffectsAndVoiceCopiesAndNothingElse)
+{
+    for (int32_t e = 0; e < 2; ++e) {
+        BModuleSlot& slot = Group().effectInstances[e];
+        slot.Create<OrderedEffect>(GetGlobalEnginePool(), e);
+        ASSERT_NE(slot.object, nullptr);
+        slot.object->serial = engine->NextModuleSerial();
+        slot.keep = 1;
+    }
+    Group().UpdateCloneBytes(true);
+    PlayVoices();
+    for (BVoice* voice : Voices())
+        ASSERT_EQ(static_cast<OrderedEffect*>(voice->insertSlots[1])->id, 1);
+
+    Source(0, 1);
+    const int16_t swapped[BGroup::kInsertEffectSlots] = {1, 0, 2, 3, 4, 5, 6, 7};
+    std::copy(std::begin(swapped), std::end(swapped), Group().pendingEffectOrder);
+    Group().effectOrderPending = 1;
+    Rebuild();
+    EXPECT_EQ(Group().effectOrderPending, 0);
+    EXPECT_EQ(static_cast<OrderedEffect*>(Group().effectInstances[0].object)->id, 1);
+    EXPECT_EQ(static_cast<OrderedEffect*>(Group().effectInstances[1].object)->id, 0);
+    EXPECT_EQ(Group().modulatorInstances[kFirstSource].object, nullptr);
+    for (BVoice* voice : Voices()) {
+        EXPECT_EQ(static_cast<OrderedEffect*>(voice->insertSlots[0])->id, 1);
+        EXPECT_EQ(static_cast<OrderedEffect*>(voice->insertSlots[1])->id, 0);
+    }
+
+    // An order that names one slot twice moves nothing.
+    const int16_t repeated[BGroup::kInsertEffectSlots] = {0, 0, 2, 3, 4, 5, 6, 7};
+    std::copy(std::begin(repeated), std::end(repeated), Group().pendingEffectOrder);
+    Group().effectOrderPending = 1;
+    Rebuild();
+    EXPECT_EQ(static_cast<OrderedEffect*>(Group().effectInstances[0].object)->id, 1);
+    EXPECT_EQ(static_cast<OrderedEffect*>(Group().effectInstances[1].object)->id, 0);
+    Process();
+    EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
+}
+
 TEST_F(ModuleRebuild, ARebuildOnTheAudioThreadOnlyAppliesValues)
 {
     Source(0, 3);
