@@ -1,5 +1,6 @@
 #include "engine/parameters/BEngineServices.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/parameters/FilterValueConversions.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
@@ -122,9 +123,17 @@ void BEngineServices::PrepareSourceMachine(int32_t, int32_t, int32_t)
     Count(requests_.machinePreparations);
 }
 
-void BEngineServices::RebuildMachineState(int32_t)
+void BEngineServices::RebuildMachineState(BEngine& engine, int32_t programIndex)
 {
     Count(requests_.machineStateRebuilds);
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return;
+    // Resizing detaches and destroys kit instances voices may be running.
+    const int32_t slot = programIndex / 128;
+    engine.LockProgram(slot);
+    program->UpdateTimeMachineResources();
+    engine.UnlockProgram(slot);
 }
 
 bool BEngineServices::CanStreamFromDisk(const BProgram&, const BGroup&) const

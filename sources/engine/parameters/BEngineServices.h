@@ -2,9 +2,10 @@
 // The services of engine processing, the script engine and the editing
 // operations that the parameter access by id calls after it changed a
 // value. The engine's own services do the work of what the engine holds
-// today: a group's rebuild from its parameter blocks, and the recreation of
-// an instrument's bus, chain and send effects from theirs. The other requests (script recompiles, disk streaming, machine
-// preparation, output effects, script controls) belong to subsystems that
+// today: a group's rebuild from its parameter blocks, the recreation of an
+// instrument's bus, chain and send effects from theirs, and the sizing of its
+// time-stretch pool. The other requests (script recompiles, disk streaming,
+// machine preparation, output effects, script controls) belong to subsystems that
 // are not part of the engine yet: until they are, each is only counted here,
 // and the queries answer as for an engine with no script controls, no
 // running filters and no sounding voices. Every request is counted, so that
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 
+class BEngine;
 class BGroup;
 class BProgram;
 
@@ -94,8 +96,9 @@ public:
     virtual void LockSpeedToZones(int32_t programIndex, int32_t groupIndex, float beats);
     // Prepares the machine of the group's source mode.
     virtual void PrepareSourceMachine(int32_t programIndex, int32_t groupIndex, int32_t mode);
-    // Rebuilds the instrument's machine state after a duvu duzavud evu change.
-    virtual void RebuildMachineState(int32_t programIndex);
+    // After a group entered or left duvu duzavud evu, or changed its kit:
+    // sizes the instrument's time-stretch pool anew, its voices ended first.
+    virtual void RebuildMachineState(BEngine& engine, int32_t programIndex);
     // Whether every zone of the group may stream from disk.
     virtual bool CanStreamFromDisk(const BProgram& program, const BGroup& group) const;
     virtual void UpdateExternalSources(int32_t programIndex);

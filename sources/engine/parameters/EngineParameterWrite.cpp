@@ -1138,7 +1138,7 @@ void BEngine::RunParameterFollowUp(const BUIMessage& message)
         services.SetBusy(false);
         break;
     }
-    case kFollowMachineState: services.RebuildMachineState(programIndex); break;
+    case kFollowMachineState: services.RebuildMachineState(*this, programIndex); break;
     case kFollowScripts: services.RecompileScripts(programIndex); break;
     case kFollowPrepareMachine: services.PrepareSourceMachine(programIndex, groupIndex, message.values[2]); break;
     case kFollowSpeedLock:

@@ -133,6 +133,9 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
         // Assignments aimed at a modulator that takes no part, or at source
         // parameters the source mode lacks, would modulate nothing.
         group.PurgeStaleModulatorTargets();
+        // Kit instances first, so the machine's voices find them.
+        if (group.sourceMode.sourceMode == BParSrcMode::kDuvuDuzavudEvu)
+            program.UpdateTimeMachineResources();
         group.RebuildModulation(true, false, false, true);
     }
 

@@ -2,6 +2,8 @@
 
 #include "engine/core/BUIMessageQueue.h"
 #include "engine/effects/BEffectCreation.h"
+#include "engine/machines/BTimeMachine3.h"
+#include "engine/machines/TM3ResourceManager.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
@@ -394,6 +396,24 @@ TEST_F(EngineParameterWriteWithOwnServices, AGroupWriteRebuildsTheGroup)
     EXPECT_EQ(Set(16, kValuePlain, BParameterCell::Float(0.0f), 0, 0), kParameterWriteDone);
     EXPECT_EQ(g.effectInstances[6].object, nullptr);
     EXPECT_EQ(live_, 2);
+}
+
+// Entering duvu duzavud evu sizes the instrument's time-stretch pool before
+// the group's machine is made; leaving it frees every kit instance.
+TEST_F(EngineParameterWriteWithOwnServices, ASourceModeWriteSizesTheTimeStretchPool)
+{
+    BGroup& g = Group(0);
+    TM3ResourceManager& pool = *program_->GetTimeStretchResources();
+    ASSERT_EQ(pool.CountInstances(TM3ResourceManager::kEfficientKind), 0);
+
+    EXPECT_EQ(Set(528, kValuePlain, BParameterCell::Int(BParSrcMode::kDuvuDuzavudEvu), 0, 0), kParameterWriteDone);
+    EXPECT_TRUE(pool.IsReady());
+    EXPECT_GT(pool.CountFreeInstances(TM3ResourceManager::kEfficientKind, true), 0);
+    EXPECT_NE(dynamic_cast<BTimeMachine3*>(g.machineInstance.object), nullptr);
+
+    EXPECT_EQ(Set(528, kValuePlain, BParameterCell::Int(BParSrcMode::kSampler), 0, 0), kParameterWriteDone);
+    EXPECT_EQ(pool.CountInstances(TM3ResourceManager::kEfficientKind), 0);
+    EXPECT_EQ(g.machineInstance.object, nullptr);
 }
 
 TEST_F(EngineParameterWriteWithOwnServices, AnInstrumentWriteRefreshesItsChainSlot)
