@@ -37,7 +37,6 @@ BBank::BBank(BEngine* engine)
     SetEngine(engine);
     for (BProgramContainer* slot : slots_)
         slot->SetEngine(engine);
-    attachedCounter_ = 0;
 
     const int32_t threads = GetProcessingThreadCount();
     for (int32_t o = 0; o < kOutputChannelCount; ++o) {

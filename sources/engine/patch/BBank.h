@@ -179,7 +179,6 @@ private:
     // Set while Read runs: what to put back when it fails.
     struct BBankReadState* readState_ = nullptr;
     BProgramContainer* slots_[kSlotCount] = {};
-    uint8_t stateBlocks_[3][128] = {};
     BScriptParser* scriptEngines_[kScriptEngineCount] = {};
     BParScriptSlots scriptSlots_;
     BMidiSequenceBuffer* midiSequenceBuffer_ = nullptr;
@@ -188,6 +187,4 @@ private:
     BOutputConfiguration outputConfiguration_;
     BMultiChannelProcessBuffer outputBuffers_[kMaxProcessingThreads][kOutputChannelCount];
     BMultiChannelDelayBuffer delayBuffers_[kOutputChannelCount];
-    int32_t attachedCounter_ = 0;
-    uint8_t attachedFlag_ = 0;
 };
