@@ -101,6 +101,9 @@ void BContMod::CopyState(const BSoundObj& other)
     auto* source = dynamic_cast<const BContMod*>(&other);
     if (source == nullptr)
         return;
+    // A voice's copy reads the shared output its group module points to now.
+    if (source == prototype)
+        sharedBuffer = source->sharedBuffer;
     BContModTargetSpan mine;
     BContModTargetSpan theirs;
     GetTargets(mine);
@@ -183,7 +186,7 @@ int32_t BContMod::SetSharedOutput(bool on)
         sharedBuffer = nullptr;
         return kMemOK;
     }
-    if (!outputBuffer.IsAllocated() && outputBuffer.Allocate(kSharedBufferBytes, true) != kMemOK) {
+    if (EnsureSharedBuffer() != kMemOK) {
         sharedOutput = 0;
         return kMemOutOfMemory;
     }
@@ -191,6 +194,18 @@ int32_t BContMod::SetSharedOutput(bool on)
     words[kSharedCountWord] = 0.0f;
     words[kSharedStampWord] = 0.0f;
     sharedOutput = 1;
+    return kMemOK;
+}
+
+int32_t BContMod::EnsureSharedBuffer()
+{
+    if (outputBuffer.IsAllocated())
+        return kMemOK;
+    if (outputBuffer.Allocate(kSharedBufferBytes, true) != kMemOK)
+        return kMemOutOfMemory;
+    auto* words = static_cast<float*>(outputBuffer.GetData());
+    words[kSharedCountWord] = 0.0f;
+    words[kSharedStampWord] = 0.0f;
     return kMemOK;
 }
 

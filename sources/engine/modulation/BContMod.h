@@ -122,6 +122,10 @@ public:
     // marks the modulator shared. Off: frees it and unshares. Returns 0, or 1
     // when the memory could not be had (the modulator stays unshared).
     int32_t SetSharedOutput(bool on);
+    // The shared output's memory, allocated (stamp and count cleared) only
+    // when the modulator holds none, so that voices reading it see nothing
+    // change. Returns 0, or 1 when the memory could not be had.
+    int32_t EnsureSharedBuffer();
 
     // The target pass of one render over `count` control values: each
     // assigned entry's chain takes the destination's current value (the base

@@ -180,7 +180,7 @@ R LocateInternalMod(BParInternalMod* m, int32_t id, int32_t genericIndex, bool w
         if (step)
             return when(true, F::Unit(&m->arp.rateSync, &m->arp.rate));
         return when(lfo, F::Unit(&l.freqSync, &l.values[BParLFO::Freq]));
-    case 670: return when(true, F::Of(&m->option670));
+    case 670: return when(true, F::Of(&m->retrigger));
     case 672: return when(lfo, F::Unit(&l.fadeInSync, &l.values[BParLFO::FadeIn]));
     case 673: return when(lfo, F::Of(&l.option673));
     case 674: return when(ahdsr, F::Unit(&a.attackSync, &a.values[BParEnv_AHDSR::Attack]));

@@ -18,7 +18,7 @@ void BParInternalMod::SetDefaults()
     arp.SetDefaults();
     envFollower.SetDefaults();
     glide.SetDefaults();
-    option670 = 1;
+    retrigger = 1;
     trailingFlag = 1;
     revision = kVersion;
 }
@@ -66,7 +66,7 @@ void BParInternalMod::ReadMainSection(OV::GP::Stream& stream, uint16_t storedVer
     bypassed = stream.readUInt8();
     storedFlagA = stream.readUInt8();
     storedFlagB = stream.readUInt8();
-    option670 = stream.readUInt8();
+    retrigger = stream.readUInt8();
     sourceIndex = static_cast<int32_t>(stream.readUInt32());
     SER::CheckRead(stream);
     if (older) {
@@ -90,7 +90,7 @@ void BParInternalMod::WriteMainSection(OV::GP::Stream& stream, PatchStreamContex
     stream.writeUInt8(bypassed);
     stream.writeUInt8(storedFlagA);
     stream.writeUInt8(storedFlagB);
-    stream.writeUInt8(option670);
+    stream.writeUInt8(retrigger);
     stream.writeUInt32(static_cast<uint32_t>(sourceIndex));
     stream.writeString(name);
     stream.writeUInt32(static_cast<uint32_t>(modulatorKind));

@@ -71,7 +71,8 @@ public:
     BParArp arp;
     BParEnvF envFollower;
     BParGlide glide;
-    uint8_t option670 = 0;  // stored
+    // Off: a shareable modulator runs once for the group instead of per voice.
+    uint8_t retrigger = 1;
     uint8_t trailingFlag = 0;
     uint16_t revision = kVersion;
 };

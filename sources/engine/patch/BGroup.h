@@ -287,6 +287,12 @@ public:
     // that: position k takes the effect of slot pendingEffectOrder[k].
     uint8_t effectOrderPending = 0;
     int16_t pendingEffectOrder[kInsertEffectSlots] = {0, 1, 2, 3, 4, 5, 6, 7};
+    // Set by the commit while a modulator of the group shares its output: the
+    // render then gives all the group's voices one lane, so one thread renders
+    // the shared output before the others reuse it.
+    uint8_t sharesModulatorOutputs = 0;
+    int32_t sharedLane = -1;
+    int64_t sharedLaneBlock = -1;
     // Size of one voice's copy block (UpdateCloneBytes); the audio thread
     // reads it when it syncs voices.
     std::atomic<int32_t> cloneBytes{0};
@@ -304,5 +310,8 @@ private:
     // the pending order; the modulators take their target identities again.
     // Not a permutation: nothing moves.
     void ApplyEffectOrder();
-    void ConfigureModulator(int32_t slot, uint8_t* changed);
+    void ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThread);
+    // Frees the shared outputs of modulators that no longer share, once the
+    // commit has taken them from the voices.
+    void ReleaseUnusedSharedBuffers();
 };

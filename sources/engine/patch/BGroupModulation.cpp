@@ -368,7 +368,28 @@ void BGroup::SetUpCreatedModulator(int32_t slot)
     }
 }
 
-void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed)
+namespace {
+
+// A shareable modulator (envelopes, LFOs, the step modulator) whose retrigger
+// is off runs once for the whole group: its voices share one output.
+bool IsFreeRunning(const BContMod& module, const BParModBase* block, int32_t slot)
+{
+    return slot < BGroup::kInternalModulators && block != nullptr &&
+           (module.capabilityFlags & BContMod::kShareable) != 0 &&
+           static_cast<const BParInternalMod*>(block)->retrigger == 0;
+}
+
+// Where the group module's shared output lives when it has one in use.
+float* SharedOutputOf(BContMod& module, const BParModBase* block, int32_t slot)
+{
+    return IsFreeRunning(module, block, slot) && module.outputBuffer.IsAllocated()
+               ? static_cast<float*>(module.outputBuffer.GetData())
+               : nullptr;
+}
+
+} // namespace
+
+void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThread)
 {
     BModuleSlot& record = modulatorInstances[slot];
     auto* module = dynamic_cast<BContMod*>(record.object);
@@ -382,6 +403,12 @@ void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed)
             const BEngine* engine = GetEngine();
             ApplyEnvelopeParameters(internal, *module, engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
         }
+        // The audio thread allocates nothing: a buffer missing there waits
+        // for the next rebuild from an editing thread.
+        const bool freeRunning = IsFreeRunning(*module, block, slot);
+        if (freeRunning && !onAudioThread)
+            module->EnsureSharedBuffer();
+        module->sharedOutput = freeRunning && module->outputBuffer.IsAllocated() ? 1 : 0;
     }
     if (record.keep == 0)
         module->ClearRetrigger(0);
@@ -470,7 +497,7 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
     }
 
     for (int32_t slot = 0; slot < kModulatorSlots; ++slot)
-        ConfigureModulator(slot, changedSlots);
+        ConfigureModulator(slot, changedSlots, onAudioThread);
     if (auto* machine = static_cast<BMachineBase*>(machineInstance.object))
         ApplySourceParameters(sourceMode, *machine);
 
@@ -485,18 +512,37 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
         BAudioTaskQueue::Task task([this, &changedSlots, created] { CommitModules(changedSlots, created); });
         engine->GetAudioTaskQueue().RunSync(task);
     }
+    if (!onAudioThread)
+        ReleaseUnusedSharedBuffers();
+}
+
+void BGroup::ReleaseUnusedSharedBuffers()
+{
+    for (int32_t slot = 0; slot < kInternalModulators; ++slot) {
+        auto* module = dynamic_cast<BContMod*>(modulatorInstances[slot].object);
+        // Only once the commit took the buffer from the module and its copies.
+        if (module != nullptr && module->sharedBuffer == nullptr && module->outputBuffer.IsAllocated() &&
+            !IsFreeRunning(*module, ModulatorBlockInUse(*this, slot), slot))
+            module->outputBuffer.Free();
+    }
 }
 
 void BGroup::CommitModules(const uint8_t* changed, bool created)
 {
     if (BEngine* engine = GetEngine())
         engine->ClearVoiceResyncRequest();
+    uint8_t shares = 0;
     for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
         auto* module = dynamic_cast<BContMod*>(modulatorInstances[slot].object);
         const BParModBase* block = ModulatorBlockInUse(*this, slot);
         if (module != nullptr && block != nullptr && changed[slot] != 0)
             module->FillTargets(*block);
+        if (module != nullptr && slot < kInternalModulators) {
+            module->sharedBuffer = SharedOutputOf(*module, block, slot);
+            shares |= module->sharedBuffer != nullptr ? 1 : 0;
+        }
     }
+    sharesModulatorOutputs = shares;
     for (int32_t slot = 0; slot < kModuleSlots; ++slot) {
         BModuleSlot& record = *GetModuleSlot(slot);
         if (record.object != nullptr)
@@ -511,8 +557,12 @@ bool BGroup::NeedsModuleCommit(const uint8_t* changed, bool created) const
         return true;
     for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
         const BModuleSlot& record = modulatorInstances[slot];
-        if (record.object != nullptr && ModulatorBlockInUse(*this, slot) != nullptr &&
-            (changed[slot] != 0 || record.keep == 0))
+        const BParModBase* block = ModulatorBlockInUse(*this, slot);
+        if (record.object != nullptr && block != nullptr && (changed[slot] != 0 || record.keep == 0))
+            return true;
+        // The shared output's pointer changes only in the commit.
+        if (auto* module = dynamic_cast<BContMod*>(record.object);
+            module != nullptr && module->sharedBuffer != SharedOutputOf(*module, block, slot))
             return true;
     }
     return false;

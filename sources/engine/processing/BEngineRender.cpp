@@ -1025,6 +1025,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     for (int32_t lane = 0; lane < RS::kLanes; ++lane)
         render_.laneHeads[lane] = render_.laneTails[lane] = nullptr;
     int32_t count = 0;
+    const int64_t block = render_.blocksRendered.load(std::memory_order_relaxed);
     // Stage entries live for one block; a stage left unprocessed (its slot was
     // locked meanwhile) must not leak into the next block's entries. Every
     // stage gets its first buffer before any stage gets a second one.
@@ -1051,11 +1052,20 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         voice->done.store(false, std::memory_order_relaxed);
         voice->laneNext = nullptr;
         voice->lane = count % RS::kLanes;
+        // A group whose modulators share their output keeps its voices on one
+        // lane: its first voice renders the shared values, the others reuse them.
+        BGroup* sharing = voice->group != nullptr && voice->group->sharesModulatorOutputs != 0 ? voice->group : nullptr;
+        if (sharing != nullptr && sharing->sharedLaneBlock == block)
+            voice->lane = sharing->sharedLane;
         if (voice->stage >= 0) {
             // No buffer left for this lane: the voice joins its stage's first lane.
             RS::StageEntry& entry = render_.stages[voice->stage];
             if (!takeStageBuffer(render_, entry, voice->lane))
                 voice->lane = entry.firstLane;
+        }
+        if (sharing != nullptr && sharing->sharedLaneBlock != block) {
+            sharing->sharedLane = voice->lane;
+            sharing->sharedLaneBlock = block;
         }
         BVoice*& tail = render_.laneTails[voice->lane];
         if (tail == nullptr)

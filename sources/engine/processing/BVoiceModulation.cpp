@@ -145,6 +145,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
     const int32_t n = (std::min(frames, BRenderThreadArea::kFrames) + 31) / 32;
     VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    const bool onSharedLane = voice.group != nullptr && voice.lane == voice.group->sharedLane;
     for (int32_t m = 0; m < count; ++m) {
         BContMod* module = voice.modules[m];
         if (module == nullptr || module->disabled != 0 || !module->ShouldRun())
@@ -162,7 +163,10 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         const float* output = nullptr;
         bool constant = true;
         BContMod* master = module->prototype;
-        const bool shared = module->sharedBuffer != nullptr && master != nullptr && master->sharedOutput != 0;
+        // Only voices on the group's shared lane share: one thread renders
+        // the values, in voice order, before the others read them.
+        const bool shared = module->sharedBuffer != nullptr && master != nullptr && master->sharedOutput != 0 &&
+                            onSharedLane;
         if (shared) {
             // The first voice of the block renders for the group; the others
             // take its values and its phase.

@@ -92,7 +92,7 @@ TEST(BParInternalMod, ResetKeepsTheKindAndSetsFixedValues)
     mod->env.zq3.lastStage = 20;
     mod->bypassed = 1;
     mod->storedFlagA = mod->storedFlagB = 1;
-    mod->option670 = mod->trailingFlag = 0;
+    mod->retrigger = mod->trailingFlag = 0;
     mod->arp.steps[3] = 9.0f;
     mod->SetDefaults();
 
@@ -106,7 +106,7 @@ TEST(BParInternalMod, ResetKeepsTheKindAndSetsFixedValues)
     EXPECT_EQ(mod->bypassed, 0);
     EXPECT_EQ(mod->storedFlagA, 0);
     EXPECT_EQ(mod->storedFlagB, 0);
-    EXPECT_EQ(mod->option670, 1);
+    EXPECT_EQ(mod->retrigger, 1);
     EXPECT_EQ(mod->trailingFlag, 1);
     EXPECT_EQ(mod->revision, 129);
     EXPECT_EQ(mod->env.envelopeType, BParEnv::kAHDSR);

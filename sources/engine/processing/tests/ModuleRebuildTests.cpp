@@ -583,6 +583,45 @@ TEST_F(ModuleRebuild, AVoiceStartedDuringARebuildTakesItsCopiesOnceTheLockIsFree
 // The tempo path rebuilds on the audio thread with all four arguments set:
 // it applies values, and leaves creating, destroying and resizing to the next
 // rebuild from an editing thread.
+// An envelope whose retrigger is off runs once for the group: the commit
+// points the group module and every copy at one shared output, the render
+// keeps the group's voices on one lane; retrigger on again takes the output
+// from module and copies before its memory goes.
+TEST_F(ModuleRebuild, AFreeRunningEnvelopeSharesOneOutputAndGivesItBack)
+{
+    BParInternalMod* block = Group().internalModulators.ResetSlot(0);
+    ASSERT_NE(block, nullptr);
+    block->modulatorKind = BParInternalMod::kEnvelope;
+    block->assignments[0].targetKind = 2;
+    block->assignments[0].intensity = 1.0f;
+    block->assignmentCount = 1;
+    block->retrigger = 0;
+    Rebuild();
+    auto* master = dynamic_cast<BContMod*>(Group().modulatorInstances[0].object);
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(master->sharedBuffer, nullptr);
+    EXPECT_EQ(Group().sharesModulatorOutputs, 1);
+
+    PlayVoices();
+    Process();
+    const auto voices = Voices();
+    for (BVoice* voice : voices) {
+        ASSERT_NE(CopyOf(*voice, 0), nullptr);
+        EXPECT_EQ(CopyOf(*voice, 0)->sharedBuffer, master->sharedBuffer);
+        EXPECT_EQ(voice->lane, voices.front()->lane);
+    }
+
+    block->retrigger = 1;
+    Rebuild();
+    EXPECT_EQ(master->sharedBuffer, nullptr);
+    EXPECT_FALSE(master->outputBuffer.IsAllocated());
+    EXPECT_EQ(Group().sharesModulatorOutputs, 0);
+    for (BVoice* voice : Voices())
+        EXPECT_EQ(CopyOf(*voice, 0)->sharedBuffer, nullptr);
+    Process();
+    EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
+}
+
 // An insert effect that only says which one it is.
 struct OrderedEffect : BEffectBase {
     explicit OrderedEffect(int32_t id) : id(id) {}

@@ -851,7 +851,12 @@ TEST_F(VoiceRender, SharedModulatorRendersOncePerBlockForAllVoices)
     auto* shared = static_cast<float*>(master.outputBuffer.GetData());
     BContModTargets<CountingModulator, 1> copies[3];
     BVoice voices[3];
+    // The render puts a sharing group's voices on one lane.
+    BGroup& group = UseGroup();
+    group.sharedLane = 5;
     for (int v = 0; v < 3; ++v) {
+        voices[v].group = &group;
+        voices[v].lane = 5;
         copies[v].prototype = &master;
         copies[v].sharedBuffer = shared;
         copies[v].targets[0].targetId = 2;
@@ -874,6 +879,12 @@ TEST_F(VoiceRender, SharedModulatorRendersOncePerBlockForAllVoices)
         }
     }
     EXPECT_EQ(copies[0].renders + copies[1].renders + copies[2].renders, 2);
+    EXPECT_EQ(master.phase, 8.0f);
+
+    // A voice that ended up on another lane renders its own values.
+    voices[2].lane = 6;
+    engine->RenderVoiceModulators(*area, 3000, 32, voices[2], kFrames);
+    EXPECT_EQ(copies[2].renders, 1);
     EXPECT_EQ(master.phase, 8.0f);
 }
 
