@@ -164,14 +164,14 @@ void BFilterBase_MF::ProcessBlock(BRenderThreadArea& context, bool overwrite)
         UpdateCoefficients(cutoffCurrent, resonanceCurrent);
     }
     const int32_t frames = std::clamp(blockLength, 0, kProcessFrames);
-    if (GetProductVariant() == 1)
-        RenderDrumSampler(context, overwrite, frames, forceStep);
-    else
-        RenderSampler(context, overwrite, frames, forceStep);
+    RenderSpans(context, overwrite, frames, forceStep, GetProductVariant() == 1);
 }
 
-void BFilterBase_MF::RenderSampler(BRenderThreadArea& context, bool overwrite, int32_t frames, bool forceStep)
+void BFilterBase_MF::RenderSpans(BRenderThreadArea& context, bool overwrite, int32_t frames, bool forceStep,
+                                 bool drumSampler)
 {
+    // The sampler glides a copied cutoff and steps it by a resonance-bound
+    // limit; the drum sampler smooths it instead.
     const float limit = std::clamp(1.0f / (31.0f * resonanceCurrent + 4.0f), 0.028571429f, 0.25f);
     const float glideStep = 106.666664f / rate;
     int32_t remaining = frames;
@@ -180,7 +180,7 @@ void BFilterBase_MF::RenderSampler(BRenderThreadArea& context, bool overwrite, i
     while (remaining > 0)
     {
         float d = 0.0f;
-        if (glideCurrent != glideTarget)
+        if (!drumSampler && glideCurrent != glideTarget)
         {
             StepLimited(glideCurrent, glideTarget, glideStep);
             d = glideTarget - glideCurrent;
@@ -208,62 +208,30 @@ void BFilterBase_MF::RenderSampler(BRenderThreadArea& context, bool overwrite, i
             controlCountdown = kControlBlock;
             if (cutoffModulation != nullptr)
             {
-                const float v = cutoffModulation[tick] - d;
-                if (StepLimited(cutoffCurrent, v, limit))
+                if (drumSampler)
+                {
+                    const float v = cutoffModulation[tick];
+                    if (stepping && std::fabs(v - cutoffCurrent) > 0.1f)
+                        cutoffCurrent += kSmoothingFactor * (v - cutoffCurrent);
+                    else
+                        cutoffCurrent = v;
                     cutoffTarget = v;
-            }
-            if (resonanceModulation != nullptr)
-                resonanceCurrent = resonanceTarget = resonanceModulation[tick];
-            ++tick;
-        }
-        if (cutoffModulation == nullptr)
-            StepLimited(cutoffCurrent, cutoffTarget - d, limit);
-        SmoothTowards(resonanceCurrent, resonanceTarget);
-        UpdateCoefficients(cutoffCurrent, resonanceCurrent);
-    }
-}
-
-void BFilterBase_MF::RenderDrumSampler(BRenderThreadArea& context, bool overwrite, int32_t frames, bool forceStep)
-{
-    int32_t remaining = frames;
-    int32_t offset = 0;
-    int32_t tick = 0;
-    while (remaining > 0)
-    {
-        const bool stepping = (IsModulated() && !AreModulationsHeld()) || forceStep;
-        forceStep = false;
-        const bool moving = std::fabs(cutoffTarget - cutoffCurrent) > kMovingThreshold ||
-                            std::fabs(resonanceTarget - resonanceCurrent) > kMovingThreshold;
-        if (moving)
-            parametersMoving = 1;
-        const bool updating = stepping || moving;
-        const int32_t n = updating ? std::max(0, std::min(controlCountdown, remaining)) : remaining;
-        if (n > 0)
-        {
-            ProcessSpan(context, offset, n, overwrite);
-            offset += n;
-        }
-        remaining -= n;
-        if (!updating)
-            continue;
-        controlCountdown -= n;
-        if (controlCountdown <= 0 && remaining > 0)
-        {
-            controlCountdown = kControlBlock;
-            if (cutoffModulation != nullptr)
-            {
-                const float v = cutoffModulation[tick];
-                if (stepping && std::fabs(v - cutoffCurrent) > 0.1f)
-                    cutoffCurrent += kSmoothingFactor * (v - cutoffCurrent);
+                }
                 else
-                    cutoffCurrent = v;
-                cutoffTarget = v;
+                {
+                    const float v = cutoffModulation[tick] - d;
+                    if (StepLimited(cutoffCurrent, v, limit))
+                        cutoffTarget = v;
+                }
             }
             if (resonanceModulation != nullptr)
                 resonanceCurrent = resonanceTarget = resonanceModulation[tick];
             ++tick;
         }
-        SmoothTowards(cutoffCurrent, cutoffTarget);
+        if (drumSampler)
+            SmoothTowards(cutoffCurrent, cutoffTarget);
+        else if (cutoffModulation == nullptr)
+            StepLimited(cutoffCurrent, cutoffTarget - d, limit);
         SmoothTowards(resonanceCurrent, resonanceTarget);
         UpdateCoefficients(cutoffCurrent, resonanceCurrent);
     }

@@ -65,6 +65,5 @@ protected:
     static bool IsRinging(const float* values, int32_t count);
 
 private:
-    void RenderSampler(BRenderThreadArea& context, bool overwrite, int32_t frames, bool forceStep);
-    void RenderDrumSampler(BRenderThreadArea& context, bool overwrite, int32_t frames, bool forceStep);
+    void RenderSpans(BRenderThreadArea& context, bool overwrite, int32_t frames, bool forceStep, bool drumSampler);
 };
