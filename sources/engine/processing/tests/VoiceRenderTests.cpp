@@ -139,6 +139,24 @@ protected:
         return out;
     }
 
+    // An envelope in the group's modulator slot 0 and `copy`, the voice's copy
+    // of it on the volume at full amount, both at the control rate and set up
+    // by `configure`.
+    template <class Envelope, class Configure>
+    void PlaceVolumeEnvelope(Envelope& copy, Configure configure)
+    {
+        BGroup& group = UseGroup();
+        group.modulatorInstances[0].Create<Envelope>();
+        group.modulatorInstances[0].keep = 1;
+        for (auto* e : {static_cast<Envelope*>(group.modulatorInstances[0].object), &copy}) {
+            e->SetValue(44100.0f / 32.0f);
+            configure(*e);
+        }
+        copy.targets[0].targetId = 2;
+        copy.targets[0].amount = 1.0f;
+        copy.ClearRetrigger(0);
+    }
+
     // Gives the voice a copy of the group's modulator `id`.
     void Attach(BContMod& module, int32_t id)
     {
@@ -659,7 +677,6 @@ TEST_F(VoiceRender, EnvelopeParametersStartFromTheGroupEnvelopesSettings)
 
 TEST_F(VoiceRender, ModulatedEnvelopeTimesShapeTheRenderedEnvelope)
 {
-    constexpr float kControlRate = 44100.0f / 32.0f;
     const std::vector<float> dc(40000, 0.5f);
     BSample sample(BPath(), BSample::kFileWav);
     FillPlain(sample, {dc});
@@ -682,18 +699,10 @@ TEST_F(VoiceRender, ModulatedEnvelopeTimesShapeTheRenderedEnvelope)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Start(sample);
-        BGroup& group = UseGroup();
-        group.modulatorInstances[0].Create<BEnvelopeAHDSRWithTargets<1>>();
-        group.modulatorInstances[0].keep = 1;
         BEnvelopeAHDSRWithTargets<1> envelope;
-        for (auto* e : {static_cast<BEnvelopeAHDSR*>(group.modulatorInstances[0].object),
-                        static_cast<BEnvelopeAHDSR*>(&envelope)}) {
-            e->SetValue(kControlRate);
-            e->SetParameters(0.0f, c.storedAttackMs, 0.0f, 0.0f, 1.0f, 0.0f);
-        }
-        envelope.targets[0].targetId = 2;
-        envelope.targets[0].amount = 1.0f;
-        envelope.ClearRetrigger(0);
+        PlaceVolumeEnvelope(envelope, [&](BEnvelopeAHDSR& e) {
+            e.SetParameters(0.0f, c.storedAttackMs, 0.0f, 0.0f, 1.0f, 0.0f);
+        });
         // The source adds to the stored attack's value.
         BExtModWithTargets<1> source;
         const float base = engine->GetTargetBaseValue(voice, 174, 0);
@@ -728,7 +737,6 @@ TEST_F(VoiceRender, ModulatedEnvelopeTimesShapeTheRenderedEnvelope)
 
 TEST_F(VoiceRender, ModulatedBreakAndDecayShapeTheRenderedDecayBreakDecay)
 {
-    constexpr float kControlRate = 44100.0f / 32.0f;
     const std::vector<float> dc(40000, 0.5f);
     BSample sample(BPath(), BSample::kFileWav);
     FillPlain(sample, {dc});
@@ -748,18 +756,8 @@ TEST_F(VoiceRender, ModulatedBreakAndDecayShapeTheRenderedDecayBreakDecay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Start(sample);
-        BGroup& group = UseGroup();
-        group.modulatorInstances[0].Create<BEnvelopeDBDWithTargets<1>>();
-        group.modulatorInstances[0].keep = 1;
         BEnvelopeDBDWithTargets<1> envelope;
-        for (auto* e : {static_cast<BEnvelopeDBD*>(group.modulatorInstances[0].object),
-                        static_cast<BEnvelopeDBD*>(&envelope)}) {
-            e->SetValue(kControlRate);
-            e->SetParameters(100.0f, 0.5f, 100.0f);
-        }
-        envelope.targets[0].targetId = 2;
-        envelope.targets[0].amount = 1.0f;
-        envelope.ClearRetrigger(0);
+        PlaceVolumeEnvelope(envelope, [](BEnvelopeDBD& e) { e.SetParameters(100.0f, 0.5f, 100.0f); });
         BExtModWithTargets<1> source;
         if (c.target != 0) {
             Hold(source, c.input - engine->GetTargetBaseValue(voice, c.target, 0), c.target, 1.0f);
