@@ -425,12 +425,19 @@ TEST_F(VoiceRender, FadeOutEndsTheVoice)
     EXPECT_EQ(voice.state, BVoice::kStopped);
 }
 
+// Frame f holds f / 32768, so a rendered value names the frame it came from.
+std::vector<float> Ramp(int64_t frames)
+{
+    std::vector<float> ramp(static_cast<size_t>(frames));
+    for (int64_t f = 0; f < frames; ++f)
+        ramp[size_t(f)] = float(f) / 32768.0f;
+    return ramp;
+}
+
 TEST_F(VoiceRender, ConstantPitchModulationOfAnOctaveDoublesTheSpeed)
 {
     const int64_t frames = 4000;
-    std::vector<float> ramp(frames);
-    for (int64_t f = 0; f < frames; ++f)
-        ramp[size_t(f)] = float(f) / 32768.0f;
+    const std::vector<float> ramp = Ramp(frames);
     BSample sample(BPath(), BSample::kFileWav);
     FillPlain(sample, {ramp});
     Start(sample);
@@ -479,9 +486,7 @@ void Hold(BExtModWithTargets<N>& source, float value, int32_t target, float amou
 TEST_F(VoiceRender, ExternalSourceOnPitchMovesThePlayPositionFromItsControlTick)
 {
     const int64_t frames = 8000;
-    std::vector<float> ramp(frames);
-    for (int64_t f = 0; f < frames; ++f)
-        ramp[size_t(f)] = float(f) / 32768.0f;
+    const std::vector<float> ramp = Ramp(frames);
     BSample sample(BPath(), BSample::kFileWav);
     FillPlain(sample, {ramp});
     Start(sample);
@@ -784,9 +789,7 @@ TEST_F(VoiceRender, ModulatedBreakAndDecayShapeTheRenderedDecayBreakDecay)
 TEST_F(VoiceRender, SampleStartModulationMovesOnlyTheFirstBlock)
 {
     const int64_t frames = 10000;
-    std::vector<float> ramp(frames);
-    for (int64_t f = 0; f < frames; ++f)
-        ramp[size_t(f)] = float(f) / 32768.0f;
+    const std::vector<float> ramp = Ramp(frames);
     BSample sample(BPath(), BSample::kFileWav);
     FillPlain(sample, {ramp});
     BZone zone;
