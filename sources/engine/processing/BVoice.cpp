@@ -93,6 +93,23 @@ void BVoice::Reset()
     destinationChannels = 2;
     noteRecord = nullptr;
     noteId = 0;
+    quality = 0;
+    keyTrackingRatio = 1.0f;
+    eventTune = 1.0f;
+    loopsLeft = 0;
+    sampleStart = 0;
+    endOffset = 0;
+    framesPlayed = 0;
+    silent = false;
+    released = false;
+    killNow = false;
+    crossfadeGain = 1.0f;
+    velocityGain = 1.0f;
+    secondGain = 1.0f;
+    pan = 0.0f;
+    voiceGroup = -1;
+    exclusiveGroup = -1;
+    stealValue = 1;
     blockCache.Reset();
 }
 

@@ -101,6 +101,35 @@ struct BVoice : BVoiceSampleState {
     int32_t fadeFramesLeft = 0;
     bool stopAfterFade = false;
 
+    // --- Playback set at voice start and advanced by the sampler render.
+    // Interpolation quality fixed at start: 0 Lagrange, 1 high, 2 perfect
+    // (sinc tables chosen from it by the playback kernels).
+    int8_t quality = 0;
+    // 2^((key - root) / 12) when the group tracks the key, else 1.
+    float keyTrackingRatio = 1.0f;
+    // The note's tune factor (scripts), at most 65536.
+    float eventTune = 1.0f;
+    // Passes still to play of the current loop; 0 or less loops forever.
+    int32_t loopsLeft = 0;
+    // The zone's sample range for this voice: first frame played forwards,
+    // and the end offset (0 or negative) from the sample's end.
+    int32_t sampleStart = 0;
+    int32_t endOffset = 0;
+    int32_t framesPlayed = 0;
+    // The read-ahead copy of a streamed voice: positions move, nothing is written.
+    bool silent = false;
+    bool released = false;
+    bool killNow = false;
+    // Gains of the note: zone crossfade, velocity-scaled gain, the event's
+    // second factor; pan -1..1.
+    float crossfadeGain = 1.0f;
+    float velocityGain = 1.0f;
+    float secondGain = 1.0f;
+    float pan = 0.0f;
+    int32_t voiceGroup = -1;
+    int32_t exclusiveGroup = -1;
+    int32_t stealValue = 1;
+
     BSamplePoolItem* poolItem = nullptr; // the zone's sample entry
     const BLoop* loops = nullptr;        // the zone's 8 loops
     float pitchFactor = 1.0f;
@@ -136,6 +165,14 @@ struct BVoice : BVoiceSampleState {
 
     // The voice's two-block read cache.
     BSampleBlockCache blockCache;
+
+    // --- Loop stage (bodies in BVoicePlayback.cpp).
+    // The current loop exists and plays (until end or until release).
+    bool HasActiveLoop() const;
+    // Selects the first usable loop from `first` on: loops that are off,
+    // until-release loops of a released note and loops the play position has
+    // passed are skipped; loopsLeft takes its count. 8 when none is left.
+    void SelectLoop(int32_t first, bool noteReleased);
 
     // Back to a free pool record.
     void Reset();
