@@ -1,7 +1,5 @@
 #include "engine/parameters/ModTargetNameRegistry.h"
 
-#include <memory>
-
 BModTargetNameRegistry* gModTargetNameRegistry = nullptr;
 
 namespace {
@@ -47,29 +45,18 @@ constexpr NamedKind kNamedKinds[] = {
     {"arp32step_v30", 160}, {"arp32step_v31", 161}, {"arp32step_v32", 162},
 };
 
-// Older names, tried only when the map has no entry.
+// Older names, tried only when the map has no entry. The "grnd_" spellings
+// are those of older engine tables; they are written back as "grd_".
 struct OlderName {
     std::string_view name;
     int32_t id;
     bool additive;
 };
 constexpr OlderName kOlderNames[] = {
-    {"intensity_nc", 21, true},      {"intensity_upper", 21, false}, {"sendLevelDelay", 103, true},
-    {"sendLevelChorus", 104, true},  {"sendLevelFlanger", 105, true}, {"sendLevelPhaser", 106, true},
-    {"sendLevelReverb", 107, true},
+    {"intensity_nc", 21, true},     {"intensity_upper", 21, false},  {"sendLevelDelay", 103, true},
+    {"sendLevelChorus", 104, true}, {"sendLevelFlanger", 105, true}, {"sendLevelPhaser", 106, true},
+    {"sendLevelReverb", 107, true}, {"grnd_tone", 65, true},         {"grnd_drive", 66, true},
 };
-
-const BModTargetNameRegistry& ActiveModTargetRegistry()
-{
-    if (const BModTargetNameRegistry* registry = gModTargetNameRegistry)
-        return *registry;
-    static const std::unique_ptr<BModTargetNameRegistry> standIn = [] {
-        auto registry = std::make_unique<BModTargetNameRegistry>();
-        registry->RegisterEngineNames();
-        return registry;
-    }();
-    return *standIn;
-}
 
 } // namespace
 
@@ -124,10 +111,15 @@ void DestroyModTargetNameRegistry()
 
 bool LookupModTargetId(std::string_view name, int32_t& id, bool& additive)
 {
-    return ActiveModTargetRegistry().LookupId(name, id, additive);
+    if (const BModTargetNameRegistry* registry = gModTargetNameRegistry)
+        return registry->LookupId(name, id, additive);
+    id = 0;
+    additive = true;
+    return false;
 }
 
 const char* LookupModTargetName(int32_t id)
 {
-    return ActiveModTargetRegistry().LookupName(id);
+    const BModTargetNameRegistry* registry = gModTargetNameRegistry;
+    return registry != nullptr ? registry->LookupName(id) : nullptr;
 }

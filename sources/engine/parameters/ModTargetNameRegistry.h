@@ -44,7 +44,9 @@ extern BModTargetNameRegistry* gModTargetNameRegistry;
 void BuildModTargetNameRegistry();
 void DestroyModTargetNameRegistry();
 
-// As the registry's own lookups, on the published registry (or, where the
-// start-up build never ran, on a complete one made on first use).
+// The lookups of the published registry. Without one every name gives 0,
+// false and the flag true, and every id null. The engine parameter names are
+// another registry with other ids ("volume" is 411 there, 2 here): a caller
+// asks the one its record stores.
 bool LookupModTargetId(std::string_view name, int32_t& id, bool& additive);
 const char* LookupModTargetName(int32_t id);

@@ -1,13 +1,12 @@
 #pragma once
-// Stored instruments name engine parameters and modulation targets by text,
-// never by number: an automation assignment carries its parameter's name, a
-// modulation assignment and a zone envelope their target kind's name. The two
-// process-wide registries here turn those names into ids and back. Both are
-// built once at start-up, read by any number of threads afterwards, and freed
-// at exit; the name texts are program constants that the registries point at
-// and never copy.
+// Stored instruments name engine parameters by text, never by number: an
+// automation assignment carries its parameter's name. This process-wide
+// registry turns those names into engine parameter ids and back. It is built
+// once at start-up, read by any number of threads afterwards, and freed at
+// exit; the name texts are program constants that it points at and never
+// copies. The modulation-target names are a registry of their own
+// (ModTargetNameRegistry.h) with ids of their own: neither consults the other.
 
-#include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parameters/NameIdMap.h"
 
 #include <cstddef>
@@ -56,17 +55,7 @@ void BuildParameterNameRegistry();
 // Frees the registry; a second call does nothing.
 void DestroyParameterNameRegistry();
 
-// The lookups use the published registry. Tools and tests that never ran the
-// start-up build get a complete registry made on first use, so a lookup
-// always answers as the built registry would.
+// The lookups of the published registry. Without one every name gives 0 and
+// every id null, as for names and ids the registry does not know.
 int32_t LookupParameterId(std::string_view name);
 const char* LookupParameterName(int32_t id);
-
-// What the patch format asks for by name, across both registries.
-struct ParameterNameRegistry {
-    // The engine parameter registry first, then the modulation-target one:
-    // the first hit's id, 0 when neither knows the name.
-    static int32_t FindId(std::string_view name);
-    // The name under which an automation assignment stores its parameter.
-    static const char* GetEngineParameterName(int32_t id) { return LookupParameterName(id); }
-};

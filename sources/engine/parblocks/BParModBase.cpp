@@ -213,6 +213,7 @@ void BParModBase::CopyAssignmentsFrom(const BParModBase& other)
     {
         assignments[i].CopyValuesFrom(other.assignments[i]);
         assignmentNames[i] = other.assignmentNames[i];
+        unknownTargetNames[i] = other.unknownTargetNames[i];
     }
 }
 
@@ -224,6 +225,8 @@ void BParModBase::SetDefaults()
     assignmentCount = 0;
     for (std::string& entryName : assignmentNames)
         entryName = kNoneName;
+    for (KeptName& kept : unknownTargetNames)
+        kept.Clear();
     entrySelector = kNoEntrySelected;
 }
 
@@ -255,12 +258,22 @@ namespace {
 // Smallest stored assignment: two empty strings, the values and a shape byte.
 constexpr uint32_t kMinAssignmentBytes = 4 + 4 + 2 + 1 + 2 + 4 + 1 + 1;
 
-void ReadAssignmentValues(OV::GP::Stream& stream, int32_t form, BModAssignment& entry, std::string& entryName)
+struct StagedAssignment {
+    BModAssignment entry;
+    std::string name;
+    KeptName unknownTarget;
+};
+
+void ReadAssignmentValues(OV::GP::Stream& stream, int32_t form, StagedAssignment& staged, PatchStreamContext* context)
 {
+    BModAssignment& entry = staged.entry;
+    std::string& entryName = staged.name;
     std::string targetName;
     SER::ReadStringInto(stream, targetName);
-    bool additive = true; // an older name's flag is not kept
-    LookupModTargetId(targetName, entry.targetKind, additive);
+    // Whether the optional byte follows is decided by the kind found: an
+    // unknown name reads as kind 0, and should its writer have stored the
+    // byte, the section's length check stops the misparse.
+    entry.targetKind = ReadTargetName(targetName, staged.unknownTarget, context);
     entry.intensity = stream.readFloat();
     entry.storedValue = stream.readUInt16();
     entry.flags = stream.readUInt8();
@@ -290,46 +303,46 @@ void BParModBase::ReadAssignmentPart(OV::GP::Stream& stream, int32_t form, Patch
     // so that a value the record leaves out stays), shapes to prepared
     // objects. Entries beyond the 16 a block holds are read into a scratch
     // entry and dropped, so that what follows stays in step.
-    BModAssignment staged[kMaxAssignments];
-    std::string stagedNames[kMaxAssignments];
-    BModAssignment scratch;
-    std::string scratchName;
+    StagedAssignment staged[kMaxAssignments];
+    StagedAssignment scratch;
     for (uint32_t i = 0; i < stored; ++i) {
         const bool keep = i < static_cast<uint32_t>(kept);
         if (keep)
-            staged[i].CopyValuesFrom(assignments[i]);
-        ReadAssignmentValues(stream, form, keep ? staged[i] : scratch, keep ? stagedNames[i] : scratchName);
+            staged[i].entry.CopyValuesFrom(assignments[i]);
+        ReadAssignmentValues(stream, form, keep ? staged[i] : scratch, context);
     }
     BModAssignment::PendingShape shapes[kMaxAssignments];
     for (uint32_t i = 0; i < stored; ++i) {
         if (i < static_cast<uint32_t>(kept))
             shapes[i] = assignments[i].PrepareShape(stream, compare);
         else
-            (void)scratch.PrepareShape(stream, false);
+            (void)scratch.entry.PrepareShape(stream, false);
     }
 
     for (int32_t i = 0; i < kept; ++i) {
-        assignments[i].CopyValuesFrom(staged[i]);
-        assignmentNames[i] = std::move(stagedNames[i]);
+        assignments[i].CopyValuesFrom(staged[i].entry);
+        assignmentNames[i] = std::move(staged[i].name);
+        unknownTargetNames[i] = std::move(staged[i].unknownTarget);
         assignments[i].ApplyShape(shapes[i], shapeQueue_);
     }
     assignmentCount = kept;
 }
 
-void BParModBase::WriteAssignmentPart(OV::GP::Stream& stream, PatchStreamContext*) const
+void BParModBase::WriteAssignmentPart(OV::GP::Stream& stream, PatchStreamContext* context) const
 {
     const int32_t count = std::clamp(assignmentCount, 0, kMaxAssignments);
     stream.writeUInt32(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         const BModAssignment& entry = assignments[i];
-        const char* targetName = LookupModTargetName(entry.targetKind);
-        stream.writeString(targetName != nullptr ? targetName : "");
+        stream.writeString(TargetNameToWrite(entry.targetKind, unknownTargetNames[i], context));
         stream.writeFloat(entry.intensity);
         stream.writeUInt16(entry.storedValue);
         stream.writeUInt8(entry.flags);
         stream.writeUInt16(entry.option699);
         stream.writeString(assignmentNames[i]);
-        if (StoresValueE(entry.targetKind))
+        // A reader decides on the optional byte by the kind the stored name
+        // gives, and a kind without a name is stored as none.
+        if (StoresValueE(LookupModTargetName(entry.targetKind) != nullptr ? entry.targetKind : 0))
             stream.writeUInt8(entry.qualifier);
         stream.writeUInt8(entry.storedFlag ? 1 : 0);
     }

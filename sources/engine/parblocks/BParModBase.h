@@ -4,6 +4,7 @@
 // optional shape and a name.
 
 #include "engine/parblocks/BModTransformation.h"
+#include "engine/patch/StoredNames.h"
 #include "formats/serialization/BSerializableStructured.h"
 
 #include <cstdint>
@@ -138,6 +139,9 @@ public:
     BModAssignment assignments[kMaxAssignments];
     int32_t assignmentCount = 0;  // entries in use, 0..16
     std::string assignmentNames[kMaxAssignments];
+    // Stored target names the registry did not know, written back while the
+    // entry's target kind stays 0.
+    KeptName unknownTargetNames[kMaxAssignments];
     uint16_t entrySelector = 0;
     std::string name;
 

@@ -1,12 +1,13 @@
 #include "engine/patch/BAutomationObject.h"
 
-#include "engine/patch/AutomationParameterNames.h"
+#include "engine/patch/StoredNames.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
 #include <chrono>
+#include <utility>
 
 int64_t BAutomationObject::NowTicks()
 {
@@ -49,7 +50,8 @@ void BAutomationObject::Read(OV::GP::Stream& stream, uint16_t version, PatchStre
     SER::ReadStringInto(stream, tag);
     SER::CheckRead(stream);
     if (!IsStorableKind(readKind)) throw SER::BWrongValue();
-    const int32_t readParameter = GetAutomationParameterIdByName(tag);
+    KeptName readName;
+    const int32_t readParameter = ReadParameterName(tag, readName, context);
     if (version == kOldestVersion)
     {
         if (readParameter >= 19 && readParameter <= 322)
@@ -65,6 +67,7 @@ void BAutomationObject::Read(OV::GP::Stream& stream, uint16_t version, PatchStre
     rangeMin = readMin;
     rangeMax = readMax;
     parameterId = readParameter;
+    unknownParameterName = std::move(readName);
     storedVersion = version;
 }
 
@@ -78,7 +81,6 @@ void BAutomationObject::Write(OV::GP::Stream& stream, PatchStreamContext* contex
     stream.writeInt32(genericIndex);
     stream.writeFloat(rangeMin);
     stream.writeFloat(rangeMax);
-    const char* tag = GetAutomationParameterName(parameterId);
-    stream.writeString(tag != nullptr ? tag : "");
+    stream.writeString(ParameterNameToWrite(parameterId, unknownParameterName, context));
     SER::CheckWrite(stream);
 }

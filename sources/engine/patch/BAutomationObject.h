@@ -4,6 +4,7 @@
 // owners keep them in BHeapArray<BAutomationObject>, which constructs and
 // destroys them in place.
 
+#include "engine/patch/StoredNames.h"
 #include "formats/serialization/BSerializable.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
 
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
     // Versions 112 and 113 only. The target parameter is stored by name; an
-    // unknown name reads as parameter -1.
+    // unknown name reads as parameter 0 and is kept to be written back.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     // A kind other than 0, 1 or 2 is refused before anything is written.
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
@@ -58,6 +59,9 @@ public:
     // Controller number (0..127) or host automation id (0..1023).
     uint16_t number = 0;
     int32_t parameterId = 0;
+    // The stored name the registry did not know, written back while
+    // parameterId stays 0.
+    KeptName unknownParameterName;
     int32_t programIndex = -1;
     int32_t groupIndex = -1; // -1: an instrument-level parameter
     int32_t slot = -1;

@@ -51,12 +51,14 @@ int32_t Compact(BParModBase& block, const bool (&marked)[BParModBase::kMaxAssign
             to.usesTable = from.usesTable;
             to.shapeChanged = from.shapeChanged;
             block.assignmentNames[kept] = std::move(block.assignmentNames[i]);
+            block.unknownTargetNames[kept] = std::move(block.unknownTargetNames[i]);
         }
         ++kept;
     }
     for (int32_t i = kept; i < count; ++i) {
         block.assignments[i].Reset();
         block.assignmentNames[i] = BParModBase::kNoneName;
+        block.unknownTargetNames[i].Clear();
     }
     block.assignmentCount = kept;
     if (block.entrySelector != BParModBase::kNoEntrySelected && block.entrySelector >= kept)

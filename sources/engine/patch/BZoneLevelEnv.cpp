@@ -2,7 +2,6 @@
 
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
-#include "engine/parameters/ModTargetNameRegistry.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/IStorage.h"
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 BZoneLevelEnv::BZoneLevelEnv()
@@ -36,6 +36,7 @@ void BZoneLevelEnv::Reset()
     FreePoints();
     target = -1;
     parameterId = 0;
+    unknownTargetName.Clear();
     releasePoint = -1;
     envelopeByte = 255;
 }
@@ -92,6 +93,8 @@ void BZoneLevelEnv::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamCo
         point.curve = stream.readFloat();
     }
     SER::CheckRead(stream);
+    KeptName readName;
+    const int32_t readParameter = ReadTargetName(name, readName, context);
     if (!SetPoints(readPoints.data(), count)) throw std::bad_alloc();
 
     target = readTarget;
@@ -99,8 +102,8 @@ void BZoneLevelEnv::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamCo
     loopLength = secondValue;
     loopOn = secondFlag;
     firstFlag = readFirstFlag;
-    bool additive = true;
-    LookupModTargetId(name, parameterId, additive);
+    parameterId = readParameter;
+    unknownTargetName = std::move(readName);
     envelopeByte = readEnvelopeByte;
 }
 
@@ -117,8 +120,7 @@ void BZoneLevelEnv::Write(OV::GP::Stream& stream, PatchStreamContext* context)
     stream.writeInt32(loopLength);
     stream.writeUInt8(loopOn);
     stream.writeUInt8(firstFlag);
-    const char* name = LookupModTargetName(parameterId);
-    stream.writeString(name != nullptr ? name : "");
+    stream.writeString(TargetNameToWrite(parameterId, unknownTargetName, context));
     stream.writeUInt8(envelopeByte);
     stream.writeInt16(pointCount);
     for (int32_t i = 0; i < pointCount; ++i) {

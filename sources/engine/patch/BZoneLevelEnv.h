@@ -2,6 +2,7 @@
 // A zone envelope: a curve of points over the zone's sample that drives one
 // engine parameter. The points come from the process-wide engine pool.
 
+#include "engine/patch/StoredNames.h"
 #include "formats/serialization/BSerializable.h"
 
 #include <cstdint>
@@ -48,6 +49,9 @@ public:
     int16_t pointCount = 0;
     int16_t target = -1;
     int32_t parameterId = 0;
+    // The stored target name the registry did not know, written back while
+    // parameterId stays 0.
+    KeptName unknownTargetName;
     uint8_t firstFlag = 1;
     uint8_t loopOn = 0;
     int32_t loopStart = 0;

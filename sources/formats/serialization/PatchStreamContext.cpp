@@ -8,6 +8,7 @@
 #include "gp/IStorage.h"
 #include "gp/Stream.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 
@@ -102,6 +103,26 @@ PatchStreamContext::PatchStreamContext()
 }
 
 PatchStreamContext::~PatchStreamContext() = default;
+
+namespace {
+std::atomic<PatchStreamContext::UnresolvedNameListener> g_unresolvedNameListener{nullptr};
+} // namespace
+
+void PatchStreamContext::SetUnresolvedNameListener(UnresolvedNameListener listener)
+{
+    g_unresolvedNameListener.store(listener);
+}
+
+void PatchStreamContext::ReportUnresolvedName(PatchStreamContext* context, const char* what, std::string_view text)
+{
+    const UnresolvedNameListener listener = g_unresolvedNameListener.load();
+    if (listener == nullptr)
+        return;
+    std::string copy(text);
+    if (context != nullptr && !context->reportedNames_.emplace(what, copy).second)
+        return;
+    listener(what, copy);
+}
 
 std::unique_ptr<PatchStreamContext> PatchStreamContext::ForReading(BEngine* engine, const BPath& patchFolder,
                                                                    int32_t libraryKey1, int32_t libraryKey2,

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class BEngine;
@@ -175,6 +179,16 @@ public:
     uint16_t zoneOption = 1;
     int32_t writeSlot = -1;
 
+    // --- Names nobody knows -------------------------------------------------------
+    // What a load or save could not resolve: a stored name that no registry
+    // knows (`what` "parameter name", "target name"), or an id to be stored
+    // that has no name ("parameter id", "target kind"). None of these stops
+    // the load or save; the listener (null: nobody) hears each text of a kind
+    // once per context, and every time when there is no context.
+    using UnresolvedNameListener = void (*)(const char* what, const std::string& text);
+    static void SetUnresolvedNameListener(UnresolvedNameListener listener);
+    static void ReportUnresolvedName(PatchStreamContext* context, const char* what, std::string_view text);
+
     // --- Path tables ------------------------------------------------------------
     // Each call appends an entry (duplicates are not merged) and writes its index
     // as i32, -1 for an empty path.
@@ -254,4 +268,5 @@ private:
     std::vector<SampleFileEntry> sampleTable_;
     std::vector<ProgramFileEntry> programTable_;
     MissingFileTable* missingTable_ = nullptr;
+    std::set<std::pair<std::string, std::string>> reportedNames_;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/parameters/tests/NameRegistryTestEnvironment.h"
 #include "formats/files/BAppSettings.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "gp/MemoryStream.h"
 #include "PatchTestPools.h"
 #include "engine/parblocks/tests/ChunkTestStream.h"
-#include "engine/patch/AutomationParameterNames.h"
+#include "engine/parameters/ParameterNameRegistry.h"
 #include "formats/serialization/PatchStreamContext.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +116,7 @@ TEST(AutomationObject, Version112DerivesTheSecondValue)
         EXPECT_EQ(record.genericIndex, c.expected);
         EXPECT_EQ(record.number, 7);
         EXPECT_EQ(record.slot, 2);
-        EXPECT_EQ(GetAutomationParameterName(record.parameterId), std::string(c.tag));
+        EXPECT_EQ(LookupParameterName(record.parameterId), std::string(c.tag));
     }
 }
 

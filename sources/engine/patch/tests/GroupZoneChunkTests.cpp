@@ -1,6 +1,6 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
-#include "engine/patch/AutomationParameterNames.h"
+#include "engine/parameters/ParameterNameRegistry.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BZone.h"
@@ -373,7 +373,7 @@ TEST_F(GroupChunks, CorruptValuesAreRefused)
 // 0, the counted records; fields 15 to 22 follow. Built byte for byte.
 TEST_F(GroupChunks, AutomationCountIsFollowedByTheRecordsOnlyWhenNotZero)
 {
-    const char* tag = GetAutomationParameterName(3);
+    const char* tag = LookupParameterName(3);
     ASSERT_NE(tag, nullptr);
     Bytes record = {0x00, 0x71, 0x00,              // plain record, version 113
                     0x01, 0x00, 0x00, 0x00,        // MIDI controller
