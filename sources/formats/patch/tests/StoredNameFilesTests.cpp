@@ -75,7 +75,7 @@ BProgram* BuildNamedInstrument(BEngine& engine, const BPath& sample)
     return program;
 }
 
-bool Holds(const std::string& bytes, const std::string& name)
+bool FileTextHolds(const std::string& bytes, const std::string& name)
 {
     return bytes.find(name) != std::string::npos;
 }
@@ -123,7 +123,7 @@ TEST_F(StoredNameFiles, OlderNamesAreRewrittenAndUnknownNamesKeptAsTheyWere)
     const std::string older = folder_.read("older.qzi");
     for (const char* name : {"dist_output", "atkCurve", "dl_send", "sendLevelReverb", "intensity_upper",
                              "retired_meter", "retiredTarget"})
-        ASSERT_TRUE(Holds(older, name)) << name;
+        ASSERT_TRUE(FileTextHolds(older, name)) << name;
     EXPECT_TRUE(gFileNameReports.empty());
 
     BInstrument fresh(nullptr);
@@ -152,9 +152,9 @@ TEST_F(StoredNameFiles, OlderNamesAreRewrittenAndUnknownNamesKeptAsTheyWere)
     const std::string rewritten = folder_.read("rewritten.qzi");
     for (const char* name : {"insert_effect_output_gain", "atk_curve", "sendlevel_0", "sendLevel4", "intensity",
                              "retired_meter", "retiredTarget"})
-        EXPECT_TRUE(Holds(rewritten, name)) << name;
+        EXPECT_TRUE(FileTextHolds(rewritten, name)) << name;
     for (const char* name : {"dist_output", "atkCurve", "dl_send", "sendLevelReverb", "intensity_upper"})
-        EXPECT_FALSE(Holds(rewritten, name)) << name;
+        EXPECT_FALSE(FileTextHolds(rewritten, name)) << name;
     EXPECT_EQ(gFileNameReports, reported);
 }
 
