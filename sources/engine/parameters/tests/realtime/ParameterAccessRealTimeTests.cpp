@@ -1,6 +1,7 @@
 // Scripts read and write engine parameters from the audio thread: those calls
 // must not reach the heap.
 
+#include "../NameRegistryTestEnvironment.h"
 #include "../ParameterAccessTestSupport.h"
 #include "AllocationCounter.h"
 
@@ -29,6 +30,31 @@ TEST_F(ParameterAccessRealTime, ScriptReadsAndWritesNeedNoHeap)
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_NEAR(program_->pan, 0.9f, 1e-6f);
+}
+
+// Name lookups run while files are read and written, any number at once; the
+// registries compare the caller's text in place and copy nothing.
+TEST(NameLookupsRealTime, LookupsNeedNoHeap)
+{
+    int32_t found = 0;
+    uint64_t allocations = 0;
+    {
+        testing_support::AllocationScope scope;
+        for (const char* name : {"cutoff", "atkCurve", "pts_script_switch_4_511", "no_such_parameter_name_at_all"})
+            found += LookupParameterId(name);
+        for (int32_t id : {25, 433, 8395, 10959})
+            found += LookupParameterName(id) != nullptr;
+        for (const char* name : {"filterCutoff", "sendLevelReverb", "no_such_target_name_at_all"}) {
+            int32_t kind = 0;
+            bool additive = true;
+            LookupModTargetId(name, kind, additive);
+            found += kind;
+            found += LookupModTargetName(kind) != nullptr;
+        }
+        allocations = scope.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(found, 25 + 433 + 8395 + 3 + 27 + 107 + 2);
 }
 
 } // namespace
