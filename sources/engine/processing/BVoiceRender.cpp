@@ -10,8 +10,8 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/MonotonicClock.h"
 #include "engine/processing/BufferKernels.h"
+#include "engine/processing/MonotonicClock.h"
 #include "engine/processing/VoiceBufferOps.h"
 
 #include <algorithm>
