@@ -97,6 +97,7 @@ void BEngine::OnVoiceRenderFailed(BVoice& voice)
 {
     voiceRenderFailures_.fetch_add(1, std::memory_order_relaxed);
     voiceKilled_.store(true, std::memory_order_relaxed);
+    voice.killNow = true;
     // The block render retires voices marked so after the voice stage
     // (RetireVoice): the render threads never touch the active list.
     voice.retire = true;
