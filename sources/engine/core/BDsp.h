@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 class BPoolMem;
+struct BVoice;
 struct BVoiceListGuard;
 
 // A fixed structure of the engine could not be built; the engine cannot run.
@@ -38,6 +39,9 @@ public:
     virtual ~BDsp();
 
     virtual BVoiceListGuard* GetVoiceListGuard() = 0;
+    // The voice render calls this for a voice whose source render failed;
+    // the root has nothing to end or count.
+    virtual void OnVoiceRenderFailed(BVoice& voice) {}
     // Builds or grows the per-thread voice work lists for the voice capacity;
     // only while processing is stopped. 0 ok, 1 out of memory.
     virtual int32_t Prepare();

@@ -9,6 +9,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/BufferKernels.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/MemoryStream.h"
 #include "platform/ThreadName.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <shared_mutex>
 
 #if defined(__SSE__)
@@ -106,6 +108,10 @@ BEngine::BEngine()
 {
     if (secondPool_ == nullptr)
         throw BEngineConstructionError("the engine memory pools are not set up");
+
+    // The kernels' vector forms follow the processor, decided once per process.
+    static std::once_flag vectorFlagsSet;
+    std::call_once(vectorFlagsSet, InitVectorFlags);
 
     messageStream_ = std::make_unique<OV::GP::MemoryStream>();
     defaultInternalMod_.SetDefaults();

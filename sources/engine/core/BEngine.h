@@ -282,9 +282,9 @@ public:
     // the channel count after it.
     int32_t RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,
                                    bool beforeAmplifier);
-    // A voice whose source render failed: counted, flagged for the display
-    // and marked to be retired after the block.
-    virtual void OnVoiceRenderFailed(BVoice& voice);
+    // A voice whose source render failed: counted, flagged for the display,
+    // killed and marked to be retired after the block.
+    void OnVoiceRenderFailed(BVoice& voice) override;
     uint32_t GetVoiceRenderFailures(bool reset);
     bool TakeVoiceKilled() { return voiceKilled_.exchange(false, std::memory_order_relaxed); }
     // Code 0..6 of a group's routing matrix for the instrument's output

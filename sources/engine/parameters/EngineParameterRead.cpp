@@ -123,7 +123,7 @@ void ParameterReader::OwnText(const char* format, double value)
 
 void ParameterReader::KiloText(float value)
 {
-    ValueDisplay::FormatKiloText(tOwnText, kTextBytes, value);
+    ValueDisplay::FormatParameterValue(tOwnText, kTextBytes, value);
     cell_.SetText(tOwnText);
 }
 

@@ -57,7 +57,7 @@ bool ReadKiloNumberText(const char* text, double& number)
     return true;
 }
 
-int FormatKiloText(char* buffer, std::size_t size, float value)
+int FormatParameterValue(char* buffer, std::size_t size, float value)
 {
     if (buffer == nullptr || size == 0)
         return 0;

@@ -29,7 +29,7 @@ bool ReadKiloNumberText(const char* text, double& number);
 // "%5.1fk" of v / 1000 from 1000, "%5.1f" from 1, else "%5.2f", chosen on the
 // value itself (so negative values print with two decimals). Returns the
 // length of the text.
-int FormatKiloText(char* buffer, std::size_t size, float value);
+int FormatParameterValue(char* buffer, std::size_t size, float value);
 // The same choice made on the magnitude, so -2500 prints as "-2.5k".
 void FormatKiloMagnitudeText(float value, char* buffer, std::size_t size);
 

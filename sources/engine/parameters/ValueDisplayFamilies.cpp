@@ -38,7 +38,7 @@ bool KiloText::FromText(const char* t, float& v)
 void KiloDisplayOnlyText::ToText(float v, char* b, std::size_t s) { FormatKiloMagnitudeText(v, b, s); }
 bool KiloDisplayOnlyText::FromText(const char*, float&) { return false; }
 
-void SignedKiloText::ToText(float v, char* b, std::size_t s) { FormatKiloText(b, s, v); }
+void SignedKiloText::ToText(float v, char* b, std::size_t s) { FormatParameterValue(b, s, v); }
 bool SignedKiloText::FromText(const char* t, float& v) { return KiloText::FromText(t, v); }
 
 // --- Gains: 6 dB per doubling ---

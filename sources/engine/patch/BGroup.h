@@ -310,6 +310,10 @@ private:
     // the pending order; the modulators take their target identities again.
     // Not a permutation: nothing moves.
     void ApplyEffectOrder();
+    // One step of RebuildModulation run in the audio thread, returning once it
+    // ran (at once from the audio thread or with the queue in direct mode).
+    template <class Step>
+    void RunRebuildStepSync(BEngine& engine, Step&& step);
     void ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThread);
     // Frees the shared outputs of modulators that no longer share, once the
     // commit has taken them from the voices.

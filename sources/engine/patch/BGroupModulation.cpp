@@ -420,6 +420,13 @@ void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThre
         changed[slot] = 1;
 }
 
+template <class Step>
+void BGroup::RunRebuildStepSync(BEngine& engine, Step&& step)
+{
+    BAudioTaskQueue::Task task(std::forward<Step>(step));
+    engine.GetAudioTaskQueue().RunSync(task);
+}
+
 void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioThread, bool useLock)
 {
     BEngine* engine = GetEngine();
@@ -435,8 +442,7 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
         if (direct || onAudioThread) {
             ApplyEffectOrder();
         } else {
-            BAudioTaskQueue::Task task([this] { ApplyEffectOrder(); });
-            engine->GetAudioTaskQueue().RunSync(task);
+            RunRebuildStepSync(*engine, [this] { ApplyEffectOrder(); });
         }
         effectOrderPending = 0;
         return;
@@ -511,8 +517,7 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
     } else if (locked && !changed && !NeedsModuleCommit(changedSlots, created)) {
         engine->RequestVoiceResync();
     } else {
-        BAudioTaskQueue::Task task([this, &changedSlots, created] { CommitModules(changedSlots, created); });
-        engine->GetAudioTaskQueue().RunSync(task);
+        RunRebuildStepSync(*engine, [this, &changedSlots, created] { CommitModules(changedSlots, created); });
     }
     if (!onAudioThread)
         ReleaseUnusedSharedBuffers();

@@ -6,6 +6,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/BStreamPage.h"
+#include "engine/processing/BufferKernels.h"
 #include "formats/codec/CompressedBlockDecoder.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"
@@ -73,10 +74,18 @@ void ConvertPlain(const uint8_t* data, int32_t formatCode, int32_t channels, int
             out[k] = float(int8_t(data[size_t(k) * channels + c])) * 0x1p-7f;
         break;
     case 2:
+        if (!swapped) {
+            ConvertPcm16ToFloat(channels, data + size_t(c) * 2, out, count);
+            break;
+        }
         for (int32_t k = 0; k < count; ++k)
             out[k] = float(int16_t(Load(data + (size_t(k) * channels + c) * 2, 2, swapped))) * 0x1p-15f;
         break;
     case 3:
+        if (!swapped) {
+            ConvertPcm24ToFloat(channels, data + size_t(c) * 3, out, count);
+            break;
+        }
         for (int32_t k = 0; k < count; ++k)
             out[k] = float(int32_t(Load(data + (size_t(k) * channels + c) * 3, 3, swapped) << 8) >> 8) * 0x1p-23f;
         break;

@@ -6,7 +6,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/VoiceBufferOps.h"
+#include "engine/processing/BufferKernels.h"
 
 #include <algorithm>
 #include <cstring>

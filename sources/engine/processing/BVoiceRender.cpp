@@ -10,6 +10,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/BufferKernels.h"
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/VoiceBufferOps.h"
 
@@ -48,12 +49,12 @@ void Route(float* destination, const float* source, float gain, int32_t frames, 
         if (gain == 1.0f)
             std::memcpy(destination, source, sizeof(float) * size_t(frames));
         else
-            CopyScaledBuffer(destination, source, gain, frames);
+            MixBufferCopyScaled(destination, source, gain, nullptr, frames);
         written = true;
     } else if (gain == 1.0f) {
-        AddBuffer(destination, source, frames);
+        MixBufferAdd(destination, source, frames);
     } else {
-        AddScaledBuffer(destination, source, gain, frames);
+        MixBufferAddScaled(destination, source, gain, nullptr, frames);
     }
 }
 
@@ -96,6 +97,7 @@ void BEngine::OnVoiceRenderFailed(BVoice& voice)
 {
     voiceRenderFailures_.fetch_add(1, std::memory_order_relaxed);
     voiceKilled_.store(true, std::memory_order_relaxed);
+    voice.killNow = true;
     // The block render retires voices marked so after the voice stage
     // (RetireVoice): the render threads never touch the active list.
     voice.retire = true;
@@ -260,7 +262,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             const float v = std::max(volumeMod[0], 0.0f);
             smoother.current = smoother.previous = v;
             for (int32_t c = 0; c < S; ++c)
-                ScaleBuffer(area.channels[c], v, N);
+                ScaleBuffer(area.channels[c], v, nullptr, N);
         }
     }
 
@@ -270,7 +272,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             std::swap_ranges(area.channels[0], area.channels[0] + N, area.channels[1]);
         if (group->invertPhase != 0)
             for (int32_t c = 0; c < S; ++c)
-                ScaleBuffer(area.channels[c], -1.0f, N);
+                ScaleBuffer(area.channels[c], -1.0f, nullptr, N);
     }
 
     // 16. Group volume.
@@ -285,7 +287,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         } else {
             group->volumeAtBlockEnd = start;
             for (int32_t c = 0; c < S; ++c)
-                ScaleBuffer(area.channels[c], target, N);
+                ScaleBuffer(area.channels[c], target, nullptr, N);
         }
         if (group->rampsPrimed == 0) {
             // First block of the group: its ramps start from where it stands.
@@ -305,7 +307,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             MultiplyBuffer(area.channels[c], area.modBuffer, N);
     } else {
         for (int32_t c = 0; c < S; ++c)
-            ScaleBuffer(area.channels[c], voice.volume, N);
+            ScaleBuffer(area.channels[c], voice.volume, nullptr, N);
     }
 
     const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
@@ -319,7 +321,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                 MultiplyBuffer(area.channels[c], area.modBuffer, N);
         } else {
             for (int32_t c = 0; c < S; ++c)
-                ScaleBuffer(area.channels[c], voice.fadeGain, N);
+                ScaleBuffer(area.channels[c], voice.fadeGain, nullptr, N);
         }
     };
 
@@ -355,13 +357,13 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                 area.panGroups.Add(group);
                 w = 0.0f;
             }
-            ApplyBalance(area.channels[0], area.modBuffer, w + voice.panOffset, false, N);
-            ApplyBalance(area.channels[1], area.modBuffer, w + voice.panOffset, true, N);
+            ApplyBalanceGain(area.channels[0], area.modBuffer, w + voice.panOffset, 0, N);
+            ApplyBalanceGain(area.channels[1], area.modBuffer, w + voice.panOffset, 1, N);
         } else {
             if (group != nullptr) {
                 const float p = voice.panOffset + panTarget;
-                ScaleBuffer(area.channels[0], 1.0f - std::clamp(p, 0.0f, 1.0f), N);
-                ScaleBuffer(area.channels[1], std::clamp(p + 1.0f, 0.0f, 1.0f), N);
+                ApplyBalanceGain(area.channels[0], nullptr, p, 0, N);
+                ApplyBalanceGain(area.channels[1], nullptr, p, 1, N);
             }
         }
 
@@ -383,7 +385,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         if (!routed) {
             for (int32_t c = 0; c < S; ++c)
                 channel[c] = area.channels[c];
-            MixChannels(dest, channel, C, S, N, 1.0f, firstWriter);
+            MixChannelSet(dest, channel, C, S, N, 1.0f, firstWriter);
             if (firstWriter)
                 std::fill(written, written + C, true);
         } else {

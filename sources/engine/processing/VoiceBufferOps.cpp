@@ -6,51 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-float FastExp2(float x)
-{
-    const float f = x - std::floor(x);
-    const float scaled = (x + 127.0f - (f - f * f) * 0.33971f) * 8388608.0f;
-    // Below the smallest exponent the pattern would go negative: flush to 0.
-    if (!(scaled > 0.0f))
-        return 0.0f;
-    const uint32_t bits = scaled >= 4294967040.0f ? 0x7F800000u : static_cast<uint32_t>(scaled);
-    float result;
-    std::memcpy(&result, &bits, sizeof result);
-    return result;
-}
-
-void FastExp2Buffer(float* buffer, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i)
-        buffer[i] = FastExp2(buffer[i]);
-}
-
-void AddBuffer(float* destination, const float* source, int32_t frames)
-{
-    for (int32_t i = 0; i < frames; ++i)
-        destination[i] += source[i];
-}
-
-void AddScaledBuffer(float* destination, const float* source, float gain, int32_t frames)
-{
-    for (int32_t i = 0; i < frames; ++i)
-        destination[i] += source[i] * gain;
-}
-
-void CopyScaledBuffer(float* destination, const float* source, float gain, int32_t frames)
-{
-    for (int32_t i = 0; i < frames; ++i)
-        destination[i] = source[i] * gain;
-}
-
-void ScaleBuffer(float* buffer, float gain, int32_t frames)
-{
-    if (std::fabs(gain - 1.0f) < 1e-5f)
-        return;
-    for (int32_t i = 0; i < frames; ++i)
-        buffer[i] *= gain;
-}
-
 void MultiplyBuffer(float* buffer, const float* factors, int32_t frames)
 {
     for (int32_t i = 0; i < frames; ++i)
@@ -71,47 +26,6 @@ float WriteOnePoleRamp(float* out, float start, float target, float coefficient,
         g += (target - g) * coefficient;
     }
     return g;
-}
-
-void MixChannels(float* const* destinations, const float* const* sources, int32_t destinationCount,
-                 int32_t sourceCount, int32_t frames, float gain, bool copy)
-{
-    if (destinationCount <= 0 || sourceCount <= 0)
-        return;
-    bool written[16] = {};
-    const auto put = [&](int32_t d, int32_t s) {
-        if (d >= 16)
-            return;
-        if (copy && !written[d])
-            CopyScaledBuffer(destinations[d], sources[s], gain, frames);
-        else
-            AddScaledBuffer(destinations[d], sources[s], gain, frames);
-        written[d] = true;
-    };
-    if (sourceCount <= destinationCount) {
-        // Equal counts, one source everywhere and fewer sources all take i mod sources.
-        for (int32_t d = 0; d < destinationCount; ++d)
-            put(d, d % sourceCount);
-    } else {
-        for (int32_t s = 0; s < sourceCount; ++s)
-            put(s % destinationCount, s);
-    }
-}
-
-void ApplyBalance(float* channel, const float* pan, float offset, bool right, int32_t frames)
-{
-    if (pan == nullptr) {
-        const float gain = right ? std::clamp(offset + 1.0f, 0.0f, 1.0f) : 1.0f - std::clamp(offset, 0.0f, 1.0f);
-        ScaleBuffer(channel, gain, frames);
-        return;
-    }
-    if (right) {
-        for (int32_t i = 0; i < frames; ++i)
-            channel[i] *= std::clamp(pan[i] + offset + 1.0f, 0.0f, 1.0f);
-    } else {
-        for (int32_t i = 0; i < frames; ++i)
-            channel[i] *= 1.0f - std::clamp(pan[i] + offset, 0.0f, 1.0f);
-    }
 }
 
 void UpsampleControlBuffer(float* out, const float* control, int32_t frames, bool write, BVoiceModSmoother& smoother,

@@ -2,6 +2,7 @@
 
 #include "formats/files/BPath.h"
 #include "formats/patch/ConverterBridge.h"
+#include "formats/patch/ConverterObjectCount.h"
 #include "formats/patch/LoadPatch.h"
 #include "gp/MessageBox.h"
 #include "platform/FormatConverter.h"
@@ -44,12 +45,15 @@ int32_t LoadForeignPatch(BEngine* engine, const BPath& path, int32_t slotIndex)
         std::cerr << "LoadForeignPatch: " << platform::formatConverterUnavailableReason() << '\n';
 
     if (descriptor.h != 0) {
-        int32_t found = 0;
+        ConverterObjectCount objects;
         ConverterCallbacks lister;
-        lister.onResult = [&found](int32_t count, const ConverterResultRecord&) { found += count > 0 ? 1 : 0; };
+        lister.onResult = [&objects](int32_t count, const ConverterResultRecord& record) {
+            if (count > 0)
+                CountConverterObjects(&record, 1, objects);
+        };
         descriptor.reserved = 0;
         ConvertWithLibrary(descriptor, 0, lister);
-        if (found > 0) {
+        if (objects.contained > 0) {
             Show(kMsgContainer, OV::GP::kIconInformation);
             return kLoadContainerObject;
         }

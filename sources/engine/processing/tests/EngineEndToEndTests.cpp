@@ -18,7 +18,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/VoiceBufferOps.h"
+#include "engine/processing/BufferKernels.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "TempFolder.h"

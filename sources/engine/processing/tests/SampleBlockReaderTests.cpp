@@ -335,6 +335,48 @@ TEST_F(SampleBlockReader, LastBlockPaddingAndFade)
     EXPECT_EQ(cache.GetBuffer(0, 0)[10], 0.0f);
 }
 
+// Plain 24-bit stereo, little-endian as a WAV holds it: every frame converts,
+// also those of a last block that is no multiple of four long.
+TEST_F(SampleBlockReader, Resident24BitSampleConvertsEveryFrame)
+{
+    constexpr int64_t kShortFrames = 2 * kN + 7;
+    BSample sample(BPath(), BSample::kFileWav);
+    sample.info.formatCode = 3;
+    sample.info.channelCount = 2;
+    sample.info.frameCount = kShortFrames;
+    ASSERT_EQ(sample.audioMemory.Allocate(uint32_t(kShortFrames * 6)), 0);
+    auto* bytes = static_cast<uint8_t*>(sample.audioMemory.GetData());
+    std::vector<int32_t> values[2];
+    for (int64_t f = 0; f < kShortFrames; ++f) {
+        for (int c = 0; c < 2; ++c) {
+            uint32_t v = (uint32_t(f) * 2654435761u + uint32_t(c) * 40503u) & 0xFFFFFFu;
+            if (f == 0) v = c == 0 ? 0x800000u : 0x7FFFFFu;
+            uint8_t* p = bytes + (f * 2 + c) * 3;
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+            p[2] = uint8_t(v >> 16);
+            values[c].push_back((v & 0x800000u) != 0 ? int32_t(v) - 0x1000000 : int32_t(v));
+        }
+    }
+    sample.flags |= BSample::kFlagDataResident;
+    voice.sample = &sample;
+    for (int32_t block = 0; block < 3; ++block) {
+        cache.currentSlot = 0;
+        ASSERT_TRUE(sample.ReadBlock(StandInRenderThread(), block * kN, cache));
+        for (int c = 0; c < 2; ++c) {
+            for (int32_t k = 0; k < kN; ++k) {
+                const int64_t f = int64_t(block) * kN + k;
+                const float expected = f < kShortFrames ? float(values[c][size_t(f)]) / 8388608.0f : 0.0f;
+                ASSERT_EQ(cache.GetBuffer(0, c)[k], expected) << "frame " << f << " channel " << c;
+            }
+        }
+    }
+    cache.currentSlot = 0;
+    ASSERT_TRUE(sample.ReadBlock(StandInRenderThread(), 0, cache));
+    EXPECT_EQ(cache.GetBuffer(0, 0)[0], -1.0f);
+    EXPECT_EQ(cache.GetBuffer(0, 1)[0], 8388607.0f / 8388608.0f);
+}
+
 TEST_F(SampleBlockReader, TrackingOnlyMovesSlotsWithoutReading)
 {
     BSample sample(BPath(), BSample::kFileWav);

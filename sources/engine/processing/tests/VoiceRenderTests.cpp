@@ -290,6 +290,7 @@ TEST_F(VoiceRender, UnreadableSampleMarksTheVoiceFailedAndSilent)
     for (float v : out[0])
         ASSERT_EQ(v, 0.0f);
     EXPECT_TRUE(voice.retire);
+    EXPECT_TRUE(voice.killNow);
     EXPECT_EQ(engine->GetVoiceRenderFailures(true), 1u);
     EXPECT_TRUE(engine->TakeVoiceKilled());
 }

@@ -1,0 +1,81 @@
+// The buffer kernels' vector forms against their scalar forms on 16-byte
+// aligned blocks: the vector flags off is the baseline, on is ours.
+
+#include "BaselineReporter.h"
+
+#include "engine/processing/BufferKernels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr int32_t kMaxFrames = 1024;
+
+struct alignas(16) KernelBlock {
+    float a[kMaxFrames];
+    float b[kMaxFrames];
+};
+
+KernelBlock& Block()
+{
+    static KernelBlock block = [] {
+        KernelBlock fresh;
+        for (int32_t k = 0; k < kMaxFrames; ++k) {
+            fresh.a[k] = float(k % 97) * 0.01f - 0.4f;
+            fresh.b[k] = float(k % 31) * 0.02f - 0.3f;
+        }
+        return fresh;
+    }();
+    return block;
+}
+
+enum class Kernel { AddScaledRamp, CopyScaled, Scale, Clamp, Exp2 };
+
+void RunKernel(benchmark::State& state, Kernel kernel, int32_t frames, bool vector)
+{
+    const VectorFlags saved = GetVectorFlags();
+    SetVectorFlags({vector, vector});
+    KernelBlock& block = Block();
+    const float step = 1e-4f;
+    for (auto _ : state) {
+        switch (kernel) {
+        case Kernel::AddScaledRamp: MixBufferAddScaled(block.a, block.b, 0.5f, &step, frames); break;
+        case Kernel::CopyScaled: MixBufferCopyScaled(block.a, block.b, 0.7f, nullptr, frames); break;
+        case Kernel::Scale: ScaleBuffer(block.a, 0.999f, nullptr, frames); break;
+        case Kernel::Clamp: ClampNegativeToZero(block.a, frames); break;
+        case Kernel::Exp2:
+            // Keep the input in a sounding range: copy a pitch curve in, then convert.
+            MixBufferCopyScaled(block.a, block.b, 1.0f, nullptr, frames);
+            FastExp2InPlace(block.a, frames);
+            break;
+        }
+        benchmark::DoNotOptimize(block.a);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    SetVectorFlags(saved);
+}
+
+void Register(const char* name, Kernel kernel)
+{
+    for (const int32_t frames : {64, 1024})
+        for (const bool vector : {false, true})
+            benchmark::RegisterBenchmark(
+                (std::string(name) + " " + std::to_string(frames) + (vector ? "/ours" : "/baseline")).c_str(),
+                [kernel, frames, vector](benchmark::State& state) { RunKernel(state, kernel, frames, vector); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Register("MixBufferAddScaled ramped", Kernel::AddScaledRamp);
+    Register("MixBufferCopyScaled", Kernel::CopyScaled);
+    Register("ScaleBuffer", Kernel::Scale);
+    Register("ClampNegativeToZero", Kernel::Clamp);
+    Register("FastExp2InPlace", Kernel::Exp2);
+    return bench::runWithRatios(argc, argv);
+}

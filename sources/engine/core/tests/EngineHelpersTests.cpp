@@ -1,0 +1,86 @@
+// The engine's small helpers as their callers rely on them: the value text of
+// engine parameters, the process-timing query and the failed-render callback.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/parameters/ValueDisplay.h"
+#include "engine/processing/BVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace engine_helpers_test {
+
+TEST(EngineHelpers, FormatParameterValueWritesIntoTheCallersBuffer)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    // From 1000 in thousands with a "k", from 1 one decimal, else two; the
+    // choice is made on the value, so negative values take two decimals.
+    const Case cases[] = {{1000.0f, "  1.0k"}, {999.94f, "999.9"}, {0.5f, " 0.50"}, {2500.0f, "  2.5k"},
+                          {1.0f, "  1.0"},     {0.0f, " 0.00"},    {-3.0f, "-3.00"}, {12345.0f, " 12.3k"}};
+    char previous[16] = "untouched";
+    for (const Case& c : cases) {
+        char buffer[16];
+        const std::string before = previous;
+        EXPECT_EQ(ValueDisplay::FormatParameterValue(buffer, sizeof buffer, c.value), int(std::strlen(c.text)));
+        EXPECT_STREQ(buffer, c.text) << c.value;
+        // Nothing is shared: the last caller's text stays as it was.
+        EXPECT_EQ(previous, before);
+        std::memcpy(previous, buffer, sizeof buffer);
+    }
+    char small[4];
+    ValueDisplay::FormatParameterValue(small, sizeof small, 1000.0f);
+    EXPECT_STREQ(small, "  1");
+}
+
+class EngineHelpersWithEngine : public EngineTest {};
+
+TEST_F(EngineHelpersWithEngine, ProcessTimingNeedsAnEditedInstrumentUnlessSelectionIsIgnored)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    struct Case {
+        bool flag;
+        int32_t editedInstrument;
+        bool ignoreSelection;
+        bool on;
+    };
+    const Case cases[] = {{true, -1, false, false}, {true, -1, true, true},  {true, 0, false, true},
+                          {true, 3, true, true},    {false, 0, false, false}, {false, -1, true, false}};
+    for (const Case& c : cases) {
+        engine->SetProcessTiming(c.flag);
+        engine->SetCurrentGroup(c.editedInstrument, 0, false);
+        EXPECT_EQ(engine->IsProcessTimingOn(c.ignoreSelection), c.on)
+            << c.flag << " " << c.editedInstrument << " " << c.ignoreSelection;
+    }
+    // The menu command toggles by reading with selection ignored.
+    engine->SetCurrentGroup(-1, 0, false);
+    engine->SetProcessTiming(!engine->IsProcessTimingOn(true));
+    EXPECT_TRUE(engine->IsProcessTimingOn(true));
+}
+
+TEST_F(EngineHelpersWithEngine, AFailedRenderCountsFlagsAndKillsTheVoice)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    BDsp& root = *engine;
+    BVoice first;
+    BVoice second;
+    root.OnVoiceRenderFailed(first);
+    root.OnVoiceRenderFailed(second);
+    for (const BVoice* voice : {&first, &second}) {
+        EXPECT_TRUE(voice->killNow);
+        EXPECT_TRUE(voice->retire);
+    }
+    EXPECT_EQ(engine->GetVoiceRenderFailures(false), 2u);
+    EXPECT_EQ(engine->GetVoiceRenderFailures(true), 2u);
+    EXPECT_EQ(engine->GetVoiceRenderFailures(false), 0u);
+    EXPECT_TRUE(engine->TakeVoiceKilled());
+    EXPECT_FALSE(engine->TakeVoiceKilled());
+}
+
+} // namespace engine_helpers_test

@@ -1,0 +1,377 @@
+#include "engine/processing/BufferKernels.h"
+
+#include "platform/CpuFeatures.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TESSARO_KERNELS_SSE 1
+#else
+#define TESSARO_KERNELS_SSE 0
+#endif
+
+namespace {
+
+std::atomic<bool> gBufferKernelsVector{false};
+std::atomic<bool> gExp2KernelVector{false};
+
+bool BufferVectorOn() { return TESSARO_KERNELS_SSE && gBufferKernelsVector.load(std::memory_order_relaxed); }
+
+bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
+
+bool RangesOverlap(const float* a, const float* b, int32_t frames)
+{
+    const auto x = reinterpret_cast<uintptr_t>(a);
+    const auto y = reinterpret_cast<uintptr_t>(b);
+    const uintptr_t bytes = uintptr_t(frames) * sizeof(float);
+    return x < y + bytes && y < x + bytes;
+}
+
+// The scalar form: groups of 16 while the block allows it and nothing
+// overlaps, then groups of 4, then single frames, from frame `k`.
+template <typename FrameOp>
+inline void ScalarFrames(int32_t k, int32_t frames, bool wide, FrameOp op)
+{
+    if (wide && frames - k >= 16)
+        for (; k + 16 <= frames; k += 16)
+            for (int32_t j = 0; j < 16; ++j)
+                op(k + j);
+    for (; k + 4 <= frames; k += 4) {
+        op(k);
+        op(k + 1);
+        op(k + 2);
+        op(k + 3);
+    }
+    for (; k < frames; ++k)
+        op(k);
+}
+
+// The per-frame gain: the same expression in every form, so a ramp keeps its
+// values whichever loop reached a frame.
+inline float RampGain(float gain, float step, int32_t k) { return gain + float(k) * step; }
+
+// max and min as the vector instructions take them: the second operand when
+// the comparison fails, so NaN gives the bound.
+inline float MaxAsVector(float value, float bound) { return value > bound ? value : bound; }
+inline float MinAsVector(float value, float bound) { return value < bound ? value : bound; }
+
+inline bool IsUnityGain(float gain) { return !(gain < 1.0f || gain > 1.0f); }
+
+enum class MixKind { Add, AddScaled, CopyScaled };
+
+template <MixKind kind>
+inline void MixFrame(float* destination, const float* source, float gain, float step, int32_t k)
+{
+    if constexpr (kind == MixKind::Add)
+        destination[k] += source[k];
+    else if constexpr (kind == MixKind::AddScaled)
+        destination[k] += source[k] * RampGain(gain, step, k);
+    else
+        destination[k] = source[k] * RampGain(gain, step, k);
+}
+
+template <MixKind kind>
+void MixBuffer(float* destination, const float* source, float gain, const float* increment, int32_t frames)
+{
+    if (frames <= 0)
+        return;
+    const float step = increment != nullptr ? *increment : 0.0f;
+    int32_t k = 0;
+#if TESSARO_KERNELS_SSE
+    if (BufferVectorOn() && Aligned16(destination) && Aligned16(source)) {
+        const __m128 g = _mm_set1_ps(gain);
+        const __m128 s = _mm_set1_ps(step);
+        __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        const __m128 four = _mm_set1_ps(4.0f);
+        for (; k + 4 <= frames; k += 4) {
+            const __m128 x = _mm_load_ps(source + k);
+            if constexpr (kind == MixKind::Add) {
+                _mm_store_ps(destination + k, _mm_add_ps(_mm_load_ps(destination + k), x));
+            } else {
+                const __m128 scaled = _mm_mul_ps(x, _mm_add_ps(g, _mm_mul_ps(index, s)));
+                if constexpr (kind == MixKind::AddScaled)
+                    _mm_store_ps(destination + k, _mm_add_ps(_mm_load_ps(destination + k), scaled));
+                else
+                    _mm_store_ps(destination + k, scaled);
+                index = _mm_add_ps(index, four);
+            }
+        }
+        for (; k < frames; ++k)
+            MixFrame<kind>(destination, source, gain, step, k);
+        return;
+    }
+#endif
+    const bool wide = !RangesOverlap(destination, source, frames);
+    ScalarFrames(k, frames, wide, [&](int32_t i) { MixFrame<kind>(destination, source, gain, step, i); });
+}
+
+// Clamp of FastExp2's argument: far enough out that the result is already 0
+// or infinity, near enough that the truncation to an integer is exact.
+constexpr float kExp2Low = -130.0f;
+constexpr float kExp2High = 130.0f;
+// The bit pattern of +infinity, as a float: the largest pattern let through.
+constexpr float kExp2Infinity = 2139095040.0f;
+
+#if TESSARO_KERNELS_SSE
+inline __m128 FastExp2x4(__m128 x)
+{
+    x = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(kExp2Low)), _mm_set1_ps(kExp2High));
+    __m128 f = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    f = _mm_sub_ps(f, _mm_and_ps(_mm_cmpgt_ps(f, x), _mm_set1_ps(1.0f)));
+    const __m128 t = _mm_sub_ps(x, f);
+    const __m128 curve = _mm_mul_ps(_mm_sub_ps(t, _mm_mul_ps(t, t)), _mm_set1_ps(0.33971f));
+    __m128 scaled = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(x, _mm_set1_ps(127.0f)), curve), _mm_set1_ps(8388608.0f));
+    scaled = _mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(kExp2Infinity));
+    return _mm_castsi128_ps(_mm_cvttps_epi32(scaled));
+}
+
+// Four samples of one channel, already as integers, to floats.
+inline void StoreScaledInts(float* destination, __m128i values, float scale)
+{
+    _mm_storeu_ps(destination, _mm_mul_ps(_mm_cvtepi32_ps(values), _mm_set1_ps(scale)));
+}
+#endif
+
+inline int32_t LoadPcm16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
+
+inline int32_t LoadPcm24(const uint8_t* p)
+{
+    return int32_t((uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 24)) >> 8;
+}
+
+constexpr float kPcm16Scale = 0x1p-15f;
+constexpr float kPcm24Scale = 0x1p-23f;
+
+} // namespace
+
+void InitVectorFlags()
+{
+    const uint32_t word = platform::ProcessorFeatureWord();
+    SetVectorFlags({(word & platform::kCpuFeatureSse) != 0, (word & platform::kCpuFeatureSse2) != 0});
+}
+
+VectorFlags GetVectorFlags()
+{
+    return {gBufferKernelsVector.load(std::memory_order_relaxed), gExp2KernelVector.load(std::memory_order_relaxed)};
+}
+
+void SetVectorFlags(VectorFlags flags)
+{
+    gBufferKernelsVector.store(flags.buffers, std::memory_order_relaxed);
+    gExp2KernelVector.store(flags.exp2, std::memory_order_relaxed);
+}
+
+void MixBufferAdd(float* destination, const float* source, int32_t frames)
+{
+    MixBuffer<MixKind::Add>(destination, source, 1.0f, nullptr, frames);
+}
+
+void MixBufferAddScaled(float* destination, const float* source, float gain, const float* increment,
+                        int32_t frames)
+{
+    MixBuffer<MixKind::AddScaled>(destination, source, gain, increment, frames);
+}
+
+void MixBufferCopyScaled(float* destination, const float* source, float gain, const float* increment,
+                         int32_t frames)
+{
+    MixBuffer<MixKind::CopyScaled>(destination, source, gain, increment, frames);
+}
+
+int32_t ScaleBufferAlignedHead(float* buffer, float gain, const float* increment, int32_t frames)
+{
+    const float step = increment != nullptr ? *increment : 0.0f;
+    int32_t k = 0;
+    for (; k < frames && !Aligned16(buffer + k); ++k)
+        buffer[k] *= RampGain(gain, step, k);
+#if TESSARO_KERNELS_SSE
+    const __m128 g = _mm_set1_ps(gain);
+    const __m128 s = _mm_set1_ps(step);
+    const __m128 four = _mm_set1_ps(4.0f);
+    __m128 index = _mm_add_ps(_mm_set1_ps(float(k)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+    for (; k + 4 <= frames; k += 4) {
+        _mm_store_ps(buffer + k, _mm_mul_ps(_mm_load_ps(buffer + k), _mm_add_ps(g, _mm_mul_ps(index, s))));
+        index = _mm_add_ps(index, four);
+    }
+#else
+    for (; k + 4 <= frames; k += 4)
+        for (int32_t j = k; j < k + 4; ++j)
+            buffer[j] *= RampGain(gain, step, j);
+#endif
+    return k;
+}
+
+void ScaleBuffer(float* buffer, float gain, const float* increment, int32_t frames)
+{
+    if (frames <= 0 || (increment == nullptr && std::fabs(gain - 1.0f) < 1e-5f))
+        return;
+    const float step = increment != nullptr ? *increment : 0.0f;
+    const int32_t k = BufferVectorOn() ? ScaleBufferAlignedHead(buffer, gain, increment, frames) : 0;
+    ScalarFrames(k, frames, true, [&](int32_t i) { buffer[i] *= RampGain(gain, step, i); });
+}
+
+void ApplyBalanceGain(float* buffer, const float* modulation, float offset, int32_t side, int32_t frames)
+{
+    if (modulation == nullptr) {
+        const float gain = side != 0 ? std::clamp(offset + 1.0f, 0.0f, 1.0f) : 1.0f - std::clamp(offset, 0.0f, 1.0f);
+        ScaleBuffer(buffer, gain, nullptr, frames);
+        return;
+    }
+    if (side != 0) {
+        for (int32_t k = 0; k < frames; ++k)
+            buffer[k] *= std::clamp(offset + modulation[k] + 1.0f, 0.0f, 1.0f);
+    } else {
+        for (int32_t k = 0; k < frames; ++k)
+            buffer[k] *= 1.0f - std::clamp(offset + modulation[k], 0.0f, 1.0f);
+    }
+}
+
+void MixChannelSet(float* const* destinations, const float* const* sources, int32_t destinationCount,
+                   int32_t sourceCount, int32_t frames, float gain, bool replace)
+{
+    if (destinationCount <= 0 || sourceCount <= 0 || frames <= 0)
+        return;
+    const bool unity = IsUnityGain(gain);
+    const auto route = [&](int32_t d, int32_t s, bool overwrite) {
+        float* destination = destinations[d];
+        const float* source = sources[s];
+        if (unity && overwrite)
+            std::memmove(destination, source, sizeof(float) * size_t(frames));
+        else if (unity)
+            MixBufferAdd(destination, source, frames);
+        else if (overwrite)
+            MixBufferCopyScaled(destination, source, gain, nullptr, frames);
+        else
+            MixBufferAddScaled(destination, source, gain, nullptr, frames);
+    };
+    if (sourceCount <= destinationCount) {
+        // Equal counts, one source everywhere and fewer sources all take i mod sources.
+        for (int32_t d = 0; d < destinationCount; ++d)
+            route(d, d % sourceCount, replace);
+    } else {
+        // Source d is the first to reach destination d; the rest add to it,
+        // so a stereo voice into one channel keeps both sides.
+        for (int32_t s = 0; s < sourceCount; ++s)
+            route(s % destinationCount, s, replace && s < destinationCount);
+    }
+}
+
+void ConvertPcm16ToFloat(int32_t channels, const uint8_t* source, float* destination, int32_t frames)
+{
+    const size_t stride = 2 * size_t(std::max(channels, 1));
+    int32_t k = 0;
+#if TESSARO_KERNELS_SSE
+    for (; k + 4 <= frames; k += 4) {
+        const uint8_t* p = source + size_t(k) * stride;
+        __m128i values;
+        if (stride == 2) {
+            // Four contiguous samples, sign-extended by the shift back down.
+            const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            values = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+        } else {
+            values = _mm_setr_epi32(LoadPcm16(p), LoadPcm16(p + stride), LoadPcm16(p + 2 * stride),
+                                    LoadPcm16(p + 3 * stride));
+        }
+        StoreScaledInts(destination + k, values, kPcm16Scale);
+    }
+#endif
+    // Blocks end anywhere at a sample's last frame: every frame is converted.
+    for (; k < frames; ++k)
+        destination[k] = float(LoadPcm16(source + size_t(k) * stride)) * kPcm16Scale;
+}
+
+void ConvertPcm24ToFloat(int32_t channels, const uint8_t* source, float* destination, int32_t frames)
+{
+#if TESSARO_KERNELS_SSE
+    const size_t stride = 3 * size_t(std::max(channels, 1));
+    int32_t k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        const uint8_t* p = source + size_t(k) * stride;
+        StoreScaledInts(destination + k,
+                        _mm_setr_epi32(LoadPcm24(p), LoadPcm24(p + stride), LoadPcm24(p + 2 * stride),
+                                       LoadPcm24(p + 3 * stride)),
+                        kPcm24Scale);
+    }
+    ConvertPcm24ToFloatScalar(channels, source + size_t(k) * stride, destination + k, frames - k);
+#else
+    ConvertPcm24ToFloatScalar(channels, source, destination, frames);
+#endif
+}
+
+void ConvertPcm24ToFloatScalar(int32_t channels, const uint8_t* source, float* destination, int32_t frames)
+{
+    const size_t stride = 3 * size_t(std::max(channels, 1));
+    ScalarFrames(0, frames, false, [&](int32_t k) {
+        destination[k] = float(LoadPcm24(source + size_t(k) * stride)) * kPcm24Scale;
+    });
+}
+
+void ClampNegativeToZero(float* buffer, int32_t frames)
+{
+    int32_t k = 0;
+#if TESSARO_KERNELS_SSE
+    if (BufferVectorOn() && Aligned16(buffer)) {
+        const __m128 zero = _mm_setzero_ps();
+        for (; k + 4 <= frames; k += 4)
+            _mm_store_ps(buffer + k, _mm_max_ps(_mm_load_ps(buffer + k), zero));
+    }
+#endif
+    // As the vector max: NaN becomes 0 too, so both forms agree.
+    for (; k < frames; ++k)
+        buffer[k] = MaxAsVector(buffer[k], 0.0f);
+}
+
+float FastExp2(float x)
+{
+    x = MinAsVector(MaxAsVector(x, kExp2Low), kExp2High);
+    float f = float(int32_t(x));
+    if (f > x)
+        f -= 1.0f;
+    const float t = x - f;
+    float scaled = (x + 127.0f - (t - t * t) * 0.33971f) * 8388608.0f;
+    scaled = MinAsVector(MaxAsVector(scaled, 0.0f), kExp2Infinity);
+    const auto bits = uint32_t(int32_t(scaled));
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
+void FastExp2InPlace(float* buffer, int32_t frames)
+{
+    int32_t k = 0;
+#if TESSARO_KERNELS_SSE
+    if (gExp2KernelVector.load(std::memory_order_relaxed))
+        for (; k + 4 <= frames; k += 4)
+            _mm_storeu_ps(buffer + k, FastExp2x4(_mm_loadu_ps(buffer + k)));
+#endif
+    for (; k < frames; ++k)
+        buffer[k] = FastExp2(buffer[k]);
+}
+
+void MixSendSmoothed(float* destination, const float* source, float& gainState, float target,
+                     const float* modulation, int32_t frames, bool replace)
+{
+    constexpr float kGlide = 1.0f / 1800.0f;
+    float g = gainState;
+    const float ratio = std::fabs(g + 1e-12f) / std::fabs(target + 1e-12f);
+    const auto input = [&](int32_t k) { return modulation != nullptr ? source[k] * modulation[k] : source[k]; };
+    if (!(ratio >= 0.999f && ratio <= 1.001f)) {
+        for (int32_t k = 0; k < frames; ++k) {
+            const float value = input(k) * g;
+            destination[k] = replace ? value : destination[k] + value;
+            g += (target - g) * kGlide;
+        }
+        gainState = g;
+        return;
+    }
+    const bool wide = !RangesOverlap(destination, source, frames) &&
+                      (modulation == nullptr || !RangesOverlap(destination, modulation, frames));
+    ScalarFrames(0, frames, wide, [&](int32_t k) {
+        const float value = input(k) * g;
+        destination[k] = replace ? value : destination[k] + value;
+    });
+}
