@@ -135,6 +135,8 @@ BProgram* BBank::CreateProgram(int32_t programIndex)
         return nullptr;
     program->SetProgramIndex(programIndex);
     slot->AttachProgram(entry, program);
+    if (engine != nullptr)
+        engine->UpdateMaxLatency();
     return program;
 }
 
@@ -147,6 +149,8 @@ bool BBank::RemoveProgram(int32_t programIndex)
         return false;
     program->SetProgramIndex(-1);
     BProgram::DestroyInPool(program);
+    if (BEngine* engine = GetEngine())
+        engine->UpdateMaxLatency();
     return true;
 }
 
