@@ -132,8 +132,14 @@ void BProgramContainer::SetOutputChannel(int32_t output, bool force)
     const BOutputConfiguration::OutputPartition* current = outputs.GetPartition(outputIndex);
     const BMultiChannelProcessBuffer* first = threadBuffers_.GetCount() > 0 ? &threadBuffers_[0] : nullptr;
     const bool sized = first != nullptr && first->channels > 0 && first->frames > 0;
-    if (!force && sized && current != nullptr && channels == current->numChannels) {
+    // The stored reference follows the index, so that a save keeps the assignment.
+    auto assign = [this, engine, output] {
         outputIndex = output;
+        if (const int32_t identifier = BGroup::MakeOutputIdentifier(engine, output); identifier >= 0)
+            outputId = static_cast<uint32_t>(identifier);
+    };
+    if (!force && sized && current != nullptr && channels == current->numChannels) {
+        assign();
         return;
     }
     if (channels < 1 || channels > BGroup::kRoutingCount)
@@ -149,8 +155,5 @@ void BProgramContainer::SetOutputChannel(int32_t output, bool force)
         program->mainBus.SetChannelCount(channels);
         program->auxBus.SetChannelCount(channels);
     }
-    outputIndex = output;
-    // The stored reference follows, so that a save keeps the assignment.
-    if (const int32_t identifier = BGroup::MakeOutputIdentifier(engine, output); identifier >= 0)
-        outputId = static_cast<uint32_t>(identifier);
+    assign();
 }

@@ -65,11 +65,19 @@ TEST_F(OutputChannels, AssigningAnOutputSizesTheSlotAndItsInstrumentsChains)
     // An aux output takes no instrument: output 0 instead.
     slot.SetOutputChannel(2, false);
     EXPECT_EQ(slot.outputIndex, 0);
+    EXPECT_EQ(slot.outputId, (2u << 16) | 0u);
     EXPECT_EQ(second.mainBus.channelCount, 2u);
     EXPECT_EQ(slot.GetThreadBuffer(0)->channels, 2);
 
+    // Another output of as many channels only moves the slot there.
+    SetOutputs({2, 6, 2, 2}, {-1, -1, 2});
+    slot.SetOutputChannel(3, false);
+    EXPECT_EQ(slot.outputIndex, 3);
+    EXPECT_EQ(slot.outputId, (2u << 16) | 2u);
+    slot.SetOutputChannel(0, false);
+
     // An output without channels, or none at all, changes nothing.
-    for (int32_t output : {3, 200, -1}) {
+    for (int32_t output : {4, 200, -1}) {
         slot.SetOutputChannel(output, true);
         EXPECT_EQ(slot.outputIndex, 0) << output;
         EXPECT_EQ(slot.GetThreadBuffer(0)->channels, 2) << output;
