@@ -237,7 +237,7 @@ public:
     // Clears the `selected` mark of every zone of the program.
     void DeselectZones(int32_t programIndex);
     // The voice count and the voice-channel count (block-cache buffer pairs)
-    // the last finishing asked for.
+    // in effect (UpdateVoiceBufferSizes).
     int32_t GetVoiceCount() const { return voiceCount_; }
     int32_t GetVoiceChannelCount() const { return blockCacheBlocks_; }
     // True when some loaded instrument has a tempo-synced effect of the kinds

@@ -104,6 +104,9 @@ void BBank::Reset()
     for (BScriptParser* scriptEngine : scriptEngines_)
         if (scriptEngine != nullptr)
             scriptEngine->ResetUIControls();
+    // The instruments went with their slots.
+    if (BEngine* engine = GetEngine(); engine != nullptr && engine->GetRack() == this)
+        engine->UpdateMaxLatency();
 }
 
 BProgramContainer* BBank::GetSlot(int32_t slot) const

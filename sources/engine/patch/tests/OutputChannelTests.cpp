@@ -161,10 +161,11 @@ TEST_F(OutputChannels, InstrumentsOfDifferentLatencyLineUpOnTheLargest)
     for (auto [program, own] : {std::pair{&plain, 0}, {&bank, 127}, {&late, 120}})
         EXPECT_EQ(events.EventTimeOffset(program), int64_t(127 - own) * BEngineEvent::kTimeScale) << own;
 
-    // Removing the latest instrument takes its latency away.
+    // Removing the instrument of the largest latency takes it away.
     ASSERT_TRUE(Rack().RemoveProgram(3 * 128 + 4));
     EXPECT_EQ(engine_->GetMaxLatency(), 120);
-    ASSERT_TRUE(Rack().RemoveProgram(9 * 128));
+    // An emptied rack has none left.
+    Rack().Reset();
     EXPECT_EQ(engine_->GetMaxLatency(), 0);
 }
 
