@@ -237,7 +237,7 @@ public:
     // Clears the `selected` mark of every zone of the program.
     void DeselectZones(int32_t programIndex);
     // The voice count and the voice-channel count (block-cache buffer pairs)
-    // the last finishing asked for.
+    // in effect (UpdateVoiceBufferSizes).
     int32_t GetVoiceCount() const { return voiceCount_; }
     int32_t GetVoiceChannelCount() const { return blockCacheBlocks_; }
     // True when some loaded instrument has a tempo-synced effect of the kinds
@@ -449,9 +449,33 @@ public:
     float* GetBlockCacheBuffer(int32_t index) const;
     int32_t GetBlockCacheBufferCount() const { return blockCacheArea_.buffers; }
     int32_t GetBlockCacheUsed() const { return blockCacheUsed_; }
-    // Takes 2 x channels buffers of the area for a starting voice; false when
-    // the area is full.
+    // Takes 2 x channels buffers of the area for a starting voice (giving
+    // back what it held); false, counted, when the area has too few free.
     bool AssignBlockCacheBuffers(BVoice* voice, int32_t channels);
+    // --- Voice buffer sizes, the voice channel block ring and instrument
+    // latency (bodies in processing/BEnginePrepare.cpp).
+    // Sizes from every loaded instrument: with `what` 2 the voice pool (32
+    // below 16 voices, else voices + 16), with 1 or 2 the voice channel
+    // count behind the block ring (max(sum of voices x widest group, 32) +
+    // 16 x the widest). Only a value that changed is applied, unless
+    // `force`; `lock` stops the processing around the change.
+    void UpdateVoiceBufferSizes(int32_t what, bool lock, bool force);
+    // 0, or -1 when refused: a group holding zones keeps its channel count.
+    int32_t SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count);
+    // Audio thread: a free block of the ring, searched from the cursor, or
+    // null when every block is in use (a block in use is never handed out).
+    float* AcquireVoiceChannelBlock();
+    void ReleaseVoiceChannelBlock(float* block);
+    // Gives back every block the voice holds; its cache forgets them.
+    void ReleaseVoiceChannelBlocks(BVoice& voice);
+    int32_t GetVoiceChannelBlockCursor() const { return blockCacheCursor_; }
+    // Voices that did not start because the ring was full.
+    uint32_t GetVoiceChannelBlockRefusals() const { return blockCacheRefusals_.load(std::memory_order_relaxed); }
+    // The largest latency of all loaded instruments (0 without any): bus
+    // latency + send latency + insert chain latency. Also refreshes each
+    // instrument's own terms, from which its events are timed. Allocates
+    // nothing; called when an instrument comes or goes or its latency changes.
+    void UpdateMaxLatency();
     // Set when the rate changed while audio ran; read and cleared by the UI.
     bool TakeRateChangedWhileRunning() { return rateChangedWhileRunning_.exchange(false); }
     // At application exit: stops the processing and ends the auxiliary
@@ -608,6 +632,11 @@ private:
     };
     BlockCacheArea blockCacheArea_;
     int32_t blockCacheUsed_ = 0;
+    // The header of a block of the ring, null for any other pointer.
+    uint8_t* BlockCacheHeader(float* block) const;
+    // Voice channel block ring: where the next search starts, and refusals.
+    int32_t blockCacheCursor_ = 0;
+    std::atomic<uint32_t> blockCacheRefusals_{0};
     std::atomic<bool> rateChangedWhileRunning_{false};
     bool processingShutDown_ = false;
     BStreamingControl streamingControl_;

@@ -45,7 +45,7 @@ int32_t GetOutputChannelBuffers(const BOutputChannelTable& table, int32_t buffer
     return count;
 }
 
-int32_t FindSlotByIdAndOccurrence(const int16_t* channelCounts, int32_t count, uint32_t key)
+int32_t FindSlotByIdAndOccurrence(const int16_t* channelCounts, int32_t count, uint32_t key, int32_t none)
 {
     const int32_t channels = static_cast<int32_t>(key >> 16);
     int32_t occurrence = static_cast<int32_t>(key & 0xFFFF);
@@ -55,16 +55,16 @@ int32_t FindSlotByIdAndOccurrence(const int16_t* channelCounts, int32_t count, u
         if (channelCounts[entry] == channels && occurrence-- == 0)
             return entry;
     }
-    return 0;
+    return none;
 }
 
-int32_t FindSlotByIdAndOccurrence(const BBank& rack, uint32_t key)
+int32_t FindSlotByIdAndOccurrence(const BBank& rack, uint32_t key, int32_t none)
 {
     int16_t counts[BOutputConfiguration::kOutputCount];
     auto& outputs = const_cast<BBank&>(rack).GetOutputConfiguration();
     for (int32_t i = 0; i < BOutputConfiguration::kOutputCount; ++i)
         counts[i] = outputs.partitions[i].numChannels;
-    return FindSlotByIdAndOccurrence(counts, BOutputConfiguration::kOutputCount, key);
+    return FindSlotByIdAndOccurrence(counts, BOutputConfiguration::kOutputCount, key, none);
 }
 
 BPath MakeCollectedInstrumentPath(const BPath& sourceRoot, const BPath& destinationRoot, const BPath& file)

@@ -46,10 +46,11 @@ struct BOutputChannelTable {
 int32_t GetOutputChannelBuffers(const BOutputChannelTable& table, int32_t bufferSet, int32_t output,
                                 float** buffers, int32_t capacity);
 // The index of the n-th used output whose channel count is the key's high
-// half (n = low half), scanning until the first unused entry; 0 when none.
-int32_t FindSlotByIdAndOccurrence(const int16_t* channelCounts, int32_t count, uint32_t key);
+// half (n = low half), scanning until the first unused entry; `none` (0
+// unless given) when there is none.
+int32_t FindSlotByIdAndOccurrence(const int16_t* channelCounts, int32_t count, uint32_t key, int32_t none = 0);
 // The same over the rack's output configuration.
-int32_t FindSlotByIdAndOccurrence(const BBank& rack, uint32_t key);
+int32_t FindSlotByIdAndOccurrence(const BBank& rack, uint32_t key, int32_t none = 0);
 
 // --- Paths -----------------------------------------------------------------
 

@@ -104,6 +104,9 @@ void BBank::Reset()
     for (BScriptParser* scriptEngine : scriptEngines_)
         if (scriptEngine != nullptr)
             scriptEngine->ResetUIControls();
+    // The instruments went with their slots.
+    if (BEngine* engine = GetEngine(); engine != nullptr && engine->GetRack() == this)
+        engine->UpdateMaxLatency();
 }
 
 BProgramContainer* BBank::GetSlot(int32_t slot) const
@@ -135,6 +138,8 @@ BProgram* BBank::CreateProgram(int32_t programIndex)
         return nullptr;
     program->SetProgramIndex(programIndex);
     slot->AttachProgram(entry, program);
+    if (engine != nullptr)
+        engine->UpdateMaxLatency();
     return program;
 }
 
@@ -147,6 +152,8 @@ bool BBank::RemoveProgram(int32_t programIndex)
         return false;
     program->SetProgramIndex(-1);
     BProgram::DestroyInPool(program);
+    if (BEngine* engine = GetEngine())
+        engine->UpdateMaxLatency();
     return true;
 }
 

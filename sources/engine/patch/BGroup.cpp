@@ -18,6 +18,8 @@ BGroup::BGroup() : serialNumber(NextObjectSerial())
     Reset();
     for (int64_t& index : indexes)
         index = -1;
+    for (int16_t& slot : modulatorOrder)
+        slot = -1;
     modulationScripts.emplace_back(kDefaultModulationScript);
     automation.SetAllocator(GetGlobalEnginePool());
     if (!automation.IsAllocated())

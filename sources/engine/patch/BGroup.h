@@ -149,6 +149,12 @@ public:
     // takes the target identities again for the slots marked in `changed`
     // (48 bytes) and re-syncs the group's voices.
     void CommitModules(const uint8_t* changed, bool created);
+    // Rewrites modulatorOrder: the controller sources first, then level by
+    // level every modulator after the modulators that modulate it; a cycle
+    // is broken at its lowest slot. The commit calls it (on the audio
+    // thread: bounded work, no heap); the voices run their copies in this
+    // order.
+    void ComputeModulatorOrder();
     // Whether a rebuild that renewed no module still needs the commit.
     bool NeedsModuleCommit(const uint8_t* changed, bool created) const;
     // The bytes one voice needs for its copies: over the slots holding a live
@@ -293,6 +299,14 @@ public:
     uint8_t sharesModulatorOutputs = 0;
     int32_t sharedLane = -1;
     int64_t sharedLaneBlock = -1;
+    // The order the voices run the modulators in: slot numbers, -1 after
+    // the last.
+    int16_t modulatorOrder[kModulatorSlots];
+    // Output number of an older patch: below 64 the n-th two-channel output
+    // of the rack, from 64 on the (n - 64)-th one-channel output; and the
+    // rack output it names (BProgram::ResolveGroupOutputs), -1 for none.
+    int32_t outputReference = 0;
+    int32_t resolvedOutputIndex = -1;
     // Size of one voice's copy block (UpdateCloneBytes); the audio thread
     // reads it when it syncs voices.
     std::atomic<int32_t> cloneBytes{0};

@@ -14,6 +14,7 @@
 #include "engine/processing/BVoice.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -534,6 +535,82 @@ void BGroup::ReleaseUnusedSharedBuffers()
     }
 }
 
+namespace {
+
+// An external source of the controller kind that is in use.
+bool IsControllerSource(const BParModBase* block, int32_t slot)
+{
+    return block != nullptr && slot >= BGroup::kInternalModulators &&
+           static_cast<const BParExternalMod*>(block)->sourceClass == BParExternalMod::kSource;
+}
+
+// The modulator slot whose parameter the assignment drives; -1 for none.
+int32_t ModulatedSlot(const BModAssignment& entry)
+{
+    const int32_t target = static_cast<int8_t>(entry.qualifier);
+    if (entry.targetKind == 0 || !BGroup::IsTargetOfClass(entry.targetKind, BGroup::kInternalModulatorTargets) ||
+        target >= BGroup::kModulatorSlots)
+        return -1;
+    return target;
+}
+
+} // namespace
+
+void BGroup::ComputeModulatorOrder()
+{
+    bool runnable[kModulatorSlots] = {};
+    for (int32_t slot = 0; slot < kModulatorSlots; ++slot)
+        runnable[slot] = modulatorInstances[slot].object != nullptr && ModulatorBlockInUse(*this, slot) != nullptr;
+    // modulates[u][t]: u drives a parameter of t.
+    bool modulates[kModulatorSlots][kModulatorSlots] = {};
+    for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
+        const BParModBase* block = runnable[slot] ? ModulatorBlockInUse(*this, slot) : nullptr;
+        for (int32_t a = 0; block != nullptr && a < AssignedCount(*block); ++a) {
+            const int32_t target = ModulatedSlot(block->assignments[a]);
+            if (target >= 0 && target != slot && runnable[target])
+                modulates[slot][target] = true;
+        }
+    }
+
+    bool placed[kModulatorSlots] = {};
+    int32_t next = 0;
+    std::fill(std::begin(modulatorOrder), std::end(modulatorOrder), int16_t{-1});
+    auto place = [&](int32_t slot) {
+        placed[slot] = true;
+        modulatorOrder[next++] = static_cast<int16_t>(slot);
+    };
+    // Controller sources only read their controller: they lead.
+    for (int32_t slot = kInternalModulators; slot < kModulatorSlots; ++slot)
+        if (runnable[slot] && IsControllerSource(ModulatorBlockInUse(*this, slot), slot))
+            place(slot);
+
+    // Level by level: the modulators that nothing unplaced modulates any
+    // more, in slot order. Where only a cycle is left, its lowest slot goes
+    // first and breaks it.
+    for (;;) {
+        bool ready[kModulatorSlots] = {};
+        int32_t readyCount = 0;
+        int32_t lowest = -1;
+        for (int32_t t = 0; t < kModulatorSlots; ++t) {
+            if (!runnable[t] || placed[t])
+                continue;
+            lowest = lowest < 0 ? t : lowest;
+            bool driven = false;
+            for (int32_t u = 0; u < kModulatorSlots && !driven; ++u)
+                driven = !placed[u] && modulates[u][t];
+            ready[t] = !driven;
+            readyCount += ready[t] ? 1 : 0;
+        }
+        if (lowest < 0)
+            break;
+        if (readyCount == 0)
+            ready[lowest] = true;
+        for (int32_t t = 0; t < kModulatorSlots; ++t)
+            if (ready[t])
+                place(t);
+    }
+}
+
 void BGroup::CommitModules(const uint8_t* changed, bool created)
 {
     if (BEngine* engine = GetEngine())
@@ -555,6 +632,7 @@ void BGroup::CommitModules(const uint8_t* changed, bool created)
         if (record.object != nullptr)
             record.keep = 1;
     }
+    ComputeModulatorOrder();
     SyncGroupVoices();
 }
 

@@ -101,7 +101,26 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
         if (voice.moduleIds[m] < kModulatorSlots)
             byslot[voice.moduleIds[m]] = voice.modules[m];
 
-    bool same = voice.moduleBlockBytes == bytes;
+    // The copies run in the group's modulator order; live modulators the
+    // order leaves out follow in slot order.
+    int32_t runOrder[kModulatorSlots];
+    int32_t runCount = 0;
+    bool ordered[kModulatorSlots] = {};
+    for (int16_t slot : modulatorOrder) {
+        if (slot < 0 || slot >= kModulatorSlots)
+            break;
+        if (!ordered[slot] && LiveSerial(modulatorInstances[slot]) >= 0) {
+            ordered[slot] = true;
+            runOrder[runCount++] = slot;
+        }
+    }
+    for (int32_t slot = 0; slot < kModulatorSlots; ++slot)
+        if (!ordered[slot] && LiveSerial(modulatorInstances[slot]) >= 0)
+            runOrder[runCount++] = slot;
+
+    bool same = voice.moduleBlockBytes == bytes && voice.moduleCount == runCount;
+    for (int32_t m = 0; same && m < runCount; ++m)
+        same = voice.moduleIds[m] == runOrder[m];
     for (int32_t slot = 0; same && slot < kModulatorSlots; ++slot)
         same = LiveSerial(modulatorInstances[slot]) == CopySerial(byslot[slot]);
     same = same && LiveSerial(machineInstance) == CopySerial(voice.machine);
@@ -132,11 +151,10 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
         // Modules without any copy-relevant change keep their running state:
         // the kept copy is built from the voice's old copy.
         auto* cursor = static_cast<uint8_t*>(block);
-        for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
+        for (int32_t k = 0; k < runCount; ++k) {
+            const int32_t slot = runOrder[k];
             const BModuleSlot& record = modulatorInstances[slot];
             const int32_t g = LiveSerial(record);
-            if (g < 0)
-                continue;
             const bool kept = g == CopySerial(byslot[slot]);
             auto* copy = static_cast<BContMod*>(PlaceCopy(record, kept ? *byslot[slot] : *record.object, cursor));
             voice.modules[voice.moduleCount] = copy;

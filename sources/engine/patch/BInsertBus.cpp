@@ -1,5 +1,6 @@
 #include "engine/patch/BInsertBus.h"
 
+#include "engine/effects/BEffectBase.h"
 #include "engine/memory/SampleMemory.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -105,4 +106,15 @@ void BInsertBus::WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext*)
 void BInsertBus::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context)
 {
     SER::WriteChunk(stream, effects, context);
+}
+
+void BInsertBus::SetChannelCount(int32_t channels)
+{
+    if (channels < 1 || channels > BEffectBase::kMaxChannels)
+        return;
+    channelCount = static_cast<uint32_t>(channels);
+    for (BModuleSlot* slots : {effectInstances, pendingEffectInstances})
+        for (int32_t s = 0; s < kEffectSlots; ++s)
+            if (auto* effect = dynamic_cast<BEffectBase*>(slots[s].object))
+                effect->SetChannelCount(channels);
 }

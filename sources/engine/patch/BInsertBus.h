@@ -73,6 +73,10 @@ public:
     // On the audio thread only the values of instances in service change:
     // creating and destroying is left to the next call from another thread.
     void RecreateEffects(bool offline, bool immediate, bool useLock, int32_t slot, bool allSlots);
+    // The channels the bus's effects process (1..16; others are ignored),
+    // given to every effect instance of the chain. Only while the
+    // instrument is suspended.
+    void SetChannelCount(int32_t channels);
     // Audio thread, before the bus is processed: the second instances of the
     // slots entered by deferred recreations take their main instance's state.
     // Skipped, never waited for, while a recreation holds the lock.

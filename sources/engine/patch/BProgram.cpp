@@ -5,8 +5,10 @@
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/parameters/EngineQueries.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
 #include "engine/patch/BZone.h"
@@ -424,4 +426,22 @@ void BProgram::RebuildChannelMask()
             mask |= uint64_t{1} << (group->midiChannel - 1);
     }
     channelMask = mask;
+}
+
+void BProgram::ResolveGroupOutputs(int32_t groupIndex)
+{
+    const BEngine* engine = GetEngine();
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (legacyOutput >= 0)
+        return;
+    constexpr int32_t kStereoNumbers = 64;
+    for (int32_t g = 0; g < GetGroupCount(); ++g) {
+        BGroup* group = GetGroup(g);
+        if (group == nullptr || (groupIndex >= 0 && g != groupIndex))
+            continue;
+        const int32_t number = std::clamp(group->outputReference, 0, kStereoNumbers + 0xFFFF);
+        const uint32_t key = number < kStereoNumbers ? (2u << 16) | uint32_t(number)
+                                                     : (1u << 16) | uint32_t(number - kStereoNumbers);
+        group->resolvedOutputIndex = rack != nullptr ? FindSlotByIdAndOccurrence(*rack, key, -1) : -1;
+    }
 }

@@ -135,6 +135,9 @@ public:
 
     // --- Buses: -1 the main bus, 0..15 the numbered buses, 20 the aux bus.
     BInsertBus* GetBus(int32_t busIndex);
+    // Each group's (or only group `groupIndex`'s) output number becomes the
+    // rack output it names; nothing while the program has a legacy output.
+    void ResolveGroupOutputs(int32_t groupIndex);
     BInsertBus& GetMainBus() { return mainBus; }
     BInsertBus& GetAuxBus() { return auxBus; }
 
@@ -338,6 +341,9 @@ public:
     // delays this instrument's events by its maximum latency minus these.
     int32_t delayTerms[2] = {};
     int32_t largestEffectLatency = 0;
+    // The "output" attribute of an older text patch, -1 for none; while
+    // there is none, the groups resolve their own output numbers.
+    int32_t legacyOutput = -1;
     int32_t zurIconIdx = 28;
     std::string instrumentCredits;
     std::string instrumentAuthor;

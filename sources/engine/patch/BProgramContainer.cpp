@@ -3,6 +3,10 @@
 #include "engine/memory/SampleMemory.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 
 #include <cstring>
@@ -108,4 +112,48 @@ BMultiChannelProcessBuffer* BProgramContainer::GetThreadBuffer(int32_t thread)
     if (thread < 0 || thread >= threadBuffers_.GetCount())
         return nullptr;
     return &threadBuffers_[thread];
+}
+
+void BProgramContainer::SetOutputChannel(int32_t output, bool force)
+{
+    if (!force && output == outputIndex)
+        return;
+    BEngine* engine = GetEngine();
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (rack == nullptr)
+        return;
+    const BOutputConfiguration& outputs = rack->GetOutputConfiguration();
+    const BOutputConfiguration::OutputPartition* chosen = outputs.GetPartition(output);
+    if (chosen != nullptr && chosen->IsAux()) {
+        output = 0;
+        chosen = outputs.GetPartition(0);
+    }
+    const int32_t channels = chosen != nullptr ? chosen->numChannels : 0;
+    const BOutputConfiguration::OutputPartition* current = outputs.GetPartition(outputIndex);
+    const BMultiChannelProcessBuffer* first = threadBuffers_.GetCount() > 0 ? &threadBuffers_[0] : nullptr;
+    const bool sized = first != nullptr && first->channels > 0 && first->frames > 0;
+    // The stored reference follows the index, so that a save keeps the assignment.
+    auto assign = [this, engine, output] {
+        outputIndex = output;
+        if (const int32_t identifier = BGroup::MakeOutputIdentifier(engine, output); identifier >= 0)
+            outputId = static_cast<uint32_t>(identifier);
+    };
+    if (!force && sized && current != nullptr && channels == current->numChannels) {
+        assign();
+        return;
+    }
+    if (channels < 1 || channels > BGroup::kRoutingCount)
+        return;
+    for (int32_t t = 0; t < threadBuffers_.GetCount(); ++t)
+        threadBuffers_[t].SetChannelCount(channels);
+    for (BProgram* program : programs_) {
+        if (program == nullptr)
+            continue;
+        program->outputChannelCount = channels;
+        for (BInsertBus& bus : program->buses)
+            bus.SetChannelCount(channels);
+        program->mainBus.SetChannelCount(channels);
+        program->auxBus.SetChannelCount(channels);
+    }
+    assign();
 }

@@ -107,6 +107,14 @@ public:
     void ResolveOutputReference(uint32_t reference);
     void ResolveOutputReference(const BBank& rack, uint32_t reference);
 
+    // Routes the slot to rack output `output` and sizes its channel storage,
+    // its instruments' output channel count and their chains for that
+    // output's channels. An aux output takes no instrument: output 0 is used
+    // instead. The same output again does nothing without `force`; an
+    // output without 1..16 channels leaves everything as it was. The caller
+    // suspends the slot.
+    void SetOutputChannel(int32_t output, bool force);
+
     int32_t slotKind = kKindEmpty;
     uint8_t loadPurged = 0;
     uint8_t tableOpen = 0;

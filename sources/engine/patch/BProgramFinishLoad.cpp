@@ -33,23 +33,6 @@ int32_t ClampOffset(int64_t value)
     return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kMaxAutomationIdOffset));
 }
 
-// The largest channel count among the program's groups. A group whose count
-// is not yet known counts with its zones' samples, so that an instrument read
-// from a file sizes the voice buffers for the channels it will play.
-int32_t WidestGroup(const BProgram& program)
-{
-    int32_t widest = 0;
-    for (int32_t g = 0; g < program.GetGroupCount(); ++g)
-        widest = std::max(widest, program.GetGroup(g)->sampleChannelCount);
-    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
-        const BZone* zone = program.GetZone(z);
-        const BGroup* group = zone->groupIndex >= 0 ? program.GetGroup(zone->groupIndex) : nullptr;
-        if (group != nullptr && group->sampleChannelCount == 0 && zone->sample != nullptr)
-            widest = std::max(widest, zone->sample->info.channelCount);
-    }
-    return widest;
-}
-
 std::vector<BProgram*> ProgramsOf(const BProgramContainer& container)
 {
     std::vector<BProgram*> programs;
@@ -57,11 +40,6 @@ std::vector<BProgram*> ProgramsOf(const BProgramContainer& container)
         if (BProgram* program = container.GetProgram(p))
             programs.push_back(program);
     return programs;
-}
-
-bool IsBankSlot(const BProgramContainer& container)
-{
-    return container.slotKind == BProgramContainer::kKindBank || container.GetProgramCount() > 1;
 }
 
 void SelectEditZone(BEngine& engine, BProgram& program, bool autoSelectGroup)
@@ -445,38 +423,8 @@ int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, 
                 break;
             }
 
-    // Voice pools over all slots.
-    int64_t total = 0;
-    int64_t sum = 0;
-    int32_t widest = 0;
-    for (int32_t c = 0; c < BBank::kSlotCount; ++c) {
-        BProgramContainer* container = rack->GetSlot(c);
-        const std::vector<BProgram*> programs = ProgramsOf(*container);
-        if (programs.empty())
-            continue;
-        int32_t voices = 0;
-        int32_t channels = 0;
-        if (IsBankSlot(*container)) {
-            voices = container->GetVoiceLimit().maxNumVoices;
-            // The last program of the bank decides.
-            for (BProgram* program : programs)
-                channels = WidestGroup(*program);
-        } else {
-            voices = programs.front()->GetVoiceLimit(0).maxNumVoices;
-            channels = WidestGroup(*programs.front());
-        }
-        total += voices;
-        sum += int64_t{voices} * channels;
-        widest = std::max(widest, channels);
-    }
-    voiceCount_ = total < 16 ? 32 : static_cast<int32_t>(std::min<int64_t>(total + 16, INT32_MAX));
-    SetVoicePoolSize(voiceCount_);
-    PrepareVoicePools(); // out of memory keeps the pools it had
-    // The voices' block caches: one pair of buffers per voice channel, in the
-    // one area every voice reads through.
-    SetBlockCacheBlocks(
-        static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(sum, 32) + 16 * widest, INT32_MAX / 2)));
-    ResizeBlockCacheArea(); // out of memory keeps the area it had
+    UpdateVoiceBufferSizes(2, false, false);
+    UpdateMaxLatency();
 
     const int32_t firstContainer = slotIndex < 0 ? 0 : slotIndex / BBank::kProgramsPerSlot;
     const int32_t lastContainer = slotIndex < 0 ? BBank::kSlotCount - 1 : firstContainer;

@@ -203,6 +203,16 @@ bool runPendingCopies(EffectPairs& pairs)
     return copied;
 }
 
+// A chain latency that changed moves every instrument's event alignment.
+void storeLatency(const BEngineObj& owner, int32_t& field, int32_t value)
+{
+    if (field == value)
+        return;
+    field = value;
+    if (BEngine* engine = owner.GetEngine())
+        engine->UpdateMaxLatency();
+}
+
 // The effects in service of blocks that are not bypassed: their latencies
 // summed (a bus) or their largest (the sends).
 int32_t latencyOf(const EffectPairs& pairs, bool largest)
@@ -277,7 +287,7 @@ void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int
     rangeOf(slot, allSlots, first, last);
     if (mode.onAudioThread) {
         applyValuesInService(pairs, first, last, allSlots || (immediate && active == 0));
-        latency = latencyOf(pairs, false);
+        storeLatency(*this, latency, latencyOf(pairs, false));
         return;
     }
     BSpinCounterLock guard(lock, useLock && !mode.offline && !immediate);
@@ -380,7 +390,7 @@ void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int
     } else {
         enterPendingCopy(pairs, slot);
     }
-    latency = latencyOf(pairs, false);
+    storeLatency(*this, latency, latencyOf(pairs, false));
 }
 
 void BInsertBus::ProcessPendingCopies()
@@ -416,7 +426,7 @@ void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool u
     rangeOf(slot, false, first, last);
     if (mode.onAudioThread) {
         applyValuesInService(pairs, first, last, false);
-        program.sendLatency = latencyOf(pairs, true);
+        storeLatency(program, program.sendLatency, latencyOf(pairs, true));
         return;
     }
     BSpinCounterLock guard(program.sendLock, useLock && !mode.offline && !immediate);
@@ -476,5 +486,5 @@ void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool u
         runTask(*mode.queue, [&pairs] { copyStateOfPairsInService(pairs); });
     else
         enterPendingCopy(pairs, slot);
-    program.sendLatency = latencyOf(pairs, true);
+    storeLatency(program, program.sendLatency, latencyOf(pairs, true));
 }

@@ -12,6 +12,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
+#include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
@@ -79,6 +80,28 @@ bool updateProgramRate(BProgram& program, float rate)
         any |= setRate(group->machineInstance, rate);
     }
     return any;
+}
+
+// The largest channel count among the program's groups. A group whose count
+// is not yet known counts with its zones' samples, so that an instrument read
+// from a file sizes the voice buffers for the channels it will play.
+int32_t widestGroupChannels(const BProgram& program)
+{
+    int32_t widest = 0;
+    for (int32_t g = 0; g < program.GetGroupCount(); ++g)
+        widest = std::max(widest, program.GetGroup(g)->sampleChannelCount);
+    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+        const BZone* zone = program.GetZone(z);
+        const BGroup* group = zone->groupIndex >= 0 ? program.GetGroup(zone->groupIndex) : nullptr;
+        if (group != nullptr && group->sampleChannelCount == 0 && zone->sample != nullptr)
+            widest = std::max(widest, zone->sample->info.channelCount);
+    }
+    return widest;
+}
+
+bool isBankSlot(const BProgramContainer& container)
+{
+    return container.slotKind == BProgramContainer::kKindBank || container.GetProgramCount() > 1;
 }
 
 } // namespace
@@ -164,46 +187,71 @@ float* BEngine::GetBlockCacheBuffer(int32_t index) const
     return reinterpret_cast<float*>(static_cast<uint8_t*>(blockCacheArea_.data) + size_t(index) * kBufferBytes);
 }
 
+uint8_t* BEngine::BlockCacheHeader(float* block) const
+{
+    auto* area = static_cast<uint8_t*>(blockCacheArea_.data);
+    auto* bytes = reinterpret_cast<uint8_t*>(block);
+    if (area == nullptr || bytes < area || bytes >= area + size_t(blockCacheArea_.buffers) * kBufferBytes ||
+        (bytes - area) % kBufferBytes != 0)
+        return nullptr;
+    return bytes;
+}
+
+float* BEngine::AcquireVoiceChannelBlock()
+{
+    auto* area = static_cast<uint8_t*>(blockCacheArea_.data);
+    const int32_t buffers = blockCacheArea_.buffers;
+    if (area == nullptr || buffers <= 0)
+        return nullptr;
+    const int32_t cursor = std::clamp(blockCacheCursor_, 0, buffers - 1);
+    for (int32_t n = 0; n < buffers; ++n) {
+        const int32_t i = (cursor + n) % buffers;
+        uint8_t* block = area + size_t(i) * kBufferBytes;
+        if (block[kInUseByte] != 0)
+            continue;
+        block[kInUseByte] = 1;
+        block[kValidByte] = 0;
+        ++blockCacheUsed_;
+        blockCacheCursor_ = (cursor + 1) % buffers;
+        return reinterpret_cast<float*>(block);
+    }
+    return nullptr;
+}
+
+void BEngine::ReleaseVoiceChannelBlock(float* block)
+{
+    uint8_t* header = BlockCacheHeader(block);
+    if (header == nullptr || header[kInUseByte] == 0)
+        return;
+    header[kInUseByte] = 0;
+    --blockCacheUsed_;
+}
+
+void BEngine::ReleaseVoiceChannelBlocks(BVoice& voice)
+{
+    for (float*& buffer : voice.blockCache.buffers) {
+        ReleaseVoiceChannelBlock(buffer);
+        buffer = nullptr;
+    }
+}
+
 bool BEngine::AssignBlockCacheBuffers(BVoice* voice, int32_t channels)
 {
     if (voice == nullptr || blockCacheArea_.data == nullptr)
         return false;
     channels = std::clamp(channels, 0, BSampleBlockCache::kMaxChannels);
-    auto* area = static_cast<uint8_t*>(blockCacheArea_.data);
-    const int32_t buffers = blockCacheArea_.buffers;
-    // Ownership is recomputed from the active voices, so a retired voice's
-    // buffers are free again without any bookkeeping on the retire path.
-    for (int32_t i = 0; i < buffers; ++i)
-        area[size_t(i) * kBufferBytes + kInUseByte] = 0;
-    for (BVoice* other = GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
-        if (other == voice)
-            continue;
-        for (float* buffer : other->blockCache.buffers) {
-            if (buffer == nullptr)
-                continue;
-            const auto offset = reinterpret_cast<uint8_t*>(buffer) - area;
-            if (offset >= 0 && offset < ptrdiff_t(buffers) * kBufferBytes)
-                area[size_t(offset / kBufferBytes) * kBufferBytes + kInUseByte] = 1;
+    ReleaseVoiceChannelBlocks(*voice);
+    for (int32_t c = 0; c < channels; ++c) {
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            float* block = AcquireVoiceChannelBlock();
+            if (block == nullptr) {
+                ReleaseVoiceChannelBlocks(*voice);
+                blockCacheRefusals_.fetch_add(1, std::memory_order_relaxed);
+                return false;
+            }
+            voice->blockCache.SetBuffer(slot, c, block);
         }
     }
-    float* taken[2 * BSampleBlockCache::kMaxChannels] = {};
-    int32_t found = 0;
-    for (int32_t i = 0; i < buffers && found < 2 * channels; ++i) {
-        if (area[size_t(i) * kBufferBytes + kInUseByte] == 0)
-            taken[found++] = GetBlockCacheBuffer(i);
-    }
-    if (found < 2 * channels)
-        return false;
-    for (int32_t c = 0; c < channels; ++c) {
-        voice->blockCache.SetBuffer(0, c, taken[2 * c]);
-        voice->blockCache.SetBuffer(1, c, taken[2 * c + 1]);
-        taken[2 * c][kValidByte / sizeof(float)] = 0.0f; // clears the valid byte's word
-        taken[2 * c + 1][kValidByte / sizeof(float)] = 0.0f;
-    }
-    blockCacheUsed_ = 0;
-    for (int32_t i = 0; i < buffers; ++i)
-        blockCacheUsed_ += area[size_t(i) * kBufferBytes + kInUseByte];
-    blockCacheUsed_ += 2 * channels;
     return true;
 }
 
@@ -220,6 +268,7 @@ int32_t BEngine::ResizeBlockCacheArea()
         blockCacheArea_.data = data;
         blockCacheArea_.buffers = buffers;
         blockCacheUsed_ = 0;
+        blockCacheCursor_ = 0;
         return kMemOK;
     }
     if (buffers == blockCacheArea_.buffers)
@@ -249,16 +298,17 @@ int32_t BEngine::ResizeBlockCacheArea()
             const int32_t channels = voiceChannels(*voice);
             for (int32_t c = 0; c < channels; ++c) {
                 for (int32_t slot = 0; slot < 2; ++slot) {
-                    auto* target = reinterpret_cast<float*>(fresh + size_t(next++) * kBufferBytes);
+                    uint8_t* target = fresh + size_t(next++) * kBufferBytes;
                     if (const float* old = voice->blockCache.GetBuffer(slot, c))
                         std::memcpy(target, old, kBufferBytes);
-                    voice->blockCache.SetBuffer(slot, c, target);
+                    target[kInUseByte] = 1;
+                    voice->blockCache.SetBuffer(slot, c, reinterpret_cast<float*>(target));
                 }
             }
         }
+        // The playing voices' blocks lead the new ring; the search goes on behind them.
         blockCacheUsed_ = next;
-        for (int32_t i = next; i < buffers; ++i)
-            fresh[size_t(i) * kBufferBytes + kValidByte] = 0;
+        blockCacheCursor_ = next % buffers;
         retired = blockCacheArea_.data;
         blockCacheArea_.data = fresh;
         blockCacheArea_.buffers = buffers;
@@ -266,6 +316,101 @@ int32_t BEngine::ResizeBlockCacheArea()
     GetAudioTaskQueue().RunSync(task);
     enginePool_.Free(retired);
     return result;
+}
+
+// --- Voice buffer sizes.
+
+void BEngine::UpdateVoiceBufferSizes(int32_t what, bool lock, bool force)
+{
+    if (rack_ == nullptr || (what != 1 && what != 2))
+        return;
+    int64_t voices = 0;
+    int64_t weighted = 0;
+    int32_t widest = 0;
+    for (int32_t c = 0; c < BBank::kSlotCount; ++c) {
+        BProgramContainer* container = rack_->GetSlot(c);
+        if (container == nullptr || container->GetProgramCount() == 0)
+            continue;
+        BProgram* first = nullptr;
+        int32_t channels = 0;
+        // Every instrument of a bank plays into the slot's voices, so the
+        // widest of them all sizes them.
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry) {
+            if (BProgram* program = container->GetProgram(entry)) {
+                first = first != nullptr ? first : program;
+                channels = std::max(channels, widestGroupChannels(*program));
+            }
+        }
+        const int32_t v = isBankSlot(*container) ? container->GetVoiceLimit().maxNumVoices
+                                                 : first->GetVoiceLimit(0).maxNumVoices;
+        voices += std::max(v, 0);
+        weighted += int64_t{std::max(v, 0)} * channels;
+        widest = std::max(widest, channels);
+    }
+
+    if (lock)
+        LockProcessing(false);
+    if (what == 2) {
+        const auto count = static_cast<int32_t>(voices < 16 ? 32 : std::min<int64_t>(voices + 16, INT32_MAX));
+        if (force || count != voiceCount_ || count != voicePoolSize_) {
+            voiceCount_ = count;
+            SetVoicePoolSize(count);
+            PrepareVoicePools(); // out of memory keeps the pools it had
+        }
+    }
+    const auto channelBuffers =
+        static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(weighted, 32) + 16 * widest, INT32_MAX / 2));
+    if (force || channelBuffers != blockCacheBlocks_ || blockCacheArea_.buffers != 2 * channelBuffers) {
+        const int32_t before = blockCacheBlocks_;
+        SetBlockCacheBlocks(channelBuffers);
+        // Out of memory, or too small for what plays: the ring stays.
+        if (ResizeBlockCacheArea() != kMemOK)
+            SetBlockCacheBlocks(before);
+    }
+    if (lock)
+        UnlockProcessing();
+}
+
+int32_t BEngine::SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count)
+{
+    BProgram* program = GetProgram(programIndex);
+    BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    if (group == nullptr || count < 0 || count > BSampleBlockCache::kMaxChannels)
+        return -1;
+    // The voices of a group play its samples with the group's channel count.
+    if (group->sampleChannelCount > 0 && group->zoneCount > 0 && count != group->sampleChannelCount)
+        return -1;
+    if (count == group->sampleChannelCount)
+        return 0;
+    group->sampleChannelCount = count;
+    UpdateVoiceBufferSizes(1, false, false);
+    return 0;
+}
+
+// --- Instrument latency.
+
+void BEngine::UpdateMaxLatency()
+{
+    int32_t largest = 0;
+    for (int32_t c = 0; rack_ != nullptr && c < BBank::kSlotCount; ++c) {
+        const BProgramContainer* container = rack_->GetSlot(c);
+        if (container == nullptr || container->GetProgramCount() == 0)
+            continue;
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry) {
+            BProgram* program = container->GetProgram(entry);
+            if (program == nullptr)
+                continue;
+            int32_t buses = 0;
+            for (int32_t b = 0; b < BProgram::kBusCount; ++b)
+                buses = std::max(buses, program->buses[b].latency);
+            program->delayTerms[0] = std::max(program->sendLatency, 0);
+            program->delayTerms[1] = std::max(program->mainBus.latency, 0);
+            program->largestEffectLatency = buses;
+            const int64_t total = int64_t{buses} + program->delayTerms[0] + program->delayTerms[1];
+            largest = static_cast<int32_t>(std::max<int64_t>(largest, std::min<int64_t>(total, INT32_MAX)));
+        }
+    }
+    SetMaxLatency(largest);
 }
 
 // --- Engine rate.

@@ -48,6 +48,7 @@ void BEngine::RetireVoice(BVoice* voice)
     // Streamed pages the voice still holds go back to the streaming side; a
     // page whose last reference goes is queued with the engine's own mode.
     ReleaseAllVoicePageRefs(GetStreamingControl(), *voice);
+    ReleaseVoiceChannelBlocks(*voice);
 
     if (!voice->isPreview) {
         if (render_.activeVoiceCount > 0)

@@ -10,6 +10,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/tests/PatchTestPools.h"
+#include "engine/processing/BVoice.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "testing/TempFolder.h"
 
@@ -129,6 +130,80 @@ TEST_F(FinishLoad, VoicePoolsFollowTheComputedCounts)
     engine_->FinishLoad(-1, false, -1, false);
     c.GetZone(zone)->sample = nullptr;
     EXPECT_EQ(engine_->GetVoiceChannelCount(), 16 + 60 + 128 + 96);
+}
+
+TEST_F(FinishLoad, VoiceBufferSizesFromEveryLoadedInstrument)
+{
+    struct Instrument {
+        int32_t programIndex;
+        int32_t voices;
+        std::vector<int32_t> groupChannels;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Instrument> instruments;
+        int32_t voiceCount;
+        int32_t voiceChannels;
+    };
+    const Case cases[] = {
+        {"nothing loaded", {}, 32, 32},
+        {"two stereo instruments of 8 voices", {{0, 8, {1, 2}}, {128, 8, {2, 1}}}, 32, 32 + 16 * 2},
+        {"100 voices of a 6-channel group", {{0, 100, {6}}}, 116, 600 + 16 * 6},
+        {"under the minimum", {{0, 3, {2}}, {256, 2, {1}}}, 32, 32 + 16 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Instrument& i : c.instruments) {
+            BProgram& p = *Rack().CreateProgram(i.programIndex);
+            p.GetVoiceLimit(0).maxNumVoices = i.voices;
+            for (int32_t channels : i.groupChannels)
+                p.GetGroup(p.AddGroup())->sampleChannelCount = channels;
+        }
+        engine_->UpdateVoiceBufferSizes(2, true, false);
+        EXPECT_EQ(engine_->GetVoiceCount(), c.voiceCount);
+        EXPECT_GE(engine_->GetVoices().GetCapacity(), c.voiceCount);
+        EXPECT_EQ(engine_->GetVoiceChannelCount(), c.voiceChannels);
+        EXPECT_EQ(engine_->GetBlockCacheBufferCount(), 2 * c.voiceChannels);
+        for (const Instrument& i : c.instruments)
+            ASSERT_TRUE(Rack().RemoveProgram(i.programIndex));
+    }
+
+    // Channel buffers alone leave the voice count as it is (40 + 16 would be asked).
+    BProgram& wide = *Rack().CreateProgram(512);
+    wide.GetVoiceLimit(0).maxNumVoices = 40;
+    wide.GetGroup(wide.AddGroup())->sampleChannelCount = 2;
+    engine_->UpdateVoiceBufferSizes(1, false, false);
+    EXPECT_EQ(engine_->GetVoiceCount(), 32);
+    EXPECT_EQ(engine_->GetVoiceChannelCount(), 40 * 2 + 16 * 2);
+}
+
+// Every instrument of a bank plays through the slot's voices: the widest of
+// them sizes the ring, not the last one listed.
+TEST_F(FinishLoad, ABanksWidestInstrumentSizesTheVoiceChannelRing)
+{
+    BProgram& wide = *Rack().CreateProgram(2 * 128);
+    BProgram& mono = *Rack().CreateProgram(2 * 128 + 1);
+    Rack().GetSlot(2)->slotKind = BProgramContainer::kKindBank;
+    Rack().GetSlot(2)->GetVoiceLimit().maxNumVoices = 16;
+    wide.GetGroup(wide.AddGroup())->sampleChannelCount = 8;
+    mono.GetGroup(mono.AddGroup())->sampleChannelCount = 1;
+    engine_->FinishLoad(-1, false, -1, false);
+    EXPECT_EQ(engine_->GetVoiceChannelCount(), 16 * 8 + 16 * 8);
+
+    // Every voice the bank allows starts with the first instrument's 8
+    // channels, and the second instrument's voices start beside them.
+    BSamplePoolItem octo(BPath(), 0);
+    octo.info.channelCount = 8;
+    BSamplePoolItem single(BPath(), 0);
+    single.info.channelCount = 1;
+    for (int32_t k = 0; k < 2 * 16; ++k) {
+        BVoice* voice = engine_->AcquireVoice();
+        ASSERT_NE(voice, nullptr) << k;
+        voice->sample = k < 16 ? &octo : &single;
+        EXPECT_TRUE(engine_->AssignBlockCacheBuffers(voice, voice->sample->info.channelCount)) << k;
+    }
+    EXPECT_EQ(engine_->GetVoiceChannelBlockRefusals(), 0u);
+    EXPECT_EQ(engine_->GetBlockCacheUsed(), 16 * 16 + 16 * 2);
 }
 
 TEST_F(FinishLoad, KeyboardAndModulationRoutingAreRefreshed)

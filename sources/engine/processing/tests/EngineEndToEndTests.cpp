@@ -570,6 +570,41 @@ TEST_F(EngineEndToEnd, VoicesGetBlockCachesOfTheirOwnAndTheEnginesStreamingContr
     EXPECT_EQ(voice->noteRecord, nullptr);
 }
 
+// With a ring of blocks for one stereo voice, a second note finds none free:
+// it does not sound, and the voice that plays sounds as it would alone.
+TEST_F(EngineEndToEnd, AFullVoiceChannelRingRefusesTheNewVoiceAndLeavesThePlayingOneAlone)
+{
+    const Signal signal = MakeSignal(3 * kHostFrames);
+    Signal alone;
+    for (const bool second : {false, true}) {
+        MakeEngine();
+        engine->SetBlockCacheBlocks(2);
+        ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+        AddZone(PlainSample(signal));
+        NoteOn(60);
+        if (second)
+            NoteOn(67, 100);
+        const Signal out = Process(5 * kHostFrames);
+        if (!second) {
+            alone = out;
+            EXPECT_EQ(engine->GetVoiceChannelBlockRefusals(), 0u);
+            TearDown();
+            SetUp();
+            continue;
+        }
+        EXPECT_EQ(engine->GetVoiceChannelBlockRefusals(), 1u);
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < out[c].size(); ++i)
+                ASSERT_EQ(out[c][i], alone[c][i]) << "channel " << c << " frame " << i;
+    }
+    // Once the first voice has ended, its blocks start the next note.
+    EXPECT_EQ(ActiveVoices(), 0);
+    NoteOn(67);
+    Process(kHostFrames);
+    EXPECT_EQ(ActiveVoices(), 1);
+    EXPECT_EQ(engine->GetVoiceChannelBlockRefusals(), 1u);
+}
+
 // The group's external source in slot 16 routed to pitch, and the voice's
 // copy of it, until voices get their copies at note start.
 TEST_F(EngineEndToEnd, PitchBendAndModWheelOnPitchMoveTheHeardPitchFromTheirControlTick)

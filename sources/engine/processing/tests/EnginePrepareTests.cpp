@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <vector>
@@ -171,6 +172,76 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
         }
     engine->RetireVoice(next);
     engine->RetireVoice(voices[1]);
+}
+
+TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNeverHandedOut)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->SetBlockCacheBlocks(2); // a ring of 4 blocks
+    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    auto block = [&engine](int32_t i) { return engine->GetBlockCacheBuffer(i); };
+
+    // Cursor at 1 with blocks 1 and 2 in use: block 3, and the cursor moves
+    // on by one from where it was.
+    for (int32_t i = 0; i < 4; ++i)
+        ASSERT_EQ(engine->AcquireVoiceChannelBlock(), block(i));
+    engine->ReleaseVoiceChannelBlock(block(0));
+    engine->ReleaseVoiceChannelBlock(block(3));
+    ASSERT_EQ(engine->AcquireVoiceChannelBlock(), block(0));
+    engine->ReleaseVoiceChannelBlock(block(0));
+    ASSERT_EQ(engine->GetVoiceChannelBlockCursor(), 1);
+    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(3));
+    EXPECT_EQ(engine->GetVoiceChannelBlockCursor(), 2);
+    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(0));
+    EXPECT_EQ(engine->GetVoiceChannelBlockCursor(), 3);
+
+    // All four in use: none, and nothing moves.
+    EXPECT_EQ(engine->GetBlockCacheUsed(), 4);
+    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), nullptr);
+    EXPECT_EQ(engine->GetVoiceChannelBlockCursor(), 3);
+    // Giving back twice, or what is not a block, counts once.
+    engine->ReleaseVoiceChannelBlock(block(2));
+    engine->ReleaseVoiceChannelBlock(block(2));
+    engine->ReleaseVoiceChannelBlock(block(1) + 1);
+    engine->ReleaseVoiceChannelBlock(nullptr);
+    EXPECT_EQ(engine->GetBlockCacheUsed(), 3);
+    for (int32_t i : {0, 1, 3})
+        engine->ReleaseVoiceChannelBlock(block(i));
+
+    // A stereo voice takes four blocks; the next one gets none and keeps
+    // nothing, the refusal is counted, and the first voice's blocks stay its
+    // own. Retiring it frees them.
+    BSamplePoolItem sample(BPath(), 0);
+    sample.info.channelCount = 2;
+    BVoice* first = engine->AcquireVoice();
+    BVoice* second = engine->AcquireVoice();
+    first->sample = second->sample = &sample;
+    ASSERT_TRUE(engine->AssignBlockCacheBuffers(first, 2));
+    float* held[4] = {first->blockCache.GetBuffer(0, 0), first->blockCache.GetBuffer(1, 0),
+                      first->blockCache.GetBuffer(0, 1), first->blockCache.GetBuffer(1, 1)};
+    EXPECT_FALSE(engine->AssignBlockCacheBuffers(second, 1));
+    EXPECT_EQ(engine->GetVoiceChannelBlockRefusals(), 1u);
+    for (float* buffer : second->blockCache.buffers)
+        EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(std::set<float*>(std::begin(held), std::end(held)).size(), 4u);
+    EXPECT_EQ(first->blockCache.GetBuffer(1, 1), held[3]);
+    engine->RetireVoice(first);
+    EXPECT_EQ(engine->GetBlockCacheUsed(), 0);
+    EXPECT_TRUE(engine->AssignBlockCacheBuffers(second, 2));
+    engine->RetireVoice(second);
+
+    // A grown ring holds the playing voices' blocks first and searches on
+    // behind them.
+    BVoice* playing = engine->AcquireVoice();
+    playing->sample = &sample;
+    ASSERT_TRUE(engine->AssignBlockCacheBuffers(playing, 2));
+    engine->SetBlockCacheBlocks(8);
+    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    EXPECT_EQ(engine->GetVoiceChannelBlockCursor(), 4);
+    EXPECT_EQ(engine->GetBlockCacheUsed(), 4);
+    EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(4));
+    engine->RetireVoice(playing);
+    EXPECT_EQ(engine->GetBlockCacheUsed(), 1);
 }
 
 } // namespace

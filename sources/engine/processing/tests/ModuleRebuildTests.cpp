@@ -558,6 +558,87 @@ TEST_F(ModuleRebuild, FreshCopiesAreSetUpForTheirVoice)
     EXPECT_EQ(static_cast<BZEnvMod*>(Group().modulatorInstances[kFirstSource + 1].object)->envelope, nullptr);
 }
 
+// Every modulator runs after the modulators that modulate it, in the group's
+// order and in every voice's copies; cycles end in a fixed order.
+TEST_F(ModuleRebuild, ModulatorsRunAfterTheModulatorsThatModulateThem)
+{
+    constexpr int32_t kAttackInput = 174; // a parameter of an AHDSR envelope
+    struct Edge {
+        int32_t from, to;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int32_t> envelopes;
+        std::vector<Edge> edges;
+        std::vector<int32_t> order;
+    };
+    Case cases[] = {
+        {"one modulates another", {0, 1}, {{1, 0}}, {1, 0}},
+        {"a chain", {0, 1, 2, 3}, {{3, 2}, {2, 1}, {1, 0}}, {3, 2, 1, 0}},
+        {"two paths into one", {0, 1, 2, 5}, {{0, 5}, {1, 5}, {5, 2}}, {0, 1, 5, 2}},
+        {"each modulates the other", {0, 1}, {{0, 1}, {1, 0}}, {0, 1}},
+        {"a cycle behind the start", {0, 1, 2}, {{0, 1}, {1, 2}, {2, 1}}, {0, 1, 2}},
+        {"a controller source leads", {0, 1, kFirstSource + 2}, {{kFirstSource + 2, 0}, {1, 0}},
+         {kFirstSource + 2, 1, 0}},
+        {"every one modulates every other", {}, {}, {}},
+    };
+    // The last case: sixteen envelopes, each driving all the others.
+    Case& dense = cases[std::size(cases) - 1];
+    for (int32_t from = 0; from < BGroup::kInternalModulators; ++from) {
+        dense.envelopes.push_back(from);
+        dense.order.push_back(from);
+        for (int32_t to = 0; to < BGroup::kInternalModulators; ++to)
+            if (to != from)
+                dense.edges.push_back({from, to});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t slot = 0; slot < BGroup::kInternalModulators; ++slot)
+            Group().internalModulators.Free(slot);
+        for (int32_t slot = 0; slot < BGroup::kExternalModulators; ++slot)
+            Group().externalModulators.Free(slot);
+        for (int32_t slot : c.envelopes) {
+            BParModBase* block = nullptr;
+            if (slot >= kFirstSource) {
+                block = &Source(slot - kFirstSource, 0, BParExternalMod::kController);
+            } else {
+                BParInternalMod& envelope = *Group().internalModulators.ResetSlot(slot);
+                envelope.modulatorKind = BParInternalMod::kEnvelope;
+                envelope.env.envelopeType = BParEnv::kAHDSR;
+                block = &envelope;
+            }
+            block->assignmentCount = 0;
+            for (const Edge& edge : c.edges) {
+                if (edge.from != slot)
+                    continue;
+                BModAssignment& entry = block->assignments[block->assignmentCount++];
+                entry.targetKind = kAttackInput;
+                entry.qualifier = static_cast<uint8_t>(edge.to);
+                entry.intensity = 0.5f;
+            }
+            if (block->assignmentCount == 0) {
+                block->assignments[0].targetKind = 2; // volume
+                block->assignments[0].intensity = 0.5f;
+                block->assignmentCount = 1;
+            }
+        }
+        Rebuild();
+        std::vector<int32_t> order;
+        for (int16_t slot : Group().modulatorOrder)
+            if (slot >= 0)
+                order.push_back(slot);
+        EXPECT_EQ(order, c.order);
+
+        // A new voice, and those playing since earlier cases, run the new order.
+        engine->QueueMidiEvent(0x90, 40 + int32_t(&c - cases), 100, 0, 0);
+        Process();
+        const std::vector<BVoice*> voices = Voices();
+        ASSERT_EQ(voices.size(), size_t(&c - cases + 1));
+        for (BVoice* voice : voices)
+            EXPECT_EQ(std::vector<int32_t>(voice->moduleIds, voice->moduleIds + voice->moduleCount), c.order);
+    }
+}
+
 // A note that starts while a rebuild writes the group's modules does not read
 // them: its copies come with the first block that gets the modulation lock.
 TEST_F(ModuleRebuild, AVoiceStartedDuringARebuildTakesItsCopiesOnceTheLockIsFree)

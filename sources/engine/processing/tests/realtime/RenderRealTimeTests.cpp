@@ -143,6 +143,34 @@ TEST_F(RenderRealTimeTest, AFullRackOfStagesNeedsNoHeapEvenWhenTheStageRowsRunDr
     EXPECT_NE(outputs[127][0], 0.0f);
 }
 
+TEST_F(RenderRealTimeTest, VoiceChannelBlocksAreTakenAndGivenBackWithoutHeap)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->SetVoiceCapacity(16);
+    ASSERT_EQ(engine->Prepare(), 0);
+    engine->SetBlockCacheBlocks(16); // 32 blocks: eight stereo voices
+    ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
+    BSamplePoolItem sample(BPath(), 0);
+    sample.info.channelCount = 2;
+    testing_support::AllocationScope scope;
+    for (int32_t round = 0; round < 3; ++round) {
+        BVoice* started[9] = {};
+        int32_t count = 0;
+        for (BVoice*& voice : started) {
+            voice = engine->AcquireVoice();
+            ASSERT_NE(voice, nullptr);
+            voice->sample = &sample;
+            count += engine->AssignBlockCacheBuffers(voice, 2) ? 1 : 0;
+        }
+        EXPECT_EQ(count, 8);
+        for (BVoice* voice : started)
+            engine->RetireVoice(voice);
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(engine->GetVoiceChannelBlockRefusals(), 3u);
+    EXPECT_EQ(engine->GetBlockCacheUsed(), 0);
+}
+
 TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOnTheAudioThread)
 {
     SetThreads(2);
