@@ -8,6 +8,7 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
 #include "engine/patch/BZone.h"
 #include "formats/serialization/BSerError.h"
@@ -121,6 +122,7 @@ BProgram::BProgram(BEngine* engine, BUIHandOver* handOver)
 BProgram::~BProgram()
 {
     Reset();
+    BKeyZoneTable::Free(keyZoneTable_.Publish(nullptr), objectPool_);
     pooledList_.reset();
     midiSequenceBuffer_.reset();
     timeStretch_.reset();
@@ -293,6 +295,7 @@ void BProgram::DestroyGroupsAndZones()
         groups_.pop_back();
         DeleteObject(objectPool_, group);
     }
+    RebuildKeyZoneTable();
 }
 
 void BProgram::DestroyZone(BZone* zone)

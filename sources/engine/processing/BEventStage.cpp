@@ -6,6 +6,7 @@
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -552,40 +553,39 @@ void BEventStage::StartNote(BEngineEvent& record)
             keyNoteOffShown_[note] = 1;
     };
     bool anyZone = false;
-    const int32_t zoneCount = program->GetZoneCount();
-    for (int32_t z = 0; z < zoneCount; ++z) {
+    auto tryZone = [&](int32_t z) {
         BZone* zone = program->GetZone(z);
         if (zone == nullptr || (note >= 0 && (note < zone->lowKey || note > zone->highKey)))
-            continue;
+            return;
         anyZone = true;
         if (record.IsGroupMasked(zone->groupIndex)) {
             if (noteOffReceived)
                 showNoteEnded();
-            continue;
+            return;
         }
         if (velocity >= 0 && (velocity < zone->lowVelocity || velocity > zone->highVelocity))
-            continue;
+            return;
         BGroup* group = program->GetGroup(zone->groupIndex);
         if (group == nullptr || group->muted != 0)
-            continue;
+            return;
         if (program->groupSolo != 0 && group->soloed == 0 && program->activeGroupIdx != zone->groupIndex)
-            continue;
+            return;
         if (record.targetGroup >= 0) {
             if (zone->groupIndex != record.targetGroup)
-                continue;
+                return;
         } else {
             // A group on the instrument's channel (-1) follows the slot, which
             // listens on every channel here.
             const int32_t groupChannel = group->midiChannel < 0 ? 0 : group->midiChannel;
             if (groupChannel != 0 && groupChannel != record.channel + 1)
-                continue;
+                return;
         }
 
         int32_t partnerNote = -1;
         int32_t partnerVelocity = -1;
         if (partial) {
             if (!StartZoneOnce(z))
-                continue;
+                return;
             BEngineEvent* partner = FindPartnerRecord(record);
             if (partner != &record) {
                 partnerNote = note < 0 ? partner->data1 : -1;
@@ -607,7 +607,22 @@ void BEventStage::StartNote(BEngineEvent& record)
             ++record.voiceCount;
         record.data1 = note;
         record.data2 = velocity;
+    };
+    // Candidates from the key table in zone order, then the zones added since
+    // it was built; a note without key, or no table, looks at every zone.
+    const int32_t zoneCount = program->GetZoneCount();
+    int32_t scanFrom = 0;
+    {
+        BDoubleBufferedPtr<BKeyZoneTable>::ReadGuard keyTable(program->GetKeyZoneTable());
+        if (const BKeyZoneTable* table = keyTable.Get(); table != nullptr && note >= 0) {
+            if (const int32_t* listed = table->ZonesAt(note))
+                for (; *listed >= 0; ++listed)
+                    tryZone(*listed);
+            scanFrom = table->coveredZones;
+        }
     }
+    for (int32_t z = scanFrom; z < zoneCount; ++z)
+        tryZone(z);
     if (!anyZone && noteOffReceived)
         showNoteEnded();
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -210,6 +211,41 @@ TEST_F(EventStageTest, NoteOnStartsTheZoneMappedAtItsKeyAndVelocityOnly)
     engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
     Block();
     EXPECT_TRUE(Voices().empty());
+}
+
+// The editing thread republishes the key table without pause while notes
+// start: each note still finds exactly its zone (a table freed under the
+// reader would show as a use after free).
+TEST_F(EventStageTest, NotesFindTheirZonesWhileTheKeyTableIsRebuilt)
+{
+    program_->RebuildKeyZoneTable();
+    std::atomic<bool> stop{false};
+    std::atomic<int> rebuilds{0};
+    std::thread editor([&] {
+        while (!stop.load()) {
+            program_->RebuildKeyZoneTable();
+            rebuilds.fetch_add(1);
+        }
+    });
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < 3000 || rebuilds.load() < 100; ++i) {
+        const int32_t key = i % 128;
+        const int32_t velocity = 1 + (i * 7) % 127;
+        engine_->QueueMidiEvent(0x90, key, velocity, 0, 0);
+        Block(32);
+        const std::vector<BVoice*> voices = Voices();
+        const int32_t expected = key < 60 ? 0 : (velocity < 64 ? 1 : 2);
+        if (voices.size() != 1 || ZoneIndex(voices[0]) != expected)
+            ++wrong;
+        for (BVoice* voice : voices)
+            engine_->RetireVoice(voice);
+        engine_->QueueMidiEvent(0x80, key, 0, 0, 0);
+        Block(32);
+    }
+    stop.store(true);
+    editor.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(rebuilds.load(), 100);
 }
 
 TEST_F(EventStageTest, GroupChannelFiltersNotes)
