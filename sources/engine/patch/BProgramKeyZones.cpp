@@ -26,28 +26,28 @@ constexpr ZoneAxis kKeyAxis{&BZone::lowKey, &BZone::highKey, &BZone::fadeLowKey,
 constexpr ZoneAxis kVelocityAxis{&BZone::lowVelocity, &BZone::highVelocity, &BZone::fadeLowVelo,
                                  &BZone::fadeHighVelo};
 
-int32_t AxisWidth(const BZone& zone, const ZoneAxis& axis)
+int32_t ZoneAxisWidth(const BZone& zone, const ZoneAxis& axis)
 {
     return zone.*axis.high - zone.*axis.low + 1;
 }
 
-bool AxisHolds(const BZone& zone, const ZoneAxis& axis, int32_t value)
+bool ZoneAxisHolds(const BZone& zone, const ZoneAxis& axis, int32_t value)
 {
     return value >= zone.*axis.low && value <= zone.*axis.high;
 }
 
-bool AxesIntersect(const BZone& a, const BZone& b, const ZoneAxis& axis)
+bool ZoneAxesIntersect(const BZone& a, const BZone& b, const ZoneAxis& axis)
 {
     return a.*axis.low <= b.*axis.high && b.*axis.low <= a.*axis.high;
 }
 
-bool IsEmptyZone(const BZone& zone)
+bool IsEmptyMapZone(const BZone& zone)
 {
     return zone.lowVelocity == zone.highVelocity + 1 && zone.lowKey == zone.highKey + 1;
 }
 
 // The fade becomes at least the overlap and at most the zone's width.
-void WidenFade(BZone& zone, int16_t BZone::*fade, int32_t overlap, int32_t width)
+void WidenZoneFade(BZone& zone, int16_t BZone::*fade, int32_t overlap, int32_t width)
 {
     zone.*fade = static_cast<int16_t>(std::min(std::max<int32_t>(zone.*fade, overlap), width));
 }
@@ -64,7 +64,7 @@ void BProgram::AutoCrossfadeZone(int32_t zoneIndex, bool velocityAxis, bool adju
     BZone& z = *zone;
     z.*axis.fadeLow = 0;
     z.*axis.fadeHigh = 0;
-    const int32_t width = AxisWidth(z, axis);
+    const int32_t width = ZoneAxisWidth(z, axis);
     for (int32_t o = 0; o < GetZoneCount(); ++o) {
         BZone* otherZone = GetZone(o);
         if (o == zoneIndex || otherZone == nullptr)
@@ -75,23 +75,23 @@ void BProgram::AutoCrossfadeZone(int32_t zoneIndex, bool velocityAxis, bool adju
             if (group == nullptr || group->selectedForEdit == 0)
                 continue;
         }
-        if (IsEmptyZone(z) || IsEmptyZone(other) || !AxesIntersect(z, other, across) ||
-            !AxesIntersect(z, other, axis))
+        if (IsEmptyMapZone(z) || IsEmptyMapZone(other) || !ZoneAxesIntersect(z, other, across) ||
+            !ZoneAxesIntersect(z, other, axis))
             continue;
-        const int32_t otherWidth = AxisWidth(other, axis);
-        if (!AxisHolds(other, axis, z.*axis.low)) {
-            if (!AxisHolds(other, axis, z.*axis.high))
+        const int32_t otherWidth = ZoneAxisWidth(other, axis);
+        if (!ZoneAxisHolds(other, axis, z.*axis.low)) {
+            if (!ZoneAxisHolds(other, axis, z.*axis.high))
                 continue;
             // The other zone overlaps this one's upper part.
             const int32_t overlap = z.*axis.high - other.*axis.low + 1;
-            WidenFade(z, axis.fadeHigh, overlap, width);
+            WidenZoneFade(z, axis.fadeHigh, overlap, width);
             if (adjustOthers)
-                WidenFade(other, axis.fadeLow, overlap, otherWidth);
+                WidenZoneFade(other, axis.fadeLow, overlap, otherWidth);
         } else {
             const int32_t overlap = other.*axis.high - z.*axis.low + 1;
-            WidenFade(z, axis.fadeLow, overlap, width);
+            WidenZoneFade(z, axis.fadeLow, overlap, width);
             if (adjustOthers)
-                WidenFade(other, axis.fadeHigh, overlap, otherWidth);
+                WidenZoneFade(other, axis.fadeHigh, overlap, otherWidth);
         }
         if (adjustOthers) {
             const int32_t excess = other.*axis.fadeLow + other.*axis.fadeHigh - otherWidth;

@@ -702,8 +702,8 @@ void BEventStage::StartNote(BEngineEvent& record)
             if (zone->groupIndex != record.targetGroup)
                 return;
         } else {
-            // A group on the instrument's channel (-1) follows the slot, which
-            // listens on every channel here.
+            // A group on the instrument's channel (-1) follows the slot, whose
+            // channel filtered the note already.
             const int32_t groupChannel = group->midiChannel < 0 ? 0 : group->midiChannel;
             if (groupChannel != 0 && groupChannel != record.channel + 1)
                 return;

@@ -143,7 +143,8 @@ public:
     // when none.
     BEngineEvent* FindNoteEventById(int32_t id);
     // Drops queued events: of every instrument (index -1), of one instrument,
-    // or with bySlot of every instrument of slot `index`.
+    // or with bySlot of every instrument of slot `index`. Audio thread,
+    // between blocks.
     void ClearPendingEvents(int32_t index, bool bySlot);
     // The earliest note record this one was derived from (through parent ids
     // of sounding records), or the record itself.
