@@ -163,6 +163,17 @@ BEngineEvent* BEventStage::FindPartnerRecord(BEngineEvent& record)
     return current;
 }
 
+bool BEventStage::GroupHearsChannel(const BGroup& group, int32_t slot, int32_t channel) const
+{
+    // A group without a channel of its own (-1) follows its slot's: an event
+    // that reached the instrument on another group's channel is not for it.
+    const BBank* rack = engine_->GetRack();
+    const int32_t slotChannel =
+        rack != nullptr && slot >= 0 && slot < BBank::kSlotCount ? static_cast<int16_t>(rack->slotNumbers[slot]) : 0;
+    const int32_t groupChannel = group.midiChannel >= 0 ? group.midiChannel : slotChannel;
+    return groupChannel <= 0 || groupChannel == channel + 1;
+}
+
 bool BEventStage::StartZoneOnce(int32_t zoneIndex)
 {
     if (zoneIndex < 0 || zoneIndex >= kStartedZoneBits)
@@ -702,10 +713,7 @@ void BEventStage::StartNote(BEngineEvent& record)
             if (zone->groupIndex != record.targetGroup)
                 return;
         } else {
-            // A group on the instrument's channel (-1) follows the slot, whose
-            // channel filtered the note already.
-            const int32_t groupChannel = group->midiChannel < 0 ? 0 : group->midiChannel;
-            if (groupChannel != 0 && groupChannel != record.channel + 1)
+            if (!GroupHearsChannel(*group, slot, record.channel))
                 return;
         }
 
@@ -1022,6 +1030,7 @@ void BEventStage::ApplyPolyAftertouch(BProgram& program, const BEngineEvent& eve
     if (key < 0 || key >= BKeyZoneTable::kKeys)
         return;
     const float value = static_cast<float>(event.data2) / 127.0f;
+    const int32_t slot = program.GetProgramIndex() / 128;
     // Several zones of a group may hold the key: each group once.
     uint64_t applied[BProgram::kMaxGroups / 64] = {};
     auto applyZone = [&](int32_t z) {
@@ -1033,8 +1042,7 @@ void BEventStage::ApplyPolyAftertouch(BProgram& program, const BEngineEvent& eve
         if (group == nullptr || g >= BProgram::kMaxGroups || ((applied[g >> 6] >> (g & 63)) & 1u) != 0)
             return;
         applied[g >> 6] |= uint64_t(1) << (g & 63);
-        if (event.targetGroup >= 0 ? g != event.targetGroup
-                                   : group->midiChannel > 0 && group->midiChannel != event.channel + 1)
+        if (event.targetGroup >= 0 ? g != event.targetGroup : !GroupHearsChannel(*group, slot, event.channel))
             return;
         SetGroupExternalSources(*group, BParExternalMod::kPolyAftertouch, key, value);
         group->SetVoicesExternalModValue(event, BParExternalMod::kPolyAftertouch, value, key);
@@ -1074,13 +1082,13 @@ void BEventStage::ApplyControllerToModulators(BProgram& program, const BEngineEv
     default:
         return;
     }
+    const int32_t slot = program.GetProgramIndex() / 128;
     const int32_t groupCount = program.GetGroupCount();
     for (int32_t g = 0; g < groupCount; ++g) {
         BGroup* group = program.GetGroup(g);
         if (group == nullptr)
             continue;
-        if (event.targetGroup >= 0 ? g != event.targetGroup
-                                   : group->midiChannel > 0 && group->midiChannel != event.channel + 1)
+        if (event.targetGroup >= 0 ? g != event.targetGroup : !GroupHearsChannel(*group, slot, event.channel))
             continue;
         // Voices copy their sources from the group's: a group without one has none either.
         if (SetGroupExternalSources(*group, sourceKind, event.data1, value))

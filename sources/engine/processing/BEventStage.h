@@ -16,6 +16,7 @@
 #include <memory>
 
 class BEngine;
+class BGroup;
 class BProgram;
 class BScriptParser;
 class BZone;
@@ -202,6 +203,7 @@ private:
     int32_t DelayedTime(const BProgram* program, int32_t time) const;
     BEngineEvent* AddNoteRecord();
     bool StartZoneOnce(int32_t zoneIndex);
+    bool GroupHearsChannel(const BGroup& group, int32_t slot, int32_t channel) const;
 
     BEngine* engine_;
     BMidiEventQueue midi_;

@@ -1062,3 +1062,42 @@ TEST_F(EventStageTest, PolyphonicPressureReachesTheGroupsMappedAtItsKey)
     EXPECT_FLOAT_EQ(sources[0]->current, 64.0f / 127.0f);
     EXPECT_EQ(stage_->GetAppliedPolyPressure(0, 70), 127);
 }
+
+// The instrument hears channel 7 for its second group only: the first group,
+// on the slot's channel, neither plays nor modulates from it.
+TEST_F(EventStageTest, AGroupOnTheSlotsChannelIgnoresAnotherGroupsChannel)
+{
+    ASSERT_EQ(program_->AddGroup(), 1);
+    program_->GetGroup(1)->midiChannel = 7;
+    program_->RebuildChannelMask();
+    const int32_t zone = program_->AddZone(1);
+    ASSERT_GE(zone, 0);
+    program_->GetZone(zone)->SetSample(&sample_);
+    program_->RebuildKeyZoneTable();
+    BExtMod* sources[2] = {};
+    for (int32_t g = 0; g < 2; ++g) {
+        BModuleSlot* slot = program_->GetGroup(g)->GetModulatorInstance(BGroup::kInternalModulators);
+        slot->Create<BExtModWithTargets<1>>();
+        sources[g] = dynamic_cast<BExtMod*>(slot->object);
+        ASSERT_NE(sources[g], nullptr);
+        sources[g]->sourceKind = BParExternalMod::kController;
+        sources[g]->controllerNumber = 1;
+    }
+
+    engine_->QueueMidiEvent(0x96, 30, 100, 0, 0); // channel 7
+    engine_->QueueMidiEvent(0xB6, 1, 127, 0, 0);
+    Block();
+    ASSERT_EQ(Voices().size(), 1u);
+    EXPECT_EQ(Voices()[0]->groupIndex, 1);
+    EXPECT_FLOAT_EQ(sources[0]->current, 0.0f);
+    EXPECT_FLOAT_EQ(sources[1]->current, 1.0f);
+    engine_->RetireVoice(Voices()[0]);
+
+    engine_->QueueMidiEvent(0x90, 30, 100, 0, 0); // the slot's channel 1
+    engine_->QueueMidiEvent(0xB0, 1, 64, 0, 0);
+    Block();
+    ASSERT_EQ(Voices().size(), 1u);
+    EXPECT_EQ(Voices()[0]->groupIndex, 0);
+    EXPECT_FLOAT_EQ(sources[0]->current, 64.0f / 127.0f);
+    EXPECT_FLOAT_EQ(sources[1]->current, 1.0f);
+}
