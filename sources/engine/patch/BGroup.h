@@ -30,6 +30,7 @@
 
 class BMachineBase;
 class BSoundObj;
+struct BEngineEvent;
 struct BVoice;
 
 class BGroup : public BEngineObj, public SER::BSerializableStructured {
@@ -167,6 +168,11 @@ public:
     // and got none; its copies are then gone and the caller drops it. Runs on
     // the thread that owns the voices.
     bool SyncVoiceModules(BVoice& voice);
+    // Audio thread: the external modulation copies of `kind` (for
+    // controllers: of the event's controller) in the group's active voices
+    // (with key >= 0: at that key only) take the value at the event's
+    // 32-frame sub-block, or at once in the first one.
+    void SetVoicesExternalModValue(const BEngineEvent& event, int32_t kind, float value, int32_t key = -1);
     // The kind key each slot's parameter block asks for, -1 for none; for a
     // modulator slot also its target count (0 for none).
     int32_t GetRequestedTypeCode(int32_t slot, int32_t* targetCount = nullptr) const;

@@ -10,6 +10,7 @@
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
 #include "engine/patch/BZone.h"
 #include "formats/serialization/BSerError.h"
@@ -123,6 +124,7 @@ BProgram::BProgram(BEngine* engine, BUIHandOver* handOver)
 BProgram::~BProgram()
 {
     Reset();
+    BKeyZoneTable::Free(keyZoneTable_.Publish(nullptr), objectPool_);
     pooledList_.reset();
     midiSequenceBuffer_.reset();
     timeStretch_.reset();
@@ -295,6 +297,7 @@ void BProgram::DestroyGroupsAndZones()
         groups_.pop_back();
         DeleteObject(objectPool_, group);
     }
+    RebuildKeyZoneTable();
 }
 
 void BProgram::DestroyZone(BZone* zone)

@@ -4,6 +4,7 @@
 // the engine's own pool, its eighteen insert buses, script slots, meters and
 // voice-limit records are members.
 
+#include "engine/core/BDoubleBufferedPtr.h"
 #include "engine/core/BKeyboardModel.h"
 #include "engine/core/BSpinCounter.h"
 #include "engine/memory/BHeapArray.h"
@@ -44,6 +45,7 @@ class BResourceMonitor;
 class BScriptParser;
 class BZone;
 class TM3ResourceManager;
+struct BKeyZoneTable;
 struct BMidiSequenceBuffer;
 struct BUIHandOver;
 
@@ -208,6 +210,16 @@ public:
     void FinishAssignedProgram();
     // Deletes a zone; later zones move down one index. False when none.
     bool DeleteZone(int32_t zoneIndex);
+
+    // --- Zone key table (bodies in BProgramKeyZones.cpp).
+    // Builds the per-key zone lists and publishes them to the audio thread;
+    // waits while the audio thread reads the old table, then frees it.
+    void RebuildKeyZoneTable();
+    // Read by the event stage through a read guard.
+    BDoubleBufferedPtr<BKeyZoneTable>& GetKeyZoneTable() { return keyZoneTable_; }
+    // Sets the zone's key (or velocity) fades from its overlaps with the
+    // other zones, and with adjustOthers theirs too. Other indexes are ignored.
+    void AutoCrossfadeZone(int32_t zoneIndex, bool velocityAxis, bool adjustOthers);
     // Puts group sourceGroup of source (a program of the same engine that a
     // group was read into apart) in the place of group groupIndex, with the
     // source's zones of that group added behind this program's zones; the
@@ -441,6 +453,8 @@ private:
     BPoolMem* objectPool_;
     int32_t programIndex_ = -1;
     std::unique_ptr<PooledList, PooledListDeleter> pooledList_;
+    // From objectPool_; null while none could be built (notes then scan every zone).
+    BDoubleBufferedPtr<BKeyZoneTable> keyZoneTable_;
     BScriptParser* scriptEngines_[kScriptSlots] = {};
     BParScriptSlots scriptSlots_;
     BPoolString texts_[kTextCount];

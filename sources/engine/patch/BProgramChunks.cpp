@@ -5,6 +5,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BProgramChunkIds.h"
@@ -590,6 +591,7 @@ void BProgram::FinishAssignedProgram()
     PurgeStaleParameterAssignments();
     RebuildBusUseTable();
     RebuildChannelMask();
+    RebuildKeyZoneTable();
     if (deleted || masterZoneIdx >= GetZoneCount()) {
         for (BZone* zone : zones_)
             zone->selected = 0;
@@ -613,6 +615,10 @@ bool BProgram::DeleteZone(int32_t zoneIndex)
     }
     zones_.erase(static_cast<size_t>(zoneIndex));
     DestroyZone(zone);
+    // Zones added since the last build are not listed: their removal moves no listed index.
+    const BKeyZoneTable* table = keyZoneTable_.Current();
+    if (table == nullptr || zoneIndex < table->coveredZones)
+        RebuildKeyZoneTable();
     if (selectedZoneIndex == zoneIndex)
         selectedZoneIndex = -1;
     else if (selectedZoneIndex > zoneIndex)
@@ -658,6 +664,8 @@ bool BProgram::TakeGroup(int32_t groupIndex, BProgram& source, int32_t sourceGro
     }
     for (auto z = moved.rbegin(); z != moved.rend(); ++z)
         source.zones_.erase(*z);
+    RebuildKeyZoneTable();
+    source.RebuildKeyZoneTable();
     return true;
 }
 

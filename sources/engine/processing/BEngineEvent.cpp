@@ -33,7 +33,8 @@ BEngineEvent* BEventList::Add()
 
 void BEventList::Free(BEngineEvent* node)
 {
-    if (node == nullptr)
+    // A second free would unlink the list's head and overfill the free stack.
+    if (node == nullptr || (node->prev == nullptr && node != head_))
         return;
     if (node->prev != nullptr)
         node->prev->next = node->next;

@@ -22,6 +22,7 @@ struct BEngineEvent {
 
     // Kinds under which the block list carries its entries.
     static constexpr int32_t kBlockNoteOff = 1;
+    static constexpr int32_t kBlockNoteRelease = 2;
     static constexpr int32_t kBlockNoteRecord = 4;
     static constexpr int32_t kBlockController = 5;
 
@@ -29,6 +30,11 @@ struct BEngineEvent {
     static constexpr uint8_t kFlagNoteOffReceived = 1;
     static constexpr uint8_t kFlagSounding = 2;
     static constexpr uint8_t kFlagKeepScriptPosition = 4;
+    // Its note-off found the release pool empty: the record releases itself
+    // at releaseTime.
+    static constexpr uint8_t kFlagReleasePending = 8;
+    // A script may address the note by its id.
+    static constexpr uint8_t kFlagAddressable = 16;
 
     // Time in 1/1024 frame from the start of the current sub-block.
     static constexpr int32_t kTimeScale = 1024;
@@ -80,6 +86,10 @@ struct BEngineEvent {
                ((groupMask[group >> 6] >> (group & 63)) & 1u) != 0;
     }
 
+    // --- Note record with kFlagReleasePending: when its release is due, in
+    // 1/1024 frame like time.
+    int32_t releaseTime = 0;
+
     // --- Note-off: the note record it releases.
     BEngineEvent* noteRecord = nullptr;
     uint8_t bypassScripts = 0;
@@ -102,12 +112,14 @@ public:
     // A free node with default fields, appended at the tail (and the changed
     // flag set); null when the pool is exhausted.
     BEngineEvent* Add();
-    // Unlinks the node and returns it to the pool.
+    // Unlinks the node and returns it to the pool; a node not in the list
+    // (freed already) is ignored.
     void Free(BEngineEvent* node);
     // Returns every node to the pool.
     void Clear();
 
     BEngineEvent* Head() const { return head_; }
+    BEngineEvent* Tail() const { return tail_; }
     // The node's position in the pool, for storage kept beside it.
     int32_t IndexOf(const BEngineEvent* node) const { return static_cast<int32_t>(node - nodes_.get()); }
     int32_t GetCount() const { return count_; }

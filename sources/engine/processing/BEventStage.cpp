@@ -6,6 +6,7 @@
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -162,6 +163,17 @@ BEngineEvent* BEventStage::FindPartnerRecord(BEngineEvent& record)
     return current;
 }
 
+bool BEventStage::GroupHearsChannel(const BGroup& group, int32_t slot, int32_t channel) const
+{
+    // A group without a channel of its own (-1) follows its slot's: an event
+    // that reached the instrument on another group's channel is not for it.
+    const BBank* rack = engine_->GetRack();
+    const int32_t slotChannel =
+        rack != nullptr && slot >= 0 && slot < BBank::kSlotCount ? static_cast<int16_t>(rack->slotNumbers[slot]) : 0;
+    const int32_t groupChannel = group.midiChannel >= 0 ? group.midiChannel : slotChannel;
+    return groupChannel <= 0 || groupChannel == channel + 1;
+}
+
 bool BEventStage::StartZoneOnce(int32_t zoneIndex)
 {
     if (zoneIndex < 0 || zoneIndex >= kStartedZoneBits)
@@ -239,23 +251,56 @@ bool BEventStage::DispatchMidiEvent(BEngineEvent& event)
     return true;
 }
 
-void BEventStage::NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_t time, const int32_t* extras,
-                         bool fromKeyboard)
+BProgram* BEventStage::ListeningProgram(int32_t slot, int32_t channel) const
 {
+    BProgram* program = ReceivingProgram(slot);
+    if (program == nullptr || IsSlotLocked(slot))
+        return nullptr;
+    // A slot on channel 0 hears every channel; else its own channel and the
+    // ones its groups name.
+    const int32_t slotChannel = static_cast<int16_t>(engine_->GetRack()->slotNumbers[slot]);
+    if (slotChannel > 0 && slotChannel != channel + 1 &&
+        !(IsValidChannel(channel) && ((program->channelMask >> channel) & 1u) != 0))
+        return nullptr;
+    return program;
+}
+
+BProgram* BEventStage::AddressedProgram(int32_t instrumentIndex, int32_t& channel) const
+{
+    if (instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit || engine_->GetRack() == nullptr ||
+        IsSlotLocked(instrumentIndex / 128))
+        return nullptr;
+    BProgram* program = engine_->GetProgram(instrumentIndex);
+    const int32_t slotChannel = static_cast<int16_t>(engine_->GetRack()->slotNumbers[instrumentIndex / 128]);
+    channel = slotChannel > 0 ? slotChannel - 1 : 0;
+    return program;
+}
+
+template <class Queue>
+void BEventStage::ForEachListener(int32_t channel, int32_t instrumentIndex, Queue&& queue)
+{
+    if (instrumentIndex >= 0) {
+        int32_t slotChannel = 0;
+        if (BProgram* program = AddressedProgram(instrumentIndex, slotChannel))
+            queue(program, slotChannel);
+        return;
+    }
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
-        BProgram* program = ReceivingProgram(slot);
-        if (program == nullptr || IsSlotLocked(slot))
-            continue;
-        // Instruments whose groups name channels listen on those; the others
-        // on every channel, and each zone's group filters again at the start.
-        if (program->channelMask != 0 && IsValidChannel(channel) && ((program->channelMask >> channel) & 1u) == 0)
-            continue;
+        if (BProgram* program = ListeningProgram(slot, channel); program != nullptr && !queue(program, channel))
+            return;
+    }
+}
+
+void BEventStage::NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_t time, const int32_t* extras,
+                         bool fromKeyboard, int32_t instrumentIndex)
+{
+    ForEachListener(channel, instrumentIndex, [&](BProgram* program, int32_t eventChannel) {
         BEngineEvent* record = AddNoteRecord();
         if (record == nullptr)
-            return;
+            return false;
         record->id = midi_.NextEventId();
         record->instrumentIndex = program->GetProgramIndex();
-        record->channel = channel;
+        record->channel = eventChannel;
         record->data1 = note;
         record->data2 = velocity;
         record->time = DelayedTime(program, time);
@@ -263,22 +308,33 @@ void BEventStage::NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_
         record->isNew = 1;
         if (extras != nullptr)
             std::copy(extras, extras + 4, record->extra);
-    }
+        return true;
+    });
 }
 
-void BEventStage::NoteOff(int32_t channel, int32_t note, int32_t velocity, int32_t time)
+void BEventStage::NoteOff(int32_t channel, int32_t note, int32_t velocity, int32_t time, int32_t instrumentIndex)
 {
     for (BEngineEvent* record = noteRecords_.Head(); record != nullptr; record = record->next) {
-        if (record->data1 != note || record->channel != channel || record->parentId != 0 ||
-            record->releasedLink != nullptr)
+        if (record->data1 != note || record->parentId != 0 || record->releasedLink != nullptr ||
+            (record->flags & BEngineEvent::kFlagReleasePending) != 0)
+            continue;
+        if (instrumentIndex >= 0 ? record->instrumentIndex != instrumentIndex || record->targetGroup >= 0
+                                 : record->channel != channel)
             continue;
         if (record->instrumentIndex >= 0 && record->instrumentIndex <= kMultiIndexLimit &&
             IsSlotLocked(record->instrumentIndex / 128))
             continue;
+        const int32_t releaseTime = DelayedTime(engine_->GetProgram(record->instrumentIndex), time);
+        record->releaseVelocity = velocity;
         BEngineEvent* off = noteOffs_.Add();
-        if (off == nullptr)
-            return;
-        off->time = DelayedTime(engine_->GetProgram(record->instrumentIndex), time);
+        if (off == nullptr) {
+            // No node left: the record carries its own release, so that no
+            // note of the key is left hanging.
+            record->flags |= BEngineEvent::kFlagReleasePending;
+            record->releaseTime = releaseTime;
+            continue;
+        }
+        off->time = releaseTime;
         off->isNew = 1;
         off->channel = channel;
         off->data1 = note;
@@ -288,35 +344,89 @@ void BEventStage::NoteOff(int32_t channel, int32_t note, int32_t velocity, int32
         off->targetGroup = -1;
         off->noteRecord = record;
         record->releasedLink = off;
-        record->releaseVelocity = velocity;
     }
 }
 
 void BEventStage::QueueControllerEvent(int32_t kind, int32_t channel, int32_t data1, int32_t data2, int32_t time,
                                        int32_t instrumentIndex)
 {
-    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
-        BProgram* program = ReceivingProgram(slot);
-        if (program == nullptr || IsSlotLocked(slot))
-            continue;
-        if (instrumentIndex >= 0 && program->GetProgramIndex() != instrumentIndex)
-            continue;
-        if (instrumentIndex < 0 && program->channelMask != 0 && IsValidChannel(channel) &&
-            ((program->channelMask >> channel) & 1u) == 0)
-            continue;
+    ForEachListener(channel, instrumentIndex, [&](BProgram* program, int32_t eventChannel) {
         if (kind == BEngineEvent::kPolyPressure && (data1 < program->lowKey || data1 > program->highKey))
-            continue;
+            return true;
         BEngineEvent* event = controllers_.Add();
         if (event == nullptr)
-            return;
+            return false;
         event->id = midi_.NextEventId();
         event->kind = kind;
         event->data1 = data1;
         event->data2 = data2;
-        event->channel = instrumentIndex >= 0 ? 0 : channel;
+        event->channel = eventChannel;
         event->instrumentIndex = program->GetProgramIndex();
         event->time = DelayedTime(program, time);
         event->isNew = 1;
+        return true;
+    });
+}
+
+BEngineEvent* BEventStage::FindNoteEventById(int32_t id)
+{
+    for (BEngineEvent* record = noteRecords_.Tail(); record != nullptr; record = record->prev) {
+        if (record->id == id && (record->flags & BEngineEvent::kFlagAddressable) != 0)
+            return record;
+    }
+    return nullptr;
+}
+
+void BEventStage::ForgetNoteRecord(BEngineEvent* record)
+{
+    // Voices that outlive their note's record forget it; they have been
+    // released already and nothing addresses them through the note any more.
+    if (record->voiceCount > 0) {
+        for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+            if (voice->noteRecord == record)
+                voice->noteRecord = nullptr;
+        }
+    }
+    if (record->releasedLink != nullptr)
+        record->releasedLink->noteRecord = nullptr;
+}
+
+void BEventStage::ClearPendingEvents(int32_t index, bool bySlot)
+{
+    auto matches = [&](int32_t instrument) {
+        if (index < 0)
+            return true;
+        if (instrument < 0 || instrument > kMultiIndexLimit)
+            return false;
+        return bySlot ? instrument / 128 == index : instrument == index;
+    };
+    for (BEngineEvent* off = noteOffs_.Head(); off != nullptr;) {
+        BEngineEvent* next = off->next;
+        if (matches(off->instrumentIndex)) {
+            if (off->noteRecord != nullptr && off->noteRecord->releasedLink == off)
+                off->noteRecord->releasedLink = nullptr;
+            noteOffs_.Free(off);
+        }
+        off = next;
+    }
+    for (BEngineEvent* record = noteRecords_.Head(); record != nullptr;) {
+        BEngineEvent* next = record->next;
+        if (matches(record->instrumentIndex)) {
+            ForgetNoteRecord(record);
+            noteRecords_.Free(record);
+        }
+        record = next;
+    }
+    for (BEngineEvent* event = controllers_.Head(); event != nullptr;) {
+        BEngineEvent* next = event->next;
+        if (matches(event->instrumentIndex))
+            controllers_.Free(event);
+        event = next;
+    }
+    if (index < 0) {
+        midi_.GetIncoming().Clear();
+        std::fill(std::begin(lastNote_), std::end(lastNote_), -1);
+        std::fill(std::begin(previousNote_), std::end(previousNote_), -1);
     }
 }
 
@@ -353,18 +463,9 @@ void BEventStage::InsertIntoBlockList(BEngineEvent* event, int32_t blockKind, in
 void BEventStage::FreeNoteRecordIfDone(BEngineEvent* record)
 {
     if (!record->done || record->holdCount > 0 || record->pendingCount > 0 ||
-        (record->flags & BEngineEvent::kFlagSounding) != 0)
+        (record->flags & (BEngineEvent::kFlagSounding | BEngineEvent::kFlagReleasePending)) != 0)
         return;
-    // Voices that outlive their note's record forget it; they have been
-    // released already and nothing addresses them through the note any more.
-    if (record->voiceCount > 0) {
-        for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-            if (voice->noteRecord == record)
-                voice->noteRecord = nullptr;
-        }
-    }
-    if (record->releasedLink != nullptr)
-        record->releasedLink->noteRecord = nullptr;
+    ForgetNoteRecord(record);
     noteRecords_.Free(record);
 }
 
@@ -384,12 +485,18 @@ void BEventStage::RunEventStage(int32_t frames)
             BEngineEvent* next = record->next;
             if ((firstPass || record->isNew) && !IsEventDeferred(*record)) {
                 record->isNew = 0;
-                if (record->time >= blockTime)
+                const bool releasePending = (record->flags & BEngineEvent::kFlagReleasePending) != 0;
+                if (record->time >= blockTime) {
                     record->time = Aged(record->time, blockTime);
-                else if (!record->done)
+                    if (releasePending)
+                        record->releaseTime = Aged(record->releaseTime, blockTime);
+                } else if (!record->done) {
                     InsertIntoBlockList(record, BEngineEvent::kBlockNoteRecord, record->scriptSlot);
-                else
+                } else if (releasePending) {
+                    QueueRecordRelease(record, blockTime);
+                } else {
                     FreeNoteRecordIfDone(record);
+                }
             }
             record = next;
         }
@@ -444,6 +551,32 @@ void BEventStage::RunEventStage(int32_t frames)
     }
 }
 
+void BEventStage::QueueRecordRelease(BEngineEvent* record, int32_t blockTime)
+{
+    if (record->releaseTime >= blockTime) {
+        record->releaseTime = Aged(record->releaseTime, blockTime);
+        return;
+    }
+    // The record's start is behind it: its time now orders its release.
+    record->time = record->releaseTime;
+    InsertIntoBlockList(record, BEngineEvent::kBlockNoteRelease, record->scriptSlot);
+}
+
+void BEventStage::ReleaseFromRecord(BEngineEvent& record)
+{
+    record.flags &= static_cast<uint8_t>(~BEngineEvent::kFlagReleasePending);
+    // On the stack: the pool had no node for it.
+    BEngineEvent off;
+    off.kind = BEngineEvent::kNoteOff;
+    off.time = record.releaseTime;
+    off.channel = record.channel;
+    off.data1 = record.data1;
+    off.data2 = record.releaseVelocity;
+    off.instrumentIndex = record.instrumentIndex;
+    off.noteRecord = &record;
+    ReleaseNote(off);
+}
+
 void BEventStage::ProcessBlockEntry(BEngineEvent* event, int32_t blockTime)
 {
     switch (event->blockKind) {
@@ -465,6 +598,13 @@ void BEventStage::ProcessBlockEntry(BEngineEvent* event, int32_t blockTime)
             SendMidi(*event, 0x90 | (event->channel & 15), event->data1, event->data2, 0);
         event->done = 1;
         event->delay = Aged(event->delay, blockTime);
+        if ((event->flags & BEngineEvent::kFlagReleasePending) != 0)
+            QueueRecordRelease(event, blockTime);
+        else
+            FreeNoteRecordIfDone(event);
+        break;
+    case BEngineEvent::kBlockNoteRelease:
+        ReleaseFromRecord(*event);
         FreeNoteRecordIfDone(event);
         break;
     case BEngineEvent::kBlockController: {
@@ -552,40 +692,36 @@ void BEventStage::StartNote(BEngineEvent& record)
             keyNoteOffShown_[note] = 1;
     };
     bool anyZone = false;
-    const int32_t zoneCount = program->GetZoneCount();
-    for (int32_t z = 0; z < zoneCount; ++z) {
+    auto tryZone = [&](int32_t z) {
         BZone* zone = program->GetZone(z);
         if (zone == nullptr || (note >= 0 && (note < zone->lowKey || note > zone->highKey)))
-            continue;
+            return;
         anyZone = true;
         if (record.IsGroupMasked(zone->groupIndex)) {
             if (noteOffReceived)
                 showNoteEnded();
-            continue;
+            return;
         }
         if (velocity >= 0 && (velocity < zone->lowVelocity || velocity > zone->highVelocity))
-            continue;
+            return;
         BGroup* group = program->GetGroup(zone->groupIndex);
         if (group == nullptr || group->muted != 0)
-            continue;
+            return;
         if (program->groupSolo != 0 && group->soloed == 0 && program->activeGroupIdx != zone->groupIndex)
-            continue;
+            return;
         if (record.targetGroup >= 0) {
             if (zone->groupIndex != record.targetGroup)
-                continue;
+                return;
         } else {
-            // A group on the instrument's channel (-1) follows the slot, which
-            // listens on every channel here.
-            const int32_t groupChannel = group->midiChannel < 0 ? 0 : group->midiChannel;
-            if (groupChannel != 0 && groupChannel != record.channel + 1)
-                continue;
+            if (!GroupHearsChannel(*group, slot, record.channel))
+                return;
         }
 
         int32_t partnerNote = -1;
         int32_t partnerVelocity = -1;
         if (partial) {
             if (!StartZoneOnce(z))
-                continue;
+                return;
             BEngineEvent* partner = FindPartnerRecord(record);
             if (partner != &record) {
                 partnerNote = note < 0 ? partner->data1 : -1;
@@ -607,7 +743,22 @@ void BEventStage::StartNote(BEngineEvent& record)
             ++record.voiceCount;
         record.data1 = note;
         record.data2 = velocity;
+    };
+    // Candidates from the key table in zone order, then the zones added since
+    // it was built; a note without key, or no table, looks at every zone.
+    const int32_t zoneCount = program->GetZoneCount();
+    int32_t scanFrom = 0;
+    {
+        BDoubleBufferedPtr<BKeyZoneTable>::ReadGuard keyTable(program->GetKeyZoneTable());
+        if (const BKeyZoneTable* table = keyTable.Get(); table != nullptr && note >= 0) {
+            if (const int32_t* listed = table->ZonesAt(note))
+                for (; *listed >= 0; ++listed)
+                    tryZone(*listed);
+            scanFrom = table->coveredZones;
+        }
     }
+    for (int32_t z = scanFrom; z < zoneCount; ++z)
+        tryZone(z);
     if (!anyZone && noteOffReceived)
         showNoteEnded();
 }
@@ -809,6 +960,8 @@ void BEventStage::ApplyController(BEngineEvent& event)
     BBank* rack = engine_->GetRack();
     if (rack == nullptr || rack->slotFlags[slot][BBank::kSlotEffectiveMute] != 0 || IsSlotLocked(slot))
         return;
+    if (slotPlayState_[slot].load(std::memory_order_relaxed) != kPlayStateLoading)
+        slotPlayState_[slot].store(kPlayStatePlayed, std::memory_order_relaxed);
     const int32_t channel = IsValidChannel(event.channel) ? event.channel : 0;
     switch (event.kind) {
     case BEngineEvent::kControlChange:
@@ -841,19 +994,81 @@ void BEventStage::ApplyController(BEngineEvent& event)
                                                                          : kCallbackController;
     BProgram* program = engine_->GetProgram(index);
     RunScripts(program, event.scriptSlot + 1, callback, event);
-    if (program != nullptr)
+    if (program == nullptr)
+        return;
+    if (event.kind == BEngineEvent::kPolyPressure)
+        ApplyPolyAftertouch(*program, event);
+    else
         ApplyControllerToModulators(*program, event);
+}
+
+namespace {
+
+// The group's own external sources of the kind (controllers: of the number)
+// take the value at once; true when it has any.
+bool SetGroupExternalSources(BGroup& group, int32_t kind, int32_t number, float value)
+{
+    bool any = false;
+    for (int32_t slot = BGroup::kInternalModulators; slot < BGroup::kModulatorSlots; ++slot) {
+        BModuleSlot* instance = group.GetModulatorInstance(slot);
+        auto* source = instance != nullptr ? dynamic_cast<BExtMod*>(instance->object) : nullptr;
+        if (source == nullptr || source->sourceKind != kind ||
+            (kind == BParExternalMod::kController && source->controllerNumber != number))
+            continue;
+        source->current = source->pending = value;
+        source->countdown = -1;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+void BEventStage::ApplyPolyAftertouch(BProgram& program, const BEngineEvent& event)
+{
+    const int32_t key = event.data1;
+    if (key < 0 || key >= BKeyZoneTable::kKeys)
+        return;
+    const float value = static_cast<float>(event.data2) / 127.0f;
+    const int32_t slot = program.GetProgramIndex() / 128;
+    // Several zones of a group may hold the key: each group once.
+    uint64_t applied[BProgram::kMaxGroups / 64] = {};
+    auto applyZone = [&](int32_t z) {
+        const BZone* zone = program.GetZone(z);
+        if (zone == nullptr || key < zone->lowKey || key > zone->highKey)
+            return;
+        const int32_t g = zone->groupIndex;
+        BGroup* group = program.GetGroup(g);
+        if (group == nullptr || g >= BProgram::kMaxGroups || ((applied[g >> 6] >> (g & 63)) & 1u) != 0)
+            return;
+        applied[g >> 6] |= uint64_t(1) << (g & 63);
+        if (event.targetGroup >= 0 ? g != event.targetGroup : !GroupHearsChannel(*group, slot, event.channel))
+            return;
+        SetGroupExternalSources(*group, BParExternalMod::kPolyAftertouch, key, value);
+        group->SetVoicesExternalModValue(event, BParExternalMod::kPolyAftertouch, value, key);
+    };
+    const int32_t zoneCount = program.GetZoneCount();
+    int32_t scanFrom = 0;
+    {
+        BDoubleBufferedPtr<BKeyZoneTable>::ReadGuard keyTable(program.GetKeyZoneTable());
+        if (const BKeyZoneTable* table = keyTable.Get()) {
+            if (const int32_t* listed = table->ZonesAt(key))
+                for (; *listed >= 0; ++listed)
+                    applyZone(*listed);
+            scanFrom = table->coveredZones;
+        }
+    }
+    for (int32_t z = scanFrom; z < zoneCount; ++z)
+        applyZone(z);
 }
 
 void BEventStage::ApplyControllerToModulators(BProgram& program, const BEngineEvent& event)
 {
     int32_t sourceKind = BParExternalMod::kNoSource;
-    int32_t number = -1;
     float value = 0.0f;
     switch (event.kind) {
     case BEngineEvent::kControlChange:
         sourceKind = BParExternalMod::kController;
-        number = event.data1;
         value = static_cast<float>(event.data2) / 127.0f;
         break;
     case BEngineEvent::kChannelPressure:
@@ -864,68 +1079,19 @@ void BEventStage::ApplyControllerToModulators(BProgram& program, const BEngineEv
         sourceKind = BParExternalMod::kPitchBend;
         value = static_cast<float>(((event.data2 << 7) | event.data1) - 8192) / 8192.0f;
         break;
-    case BEngineEvent::kPolyPressure:
-        sourceKind = BParExternalMod::kPolyAftertouch;
-        number = event.data1;
-        value = static_cast<float>(event.data2) / 127.0f;
-        break;
     default:
         return;
     }
-    auto matches = [&](const BExtMod* source) {
-        return source != nullptr && source->sourceKind == sourceKind &&
-               (sourceKind != BParExternalMod::kController || source->controllerNumber == number);
-    };
-    // A change inside the block lands at its control tick in the voices.
-    const int32_t tick = std::max(event.time, 0) >> 15;
+    const int32_t slot = program.GetProgramIndex() / 128;
     const int32_t groupCount = program.GetGroupCount();
     for (int32_t g = 0; g < groupCount; ++g) {
         BGroup* group = program.GetGroup(g);
         if (group == nullptr)
             continue;
-        if (event.targetGroup >= 0) {
-            if (g != event.targetGroup)
-                continue;
-        } else {
-            const int32_t groupChannel = group->midiChannel < 0 ? 0 : group->midiChannel;
-            if (groupChannel > 0 && groupChannel != event.channel + 1)
-                continue;
-        }
-        if (sourceKind == BParExternalMod::kPolyAftertouch) {
-            // Only the groups with a zone at the pressed key.
-            bool mapped = false;
-            for (int32_t z = 0; z < program.GetZoneCount() && !mapped; ++z) {
-                const BZone* zone = program.GetZone(z);
-                mapped = zone != nullptr && zone->groupIndex == g && number >= zone->lowKey && number <= zone->highKey;
-            }
-            if (!mapped)
-                continue;
-        }
-        for (int32_t slot = BGroup::kInternalModulators; slot < BGroup::kModulatorSlots; ++slot) {
-            BModuleSlot* instance = group->GetModulatorInstance(slot);
-            auto* source = instance != nullptr ? dynamic_cast<BExtMod*>(instance->object) : nullptr;
-            if (!matches(source))
-                continue;
-            source->current = source->pending = value;
-            source->countdown = -1;
-        }
-        for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-            if (voice->group != group || voice->program != &program)
-                continue;
-            if (sourceKind == BParExternalMod::kPolyAftertouch && voice->key != number)
-                continue;
-            for (int32_t m = 0; m < voice->moduleCount; ++m) {
-                auto* source = dynamic_cast<BExtMod*>(voice->modules[m]);
-                if (!matches(source))
-                    continue;
-                source->pending = value;
-                if (tick == 0) {
-                    source->current = value;
-                    source->countdown = -1;
-                } else {
-                    source->countdown = tick;
-                }
-            }
-        }
+        if (event.targetGroup >= 0 ? g != event.targetGroup : !GroupHearsChannel(*group, slot, event.channel))
+            continue;
+        // Voices copy their sources from the group's: a group without one has none either.
+        if (SetGroupExternalSources(*group, sourceKind, event.data1, value))
+            group->SetVoicesExternalModValue(event, sourceKind, value);
     }
 }

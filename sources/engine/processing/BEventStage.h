@@ -16,6 +16,7 @@
 #include <memory>
 
 class BEngine;
+class BGroup;
 class BProgram;
 class BScriptParser;
 class BZone;
@@ -82,22 +83,28 @@ public:
     void RunEventStage(int32_t frames);
     bool EventListsChanged() const;
 
-    // Note records for the instruments that receive the message.
+    // Note records for the instruments that listen (or for the addressed
+    // instrument when instrumentIndex >= 0).
     void NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_t time, const int32_t* extras,
-                bool fromKeyboard = false);
-    // Note-offs for the held note records of the key on the channel.
-    void NoteOff(int32_t channel, int32_t note, int32_t velocity, int32_t time);
+                bool fromKeyboard = false, int32_t instrumentIndex = -1);
+    // Releases for every held note record of the key on the channel; when the
+    // release pool runs out, the records release themselves.
+    void NoteOff(int32_t channel, int32_t note, int32_t velocity, int32_t time, int32_t instrumentIndex = -1);
     // One controller event for each instrument that receives it (or for the
     // addressed instrument when instrumentIndex >= 0).
     void QueueControllerEvent(int32_t kind, int32_t channel, int32_t data1, int32_t data2, int32_t time,
                               int32_t instrumentIndex = -1);
     void StartNote(BEngineEvent& record);
     void ReleaseNote(BEngineEvent& off);
+    // A controller event the stage has reached: state, script callbacks and
+    // the external modulation sources.
     void ApplyController(BEngineEvent& event);
-    // Hands a controller, pitch bend or pressure value (polyphonic pressure:
-    // of its key's groups only) to the instrument's external modulation
-    // sources of that kind: the groups' own instances at once, the voices'
-    // instances from the event's control tick on.
+    // Polyphonic pressure for the groups with a zone at the key (found
+    // through the key table) and their voices at that key.
+    void ApplyPolyAftertouch(BProgram& program, const BEngineEvent& event);
+    // Hands a controller, pitch bend or channel pressure value to the
+    // instrument's external modulation sources of that kind: the groups' own
+    // instances at once, the voices' instances from the event's control tick on.
     void ApplyControllerToModulators(BProgram& program, const BEngineEvent& event);
     // A voice of the zone for the note record; false when none could start.
     bool StartVoice(BProgram& program, BZone& zone, BEngineEvent& record, int32_t partnerNote,
@@ -133,6 +140,13 @@ public:
     void SetSlotPlayState(int32_t slot, uint8_t state) { slotPlayState_[slot].store(state, std::memory_order_relaxed); }
     // Set by any note that plays; taken (and cleared) by the reader.
     static bool TakePlayedFlag() { return playedFlag_.exchange(false, std::memory_order_relaxed); }
+    // The newest held note record of the id that a script may address; null
+    // when none.
+    BEngineEvent* FindNoteEventById(int32_t id);
+    // Drops queued events: of every instrument (index -1), of one instrument,
+    // or with bySlot of every instrument of slot `index`. Audio thread,
+    // between blocks.
+    void ClearPendingEvents(int32_t index, bool bySlot);
     // The earliest note record this one was derived from (through parent ids
     // of sounding records), or the record itself.
     BEngineEvent* FindPartnerRecord(BEngineEvent& record);
@@ -168,10 +182,28 @@ private:
     // With the slot's mutex held.
     void ServeAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value);
     BProgram* ReceivingProgram(int32_t slot) const;
+    // The slot's instrument when it listens to `channel`; null when it does
+    // not, holds none or is busy.
+    BProgram* ListeningProgram(int32_t slot, int32_t channel) const;
+    // The addressed instrument when it may take events; its slot's channel
+    // (omni: 0) in `channel`.
+    BProgram* AddressedProgram(int32_t instrumentIndex, int32_t& channel) const;
+    // Calls queue(program, channel) for each instrument an event reaches, in
+    // slot order, until it returns false.
+    template <class Queue>
+    void ForEachListener(int32_t channel, int32_t instrumentIndex, Queue&& queue);
+    // The release of a record whose note-off found no pool node.
+    void ReleaseFromRecord(BEngineEvent& record);
+    // Puts the record's own release into the block list when due in this
+    // block, else ages it.
+    void QueueRecordRelease(BEngineEvent* record, int32_t blockTime);
+    // Unlinks what points at a record that leaves its list.
+    void ForgetNoteRecord(BEngineEvent* record);
     void SendMidi(BEngineEvent& event, int32_t status, int32_t data1, int32_t data2, int32_t frameOffset);
     int32_t DelayedTime(const BProgram* program, int32_t time) const;
     BEngineEvent* AddNoteRecord();
     bool StartZoneOnce(int32_t zoneIndex);
+    bool GroupHearsChannel(const BGroup& group, int32_t slot, int32_t channel) const;
 
     BEngine* engine_;
     BMidiEventQueue midi_;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -212,9 +213,45 @@ TEST_F(EventStageTest, NoteOnStartsTheZoneMappedAtItsKeyAndVelocityOnly)
     EXPECT_TRUE(Voices().empty());
 }
 
+// The editing thread republishes the key table without pause while notes
+// start: each note still finds exactly its zone (a table freed under the
+// reader would show as a use after free).
+TEST_F(EventStageTest, NotesFindTheirZonesWhileTheKeyTableIsRebuilt)
+{
+    program_->RebuildKeyZoneTable();
+    std::atomic<bool> stop{false};
+    std::atomic<int> rebuilds{0};
+    std::thread editor([&] {
+        while (!stop.load()) {
+            program_->RebuildKeyZoneTable();
+            rebuilds.fetch_add(1);
+        }
+    });
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < 3000 || rebuilds.load() < 100; ++i) {
+        const int32_t key = i % 128;
+        const int32_t velocity = 1 + (i * 7) % 127;
+        engine_->QueueMidiEvent(0x90, key, velocity, 0, 0);
+        Block(32);
+        const std::vector<BVoice*> voices = Voices();
+        const int32_t expected = key < 60 ? 0 : (velocity < 64 ? 1 : 2);
+        if (voices.size() != 1 || ZoneIndex(voices[0]) != expected)
+            ++wrong;
+        for (BVoice* voice : voices)
+            engine_->RetireVoice(voice);
+        engine_->QueueMidiEvent(0x80, key, 0, 0, 0);
+        Block(32);
+    }
+    stop.store(true);
+    editor.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(rebuilds.load(), 100);
+}
+
 TEST_F(EventStageTest, GroupChannelFiltersNotes)
 {
     program_->GetGroup(0)->midiChannel = 3; // MIDI channel 3 of port 0
+    program_->RebuildChannelMask();         // the slot listens on channel 1 and its groups' channels
     engine_->QueueMidiEvent(0x90, 64, 100, 0, 0); // channel 1
     Block();
     EXPECT_TRUE(Voices().empty());
@@ -333,6 +370,7 @@ TEST_F(EventStageTest, AControllerThatMeetsABusySlotReachesItsAssignmentsOnceThe
     assignments[2].number = 9;
     // Controller 9 is assigned to a group that listens on MIDI channel 3 only.
     program_->GetGroup(0)->midiChannel = 3;
+    program_->RebuildChannelMask();
     assignments[2].groupIndex = 0;
 
     // Another thread holds the slot while it rebuilds the slot's lists.
@@ -767,3 +805,299 @@ TEST_F(EventStageTest, TheRacksSelectionReachesTheKeyboardDisplay)
 }
 
 } // namespace
+
+namespace {
+
+// Slots 0..3 hold one instrument each, listening as the table says; which of
+// them a message reaches, and under which channel.
+class EventDistributionTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engine_ = std::make_unique<BInstrument>(nullptr);
+        for (int32_t slot = 0; slot < 4; ++slot) {
+            BProgram* program = engine_->GetRack()->CreateProgram(slot * 128);
+            ASSERT_NE(program, nullptr);
+            ASSERT_EQ(program->AddGroup(), 0);
+            programs_[slot] = program;
+        }
+        BBank& rack = *engine_->GetRack();
+        rack.slotNumbers[0] = 0; // omni
+        rack.slotNumbers[1] = 3; // channel index 2
+        rack.slotNumbers[2] = 5; // channel index 4, and its group's channel 7 (index 6)
+        programs_[2]->GetGroup(0)->midiChannel = 7;
+        programs_[2]->RebuildChannelMask();
+        rack.slotNumbers[3] = 9; // channel index 8, reached by address as well
+        stage_ = &engine_->GetEventStage();
+    }
+    void TearDown() override
+    {
+        engine_.reset();
+        EngineTest::TearDown();
+    }
+    // (instrument, channel) of each queued event of the list.
+    static std::vector<std::pair<int32_t, int32_t>> Reached(BEventList& list)
+    {
+        std::vector<std::pair<int32_t, int32_t>> reached;
+        for (BEngineEvent* e = list.Head(); e != nullptr; e = e->next)
+            reached.emplace_back(e->instrumentIndex, e->channel);
+        return reached;
+    }
+
+    std::unique_ptr<BInstrument> engine_;
+    BProgram* programs_[4] = {};
+    BEventStage* stage_ = nullptr;
+};
+
+TEST_F(EventDistributionTest, EventsReachTheInstrumentsThatListen)
+{
+    using Reach = std::vector<std::pair<int32_t, int32_t>>;
+    struct Case {
+        int32_t channel, instrument;
+        Reach expected;
+    };
+    const Case cases[] = {
+        {0, -1, {{0, 0}}},
+        {2, -1, {{0, 2}, {128, 2}}},
+        {4, -1, {{0, 4}, {256, 4}}},
+        {6, -1, {{0, 6}, {256, 6}}},
+        {8, -1, {{0, 8}, {384, 8}}},
+        // Addressed: that instrument only, on its slot's channel (omni: 0).
+        {2, 384, {{384, 8}}},
+        {5, 128, {{128, 2}}},
+        {5, 0, {{0, 0}}},
+        {5, 512, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "channel " << c.channel << " instrument " << c.instrument);
+        stage_->NoteOn(c.channel, 60, 100, 0, nullptr, false, c.instrument);
+        EXPECT_EQ(Reached(stage_->GetNoteRecords()), c.expected);
+        stage_->QueueControllerEvent(BEngineEvent::kControlChange, c.channel, 1, 64, 0, c.instrument);
+        EXPECT_EQ(Reached(stage_->GetControllers()), c.expected);
+        stage_->ClearPendingEvents(-1, false);
+    }
+
+    // A slot that is busy hears nothing.
+    engine_->GetRack()->GetSlot(1)->GetBusyCounter().store(1);
+    stage_->NoteOn(2, 60, 100, 0, nullptr);
+    EXPECT_EQ(Reached(stage_->GetNoteRecords()), (Reach{{0, 2}}));
+    engine_->GetRack()->GetSlot(1)->GetBusyCounter().store(0);
+
+    // Polyphonic pressure reaches an instrument only inside its key range.
+    stage_->ClearPendingEvents(-1, false);
+    programs_[0]->highKey = 60;
+    stage_->QueueControllerEvent(BEngineEvent::kPolyPressure, 2, 70, 127, 0);
+    EXPECT_EQ(Reached(stage_->GetControllers()), (Reach{{128, 2}}));
+}
+
+TEST_F(EventDistributionTest, ClearingDropsTheEventsOfAnInstrumentOrSlot)
+{
+    for (int32_t channel : {2, 4})
+        stage_->NoteOn(channel, 60, 100, 0, nullptr);
+    stage_->NoteOff(2, 60, 0, 0);
+    stage_->QueueControllerEvent(BEngineEvent::kControlChange, 4, 1, 1, 0);
+    // Slot 0 has records on channels 2 and 4, slot 1 on 2, slot 2 on 4.
+    ASSERT_EQ(stage_->GetNoteRecords().GetCount(), 4);
+    ASSERT_EQ(stage_->GetNoteOffs().GetCount(), 2);
+
+    stage_->ClearPendingEvents(128, false);
+    EXPECT_EQ(Reached(stage_->GetNoteRecords()),
+              (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {0, 4}, {256, 4}}));
+    EXPECT_EQ(stage_->GetNoteOffs().GetCount(), 1);
+    stage_->ClearPendingEvents(2, true);
+    EXPECT_EQ(Reached(stage_->GetNoteRecords()), (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {0, 4}}));
+    EXPECT_EQ(Reached(stage_->GetControllers()), (std::vector<std::pair<int32_t, int32_t>>{{0, 4}}));
+    stage_->ClearPendingEvents(-1, false);
+    EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 0);
+    EXPECT_EQ(stage_->GetNoteOffs().GetCount(), 0);
+    EXPECT_EQ(stage_->GetControllers().GetCount(), 0);
+}
+
+TEST(EventList, ANodeFreedTwiceLeavesTheListIntact)
+{
+    BEventList list(4);
+    BEngineEvent* a = list.Add();
+    BEngineEvent* b = list.Add();
+    list.Free(a);
+    list.Free(a);
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.Head(), b);
+    EXPECT_EQ(list.Tail(), b);
+    // The pool still hands out each node once.
+    BEngineEvent* c = list.Add();
+    BEngineEvent* d = list.Add();
+    BEngineEvent* e = list.Add();
+    EXPECT_NE(c, d);
+    EXPECT_NE(e, nullptr);
+    EXPECT_EQ(list.Add(), nullptr);
+    EXPECT_EQ(list.GetCount(), 4);
+}
+
+} // namespace
+
+TEST_F(EventStageTest, ANoteOffReleasesEveryMatchingNoteWhenTheReleasePoolIsEmpty)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    Block();
+    ASSERT_EQ(Voices().size(), 3u);
+    // A fourth note of the key starts in the block of its note-off.
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    engine_->FlushControllerChanges();
+    engine_->ProcessIncomingMidi(512);
+
+    while (stage_->GetNoteOffs().Add() != nullptr) {
+    }
+    // Due in the second of two sub-blocks of 512 frames, 188 frames into it.
+    stage_->NoteOff(0, 64, 33, 700 * 1024);
+    stage_->GetNoteOffs().Clear();
+    engine_->RunEventStage(512);
+    ASSERT_EQ(Voices().size(), 4u);
+    for (BVoice* voice : Voices())
+        EXPECT_FALSE(voice->delayedRelease);
+    engine_->ProcessIncomingMidi(512);
+    engine_->RunEventStage(512);
+    for (BVoice* voice : Voices()) {
+        EXPECT_TRUE(voice->delayedRelease);
+        EXPECT_EQ(voice->releaseCountdown, 188);
+        EXPECT_EQ(voice->releaseVelocity, 33);
+    }
+    // The released records went back to their pool.
+    EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 0);
+}
+
+TEST_F(EventStageTest, ScriptsFindTheNewestAddressableNoteById)
+{
+    stage_->NoteOn(0, 60, 100, 0, nullptr);
+    stage_->NoteOn(0, 61, 100, 0, nullptr);
+    stage_->NoteOn(0, 62, 100, 0, nullptr);
+    BEngineEvent* first = stage_->GetNoteRecords().Head();
+    BEngineEvent* second = first->next;
+    BEngineEvent* third = second->next;
+    second->id = first->id;
+    third->id = first->id;
+    EXPECT_EQ(stage_->FindNoteEventById(first->id), nullptr);
+    first->flags |= BEngineEvent::kFlagAddressable;
+    second->flags |= BEngineEvent::kFlagAddressable;
+    EXPECT_EQ(stage_->FindNoteEventById(first->id), second);
+    EXPECT_EQ(stage_->FindNoteEventById(first->id + 100), nullptr);
+}
+
+TEST_F(EventStageTest, ExternalSourcesTakeControllerValuesAtTheirSubBlock)
+{
+    BGroup* group = program_->GetGroup(0);
+    BModuleSlot* slot = group->GetModulatorInstance(BGroup::kInternalModulators);
+    slot->Create<BExtModWithTargets<1>>();
+    auto* groupSource = dynamic_cast<BExtMod*>(slot->object);
+    ASSERT_NE(groupSource, nullptr);
+    engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    Block();
+    ASSERT_EQ(Voices().size(), 1u);
+    BExtModWithTargets<1> voiceSource;
+    Voices()[0]->modules[0] = &voiceSource;
+    Voices()[0]->moduleCount = 1;
+
+    struct Case {
+        int32_t status, data1, data2, frame, kind;
+        float value;
+        int32_t countdown; // -1: current at once
+    };
+    const Case cases[] = {
+        {0xE0, 0x00, 0x40, 0, BParExternalMod::kPitchBend, 0.0f, -1},
+        {0xE0, 0x7F, 0x7F, 0, BParExternalMod::kPitchBend, 8191.0f / 8192.0f, -1},
+        {0xE0, 0x00, 0x00, 0, BParExternalMod::kPitchBend, -1.0f, -1},
+        {0xB0, 1, 127, 31, BParExternalMod::kController, 1.0f, -1},
+        {0xB0, 1, 0, 32, BParExternalMod::kController, 0.0f, 1},
+        {0xB0, 1, 127, 100, BParExternalMod::kController, 1.0f, 3},
+        {0xD0, 127, 0, 100, BParExternalMod::kChannelAftertouch, 1.0f, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.status << " " << c.data1 << " " << c.data2 << std::dec
+                                        << " at " << c.frame);
+        for (BExtMod* source : {groupSource, static_cast<BExtMod*>(&voiceSource)}) {
+            source->sourceKind = c.kind;
+            source->controllerNumber = 1;
+            source->current = source->pending = 0.5f;
+            source->countdown = -1;
+        }
+        engine_->QueueMidiEvent(c.status, c.data1, c.data2, 0, c.frame * 1024);
+        Block();
+        EXPECT_FLOAT_EQ(groupSource->current, c.value);
+        EXPECT_FLOAT_EQ(voiceSource.pending, c.value);
+        EXPECT_EQ(voiceSource.countdown, c.countdown);
+        EXPECT_FLOAT_EQ(voiceSource.current, c.countdown < 0 ? c.value : 0.5f);
+    }
+    Voices()[0]->modules[0] = nullptr;
+    Voices()[0]->moduleCount = 0;
+}
+
+TEST_F(EventStageTest, PolyphonicPressureReachesTheGroupsMappedAtItsKey)
+{
+    // A second group mapped only at keys 0..59 through its own zone.
+    ASSERT_EQ(program_->AddGroup(), 1);
+    const int32_t low = program_->AddZone(1);
+    program_->GetZone(low)->lowKey = 0;
+    program_->GetZone(low)->highKey = 59;
+    program_->RebuildKeyZoneTable();
+    BExtMod* sources[2] = {};
+    for (int32_t g = 0; g < 2; ++g) {
+        BModuleSlot* slot = program_->GetGroup(g)->GetModulatorInstance(BGroup::kInternalModulators);
+        slot->Create<BExtModWithTargets<1>>();
+        sources[g] = dynamic_cast<BExtMod*>(slot->object);
+        ASSERT_NE(sources[g], nullptr);
+        sources[g]->sourceKind = BParExternalMod::kPolyAftertouch;
+    }
+    engine_->QueueMidiEvent(0xA0, 70, 127, 0, 0);
+    Block();
+    EXPECT_FLOAT_EQ(sources[0]->current, 1.0f);
+    EXPECT_FLOAT_EQ(sources[1]->current, 0.0f);
+    engine_->QueueMidiEvent(0xA0, 40, 64, 0, 0);
+    Block();
+    EXPECT_FLOAT_EQ(sources[1]->current, 64.0f / 127.0f);
+    // Outside the instrument's key range the event never reaches it.
+    program_->highKey = 60;
+    engine_->QueueMidiEvent(0xA0, 70, 0, 0, 0);
+    Block();
+    EXPECT_FLOAT_EQ(sources[0]->current, 64.0f / 127.0f);
+    EXPECT_EQ(stage_->GetAppliedPolyPressure(0, 70), 127);
+}
+
+// The instrument hears channel 7 for its second group only: the first group,
+// on the slot's channel, neither plays nor modulates from it.
+TEST_F(EventStageTest, AGroupOnTheSlotsChannelIgnoresAnotherGroupsChannel)
+{
+    ASSERT_EQ(program_->AddGroup(), 1);
+    program_->GetGroup(1)->midiChannel = 7;
+    program_->RebuildChannelMask();
+    const int32_t zone = program_->AddZone(1);
+    ASSERT_GE(zone, 0);
+    program_->GetZone(zone)->SetSample(&sample_);
+    program_->RebuildKeyZoneTable();
+    BExtMod* sources[2] = {};
+    for (int32_t g = 0; g < 2; ++g) {
+        BModuleSlot* slot = program_->GetGroup(g)->GetModulatorInstance(BGroup::kInternalModulators);
+        slot->Create<BExtModWithTargets<1>>();
+        sources[g] = dynamic_cast<BExtMod*>(slot->object);
+        ASSERT_NE(sources[g], nullptr);
+        sources[g]->sourceKind = BParExternalMod::kController;
+        sources[g]->controllerNumber = 1;
+    }
+
+    engine_->QueueMidiEvent(0x96, 30, 100, 0, 0); // channel 7
+    engine_->QueueMidiEvent(0xB6, 1, 127, 0, 0);
+    Block();
+    ASSERT_EQ(Voices().size(), 1u);
+    EXPECT_EQ(Voices()[0]->groupIndex, 1);
+    EXPECT_FLOAT_EQ(sources[0]->current, 0.0f);
+    EXPECT_FLOAT_EQ(sources[1]->current, 1.0f);
+    engine_->RetireVoice(Voices()[0]);
+
+    engine_->QueueMidiEvent(0x90, 30, 100, 0, 0); // the slot's channel 1
+    engine_->QueueMidiEvent(0xB0, 1, 64, 0, 0);
+    Block();
+    ASSERT_EQ(Voices().size(), 1u);
+    EXPECT_EQ(Voices()[0]->groupIndex, 0);
+    EXPECT_FLOAT_EQ(sources[0]->current, 64.0f / 127.0f);
+    EXPECT_FLOAT_EQ(sources[1]->current, 1.0f);
+}

@@ -10,6 +10,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,62 @@ TEST_F(EventStageRealTimeTest, EventStageNeedsNoHeap)
     EXPECT_EQ(started, 20 * 8);
     EXPECT_NE(program->GetAutomation()[0].valuePending, 0);
     program->GetZone(0)->SetSample(nullptr);
+}
+
+// Addressed events, polyphonic pressure through the key table, releases
+// carried by their note records when the release pool is empty, and clearing
+// a slot's events: none of it reaches the heap either.
+TEST_F(EventStageRealTimeTest, DistributionAndPoolFallbacksNeedNoHeap)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    BSamplePoolItem sample(BPath(), 0);
+    sample.flags |= BSample::kFlagDataResident;
+    BProgram* programs[2] = {};
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        programs[slot] = engine->GetRack()->CreateProgram(slot * 128);
+        ASSERT_NE(programs[slot], nullptr);
+        ASSERT_EQ(programs[slot]->AddGroup(), 0);
+        ASSERT_EQ(programs[slot]->AddZone(0), 0);
+        programs[slot]->GetZone(0)->SetSample(&sample);
+        programs[slot]->RebuildKeyZoneTable();
+        engine->GetRack()->slotNumbers[slot] = 0;
+    }
+    engine->SetVoicePoolSize(64);
+    ASSERT_EQ(engine->PrepareVoicePools(), 0);
+    BEventStage& stage = engine->GetEventStage();
+
+    int32_t started = 0;
+    int32_t released = 0;
+    testing_support::AllocationScope scope;
+    for (int32_t round = 0; round < 20; ++round) {
+        for (int32_t key = 40; key < 44; ++key)
+            engine->QueueMidiEvent(0x90, key, 100, 0, key * 1024);
+        stage.NoteOn(0, 50, 90, 0, nullptr, false, 128);
+        stage.QueueControllerEvent(0xB0, 0, 1, round, 0, 128);
+        engine->QueueMidiEvent(0xA0, 41, 100, 0, 0);
+        engine->QueueMidiEvent(0xE0, 0x7F, 0x7F, 0, 0);
+        engine->FlushControllerChanges();
+        engine->ProcessIncomingMidi(512);
+        engine->RunEventStage(512);
+        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+            ++started;
+        while (stage.GetNoteOffs().Add() != nullptr) {
+        }
+        for (int32_t key = 40; key < 44; ++key)
+            stage.NoteOff(0, key, 64, 100 * 1024);
+        stage.GetNoteOffs().Clear();
+        engine->RunEventStage(512);
+        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+            released += v->delayedRelease ? 1 : 0;
+        stage.ClearPendingEvents(1, true);
+        while (BVoice* v = engine->GetFirstActiveVoice())
+            engine->RetireVoice(v);
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(started, 20 * 9);
+    EXPECT_EQ(released, 20 * 8);
+    for (BProgram* program : programs)
+        program->GetZone(0)->SetSample(nullptr);
 }
 
 } // namespace
