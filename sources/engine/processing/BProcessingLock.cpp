@@ -49,13 +49,9 @@ void BEngine::RetireVoice(BVoice* voice)
     // page whose last reference goes is queued with the engine's own mode.
     ReleaseAllVoicePageRefs(GetStreamingControl(), *voice);
 
-    if (!voice->isPreview) {
-        if (render_.activeVoiceCount > 0)
-            --render_.activeVoiceCount;
-        const int32_t slot = voice->GetSlot();
-        if (slot >= 0 && slot < RS::kSlots && render_.slotVoiceCount[slot] > 0)
-            --render_.slotVoiceCount[slot];
-    }
+    if (!voice->isPreview && render_.activeVoiceCount > 0)
+        --render_.activeVoiceCount;
+    UncountVoice(*voice);
     // The note record's count; the event stage frees the record once it is done.
     DetachVoiceFromNote(*voice);
     if (!voice->isPreview) {

@@ -59,39 +59,6 @@ void Route(float* destination, const float* source, float gain, int32_t frames, 
 
 } // namespace
 
-bool BVoice::RenderFadeGain(float sampleRate, int32_t frames, float* gain)
-{
-    if (state != kFadingOut && state != kFadingIn)
-        return false;
-    if (fadeDelay >= frames) {
-        fadeDelay -= frames;
-        return false;
-    }
-    int32_t i = 0;
-    for (; i < fadeDelay; ++i)
-        gain[i] = fadeGain;
-    fadeDelay = 0;
-    const bool out = state == kFadingOut;
-    const float target = out ? 0.0f : 1.0f;
-    if (fadeFramesLeft <= 0) {
-        fadeFramesLeft = std::max(2, int32_t(fadeTimeMs * 0.001f * sampleRate + 0.5f));
-        fadeStep = (target - fadeGain) / float(fadeFramesLeft - 1);
-    }
-    for (; i < frames && fadeFramesLeft > 0; ++i) {
-        gain[i] = fadeGain;
-        fadeGain = std::clamp(fadeGain + fadeStep, 0.0f, 1.0f);
-        --fadeFramesLeft;
-    }
-    if (fadeFramesLeft <= 0) {
-        fadeGain = target;
-        fadeFramesLeft = 0;
-        state = stopAfterFade ? kStopped : kPlaying;
-    }
-    for (; i < frames; ++i)
-        gain[i] = fadeGain;
-    return true;
-}
-
 void BEngine::OnVoiceRenderFailed(BVoice& voice)
 {
     voiceRenderFailures_.fetch_add(1, std::memory_order_relaxed);
@@ -355,11 +322,11 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                 area.panGroups.Add(group);
                 w = 0.0f;
             }
-            ApplyBalance(area.channels[0], area.modBuffer, w + voice.panOffset, false, N);
-            ApplyBalance(area.channels[1], area.modBuffer, w + voice.panOffset, true, N);
+            ApplyBalance(area.channels[0], area.modBuffer, w + voice.pan, false, N);
+            ApplyBalance(area.channels[1], area.modBuffer, w + voice.pan, true, N);
         } else {
             if (group != nullptr) {
-                const float p = voice.panOffset + panTarget;
+                const float p = voice.pan + panTarget;
                 ScaleBuffer(area.channels[0], 1.0f - std::clamp(p, 0.0f, 1.0f), N);
                 ScaleBuffer(area.channels[1], std::clamp(p + 1.0f, 0.0f, 1.0f), N);
             }
