@@ -4,6 +4,9 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
+#include "engine/modulation/BExtMod.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -14,6 +17,7 @@
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "formats/files/BAppSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -423,6 +427,194 @@ TEST_F(VoiceStart, PlaybackStartsWhereTheZoneAndGroupSay)
         const Signal out = Process();
         for (int32_t i = 0; i < 4 && c.firstFrame + c.step * i >= 0 && c.firstFrame + c.step * i < c.frames; ++i)
             EXPECT_EQ(out[0][size_t(i)], ramp[0][size_t(c.firstFrame + c.step * i)]) << c.what << " frame " << i;
+        TearDown();
+        SetUp();
+    }
+}
+
+// The note's key, velocity and randoms reach the group's note sources when a
+// voice starts, and through them the voice's copies; the release velocity
+// reaches the voice's copy at the note-off. Velocity on the volume scales the
+// voice's level.
+TEST_F(VoiceStart, TheNoteFeedsItsSourcesAndVelocityScalesTheLevel)
+{
+    BGroup& group = *program->GetGroup(0);
+    const int32_t kinds[] = {BParExternalMod::kKeyPosition,   BParExternalMod::kVelocity,
+                             BParExternalMod::kConstant,      BParExternalMod::kRandomUnipolar,
+                             BParExternalMod::kRandomBipolar, BParExternalMod::kReleaseTriggerCounter,
+                             BParExternalMod::kReleaseVelocity};
+    constexpr int32_t kSources = 7;
+    for (int32_t k = 0; k < kSources; ++k) {
+        BParExternalMod* block = group.externalModulators.ResetSlot(k);
+        ASSERT_NE(block, nullptr);
+        block->sourceClass = BParExternalMod::kSource;
+        block->sourceKind = kinds[k];
+        // Velocity on the volume; the others on the pitch at no intensity.
+        block->assignments[0].targetKind = kinds[k] == BParExternalMod::kVelocity ? 2 : 6;
+        block->assignments[0].intensity = kinds[k] == BParExternalMod::kVelocity ? 1.0f : 0.0f;
+        block->assignmentCount = 1;
+    }
+    group.RebuildModulation(true, false, false, true);
+    ASSERT_NE(engine_test::AddSampleZone(*program, PlainSample(Sine(40000))), nullptr);
+    auto source = [&](BVoice* voice, int32_t k) -> BExtMod* {
+        if (voice == nullptr) {
+            BModuleSlot* slot = group.GetModulatorInstance(BGroup::kInternalModulators + k);
+            return slot != nullptr ? dynamic_cast<BExtMod*>(slot->object) : nullptr;
+        }
+        for (int32_t m = 0; m < voice->moduleCount; ++m)
+            if (voice->moduleIds[m] == BGroup::kInternalModulators + k)
+                return dynamic_cast<BExtMod*>(voice->modules[m]);
+        return nullptr;
+    };
+
+    float levels[2] = {};
+    float randoms[2][2] = {};
+    for (int32_t n = 0; n < 2; ++n) {
+        const int32_t velocity = n == 0 ? 127 : 32;
+        for (BVoice* earlier : Voices())
+            engine->RetireVoice(earlier);
+        NoteOn(72, 0, velocity);
+        const Signal out = Process(4 * kBufferFrames);
+        levels[n] = Peak(out[0], 512, 1024);
+        const std::vector<BVoice*> voices = Voices();
+        ASSERT_EQ(voices.size(), 1u);
+        BVoice* voice = voices.back();
+        for (BVoice* owner : {static_cast<BVoice*>(nullptr), voice}) {
+            const char* who = owner == nullptr ? "group" : "voice";
+            for (int32_t k = 0; k < kSources; ++k)
+                ASSERT_NE(source(owner, k), nullptr) << who << " source " << k;
+            EXPECT_FLOAT_EQ(source(owner, 0)->current, 1.0f) << who;
+            EXPECT_FLOAT_EQ(source(owner, 1)->current, float(velocity) / 127.0f) << who;
+            EXPECT_FLOAT_EQ(source(owner, 2)->current, 1.0f) << who;
+            EXPECT_GE(source(owner, 3)->current, 0.0f) << who;
+            EXPECT_LT(source(owner, 3)->current, 1.0f) << who;
+            EXPECT_GE(source(owner, 4)->current, -1.0f) << who;
+            EXPECT_LT(source(owner, 4)->current, 1.0f) << who;
+            EXPECT_FLOAT_EQ(source(owner, 5)->current, 1.0f) << who << ": not a release-trigger group";
+        }
+        randoms[n][0] = source(voice, 3)->current;
+        randoms[n][1] = source(voice, 4)->current;
+    }
+    EXPECT_NE(randoms[0][0], randoms[1][0]);
+    EXPECT_NE(randoms[0][1], randoms[1][1]);
+    EXPECT_NEAR(levels[1] / levels[0], 32.0f / 127.0f, 0.01f);
+
+    engine->QueueMidiEvent(0x80, 72, 100, 0, 0);
+    Process();
+    BVoice* released = Voices().front();
+    EXPECT_FLOAT_EQ(source(released, 6)->current, 100.0f / 127.0f);
+}
+
+// What a script sets on a note: the event's volume factor and pan offset, a
+// fade-in or fade-out (ending the voice only with the event's kill flag) and
+// a start offset in microseconds, ignored when it would run past the end.
+TEST_F(VoiceStart, ANoteEventsGainPanFadeAndStartOffsetApplyToItsVoice)
+{
+    constexpr int64_t kFrames = 20000;
+    struct Case {
+        const char* what;
+        std::function<void(BEngineEvent&)> setUp;
+        bool reverse;
+        int32_t firstFrame;                          // of the sample in the output's frame 0
+        std::function<float(int32_t, int32_t)> gain; // (channel, output frame)
+        bool voiceLeft;                              // after 3 buffers
+    };
+    const auto unity = [](int32_t, int32_t) { return 1.0f; };
+    const auto fadingOut = [](int32_t, int32_t i) { return std::max(0.0f, 1.0f - float(i) / 440.0f); };
+    const Case cases[] = {
+        {"volume", [](BEngineEvent& e) { e.volumeFactor = 0.5f; }, false, 0, [](int32_t, int32_t) { return 0.5f; },
+         true},
+        {"pan", [](BEngineEvent& e) { e.panOffset = -0.5f; }, false, 0,
+         [](int32_t c, int32_t) { return c == 0 ? 1.0f : 0.5f; }, true},
+        {"fade-out ending the voice",
+         [](BEngineEvent& e) {
+             e.fadeValue = 10.0f;
+             e.eventFlags = BEngineEvent::kEventKillAfterFade;
+         },
+         false, 0, fadingOut, false},
+        {"fade-out", [](BEngineEvent& e) { e.fadeValue = 10.0f; }, false, 0, fadingOut, true},
+        {"fade-in", [](BEngineEvent& e) { e.fadeValue = -10.0f; }, false, 0,
+         [](int32_t, int32_t i) { return std::min(1.0f, float(i) / 440.0f); }, true},
+        {"start offset", [](BEngineEvent& e) { e.startOffsetUs = 10000; }, false, 441, unity, true},
+        {"start offset past the end", [](BEngineEvent& e) { e.startOffsetUs = 1000000; }, false, 0, unity, true},
+        {"start offset reversed", [](BEngineEvent& e) { e.startOffsetUs = 10000; }, true, int32_t(kFrames) - 442,
+         unity, true},
+    };
+    for (const Case& c : cases) {
+        const Signal ramp = FrameNamingSignal(kFrames);
+        BZone* zone = engine_test::AddSampleZone(*program, PlainSample(ramp));
+        ASSERT_NE(zone, nullptr);
+        program->GetGroup(0)->reverse = c.reverse ? 1 : 0;
+        BEngineEvent note;
+        note.data1 = 60;
+        note.data2 = 100;
+        note.instrumentIndex = 0;
+        note.id = 1;
+        c.setUp(note);
+        ASSERT_TRUE(engine->StartVoice(*program, *zone, note, -1, -1)) << c.what;
+        const Signal out = Process(3 * kBufferFrames);
+        const int32_t step = c.reverse ? -1 : 1;
+        for (int32_t ch = 0; ch < 2; ++ch)
+            for (int32_t i = 0; i < 1000; ++i)
+                ASSERT_NEAR(out[size_t(ch)][size_t(i)], c.gain(ch, i) * ramp[0][size_t(c.firstFrame + step * i)],
+                            1e-5f)
+                    << c.what << " channel " << ch << " frame " << i;
+        EXPECT_EQ(Voices().size(), c.voiceLeft ? 1u : 0u) << c.what;
+        for (BVoice* voice : Voices())
+            engine->RetireVoice(voice);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A purged zone plays while samples load in the background and its group is
+// not purged as a whole; a sample not in memory lets the voice start and wait,
+// unless the instrument loads nothing by itself or the group stretches time.
+TEST_F(VoiceStart, AZoneThatCannotSoundNowStartsNoVoice)
+{
+    struct Case {
+        const char* what;
+        bool purged, groupPurged, background, resident, autoLoad, timeStretch, hasSample;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"resident", false, false, true, true, true, false, true, true},
+        {"purged zone", true, false, true, true, true, false, true, true},
+        {"purged zone of a purged group", true, true, true, true, true, false, true, false},
+        {"purged zone, no background loading", true, false, false, true, true, false, true, false},
+        {"not in memory", false, false, true, false, true, false, true, true},
+        {"not in memory, no automatic loading", false, false, true, false, false, false, true, false},
+        {"not in memory, time-stretch group", false, false, true, false, true, true, true, false},
+        {"no sample", false, false, true, true, true, false, false, false},
+    };
+    const bool savedBackground = BAppSettings::Get().loadSamplesInBackground;
+    for (const Case& c : cases) {
+        BSamplePoolItem& sample = PlainSample(Constant(2000, 0.5f));
+        BZone* zone = engine_test::AddSampleZone(*program, sample);
+        ASSERT_NE(zone, nullptr);
+        if (!c.hasSample)
+            zone->SetSample(nullptr);
+        if (!c.resident)
+            sample.flags &= ~BSample::kFlagDataResident;
+        zone->purged = c.purged ? 1 : 0;
+        BGroup& group = *program->GetGroup(0);
+        group.groupPurged = c.groupPurged ? 1 : 0;
+        if (c.timeStretch)
+            group.sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
+        program->autoLoadMode = c.autoLoad ? 1 : 0;
+        BAppSettings::Get().loadSamplesInBackground = c.background;
+        NoteOn(60);
+        engine->FlushControllerChanges();
+        engine->ProcessIncomingMidi(kBufferFrames);
+        engine->RunEventStage(kBufferFrames);
+        BAppSettings::Get().loadSamplesInBackground = savedBackground;
+        EXPECT_EQ(Voices().size(), c.starts ? 1u : 0u) << c.what;
+        if (c.purged && c.starts) {
+            EXPECT_EQ(zone->purged, 0) << c.what << ": a playing zone is no longer purged";
+        }
+        for (BVoice* voice : Voices())
+            engine->RetireVoice(voice);
+        sample.flags |= BSample::kFlagDataResident;
         TearDown();
         SetUp();
     }
