@@ -4,6 +4,7 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
+#include "engine/machines/TM3ResourceManager.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParSrcMode.h"
@@ -617,6 +618,82 @@ TEST_F(VoiceStart, AZoneThatCannotSoundNowStartsNoVoice)
         sample.flags |= BSample::kFlagDataResident;
         TearDown();
         SetUp();
+    }
+}
+
+// A time-stretch group keeps its two spare kit instances free: the voice that
+// takes one of them fades out the oldest holder over the instrument's fade.
+TEST_F(VoiceStart, ATimeStretchVoiceStealsWhenOnlyTheSpareInstancesAreLeft)
+{
+    BGroup& group = *program->GetGroup(0);
+    group.sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
+    TM3ResourceManager& pool = *program->GetTimeStretchResources();
+    pool.SetVoiceCount(0, 1);
+    program->UpdateTimeMachineResources();
+    ASSERT_TRUE(pool.IsReady());
+    ASSERT_EQ(pool.CountFreeInstances(0, true), 3);
+    group.RebuildModulation(true, true, false, true);
+    ASSERT_NE(engine_test::AddSampleZone(*program, PlainSample(Constant(60000, 0.25f))), nullptr);
+    program->GetVoiceLimit(0).mode = BVoiceLimit::kKillOldest;
+
+    NoteOn(60);
+    Process();
+    ASSERT_EQ(Voices().size(), 1u);
+    BVoice* first = Voices()[0];
+    EXPECT_EQ(first->state, BVoice::kPlaying);
+    NoteOn(64);
+    engine->FlushControllerChanges();
+    engine->ProcessIncomingMidi(kBufferFrames);
+    engine->RunEventStage(kBufferFrames);
+    const std::vector<BVoice*> voices = Voices();
+    ASSERT_EQ(voices.size(), 2u);
+    EXPECT_EQ(first->state, BVoice::kFadingOut);
+    EXPECT_TRUE(first->stopAfterFade);
+    EXPECT_EQ(voices[1]->state, BVoice::kPlaying);
+    for (BVoice* voice : voices)
+        engine->RetireVoice(voice);
+    EXPECT_EQ(pool.CountFreeInstances(0, true), 3);
+}
+
+// Which voices a steal may pick: a group's voices alone, voice groups within
+// one or every instrument, and without a voice only the whole engine.
+TEST_F(VoiceStart, StealingScopesThatMakeNoSenseStealNothing)
+{
+    const int32_t other = AddGroup();
+    ASSERT_NE(LevelZone(40, 0.25f), nullptr);
+    ASSERT_NE(LevelZone(50, 0.25f, other), nullptr);
+    NoteOn(40);
+    NoteOn(50);
+    Process();
+    const std::vector<BVoice*> voices = Voices();
+    ASSERT_EQ(voices.size(), 2u);
+    BVoice* asking = voices[1]; // group `other`
+    BVoiceLimit limit;
+    limit.SetDefaults(1);
+    struct Case {
+        bool withVoice, sameVoiceGroup, anyInstrument, sameGroup;
+        bool steals;
+    };
+    const Case cases[] = {
+        {true, false, false, true, false},  // its own group holds no other voice
+        {true, true, false, true, false},   {true, false, true, true, false},
+        {false, false, false, false, false}, {false, true, true, false, false},
+        {false, false, true, true, false},  {false, false, true, false, true},
+        {true, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        for (BVoice* voice : voices) {
+            voice->state = BVoice::kPlaying;
+            voice->fadeGain = 1.0f;
+        }
+        BVoice* victim = engine->StealVoice(c.withVoice ? asking : nullptr, limit, c.sameVoiceGroup,
+                                            c.anyInstrument, c.sameGroup);
+        EXPECT_EQ(victim != nullptr, c.steals)
+            << c.withVoice << c.sameVoiceGroup << c.anyInstrument << c.sameGroup;
+        if (victim != nullptr) {
+            EXPECT_EQ(victim->state, BVoice::kFadingOut);
+            EXPECT_NE(victim, asking);
+        }
     }
 }
 
