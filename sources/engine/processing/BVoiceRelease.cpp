@@ -10,6 +10,7 @@
 #include "engine/processing/BVoice.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -38,13 +39,15 @@ void BVoice::StartFadeOut(int32_t delayFrames, float timeMs, bool killAfterFade)
     if (!(timeMs >= 1.0f)) {
         // A voice that has sounded never clicks off; one that has not yet
         // sounded is silenced right away.
-        if (started || framesPlayed > 0)
+        if (started || framesPlayed > 0) {
             timeMs = 1.0f;
-        else
+        } else {
+            timeMs = 0.0f;
             fadeGain = 0.0f;
+        }
     }
     fadeDelay = std::max(delayFrames, 0);
-    fadeTimeMs = std::max(timeMs, 0.0f);
+    fadeTimeMs = timeMs;
     fadeFramesLeft = -1;
     stopAfterFade = killAfterFade;
     state = kFadingOut;
@@ -56,7 +59,7 @@ void BVoice::StartFadeIn(float timeMs)
         return;
     fadeDelay = 0;
     fadeGain = 0.0f;
-    fadeTimeMs = std::max(timeMs, 1.0f);
+    fadeTimeMs = timeMs >= 1.0f ? timeMs : 1.0f;
     fadeFramesLeft = -1;
     stopAfterFade = false;
     state = kFadingIn;
@@ -76,7 +79,9 @@ bool BVoice::RenderFadeGain(float sampleRate, int32_t frames, float* gain)
     fadeDelay = 0;
     const bool out = state == kFadingOut;
     if (fadeFramesLeft < 0) {
-        fadeFramesLeft = std::max(2, int32_t(std::lround(fadeTimeMs * 0.001f * sampleRate)));
+        // A script's fade time may be anything: the length stays an int.
+        const double length = std::round(double(fadeTimeMs) * 0.001 * double(sampleRate));
+        fadeFramesLeft = length >= 2.0 ? int32_t(std::min(length, double(INT32_MAX))) : 2;
         fadeStep = ((out ? 0.0f : 1.0f) - fadeGain) / float(fadeFramesLeft - 1);
     }
     for (; i < frames && fadeFramesLeft > 0; ++i) {

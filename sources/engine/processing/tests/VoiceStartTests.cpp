@@ -536,6 +536,9 @@ TEST_F(VoiceStart, ANoteEventsGainPanFadeAndStartOffsetApplyToItsVoice)
         {"fade-out", [](BEngineEvent& e) { e.fadeValue = 10.0f; }, false, 0, fadingOut, true},
         {"fade-in", [](BEngineEvent& e) { e.fadeValue = -10.0f; }, false, 0,
          [](int32_t, int32_t i) { return std::min(1.0f, float(i) / 440.0f); }, true},
+        // Beyond any length a ramp can count: as slow as one can be.
+        {"endless fade-out", [](BEngineEvent& e) { e.fadeValue = 1e30f; }, false, 0, unity, true},
+        {"fade of no number", [](BEngineEvent& e) { e.fadeValue = std::nanf(""); }, false, 0, unity, true},
         {"start offset", [](BEngineEvent& e) { e.startOffsetUs = 10000; }, false, 441, unity, true},
         {"start offset past the end", [](BEngineEvent& e) { e.startOffsetUs = 1000000; }, false, 0, unity, true},
         {"start offset reversed", [](BEngineEvent& e) { e.startOffsetUs = 10000; }, true, int32_t(kFrames) - 442,
