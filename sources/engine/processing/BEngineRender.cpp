@@ -650,6 +650,9 @@ void BEngine::RunPreviewVoice()
         return;
     }
     voice->isPreview = true;
+    // The preview is none of the engine's counted voices; retiring it lowers nothing.
+    if (render_.activeVoiceCount > 0)
+        --render_.activeVoiceCount;
     voice->sample = sample;
     voice->blockCache.engine = &GetStreamingControl();
     voice->blockCache.voice = voice;
