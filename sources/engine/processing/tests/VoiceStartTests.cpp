@@ -700,4 +700,22 @@ TEST_F(VoiceStart, StealingScopesThatMakeNoSenseStealNothing)
     }
 }
 
+// Two voices of the same highest note: "kill highest" takes the one listed first.
+TEST_F(VoiceStart, KillHighestTakesTheFirstOfTwoVoicesOnTheSameNote)
+{
+    ASSERT_NE(LevelZone(40, 0.25f), nullptr);
+    ASSERT_NE(LevelZone(70, 0.25f), nullptr);
+    for (const int32_t key : {70, 70, 40})
+        NoteOn(key);
+    Process();
+    const std::vector<BVoice*> voices = Voices();
+    ASSERT_EQ(voices.size(), 3u);
+    BVoiceLimit limit;
+    limit.SetDefaults(1);
+    limit.mode = BVoiceLimit::kKillHighest;
+    EXPECT_EQ(engine->StealVoice(voices[2], limit, false, false, false), voices[0]);
+    EXPECT_EQ(engine->StealVoice(voices[2], limit, false, false, false), voices[1]);
+    EXPECT_EQ(engine->StealVoice(voices[2], limit, false, false, false), nullptr);
+}
+
 } // namespace
