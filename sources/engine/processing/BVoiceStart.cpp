@@ -289,7 +289,7 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
     voice->volumeRamp = voice->volume;
 
     if (!voice->isPreview && voice->sample != nullptr) {
-        float ratio = voice->eventTune * GetSampleRateRatio(*voice->sample) * voice->sample->info.tuneFactor *
+        const float ratio = voice->eventTune * GetSampleRateRatio(*voice->sample) * voice->sample->info.tuneFactor *
                       GetMasterTuneRatio() * group->tune * program.tune * zone.zoneTune;
         voice->pitchRatio = ratio * voice->keyTrackingRatio;
         voice->pitchFactor = 1.0f;
