@@ -44,8 +44,11 @@ class BLibraryPacker;
 class BProgram;
 class BRenderThreadArea;
 class BSample;
+class BVoiceLimit;
+class BZone;
 class BStreamingThread;
 struct BVoice;
+struct BEngineEvent;
 class BEventStage;
 class BUIMessageQueue;
 struct BUIMessage;
@@ -417,9 +420,11 @@ public:
     void RunEventStage(int32_t frames);
     BEventStage& GetEventStage() { return *eventStage_; }
     // The note-off release of one voice at its releaseCountdown frame: its
-    // modulators release at that frame's control tick; unless an envelope on
-    // the volume ends the voice, a 10 ms fade follows, after which the voice
-    // stops. A voice whose sample is not ready stops at once.
+    // release-velocity sources and modulators release at that frame's control
+    // tick and an until-release loop plays one more pass. An envelope on the
+    // volume ends the voice, a one-shot plays to its end; otherwise a 10 ms
+    // fade ends it. A voice whose sample is not ready stops at once (body in
+    // processing/BVoiceRelease.cpp).
     virtual void ReleaseVoice(BVoice* voice);
     // An envelope (zone envelopes included) with the volume among its targets.
     static bool IsVolumeEnvelope(BContMod& module);
@@ -432,6 +437,38 @@ public:
     // of all instruments line up.
     int32_t GetMaxLatency() const { return maxLatency_.load(std::memory_order_relaxed); }
     void SetMaxLatency(int32_t frames) { maxLatency_.store(frames, std::memory_order_relaxed); }
+
+    // --- Voice start, release, fades and stealing (bodies in
+    // processing/BVoiceStart.cpp, BVoiceRelease.cpp and BVoiceStealing.cpp).
+    // A voice of the zone for the note; the note and velocity arguments, when
+    // not -1, feed only the note's modulation sources. False when no voice
+    // started (no voice free, the zone cannot sound now, set-up failed).
+    bool StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int32_t noteOrMinus1,
+                    int32_t velocityOrMinus1);
+    // What the zone, its group and its sample give a starting voice; false
+    // when the zone cannot sound now.
+    bool PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program);
+    // Channel buffers, module copies and the voice counters of a prepared
+    // voice; false when the group's modules cannot be set up.
+    bool ActivateVoice(BVoice* voice);
+    // Queues a sample that is not in memory for the background loader; true
+    // when this call queued it (body in processing/BSampleBackgroundLoad.cpp).
+    bool RequestBackgroundLoad(BSample& sample);
+    // Steals or fades what the new voice's limits leave no room for: a
+    // time-stretch resource, the other voice groups of its exclusive group,
+    // its voice group's, instrument's and the engine's voice counts.
+    void CheckVoiceLimit(BVoice* voice);
+    // Fades out one voice chosen by the limit's mode among the sounding voices
+    // other than `voice` in the asked scope; the victim or null.
+    BVoice* StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
+                       bool sameGroup);
+    // Fades out the holder of a time-stretch resource of `kind` (0 efficient,
+    // 1 pro) of the voice's instrument, chosen by the limit's mode.
+    BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind);
+    // The engine's random generator: a float in [2, 4).
+    float NextVoiceRandom();
+    // A retiring voice leaves the counters its activation raised.
+    void UncountVoice(BVoice& voice);
 
     // --- Preparation and lifecycle (bodies in processing/BEnginePrepare.cpp).
     static constexpr int32_t kBlockCacheBufferBytes = 2112; // 512 floats and a 64-byte header
@@ -619,6 +656,8 @@ private:
     std::unique_ptr<BEventStage, EventStageDeleter> eventStage_{CreateEventStage(this)};
     std::atomic<uint64_t> slotLoadRequests_{0};
     std::atomic<int32_t> maxLatency_{0};
+    // Voice start: the state of the note sources' random generator.
+    uint32_t voiceRandom_ = 0x2545F491u;
     int32_t voicePoolSize_ = kInitialVoiceCapacity;
     int32_t blockCacheBlocks_ = 64;
     struct BlockCacheArea {

@@ -90,6 +90,18 @@ struct BEngineEvent {
     // 1/1024 frame like time.
     int32_t releaseTime = 0;
 
+    // --- Note values a script may set for the voices a note starts.
+    static constexpr uint8_t kEventKillAfterFade = 0x08;
+    uint8_t eventFlags = 0;
+    float tune = 1.0f;            // frequency factor, at most 65536
+    float volumeFactor = 1.0f;
+    float secondFactor = 1.0f;
+    float panOffset = 0.0f;
+    float fadeValue = 0.0f;       // > 0 fade-out ms, < 0 fade-in ms
+    int32_t startOffsetUs = 0;    // microseconds into the zone's sample
+    int32_t stealValue = 1;
+    int32_t outputOverride = -2;  // -2 = the group's output
+
     // --- Note-off: the note record it releases.
     BEngineEvent* noteRecord = nullptr;
     uint8_t bypassScripts = 0;

@@ -467,45 +467,6 @@ float BEngine::GetSampleRateRatio(const BSample& sample) const
     return rate > 0.0f && render_.sampleRate > 0.0f ? rate / render_.sampleRate : 1.0f;
 }
 
-// --- Release.
-
-void BEngine::ReleaseVoice(BVoice* voice)
-{
-    if (voice == nullptr)
-        return;
-    voice->keyHeld = false;
-    voice->delayedRelease = false;
-    const bool ready = voice->sample != nullptr && (voice->sample->flags & BSample::kFlagDataResident) != 0;
-    if (!ready) {
-        voice->retire = true;
-        voice->state = BVoice::kStopped;
-        return;
-    }
-    if (voice->state == BVoice::kStopped)
-        return;
-    // The control tick of the release frame, counted from the first tick the
-    // voice's next render produces.
-    const int32_t frame = std::max(voice->releaseCountdown - std::max(voice->startDelay, 0), 0);
-    const int32_t phase = voice->controlPhase & 31;
-    const int32_t tick = std::max((phase + frame) / 32 - (phase != 0 ? 1 : 0), 0);
-    bool envelopeEnds = false;
-    for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
-        BContMod* module = voice->modules[m];
-        if (module == nullptr)
-            continue;
-        module->NoteOff(tick);
-        // A bypassed envelope never finishes: the fade has to end the voice.
-        envelopeEnds = envelopeEnds || (module->disabled == 0 && IsVolumeEnvelope(*module));
-    }
-    if (envelopeEnds)
-        return;
-    voice->fadeDelay = std::max(voice->releaseCountdown, 0);
-    voice->state = BVoice::kFadingOut;
-    voice->fadeTimeMs = 10.0f;
-    voice->fadeFramesLeft = -1;
-    voice->stopAfterFade = true;
-}
-
 void BEngine::DetachVoiceFromNote(BVoice& voice)
 {
     BEngineEvent* record = voice.noteRecord;

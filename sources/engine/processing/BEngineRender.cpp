@@ -440,18 +440,7 @@ bool BEngine::OutputHasContent(int32_t lane, int32_t block) const
 
 void BEngine::ForceReleaseVoice(BVoice* voice)
 {
-    if (!sampleReady(voice)) {
-        voice->retire = true;
-        voice->state = BVoice::kStopped;
-        return;
-    }
-    if (voice->state == BVoice::kStopped)
-        return;
-    voice->fadeDelay = 0;
-    voice->state = BVoice::kFadingOut;
-    voice->fadeTimeMs = 10.0f;
-    voice->fadeFramesLeft = -1;
-    voice->stopAfterFade = true;
+    voice->StartFadeOut(0, 10.0f, true);
 }
 
 void BEngine::ReleaseMutedSlotVoices()
@@ -661,6 +650,9 @@ void BEngine::RunPreviewVoice()
         return;
     }
     voice->isPreview = true;
+    // The preview is none of the engine's counted voices; retiring it lowers nothing.
+    if (render_.activeVoiceCount > 0)
+        --render_.activeVoiceCount;
     voice->sample = sample;
     voice->blockCache.engine = &GetStreamingControl();
     voice->blockCache.voice = voice;

@@ -766,61 +766,7 @@ void BEventStage::StartNote(BEngineEvent& record)
 bool BEventStage::StartVoice(BProgram& program, BZone& zone, BEngineEvent& record, int32_t partnerNote,
                              int32_t partnerVelocity)
 {
-    (void)partnerNote;
-    (void)partnerVelocity;
-    BVoice* voice = engine_->AcquireVoice();
-    if (voice == nullptr)
-        return false;
-    const int32_t key = record.data1 >= 0 ? record.data1 : zone.rootKey;
-    voice->program = &program;
-    voice->zone = &zone;
-    voice->group = program.GetGroup(zone.groupIndex);
-    voice->groupIndex = zone.groupIndex;
-    voice->instrumentIndex.store(record.instrumentIndex, std::memory_order_relaxed);
-    voice->poolItem = zone.GetSample();
-    voice->sample = zone.GetSample();
-    voice->loops = nullptr;
-    voice->key = key;
-    voice->velocity = record.data2 >= 0 ? record.data2 : zone.highVelocity;
-    voice->pitchRatio = static_cast<float>(std::exp2((key - zone.rootKey) / 12.0));
-    // A sample made at another rate than the engine's keeps its pitch.
-    voice->pitchFactor = voice->sample != nullptr ? engine_->GetSampleRateRatio(*voice->sample) : 1.0f;
-    voice->position = 0;
-    voice->positionFrac = 0.0f;
-    voice->direction = 1;
-    voice->startDelay = record.time / kScale;
-    voice->keyHeld = true;
-    voice->noteRecord = &record;
-    voice->noteId = record.id;
-    voice->blockCache.engine = &engine_->GetStreamingControl();
-    voice->blockCache.voice = voice;
-    // A group on the instrument's output (-1) feeds the instrument's own
-    // output stage; the others name their output or bus directly.
-    if (voice->group != nullptr)
-        voice->destination =
-            voice->group->output < 0 ? BVoice::kDestinationOutputStage : voice->group->output;
-    // With a block-cache area prepared, the voice reads through buffers of its
-    // own; a full area means no voice rather than one sharing another's.
-    if (engine_->GetBlockCacheBuffer(0) != nullptr) {
-        const int32_t channels = voice->sample != nullptr ? voice->sample->info.channelCount : 0;
-        if (!engine_->AssignBlockCacheBuffers(voice, channels)) {
-            engine_->RetireVoice(voice);
-            return false;
-        }
-    }
-    // A voice whose module copies cannot be had is given up. While a rebuild
-    // holds the modulation lock the group's modules are being written: the
-    // copies then wait for the first block that gets the lock.
-    if (voice->group != nullptr) {
-        BSpinCounterAttempt attempt(engine_->GetModulationLock());
-        if (!attempt.owned) {
-            voice->moduleSyncPending = true;
-        } else if (!voice->group->SyncVoiceModules(*voice)) {
-            engine_->RetireVoice(voice);
-            return false;
-        }
-    }
-    return true;
+    return engine_->StartVoice(program, zone, record, partnerNote, partnerVelocity);
 }
 
 void BEventStage::ReleaseNote(BEngineEvent& off)
@@ -862,16 +808,14 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
             continue;
         if (voice->startDelay > frame)
             continue;
-        const bool ready = voice->sample != nullptr && (voice->sample->flags & BSample::kFlagDataResident) != 0;
         voice->releaseCountdown = frame;
         voice->releaseVelocity = off.data2;
-        if (ready) {
+        // The block render releases the voice when it reaches the frame; a
+        // voice whose sample is not ready ends now.
+        if (voice->sample != nullptr && (voice->sample->flags & BSample::kFlagDataResident) != 0)
             voice->delayedRelease = true;
-        } else {
+        else
             engine_->ReleaseVoice(voice);
-            voice->retire = true;
-            voice->state = BVoice::kStopped;
-        }
     }
 }
 

@@ -50,13 +50,9 @@ void BEngine::RetireVoice(BVoice* voice)
     ReleaseAllVoicePageRefs(GetStreamingControl(), *voice);
     ReleaseVoiceChannelBlocks(*voice);
 
-    if (!voice->isPreview) {
-        if (render_.activeVoiceCount > 0)
-            --render_.activeVoiceCount;
-        const int32_t slot = voice->GetSlot();
-        if (slot >= 0 && slot < RS::kSlots && render_.slotVoiceCount[slot] > 0)
-            --render_.slotVoiceCount[slot];
-    }
+    if (!voice->isPreview && render_.activeVoiceCount > 0)
+        --render_.activeVoiceCount;
+    UncountVoice(*voice);
     // The note record's count; the event stage frees the record once it is done.
     DetachVoiceFromNote(*voice);
     if (!voice->isPreview) {

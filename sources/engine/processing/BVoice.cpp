@@ -61,14 +61,13 @@ void BVoice::Reset()
     fadeTimeMs = 0.0f;
     fadeGain = 1.0f;
     fadeStep = 0.0f;
-    fadeFramesLeft = 0;
+    fadeFramesLeft = -1;
     stopAfterFade = false;
 
     poolItem = nullptr;
     loops = nullptr;
     pitchFactor = 1.0f;
     volume = 1.0f;
-    panOffset = 0.0f;
     pitchRatio = 1.0f;
     volumeRamp = 1.0f;
     referenceFrequency = 440.0f;
@@ -110,6 +109,7 @@ void BVoice::Reset()
     voiceGroup = -1;
     exclusiveGroup = -1;
     stealValue = 1;
+    counted = false;
     blockCache.Reset();
 }
 

@@ -98,7 +98,7 @@ struct BVoice : BVoiceSampleState {
     float fadeTimeMs = 0.0f;
     float fadeGain = 1.0f;
     float fadeStep = 0.0f;
-    int32_t fadeFramesLeft = 0;
+    int32_t fadeFramesLeft = -1;         // -1 until the ramp's length is computed
     bool stopAfterFade = false;
 
     // --- Playback set at voice start and advanced by the sampler render.
@@ -130,11 +130,14 @@ struct BVoice : BVoiceSampleState {
     int32_t exclusiveGroup = -1;
     int32_t stealValue = 1;
 
+    // --- Voice start: the voice raised its voice group's count
+    // (UncountVoice lowers it at retirement).
+    bool counted = false;
+
     BSamplePoolItem* poolItem = nullptr; // the zone's sample entry
     const BLoop* loops = nullptr;        // the zone's 8 loops
     float pitchFactor = 1.0f;
     float volume = 1.0f;
-    float panOffset = 0.0f;
     float pitchRatio = 1.0f;
     float volumeRamp = 1.0f;
     float referenceFrequency = 440.0f;
@@ -177,10 +180,17 @@ struct BVoice : BVoiceSampleState {
     // Back to a free pool record.
     void Reset();
 
+    // --- Fades (bodies in BVoiceRelease.cpp).
+    // Starts a fade-out after `delayFrames` over `timeMs`, the voice ending
+    // with it when `killAfterFade`. A voice whose sample is not ready stops
+    // at once; a finished voice stays finished.
+    void StartFadeOut(int32_t delayFrames, float timeMs, bool killAfterFade);
+    // Starts a fade-in from silence over `timeMs` (at least 1 ms).
+    void StartFadeIn(float timeMs);
     // The fade ramp of this block into `gain` (frames values) while the voice
     // fades out (state 1) or in (state 2); false when no gain was written (no
     // fade, or the fade's delay covers the whole block). At the ramp's end the
-    // state becomes 3 with stopAfterFade, else 0. Body in BVoiceRender.cpp.
+    // state becomes 3 with stopAfterFade, else 0.
     bool RenderFadeGain(float sampleRate, int32_t frames, float* gain);
 
     // The record list's init: builds the voice after the record's link.

@@ -60,39 +60,6 @@ void Route(float* destination, const float* source, float gain, int32_t frames, 
 
 } // namespace
 
-bool BVoice::RenderFadeGain(float sampleRate, int32_t frames, float* gain)
-{
-    if (state != kFadingOut && state != kFadingIn)
-        return false;
-    if (fadeDelay >= frames) {
-        fadeDelay -= frames;
-        return false;
-    }
-    int32_t i = 0;
-    for (; i < fadeDelay; ++i)
-        gain[i] = fadeGain;
-    fadeDelay = 0;
-    const bool out = state == kFadingOut;
-    const float target = out ? 0.0f : 1.0f;
-    if (fadeFramesLeft <= 0) {
-        fadeFramesLeft = std::max(2, int32_t(fadeTimeMs * 0.001f * sampleRate + 0.5f));
-        fadeStep = (target - fadeGain) / float(fadeFramesLeft - 1);
-    }
-    for (; i < frames && fadeFramesLeft > 0; ++i) {
-        gain[i] = fadeGain;
-        fadeGain = std::clamp(fadeGain + fadeStep, 0.0f, 1.0f);
-        --fadeFramesLeft;
-    }
-    if (fadeFramesLeft <= 0) {
-        fadeGain = target;
-        fadeFramesLeft = 0;
-        state = stopAfterFade ? kStopped : kPlaying;
-    }
-    for (; i < frames; ++i)
-        gain[i] = fadeGain;
-    return true;
-}
-
 void BEngine::OnVoiceRenderFailed(BVoice& voice)
 {
     voiceRenderFailures_.fetch_add(1, std::memory_order_relaxed);
@@ -357,11 +324,11 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                 area.panGroups.Add(group);
                 w = 0.0f;
             }
-            ApplyBalanceGain(area.channels[0], area.modBuffer, w + voice.panOffset, 0, N);
-            ApplyBalanceGain(area.channels[1], area.modBuffer, w + voice.panOffset, 1, N);
+            ApplyBalanceGain(area.channels[0], area.modBuffer, w + voice.pan, 0, N);
+            ApplyBalanceGain(area.channels[1], area.modBuffer, w + voice.pan, 1, N);
         } else {
             if (group != nullptr) {
-                const float p = voice.panOffset + panTarget;
+                const float p = voice.pan + panTarget;
                 ApplyBalanceGain(area.channels[0], nullptr, p, 0, N);
                 ApplyBalanceGain(area.channels[1], nullptr, p, 1, N);
             }

@@ -38,15 +38,11 @@ namespace {
 using sample_signals::FillCompressed;
 using sample_signals::FillPlain;
 using sample_signals::MakeSignal;
+using sample_signals::Constant;
+using sample_signals::kTime;
 using sample_signals::Signal;
 
 constexpr int32_t kHostFrames = 512;
-constexpr int32_t kTime = 1024; // event time units per frame
-
-Signal Constant(int64_t frames, float value)
-{
-    return Signal(2, std::vector<float>(size_t(frames), value));
-}
 
 // Linear interpolation at `position` of one channel; silent past the end.
 double Interpolated(const std::vector<float>& channel, double position)

@@ -1110,6 +1110,8 @@ TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAn
         engine->RenderBlock(host.pointers, 256, true);
     EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
     EXPECT_EQ(host.channels[0][100], 0.0f);
+    // The voice count the engine's voice limit compares went back with it.
+    EXPECT_EQ(engine->GetRenderState().activeVoiceCount, 0);
 }
 
 TEST(ProgramImage, LocksWhenTheLimitAllowsTheCodeAndDataRegions)

@@ -934,7 +934,6 @@ TEST(EventList, ANodeFreedTwiceLeavesTheListIntact)
     EXPECT_EQ(list.GetCount(), 4);
 }
 
-} // namespace
 
 TEST_F(EventStageTest, ANoteOffReleasesEveryMatchingNoteWhenTheReleasePoolIsEmpty)
 {
@@ -1101,3 +1100,5 @@ TEST_F(EventStageTest, AGroupOnTheSlotsChannelIgnoresAnotherGroupsChannel)
     EXPECT_FLOAT_EQ(sources[0]->current, 64.0f / 127.0f);
     EXPECT_FLOAT_EQ(sources[1]->current, 1.0f);
 }
+
+} // namespace

@@ -4,7 +4,10 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,34 @@ inline void MakeOneGroupEngine(std::unique_ptr<BInstrument>& engine, BProgram*& 
     ASSERT_NE(program, nullptr);
     ASSERT_EQ(program->AddGroup(), 0);
     program->outputChannelCount = 2;
+}
+
+// Group `group` and the instrument's output stage at unity, each voice
+// channel straight to its output channel: the output is the voice itself.
+inline void MakeUnityPath(BInstrument& engine, BProgram& program, int32_t group = 0)
+{
+    program.GetMainBus().volume = program.GetMainBus().currentVolume = 1.0f;
+    program.GetGroup(group)->volume = 1.0f;
+    program.GetGroup(group)->pan = 0.0f;
+    for (int32_t i = 0; i < 2; ++i)
+        engine.SetRoutingCode(0, group, i, i, 4);
+}
+
+// A zone of `group` over the keys, all velocities, root key 60, playing `sample`.
+inline BZone* AddSampleZone(BProgram& program, BSamplePoolItem& sample, int16_t lowKey = 0, int16_t highKey = 127,
+                            int32_t group = 0)
+{
+    const int32_t index = program.AddZone(group);
+    BZone* zone = index >= 0 ? program.GetZone(index) : nullptr;
+    if (zone == nullptr)
+        return nullptr;
+    zone->lowKey = lowKey;
+    zone->highKey = highKey;
+    zone->lowVelocity = 1;
+    zone->highVelocity = 127;
+    zone->rootKey = 60;
+    zone->SetSample(&sample);
+    return zone;
 }
 
 } // namespace engine_test

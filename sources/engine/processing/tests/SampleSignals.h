@@ -19,6 +19,14 @@ namespace sample_signals {
 
 using Signal = std::vector<std::vector<float>>;
 
+constexpr int32_t kTime = 1024; // event time units per frame
+
+// A stereo signal holding `value` in every frame.
+inline Signal Constant(int64_t frames, float value)
+{
+    return Signal(2, std::vector<float>(size_t(frames), value));
+}
+
 // A slow sine left, a faster one right, so a pitched voice's output can be told
 // from any other pitch.
 inline Signal MakeSignal(int64_t frames, double level = 0.5)

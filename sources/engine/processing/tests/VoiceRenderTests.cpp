@@ -310,7 +310,7 @@ TEST_F(VoiceRender, MonoVoicePanIntoStereo)
         Start(sample);
         BGroup& group = UseGroup();
         group.pan = c.groupPan;
-        voice.panOffset = c.voicePan;
+        voice.pan = c.voicePan;
         const auto out = Render(kBlock);
         for (int32_t i = 0; i < kBlock; ++i) {
             ASSERT_FLOAT_EQ(out[0][size_t(i)], 0.5f * c.left) << i;

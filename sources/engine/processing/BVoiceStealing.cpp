@@ -1,0 +1,133 @@
+// Voice limits at voice start: what a new voice leaves no room for is faded
+// out, chosen by the limit's stealing mode. Audio thread only.
+
+#include "engine/core/BEngine.h"
+#include "engine/machines/TM3ResourceManager.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BVoiceLimit.h"
+#include "engine/processing/BVoice.h"
+
+namespace {
+
+using RS = BEngineRenderState;
+
+bool IsSounding(const BVoice& voice)
+{
+    return !voice.retire && (voice.state == BVoice::kPlaying || voice.state == BVoice::kFadingIn);
+}
+
+// Whether `candidate` is a better victim than `best` under the mode; ties keep
+// the one met first.
+bool IsBetterVictim(const BVoice& candidate, const BVoice& best, int32_t mode, bool preferReleased)
+{
+    if (preferReleased && candidate.keyHeld != best.keyHeld)
+        return !candidate.keyHeld;
+    switch (mode) {
+    case BVoiceLimit::kKillOldest:
+        return candidate.age > best.age;
+    case BVoiceLimit::kKillNewest:
+        return candidate.age < best.age;
+    case BVoiceLimit::kKillHighest:
+        return candidate.key > best.key;
+    case BVoiceLimit::kKillLowest:
+        return candidate.key < best.key;
+    default:
+        return candidate.stealValue > best.stealValue;
+    }
+}
+
+void FadeOutVictim(BEngineRenderState& render, int32_t shownInstrument, BVoice& victim, const BVoiceLimit& limits)
+{
+    victim.StartFadeOut(0, float(limits.msFadeTime), true);
+    const int32_t index = victim.instrumentIndex.load(std::memory_order_relaxed);
+    if (victim.key >= 0 && victim.key < 128 && (shownInstrument < 0 || shownInstrument == index))
+        render.keyDisplayFlags[victim.key].fetch_or(RS::kKeyNoteOffShown, std::memory_order_relaxed);
+}
+
+} // namespace
+
+BVoice* BEngine::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
+                            bool sameGroup)
+{
+    // Scopes that make sense: a group alone, or voice groups within one or
+    // every instrument; without a voice only the whole engine.
+    if (voice != nullptr ? sameGroup && (sameVoiceGroup || anyInstrument)
+                         : !anyInstrument || sameVoiceGroup || sameGroup)
+        return nullptr;
+    const int32_t instrument = voice != nullptr ? voice->instrumentIndex.load(std::memory_order_relaxed) : -1;
+    BVoice* victim = nullptr;
+    for (BVoice* other = GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
+        if (other == voice || other->isPreview || !IsSounding(*other))
+            continue;
+        if (!anyInstrument && other->instrumentIndex.load(std::memory_order_relaxed) != instrument)
+            continue;
+        if (sameVoiceGroup && other->voiceGroup != voice->voiceGroup)
+            continue;
+        if (sameGroup && other->group != voice->group)
+            continue;
+        if (victim == nullptr || IsBetterVictim(*other, *victim, limits.mode, limits.preferReleased != 0))
+            victim = other;
+    }
+    if (victim != nullptr)
+        FadeOutVictim(render_, currentInstrument_, *victim, limits);
+    return victim;
+}
+
+BVoice* BEngine::FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind)
+{
+    const TM3ResourceManager* stretch =
+        voice != nullptr && voice->program != nullptr ? voice->program->GetTimeStretchResources() : nullptr;
+    BVoice* victim = stretch != nullptr ? stretch->FindVoiceToSteal(voice, kind, limits.mode) : nullptr;
+    if (victim != nullptr)
+        FadeOutVictim(render_, currentInstrument_, *victim, limits);
+    return victim;
+}
+
+void BEngine::CheckVoiceLimit(BVoice* voice)
+{
+    if (voice == nullptr || voice->isPreview || voice->program == nullptr)
+        return;
+    BProgram& program = *voice->program;
+    const int32_t slot = voice->GetSlot();
+    BProgramContainer* container = rack_ != nullptr && slot >= 0 ? rack_->GetSlot(slot) : nullptr;
+    // An instrument bank is limited as a whole.
+    const BVoiceLimit& instrumentLimit = container != nullptr && container->slotKind == BProgramContainer::kKindBank
+                                            ? container->GetVoiceLimit()
+                                            : program.GetVoiceLimit(0);
+
+    // A time-stretch voice keeps the spare resources free.
+    if (voice->group != nullptr && voice->group->sourceMode.sourceMode == BParSrcMode::kDuvuDuzavudEvu) {
+        const int32_t kind =
+            voice->group->sourceMode.hqMode ? TM3ResourceManager::kProKind : TM3ResourceManager::kEfficientKind;
+        const TM3ResourceManager* stretch = program.GetTimeStretchResources();
+        if (stretch != nullptr && stretch->CountFreeInstances(kind, false) < 0)
+            FreeTimeStretchResource(voice, instrumentLimit, kind);
+    }
+
+    // Voices stolen for this start, counted negative: a voice still fading
+    // counts until it is gone, and must not make the wider limits steal again.
+    int32_t stolen = 0;
+    if (voice->voiceGroup >= 0) {
+        if (BVoiceLimit* groupLimit = program.FindVoiceLimit(voice->voiceGroup)) {
+            if (voice->exclusiveGroup >= 0) {
+                for (BVoice* other = GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
+                    if (other != voice && !other->isPreview && IsSounding(*other) && other->GetSlot() == slot &&
+                        other->exclusiveGroup == voice->exclusiveGroup && other->voiceGroup != voice->voiceGroup)
+                        FadeOutVictim(render_, currentInstrument_, *other, *groupLimit);
+                }
+            }
+            if (int32_t(groupLimit->currentVoices) + stolen > groupLimit->maxNumVoices) {
+                StealVoice(voice, *groupLimit, true, false, false);
+                --stolen;
+            }
+        }
+    }
+    if (slot >= 0 && slot < RS::kSlots && render_.slotVoiceCount[slot] + stolen > instrumentLimit.maxNumVoices)
+        StealVoice(voice, instrumentLimit, false, false, false);
+    if (rack_ != nullptr && render_.activeVoiceCount > rack_->GetVoiceLimit().maxNumVoices)
+        StealVoice(voice, rack_->GetVoiceLimit(), false, true, false);
+}
