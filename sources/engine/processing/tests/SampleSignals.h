@@ -31,6 +31,18 @@ inline Signal MakeSignal(int64_t frames, double level = 0.5)
     return ch;
 }
 
+// The channel at a fractional position as the voices read it: 4-point
+// Lagrange, frames outside the channel silent.
+inline double LagrangeAt(const std::vector<float>& channel, double position)
+{
+    const auto n = int64_t(channel.size());
+    const auto i = int64_t(std::floor(position));
+    const auto at = [&](int64_t k) { return k >= 0 && k < n ? double(channel[size_t(k)]) : 0.0; };
+    const double t = position - double(i);
+    return -t * (t - 1) * (t - 2) / 6 * at(i - 1) + (t + 1) * (t - 1) * (t - 2) / 2 * at(i) -
+           (t + 1) * t * (t - 2) / 2 * at(i + 1) + (t + 1) * t * (t - 1) / 6 * at(i + 2);
+}
+
 // Plain interleaved 16-bit data resident in memory, as a loaded WAV file's.
 inline void FillPlain(BSample& sample, const Signal& signal)
 {
