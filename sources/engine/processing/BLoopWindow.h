@@ -14,8 +14,6 @@ struct BLoopWindow {
     uint8_t wrapFlags = 0;
     // Ping-pong instead of wrap.
     uint8_t reflect = 0;
-    // The loop end is crossfaded: frames at or past it read as 0.
-    uint8_t crossfade = 0;
 
     bool IsEmpty() const { return end <= start; }
     // The frame that plays at `position`. An empty or inverted window maps

@@ -104,12 +104,6 @@ float DotProduct(const float* a, const float* b, int32_t count)
     return (s0 + s1) + (s2 + s3);
 }
 
-// Masked by a crossfaded loop end: the tail pass supplies what plays there.
-bool MaskedByCrossfade(const BLoopWindow& window, int32_t frame)
-{
-    return window.crossfade != 0 && !window.IsEmpty() && frame >= window.end;
-}
-
 } // namespace
 
 // --- The shared Lagrange core.
@@ -349,7 +343,7 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
         int32_t frames[4];
         for (int32_t k = 0; k < 4; ++k) {
             const int32_t f = g - 1 + k;
-            frames[k] = (k >= 2 && MaskedByCrossfade(window, f)) ? -1 : window.WrapPosition(f);
+            frames[k] = window.WrapPosition(f);
         }
         stream.SetRange(window.WrapPosition(g + 2), window.WrapPosition(g - 1));
         BResamplePosition local{0, position.fraction};
@@ -422,8 +416,7 @@ bool BSample::ReadFramesSinc(BRenderThreadArea& area, const BSincTable* above, c
         // Straight from the block when the window needs no mapping.
         int32_t directSlot = -1;
         int32_t directOffset = 0;
-        if (first >= 0 && last < length && window.MapsToItself(first) && window.MapsToItself(last) &&
-            !MaskedByCrossfade(window, last)) {
+        if (first >= 0 && last < length && window.MapsToItself(first) && window.MapsToItself(last)) {
             const int32_t slot = stream.FindSlot(first);
             if (slot >= 0 && stream.FindSlot(last) == slot) {
                 directSlot = slot;
@@ -435,7 +428,7 @@ bool BSample::ReadFramesSinc(BRenderThreadArea& area, const BSincTable* above, c
                 // Keep the blocks coming for the silent copy: the window's last frame read.
                 for (int32_t f = last; f >= first; --f) {
                     const int32_t mapped = window.WrapPosition(f);
-                    if (MaskedByCrossfade(window, f) || !cursor.Inside(mapped))
+                    if (!cursor.Inside(mapped))
                         continue;
                     if (cursor.Locate(mapped) < 0)
                         return false;
@@ -458,7 +451,7 @@ bool BSample::ReadFramesSinc(BRenderThreadArea& area, const BSincTable* above, c
                         for (int32_t j = 0; j < count; ++j) {
                             const int32_t f = first + j;
                             const int32_t mapped = window.WrapPosition(f);
-                            if (MaskedByCrossfade(window, f) || !cursor.Inside(mapped)) {
+                            if (!cursor.Inside(mapped)) {
                                 for (int32_t k = 0; k < channels; ++k)
                                     area.sincWindow[k][j] = 0.0f;
                                 continue;

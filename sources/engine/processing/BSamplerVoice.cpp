@@ -164,12 +164,13 @@ int32_t BEngine::RenderLoopCrossfadeTail(BRenderThreadArea& area, BVoice& voice,
                                        endIndex, startIndex + k);
     if (n < 0)
         return -1;
-    // Linear crossfade over the region: the loop end fades out as the frames
-    // before the loop start fade in.
-    const float scale = 1.0f / float(x);
+    // Over the region the loop end fades out as the frames before the loop
+    // start fade in; the raised-cosine shape starts and ends without a kink.
+    const double scale = 3.14159265358979323846 / double(x);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t frame = startIndex + k + i;
-        const float g = std::clamp(float(p.Value() - double(regionStart)) * scale, 0.0f, 1.0f);
+        const double t = std::clamp((p.Value() - double(regionStart)) * scale, 0.0, 3.14159265358979323846);
+        const auto g = float(0.5 - 0.5 * std::cos(t));
         for (int32_t c = 0; c < channels; ++c)
             area.channels[c][frame] += g * (tail[c][frame] - area.channels[c][frame]);
         p.Advance(stepAt(frame));
@@ -289,11 +290,12 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
                 window.wrapFlags = voice.inLoop ? (again ? 3 : 1) : (again ? 2 : 0);
                 window.reflect = loop->alternating != 0 ? 1 : 0;
                 if (window.reflect == 0) {
+                    // The tail pass blends the frames before the loop start
+                    // into the loop end, so both ends read on into their
+                    // neighbours unwrapped.
                     crossfade = std::max(0, std::min({loop->liveXfadeLength, e - s - 1, s}));
-                    if (crossfade > 0) {
-                        window.crossfade = 1;
-                        window.wrapFlags = BLoopWindow::kWrapAtEnd;
-                    }
+                    if (crossfade > 0)
+                        window.wrapFlags = 0;
                 }
             } else {
                 inSpanLoop = false;
@@ -301,8 +303,12 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
         }
 
         const BResamplePosition before = position;
-        const int32_t n = ReadVoiceSamples(area, voice, pitched, position, inSpanLoop ? e : endPosition, window, r,
-                                           outputs, spanEnd, done);
+        // A position already at the loop end (a block ended there) goes
+        // through the loop end below, so the pass is counted.
+        const int32_t n = inSpanLoop && position.index >= e
+                              ? 0
+                              : ReadVoiceSamples(area, voice, pitched, position, inSpanLoop ? e : endPosition,
+                                                 window, r, outputs, spanEnd, done);
         advanced += int64_t(position.Value() - before.Value() + 0.5);
         if (n < 0) {
             ok = false;

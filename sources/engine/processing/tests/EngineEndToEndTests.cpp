@@ -48,44 +48,6 @@ Signal Constant(int64_t frames, float value)
     return Signal(2, std::vector<float>(size_t(frames), value));
 }
 
-// Linear interpolation at `position` of one channel; silent past the end.
-// The frequency of the strongest partial of `frames` values from `first` on
-// (a power of two), by a Hann-windowed FFT with the peak interpolated
-// between bins.
-double PeakFrequency(const std::vector<float>& channel, size_t first, size_t frames, double rate)
-{
-    std::vector<std::complex<double>> x(frames);
-    for (size_t i = 0; i < frames; ++i)
-        x[i] = channel[first + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(frames)));
-    for (size_t i = 1, j = 0; i < frames; ++i) {
-        size_t bit = frames >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(x[i], x[j]);
-    }
-    for (size_t length = 2; length <= frames; length <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(length));
-        for (size_t start = 0; start < frames; start += length) {
-            std::complex<double> w = 1.0;
-            for (size_t k = 0; k < length / 2; ++k, w *= step) {
-                const std::complex<double> odd = x[start + k + length / 2] * w;
-                x[start + k + length / 2] = x[start + k] - odd;
-                x[start + k] += odd;
-            }
-        }
-    }
-    size_t peak = 1;
-    for (size_t k = 1; k < frames / 2; ++k)
-        if (std::abs(x[k]) > std::abs(x[peak]))
-            peak = k;
-    const double a = std::log(std::abs(x[peak - 1]));
-    const double b = std::log(std::abs(x[peak]));
-    const double c = std::log(std::abs(x[peak + 1]));
-    return (double(peak) + 0.5 * (a - c) / (a - 2.0 * b + c)) * rate / double(frames);
-}
-
 class EngineEndToEnd : public EngineTest {
 protected:
     void SetUp() override { EngineTest::SetUp(); }
@@ -631,7 +593,7 @@ TEST_F(EngineEndToEnd, PitchBendAndModWheelOnPitchMoveTheHeardPitchFromTheirCont
             ASSERT_EQ(out[0][f], sine[f]) << f;
         EXPECT_NE(out[0][kHostFrames + 7 * 32], sine[kHostFrames + 7 * 32]);
         // Octaves become speed through the engine's fast 2^x.
-        EXPECT_NEAR(PeakFrequency(out[0], 2 * kHostFrames, 16384, kRate) / kHz, FastExp2(c.octaves), 0.0003);
+        EXPECT_NEAR(sample_signals::PeakFrequency(out[0], 2 * kHostFrames, 16384, kRate) / kHz, FastExp2(c.octaves), 0.0003);
         voice->moduleCount = 0;
         voice->modules[0] = nullptr;
         program->GetZone(0)->SetSample(nullptr);
