@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kReaderBlock = BSampleBlockCache::kBlockFrames;
@@ -85,7 +89,7 @@ int32_t SkipFramesVarRate(BResamplePosition& position, float rate, const float* 
 {
     int32_t n = 0;
     while (n < count && position.index < end) {
-        position.Advance(std::clamp(rate * factors[n], 0.0f, kMaxReadRatio));
+        position.Advance(ResampleStep(rate * factors[n]));
         ++n;
     }
     return count - n;
@@ -108,75 +112,104 @@ float DotProduct(const float* a, const float* b, int32_t count)
 
 // --- The shared Lagrange core.
 
+int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePosition& position, float rate,
+                         const float* factors, float* const* out, int32_t count, int32_t end)
+{
+    // Positions are plain additions, so nothing but one integer add chains
+    // one output to the next; positions and weights are worked out once per
+    // frame for every channel, the weights four frames at a time.
+    constexpr int32_t kChunk = 64;
+    const int64_t step = ResampleStep(rate);
+    const int64_t stop = int64_t(end) * 4294967296LL;
+    int64_t at = position.Fixed();
+    int32_t n = 0;
+    while (n < count && at < stop) {
+        int32_t index[kChunk];
+        alignas(16) float t[kChunk];
+        alignas(16) float w[4][kChunk];
+        int32_t m = 0;
+        for (; m < kChunk && n + m < count && at < stop; ++m) {
+            index[m] = int32_t(at >> 32);
+            t[m] = float(uint32_t(uint64_t(at) & 0xffffffffu) >> 8) * 0x1p-24f;
+            at += factors != nullptr ? ResampleStep(rate * factors[n + m]) : step;
+        }
+        for (int32_t k = 0; k < m; ++k) {
+            const BLagrangeWeights weights = LagrangeWeights(t[k]);
+            w[0][k] = weights.w[0];
+            w[1][k] = weights.w[1];
+            w[2][k] = weights.w[2];
+            w[3][k] = weights.w[3];
+        }
+        for (int32_t c = 0; c < channels; ++c) {
+            const float* d = data[c];
+            float* o = out[c] + n;
+            int32_t k = 0;
+#if defined(__SSE2__)
+            // Four frames per step; the same products and sums in the same
+            // order as ApplyLagrange, so both forms give equal results.
+            for (; k + 4 <= m; k += 4) {
+                const float* y0 = d + index[k];
+                const float* y1 = d + index[k + 1];
+                const float* y2 = d + index[k + 2];
+                const float* y3 = d + index[k + 3];
+                const __m128 a = _mm_setr_ps(y0[-1], y1[-1], y2[-1], y3[-1]);
+                const __m128 b = _mm_setr_ps(y0[0], y1[0], y2[0], y3[0]);
+                const __m128 e = _mm_setr_ps(y0[1], y1[1], y2[1], y3[1]);
+                const __m128 f = _mm_setr_ps(y0[2], y1[2], y2[2], y3[2]);
+                __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_load_ps(w[0] + k), a), _mm_mul_ps(_mm_load_ps(w[1] + k), b));
+                sum = _mm_sub_ps(sum, _mm_mul_ps(_mm_load_ps(w[2] + k), e));
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(w[3] + k), f));
+                _mm_storeu_ps(o + k, sum);
+            }
+#endif
+            for (; k < m; ++k) {
+                const float* y = d + index[k];
+                const float weights[4] = {w[0][k], w[1][k], w[2][k], w[3][k]};
+                o[k] = ApplyLagrange(weights, y[-1], y[0], y[1], y[2]);
+            }
+        }
+        n += m;
+    }
+    position.SetFixed(at);
+    return n;
+}
+
 int32_t ResampleMono(const float* data, BResamplePosition& position, float rate, float* out, int32_t count,
                      int32_t end)
 {
-    int32_t index = position.index;
-    float fraction = position.fraction;
-    int32_t n = 0;
-    // Four outputs per step while the last of them stays before the end.
-    const double span = double(rate) * 4.0;
-    while (n + 4 <= count && double(index) + double(fraction) + span < double(end)) {
-        float t[4];
-        int32_t at[4];
-        for (int32_t k = 0; k < 4; ++k) {
-            t[k] = fraction;
-            at[k] = index;
-            const float sum = fraction + rate;
-            const int32_t whole = int32_t(sum);
-            index += whole;
-            fraction = sum - float(whole);
-        }
-        for (int32_t k = 0; k < 4; ++k) {
-            const float* y = data + at[k];
-            out[n + k] = Lagrange4(y[-1], y[0], y[1], y[2], t[k]);
-        }
-        n += 4;
-    }
-    for (; n < count && index < end; ++n) {
-        const float* y = data + index;
-        out[n] = Lagrange4(y[-1], y[0], y[1], y[2], fraction);
-        const float sum = fraction + rate;
-        const int32_t whole = int32_t(sum);
-        index += whole;
-        fraction = sum - float(whole);
-    }
-    position.index = index;
-    position.fraction = fraction;
-    return n;
+    return ResampleChannels(&data, 1, position, rate, nullptr, &out, count, end);
 }
 
 int32_t ResampleMonoVarRate(const float* data, BResamplePosition& position, float rate, const float* factors,
                             float* out, int32_t count, int32_t end)
 {
-    int32_t n = 0;
-    for (; n < count && position.index < end; ++n)
-        out[n] = ResampleMonoVarRateStep(data, position, rate, factors[n]);
-    return n;
+    return ResampleChannels(&data, 1, position, rate, factors, &out, count, end);
 }
 
 float ResampleMonoStep(const float* data, BResamplePosition& position, float rate)
 {
     const float* y = data + position.index;
-    const float value = Lagrange4(y[-1], y[0], y[1], y[2], position.fraction);
-    position.Advance(rate);
+    const float value = Lagrange4(y[-1], y[0], y[1], y[2], position.Fraction());
+    position.Advance(ResampleStep(rate));
     return value;
 }
 
 float ResampleMonoVarRateStep(const float* data, BResamplePosition& position, float rate, float factor)
 {
-    return ResampleMonoStep(data, position, std::clamp(rate * factor, 0.0f, kMaxReadRatio));
+    return ResampleMonoStep(data, position, rate * factor);
 }
 
 int32_t ResampleQuad(const float* data, BResamplePosition& position, float rate, float* out, int32_t count,
                      int32_t end)
 {
+    const int64_t step = ResampleStep(rate);
     int32_t n = 0;
     for (; n < count && position.index < end; ++n) {
         const float* y = data + 4 * position.index;
+        const BLagrangeWeights w = LagrangeWeights(position.Fraction());
         for (int32_t c = 0; c < 4; ++c)
-            out[4 * n + c] = Lagrange4(y[c - 4], y[c], y[c + 4], y[c + 8], position.fraction);
-        position.Advance(rate);
+            out[4 * n + c] = ApplyLagrange(w.w, y[c - 4], y[c], y[c + 4], y[c + 8]);
+        position.Advance(step);
     }
     return n;
 }
@@ -187,26 +220,28 @@ int32_t ResampleQuadVarRate(const float* data, BResamplePosition& position, floa
     int32_t n = 0;
     for (; n < count && position.index < end; ++n) {
         const float* y = data + 4 * position.index;
+        const BLagrangeWeights w = LagrangeWeights(position.Fraction());
         for (int32_t c = 0; c < 4; ++c)
-            out[4 * n + c] = Lagrange4(y[c - 4], y[c], y[c + 4], y[c + 8], position.fraction);
-        position.Advance(std::clamp(rate * factors[n], 0.0f, kMaxReadRatio));
+            out[4 * n + c] = ApplyLagrange(w.w, y[c - 4], y[c], y[c + 4], y[c + 8]);
+        position.Advance(ResampleStep(rate * factors[n]));
     }
     return n;
 }
 
 int32_t SkipFrames(BResamplePosition& position, float rate, int32_t count, int32_t end)
 {
-    if (count <= 0)
+    if (count <= 0 || position.index >= end)
         return count;
-    const double start = position.Value();
-    if (position.index >= end)
-        return count;
-    if (rate > 0.0f && std::trunc(start + double(count) * rate) >= double(end)) {
-        const auto k = int32_t(std::ceil((double(end) - start) / rate));
-        position.Set(start + double(k) * rate);
-        return count - k;
+    const int64_t step = ResampleStep(rate);
+    const int64_t start = position.Fixed();
+    const int64_t stop = int64_t(end) * 4294967296LL;
+    // Stops at the first output whose position reaches the end.
+    if (step > 0 && start + int64_t(count) * step >= stop) {
+        const int64_t k = (stop - start + step - 1) / step;
+        position.SetFixed(start + k * step);
+        return count - int32_t(k);
     }
-    position.Set(start + double(count) * rate);
+    position.SetFixed(start + int64_t(count) * step);
     return 0;
 }
 
@@ -319,17 +354,15 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
                         n = remaining - (factors != nullptr ? SkipFramesVarRate(local, ratio, factors, remaining, stop)
                                                             : SkipFrames(local, ratio, remaining, stop));
                     } else {
+                        const float* data[BSampleBlockCache::kMaxChannels];
+                        float* out[BSampleBlockCache::kMaxChannels];
                         for (int32_t c = 0; c < channels; ++c) {
-                            const float* data = cursor.Data(slot, c);
-                            if (data == nullptr)
+                            data[c] = cursor.Data(slot, c);
+                            if (data[c] == nullptr)
                                 return false;
-                            BResamplePosition run{first, position.fraction};
-                            n = factors != nullptr
-                                    ? ResampleMonoVarRate(data, run, ratio, factors, outputs[c] + produced, remaining,
-                                                          stop)
-                                    : ResampleMono(data, run, ratio, outputs[c] + produced, remaining, stop);
-                            local = run;
+                            out[c] = outputs[c] + produced;
                         }
+                        n = ResampleChannels(data, channels, local, ratio, factors, out, remaining, stop);
                     }
                     position.index = g + (local.index - first);
                     position.fraction = local.fraction;
@@ -404,12 +437,13 @@ bool BSample::ReadFramesSinc(BRenderThreadArea& area, const BSincTable* above, c
     BSincTaps taps{0, 0};
     while (remaining > 0 && position.index < endPosition) {
         const float v = pitch != nullptr ? std::clamp(ratio * pitch[produced], 0.0f, kMaxReadRatio) : ratio;
+        const int64_t advance = ResampleStep(v);
         const bool antiAlias = v > 1.0f;
         const BSincTable& table = antiAlias ? *above : *atMost;
         const float step = antiAlias ? float(BSincTable::kStepsPerFrame) / v : float(BSincTable::kStepsPerFrame);
         const float gain = antiAlias ? 1.0f / v : 1.0f;
         const int32_t i = position.index;
-        taps = ComputeSincTaps(area, table, position.fraction, step);
+        taps = ComputeSincTaps(area, table, position.Fraction(), step);
         const int32_t first = i - taps.left;
         const int32_t count = taps.left + taps.right;
         const int32_t last = first + count - 1;
@@ -467,7 +501,7 @@ bool BSample::ReadFramesSinc(BRenderThreadArea& area, const BSincTable* above, c
                 outputs[c][produced] = DotProduct(samples, coefficients, count) * gain;
             }
         }
-        position.Advance(v);
+        position.Advance(advance);
         ++produced;
         --remaining;
     }
@@ -486,7 +520,7 @@ bool BSample::SkipFramesSilent(BRenderThreadArea& area, const BSincTable* above,
     const bool pitched = std::fabs(ratio - 1.0f) > 1e-4f;
     // Block by block while the end is further than a block away: only the
     // block at the position is requested.
-    while (remaining > 0 && int64_t(position.index) < int64_t(endPosition) - 32 && ratio > 0.0f) {
+    while (remaining > 0 && int64_t(position.index) < int64_t(endPosition) - 32 && ResampleStep(ratio) > 0) {
         const int32_t p = position.index;
         if (!cursor.Inside(p))
             break;
@@ -501,8 +535,10 @@ bool BSample::SkipFramesSilent(BRenderThreadArea& area, const BSincTable* above,
             position.index += n;
             remaining -= n;
         } else {
-            const auto n = int32_t(std::min<double>(remaining, std::ceil((blockEnd - position.Value()) / ratio)));
-            position.Set(position.Value() + double(n) * ratio);
+            const int64_t step = ResampleStep(ratio);
+            const auto n = int32_t(std::min<int64_t>(
+                remaining, (int64_t(blockEnd) * 4294967296LL - position.Fixed() + step - 1) / step));
+            position.Advance(int64_t(n) * step);
             remaining -= n;
         }
     }

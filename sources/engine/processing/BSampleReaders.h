@@ -4,6 +4,7 @@
 // render and the clearing of a stopped voice's block tail. Audio-thread code:
 // nothing here allocates.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -12,39 +13,64 @@ struct BLoopWindow;
 struct BSincTable;
 struct BVoice;
 
-// A play position: frame index plus a fraction in [0, 1).
+// The largest step the readers take per output frame: the sinc window of
+// the widest table at this ratio still fits the area's gather scratch.
+constexpr float kMaxReadRatio = 256.0f;
+
+// A ratio as a fixed-point step, clamped to 0 .. kMaxReadRatio (NaN gives 0).
+inline int64_t ResampleStep(float ratio)
+{
+    return ratio > 0.0f ? int64_t(double(std::min(ratio, kMaxReadRatio)) * 4294967296.0 + 0.5) : 0;
+}
+
+// A play position: frame index plus a fraction in [0, 1), the fraction in
+// units of 2^-32. Steps are fixed-point too, so a run of frames moves by
+// exact additions: every reader, however a span is cut, lands on the same
+// positions, and no float round trip chains one frame to the next.
 struct BResamplePosition {
     int32_t index = 0;
-    float fraction = 0.0f;
+    uint32_t fraction = 0;
 
-    void Advance(float step)
+    static BResamplePosition At(int32_t index, float fraction)
     {
-        const float sum = fraction + step;
-        const int32_t whole = int32_t(sum);
-        index += whole;
-        fraction = sum - float(whole);
+        BResamplePosition p;
+        p.index = index;
+        p.fraction = uint32_t(std::clamp(double(fraction), 0.0, 1.0 - 0x1p-32) * 4294967296.0);
+        return p;
     }
-    double Value() const { return double(index) + double(fraction); }
-    void Set(double value)
+    // The fraction as the interpolators take it: exact in a float, below 1.
+    float Fraction() const { return float(fraction >> 8) * 0x1p-24f; }
+    int64_t Fixed() const { return int64_t(index) * 4294967296LL + int64_t(fraction); }
+    void SetFixed(int64_t value)
     {
-        const double whole = std::floor(value);
-        index = int32_t(whole);
-        fraction = float(value - whole);
-        if (fraction >= 1.0f) {
-            ++index;
-            fraction = 0.0f;
-        }
+        index = int32_t(value >> 32);
+        fraction = uint32_t(uint64_t(value) & 0xffffffffu);
     }
+    void Advance(int64_t step) { SetFixed(Fixed() + step); }
+    double Value() const { return double(index) + double(fraction) * 0x1p-32; }
+    void Set(double value) { SetFixed(int64_t(std::floor(std::clamp(value, -0x1p31, 0x1p31 - 1.0) * 4294967296.0))); }
 };
 
-// Third-order Lagrange through y[-1], y[0], y[1], y[2] at t in [0, 1).
-inline float Lagrange4(float ym1, float y0, float y1, float y2, float t)
+// Third-order Lagrange through y[-1], y[0], y[1], y[2] at t in [0, 1): the
+// weights of the four points, and their sum. Every reader goes through these
+// two, so all paths round alike.
+struct BLagrangeWeights {
+    float w[4];
+};
+inline BLagrangeWeights LagrangeWeights(float t)
 {
     const float tp1 = t + 1.0f;
     const float tm1 = t - 1.0f;
     const float tm2 = t - 2.0f;
-    return -t * tm1 * tm2 * (1.0f / 6.0f) * ym1 + tp1 * tm1 * tm2 * 0.5f * y0 - tp1 * t * tm2 * 0.5f * y1 +
-           tp1 * t * tm1 * (1.0f / 6.0f) * y2;
+    return {{-t * tm1 * tm2 * (1.0f / 6.0f), tp1 * tm1 * tm2 * 0.5f, tp1 * t * tm2 * 0.5f, tp1 * t * tm1 * (1.0f / 6.0f)}};
+}
+inline float ApplyLagrange(const float* w, float ym1, float y0, float y1, float y2)
+{
+    return ((w[0] * ym1 + w[1] * y0) - w[2] * y1) + w[3] * y2;
+}
+inline float Lagrange4(float ym1, float y0, float y1, float y2, float t)
+{
+    return ApplyLagrange(LagrangeWeights(t).w, ym1, y0, y1, y2);
 }
 
 // The resamplers read data[index - 1 .. index + 2] around the position and
@@ -53,6 +79,10 @@ inline float Lagrange4(float ym1, float y0, float y1, float y2, float t)
 // factors[i] per output.
 int32_t ResampleMono(const float* data, BResamplePosition& position, float rate, float* out, int32_t count,
                      int32_t end);
+// Any number of channels at once (each its own data and output); factors
+// may be null.
+int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePosition& position, float rate,
+                         const float* factors, float* const* out, int32_t count, int32_t end);
 int32_t ResampleMonoVarRate(const float* data, BResamplePosition& position, float rate, const float* factors,
                             float* out, int32_t count, int32_t end);
 float ResampleMonoStep(const float* data, BResamplePosition& position, float rate);
@@ -66,9 +96,7 @@ int32_t ResampleQuadVarRate(const float* data, BResamplePosition& position, floa
 // output whose position reaches `end`. Returns the count left.
 int32_t SkipFrames(BResamplePosition& position, float rate, int32_t count, int32_t end);
 
-// The largest step the readers take per output frame: the sinc window of
-// the widest table at this ratio still fits the area's gather scratch.
-constexpr float kMaxReadRatio = 256.0f;
+
 
 // Taps around position i + fraction, the table stepped by `step` entries per
 // input frame. Coefficients for frames i - left .. i + right - 1 go to the

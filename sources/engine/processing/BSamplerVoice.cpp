@@ -145,7 +145,7 @@ int32_t BEngine::RenderLoopCrossfadeTail(BRenderThreadArea& area, BVoice& voice,
     const int32_t regionStart = loopStart - x;
     const float* factors = !voice.silent ? area.pitchFactors : nullptr;
     const auto stepAt = [&](int32_t frame) {
-        return factors != nullptr ? std::clamp(ratio * factors[frame], 0.0f, kMaxReadRatio) : ratio;
+        return ResampleStep(factors != nullptr ? ratio * factors[frame] : ratio);
     };
     int32_t k = 0;
     while (p.Value() < double(regionStart) && startIndex + k < endIndex) {
@@ -230,7 +230,7 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
     float* outputs[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c)
         outputs[c] = area.channels[c];
-    BResamplePosition position{voice.position, voice.positionFrac};
+    BResamplePosition position = BResamplePosition::At(voice.position, voice.positionFrac);
     int64_t advanced = 0;
     int32_t done = 0;
     int32_t spanEnd = frames;
@@ -351,7 +351,7 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
         spanEnd = frames;
     }
     voice.position = position.index;
-    voice.positionFrac = position.fraction;
+    voice.positionFrac = position.Fraction();
     if (framesAdvanced != nullptr)
         *framesAdvanced = int32_t(std::clamp<int64_t>(advanced, INT32_MIN, INT32_MAX));
     if (!ok)

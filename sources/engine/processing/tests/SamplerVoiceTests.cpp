@@ -502,7 +502,7 @@ TEST(PlaybackHelpers, SkippingStopsAtTheEndAndCountsWhatIsLeft)
         {10, 0.25f, 0.0f, 8, 1000, 0, 10.25},
     };
     for (const Case& c : cases) {
-        BResamplePosition position{c.index, c.fraction};
+        BResamplePosition position = BResamplePosition::At(c.index, c.fraction);
         EXPECT_EQ(SkipFrames(position, c.rate, c.count, c.end), c.left) << c.index << " rate " << c.rate;
         EXPECT_DOUBLE_EQ(position.Value(), c.position) << c.index << " rate " << c.rate;
     }
@@ -516,17 +516,17 @@ TEST(PlaybackHelpers, ResamplersAgreeWithTheLagrangeFormulaInEveryForm)
     const std::vector<float> factors(200, 1.25f);
     for (float rate : {0.3f, 1.0f, 1.7f, 2.5f}) {
         SCOPED_TRACE(rate);
-        BResamplePosition vector{5, 0.4f};
+        BResamplePosition vector = BResamplePosition::At(5, 0.4f);
         std::vector<float> out(200);
         const int32_t n = ResampleMono(data.data(), vector, rate, out.data(), 197, 590);
-        BResamplePosition single{5, 0.4f};
-        BResamplePosition variable{5, 0.4f};
+        BResamplePosition single = BResamplePosition::At(5, 0.4f);
+        BResamplePosition variable = BResamplePosition::At(5, 0.4f);
         std::vector<float> quadIn(4 * data.size());
         for (size_t i = 0; i < data.size(); ++i)
             for (size_t c = 0; c < 4; ++c)
                 quadIn[4 * i + c] = data[i] * float(c + 1);
         std::vector<float> quadOut(4 * 200);
-        BResamplePosition quad{5, 0.4f};
+        BResamplePosition quad = BResamplePosition::At(5, 0.4f);
         EXPECT_EQ(ResampleQuad(quadIn.data(), quad, rate, quadOut.data(), 197, 590), n);
         std::vector<float> varOut(200);
         const int32_t m = ResampleMonoVarRate(data.data(), variable, rate / 1.25f, factors.data(), varOut.data(), 197, 590);
