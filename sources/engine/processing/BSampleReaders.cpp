@@ -451,8 +451,10 @@ bool BSample::ReadFramesSinc(BRenderThreadArea& area, const BSincTable* above, c
         int32_t directSlot = -1;
         int32_t directOffset = 0;
         if (first >= 0 && last < length && window.MapsToItself(first) && window.MapsToItself(last)) {
-            const int32_t slot = stream.FindSlot(first);
-            if (slot >= 0 && stream.FindSlot(last) == slot) {
+            int32_t slot = -1;
+            int32_t lastSlot = -1;
+            stream.FindSlots(first, last, slot, lastSlot);
+            if (slot >= 0 && lastSlot == slot) {
                 directSlot = slot;
                 directOffset = stream.OffsetInSlot(first, slot);
             }

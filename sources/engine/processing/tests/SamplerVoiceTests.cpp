@@ -342,6 +342,46 @@ TEST_F(SamplerVoice, LoopsWrapMirrorHandOverAndEndAfterRelease)
         ASSERT_EQ(after[0][i], 0.0f) << "frame " << i;
 }
 
+TEST_F(SamplerVoice, ModulatedLoopsMoveAndStayInsideTheSample)
+{
+    const Signal ramp = RampSignal(6000);
+    BSample& sample = Load(ramp);
+    const auto at = [&](int32_t frame) { return float(std::lrint(ramp[0][size_t(frame)] * 32768.0f)) / 32768.0f; };
+    struct Case {
+        const char* name;
+        int32_t start, length;
+        float startShift, lengthShift; // in frames, as fractions of the sample length
+        int32_t loopStart, loopEnd;    // what plays
+    };
+    const Case cases[] = {
+        {"moved right", 1000, 500, 100, 0, 1100, 1600},
+        {"lengthened", 1000, 500, 0, 50, 1000, 1550},
+        {"below 0: shifted right, length kept", 1000, 500, -2000, 0, 0, 500},
+        {"past the end: shifted left", 5800, 500, 0, 0, 5500, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (BLoop& loop : loops)
+            loop.Clear();
+        Loop(0, c.start, c.length);
+        Start(sample);
+        voice.SelectLoop(0, false);
+        std::vector<float> startMod(BRenderThreadArea::kControlValues, c.startShift / 6000.0f);
+        std::vector<float> lengthMod(BRenderThreadArea::kControlValues, c.lengthShift / 6000.0f);
+        std::vector<float> out;
+        for (int32_t block = 0; block < 9; ++block) {
+            ASSERT_TRUE(engine->RenderSamplerVoice(*area, voice, startMod.data(), lengthMod.data(), 1024));
+            voice.started = true;
+            out.insert(out.end(), area->channels[0], area->channels[0] + 1024);
+        }
+        const int32_t length = c.loopEnd - c.loopStart;
+        for (int32_t i = 0; i < int32_t(out.size()); ++i) {
+            const int32_t frame = i < c.loopEnd ? i : c.loopStart + (i - c.loopEnd) % length;
+            ASSERT_EQ(out[size_t(i)], at(frame)) << "frame " << i;
+        }
+    }
+}
+
 TEST_F(SamplerVoice, CrossfadedSeamStepsNoMoreThanTheLoopBody)
 {
     // Loop ends a quarter period apart: unfaded, the seam jumps by the level.
