@@ -414,6 +414,54 @@ TEST_F(SamplerVoice, CrossfadedSeamStepsNoMoreThanTheLoopBody)
     }
 }
 
+TEST_F(SamplerVoice, AStreamedRecordingRendersAsItDoesHeldInMemory)
+{
+    // Streamed with its preload holding every block: the silent read-ahead
+    // copy runs ahead each block and must leave the voice as it was.
+    const std::filesystem::path recording = "/usr/share/sounds/alsa/Front_Center.wav";
+    if (!std::filesystem::exists(recording))
+        GTEST_SKIP() << "alsa-utils' sounds are not installed";
+    BSample& memory = LoadFile(recording);
+    BSample& streamed = LoadFile(recording);
+    const auto length = int32_t(streamed.info.frameCount);
+    streamed.info.readAheadSize = 8 * 512 * 2;
+    streamed.residentBlocks = (length + 511) / 512;
+    engine->SetSampleRate(float(memory.info.sampleRate));
+    for (int8_t quality : {0, 2}) {
+        for (int32_t direction : {1, -1}) {
+            for (bool looping : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "quality " << int(quality) << " direction " << direction
+                                                << (looping ? " looping" : ""));
+                for (BLoop& loop : loops)
+                    loop.Clear();
+                if (looping) {
+                    Loop(0, 20000, 9000, BLoop::kModeUntilRelease).liveXfadeLength = 1000;
+                    Loop(1, 40000, 3000).alternating = 1;
+                    loops[1].count = 3;
+                }
+                Signal out[2];
+                BSample* played[2] = {&memory, &streamed};
+                for (int k = 0; k < 2; ++k) {
+                    Start(*played[k], quality);
+                    voice.direction = direction;
+                    voice.keyTrackingRatio = 1.3f;
+                    voice.SelectLoop(0, false);
+                    out[k] = Render(20000, 512);
+                    if (k == 1)
+                        EXPECT_GT(voice.readAheadAdvanced, voice.playAdvanced) << "the copy runs ahead";
+                    voice.released = true;
+                    voice.loopsLeft = 1;
+                    const Signal rest = Render(length, 512);
+                    out[k][0].insert(out[k][0].end(), rest[0].begin(), rest[0].end());
+                }
+                ASSERT_EQ(out[0][0].size(), out[1][0].size());
+                for (size_t i = 0; i < out[0][0].size(); ++i)
+                    ASSERT_EQ(out[1][0][i], out[0][0][i]) << "frame " << i;
+            }
+        }
+    }
+}
+
 TEST_F(SamplerVoice, BadInputPlaysSilenceOrTheSampleAndNeverRunsAway)
 {
     struct Case {
