@@ -251,26 +251,29 @@ BSincTaps ComputeSincTaps(BRenderThreadArea& area, const BSincTable& table, floa
 {
     const int32_t perSide = table.entriesPerSide;
     const float* entries = table.entries;
-    const double reach = double(perSide) / double(step); // in input frames
-    // Taps at distances fraction + k (frames i - k) and k - fraction (frames i + k).
-    auto leftTaps = int32_t(std::max(0.0, std::ceil(reach - double(fraction))));
-    auto rightTaps = int32_t(std::max(0.0, std::ceil(reach + double(fraction)) - 1.0));
+    const float reach = float(perSide) / step; // in input frames
+    // Taps at distances fraction + k (frames i - k) and k - fraction (frames
+    // i + k), as long as the table reaches; both counts are ceilings.
+    const auto ceiling = [](float x) {
+        const auto whole = int32_t(x);
+        return x > float(whole) ? whole + 1 : whole;
+    };
+    const int32_t leftTaps = std::max(ceiling(reach - fraction), 0);
+    const int32_t rightTaps = std::max(ceiling(reach + fraction) - 1, 0);
     const int32_t left = (std::max(leftTaps - 1, 0) + 3) & ~3;
     const int32_t right = (rightTaps + 2 + 3) & ~3;
     float* coefficients = area.sincCoefficients + 4;
-    std::fill(area.sincCoefficients, area.sincCoefficients + left + right + 8, 0.0f);
-    for (int32_t k = 0; k < leftTaps && k <= left; ++k) {
+    // Zeros where no tap lands, 4 beyond each end included.
+    std::fill(area.sincCoefficients, coefficients + left - leftTaps + 1, 0.0f);
+    std::fill(coefficients + left + rightTaps + 1, coefficients + left + right + 4, 0.0f);
+    for (int32_t k = 0; k < leftTaps; ++k) {
         const float s = (fraction + float(k)) * step;
-        const auto c = int32_t(s);
-        if (c >= perSide)
-            break;
+        const auto c = std::min(int32_t(s), perSide - 1);
         coefficients[left - k] = entries[2 * c] + (s - float(c)) * entries[2 * c + 1];
     }
-    for (int32_t k = 1; k <= rightTaps && k < right; ++k) {
+    for (int32_t k = 1; k <= rightTaps; ++k) {
         const float s = (float(k) - fraction) * step;
-        const auto c = int32_t(s);
-        if (c >= perSide)
-            break;
+        const auto c = std::min(int32_t(s), perSide - 1);
         coefficients[left + k] = entries[2 * c] + (s - float(c)) * entries[2 * c + 1];
     }
     return {left, right};
@@ -450,7 +453,8 @@ bool BSample::ReadFramesSinc(BRenderThreadArea& area, const BSincTable* above, c
         // Straight from the block when the window needs no mapping.
         int32_t directSlot = -1;
         int32_t directOffset = 0;
-        if (first >= 0 && last < length && window.MapsToItself(first) && window.MapsToItself(last)) {
+        if (first >= 0 && last < length &&
+            (window.IsEmpty() || (window.MapsToItself(first) && window.MapsToItself(last)))) {
             int32_t slot = -1;
             int32_t lastSlot = -1;
             stream.FindSlots(first, last, slot, lastSlot);
