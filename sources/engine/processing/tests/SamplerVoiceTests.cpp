@@ -629,8 +629,12 @@ TEST(PlaybackHelpers, ResamplersAgreeWithTheLagrangeFormulaInEveryForm)
         EXPECT_EQ(vector.fraction, single.fraction);
         EXPECT_EQ(quad.index, single.index);
         ASSERT_EQ(m, n);
-        for (int32_t i = 0; i < n; ++i)
+        BResamplePosition varStep = BResamplePosition::At(5, 0.4f);
+        for (int32_t i = 0; i < n; ++i) {
             ASSERT_NEAR(varOut[size_t(i)], out[size_t(i)], 1e-5) << i;
+            ASSERT_EQ(varOut[size_t(i)], ResampleMonoVarRateStep(data.data(), varStep, rate / 1.25f, 1.25f)) << i;
+        }
+        EXPECT_EQ(varStep.Fixed(), variable.Fixed());
     }
 }
 
