@@ -342,6 +342,30 @@ TEST_F(SamplerVoice, LoopsWrapMirrorHandOverAndEndAfterRelease)
         ASSERT_EQ(after[0][i], 0.0f) << "frame " << i;
 }
 
+TEST_F(SamplerVoice, PitchedLoopsInterpolateAcrossTheSeamWithFramesFromTheLoopStart)
+{
+    const Signal ramp = RampSignal(3000);
+    BSample& sample = Load(ramp);
+    // The sample as the loop plays it: up to the loop end, then the loop again and again.
+    std::vector<float> unrolled;
+    for (int32_t f = 0; f < 1500; ++f)
+        unrolled.push_back(float(std::lrint(ramp[0][size_t(f)] * 32768.0f)) / 32768.0f);
+    while (unrolled.size() < 20000)
+        unrolled.push_back(unrolled[1000 + (unrolled.size() - 1500) % 500]);
+    for (float ratio : {1.25f, 0.7f, 2.5f}) {
+        SCOPED_TRACE(ratio);
+        for (BLoop& loop : loops)
+            loop.Clear();
+        Loop(0, 1000, 500);
+        Start(sample);
+        voice.keyTrackingRatio = ratio;
+        voice.SelectLoop(0, false);
+        const Signal out = Render(6000, 300);
+        for (int32_t i = 1; i < 6000; ++i)
+            ASSERT_NEAR(out[0][size_t(i)], sample_signals::LagrangeAt(unrolled, double(i) * ratio), 2e-6) << "frame " << i;
+    }
+}
+
 TEST_F(SamplerVoice, ModulatedLoopsMoveAndStayInsideTheSample)
 {
     const Signal ramp = RampSignal(6000);
