@@ -17,7 +17,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace {
@@ -126,7 +126,7 @@ int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePo
     while (n < count && at < stop) {
         int32_t index[kChunk];
         alignas(16) float t[kChunk];
-        alignas(16) float w[4][kChunk];
+        alignas(16) float w[kChunk][4];
         int32_t m = 0;
         for (; m < kChunk && n + m < count && at < stop; ++m) {
             index[m] = int32_t(at >> 32);
@@ -135,37 +135,29 @@ int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePo
         }
         for (int32_t k = 0; k < m; ++k) {
             const BLagrangeWeights weights = LagrangeWeights(t[k]);
-            w[0][k] = weights.w[0];
-            w[1][k] = weights.w[1];
-            w[2][k] = weights.w[2];
-            w[3][k] = weights.w[3];
+            for (int32_t j = 0; j < 4; ++j)
+                w[k][j] = weights.w[j];
         }
         for (int32_t c = 0; c < channels; ++c) {
             const float* d = data[c];
             float* o = out[c] + n;
             int32_t k = 0;
 #if defined(__SSE2__)
-            // Four frames per step; the same products and sums in the same
-            // order as ApplyLagrange, so both forms give equal results.
+            // Four frames per step: each frame's four points in one load, times
+            // its weights, then turned so the four products of each frame add
+            // up lane by lane in ApplyLagrange's order (equal results).
             for (; k + 4 <= m; k += 4) {
-                const float* y0 = d + index[k];
-                const float* y1 = d + index[k + 1];
-                const float* y2 = d + index[k + 2];
-                const float* y3 = d + index[k + 3];
-                const __m128 a = _mm_setr_ps(y0[-1], y1[-1], y2[-1], y3[-1]);
-                const __m128 b = _mm_setr_ps(y0[0], y1[0], y2[0], y3[0]);
-                const __m128 e = _mm_setr_ps(y0[1], y1[1], y2[1], y3[1]);
-                const __m128 f = _mm_setr_ps(y0[2], y1[2], y2[2], y3[2]);
-                __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_load_ps(w[0] + k), a), _mm_mul_ps(_mm_load_ps(w[1] + k), b));
-                sum = _mm_sub_ps(sum, _mm_mul_ps(_mm_load_ps(w[2] + k), e));
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(w[3] + k), f));
-                _mm_storeu_ps(o + k, sum);
+                __m128 p0 = _mm_mul_ps(_mm_load_ps(w[k]), _mm_loadu_ps(d + index[k] - 1));
+                __m128 p1 = _mm_mul_ps(_mm_load_ps(w[k + 1]), _mm_loadu_ps(d + index[k + 1] - 1));
+                __m128 p2 = _mm_mul_ps(_mm_load_ps(w[k + 2]), _mm_loadu_ps(d + index[k + 2] - 1));
+                __m128 p3 = _mm_mul_ps(_mm_load_ps(w[k + 3]), _mm_loadu_ps(d + index[k + 3] - 1));
+                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+                _mm_storeu_ps(o + k, _mm_add_ps(_mm_sub_ps(_mm_add_ps(p0, p1), p2), p3));
             }
 #endif
             for (; k < m; ++k) {
                 const float* y = d + index[k];
-                const float weights[4] = {w[0][k], w[1][k], w[2][k], w[3][k]};
-                o[k] = ApplyLagrange(weights, y[-1], y[0], y[1], y[2]);
+                o[k] = ApplyLagrange(w[k], y[-1], y[0], y[1], y[2]);
             }
         }
         n += m;
