@@ -25,6 +25,9 @@
 class BSamplePoolItem;
 class BRenderThreadArea;
 class BSampleBlockCache;
+struct BLoopWindow;
+struct BResamplePosition;
+struct BSincTable;
 class BStreamPage;
 
 // The enumerations of samples.
@@ -148,6 +151,25 @@ public:
     // False on a bad range or at the first frame whose block cannot be read
     // (stored as 0).
     bool ReadFrames(int64_t firstFrame, int64_t endFrame, int32_t firstChannel, int32_t endChannel, float* const* out);
+
+    // --- Voice playback readers (processing/BSampleReaders.cpp). Each reads
+    // through a voice's cache into one buffer per channel (null outputs: the
+    // silent read-ahead copy, positions move and blocks are requested only),
+    // lowers `remaining` by what it produced, leaves the position after it and
+    // stops where the position reaches `endPosition`. False when a block
+    // cannot be read.
+    bool ReadFramesDirect(BRenderThreadArea& area, BSampleBlockCache& stream, float* const* outputs,
+                          int32_t& remaining, BResamplePosition& position, int32_t endPosition);
+    bool ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& stream, float* const* outputs, float ratio,
+                            const float* pitch, int32_t& remaining, BResamplePosition& position,
+                            int32_t endPosition, const BLoopWindow& window);
+    bool ReadFramesSinc(BRenderThreadArea& area, const BSincTable* above, const BSincTable* atMost,
+                        BSampleBlockCache& stream, float* const* outputs, float ratio, const float* pitch,
+                        int32_t& remaining, BResamplePosition& position, int32_t endPosition,
+                        const BLoopWindow& window);
+    bool SkipFramesSilent(BRenderThreadArea& area, const BSincTable* above, const BSincTable* atMost,
+                          BSampleBlockCache& stream, float ratio, int32_t& remaining, BResamplePosition& position,
+                          int32_t endPosition, const BLoopWindow& window);
 
     // Direct-from-disk streaming, set up by the streaming side: the pages, and one
     // pointer per block to its loaded bytes (null while not loaded).

@@ -126,4 +126,16 @@ public:
     // Effects and filters write their wet signal here; the level stage takes it
     // to the chain's buffers.
     alignas(16) float scratch[kChannels][kFrames];
+
+    // --- The sample readers' scratch.
+    static constexpr int32_t kSincScratchFrames = 8192;
+    // The voice's per-frame pitch factors of this block, null when constant.
+    const float* pitchFactors;
+    // Lagrange across a loop seam: 4 frames x 4 channels in, 4 channels per frame out.
+    alignas(16) float seamWindow[16];
+    alignas(16) float seamOutput[4 * kFrames];
+    // Sinc windows gathered frame by frame, and their coefficients (4 zeros
+    // of room beyond each end).
+    alignas(16) float sincWindow[kChannels][kSincScratchFrames];
+    alignas(16) float sincCoefficients[kSincScratchFrames + 8];
 };

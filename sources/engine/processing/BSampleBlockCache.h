@@ -23,7 +23,21 @@ public:
     // The slot that holds `frame` (in playback direction) for the voice's
     // current direction; -1 when neither does.
     int32_t FindSlot(int32_t frame) const;
+    // The slots of two frames at once.
+    void FindSlots(int32_t frameA, int32_t frameB, int32_t& slotA, int32_t& slotB) const;
     bool IsReversed() const;
+    // Frames from `frame` (playback order) to the end of the slot's block; 0
+    // when the slot is empty, was filled for the other direction or does not
+    // hold the frame.
+    int32_t FramesLeft(int32_t frame, int32_t slot) const;
+    // Index of `frame` in the slot's stored values (stored in playback
+    // order); -1 when the slot is empty, of the other direction, or the frame
+    // lies before its block. Meant for frames the slot holds.
+    int32_t OffsetInSlot(int32_t frame, int32_t slot) const;
+    // The request window: the frontmost and the rearmost frame the reader
+    // needs next, clamped to the sample and mirrored for backward play; into
+    // the read-ahead pair while fadeIn selects it.
+    void SetRange(int32_t a, int32_t b);
 
     float* GetBuffer(int32_t slot, int32_t channel) const { return buffers[slot * kMaxChannels + channel]; }
     void SetBuffer(int32_t slot, int32_t channel, float* buffer) { buffers[slot * kMaxChannels + channel] = buffer; }

@@ -1,132 +1,373 @@
-// Plain sample playback: the voice's sample read through its two-block cache
-// and resampled by linear interpolation at pitchRatio x pitchFactor (times
-// the pitch modulation) into the thread's channel buffers.
+// The plain sampler voice: its pitch ratio, the spans between loop
+// boundaries, the loops' wrapping, alternation, counts and crossfades, and the
+// end of the sample. The sample readers fill each span.
 
 #include "engine/core/BEngine.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BLoopWindow.h"
 #include "engine/processing/BRenderThreadArea.h"
+#include "engine/processing/BSampleReaders.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/BufferKernels.h"
+#include "engine/processing/VoiceBufferOps.h"
+#include "engine/parameters/EngineQueries.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 
 namespace {
 
-constexpr float kMaxStep = 65536.0f;
+bool IsStreamedSample(const BSample& sample) { return sample.info.readAheadSize != 0; }
 
-// Reads frames through the voice's cache. Frames are in playback order (the
-// cache mirrors them for a voice playing backwards), so a block always
-// covers `first` .. `first` + 511 of playback frames.
-class CacheReader {
-public:
-    CacheReader(BRenderThreadArea& area, BVoice& voice, BSample& sample, int32_t channels)
-        : area_(area), cache_(voice.blockCache), sample_(sample), channels_(channels),
-          frames_(int32_t(std::min<int64_t>(sample.info.frameCount, INT32_MAX)))
+// Output frames the read-ahead copy runs ahead: the sample's read-ahead
+// blocks at the voice's ratio.
+int32_t ReadAheadLeadFrames(const BSample& sample)
+{
+    const int64_t bytesPerFrame =
+        int64_t(std::max(sample.info.channelCount, 1)) * std::max(GetSampleFormatBitDepth(sample.info.formatCode) / 8, 1);
+    const int64_t blockBytes = bytesPerFrame * BSampleBlockCache::kBlockFrames;
+    const int64_t blocks = std::clamp<int64_t>((std::llabs(sample.info.readAheadSize) + blockBytes - 1) / blockBytes, 1, 1024);
+    return int32_t(blocks * BSampleBlockCache::kBlockFrames);
+}
+
+// The voice's play state that the silent copy moves and the voice keeps.
+struct VoicePlayState {
+    int32_t position;
+    float fraction;
+    int32_t loopIndex;
+    int32_t loopsLeft;
+    int32_t direction;
+    bool inLoop;
+    uint8_t state;
+    int32_t fadeDelay;
+    float fadeTimeMs;
+    int32_t fadeFramesLeft;
+    bool stopAfterFade;
+    bool retire;
+    float pitchRatio;
+
+    explicit VoicePlayState(const BVoice& v)
+        : position(v.position), fraction(v.positionFrac), loopIndex(v.loopIndex), loopsLeft(v.loopsLeft),
+          direction(v.direction), inLoop(v.inLoop), state(v.state), fadeDelay(v.fadeDelay),
+          fadeTimeMs(v.fadeTimeMs), fadeFramesLeft(v.fadeFramesLeft), stopAfterFade(v.stopAfterFade),
+          retire(v.retire), pitchRatio(v.pitchRatio)
     {
     }
-
-    int32_t GetFrameCount() const { return frames_; }
-
-    // The values of frame f in v[0 .. channels - 1]; frames past the end are
-    // silent. False when the frame's block cannot be read.
-    bool Fetch(int32_t f, float* v)
+    void Restore(BVoice& v) const
     {
-        if (f < 0 || f >= frames_) {
-            std::fill(v, v + channels_, 0.0f);
-            return true;
-        }
-        if (f < first_ || f >= first_ + BSampleBlockCache::kBlockFrames) {
-            if (!Locate(f))
-                return false;
-        }
-        const int32_t index = f - first_;
-        for (int32_t c = 0; c < channels_; ++c)
-            v[c] = data_[c][index];
-        return true;
+        v.position = position;
+        v.positionFrac = fraction;
+        v.loopIndex = loopIndex;
+        v.loopsLeft = loopsLeft;
+        v.direction = direction;
+        v.inLoop = inLoop;
+        v.state = state;
+        v.fadeDelay = fadeDelay;
+        v.fadeTimeMs = fadeTimeMs;
+        v.fadeFramesLeft = fadeFramesLeft;
+        v.stopAfterFade = stopAfterFade;
+        v.retire = retire;
+        v.pitchRatio = pitchRatio;
     }
-
-private:
-    bool Locate(int32_t f)
-    {
-        int32_t slot = cache_.FindSlot(f);
-        if (slot < 0) {
-            cache_.currentSlot = 1 - (cache_.currentSlot & 1);
-            if (!sample_.ReadBlock(&area_, f, cache_))
-                return false;
-            slot = cache_.currentSlot & 1;
-        }
-        for (int32_t c = 0; c < channels_; ++c) {
-            data_[c] = cache_.GetBuffer(slot, c);
-            if (data_[c] == nullptr)
-                return false;
-        }
-        const int32_t stored = cache_.slotFirstFrame[slot];
-        first_ = cache_.slotReversed[slot] != 0 ? frames_ - stored - BSampleBlockCache::kBlockFrames : stored;
-        return true;
-    }
-
-    BRenderThreadArea& area_;
-    BSampleBlockCache& cache_;
-    BSample& sample_;
-    int32_t channels_;
-    int32_t frames_;
-    int32_t first_ = INT32_MIN / 2;
-    const float* data_[BSampleBlockCache::kMaxChannels] = {};
 };
 
 } // namespace
 
-bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float*, const float*, int32_t frames)
+void BEngine::ReadAheadVoice(BRenderThreadArea& area, BVoice& voice, bool first, int32_t frames, int32_t& framesDone)
 {
-    // Loop windows and their modulation belong to the playback helpers that
-    // wrap positions; without them the sample plays once to its end.
+    framesDone = 0;
+    if (voice.sample == nullptr || voice.silent || !IsStreamedSample(*voice.sample))
+        return;
+    const VoicePlayState saved(voice);
+    const BSampleBlockCache savedStream = voice.blockCache;
+    const bool fresh = first || !voice.readAheadStarted;
+    if (fresh) {
+        // The copy starts where the voice is, with a cache of its own that
+        // only requests pages.
+        voice.readAheadCache = voice.blockCache;
+        voice.readAheadCache.trackingOnly = 1;
+        voice.readAheadCache.fadeIn = 1;
+        voice.readAheadStarted = true;
+        voice.readAheadReleased = voice.released;
+        voice.readAheadAdvanced = 0;
+        voice.playAdvanced = 0;
+        const float ratio = std::max(voice.pitchRatio, 1e-3f);
+        frames += int32_t(std::min(float(ReadAheadLeadFrames(*voice.sample)) / ratio, 1e6f));
+    } else {
+        voice.position = voice.readAheadPosition;
+        voice.positionFrac = voice.readAheadFraction;
+        voice.loopIndex = voice.readAheadLoopIndex;
+        voice.loopsLeft = voice.readAheadLoopsLeft;
+        voice.direction = voice.readAheadDirection;
+        voice.inLoop = voice.readAheadInLoop;
+        if (voice.released && !voice.readAheadReleased) {
+            // The copy leaves an until-release loop as the voice will.
+            voice.readAheadReleased = true;
+            if (voice.HasActiveLoop() && voice.loops[voice.loopIndex].mode == BLoop::kModeUntilRelease) {
+                voice.loopsLeft = 1;
+                frames += ReadAheadLeadFrames(*voice.sample);
+            }
+        }
+    }
+    voice.blockCache = voice.readAheadCache;
+    voice.silent = true;
+    int32_t advanced = 0;
+    RenderSamplerVoice(area, voice, nullptr, nullptr, frames, &advanced);
+    framesDone = advanced;
+    voice.readAheadAdvanced += advanced;
+    voice.readAheadCache = voice.blockCache;
+    voice.readAheadPosition = voice.position;
+    voice.readAheadFraction = voice.positionFrac;
+    voice.readAheadLoopIndex = voice.loopIndex;
+    voice.readAheadLoopsLeft = voice.loopsLeft;
+    voice.readAheadDirection = voice.direction;
+    voice.readAheadInLoop = voice.inLoop;
+    voice.silent = false;
+    voice.blockCache = savedStream;
+    saved.Restore(voice);
+}
+
+int32_t BEngine::RenderLoopCrossfadeTail(BRenderThreadArea& area, BVoice& voice, bool pitched,
+                                         BResamplePosition before, BResamplePosition after, int32_t spanEndPosition,
+                                         int32_t loopStart, int32_t loopEnd, int32_t crossfadeFrames, float ratio,
+                                         int32_t endIndex, int32_t startIndex)
+{
+    const int32_t length = loopEnd - loopStart;
+    const int32_t x = std::max(0, std::min({crossfadeFrames, length - 1, loopStart}));
+    if (x == 0 || after.Value() < double(std::max(loopEnd - x, loopStart + 1)))
+        return -1;
+    // The same positions one loop length back: what plays after the wrap.
+    BResamplePosition p = before;
+    p.index -= length;
+    const int32_t regionStart = loopStart - x;
+    const float* factors = !voice.silent ? area.pitchFactors : nullptr;
+    const auto stepAt = [&](int32_t frame) {
+        return ResampleStep(factors != nullptr ? ratio * factors[frame] : ratio);
+    };
+    int32_t k = 0;
+    while (p.Value() < double(regionStart) && startIndex + k < endIndex) {
+        p.Advance(stepAt(startIndex + k));
+        ++k;
+    }
+    if (startIndex + k >= endIndex || voice.silent)
+        return endIndex - startIndex;
+    BSample& sample = *voice.sample;
+    const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
+    float* tail[BSampleBlockCache::kMaxChannels];
+    for (int32_t c = 0; c < channels; ++c)
+        tail[c] = area.scratch[c];
+    BResamplePosition q = p;
+    const int32_t n = ReadVoiceSamples(area, voice, pitched, q, spanEndPosition - length, BLoopWindow{}, ratio, tail,
+                                       endIndex, startIndex + k);
+    if (n < 0)
+        return -1;
+    // Over the region the loop end fades out as the frames before the loop
+    // start fade in; the raised-cosine shape starts and ends without a kink.
+    const double scale = 3.14159265358979323846 / double(x);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t frame = startIndex + k + i;
+        const double t = std::clamp((p.Value() - double(regionStart)) * scale, 0.0, 3.14159265358979323846);
+        const auto g = float(0.5 - 0.5 * std::cos(t));
+        for (int32_t c = 0; c < channels; ++c)
+            area.channels[c][frame] += g * (tail[c][frame] - area.channels[c][frame]);
+        p.Advance(stepAt(frame));
+    }
+    return k + n;
+}
+
+bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStartMod,
+                                 const float* loopLengthMod, int32_t frames, int32_t* framesAdvanced)
+{
+    if (framesAdvanced != nullptr)
+        *framesAdvanced = 0;
     BSample* sample = voice.sample;
     if (sample == nullptr)
         return false;
-    const int32_t channels = std::clamp(sample->info.channelCount, 1, BSampleBlockCache::kMaxChannels);
-    frames = std::clamp(frames, 0, BRenderThreadArea::kFrames);
+    const bool silent = voice.silent;
+    frames = silent ? std::max(frames, 0) : std::clamp(frames, 0, BRenderThreadArea::kFrames);
     if (voice.blockCache.voice == nullptr)
         voice.blockCache.voice = &voice;
+    const auto length = int32_t(std::clamp<int64_t>(sample->info.frameCount, 0, INT32_MAX));
+    const int32_t channels = std::clamp(sample->info.channelCount, 1, BSampleBlockCache::kMaxChannels);
 
-    CacheReader reader(area, voice, *sample, channels);
-    const int32_t length = reader.GetFrameCount();
+    // Pitch ratio of this block.
+    if (!silent) {
+        area.pitchFactors = nullptr;
+        if (area.pitchBufferReady) {
+            // Modulation writes octaves; the readers step by factors.
+            FastExp2InPlace(area.modBuffer, frames);
+            area.pitchFactors = area.modBuffer;
+        }
+    }
+    float r = GetSampleRateRatio(*sample) * sample->info.tuneFactor;
+    if (!voice.isPreview) {
+        r *= voice.eventTune * voice.keyTrackingRatio;
+        r *= GetMasterTuneRatio();
+        if (voice.group != nullptr)
+            r *= voice.group->tune;
+        if (voice.program != nullptr)
+            r *= voice.program->tune;
+        if (voice.zone != nullptr)
+            r *= voice.zone->zoneTune;
+    }
+    if (voice.inLoop && voice.HasActiveLoop())
+        r *= voice.loops[voice.loopIndex].tune;
+    if (!silent && area.constantPitchReady)
+        r *= FastExp2(area.constantPitch);
+    // A broken factor (NaN, negative, absurd) must not run the position wild.
+    r = r > 0.0f ? std::min(r, kMaxReadRatio) : 0.0f;
+    voice.pitchRatio = r;
+    const bool pitched = std::fabs(r - 1.0f) > 1e-4f;
 
-    float speed = voice.pitchRatio * voice.pitchFactor;
-    if (area.constantPitchReady)
-        speed *= FastExp2(area.constantPitch);
-    const float* pitch = area.pitchBufferReady ? area.modBuffer : nullptr;
+    if (!silent) {
+        int32_t ahead = 0;
+        ReadAheadVoice(area, voice, !voice.started, frames, ahead);
+    }
 
-    float a[BSampleBlockCache::kMaxChannels];
-    float b[BSampleBlockCache::kMaxChannels];
-    int32_t position = voice.position;
-    float frac = voice.positionFrac;
-    int32_t i = 0;
+    float* outputs[BSampleBlockCache::kMaxChannels];
+    for (int32_t c = 0; c < channels; ++c)
+        outputs[c] = area.channels[c];
+    BResamplePosition position = BResamplePosition::At(voice.position, voice.positionFrac);
+    int64_t advanced = 0;
+    int32_t done = 0;
+    int32_t spanEnd = frames;
     bool ok = true;
-    for (; i < frames; ++i) {
-        if (position >= length || position < 0) {
+    // Every span produces frames or moves through a loop; the bound only
+    // stops degenerate loops from spinning.
+    for (int32_t spans = 0; done < frames; ++spans) {
+        if (spans > 2 * frames + 64) {
             voice.state = BVoice::kStopped;
+            if (!silent)
+                ClearVoiceTail(area, channels, done, frames);
             break;
         }
-        if (!reader.Fetch(position, a) || !reader.Fetch(position + 1, b)) {
+        const int32_t endPosition = voice.direction >= 0 ? length + voice.endOffset : length - voice.sampleStart;
+        BLoopWindow window;
+        bool inSpanLoop = false;
+        int32_t s = 0;
+        int32_t e = 0;
+        int32_t crossfade = 0;
+        const BLoop* loop = voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
+        // Loops of no length are refused: the sample plays on past them.
+        if (loop != nullptr && loop->liveLength > 0 && length >= 4) {
+            inSpanLoop = true;
+            voice.GetLoopRegionBounds(s, e);
+            if (loopStartMod != nullptr || loopLengthMod != nullptr) {
+                const int32_t control = std::min(done / 32, BRenderThreadArea::kControlValues - 1);
+                const int32_t sign = voice.direction >= 0 ? 1 : -1;
+                if (loopStartMod != nullptr) {
+                    const auto b = int32_t(std::clamp(double(length) * loopStartMod[control], -1e9, 1e9));
+                    s += sign * b;
+                    e += sign * b;
+                }
+                if (loopLengthMod != nullptr)
+                    e += sign * int32_t(std::clamp(double(length) * loopLengthMod[control], -1e9, 1e9));
+                spanEnd = std::min(frames, done + 32);
+            }
+            // Kept inside the sample, at least 4 frames long.
+            if (s < 0) {
+                e = std::min(length, e - s);
+                s = 0;
+            }
+            if (e >= length) {
+                s = std::max(0, s + length - e);
+                e = length;
+            }
+            if (e - s < 4) {
+                if (s < length - 4)
+                    e = s + 4;
+                else if (s > 3)
+                    s = e - 4;
+            }
+            // In the first block a start beyond the loop's end plays on.
+            if ((voice.started || e + 4 >= position.index) && e > s) {
+                window.start = s;
+                window.end = e;
+                const bool again = voice.loopsLeft != 1;
+                window.wrapFlags = voice.inLoop ? (again ? 3 : 1) : (again ? 2 : 0);
+                window.reflect = loop->alternating != 0 ? 1 : 0;
+                if (window.reflect == 0) {
+                    // The tail pass blends the frames before the loop start
+                    // into the loop end, so both ends read on into their
+                    // neighbours unwrapped.
+                    crossfade = std::max(0, std::min({loop->liveXfadeLength, e - s - 1, s}));
+                    if (crossfade > 0)
+                        window.wrapFlags = 0;
+                }
+            } else {
+                inSpanLoop = false;
+            }
+        }
+
+        const BResamplePosition before = position;
+        // A position already at the loop end (a block ended there) goes
+        // through the loop end below, so the pass is counted.
+        const int32_t n = inSpanLoop && position.index >= e
+                              ? 0
+                              : ReadVoiceSamples(area, voice, pitched, position, inSpanLoop ? e : endPosition,
+                                                 window, r, outputs, spanEnd, done);
+        advanced += int64_t(position.Value() - before.Value() + 0.5);
+        if (n < 0) {
             ok = false;
             break;
         }
-        for (int32_t c = 0; c < channels; ++c)
-            area.channels[c][i] = a[c] + (b[c] - a[c]) * frac;
-        float step = pitch != nullptr ? speed * FastExp2(pitch[i]) : speed;
-        // A broken factor (NaN, negative, absurd) must not run the position wild.
-        step = step >= 0.0f ? std::min(step, kMaxStep) : 0.0f;
-        frac += step;
-        const float whole = float(int32_t(frac));
-        position += int32_t(whole);
-        frac -= whole;
+        if (!silent)
+            voice.framesPlayed += n;
+        if (inSpanLoop && crossfade > 0)
+            RenderLoopCrossfadeTail(area, voice, pitched, before, position, e, s, e, crossfade, r, done + n, done);
+        done += n;
+        if (done >= frames)
+            break;
+        if (done >= spanEnd) {
+            spanEnd = frames;
+            continue;
+        }
+        if (!inSpanLoop) {
+            // The sample has ended.
+            if (silent)
+                break;
+            voice.state = BVoice::kStopped;
+            ClearVoiceTail(area, channels, done, frames);
+            break;
+        }
+        voice.inLoop = true;
+        if (voice.loopsLeft > 0 && --voice.loopsLeft == 0) {
+            voice.LeaveLoop();
+            continue;
+        }
+        const double overshoot = std::max(0.0, position.Value() - double(e));
+        const double loopLength = double(e - s);
+        if (loop->alternating != 0) {
+            // Turn at the loop end: mirrored, the loop end becomes the loop
+            // start of the other direction and the overshoot carries on.
+            voice.direction = voice.direction >= 0 ? -1 : 1;
+            position.Set(double(length - e) + std::fmod(overshoot, loopLength));
+        } else {
+            position.Set(double(s) + std::fmod(overshoot, loopLength));
+        }
+        spanEnd = frames;
     }
-    // The rest of the block after the sample's end, or after a block that
-    // could not be read, is silent.
-    for (int32_t c = 0; c < channels; ++c)
-        std::memset(area.channels[c] + i, 0, sizeof(float) * size_t(BRenderThreadArea::kFrames - i));
-    voice.position = position;
-    voice.positionFrac = frac;
-    return ok;
+    voice.position = position.index;
+    voice.positionFrac = position.Fraction();
+    if (framesAdvanced != nullptr)
+        *framesAdvanced = int32_t(std::clamp<int64_t>(advanced, INT32_MIN, INT32_MAX));
+    if (!ok)
+        return false;
+
+    // Keep the read-ahead copy its lead ahead of the voice.
+    if (!silent && IsStreamedSample(*sample) && voice.readAheadStarted) {
+        voice.playAdvanced += advanced;
+        const int64_t lead = ReadAheadLeadFrames(*sample);
+        for (int32_t pass = 0; pass < 64 && voice.readAheadAdvanced < voice.playAdvanced + lead; ++pass) {
+            int32_t moved = 0;
+            ReadAheadVoice(area, voice, false, 256, moved);
+            if (moved <= 0)
+                break;
+        }
+    }
+    return true;
 }

@@ -111,6 +111,17 @@ void BVoice::Reset()
     stealValue = 1;
     counted = false;
     blockCache.Reset();
+    readAheadCache.Reset();
+    readAheadPosition = 0;
+    readAheadFraction = 0.0f;
+    readAheadLoopIndex = 8;
+    readAheadLoopsLeft = 0;
+    readAheadDirection = 1;
+    readAheadInLoop = false;
+    readAheadStarted = false;
+    readAheadReleased = false;
+    readAheadAdvanced = 0;
+    playAdvanced = 0;
 }
 
 static_assert(sizeof(BRecordLink) <= BVoice::kRecordOffset);

@@ -177,6 +177,31 @@ struct BVoice : BVoiceSampleState {
     // passed are skipped; loopsLeft takes its count. 8 when none is left.
     void SelectLoop(int32_t first, bool noteReleased);
 
+    // The current loop's bounds in playback frames (mirrored for a backward
+    // voice): start clamped to 0 .. length - 4, at least 4 frames long.
+    void GetLoopRegionBounds(int32_t& start, int32_t& end) const;
+    // The current loop has played its last pass: on to the next usable loop;
+    // a preview voice fades out over 10 ms instead (or ends at once when its
+    // sample is not ready).
+    void LeaveLoop();
+    // Empties the stream cache: no block held, no request window, no flags
+    // (the slot buffers and the owner stay).
+    void ResetStream();
+
+    // --- Read-ahead of a streamed voice: the silent copy's state between
+    // passes (ReadAheadVoice), and how far it and the voice have moved.
+    BSampleBlockCache readAheadCache;
+    int32_t readAheadPosition = 0;
+    float readAheadFraction = 0.0f;
+    int32_t readAheadLoopIndex = 8;
+    int32_t readAheadLoopsLeft = 0;
+    int32_t readAheadDirection = 1;
+    bool readAheadInLoop = false;
+    bool readAheadStarted = false;
+    bool readAheadReleased = false;
+    int64_t readAheadAdvanced = 0;
+    int64_t playAdvanced = 0;
+
     // Back to a free pool record.
     void Reset();
 

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <complex>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -37,6 +40,141 @@ inline Signal MakeSignal(int64_t frames, double level = 0.5)
         ch[1][size_t(f)] = float(std::lrint(level * 0.5 * 32767.0 * std::sin(0.029 * double(f)))) / 32768.0f;
     }
     return ch;
+}
+
+// The channel at a fractional position as the voices read it: 4-point
+// Lagrange, frames outside the channel silent.
+inline double LagrangeAt(const std::vector<float>& channel, double position)
+{
+    const auto n = int64_t(channel.size());
+    const auto i = int64_t(std::floor(position));
+    const auto at = [&](int64_t k) { return k >= 0 && k < n ? double(channel[size_t(k)]) : 0.0; };
+    const double t = position - double(i);
+    return -t * (t - 1) * (t - 2) / 6 * at(i - 1) + (t + 1) * (t - 1) * (t - 2) / 2 * at(i) -
+           (t + 1) * t * (t - 2) / 2 * at(i + 1) + (t + 1) * t * (t - 1) / 6 * at(i + 2);
+}
+
+// Magnitudes of bins 0 .. frames / 2 of `frames` values from `first` on (a
+// power of two), Hann-windowed.
+inline std::vector<double> MagnitudeSpectrum(const std::vector<float>& channel, size_t first, size_t frames)
+{
+    std::vector<std::complex<double>> x(frames);
+    for (size_t i = 0; i < frames; ++i)
+        x[i] = channel[first + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(frames)));
+    for (size_t i = 1, j = 0; i < frames; ++i) {
+        size_t bit = frames >> 1;
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
+    }
+    for (size_t length = 2; length <= frames; length <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(length));
+        for (size_t start = 0; start < frames; start += length) {
+            std::complex<double> w = 1.0;
+            for (size_t k = 0; k < length / 2; ++k, w *= step) {
+                const std::complex<double> odd = x[start + k + length / 2] * w;
+                x[start + k + length / 2] = x[start + k] - odd;
+                x[start + k] += odd;
+            }
+        }
+    }
+    std::vector<double> magnitudes(frames / 2 + 1);
+    for (size_t k = 0; k < magnitudes.size(); ++k)
+        magnitudes[k] = std::abs(x[k]);
+    return magnitudes;
+}
+
+// The frequency of the strongest partial of `frames` values from `first` on
+// (a power of two), with the peak interpolated between bins.
+inline double PeakFrequency(const std::vector<float>& channel, size_t first, size_t frames, double rate)
+{
+    const std::vector<double> x = MagnitudeSpectrum(channel, first, frames);
+    size_t peak = 1;
+    for (size_t k = 1; k < frames / 2; ++k)
+        if (x[k] > x[peak])
+            peak = k;
+    const double a = std::log(x[peak - 1]);
+    const double b = std::log(x[peak]);
+    const double c = std::log(x[peak + 1]);
+    return (double(peak) + 0.5 * (a - c) / (a - 2.0 * b + c)) * rate / double(frames);
+}
+
+// A 16-bit PCM WAV file of the signal.
+inline void WriteWav(const std::filesystem::path& path, const Signal& signal, int32_t rate)
+{
+    const auto channels = uint16_t(signal.size());
+    const auto frames = uint32_t(signal[0].size());
+    const uint32_t dataBytes = frames * channels * 2;
+    std::vector<uint8_t> bytes;
+    const auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    };
+    const auto tag = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    tag("RIFF");
+    put(36 + dataBytes, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(channels, 2);
+    put(uint32_t(rate), 4);
+    put(uint32_t(rate) * channels * 2, 4);
+    put(channels * 2u, 2);
+    put(16, 2);
+    tag("data");
+    put(dataBytes, 4);
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint16_t c = 0; c < channels; ++c)
+            put(uint16_t(int16_t(std::clamp(std::lrint(signal[c][f] * 32768.0f), -32768L, 32767L))), 2);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+}
+
+// The frames and rate of a 16-bit PCM WAV file, found by walking its chunks.
+inline void ReadWav(const std::filesystem::path& path, Signal& signal, int32_t& rate)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(file);
+    const auto get = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= uint32_t(bytes[at + size_t(i)]) << (8 * i);
+        return v;
+    };
+    ASSERT_GE(bytes.size(), 12u);
+    ASSERT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+    ASSERT_EQ(std::memcmp(bytes.data() + 8, "WAVE", 4), 0);
+    int32_t channels = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = get(at + 4, 4);
+        ASSERT_LE(at + 8 + size, bytes.size());
+        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0) {
+            ASSERT_EQ(get(at + 8, 2), 1u) << "PCM";
+            channels = int32_t(get(at + 10, 2));
+            rate = int32_t(get(at + 12, 4));
+            ASSERT_EQ(get(at + 22, 2), 16u);
+        } else if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+            ASSERT_GT(channels, 0);
+            const size_t frames = size / size_t(2 * channels);
+            signal.assign(size_t(channels), std::vector<float>(frames));
+            for (size_t f = 0; f < frames; ++f)
+                for (int32_t c = 0; c < channels; ++c)
+                    signal[size_t(c)][f] = float(int16_t(get(at + 8 + (f * size_t(channels) + size_t(c)) * 2, 2))) / 32768.0f;
+            return;
+        }
+        at += 8 + size + (size & 1);
+    }
+    FAIL() << "no data chunk in " << path;
 }
 
 // Plain interleaved 16-bit data resident in memory, as a loaded WAV file's.

@@ -209,7 +209,7 @@ TEST_F(VoiceRender, OtherPitchesFollowTheRatioInLevelLengthAndFrequency)
         SCOPED_TRACE(semitones);
         const double ratio = std::pow(2.0, semitones / 12.0);
         Start(sample);
-        voice.pitchRatio = float(ratio);
+        voice.keyTrackingRatio = float(ratio);
         const int32_t expectedLength = int32_t(std::ceil(double(frames - 1) / ratio));
         const auto out = Render(expectedLength + 3 * kBlock);
 
@@ -219,13 +219,9 @@ TEST_F(VoiceRender, OtherPitchesFollowTheRatioInLevelLengthAndFrequency)
                 length = i + 1;
         EXPECT_NEAR(length, expectedLength, 2);
 
-        // Each frame is the sample interpolated linearly at i x ratio.
+        // Each frame is the sample interpolated at i x ratio.
         for (int32_t i = 0; i + 1 < expectedLength; ++i) {
-            const double at = double(i) * ratio;
-            const int64_t p = int64_t(at);
-            const double frac = at - double(p);
-            const double next = p + 1 < frames ? mono[size_t(p + 1)] : 0.0;
-            const double reference = mono[size_t(p)] + (next - mono[size_t(p)]) * frac;
+            const double reference = sample_signals::LagrangeAt(mono, double(i) * ratio);
             ASSERT_NEAR(out[0][size_t(i)], reference, 1e-4) << i;
             ASSERT_EQ(out[0][size_t(i)], out[1][size_t(i)]) << "a mono voice feeds both channels";
         }

@@ -105,7 +105,11 @@ protected:
     // A zone of one key playing a constant level.
     BZone* LevelZone(int16_t key, float level, int32_t group = 0, int64_t frames = 20000)
     {
-        return engine_test::AddSampleZone(*program, PlainSample(Constant(frames, level)), key, key, group);
+        // Played at its root: a level test needs no interpolation.
+        BZone* zone = engine_test::AddSampleZone(*program, PlainSample(Constant(frames, level)), key, key, group);
+        if (zone != nullptr)
+            zone->rootKey = key;
+        return zone;
     }
 
     // A second group routed straight through like the first.

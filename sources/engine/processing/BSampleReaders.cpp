@@ -1,0 +1,603 @@
+// The sample readers: a voice's sample frames from its two-block cache at any
+// pitch, one float buffer per sample channel. Unity rate copies, Lagrange
+// interpolates 4 points (straight from a cached block where the window fits,
+// through a small gathered window across loop seams and block edges), sinc
+// convolves with the quality's tables.
+
+#include "engine/processing/BSampleReaders.h"
+
+#include "engine/patch/BSample.h"
+#include "engine/processing/BLoopWindow.h"
+#include "engine/processing/BRenderThreadArea.h"
+#include "engine/processing/BSampleBlockCache.h"
+#include "engine/processing/BSincTable.h"
+#include "engine/processing/BVoice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+constexpr int32_t kReaderBlock = BSampleBlockCache::kBlockFrames;
+
+// The voice's cache as the readers use it: playback frames, loading blocks on
+// a miss. Frames outside the sample are silent and never loaded.
+class VoiceBlockCursor {
+public:
+    VoiceBlockCursor(BSample& sample, BRenderThreadArea& area, BSampleBlockCache& stream)
+        : sample_(sample), area_(area), stream_(stream),
+          length_(int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX))),
+          channels_(std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels))
+    {
+    }
+
+    int32_t Length() const { return length_; }
+    int32_t Channels() const { return channels_; }
+    bool Inside(int32_t frame) const { return frame >= 0 && frame < length_; }
+
+    // The slot that holds the frame, loading its block on a miss; -1 when the
+    // block cannot be read.
+    int32_t Locate(int32_t frame)
+    {
+        int32_t slot = stream_.FindSlot(frame);
+        if (slot >= 0)
+            return slot;
+        stream_.currentSlot = 1 - (stream_.currentSlot & 1);
+        if (!sample_.ReadBlock(&area_, frame, stream_))
+            return -1;
+        slot = stream_.currentSlot & 1;
+        return stream_.FindSlot(frame) == slot ? slot : -1;
+    }
+
+    const float* Data(int32_t slot, int32_t channel) const { return stream_.GetBuffer(slot, channel); }
+
+    // The frame's value of every channel into v (stride 1); 0 outside the sample.
+    bool Fetch(int32_t frame, float* v, int32_t stride)
+    {
+        if (!Inside(frame)) {
+            for (int32_t c = 0; c < channels_; ++c)
+                v[c * stride] = 0.0f;
+            return true;
+        }
+        const int32_t slot = Locate(frame);
+        if (slot < 0)
+            return false;
+        const int32_t index = stream_.OffsetInSlot(frame, slot);
+        for (int32_t c = 0; c < channels_; ++c) {
+            const float* data = Data(slot, c);
+            if (data == nullptr)
+                return false;
+            v[c * stride] = data[index];
+        }
+        return true;
+    }
+
+private:
+    BSample& sample_;
+    BRenderThreadArea& area_;
+    BSampleBlockCache& stream_;
+    int32_t length_;
+    int32_t channels_;
+};
+
+// Skips like SkipFrames with a per-output pitch factor; returns the count left.
+int32_t SkipFramesVarRate(BResamplePosition& position, float rate, const float* factors, int32_t count, int32_t end)
+{
+    int32_t n = 0;
+    while (n < count && position.index < end) {
+        position.Advance(ResampleStep(rate * factors[n]));
+        ++n;
+    }
+    return count - n;
+}
+
+float DotProduct(const float* a, const float* b, int32_t count)
+{
+    // Four accumulators over taps padded to multiples of 4.
+    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+    for (int32_t i = 0; i < count; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    return (s0 + s1) + (s2 + s3);
+}
+
+} // namespace
+
+// --- The shared Lagrange core.
+
+int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePosition& position, float rate,
+                         const float* factors, float* const* out, int32_t count, int32_t end)
+{
+    // Positions are plain additions, so nothing but one integer add chains
+    // one output to the next; positions and weights are worked out once per
+    // frame for every channel, the weights four frames at a time.
+    constexpr int32_t kChunk = 64;
+    const int64_t step = ResampleStep(rate);
+    const int64_t stop = int64_t(end) * 4294967296LL;
+    int64_t at = position.Fixed();
+    int32_t n = 0;
+    while (n < count && at < stop) {
+        int32_t index[kChunk];
+        alignas(16) float t[kChunk];
+        alignas(16) float w[kChunk][4];
+        int32_t m = 0;
+        for (; m < kChunk && n + m < count && at < stop; ++m) {
+            index[m] = int32_t(at >> 32);
+            t[m] = float(uint32_t(uint64_t(at) & 0xffffffffu) >> 8) * 0x1p-24f;
+            at += factors != nullptr ? ResampleStep(rate * factors[n + m]) : step;
+        }
+        for (int32_t k = 0; k < m; ++k) {
+            const BLagrangeWeights weights = LagrangeWeights(t[k]);
+            for (int32_t j = 0; j < 4; ++j)
+                w[k][j] = weights.w[j];
+        }
+        for (int32_t c = 0; c < channels; ++c) {
+            const float* d = data[c];
+            float* o = out[c] + n;
+            int32_t k = 0;
+#if defined(__SSE2__)
+            // Four frames per step: each frame's four points in one load, times
+            // its weights, then turned so the four products of each frame add
+            // up lane by lane in ApplyLagrange's order (equal results).
+            for (; k + 4 <= m; k += 4) {
+                __m128 p0 = _mm_mul_ps(_mm_load_ps(w[k]), _mm_loadu_ps(d + index[k] - 1));
+                __m128 p1 = _mm_mul_ps(_mm_load_ps(w[k + 1]), _mm_loadu_ps(d + index[k + 1] - 1));
+                __m128 p2 = _mm_mul_ps(_mm_load_ps(w[k + 2]), _mm_loadu_ps(d + index[k + 2] - 1));
+                __m128 p3 = _mm_mul_ps(_mm_load_ps(w[k + 3]), _mm_loadu_ps(d + index[k + 3] - 1));
+                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+                _mm_storeu_ps(o + k, _mm_add_ps(_mm_sub_ps(_mm_add_ps(p0, p1), p2), p3));
+            }
+#endif
+            for (; k < m; ++k) {
+                const float* y = d + index[k];
+                o[k] = ApplyLagrange(w[k], y[-1], y[0], y[1], y[2]);
+            }
+        }
+        n += m;
+    }
+    position.SetFixed(at);
+    return n;
+}
+
+int32_t ResampleMono(const float* data, BResamplePosition& position, float rate, float* out, int32_t count,
+                     int32_t end)
+{
+    return ResampleChannels(&data, 1, position, rate, nullptr, &out, count, end);
+}
+
+int32_t ResampleMonoVarRate(const float* data, BResamplePosition& position, float rate, const float* factors,
+                            float* out, int32_t count, int32_t end)
+{
+    return ResampleChannels(&data, 1, position, rate, factors, &out, count, end);
+}
+
+float ResampleMonoStep(const float* data, BResamplePosition& position, float rate)
+{
+    const float* y = data + position.index;
+    const float value = Lagrange4(y[-1], y[0], y[1], y[2], position.Fraction());
+    position.Advance(ResampleStep(rate));
+    return value;
+}
+
+float ResampleMonoVarRateStep(const float* data, BResamplePosition& position, float rate, float factor)
+{
+    return ResampleMonoStep(data, position, rate * factor);
+}
+
+int32_t ResampleQuad(const float* data, BResamplePosition& position, float rate, float* out, int32_t count,
+                     int32_t end)
+{
+    const int64_t step = ResampleStep(rate);
+    int32_t n = 0;
+    for (; n < count && position.index < end; ++n) {
+        const float* y = data + 4 * position.index;
+        const BLagrangeWeights w = LagrangeWeights(position.Fraction());
+        for (int32_t c = 0; c < 4; ++c)
+            out[4 * n + c] = ApplyLagrange(w.w, y[c - 4], y[c], y[c + 4], y[c + 8]);
+        position.Advance(step);
+    }
+    return n;
+}
+
+int32_t ResampleQuadVarRate(const float* data, BResamplePosition& position, float rate, const float* factors,
+                            float* out, int32_t count, int32_t end)
+{
+    int32_t n = 0;
+    for (; n < count && position.index < end; ++n) {
+        const float* y = data + 4 * position.index;
+        const BLagrangeWeights w = LagrangeWeights(position.Fraction());
+        for (int32_t c = 0; c < 4; ++c)
+            out[4 * n + c] = ApplyLagrange(w.w, y[c - 4], y[c], y[c + 4], y[c + 8]);
+        position.Advance(ResampleStep(rate * factors[n]));
+    }
+    return n;
+}
+
+int32_t SkipFrames(BResamplePosition& position, float rate, int32_t count, int32_t end)
+{
+    if (count <= 0 || position.index >= end)
+        return count;
+    const int64_t step = ResampleStep(rate);
+    const int64_t start = position.Fixed();
+    const int64_t stop = int64_t(end) * 4294967296LL;
+    // Stops at the first output whose position reaches the end.
+    if (step > 0 && start + int64_t(count) * step >= stop) {
+        const int64_t k = (stop - start + step - 1) / step;
+        position.SetFixed(start + k * step);
+        return count - int32_t(k);
+    }
+    position.SetFixed(start + int64_t(count) * step);
+    return 0;
+}
+
+// --- Sinc taps.
+
+BSincTaps ComputeSincTaps(BRenderThreadArea& area, const BSincTable& table, float fraction, float step)
+{
+    const int32_t perSide = table.entriesPerSide;
+    const float* entries = table.entries;
+    const float reach = float(perSide) / step; // in input frames
+    // Taps at distances fraction + k (frames i - k) and k - fraction (frames
+    // i + k), as long as the table reaches; both counts are ceilings.
+    const auto ceiling = [](float x) {
+        const auto whole = int32_t(x);
+        return x > float(whole) ? whole + 1 : whole;
+    };
+    const int32_t leftTaps = std::max(ceiling(reach - fraction), 0);
+    const int32_t rightTaps = std::max(ceiling(reach + fraction) - 1, 0);
+    const int32_t left = (std::max(leftTaps - 1, 0) + 3) & ~3;
+    const int32_t right = (rightTaps + 2 + 3) & ~3;
+    float* coefficients = area.sincCoefficients + 4;
+    // Zeros where no tap lands, 4 beyond each end included.
+    std::fill(area.sincCoefficients, coefficients + left - leftTaps + 1, 0.0f);
+    std::fill(coefficients + left + rightTaps + 1, coefficients + left + right + 4, 0.0f);
+    for (int32_t k = 0; k < leftTaps; ++k) {
+        const float s = (fraction + float(k)) * step;
+        const auto c = std::min(int32_t(s), perSide - 1);
+        coefficients[left - k] = entries[2 * c] + (s - float(c)) * entries[2 * c + 1];
+    }
+    for (int32_t k = 1; k <= rightTaps; ++k) {
+        const float s = (float(k) - fraction) * step;
+        const auto c = std::min(int32_t(s), perSide - 1);
+        coefficients[left + k] = entries[2 * c] + (s - float(c)) * entries[2 * c + 1];
+    }
+    return {left, right};
+}
+
+// --- Readers.
+
+bool BSample::ReadFramesDirect(BRenderThreadArea& area, BSampleBlockCache& stream, float* const* outputs,
+                               int32_t& remaining, BResamplePosition& position, int32_t endPosition)
+{
+    VoiceBlockCursor cursor(*this, area, stream);
+    int32_t p = position.index;
+    auto todo = int32_t(std::max<int64_t>(0, std::min<int64_t>(int64_t(endPosition) - p, remaining)));
+    int32_t written = 0;
+    while (todo > 0) {
+        stream.SetRange(p, p);
+        int32_t chunk = 0;
+        if (!cursor.Inside(p)) {
+            // Silence up to the sample, or to the span's end past it.
+            chunk = p < 0 ? std::min(todo, -p) : todo;
+            if (outputs != nullptr)
+                for (int32_t c = 0; c < cursor.Channels(); ++c)
+                    std::fill(outputs[c] + written, outputs[c] + written + chunk, 0.0f);
+        } else {
+            const int32_t slot = cursor.Locate(p);
+            if (slot < 0)
+                return false;
+            chunk = std::min({stream.FramesLeft(p, slot), todo, cursor.Length() - p});
+            if (chunk <= 0)
+                return false;
+            if (outputs != nullptr) {
+                const int32_t offset = stream.OffsetInSlot(p, slot);
+                for (int32_t c = 0; c < cursor.Channels(); ++c) {
+                    const float* data = cursor.Data(slot, c);
+                    if (data == nullptr)
+                        return false;
+                    std::memcpy(outputs[c] + written, data + offset, sizeof(float) * size_t(chunk));
+                }
+            }
+        }
+        p += chunk;
+        written += chunk;
+        todo -= chunk;
+        remaining -= chunk;
+    }
+    position.index = p;
+    stream.SetRange(p, p);
+    return true;
+}
+
+bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& stream, float* const* outputs,
+                                 float ratio, const float* pitch, int32_t& remaining, BResamplePosition& position,
+                                 int32_t endPosition, const BLoopWindow& window)
+{
+    VoiceBlockCursor cursor(*this, area, stream);
+    const int32_t length = cursor.Length();
+    const int32_t channels = cursor.Channels();
+    ratio = std::clamp(ratio, 0.0f, kMaxReadRatio);
+    int32_t produced = 0;
+    while (remaining > 0 && position.index < endPosition) {
+        const int32_t g = position.index;
+        // Direct path: the whole window in one cached block, no seam inside.
+        if (g > 0 && g + 2 < length && window.MapsToItself(g - 1) && window.MapsToItself(g + 2)) {
+            const int32_t slot = cursor.Locate(g - 1);
+            if (slot < 0)
+                return false;
+            const int32_t first = stream.OffsetInSlot(g - 1, slot) + 1;
+            if (first >= 1 && first + 2 < kReaderBlock) {
+                int32_t stop = kReaderBlock - 2;
+                int32_t t = endPosition;
+                if (!window.MapsToItself(t))
+                    t -= 2;
+                const int64_t tIndex = int64_t(t) - g + first;
+                if (tIndex >= 0 && tIndex < kReaderBlock)
+                    stop = std::min(stop, int32_t(tIndex));
+                if (first < stop) {
+                    BResamplePosition local{first, position.fraction};
+                    int32_t n = 0;
+                    const float* factors = pitch != nullptr ? pitch + produced : nullptr;
+                    if (outputs == nullptr) {
+                        n = remaining - (factors != nullptr ? SkipFramesVarRate(local, ratio, factors, remaining, stop)
+                                                            : SkipFrames(local, ratio, remaining, stop));
+                    } else {
+                        const float* data[BSampleBlockCache::kMaxChannels];
+                        float* out[BSampleBlockCache::kMaxChannels];
+                        for (int32_t c = 0; c < channels; ++c) {
+                            data[c] = cursor.Data(slot, c);
+                            if (data[c] == nullptr)
+                                return false;
+                            out[c] = outputs[c] + produced;
+                        }
+                        n = ResampleChannels(data, channels, local, ratio, factors, out, remaining, stop);
+                    }
+                    position.index = g + (local.index - first);
+                    position.fraction = local.fraction;
+                    produced += n;
+                    remaining -= n;
+                    continue;
+                }
+            }
+        }
+        // Seam path: a gathered 4-frame window.
+        int32_t frames[4];
+        for (int32_t k = 0; k < 4; ++k) {
+            const int32_t f = g - 1 + k;
+            frames[k] = window.WrapPosition(f);
+        }
+        stream.SetRange(window.WrapPosition(g + 2), window.WrapPosition(g - 1));
+        BResamplePosition local{0, position.fraction};
+        const int32_t due = std::min(remaining, BRenderThreadArea::kFrames);
+        const float* factors = pitch != nullptr ? pitch + produced : nullptr;
+        int32_t n = 0;
+        if (outputs == nullptr) {
+            for (int32_t f : frames)
+                if (cursor.Inside(f) && cursor.Locate(f) < 0)
+                    return false;
+            n = due - (factors != nullptr ? SkipFramesVarRate(local, ratio, factors, due, 1)
+                                          : SkipFrames(local, ratio, due, 1));
+        } else {
+            for (int32_t c0 = 0; c0 < channels; c0 += 4) {
+                const int32_t group = std::min(4, channels - c0);
+                float values[BSampleBlockCache::kMaxChannels];
+                for (int32_t k = 0; k < 4; ++k) {
+                    if (!cursor.Fetch(frames[k], values, 1))
+                        return false;
+                    for (int32_t c = 0; c < 4; ++c)
+                        area.seamWindow[4 * k + c] = c < group && cursor.Inside(frames[k]) ? values[c0 + c] : 0.0f;
+                }
+                BResamplePosition run{0, position.fraction};
+                n = factors != nullptr
+                        ? ResampleQuadVarRate(area.seamWindow + 4, run, ratio, factors, area.seamOutput, due, 1)
+                        : ResampleQuad(area.seamWindow + 4, run, ratio, area.seamOutput, due, 1);
+                for (int32_t c = 0; c < group; ++c) {
+                    float* out = outputs[c0 + c] + produced;
+                    for (int32_t i = 0; i < n; ++i)
+                        out[i] = area.seamOutput[4 * i + c];
+                }
+                local = run;
+            }
+        }
+        position.index = g + local.index;
+        position.fraction = local.fraction;
+        produced += n;
+        remaining -= n;
+    }
+    if (produced > 0)
+        stream.SetRange(window.WrapPosition(position.index + 2), window.WrapPosition(position.index - 1));
+    return true;
+}
+
+bool BSample::ReadFramesSinc(BRenderThreadArea& area, const BSincTable* above, const BSincTable* atMost,
+                             BSampleBlockCache& stream, float* const* outputs, float ratio, const float* pitch,
+                             int32_t& remaining, BResamplePosition& position, int32_t endPosition,
+                             const BLoopWindow& window)
+{
+    if (above == nullptr || atMost == nullptr)
+        return ReadFramesLagrange(area, stream, outputs, ratio, pitch, remaining, position, endPosition, window);
+    VoiceBlockCursor cursor(*this, area, stream);
+    const int32_t length = cursor.Length();
+    const int32_t channels = cursor.Channels();
+    // The gathered window must fit the scratch (see kMaxReadRatio).
+    ratio = std::clamp(ratio, 0.0f, kMaxReadRatio);
+    int32_t produced = 0;
+    BSincTaps taps{0, 0};
+    while (remaining > 0 && position.index < endPosition) {
+        const float v = pitch != nullptr ? std::clamp(ratio * pitch[produced], 0.0f, kMaxReadRatio) : ratio;
+        const int64_t advance = ResampleStep(v);
+        const bool antiAlias = v > 1.0f;
+        const BSincTable& table = antiAlias ? *above : *atMost;
+        const float step = antiAlias ? float(BSincTable::kStepsPerFrame) / v : float(BSincTable::kStepsPerFrame);
+        const float gain = antiAlias ? 1.0f / v : 1.0f;
+        const int32_t i = position.index;
+        taps = ComputeSincTaps(area, table, position.Fraction(), step);
+        const int32_t first = i - taps.left;
+        const int32_t count = taps.left + taps.right;
+        const int32_t last = first + count - 1;
+        // Straight from the block when the window needs no mapping.
+        int32_t directSlot = -1;
+        int32_t directOffset = 0;
+        if (first >= 0 && last < length &&
+            (window.IsEmpty() || (window.MapsToItself(first) && window.MapsToItself(last)))) {
+            int32_t slot = -1;
+            int32_t lastSlot = -1;
+            stream.FindSlots(first, last, slot, lastSlot);
+            if (slot >= 0 && lastSlot == slot) {
+                directSlot = slot;
+                directOffset = stream.OffsetInSlot(first, slot);
+            }
+        }
+        if (outputs == nullptr) {
+            if (directSlot < 0) {
+                // Keep the blocks coming for the silent copy: the window's last frame read.
+                for (int32_t f = last; f >= first; --f) {
+                    const int32_t mapped = window.WrapPosition(f);
+                    if (!cursor.Inside(mapped))
+                        continue;
+                    if (cursor.Locate(mapped) < 0)
+                        return false;
+                    break;
+                }
+            }
+        } else {
+            const float* coefficients = area.sincCoefficients + 4;
+            for (int32_t c = 0; c < channels; ++c) {
+                const float* samples = nullptr;
+                if (directSlot >= 0) {
+                    samples = cursor.Data(directSlot, c);
+                    if (samples == nullptr)
+                        return false;
+                    samples += directOffset;
+                } else {
+                    if (c == 0) {
+                        // Gather every channel at once, frame by frame.
+                        float values[BSampleBlockCache::kMaxChannels];
+                        for (int32_t j = 0; j < count; ++j) {
+                            const int32_t f = first + j;
+                            const int32_t mapped = window.WrapPosition(f);
+                            if (!cursor.Inside(mapped)) {
+                                for (int32_t k = 0; k < channels; ++k)
+                                    area.sincWindow[k][j] = 0.0f;
+                                continue;
+                            }
+                            if (!cursor.Fetch(mapped, values, 1))
+                                return false;
+                            for (int32_t k = 0; k < channels; ++k)
+                                area.sincWindow[k][j] = values[k];
+                        }
+                    }
+                    samples = area.sincWindow[c];
+                }
+                outputs[c][produced] = DotProduct(samples, coefficients, count) * gain;
+            }
+        }
+        position.Advance(advance);
+        ++produced;
+        --remaining;
+    }
+    if (produced > 0)
+        stream.SetRange(window.WrapPosition(position.index + taps.right),
+                        window.WrapPosition(position.index - taps.left));
+    return true;
+}
+
+bool BSample::SkipFramesSilent(BRenderThreadArea& area, const BSincTable* above, const BSincTable* atMost,
+                               BSampleBlockCache& stream, float ratio, int32_t& remaining,
+                               BResamplePosition& position, int32_t endPosition, const BLoopWindow& window)
+{
+    VoiceBlockCursor cursor(*this, area, stream);
+    ratio = std::clamp(ratio, 0.0f, kMaxReadRatio);
+    const bool pitched = std::fabs(ratio - 1.0f) > 1e-4f;
+    // Block by block while the end is further than a block away: only the
+    // block at the position is requested.
+    while (remaining > 0 && int64_t(position.index) < int64_t(endPosition) - 32 && ResampleStep(ratio) > 0) {
+        const int32_t p = position.index;
+        if (!cursor.Inside(p))
+            break;
+        const int32_t blockEnd = (p / kReaderBlock + 1) * kReaderBlock;
+        if (int64_t(blockEnd) >= int64_t(endPosition) - 32)
+            break;
+        stream.SetRange(p, p);
+        if (cursor.Locate(p) < 0)
+            return false;
+        if (!pitched) {
+            const int32_t n = std::min(remaining, blockEnd - p);
+            position.index += n;
+            remaining -= n;
+        } else {
+            const int64_t step = ResampleStep(ratio);
+            const auto n = int32_t(std::min<int64_t>(
+                remaining, (int64_t(blockEnd) * 4294967296LL - position.Fixed() + step - 1) / step));
+            position.Advance(int64_t(n) * step);
+            remaining -= n;
+        }
+    }
+    if (remaining <= 0)
+        return true;
+    if (!pitched) {
+        position.index = window.WrapPosition(position.index);
+        return ReadFramesDirect(area, stream, nullptr, remaining, position, endPosition);
+    }
+    return ReadFramesSinc(area, above, atMost, stream, nullptr, ratio, nullptr, remaining, position, endPosition,
+                          window);
+}
+
+int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition& position,
+                         int32_t endPosition, const BLoopWindow& window, float ratio, float* const* outputs,
+                         int32_t endIndex, int32_t startIndex)
+{
+    BSample* sample = voice.sample;
+    if (sample == nullptr || endIndex <= startIndex)
+        return sample == nullptr ? -1 : 0;
+    const bool silent = voice.silent;
+    const float* pitch = !silent && area.pitchFactors != nullptr ? area.pitchFactors + startIndex : nullptr;
+    if (pitch != nullptr)
+        pitched = true;
+    const int32_t channels = std::clamp(sample->info.channelCount, 1, BSampleBlockCache::kMaxChannels);
+    float* out[BSampleBlockCache::kMaxChannels];
+    for (int32_t c = 0; c < channels; ++c)
+        out[c] = silent ? nullptr : outputs[c] + startIndex;
+    float* const* targets = silent ? nullptr : out;
+    const int32_t requested = endIndex - startIndex;
+    int32_t remaining = requested;
+    BSampleBlockCache& stream = voice.blockCache;
+    const BSincTable* above = BSincTable::Get(voice.quality, true);
+    const BSincTable* atMost = BSincTable::Get(voice.quality, false);
+    bool ok = false;
+    if (silent) {
+        ok = sample->SkipFramesSilent(area, above, atMost, stream, pitched ? ratio : 1.0f, remaining, position,
+                                      endPosition, window);
+    } else if (pitched) {
+        ok = above == nullptr ? sample->ReadFramesLagrange(area, stream, targets, ratio, pitch, remaining, position,
+                                                           endPosition, window)
+                              : sample->ReadFramesSinc(area, above, atMost, stream, targets, ratio, pitch, remaining,
+                                                       position, endPosition, window);
+    } else {
+        position.index = window.WrapPosition(position.index);
+        ok = sample->ReadFramesDirect(area, stream, targets, remaining, position, endPosition);
+    }
+    if (ok)
+        return requested - remaining;
+    if (!silent)
+        for (int32_t c = 0; c < channels; ++c)
+            std::fill(out[c], out[c] + requested, 0.0f);
+    return -1;
+}
+
+void ClearVoiceTail(BRenderThreadArea& area, int32_t channels, int32_t first, int32_t end)
+{
+    end = std::min(end, BRenderThreadArea::kFrames);
+    if (end - first < 1 || first < 0)
+        return;
+    channels = std::clamp(channels, 0, BRenderThreadArea::kChannels);
+    for (int32_t c = 0; c < channels; ++c)
+        std::fill(area.channels[c] + first, area.channels[c] + end, 0.0f);
+}
