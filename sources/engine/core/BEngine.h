@@ -337,7 +337,16 @@ public:
     void ProcessHostBuffer(float* const* outputs, int32_t frames);
     void RunVoiceQueue(int32_t thread);
     void ProcessVoice(BVoice* voice, int32_t thread);
-    void ProcessContainers(int32_t thread);
+    // The instrument-slot stage of one render thread: every unclaimed slot
+    // with work; with a render slot of 0 or more slots are claimed by
+    // compare-and-swap, with -1 every slot is run in place. Returns the last
+    // slot state seen.
+    int32_t RenderInstrumentSlots(int32_t renderSlot);
+    // A bus or the instrument's chains: the lanes merged, pending state
+    // copies taken, the chain run; true when it ran.
+    bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);
+    void RenderSlotStages(int32_t slot, BRenderThreadArea& area);
+    void MixSlotOutputs();
     // The work of an auxiliary processing thread woken for `stage`.
     void RunAuxStage(int32_t thread, int32_t stage);
     bool OutputHasContent(int32_t lane, int32_t block) const;

@@ -5,10 +5,12 @@
 
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTarget.h"
+#include "engine/effects/BFXDataCollector.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "formats/files/BAppSettings.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/processing/BEffectChain.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
@@ -18,6 +20,7 @@
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/MonotonicClock.h"
+#include "engine/processing/VoiceBufferOps.h"
 #include "platform/CpuPause.h"
 
 #if defined(__SSE__)
@@ -207,104 +210,104 @@ BChannelBuffer* stageSum(RS::StageEntry& entry)
     return nullptr;
 }
 
-// A bus's volume and pan on its summed stage: both ramp from their running
-// copies toward the set values like the output blocks; pan applies to a
-// stereo stage only (balance: the far side is turned down).
-void applyBusGain(BChannelBuffer& sum, int32_t channels, int32_t frames, BInsertBus& bus)
+// Chains of the instrument's own signal: the insert chain runs on the main
+// stage's buffer, then the send effects add their returns, then the main chain.
+void runMainChains(BEngine& engine, RS::StageEntry& entry, BChannelBuffer& sum, BRenderThreadArea& area,
+                   int32_t frames, int32_t instrument)
 {
-    const float startVolume = bus.currentVolume;
-    const float targetVolume = bus.volume;
-    const float startPan = bus.currentPan;
-    const float targetPan = std::clamp(bus.pan, -1.0f, 1.0f);
-    const float ratio = std::fabs(startVolume + 1e-12f) / std::fabs(targetVolume + 1e-12f);
-    const bool rampVolume = ratio > 1.001f || ratio < 0.999f;
-    const bool rampPan = channels == 2 && std::fabs(targetPan - startPan) > 1e-6f;
-    auto panGain = [channels](int32_t c, float p) {
-        if (channels != 2)
-            return 1.0f;
-        return c == 0 ? 1.0f - std::clamp(p, 0.0f, 1.0f) : std::clamp(p + 1.0f, 0.0f, 1.0f);
-    };
-    if (!rampVolume && !rampPan) {
-        for (int32_t c = 0; c < channels; ++c) {
-            const float gain = targetVolume * panGain(c, targetPan);
-            if (std::fabs(gain - 1.0f) <= 1e-5f)
-                continue;
-            float* row = sum.data + static_cast<int64_t>(c) * sum.stride;
-            for (int32_t i = 0; i < frames; ++i)
-                row[i] *= gain;
-        }
-        bus.currentVolume = targetVolume;
-        bus.currentPan = targetPan;
-        return;
-    }
-    float g = startVolume;
-    float p = startPan;
-    for (int32_t c = 0; c < channels; ++c) {
-        float* row = sum.data + static_cast<int64_t>(c) * sum.stride;
-        g = rampVolume ? startVolume : targetVolume;
-        p = rampPan ? startPan : targetPan;
-        for (int32_t i = 0; i < frames; ++i) {
-            row[i] *= g * panGain(c, p);
-            if (rampVolume)
-                g += (targetVolume - g) * RS::kRampStep;
-            if (rampPan)
-                p += (targetPan - p) * RS::kRampStep;
-        }
-    }
-    bus.currentVolume = g;
-    bus.currentPan = p;
+    BProgram& program = *entry.program;
+    BInsertBus& insert = program.GetMainBus();
+    BInsertBus& main = program.GetAuxBus();
+    program.ProcessPendingSendCopies();
+    main.ProcessPendingCopies();
+    if (sum.usedFrames > 0)
+        main.active = 1;
+    insert.chain.Process(engine, sum, area, frames, program.fxCollectorLists[2], instrument, -1);
+    if (program.ProcessSendEffects(engine, area, frames, sum))
+        main.active = 1;
+    main.chain.Process(engine, sum, area, frames, program.fxCollectorLists[3], instrument, BInsertBus::kAuxBusIndex);
 }
 
-void zeroTail(BChannelBuffer& buffer, int32_t frames)
+} // namespace
+
+bool BEngine::RenderBusChain(RS::StageEntry& entry, BRenderThreadArea& area, int32_t frames)
 {
-    if (buffer.usedFrames >= frames)
-        return;
-    for (int32_t c = 0; c < buffer.channels; ++c) {
-        float* row = buffer.data + static_cast<int64_t>(c) * buffer.stride;
-        std::fill(row + std::max(buffer.usedFrames, 0), row + frames, 0.0f);
+    BChannelBuffer* summed = stageSum(entry);
+    if (summed == nullptr)
+        return false;
+    BChannelBuffer& sum = *summed;
+    for (BChannelBuffer& from : entry.lanes) {
+        if (&from != &sum && from.data != nullptr && from.usedFrames > 0) {
+            BChannelBuffer::Accumulate(sum, from);
+            from.usedFrames = 0;
+        }
     }
-    buffer.usedFrames = frames;
+    BInsertBus* bus = entry.program->GetBus(entry.bus);
+    if (bus == nullptr)
+        return false;
+    bus->ProcessPendingCopies();
+    if (sum.usedFrames > 0)
+        bus->active = 1;
+    const int32_t instrument = entry.program->GetProgramIndex();
+    if (entry.bus == RS::kMainStage) {
+        runMainChains(*this, entry, sum, area, frames, instrument);
+        return sum.usedFrames > 0;
+    }
+    BFXDataCollector* collectors = entry.program->fxCollectorLists[BFXDataCollector::ListOf(-1, entry.bus)];
+    return bus->chain.Process(*this, sum, area, frames, collectors, instrument, entry.bus);
 }
 
-// Sums the lanes of every stage of one slot and hands the result on: buses
-// into the instrument's output stage or their own output block, the output
-// stage into the slot's output block. What reaches an output block goes into
-// lane `lane` of its channels, so the output stage's lane merge stays in a
-// fixed order whichever thread ran the slot.
-void processSlotStages(RS& rs, BBank& rack, int32_t slot, int32_t lane)
+// One slot: its buses into the instrument's signal or their own outputs, the
+// instrument chains and output stages. What reaches an engine output is left
+// in the stage's buffer (mixPending); the audio thread mixes those in stage
+// order once every slot is done, so the sums never depend on which thread
+// ran which slot.
+void BEngine::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
 {
+    RS& rs = render_;
     const int32_t frames = rs.blockFrames;
+    const float rate = rs.sampleRate > 0.0f ? rs.sampleRate : 44100.0f;
+    bool ringing = false;
+    bool produced = false;
+    BProgramContainer* container = rack_->GetSlot(slot);
+    // Every program's output stage takes the container's gain from the same start.
+    float startGain = 0.0f, startPan = 0.0f;
+    uint8_t started = 0;
+    if (container != nullptr) {
+        startGain = container->currentVolume;
+        startPan = container->currentPan;
+        started = container->outputStarted;
+    }
     for (int32_t pass = 0; pass < 2; ++pass) {
         for (int32_t i = 0; i < rs.stageCount; ++i) {
             RS::StageEntry& entry = rs.stages[i];
             if (entry.slot != slot || (entry.bus == RS::kMainStage) != (pass == 1))
                 continue;
+            entry.mixPending = false;
+            RenderBusChain(entry, area, frames);
+            BInsertBus* bus = entry.program->GetBus(entry.bus);
             BChannelBuffer* summed = stageSum(entry);
-            if (summed == nullptr)
+            if (summed == nullptr || bus == nullptr)
                 continue;
             BChannelBuffer& sum = *summed;
-            for (BChannelBuffer& from : entry.lanes) {
-                if (&from != &sum && from.data != nullptr && from.usedFrames > 0) {
-                    BChannelBuffer::Accumulate(sum, from);
-                    from.usedFrames = 0;
-                }
-            }
-            BInsertBus* bus = entry.program->GetBus(entry.bus);
-            if (bus != nullptr)
-                bus->ProcessPendingCopies();
-            if (entry.bus == RS::kMainStage)
-                entry.program->ProcessPendingSendCopies();
+            const bool tail = entry.bus == RS::kMainStage
+                                  ? bus->chain.chainActive != 0 || entry.program->GetAuxBus().chain.chainActive != 0
+                                  : bus->chain.chainActive != 0;
+            ringing = ringing || tail;
             if (sum.usedFrames < 1) {
-                // Nothing through the bus: its gains move on without a ramp.
-                if (bus != nullptr) {
-                    bus->currentVolume = bus->volume;
-                    bus->currentPan = bus->pan;
-                }
+                bus->chain.idle = 1;
                 continue;
             }
-            zeroTail(sum, frames);
-            if (bus != nullptr)
-                applyBusGain(sum, std::min(entry.channels, sum.channels), frames, *bus);
+            bus->chain.idle = 0;
+            ZeroExtend(sum, frames);
+            if (entry.bus != RS::kMainStage) {
+                bus->chain.ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+            } else if (container != nullptr) {
+                container->currentVolume = startGain;
+                container->currentPan = startPan;
+                container->outputStarted = started;
+                container->ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+            }
             if (entry.toMain) {
                 const int32_t main = findStage(rs, entry.program, RS::kMainStage);
                 BChannelBuffer* mainSum = main >= 0 ? stageSum(rs.stages[main]) : nullptr;
@@ -313,22 +316,72 @@ void processSlotStages(RS& rs, BBank& rack, int32_t slot, int32_t lane)
                 sum.usedFrames = 0;
                 continue;
             }
-            int32_t first = 0, count = 0;
-            if (blockChannels(rack.GetOutputConfiguration(), entry.block, rs.preparedChannels, first, count)) {
-                for (int32_t c = 0; c < std::min(count, entry.channels); ++c) {
-                    BChannelBuffer& out = rs.laneBuffers[lane][first + c];
-                    zeroTail(out, frames);
-                    const float* from = sum.data + static_cast<int64_t>(c) * sum.stride;
-                    for (int32_t f = 0; f < frames; ++f)
-                        out.data[f] += from[f];
-                }
-            }
-            sum.usedFrames = 0;
+            entry.mixPending = true;
+            produced = true;
         }
     }
+    rs.slotRinging[slot] = ringing;
+    if (!produced && container != nullptr)
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+            if (BProgram* program = container->GetProgram(entry))
+                program->MarkBusesIdle();
 }
 
-} // namespace
+int32_t BEngine::RenderInstrumentSlots(int32_t renderSlot)
+{
+    const bool claiming = renderSlot >= 0;
+    const int32_t thread = std::max(renderSlot, 0);
+    uint8_t* memory = GetRenderArea(thread);
+    int32_t seen = 0;
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        std::atomic<int32_t>& state = render_.slotStageState[slot];
+        seen = state.load(std::memory_order_acquire);
+        if (seen != 0)
+            continue;
+        if (claiming && !state.compare_exchange_strong(seen, 1, std::memory_order_acquire))
+            continue;
+        if (memory != nullptr)
+            RenderSlotStages(slot, *BRenderThreadArea::FromMemory(memory));
+        if (claiming)
+            seen = state.exchange(2, std::memory_order_release);
+    }
+    return seen;
+}
+
+// The slots' outputs in stage order: an output channel's first writer in the
+// block replaces what it holds, later ones add.
+void BEngine::MixSlotOutputs()
+{
+    RS& rs = render_;
+    const int32_t frames = rs.blockFrames;
+    for (int32_t i = 0; i < rs.stageCount; ++i) {
+        RS::StageEntry& entry = rs.stages[i];
+        if (!entry.mixPending)
+            continue;
+        entry.mixPending = false;
+        BChannelBuffer* sum = stageSum(entry);
+        int32_t first = 0, count = 0;
+        if (sum == nullptr ||
+            !blockChannels(rack_->GetOutputConfiguration(), entry.block, rs.preparedChannels, first, count))
+            continue;
+        const int32_t channels = std::min(entry.channels, sum->channels);
+        float* to[16] = {};
+        const float* from[16] = {};
+        for (int32_t c = 0; c < channels; ++c)
+            from[c] = sum->data + static_cast<int64_t>(c) * sum->stride;
+        // The first writer of the block replaces: nothing is cleared for it.
+        const bool replace = rs.laneBuffers[0][first].usedFrames < 1;
+        for (int32_t c = 0; c < count; ++c) {
+            BChannelBuffer& out = rs.laneBuffers[0][first + c];
+            if (!replace)
+                ZeroExtend(out, frames);
+            to[c] = out.data;
+            out.usedFrames = frames;
+        }
+        MixChannels(to, from, count, channels, frames, 1.0f, replace);
+        sum->usedFrames = 0;
+    }
+}
 
 int32_t BEngine::SplitHostBuffer(int32_t frames, int32_t& partFrames)
 {
@@ -483,7 +536,7 @@ void BEngine::RunAuxStage(int32_t thread, int32_t stage)
         times[1] = MonotonicMs();
     } else if (stage == kStageGroupsAndBuses) {
         times[2] = MonotonicMs();
-        ProcessContainers(thread);
+        RenderInstrumentSlots(thread);
         times[3] = MonotonicMs();
     }
 }
@@ -603,29 +656,22 @@ bool BEngine::IsVolumeEnvelope(BContMod& module)
     return false;
 }
 
-void BEngine::ProcessContainers(int32_t thread)
+// Block start: every collector of the slot's instruments publishes what the
+// last block collected, whether a panel reads it or not.
+void BEngine::UpdateDataCollectors(int32_t slot)
 {
-    // Work goes by lane: slots g, g + 16, g + 32 and g + 48 end in lane g, so
-    // one thread runs them in order and no two threads write the same lane.
-    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
-        if (thread >= 0) {
-            int32_t expected = 0;
-            if (!render_.containerLaneState[lane].compare_exchange_strong(expected, 1, std::memory_order_acquire))
-                continue;
-        }
-        for (int32_t slot = lane; slot < RS::kSlots; slot += RS::kLanes) {
-            std::atomic<int32_t>& state = render_.slotStageState[slot];
-            if (state.load(std::memory_order_acquire) != 0)
-                continue;
-            state.store(1, std::memory_order_relaxed);
-            processSlotStages(render_, *rack_, slot, lane);
-            state.store(2, std::memory_order_release);
-        }
+    const BProgramContainer* container = rack_->GetSlot(slot);
+    if (container == nullptr)
+        return;
+    for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry) {
+        BProgram* program = container->GetProgram(entry);
+        if (program == nullptr)
+            continue;
+        for (BFXDataCollector* list : program->fxCollectorLists)
+            for (BFXDataCollector* collector = list; collector != nullptr; collector = collector->link)
+                collector->Swap();
     }
 }
-
-// Hooks of the instrument editing layer; the engine alone has nothing to do.
-void BEngine::UpdateDataCollectors(int32_t) {}
 
 void BEngine::RunPreviewVoice()
 {
@@ -1042,6 +1088,24 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
                                     count % RS::kLanes);
         ++count;
     }
+    // Chains still ringing without voices keep their slot and buses running.
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        if (!render_.slotRinging[slot])
+            continue;
+        render_.slotRinging[slot] = false;
+        const BProgramContainer* container = rack_->GetSlot(slot);
+        for (int32_t entry = 0; container != nullptr && entry < BProgramContainer::kProgramCount; ++entry) {
+            BProgram* program = container->GetProgram(entry);
+            if (program == nullptr)
+                continue;
+            if (program->GetMainBus().chain.chainActive != 0 || program->GetAuxBus().chain.chainActive != 0)
+                addStage(render_, *rack_, program, slot, RS::kMainStage, 0);
+            for (int32_t bus = 0; bus < BProgram::kBusCount; ++bus)
+                if (program->GetBus(bus)->chain.chainActive != 0)
+                    addStage(render_, *rack_, program, slot, bus, 0);
+            render_.slotHadVoices[slot] = true;
+        }
+    }
     count = 0;
     for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!sampleReady(voice)) {
@@ -1124,7 +1188,9 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         render_.keySinceNoteOnMs[key] += static_cast<float>(blockMs);
     }
 
-    // 19. Container stage.
+    // 19. Instrument-slot stage: slots with voices or ringing chains, shared
+    // out slot by slot among the threads; their outputs are mixed in stage
+    // order afterwards.
     int32_t busySlots = 0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
         if (!render_.slotHadVoices[slot] || IsSlotLocked(slot)) {
@@ -1137,16 +1203,14 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         }
         render_.slotHadVoices[slot] = false;
     }
-    for (auto& state : render_.containerLaneState)
-        state.store(0, std::memory_order_release);
     const int32_t slotWorkers = std::min(threads, busySlots);
     if (slotWorkers < 2) {
-        ProcessContainers(-1);
+        RenderInstrumentSlots(-1);
     } else {
         threadControl_.store(kStageGroupsAndBuses, std::memory_order_release);
         for (int32_t t = 1; t < slotWorkers; ++t)
             wake(*this, t);
-        ProcessContainers(0);
+        RenderInstrumentSlots(0);
         for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
             while (render_.slotStageState[slot].load(std::memory_order_acquire) != 2) {
                 for (int i = 0; i < 256; ++i)
@@ -1154,6 +1218,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
             }
         }
     }
+    MixSlotOutputs();
 
     // 20. Output stage: merge the lanes in lane order, then volume.
     BOutputConfiguration& configuration = rack_->GetOutputConfiguration();

@@ -135,6 +135,7 @@ struct BEngineRenderState {
         int32_t channels = 0;
         bool toMain = false;      // a bus that feeds the instrument's output stage
         int32_t firstLane = -1;   // lane of the stage's first buffer
+        bool mixPending = false;  // the buffer waits to be mixed into its output block
         BChannelBuffer lanes[kLanes]; // data null: no buffer in that lane
     };
     std::unique_ptr<StageEntry[]> stages; // kMaxStages entries once prepared
@@ -143,8 +144,9 @@ struct BEngineRenderState {
     BHeapMem stageMemory{true};
     int32_t stageChannels = 0; // rows of the widest stage
     int32_t stageRowsUsed = 0;
-    // Container work is handed out by lane: slots s, s + 16, ... end in lane s mod 16.
-    std::atomic<int32_t> containerLaneState[kLanes] = {};
+    // Slots with a chain still ringing after the last block: their stages
+    // are made again for the next one even without voices.
+    bool slotRinging[kSlots] = {};
 
     // --- Per-slot CPU time of the voices (profiling only).
     std::atomic<float> slotCpuAccumulator[kSlots] = {};
