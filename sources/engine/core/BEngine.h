@@ -11,6 +11,7 @@
 #include "engine/core/BParameterChangeMask.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
+#include "engine/effects/BFXDataCollector.h"
 #include "engine/memory/BHeapMem.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/BPoolString.h"
@@ -362,6 +363,9 @@ public:
     virtual void RunPreviewVoice();
     virtual void InjectKeyboardEvents();
     virtual void CollectInstrumentMeters();
+    // The history rings move on, then the shown instruments' meter values
+    // are copied for display.
+    void AdvanceMeters() override;
     // Re-syncs one voice's module copies with its group's slots
     // (BGroup::SyncVoiceModules); a voice refused its copy block is dropped.
     // The block render calls it for every voice of a group when the voice
@@ -498,6 +502,17 @@ public:
     // goes down when the record is still the voice's note, and the voice
     // forgets it.
     void DetachVoiceFromNote(BVoice& voice);
+
+    // --- Effect meter data collectors of the engine outputs' effects: the
+    // list the output chains publish and feed, and one collector of each
+    // effect kind, built with the engine, for the editors to key and link.
+    BFXDataCollector* fxEngineCollectors = nullptr;
+    BFXDataCollLegacyComp fxLegacyComp;
+    BFXDataCollLimiter fxLimiter;
+    BFXDataCollFBComp fxFBComp;
+    BFXDataCollBusComp fxBusComp;
+    BFXDataCollHilbertLimiter fxHilbertLimiter;
+    BFXDataCollTorquon fxTorquon;
 
 protected:
     // Only the instrument is ever built; it attaches the host afterwards.

@@ -3,7 +3,9 @@
 #include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/BFXDataCollector.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BLevelMeter.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -286,4 +288,44 @@ void BProgramContainer::ApplyOutputGainPan(const BChannelBuffer& buffer, float* 
     ApplyGainPanGlide(buffer, buffer.channels, frames, gainTarget, std::clamp(panTarget, -1.0f, 1.0f),
                       BEffectChain::kSlotGlide, 20.0f / std::max(sampleRate, 1.0f), currentVolume, currentPan,
                       outputStarted, panRamp);
+}
+
+void BBank::ProcessOutputEffects(BRenderThreadArea& area, int32_t output, int32_t frames, float* const* channels,
+                                 int32_t channelCount, bool received, BFXDataCollector* collectors)
+{
+    if (output < 0 || output >= BOutputConfiguration::kOutputCount)
+        return;
+    const int32_t place = output + BBank::kProgramIndexCount;
+    for (BFXDataCollector* c = collectors; c != nullptr; c = c->link)
+        if (c->instrument == place && c->group == -1 && c->chain == -1)
+            c->Swap();
+    BOutputConfiguration::OutputPartition& partition = GetOutputConfiguration().partitions[output];
+    if (partition.chainActive == 0)
+        return;
+    partition.chainActive = 0;
+    channelCount = std::min(channelCount, BEffectBase::kMaxChannels);
+    if (!received)
+        for (int32_t c = 0; c < channelCount; ++c)
+            std::fill(channels[c], channels[c] + frames, 0.0f);
+    for (int32_t s = 0; s < BOutputConfiguration::kEffectSlots; ++s) {
+        const BModuleSlot& sounding = partition.secondSlots[s].IsLive() ? partition.secondSlots[s] : partition.mainSlots[s];
+        if (!sounding.IsLive() || sounding.object->disabled != 0)
+            continue;
+        auto* effect = static_cast<BEffectBase*>(sounding.object);
+        effect->SetChannelCount(channelCount);
+        for (int32_t c = 0; c < channelCount; ++c)
+            effect->SetInputBuffer(channels[c], c);
+        effect->SetBlockSize(frames);
+        effect->PassThrough();
+        effect->SetInputActive(received);
+        effect->ProcessBlock(area, true);
+        const int32_t kind = BEffectChain::KindOf(*effect);
+        for (BFXDataCollector* c = collectors; c != nullptr; c = c->link)
+            if (c->useCount > 0 && c->WantsBuffers() == 0 && c->HasKey(place, -1, -1, s, kind))
+                c->CollectFromEffect(*effect);
+        if (effect->parametersMoving != 0 || effect->IsSounding())
+            partition.chainActive = 1;
+        else
+            effect->OnSilent();
+    }
 }

@@ -757,6 +757,12 @@ void BEngine::InjectKeyboardEvents()
     });
 }
 
+void BEngine::AdvanceMeters()
+{
+    BDsp::AdvanceMeters();
+    CollectInstrumentMeters();
+}
+
 void BEngine::CollectInstrumentMeters()
 {
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
@@ -1180,7 +1186,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         if (uint8_t* memory = GetRenderArea(t))
             BRenderThreadArea::FromMemory(memory)->CommitGroupRamps();
 
-    CollectInstrumentMeters();
+    AdvanceMeters();
 
     // 18. Key clocks.
     for (int32_t key = 0; key < 128; ++key) {
@@ -1220,8 +1226,10 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     }
     MixSlotOutputs();
 
-    // 20. Output stage: merge the lanes in lane order, then volume.
+    // 20. Output stage: merge the lanes in lane order, the output's effects
+    // (while they have input or ring), then volume.
     BOutputConfiguration& configuration = rack_->GetOutputConfiguration();
+    BRenderThreadArea* outputArea = BRenderThreadArea::FromMemory(GetRenderArea(0));
     bool block0Skipped = true;
     int32_t blocks = 0;
     for (int32_t c = 0; c < RS::kMaxChannels; ++c)
@@ -1236,7 +1244,12 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         bool content = false;
         for (int32_t lane = 0; lane < RS::kLanes && usable > 0; ++lane)
             content = content || render_.laneBuffers[lane][c0].usedFrames > 0;
-        if (!content || usable < 1) {
+        if (content)
+            partition.chainActive = 1;
+        if (usable < 1 || partition.chainActive == 0) {
+            // Its meters publish all the same.
+            if (outputArea != nullptr)
+                rack_->ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, fxEngineCollectors);
             partition.currentVolume = partition.volume;
             c0 += channelCount;
             continue;
@@ -1268,6 +1281,13 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
             partition.pendingCopySlot = -1;
         }
         partition.spinCounter.fetch_sub(1, std::memory_order_acq_rel);
+
+        float* rows[16] = {};
+        for (int32_t c = 0; c < std::min(usable, 16); ++c)
+            rows[c] = render_.laneBuffers[0][c0 + c].data;
+        if (outputArea != nullptr)
+            rack_->ProcessOutputEffects(*outputArea, b, frames, rows, std::min(usable, 16), content,
+                                        fxEngineCollectors);
 
         const float current = partition.currentVolume;
         const float target = partition.volume;

@@ -16,6 +16,8 @@
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -408,6 +410,102 @@ TEST_F(SlotStageTest, CollectorsAreFedAfterTheirEffectAndSwappedAtBlockStart)
     engine->RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(meters->meters[0].writeIndex, 2);
     EXPECT_EQ(meters->meters[0].peaks[2], 0.5f);
+}
+
+TEST_F(SlotStageTest, OutputEffectsRunWhileTheyHaveInputOrRingAndPublishTheirMeters)
+{
+    auto engine = MakeEngine(1, {2, 2}, &slotUnitVoice);
+    BOutputConfiguration::OutputPartition& output = engine->GetRack()->GetOutputConfiguration().partitions[1];
+    output.mainSlots[0].Create<TailEffect>();
+    output.mainSlots[0].keep = 1;
+    auto* effect = static_cast<TailEffect*>(output.mainSlots[0].object);
+    ASSERT_NE(effect, nullptr);
+    effect->tail = 1;
+    effect->typeCode = (3 | 0x400) << 8;
+    BFXDataCollLimiter& meter = engine->fxLimiter;
+    meter.instrument = BBank::kProgramIndexCount + 1, meter.group = -1, meter.chain = -1, meter.position = 0;
+    meter.kind = 3;
+    meter.useCount = 1;
+    engine->fxEngineCollectors = &meter;
+
+    BVoice* voice = engine->AcquireVoice();
+    ASSERT_NE(voice, nullptr);
+    voice->destination = 1; // straight into output 1
+    voice->keyHeld = true;
+    Host host(4, 64);
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(host.channels[2][5], 0.5f);
+    EXPECT_EQ(host.channels[0][5], 0.0f); // output 0 has neither input nor effects
+    voice->state = BVoice::kStopped;
+    voice->retire = true;
+    for (int32_t block = 0; block < 3; ++block)
+        engine->RenderBlock(host.pointers, 64, true);
+    // The block after the input stops runs on cleared channels; then the chain is idle.
+    EXPECT_EQ(effect->blocks, 2);
+    EXPECT_EQ(effect->inputActiveSeen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(effect->silentCalls, 1);
+    EXPECT_EQ(output.chainActive, 0);
+    EXPECT_EQ(host.channels[2][5], 0.0f);
+    // Published once per block, input or not.
+    EXPECT_EQ(meter.publishIndex, 0);
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(meter.publishIndex, 1);
+}
+
+TEST_F(SlotStageTest, SendReturnsJoinTheInstrumentsSignal)
+{
+    auto engine = MakeEngine(1, {2}, &slotUnitVoice);
+    BProgram* program = AddInstrument(*engine, 0, 0);
+    BModuleSlot& slot = program->sendEffectInstances[2];
+    slot.Create<TailEffect>();
+    slot.keep = 1;
+    auto* send = static_cast<TailEffect*>(slot.object);
+    ASSERT_NE(send, nullptr);
+    send->UseProcessBuffer(0, 2);
+    BMultiChannelProcessBuffer& back = send->processBuffers[0];
+    ASSERT_TRUE(back.HasStorage());
+    // Something sent 0.5 into the first 40 frames of the return.
+    for (int32_t c = 0; c < 2; ++c)
+        std::fill(back.GetChannel(c), back.GetChannel(c) + 1024, 0.5f);
+    back.validFrames = 40;
+    StartVoice(*engine, program, 0, BVoice::kDestinationOutputStage, 60);
+    Host host(2, 64);
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(host.channels[0][10], 1.25f); // the voice and the halved return
+    EXPECT_EQ(host.channels[1][50], 1.0f);  // past the filled frames the return is cleared
+    EXPECT_EQ(back.validFrames, 0);
+    EXPECT_EQ(send->inputActiveSeen, (std::vector<bool>{true}));
+    // Nothing sent and nothing ringing: the send does not run.
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(send->blocks, 1);
+    EXPECT_EQ(send->silentCalls, 1);
+    EXPECT_EQ(host.channels[0][10], 1.0f);
+}
+
+TEST_F(SlotStageTest, AnInstrumentWithoutOutputMarksItsBusesIdleAndTheMeterRingsMoveOn)
+{
+    auto engine = MakeEngine(1, {2}, &slotUnitVoice);
+    BProgram* program = AddInstrument(*engine, 0, 0);
+    PlaceEffect(*program->GetBus(3), 0)->tail = 1;
+    BVoice* voice = StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 3, 60);
+    BLevelMeter& ring = engine->GetHistoryRing(5);
+    ring.peaks[1] = 0.7f;
+    Host host(2, 64);
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(program->GetBus(3)->chain.idle, 0);
+    EXPECT_EQ(ring.writeIndex, 1);
+    EXPECT_EQ(ring.peaks[1], 0.0f);
+
+    // The voice ends; the slot still runs for its ringing bus, whose effect
+    // falls silent at once: nothing comes out, and every bus is idle.
+    voice->state = BVoice::kStopped;
+    voice->retire = true;
+    for (int32_t b = 0; b < BProgram::kBusCount; ++b)
+        program->GetBus(b)->chain.idle = 0;
+    engine->RenderBlock(host.pointers, 64, true);
+    for (int32_t b = 0; b < BProgram::kBusCount; ++b)
+        EXPECT_EQ(program->GetBus(b)->chain.idle, 1) << "bus " << b;
+    EXPECT_EQ(ring.writeIndex, 2);
 }
 
 TEST(FXDataCollector, SendLevelsShowThePeakOverTheSendsChannels)
