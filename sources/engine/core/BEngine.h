@@ -44,6 +44,7 @@ class BFormManager;
 class BLibraryPacker;
 class BProgram;
 class BRenderThreadArea;
+struct BChannelBuffer;
 class BSample;
 class BStreamingThread;
 struct BVoice;
@@ -348,6 +349,9 @@ public:
     bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);
     void RenderSlotStages(int32_t slot, BRenderThreadArea& area);
     void MixSlotOutputs();
+    void MixIntoOutputBlock(const BChannelBuffer& from, int32_t channels, int32_t block, float gain);
+    // Aux send levels below this send nothing.
+    static constexpr float kMinAuxSendLevel = 0x1p-16f;
     // The work of an auxiliary processing thread woken for `stage`.
     void RunAuxStage(int32_t thread, int32_t stage);
     bool OutputHasContent(int32_t lane, int32_t block) const;

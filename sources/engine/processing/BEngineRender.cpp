@@ -348,37 +348,59 @@ int32_t BEngine::RenderInstrumentSlots(int32_t renderSlot)
     return seen;
 }
 
-// The slots' outputs in stage order: an output channel's first writer in the
-// block replaces what it holds, later ones add.
-void BEngine::MixSlotOutputs()
+// Mixes the first `channels` rows of `from` into engine output block `block`
+// at `gain`: the block's first writer replaces, later ones add.
+void BEngine::MixIntoOutputBlock(const BChannelBuffer& from, int32_t channels, int32_t block, float gain)
 {
     RS& rs = render_;
     const int32_t frames = rs.blockFrames;
+    int32_t first = 0, count = 0;
+    if (!blockChannels(rack_->GetOutputConfiguration(), block, rs.preparedChannels, first, count))
+        return;
+    channels = std::min({channels, from.channels, 16});
+    float* to[16] = {};
+    const float* rows[16] = {};
+    for (int32_t c = 0; c < channels; ++c)
+        rows[c] = from.data + static_cast<int64_t>(c) * from.stride;
+    // Nothing is cleared for a first writer.
+    const bool replace = rs.laneBuffers[0][first].usedFrames < 1;
+    for (int32_t c = 0; c < count; ++c) {
+        BChannelBuffer& out = rs.laneBuffers[0][first + c];
+        if (!replace)
+            ZeroExtend(out, frames);
+        to[c] = out.data;
+        out.usedFrames = frames;
+    }
+    MixChannels(to, rows, count, channels, frames, gain, replace);
+}
+
+// The slots' outputs in stage order, so that the sums never depend on the
+// thread that ran a slot; a slot's output also feeds the aux outputs its
+// send levels reach.
+void BEngine::MixSlotOutputs()
+{
+    RS& rs = render_;
+    const BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
     for (int32_t i = 0; i < rs.stageCount; ++i) {
         RS::StageEntry& entry = rs.stages[i];
         if (!entry.mixPending)
             continue;
         entry.mixPending = false;
         BChannelBuffer* sum = stageSum(entry);
-        int32_t first = 0, count = 0;
-        if (sum == nullptr ||
-            !blockChannels(rack_->GetOutputConfiguration(), entry.block, rs.preparedChannels, first, count))
+        if (sum == nullptr)
             continue;
-        const int32_t channels = std::min(entry.channels, sum->channels);
-        float* to[16] = {};
-        const float* from[16] = {};
-        for (int32_t c = 0; c < channels; ++c)
-            from[c] = sum->data + static_cast<int64_t>(c) * sum->stride;
-        // The first writer of the block replaces: nothing is cleared for it.
-        const bool replace = rs.laneBuffers[0][first].usedFrames < 1;
-        for (int32_t c = 0; c < count; ++c) {
-            BChannelBuffer& out = rs.laneBuffers[0][first + c];
-            if (!replace)
-                ZeroExtend(out, frames);
-            to[c] = out.data;
-            out.usedFrames = frames;
+        MixIntoOutputBlock(*sum, entry.channels, entry.block, 1.0f);
+        for (int32_t aux = 0; entry.bus == RS::kMainStage && aux < BBank::kAuxSendCount; ++aux) {
+            const float level = rack_->slotSendLevels[entry.slot][aux];
+            if (!(level >= kMinAuxSendLevel))
+                continue;
+            for (int32_t b = 0; b < BOutputConfiguration::kOutputCount && outputs.partitions[b].numChannels > 0; ++b) {
+                if (outputs.partitions[b].auxIdx == aux) {
+                    MixIntoOutputBlock(*sum, entry.channels, b, level);
+                    break;
+                }
+            }
         }
-        MixChannels(to, from, count, channels, frames, 1.0f, replace);
         sum->usedFrames = 0;
     }
 }

@@ -221,6 +221,30 @@ TEST_F(SlotStageTest, AnOutputsFirstWriterReplacesAndLaterWritersAdd)
     }
 }
 
+TEST_F(SlotStageTest, AuxSendsReachTheFirstOutputOfTheirAuxIndexAboveTheSmallestLevel)
+{
+    auto engine = MakeEngine(1, {2, 2, 2, 2}, &slotUnitVoice);
+    BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+    outputs.partitions[1].auxIdx = 2;
+    outputs.partitions[2].auxIdx = 0;
+    outputs.partitions[3].auxIdx = 2; // a second output of aux 2 gets nothing
+    BProgram* program = AddInstrument(*engine, 4, 0);
+    float* levels = engine->GetRack()->slotSendLevels[4];
+    levels[0] = 0x1p-17f; // below the smallest level
+    levels[1] = 0.5f;     // no output has aux 1
+    levels[2] = 0.25f;
+    levels[3] = 0.0f;
+    StartVoice(*engine, program, 4, BVoice::kDestinationOutputStage, 60);
+    Host host(8, 64);
+    engine->RenderBlock(host.pointers, 64, true);
+    const float expected[8] = {1.0f, 1.0f, 0.25f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (int32_t h = 0; h < 8; ++h)
+        EXPECT_EQ(host.channels[h][20], expected[h]) << "host " << h;
+    levels[0] = 0x1p-16f;
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(host.channels[4][20], 0x1p-16f);
+}
+
 TEST_F(SlotStageTest, BusGainGlidesAHundredEightiethPerFrameUnlessWithinATenthOfAPercent)
 {
     struct Case {
