@@ -121,6 +121,23 @@ bool slotInUse(const BProgramContainer* container)
            (container->slotKind != BProgramContainer::kKindEmpty || container->GetProgram(0) != nullptr);
 }
 
+// The programs a slot renders: every one of a bank, else its instrument
+// (the first program of a slot filled without a stored kind).
+template <class Visit>
+void forEachSlotProgram(const BProgramContainer* container, Visit&& visit)
+{
+    if (container == nullptr)
+        return;
+    const bool bank = container->slotKind == BProgramContainer::kKindBank;
+    for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry) {
+        if (BProgram* program = container->GetProgram(entry)) {
+            visit(*program);
+            if (!bank)
+                return;
+        }
+    }
+}
+
 // Bus number of a voice destination of 128 or more: -1 for the instrument's
 // own output stage; an invalid bus number reads as -1 too.
 int32_t stageBusOf(int32_t destination)
@@ -131,9 +148,9 @@ int32_t stageBusOf(int32_t destination)
     return BInsertBus::IsValidBusIndex(bus) ? bus : RS::kMainStage;
 }
 
-int32_t findStage(const RS& rs, const BProgram* program, int32_t bus)
+int32_t findStage(const RS& rs, int32_t slot, const BProgram* program, int32_t bus)
 {
-    for (int32_t i = 0; i < rs.stageCount; ++i)
+    for (int32_t i = rs.slotFirstStage[slot]; i >= 0; i = rs.stages[i].nextInSlot)
         if (rs.stages[i].program == program && rs.stages[i].bus == bus)
             return i;
     return -1;
@@ -166,7 +183,7 @@ bool takeStageBuffer(RS& rs, RS::StageEntry& entry, int32_t lane)
 // the row pool is full.
 int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t bus, int32_t lane)
 {
-    const int32_t found = findStage(rs, program, bus);
+    const int32_t found = findStage(rs, slot, program, bus);
     if (found >= 0)
         return found;
     if (rs.stageChannels < 1 || rs.stages == nullptr)
@@ -197,6 +214,8 @@ int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t b
         rs.stageOverflows.fetch_add(1, std::memory_order_relaxed);
         return -1;
     }
+    entry.nextInSlot = rs.slotFirstStage[slot];
+    rs.slotFirstStage[slot] = rs.stageCount;
     rs.stages[rs.stageCount] = entry;
     return rs.stageCount++;
 }
@@ -279,9 +298,9 @@ void BEngine::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
         started = container->outputStarted;
     }
     for (int32_t pass = 0; pass < 2; ++pass) {
-        for (int32_t i = 0; i < rs.stageCount; ++i) {
+        for (int32_t i = rs.slotFirstStage[slot]; i >= 0; i = rs.stages[i].nextInSlot) {
             RS::StageEntry& entry = rs.stages[i];
-            if (entry.slot != slot || (entry.bus == RS::kMainStage) != (pass == 1))
+            if ((entry.bus == RS::kMainStage) != (pass == 1))
                 continue;
             entry.mixPending = false;
             RenderBusChain(entry, area, frames);
@@ -303,13 +322,19 @@ void BEngine::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
             if (entry.bus != RS::kMainStage) {
                 bus->chain.ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
             } else if (container != nullptr) {
+                // In a bank each program's own volume and pan come first.
+                if (container->slotKind == BProgramContainer::kKindBank)
+                    bus->chain.ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+                for (int32_t c = 0; c < std::min(sum.channels, BProgram::kMetersPerRow); ++c)
+                    entry.program->busMeters[c].Feed(sum.data + static_cast<int64_t>(c) * sum.stride, frames, 0,
+                                                     1.0f);
                 container->currentVolume = startGain;
                 container->currentPan = startPan;
                 container->outputStarted = started;
                 container->ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
             }
             if (entry.toMain) {
-                const int32_t main = findStage(rs, entry.program, RS::kMainStage);
+                const int32_t main = findStage(rs, slot, entry.program, RS::kMainStage);
                 BChannelBuffer* mainSum = main >= 0 ? stageSum(rs.stages[main]) : nullptr;
                 if (mainSum != nullptr)
                     BChannelBuffer::Accumulate(*mainSum, sum);
@@ -321,10 +346,8 @@ void BEngine::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
         }
     }
     rs.slotRinging[slot] = ringing;
-    if (!produced && container != nullptr)
-        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
-            if (BProgram* program = container->GetProgram(entry))
-                program->MarkBusesIdle();
+    if (!produced)
+        forEachSlotProgram(container, [](BProgram& program) { program.MarkBusesIdle(); });
 }
 
 int32_t BEngine::RenderInstrumentSlots(int32_t renderSlot)
@@ -484,8 +507,7 @@ int32_t BEngine::PrepareRender()
     widest = std::min(widest, 16);
     render_.stageMemory.Free();
     render_.stageChannels = 0;
-    render_.stageCount = 0;
-    render_.stageRowsUsed = 0;
+    render_.ClearStages();
     if (widest > 0) {
         if (render_.stages == nullptr)
             render_.stages = std::make_unique<RS::StageEntry[]>(RS::kMaxStages);
@@ -682,17 +704,11 @@ bool BEngine::IsVolumeEnvelope(BContMod& module)
 // last block collected, whether a panel reads it or not.
 void BEngine::UpdateDataCollectors(int32_t slot)
 {
-    const BProgramContainer* container = rack_->GetSlot(slot);
-    if (container == nullptr)
-        return;
-    for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry) {
-        BProgram* program = container->GetProgram(entry);
-        if (program == nullptr)
-            continue;
-        for (BFXDataCollector* list : program->fxCollectorLists)
+    forEachSlotProgram(rack_->GetSlot(slot), [](BProgram& program) {
+        for (BFXDataCollector* list : program.fxCollectorLists)
             for (BFXDataCollector* collector = list; collector != nullptr; collector = collector->link)
                 collector->Swap();
-    }
+    });
 }
 
 void BEngine::RunPreviewVoice()
@@ -1103,8 +1119,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     // Stage entries live for one block; a stage left unprocessed (its slot was
     // locked meanwhile) must not leak into the next block's entries. Every
     // stage gets its first buffer before any stage gets a second one.
-    render_.stageCount = 0;
-    render_.stageRowsUsed = 0;
+    render_.ClearStages();
     for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!sampleReady(voice))
             continue;
@@ -1121,18 +1136,14 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         if (!render_.slotRinging[slot])
             continue;
         render_.slotRinging[slot] = false;
-        const BProgramContainer* container = rack_->GetSlot(slot);
-        for (int32_t entry = 0; container != nullptr && entry < BProgramContainer::kProgramCount; ++entry) {
-            BProgram* program = container->GetProgram(entry);
-            if (program == nullptr)
-                continue;
-            if (program->GetMainBus().chain.chainActive != 0 || program->GetAuxBus().chain.chainActive != 0)
-                addStage(render_, *rack_, program, slot, RS::kMainStage, 0);
+        forEachSlotProgram(rack_->GetSlot(slot), [&](BProgram& program) {
+            if (program.GetMainBus().chain.chainActive != 0 || program.GetAuxBus().chain.chainActive != 0)
+                addStage(render_, *rack_, &program, slot, RS::kMainStage, 0);
             for (int32_t bus = 0; bus < BProgram::kBusCount; ++bus)
-                if (program->GetBus(bus)->chain.chainActive != 0)
-                    addStage(render_, *rack_, program, slot, bus, 0);
+                if (program.GetBus(bus)->chain.chainActive != 0)
+                    addStage(render_, *rack_, &program, slot, bus, 0);
             render_.slotHadVoices[slot] = true;
-        }
+        });
     }
     count = 0;
     for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {

@@ -245,6 +245,52 @@ TEST_F(SlotStageTest, AuxSendsReachTheFirstOutputOfTheirAuxIndexAboveTheSmallest
     EXPECT_EQ(host.channels[4][20], 0x1p-16f);
 }
 
+TEST_F(SlotStageTest, BusesAndTheInstrumentsSignalFeedTheInstrumentsMeters)
+{
+    auto engine = MakeEngine(1, {2}, &slotUnitVoice);
+    BProgram* program = AddInstrument(*engine, 0, 0);
+    program->GetBus(3)->volume = 0.5f;
+    StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 3, 60);
+    StartVoice(*engine, program, 0, BVoice::kDestinationOutputStage, 61);
+    Host host(2, 64);
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(program->levelMeters[3][0].peakHold, 0.5f);
+    EXPECT_EQ(program->levelMeters[3][1].peakHold, 0.5f);
+    EXPECT_EQ(program->levelMeters[3][2].idle, 1); // a stereo bus
+    EXPECT_EQ(program->levelMeters[4][0].idle, 1);
+    EXPECT_EQ(program->busMeters[0].peakHold, 1.5f);
+    EXPECT_EQ(program->busMeters[1].peakHold, 1.5f);
+}
+
+TEST_F(SlotStageTest, ABankGlidesItsOwnVolumeAnEighteenHundredthPerFrameOverEachProgramsOwn)
+{
+    auto engine = MakeEngine(1, {1}, &slotUnitVoice);
+    BProgram* first = AddInstrument(*engine, 2, 0);
+    BProgram* second = engine->GetRack()->CreateProgram(2 * 128 + 1);
+    ASSERT_NE(second, nullptr);
+    BProgramContainer& bank = *engine->GetRack()->GetSlot(2);
+    bank.slotKind = BProgramContainer::kKindBank;
+    bank.volume = 0.5f;
+    second->GetMainBus().volume = 0.5f;
+    StartVoice(*engine, first, 2, BVoice::kDestinationOutputStage, 60);
+    BVoice* voice = StartVoice(*engine, second, 2, BVoice::kDestinationOutputStage, 61);
+    voice->instrumentIndex = 2 * 128 + 1;
+    Host host(1, 64);
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_EQ(host.channels[0][30], 0.75f);
+
+    // The bank's gain glides once per block, whatever number of programs sound.
+    bank.volume = 1.0f;
+    float g = 0.5f;
+    for (int32_t block = 0; block < 2; ++block) {
+        engine->RenderBlock(host.pointers, 64, true);
+        for (int32_t i = 0; i < 64; ++i) {
+            ASSERT_FLOAT_EQ(host.channels[0][i], g * 1.0f + g * 0.5f) << "block " << block << " frame " << i;
+            g += (1.0f - g) * 0.00055555557f;
+        }
+    }
+}
+
 TEST_F(SlotStageTest, BusGainGlidesAHundredEightiethPerFrameUnlessWithinATenthOfAPercent)
 {
     struct Case {
