@@ -3,8 +3,9 @@
 //   effect in the instrument's insert chain, on 2 to 16 threads against
 //   the same rack on one thread (wall-clock time);
 // - 256 voices on 4 threads against the same voices on one thread;
-// - a block with no voice in a rack of 64 instruments against one sampler
-//   voice rendered alone (the fixed cost of a block should stay below it).
+// - a block with no voice, with 1 and with 64 instruments loaded, against
+//   one sampler voice rendered alone (the fixed cost of a block should stay
+//   below it).
 
 #include "BaselineReporter.h"
 #include "engine/core/BInstrument.h"
@@ -92,7 +93,8 @@ struct WorkEffect : BEffectBase {
 };
 
 struct Rack {
-    Rack(int32_t threads, int32_t voicesPerSlot, BEngineRenderState::VoiceRenderer renderer, bool effects)
+    Rack(int32_t threads, int32_t slots, int32_t voicesPerSlot, BEngineRenderState::VoiceRenderer renderer,
+         bool effects)
     {
         BAppSettings::Get().SetProcessingThreadCount(threads);
         engine = std::make_unique<BInstrument>(nullptr);
@@ -103,7 +105,7 @@ struct Rack {
             outputs.partitions[b].numChannels = 2;
         engine->PrepareRender();
         engine->GetRenderState().voiceRenderer = renderer;
-        for (int32_t slot = 0; slot < 64; ++slot) {
+        for (int32_t slot = 0; slot < slots; ++slot) {
             BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
             engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot % 4);
             if (effects) {
@@ -132,21 +134,22 @@ struct Rack {
     float* pointers[128] = {};
 };
 
-// Racks by (threads, voices per slot, kind), made on first use.
-Rack& GetRack(int32_t threads, int32_t voicesPerSlot, bool effects)
+// Racks by (threads, filled slots, voices per slot, kind), made on first use.
+Rack& GetRack(int32_t threads, int32_t slots, int32_t voicesPerSlot, bool effects)
 {
     static bool memory = (InitSampleMemory(), true);
     (void)memory;
-    static std::map<std::tuple<int32_t, int32_t, bool>, std::unique_ptr<Rack>> racks;
-    auto& rack = racks[{threads, voicesPerSlot, effects}];
+    static std::map<std::tuple<int32_t, int32_t, int32_t, bool>, std::unique_ptr<Rack>> racks;
+    auto& rack = racks[{threads, slots, voicesPerSlot, effects}];
     if (!rack)
-        rack = std::make_unique<Rack>(threads, voicesPerSlot, effects ? &constantVoice : &readingVoice, effects);
+        rack = std::make_unique<Rack>(threads, slots, voicesPerSlot, effects ? &constantVoice : &readingVoice,
+                                      effects);
     return *rack;
 }
 
 void slotStage(benchmark::State& state, int32_t threads)
 {
-    Rack& rack = GetRack(threads, 2, true);
+    Rack& rack = GetRack(threads, 64, 2, true);
     for (auto _ : state)
         rack.Render();
     state.SetItemsProcessed(state.iterations());
@@ -154,7 +157,7 @@ void slotStage(benchmark::State& state, int32_t threads)
 
 void voices256(benchmark::State& state, int32_t threads)
 {
-    Rack& rack = GetRack(threads, 4, false);
+    Rack& rack = GetRack(threads, 64, 4, false);
     for (auto _ : state)
         rack.Render();
     state.SetItemsProcessed(state.iterations() * 256);
@@ -214,9 +217,9 @@ void oneVoice(benchmark::State& state)
     }
 }
 
-void emptyBlock(benchmark::State& state)
+void emptyBlock(benchmark::State& state, int32_t slots)
 {
-    Rack& rack = GetRack(1, 0, false);
+    Rack& rack = GetRack(1, slots, 0, false);
     for (auto _ : state)
         rack.Render();
 }
@@ -233,7 +236,9 @@ BENCHMARK_CAPTURE(slotStage, one, 1)->Name("slot stage, 64 slots, 16 threads/bas
 BENCHMARK_CAPTURE(slotStage, sixteen, 16)->Name("slot stage, 64 slots, 16 threads/ours")->UseRealTime();
 BENCHMARK_CAPTURE(voices256, one, 1)->Name("256 voices, 4 threads/baseline")->UseRealTime();
 BENCHMARK_CAPTURE(voices256, four, 4)->Name("256 voices, 4 threads/ours")->UseRealTime();
-BENCHMARK(oneVoice)->Name("empty 64-slot block against one voice/baseline");
-BENCHMARK(emptyBlock)->Name("empty 64-slot block against one voice/ours");
+BENCHMARK(oneVoice)->Name("empty block, 1 instrument, against one voice/baseline");
+BENCHMARK_CAPTURE(emptyBlock, one, 1)->Name("empty block, 1 instrument, against one voice/ours");
+BENCHMARK(oneVoice)->Name("empty block, 64 instruments, against one voice/baseline");
+BENCHMARK_CAPTURE(emptyBlock, full, 64)->Name("empty block, 64 instruments, against one voice/ours");
 
 int main(int argc, char** argv) { return bench::runWithRatios(argc, argv); }

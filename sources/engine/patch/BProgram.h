@@ -434,6 +434,8 @@ public:
 
     BLevelMeter levelMeters[kMeterRows][kMetersPerRow];
     float displayedLevels[kMeterRows][kMetersPerRow] = {};
+    // Rows of displayedLevels the render has set to silence and left so.
+    uint16_t displayedSilentRows = 0;
     BLevelMeter busMeters[kMetersPerRow];
     float displayedBusLevels[kMetersPerRow] = {};
 

@@ -701,9 +701,12 @@ bool BEngine::IsVolumeEnvelope(BContMod& module)
 }
 
 // Block start: every collector of the slot's instruments publishes what the
-// last block collected, whether a panel reads it or not.
+// last block collected, whether a panel reads it or not. A slot the last
+// block did not render collected nothing: its meters stay as published.
 void BEngine::UpdateDataCollectors(int32_t slot)
 {
+    if (render_.slotIdle[slot] && !render_.slotRinging[slot])
+        return;
     forEachSlotProgram(rack_->GetSlot(slot), [](BProgram& program) {
         for (BFXDataCollector* list : program.fxCollectorLists)
             for (BFXDataCollector* collector = list; collector != nullptr; collector = collector->link)
@@ -816,11 +819,19 @@ void BEngine::CollectInstrumentMeters()
             program = container->GetProgram(entry);
         if (program == nullptr)
             continue;
-        // Bus rows of buses no group feeds read as silent.
+        // Bus rows of buses no group feeds read as silent; a row shown
+        // silent already is not written again.
         for (int32_t row = 0; row < BProgram::kMeterRows; ++row) {
-            const bool used = (program->busUseTable >> row) & 1u;
+            const uint16_t bit = uint16_t(1u << row);
+            if ((program->busUseTable & bit) == 0) {
+                if ((program->displayedSilentRows & bit) == 0)
+                    std::fill(std::begin(program->displayedLevels[row]), std::end(program->displayedLevels[row]), 0.0f);
+                program->displayedSilentRows |= bit;
+                continue;
+            }
+            program->displayedSilentRows &= uint16_t(~bit);
             for (int32_t m = 0; m < BProgram::kMetersPerRow; ++m)
-                program->displayedLevels[row][m] = used ? program->levelMeters[row][m].peakHold : 0.0f;
+                program->displayedLevels[row][m] = program->levelMeters[row][m].peakHold;
         }
         for (int32_t m = 0; m < BProgram::kMetersPerRow; ++m)
             program->displayedBusLevels[m] = program->busMeters[m].peakHold;
