@@ -134,7 +134,7 @@ bool BEffectChain::Process(BEngine& engine, BChannelBuffer& buffer, BRenderThrea
     int32_t channels = std::min(GetInputChannelCount(), buffer.channels);
     const int32_t used = std::max(channels, chainChannels);
     if (buffer.usedFrames < frames) {
-        for (int32_t c = 0; c < used; ++c) {
+        for (int32_t c = 0; c < buffer.channels; ++c) {
             float* row = buffer.data + static_cast<int64_t>(c) * buffer.stride;
             std::fill(row + std::max(buffer.usedFrames, 0), row + frames, 0.0f);
         }
@@ -196,13 +196,14 @@ void BEffectChain::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRa
 {
     if (bus_ == nullptr)
         return;
-    const int32_t channels = std::min<int32_t>(static_cast<int32_t>(bus_->channelCount), buffer.channels);
+    // Every row the bus carries; the pan only on a stereo one.
+    const int32_t channels = buffer.channels;
     ApplyGainPanGlide(buffer, channels, frames, bus_->volume, std::clamp(bus_->pan, -1.0f, 1.0f), kBusGlide,
                       20.0f / std::max(sampleRate, 1.0f), bus_->currentVolume, bus_->currentPan, outputStarted,
                       panRamp);
     if (meterIndex < 0 || peakMeters == nullptr)
         return;
-    for (int32_t c = 0; c < channels; ++c)
+    for (int32_t c = 0; c < std::min(channels, 16); ++c)
         peakMeters[c].Feed(buffer.data + static_cast<int64_t>(c) * buffer.stride, frames, 0, 1.0f);
 }
 

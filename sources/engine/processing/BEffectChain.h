@@ -77,7 +77,7 @@ public:
     uint8_t idle = 1;
     // Index of the chain's peak meter row; -1 for none.
     int32_t meterIndex = -1;
-    BLevelMeter* peakMeters = nullptr;
+    BLevelMeter* peakMeters = nullptr; // 16, one per channel
     // Cleared by the first output stage, which starts at the targets.
     uint8_t outputStarted = 0;
     BEffectLoadMeter loadMeters[kSlotCount];

@@ -241,10 +241,13 @@ void runMainChains(BEngine& engine, RS::StageEntry& entry, BChannelBuffer& sum, 
     main.ProcessPendingCopies();
     if (sum.usedFrames > 0)
         main.active = 1;
-    insert.chain.Process(engine, sum, area, frames, program.fxCollectorLists[2], instrument, -1);
+    insert.chain.Process(engine, sum, area, frames, program.fxCollectorLists[BFXDataCollector::ListOf(-1, -1)],
+                         instrument, -1);
     if (program.ProcessSendEffects(engine, area, frames, sum))
         main.active = 1;
-    main.chain.Process(engine, sum, area, frames, program.fxCollectorLists[3], instrument, BInsertBus::kAuxBusIndex);
+    main.chain.Process(engine, sum, area, frames,
+                       program.fxCollectorLists[BFXDataCollector::ListOf(-1, BInsertBus::kAuxBusIndex)], instrument,
+                       BInsertBus::kAuxBusIndex);
 }
 
 } // namespace

@@ -381,6 +381,27 @@ TEST_F(SlotStageTest, ARingingEffectKeepsItsChainRunningAfterTheVoicesEnd)
     EXPECT_FLOAT_EQ(bus.chain.loadMeters[0].display, 0.95f * 0.2f - 0.05f);
 }
 
+TEST_F(SlotStageTest, AWiderBusThanItsChainIsGainedOnEveryRowAndCleanWhenItRingsOn)
+{
+    auto engine = MakeEngine(1, {4}, &slotUnitVoice);
+    BProgram* program = AddInstrument(*engine, 0, 0);
+    BInsertBus& bus = *program->GetBus(1);
+    bus.volume = 0.5f;
+    PlaceEffect(bus, 0)->tail = 1; // a stereo effect on a 4-channel bus
+    BVoice* voice = StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 1, 60);
+    Host host(4, 64);
+    engine->RenderBlock(host.pointers, 64, true);
+    const float first[4] = {0.25f, 0.25f, 0.5f, 0.5f};
+    for (int32_t h = 0; h < 4; ++h)
+        EXPECT_EQ(host.channels[h][9], first[h]) << "host " << h;
+    voice->state = BVoice::kStopped;
+    voice->retire = true;
+    engine->RenderBlock(host.pointers, 64, true); // the tail block
+    for (int32_t h = 0; h < 4; ++h)
+        for (int32_t i = 0; i < 64; i += 7)
+            ASSERT_EQ(host.channels[h][i], 0.0f) << "host " << h << " frame " << i;
+}
+
 // Channel set-up around a surround panner: the slots before it run with its
 // input count, the panner widens to the chain's count, the rest run wide.
 TEST_F(SlotStageTest, ASurroundPannerSetsTheChannelCountsAroundIt)
