@@ -121,6 +121,16 @@ bool slotInUse(const BProgramContainer* container)
            (container->slotKind != BProgramContainer::kKindEmpty || container->GetProgram(0) != nullptr);
 }
 
+// Adds a share of the block time to a slot's load (a negative load was not
+// measured yet); voices and slot stages of several threads add at once.
+void addSlotLoad(RS& rs, int32_t slot, float share)
+{
+    std::atomic<float>& accumulator = rs.slotCpuAccumulator[slot];
+    float old = accumulator.load(std::memory_order_relaxed);
+    while (!accumulator.compare_exchange_weak(old, old < 0.0f ? share : old + share, std::memory_order_relaxed)) {
+    }
+}
+
 // The programs a slot renders: every one of a bank, else its instrument
 // (the first program of a slot filled without a stored kind).
 template <class Visit>
@@ -358,6 +368,7 @@ int32_t BEngine::RenderInstrumentSlots(int32_t renderSlot)
     const bool claiming = renderSlot >= 0;
     const int32_t thread = std::max(renderSlot, 0);
     uint8_t* memory = GetRenderArea(thread);
+    const bool timed = render_.profiling.load(std::memory_order_relaxed) && render_.meterBlockMs > 0.0;
     int32_t seen = 0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
         std::atomic<int32_t>& state = render_.slotStageState[slot];
@@ -366,8 +377,11 @@ int32_t BEngine::RenderInstrumentSlots(int32_t renderSlot)
             continue;
         if (claiming && !state.compare_exchange_strong(seen, 1, std::memory_order_acquire))
             continue;
+        const double start = timed ? MonotonicMs() : 0.0;
         if (memory != nullptr)
             RenderSlotStages(slot, *BRenderThreadArea::FromMemory(memory));
+        if (timed)
+            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - start) / render_.meterBlockMs));
         if (claiming)
             seen = state.exchange(2, std::memory_order_release);
     }
@@ -659,11 +673,7 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
             RenderVoice(*BRenderThreadArea::FromMemory(memory), render_.blockStamp[thread], render_.voiceStamp[thread], destination, *voice, frames,
                         firstWriter);
         if (timed && slot >= 0 && slot < RS::kSlots && render_.meterBlockMs > 0.0) {
-            const float dt = static_cast<float>((MonotonicMs() - before) / render_.meterBlockMs);
-            std::atomic<float>& accumulator = render_.slotCpuAccumulator[slot];
-            float old = accumulator.load(std::memory_order_relaxed);
-            while (!accumulator.compare_exchange_weak(old, old < 0.0f ? dt : old + dt, std::memory_order_relaxed)) {
-            }
+            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - before) / render_.meterBlockMs));
         }
     }
 

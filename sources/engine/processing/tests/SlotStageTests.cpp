@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -400,6 +401,34 @@ TEST_F(SlotStageTest, AWiderBusThanItsChainIsGainedOnEveryRowAndCleanWhenItRings
     for (int32_t h = 0; h < 4; ++h)
         for (int32_t i = 0; i < 64; i += 7)
             ASSERT_EQ(host.channels[h][i], 0.0f) << "host " << h << " frame " << i;
+}
+
+// Holds the thread for half a millisecond per block.
+struct SlowEffect : BEffectBase {
+    void ProcessBlock(BRenderThreadArea&, bool) override
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+};
+
+TEST_F(SlotStageTest, TheSlotStagesTimeCountsIntoTheSlotsLoad)
+{
+    auto engine = MakeEngine(1, {2}, &slotUnitVoice);
+    BProgram* program = AddInstrument(*engine, 3, 0);
+    BModuleSlot& slot = program->GetBus(0)->effectInstances[0];
+    slot.Create<SlowEffect>();
+    slot.keep = 1;
+    StartVoice(*engine, program, 3, BVoice::kDestinationBusBase + 0, 60);
+    engine->GetRenderState().profiling.store(true);
+    Host host(2, 64);
+    for (int32_t block = 0; block < 3; ++block)
+        engine->RenderBlock(host.pointers, 64, true);
+    // A 64-frame block lasts 1.45 ms: the effect alone takes a third of it,
+    // smoothed in by a twentieth per block.
+    EXPECT_GT(engine->GetRenderState().slotCpuDisplay[3].load(), 0.01f);
+    EXPECT_EQ(engine->GetRenderState().slotCpuDisplay[4].load(), 0.0f);
 }
 
 // Channel set-up around a surround panner: the slots before it run with its
