@@ -134,11 +134,17 @@ struct Rack {
     float* pointers[128] = {};
 };
 
+// The process-wide pools, set up once for every engine of the run.
+void EnsureSampleMemory()
+{
+    static const bool ready = (InitSampleMemory(), true);
+    (void)ready;
+}
+
 // Racks by (threads, filled slots, voices per slot, kind), made on first use.
 Rack& GetRack(int32_t threads, int32_t slots, int32_t voicesPerSlot, bool effects)
 {
-    static bool memory = (InitSampleMemory(), true);
-    (void)memory;
+    EnsureSampleMemory();
     static std::map<std::tuple<int32_t, int32_t, int32_t, bool>, std::unique_ptr<Rack>> racks;
     auto& rack = racks[{threads, slots, voicesPerSlot, effects}];
     if (!rack)
@@ -167,7 +173,7 @@ void voices256(benchmark::State& state, int32_t threads)
 struct OneVoice {
     OneVoice()
     {
-        InitSampleMemory();
+        EnsureSampleMemory();
         engine = std::make_unique<BInstrument>(nullptr);
         area.reset(new BRenderThreadArea());
         sample = std::make_unique<BSample>(BPath(), BSample::kFileWav);
