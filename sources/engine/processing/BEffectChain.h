@@ -55,7 +55,6 @@ public:
 
     // The chain runs the effects of `bus`.
     void Bind(BInsertBus* bus) { bus_ = bus; }
-    BInsertBus* GetBus() const { return bus_; }
 
     // The instance that sounds in slot 0..7: the replacement while it is in
     // service, else the instance in use; null for an empty slot.
