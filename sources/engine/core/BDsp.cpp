@@ -54,6 +54,12 @@ BDsp::BDsp()
 
 BDsp::~BDsp() = default;
 
+void BDsp::AdvanceMeters()
+{
+    for (BLevelMeter& ring : historyRings_)
+        ring.Advance();
+}
+
 BModBufferManager* BDsp::GetModBufferManager(int32_t thread)
 {
     if (thread < 0 || thread >= modBuffers_.GetCount())

@@ -59,6 +59,8 @@ public:
 
     BRecordList& GetVoiceWorkList(int32_t kind, int32_t thread) { return voiceWorkLists_[kind][thread]; }
     BLevelMeter& GetHistoryRing(int32_t index) { return historyRings_[index]; }
+    // Once per block: every history ring moves on to a cleared entry.
+    virtual void AdvanceMeters();
 
     int32_t GetVoiceCapacity() const { return voiceCapacity_; }
     int32_t GetOutputChannelCapacity() const { return outputChannelCapacity_; }

@@ -11,6 +11,7 @@
 #include "engine/core/BParameterChangeMask.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
+#include "engine/effects/BFXDataCollector.h"
 #include "engine/memory/BHeapMem.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/BPoolString.h"
@@ -44,6 +45,7 @@ class BLibraryPacker;
 class BProgram;
 class BRenderThreadArea;
 struct BResamplePosition;
+struct BChannelBuffer;
 class BSample;
 class BVoiceLimit;
 class BZone;
@@ -356,7 +358,19 @@ public:
     void ProcessHostBuffer(float* const* outputs, int32_t frames);
     void RunVoiceQueue(int32_t thread);
     void ProcessVoice(BVoice* voice, int32_t thread);
-    void ProcessContainers(int32_t thread);
+    // The instrument-slot stage of one render thread: every unclaimed slot
+    // with work; with a render slot of 0 or more slots are claimed by
+    // compare-and-swap, with -1 every slot is run in place. Returns the last
+    // slot state seen.
+    int32_t RenderInstrumentSlots(int32_t renderSlot);
+    // A bus or the instrument's chains: the lanes merged, pending state
+    // copies taken, the chain run; true when it ran.
+    bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);
+    void RenderSlotStages(int32_t slot, BRenderThreadArea& area);
+    void MixSlotOutputs();
+    void MixIntoOutputBlock(const BChannelBuffer& from, int32_t channels, int32_t block, float gain);
+    // Aux send levels below this send nothing.
+    static constexpr float kMinAuxSendLevel = 0x1p-16f;
     // The work of an auxiliary processing thread woken for `stage`.
     void RunAuxStage(int32_t thread, int32_t stage);
     bool OutputHasContent(int32_t lane, int32_t block) const;
@@ -372,6 +386,9 @@ public:
     virtual void RunPreviewVoice();
     virtual void InjectKeyboardEvents();
     virtual void CollectInstrumentMeters();
+    // The history rings move on, then the shown instruments' meter values
+    // are copied for display.
+    void AdvanceMeters() override;
     // Re-syncs one voice's module copies with its group's slots
     // (BGroup::SyncVoiceModules); a voice refused its copy block is dropped.
     // The block render calls it for every voice of a group when the voice
@@ -566,6 +583,17 @@ public:
     // goes down when the record is still the voice's note, and the voice
     // forgets it.
     void DetachVoiceFromNote(BVoice& voice);
+
+    // --- Effect meter data collectors of the engine outputs' effects: the
+    // list the output chains publish and feed, and one collector of each
+    // effect kind, built with the engine, for the editors to key and link.
+    BFXDataCollector* fxEngineCollectors = nullptr;
+    BFXDataCollLegacyComp fxLegacyComp;
+    BFXDataCollLimiter fxLimiter;
+    BFXDataCollFBComp fxFBComp;
+    BFXDataCollBusComp fxBusComp;
+    BFXDataCollHilbertLimiter fxHilbertLimiter;
+    BFXDataCollTorquon fxTorquon;
 
 protected:
     // Only the instrument is ever built; it attaches the host afterwards.

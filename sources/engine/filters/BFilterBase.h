@@ -15,4 +15,7 @@ public:
     virtual bool IsEqualizer() const { return false; }
     virtual bool HasBandCutoffs() const { return false; }
     virtual void UpdateCoefficients(float cutoff, float resonance) = 0;
+    // The parameter targets become the smoothed values: the next block starts
+    // at the targets without a glide.
+    virtual void SnapParameters() = 0;
 };

@@ -70,13 +70,13 @@ void BFilterBase_MF::CopyState(const BSoundObj& other)
 void BFilterBase_MF::Reset()
 {
     BEffectBase::Reset();
-    SnapToTargets();
+    SnapParameters();
     lastCutoff = -1.0f;
     lastResonance = -1.0f;
     parametersChanged = 1;
 }
 
-void BFilterBase_MF::SnapToTargets()
+void BFilterBase_MF::SnapParameters()
 {
     cutoffCurrent = cutoffTarget;
     resonanceCurrent = resonanceTarget;

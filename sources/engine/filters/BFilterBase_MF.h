@@ -22,7 +22,7 @@ public:
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
 
     virtual float CutoffFromHz(float hz) = 0;
-    virtual void SnapToTargets();
+    void SnapParameters() override;
     virtual float GetCutoff() const { return cutoffTarget; }
     virtual float GetResonance() const { return resonanceTarget; }
     virtual void SetCutoffModulation(const float* values) { cutoffModulation = values; }

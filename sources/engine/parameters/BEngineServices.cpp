@@ -16,12 +16,12 @@ void Count(std::atomic<int32_t>& counter)
 
 // The bus record of an instrument chain; null for the send slots and for a
 // chain that does not exist.
-BInsertBus* ChainBus(BProgram& program, BEffectChain chain, int32_t bus)
+BInsertBus* ChainBus(BProgram& program, BChainKind chain, int32_t bus)
 {
     switch (chain) {
-    case BEffectChain::kMain: return &program.GetMainBus();
-    case BEffectChain::kAux: return &program.GetAuxBus();
-    case BEffectChain::kBus: return program.GetBus(bus);
+    case BChainKind::kMain: return &program.GetMainBus();
+    case BChainKind::kAux: return &program.GetAuxBus();
+    case BChainKind::kBus: return program.GetBus(bus);
     default: return nullptr;
     }
 }
@@ -39,7 +39,7 @@ void BEngineServices::RebuildGroupModulation(BGroup& group, bool onAudioThread, 
     group.RebuildModulation(true, false, onAudioThread, callerNotExcluded);
 }
 
-void BEngineServices::RefreshEffectChain(BProgram& program, BEffectChain chain, int32_t bus, int32_t slot,
+void BEngineServices::RefreshEffectChain(BProgram& program, BChainKind chain, int32_t bus, int32_t slot,
                                          bool onAudioThread, bool callerNotExcluded)
 {
     Count(requests_.chainRefreshes);
@@ -48,7 +48,7 @@ void BEngineServices::RefreshEffectChain(BProgram& program, BEffectChain chain, 
     // Editors exclude each other through the chain's lock; on the audio
     // thread the recreation only tries it and applies values.
     const bool useLock = callerNotExcluded || onAudioThread;
-    if (chain == BEffectChain::kSendOnly) {
+    if (chain == BChainKind::kSendOnly) {
         RecreateSendEffects(program, false, onAudioThread, useLock, slot);
         return;
     }

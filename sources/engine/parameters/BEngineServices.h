@@ -61,7 +61,7 @@ public:
     // Recreates the effect instances of an instrument chain slot (slot -1:
     // every slot of the chain) from its block. A caller that is not excluded
     // holds the chain's lock around it; on the audio thread only values move.
-    virtual void RefreshEffectChain(BProgram& program, BEffectChain chain, int32_t bus, int32_t slot,
+    virtual void RefreshEffectChain(BProgram& program, BChainKind chain, int32_t bus, int32_t slot,
                                     bool onAudioThread, bool callerNotExcluded);
     // Recreates the insert effects of an output channel; `suspended` when the
     // engine is stopped around it.

@@ -514,9 +514,9 @@ BParameterTarget ResolveParameterTarget(BEngine& engine, int32_t id, int32_t pro
     t.chain = DecodeChainSelector(genericIndex);
     BParameterArraySer<BParFX, BInsertBus::kEffectSlots>* chain = nullptr;
     switch (t.chain.chain) {
-    case BEffectChain::kMain: chain = &t.program->mainBus.effects; break;
-    case BEffectChain::kBus: chain = &t.program->buses[t.chain.bus].effects; break;
-    case BEffectChain::kAux: chain = &t.program->auxBus.effects; break;
+    case BChainKind::kMain: chain = &t.program->mainBus.effects; break;
+    case BChainKind::kBus: chain = &t.program->buses[t.chain.bus].effects; break;
+    case BChainKind::kAux: chain = &t.program->auxBus.effects; break;
     default: break;
     }
     if (chain != nullptr)

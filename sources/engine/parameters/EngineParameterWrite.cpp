@@ -260,7 +260,7 @@ int32_t ParameterWriter::WriteChainLevel(int32_t programIndex, int32_t slotIndex
     int32_t generics[BInsertBus::kNumberedBusCount + 1];
     int32_t genericCount = 0;
     const bool linked = addressed.level == BParameterLevel::kInstrument && addressed.program->busLinkFlag != 0 &&
-                        !singleObject_ && IsBusLinkedId(id_) && addressed.chain.chain == BEffectChain::kBus;
+                        !singleObject_ && IsBusLinkedId(id_) && addressed.chain.chain == BChainKind::kBus;
     if (linked) {
         for (int32_t bus = 0; bus < BInsertBus::kNumberedBusCount; ++bus) {
             if (bus != addressed.chain.bus)
@@ -316,15 +316,15 @@ void ParameterWriter::RefreshChain(const BParameterTarget& t)
     }
     if (t.level != BParameterLevel::kInstrument)
         return;
-    BEffectChain chain = t.chain.chain;
+    BChainKind chain = t.chain.chain;
     if (IsSendTypeId(id_)) {
         const int32_t selector = t.chain.selector;
         if (selector == 0)
-            chain = BEffectChain::kSendOnly;
+            chain = BChainKind::kSendOnly;
         else if (!SendIdsUseChainSlot(t.chain))
             return;
-    } else if (chain != BEffectChain::kBus && chain != BEffectChain::kAux) {
-        chain = BEffectChain::kMain;
+    } else if (chain != BChainKind::kBus && chain != BChainKind::kAux) {
+        chain = BChainKind::kMain;
     }
     services_.RefreshEffectChain(*t.program, chain, t.chain.bus, t.slotIndex, onAudioThread_, !callerExcluded_);
 }

@@ -101,14 +101,14 @@ BChainSelection DecodeChainSelector(int32_t genericIndex)
     selection.selector = static_cast<int16_t>(genericIndex & 0xFFFF);
     const int32_t s = selection.selector;
     if (s >= -1 && s <= 1) {
-        selection.chain = BEffectChain::kMain;
+        selection.chain = BChainKind::kMain;
     } else if (s == 2) {
-        selection.chain = BEffectChain::kSendOnly;
+        selection.chain = BChainKind::kSendOnly;
     } else if (s >= 3 && s <= 18) {
-        selection.chain = BEffectChain::kBus;
+        selection.chain = BChainKind::kBus;
         selection.bus = s - 3;
     } else if (s == 20) {
-        selection.chain = BEffectChain::kAux;
+        selection.chain = BChainKind::kAux;
     }
     return selection;
 }

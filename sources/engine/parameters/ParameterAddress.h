@@ -117,7 +117,7 @@ inline constexpr int32_t kOutputEffectSlots = 4;
 inline constexpr int32_t kChainEffectSlots = 8;
 
 // The chain that the low half of an instrument-level generic index selects.
-enum class BEffectChain : int32_t {
+enum class BChainKind : int32_t {
     kMain,      // selectors -1, 0, 1
     kSendOnly,  // selector 2: no chain, only the send slots
     kBus,       // selectors 3..18: bus (selector - 3)
@@ -126,7 +126,7 @@ enum class BEffectChain : int32_t {
 };
 
 struct BChainSelection {
-    BEffectChain chain = BEffectChain::kNone;
+    BChainKind chain = BChainKind::kNone;
     int32_t selector = 0;  // the low half as a signed 16-bit number
     int32_t bus = -1;      // 0..15 for kBus
 };

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+class BFXDataCollector;
 class BProgram;
+class BRenderThreadArea;
 class BProgramContainer;
 class BScriptParser;
 struct BMidiSequenceBuffer;
@@ -141,6 +143,12 @@ public:
     BParScriptSlots& GetScriptSlots() { return scriptSlots_; }
     BMidiSequenceBuffer* GetMidiSequenceBuffer() const { return midiSequenceBuffer_; }
     BOutputConfiguration& GetOutputConfiguration() { return outputConfiguration_; }
+    // The four insert effects of engine output `output` in place on its
+    // `channels` rows (its channel count, at most 16) while its chain is
+    // active; `received`: something was mixed into the output this block.
+    // First the output's collectors publish, then each effect feeds its own.
+    void ProcessOutputEffects(BRenderThreadArea& area, int32_t output, int32_t frames, float* const* channels,
+                              int32_t channelCount, bool received, BFXDataCollector* collectors);
     BVoiceLimit& GetVoiceLimit() { return voiceLimit_; }
     // Buffer [thread][output channel]; null outside the ranges.
     BMultiChannelProcessBuffer* GetOutputBuffer(int32_t thread, int32_t output);

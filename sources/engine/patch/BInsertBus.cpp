@@ -28,6 +28,7 @@ bool BInsertBus::Attach(BProgram* program, int32_t busIndex)
         return false;
     owner = program;
     index = busIndex;
+    chain.Bind(this);
     threadBuffers.SetAllocator(GetGlobalEnginePool());
     if (threadBuffers.Resize(GetProcessingThreadCount()) == kMemOK) {
         for (int32_t t = 0; t < threadBuffers.GetCount(); ++t)

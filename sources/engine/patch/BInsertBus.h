@@ -11,6 +11,7 @@
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
+#include "engine/processing/BEffectChain.h"
 #include "formats/serialization/BSerializableStructured.h"
 
 #include <cstdint>
@@ -125,4 +126,7 @@ public:
     int8_t pendingCopies[kEffectSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int32_t lastRenderedThread = -1;
     int32_t useCounter = 0;
+    // What the block render runs: the effects, the activity flag, the load
+    // meters and the volume and pan at the end.
+    BEffectChain chain;
 };

@@ -20,3 +20,18 @@ void BLevelMeter::Feed(const float* data, int32_t frames, int32_t latency, float
         holdTaken = 0;
     }
 }
+
+void BLevelMeter::Accumulate(const float* data, int32_t frames, float gain)
+{
+    idle = 0;
+    const int32_t back = std::max(frames / 1024, 1);
+    const float completed = peaks[(writeIndex - back) & 31];
+    if (completed > peakHold) {
+        peakHold = completed;
+        holdTaken = 0;
+    }
+    float peak = peaks[writeIndex & 31];
+    for (int32_t i = 0; data != nullptr && i < frames; ++i)
+        peak = std::max(peak, std::fabs(data[i]) * gain);
+    peaks[writeIndex & 31] = peak;
+}

@@ -21,4 +21,14 @@ struct BLevelMeter {
     // the block's start belong to the previous period of a channel that is
     // later than the others, so they are skipped.
     void Feed(const float* data, int32_t frames, int32_t latency, float gain);
+    // Raises the current ring entry to the block's peak (times gain) without
+    // ending the period; the peak `frames / 1024` periods back (at least one)
+    // first enters the hold.
+    void Accumulate(const float* data, int32_t frames, float gain);
+    // Ends the period: the next ring entry starts at 0.
+    void Advance()
+    {
+        writeIndex = (writeIndex + 1) & 31;
+        peaks[writeIndex] = 0.0f;
+    }
 };

@@ -71,6 +71,8 @@ public:
         int32_t pendingCopySlot = -1;
         // Summed latency of the output's effects, in frames.
         int32_t latency = 0;
+        // Set while the output's effects run: input arrived or one still rings.
+        uint8_t chainActive = 0;
         uint16_t storedVersion = kVersion;
     };
 

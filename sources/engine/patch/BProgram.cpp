@@ -105,8 +105,12 @@ BProgram::BProgram(BEngine* engine, BUIHandOver* handOver)
 
     mainBus.Attach(this, BInsertBus::kMainBusIndex);
     auxBus.Attach(this, BInsertBus::kAuxBusIndex);
-    for (int32_t b = 0; b < kBusCount; ++b)
+    for (int32_t b = 0; b < kBusCount; ++b) {
         buses[b].Attach(this, b);
+        // Bus b's output meters are row b of the instrument's level meters.
+        buses[b].chain.meterIndex = b;
+        buses[b].chain.peakMeters = levelMeters[b];
+    }
 
     std::memset(displayedLevels, 0, sizeof displayedLevels);
     std::memset(displayedBusLevels, 0, sizeof displayedBusLevels);

@@ -15,6 +15,7 @@
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BDyxMorphGroup.h"
 #include "engine/patch/BDyxMorphMap.h"
+#include "engine/effects/BFXDataCollector.h"
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BLevelMeter.h"
@@ -38,6 +39,7 @@
 #include <string>
 #include <vector>
 
+class BEngine;
 class BAudioTaskQueue;
 class BGroup;
 class BPoolMem;
@@ -54,6 +56,8 @@ class BProgram;
 // flags of BInsertBus::RecreateEffects; `slot` below 0 handles all 8.
 void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool useLock, int32_t slot);
 
+class BRenderThreadArea;
+struct BChannelBuffer;
 class BProgram : public BEngineObj, public SER::BSerializableStructured {
 public:
     static constexpr uint16_t kChunkId = 40;
@@ -183,6 +187,12 @@ public:
     // Audio thread, before the send effects are processed: the deferred state
     // copies of the send slots, skipped while a recreation holds the lock.
     void ProcessPendingSendCopies();
+    // The send effects that are switched on and still sound, each on its own
+    // return buffer, whose filled frames are taken; what they return is added
+    // into `into`. True when one ran.
+    bool ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int32_t frames, BChannelBuffer& into);
+    // The instrument produced nothing in a block: all 16 buses are idle.
+    void MarkBusesIdle();
     std::atomic<int32_t>& GetAtomicCounter() { return atomicCounter_; }
     std::map<std::string, std::string>& GetProperties() { return properties_; }
 
@@ -442,6 +452,8 @@ public:
 
     BLevelMeter levelMeters[kMeterRows][kMetersPerRow];
     float displayedLevels[kMeterRows][kMetersPerRow] = {};
+    // Rows of displayedLevels the render has set to silence and left so.
+    uint16_t displayedSilentRows = 0;
     BLevelMeter busMeters[kMetersPerRow];
     float displayedBusLevels[kMetersPerRow] = {};
 
@@ -484,6 +496,7 @@ public:
     // The largest latency of the send effects in service, in samples.
     int32_t sendLatency = 0;
     uint32_t sendChannelCount = 2;
+    BEffectLoadMeter sendLoadMeters[kSendEffectSlots];
 
 private:
     // Exchanged atomically: the audio thread reads it.
@@ -492,6 +505,12 @@ private:
 
 public:
     BInsertBus auxBus;
+
+    // --- Effect meter data collectors: every collector made for the
+    // instrument (reused, never removed before the instrument goes) and the
+    // location lists the renders walk (BFXDataCollector::ListOf).
+    std::vector<std::unique_ptr<BFXDataCollector>> fxDataCollectors;
+    BFXDataCollector* fxCollectorLists[BFXDataCollector::kListCount] = {};
 
 private:
     BVoiceLimit voiceLimits_[kVoiceLimitCount];

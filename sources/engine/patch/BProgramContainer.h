@@ -22,6 +22,7 @@
 class BBank;
 class BPoolMem;
 class BProgram;
+struct BChannelBuffer;
 
 // Head of an intrusive list of the slot's run-time lookups.
 struct BSlotListHead {
@@ -136,6 +137,16 @@ public:
     uint16_t value = 0;
     float volume = 0.0f;
     float pan = 0.0f;
+
+    // --- The slot's output stage: the running gain and pan (cleared start
+    // flag: the next block starts at the targets).
+    float currentVolume = 1.0f;
+    float currentPan = 0.0f;
+    uint8_t outputStarted = 0;
+    // Volume and pan of the slot's output on `buffer`, gliding an 1800th of
+    // the way per frame: a single instrument's own (its main bus), a bank's
+    // own, else unity. `panRamp` holds a block of floats.
+    void ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames, float sampleRate);
     int32_t indexes[2] = {-1, -1};
     uint8_t persistedBytes[4] = {};
     std::string text;

@@ -5,10 +5,12 @@
 
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTarget.h"
+#include "engine/effects/BFXDataCollector.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "formats/files/BAppSettings.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/processing/BEffectChain.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
@@ -18,6 +20,8 @@
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/MonotonicClock.h"
+#include "engine/processing/BufferKernels.h"
+#include "engine/processing/VoiceBufferOps.h"
 #include "platform/CpuPause.h"
 
 #if defined(__SSE__)
@@ -118,6 +122,33 @@ bool slotInUse(const BProgramContainer* container)
            (container->slotKind != BProgramContainer::kKindEmpty || container->GetProgram(0) != nullptr);
 }
 
+// Adds a share of the block time to a slot's load (a negative load was not
+// measured yet); voices and slot stages of several threads add at once.
+void addSlotLoad(RS& rs, int32_t slot, float share)
+{
+    std::atomic<float>& accumulator = rs.slotCpuAccumulator[slot];
+    float old = accumulator.load(std::memory_order_relaxed);
+    while (!accumulator.compare_exchange_weak(old, old < 0.0f ? share : old + share, std::memory_order_relaxed)) {
+    }
+}
+
+// The programs a slot renders: every one of a bank, else its instrument
+// (the first program of a slot filled without a stored kind).
+template <class Visit>
+void forEachSlotProgram(const BProgramContainer* container, Visit&& visit)
+{
+    if (container == nullptr)
+        return;
+    const bool bank = container->slotKind == BProgramContainer::kKindBank;
+    for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry) {
+        if (BProgram* program = container->GetProgram(entry)) {
+            visit(*program);
+            if (!bank)
+                return;
+        }
+    }
+}
+
 // Bus number of a voice destination of 128 or more: -1 for the instrument's
 // own output stage; an invalid bus number reads as -1 too.
 int32_t stageBusOf(int32_t destination)
@@ -128,9 +159,9 @@ int32_t stageBusOf(int32_t destination)
     return BInsertBus::IsValidBusIndex(bus) ? bus : RS::kMainStage;
 }
 
-int32_t findStage(const RS& rs, const BProgram* program, int32_t bus)
+int32_t findStage(const RS& rs, int32_t slot, const BProgram* program, int32_t bus)
 {
-    for (int32_t i = 0; i < rs.stageCount; ++i)
+    for (int32_t i = rs.slotFirstStage[slot]; i >= 0; i = rs.stages[i].nextInSlot)
         if (rs.stages[i].program == program && rs.stages[i].bus == bus)
             return i;
     return -1;
@@ -163,7 +194,7 @@ bool takeStageBuffer(RS& rs, RS::StageEntry& entry, int32_t lane)
 // the row pool is full.
 int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t bus, int32_t lane)
 {
-    const int32_t found = findStage(rs, program, bus);
+    const int32_t found = findStage(rs, slot, program, bus);
     if (found >= 0)
         return found;
     if (rs.stageChannels < 1 || rs.stages == nullptr)
@@ -194,6 +225,8 @@ int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t b
         rs.stageOverflows.fetch_add(1, std::memory_order_relaxed);
         return -1;
     }
+    entry.nextInSlot = rs.slotFirstStage[slot];
+    rs.slotFirstStage[slot] = rs.stageCount;
     rs.stages[rs.stageCount] = entry;
     return rs.stageCount++;
 }
@@ -207,128 +240,211 @@ BChannelBuffer* stageSum(RS::StageEntry& entry)
     return nullptr;
 }
 
-// A bus's volume and pan on its summed stage: both ramp from their running
-// copies toward the set values like the output blocks; pan applies to a
-// stereo stage only (balance: the far side is turned down).
-void applyBusGain(BChannelBuffer& sum, int32_t channels, int32_t frames, BInsertBus& bus)
+// Chains of the instrument's own signal: the insert chain runs on the main
+// stage's buffer, then the send effects add their returns, then the main chain.
+void runMainChains(BEngine& engine, RS::StageEntry& entry, BChannelBuffer& sum, BRenderThreadArea& area,
+                   int32_t frames, int32_t instrument)
 {
-    const float startVolume = bus.currentVolume;
-    const float targetVolume = bus.volume;
-    const float startPan = bus.currentPan;
-    const float targetPan = std::clamp(bus.pan, -1.0f, 1.0f);
-    const float ratio = std::fabs(startVolume + 1e-12f) / std::fabs(targetVolume + 1e-12f);
-    const bool rampVolume = ratio > 1.001f || ratio < 0.999f;
-    const bool rampPan = channels == 2 && std::fabs(targetPan - startPan) > 1e-6f;
-    auto panGain = [channels](int32_t c, float p) {
-        if (channels != 2)
-            return 1.0f;
-        return c == 0 ? 1.0f - std::clamp(p, 0.0f, 1.0f) : std::clamp(p + 1.0f, 0.0f, 1.0f);
-    };
-    if (!rampVolume && !rampPan) {
-        for (int32_t c = 0; c < channels; ++c) {
-            const float gain = targetVolume * panGain(c, targetPan);
-            if (std::fabs(gain - 1.0f) <= 1e-5f)
-                continue;
-            float* row = sum.data + static_cast<int64_t>(c) * sum.stride;
-            for (int32_t i = 0; i < frames; ++i)
-                row[i] *= gain;
-        }
-        bus.currentVolume = targetVolume;
-        bus.currentPan = targetPan;
-        return;
-    }
-    float g = startVolume;
-    float p = startPan;
-    for (int32_t c = 0; c < channels; ++c) {
-        float* row = sum.data + static_cast<int64_t>(c) * sum.stride;
-        g = rampVolume ? startVolume : targetVolume;
-        p = rampPan ? startPan : targetPan;
-        for (int32_t i = 0; i < frames; ++i) {
-            row[i] *= g * panGain(c, p);
-            if (rampVolume)
-                g += (targetVolume - g) * RS::kRampStep;
-            if (rampPan)
-                p += (targetPan - p) * RS::kRampStep;
-        }
-    }
-    bus.currentVolume = g;
-    bus.currentPan = p;
+    BProgram& program = *entry.program;
+    BInsertBus& insert = program.GetMainBus();
+    BInsertBus& main = program.GetAuxBus();
+    program.ProcessPendingSendCopies();
+    main.ProcessPendingCopies();
+    if (sum.usedFrames > 0)
+        main.active = 1;
+    insert.chain.Process(engine, sum, area, frames, program.fxCollectorLists[BFXDataCollector::ListOf(-1, -1)],
+                         instrument, -1);
+    if (program.ProcessSendEffects(engine, area, frames, sum))
+        main.active = 1;
+    main.chain.Process(engine, sum, area, frames,
+                       program.fxCollectorLists[BFXDataCollector::ListOf(-1, BInsertBus::kAuxBusIndex)], instrument,
+                       BInsertBus::kAuxBusIndex);
 }
 
-void zeroTail(BChannelBuffer& buffer, int32_t frames)
+} // namespace
+
+bool BEngine::RenderBusChain(RS::StageEntry& entry, BRenderThreadArea& area, int32_t frames)
 {
-    if (buffer.usedFrames >= frames)
-        return;
-    for (int32_t c = 0; c < buffer.channels; ++c) {
-        float* row = buffer.data + static_cast<int64_t>(c) * buffer.stride;
-        std::fill(row + std::max(buffer.usedFrames, 0), row + frames, 0.0f);
+    BChannelBuffer* summed = stageSum(entry);
+    if (summed == nullptr)
+        return false;
+    BChannelBuffer& sum = *summed;
+    for (BChannelBuffer& from : entry.lanes) {
+        if (&from != &sum && from.data != nullptr && from.usedFrames > 0) {
+            BChannelBuffer::Accumulate(sum, from);
+            from.usedFrames = 0;
+        }
     }
-    buffer.usedFrames = frames;
+    BInsertBus* bus = entry.program->GetBus(entry.bus);
+    if (bus == nullptr)
+        return false;
+    bus->ProcessPendingCopies();
+    if (sum.usedFrames > 0)
+        bus->active = 1;
+    const int32_t instrument = entry.program->GetProgramIndex();
+    if (entry.bus == RS::kMainStage) {
+        runMainChains(*this, entry, sum, area, frames, instrument);
+        return sum.usedFrames > 0;
+    }
+    BFXDataCollector* collectors = entry.program->fxCollectorLists[BFXDataCollector::ListOf(-1, entry.bus)];
+    return bus->chain.Process(*this, sum, area, frames, collectors, instrument, entry.bus);
 }
 
-// Sums the lanes of every stage of one slot and hands the result on: buses
-// into the instrument's output stage or their own output block, the output
-// stage into the slot's output block. What reaches an output block goes into
-// lane `lane` of its channels, so the output stage's lane merge stays in a
-// fixed order whichever thread ran the slot.
-void processSlotStages(RS& rs, BBank& rack, int32_t slot, int32_t lane)
+// One slot: its buses into the instrument's signal or their own outputs, the
+// instrument chains and output stages. What reaches an engine output is left
+// in the stage's buffer (mixPending); the audio thread mixes those in stage
+// order once every slot is done, so the sums never depend on which thread
+// ran which slot.
+void BEngine::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
 {
+    RS& rs = render_;
     const int32_t frames = rs.blockFrames;
+    const float rate = rs.sampleRate > 0.0f ? rs.sampleRate : 44100.0f;
+    bool ringing = false;
+    bool produced = false;
+    BProgramContainer* container = rack_->GetSlot(slot);
+    // Every program's output stage takes the container's gain from the same start.
+    float startGain = 0.0f, startPan = 0.0f;
+    uint8_t started = 0;
+    if (container != nullptr) {
+        startGain = container->currentVolume;
+        startPan = container->currentPan;
+        started = container->outputStarted;
+    }
     for (int32_t pass = 0; pass < 2; ++pass) {
-        for (int32_t i = 0; i < rs.stageCount; ++i) {
+        for (int32_t i = rs.slotFirstStage[slot]; i >= 0; i = rs.stages[i].nextInSlot) {
             RS::StageEntry& entry = rs.stages[i];
-            if (entry.slot != slot || (entry.bus == RS::kMainStage) != (pass == 1))
+            if ((entry.bus == RS::kMainStage) != (pass == 1))
                 continue;
+            entry.mixPending = false;
+            RenderBusChain(entry, area, frames);
+            BInsertBus* bus = entry.program->GetBus(entry.bus);
             BChannelBuffer* summed = stageSum(entry);
-            if (summed == nullptr)
+            if (summed == nullptr || bus == nullptr)
                 continue;
             BChannelBuffer& sum = *summed;
-            for (BChannelBuffer& from : entry.lanes) {
-                if (&from != &sum && from.data != nullptr && from.usedFrames > 0) {
-                    BChannelBuffer::Accumulate(sum, from);
-                    from.usedFrames = 0;
-                }
-            }
-            BInsertBus* bus = entry.program->GetBus(entry.bus);
-            if (bus != nullptr)
-                bus->ProcessPendingCopies();
-            if (entry.bus == RS::kMainStage)
-                entry.program->ProcessPendingSendCopies();
+            const bool tail = entry.bus == RS::kMainStage
+                                  ? bus->chain.chainActive != 0 || entry.program->GetAuxBus().chain.chainActive != 0
+                                  : bus->chain.chainActive != 0;
+            ringing = ringing || tail;
             if (sum.usedFrames < 1) {
-                // Nothing through the bus: its gains move on without a ramp.
-                if (bus != nullptr) {
-                    bus->currentVolume = bus->volume;
-                    bus->currentPan = bus->pan;
-                }
+                bus->chain.idle = 1;
                 continue;
             }
-            zeroTail(sum, frames);
-            if (bus != nullptr)
-                applyBusGain(sum, std::min(entry.channels, sum.channels), frames, *bus);
+            bus->chain.idle = 0;
+            ZeroExtend(sum, frames);
+            if (entry.bus != RS::kMainStage) {
+                bus->chain.ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+            } else if (container != nullptr) {
+                // In a bank each program's own volume and pan come first.
+                if (container->slotKind == BProgramContainer::kKindBank)
+                    bus->chain.ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+                for (int32_t c = 0; c < std::min(sum.channels, BProgram::kMetersPerRow); ++c)
+                    entry.program->busMeters[c].Feed(sum.data + static_cast<int64_t>(c) * sum.stride, frames, 0,
+                                                     1.0f);
+                container->currentVolume = startGain;
+                container->currentPan = startPan;
+                container->outputStarted = started;
+                container->ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+            }
             if (entry.toMain) {
-                const int32_t main = findStage(rs, entry.program, RS::kMainStage);
+                const int32_t main = findStage(rs, slot, entry.program, RS::kMainStage);
                 BChannelBuffer* mainSum = main >= 0 ? stageSum(rs.stages[main]) : nullptr;
                 if (mainSum != nullptr)
                     BChannelBuffer::Accumulate(*mainSum, sum);
                 sum.usedFrames = 0;
                 continue;
             }
-            int32_t first = 0, count = 0;
-            if (blockChannels(rack.GetOutputConfiguration(), entry.block, rs.preparedChannels, first, count)) {
-                for (int32_t c = 0; c < std::min(count, entry.channels); ++c) {
-                    BChannelBuffer& out = rs.laneBuffers[lane][first + c];
-                    zeroTail(out, frames);
-                    const float* from = sum.data + static_cast<int64_t>(c) * sum.stride;
-                    for (int32_t f = 0; f < frames; ++f)
-                        out.data[f] += from[f];
-                }
-            }
-            sum.usedFrames = 0;
+            entry.mixPending = true;
+            produced = true;
         }
     }
+    rs.slotRinging[slot] = ringing;
+    if (!produced)
+        forEachSlotProgram(container, [](BProgram& program) { program.MarkBusesIdle(); });
 }
 
-} // namespace
+int32_t BEngine::RenderInstrumentSlots(int32_t renderSlot)
+{
+    const bool claiming = renderSlot >= 0;
+    const int32_t thread = std::max(renderSlot, 0);
+    uint8_t* memory = GetRenderArea(thread);
+    const bool timed = render_.profiling.load(std::memory_order_relaxed) && render_.meterBlockMs > 0.0;
+    int32_t seen = 0;
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        std::atomic<int32_t>& state = render_.slotStageState[slot];
+        seen = state.load(std::memory_order_acquire);
+        if (seen != 0)
+            continue;
+        if (claiming && !state.compare_exchange_strong(seen, 1, std::memory_order_acquire))
+            continue;
+        const double start = timed ? MonotonicMs() : 0.0;
+        if (memory != nullptr)
+            RenderSlotStages(slot, *BRenderThreadArea::FromMemory(memory));
+        if (timed)
+            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - start) / render_.meterBlockMs));
+        if (claiming)
+            seen = state.exchange(2, std::memory_order_release);
+    }
+    return seen;
+}
+
+// Mixes the first `channels` rows of `from` into engine output block `block`
+// at `gain`: the block's first writer replaces, later ones add.
+void BEngine::MixIntoOutputBlock(const BChannelBuffer& from, int32_t channels, int32_t block, float gain)
+{
+    RS& rs = render_;
+    const int32_t frames = rs.blockFrames;
+    int32_t first = 0, count = 0;
+    if (!blockChannels(rack_->GetOutputConfiguration(), block, rs.preparedChannels, first, count))
+        return;
+    channels = std::min({channels, from.channels, 16});
+    float* to[16] = {};
+    const float* rows[16] = {};
+    for (int32_t c = 0; c < channels; ++c)
+        rows[c] = from.data + static_cast<int64_t>(c) * from.stride;
+    // Nothing is cleared for a first writer.
+    const bool replace = rs.laneBuffers[0][first].usedFrames < 1;
+    for (int32_t c = 0; c < count; ++c) {
+        BChannelBuffer& out = rs.laneBuffers[0][first + c];
+        if (!replace)
+            ZeroExtend(out, frames);
+        to[c] = out.data;
+        out.usedFrames = frames;
+    }
+    MixChannelSet(to, rows, count, channels, frames, gain, replace);
+}
+
+// The slots' outputs in stage order, so that the sums never depend on the
+// thread that ran a slot; a slot's output also feeds the aux outputs its
+// send levels reach.
+void BEngine::MixSlotOutputs()
+{
+    RS& rs = render_;
+    const BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
+    for (int32_t i = 0; i < rs.stageCount; ++i) {
+        RS::StageEntry& entry = rs.stages[i];
+        if (!entry.mixPending)
+            continue;
+        entry.mixPending = false;
+        BChannelBuffer* sum = stageSum(entry);
+        if (sum == nullptr)
+            continue;
+        MixIntoOutputBlock(*sum, entry.channels, entry.block, 1.0f);
+        for (int32_t aux = 0; entry.bus == RS::kMainStage && aux < BBank::kAuxSendCount; ++aux) {
+            const float level = rack_->slotSendLevels[entry.slot][aux];
+            if (!(level >= kMinAuxSendLevel))
+                continue;
+            for (int32_t b = 0; b < BOutputConfiguration::kOutputCount && outputs.partitions[b].numChannels > 0; ++b) {
+                if (outputs.partitions[b].auxIdx == aux) {
+                    MixIntoOutputBlock(*sum, entry.channels, b, level);
+                    break;
+                }
+            }
+        }
+        sum->usedFrames = 0;
+    }
+}
 
 int32_t BEngine::SplitHostBuffer(int32_t frames, int32_t& partFrames)
 {
@@ -409,8 +525,7 @@ int32_t BEngine::PrepareRender()
     widest = std::min(widest, 16);
     render_.stageMemory.Free();
     render_.stageChannels = 0;
-    render_.stageCount = 0;
-    render_.stageRowsUsed = 0;
+    render_.ClearStages();
     if (widest > 0) {
         if (render_.stages == nullptr)
             render_.stages = std::make_unique<RS::StageEntry[]>(RS::kMaxStages);
@@ -472,7 +587,7 @@ void BEngine::RunAuxStage(int32_t thread, int32_t stage)
         times[1] = MonotonicMs();
     } else if (stage == kStageGroupsAndBuses) {
         times[2] = MonotonicMs();
-        ProcessContainers(thread);
+        RenderInstrumentSlots(thread);
         times[3] = MonotonicMs();
     }
 }
@@ -548,11 +663,7 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
             RenderVoice(*BRenderThreadArea::FromMemory(memory), render_.blockStamp[thread], render_.voiceStamp[thread], destination, *voice, frames,
                         firstWriter);
         if (timed && slot >= 0 && slot < RS::kSlots && render_.meterBlockMs > 0.0) {
-            const float dt = static_cast<float>((MonotonicMs() - before) / render_.meterBlockMs);
-            std::atomic<float>& accumulator = render_.slotCpuAccumulator[slot];
-            float old = accumulator.load(std::memory_order_relaxed);
-            while (!accumulator.compare_exchange_weak(old, old < 0.0f ? dt : old + dt, std::memory_order_relaxed)) {
-            }
+            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - before) / render_.meterBlockMs));
         }
     }
 
@@ -592,29 +703,19 @@ bool BEngine::IsVolumeEnvelope(BContMod& module)
     return false;
 }
 
-void BEngine::ProcessContainers(int32_t thread)
+// Block start: every collector of the slot's instruments publishes what the
+// last block collected, whether a panel reads it or not. A slot the last
+// block did not render collected nothing: its meters stay as published.
+void BEngine::UpdateDataCollectors(int32_t slot)
 {
-    // Work goes by lane: slots g, g + 16, g + 32 and g + 48 end in lane g, so
-    // one thread runs them in order and no two threads write the same lane.
-    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
-        if (thread >= 0) {
-            int32_t expected = 0;
-            if (!render_.containerLaneState[lane].compare_exchange_strong(expected, 1, std::memory_order_acquire))
-                continue;
-        }
-        for (int32_t slot = lane; slot < RS::kSlots; slot += RS::kLanes) {
-            std::atomic<int32_t>& state = render_.slotStageState[slot];
-            if (state.load(std::memory_order_acquire) != 0)
-                continue;
-            state.store(1, std::memory_order_relaxed);
-            processSlotStages(render_, *rack_, slot, lane);
-            state.store(2, std::memory_order_release);
-        }
-    }
+    if (render_.slotIdle[slot] && !render_.slotRinging[slot])
+        return;
+    forEachSlotProgram(rack_->GetSlot(slot), [](BProgram& program) {
+        for (BFXDataCollector* list : program.fxCollectorLists)
+            for (BFXDataCollector* collector = list; collector != nullptr; collector = collector->link)
+                collector->Swap();
+    });
 }
-
-// Hooks of the instrument editing layer; the engine alone has nothing to do.
-void BEngine::UpdateDataCollectors(int32_t) {}
 
 void BEngine::RunPreviewVoice()
 {
@@ -703,6 +804,12 @@ void BEngine::InjectKeyboardEvents()
     });
 }
 
+void BEngine::AdvanceMeters()
+{
+    BDsp::AdvanceMeters();
+    CollectInstrumentMeters();
+}
+
 void BEngine::CollectInstrumentMeters()
 {
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
@@ -718,11 +825,19 @@ void BEngine::CollectInstrumentMeters()
             program = container->GetProgram(entry);
         if (program == nullptr)
             continue;
-        // Bus rows of buses no group feeds read as silent.
+        // Bus rows of buses no group feeds read as silent; a row shown
+        // silent already is not written again.
         for (int32_t row = 0; row < BProgram::kMeterRows; ++row) {
-            const bool used = (program->busUseTable >> row) & 1u;
+            const uint16_t bit = uint16_t(1u << row);
+            if ((program->busUseTable & bit) == 0) {
+                if ((program->displayedSilentRows & bit) == 0)
+                    std::fill(std::begin(program->displayedLevels[row]), std::end(program->displayedLevels[row]), 0.0f);
+                program->displayedSilentRows |= bit;
+                continue;
+            }
+            program->displayedSilentRows &= uint16_t(~bit);
             for (int32_t m = 0; m < BProgram::kMetersPerRow; ++m)
-                program->displayedLevels[row][m] = used ? program->levelMeters[row][m].peakHold : 0.0f;
+                program->displayedLevels[row][m] = program->levelMeters[row][m].peakHold;
         }
         for (int32_t m = 0; m < BProgram::kMetersPerRow; ++m)
             program->displayedBusLevels[m] = program->busMeters[m].peakHold;
@@ -1021,8 +1136,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     // Stage entries live for one block; a stage left unprocessed (its slot was
     // locked meanwhile) must not leak into the next block's entries. Every
     // stage gets its first buffer before any stage gets a second one.
-    render_.stageCount = 0;
-    render_.stageRowsUsed = 0;
+    render_.ClearStages();
     for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!sampleReady(voice))
             continue;
@@ -1033,6 +1147,20 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
             voice->stage = addStage(render_, *rack_, voice->program, slot, stageBusOf(voice->destination),
                                     count % RS::kLanes);
         ++count;
+    }
+    // Chains still ringing without voices keep their slot and buses running.
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        if (!render_.slotRinging[slot])
+            continue;
+        render_.slotRinging[slot] = false;
+        forEachSlotProgram(rack_->GetSlot(slot), [&](BProgram& program) {
+            if (program.GetMainBus().chain.chainActive != 0 || program.GetAuxBus().chain.chainActive != 0)
+                addStage(render_, *rack_, &program, slot, RS::kMainStage, 0);
+            for (int32_t bus = 0; bus < BProgram::kBusCount; ++bus)
+                if (program.GetBus(bus)->chain.chainActive != 0)
+                    addStage(render_, *rack_, &program, slot, bus, 0);
+            render_.slotHadVoices[slot] = true;
+        });
     }
     count = 0;
     for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
@@ -1108,7 +1236,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         if (uint8_t* memory = GetRenderArea(t))
             BRenderThreadArea::FromMemory(memory)->CommitGroupRamps();
 
-    CollectInstrumentMeters();
+    AdvanceMeters();
 
     // 18. Key clocks.
     for (int32_t key = 0; key < 128; ++key) {
@@ -1116,7 +1244,9 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         render_.keySinceNoteOnMs[key] += static_cast<float>(blockMs);
     }
 
-    // 19. Container stage.
+    // 19. Instrument-slot stage: slots with voices or ringing chains, shared
+    // out slot by slot among the threads; their outputs are mixed in stage
+    // order afterwards.
     int32_t busySlots = 0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
         if (!render_.slotHadVoices[slot] || IsSlotLocked(slot)) {
@@ -1129,16 +1259,14 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         }
         render_.slotHadVoices[slot] = false;
     }
-    for (auto& state : render_.containerLaneState)
-        state.store(0, std::memory_order_release);
     const int32_t slotWorkers = std::min(threads, busySlots);
     if (slotWorkers < 2) {
-        ProcessContainers(-1);
+        RenderInstrumentSlots(-1);
     } else {
         threadControl_.store(kStageGroupsAndBuses, std::memory_order_release);
         for (int32_t t = 1; t < slotWorkers; ++t)
             wake(*this, t);
-        ProcessContainers(0);
+        RenderInstrumentSlots(0);
         for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
             while (render_.slotStageState[slot].load(std::memory_order_acquire) != 2) {
                 for (int i = 0; i < 256; ++i)
@@ -1146,9 +1274,12 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
             }
         }
     }
+    MixSlotOutputs();
 
-    // 20. Output stage: merge the lanes in lane order, then volume.
+    // 20. Output stage: merge the lanes in lane order, the output's effects
+    // (while they have input or ring), then volume.
     BOutputConfiguration& configuration = rack_->GetOutputConfiguration();
+    BRenderThreadArea* outputArea = BRenderThreadArea::FromMemory(GetRenderArea(0));
     bool block0Skipped = true;
     int32_t blocks = 0;
     for (int32_t c = 0; c < RS::kMaxChannels; ++c)
@@ -1163,7 +1294,12 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         bool content = false;
         for (int32_t lane = 0; lane < RS::kLanes && usable > 0; ++lane)
             content = content || render_.laneBuffers[lane][c0].usedFrames > 0;
-        if (!content || usable < 1) {
+        if (content)
+            partition.chainActive = 1;
+        if (usable < 1 || partition.chainActive == 0) {
+            // Its meters publish all the same.
+            if (outputArea != nullptr)
+                rack_->ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, fxEngineCollectors);
             partition.currentVolume = partition.volume;
             c0 += channelCount;
             continue;
@@ -1195,6 +1331,13 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
             partition.pendingCopySlot = -1;
         }
         partition.spinCounter.fetch_sub(1, std::memory_order_acq_rel);
+
+        float* rows[16] = {};
+        for (int32_t c = 0; c < std::min(usable, 16); ++c)
+            rows[c] = render_.laneBuffers[0][c0 + c].data;
+        if (outputArea != nullptr)
+            rack_->ProcessOutputEffects(*outputArea, b, frames, rows, std::min(usable, 16), content,
+                                        fxEngineCollectors);
 
         const float current = partition.currentVolume;
         const float target = partition.volume;

@@ -135,16 +135,21 @@ struct BEngineRenderState {
         int32_t channels = 0;
         bool toMain = false;      // a bus that feeds the instrument's output stage
         int32_t firstLane = -1;   // lane of the stage's first buffer
+        bool mixPending = false;  // the buffer waits to be mixed into its output block
+        int32_t nextInSlot = -1;  // the slot's next stage, -1 at the end
         BChannelBuffer lanes[kLanes]; // data null: no buffer in that lane
     };
     std::unique_ptr<StageEntry[]> stages; // kMaxStages entries once prepared
     int32_t stageCount = 0;
+    // First stage of each slot's list, -1 for none.
+    int32_t slotFirstStage[kSlots];
     std::atomic<int32_t> stageOverflows{0};
     BHeapMem stageMemory{true};
     int32_t stageChannels = 0; // rows of the widest stage
     int32_t stageRowsUsed = 0;
-    // Container work is handed out by lane: slots s, s + 16, ... end in lane s mod 16.
-    std::atomic<int32_t> containerLaneState[kLanes] = {};
+    // Slots with a chain still ringing after the last block: their stages
+    // are made again for the next one even without voices.
+    bool slotRinging[kSlots] = {};
 
     // --- Per-slot CPU time of the voices (profiling only).
     std::atomic<float> slotCpuAccumulator[kSlots] = {};
@@ -223,10 +228,20 @@ struct BEngineRenderState {
 
     VoiceRenderer voiceRenderer = nullptr;
 
+    // No stage entries: the start of every block.
+    void ClearStages()
+    {
+        stageCount = 0;
+        stageRowsUsed = 0;
+        for (int32_t& first : slotFirstStage)
+            first = -1;
+    }
+
     BEngineRenderState()
     {
         // Engine channel j feeds host output j until routed otherwise.
         for (int32_t j = 0; j < kMaxChannels; ++j)
             hostChannel[j] = j;
+        ClearStages();
     }
 };

@@ -153,7 +153,9 @@ int32_t BEngine::LockProcessing(bool flushStreaming)
             if (BProgram* program = container->GetProgram(entry))
                 ResetAllProgramEffects(*program);
     }
-    render_.stageCount = 0;
+    render_.ClearStages();
+    for (bool& ringing : render_.slotRinging)
+        ringing = false;
     if (flushStreaming) {
         if (BStreamRequestStack::ServeNow serve = GetStreamRequestStack().serveNow.load(std::memory_order_acquire))
             serve(nullptr);

@@ -154,6 +154,30 @@ TEST(LegacyFilterSmoothing, SamplerStepsAtMostByResonanceLimitAndGlidesCopiedCut
     EXPECT_EQ(filter.parametersMoving, 1);
 }
 
+TEST(LegacyFilterSmoothing, SnappedParametersStartTheNextBlockAtTheirTargetsWithoutAGlide)
+{
+    SetProductVariant(0);
+    auto context = MakeRenderContext();
+    BlockBuffers buffers;
+    SpanRecordingFilter filter;
+    filter.SetValue(44100.0f);
+    buffers.WireInPlace(filter, 1, 128);
+    filter.Reset();
+    filter.ProcessBlock(*context, true);
+    filter.cutoffTarget = 1.0f;
+    filter.resonanceTarget = 0.5f;
+    filter.SnapParameters();
+    EXPECT_EQ(filter.cutoffCurrent, 1.0f);
+    EXPECT_EQ(filter.resonanceCurrent, 0.5f);
+    filter.controlCountdown = 32;
+    filter.ClearRecord();
+    filter.ProcessBlock(*context, true);
+    // Nothing left to glide (unsnapped, the cutoff would step up by 0.25).
+    EXPECT_EQ(filter.parametersMoving, 0);
+    EXPECT_EQ(filter.coefficientUpdates, 0);
+    EXPECT_EQ(filter.cutoffCurrent, 1.0f);
+}
+
 TEST(LegacyFilterSmoothing, ModulatedCutoffTakesTheTickValueWithinTheVariantsLimit)
 {
     const struct {

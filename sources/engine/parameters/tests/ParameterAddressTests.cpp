@@ -95,22 +95,22 @@ TEST(ParameterAddress, ChainSelectorsNameTheInstrumentChains)
 {
     struct Case {
         int32_t generic;
-        BEffectChain chain;
+        BChainKind chain;
         int32_t bus;
         bool sendUsesChain;
     };
     const Case cases[] = {
-        {-1, BEffectChain::kMain, -1, false},
-        {0, BEffectChain::kMain, -1, false},
-        {1, BEffectChain::kMain, -1, true},
-        {2, BEffectChain::kSendOnly, -1, false},
-        {3, BEffectChain::kBus, 0, true},
-        {18, BEffectChain::kBus, 15, true},
-        {19, BEffectChain::kNone, -1, false},
-        {20, BEffectChain::kAux, -1, true},
-        {21, BEffectChain::kNone, -1, false},
+        {-1, BChainKind::kMain, -1, false},
+        {0, BChainKind::kMain, -1, false},
+        {1, BChainKind::kMain, -1, true},
+        {2, BChainKind::kSendOnly, -1, false},
+        {3, BChainKind::kBus, 0, true},
+        {18, BChainKind::kBus, 15, true},
+        {19, BChainKind::kNone, -1, false},
+        {20, BChainKind::kAux, -1, true},
+        {21, BChainKind::kNone, -1, false},
         // Only the low half selects; the high half carries other indexes.
-        {(7 << 16) | 4, BEffectChain::kBus, 1, true},
+        {(7 << 16) | 4, BChainKind::kBus, 1, true},
     };
     for (const Case& c : cases) {
         const BChainSelection selection = DecodeChainSelector(c.generic);

@@ -4,8 +4,11 @@
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
+#include "engine/effects/BEffectBase.h"
+#include "engine/effects/BFXDataCollector.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -218,6 +221,86 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
     EXPECT_EQ(engine->GetVoices().GetCapacity(), voices);
     EXPECT_EQ(engine->GetBlockCacheBufferCount(), buffers);
     EXPECT_EQ(engine->GetBlockCacheUsed(), 8 * 4);
+}
+
+// Halves its channels and rings for two blocks after its input stops.
+struct RingingEffect : BEffectBase {
+    void ProcessBlock(BRenderThreadArea&, bool) override
+    {
+        tailLeft = inputActive != 0 ? 2 : std::max(tailLeft - 1, 0);
+        for (int32_t c = 0; c < outputChannelCount; ++c)
+            for (int32_t i = 0; i < blockLength; ++i)
+                outputs[c][i] *= 0.5f;
+    }
+    bool IsSounding() const override { return inputActive != 0 || tailLeft > 0; }
+    int32_t tailLeft = 0;
+};
+
+void placeRinging(BModuleSlot& slot, int32_t kind)
+{
+    slot.Create<RingingEffect>();
+    slot.keep = 1;
+    if (slot.object != nullptr)
+        slot.object->typeCode = (kind | 0x400) << 8;
+}
+
+TEST_F(RenderRealTimeTest, TheSlotStageWithChainsTailsMetersAndCollectorsNeedsNoHeap)
+{
+    SetThreads(4);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->SetVoiceCapacity(256);
+    ASSERT_EQ(engine->Prepare(), 0);
+    BOutputConfiguration& configuration = engine->GetRack()->GetOutputConfiguration();
+    for (int32_t b = 0; b < 4; ++b)
+        configuration.partitions[b].numChannels = 2;
+    placeRinging(configuration.partitions[1].mainSlots[0], 3);
+    ASSERT_EQ(engine->PrepareRender(), 0);
+    engine->GetRenderState().voiceRenderer = &constantVoice;
+    engine->SetProcessTiming(true);
+    engine->SetCurrentGroup(0, 0, false);
+    engine->fxLimiter.instrument = BBank::kProgramIndexCount + 1, engine->fxLimiter.group = -1;
+    engine->fxLimiter.chain = -1, engine->fxLimiter.position = 0, engine->fxLimiter.kind = 3;
+    engine->fxLimiter.useCount = 1;
+    engine->fxEngineCollectors = &engine->fxLimiter;
+    for (int32_t slot = 0; slot < 64; ++slot) {
+        BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
+        ASSERT_NE(program, nullptr);
+        engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot % 4);
+        program->GetBus(2)->output = (slot + 1) % 4;
+        placeRinging(program->GetBus(2)->effectInstances[0], 6);
+        placeRinging(program->GetBus(5)->effectInstances[1], 0xFF);
+        placeRinging(program->GetMainBus().effectInstances[0], 0xFF);
+        program->GetBus(5)->chain.loadMeters[1].enabled = 1;
+        auto meters = std::make_unique<BFXDataCollSurroundPanner>();
+        meters->instrument = slot * 128, meters->group = -1, meters->chain = 2, meters->position = 0, meters->kind = 6;
+        meters->useCount = 1;
+        program->fxCollectorLists[BFXDataCollector::ListOf(-1, 2)] = meters.get();
+        program->fxDataCollectors.push_back(std::move(meters));
+        const int32_t destinations[] = {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 2,
+                                        BVoice::kDestinationBusBase + 5, 1};
+        for (int32_t destination : destinations) {
+            BVoice* voice = engine->AcquireVoice();
+            ASSERT_NE(voice, nullptr);
+            voice->instrumentIndex = slot * 128;
+            voice->program = program;
+            voice->destination = destination;
+        }
+    }
+    std::vector<std::vector<float>> outputs(8, std::vector<float>(64));
+    float* pointers[128] = {};
+    for (int32_t h = 0; h < 8; ++h)
+        pointers[h] = outputs[size_t(h)].data();
+
+    testing_support::AllocationScope scope;
+    for (int32_t block = 0; block < 10; ++block) {
+        if (block == 4) // the voices end; chains ring on
+            for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+                voice->state = BVoice::kStopped, voice->retire = true;
+        engine->RenderBlock(pointers, 64, true);
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(outputs[0][0], 0.0f); // every tail has ended
 }
 
 } // namespace

@@ -1,0 +1,117 @@
+#pragma once
+// Meter values handed from an effect on the audio thread to the editor panel
+// that shows them, without a lock: the audio side writes one half (or one
+// ring entry), the panel reads the other, and a swap at every block start
+// moves the write side on. A collector is built once for a place (instrument,
+// group, chain, position, effect kind) and reused for another place of the
+// same class once no panel uses it.
+
+#include "engine/patch/BLevelMeter.h"
+
+#include <cstdint>
+
+class BEffectBase;
+
+class BFXDataCollector {
+public:
+    // Which location list of its instrument a key belongs to.
+    static constexpr int32_t kListCount = 5;
+
+    BFXDataCollector() = default;
+    BFXDataCollector(const BFXDataCollector&) = delete;
+    BFXDataCollector& operator=(const BFXDataCollector&) = delete;
+    virtual ~BFXDataCollector() = default;
+
+    // The five keys := -1.
+    virtual void Reset();
+    // 1 when the collector meters audio buffers, 0 when it reads its effect.
+    virtual int32_t WantsBuffers() const { return 0; }
+    // Publishes what was collected and starts a new period.
+    virtual void Swap() {}
+    virtual void CollectBuffers(int32_t first, int32_t count, int32_t frames, float gain, float* const* buffers) {}
+    virtual void CollectFromEffect(BEffectBase& effect) {}
+
+    bool HasKey(int32_t instrumentIndex, int32_t groupIndex, int32_t chainIndex, int32_t positionIndex,
+                int32_t effectKind) const
+    {
+        return instrument == instrumentIndex && group == groupIndex && chain == chainIndex &&
+               position == positionIndex && kind == effectKind;
+    }
+    // The location list of an instrument a collector with these keys sits in:
+    // 0 group effects, 1 insert buses 0..15, 2 chain -1, 3 chain 20, 4 the others.
+    static int32_t ListOf(int32_t groupIndex, int32_t chainIndex);
+
+    // Next collector of the location list; null at its end.
+    BFXDataCollector* link = nullptr;
+    int32_t useCount = 0;
+    int32_t instrument = -1;
+    int32_t group = -1;
+    int32_t chain = -1;
+    int32_t position = -1;
+    int32_t kind = -1;
+};
+
+// Two halves of N readings: the effect is read into 1 - publishIndex.
+template <int N>
+class BFXDataCollFromFX : public BFXDataCollector {
+public:
+    void Swap() override
+    {
+        for (float& value : values[publishIndex])
+            value = 0.0f;
+        publishIndex = 1 - publishIndex;
+    }
+
+    int32_t publishIndex = 0;
+    float values[2][N] = {};
+};
+
+// Gain reduction of the compressors and limiters. Their effects are read once
+// they exist in the engine; until then nothing feeds these.
+class BFXDataCollLegacyComp : public BFXDataCollFromFX<1> {};
+class BFXDataCollLimiter : public BFXDataCollFromFX<1> {};
+class BFXDataCollFBComp : public BFXDataCollFromFX<1> {};
+class BFXDataCollBusComp : public BFXDataCollFromFX<1> {};
+class BFXDataCollHilbertLimiter : public BFXDataCollFromFX<1> {};
+class BFXDataCollTorquon : public BFXDataCollFromFX<2> {};
+
+// Level meters over audio buffers: one ring per meter, advanced by Swap.
+template <int N>
+class BFXDataCollLevels : public BFXDataCollector {
+public:
+    int32_t WantsBuffers() const override { return 1; }
+    void Swap() override
+    {
+        for (BLevelMeter& meter : meters)
+            meter.Advance();
+    }
+
+    BLevelMeter meters[N];
+};
+
+// One meter per send level (8, then 17): every channel of a send goes into
+// its one meter, which so shows the peak over the channels.
+class BFXDataCollSendLevels : public BFXDataCollLevels<25> {
+public:
+    void CollectBuffers(int32_t first, int32_t count, int32_t frames, float gain, float* const* buffers) override;
+};
+
+// One meter per output channel of the panner.
+class BFXDataCollSurroundPanner : public BFXDataCollLevels<16> {
+public:
+    void CollectBuffers(int32_t first, int32_t count, int32_t frames, float gain, float* const* buffers) override;
+};
+
+class BEngine;
+
+// The collector of exactly this place in the instrument's list; else, with
+// `reuse`, the first one of the kind no panel uses whose place is of the same
+// class (a group effect, an insert bus, or chain -1 / -2 keyed alike). Null
+// when there is none or no such instrument.
+BFXDataCollector* FindDataCollector(BEngine& engine, int32_t instrument, int32_t group, int32_t chain,
+                                    int32_t position, int32_t kind, bool reuse);
+
+// After the effect at (instrument, chain, position) ran: feeds every
+// collector of `list` in use for that place and the effect's kind.
+void CollectFromChainSlot(BFXDataCollector* list, int32_t instrument, int32_t chain, int32_t position,
+                          BEffectBase& effect, int32_t channels, int32_t frames, float* const* buffers);

@@ -1,0 +1,333 @@
+#include "engine/processing/BEffectChain.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/effects/BEffectBase.h"
+#include "engine/effects/BFXDataCollector.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BLevelMeter.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BRenderThreadArea.h"
+#include "engine/processing/BufferKernels.h"
+#include "engine/processing/BChannelBuffer.h"
+#include "engine/processing/MonotonicClock.h"
+#include "engine/processing/VoiceBufferOps.h"
+
+#include <algorithm>
+#include <cmath>
+
+void ZeroExtend(BChannelBuffer& buffer, int32_t frames)
+{
+    if (buffer.usedFrames >= frames)
+        return;
+    for (int32_t c = 0; c < buffer.channels; ++c) {
+        float* row = buffer.data + static_cast<int64_t>(c) * buffer.stride;
+        std::fill(row + std::max(buffer.usedFrames, 0), row + frames, 0.0f);
+    }
+    buffer.usedFrames = frames;
+}
+
+void BEffectLoadMeter::RecordIdle()
+{
+    current = -1.0f;
+    display = state = 0.95f * state - 0.05f;
+}
+
+void BEffectLoadMeter::Record(float load)
+{
+    current = load;
+    display = state = 0.05f * load + 0.95f * state;
+}
+
+void ApplyGainPanGlide(const BChannelBuffer& buffer, int32_t channels, int32_t frames, float gainTarget,
+                       float panTarget, float glide, float panStep, float& gain, float& pan, uint8_t& started,
+                       float* panRamp)
+{
+    if (started == 0) {
+        gain = gainTarget;
+        pan = panTarget;
+        started = 1;
+    }
+    channels = std::min(channels, buffer.channels);
+    if (GainNeedsRamp(gainTarget, gain)) {
+        float reached = gain;
+        for (int32_t c = 0; c < channels; ++c) {
+            float* row = buffer.data + static_cast<int64_t>(c) * buffer.stride;
+            float g = gain;
+            for (int32_t i = 0; i < frames; ++i) {
+                row[i] *= g;
+                g += (gainTarget - g) * glide;
+            }
+            reached = g;
+        }
+        gain = reached;
+    } else {
+        // Within 0.1 %: the target at once, and the next glide starts there.
+        gain = gainTarget;
+        for (int32_t c = 0; c < channels; ++c)
+            ScaleBuffer(buffer.data + static_cast<int64_t>(c) * buffer.stride, gainTarget, nullptr, frames);
+    }
+    if (channels != 2)
+        return;
+    float* left = buffer.data;
+    float* right = buffer.data + buffer.stride;
+    if (std::fabs(pan - panTarget) > panStep && panRamp != nullptr) {
+        // Steps counted from the block's start: no drift over a long glide.
+        const float start = pan;
+        const float step = panTarget > start ? panStep : -panStep;
+        for (int32_t i = 0; i <= frames; ++i) {
+            const float p = start + step * static_cast<float>(i);
+            const float held = step > 0.0f ? std::min(p, panTarget) : std::max(p, panTarget);
+            if (i < frames)
+                panRamp[i] = held;
+            else
+                pan = held;
+        }
+        ApplyBalanceGain(left, panRamp, 0.0f, 0, frames);
+        ApplyBalanceGain(right, panRamp, 0.0f, 1, frames);
+    } else {
+        pan = panTarget;
+        ApplyBalanceGain(left, nullptr, panTarget, 0, frames);
+        ApplyBalanceGain(right, nullptr, panTarget, 1, frames);
+    }
+}
+
+int32_t BEffectChain::KindOf(const BEffectBase& effect)
+{
+    return (effect.typeCode >> 8) & 0xFF;
+}
+
+BEffectBase* BEffectChain::GetEffect(int32_t slot) const
+{
+    if (bus_ == nullptr || slot < 0 || slot >= kSlotCount)
+        return nullptr;
+    const BModuleSlot& replacement = bus_->pendingEffectInstances[slot];
+    const BModuleSlot& inUse = bus_->effectInstances[slot];
+    const BModuleSlot& sounding = replacement.IsLive() ? replacement : inUse;
+    return sounding.IsLive() ? static_cast<BEffectBase*>(sounding.object) : nullptr;
+}
+
+int32_t BEffectChain::GetInputChannelCount() const
+{
+    for (int32_t s = 0; s < kSlotCount; ++s) {
+        const BEffectBase* effect = GetEffect(s);
+        if (effect != nullptr && effect->disabled == 0 && KindOf(*effect) == kSurroundPannerKind)
+            return effect->InputChannelCount();
+    }
+    return bus_ != nullptr ? static_cast<int32_t>(bus_->channelCount) : 0;
+}
+
+bool BEffectChain::Process(BEngine& engine, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
+                           BFXDataCollector* collectors, int32_t instrument, int32_t chain)
+{
+    if (bus_ == nullptr || buffer.data == nullptr)
+        return false;
+    const bool metering = engine.IsProcessTimingOn(false);
+    if (chainActive == 0 && bus_->active == 0 && bus_->activeVoices <= 0) {
+        for (BEffectLoadMeter& meter : loadMeters)
+            if (meter.enabled != 0)
+                meter.RecordIdle();
+        return false;
+    }
+    const int32_t chainChannels = std::min<int32_t>(static_cast<int32_t>(bus_->channelCount), buffer.channels);
+    int32_t channels = std::min(GetInputChannelCount(), buffer.channels);
+    const int32_t used = std::max(channels, chainChannels);
+    if (buffer.usedFrames < frames) {
+        for (int32_t c = 0; c < buffer.channels; ++c) {
+            float* row = buffer.data + static_cast<int64_t>(c) * buffer.stride;
+            std::fill(row + std::max(buffer.usedFrames, 0), row + frames, 0.0f);
+        }
+    }
+
+    chainActive = 0;
+    bool inputActive = bus_->activeVoices > 0 || bus_->active != 0;
+    bus_->active = 0;
+    const double blockMs = frames * 1000.0 / std::max(engine.GetRenderState().sampleRate, 1.0f);
+    float* rows[BEffectBase::kMaxChannels] = {};
+    for (int32_t c = 0; c < used && c < BEffectBase::kMaxChannels; ++c)
+        rows[c] = buffer.data + static_cast<int64_t>(c) * buffer.stride;
+
+    for (int32_t s = 0; s < kSlotCount; ++s) {
+        BEffectBase* effect = GetEffect(s);
+        if (effect == nullptr)
+            continue;
+        BEffectLoadMeter& meter = loadMeters[s];
+        if (effect->disabled != 0) {
+            if (metering && meter.enabled != 0)
+                meter.RecordIdle();
+            continue;
+        }
+        const double start = metering ? MonotonicMs() : 0.0;
+        effect->SetInputActive(inputActive);
+        const int32_t kind = KindOf(*effect);
+        const int32_t outputs = kind == kSurroundPannerKind ? chainChannels : channels;
+        // The send-levels stage belongs to the effect that sends; until it
+        // exists such a slot passes its input on untouched.
+        if (kind != kSendLevelsKind) {
+            if (outputs == channels) {
+                effect->SetChannelCount(channels);
+            } else {
+                effect->SetInputChannelCount(channels);
+                effect->SetOutputChannelCount(outputs);
+            }
+            for (int32_t c = 0; c < std::max(channels, outputs); ++c)
+                effect->SetInputBuffer(rows[c], c);
+            effect->SetBlockSize(frames);
+            effect->PassThrough();
+            effect->ProcessBlock(context, true);
+            CollectFromChainSlot(collectors, instrument, chain, s, *effect, outputs, frames, rows);
+        }
+        if (effect->parametersMoving != 0 || effect->IsSounding())
+            chainActive = 1;
+        else
+            effect->OnSilent();
+        if (metering && meter.enabled != 0)
+            meter.Record(chainActive != 0 ? static_cast<float>((MonotonicMs() - start) / blockMs) : -1.0f);
+        inputActive = chainActive != 0;
+        channels = outputs;
+    }
+    if (chainActive != 0)
+        buffer.usedFrames = frames;
+    return true;
+}
+
+void BEffectChain::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames, float sampleRate)
+{
+    if (bus_ == nullptr)
+        return;
+    // Every row the bus carries; the pan only on a stereo one.
+    const int32_t channels = buffer.channels;
+    ApplyGainPanGlide(buffer, channels, frames, bus_->volume, std::clamp(bus_->pan, -1.0f, 1.0f), kBusGlide,
+                      20.0f / std::max(sampleRate, 1.0f), bus_->currentVolume, bus_->currentPan, outputStarted,
+                      panRamp);
+    if (meterIndex < 0 || peakMeters == nullptr)
+        return;
+    for (int32_t c = 0; c < std::min(channels, 16); ++c)
+        peakMeters[c].Feed(buffer.data + static_cast<int64_t>(c) * buffer.stride, frames, 0, 1.0f);
+}
+
+bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int32_t frames, BChannelBuffer& into)
+{
+    const bool metering = engine.IsProcessTimingOn(false);
+    const double blockMs = frames * 1000.0 / std::max(engine.GetRenderState().sampleRate, 1.0f);
+    bool ran = false;
+    for (int32_t s = 0; s < kSendEffectSlots; ++s) {
+        const BModuleSlot& replacement = pendingSendEffectInstances[s];
+        const BModuleSlot& inUse = sendEffectInstances[s];
+        const BModuleSlot& sounding = replacement.IsLive() ? replacement : inUse;
+        if (!sounding.IsLive())
+            continue;
+        auto* effect = static_cast<BEffectBase*>(sounding.object);
+        BEffectLoadMeter& meter = sendLoadMeters[s];
+        // The return buffer: the effect's own process buffer of the thread.
+        BMultiChannelProcessBuffer* back =
+            effect->processBuffers.GetCount() > area.threadIndex ? &effect->processBuffers[area.threadIndex] : nullptr;
+        const int32_t filled = back != nullptr ? std::clamp(back->validFrames, 0, frames) : 0;
+        if (back != nullptr)
+            back->validFrames = 0;
+        if (effect->disabled != 0 || back == nullptr || !back->HasStorage()) {
+            if (metering && meter.enabled != 0)
+                meter.RecordIdle();
+            continue;
+        }
+        effect->SetInputActive(filled > 0);
+        if (!effect->IsSounding()) {
+            if (meter.enabled != 0)
+                meter.RecordIdle();
+            effect->OnSilent();
+            continue;
+        }
+        const double start = metering ? MonotonicMs() : 0.0;
+        const int32_t channels = std::min(back->channels, BEffectBase::kMaxChannels);
+        for (int32_t c = 0; c < channels; ++c) {
+            float* row = back->GetChannel(c);
+            std::fill(row + filled, row + frames, 0.0f);
+            effect->SetInputBuffer(row, c);
+        }
+        effect->SetBlockSize(frames);
+        effect->PassThrough();
+        effect->OnSendBlock();
+        effect->ProcessBlock(area, true);
+        float* rows[BEffectBase::kMaxChannels] = {};
+        for (int32_t c = 0; c < channels; ++c)
+            rows[c] = back->GetChannel(c);
+        CollectFromChainSlot(fxCollectorLists[4], GetProgramIndex(), -2, s, *effect, channels, frames, rows);
+        if (meter.enabled != 0)
+            meter.Record(static_cast<float>((MonotonicMs() - start) / blockMs));
+        // Returns go into the instrument's signal.
+        if (into.data != nullptr) {
+            ZeroExtend(into, frames);
+            float* to[BEffectBase::kMaxChannels] = {};
+            for (int32_t c = 0; c < into.channels && c < BEffectBase::kMaxChannels; ++c)
+                to[c] = into.data + static_cast<int64_t>(c) * into.stride;
+            MixChannelSet(to, rows, std::min(into.channels, BEffectBase::kMaxChannels), channels, frames, 1.0f, false);
+        }
+        ran = true;
+    }
+    return ran;
+}
+
+void BProgram::MarkBusesIdle()
+{
+    for (BInsertBus& bus : buses)
+        bus.chain.idle = 1;
+}
+
+void BProgramContainer::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames,
+                                           float sampleRate)
+{
+    float gainTarget = 1.0f;
+    float panTarget = 0.0f;
+    if (slotKind == kKindBank) {
+        gainTarget = volume;
+        panTarget = pan;
+    } else if (BProgram* program = GetProgram(0)) {
+        gainTarget = program->GetMainBus().volume;
+        panTarget = program->GetMainBus().pan;
+    }
+    ApplyGainPanGlide(buffer, buffer.channels, frames, gainTarget, std::clamp(panTarget, -1.0f, 1.0f),
+                      BEffectChain::kSlotGlide, 20.0f / std::max(sampleRate, 1.0f), currentVolume, currentPan,
+                      outputStarted, panRamp);
+}
+
+void BBank::ProcessOutputEffects(BRenderThreadArea& area, int32_t output, int32_t frames, float* const* channels,
+                                 int32_t channelCount, bool received, BFXDataCollector* collectors)
+{
+    if (output < 0 || output >= BOutputConfiguration::kOutputCount)
+        return;
+    const int32_t place = output + BBank::kProgramIndexCount;
+    for (BFXDataCollector* c = collectors; c != nullptr; c = c->link)
+        if (c->instrument == place && c->group == -1 && c->chain == -1)
+            c->Swap();
+    BOutputConfiguration::OutputPartition& partition = GetOutputConfiguration().partitions[output];
+    if (partition.chainActive == 0)
+        return;
+    partition.chainActive = 0;
+    channelCount = std::min(channelCount, BEffectBase::kMaxChannels);
+    if (!received)
+        for (int32_t c = 0; c < channelCount; ++c)
+            std::fill(channels[c], channels[c] + frames, 0.0f);
+    for (int32_t s = 0; s < BOutputConfiguration::kEffectSlots; ++s) {
+        const BModuleSlot& sounding = partition.secondSlots[s].IsLive() ? partition.secondSlots[s] : partition.mainSlots[s];
+        if (!sounding.IsLive() || sounding.object->disabled != 0)
+            continue;
+        auto* effect = static_cast<BEffectBase*>(sounding.object);
+        effect->SetChannelCount(channelCount);
+        for (int32_t c = 0; c < channelCount; ++c)
+            effect->SetInputBuffer(channels[c], c);
+        effect->SetBlockSize(frames);
+        effect->PassThrough();
+        effect->SetInputActive(received);
+        effect->ProcessBlock(area, true);
+        const int32_t kind = BEffectChain::KindOf(*effect);
+        for (BFXDataCollector* c = collectors; c != nullptr; c = c->link)
+            if (c->useCount > 0 && c->WantsBuffers() == 0 && c->HasKey(place, -1, -1, s, kind))
+                c->CollectFromEffect(*effect);
+        if (effect->parametersMoving != 0 || effect->IsSounding())
+            partition.chainActive = 1;
+        else
+            effect->OnSilent();
+    }
+}
