@@ -247,6 +247,18 @@ public:
     // when nothing was queued.
     bool QueueBackgroundSampleLoad(BProgram* program);
     int32_t GetQueuedBackgroundSamples() const { return queuedBackgroundSamples_; }
+
+    // --- Background sample loading (bodies in processing/BSampleBackgroundLoad.cpp).
+    // Voice start on a sample without its data: raises the sample's
+    // pending-load count and, when it went 0 -> 1, queues the sample for the
+    // background loader and wakes it; true when it queued. Lock-free.
+    bool RequestBackgroundLoad(BSample& sample);
+    // Queues the program's samples whose data must follow their zones' purge
+    // flags and wakes the loader; the number queued.
+    int32_t QueueBackgroundResidency(BProgram* program);
+    // Loads queued by voices, and requests lost because the queue was full.
+    uint32_t GetBackgroundLoadRequests() const { return backgroundLoadRequests_.load(std::memory_order_relaxed); }
+    uint32_t GetBackgroundLoadOverflows() const { return backgroundLoadOverflows_.load(std::memory_order_relaxed); }
     // Host notification after a load, a removal or a snapshot load.
     void PublishControllerPages(bool flagA, bool flagB);
 
@@ -575,6 +587,9 @@ private:
     int32_t voiceCount_ = 32;
     bool effectFlagSummary_ = false;
     int32_t queuedBackgroundSamples_ = 0;
+    // Background sample loading.
+    std::atomic<uint32_t> backgroundLoadRequests_{0};
+    std::atomic<uint32_t> backgroundLoadOverflows_{0};
 
     // Voice render state.
     std::atomic<uint32_t> voiceRenderFailures_{0};
