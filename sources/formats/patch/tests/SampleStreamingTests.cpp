@@ -311,6 +311,83 @@ TEST_F(RecordingEngine, OnlyTheFirstVoiceWaitingForASampleQueuesItAndAFullQueueI
     EXPECT_NE(sample.flags & BSample::kFlagDataResident, 0u);
 }
 
+// Voices starting and asking for loads on the audio thread, editors taking and
+// dropping samples (some queued, some streamed, some purged and reloaded) on
+// two more, the background loader and the streaming thread at work: nothing
+// crashes, nothing is left in the pool, the loads asked for happen.
+TEST_F(RecordingEngine, LoadsUnloadsAndVoiceStartsFromSeveralThreadsLeaveNothingBehind)
+{
+    MakeEngine();
+    zone->highKey = 63;
+    Acquire(*zone, 0, true);
+    const int32_t upperIndex = program->AddZone(0);
+    ASSERT_GE(upperIndex, 0);
+    BZone* upper = program->GetZone(upperIndex);
+    upper->lowKey = 64;
+    upper->highKey = 127;
+    upper->lowVelocity = 1;
+    upper->highVelocity = 127;
+    upper->rootKey = 60;
+    Acquire(*upper, kSmallPreload);
+
+    const BPath other = BPath::FromFileSystemPath("/usr/share/sounds/alsa/Front_Left.wav");
+    ASSERT_TRUE(std::filesystem::exists(other.ToFileSystemPath()));
+    std::atomic<bool> failed{false};
+    auto editor = [&](int32_t seed) {
+        for (int32_t i = 0; i < 60 && !failed; ++i) {
+            BZone mine;
+            BSampleRequest request;
+            request.SetDefaults();
+            const int32_t kind = (i + seed) % 3;
+            request.streaming = kind == 2 ? 1 : 0;
+            request.preloadSize = kind == 2 ? kSmallPreload : 0;
+            int32_t status = -1;
+            if (!BSamplePool::Get().AcquireSample(&mine, other, &request, kind == 0, nullptr, &status)) {
+                failed = true;
+                return;
+            }
+            BSamplePoolItem* item = mine.GetSample();
+            if (kind == 0)
+                engine->RequestBackgroundLoad(*item);
+            if (i % 4 == 1) {
+                // Purged and wanted again: the data goes and comes back.
+                mine.purged = 1;
+                BSample::UpdateResidencyShared(item);
+                mine.purged = 0;
+                BSample::UpdateResidencyShared(item);
+            }
+            mine.DetachSample();
+        }
+    };
+    std::thread first(editor, 0);
+    std::thread second(editor, 1);
+    for (int32_t i = 0; i < 120; ++i) {
+        engine->QueueMidiEvent(0x90, 40 + i % 8, 100, 0, 0);
+        engine->QueueMidiEvent(0x90, 80 + i % 8, 100, 0, 0);
+        // Voice start on the sample without its data asks for the load.
+        if ((zone->GetSample()->flags & BSample::kFlagDataResident) == 0)
+            engine->RequestBackgroundLoad(*zone->GetSample());
+        Process(kHostBlock);
+        engine->QueueMidiEvent(0x80, 40 + i % 8, 0, 0, 0);
+        engine->QueueMidiEvent(0x80, 80 + i % 8, 0, 0, 0);
+        Process(kHostBlock);
+    }
+    first.join();
+    second.join();
+    EXPECT_FALSE(failed);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!GetSampleLoadStack().IsEmpty() || GetSampleResidencyQueue().GetCount() != 0 ||
+           (zone->GetSample()->flags & BSample::kFlagDataResident) == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(BSamplePool::Get().CountItems(other), 0);
+    upper->DetachSample();
+    ReleaseEngine();
+    EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), 0u);
+}
+
 // The same notes through a direct-from-disk group and through one that holds
 // the sample in memory give the same output, bit for bit.
 TEST_F(RecordingEngine, StreamedFromDiskRendersBitIdenticalToTheSampleInMemory)
