@@ -44,6 +44,7 @@ class BLibraryPacker;
 class BProgram;
 class BRenderThreadArea;
 class BSample;
+class VUXProgressDialogFrontend;
 class BStreamingThread;
 struct BVoice;
 class BEventStage;
@@ -256,6 +257,17 @@ public:
     // Queues the program's samples whose data must follow their zones' purge
     // flags and wakes the loader; the number queued.
     int32_t QueueBackgroundResidency(BProgram* program);
+    // The purge menu and the group purge settings: sets the purged flag of every
+    // zone of one program (bank set: index is a program index), one slot
+    // (index) or the whole rack (-1) by mode (2 update by the zones' used
+    // marks, 3 apply the groups' settings, 4 purge all, 5 reload all), stops
+    // the voices of zones now purged and makes the data follow, in the
+    // background when "loadSamplesInBackground" is on. `total` and `progress`
+    // are for the progress window. Not on the audio thread.
+    void UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total, VUXProgressDialogFrontend* progress);
+    // Pool updates running now in the process; the event is set when the last ends.
+    static int32_t GetSamplePoolUpdateCount();
+    static platform::Event& GetSamplePoolUpdateDoneEvent();
     // Loads queued by voices, and requests lost because the queue was full.
     uint32_t GetBackgroundLoadRequests() const { return backgroundLoadRequests_.load(std::memory_order_relaxed); }
     uint32_t GetBackgroundLoadOverflows() const { return backgroundLoadOverflows_.load(std::memory_order_relaxed); }

@@ -388,6 +388,92 @@ TEST_F(RecordingEngine, LoadsUnloadsAndVoiceStartsFromSeveralThreadsLeaveNothing
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), 0u);
 }
 
+// The purge menu's updates: by the zones' used marks, purge all (which stops
+// the voices of purged zones before their data goes), reload all with and
+// without a group's purge setting, directly and through the loader.
+TEST_F(RecordingEngine, PoolUpdatesPurgeAndReloadByMarksAndSettingsAndStopTheVoicesOfPurgedZones)
+{
+    const bool savedBackground = BAppSettings::Get().loadSamplesInBackground;
+    BAppSettings::Get().loadSamplesInBackground = false;
+    MakeEngine();
+    zone->highKey = 63;
+    BSamplePoolItem& lower = Acquire(*zone, 0);
+    const int32_t upperIndex = program->AddZone(0);
+    ASSERT_GE(upperIndex, 0);
+    BZone* upper = program->GetZone(upperIndex);
+    upper->lowKey = 64;
+    upper->highKey = 127;
+    upper->lowVelocity = 1;
+    upper->highVelocity = 127;
+    BSampleRequest request;
+    request.SetDefaults();
+    ASSERT_TRUE(BSamplePool::Get().AcquireSample(upper, BPath::FromFileSystemPath("/usr/share/sounds/alsa/Front_Left.wav"),
+                                                 &request, false, nullptr, nullptr));
+    BSamplePoolItem& higher = *upper->GetSample();
+    auto resident = [](const BSample& s) { return (s.flags & BSample::kFlagDataResident) != 0; };
+    const uint64_t both = BSamplePool::Get().GetMemoryTotal();
+    ASSERT_EQ(both, lower.audioMemory.GetSize() + higher.audioMemory.GetSize());
+
+    // The lower zone sounded since the markers were reset, the upper did not.
+    zone->used = 1;
+    engine->QueueMidiEvent(0x90, 40, 100, 0, 0);
+    Process(kHostBlock);
+    ASSERT_NE(engine->GetFirstActiveVoice(), nullptr);
+    engine->UpdateSamplePool(-1, false, 2, 2, nullptr);
+    EXPECT_EQ(zone->purged, 0);
+    EXPECT_EQ(upper->purged, 1);
+    EXPECT_TRUE(resident(lower));
+    EXPECT_FALSE(resident(higher));
+    EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), lower.audioMemory.GetSize());
+    EXPECT_NE(engine->GetFirstActiveVoice(), nullptr);
+
+    // Purge all while the note sounds: its voice stops first.
+    std::atomic<bool> rendering{true};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> host(2, std::vector<float>(kHostBlock));
+        while (rendering) {
+            float* outputs[128] = {host[0].data(), host[1].data()};
+            engine->ProcessHostBuffer(outputs, kHostBlock);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    engine->UpdateSamplePool(0, false, 4, 2, nullptr);
+    rendering = false;
+    audio.join();
+    // The audio thread is this one again, so tasks do not wait for the other.
+    Process(kHostBlock);
+    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_FALSE(resident(lower));
+    EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), 0u);
+    EXPECT_EQ(BEngine::GetSamplePoolUpdateCount(), 0);
+
+    // Reload all leaves a group that keeps itself purged as it is.
+    program->GetGroup(0)->groupPurged = 1;
+    engine->UpdateSamplePool(0, true, 5, 2, nullptr);
+    EXPECT_FALSE(resident(lower));
+    EXPECT_FALSE(resident(higher));
+    program->GetGroup(0)->groupPurged = 0;
+
+    // Reload all through the background loader.
+    BAppSettings::Get().loadSamplesInBackground = true;
+    engine->UpdateSamplePool(0, true, 5, 2, nullptr);
+    EXPECT_EQ(zone->purged + upper->purged, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!resident(lower) || !resident(higher)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), both);
+    // A zone that takes no part keeps its data through a purge of all.
+    upper->purgeExcluded = 1;
+    BAppSettings::Get().loadSamplesInBackground = false;
+    engine->UpdateSamplePool(-1, false, 4, 2, nullptr);
+    EXPECT_FALSE(resident(lower));
+    EXPECT_TRUE(resident(higher));
+    upper->DetachSample();
+    BAppSettings::Get().loadSamplesInBackground = savedBackground;
+}
+
 // The same notes through a direct-from-disk group and through one that holds
 // the sample in memory give the same output, bit for bit.
 TEST_F(RecordingEngine, StreamedFromDiskRendersBitIdenticalToTheSampleInMemory)
