@@ -119,6 +119,8 @@ void BSample::FreeStreamTables()
 {
     // Tables set from outside (tests, older callers) are not this sample's to free.
     if (ownedPages_ != nullptr && streamPages == ownedPages_.get()) {
+        // No request and no loaded page may outlive its segment.
+        if (streamPageCount > 0) UnloadStreamPages(*this);
         streamPages = nullptr;
         streamPageCount = 0;
         streamPageMaxBlocks = 0;

@@ -170,6 +170,33 @@ TEST_F(StreamedRecording, StreamingThreadServesTheLookAheadSoEveryBlockMatchesTh
     EXPECT_EQ(streamed.blockReadFailures.load(), 0u);
 }
 
+// Loading a streamed sample again (or dropping it) while one of its pages
+// waits for the streaming thread forgets the request with the old segments.
+TEST_F(StreamedRecording, ReloadingOrUnloadingLeavesNoRequestForAnOldSegment)
+{
+    BSamplePoolItem& streamed = Acquire(zones[0], kSmallPreload);
+    for (const bool reload : {true, false}) {
+        SCOPED_TRACE(reload ? "reload" : "unload");
+        ASSERT_GT(streamed.streamPageCount, 2);
+        BStreamPage& page = streamed.streamPages[2];
+        page.refCount = 1;
+        page.Request(false);
+        if (reload) {
+            ASSERT_EQ(streamed.Load(), 0);
+        } else {
+            streamed.Unload();
+            EXPECT_EQ(streamed.streamPages, nullptr);
+            EXPECT_EQ(streamed.streamBlocks, nullptr);
+        }
+        EXPECT_EQ(GetPendingStreamRequestCount(), 0);
+        ServeStreamRequestsNow(nullptr);
+    }
+    EXPECT_EQ(streamed.flags & BSample::kFlagDataResident, 0u);
+    EXPECT_EQ(streamed.LoadData(), 0);
+    EXPECT_EQ(streamed.LoadData(), 6);
+    EXPECT_GT(streamed.streamPageCount, 2);
+}
+
 using Signal = std::vector<std::vector<float>>;
 constexpr int32_t kHostBlock = 512;
 
