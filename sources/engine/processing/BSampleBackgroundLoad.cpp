@@ -63,6 +63,14 @@ BSampleLoadStack& GetSampleLoadStack()
     return *stack;
 }
 
+namespace {
+
+// Made at start-up, so that the first voice to ask does not allocate it on the
+// audio thread.
+[[maybe_unused]] const BSampleLoadStack& sampleLoadStackAtStart = GetSampleLoadStack();
+
+} // namespace
+
 void BSampleResidencyQueue::Set(BSample* sample, int64_t key)
 {
     std::lock_guard<std::mutex> guard(lock_);
