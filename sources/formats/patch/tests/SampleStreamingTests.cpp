@@ -21,7 +21,10 @@
 #include "engine/patch/BLoop.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/codec/BCompressedSampleWriter.h"
+#include "formats/files/BFile.h"
 #include "formats/patch/SamplePoolLoader.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -59,115 +62,145 @@ protected:
     }
 
     // The recording from the pool, whole (preload 0) or streamed.
-    BSamplePoolItem& Acquire(BZone& zone, int64_t preload, bool defer = false)
+    BSamplePoolItem& Acquire(BZone& zone, int64_t preload, bool defer = false,
+                             const BPath& path = BPath::FromFileSystemPath(kRecording))
     {
         BSampleRequest request;
         request.SetDefaults();
         request.streaming = preload != 0 ? 1 : 0;
         request.preloadSize = preload;
         int32_t status = -1;
-        EXPECT_TRUE(BSamplePool::Get().AcquireSample(&zone, BPath::FromFileSystemPath(kRecording), &request, defer,
-                                                     nullptr, &status));
+        EXPECT_TRUE(BSamplePool::Get().AcquireSample(&zone, path, &request, defer, nullptr, &status));
         EXPECT_EQ(status, 0);
         return *zone.GetSample();
     }
 
     BZone zones[2];
+    testing_support::TempFolder folder;
 };
 
 // The look-ahead of a voice runs a copy of its cache in tracking mode some
 // blocks ahead and takes the pages; the playback behind it finds every block
 // the streaming thread loaded, equal to the same block of the sample held in
-// memory, and gives the pages back as it leaves them.
+// memory, and gives the pages back as it leaves them. The recording as it
+// is, and as a compressed copy whose blocks differ in size.
 TEST_F(StreamedRecording, StreamingThreadServesTheLookAheadSoEveryBlockMatchesTheSampleInMemory)
 {
-    BSamplePoolItem& memory = Acquire(zones[0], 0);
-    BSamplePoolItem& streamed = Acquire(zones[1], kSmallPreload);
-    ASSERT_NE(&memory, &streamed);
-    ASSERT_EQ(streamed.info.channelCount, 1);
-    const int32_t blocks = streamed.GetBlockCount();
-    ASSERT_GT(blocks, 100);
-    // Only the preload is in memory; the rest is in pinned-free segments of
-    // the preload's size.
-    EXPECT_EQ(streamed.residentBlocks, 4);
-    EXPECT_LT(streamed.audioMemory.GetSize(), memory.audioMemory.GetSize() / 20);
-    ASSERT_GT(streamed.streamPageCount, 20);
-    EXPECT_EQ(streamed.streamPages[0].pinned, 1);
-    EXPECT_EQ(streamed.streamPageMaxBlocks, 4);
+    BZone wavZone;
+    const BSamplePoolItem& wav = Acquire(wavZone, 0);
+    ASSERT_EQ(wav.info.channelCount, 1);
+    const BPath compressedPath = BPath::FromFileSystemPath(folder.path() / "recording.qcw");
+    {
+        const auto* data = static_cast<const int16_t*>(wav.audioMemory.GetData());
+        std::vector<int32_t> values(data, data + wav.info.frameCount);
+        const int32_t* channels[1] = {values.data()};
+        BCompressedSampleWriter writer;
+        ASSERT_EQ(writer.PrepareFromInts(1, wav.info.frameCount, 48000, 16, false, channels), 0);
+        BFile file;
+        ASSERT_EQ(file.Open(compressedPath, true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+        ASSERT_EQ(writer.Write(file), 0);
+    }
 
     BStreamingThread disk;
     disk.Start();
-    BStreamingControl control;
-    for (const int32_t direction : {1, -1}) {
-        SCOPED_TRACE(direction > 0 ? "forwards" : "backwards");
-        BVoiceSampleState voice;
-        voice.sample = &streamed;
-        voice.direction = direction;
-        BVoiceSampleState reference;
-        reference.sample = &memory;
-        reference.direction = direction;
-        std::vector<float> buffers(6 * kBlock);
-        BSampleBlockCache look, play, whole;
-        look.Reset();
-        play.Reset();
-        whole.Reset();
-        look.engine = play.engine = &control;
-        look.voice = play.voice = &voice;
-        whole.voice = &reference;
-        look.trackingOnly = 1;
-        for (int32_t s = 0; s < 2; ++s) {
-            play.SetBuffer(s, 0, &buffers[size_t(s) * kBlock]);
-            whole.SetBuffer(s, 0, &buffers[size_t(2 + s) * kBlock]);
+    for (const BPath& path : {BPath::FromFileSystemPath(kRecording), compressedPath}) {
+        SCOPED_TRACE(path.ToString());
+        BSamplePoolItem& memory = Acquire(zones[0], 0, false, path);
+        BSamplePoolItem& streamed = Acquire(zones[1], kSmallPreload, false, path);
+        ASSERT_NE(&memory, &streamed);
+        const int32_t blocks = streamed.GetBlockCount();
+        ASSERT_GT(blocks, 100);
+        // Only the preload is in memory; the rest is in segments that fit the
+        // preload's size, one block at least.
+        EXPECT_LT(streamed.audioMemory.GetSize(), memory.audioMemory.GetSize() / 20);
+        ASSERT_GT(streamed.streamPageCount, 20);
+        EXPECT_EQ(streamed.streamPages[0].pinned, 1);
+        int32_t next = 0;
+        for (int32_t i = 0; i < streamed.streamPageCount; ++i) {
+            const BStreamPage& page = streamed.streamPages[i];
+            EXPECT_EQ(page.firstBlock, next) << "segment " << i;
+            next = page.firstBlock + page.blockCount;
+            if (i > 0 && page.blockCount > 1)
+                EXPECT_LE(streamed.GetBlocksByteSize(page.firstBlock, page.blockCount), kSmallPreload) << i;
         }
-        constexpr int32_t kAhead = 6;
-        // Request windows name stored frames: backwards, p stands for L - 1 - p.
-        const auto length = int32_t(streamed.info.frameCount);
-        auto stored = [&](int32_t p) { return direction > 0 ? p : length - 1 - p; };
-        auto lookAt = [&](int32_t block) {
-            if (block >= blocks)
-                return;
-            look.range[0] = look.range[1] = stored(block * kBlock);
-            look.currentSlot = 1 - look.currentSlot;
-            ASSERT_TRUE(streamed.ReadBlock(StandInRenderThread(), block * kBlock, look));
-        };
-        for (int32_t b = 0; b < kAhead; ++b)
-            lookAt(b);
-        for (int32_t b = 0; b < blocks; ++b) {
-            lookAt(b + kAhead);
-            const int32_t frame = b * kBlock;
-            play.range[0] = stored(frame + kBlock - 1);
-            play.range[1] = stored(frame);
-            play.currentSlot = 1 - play.currentSlot;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!streamed.ReadBlock(StandInRenderThread(), frame, play)) {
-                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "block " << b << " never arrived";
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        EXPECT_EQ(next, blocks);
+
+        const int64_t servedBefore = disk.ServedCount();
+        BStreamingControl control;
+        for (const int32_t direction : {1, -1}) {
+            SCOPED_TRACE(direction > 0 ? "forwards" : "backwards");
+            BVoiceSampleState voice;
+            voice.sample = &streamed;
+            voice.direction = direction;
+            BVoiceSampleState reference;
+            reference.sample = &memory;
+            reference.direction = direction;
+            std::vector<float> buffers(4 * kBlock);
+            BSampleBlockCache look, play, whole;
+            look.Reset();
+            play.Reset();
+            whole.Reset();
+            look.engine = play.engine = &control;
+            look.voice = play.voice = &voice;
+            whole.voice = &reference;
+            look.trackingOnly = 1;
+            for (int32_t s = 0; s < 2; ++s) {
+                play.SetBuffer(s, 0, &buffers[size_t(s) * kBlock]);
+                whole.SetBuffer(s, 0, &buffers[size_t(2 + s) * kBlock]);
             }
-            whole.currentSlot = play.currentSlot;
-            ASSERT_TRUE(memory.ReadBlock(StandInRenderThread(), frame, whole));
-            for (int32_t j = 0; j < kBlock; ++j)
-                ASSERT_EQ(play.GetBuffer(play.currentSlot, 0)[j], whole.GetBuffer(whole.currentSlot, 0)[j])
-                    << "block " << b << " frame " << j;
-        }
-        ReleaseAllVoicePageRefs(control, voice);
-        EXPECT_EQ(control.pageCountUnderflow.load(), 0);
-        // Every page that was taken was given back, and the thread drops them.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        auto anyLoaded = [&] {
+            constexpr int32_t kAhead = 6;
+            // Request windows name stored frames: backwards, p stands for L - 1 - p.
+            const auto length = int32_t(streamed.info.frameCount);
+            auto stored = [&](int32_t p) { return direction > 0 ? p : length - 1 - p; };
+            auto lookAt = [&](int32_t block) {
+                if (block >= blocks)
+                    return;
+                look.range[0] = look.range[1] = stored(block * kBlock);
+                look.currentSlot = 1 - look.currentSlot;
+                ASSERT_TRUE(streamed.ReadBlock(StandInRenderThread(), block * kBlock, look));
+            };
+            for (int32_t b = 0; b < kAhead; ++b)
+                lookAt(b);
+            for (int32_t b = 0; b < blocks; ++b) {
+                lookAt(b + kAhead);
+                const int32_t frame = b * kBlock;
+                play.range[0] = stored(frame + kBlock - 1);
+                play.range[1] = stored(frame);
+                play.currentSlot = 1 - play.currentSlot;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!streamed.ReadBlock(StandInRenderThread(), frame, play)) {
+                    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "block " << b << " never arrived";
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                whole.currentSlot = play.currentSlot;
+                ASSERT_TRUE(memory.ReadBlock(StandInRenderThread(), frame, whole));
+                for (int32_t j = 0; j < kBlock; ++j)
+                    ASSERT_EQ(play.GetBuffer(play.currentSlot, 0)[j], whole.GetBuffer(whole.currentSlot, 0)[j])
+                        << "block " << b << " frame " << j;
+            }
+            ReleaseAllVoicePageRefs(control, voice);
+            EXPECT_EQ(control.pageCountUnderflow.load(), 0);
+            // Every page that was taken was given back, and the thread drops them.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            auto anyLoaded = [&] {
+                for (int32_t i = 0; i < streamed.streamPageCount; ++i)
+                    if (!streamed.streamPages[i].pinned && streamed.streamPages[i].data != nullptr)
+                        return true;
+                return false;
+            };
+            while (anyLoaded() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             for (int32_t i = 0; i < streamed.streamPageCount; ++i)
-                if (!streamed.streamPages[i].pinned && streamed.streamPages[i].data != nullptr)
-                    return true;
-            return false;
-        };
-        while (anyLoaded() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (int32_t i = 0; i < streamed.streamPageCount; ++i)
-            EXPECT_EQ(streamed.streamPages[i].refCount.load(), 0) << "segment " << i;
-        EXPECT_FALSE(anyLoaded());
+                EXPECT_EQ(streamed.streamPages[i].refCount.load(), 0) << "segment " << i;
+            EXPECT_FALSE(anyLoaded());
+        }
+        EXPECT_GT(disk.ServedCount() - servedBefore, int64_t(streamed.streamPageCount));
+        EXPECT_EQ(streamed.blockReadFailures.load(), 0u);
+        zones[0].DetachSample();
+        zones[1].DetachSample();
     }
-    EXPECT_GT(disk.ServedCount(), int64_t(streamed.streamPageCount));
     disk.Stop();
-    EXPECT_EQ(streamed.blockReadFailures.load(), 0u);
+    wavZone.DetachSample();
 }
 
 // Loading a streamed sample again (or dropping it) while one of its pages
