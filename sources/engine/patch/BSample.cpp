@@ -25,11 +25,10 @@ namespace {
 
 BSample* lastRead = nullptr;
 
-constexpr int32_t kStatusCannotOpen = 1;
-constexpr int32_t kStatusNoMemory = 4;
-constexpr int32_t kStatusAlreadyResident = 6;
+// Load status 6 ("not allowed here") answers a load of data already resident.
+constexpr int32_t kSampleLoadAlreadyResident = 6;
 
-std::mutex& ResidencyLock()
+std::mutex& SampleResidencyLock()
 {
     static auto* lock = new std::mutex;
     return *lock;
@@ -160,13 +159,13 @@ int32_t BSample::Load()
 {
     BSamplePoolItem* item = AsPoolItem();
     BSampleFileAccess* access = BSamplePool::GetFileAccess();
-    if (item == nullptr || access == nullptr) return kStatusCannotOpen;
+    if (item == nullptr || access == nullptr) return BSamplePool::kStatusCannotOpen;
     const int32_t status = access->LoadData(*item);
     if (status != 0) return status;
     if ((flags & kFlagDataResident) == 0) return 0;
     if (info.readAheadSize != 0 && !BuildStreamTables()) {
         Unload();
-        return kStatusNoMemory;
+        return BSamplePool::kStatusNoMemory;
     }
     flags |= kFlagDataReleased;
     return 0;
@@ -174,7 +173,7 @@ int32_t BSample::Load()
 
 int32_t BSample::LoadData()
 {
-    if ((flags & kFlagDataResident) != 0) return kStatusAlreadyResident;
+    if ((flags & kFlagDataResident) != 0) return kSampleLoadAlreadyResident;
     return Load();
 }
 
@@ -192,7 +191,7 @@ int32_t BSample::UpdateResidency()
     BSamplePoolItem* item = AsPoolItem();
     // Only pooled samples know the zones that play them.
     if (item == nullptr) return 0;
-    std::lock_guard<std::mutex> guard(ResidencyLock());
+    std::lock_guard<std::mutex> guard(SampleResidencyLock());
     bool needed = false;
     for (BSampleUserLink* link = item->users.First(); link != nullptr && !needed; link = item->users.Next(*link))
         needed = link->user != nullptr && static_cast<BZone*>(link->user)->purged == 0;

@@ -24,7 +24,6 @@
 
 class BSamplePoolItem;
 class BRenderThreadArea;
-struct BSampleOverview;
 class BSampleBlockCache;
 class BStreamPage;
 
@@ -94,6 +93,8 @@ public:
     // Frees the frames, returns the preload and work buffers to the buffer pool
     // and marks the audio memory released.
     void ReleaseAudioMemory();
+    // Returns the four work buffers to the buffer pool.
+    void ReleaseWorkBuffers();
 
     // --- Lifetime of the sample data. Outside the audio thread, while no voice
     // plays the sample.
@@ -132,8 +133,6 @@ public:
     int32_t GetBlockCount() const;
     // The min/max overview the waveform displays draw, 128 frames a peak.
     void BuildOverview(BSampleOverview& overview, bool force);
-    // Returns the four work buffers to the buffer pool.
-    void ReleaseWorkBuffers();
 
     // Buffer 0..6; null for any other index.
     BSampleBuffer* GetBuffer(int index) { return index >= 0 && index < kBufferCount ? &buffers[index] : nullptr; }

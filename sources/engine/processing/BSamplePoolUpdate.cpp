@@ -16,7 +16,7 @@
 
 namespace {
 
-std::atomic<int32_t> poolUpdates{0};
+std::atomic<int32_t> samplePoolUpdatesRunning{0};
 
 // The programs an update covers, in slot and entry order.
 template <class F>
@@ -60,7 +60,7 @@ bool PurgedBy(int32_t mode, const BZone& zone, const BGroup* group)
 
 int32_t BEngine::GetSamplePoolUpdateCount()
 {
-    return poolUpdates.load(std::memory_order_acquire);
+    return samplePoolUpdatesRunning.load(std::memory_order_acquire);
 }
 
 platform::Event& BEngine::GetSamplePoolUpdateDoneEvent()
@@ -76,7 +76,7 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
     // front end.
     (void)total;
     (void)progress;
-    poolUpdates.fetch_add(1, std::memory_order_acq_rel);
+    samplePoolUpdatesRunning.fetch_add(1, std::memory_order_acq_rel);
     const int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 
@@ -129,6 +129,6 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
         });
     }
 
-    if (poolUpdates.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (samplePoolUpdatesRunning.fetch_sub(1, std::memory_order_acq_rel) == 1)
         GetSamplePoolUpdateDoneEvent().set();
 }

@@ -120,8 +120,9 @@ TEST_F(StreamedRecording, StreamingThreadServesTheLookAheadSoEveryBlockMatchesTh
             const BStreamPage& page = streamed.streamPages[i];
             EXPECT_EQ(page.firstBlock, next) << "segment " << i;
             next = page.firstBlock + page.blockCount;
-            if (i > 0 && page.blockCount > 1)
+            if (i > 0 && page.blockCount > 1) {
                 EXPECT_LE(streamed.GetBlocksByteSize(page.firstBlock, page.blockCount), kSmallPreload) << i;
+            }
         }
         EXPECT_EQ(next, blocks);
 
