@@ -84,9 +84,12 @@ BSample::~BSample()
         std::lock_guard<std::recursive_mutex> guard(ReadLock());
         if (lastRead == this) lastRead = nullptr;
     }
-    // A waiting request or a loaded page must not outlive the sample.
+    // A waiting request or a loaded page must not outlive the sample, nor a
+    // queued background load; other samples' queued loads stay.
     if (streamPages != nullptr && streamPageCount > 0) UnloadStreamPages(*this);
     FreeStreamTables();
+    if (pendingLoads.exchange(0, std::memory_order_acq_rel) > 0) GetSampleLoadStack().Withdraw(this);
+    GetSampleResidencyQueue().Withdraw(this);
     ReleaseAudioMemory();
     editData.reset();
     ReleaseWorkBuffers();
@@ -218,10 +221,7 @@ int32_t BSample::UpdateResidencyShared(BSample* sample)
 
 void BSample::Destroy()
 {
-    if (streamPages != nullptr && streamPageCount > 0) UnloadStreamPages(*this);
-    // Only this sample's queued loads go; other samples waiting stay queued.
-    if (pendingLoads.exchange(0, std::memory_order_acq_rel) > 0) GetSampleLoadStack().Withdraw(this);
-    GetSampleResidencyQueue().Withdraw(this);
+    // The destructor stops the streaming and takes back this sample's queued loads.
     if (BSamplePoolItem* item = AsPoolItem()) {
         BPoolMem* memory = item->memoryPool;
         item->~BSamplePoolItem();

@@ -199,7 +199,10 @@ TEST_F(SampleLifetime, DestroyWithdrawsOnlyItsOwnQueuedLoad)
     EXPECT_EQ(left, (std::vector<BSample*>{c, a}));
     EXPECT_TRUE(stack.IsEmpty());
     delete a;
+    // A sample that goes by its destructor alone takes its entry back too.
+    ASSERT_TRUE(stack.Push(c));
     delete c;
+    EXPECT_EQ(stack.Pop(), nullptr);
 }
 
 TEST_F(SampleLifetime, DetachingTheLastZoneDestroysTheSampleUnlessUpdatesAreSuspended)

@@ -5,7 +5,6 @@
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleBackgroundLoad.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +28,6 @@ TEST_F(BackgroundLoadRealTime, AskingForALoadNeedsNoHeap)
         EXPECT_EQ(scope.count(), 0u);
     }
     engine.reset();
-    // Nothing may stay queued for samples that go now.
-    GetSampleLoadStack().Withdraw(&first);
-    GetSampleLoadStack().Withdraw(&second);
 }
 
 } // namespace
