@@ -63,13 +63,6 @@ BSampleLoadStack& GetSampleLoadStack()
     return *stack;
 }
 
-namespace {
-
-// Made at start-up, so that the first voice to ask does not allocate it on the
-// audio thread.
-[[maybe_unused]] const BSampleLoadStack& sampleLoadStackAtStart = GetSampleLoadStack();
-
-} // namespace
 
 void BSampleResidencyQueue::Set(BSample* sample, int64_t key)
 {
@@ -124,6 +117,19 @@ BSampleResidencyQueue& GetSampleResidencyQueue()
     static auto* queue = new BSampleResidencyQueue;
     return *queue;
 }
+
+namespace {
+
+// Made at start-up: the first voice to ask must not allocate the stack on the
+// audio thread, nor the loader's first pass the rest while a voice waits.
+[[maybe_unused]] const bool backgroundLoadReadyAtStart = [] {
+    GetSampleLoadStack();
+    GetSampleResidencyQueue();
+    BSamplePool::Get();
+    return true;
+}();
+
+} // namespace
 
 int32_t ServeBackgroundLoads()
 {
