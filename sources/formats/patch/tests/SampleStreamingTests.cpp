@@ -525,9 +525,19 @@ TEST_F(RecordingEngine, PoolUpdatesPurgeAndReloadByMarksAndSettingsAndStopTheVoi
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), both);
+    // Purge all through the loader frees the data there.
+    engine->UpdateSamplePool(-1, false, 4, 2, nullptr);
+    while (resident(lower) || resident(higher)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), 0u);
+    BAppSettings::Get().loadSamplesInBackground = false;
+    engine->UpdateSamplePool(-1, false, 5, 2, nullptr);
+    EXPECT_TRUE(resident(lower));
+    EXPECT_TRUE(resident(higher));
     // A zone that takes no part keeps its data through a purge of all.
     upper->purgeExcluded = 1;
-    BAppSettings::Get().loadSamplesInBackground = false;
     engine->UpdateSamplePool(-1, false, 4, 2, nullptr);
     EXPECT_FALSE(resident(lower));
     EXPECT_TRUE(resident(higher));
