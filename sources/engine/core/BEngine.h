@@ -49,6 +49,7 @@ struct BChannelBuffer;
 class BSample;
 class BVoiceLimit;
 class BZone;
+class VUXProgressDialogFrontend;
 class BStreamingThread;
 struct BVoice;
 struct BEngineEvent;
@@ -253,6 +254,29 @@ public:
     // when nothing was queued.
     bool QueueBackgroundSampleLoad(BProgram* program);
     int32_t GetQueuedBackgroundSamples() const { return queuedBackgroundSamples_; }
+
+    // --- Background sample loading (bodies in processing/BSampleBackgroundLoad.cpp).
+    // Voice start on a sample without its data: raises the sample's
+    // pending-load count and, when it went 0 -> 1, queues the sample for the
+    // background loader and wakes it; true when it queued. Lock-free.
+    bool RequestBackgroundLoad(BSample& sample);
+    // Queues the program's samples whose data must follow their zones' purge
+    // flags and wakes the loader; the number queued.
+    int32_t QueueBackgroundResidency(BProgram* program);
+    // The purge menu and the group purge settings: sets the purged flag of every
+    // zone of one program (bank set: index is a program index), one slot
+    // (index) or the whole rack (-1) by mode (2 update by the zones' used
+    // marks, 3 apply the groups' settings, 4 purge all, 5 reload all), stops
+    // the voices of zones now purged and makes the data follow, in the
+    // background when "loadSamplesInBackground" is on. `total` and `progress`
+    // are for the progress window. Not on the audio thread.
+    void UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total, VUXProgressDialogFrontend* progress);
+    // Pool updates running now in the process; the event is set when the last ends.
+    static int32_t GetSamplePoolUpdateCount();
+    static platform::Event& GetSamplePoolUpdateDoneEvent();
+    // Loads queued by voices, and requests lost because the queue was full.
+    uint32_t GetBackgroundLoadRequests() const { return backgroundLoadRequests_.load(std::memory_order_relaxed); }
+    uint32_t GetBackgroundLoadOverflows() const { return backgroundLoadOverflows_.load(std::memory_order_relaxed); }
     // Host notification after a load, a removal or a snapshot load.
     void PublishControllerPages(bool flagA, bool flagB);
 
@@ -484,9 +508,6 @@ public:
     // Channel buffers, module copies and the voice counters of a prepared
     // voice; false when the group's modules cannot be set up.
     bool ActivateVoice(BVoice* voice);
-    // Queues a sample that is not in memory for the background loader; true
-    // when this call queued it (body in processing/BSampleBackgroundLoad.cpp).
-    bool RequestBackgroundLoad(BSample& sample);
     // Steals or fades what the new voice's limits leave no room for: a
     // time-stretch resource, the other voice groups of its exclusive group,
     // its voice group's, instrument's and the engine's voice counts.
@@ -680,6 +701,9 @@ private:
     int32_t voiceCount_ = 32;
     bool effectFlagSummary_ = false;
     int32_t queuedBackgroundSamples_ = 0;
+    // Background sample loading.
+    std::atomic<uint32_t> backgroundLoadRequests_{0};
+    std::atomic<uint32_t> backgroundLoadOverflows_{0};
 
     // Voice render state.
     std::atomic<uint32_t> voiceRenderFailures_{0};

@@ -49,4 +49,8 @@ private:
 class BBackgroundLoader : public BWorkerThread {
 public:
     BBackgroundLoader() : BWorkerThread("BGLoading") {}
+
+protected:
+    // Loads what voices asked for, then follows the residency queue.
+    void Serve() override;
 };

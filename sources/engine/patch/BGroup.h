@@ -200,6 +200,8 @@ public:
     int32_t idxFXBeingEdited = 0;
     int32_t grooveBoxID = 0;
     uint8_t groupPurged = 0;
+    // A request to load the group's samples, cleared by every sample pool update.
+    uint8_t loadGroup = 0;
     uint8_t dynamicsPresent = 1;
     int32_t groupValue1 = 0;
     int32_t groupValue2 = 0;

@@ -362,18 +362,11 @@ void BProgram::PostModulationRouting(BAudioTaskQueue& queue)
 
 bool BEngine::QueueBackgroundSampleLoad(BProgram* program)
 {
-    // The loader thread reads deferred sample data by itself; what is queued
-    // here is counted and the loader woken.
-    if (program == nullptr)
-        return false;
-    int32_t queued = 0;
-    for (int32_t z = 0; z < program->GetZoneCount(); ++z)
-        queued += program->GetZone(z)->GetSample() != nullptr ? 1 : 0;
-    if (queued == 0)
-        return false;
+    // Samples loaded deferred, and purged ones, follow their zones in the
+    // background loader.
+    const int32_t queued = QueueBackgroundResidency(program);
     queuedBackgroundSamples_ += queued;
-    GetBackgroundLoader().Wake();
-    return true;
+    return queued > 0;
 }
 
 void BEngine::PublishControllerPages(bool, bool)

@@ -2,18 +2,37 @@
 
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/parameters/EngineQueries.h"
+#include "engine/patch/BSamplePool.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
 #include "engine/patch/ZeroXGrid.h"
+#include "engine/processing/BSampleBackgroundLoad.h"
+#include "engine/processing/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
+#include "formats/codec/CompressedSampleFormat.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <shared_mutex>
 
 namespace {
 
 BSample* lastRead = nullptr;
+
+// Load status 6 ("not allowed here") answers a load of data already resident.
+constexpr int32_t kSampleLoadAlreadyResident = 6;
+
+std::mutex& SampleResidencyLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
 
 } // namespace
 
@@ -65,8 +84,12 @@ BSample::~BSample()
         std::lock_guard<std::recursive_mutex> guard(ReadLock());
         if (lastRead == this) lastRead = nullptr;
     }
-    // A waiting request or a loaded page must not outlive the sample.
+    // A waiting request or a loaded page must not outlive the sample, nor a
+    // queued background load; other samples' queued loads stay.
     if (streamPages != nullptr && streamPageCount > 0) UnloadStreamPages(*this);
+    FreeStreamTables();
+    if (pendingLoads.exchange(0, std::memory_order_acq_rel) > 0) GetSampleLoadStack().Withdraw(this);
+    GetSampleResidencyQueue().Withdraw(this);
     ReleaseAudioMemory();
     editData.reset();
     ReleaseWorkBuffers();
@@ -133,4 +156,103 @@ void BSample::Write(OV::GP::Stream& stream, PatchStreamContext* context)
     stream.writeUInt8(sampleMark);
     context->AddPath(stream, path);
     SER::CheckWrite(stream);
+}
+
+int32_t BSample::Load()
+{
+    BSamplePoolItem* item = AsPoolItem();
+    BSampleFileAccess* access = BSamplePool::GetFileAccess();
+    if (item == nullptr || access == nullptr) return BSamplePool::kStatusCannotOpen;
+    const int32_t status = access->LoadData(*item);
+    if (status != 0) return status;
+    if ((flags & kFlagDataResident) == 0) return 0;
+    if (info.readAheadSize != 0 && !BuildStreamTables()) {
+        Unload();
+        return BSamplePool::kStatusNoMemory;
+    }
+    flags |= kFlagDataReleased;
+    return 0;
+}
+
+int32_t BSample::LoadData()
+{
+    if ((flags & kFlagDataResident) != 0) return kSampleLoadAlreadyResident;
+    return Load();
+}
+
+void BSample::Unload()
+{
+    if (streamPages != nullptr && streamPageCount > 0) UnloadStreamPages(*this);
+    FreeStreamTables();
+    ReleaseAudioMemory();
+    residentStart = 0;
+    residentBlocks = 0;
+}
+
+int32_t BSample::UpdateResidency()
+{
+    BSamplePoolItem* item = AsPoolItem();
+    // Only pooled samples know the zones that play them.
+    if (item == nullptr) return 0;
+    std::lock_guard<std::mutex> guard(SampleResidencyLock());
+    bool needed = false;
+    for (BSampleUserLink* link = item->users.First(); link != nullptr && !needed; link = item->users.Next(*link))
+        needed = link->user != nullptr && static_cast<BZone*>(link->user)->purged == 0;
+    const bool resident = (flags & kFlagDataResident) != 0;
+    if (needed == resident) return 0;
+    int32_t status = 0;
+    if (needed) {
+        status = LoadData();
+    } else {
+        // Requests still waiting would name pages about to go.
+        if (info.readAheadSize != 0) ServeStreamRequestsNow(this);
+        Unload();
+    }
+    if (item->pool != nullptr) item->pool->NoteResidencyChange(*item);
+    return status;
+}
+
+int32_t BSample::UpdateResidencyShared(BSample* sample)
+{
+    if (sample == nullptr) return 0;
+    std::shared_lock<std::shared_mutex> pool(BSamplePool::Get().GetLock());
+    return sample->UpdateResidency();
+}
+
+void BSample::Destroy()
+{
+    // The destructor stops the streaming and takes back this sample's queued loads.
+    if (BSamplePoolItem* item = AsPoolItem()) {
+        BPoolMem* memory = item->memoryPool;
+        item->~BSamplePoolItem();
+        if (memory != nullptr) memory->Free(item);
+        return;
+    }
+    delete this;
+}
+
+int32_t BSample::DeleteFrames(int64_t first, int64_t count)
+{
+    const int64_t frames = info.frameCount;
+    const int32_t bits = GetSampleFormatBitDepth(info.formatCode);
+    const bool plain = !IsCompressedFormatCode(info.formatCode) && bits > 0 && bits % 8 == 0;
+    if (!plain || info.readAheadSize != 0 || (flags & kFlagDataResident) == 0 || info.channelCount < 1) return -1;
+    if (first < 0 || count < 0 || first > frames || count > frames - first) return -1;
+    if (count == 0) return 0;
+    const int64_t bytesPerFrame = int64_t(bits / 8) * info.channelCount;
+    if (int64_t(audioMemory.GetSize()) < frames * bytesPerFrame) return -1;
+    const int64_t remaining = frames - count;
+    // In place: a failed reallocation then leaves a larger block holding the
+    // same frames, never a sample without data.
+    auto* data = static_cast<uint8_t*>(audioMemory.GetData());
+    std::memmove(data + first * bytesPerFrame, data + (first + count) * bytesPerFrame,
+                 size_t((frames - first - count) * bytesPerFrame));
+    if (remaining > 0) {
+        audioMemory.Reallocate(uint32_t(remaining * bytesPerFrame));
+    } else {
+        audioMemory.Free();
+    }
+    info.frameCount = remaining;
+    info.dataLength = remaining * bytesPerFrame;
+    return 0;
 }

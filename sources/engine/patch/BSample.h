@@ -30,6 +30,18 @@ struct BResamplePosition;
 struct BSincTable;
 class BStreamPage;
 
+// What the waveform displays draw of a sample: per peak of 128 frames and
+// channel a (minimum, maximum) pair in 16 bits, peak k of channel c at pair
+// k x channels + c.
+struct BSampleOverview {
+    int32_t format = 16;
+    int32_t channelCount = 0;
+    int32_t peakCount = 0;
+    float sampleRate = 0.0f;
+    int32_t framesPerPeak = 128;
+    std::vector<int16_t> pairs;
+};
+
 // The enumerations of samples.
 class BSampleEnums {
 public:
@@ -86,6 +98,44 @@ public:
     void ReleaseAudioMemory();
     // Returns the four work buffers to the buffer pool.
     void ReleaseWorkBuffers();
+
+    // --- Lifetime of the sample data. Outside the audio thread, while no voice
+    // plays the sample.
+    // Reads the data through the pool's file access and, for a sample streamed
+    // from disk, builds its block pointers and stream segments around the
+    // preload. 0 or a sample load status; on failure nothing stays loaded.
+    int32_t Load();
+    // 6 when the data is resident already, else Load().
+    int32_t LoadData();
+    // Drops the data, the block pointers and the stream segments.
+    void Unload();
+    // Loads the data when some zone that plays the sample is not purged, frees
+    // it when none is; 0 or the load's status. Serialised process-wide.
+    int32_t UpdateResidency();
+    // The same under the sample pool's shared lock, so that the pool cannot
+    // destroy the sample meanwhile; 0 for a null sample.
+    static int32_t UpdateResidencyShared(BSample* sample);
+    // The last step of a sample that nobody uses: stops its streaming, drops
+    // its own queued background loads (no other sample's) and frees it. The
+    // sample must come from the engine pool (pool items) or from new.
+    void Destroy();
+    // Cuts `count` frames from `first` on out of a plain sample held wholly in
+    // memory. 0 done (nothing to do for 0 frames); -1 for a streamed,
+    // compressed or absent sample or a range outside the sample, which then
+    // stays as it was.
+    int32_t DeleteFrames(int64_t first, int64_t count);
+
+    // --- Direct-from-disk streaming.
+    // Divides the sample into stream segments of at most `maxBytes` each (one
+    // block at least), the preloaded range being the first; sorted by block.
+    // False when the table cannot be had.
+    bool BuildStreamSegments(int64_t maxBytes);
+    // Blocks from `block` on (forwards) or ending before `block` (backwards)
+    // that fit into `maxBytes`; at least 1 while the sample has blocks there.
+    int32_t CountSegmentBlocks(int32_t block, int64_t maxBytes, bool forwards) const;
+    int32_t GetBlockCount() const;
+    // The min/max overview the waveform displays draw, 128 frames a peak.
+    void BuildOverview(BSampleOverview& overview, bool force);
 
     // Buffer 0..6; null for any other index.
     BSampleBuffer* GetBuffer(int index) { return index >= 0 && index < kBufferCount ? &buffers[index] : nullptr; }
@@ -145,7 +195,10 @@ public:
     const uint8_t* GetBlockData(int32_t block, int32_t mode);
     int64_t GetBlockOffset(int32_t block) const;
     int32_t GetBlocksByteSize(int32_t firstBlock, int32_t count) const;
-    int16_t FindStreamPage(int64_t frame, int16_t& hint) const;
+    // The stream segment that holds the frame's block (the frame clamped to
+    // the sample), the hinted one tried first; a segment found by the scan is
+    // stored in the hint. -1 (and hint -1) when none does.
+    int16_t FindStreamSegment(int64_t frame, int16_t& hint) const;
     // Offline reading under the sample-read lock: frames first .. end - 1 of
     // channels firstChannel .. endChannel - 1 into out[channel - firstChannel].
     // False on a bad range or at the first frame whose block cannot be read
@@ -175,9 +228,19 @@ public:
     // pointer per block to its loaded bytes (null while not loaded).
     BStreamPage* streamPages = nullptr;
     int32_t streamPageCount = 0;
+    int32_t streamPageMaxBlocks = 0;
     std::atomic<const uint8_t*>* streamBlocks = nullptr;
     std::atomic<uint32_t> blockReadFailures{0};
+    // Voices that found the data missing since the background loader last
+    // served the sample; the first of them queued it.
+    std::atomic<int32_t> pendingLoads{0};
 
 private:
     void ReturnToBufferPool(void*& block);
+    // Block pointers of the preload and the segments around it.
+    bool BuildStreamTables();
+    void FreeStreamTables();
+
+    std::unique_ptr<BStreamPage[]> ownedPages_;
+    std::unique_ptr<std::atomic<const uint8_t*>[]> ownedBlocks_;
 };

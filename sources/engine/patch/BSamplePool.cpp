@@ -132,7 +132,7 @@ int32_t BSamplePool::LoadItem(BSamplePoolItem& item, bool defer, BSampleRequest*
         return kStatusOK;
     if (access == nullptr)
         return kStatusCannotOpen;
-    return access->LoadData(item);
+    return item.Load();
 }
 
 bool BSamplePool::AcquireSample(BZone* zone, const BPath& path, BSampleRequest* request, bool defer, void* extra,
@@ -253,6 +253,8 @@ void BSamplePool::EraseLocked(Tree::iterator at)
     BSamplePoolItem* item = at->second;
     tree_.erase(at);
     memoryTotal_ -= item->pooledBytes;
+    ++changeCounter_;
+    changed_ = true;
     DestroyItem(item);
 }
 
@@ -262,10 +264,16 @@ void BSamplePool::DestroyItem(BSamplePoolItem* item)
     for (BSampleUserLink* link = item->users.First(); link != nullptr; link = item->users.Next(*link))
         if (link->user != nullptr)
             static_cast<BZone*>(link->user)->sample = nullptr;
-    BPoolMem* memory = item->memoryPool;
-    item->~BSamplePoolItem();
-    if (memory != nullptr)
-        memory->Free(item);
+    item->Destroy();
+}
+
+void BSamplePool::NoteResidencyChange(BSamplePoolItem& item)
+{
+    const uint64_t bytes = item.audioMemory.GetSize();
+    memoryTotal_ += bytes - item.pooledBytes;
+    item.pooledBytes = bytes;
+    ++changeCounter_;
+    changed_ = true;
 }
 
 int32_t BSamplePool::CountItems(const BPath& path)

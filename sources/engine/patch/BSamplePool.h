@@ -12,6 +12,7 @@
 #include "engine/patch/BSampleInfo.h"
 #include "formats/files/BPath.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <shared_mutex>
@@ -107,6 +108,13 @@ public:
     // Loads a fresh item: steps of the acquisition, usable on their own.
     static int32_t LoadItem(BSamplePoolItem& item, bool defer, BSampleRequest* request, void* extra);
 
+    // Held shared, no item of the pool is destroyed meanwhile (the loaders
+    // hold it while they work on a sample).
+    std::shared_mutex& GetLock() { return lock_; }
+    // An item's data was loaded or freed: its bytes are counted anew and the
+    // pool marked changed. Callable under the shared lock.
+    void NoteResidencyChange(BSamplePoolItem& item);
+
 private:
     using Tree = std::multimap<BPath, BSamplePoolItem*>;
 
@@ -118,8 +126,9 @@ private:
 
     std::shared_mutex lock_;
     Tree tree_;
-    uint64_t memoryTotal_ = 0;
-    uint64_t changeCounter_ = 0;
-    bool changed_ = false;
+    // Atomic: residency changes count them under the shared lock.
+    std::atomic<uint64_t> memoryTotal_{0};
+    std::atomic<uint64_t> changeCounter_{0};
+    std::atomic<bool> changed_{false};
     int32_t suspendCount_ = 0;
 };

@@ -141,6 +141,13 @@ public:
     uint8_t currentZoneFlag = 0;  // the zone is its group's current zone
     uint8_t purged = 0;
     uint8_t purgeMark = 0;
+    // When the zone was last purged (seconds): orders the background loader's
+    // residency queue.
+    int64_t purgeStamp = 0;
+    // Sample pool updates: the zone sounded since the markers were reset, and
+    // the zone takes no part in updates.
+    uint8_t used = 0;
+    uint8_t purgeExcluded = 0;
     int32_t zoomScaleX = 0;
     float zoomScaleY = 1.0f;
     int16_t selectedLoopIdx = 0;

@@ -1,9 +1,212 @@
-// Samples that a voice start finds missing go to the background loader.
+// The background loader: what voices and pool updates hand it, and its pass.
+
+#include "engine/processing/BSampleBackgroundLoad.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BWorkerThread.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePool.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
 
-bool BEngine::RequestBackgroundLoad(BSample&)
+#include <algorithm>
+#include <chrono>
+#include <shared_mutex>
+
+BSampleLoadStack::BSampleLoadStack()
 {
-    // The slot's load request (RequestSlotSampleLoad) brings the sample in.
+    for (uint32_t i = 0; i < kSlots; ++i)
+        samples_[i].store(nullptr, std::memory_order_relaxed);
+    for (uint32_t i = kSlots; i-- > 0;)
+        free_.Push(i);
+}
+
+bool BSampleLoadStack::Push(BSample* sample)
+{
+    const uint32_t slot = free_.Pop();
+    if (slot == platform::TaggedIndexStack::kNone)
+        return false;
+    samples_[slot].store(sample, std::memory_order_release);
+    queued_.Push(slot);
+    return true;
+}
+
+BSample* BSampleLoadStack::Pop()
+{
+    for (;;) {
+        const uint32_t slot = queued_.Pop();
+        if (slot == platform::TaggedIndexStack::kNone)
+            return nullptr;
+        BSample* sample = samples_[slot].exchange(nullptr, std::memory_order_acq_rel);
+        free_.Push(slot);
+        if (sample != nullptr)
+            return sample;
+    }
+}
+
+int32_t BSampleLoadStack::Withdraw(const BSample* sample)
+{
+    // The slot stays queued, empty: the loader frees it when it comes by.
+    int32_t taken = 0;
+    for (auto& entry : samples_) {
+        BSample* expected = const_cast<BSample*>(sample);
+        if (entry.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel))
+            ++taken;
+    }
+    return taken;
+}
+
+BSampleLoadStack& GetSampleLoadStack()
+{
+    // Never destroyed: voices may still ask during the process's static clean-up.
+    static auto* stack = new BSampleLoadStack;
+    return *stack;
+}
+
+
+void BSampleResidencyQueue::Set(BSample* sample, int64_t key)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    for (Entry& entry : entries_) {
+        if (entry.sample == sample) {
+            entry.key = key;
+            return;
+        }
+    }
+    entries_.push_back({sample, key});
+}
+
+bool BSampleResidencyQueue::Find(const BSample* sample, int64_t& key)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const Entry& entry : entries_) {
+        if (entry.sample == sample) {
+            key = entry.key;
+            return true;
+        }
+    }
     return false;
+}
+
+bool BSampleResidencyQueue::PopFirst(Entry& entry)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (entries_.empty())
+        return false;
+    auto first = std::min_element(entries_.begin(), entries_.end(),
+                                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    entry = *first;
+    entries_.erase(first);
+    return true;
+}
+
+void BSampleResidencyQueue::Withdraw(const BSample* sample)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    std::erase_if(entries_, [&](const Entry& e) { return e.sample == sample; });
+}
+
+int32_t BSampleResidencyQueue::GetCount()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return int32_t(entries_.size());
+}
+
+BSampleResidencyQueue& GetSampleResidencyQueue()
+{
+    static auto* queue = new BSampleResidencyQueue;
+    return *queue;
+}
+
+namespace {
+
+// Made at start-up: the first voice to ask must not allocate the stack on the
+// audio thread, nor the loader's first pass the rest while a voice waits.
+[[maybe_unused]] const bool backgroundLoadReadyAtStart = [] {
+    GetSampleLoadStack();
+    GetSampleResidencyQueue();
+    BSamplePool::Get();
+    return true;
+}();
+
+} // namespace
+
+int32_t ServeBackgroundLoads()
+{
+    BSamplePool& pool = BSamplePool::Get();
+    int32_t served = 0;
+    for (;;) {
+        std::shared_lock<std::shared_mutex> guard(pool.GetLock());
+        BSample* sample = GetSampleLoadStack().Pop();
+        if (sample == nullptr)
+            break;
+        sample->UpdateResidency();
+        // From here on a voice that finds the data missing queues it again.
+        sample->pendingLoads.store(0, std::memory_order_release);
+        ++served;
+    }
+    for (;;) {
+        std::shared_lock<std::shared_mutex> guard(pool.GetLock());
+        BSampleResidencyQueue::Entry entry{};
+        if (!GetSampleResidencyQueue().PopFirst(entry))
+            break;
+        entry.sample->UpdateResidency();
+        ++served;
+    }
+    return served;
+}
+
+void BBackgroundLoader::Serve()
+{
+    ServeBackgroundLoads();
+}
+
+bool BEngine::RequestBackgroundLoad(BSample& sample)
+{
+    if (sample.pendingLoads.fetch_add(1, std::memory_order_acq_rel) != 0)
+        return false;
+    if (!GetSampleLoadStack().Push(&sample)) {
+        // Not queued: the next voice on the sample tries again.
+        sample.pendingLoads.store(0, std::memory_order_release);
+        backgroundLoadOverflows_.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    backgroundLoadRequests_.fetch_add(1, std::memory_order_relaxed);
+    GetBackgroundLoader().Wake();
+    return true;
+}
+
+int32_t BEngine::QueueBackgroundResidency(BProgram* program)
+{
+    if (program == nullptr)
+        return 0;
+    using namespace std::chrono;
+    const int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    constexpr int64_t kLoadKeyFloor = 1000000;
+    BSampleResidencyQueue& queue = GetSampleResidencyQueue();
+    int32_t queued = 0;
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
+        const BZone* zone = program->GetZone(z);
+        BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
+        if (sample == nullptr)
+            continue;
+        const bool resident = (sample->flags & BSample::kFlagDataResident) != 0;
+        int64_t key = 0;
+        const bool known = queue.Find(sample, key);
+        if (resident && zone->purged != 0) {
+            if (!known || key < zone->purgeStamp)
+                queue.Set(sample, now);
+            ++queued;
+        } else if (!resident && zone->purged == 0) {
+            if (!known)
+                queue.Set(sample, std::max(zone->purgeStamp, kLoadKeyFloor));
+            else if (zone->purgeStamp > key)
+                queue.Set(sample, zone->purgeStamp);
+            ++queued;
+        }
+        // Resident and wanted, or purged and not resident: nothing changes.
+    }
+    if (queued > 0)
+        GetBackgroundLoader().Wake();
+    return queued;
 }

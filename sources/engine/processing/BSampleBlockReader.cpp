@@ -158,7 +158,7 @@ int32_t BSample::GetBlocksByteSize(int32_t firstBlock, int32_t count) const
     return BytesPerSample(info.formatCode) * info.channelCount * count * kBlock;
 }
 
-int16_t BSample::FindStreamPage(int64_t frame, int16_t& hint) const
+int16_t BSample::FindStreamSegment(int64_t frame, int16_t& hint) const
 {
     if (streamPages == nullptr || streamPageCount <= 0 || info.frameCount <= 0) {
         hint = -1;

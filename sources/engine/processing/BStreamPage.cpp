@@ -30,24 +30,13 @@ bool CompareStreamPageDeadline(const BStreamPage* a, const BStreamPage* b) { ret
 
 void BStreamRequestStack::Push(BStreamPage* page)
 {
-    uint64_t old = head_.load(std::memory_order_acquire);
-    for (;;) {
-        page->next = reinterpret_cast<BStreamPage*>(old & kAddressMask);
-        const uint64_t tag = ((old >> 48) + 1) & 0xFFFF;
-        const uint64_t desired = (tag << 48) | (reinterpret_cast<uint64_t>(page) & kAddressMask);
-        if (head_.compare_exchange_weak(old, desired, std::memory_order_acq_rel, std::memory_order_acquire)) return;
-    }
+    BStreamPage* old = head_.load(std::memory_order_acquire);
+    do {
+        page->next = old;
+    } while (!head_.compare_exchange_weak(old, page, std::memory_order_acq_rel, std::memory_order_acquire));
 }
 
-BStreamPage* BStreamRequestStack::TakeAll()
-{
-    uint64_t old = head_.load(std::memory_order_acquire);
-    for (;;) {
-        const uint64_t tag = ((old >> 48) + 1) & 0xFFFF;
-        if (head_.compare_exchange_weak(old, tag << 48, std::memory_order_acq_rel, std::memory_order_acquire))
-            return reinterpret_cast<BStreamPage*>(old & kAddressMask);
-    }
-}
+BStreamPage* BStreamRequestStack::TakeAll() { return head_.exchange(nullptr, std::memory_order_acq_rel); }
 
 BStreamRequestStack& GetStreamRequestStack()
 {
@@ -105,8 +94,8 @@ void UpdateVoicePageRefs(BStreamingControl& engine, BVoiceSampleState& voice, BS
     seen[0] = pair[0];
     seen[1] = pair[1];
 
-    const int16_t pageCurrent = current >= 0 ? sample.FindStreamPage(current, voice.pageHintCurrent) : int16_t(-1);
-    const int16_t pageOld = old >= 0 ? sample.FindStreamPage(old, voice.pageHintOld) : int16_t(-1);
+    const int16_t pageCurrent = current >= 0 ? sample.FindStreamSegment(current, voice.pageHintCurrent) : int16_t(-1);
+    const int16_t pageOld = old >= 0 ? sample.FindStreamSegment(old, voice.pageHintOld) : int16_t(-1);
     if (pageCurrent == pageOld) return;
 
     if (tracking) {

@@ -43,15 +43,16 @@ public:
 // True when b's deadline is strictly later than a's: sorts earliest first.
 bool CompareStreamPageDeadline(const BStreamPage* a, const BStreamPage* b);
 
-// The process-wide request stack: one 64-bit word of a 48-bit page address and
-// a 16-bit tag advanced on every change, so a page that left and came back is
-// never mistaken for the old head.
+// The process-wide request stack. Pages are only pushed one by one and taken
+// all at once, never popped singly: a push's compare-and-swap then cannot
+// mistake a page that left and came back for the old head, so the head is a
+// plain full-width pointer with no tag beside it.
 class BStreamRequestStack {
 public:
     void Push(BStreamPage* page);
     // Takes every pending page, most recent first; null when none.
     BStreamPage* TakeAll();
-    bool IsEmpty() const { return (head_.load(std::memory_order_acquire) & kAddressMask) == 0; }
+    bool IsEmpty() const { return head_.load(std::memory_order_acquire) == nullptr; }
 
     // Set on every push; the streaming thread waits on it.
     platform::Event& WakeEvent() { return wake_; }
@@ -62,8 +63,7 @@ public:
     std::atomic<ServeNow> serveNow{nullptr};
 
 private:
-    static constexpr uint64_t kAddressMask = (uint64_t(1) << 48) - 1;
-    std::atomic<uint64_t> head_{0};
+    std::atomic<BStreamPage*> head_{nullptr};
     platform::Event wake_;
 };
 

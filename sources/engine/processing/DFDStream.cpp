@@ -13,9 +13,16 @@ int64_t DFDStream::ComputeStartPosition(DFDStream& stream, int32_t bits, int32_t
         stream.sampleEndOffset = std::clamp<int64_t>(stream.sampleEndOffset, 0, frames);
         base = int64_t(channels) * std::max<int64_t>(stream.preloadSize, 0);
     }
-    int64_t p = stream.reverse ? -stream.sampleEndOffset : stream.sampleStart;
-    // No start modulation known: nothing ahead of the start needs preloading.
-    const int64_t s = std::max<int64_t>(stream.startModRange, 0);
+    // Backwards playback starts the end offset's frames before the end.
+    int64_t p = stream.reverse ? stream.sampleEndOffset : stream.sampleStart;
+    stream.channelCount = channels;
+    const int64_t s = stream.startModRange >= 0 ? stream.startModRange : stream.heldSampleFrames;
+    if (s < 0) {
+        stream.startPosition = p;
+        stream.preloadLength = stream.reverse ? -base : base;
+        stream.valid = 1;
+        return stream.preloadLength;
+    }
     int64_t preload = base;
     if (base > 0) {
         const int64_t q = p - s;
@@ -24,7 +31,6 @@ int64_t DFDStream::ComputeStartPosition(DFDStream& stream, int32_t bits, int32_t
         preload = RoundUp(std::max<int64_t>(m, 0));
         p = std::max<int64_t>(q, 0);
     }
-    stream.channelCount = channels;
     stream.startPosition = p;
     stream.preloadLength = stream.reverse ? -preload : preload;
     stream.valid = 1;

@@ -17,7 +17,10 @@ struct DFDStream {
     int64_t preloadSize = kDefaultPreloadSize; // bytes per channel
     int64_t sampleStart = 0;   // frames
     int64_t sampleEndOffset = 0; // frames before the sample's end
-    int64_t startModRange = 0; // frames the start may be modulated by; negative: none known
+    int64_t startModRange = 0; // frames the start may be modulated by; negative: take the sample's length
+    // Frames of the zone's sample when it is held wholly in memory and the zone
+    // is not purged, else 0: the start modulation range when none is given.
+    int64_t heldSampleFrames = 0;
 
     // The result.
     int32_t formatCode = -1;

@@ -43,10 +43,15 @@ int32_t EnsureCompressedRecord(BSamplePoolItem& item, BFileBase& file)
         return kSampleDamaged;
     const int64_t readAheadSize = info.readAheadSize;
     const int64_t readAheadStartFrame = info.readAheadStartFrame;
+    // The compressed header carries no root key or tuning: the sample's own stay.
+    const int32_t rootKey = info.rootKey;
+    const float tuneFactor = info.tuneFactor;
     info.ReleaseBlockOffsets();
     const int32_t status = info.ReadCompressedInfo(file, nullptr);
     info.readAheadSize = readAheadSize;
     info.readAheadStartFrame = readAheadStartFrame;
+    info.rootKey = rootKey;
+    info.tuneFactor = tuneFactor;
     return status;
 }
 

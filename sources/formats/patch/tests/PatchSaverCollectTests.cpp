@@ -1,6 +1,7 @@
 #include "formats/patch/PatchSaver.h"
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/BWorkerThread.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
@@ -28,9 +29,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -173,6 +176,13 @@ TEST_F(PatchSaverCollectTest, CompressedSaveStoresTheRecordOfTheWrittenCopy)
         bool& background = BAppSettings::Get().loadSamplesInBackground;
         const bool savedBackground = background;
         background = true;
+        // Held until the stored record is checked.
+        BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
+        loader.Stop();
+        struct RunsAgain {
+            BBackgroundLoader& loader;
+            ~RunsAgain() { loader.Start(); }
+        } runsAgain{loader};
         const int32_t loaded = LoadPatch(engine_.get(), 1, -1, s.target, true, false, false, false, false, nullptr);
         background = savedBackground;
         ASSERT_EQ(loaded, kLoadOk);
@@ -192,6 +202,21 @@ TEST_F(PatchSaverCollectTest, CompressedSaveStoresTheRecordOfTheWrittenCopy)
         EXPECT_EQ(stored.sampleRate, 44100);
         // The copy carries no root key: the sample's own travels on.
         EXPECT_EQ(stored.rootKey, 64);
+
+        // The background loader then reads the data and keeps that record (a
+        // copy inside the monolith is not found there yet).
+        loader.Start();
+        loader.Wake();
+        if (c.mode != 1)
+            continue;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((item->flags & BSample::kFlagDataResident) == 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the background loader never loaded the copy";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(stored.rootKey, 64);
+        EXPECT_EQ(stored.frameCount, 1300);
+        EXPECT_EQ(stored.formatCode, expected.formatCode);
     }
 }
 

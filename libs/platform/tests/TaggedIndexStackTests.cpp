@@ -1,0 +1,82 @@
+#include "platform/TaggedIndexStack.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(TaggedIndexStack, LastInFirstOutAndTakeAllEmptiesInOneStep)
+{
+    std::atomic<uint32_t> links[4];
+    platform::TaggedIndexStack stack(links);
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(stack.Pop(), platform::TaggedIndexStack::kNone);
+    EXPECT_EQ(stack.TakeAll(), platform::TaggedIndexStack::kNone);
+    for (uint32_t i : {2u, 0u, 3u})
+        stack.Push(i);
+    EXPECT_EQ(stack.Pop(), 3u);
+    stack.Push(1);
+    std::vector<uint32_t> taken;
+    for (uint32_t i = stack.TakeAll(); i != platform::TaggedIndexStack::kNone; i = stack.Next(i))
+        taken.push_back(i);
+    EXPECT_EQ(taken, (std::vector<uint32_t>{1, 0, 2}));
+    EXPECT_TRUE(stack.IsEmpty());
+    // Slot 0 is an index like any other, not an empty marker.
+    stack.Push(0);
+    EXPECT_FALSE(stack.IsEmpty());
+    EXPECT_EQ(stack.Pop(), 0u);
+}
+
+// Few slots moved between two stacks by many threads: the same slot is popped
+// and pushed back constantly, which is where an untagged head hands one slot
+// to two threads or loses one.
+TEST(TaggedIndexStack, SlotsMovedBetweenTwoStacksByManyThreadsStayUniqueAndComplete)
+{
+    constexpr uint32_t kSlots = 6;
+    constexpr int kThreadsPerSide = 3;
+    constexpr int kMoves = 100000;
+    std::atomic<uint32_t> links[kSlots];
+    std::atomic<int> owners[kSlots];
+    for (auto& o : owners)
+        o.store(0);
+    platform::TaggedIndexStack free(links);
+    platform::TaggedIndexStack queued(links);
+    for (uint32_t i = 0; i < kSlots; ++i)
+        free.Push(i);
+
+    std::atomic<int> doubleOwned{0};
+    auto mover = [&](platform::TaggedIndexStack& from, platform::TaggedIndexStack& to) {
+        for (int done = 0; done < kMoves;) {
+            const uint32_t slot = from.Pop();
+            if (slot == platform::TaggedIndexStack::kNone)
+                continue;
+            if (owners[slot].fetch_add(1) != 0)
+                doubleOwned.fetch_add(1);
+            owners[slot].fetch_sub(1);
+            to.Push(slot);
+            ++done;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreadsPerSide; ++t) {
+        threads.emplace_back(mover, std::ref(free), std::ref(queued));
+        threads.emplace_back(mover, std::ref(queued), std::ref(free));
+    }
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ(doubleOwned.load(), 0);
+    std::multiset<uint32_t> seen;
+    for (platform::TaggedIndexStack* stack : {&free, &queued})
+        for (uint32_t i = stack->TakeAll(); i != platform::TaggedIndexStack::kNone; i = stack->Next(i))
+            seen.insert(i);
+    EXPECT_EQ(seen.size(), kSlots);
+    for (uint32_t i = 0; i < kSlots; ++i)
+        EXPECT_EQ(seen.count(i), 1u) << "slot " << i;
+}
+
+} // namespace

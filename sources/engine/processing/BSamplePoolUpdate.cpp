@@ -1,0 +1,134 @@
+// Purging and reloading sample data by the zones' purge flags.
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePool.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BVoice.h"
+#include "formats/files/BAppSettings.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::atomic<int32_t> samplePoolUpdatesRunning{0};
+
+// The programs an update covers, in slot and entry order.
+template <class F>
+void ForEachUpdatedProgram(const BEngine& engine, int32_t index, bool bank, F&& visit)
+{
+    int32_t firstSlot = 0;
+    int32_t endSlot = BBank::kSlotCount;
+    if (index >= 0) {
+        firstSlot = bank ? index / BBank::kProgramsPerSlot : index;
+        endSlot = firstSlot + 1;
+    }
+    if (firstSlot < 0 || endSlot > BBank::kSlotCount)
+        return;
+    for (int32_t slot = firstSlot; slot < endSlot; ++slot) {
+        for (int32_t entry = 0; entry < BBank::kProgramsPerSlot; ++entry) {
+            const int32_t programIndex = slot * BBank::kProgramsPerSlot + entry;
+            if (bank && programIndex != index)
+                continue;
+            if (BProgram* program = engine.GetProgram(programIndex))
+                visit(*program);
+        }
+    }
+}
+
+bool PurgedBy(int32_t mode, const BZone& zone, const BGroup* group)
+{
+    const bool groupPurges = group != nullptr && group->groupPurged != 0;
+    switch (mode) {
+    case 2: return zone.purged != 0 && groupPurges ? true : zone.used == 0;
+    case 3:
+        if (groupPurges)
+            return true;
+        return group != nullptr && group->loadGroup != 0 ? false : zone.purged != 0;
+    case 4: return true;
+    case 5: return groupPurges;
+    default: return zone.purged != 0;
+    }
+}
+
+} // namespace
+
+int32_t BEngine::GetSamplePoolUpdateCount()
+{
+    return samplePoolUpdatesRunning.load(std::memory_order_acquire);
+}
+
+platform::Event& BEngine::GetSamplePoolUpdateDoneEvent()
+{
+    static auto* done = new platform::Event;
+    return *done;
+}
+
+void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total,
+                               VUXProgressDialogFrontend* progress)
+{
+    // The progress window's fraction and file line have no interface below the
+    // front end.
+    (void)total;
+    (void)progress;
+    samplePoolUpdatesRunning.fetch_add(1, std::memory_order_acq_rel);
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+
+    ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) {
+        for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+            BZone* zone = program.GetZone(z);
+            if (zone == nullptr || zone->purgeExcluded != 0 || zone->GetSample() == nullptr)
+                continue;
+            const uint8_t purged = PurgedBy(mode, *zone, program.GetGroup(zone->groupIndex)) ? 1 : 0;
+            if (purged != 0 && zone->purged == 0)
+                zone->purgeStamp = now;
+            zone->purged = purged;
+        }
+        for (int32_t g = 0; g < program.GetGroupCount(); ++g)
+            if (BGroup* group = program.GetGroup(g))
+                group->loadGroup = 0;
+    });
+
+    // Voices of purged zones stop before their data goes; the voice list
+    // belongs to the audio thread, so it is read there.
+    const int32_t slot = index < 0 ? -1 : bank ? index / BBank::kProgramsPerSlot : index;
+    auto inRange = [&](const BVoice* voice) { return slot < 0 || voice->GetSlot() == slot; };
+    {
+        BAudioTaskQueue::Task release([&] {
+            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+                if (inRange(voice) && voice->zone != nullptr && voice->zone->purged != 0)
+                    ForceReleaseVoice(voice);
+        });
+        GetAudioTaskQueue().RunSync(release);
+    }
+    for (int32_t step = 0; step < 4000; ++step) {
+        bool sounding = false;
+        BAudioTaskQueue::Task check([&] {
+            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr && !sounding; voice = voice->NextActive())
+                sounding = inRange(voice) && voice->started && voice->zone != nullptr && voice->zone->purged != 0;
+        });
+        GetAudioTaskQueue().RunSync(check);
+        if (!sounding)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    if (BAppSettings::Get().loadSamplesInBackground) {
+        ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) { QueueBackgroundResidency(&program); });
+    } else {
+        ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) {
+            for (int32_t z = 0; z < program.GetZoneCount(); ++z)
+                if (BZone* zone = program.GetZone(z))
+                    BSample::UpdateResidencyShared(zone->GetSample());
+        });
+    }
+
+    if (samplePoolUpdatesRunning.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        GetSamplePoolUpdateDoneEvent().set();
+}
