@@ -11,7 +11,7 @@ class BEffectBase;
 class BEngine;
 class BFXDataCollector;
 class BInsertBus;
-class BLevelMeter;
+struct BLevelMeter;
 class BRenderThreadArea;
 struct BChannelBuffer;
 struct BModuleSlot;

@@ -265,9 +265,12 @@ std::vector<KernelCase> AllCases()
                         },
                         [=](const View& v, int32_t f) { RefSend(v, target, withMod, f, replace); });
                 }
-        for (auto [d, s] : {std::pair{2, 2}, {6, 1}, {1, 2}, {6, 2}, {4, 3}, {2, 6}, {3, 5}})
+        for (const std::pair<int32_t, int32_t>& counts : {std::pair{2, 2}, {6, 1}, {1, 2}, {6, 2}, {4, 3}, {2, 6}, {3, 5}})
             for (bool replace : {false, true})
                 for (float gain : {1.0f, 0.5f, kNaN}) {
+                    // Plain copies: a lambda may not capture a structured binding everywhere.
+                    const int32_t d = counts.first;
+                    const int32_t s = counts.second;
                     add("MixChannelSet " + std::to_string(s) + " onto " + std::to_string(d) + " gain " +
                             std::to_string(gain) + (replace ? " replacing" : " adding") + at,
                         n,
