@@ -44,20 +44,8 @@ using sample_signals::Signal;
 
 constexpr int32_t kHostFrames = 512;
 
-class EngineEndToEnd : public EngineTest {
+class EngineEndToEnd : public engine_test::EngineWithSamples {
 protected:
-    void SetUp() override { EngineTest::SetUp(); }
-
-    void TearDown() override
-    {
-        if (program != nullptr)
-            for (int32_t i = 0; i < program->GetZoneCount(); ++i)
-                program->GetZone(i)->SetSample(nullptr);
-        program = nullptr;
-        engine.reset();
-        samples.clear();
-        EngineTest::TearDown();
-    }
 
     // An engine with `threads` processing threads, one stereo output and an
     // instrument in slot 0 whose group routes straight through.
@@ -66,12 +54,7 @@ protected:
         SetThreads(threads);
         ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
         // A unity output stage, so the output is the sample itself.
-        program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
-        BGroup& group = *program->GetGroup(0);
-        group.volume = 1.0f;
-        group.pan = 0.0f;
-        for (int32_t i = 0; i < 2; ++i)
-            engine->SetRoutingCode(0, 0, i, i, 4);
+        engine_test::MakeUnityPath(*engine, *program);
         host.assign(2, std::vector<float>(kHostFrames, 7.0f));
     }
 
@@ -87,19 +70,6 @@ protected:
         zone->highVelocity = 127;
         zone->rootKey = 60;
         zone->SetSample(&sample);
-    }
-
-    BSamplePoolItem& NewSample(int32_t type = BSample::kFileWav)
-    {
-        samples.push_back(std::make_unique<BSamplePoolItem>(BPath(), type));
-        return *samples.back();
-    }
-
-    BSamplePoolItem& PlainSample(const Signal& signal)
-    {
-        BSamplePoolItem& sample = NewSample();
-        FillPlain(sample, signal);
-        return sample;
     }
 
     BSamplePoolItem& CompressedSample(const Signal& signal)
@@ -138,9 +108,6 @@ protected:
     }
 
     testing_support::TempFolder folder;
-    std::vector<std::unique_ptr<BSamplePoolItem>> samples;
-    std::unique_ptr<BInstrument> engine;
-    BProgram* program = nullptr;
     Signal host;
 };
 

@@ -46,10 +46,7 @@ protected:
         EngineTest::SetUp();
         SetThreads(1);
         ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
-        program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
-        Group().volume = 1.0f;
-        for (int32_t i = 0; i < 2; ++i)
-            engine->SetRoutingCode(0, 0, i, i, 4);
+        engine_test::MakeUnityPath(*engine, *program);
         host.assign(2, std::vector<float>(kRebuildHostFrames, 0.0f));
         // Long enough to hold every voice through the test.
         sample = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);

@@ -3,15 +3,19 @@
 // instrument of one stereo group: where tests that play real voices start.
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/tests/SampleSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace engine_test {
 
@@ -56,5 +60,38 @@ inline BZone* AddSampleZone(BProgram& program, BSamplePoolItem& sample, int16_t 
     zone->SetSample(&sample);
     return zone;
 }
+
+// A test that owns an engine, its instrument and the samples its zones
+// play; the zones let go of their samples before the engine goes.
+class EngineWithSamples : public EngineTest {
+protected:
+    void TearDown() override
+    {
+        if (program != nullptr)
+            for (int32_t i = 0; i < program->GetZoneCount(); ++i)
+                program->GetZone(i)->SetSample(nullptr);
+        program = nullptr;
+        engine.reset();
+        samples.clear();
+        EngineTest::TearDown();
+    }
+
+    BSamplePoolItem& NewSample(int32_t type = BSample::kFileWav)
+    {
+        samples.push_back(std::make_unique<BSamplePoolItem>(BPath(), type));
+        return *samples.back();
+    }
+
+    BSamplePoolItem& PlainSample(const sample_signals::Signal& signal)
+    {
+        BSamplePoolItem& sample = NewSample();
+        sample_signals::FillPlain(sample, signal);
+        return sample;
+    }
+
+    std::vector<std::unique_ptr<BSamplePoolItem>> samples;
+    std::unique_ptr<BInstrument> engine;
+    BProgram* program = nullptr;
+};
 
 } // namespace engine_test

@@ -30,7 +30,6 @@
 
 namespace {
 
-using sample_signals::FillPlain;
 using sample_signals::Constant;
 using sample_signals::kTime;
 using sample_signals::Signal;
@@ -74,7 +73,7 @@ float Peak(const std::vector<float>& channel, size_t first, size_t frames)
     return peak;
 }
 
-class VoiceStart : public EngineTest {
+class VoiceStart : public engine_test::EngineWithSamples {
 protected:
     void SetUp() override
     {
@@ -82,24 +81,6 @@ protected:
         SetThreads(1);
         ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
         engine_test::MakeUnityPath(*engine, *program);
-    }
-
-    void TearDown() override
-    {
-        if (program != nullptr)
-            for (int32_t i = 0; i < program->GetZoneCount(); ++i)
-                program->GetZone(i)->SetSample(nullptr);
-        program = nullptr;
-        engine.reset();
-        samples.clear();
-        EngineTest::TearDown();
-    }
-
-    BSamplePoolItem& PlainSample(const Signal& signal)
-    {
-        samples.push_back(std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav));
-        FillPlain(*samples.back(), signal);
-        return *samples.back();
     }
 
     // A zone of one key playing a constant level.
@@ -159,9 +140,6 @@ protected:
         }
     }
 
-    std::vector<std::unique_ptr<BSamplePoolItem>> samples;
-    std::unique_ptr<BInstrument> engine;
-    BProgram* program = nullptr;
 };
 
 // Four voices under a limit of four, the fifth steals one: the victim fades
