@@ -36,7 +36,6 @@
 namespace {
 
 using sample_signals::FillCompressed;
-using sample_signals::FillPlain;
 using sample_signals::MakeSignal;
 using sample_signals::Constant;
 using sample_signals::kTime;
