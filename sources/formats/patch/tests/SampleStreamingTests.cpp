@@ -569,10 +569,11 @@ TEST_F(RecordingEngine, StreamedFromDiskRendersBitIdenticalToTheSampleInMemory)
                 zone->loops.SetLoopCount(1);
                 BLoop& loop = *zone->loops.GetLoop(0);
                 loop.mode = BLoop::kModeUntilEnd;
-                loop.start = 30000;
-                loop.length = 12000;
+                loop.start = loop.liveStart = 30000;
+                loop.length = loop.liveLength = 12000;
             }
-            Acquire(*zone, streamed ? kSmallPreload : 0);
+            // A group playing backwards preloads the sample's end, where its voices start.
+            Acquire(*zone, streamed ? (c.reverse ? -kSmallPreload : kSmallPreload) : 0);
             const int64_t before = BEngine::GetStreamingThread().ServedCount();
             engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
             outputs[streamed] = Process(kFrames);
