@@ -272,7 +272,10 @@ protected:
         engine.reset();
     }
 
-    Signal Process(int32_t frames)
+    // With `streamed`, each block waits until the disk has loaded every page
+    // the voices hold, as it would in the time a block takes to play: the
+    // render then needs every page in time, yet never outruns the disk.
+    Signal Process(int32_t frames, const BSample* streamed = nullptr)
     {
         Signal out(2);
         std::vector<std::vector<float>> host(2, std::vector<float>(kHostBlock));
@@ -281,8 +284,26 @@ protected:
             engine->ProcessHostBuffer(outputs, kHostBlock);
             for (size_t c = 0; c < 2; ++c)
                 out[c].insert(out[c].end(), host[c].begin(), host[c].end());
+            if (streamed != nullptr)
+                WaitForHeldPages(*streamed);
         }
         return out;
+    }
+
+    static void WaitForHeldPages(const BSample& sample)
+    {
+        const auto pending = [&] {
+            for (int32_t i = 0; i < sample.streamPageCount; ++i) {
+                const BStreamPage& page = sample.streamPages[i];
+                if (!page.pinned && page.refCount.load() > 0 &&
+                    sample.streamBlocks[page.firstBlock].load(std::memory_order_acquire) == nullptr)
+                    return true;
+            }
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pending() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 
     static bool Silent(const Signal& signal)
@@ -576,7 +597,7 @@ TEST_F(RecordingEngine, StreamedFromDiskRendersBitIdenticalToTheSampleInMemory)
             Acquire(*zone, streamed ? (c.reverse ? -kSmallPreload : kSmallPreload) : 0);
             const int64_t before = BEngine::GetStreamingThread().ServedCount();
             engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
-            outputs[streamed] = Process(kFrames);
+            outputs[streamed] = Process(kFrames, streamed ? zone->GetSample() : nullptr);
             served = BEngine::GetStreamingThread().ServedCount() - before;
             const uint32_t failures = engine->GetVoiceRenderFailures(false);
             ReleaseEngine();
