@@ -570,11 +570,20 @@ TEST_F(RecordingEngine, PoolUpdatesPurgeAndReloadByMarksAndSettingsAndStopTheVoi
 // the sample in memory give the same output, bit for bit.
 TEST_F(RecordingEngine, StreamedFromDiskRendersBitIdenticalToTheSampleInMemory)
 {
+    // Pitched: 1.5 input frames per output frame, stepping across block ends
+    // at odd fractions; the widest sinc window reads furthest around them.
     struct Case {
         const char* name;
         bool reverse;
         bool loop;
-    } cases[] = {{"forwards", false, false}, {"backwards", true, false}, {"looping", false, true}};
+        float ratio; // 0: the sample's own rate
+        int32_t quality;
+    } cases[] = {{"forwards", false, false, 0.0f, 0},
+                 {"backwards", true, false, 0.0f, 0},
+                 {"looping", false, true, 0.0f, 0},
+                 {"pitched", false, false, 1.5f, 0},
+                 {"pitched perfect", false, false, 1.5f, 2},
+                 {"pitched perfect backwards looping", true, true, 1.5f, 2}};
     // Beyond the whole recording, so that every page is needed.
     constexpr int32_t kFrames = 80000;
     for (const Case& c : cases) {
@@ -585,6 +594,9 @@ TEST_F(RecordingEngine, StreamedFromDiskRendersBitIdenticalToTheSampleInMemory)
             MakeEngine();
             BGroup& group = *program->GetGroup(0);
             group.reverse = c.reverse ? 1 : 0;
+            group.interpQuality = c.quality;
+            if (c.ratio > 0.0f)
+                group.tune = c.ratio * engine->GetSampleRate() / 48000.0f;
             group.sourceMode.sourceMode = streamed ? BParSrcMode::kDFD : BParSrcMode::kSampler;
             if (c.loop) {
                 zone->loops.SetLoopCount(1);
