@@ -46,6 +46,10 @@ public:
         int32_t slot = stream_.FindSlot(frame);
         if (slot >= 0)
             return slot;
+        // The look-ahead takes the page of the block it enters from the range:
+        // a range still naming the previous block would skip that page.
+        if (stream_.trackingOnly)
+            stream_.SetRange(frame, frame);
         stream_.currentSlot = 1 - (stream_.currentSlot & 1);
         if (!sample_.ReadBlock(&area_, frame, stream_))
             return -1;
@@ -54,6 +58,15 @@ public:
     }
 
     const float* Data(int32_t slot, int32_t channel) const { return stream_.GetBuffer(slot, channel); }
+
+    // The first frame after the stored block that holds `frame`, in playback
+    // order: backwards, blocks end where the mirrored block starts.
+    int32_t BlockEnd(int32_t frame) const
+    {
+        if (!stream_.IsReversed())
+            return (frame / kReaderBlock + 1) * kReaderBlock;
+        return length_ - (length_ - 1 - frame) / kReaderBlock * kReaderBlock;
+    }
 
     // The frame's value of every channel into v (stride 1); 0 outside the sample.
     bool Fetch(int32_t frame, float* v, int32_t stride)
@@ -522,7 +535,7 @@ bool BSample::SkipFramesSilent(BRenderThreadArea& area, const BSincTable* above,
         const int32_t p = position.index;
         if (!cursor.Inside(p))
             break;
-        const int32_t blockEnd = (p / kReaderBlock + 1) * kReaderBlock;
+        const int32_t blockEnd = cursor.BlockEnd(p);
         if (int64_t(blockEnd) >= int64_t(endPosition) - 32)
             break;
         stream.SetRange(p, p);

@@ -1,7 +1,11 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
+#include "engine/processing/BLoopWindow.h"
+#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleBlockCache.h"
+#include "engine/processing/BSampleReaders.h"
+#include "engine/processing/BSincTable.h"
 #include "engine/processing/BStreamPage.h"
 #include "formats/codec/BCompressedSampleWriter.h"
 #include "formats/files/BFile.h"
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -526,4 +531,46 @@ TEST_F(StreamPages, ReaderReportsNewBlocksOfStreamedSamples)
     EXPECT_EQ(pages[3].refCount.load(), 0);
 }
 
+// The look-ahead of a whole note, as the silent copy of a voice runs it: every
+// page the note passes through is taken, forwards and backwards, at unity and
+// at pitches whose steps cross block ends, through both interpolators. The
+// sample's length is no multiple of a block, so backwards the blocks do not
+// start on multiples of 512 in playing order (one frame past a multiple, the
+// steps at ratio 3 would land beyond a whole block).
+TEST_F(StreamPages, LookAheadOfAWholeNoteTakesEveryPage)
+{
+    constexpr int kBlocks = 12; // fewer pages than a voice can record
+    auto area = std::make_unique<BRenderThreadArea>();
+    struct Case {
+        int32_t direction;
+        float ratio;
+        int32_t quality;
+        int32_t length;
+    } cases[] = {{1, 1.0f, 0, kBlocks * kN - 100},  {-1, 1.0f, 0, kBlocks * kN - 100},
+                 {1, 1.5f, 0, kBlocks * kN - 100},  {-1, 1.5f, 0, kBlocks * kN - 100},
+                 {1, 1.5f, 2, kBlocks * kN - 100},  {-1, 1.5f, 2, kBlocks * kN - 100},
+                 {-1, 3.0f, 0, kBlocks * kN - 511}, {-1, 3.0f, 1, kBlocks * kN - 511}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "direction " << c.direction << " ratio " << c.ratio << " quality "
+                                        << c.quality << " length " << c.length);
+        sample.info.frameCount = c.length;
+        cache.Reset();
+        cache.voice = &voice;
+        cache.engine = &engine;
+        cache.trackingOnly = 1;
+        cache.fadeIn = 1;
+        voice = BVoiceSampleState{};
+        voice.sample = &sample;
+        voice.direction = c.direction;
+        BResamplePosition position;
+        int32_t remaining = 4 * c.length;
+        ASSERT_TRUE(sample.SkipFramesSilent(*area, BSincTable::Get(c.quality, true), BSincTable::Get(c.quality, false),
+                                            cache, c.ratio, remaining, position, c.length, BLoopWindow{}));
+        EXPECT_GE(position.index, c.length);
+        for (int i = 0; i < kBlocks; ++i)
+            EXPECT_EQ(pages[i].refCount.load(), 1) << "page " << i;
+        ReleaseAllVoicePageRefs(engine, voice);
+        RequestsPending();
+    }
+}
 } // namespace

@@ -272,7 +272,10 @@ protected:
         engine.reset();
     }
 
-    Signal Process(int32_t frames)
+    // With `streamed`, each block waits until the disk has loaded every page
+    // the voices hold, as it would in the time a block takes to play: the
+    // render then needs every page in time, yet never outruns the disk.
+    Signal Process(int32_t frames, const BSample* streamed = nullptr)
     {
         Signal out(2);
         std::vector<std::vector<float>> host(2, std::vector<float>(kHostBlock));
@@ -281,8 +284,26 @@ protected:
             engine->ProcessHostBuffer(outputs, kHostBlock);
             for (size_t c = 0; c < 2; ++c)
                 out[c].insert(out[c].end(), host[c].begin(), host[c].end());
+            if (streamed != nullptr)
+                WaitForHeldPages(*streamed);
         }
         return out;
+    }
+
+    static void WaitForHeldPages(const BSample& sample)
+    {
+        const auto pending = [&] {
+            for (int32_t i = 0; i < sample.streamPageCount; ++i) {
+                const BStreamPage& page = sample.streamPages[i];
+                if (!page.pinned && page.refCount.load() > 0 &&
+                    sample.streamBlocks[page.firstBlock].load(std::memory_order_acquire) == nullptr)
+                    return true;
+            }
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pending() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 
     static bool Silent(const Signal& signal)
@@ -549,11 +570,20 @@ TEST_F(RecordingEngine, PoolUpdatesPurgeAndReloadByMarksAndSettingsAndStopTheVoi
 // the sample in memory give the same output, bit for bit.
 TEST_F(RecordingEngine, StreamedFromDiskRendersBitIdenticalToTheSampleInMemory)
 {
+    // Pitched: 1.5 input frames per output frame, stepping across block ends
+    // at odd fractions; the widest sinc window reads furthest around them.
     struct Case {
         const char* name;
         bool reverse;
         bool loop;
-    } cases[] = {{"forwards", false, false}, {"backwards", true, false}, {"looping", false, true}};
+        float ratio; // 0: the sample's own rate
+        int32_t quality;
+    } cases[] = {{"forwards", false, false, 0.0f, 0},
+                 {"backwards", true, false, 0.0f, 0},
+                 {"looping", false, true, 0.0f, 0},
+                 {"pitched", false, false, 1.5f, 0},
+                 {"pitched perfect", false, false, 1.5f, 2},
+                 {"pitched perfect backwards looping", true, true, 1.5f, 2}};
     // Beyond the whole recording, so that every page is needed.
     constexpr int32_t kFrames = 80000;
     for (const Case& c : cases) {
@@ -564,18 +594,22 @@ TEST_F(RecordingEngine, StreamedFromDiskRendersBitIdenticalToTheSampleInMemory)
             MakeEngine();
             BGroup& group = *program->GetGroup(0);
             group.reverse = c.reverse ? 1 : 0;
+            group.interpQuality = c.quality;
+            if (c.ratio > 0.0f)
+                group.tune = c.ratio * engine->GetSampleRate() / 48000.0f;
             group.sourceMode.sourceMode = streamed ? BParSrcMode::kDFD : BParSrcMode::kSampler;
             if (c.loop) {
                 zone->loops.SetLoopCount(1);
                 BLoop& loop = *zone->loops.GetLoop(0);
                 loop.mode = BLoop::kModeUntilEnd;
-                loop.start = 30000;
-                loop.length = 12000;
+                loop.start = loop.liveStart = 30000;
+                loop.length = loop.liveLength = 12000;
             }
-            Acquire(*zone, streamed ? kSmallPreload : 0);
+            // A group playing backwards preloads the sample's end, where its voices start.
+            Acquire(*zone, streamed ? (c.reverse ? -kSmallPreload : kSmallPreload) : 0);
             const int64_t before = BEngine::GetStreamingThread().ServedCount();
             engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
-            outputs[streamed] = Process(kFrames);
+            outputs[streamed] = Process(kFrames, streamed ? zone->GetSample() : nullptr);
             served = BEngine::GetStreamingThread().ServedCount() - before;
             const uint32_t failures = engine->GetVoiceRenderFailures(false);
             ReleaseEngine();
