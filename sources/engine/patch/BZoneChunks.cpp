@@ -472,10 +472,11 @@ void BZone::FitSampleRange(int64_t length)
         length = sample != nullptr ? sample->info.frameCount : 0;
     if (sampleStart < 0)
         sampleStart = 0;
-    if (int64_t{sampleStart} + kMinWindow >= length + sampleEnd)
-        sampleStart = static_cast<int32_t>(std::max<int64_t>(0, length + sampleEnd - kMinWindow));
+    // The end offset counts back from the last frame: never past it.
     if (sampleEnd > 0)
         sampleEnd = 0;
+    if (int64_t{sampleStart} + kMinWindow >= length + sampleEnd)
+        sampleStart = static_cast<int32_t>(std::max<int64_t>(0, length + sampleEnd - kMinWindow));
     if (length + sampleEnd < int64_t{sampleStart} + kMinWindow)
         sampleEnd = static_cast<int32_t>(int64_t{sampleStart} - length + kMinWindow);
 }
