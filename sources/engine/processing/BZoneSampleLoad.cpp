@@ -136,9 +136,14 @@ int32_t BEngine::LoadZoneSample(BEngine* engine, BProgram* program, BZone& zone,
     if (sample == nullptr || samplePath.IsEmpty())
         return kZoneSampleNone;
 
-    // Read from the file now: its loops are the zone's.
-    if (importLoops && knownInfo == nullptr && request.detailsKnown != 0)
-        zone.loops = request.loops;
+    // The file's loops become the zone's: read with the record, or from the
+    // file when the pool had the sample already.
+    if (importLoops && knownInfo == nullptr) {
+        if (request.detailsKnown != 0)
+            zone.loops = request.loops;
+        else
+            sample->ReadFileLoops(zone.loops);
+    }
 
     // The group plays with the channels of its first sample, mono as stereo.
     if (engine != nullptr && group != nullptr && group->sampleChannelCount == 0 &&

@@ -14,6 +14,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BStreamPage.h"
+#include "engine/processing/BStreamingThread.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
@@ -210,12 +211,46 @@ TEST_F(ZoneSampleLoad, LoopsWithoutModeGetDefaultPositionsAndTheFileLoopsOnlyRep
     EXPECT_EQ(zone->loops.GetLoop(0)->length, 500);
     EXPECT_EQ(zone->loops.GetLoop(1)->start, 200);
 
+    // A second zone on the pooled sample reads the file's loops too.
+    BZone* second = program->GetZone(program->AddZone(0));
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(BEngine::LoadZoneSample(engine.get(), program, *second, looped, false, false, nullptr, nullptr, false),
+              BEngine::kZoneSampleLoaded);
+    EXPECT_EQ(second->GetSample(), zone->GetSample());
+    EXPECT_EQ(second->loops.GetLoop(0)->start, 300);
+    EXPECT_EQ(second->loops.GetLoop(0)->length, 500);
+    EXPECT_EQ(second->loops.GetLoop(0)->mode, zone->loops.GetLoop(0)->mode);
+
     // Keeping the loops leaves every loop as it was.
     zone->loops = BLoopArray();
     zone->loops.GetLoop(3)->start = 7;
     ASSERT_EQ(Load(looped, true), BEngine::kZoneSampleLoaded);
     EXPECT_EQ(zone->loops.GetLoop(3)->start, 7);
     EXPECT_EQ(zone->loops.GetLoop(1)->start, 0);
+}
+
+// A file's record and loops read without loading it, and a file that is not
+// there.
+TEST_F(ZoneSampleLoad, SampleFileInfoIsReadWithoutLoadingTheSample)
+{
+    BLoopArray fileLoops;
+    fileLoops.SetLoopCount(1);
+    fileLoops.GetLoop(0)->mode = BLoop::kModeUntilEnd;
+    fileLoops.GetLoop(0)->start = 10;
+    fileLoops.GetLoop(0)->length = 90;
+    const BPath path = WriteWav("info.wav", 2, 1234, &fileLoops);
+    BSampleInfo info;
+    info.Reset();
+    BLoopArray loops;
+    ASSERT_EQ(LoadSampleFileInfo(info, path, &loops), 0);
+    EXPECT_EQ(info.channelCount, 2);
+    EXPECT_EQ(info.frameCount, 1234);
+    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_EQ(loops.GetLoop(0)->start, 10);
+    EXPECT_EQ(loops.GetLoop(0)->length, 90);
+    EXPECT_EQ(BSamplePool::Get().GetItemCount(), 0);
+    EXPECT_EQ(LoadSampleFileInfo(info, PathOf("missing.wav"), nullptr), 1);
+    EXPECT_EQ(LoadSampleFileInfo(info, path, nullptr), 0);
 }
 
 // Zone ids: a zone without one takes the next; one with an id keeps it and
@@ -313,6 +348,9 @@ TEST_F(ZoneSampleLoad, ADirectFromDiskInstrumentLoadedFromItsFileStreamsAndSound
         for (int32_t done = 0; done < kFrames; done += kBlock) {
             float* channels[128] = {host[0].data(), host[1].data()};
             fresh->ProcessHostBuffer(channels, kBlock);
+            // A disk that keeps up: what the look-ahead asked for is there
+            // before the next block, however slowly this test runs.
+            ServeStreamRequestsNow(nullptr);
             for (size_t c = 0; c < 2; ++c)
                 outputs[streamed][c].insert(outputs[streamed][c].end(), host[c].begin(), host[c].end());
         }
