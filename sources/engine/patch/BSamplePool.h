@@ -51,7 +51,6 @@ public:
 // answers with a sample load status (0 done).
 class BSampleFileAccess {
 public:
-    static constexpr int32_t kStatusCannotOpenFile = 1;
     virtual ~BSampleFileAccess() = default;
     // Opens the item's file, reads its header and sets the item's file type.
     virtual int32_t ReadFileHeader(BSamplePoolItem& item) = 0;
@@ -61,12 +60,7 @@ public:
     virtual int32_t LoadData(BSamplePoolItem& item) = 0;
     // Reads only the loops of the sample's file, as its stored type reads
     // them; the sample is left as it is. Readers without loops open nothing.
-    virtual int32_t ReadLoops(const BSample& sample, BLoopArray& loops)
-    {
-        (void)sample;
-        (void)loops;
-        return kStatusCannotOpenFile;
-    }
+    virtual int32_t ReadLoops(const BSample& sample, BLoopArray& loops);
     // The question a failed load asks ("%s" takes the file's name); null for
     // statuses that have none.
     virtual const char* GetStatusMessage(int32_t status) const = 0;

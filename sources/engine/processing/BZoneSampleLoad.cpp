@@ -132,8 +132,12 @@ int32_t BEngine::LoadZoneSample(BEngine* engine, BProgram* program, BZone& zone,
             return result;
         return AskContinueLoading(status, samplePath) ? result : kZoneSampleUserAbort;
     }
+    // Only samples of files (plain, in a monolith or a container) are fitted:
+    // a converter's sample keeps what it brought.
     BSamplePoolItem* sample = zone.GetSample();
-    if (sample == nullptr || samplePath.IsEmpty())
+    const int32_t type = samplePath.GetType();
+    if (sample == nullptr || (type != BPath::kTypePlain && type != BPath::kTypeMonolith &&
+                              type != BPath::kTypeContainer))
         return kZoneSampleNone;
 
     // The file's loops become the zone's: read with the record, or from the
