@@ -36,6 +36,9 @@
 #include <vector>
 
 class BAppSettings;
+class BAudioTaskQueue;
+class BPath;
+class BSampleInfo;
 class BBackgroundLoader;
 class BBank;
 class BContMod;
@@ -553,6 +556,28 @@ public:
     void UpdateVoiceBufferSizes(int32_t what, bool lock, bool force);
     // 0, or -1 when refused: a group holding zones keeps its channel count.
     int32_t SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count);
+
+    // --- Zone sample loading.
+    // Results of LoadZoneSample.
+    enum ZoneSampleResult : int32_t {
+        kZoneSampleLoaded = 0,
+        kZoneSampleNone = 1,
+        kZoneSampleNoMemory = 2,
+        kZoneSampleWrongChannels = 3,
+        kZoneSampleFailed = 4,
+        kZoneSampleUserAbort = 5,
+    };
+    // Gives the zone the pooled sample of `samplePath` (streamed when its
+    // group plays from disk) and fits the zone and its group to it. `purged`
+    // loads the record only; `keepLoops` leaves the zone's loops alone;
+    // `knownInfo` is the record known already (null: read the file). With
+    // `ask` a failed load asks "Continue loading?" (No gives
+    // kZoneSampleUserAbort); without, failures are silent. A failed load
+    // leaves the zone's previous sample. `engine` and `program` may be null
+    // (a zone read apart): the group's channel count then stays.
+    static int32_t LoadZoneSample(BEngine* engine, BProgram* program, BZone& zone, const BPath& samplePath,
+                                  bool purged, bool keepLoops, const BSampleInfo* knownInfo,
+                                  BAudioTaskQueue* taskQueue, bool ask);
     // Audio thread: a free block of the ring, searched from the cursor, or
     // null when every block is in use (a block in use is never handed out).
     float* AcquireVoiceChannelBlock();

@@ -114,6 +114,11 @@ public:
     // Slot x 128 + entry while the program sits in the rack, else -1.
     int32_t GetProgramIndex() const { return programIndex_; }
     void SetProgramIndex(int32_t index) { programIndex_ = index; }
+    // A zone without an id gets the next one; a zone with one keeps it and
+    // the next id stays above it.
+    void AssignZoneId(BZone& zone);
+    int32_t GetNextZoneId() const { return nextZoneId_; }
+    void SetNextZoneId(int32_t id) { nextZoneId_ = id; }
 
     // --- Groups and zones. Indexes from outside are checked: null when out of range.
     int32_t GetGroupCount() const { return static_cast<int32_t>(groups_.size()); }

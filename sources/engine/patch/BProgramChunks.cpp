@@ -560,6 +560,14 @@ void BProgram::OnAfterRead(uint16_t version, PatchStreamContext* context)
     ReportLoaded();
 }
 
+void BProgram::AssignZoneId(BZone& zone)
+{
+    if (zone.uniqueID < 0)
+        zone.uniqueID = nextZoneId_++;
+    else if (nextZoneId_ <= zone.uniqueID)
+        nextZoneId_ = zone.uniqueID + 1;
+}
+
 void BProgram::FinishAssignedProgram()
 {
     // Zones without sample that no script asked for are dropped; zone
@@ -567,8 +575,8 @@ void BProgram::FinishAssignedProgram()
     bool deleted = false;
     for (int32_t z = GetZoneCount() - 1; z >= 0; --z) {
         BZone* zone = zones_[static_cast<size_t>(z)];
-        if (nextZoneId_ <= zone->uniqueID)
-            nextZoneId_ = zone->uniqueID + 1;
+        if (zone->uniqueID >= 0)
+            AssignZoneId(*zone);
         if (!zone->HasSample() && zone->userZone == 0) {
             DeleteZone(z);
             deleted = true;

@@ -6,6 +6,7 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "formats/files/BFile.h"
 #include "engine/patch/ZeroXGrid.h"
 #include "engine/processing/BSampleBackgroundLoad.h"
 #include "engine/processing/BStreamPage.h"
@@ -178,6 +179,24 @@ int32_t BSample::LoadData()
 {
     if ((flags & kFlagDataResident) != 0) return kSampleLoadAlreadyResident;
     return Load();
+}
+
+int32_t BSample::OpenFile(BFile& file) const
+{
+    return file.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) == 0 ? BSamplePool::kStatusOK
+                                                                                    : BSamplePool::kStatusCannotOpen;
+}
+
+bool BSample::ReadFileLoops(BLoopArray& loops) const
+{
+    BSampleFileAccess* access = BSamplePool::GetFileAccess();
+    if (access == nullptr)
+        return false;
+    BLoopArray read = loops;
+    if (access->ReadLoops(*this, read) != BSamplePool::kStatusOK)
+        return false;
+    loops = read;
+    return true;
 }
 
 void BSample::Unload()

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+class BFile;
+class BLoopArray;
 class BSamplePoolItem;
 class BRenderThreadArea;
 class BSampleBlockCache;
@@ -107,6 +109,12 @@ public:
     int32_t Load();
     // 6 when the data is resident already, else Load().
     int32_t LoadData();
+    // Opens the sample's own file for reading: 0, or 1 when it cannot be opened.
+    int32_t OpenFile(BFile& file) const;
+    // Reads the loops of the sample's file into `loops` (left alone unless
+    // the whole read succeeded), for a pooled sample attached to a zone that
+    // wants the file's loops.
+    bool ReadFileLoops(BLoopArray& loops) const;
     // Drops the data, the block pointers and the stream segments.
     void Unload();
     // Loads the data when some zone that plays the sample is not purged, frees

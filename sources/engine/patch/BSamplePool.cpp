@@ -135,6 +135,11 @@ int32_t BSamplePool::LoadItem(BSamplePoolItem& item, bool defer, BSampleRequest*
     return item.Load();
 }
 
+int32_t BSampleFileAccess::ReadLoops(const BSample&, BLoopArray&)
+{
+    return BSamplePool::kStatusCannotOpen;
+}
+
 bool BSamplePool::AcquireSample(BZone* zone, const BPath& path, BSampleRequest* request, bool defer, void* extra,
                                 int32_t* statusOut, void* /*attachContext*/)
 {

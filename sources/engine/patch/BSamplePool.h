@@ -18,6 +18,7 @@
 #include <shared_mutex>
 
 class BPoolMem;
+class BSample;
 class BSamplePoolItem;
 class BZone;
 
@@ -57,6 +58,9 @@ public:
     virtual int32_t ReadDetails(BSamplePoolItem& item, BSampleRequest& request, void* extra) = 0;
     // Loads the sample data as the item's record describes it.
     virtual int32_t LoadData(BSamplePoolItem& item) = 0;
+    // Reads only the loops of the sample's file, as its stored type reads
+    // them; the sample is left as it is. Readers without loops open nothing.
+    virtual int32_t ReadLoops(const BSample& sample, BLoopArray& loops);
     // The question a failed load asks ("%s" takes the file's name); null for
     // statuses that have none.
     virtual const char* GetStatusMessage(int32_t status) const = 0;

@@ -68,11 +68,9 @@ public:
     // Leaves the sample's users and forgets the sample.
     void DetachSample();
 
-    // Acquires the sample of `path` from the process-wide sample pool, with
-    // the stored record when `stored` is given. On failure the pool's question
-    // is asked ("Continue loading?"); a No throws SER::BUserAbort, otherwise
-    // the zone stays without sample. Returns the pool's status.
-    int32_t LoadSampleFromPool(const BPath& path, bool defer, const BSampleInfo* stored, int64_t fileTime);
+    // Clamps the sample start and end offset to `length` frames (-1: the
+    // sample's frame count), keeping a window of at least 4 frames.
+    void FitSampleRange(int64_t length);
 
     // Paths of further files the zone refers to; created on first use.
     std::vector<std::unique_ptr<BPath>>& GetExtraPaths();

@@ -2,6 +2,8 @@
 // with its information record, and the child chunks (loops, quick-browse
 // record, sample and slice list).
 
+#include "engine/core/BEngine.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BAppSettings.h"
@@ -10,7 +12,6 @@
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/IStorage.h"
-#include "gp/MessageBox.h"
 #include "gp/Stream.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -142,14 +143,6 @@ void WriteSampleRecord(OV::GP::Stream& stream, const BSampleInfo& info, int64_t 
     stream.writeInt32(static_cast<int32_t>(info.dataLength));
 }
 
-std::string FormatQuestion(const char* pattern, const std::string& name)
-{
-    std::string text(pattern);
-    const size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, name);
-    return text;
-}
 
 } // namespace
 
@@ -334,35 +327,15 @@ void BZone::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStre
     if (path.IsEmpty())
         return;
     const bool defer = purged != 0 || BAppSettings::Get().loadSamplesInBackground;
-    LoadSampleFromPool(path, defer, status == PatchStreamContext::kSampleUnchanged ? &stored : nullptr, fileTime);
-}
-
-int32_t BZone::LoadSampleFromPool(const BPath& path, bool defer, const BSampleInfo* stored, int64_t fileTime)
-{
-    BSampleRequest request;
-    request.SetDefaults();
-    if (stored != nullptr) {
-        request.info.CopyValuesFrom(*stored);
-        request.detailsKnown = 1;
-        request.loops = loops;
-        request.rootKey = stored->rootKey;
-    }
-    int32_t status = BSamplePool::kStatusOK;
-    if (BSamplePool::Get().AcquireSample(this, path, &request, defer, nullptr, &status)) {
-        if (sample != nullptr && fileTime != PatchFileTime::kNoTime)
-            sample->modificationTime = FromFileTime(fileTime);
-        return status;
-    }
-    BSampleFileAccess* access = BSamplePool::GetFileAccess();
-    const char* question = access != nullptr ? access->GetStatusMessage(status) : nullptr;
-    if (question != nullptr) {
-        const std::string text = FormatQuestion(question, path.ToString());
-        const int32_t answer = OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsYesNo,
-                                                      OV::GP::kButtonYes, OV::GP::kIconError, nullptr);
-        if (answer == OV::GP::kButtonNo)
-            throw SER::BUserAbort();
-    }
-    return status;
+    // The loops follow in the child section: the file's own are not wanted.
+    const int32_t result = BEngine::LoadZoneSample(context != nullptr ? context->GetEngine() : nullptr,
+                                                   BParFX::ProgramBeingRead(context), *this, path, defer, true,
+                                                   status == PatchStreamContext::kSampleUnchanged ? &stored : nullptr,
+                                                   nullptr, true);
+    if (result == BEngine::kZoneSampleUserAbort)
+        throw SER::BUserAbort();
+    if (sample != nullptr && fileTime != PatchFileTime::kNoTime)
+        sample->modificationTime = FromFileTime(fileTime);
 }
 
 void BZone::WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext* context)
@@ -493,18 +466,26 @@ void BZone::OnBeforeWrite(PatchStreamContext*)
     hasSampleMark = sample != nullptr ? 1 : 0;
 }
 
+void BZone::FitSampleRange(int64_t length)
+{
+    if (length < 0)
+        length = sample != nullptr ? sample->info.frameCount : 0;
+    if (sampleStart < 0)
+        sampleStart = 0;
+    // The end offset counts back from the last frame: never past it.
+    if (sampleEnd > 0)
+        sampleEnd = 0;
+    if (int64_t{sampleStart} + kMinWindow >= length + sampleEnd)
+        sampleStart = static_cast<int32_t>(std::max<int64_t>(0, length + sampleEnd - kMinWindow));
+    if (length + sampleEnd < int64_t{sampleStart} + kMinWindow)
+        sampleEnd = static_cast<int32_t>(int64_t{sampleStart} - length + kMinWindow);
+}
+
 void BZone::OnAfterRead(uint16_t, PatchStreamContext* context)
 {
     if (sample != nullptr) {
         const int64_t length = sample->info.frameCount;
-        if (sampleStart < 0)
-            sampleStart = 0;
-        if (int64_t{sampleStart} + kMinWindow >= length + sampleEnd)
-            sampleStart = static_cast<int32_t>(std::max<int64_t>(0, length + sampleEnd - kMinWindow));
-        if (sampleEnd > 0)
-            sampleEnd = 0;
-        if (length + sampleEnd < int64_t{sampleStart} + kMinWindow)
-            sampleEnd = static_cast<int32_t>(int64_t{sampleStart} - length + kMinWindow);
+        FitSampleRange(length);
         // Loops the file's sample cannot hold are cut to it, never played
         // past its end.
         if (length > 0) {

@@ -1011,7 +1011,12 @@ int32_t PatchSaverMonolith::BuildContainer(const fs::path& target)
     // The zones now play the packed copies, with the container's time, so that
     // a later save stores what the file holds. Every zone is gathered before
     // any moves: a released item's memory may be reused by a new one.
-    std::vector<std::pair<BZone*, BPath>> moves;
+    struct Move {
+        BProgram* program;
+        BZone* zone;
+        BPath packed;
+    };
+    std::vector<Move> moves;
     const std::vector<BProgram*> programs = CollectPrograms();
     for (const SampleEntry& entry : samples_) {
         if (entry.item == nullptr || entry.item->pool == nullptr)
@@ -1022,10 +1027,11 @@ int32_t PatchSaverMonolith::BuildContainer(const fs::path& target)
         for (BProgram* program : programs)
             for (BZone* zone : program->GetZones())
                 if (zone != nullptr && zone->GetSample() == entry.item)
-                    moves.emplace_back(zone, packed);
+                    moves.push_back({program, zone, packed});
     }
-    for (const auto& [zone, packed] : moves) {
-        if (zone->LoadSampleFromPool(packed, false, nullptr, PatchFileTime::kNoTime) != 0) {
+    for (const Move& move : moves) {
+        if (BEngine::LoadZoneSample(nullptr, move.program, *move.zone, move.packed, false, true, nullptr, nullptr,
+                                    false) != BEngine::kZoneSampleLoaded) {
             Fail("could not play the samples from the container");
             return 1;
         }

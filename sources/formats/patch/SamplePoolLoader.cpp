@@ -111,12 +111,25 @@ int32_t ReadCompressedData(BSamplePoolItem& item, BFileBase& file)
     return kSampleLoaded;
 }
 
+// The record (and loops) of the sample's file read as `type`; the record's
+// read-ahead stays what the caller set.
+int32_t ReadInfoOfFile(const BSample& sample, int32_t type, BSampleInfo& info, BLoopArray* loops)
+{
+    BFile file;
+    if (sample.OpenFile(file) != 0)
+        return kSampleCannotOpen;
+    const int64_t readAhead = info.readAheadSize;
+    const int32_t status = ReadSampleFileInfo(info, file, type, loops);
+    info.readAheadSize = readAhead;
+    return status;
+}
+
 class PlainSampleFileAccess : public BSampleFileAccess {
 public:
     int32_t ReadFileHeader(BSamplePoolItem& item) override
     {
         BFile file;
-        if (file.Open(item.path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
+        if (item.OpenFile(file) != 0)
             return kSampleCannotOpen;
         const int32_t named = BSample::GetFileKindFromExtension(item.path.GetExtensionUpper());
         // The compressed format is known by its name alone; its reader checks the header.
@@ -134,12 +147,7 @@ public:
     {
         if (item.sampleType == BSample::kFileUnknown)
             return kSampleLoaded;  // the pool answers for unknown kinds
-        BFile file;
-        if (file.Open(item.path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
-            return kSampleCannotOpen;
-        const int64_t readAhead = request.info.readAheadSize;
-        const int32_t status = ReadSampleFileInfo(request.info, file, item.sampleType, &request.loops);
-        request.info.readAheadSize = readAhead;
+        const int32_t status = ReadInfoOfFile(item, item.sampleType, request.info, &request.loops);
         if (status == kSampleLoaded) {
             request.rootKey = request.info.rootKey;
             request.detailsKnown = 1;
@@ -150,7 +158,7 @@ public:
     int32_t LoadData(BSamplePoolItem& item) override
     {
         BFile file;
-        if (file.Open(item.path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
+        if (item.OpenFile(file) != 0)
             return kSampleCannotOpen;
         if ((item.flags & BSample::kFlagDataResident) != 0 || (item.flags & BSample::kFlagInfoPresent) == 0)
             return kSampleLoaded;
@@ -170,6 +178,14 @@ public:
         return status;
     }
 
+    int32_t ReadLoops(const BSample& sample, BLoopArray& loops) override
+    {
+        // A scratch record: the sample's own stays as it is.
+        BSampleInfo scratch;
+        scratch.Reset();
+        return ReadInfoOfFile(sample, sample.sampleType, scratch, &loops);
+    }
+
     const char* GetStatusMessage(int32_t status) const override { return GetSampleLoadStatusMessage(status); }
 };
 
@@ -180,6 +196,13 @@ PlainSampleFileAccess& Loader()
 }
 
 } // namespace
+
+int32_t LoadSampleFileInfo(BSampleInfo& info, const BPath& path, BLoopArray* loops)
+{
+    const BSample sample(path, BSample::GetFileKindFromExtension(path.GetExtensionUpper()));
+    info.readAheadSize = 0;
+    return ReadInfoOfFile(sample, sample.sampleType, info, loops);
+}
 
 void InstallSamplePoolLoader()
 {

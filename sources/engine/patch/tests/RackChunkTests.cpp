@@ -1,3 +1,4 @@
+#include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parblocks/tests/ChunkTestStream.h"
@@ -537,7 +538,7 @@ TEST_F(RackChunks, SaveCanLeaveOutZonesOfMarkedSamples)
         const int32_t g = p.AddGroup();
         for (const char* file : {"/s/kept.wav", "/s/marked.wav"}) {
             BZone& zone = *p.GetZone(p.AddZone(g));
-            ASSERT_EQ(zone.LoadSampleFromPool(TextPath(file), false, nullptr, PatchFileTime::kNoTime), 0);
+            ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, TextPath(file), false, true, nullptr, nullptr, true), 0);
         }
         p.GetZone(1)->GetSample()->sampleMark = 1;
 

@@ -2,6 +2,7 @@
 // saved through the savers and loaded back through the load entry point into a
 // fresh engine.
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
@@ -97,7 +98,7 @@ protected:
         zone->rootKey = int16_t((lowKey + highKey) / 2);
         zone->zoneVolume = 0.5f + 0.01f * float(z);
         // No stored time: the pool records the file's own.
-        ASSERT_EQ(zone->LoadSampleFromPool(sample, false, nullptr, PatchFileTime::kNoTime), 0) << sample.ToString();
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, true), 0) << sample.ToString();
     }
 
     // Three groups; zones over keys and velocities; the low sample played by
@@ -333,7 +334,7 @@ TEST_F(FilesEndToEndTest, ContainerWithoutThePatchIsNotUpdated)
         BPath moved;
         ASSERT_TRUE(moved.MakeContainerPath(PathOf("packed.qzb"), BPath(zone->GetSample()->path.GetFileName())));
         ASSERT_TRUE(moved.Exists());
-        ASSERT_EQ(zone->LoadSampleFromPool(moved, false, nullptr, PatchFileTime::kNoTime), 0);
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, moved, false, true, nullptr, nullptr, true), 0);
     }
     PatchSaverSettings bank = s;
     bank.programIndex = -1;

@@ -1,5 +1,6 @@
 #include "formats/patch/LoadPatch.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
@@ -388,7 +389,7 @@ BProgram* BuildTwoGroupInstrument(BEngine& engine, const std::filesystem::path& 
             zone->rootKey = int16_t(40 + 12 * z);
             zone->zoneVolume = 0.7f;
             const BPath sample = BPath::FromFileSystemPath(folder / (z == 0 ? "low.wav" : "high.wav"));
-            EXPECT_EQ(zone->LoadSampleFromPool(sample, false, nullptr, PatchFileTime::kNoTime), 0);
+            EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, true), 0);
         }
     }
     return program;
@@ -487,7 +488,7 @@ TEST_F(LoadPatchTest, StreamingGroupsAreJudgedByTheZonesReadWithThem)
         program->AddGroup();
         program->GetGroup(0)->sourceMode.sourceMode = streaming ? BParSrcMode::kDFD : BParSrcMode::kSampler;
         BZone* zone = program->GetZone(program->AddZone(0));
-        EXPECT_EQ(zone->LoadSampleFromPool(pathOf(sample), false, nullptr, PatchFileTime::kNoTime), 0);
+        EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, pathOf(sample), false, true, nullptr, nullptr, true), 0);
         return program;
     };
     struct Case {

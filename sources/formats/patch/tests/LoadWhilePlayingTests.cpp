@@ -2,6 +2,7 @@
 // through the savers, real WAV samples, and the engine rendering host buffers
 // before, between and after the loads.
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -66,7 +67,7 @@ protected:
             zone->lowVelocity = 1;
             zone->highVelocity = 127;
             zone->rootKey = 60;
-            ASSERT_EQ(zone->LoadSampleFromPool(PathOf("tone.wav"), false, nullptr, PatchFileTime::kNoTime), 0);
+            ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf("tone.wav"), false, true, nullptr, nullptr, true), 0);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "formats/patch/PatchSaver.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/BWorkerThread.h"
 #include "engine/core/tests/EngineTestSupport.h"
@@ -69,8 +70,7 @@ protected:
         BProgram* program = engine_->GetRack()->CreateProgram(0);
         const int32_t group = program->AddGroup();
         const int32_t zone = program->AddZone(group);
-        EXPECT_EQ(program->GetZone(zone)->LoadSampleFromPool(BPath::FromFileSystemPath(folder_.path() / sample), false,
-                                                             nullptr, PatchFileTime::kNoTime),
+        EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *program->GetZone(zone), BPath::FromFileSystemPath(folder_.path() / sample), false, true, nullptr, nullptr, true),
                   0);
         return program;
     }
@@ -227,8 +227,7 @@ TEST_F(PatchSaverCollectTest, CompressedCopiesOfSamplesWithOneStemStayApart)
     fs::create_directories(folder_.path() / "src" / "b");
     folder_.write("src/b/a.wav", FrameValueWav(700));
     const int32_t zone = program->AddZone(0);
-    ASSERT_EQ(program->GetZone(zone)->LoadSampleFromPool(BPath::FromFileSystemPath(folder_.path() / "src" / "b" / "a.wav"),
-                                                          false, nullptr, PatchFileTime::kNoTime),
+    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *program->GetZone(zone), BPath::FromFileSystemPath(folder_.path() / "src" / "b" / "a.wav"), false, true, nullptr, nullptr, true),
               0);
     auto s = Settings("kit.qzi", 1);
     s.compressSamples = true;

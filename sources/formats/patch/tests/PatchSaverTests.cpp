@@ -1,5 +1,6 @@
 #include "formats/patch/PatchSaver.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
@@ -94,8 +95,7 @@ protected:
         ASSERT_GE(zone, 0);
         if (std::filesystem::exists(file)) {
             // A real sample: through the pool, as an edit would place it.
-            ASSERT_EQ(program->GetZone(zone)->LoadSampleFromPool(BPath::FromFileSystemPath(file), false, nullptr,
-                                                                 PatchFileTime::kNoTime),
+            ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *program->GetZone(zone), BPath::FromFileSystemPath(file), false, true, nullptr, nullptr, true),
                       0);
             return;
         }
@@ -268,8 +268,7 @@ TEST_F(PatchSaverTest, SamplesSharingAFileNameGetDistinctNames)
     AddZoneWithSample(program, folder_.path() / "two" / "KICK 2.wav");
     // The second zone on one sample adds no entry.
     const int32_t zone = program->AddZone(0);
-    ASSERT_EQ(program->GetZone(zone)->LoadSampleFromPool(BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"),
-                                                         false, nullptr, PatchFileTime::kNoTime),
+    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *program->GetZone(zone), BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"), false, true, nullptr, nullptr, true),
               0);
 
     auto s = Settings("kit.qzi", 0, 0);

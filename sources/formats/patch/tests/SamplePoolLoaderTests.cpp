@@ -1,6 +1,7 @@
 #include "formats/patch/SamplePoolLoader.h"
 
 #include "TempFolder.h"
+#include "engine/core/BEngine.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BZone.h"
@@ -17,6 +18,7 @@
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
+#include "formats/samples/SampleFileReader.h"
 #include "formats/samples/SampleFileWriter.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
@@ -128,7 +130,7 @@ TEST_F(SamplePoolFiles, CompressedSampleLoadsResidentAndPlaysThroughTheBlockRead
     constexpr int64_t kFrames = 1300; // three blocks, the last one partial
     const BPath path = WriteCompressed("cello.qcw", 2, kFrames);
     BZone zone;
-    ASSERT_EQ(zone.LoadSampleFromPool(path, false, nullptr, PatchFileTime::kNoTime), 0);
+    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
     ASSERT_TRUE(zone.HasSample());
     BSamplePoolItem& sample = *zone.GetSample();
     EXPECT_EQ(sample.sampleType, BSample::kFileCompressed);
@@ -219,9 +221,15 @@ TEST_F(SamplePoolFiles, DamagedCompressedFilesGiveTheirStatusAndNoSample)
         const std::filesystem::path file = folder.path() / c.name;
         std::ofstream(file, std::ios::binary) << c.content;
         BZone zone;
-        EXPECT_EQ(zone.LoadSampleFromPool(BPath::FromFileSystemPath(file), false, nullptr, PatchFileTime::kNoTime),
-                  c.status)
+        EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, BPath::FromFileSystemPath(file), false, true,
+                                          nullptr, nullptr, true),
+                  BEngine::kZoneSampleFailed)
             << c.name;
+        // The question names the status.
+        std::string expected = GetSampleLoadStatusMessage(c.status);
+        expected.replace(expected.find("%s"), 2, c.name);
+        ASSERT_FALSE(asked.empty()) << c.name;
+        EXPECT_EQ(asked.back(), expected) << c.name;
         EXPECT_FALSE(zone.HasSample()) << c.name;
         EXPECT_EQ(BSamplePool::Get().GetItemCount(), 0) << c.name;
     }
@@ -245,7 +253,7 @@ TEST_F(SamplePoolFiles, CompressedSaveLoadsBackAndPlaysItsSamples)
     BInstrument engine(nullptr);
     BProgram* program = engine.GetRack()->CreateProgram(0);
     const int32_t zoneIndex = program->AddZone(program->AddGroup());
-    ASSERT_EQ(program->GetZone(zoneIndex)->LoadSampleFromPool(wav, false, nullptr, PatchFileTime::kNoTime), 0);
+    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *program->GetZone(zoneIndex), wav, false, true, nullptr, nullptr, true), 0);
     PatchSaverSettings settings;
     settings.engine = &engine;
     settings.containerIndex = 0;
@@ -275,8 +283,8 @@ TEST_F(SamplePoolFiles, TwoZonesOnOneWavShareItsDataUntilBothAreGone)
     const BPath path = WriteWav("violin.wav", 3000);
     {
         BZone first, second;
-        ASSERT_EQ(first.LoadSampleFromPool(path, false, nullptr, PatchFileTime::kNoTime), 0);
-        ASSERT_EQ(second.LoadSampleFromPool(path, false, nullptr, PatchFileTime::kNoTime), 0);
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, first, path, false, true, nullptr, nullptr, true), 0);
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, second, path, false, true, nullptr, nullptr, true), 0);
         ASSERT_TRUE(first.HasSample());
         EXPECT_EQ(first.GetSample(), second.GetSample());
         EXPECT_EQ(BSamplePool::Get().GetItemCount(), 1);
@@ -320,8 +328,7 @@ TEST_F(SamplePoolFiles, SndSampleLoadsThroughThePoolAndPlays)
     folder.write("drum.snd", bytes);
 
     BZone zone;
-    ASSERT_EQ(zone.LoadSampleFromPool(BPath::FromFileSystemPath(folder.path() / "drum.snd"), false, nullptr,
-                                      PatchFileTime::kNoTime), 0);
+    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, BPath::FromFileSystemPath(folder.path() / "drum.snd"), false, true, nullptr, nullptr, true), 0);
     ASSERT_TRUE(zone.HasSample());
     BSamplePoolItem& sample = *zone.GetSample();
     EXPECT_EQ(sample.sampleType, BSample::kFileSnd);
@@ -339,7 +346,7 @@ TEST_F(SamplePoolFiles, ZoneReadFromAStreamLoadsItsSampleFromDisk)
 {
     const BPath path = WriteWav("flute.wav", 500);
     BZone zone;
-    ASSERT_EQ(zone.LoadSampleFromPool(path, false, nullptr, PatchFileTime::kNoTime), 0);
+    ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true), 0);
     zone.lowKey = 40;
     zone.highKey = 52;
 
@@ -380,19 +387,22 @@ TEST_F(SamplePoolFiles, FilesThatAreNotSamplesAskWhetherToGoOn)
     });
 
     BZone zone;
-    EXPECT_EQ(zone.LoadSampleFromPool(path, false, nullptr, PatchFileTime::kNoTime), 5);
+    EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true),
+              BEngine::kZoneSampleFailed);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "ERROR: could not load sample (unsupported format)\n\n" + path.ToString() +
+    EXPECT_EQ(asked[0], "ERROR: could not load sample (unsupported format)\n\n" + path.GetFileName().ToString() +
                             "\n\nContinue loading?");
     EXPECT_FALSE(zone.HasSample());
 
     answer = OV::GP::kButtonNo;
-    EXPECT_THROW(zone.LoadSampleFromPool(path, false, nullptr, PatchFileTime::kNoTime), SER::BUserAbort);
+    EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, path, false, true, nullptr, nullptr, true),
+              BEngine::kZoneSampleUserAbort);
 
     // A file that is gone cannot be opened: no question, no sample.
     const BPath gone = BPath::FromFileSystemPath(folder.path() / "gone.wav");
     asked.clear();
-    EXPECT_EQ(zone.LoadSampleFromPool(gone, false, nullptr, PatchFileTime::kNoTime), 1);
+    EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, zone, gone, false, true, nullptr, nullptr, true),
+              BEngine::kZoneSampleNone);
     EXPECT_TRUE(asked.empty());
     EXPECT_FALSE(zone.HasSample());
 }

@@ -2,6 +2,7 @@
 // or unknown names: loaded, they keep what those names stand for, and saved
 // again they carry the registered names (or the unknown text as it was).
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parameters/ParameterNameRegistry.h"
@@ -44,7 +45,7 @@ BProgram* BuildNamedInstrument(BEngine& engine, const BPath& sample)
     const int32_t z = program->AddZone(0);
     EXPECT_GE(z, 0);
     BZone* zone = program->GetZone(z);
-    EXPECT_EQ(zone->LoadSampleFromPool(sample, false, nullptr, PatchFileTime::kNoTime), 0);
+    EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, true), 0);
 
     const int32_t parameters[] = {21, 433, 287, 16, 16};
     BHeapArray<BAutomationObject>& automation = program->GetAutomation();
