@@ -334,12 +334,19 @@ TEST_F(RecordingEngine, ANoteOnASampleNotYetInMemoryIsLoadedInTheBackgroundThenS
     BSamplePoolItem& sample = Acquire(*zone, 0, true);
     ASSERT_EQ(sample.flags & BSample::kFlagDataResident, 0u);
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), 0u);
+    // The loader stands still for the first block, so that it cannot load
+    // the sample before the voice has waited.
+    BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
+    loader.Stop();
     engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
     // The voice waits for its sample, silent.
     EXPECT_TRUE(Silent(Process(kHostBlock)));
-    // Voice start asks for the load (once that start has asked, this only
+    EXPECT_EQ(sample.flags & BSample::kFlagDataResident, 0u);
+    // Voice start asked for the load (once that start has asked, this only
     // counts one more waiting voice).
     engine->RequestBackgroundLoad(sample);
+    loader.Start();
+    loader.Wake();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while ((sample.flags & BSample::kFlagDataResident) == 0 || sample.pendingLoads.load() != 0) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the background loader never loaded the sample";
