@@ -109,7 +109,10 @@ int32_t BEngine::LoadZoneSample(BEngine* engine, BProgram* program, BZone& zone,
     }
     if (fromDisk) {
         request.streaming = 1;
-        request.preloadSize = StreamPreloadBytes(*program, knownInfo);
+        // A group playing backwards starts at the sample's end: that is what
+        // stays resident (a negative size).
+        const int64_t preload = StreamPreloadBytes(*program, knownInfo);
+        request.preloadSize = group->reverse != 0 ? -preload : preload;
     }
 
     // The pool replaces the zone's sample only on success: a failed load

@@ -309,64 +309,75 @@ TEST_F(ZoneSampleLoad, ADirectFromDiskInstrumentLoadedFromItsFileStreamsAndSound
     engine_test::MakeUnityPath(*engine, *program);
     program->dfdChannelPreloadSize = kPreload;
 
-    std::vector<float> outputs[2][2];
-    for (const int32_t mode : {BParSrcMode::kSampler, BParSrcMode::kDFD}) {
-        SCOPED_TRACE(mode);
-        const bool streamed = mode == BParSrcMode::kDFD;
-        program->GetGroup(0)->sourceMode.sourceMode = mode;
-        ASSERT_EQ(Load(BPath::FromFileSystemPath(recording), true), BEngine::kZoneSampleLoaded);
-        ASSERT_EQ(zone->GetSample()->streaming, streamed ? 1 : 0);
-        const std::string file = streamed ? "dfd.qzi" : "memory.qzi";
-        ASSERT_EQ(Save(*engine, file, 0, 0), PatchSaver::kSaved);
-        zone->DetachSample();
+    // Backwards a stream keeps the sample's end resident.
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "backwards" : "forwards");
+        std::vector<float> outputs[2][2];
+        for (const int32_t mode : {BParSrcMode::kSampler, BParSrcMode::kDFD}) {
+            SCOPED_TRACE(mode);
+            const bool streamed = mode == BParSrcMode::kDFD;
+            program->GetGroup(0)->sourceMode.sourceMode = mode;
+            program->GetGroup(0)->reverse = reverse ? 1 : 0;
+            ASSERT_EQ(Load(BPath::FromFileSystemPath(recording), true), BEngine::kZoneSampleLoaded);
+            ASSERT_EQ(zone->GetSample()->streaming, streamed ? 1 : 0);
+            const std::string file = streamed ? "dfd.qzi" : "memory.qzi";
+            ASSERT_EQ(Save(*engine, file, 0, 0), PatchSaver::kSaved);
+            zone->DetachSample();
 
-        std::unique_ptr<BInstrument> fresh = std::make_unique<BInstrument>(nullptr);
-        fresh->SetSampleRate(44100.0f);
-        fresh->SetVoiceCapacity(64);
-        ASSERT_EQ(fresh->Prepare(), 0);
-        fresh->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(fresh->PrepareRender(), 0);
-        ASSERT_EQ(LoadPatch(fresh.get(), 0, -1, PathOf(file), true, false, false, false, false, nullptr), kLoadOk);
-        loaded = fresh->GetRack()->GetProgram(0);
-        ASSERT_NE(loaded, nullptr);
-        ASSERT_EQ(loaded->GetZoneCount(), 1);
-        const BSamplePoolItem* sample = loaded->GetZone(0)->GetSample();
-        ASSERT_NE(sample, nullptr);
-        ASSERT_NE(sample->flags & BSample::kFlagDataResident, 0u);
-        const uint64_t whole = uint64_t(sample->info.frameCount) * 2;
-        if (streamed) {
-            EXPECT_EQ(sample->streaming, 1);
-            EXPECT_GT(sample->streamPageCount, 1);
-            EXPECT_EQ(sample->audioMemory.GetSize(), uint64_t(kPreload));
-        } else {
-            EXPECT_EQ(sample->streaming, 0);
-            EXPECT_EQ(sample->audioMemory.GetSize(), whole);
-        }
+            std::unique_ptr<BInstrument> fresh = std::make_unique<BInstrument>(nullptr);
+            fresh->SetSampleRate(44100.0f);
+            fresh->SetVoiceCapacity(64);
+            ASSERT_EQ(fresh->Prepare(), 0);
+            fresh->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+            ASSERT_EQ(fresh->PrepareRender(), 0);
+            ASSERT_EQ(LoadPatch(fresh.get(), 0, -1, PathOf(file), true, false, false, false, false, nullptr), kLoadOk);
+            loaded = fresh->GetRack()->GetProgram(0);
+            ASSERT_NE(loaded, nullptr);
+            ASSERT_EQ(loaded->GetZoneCount(), 1);
+            const BSamplePoolItem* sample = loaded->GetZone(0)->GetSample();
+            ASSERT_NE(sample, nullptr);
+            ASSERT_NE(sample->flags & BSample::kFlagDataResident, 0u);
+            const uint64_t whole = uint64_t(sample->info.frameCount) * 2;
+            if (streamed) {
+                EXPECT_EQ(sample->streaming, 1);
+                EXPECT_GT(sample->streamPageCount, 1);
+                // Backwards the resident part runs from a block's start to the end.
+                if (reverse) {
+                    EXPECT_GE(sample->audioMemory.GetSize(), uint64_t(kPreload));
+                    EXPECT_LT(sample->audioMemory.GetSize(), uint64_t(2 * kPreload));
+                } else {
+                    EXPECT_EQ(sample->audioMemory.GetSize(), uint64_t(kPreload));
+                }
+            } else {
+                EXPECT_EQ(sample->streaming, 0);
+                EXPECT_EQ(sample->audioMemory.GetSize(), whole);
+            }
 
-        fresh->QueueMidiEvent(0x90, 60, 100, 0, 0);
-        std::vector<float> host[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
-        for (int32_t done = 0; done < kFrames; done += kBlock) {
-            float* channels[128] = {host[0].data(), host[1].data()};
-            fresh->ProcessHostBuffer(channels, kBlock);
-            // A disk that keeps up: what the look-ahead asked for is there
-            // before the next block, however slowly this test runs.
-            ServeStreamRequestsNow(nullptr);
-            for (size_t c = 0; c < 2; ++c)
-                outputs[streamed][c].insert(outputs[streamed][c].end(), host[c].begin(), host[c].end());
+            fresh->QueueMidiEvent(0x90, 60, 100, 0, 0);
+            std::vector<float> host[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
+            for (int32_t done = 0; done < kFrames; done += kBlock) {
+                float* channels[128] = {host[0].data(), host[1].data()};
+                fresh->ProcessHostBuffer(channels, kBlock);
+                // A disk that keeps up: what the look-ahead asked for is there
+                // before the next block, however slowly this test runs.
+                ServeStreamRequestsNow(nullptr);
+                for (size_t c = 0; c < 2; ++c)
+                    outputs[streamed][c].insert(outputs[streamed][c].end(), host[c].begin(), host[c].end());
+            }
+            EXPECT_EQ(fresh->GetVoiceRenderFailures(false), 0u);
+            for (BZone* z : loaded->GetZones())
+                z->DetachSample();
+            loaded = nullptr;
         }
-        EXPECT_EQ(fresh->GetVoiceRenderFailures(false), 0u);
-        for (BZone* z : loaded->GetZones())
-            z->DetachSample();
-        loaded = nullptr;
-    }
-    bool sounded = false;
-    for (size_t c = 0; c < 2; ++c) {
-        for (size_t i = 0; i < outputs[0][c].size(); ++i) {
-            sounded |= outputs[0][c][i] != 0.0f;
-            ASSERT_EQ(outputs[1][c][i], outputs[0][c][i]) << "channel " << c << " frame " << i;
+        bool sounded = false;
+        for (size_t c = 0; c < 2; ++c) {
+            for (size_t i = 0; i < outputs[0][c].size(); ++i) {
+                sounded |= outputs[0][c][i] != 0.0f;
+                ASSERT_EQ(outputs[1][c][i], outputs[0][c][i]) << "channel " << c << " frame " << i;
+            }
         }
+        EXPECT_TRUE(sounded);
     }
-    EXPECT_TRUE(sounded);
 }
 
 // A group playing from disk streams with the instrument's preload per
