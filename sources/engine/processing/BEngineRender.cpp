@@ -814,7 +814,8 @@ void BEngine::AdvanceMeters()
 void BEngine::CollectInstrumentMeters()
 {
     for (uint64_t rest = render_.slotsInUse & ~render_.slotsLocked; rest != 0; rest &= rest - 1) {
-        const BProgramContainer* container = rack_->GetSlot(std::countr_zero(rest));
+        const int32_t slot = std::countr_zero(rest);
+        const BProgramContainer* container = rack_->GetSlot(slot);
         BProgram* program = nullptr;
         if (container->slotKind == BProgramContainer::kKindBank)
             program = container->GetProgram(container->curProgramChangeNum);
@@ -824,6 +825,11 @@ void BEngine::CollectInstrumentMeters()
             program = container->GetProgram(entry);
         if (program == nullptr)
             continue;
+        if (render_.slotIdle[slot] && render_.meterProgram[slot] == program &&
+            render_.meterBusUse[slot] == program->busUseTable)
+            continue;
+        render_.meterProgram[slot] = program;
+        render_.meterBusUse[slot] = program->busUseTable;
         // Bus rows of buses no group feeds read as silent; a row shown
         // silent already is not written again.
         for (int32_t row = 0; row < BProgram::kMeterRows; ++row) {
@@ -1018,8 +1024,11 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         if (container == nullptr)
             continue;
         const uint64_t bit = uint64_t(1) << slot;
-        if (container->lockCount.load(std::memory_order_acquire) > 0)
+        if (container->lockCount.load(std::memory_order_acquire) > 0) {
             render_.slotsLocked |= bit;
+            // Its meters may be touched while locked: taken again after.
+            render_.meterProgram[slot] = nullptr;
+        }
         if (slotInUse(container))
             render_.slotsInUse |= bit;
     }

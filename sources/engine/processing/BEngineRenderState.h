@@ -119,6 +119,10 @@ struct BEngineRenderState {
     // walking every slot's container several times.
     uint64_t slotsInUse = 0;
     uint64_t slotsLocked = 0;
+    // The program and bus-use table each slot's displayed meters were last
+    // taken from: an idle slot fed no meter since, so unchanged they stay.
+    const BProgram* meterProgram[kSlots] = {};
+    uint16_t meterBusUse[kSlots] = {};
 
     // --- Instrument output stages and buses fed by voices in this block.
     // Entries are made on the audio thread before the voice stage and only
