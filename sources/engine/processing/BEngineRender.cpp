@@ -29,6 +29,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -812,10 +813,9 @@ void BEngine::AdvanceMeters()
 
 void BEngine::CollectInstrumentMeters()
 {
-    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+    for (uint64_t rest = render_.slotsInUse & ~render_.slotsLocked; rest != 0; rest &= rest - 1) {
+        const int32_t slot = std::countr_zero(rest);
         const BProgramContainer* container = rack_->GetSlot(slot);
-        if (!slotInUse(container) || IsSlotLocked(slot))
-            continue;
         BProgram* program = nullptr;
         if (container->slotKind == BProgramContainer::kKindBank)
             program = container->GetProgram(container->curProgramChangeNum);
@@ -825,6 +825,11 @@ void BEngine::CollectInstrumentMeters()
             program = container->GetProgram(entry);
         if (program == nullptr)
             continue;
+        if (render_.slotIdle[slot] && render_.meterProgram[slot] == program &&
+            render_.meterBusUse[slot] == program->busUseTable)
+            continue;
+        render_.meterProgram[slot] = program;
+        render_.meterBusUse[slot] = program->busUseTable;
         // Bus rows of buses no group feeds read as silent; a row shown
         // silent already is not written again.
         for (int32_t row = 0; row < BProgram::kMeterRows; ++row) {
@@ -1012,10 +1017,23 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     }
 
     // 5. Effect data collectors of the unlocked instruments.
+    render_.slotsInUse = 0;
+    render_.slotsLocked = 0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-        if (slotInUse(rack_->GetSlot(slot)) && !IsSlotLocked(slot))
-            UpdateDataCollectors(slot);
+        const BProgramContainer* container = rack_->GetSlot(slot);
+        if (container == nullptr)
+            continue;
+        const uint64_t bit = uint64_t(1) << slot;
+        if (container->lockCount.load(std::memory_order_acquire) > 0) {
+            render_.slotsLocked |= bit;
+            // Its meters may be touched while locked: taken again after.
+            render_.meterProgram[slot] = nullptr;
+        }
+        if (slotInUse(container))
+            render_.slotsInUse |= bit;
     }
+    for (uint64_t rest = render_.slotsInUse & ~render_.slotsLocked; rest != 0; rest &= rest - 1)
+        UpdateDataCollectors(std::countr_zero(rest));
 
     // 6. Stopped engine.
     if (render_.renderState.load(std::memory_order_acquire) == RS::kStopped || render_.preparedChannels < 1) {
@@ -1249,7 +1267,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     // order afterwards.
     int32_t busySlots = 0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-        if (!render_.slotHadVoices[slot] || IsSlotLocked(slot)) {
+        if (!render_.slotHadVoices[slot] || ((render_.slotsLocked >> slot) & 1) != 0) {
             render_.slotStageState[slot].store(2, std::memory_order_relaxed);
             render_.slotIdle[slot] = true;
         } else {

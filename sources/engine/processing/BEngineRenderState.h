@@ -114,6 +114,15 @@ struct BEngineRenderState {
     std::atomic<int32_t> slotStageState[kSlots] = {};
     bool slotHadVoices[kSlots] = {};
     bool slotIdle[kSlots] = {};
+    // Slots holding an instrument and slots locked, read once at block start:
+    // a slot locks only between blocks, and one pass keeps the block from
+    // walking every slot's container several times.
+    uint64_t slotsInUse = 0;
+    uint64_t slotsLocked = 0;
+    // The program and bus-use table each slot's displayed meters were last
+    // taken from: an idle slot fed no meter since, so unchanged they stay.
+    const BProgram* meterProgram[kSlots] = {};
+    uint16_t meterBusUse[kSlots] = {};
 
     // --- Instrument output stages and buses fed by voices in this block.
     // Entries are made on the audio thread before the voice stage and only

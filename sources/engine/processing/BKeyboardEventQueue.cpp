@@ -15,6 +15,7 @@ bool BKeyboardEventQueue::Post(int32_t portChannel, int32_t kind, int32_t value,
         entry.value = value;
         entry.extra = extra;
         entry.kind.store(kind, std::memory_order_release);
+        posted_.fetch_add(1, std::memory_order_release);
         return true;
     }
     return false;

@@ -35,6 +35,9 @@ public:
     template <typename Sink>
     int32_t Drain(Sink&& sink)
     {
+        // Nothing posted (the usual block): no walk over the entries.
+        if (posted_.load(std::memory_order_acquire) <= 0)
+            return 0;
         int32_t count = 0;
         for (Entry& entry : entries_) {
             const int32_t kind = entry.kind.load(std::memory_order_acquire);
@@ -48,6 +51,7 @@ public:
                 ++count;
             }
             entry.kind.store(kEmpty, std::memory_order_release);
+            posted_.fetch_sub(1, std::memory_order_relaxed);
         }
         return count;
     }
@@ -66,4 +70,7 @@ private:
     };
 
     Entry entries_[kEntries];
+    // Entries filled and not yet drained; it may dip below zero for a moment
+    // while a post that was drained already has yet to count itself.
+    std::atomic<int32_t> posted_{0};
 };

@@ -128,9 +128,8 @@ float DotProduct(const float* a, const float* b, int32_t count)
 int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePosition& position, float rate,
                          const float* factors, float* const* out, int32_t count, int32_t end)
 {
-    // Positions are plain additions, so nothing but one integer add chains
-    // one output to the next; positions and weights are worked out once per
-    // frame for every channel, the weights four frames at a time.
+    // Positions and weights are worked out once per frame for every channel,
+    // in plain loops over a chunk that the compiler runs four frames at a time.
     constexpr int32_t kChunk = 64;
     const int64_t step = ResampleStep(rate);
     const int64_t stop = int64_t(end) * 4294967296LL;
@@ -139,38 +138,57 @@ int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePo
     while (n < count && at < stop) {
         int32_t index[kChunk];
         alignas(16) float t[kChunk];
-        alignas(16) float w[kChunk][4];
+        alignas(16) float w[4][kChunk];
         int32_t m = 0;
-        for (; m < kChunk && n + m < count && at < stop; ++m) {
-            index[m] = int32_t(at >> 32);
-            t[m] = float(uint32_t(uint64_t(at) & 0xffffffffu) >> 8) * 0x1p-24f;
-            at += factors != nullptr ? ResampleStep(rate * factors[n + m]) : step;
+        if (factors == nullptr) {
+            // A fixed step: the outputs before the stop are known up front,
+            // so the position loop has no exit to test.
+            m = std::min(kChunk, count - n);
+            if (step > 0)
+                m = int32_t(std::min<int64_t>(m, (stop - at + step - 1) / step));
+            int64_t p = at;
+            for (int32_t k = 0; k < m; ++k) {
+                index[k] = int32_t(p >> 32);
+                t[k] = float(int32_t(uint32_t(uint64_t(p) & 0xffffffffu) >> 8)) * 0x1p-24f;
+                p += step;
+            }
+            at = p;
+        } else {
+            for (; m < kChunk && n + m < count && at < stop; ++m) {
+                index[m] = int32_t(at >> 32);
+                t[m] = float(uint32_t(uint64_t(at) & 0xffffffffu) >> 8) * 0x1p-24f;
+                at += ResampleStep(rate * factors[n + m]);
+            }
         }
         for (int32_t k = 0; k < m; ++k) {
             const BLagrangeWeights weights = LagrangeWeights(t[k]);
             for (int32_t j = 0; j < 4; ++j)
-                w[k][j] = weights.w[j];
+                w[j][k] = weights.w[j];
         }
         for (int32_t c = 0; c < channels; ++c) {
             const float* d = data[c];
             float* o = out[c] + n;
             int32_t k = 0;
 #if defined(__SSE2__)
-            // Four frames per step: each frame's four points in one load, times
-            // its weights, then turned so the four products of each frame add
-            // up lane by lane in ApplyLagrange's order (equal results).
+            // Four frames per step: each frame's four points in one load,
+            // turned so each point lines up with its weights, then summed
+            // lane by lane in ApplyLagrange's order (equal results).
             for (; k + 4 <= m; k += 4) {
-                __m128 p0 = _mm_mul_ps(_mm_load_ps(w[k]), _mm_loadu_ps(d + index[k] - 1));
-                __m128 p1 = _mm_mul_ps(_mm_load_ps(w[k + 1]), _mm_loadu_ps(d + index[k + 1] - 1));
-                __m128 p2 = _mm_mul_ps(_mm_load_ps(w[k + 2]), _mm_loadu_ps(d + index[k + 2] - 1));
-                __m128 p3 = _mm_mul_ps(_mm_load_ps(w[k + 3]), _mm_loadu_ps(d + index[k + 3] - 1));
-                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-                _mm_storeu_ps(o + k, _mm_add_ps(_mm_sub_ps(_mm_add_ps(p0, p1), p2), p3));
+                __m128 ym1 = _mm_loadu_ps(d + index[k] - 1);
+                __m128 y0 = _mm_loadu_ps(d + index[k + 1] - 1);
+                __m128 y1 = _mm_loadu_ps(d + index[k + 2] - 1);
+                __m128 y2 = _mm_loadu_ps(d + index[k + 3] - 1);
+                _MM_TRANSPOSE4_PS(ym1, y0, y1, y2);
+                const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_load_ps(w[0] + k), ym1),
+                                              _mm_mul_ps(_mm_load_ps(w[1] + k), y0));
+                const __m128 difference = _mm_sub_ps(sum, _mm_mul_ps(_mm_load_ps(w[2] + k), y1));
+                _mm_storeu_ps(o + k, _mm_add_ps(difference, _mm_mul_ps(_mm_load_ps(w[3] + k), y2)));
             }
 #endif
             for (; k < m; ++k) {
                 const float* y = d + index[k];
-                o[k] = ApplyLagrange(w[k], y[-1], y[0], y[1], y[2]);
+                const float weights[4] = {w[0][k], w[1][k], w[2][k], w[3][k]};
+                o[k] = ApplyLagrange(weights, y[-1], y[0], y[1], y[2]);
             }
         }
         n += m;

@@ -272,6 +272,11 @@ void ConvertPcm16ToFloat(int32_t channels, const uint8_t* source, float* destina
             // Four contiguous samples, sign-extended by the shift back down.
             const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
             values = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+        } else if (stride == 4 && k + 4 < frames) {
+            // Stereo: one load of four frames, each sample the low half of a
+            // lane. The load reaches 2 bytes into the next frame, hence k + 4 < frames.
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            values = _mm_srai_epi32(_mm_slli_epi32(raw, 16), 16);
         } else {
             values = _mm_setr_epi32(LoadPcm16(p), LoadPcm16(p + stride), LoadPcm16(p + 2 * stride),
                                     LoadPcm16(p + 3 * stride));

@@ -1063,6 +1063,27 @@ TEST_F(EngineStageTest, InstrumentMetersAreCopiedForDisplayUnlessTheSlotIsLocked
     EXPECT_FLOAT_EQ(program.displayedBusLevels[4], 0.5f);
 }
 
+// A slot without voices is not copied again each block, yet a bus that
+// starts being fed shows its meters at the next block.
+TEST_F(EngineStageTest, IdleInstrumentMetersFollowAChangedBusUseTable)
+{
+    auto engine = MakeRack(1, &unitVoice);
+    BProgram& program = *programs[0];
+    const float half[4] = {0.5f, -0.5f, 0.1f, 0.0f};
+    program.busUseTable = 1u << 2;
+    program.levelMeters[5][0].Feed(half, 4, 0, 1.0f);
+    Host host(4, 64);
+    for (int32_t block = 0; block < 3; ++block)
+        engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_FLOAT_EQ(program.displayedLevels[5][0], 0.0f);
+    program.busUseTable |= 1u << 5;
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_FLOAT_EQ(program.displayedLevels[5][0], 0.5f);
+    program.busUseTable = 1u << 2;
+    engine->RenderBlock(host.pointers, 64, true);
+    EXPECT_FLOAT_EQ(program.displayedLevels[5][0], 0.0f);
+}
+
 TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAndStopsIt)
 {
     auto engine = MakeEngine(1, {2}, nullptr);

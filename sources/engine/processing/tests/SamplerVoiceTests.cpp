@@ -663,6 +663,36 @@ TEST(PlaybackHelpers, ResamplersAgreeWithTheLagrangeFormulaInEveryForm)
     }
 }
 
+// A run stops at the first output whose index reaches the end, also when the
+// position lands on the end exactly or the stop falls inside a chunk.
+TEST(PlaybackHelpers, ResamplerRunsStopWhereTheStepFormStops)
+{
+    std::vector<float> data(600);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = float(std::cos(0.21 * double(i)));
+    struct Case {
+        float rate;
+        float fraction;
+        int32_t end;
+    };
+    const Case cases[] = {{1.0f, 0.0f, 40}, {1.0f, 0.5f, 6}, {0.3f, 0.4f, 41}, {1.5f, 0.0f, 101},
+                          {2.5f, 0.75f, 300}, {3.0f, 0.0f, 197}, {0.0f, 0.25f, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " end " << c.end);
+        BResamplePosition run = BResamplePosition::At(5, c.fraction);
+        std::vector<float> out(200, -9.0f);
+        const int32_t n = ResampleMono(data.data(), run, c.rate, out.data(), 200, c.end);
+        BResamplePosition single = BResamplePosition::At(5, c.fraction);
+        int32_t expected = 0;
+        for (; expected < 200 && single.index < c.end; ++expected)
+            ASSERT_EQ(out[size_t(expected)], ResampleMonoStep(data.data(), single, c.rate)) << expected;
+        EXPECT_EQ(n, expected);
+        EXPECT_EQ(run.Fixed(), single.Fixed());
+        for (size_t i = size_t(n); i < out.size(); ++i)
+            ASSERT_EQ(out[i], -9.0f) << i;
+    }
+}
+
 TEST_F(SamplerVoice, CacheLookupsMirrorABackwardVoice)
 {
     BSample& sample = Load(RampSignal(1000));
