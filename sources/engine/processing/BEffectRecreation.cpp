@@ -84,8 +84,8 @@ RecreationMode modeFor(BEngineObj& owner, bool offline)
 void rangeOf(int32_t slot, bool allSlots, int32_t& first, int32_t& last)
 {
     if (slot >= 0 && !allSlots) {
-        first = slot;
-        last = slot;
+        first = std::min(slot, kPairSlots - 1);
+        last = first;
     } else {
         first = 0;
         last = kPairSlots - 1;
