@@ -20,8 +20,10 @@ BBank::BBank(BEngine* engine)
             scriptEngine = new BScriptParser(engine);
         }
         masterTempo = BAppSettings::Get().GetMasterTempo();
-        for (BProgramContainer*& slot : slots_)
-            slot = new BProgramContainer(engine);
+        for (int32_t s = 0; s < kSlotCount; ++s) {
+            slots_[s] = new BProgramContainer(engine);
+            slots_[s]->SetInUseSummary(&slotsInUse_, uint64_t(1) << s);
+        }
         midiSequenceBuffer_ = BMidiSequenceBuffer::CreateArray(
             GetGlobalEnginePool(), 1, engine != nullptr ? engine->GetEnginePool() : nullptr);
     } catch (...) {

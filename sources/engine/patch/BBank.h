@@ -13,6 +13,7 @@
 #include "formats/serialization/SaveSettings.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ public:
 
     // Null outside 0..63.
     BProgramContainer* GetSlot(int32_t slot) const;
+    // Bit s set while slot s holds an instrument or a bank.
+    uint64_t GetSlotsInUse() const { return slotsInUse_.load(std::memory_order_acquire); }
     // Program index = slot x 128 + entry (0 to 8191); null for another index
     // or an empty entry.
     BProgram* GetProgram(int32_t programIndex) const;
@@ -187,6 +190,7 @@ private:
     // Set while Read runs: what to put back when it fails.
     struct BBankReadState* readState_ = nullptr;
     BProgramContainer* slots_[kSlotCount] = {};
+    std::atomic<uint64_t> slotsInUse_{0};
     BScriptParser* scriptEngines_[kScriptEngineCount] = {};
     BParScriptSlots scriptSlots_;
     BMidiSequenceBuffer* midiSequenceBuffer_ = nullptr;

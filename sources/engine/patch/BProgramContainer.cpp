@@ -42,6 +42,7 @@ void BProgramContainer::Reset()
     volume = GetParameterDefault(ParameterId::container_volume);
     pan = 0.0f;
     slotKind = kKindEmpty;
+    UpdateInUseSummary();
     loadPurged = 0;
     tableOpen = 0;
     smallRackUnit = 0;
@@ -84,6 +85,7 @@ bool BProgramContainer::AttachProgram(int32_t entry, BProgram* program)
     if (entry < 0 || entry >= kProgramCount || program == nullptr || programs_[entry] != nullptr)
         return false;
     programs_[entry] = program;
+    UpdateInUseSummary();
     return true;
 }
 
@@ -93,6 +95,7 @@ BProgram* BProgramContainer::DetachProgram(int32_t entry)
         return nullptr;
     BProgram* program = programs_[entry];
     programs_[entry] = nullptr;
+    UpdateInUseSummary();
     return program;
 }
 
@@ -105,6 +108,24 @@ void BProgramContainer::ReleasePrograms()
         }
     }
     bankEntries_.clear();
+    UpdateInUseSummary();
+}
+
+void BProgramContainer::SetInUseSummary(std::atomic<uint64_t>* summary, uint64_t bit)
+{
+    inUseSummary_ = summary;
+    inUseBit_ = bit;
+    UpdateInUseSummary();
+}
+
+void BProgramContainer::UpdateInUseSummary()
+{
+    if (inUseSummary_ == nullptr)
+        return;
+    if (IsInUse())
+        inUseSummary_->fetch_or(inUseBit_, std::memory_order_release);
+    else
+        inUseSummary_->fetch_and(~inUseBit_, std::memory_order_release);
 }
 
 BMultiChannelProcessBuffer* BProgramContainer::GetThreadBuffer(int32_t thread)

@@ -71,6 +71,13 @@ public:
     // Destroys every program (returned to the process-wide engine pool), nulls
     // the 128 entries and empties the bank entries.
     void ReleasePrograms();
+    // Holds an instrument or a bank (a slot filled without a stored kind
+    // counts by its first program).
+    bool IsInUse() const { return slotKind != kKindEmpty || programs_[0] != nullptr; }
+    // The rack's summary of its slots in use, which this container keeps up
+    // to date under `bit`, so that a block need not visit empty slots.
+    void SetInUseSummary(std::atomic<uint64_t>* summary, uint64_t bit);
+    void UpdateInUseSummary();
 
     std::vector<uint16_t>& GetBankEntries() { return bankEntries_; }
     BMultiChannelProcessBuffer* GetThreadBuffer(int32_t thread);
@@ -125,6 +132,10 @@ public:
     int16_t curProgramChangeNum = 0;
     // Output kind code in the high 16 bits, ordinal in the low 16 bits.
     uint32_t outputId = 0;
+    // Nesting depth of the slot's processing lock (BEngine::LockProgram); while
+    // above 0 the block render and the event stage skip the slot. Every block
+    // reads it for every slot: kept on the cache line of slotKind and outputId.
+    std::atomic<int32_t> lockCount{0};
     // The rack output the identifier named when the slot was read (0 when
     // the rack has no such output).
     int32_t outputIndex = 0;
@@ -151,12 +162,11 @@ public:
     uint8_t persistedBytes[4] = {};
     std::string text;
     int32_t flag = 1;
-    // Nesting depth of the slot's processing lock (BEngine::LockProgram); while
-    // above 0 the block render and the event stage skip the slot.
-    std::atomic<int32_t> lockCount{0};
 
 private:
     BProgram* programs_[kProgramCount] = {};
+    std::atomic<uint64_t>* inUseSummary_ = nullptr;
+    uint64_t inUseBit_ = 0;
     std::vector<uint16_t> bankEntries_;
     int32_t counter_ = 0;
     platform::Event readyEvent_;

@@ -64,6 +64,7 @@ void BProgramContainer::ReadMainSection(OV::GP::Stream& stream, uint16_t version
     if (kind < kKindEmpty || kind > kKindBank)
         throw SER::BWrongValue();
     slotKind = kind;
+    UpdateInUseSummary();
     loadPurged = stream.readUInt8();
     tableOpen = stream.readUInt8();
     smallRackUnit = stream.readUInt8();

@@ -115,14 +115,6 @@ int32_t slotOutputBlock(BBank& rack, int32_t slot)
     return blockExists(rack.GetOutputConfiguration(), block) ? block : 0;
 }
 
-// A slot holds an instrument or a bank (a slot filled without a stored kind
-// counts by its first program).
-bool slotInUse(const BProgramContainer* container)
-{
-    return container != nullptr &&
-           (container->slotKind != BProgramContainer::kKindEmpty || container->GetProgram(0) != nullptr);
-}
-
 // Adds a share of the block time to a slot's load (a negative load was not
 // measured yet); voices and slot stages of several threads add at once.
 void addSlotLoad(RS& rs, int32_t slot, float share)
@@ -1004,11 +996,12 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     _mm_setcsr(_mm_getcsr() | 0x8040);
 #endif
 
-    // 4. Per-slot CPU meters.
+    // 4. Per-slot CPU meters. Only slots in use are visited: each slot's
+    // container sits on its own pages, a cache miss apiece.
+    const uint64_t slotsInUse = rack_->GetSlotsInUse();
     if (render_.profiling.load(std::memory_order_relaxed)) {
-        for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-            if (!slotInUse(rack_->GetSlot(slot)))
-                continue;
+        for (uint64_t rest = slotsInUse; rest != 0; rest &= rest - 1) {
+            const int32_t slot = std::countr_zero(rest);
             const float measured = std::max(render_.slotCpuAccumulator[slot].load(std::memory_order_relaxed), 0.0f);
             render_.slotCpuSmoothed[slot] = 0.95f * render_.slotCpuSmoothed[slot] + 0.05f * measured;
             render_.slotCpuDisplay[slot].store(render_.slotCpuSmoothed[slot], std::memory_order_relaxed);
@@ -1017,20 +1010,18 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     }
 
     // 5. Effect data collectors of the unlocked instruments.
-    render_.slotsInUse = 0;
+    // A slot that left use takes its meters again when it is back.
+    for (uint64_t rest = render_.slotsInUse & ~slotsInUse; rest != 0; rest &= rest - 1)
+        render_.meterProgram[std::countr_zero(rest)] = nullptr;
+    render_.slotsInUse = slotsInUse;
     render_.slotsLocked = 0;
-    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-        const BProgramContainer* container = rack_->GetSlot(slot);
-        if (container == nullptr)
-            continue;
-        const uint64_t bit = uint64_t(1) << slot;
-        if (container->lockCount.load(std::memory_order_acquire) > 0) {
-            render_.slotsLocked |= bit;
+    for (uint64_t rest = slotsInUse; rest != 0; rest &= rest - 1) {
+        const int32_t slot = std::countr_zero(rest);
+        if (rack_->GetSlot(slot)->lockCount.load(std::memory_order_acquire) > 0) {
+            render_.slotsLocked |= uint64_t(1) << slot;
             // Its meters may be touched while locked: taken again after.
             render_.meterProgram[slot] = nullptr;
         }
-        if (slotInUse(container))
-            render_.slotsInUse |= bit;
     }
     for (uint64_t rest = render_.slotsInUse & ~render_.slotsLocked; rest != 0; rest &= rest - 1)
         UpdateDataCollectors(std::countr_zero(rest));
@@ -1265,9 +1256,17 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     // 19. Instrument-slot stage: slots with voices or ringing chains, shared
     // out slot by slot among the threads; their outputs are mixed in stage
     // order afterwards.
+    // Slots out of use were not asked for their lock above; one with voices
+    // is asked here.
+    auto slotLocked = [this](int32_t slot) {
+        if (((render_.slotsLocked >> slot) & 1) != 0)
+            return true;
+        return ((render_.slotsInUse >> slot) & 1) == 0 &&
+               rack_->GetSlot(slot)->lockCount.load(std::memory_order_acquire) > 0;
+    };
     int32_t busySlots = 0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-        if (!render_.slotHadVoices[slot] || ((render_.slotsLocked >> slot) & 1) != 0) {
+        if (!render_.slotHadVoices[slot] || slotLocked(slot)) {
             render_.slotStageState[slot].store(2, std::memory_order_relaxed);
             render_.slotIdle[slot] = true;
         } else {

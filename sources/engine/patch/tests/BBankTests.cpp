@@ -196,6 +196,24 @@ TEST_F(RackTest, ProgramsLinkIntoAndOutOfTheirSlots)
         for (int32_t entry = 0; entry < 128; ++entry)
             ASSERT_NE(rack.CreateProgram(7 * 128 + entry), nullptr) << entry;
         EXPECT_EQ(rack.GetSlot(7)->GetProgramCount(), 128);
+
+        // The rack's summary of slots in use follows every change: the block
+        // reads it in place of the slots themselves.
+        auto summaryOfSlots = [&rack] {
+            uint64_t bits = 0;
+            for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+                bits |= rack.GetSlot(s)->IsInUse() ? uint64_t(1) << s : 0;
+            return bits;
+        };
+        EXPECT_EQ(rack.GetSlotsInUse(), (uint64_t(1) << 0) | (uint64_t(1) << 7));
+        ASSERT_NE(rack.CreateProgram(2 * 128), nullptr);
+        EXPECT_TRUE(rack.RemoveProgram(0));
+        EXPECT_EQ(rack.GetSlotsInUse(), (uint64_t(1) << 2) | (uint64_t(1) << 7));
+        EXPECT_EQ(rack.GetSlotsInUse(), summaryOfSlots());
+        rack.GetSlot(7)->ReleasePrograms();
+        EXPECT_EQ(rack.GetSlotsInUse(), uint64_t(1) << 2);
+        rack.GetSlot(2)->Reset();
+        EXPECT_EQ(rack.GetSlotsInUse(), 0u);
     }
     // The rack's destruction deleted the slots, their programs and the MIDI
     // sequence buffer.

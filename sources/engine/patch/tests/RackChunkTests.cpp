@@ -479,6 +479,7 @@ TEST_F(RackChunks, MultiRoundTripsSlotsBanksAndSettings)
     EXPECT_STREQ(Target().GetScriptSlots().GetStored(2)->text.c_str(), "multi script");
     EXPECT_EQ(Target().midiChannelMap[1][4], 9);
     EXPECT_EQ(Target().GetOccupiedSlotCount(), 3);
+    EXPECT_EQ(Target().GetSlotsInUse(), (uint64_t(1) << 0) | (uint64_t(1) << 3) | (uint64_t(1) << 9));
     for (int32_t s : {0, 3, 9}) {
         BProgramContainer& a = *Source().GetSlot(s);
         BProgramContainer& b = *Target().GetSlot(s);
