@@ -66,6 +66,19 @@ void wake(BEngine& engine, int32_t thread)
     }
 }
 
+// Zeroes a host row. Rows are short, and the string store a memset of
+// them is inlined as starts too slowly.
+void zeroHostRow(float* row, int32_t frames)
+{
+    int32_t i = 0;
+#if defined(__SSE__)
+    for (; i + 4 <= frames; i += 4)
+        _mm_storeu_ps(row + i, _mm_setzero_ps());
+#endif
+    for (; i < frames; ++i)
+        row[i] = 0.0f;
+}
+
 void multiplyRamp(float* data, int32_t frames, float& gain, float target)
 {
     float g = gain;
@@ -1411,7 +1424,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         if (outputs == nullptr || outputs[h] == nullptr)
             continue;
         if (!written[h])
-            std::memset(outputs[h] + offset, 0, sizeof(float) * static_cast<size_t>(frames));
+            zeroHostRow(outputs[h] + offset, frames);
         anyWritten = anyWritten || written[h];
     }
     for (int32_t c = 0; c < render_.preparedChannels; ++c)
