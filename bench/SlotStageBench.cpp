@@ -8,6 +8,7 @@
 //   below it).
 
 #include "BaselineReporter.h"
+#include "StereoSampleVoice.h"
 #include "engine/core/BInstrument.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/memory/SampleMemory.h"
@@ -134,17 +135,10 @@ struct Rack {
     float* pointers[128] = {};
 };
 
-// The process-wide pools, set up once for every engine of the run.
-void EnsureSampleMemory()
-{
-    static const bool ready = (InitSampleMemory(), true);
-    (void)ready;
-}
-
 // Racks by (threads, filled slots, voices per slot, kind), made on first use.
 Rack& GetRack(int32_t threads, int32_t slots, int32_t voicesPerSlot, bool effects)
 {
-    EnsureSampleMemory();
+    bench::EnsureSampleMemory();
     static std::map<std::tuple<int32_t, int32_t, int32_t, bool>, std::unique_ptr<Rack>> racks;
     auto& rack = racks[{threads, slots, voicesPerSlot, effects}];
     if (!rack)
@@ -169,55 +163,13 @@ void voices256(benchmark::State& state, int32_t threads)
     state.SetItemsProcessed(state.iterations() * 256);
 }
 
-// One stereo 16-bit sampler voice a little above its root key, rendered alone.
-struct OneVoice {
-    OneVoice()
-    {
-        EnsureSampleMemory();
-        engine = std::make_unique<BInstrument>(nullptr);
-        area.reset(new BRenderThreadArea());
-        sample = std::make_unique<BSample>(BPath(), BSample::kFileWav);
-        sample->info.formatCode = 2;
-        sample->info.channelCount = 2;
-        sample->info.frameCount = kTableFrames;
-        sample->audioMemory.Allocate(uint32_t(kTableFrames * 4));
-        auto* data = static_cast<int16_t*>(sample->audioMemory.GetData());
-        for (int64_t f = 0; f < int64_t(kTableFrames) * 2; ++f)
-            data[f] = int16_t(12000.0 * std::sin(0.01 * double(f)));
-        sample->flags |= BSample::kFlagDataResident;
-        for (auto& b : cache)
-            b.assign(512, 0.0f);
-        for (auto& d : destination)
-            d.assign(1024, 0.0f);
-    }
-    void Restart()
-    {
-        voice.Reset();
-        voice.sample = sample.get();
-        voice.blockCache.voice = &voice;
-        for (int s = 0; s < 2; ++s)
-            for (int c = 0; c < 2; ++c)
-                voice.blockCache.SetBuffer(s, c, cache[s * 2 + c].data());
-        voice.pitchRatio = 1.0594631f;
-        voice.destinationChannels = 2;
-    }
-    std::unique_ptr<BInstrument> engine;
-    std::unique_ptr<BRenderThreadArea> area;
-    std::unique_ptr<BSample> sample;
-    std::vector<float> cache[4];
-    std::vector<float> destination[2];
-    BVoice voice;
-};
-
+// One sampler voice rendered alone.
 void oneVoice(benchmark::State& state)
 {
-    static OneVoice s;
+    static bench::StereoSampleVoice s(kTableFrames);
     s.Restart();
-    float* pointers[2] = {s.destination[0].data(), s.destination[1].data()};
     for (auto _ : state) {
-        if (s.voice.state == BVoice::kStopped)
-            s.Restart();
-        s.engine->RenderVoice(*s.area, 1, 1, pointers, s.voice, kBlock, true);
+        s.RenderBlock(kBlock);
         benchmark::DoNotOptimize(s.destination[0].data());
         benchmark::ClobberMemory();
     }

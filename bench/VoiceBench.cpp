@@ -8,6 +8,7 @@
 // (as floats) into a stereo output.
 
 #include "BaselineReporter.h"
+#include "StereoSampleVoice.h"
 #include "engine/core/BInstrument.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/BSample.h"
@@ -27,56 +28,16 @@ namespace {
 constexpr int32_t kBlock = 512;
 constexpr int64_t kFrames = 44100 * 4;
 
-struct Setup {
-    Setup()
-    {
-        InitSampleMemory();
-        engine = std::make_unique<BInstrument>(nullptr);
-        area.reset(new BRenderThreadArea());
-        sample = std::make_unique<BSample>(BPath(), BSample::kFileWav);
-        sample->info.formatCode = 2;
-        sample->info.channelCount = 2;
-        sample->info.frameCount = kFrames;
-        sample->audioMemory.Allocate(uint32_t(kFrames * 4));
-        auto* data = static_cast<int16_t*>(sample->audioMemory.GetData());
-        for (int64_t f = 0; f < kFrames * 2; ++f)
-            data[f] = int16_t(12000.0 * std::sin(0.01 * double(f)));
-        sample->flags |= BSample::kFlagDataResident;
-        for (auto& b : cache)
-            b.assign(kBlock, 0.0f);
-        for (auto& d : destination)
-            d.assign(1024, 0.0f);
-    }
-
-    void Restart()
-    {
-        voice.Reset();
-        voice.sample = sample.get();
-        voice.blockCache.voice = &voice;
-        for (int s = 0; s < 2; ++s)
-            for (int c = 0; c < 2; ++c)
-                voice.blockCache.SetBuffer(s, c, cache[s * 2 + c].data());
-        voice.keyTrackingRatio = 1.0594631f; // a semitone up
-        voice.destinationChannels = 2;
-    }
-
-    std::unique_ptr<BInstrument> engine;
-    std::unique_ptr<BRenderThreadArea> area;
-    std::unique_ptr<BSample> sample;
-    std::vector<float> cache[4];
-    std::vector<float> destination[2];
-    BVoice voice;
-};
-
-Setup& Get()
+// The voice every benchmark here renders, made on first use.
+bench::StereoSampleVoice& Get()
 {
-    static Setup setup;
+    static bench::StereoSampleVoice setup(kFrames);
     return setup;
 }
 
 void copyFrames(benchmark::State& state)
 {
-    Setup& s = Get();
+    bench::StereoSampleVoice& s = Get();
     for (auto _ : state) {
         for (int c = 0; c < 2; ++c)
             std::memcpy(s.destination[c].data(), s.cache[c].data(), sizeof(float) * kBlock);
@@ -88,13 +49,10 @@ void copyFrames(benchmark::State& state)
 
 void renderVoices(benchmark::State& state)
 {
-    Setup& s = Get();
+    bench::StereoSampleVoice& s = Get();
     s.Restart();
-    float* pointers[2] = {s.destination[0].data(), s.destination[1].data()};
     for (auto _ : state) {
-        if (s.voice.state == BVoice::kStopped)
-            s.Restart();
-        s.engine->RenderVoice(*s.area, 1, 1, pointers, s.voice, kBlock, true);
+        s.RenderBlock(kBlock);
         benchmark::DoNotOptimize(s.destination[0].data());
         benchmark::ClobberMemory();
     }
@@ -105,7 +63,7 @@ void renderVoices(benchmark::State& state)
 struct SamplerSetup {
     SamplerSetup()
     {
-        Setup& shared = Get();
+        bench::StereoSampleVoice& shared = Get();
         area.reset(new BRenderThreadArea());
         frames.resize(2);
         const auto* data = static_cast<const int16_t*>(shared.sample->audioMemory.GetData());
