@@ -51,15 +51,7 @@ protected:
         // Long enough to hold every voice through the test.
         sample = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);
         sample_signals::FillPlain(*sample, sample_signals::Signal(2, std::vector<float>(400000, 0.01f)));
-        const int32_t index = program->AddZone(0);
-        ASSERT_GE(index, 0);
-        BZone* zone = program->GetZone(index);
-        zone->lowKey = 0;
-        zone->highKey = 127;
-        zone->lowVelocity = 1;
-        zone->highVelocity = 127;
-        zone->rootKey = 60;
-        zone->SetSample(sample.get());
+        ASSERT_NE(engine_test::AddSampleZone(*program, *sample), nullptr);
     }
 
     void TearDown() override

@@ -50,15 +50,8 @@ TEST_F(ModuleCopyRealTime, VoiceSyncsAndCommitsNeedNoHeapOnTheAudioThread)
     BProgram* program = nullptr;
     ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
     BGroup& group = *program->GetGroup(0);
-    const int32_t zoneIndex = program->AddZone(0);
-    ASSERT_GE(zoneIndex, 0);
-    BZone* zone = program->GetZone(zoneIndex);
-    zone->lowKey = 0;
-    zone->highKey = 127;
-    zone->lowVelocity = 1;
-    zone->highVelocity = 127;
-    zone->rootKey = 60;
-    zone->SetSample(&sample);
+    BZone* zone = engine_test::AddSampleZone(*program, sample);
+    ASSERT_NE(zone, nullptr);
     for (int32_t s = 0; s < 4; ++s)
         AimSource(group, s, 3);
     group.RebuildModulation(true, true, false, true);
