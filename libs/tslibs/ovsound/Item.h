@@ -233,6 +233,8 @@ Status readChildren(Item& item, GP::Stream& stream, ReadContext& context);
 // Loads an item whose payload a filtered read skipped, then its children down to `levels` (-1 all).
 Status readDeferred(Item& item, GP::Stream& stream, ReadContext& context, int32_t levels);
 
+// Reads n bytes after checking that the stream still holds them.
+bool readCheckedBlock(GP::Stream& stream, std::vector<uint8_t>& bytes, uint64_t n);
 void writeUuid(const Uuid& uuid, GP::Stream& stream);
 Uuid readUuid(GP::Stream& stream);
 bool readItemHeader(GP::Stream& stream, ItemHeader& header);
