@@ -1,56 +1,164 @@
 #pragma once
 // The host side of the contract between the audio host and the instrument:
-// what an instrument reads of its host while it is built. The devices, event
-// queues and bus lists come with the audio host.
+// it owns the instrument, the bus lists, the queue of timed MIDI events, the
+// per-bus channel masks and the processing state. The device layer derives
+// from it; tests drive it directly through renderBuffer.
 
+#include "ab/AudioBlock.h"
+#include "ab/MidiEvent.h"
 #include "ab/Transport.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace OV::AB {
 
+class IInstrument;
+class EventQueue;
+
+struct TimeInfo {
+    uint32_t flags = 0; // 0x3000, +2 playing, +4 loop active
+    MusicalPosition position;
+    float tempo = 0.0f;
+    MusicalPosition loopStart;
+    MusicalPosition loopEnd;
+    int32_t numerator = 0;
+    int32_t denominator = 0;
+};
+
 class InterfaceBase {
 public:
-    InterfaceBase() : clock_(std::make_shared<Transport>()) {}
+    InterfaceBase(int32_t inputChannels = 2, int32_t outputChannels = 2);
     InterfaceBase(const InterfaceBase&) = delete;
     InterfaceBase& operator=(const InterfaceBase&) = delete;
-    virtual ~InterfaceBase() = default;
+    virtual ~InterfaceBase();
 
-    Transport* getMasterClock() const { return clock_.get(); }
-    const double* getTempoAddress() const { return &clock_->tempo; }
+    virtual void reserved1() {}
+    virtual void setChannelCounts(int32_t inputs, int32_t outputs);
+    virtual bool open();
+    virtual void close();
+    virtual bool isProcessing() const;
+    virtual bool sendMidiEvent(const MidiEvent* event);
+    virtual void beginParameterEdit(int32_t, int32_t) {}
+    virtual void parameterChanged(int32_t, double, int32_t) {}
+    virtual void endParameterEdit(int32_t, int32_t) {}
+    virtual int32_t reserved10() { return 0; }
+    virtual bool reserved11() { return false; }
+    virtual bool reserved12() { return false; }
+    virtual bool reserved13() { return false; }
+    virtual bool setProcessMode(int32_t mode, int32_t a, int32_t b);
+    virtual void reserved15() {}
+    virtual void reserved16() {}
+    virtual void reserved17() {}
+    virtual void reserved18() {}
+    virtual void reserved19() {}
+    virtual bool hostRequest(int32_t, int32_t, int32_t) { return false; }
+    virtual bool hostNotify(int32_t, int32_t, int32_t) { return false; }
+    bool hostRequestAlias(int32_t a, int32_t b, int32_t c) { return hostRequest(a, b, c); }
+    bool hostNotifyAlias(int32_t kind, int32_t a, int32_t b) { return hostNotify(kind, a, b); }
+    virtual bool reserved24() { return false; }
+    virtual void buildInputBuses(AudioBlockList& list);
+    virtual void buildOutputBuses(AudioBlockList& list);
+    virtual void resizeChannelMaskTables();
+    virtual void getTimeInfo(TimeInfo* info);
+    virtual bool getRequestSize(int32_t kind, uint64_t* size, bool* flag);
+    virtual bool handleRequest(int32_t kind, void* record);
+    virtual bool handleRequestDirect(int32_t kind, void* record, intptr_t context);
+
+    // The instrument from now on belongs to the interface; close deletes it.
+    void setInstrument(IInstrument* instrument);
+    IInstrument* getInstrument() const { return instrument_; }
+
+    // --- Events. Any thread pushes (lock-free); the audio thread merges the
+    // pushed events into the ordered list, reads them with nextEvent and
+    // releases them after the buffer. False when the node pool is exhausted.
+    bool pushMidiEvent(const MidiEvent& event);
+    void mergeIncomingEvents();
+    // The next event of the ordered list at `frame`; see the cursor rule in
+    // the source. nextFrame gets the following event's frame, -1 at the end.
+    bool nextEvent(const void*& cursor, uint32_t frame, MidiEvent* out, int32_t* nextFrame) const;
+    void releaseEvents();
+
+    // One buffer as a device would run it: events merged, the output list
+    // sized to `frames`, the instrument processed, events released. False
+    // when not processing.
+    bool renderBuffer(uint32_t frames);
+
+    bool setOutputChannelSilent(int32_t bus, int32_t channel, bool silent);
+    void reconfigure();
+
+    // The processing hold: while above zero nothing is processed.
+    void holdProcessing() { suspendCount_.fetch_add(1, std::memory_order_acq_rel); }
+    void releaseProcessing() { suspendCount_.fetch_sub(1, std::memory_order_acq_rel); }
+    int32_t getSuspendCount() const { return suspendCount_.load(std::memory_order_acquire); }
+
+    int32_t getInputChannelCount() const { return inputChannels_; }
+    int32_t getOutputChannelCount() const { return outputChannels_; }
+    uint32_t getInstrumentSampleRate() const { return instrumentRate_; }
+    void setInstrumentSampleRate(uint32_t rate) { instrumentRate_ = rate; }
+    uint32_t getDeviceSampleRate() const { return deviceRate_; }
+
+    SyncedClock* getMasterClock() const { return clock_.get(); }
+    const float* getTempoAddress() const { return &clock_->tempo; }
+    // Follow an outside tempo (MIDI clock, Link, Jack) instead of our own.
+    bool getExternalTempoSync() const { return externalTempoSync_; }
+    virtual void setExternalTempoSync(bool on) { externalTempoSync_ = on; }
 
     void setMode(int32_t mode) { mode_ = mode; }
     int32_t getMode() const { return mode_; }
-
     // Stores the level; a change of the flag also restarts the level's count.
-    void setLevel(bool flag, float level)
-    {
-        level_ = level;
-        if (flag != levelFlag_) {
-            levelFlag_ = flag;
-            ++levelResetCount_;
-        }
-    }
+    void setLevel(bool flag, float level);
     float getLevel() const { return level_; }
     bool getLevelFlag() const { return levelFlag_; }
     int32_t getLevelResetCount() const { return levelResetCount_; }
-
     // Smoothed processing load in percent, at most 100.
     float getProcessingLoad() const { return load_; }
-    void setProcessingLoad(float percent) { load_ = std::clamp(percent, 0.0f, 100.0f); }
-    bool isActive() const { return active_; }
-    void setActive(bool active) { active_ = active; }
+    void setProcessingLoad(float percent);
+    bool isActive() const { return instrumentActive_; }
+    void setActive(bool active) { instrumentActive_ = active; }
+    bool isRunning() const { return running_; }
 
-private:
-    std::shared_ptr<Transport> clock_;
+    AudioBlockList& getOwnInputBuses() { return ownInputs_; }
+    AudioBlockList& getOwnOutputBuses() { return ownOutputs_; }
+
+protected:
+    int32_t outputChannels_;
+    int32_t inputChannels_;
+    uint32_t midiFlags_ = 7;
+    int32_t defaultMidiPort_ = -1;
+    int32_t stateWord_ = 0;
+    std::unique_ptr<EventQueue> instrumentEvents_;
+    std::unique_ptr<EventQueue> secondEvents_;
+    uint32_t instrumentRate_ = 44100;
+    uint32_t deviceRate_ = 44100;
+    std::shared_ptr<SyncedClock> clock_;
+    std::recursive_mutex lock_;
+    bool running_ = false;
+    std::atomic<int32_t> suspendCount_{0};
+    IInstrument* instrument_ = nullptr;
+    bool instrumentActive_ = false;
+    bool externalTempoSync_ = false;
     int32_t mode_ = 0;
     float level_ = 0.0f;
     bool levelFlag_ = false;
     int32_t levelResetCount_ = 0;
     float load_ = 0.0f;
-    bool active_ = false;
+    bool clipOutputs_ = false;
+    AudioBlockList ownInputs_;
+    AudioBlockList ownOutputs_;
+    AudioBlockList* instrumentInputs_ = nullptr;
+    AudioBlockList* instrumentOutputs_ = nullptr;
+    std::vector<uint32_t> instrumentInputMasks_;
+    std::vector<uint32_t> instrumentOutputMasks_;
+    std::vector<uint32_t> hostInputMasks_;
+    std::vector<uint32_t> hostOutputMasks_;
+    std::atomic<int32_t> inputMaskChanges_{0};
+    std::atomic<int32_t> outputMaskChanges_{0};
+    bool ratioInForce_ = false;
+    double ratio_ = 1.0;
 };
 
 } // namespace OV::AB

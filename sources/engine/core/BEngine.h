@@ -187,7 +187,7 @@ public:
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const { return engineDialogs_; }
     OV::AB::Transport* GetHostClock() const { return hostClock_; }
-    const double* GetHostTempo() const { return hostTempo_; }
+    const float* GetHostTempo() const { return hostTempo_; }
 
     // --- Parameter access by id (engine/parameters).
     // Reads one parameter in the asked value kind into `result`; never fails
@@ -646,7 +646,7 @@ protected:
     BEngine();
 
     OV::AB::Transport* hostClock_ = nullptr;
-    const double* hostTempo_ = nullptr;
+    const float* hostTempo_ = nullptr;
     int32_t hostMode_ = 0;
 
 private:

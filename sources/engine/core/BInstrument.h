@@ -23,6 +23,13 @@ public:
     explicit BInstrument(OV::AB::InterfaceBase* host);
     ~BInstrument() override;
 
+    // --- The host interface (bodies grow in core/BInstrumentHost.cpp).
+    void process() override {}
+    void channelConfigurationChanged() override {}
+    void channelMaskChanged() override {}
+    void setSampleRate(uint32_t rate) override { SetSampleRate(float(rate)); }
+    void reset() override {}
+
     void SetHostMode(int32_t mode) override;
     bool IsHostActive() const override;
     float GetHostLoad() const override;

@@ -5,6 +5,16 @@
 
 namespace {
 
+class SilentInstrument : public OV::AB::IInstrument {
+public:
+    using IInstrument::IInstrument;
+    void process() override {}
+    void channelConfigurationChanged() override {}
+    void channelMaskChanged() override {}
+    void setSampleRate(uint32_t) override {}
+    void reset() override {}
+};
+
 TEST(InterfaceBase, LevelFlagChangesRestartTheCount)
 {
     OV::AB::InterfaceBase host;
@@ -26,8 +36,8 @@ TEST(IInstrument, CountsLiveInstruments)
     OV::AB::InterfaceBase host;
     const int32_t before = OV::AB::IInstrument::liveCount();
     {
-        OV::AB::IInstrument a(&host, 512);
-        OV::AB::IInstrument b(&host, 512);
+        SilentInstrument a(&host, 512);
+        SilentInstrument b(&host, 512);
         EXPECT_EQ(OV::AB::IInstrument::liveCount(), before + 2);
         EXPECT_EQ(a.getHostParameterCount(), 512);
         EXPECT_EQ(a.getInterface(), &host);
