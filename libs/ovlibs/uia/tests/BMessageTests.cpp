@@ -1,3 +1,5 @@
+#include "GuiThreadForTests.h"
+
 #include "uia/BMessage.h"
 
 #include "gp/MessageBox.h"
@@ -8,13 +10,12 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-using OV::UIA::EventQueue;
 
 struct ShownBox {
     std::string text;
@@ -40,19 +41,9 @@ TEST(BMessage, RequestsFromTwoThreadsAreShownOneAfterTheOtherOnTheGuiThread)
         return request.text == "first?" ? int32_t(OV::GP::kButtonYes) : int32_t(OV::GP::kButtonNo);
     });
 
-    std::atomic<bool> stop{false};
-    std::atomic<bool> started{false};
-    std::thread gui([&] {
-        BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro");
-        started = true;
-        while (!stop) {
-            EventQueue::instance().dispatchPosted();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        BMessage::stopMessageBoxService();
-    });
-    while (!started)
-        std::this_thread::yield();
+    std::optional<GuiThreadForTests> gui;
+    gui.emplace([] { BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro"); },
+                [] { BMessage::stopMessageBoxService(); });
 
     int32_t firstAnswer = -1;
     int32_t secondAnswer = -1;
@@ -64,9 +55,8 @@ TEST(BMessage, RequestsFromTwoThreadsAreShownOneAfterTheOtherOnTheGuiThread)
     });
     first.join();
     second.join();
-    const std::thread::id guiId = gui.get_id();
-    stop = true;
-    gui.join();
+    const std::thread::id guiId = gui->id();
+    gui.reset();
 
     EXPECT_EQ(firstAnswer, OV::GP::kButtonYes);
     EXPECT_EQ(secondAnswer, OV::GP::kButtonNo);
