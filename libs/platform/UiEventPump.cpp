@@ -38,6 +38,7 @@ bool UiEventPump::open(Video video)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
         return false;
+    eventsStarted_ = true;
     if (video == Video::kWanted && startVideo()) {
         videoStarted_ = true;
         videoDriver_ = SDL_GetCurrentVideoDriver();
@@ -55,7 +56,7 @@ bool UiEventPump::open(Video video)
 
 void UiEventPump::close()
 {
-    if (!open_ && !videoStarted_)
+    if (!eventsStarted_)
         return;
     wakeEventType.store(0);
     if (videoStarted_)
@@ -63,6 +64,7 @@ void UiEventPump::close()
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
     SDL_Quit();
     open_ = false;
+    eventsStarted_ = false;
     videoStarted_ = false;
     videoDriver_.clear();
 }

@@ -40,6 +40,7 @@ public:
 
 private:
     bool open_ = false;
+    bool eventsStarted_ = false;
     bool videoStarted_ = false;
     std::string videoDriver_;
 };
