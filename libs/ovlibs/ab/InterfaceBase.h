@@ -78,8 +78,8 @@ public:
     virtual void reserved19() {}
     virtual bool hostRequest(int32_t, int32_t, int32_t) { return false; }
     virtual bool hostNotify(int32_t, int32_t, int32_t) { return false; }
-    bool hostRequestAlias(int32_t a, int32_t b, int32_t c) { return hostRequest(a, b, c); }
-    bool hostNotifyAlias(int32_t kind, int32_t a, int32_t b) { return hostNotify(kind, a, b); }
+    virtual bool hostRequestAlias(int32_t a, int32_t b, int32_t c) { return hostRequest(a, b, c); }
+    virtual bool hostNotifyAlias(int32_t kind, int32_t a, int32_t b) { return hostNotify(kind, a, b); }
     virtual bool reserved24() { return false; }
     virtual void buildInputBuses(AudioBlockList& list);
     virtual void buildOutputBuses(AudioBlockList& list);
