@@ -387,15 +387,16 @@ void InterfaceBase::advanceTransport(uint32_t frames)
     clock.endPosition = end;
 }
 
-void InterfaceBase::applyChannelMasks(AudioBlockList& list, const std::vector<uint32_t>& instrumentMasks,
-                                      const std::vector<uint32_t>& hostMasks)
+void InterfaceBase::applyChannelMasks(AudioBlockList& list, std::vector<uint32_t>& instrumentMasks,
+                                      std::vector<uint32_t>& hostMasks)
 {
     for (size_t b = 0; b < list.size(); ++b) {
         AudioBlock& block = *list.at(b);
         const uint32_t channels = block.getChannelCount();
         uint32_t mask = channels >= 32 ? 0u : ~0u << channels;
-        if (b < instrumentMasks.size()) mask |= std::atomic_ref(const_cast<uint32_t&>(instrumentMasks[b])).load(std::memory_order_relaxed);
-        if (b < hostMasks.size()) mask |= std::atomic_ref(const_cast<uint32_t&>(hostMasks[b])).load(std::memory_order_relaxed);
+        // The instrument and the host write masks on other threads.
+        if (b < instrumentMasks.size()) mask |= std::atomic_ref(instrumentMasks[b]).load(std::memory_order_relaxed);
+        if (b < hostMasks.size()) mask |= std::atomic_ref(hostMasks[b]).load(std::memory_order_relaxed);
         if (mask == ~0u) {
             block.setNoSignal(true);
             continue;

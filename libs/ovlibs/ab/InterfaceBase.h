@@ -159,8 +159,8 @@ public:
 
 private:
     void buildBuses(AudioBlockList& list, int32_t channels, bool inputs);
-    void applyChannelMasks(AudioBlockList& list, const std::vector<uint32_t>& instrumentMasks,
-                           const std::vector<uint32_t>& hostMasks);
+    void applyChannelMasks(AudioBlockList& list, std::vector<uint32_t>& instrumentMasks,
+                           std::vector<uint32_t>& hostMasks);
     void advanceTransport(uint32_t frames);
 
 protected:
