@@ -81,7 +81,7 @@ TEST(SoundItemFactoryTest, TheInstalledFactoryDecidesWhatAHeaderBecomes)
 
     BOVSRepository read;
     ASSERT_TRUE(readFromMemory(read, bytes));
-    auto* readHeader = dynamic_cast<BOVSoundHeader*>(read.getRoot().getChildAt(0));
+    auto* readHeader = dynamic_cast<BOVSoundHeader*>(read.getRoot()->getChildAt(0));
     ASSERT_NE(readHeader, nullptr);
     EXPECT_EQ(readHeader->header, header->header);
     EXPECT_EQ(writeToMemory(read), bytes);
@@ -93,7 +93,7 @@ TEST(SoundItemFactoryTest, TheInstalledFactoryDecidesWhatAHeaderBecomes)
     const bool readPlain = readFromMemory(plain, bytes);
     setItemFactory(&installed);
     ASSERT_TRUE(readPlain);
-    Item* generic = plain.getRoot().getChildAt(0);
+    Item* generic = plain.getRoot()->getChildAt(0);
     ASSERT_NE(generic, nullptr);
     EXPECT_EQ(generic->getItemName(), "GenericItem");
     EXPECT_EQ(generic->getTypeId(), BOVSoundHeader::kType);
