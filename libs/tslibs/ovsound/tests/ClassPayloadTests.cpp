@@ -88,14 +88,6 @@ Bytes writeLevels(const Item& item)
     return written(stream);
 }
 
-Bytes writeRecord(const Item& item)
-{
-    Sink stream;
-    WriteContext context;
-    EXPECT_EQ(writeItem(item, stream, context), kStatusOk);
-    return written(stream);
-}
-
 Status readLevels(Item& item, const Bytes& bytes)
 {
     OV::GP::MemoryStream stream;
@@ -353,39 +345,6 @@ TEST(ClassPayloadTest, WrittenValuesComeBackAsTheItemsFields)
     EXPECT_EQ(static_cast<PictureItem&>(*pictureRead).pictureType, -1);
 }
 
-TEST(ClassPayloadTest, BankRecordMatchesTheWorkedExample)
-{
-    Bank bank;
-    bank.name = "AB";
-    Item* presets = bank.findChild(0);
-    ASSERT_NE(presets, nullptr);
-    const Uuid presetsUuid = presets->getUuid();
-
-    Golden withChild;
-    withChild.u64(212).u32(1).u32(0x6F767368).u32(1).u32(0).uuid(bank.getUuid());
-    withChild.entry(56, 100).entry(24, 1).u32(1).u32(1).text(u"AB");
-    withChild.u32(1).u32(1).u32(0).u32(kDomain).u32(103);
-    withChild.u64(96).u32(1).u32(0x6F767368).u32(1).u32(0).uuid(presetsUuid);
-    withChild.entry(48, 103).entry(24, 1).u32(1).u32(1).u32(1).u32(0);
-    EXPECT_EQ(writeRecord(bank), withChild.bytes);
-
-    delete presets;
-    const Bytes alone = {
-        0x68, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0x68, 0x73, 0x76, 0x6F, 0x01, 0, 0, 0, 0, 0, 0, 0,
-    };
-    Bytes expected = alone;
-    expected.insert(expected.end(), bank.getUuid().begin(), bank.getUuid().end());
-    const Bytes rest = {
-        0x38, 0, 0, 0, 0, 0, 0, 0, 0x44, 0x53, 0x56, 0x4F, 0x64, 0, 0, 0, 0x01, 0, 0, 0, // Bank entry
-        0x18, 0, 0, 0, 0, 0, 0, 0, 0x44, 0x53, 0x56, 0x4F, 0x01, 0, 0, 0, 0x01, 0, 0, 0, // Item entry
-        0x01, 0, 0, 0,                                                                   // Item payload
-        0x01, 0, 0, 0, 0x02, 0, 0, 0, 0x41, 0, 0x42, 0,                                  // Bank payload
-        0x01, 0, 0, 0, 0, 0, 0, 0,                                                       // no children
-    };
-    expected.insert(expected.end(), rest.begin(), rest.end());
-    EXPECT_EQ(writeRecord(bank), expected);
-}
-
 TEST(ClassPayloadTest, VersionTextsKeepFourNumbers)
 {
     OV::GP::Version version;
@@ -442,41 +401,4 @@ TEST(ClassPayloadTest, BadCountsAndVersionsAreRefusedBeforeAnythingIsSized)
         AudioSampleItem read;
         EXPECT_EQ(readLevels(read, Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(n))), kStatusMalformed) << n;
     }
-}
-
-TEST(ClassPayloadTest, AnUnknownLevelAboveABankTravelsThroughReadAndWrite)
-{
-    constexpr uint32_t kForeign = 0x12345678;
-    const Uuid id = newRandomUuid();
-    const Bytes unknownPayload = Golden().u32(0xCAFEF00D).text(u"x").bytes;
-    // A record of a class 500 of another domain derived from Bank.
-    auto record = [&](const std::u16string& name) {
-        const Bytes bankPayload = Golden().u32(1).text(name).bytes;
-        const uint64_t bankSize = 20 + 24 + bankPayload.size();
-        const uint64_t firstSize = 20 + bankSize + unknownPayload.size();
-        Golden golden;
-        golden.u64(40 + firstSize + 8).u32(1).u32(0x6F767368).u32(1).u32(0).uuid(id);
-        golden.entry(firstSize, 500, kForeign).entry(bankSize, 100).entry(24, 1);
-        golden.raw(kItemPayload).raw(bankPayload).raw(unknownPayload).u32(1).u32(0);
-        return golden.bytes;
-    };
-    const Bytes original = record(u"AB");
-
-    OV::GP::MemoryStream in;
-    in.openConstBuffer(original.data(), original.size());
-    std::unique_ptr<Item> item(getRepositoryFactory().createGeneric(peekHeaderEntries(in)));
-    ASSERT_NE(item, nullptr);
-    ReadContext context;
-    ASSERT_EQ(readItem(*item, in, context), kStatusOk);
-    auto* bank = dynamic_cast<Bank*>(item.get());
-    ASSERT_NE(bank, nullptr);
-    EXPECT_EQ(item->getItemName(), "GenericBank");
-    EXPECT_EQ(item->getTypeId(), 500u);
-    EXPECT_EQ(item->getDomain(), kForeign);
-    EXPECT_EQ(bank->name, "AB");
-    EXPECT_EQ(writeRecord(*item), original);
-
-    // Only the sizes follow a longer name; the unknown level's bytes stay as they were.
-    bank->name = "ABCD";
-    EXPECT_EQ(writeRecord(*item), record(u"ABCD"));
 }

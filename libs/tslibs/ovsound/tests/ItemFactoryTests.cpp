@@ -66,7 +66,9 @@ TEST(ItemFactoryTest, RepositoryFactoryBuildsEveryLibraryClass)
         EXPECT_EQ(copy->getItemName(), c.name);
         // Another domain, or the base factory, builds none of them.
         EXPECT_EQ(getRepositoryFactory().create(c.typeId, kOtherDomain), nullptr);
-        if (c.typeId != 1) EXPECT_EQ(ItemFactory().create(c.typeId, kDomain), nullptr);
+        if (c.typeId != 1) {
+            EXPECT_EQ(ItemFactory().create(c.typeId, kDomain), nullptr);
+        }
     }
     for (uint32_t unused : {0u, 2u, 3u, 4u, 105u, 107u, 116u, 119u, 124u})
         EXPECT_EQ(getRepositoryFactory().create(unused, kDomain), nullptr) << unused;
