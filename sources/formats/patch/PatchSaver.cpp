@@ -157,7 +157,7 @@ void AssignItemIdentifiers(BOVSRepository& repository, int32_t kind,
         uuid[8] = uint8_t((uuid[8] & 0x3F) | 0x80);
         item.setUuid(uuid);
     };
-    std::vector<OV::SOUND::Item*> pending{&repository.getRoot()};
+    std::vector<OV::SOUND::Item*> pending{repository.getRoot().get()};
     while (!pending.empty()) {
         OV::SOUND::Item* item = pending.back();
         pending.pop_back();
@@ -555,7 +555,7 @@ int32_t PatchSaver::Save()
         soundInfo = settings_.engine->GetRack()->GetSoundInfo();
     }
     if (instrument != nullptr) {
-        if (OV::SOUND::ControllerAssignments* pages = repository.GetControllerPages())
+        if (OV::SOUND::ControllerAssignmentList* pages = repository.GetControllerPages())
             *pages = instrument->controllerPages;
     }
 
