@@ -43,8 +43,10 @@ TEST(VocabularyCrossCheckTest, SharedWordListsAgree)
     EXPECT_EQ(OV::SND::legacyVocabulary("Genre", true), containerWords(instrument, "Multitrack"));
     EXPECT_EQ(OV::SND::legacyVocabulary("Genre", false).size(), 18u);
 
-    // The old categories split "Synth" into three types and had an "Other".
+    // The old categories split "Synth" into three types (the old-document
+    // reader's synth rule makes them) and had an "Other".
     const Words types = containerWords(instrument, "Type");
+    for (const char* synth : {"Synth Lead", "Synth Pad", "Synth Misc"}) EXPECT_EQ(types.count(synth), 1u) << synth;
     EXPECT_EQ(without(OV::SND::legacyVocabulary("Instrument", true), {"Synth", "Other"}),
               without(types, {"Synth Lead", "Synth Pad", "Synth Misc"}));
 
