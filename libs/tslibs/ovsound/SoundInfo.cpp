@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <iterator>
 #include <tuple>
 
@@ -444,6 +445,16 @@ uint32_t SoundInfo::write(GP::Stream& stream) const
 
 uint32_t SoundInfo::read(GP::Stream& stream)
 {
+    try {
+        return readRecord(stream);
+    } catch (const std::exception&) {
+        // A storage that throws; the record stays as it was.
+        return kStatusException;
+    }
+}
+
+uint32_t SoundInfo::readRecord(GP::Stream& stream)
+{
     const uint32_t format = stream.readUInt32();
     if (!stream.isGood()) return kStatusMalformed;
     if (format != kRecordFormat) return kStatusVersion;
@@ -463,6 +474,8 @@ uint32_t SoundInfo::read(GP::Stream& stream)
     info.loadTime = stream.readUInt32();
     info.deviceType = stream.readInt32();
 
+    // Every loop stops at the first failed read: a storage that cannot tell
+    // its length lets any count through the size check.
     const uint32_t lists = stream.readUInt32();
     if (!soundInfoCountFits(stream, lists, 4)) return kStatusMalformed;
     for (uint32_t list = 0; list < lists; ++list) {
@@ -470,6 +483,7 @@ uint32_t SoundInfo::read(GP::Stream& stream)
         if (!soundInfoCountFits(stream, count, 4)) return kStatusMalformed;
         for (uint32_t i = 0; i < count; ++i) {
             std::string text = stream.readWString();
+            if (!stream.isGood()) return kStatusMalformed;
             if (list == 0 && info.bankPath.size() < kBankPathKept) info.bankPath.push_back(std::move(text));
         }
     }
@@ -480,6 +494,7 @@ uint32_t SoundInfo::read(GP::Stream& stream)
     if (!soundInfoCountFits(stream, count, 4)) return kStatusMalformed;
     for (uint32_t i = 0; i < count; ++i) {
         std::string text = stream.readWString();
+        if (!stream.isGood()) return kStatusMalformed;
         if (!text.empty()) info.attributes.insert(std::move(text));
     }
     count = stream.readUInt32();
@@ -487,6 +502,7 @@ uint32_t SoundInfo::read(GP::Stream& stream)
     for (uint32_t i = 0; i < count; ++i) {
         std::string attribute = stream.readWString();
         std::string value = stream.readWString();
+        if (!stream.isGood()) return kStatusMalformed;
         info.setAttributeUserValue(attribute, value);
     }
     count = stream.readUInt32();
@@ -494,6 +510,7 @@ uint32_t SoundInfo::read(GP::Stream& stream)
     for (uint32_t i = 0; i < count; ++i) {
         std::string key = stream.readWString();
         std::string value = stream.readWString();
+        if (!stream.isGood()) return kStatusMalformed;
         if (key.empty()) continue;
         if (value.empty())
             info.properties.erase(key);

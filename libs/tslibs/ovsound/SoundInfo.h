@@ -32,9 +32,9 @@ public:
     bool setAttributeUserValue(const std::string& attribute, const std::string& value);
     bool lastBankPathItem(std::string& out) const;
 
-    // The stored record (format 2). read: 0, 6 for another format, 8 when the
-    // data ends early or a count cannot be right; the record is replaced only
-    // on success.
+    // The stored record (format 2). read: 0, 2 when the storage threw, 6 for
+    // another format, 8 when the data ends early or a count cannot be right;
+    // the record is replaced only on success.
     uint32_t read(GP::Stream& stream);
     uint32_t write(GP::Stream& stream) const;
 
@@ -58,6 +58,9 @@ public:
     std::set<std::string> attributes;
     std::map<std::string, std::string> attributeUserValues;
     std::map<std::string, std::string> properties;
+
+private:
+    uint32_t readRecord(GP::Stream& stream);
 };
 
 // The container library's own version, stamped into every sound-info item it writes.

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,6 +99,35 @@ const Bytes kSmallRecordBytes = {
     0x01, 0, 0, 0, 0x01, 0, 0, 0, 'k', 0, 0x01, 0, 0, 0, 'v', 0,
 };
 
+// Serves bytes without telling how many are left (as a host's stream may); a
+// short read is an error, and past throwAt bytes the storage throws.
+class UntoldLengthStorage : public OV::GP::IStorage {
+public:
+    explicit UntoldLengthStorage(Bytes bytes, uint64_t throwAt = UINT64_MAX) : bytes_(std::move(bytes)), throwAt_(throwAt)
+    {
+        mode_ = OV::GP::kModeRead;
+        state_ = OV::GP::kStateGood;
+    }
+    uint64_t read(void* destination, uint64_t length) override
+    {
+        if (!isUsable()) return 0;
+        if (position_ + length > throwAt_) throw std::runtime_error("device gone");
+        const uint64_t got = std::min<uint64_t>(length, bytes_.size() - position_);
+        if (got != 0) std::memcpy(destination, bytes_.data() + position_, size_t(got));
+        position_ += got;
+        if (got < length) state_ = OV::GP::kStateError;
+        return got;
+    }
+    uint64_t write(const void*, uint64_t) override { return 0; }
+    int64_t tellImpl() override { return int64_t(position_); }
+    void seekImpl(int64_t, int32_t) override {}
+
+private:
+    Bytes bytes_;
+    uint64_t throwAt_;
+    uint64_t position_ = 0;
+};
+
 } // namespace
 
 TEST(SoundInfoRecordTest, WritesThePayloadTableByteForByte)
@@ -175,6 +205,25 @@ TEST(SoundInfoRecordTest, BadRecordsLeaveTheRecordAsItWas)
         EXPECT_EQ(readInto(info, c.bytes), c.status) << c.what << " " << c.bytes.size();
         EXPECT_EQ(info, before) << c.what << " " << c.bytes.size();
     }
+}
+
+TEST(SoundInfoRecordTest, StorageOfUntoldLengthStopsAtTheFirstFailedRead)
+{
+    const SoundInfo before = smallRecord();
+    for (size_t at : {size_t(64), size_t(68), size_t(78), size_t(94), size_t(116)}) {
+        Bytes flipped = kSmallRecordBytes;
+        std::memset(flipped.data() + at, 0xFF, 4);
+        UntoldLengthStorage storage(flipped);
+        OV::GP::Stream stream(&storage);
+        SoundInfo info = before;
+        EXPECT_EQ(info.read(stream), kStatusMalformed) << at;
+        EXPECT_EQ(info, before) << at;
+    }
+    UntoldLengthStorage throwing(kSmallRecordBytes, 30);
+    OV::GP::Stream stream(&throwing);
+    SoundInfo info = before;
+    EXPECT_EQ(info.read(stream), kStatusException);
+    EXPECT_EQ(info, before);
 }
 
 TEST(SoundInfoRecordTest, SetAttributeUserValueReportsChanges)
