@@ -331,7 +331,8 @@ void SoundInfo::fromPatchInfo(const PatchInfo& p)
         for (const auto& [subType, details] : subTypes) {
             const std::string subTypePath = typePath + escapeAttributeText("\\:", subType);
             attributes.insert(knownType && isVocabularySubType(d, subType) ? subType : subTypePath);
-            for (const std::string& detail : details) attributes.insert(subTypePath + escapeAttributeText("\\:", detail));
+            for (const std::string& detail : details)
+                attributes.insert(subTypePath + escapeAttributeText("\\:", detail));
         }
     }
     for (const std::string& mode : p.modes)

@@ -18,7 +18,8 @@ bool init(uint32_t appCode, const GP::Version& version, ItemFactory* factory)
 {
     // A second start-up would silently replace the application record that
     // items already written carry; that is a programming error.
-    if (gSoundLibraryInitialised.exchange(true)) GP::reportFatalError("libs/tslibs/ovsound/src/init_sound", 48, nullptr);
+    if (gSoundLibraryInitialised.exchange(true))
+        GP::reportFatalError("libs/tslibs/ovsound/src/init_sound", 48, nullptr);
     gAuthoringApp.code = appCode;
     gAuthoringApp.version = version;
     if (factory != nullptr) setItemFactory(factory);

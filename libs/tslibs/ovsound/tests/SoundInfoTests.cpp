@@ -103,7 +103,8 @@ const Bytes kSmallRecordBytes = {
 // short read is an error, and past throwAt bytes the storage throws.
 class UntoldLengthStorage : public OV::GP::IStorage {
 public:
-    explicit UntoldLengthStorage(Bytes bytes, uint64_t throwAt = UINT64_MAX) : bytes_(std::move(bytes)), throwAt_(throwAt)
+    explicit UntoldLengthStorage(Bytes bytes, uint64_t throwAt = UINT64_MAX)
+        : bytes_(std::move(bytes)), throwAt_(throwAt)
     {
         mode_ = OV::GP::kModeRead;
         state_ = OV::GP::kStateGood;
@@ -142,7 +143,8 @@ TEST(SoundInfoRecordTest, WritesThePayloadTableByteForByte)
     golden.u32(2).u32(1).u32(0).text("").text("").text("").text("").text("");
     golden.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(0).u32(0).u32(0).u32(0).u32(0);
     golden.u32(1).u32(0).u32(0).u32(0).u32(7);
-    for (const char* key : {"color", "devicetypeflags", "soundtype", "tempo"}) golden.text(std::string("\\@") + key).text("0");
+    for (const char* key : {"color", "devicetypeflags", "soundtype", "tempo"})
+        golden.text(std::string("\\@") + key).text("0");
     golden.text("\\@verl").text("0.0.0").text("\\@verm").text("0.0.0").text("\\@visib").text("0");
     EXPECT_EQ(written(flatOf(PatchInfo())), golden.bytes);
 }
@@ -156,7 +158,8 @@ TEST(SoundInfoRecordTest, ReadingKeepsThreeBanksAndAppliesTheListRules)
     golden.u32(1).text("dropped");
     golden.u32(2).text("x").text("y");
     golden.u32(3).text("").text("z").text("x").text("").text("x").text("1"); // user values; empty attribute skipped
-    golden.u32(4).text("k").text("1").text("").text("2").text("m").text("3").text("k").text(""); // the empty value removes k
+    // The empty value removes k; the empty key is skipped.
+    golden.u32(4).text("k").text("1").text("").text("2").text("m").text("3").text("k").text("");
     SoundInfo info;
     ASSERT_EQ(readInto(info, golden.bytes), kStatusOk);
     EXPECT_EQ(info.soundName, "n");
@@ -199,7 +202,8 @@ TEST(SoundInfoRecordTest, BadRecordsLeaveTheRecordAsItWas)
         cases.push_back({"count flip", flipped, kStatusMalformed});
     }
     for (size_t n = 1; n < kSmallRecordBytes.size(); ++n)
-        cases.push_back({"truncated", Bytes(kSmallRecordBytes.begin(), kSmallRecordBytes.begin() + long(n)), kStatusMalformed});
+        cases.push_back(
+            {"truncated", Bytes(kSmallRecordBytes.begin(), kSmallRecordBytes.begin() + long(n)), kStatusMalformed});
     for (const Case& c : cases) {
         SoundInfo info = before;
         EXPECT_EQ(readInto(info, c.bytes), c.status) << c.what << " " << c.bytes.size();
@@ -341,9 +345,8 @@ TEST(SoundInfoConversionTest, AttributesParseIntoTheTypedRecord)
         EXPECT_EQ(p.modes, c.modes) << c.what;
         EXPECT_EQ(p.rawAttributes, c.raw) << c.what;
         EXPECT_EQ(p.appType, c.appType) << c.what;
-        // What parsed comes back as it was written; raw texts unchanged.
-        if (c.what != std::string("unknown bare word dropped") && c.what != std::string("detail alone is dropped"))
-            EXPECT_EQ(typedOf(flatOf(p)), p) << c.what;
+        // Written and parsed again, the typed record stays as it is.
+        EXPECT_EQ(typedOf(flatOf(p)), p) << c.what;
     }
 }
 
