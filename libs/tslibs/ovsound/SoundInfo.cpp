@@ -30,8 +30,8 @@ namespace OV::SOUND {
 
 namespace {
 
-constexpr uint32_t kRecordFormat = 2;
-constexpr size_t kBankPathKept = 3;
+constexpr uint32_t kSoundInfoRecordFormat = 2;
+constexpr size_t kSoundInfoBankPathKept = 3;
 constexpr uint32_t kSoundLibraryPackedVersion = 10700014;
 
 const char* const kKeyDeviceTypeFlags = "\\@devicetypeflags";
@@ -53,22 +53,22 @@ bool soundInfoCountFits(GP::Stream& stream, uint64_t count, uint64_t bytesEach)
     return stream.isGood() && count * bytesEach <= Item::remainingBytesOf(stream);
 }
 
-bool atTokenEnd(std::string_view text, size_t cursor) { return cursor >= text.size() || text[cursor] == '\0'; }
+bool atAttributeTokenEnd(std::string_view text, size_t cursor) { return cursor >= text.size() || text[cursor] == '\0'; }
 
-bool versionLess(const GP::Version& a, const GP::Version& b)
+bool writerVersionLess(const GP::Version& a, const GP::Version& b)
 {
     return std::tie(a.majorNumber, a.minorNumber, a.patchNumber, a.buildNumber) <
            std::tie(b.majorNumber, b.minorNumber, b.patchNumber, b.buildNumber);
 }
 
-std::string threeNumberText(const GP::Version& version)
+std::string writerVersionText(const GP::Version& version)
 {
     return fmt::format("{}.{}.{}", version.majorNumber, version.minorNumber, version.patchNumber);
 }
 
 // strtoll with base 16: leading blanks, a sign and "0x" pass, trailing text is
 // ignored; false when nothing was read or the number is out of range.
-bool parseHexBits(const std::string& text, uint32_t& bits)
+bool parsePropertyHex(const std::string& text, uint32_t& bits)
 {
     const char* begin = text.c_str();
     char* end = nullptr;
@@ -80,7 +80,7 @@ bool parseHexBits(const std::string& text, uint32_t& bits)
 }
 
 // Optional sign, then digits only, the whole text.
-bool parseDecimal(const std::string& text, bool& negative, uint64_t& magnitude)
+bool parsePropertyDecimal(const std::string& text, bool& negative, uint64_t& magnitude)
 {
     size_t i = 0;
     negative = false;
@@ -96,23 +96,23 @@ bool parseDecimal(const std::string& text, bool& negative, uint64_t& magnitude)
     return true;
 }
 
-int32_t parseInt32OrZero(const std::string& text)
+int32_t parsePropertyInt32(const std::string& text)
 {
     bool negative = false;
     uint64_t magnitude = 0;
-    if (!parseDecimal(text, negative, magnitude)) return 0;
+    if (!parsePropertyDecimal(text, negative, magnitude)) return 0;
     if (negative ? magnitude > uint64_t(INT32_MAX) + 1 : magnitude > uint64_t(INT32_MAX)) return 0;
     return negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
 }
 
-GP::Version parseAsciiVersion(const std::string& text)
+GP::Version parsePropertyVersion(const std::string& text)
 {
     for (char c : text)
         if ((unsigned char)c >= 0x80) return parseVersionText(std::string());
     return parseVersionText(text);
 }
 
-uint32_t roundedTenths(float tempo) { return uint32_t(std::lround(tempo * 10.0f)); }
+uint32_t tempoTenthsOf(float tempo) { return uint32_t(std::lround(tempo * 10.0f)); }
 
 // A "\@" key's name with its value; false for a name this record does not know.
 bool applySpecialProperty(const std::string& name, const std::string& value, const SoundInfo& record, PatchInfo& out)
@@ -120,36 +120,36 @@ bool applySpecialProperty(const std::string& name, const std::string& value, con
     if (name == "devicetypeflags") {
         uint32_t flags = 0;
         // Flags that contradict the stored device type are ignored.
-        if (parseHexBits(value, flags) && deviceTypeOfFlags(flags) == record.deviceType) {
+        if (parsePropertyHex(value, flags) && deviceTypeOfFlags(flags) == record.deviceType) {
             out.deviceTypeFlags = flags;
             out.deviceType = record.deviceType;
         }
     } else if (name == "soundtype") {
-        out.appType = parseInt32OrZero(value);
+        out.appType = parsePropertyInt32(value);
     } else if (name == "tempo") {
         uint32_t bits = 0;
-        if (parseHexBits(value, bits)) {
+        if (parsePropertyHex(value, bits)) {
             const float exact = std::bit_cast<float>(bits);
             const float stored = float(record.tempoTenths);
             // The integer wins when the two disagree (also for NaN and infinities).
             if (!(std::fabs(exact * 10.0f - stored) < 0.75f)) {
                 out.tempo = stored * 0.1f;
-                out.tempoTenths = roundedTenths(out.tempo);
+                out.tempoTenths = tempoTenthsOf(out.tempo);
             } else {
                 out.tempo = exact;
-                out.tempoTenths = roundedTenths(exact);
+                out.tempoTenths = tempoTenthsOf(exact);
             }
         }
     } else if (name == "color") {
-        out.color = parseInt32OrZero(value);
+        out.color = parsePropertyInt32(value);
     } else if (name == "visib") {
         bool negative = false;
         uint64_t magnitude = 0;
-        out.visibility = parseDecimal(value, negative, magnitude) ? (negative ? 0 - magnitude : magnitude) : 0;
+        out.visibility = parsePropertyDecimal(value, negative, magnitude) ? (negative ? 0 - magnitude : magnitude) : 0;
     } else if (name == "verl") {
-        out.lastWriterVersion = parseAsciiVersion(value);
+        out.lastWriterVersion = parsePropertyVersion(value);
     } else if (name == "verm") {
-        out.highestWriterVersion = parseAsciiVersion(value);
+        out.highestWriterVersion = parsePropertyVersion(value);
     } else {
         return false;
     }
@@ -166,13 +166,13 @@ bool applyProperty(const std::string& key, const std::string& value, const Sound
             cursor = 2;
             std::string name;
             readAttributeToken(key, cursor, name);
-            return atTokenEnd(key, cursor) && applySpecialProperty(name, value, record, out);
+            return atAttributeTokenEnd(key, cursor) && applySpecialProperty(name, value, record, out);
         }
         if (key[1] != '\\') return false;
     }
     std::string plain;
     readAttributeToken(key, cursor, plain);
-    if (!atTokenEnd(key, cursor)) return false;
+    if (!atAttributeTokenEnd(key, cursor)) return false;
     out.userProperties.emplace(std::move(plain), value);
     return true;
 }
@@ -187,14 +187,14 @@ bool applyTypePath(std::string_view text, size_t cursor, PatchInfo& out)
     };
     std::string type;
     readAttributeToken(text, cursor, type);
-    if (atTokenEnd(text, cursor)) {
+    if (atAttributeTokenEnd(text, cursor)) {
         out.addType(type);
         return true;
     }
     if (!nextMarker(cursor)) return false;
     std::string subType;
     readAttributeToken(text, cursor, subType);
-    if (atTokenEnd(text, cursor)) {
+    if (atAttributeTokenEnd(text, cursor)) {
         out.addSubType(type, subType);
         return true;
     }
@@ -217,7 +217,7 @@ bool applyAttribute(std::string_view text, int32_t deviceType, PatchInfo& out)
             cursor = 2;
             std::string mode;
             readAttributeToken(text, cursor, mode);
-            if (!atTokenEnd(text, cursor)) return false;
+            if (!atAttributeTokenEnd(text, cursor)) return false;
             out.modes.insert(std::move(mode));
             return true;
         }
@@ -226,7 +226,7 @@ bool applyAttribute(std::string_view text, int32_t deviceType, PatchInfo& out)
     }
     std::string word;
     readAttributeToken(text, cursor, word);
-    if (!atTokenEnd(text, cursor)) return false;
+    if (!atAttributeTokenEnd(text, cursor)) return false;
     std::string type;
     int32_t kind = 0;
     if (isVocabularyType(deviceType, word))
@@ -250,8 +250,8 @@ GP::Version soundLibraryVersion() { return GP::Version(kSoundLibraryPackedVersio
 void stampWriterVersions(PatchInfo& info)
 {
     info.lastWriterVersion = soundLibraryVersion();
-    if (versionLess(info.highestWriterVersion, info.lastWriterVersion))
-        info.highestWriterVersion = parseVersionText(threeNumberText(info.lastWriterVersion));
+    if (writerVersionLess(info.highestWriterVersion, info.lastWriterVersion))
+        info.highestWriterVersion = parseVersionText(writerVersionText(info.lastWriterVersion));
 }
 
 int32_t deviceTypeOfFlags(uint32_t flags)
@@ -348,8 +348,8 @@ void SoundInfo::fromPatchInfo(const PatchInfo& p)
     properties.emplace(kKeyTempo, fmt::format("{:X}", std::bit_cast<uint32_t>(p.tempo)));
     properties.emplace(kKeyColor, fmt::format("{}", p.color));
     properties.emplace(kKeyVisibility, fmt::format("{}", p.visibility));
-    properties.emplace(kKeyLastWriter, threeNumberText(p.lastWriterVersion));
-    properties.emplace(kKeyHighestWriter, threeNumberText(p.highestWriterVersion));
+    properties.emplace(kKeyLastWriter, writerVersionText(p.lastWriterVersion));
+    properties.emplace(kKeyHighestWriter, writerVersionText(p.highestWriterVersion));
 }
 
 void SoundInfo::toPatchInfo(PatchInfo& out) const
@@ -373,7 +373,7 @@ void SoundInfo::toPatchInfo(PatchInfo& out) const
     out.deviceTypeFlags = uint32_t(deviceType);
     out.deviceType = deviceTypeOfFlags(out.deviceTypeFlags);
     out.tempo = float(out.tempoTenths) * 0.1f;
-    out.tempoTenths = roundedTenths(out.tempo);
+    out.tempoTenths = tempoTenthsOf(out.tempo);
     for (const auto& [key, value] : properties)
         if (!applyProperty(key, value, *this, out)) out.unparsedProperties.emplace(key, value);
 
@@ -411,7 +411,7 @@ bool SoundInfo::lastBankPathItem(std::string& out) const
 
 uint32_t SoundInfo::write(GP::Stream& stream) const
 {
-    stream.writeUInt32(kRecordFormat);
+    stream.writeUInt32(kSoundInfoRecordFormat);
     stream.writeUInt32(majorVersion);
     stream.writeUInt32(minorVersion);
     stream.writeWString(soundName);
@@ -458,7 +458,7 @@ uint32_t SoundInfo::readRecord(GP::Stream& stream)
 {
     const uint32_t format = stream.readUInt32();
     if (!stream.isGood()) return kStatusMalformed;
-    if (format != kRecordFormat) return kStatusVersion;
+    if (format != kSoundInfoRecordFormat) return kStatusVersion;
     SoundInfo info;
     info.majorVersion = stream.readUInt32();
     info.minorVersion = stream.readUInt32();
@@ -485,7 +485,7 @@ uint32_t SoundInfo::readRecord(GP::Stream& stream)
         for (uint32_t i = 0; i < count; ++i) {
             std::string text = stream.readWString();
             if (!stream.isGood()) return kStatusMalformed;
-            if (list == 0 && info.bankPath.size() < kBankPathKept) info.bankPath.push_back(std::move(text));
+            if (list == 0 && info.bankPath.size() < kSoundInfoBankPathKept) info.bankPath.push_back(std::move(text));
         }
     }
     // Old instrument libraries left the device type open.

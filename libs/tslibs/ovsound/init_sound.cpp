@@ -9,7 +9,7 @@ namespace OV::SOUND {
 
 namespace {
 
-AuthoringApp gAuthoringApp;
+AuthoringApp gSoundAuthoringApp;
 std::atomic<bool> gSoundLibraryInitialised{false};
 
 } // namespace
@@ -20,8 +20,8 @@ bool init(uint32_t appCode, const GP::Version& version, ItemFactory* factory)
     // items already written carry; that is a programming error.
     if (gSoundLibraryInitialised.exchange(true))
         GP::reportFatalError("libs/tslibs/ovsound/src/init_sound", 48, nullptr);
-    gAuthoringApp.code = appCode;
-    gAuthoringApp.version = version;
+    gSoundAuthoringApp.code = appCode;
+    gSoundAuthoringApp.version = version;
     if (factory != nullptr) setItemFactory(factory);
     return true;
 }
@@ -29,11 +29,11 @@ bool init(uint32_t appCode, const GP::Version& version, ItemFactory* factory)
 void shutdown()
 {
     gSoundLibraryInitialised = false;
-    gAuthoringApp = AuthoringApp{};
+    gSoundAuthoringApp = AuthoringApp{};
 }
 
 bool isInitialised() { return gSoundLibraryInitialised; }
 
-const AuthoringApp& authoringApp() { return gAuthoringApp; }
+const AuthoringApp& authoringApp() { return gSoundAuthoringApp; }
 
 } // namespace OV::SOUND
