@@ -12,8 +12,6 @@ namespace OV::SOUND {
 namespace {
 
 std::atomic<ItemFactory*> gInstalled{nullptr};
-AuthoringApp gAuthoringApp;
-bool gInitialised = false;
 
 template <class T>
 Item* makeGeneric(const HeaderEntries& entries)
@@ -114,21 +112,5 @@ ItemFactory& installedFactory()
     ItemFactory* factory = gInstalled.load();
     return factory != nullptr ? *factory : getRepositoryFactory();
 }
-
-void init(uint32_t appCode, const GP::Version& version, ItemFactory* factory)
-{
-    gAuthoringApp.code = appCode;
-    gAuthoringApp.version = version;
-    gInitialised = true;
-    if (factory != nullptr) setItemFactory(factory);
-}
-
-void shutdown()
-{
-    gInitialised = false;
-    gAuthoringApp = AuthoringApp{};
-}
-
-const AuthoringApp& authoringApp() { return gAuthoringApp; }
 
 } // namespace OV::SOUND

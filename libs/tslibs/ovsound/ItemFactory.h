@@ -2,7 +2,6 @@
 // Item creation by identity (type id, domain tag), and the generic fallback
 // that keeps the levels of an unknown class so they survive a read and a write.
 
-#include "gp/Version.h"
 #include "tslibs/ovsound/Item.h"
 
 namespace OV::SOUND {
@@ -21,19 +20,11 @@ public:
     Item* createGeneric(const HeaderEntries& entries) override;
 };
 
-struct AuthoringApp {
-    uint32_t code = 0;
-    GP::Version version;
-};
-
 RepositoryFactory& getRepositoryFactory();
 // Replaces the installed factory (not owned).
 void setItemFactory(ItemFactory* factory);
 // The installed factory; the repository factory until one is installed.
 ItemFactory& installedFactory();
-void init(uint32_t appCode, const GP::Version& version, ItemFactory* factory);
-void shutdown();
-const AuthoringApp& authoringApp();
 
 // True when some entry has the library domain and the type id (searched from the last).
 bool containsType(const HeaderEntries& entries, uint32_t typeId);

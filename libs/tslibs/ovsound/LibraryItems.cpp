@@ -2,6 +2,8 @@
 
 #include "gp/FastLZ.h"
 #include "tslibs/ovsound/ItemFactory.h"
+#include "tslibs/ovsound/PatchInfo.h"
+#include "tslibs/ovsound/init_sound.h"
 
 #include <fmt/format.h>
 
@@ -264,7 +266,13 @@ Status SoundInfoItem::write(GP::Stream& stream, WriteContext& context) const
     const Status status = Item::write(stream, context);
     if (!isOk(status)) return status;
     stream.writeUInt32(1);
-    return info.write(stream);
+    // Written through the typed form, which records this library as its writer.
+    PatchInfo record;
+    info.toPatchInfo(record);
+    stampWriterVersions(record);
+    SoundInfo written;
+    written.fromPatchInfo(record);
+    return written.write(stream);
 }
 
 Status SoundInfoItem::read(GP::Stream& stream, ReadContext& context)
@@ -275,7 +283,12 @@ Status SoundInfoItem::read(GP::Stream& stream, ReadContext& context)
     if (stream.readUInt32() != 1) return kStatusVersion;
     SoundInfo fresh;
     const Status infoStatus = fresh.read(stream);
-    if (isOk(infoStatus)) info = std::move(fresh);
+    if (!isOk(infoStatus)) return infoStatus;
+    // Kept as the flat form of the typed record: what does not parse is
+    // dropped or kept raw as the conversion says.
+    PatchInfo record;
+    fresh.toPatchInfo(record);
+    info.fromPatchInfo(record);
     return infoStatus;
 }
 

@@ -1,51 +1,389 @@
 #include "tslibs/ovsound/SoundInfo.h"
 
+#include "tslibs/ovsound/AttributeVocabulary.h"
 #include "tslibs/ovsound/Item.h"
+#include "tslibs/ovsound/LibraryItems.h"
+#include "tslibs/ovsound/PatchInfo.h"
 
 #include <fmt/format.h>
 
+#include <bit>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <iterator>
+#include <tuple>
+
+// ---- PatchInfo's type tree ----
+
+void PatchInfo::addType(const std::string& type) { types.try_emplace(type); }
+
+void PatchInfo::addSubType(const std::string& type, const std::string& subType) { types[type].try_emplace(subType); }
+
+void PatchInfo::addTypeDetail(const std::string& type, const std::string& subType, const std::string& detail)
+{
+    types[type][subType].insert(detail);
+}
 
 namespace OV::SOUND {
 
 namespace {
 
-constexpr uint32_t kRecordFormat = 2;
-constexpr size_t kBankPathKept = 3;
+constexpr uint32_t kSoundInfoRecordFormat = 2;
+constexpr size_t kSoundInfoBankPathKept = 3;
+constexpr uint32_t kSoundLibraryPackedVersion = 10700014;
 
-// Special keys ("\@" then a name) that only this program writes; other readers
-// keep them as unparsed properties and write them back.
-const std::string kKeyFlags = "\\@tsflags";
-const std::string kKeyColour = "\\@tscolour";
-const std::string kKeyInputs = "\\@tsinputs";
-const std::string kKeyOutputs = "\\@tsoutputs";
-const std::string kPrefixBank = "\\@tsbank:";
-const std::string kPrefixComponent = "\\@tscomponent:";
-const std::string kPrefixExternal = "\\@tsexternal:";
-const std::string kPrefixAttributeSet = "\\@tsattrset:";
+const char* const kKeyDeviceTypeFlags = "\\@devicetypeflags";
+const char* const kKeySoundType = "\\@soundtype";
+const char* const kKeyTempo = "\\@tempo";
+const char* const kKeyColor = "\\@color";
+const char* const kKeyVisibility = "\\@visib";
+const char* const kKeyLastWriter = "\\@verl";
+const char* const kKeyHighestWriter = "\\@verm";
 
-bool hasPrefix(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
+// Patch kinds 5 to 9, in the order the name search tries them.
+const char* const kAppTypeNames[] = {"Multi", "Bank", "Instrument", "Group", "Preset"};
+constexpr int32_t kFirstNamedAppType = 5;
+constexpr std::string_view kAppTypePrefix = "Tessaro";
 
 // A text needs at least its 4-byte count.
-bool countFits(GP::Stream& stream, uint64_t count, uint64_t bytesEach)
+bool soundInfoCountFits(GP::Stream& stream, uint64_t count, uint64_t bytesEach)
 {
     return stream.isGood() && count * bytesEach <= Item::remainingBytesOf(stream);
 }
 
-} // namespace
+bool atAttributeTokenEnd(std::string_view text, size_t cursor) { return cursor >= text.size() || text[cursor] == '\0'; }
 
-bool SoundInfo::setBankPathEntry(size_t i, const std::string& text)
+bool writerVersionLess(const GP::Version& a, const GP::Version& b)
 {
-    if (i > 2 || i > bankPath.size()) return false;
-    if (i == bankPath.size())
-        bankPath.push_back(text);
-    else
-        bankPath[i] = text;
+    return std::tie(a.majorNumber, a.minorNumber, a.patchNumber, a.buildNumber) <
+           std::tie(b.majorNumber, b.minorNumber, b.patchNumber, b.buildNumber);
+}
+
+std::string writerVersionText(const GP::Version& version)
+{
+    return fmt::format("{}.{}.{}", version.majorNumber, version.minorNumber, version.patchNumber);
+}
+
+// strtoll with base 16: leading blanks, a sign and "0x" pass, trailing text is
+// ignored; false when nothing was read or the number is out of range.
+bool parsePropertyHex(const std::string& text, uint32_t& bits)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, 16);
+    if (end == begin || errno == ERANGE) return false;
+    bits = uint32_t(uint64_t(value));
     return true;
 }
+
+// Optional sign, then digits only, the whole text.
+bool parsePropertyDecimal(const std::string& text, bool& negative, uint64_t& magnitude)
+{
+    size_t i = 0;
+    negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        const uint64_t digit = uint64_t(text[i] - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    return true;
+}
+
+int32_t parsePropertyInt32(const std::string& text)
+{
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!parsePropertyDecimal(text, negative, magnitude)) return 0;
+    if (negative ? magnitude > uint64_t(INT32_MAX) + 1 : magnitude > uint64_t(INT32_MAX)) return 0;
+    return negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
+}
+
+GP::Version parsePropertyVersion(const std::string& text)
+{
+    for (char c : text)
+        if ((unsigned char)c >= 0x80) return parseVersionText(std::string());
+    return parseVersionText(text);
+}
+
+uint32_t tempoTenthsOf(float tempo) { return uint32_t(std::lround(tempo * 10.0f)); }
+
+// A "\@" key's name with its value; false for a name this record does not know.
+bool applySpecialProperty(const std::string& name, const std::string& value, const SoundInfo& record, PatchInfo& out)
+{
+    if (name == "devicetypeflags") {
+        uint32_t flags = 0;
+        // Flags that contradict the stored device type are ignored.
+        if (parsePropertyHex(value, flags) && deviceTypeOfFlags(flags) == record.deviceType) {
+            out.deviceTypeFlags = flags;
+            out.deviceType = record.deviceType;
+        }
+    } else if (name == "soundtype") {
+        out.appType = parsePropertyInt32(value);
+    } else if (name == "tempo") {
+        uint32_t bits = 0;
+        if (parsePropertyHex(value, bits)) {
+            const float exact = std::bit_cast<float>(bits);
+            const float stored = float(record.tempoTenths);
+            // The integer wins when the two disagree (also for NaN and infinities).
+            if (!(std::fabs(exact * 10.0f - stored) < 0.75f)) {
+                out.tempo = stored * 0.1f;
+                out.tempoTenths = tempoTenthsOf(out.tempo);
+            } else {
+                out.tempo = exact;
+                out.tempoTenths = tempoTenthsOf(exact);
+            }
+        }
+    } else if (name == "color") {
+        out.color = parsePropertyInt32(value);
+    } else if (name == "visib") {
+        bool negative = false;
+        uint64_t magnitude = 0;
+        out.visibility = parsePropertyDecimal(value, negative, magnitude) ? (negative ? 0 - magnitude : magnitude) : 0;
+    } else if (name == "verl") {
+        out.lastWriterVersion = parsePropertyVersion(value);
+    } else if (name == "verm") {
+        out.highestWriterVersion = parsePropertyVersion(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// False when the key does not parse; it then stays an unparsed property.
+bool applyProperty(const std::string& key, const std::string& value, const SoundInfo& record, PatchInfo& out)
+{
+    size_t cursor = 0;
+    if (!key.empty() && key[0] == '\\') {
+        if (key.size() < 2) return false;
+        if (key[1] == '@') {
+            cursor = 2;
+            std::string name;
+            readAttributeToken(key, cursor, name);
+            return atAttributeTokenEnd(key, cursor) && applySpecialProperty(name, value, record, out);
+        }
+        if (key[1] != '\\') return false;
+    }
+    std::string plain;
+    readAttributeToken(key, cursor, plain);
+    if (!atAttributeTokenEnd(key, cursor)) return false;
+    out.userProperties.emplace(std::move(plain), value);
+    return true;
+}
+
+// After "\:": type, type + sub-type, or type + sub-type + detail.
+bool applyTypePath(std::string_view text, size_t cursor, PatchInfo& out)
+{
+    auto nextMarker = [&text](size_t& at) {
+        if (at + 1 >= text.size() || text[at] != '\\' || text[at + 1] != ':') return false;
+        at += 2;
+        return true;
+    };
+    std::string type;
+    readAttributeToken(text, cursor, type);
+    if (atAttributeTokenEnd(text, cursor)) {
+        out.addType(type);
+        return true;
+    }
+    if (!nextMarker(cursor)) return false;
+    std::string subType;
+    readAttributeToken(text, cursor, subType);
+    if (atAttributeTokenEnd(text, cursor)) {
+        out.addSubType(type, subType);
+        return true;
+    }
+    if (!nextMarker(cursor)) return false;
+    std::string detail;
+    readAttributeToken(text, cursor, detail);
+    // A detail is filed only under a type and sub-type already read.
+    const auto found = out.types.find(type);
+    if (found != out.types.end() && found->second.count(subType) != 0) out.addTypeDetail(type, subType, detail);
+    return true;
+}
+
+// False when the text does not parse; it then stays a raw attribute.
+bool applyAttribute(std::string_view text, int32_t deviceType, PatchInfo& out)
+{
+    size_t cursor = 0;
+    if (!text.empty() && text[0] == '\\') {
+        if (text.size() < 2 || text[1] == '\0') return false;
+        if (text[1] == '.') {
+            cursor = 2;
+            std::string mode;
+            readAttributeToken(text, cursor, mode);
+            if (!atAttributeTokenEnd(text, cursor)) return false;
+            out.modes.insert(std::move(mode));
+            return true;
+        }
+        if (text[1] == ':') return applyTypePath(text, 2, out);
+        if (text[1] != '\\') return false;
+    }
+    std::string word;
+    readAttributeToken(text, cursor, word);
+    if (!atAttributeTokenEnd(text, cursor)) return false;
+    std::string type;
+    int32_t kind = 0;
+    if (isVocabularyType(deviceType, word))
+        out.addType(word);
+    else if (isVocabularySubType(deviceType, word)) {
+        if (typeOfSubType(deviceType, word, type)) out.addSubType(type, word);
+    } else if (isVocabularyMode(deviceType, word))
+        out.modes.insert(word);
+    else if (parseAppTypeName(word, kind))
+        out.appType = kind;
+    // Any other bare word is dropped.
+    return true;
+}
+
+} // namespace
+
+// ---- helpers ----
+
+GP::Version soundLibraryVersion() { return GP::Version(kSoundLibraryPackedVersion); }
+
+void stampWriterVersions(PatchInfo& info)
+{
+    info.lastWriterVersion = soundLibraryVersion();
+    if (writerVersionLess(info.highestWriterVersion, info.lastWriterVersion))
+        info.highestWriterVersion = parseVersionText(writerVersionText(info.lastWriterVersion));
+}
+
+int32_t deviceTypeOfFlags(uint32_t flags)
+{
+    for (int32_t bit = 0; bit < 4; ++bit)
+        if ((flags & (1u << bit)) != 0) return bit + 1;
+    return 0;
+}
+
+std::string escapeAttributeText(std::string_view prefix, std::string_view text)
+{
+    std::string out(prefix);
+    out.reserve(prefix.size() + text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '\\') out += '\\';
+    }
+    return out;
+}
+
+void readAttributeToken(std::string_view text, size_t& cursor, std::string& out)
+{
+    while (cursor < text.size() && text[cursor] != '\0') {
+        if (text[cursor] == '\\') {
+            if (cursor + 1 >= text.size() || text[cursor + 1] != '\\') return;
+            out += '\\';
+            cursor += 2;
+            continue;
+        }
+        out += text[cursor++];
+    }
+}
+
+bool parseAppTypeName(std::string_view text, int32_t& kind)
+{
+    if (text.substr(0, kAppTypePrefix.size()) != kAppTypePrefix) return false;
+    for (int32_t i = 0; i < int32_t(std::size(kAppTypeNames)); ++i)
+        if (text.find(kAppTypeNames[i], kAppTypePrefix.size()) != std::string_view::npos) {
+            kind = kFirstNamedAppType + i;
+            return true;
+        }
+    return false;
+}
+
+const std::string& autoNameMarker()
+{
+    static const std::string marker = "<{[autoname]}>";
+    return marker;
+}
+
+// ---- conversions ----
+
+void SoundInfo::fromPatchInfo(const PatchInfo& p)
+{
+    clear();
+    soundName = p.name;
+    author = p.author;
+    vendor = p.vendor;
+    comment = p.comment;
+    bankPath = p.bankPath;
+    icon = p.icon;
+    majorVersion = p.majorVersion;
+    minorVersion = p.minorVersion;
+    numInputs = p.numInputs;
+    numOutputs = p.numOutputs;
+    tempoTenths = p.tempoTenths;
+    cpuUsage = p.cpuUsage;
+    memoryUsage = p.memoryUsage;
+    loadTime = p.loadTime;
+    deviceType = p.deviceType;
+
+    const int32_t d = deviceType;
+    for (const auto& [type, subTypes] : p.types) {
+        const bool knownType = isVocabularyType(d, type);
+        const std::string typePath = escapeAttributeText("\\:", type);
+        attributes.insert(knownType ? type : typePath);
+        for (const auto& [subType, details] : subTypes) {
+            const std::string subTypePath = typePath + escapeAttributeText("\\:", subType);
+            attributes.insert(knownType && isVocabularySubType(d, subType) ? subType : subTypePath);
+            for (const std::string& detail : details)
+                attributes.insert(subTypePath + escapeAttributeText("\\:", detail));
+        }
+    }
+    for (const std::string& mode : p.modes)
+        attributes.insert(isVocabularyMode(d, mode) ? mode : escapeAttributeText("\\.", mode));
+    attributes.insert(p.rawAttributes.begin(), p.rawAttributes.end());
+    if (p.appType >= kFirstNamedAppType && p.appType < kFirstNamedAppType + int32_t(std::size(kAppTypeNames)))
+        attributes.insert(std::string(kAppTypePrefix) + kAppTypeNames[p.appType - kFirstNamedAppType]);
+
+    for (const auto& [key, value] : p.userProperties) properties.emplace(escapeAttributeText("", key), value);
+    properties.insert(p.unparsedProperties.begin(), p.unparsedProperties.end());
+    properties.emplace(kKeyDeviceTypeFlags, fmt::format("{:X}", p.deviceTypeFlags));
+    properties.emplace(kKeySoundType, fmt::format("{}", p.appType));
+    properties.emplace(kKeyTempo, fmt::format("{:X}", std::bit_cast<uint32_t>(p.tempo)));
+    properties.emplace(kKeyColor, fmt::format("{}", p.color));
+    properties.emplace(kKeyVisibility, fmt::format("{}", p.visibility));
+    properties.emplace(kKeyLastWriter, writerVersionText(p.lastWriterVersion));
+    properties.emplace(kKeyHighestWriter, writerVersionText(p.highestWriterVersion));
+}
+
+void SoundInfo::toPatchInfo(PatchInfo& out) const
+{
+    out = PatchInfo();
+    out.name = soundName;
+    out.author = author;
+    out.vendor = vendor;
+    out.comment = comment;
+    out.bankPath = bankPath;
+    out.icon = icon;
+    out.numInputs = numInputs;
+    out.numOutputs = numOutputs;
+    out.tempoTenths = tempoTenths;
+    out.cpuUsage = cpuUsage;
+    out.memoryUsage = memoryUsage;
+    out.loadTime = loadTime;
+    out.deviceType = deviceType;
+
+    // The stored number taken as flag bits; "\@devicetypeflags" may refine it.
+    out.deviceTypeFlags = uint32_t(deviceType);
+    out.deviceType = deviceTypeOfFlags(out.deviceTypeFlags);
+    out.tempo = float(out.tempoTenths) * 0.1f;
+    out.tempoTenths = tempoTenthsOf(out.tempo);
+    for (const auto& [key, value] : properties)
+        if (!applyProperty(key, value, *this, out)) out.unparsedProperties.emplace(key, value);
+
+    // Byte-wise order puts bare words before escaped texts, and a type path
+    // before its details.
+    for (const std::string& attribute : attributes)
+        if (!applyAttribute(attribute, deviceType, out)) out.rawAttributes.insert(attribute);
+}
+
+// ---- record ----
 
 bool SoundInfo::setAttributeUserValue(const std::string& attribute, const std::string& value)
 {
@@ -73,10 +411,10 @@ bool SoundInfo::lastBankPathItem(std::string& out) const
 
 uint32_t SoundInfo::write(GP::Stream& stream) const
 {
-    stream.writeUInt32(kRecordFormat);
+    stream.writeUInt32(kSoundInfoRecordFormat);
     stream.writeUInt32(majorVersion);
     stream.writeUInt32(minorVersion);
-    stream.writeWString(name);
+    stream.writeWString(soundName);
     stream.writeWString(author);
     stream.writeWString(vendor);
     stream.writeWString(comment);
@@ -88,7 +426,7 @@ uint32_t SoundInfo::write(GP::Stream& stream) const
     stream.writeUInt32(memoryUsage);
     stream.writeUInt32(loadTime);
     stream.writeInt32(deviceType);
-    stream.writeUInt32(1);
+    stream.writeUInt32(1); // one bank-path list
     stream.writeUInt32(uint32_t(bankPath.size()));
     for (const std::string& element : bankPath) stream.writeWString(element);
     stream.writeUInt32(uint32_t(attributes.size()));
@@ -98,19 +436,8 @@ uint32_t SoundInfo::write(GP::Stream& stream) const
         stream.writeWString(attribute);
         stream.writeWString(value);
     }
-
-    std::map<std::string, std::string> all = properties;
-    if (flags != 0) all.emplace(kKeyFlags, fmt::format("{:X}", flags));
-    if (!colour.empty()) all.emplace(kKeyColour, colour);
-    if (!inputs.empty()) all.emplace(kKeyInputs, inputs);
-    if (!outputs.empty()) all.emplace(kKeyOutputs, outputs);
-    for (const std::string& bank : banks) all.emplace(kPrefixBank + bank, "1");
-    for (const std::string& component : components) all.emplace(kPrefixComponent + component, "1");
-    for (const std::string& component : externalComponents) all.emplace(kPrefixExternal + component, "1");
-    for (const auto& [attribute, title] : attributeSets)
-        all.emplace(kPrefixAttributeSet + attribute, title.empty() ? std::string(" ") : title);
-    stream.writeUInt32(uint32_t(all.size()));
-    for (const auto& [key, value] : all) {
+    stream.writeUInt32(uint32_t(properties.size()));
+    for (const auto& [key, value] : properties) {
         stream.writeWString(key);
         stream.writeWString(value);
     }
@@ -119,11 +446,23 @@ uint32_t SoundInfo::write(GP::Stream& stream) const
 
 uint32_t SoundInfo::read(GP::Stream& stream)
 {
-    if (stream.readUInt32() != kRecordFormat) return kStatusVersion;
+    try {
+        return readRecord(stream);
+    } catch (const std::exception&) {
+        // A storage that throws; the record stays as it was.
+        return kStatusException;
+    }
+}
+
+uint32_t SoundInfo::readRecord(GP::Stream& stream)
+{
+    const uint32_t format = stream.readUInt32();
+    if (!stream.isGood()) return kStatusMalformed;
+    if (format != kSoundInfoRecordFormat) return kStatusVersion;
     SoundInfo info;
     info.majorVersion = stream.readUInt32();
     info.minorVersion = stream.readUInt32();
-    info.name = stream.readWString();
+    info.soundName = stream.readWString();
     info.author = stream.readWString();
     info.vendor = stream.readWString();
     info.comment = stream.readWString();
@@ -136,36 +475,43 @@ uint32_t SoundInfo::read(GP::Stream& stream)
     info.loadTime = stream.readUInt32();
     info.deviceType = stream.readInt32();
 
+    // Every loop stops at the first failed read: a storage that cannot tell
+    // its length lets any count through the size check.
     const uint32_t lists = stream.readUInt32();
-    if (!countFits(stream, lists, 4)) return kStatusMalformed;
+    if (!soundInfoCountFits(stream, lists, 4)) return kStatusMalformed;
     for (uint32_t list = 0; list < lists; ++list) {
         const uint32_t count = stream.readUInt32();
-        if (!countFits(stream, count, 4)) return kStatusMalformed;
+        if (!soundInfoCountFits(stream, count, 4)) return kStatusMalformed;
         for (uint32_t i = 0; i < count; ++i) {
             std::string text = stream.readWString();
-            if (list == 0 && info.bankPath.size() < kBankPathKept) info.bankPath.push_back(std::move(text));
+            if (!stream.isGood()) return kStatusMalformed;
+            if (list == 0 && info.bankPath.size() < kSoundInfoBankPathKept) info.bankPath.push_back(std::move(text));
         }
     }
+    // Old instrument libraries left the device type open.
     if (!info.bankPath.empty() && info.bankPath.front() == "ZQ4" && info.deviceType == 0) info.deviceType = 1;
 
     uint32_t count = stream.readUInt32();
-    if (!countFits(stream, count, 4)) return kStatusMalformed;
+    if (!soundInfoCountFits(stream, count, 4)) return kStatusMalformed;
     for (uint32_t i = 0; i < count; ++i) {
         std::string text = stream.readWString();
+        if (!stream.isGood()) return kStatusMalformed;
         if (!text.empty()) info.attributes.insert(std::move(text));
     }
     count = stream.readUInt32();
-    if (!countFits(stream, count, 8)) return kStatusMalformed;
+    if (!soundInfoCountFits(stream, count, 8)) return kStatusMalformed;
     for (uint32_t i = 0; i < count; ++i) {
         std::string attribute = stream.readWString();
         std::string value = stream.readWString();
+        if (!stream.isGood()) return kStatusMalformed;
         info.setAttributeUserValue(attribute, value);
     }
     count = stream.readUInt32();
-    if (!countFits(stream, count, 8)) return kStatusMalformed;
+    if (!soundInfoCountFits(stream, count, 8)) return kStatusMalformed;
     for (uint32_t i = 0; i < count; ++i) {
         std::string key = stream.readWString();
         std::string value = stream.readWString();
+        if (!stream.isGood()) return kStatusMalformed;
         if (key.empty()) continue;
         if (value.empty())
             info.properties.erase(key);
@@ -173,31 +519,6 @@ uint32_t SoundInfo::read(GP::Stream& stream)
             info.properties.emplace(std::move(key), std::move(value));
     }
     if (!stream.isGood()) return kStatusMalformed;
-
-    // Take the engine's extras back out of the special keys.
-    for (auto it = info.properties.begin(); it != info.properties.end();) {
-        const std::string& key = it->first;
-        bool taken = true;
-        if (key == kKeyFlags)
-            info.flags = uint32_t(std::strtoul(it->second.c_str(), nullptr, 16));
-        else if (key == kKeyColour)
-            info.colour = it->second;
-        else if (key == kKeyInputs)
-            info.inputs = it->second;
-        else if (key == kKeyOutputs)
-            info.outputs = it->second;
-        else if (hasPrefix(key, kPrefixBank))
-            info.banks.insert(key.substr(kPrefixBank.size()));
-        else if (hasPrefix(key, kPrefixComponent))
-            info.components.insert(key.substr(kPrefixComponent.size()));
-        else if (hasPrefix(key, kPrefixExternal))
-            info.externalComponents.insert(key.substr(kPrefixExternal.size()));
-        else if (hasPrefix(key, kPrefixAttributeSet))
-            info.attributeSets[key.substr(kPrefixAttributeSet.size())] = it->second == " " ? std::string() : it->second;
-        else
-            taken = false;
-        it = taken ? info.properties.erase(it) : std::next(it);
-    }
     *this = std::move(info);
     return kStatusOk;
 }

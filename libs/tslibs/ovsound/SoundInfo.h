@@ -1,89 +1,86 @@
 #pragma once
-// The descriptive record a sound container keeps with a sound: texts, bank
-// path, attributes and properties, with the engine's own extras (colour,
-// inputs/outputs texts, banks, components, attribute sets, flags) carried as
-// special properties so that they travel through the container unchanged.
+// The flat sound information a sound container stores: texts, bank path,
+// attribute texts in one sorted set and text properties. The engine's typed
+// record converts to and from it; the attribute texts name vocabulary words
+// bare and everything else in an escaped form.
 
 #include "gp/Stream.h"
+#include "gp/Version.h"
 
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+struct PatchInfo;
 
 namespace OV::SOUND {
 
 class SoundInfo {
 public:
-    SoundInfo() = default;
+    void clear() { *this = SoundInfo(); }
 
-    void reset() { *this = SoundInfo(); }
-    void clear() { reset(); }
+    // Replaces the record by the flat form of the typed one.
+    void fromPatchInfo(const PatchInfo& info);
+    // Replaces out (nothing of it survives) by the typed form of this record.
+    void toPatchInfo(PatchInfo& out) const;
 
-    // The first (smallest) bank name, or an empty text.
-    std::string firstBank() const { return banks.empty() ? std::string() : *banks.begin(); }
-    // Empties the banks and adds the text unless it is empty.
-    void setBank(const std::string& bank)
-    {
-        banks.clear();
-        if (!bank.empty()) banks.insert(bank);
-    }
-    bool addAttribute(const std::string& attribute)
-    {
-        return !attribute.empty() && attributes.insert(attribute).second;
-    }
-    void setFlags(uint32_t value) { flags = value; }
-    bool isEmpty() const
-    {
-        return name.empty() && vendor.empty() && author.empty() && comment.empty() && colour.empty() &&
-               inputs.empty() && outputs.empty() && banks.empty() && attributes.empty() && components.empty() &&
-               externalComponents.empty() && attributeSets.empty() && icon.empty() && bankPath.empty() &&
-               attributeUserValues.empty() && properties.empty();
-    }
-    // Sets bank-path entry i (0 to 2); appends when i equals the count.
-    bool setBankPathEntry(size_t i, const std::string& text);
     // Adds the attribute when missing; a non-empty value becomes its user value,
     // an empty one removes it. True when anything changed.
     bool setAttributeUserValue(const std::string& attribute, const std::string& value);
     bool lastBankPathItem(std::string& out) const;
 
-    // The stored record (format 2). read: 0, or 6 for another format, or 8 when
-    // the data ends early or a count cannot be right; the record is replaced
-    // only on success.
+    // The stored record (format 2). read: 0, 2 when the storage threw, 6 for
+    // another format, 8 when the data ends early or a count cannot be right;
+    // the record is replaced only on success.
     uint32_t read(GP::Stream& stream);
     uint32_t write(GP::Stream& stream) const;
 
     bool operator==(const SoundInfo&) const = default;
 
-    std::string name; // the sound's name
-    std::string vendor;
-    std::string author;
-    std::string comment;
-    std::string colour;
-    std::string inputs;
-    std::string outputs;
-    std::set<std::string> banks;
-    std::set<std::string> attributes;
-    std::set<std::string> components;
-    std::set<std::string> externalComponents;
-    // Attribute -> the title of the set it belongs to.
-    std::map<std::string, std::string> attributeSets;
-    uint32_t flags = 0;
-
     uint32_t majorVersion = 1;
     uint32_t minorVersion = 0;
+    std::string soundName;
+    std::string author;
+    std::string vendor;
+    std::string comment;
     std::string icon;
-    int32_t numInputs = -1;
+    int32_t numInputs = -1; // -1: not given
     int32_t numOutputs = -1;
     uint32_t tempoTenths = 0;
     uint32_t cpuUsage = 0;
     uint32_t memoryUsage = 0;
     uint32_t loadTime = 0;
-    int32_t deviceType = 0;
-    std::vector<std::string> bankPath;
+    int32_t deviceType = 0; // 1 instrument, 2 effect
+    std::vector<std::string> bankPath; // at most three elements are kept when reading
+    std::set<std::string> attributes;
     std::map<std::string, std::string> attributeUserValues;
     std::map<std::string, std::string> properties;
+
+private:
+    uint32_t readRecord(GP::Stream& stream);
 };
+
+// The container library's own version, stamped into every sound-info item it writes.
+GP::Version soundLibraryVersion();
+// Records that this library writes the record now: the last writer becomes
+// this library, the highest writer at least that.
+void stampWriterVersions(PatchInfo& info);
+
+// The device type of flag bits: the lowest of bits 0 to 3 gives 1 to 4, none 0.
+int32_t deviceTypeOfFlags(uint32_t flags);
+
+// prefix, then text with every backslash doubled.
+std::string escapeAttributeText(std::string_view prefix, std::string_view text);
+// Appends the characters from cursor up to the end, a NUL or a single
+// backslash (where the cursor stops); a doubled backslash gives one.
+void readAttributeToken(std::string_view text, size_t& cursor, std::string& out);
+// A text beginning "Tessaro" names a patch kind by the first of "Multi" (5),
+// "Bank" (6), "Instrument" (7), "Group" (8), "Preset" (9) found after it.
+bool parseAppTypeName(std::string_view text, int32_t& kind);
+// A name equal to this is generated automatically.
+const std::string& autoNameMarker();
 
 } // namespace OV::SOUND

@@ -2,6 +2,7 @@
 
 #include "gp/FastLZ.h"
 #include "tslibs/ovsound/ItemFactory.h"
+#include "tslibs/ovsound/init_sound.h"
 
 namespace OV::SOUND {
 

@@ -1,5 +1,7 @@
 #include "tslibs/soundconverter/LegacyVocabularies.h"
 
+#include "tslibs/ovsound/AttributeVocabulary.h"
+
 #include <mutex>
 
 namespace OV::SND {
@@ -43,14 +45,15 @@ void fill(Vocabularies& v)
                        "Long/Evolving",   "Pulsating",        "Echoing",     "Pad",          "Monophonic",
                        "Chord",           "Glide/Pitch Mod",  "Sweep/Filter Mod", "Arpeggiated", "Tempo-synced",
                        "Expressive",      "Multiple",         "Randomized",  "Lead"};
-    v.effectTypes = {"Delay",      "Chorus",      "Phaser/Flanger", "Reverb",       "Filter/EQ",
-                     "Dynamics",   "Enhancer",    "Vocoder",        "Distortion",   "Resonator",
-                     "Lo-Fi",      "Pitch Shift", "Gate/NR",        "Panning",      "Re-Sampler",
-                     "Amp Simulator", "Speaker Simulator", "Restoration", "Combination", "Other"};
-    v.effectModes = {"Tempo-synced", "Side-chain", "Gated",         "Tuned/MIDI", "Envelope Follower",
-                     "Random",       "LFO",        "Step",          "Impulse Response", "Overdriven",
-                     "Vintage",      "Multi-band", "Selective",     "Adaptive",   "Channel strip",
-                     "Parallel",     "Chain",      "Stereo",        "Mono",       "Granular"};
+    // The effect types, effect modes and genres are the container vocabulary's
+    // own words; only "Other" is the old documents' addition.
+    using OV::SOUND::AttributeVocabulary;
+    const AttributeVocabulary& effects = OV::SOUND::attributeVocabulary(AttributeVocabulary::kEffect);
+    const AttributeVocabulary::WordSet& effectTypes = *effects.find(AttributeVocabulary::kType);
+    v.effectTypes = WordSet(effectTypes.begin(), effectTypes.end());
+    v.effectTypes.insert("Other");
+    const AttributeVocabulary::WordSet& effectModes = *effects.find(AttributeVocabulary::kMode);
+    v.effectModes = WordSet(effectModes.begin(), effectModes.end());
     v.effectCharacteristics = {"Long",      "Short",    "Fast",       "Slow",     "Intense",
                                "Discreet",  "Nasty/Evil", "Enhancing", "Coloring", "Neutral",
                                "Alienating", "Clean-up", "Ambience",  "Spacious", "Bright",
@@ -58,10 +61,9 @@ void fill(Vocabularies& v)
     v.effectApplications = {"Acoustic Piano", "Electric Piano", "Organ",       "Pads/Strings", "Guitar",
                             "Bass",           "Drums/Percussion", "Brass/Woodwinds", "Vocal",   "Sequences",
                             "Loops",          "Experimental",   "Surround",    "Mastering",    "Lead"};
-    v.genres = {"Avantgarde",   "Orchestral/Classical", "Film Music", "Ambient/Electronica", "Drum&Bass/Breaks",
-                "House",        "Techno/Electro",       "Industrial", "Dance/Trance",        "HipHop/Downbeat",
-                "Funk/Soul",    "Reggae/Dub",           "Latin/Afro-Cuban", "Rock",          "Pop",
-                "Jazz",         "Folk/Country",         "Ethnic/World"};
+    const AttributeVocabulary::WordSet& genres =
+        *OV::SOUND::attributeVocabulary(AttributeVocabulary::kInstrument).find("Multitrack");
+    v.genres = WordSet(genres.begin(), genres.end());
 }
 
 } // namespace

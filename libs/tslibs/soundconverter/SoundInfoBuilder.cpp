@@ -43,11 +43,12 @@ const std::string& SoundInfoBuilder::GetBankChainEntry(size_t i) const
 
 bool SoundInfoBuilder::FillFrom(const OV::SOUND::SoundInfo& container)
 {
-    name_ = container.name;
+    name_ = container.soundName;
     author_ = container.author;
     vendor_ = container.vendor;
     comment_ = container.comment;
-    color_ = container.colour;
+    // The container carries neither colour nor components; the record keeps its own.
+    color_.clear();
     inputs_ = container.numInputs < 0 ? -1 : container.numInputs;
     outputs_ = container.numOutputs < 0 ? -1 : container.numOutputs;
     kind_ = container.deviceType;
@@ -60,7 +61,7 @@ bool SoundInfoBuilder::FillFrom(const OV::SOUND::SoundInfo& container)
         attributes_.insert(word);
         if (!value.empty()) userValues_[word] = value;
     }
-    components_ = container.components;
+    components_.clear();
     return !IsEmpty();
 }
 
@@ -97,18 +98,16 @@ bool SoundInfoBuilder::FillFrom(const SoundInfoRecord& record)
 
 void SoundInfoBuilder::CopyTo(OV::SOUND::SoundInfo& container) const
 {
-    container.name = name_;
+    container.soundName = name_;
     container.author = author_;
     container.vendor = vendor_;
     container.comment = comment_;
-    container.colour = color_;
     container.numInputs = inputs_;
     container.numOutputs = outputs_;
     container.deviceType = kind_;
     container.bankPath = bankChain_;
     container.attributes = attributes_;
     container.attributeUserValues = userValues_;
-    container.components = components_;
 }
 
 bool SoundInfoBuilder::CopyTo(SoundInfoRecord& record) const

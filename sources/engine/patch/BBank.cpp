@@ -91,8 +91,8 @@ void BBank::Reset()
     masterVolume[0] = settings.GetMasterVolumeGain();
     masterVolume[1] = masterVolume[0];
 
-    soundInfo_.reset();
-    soundInfo_.name = "Empty Multi";
+    soundInfo_.clear();
+    soundInfo_.soundName = "Empty Multi";
     voiceLimit_.SetDefaults(kRackVoiceLimit);
     for (auto& levels : slotSendLevels)
         for (int32_t i = 0; i < kAuxSendCount; ++i)

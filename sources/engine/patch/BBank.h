@@ -156,7 +156,7 @@ public:
     // Buffer [thread][output channel]; null outside the ranges.
     BMultiChannelProcessBuffer* GetOutputBuffer(int32_t thread, int32_t output);
     BMultiChannelDelayBuffer* GetDelayBuffer(int32_t output);
-    const std::string& GetName() const { return soundInfo_.name; }
+    const std::string& GetName() const { return soundInfo_.soundName; }
     OV::SOUND::SoundInfo& GetSoundInfo() { return soundInfo_; }
 
     uint8_t slotFlags[kSlotCount][3] = {};

@@ -244,7 +244,7 @@ void BBank::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStre
     std::string name;
     SER::ReadWStringInto(stream, name);
     masterTempo = tempo;
-    soundInfo_.name = name;
+    soundInfo_.soundName = name;
 }
 
 void BBank::WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext*)
@@ -252,7 +252,7 @@ void BBank::WriteExtraSection(OV::GP::Stream& stream, PatchStreamContext*)
     stream.writeFloat(masterVolume[0]);
     stream.writeFloat(masterTune);
     stream.writeInt32(masterTempo);
-    stream.writeWString(soundInfo_.name);
+    stream.writeWString(soundInfo_.soundName);
     SER::CheckWrite(stream);
 }
 
@@ -351,7 +351,7 @@ void BBank::ReadRackSlots(OV::GP::Stream& stream, PatchStreamContext* context, i
         throw SER::BStreamBadRead();
     const int32_t announced = CountBits(mask, static_cast<int32_t>(sizeof mask));
     if (context != nullptr)
-        context->ProgressBegin(soundInfo_.name.c_str(), announced);
+        context->ProgressBegin(soundInfo_.soundName.c_str(), announced);
 
     // Only a free rack slot takes a stored slot, so a multi fills the free
     // slots of the rack in order.

@@ -115,8 +115,8 @@ BProgram::BProgram(BEngine* engine, BUIHandOver* handOver)
     std::memset(displayedLevels, 0, sizeof displayedLevels);
     std::memset(displayedBusLevels, 0, sizeof displayedBusLevels);
 
-    soundInfo_.name = kProductName;
-    soundInfo_.setFlags(1);
+    soundInfo_.soundName = kProductName;
+    soundInfo_.deviceType = 1; // an instrument
 
     fileList_ = std::make_unique<std::vector<BPath>>();
 

@@ -555,7 +555,7 @@ void BProgram::OnAfterRead(uint16_t version, PatchStreamContext* context)
     }
     if (context != nullptr)
         context->ProgressStepMain();
-    soundInfo_.name = name;
+    soundInfo_.soundName = name;
     LocateInstrumentResources();
     ReportLoaded();
 }

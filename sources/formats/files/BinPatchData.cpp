@@ -96,7 +96,7 @@ bool WritePlainPatch(BFileBase& file, BinPatchHeader& header, const void* data, 
         return false;
     if (file.Write(packed.data(), *packedLength) != *packedLength)
         return false;
-    if (soundInfo == nullptr || soundInfo->isEmpty())
+    if (soundInfo == nullptr || *soundInfo == OV::SOUND::SoundInfo())
         return true;
     SoundInfoRecord record;
     FillDatabaseRecord(GetHeaderLibraryId(header), *soundInfo, record);

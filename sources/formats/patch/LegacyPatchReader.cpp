@@ -240,7 +240,7 @@ void BTs2PatchParser::BeginBank(const char* name, const char* version)
     BBank* rack = Rack();
     if (!merge && rack != nullptr) {
         rack->Reset();
-        rack->GetSoundInfo().name = OrEmpty(name);
+        rack->GetSoundInfo().soundName = OrEmpty(name);
         rack->storedVersion = ParseLegacyVersion(version);
     }
     multiName = OrEmpty(name);
@@ -525,7 +525,7 @@ void BPatchParser::OnMultiHeader()
     rack->Reset();
     multiVersion = version;
     multiName = name;
-    rack->GetSoundInfo().name = std::move(name);
+    rack->GetSoundInfo().soundName = std::move(name);
 }
 
 void BPatchParser::OnProgramHeader()

@@ -939,8 +939,8 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
         engine->FinishLoad(slotIndex, isBank, groupIndex, true);
         const std::string baseName = path.GetBaseName();
         if (slotIndex < 0) {
-            if (rack->GetSoundInfo().name.empty() || adoptFileNames)
-                rack->GetSoundInfo().name = baseName;
+            if (rack->GetSoundInfo().soundName.empty() || adoptFileNames)
+                rack->GetSoundInfo().soundName = baseName;
         } else if (isBank) {
             BPoolString& name = rack->GetSlot(container)->GetName();
             if (name.IsEmpty() || adoptFileNames)

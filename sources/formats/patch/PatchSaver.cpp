@@ -308,7 +308,7 @@ int32_t PatchSaver::RecordSaveSettings(const std::string& name)
     if (settings_.containerIndex < 0) {
         SaveSettings& s = rack->multiSaveSettings;
         if (!name.empty())
-            rack->GetSoundInfo().name = name;
+            rack->GetSoundInfo().soundName = name;
         s.patchFolder = folder;
         s.samplesFolder = settings_.samplesFolder;
         s.sampleMode = static_cast<uint32_t>(settings_.sampleMode);
@@ -346,7 +346,7 @@ int32_t PatchSaver::RecordSaveSettings(const std::string& name)
         return -1;
     if (!name.empty()) {
         program->name = name;
-        program->GetSoundInfo().name = name;
+        program->GetSoundInfo().soundName = name;
     }
     program->filePath = settings_.target;
     return 0;
@@ -551,7 +551,7 @@ int32_t PatchSaver::Save()
             std::max(settings_.programIndex, 0));
         if (instrument != nullptr)
             soundInfo = instrument->GetSoundInfo();
-    } else if (kind_ == kKindMulti && !settings_.engine->GetRack()->GetSoundInfo().name.empty()) {
+    } else if (kind_ == kKindMulti && !settings_.engine->GetRack()->GetSoundInfo().soundName.empty()) {
         soundInfo = settings_.engine->GetRack()->GetSoundInfo();
     }
     if (instrument != nullptr) {

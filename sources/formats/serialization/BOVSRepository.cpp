@@ -1,5 +1,7 @@
 #include "formats/serialization/BOVSRepository.h"
 
+#include "tslibs/ovsound/init_sound.h"
+
 #include <mutex>
 
 using namespace OV::SOUND;

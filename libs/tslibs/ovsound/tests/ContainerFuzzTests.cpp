@@ -141,7 +141,7 @@ std::vector<FuzzBytes> fuzzSeeds()
         const FuzzBytes chunk(200, 0x5A);
         preset->getPresetChunk()->assign(chunk.data(), chunk.size());
         preset->setChunkCompressed(false);
-        preset->getSoundInfoItem()->info.name = "Pad";
+        preset->getSoundInfoItem()->info.soundName = "Pad";
         preset->getSoundInfoItem()->info.attributes = {"Pad", "Synth"};
         preset->getControllerAssignmentsItem()->assignments.pages.push_back({"Main", {{"Cutoff", 0, 1, 1, 2}}});
         seeds.push_back(savedContainer(repository));
@@ -159,7 +159,7 @@ std::vector<FuzzBytes> fuzzSeeds()
         subtree->setCompressed(compressed);
         subtree->innerRoot().insertChildAt(1, new TwoLevelForeignItem());
         auto* info = dynamic_cast<SoundInfoItem*>(subtree->innerRoot().createChild(kTypeSoundInfoItem, kDomain));
-        info->info.name = "Inner";
+        info->info.soundName = "Inner";
         seeds.push_back(savedContainer(repository));
     }
     seeds.push_back(wrappingSizeChain());

@@ -1,4 +1,5 @@
 #include "tslibs/ovsound/ItemFactory.h"
+#include "tslibs/ovsound/PatchInfo.h"
 #include "tslibs/ovsound/Repository.h"
 
 #include "gp/FileStream.h"
@@ -48,30 +49,32 @@ ControllerAssignmentList samplePages()
     return pages;
 }
 
+// In the form a save writes and a load gives back: the flat form of a typed
+// record that this library wrote last.
 SoundInfo sampleInfo()
 {
+    PatchInfo patch;
+    patch.name = "Grand Piano";
+    patch.author = "Someone";
+    patch.vendor = "Vendor";
+    patch.comment = "A comment with ümlauts";
+    patch.icon = "piano";
+    patch.numInputs = 0;
+    patch.numOutputs = 2;
+    patch.tempo = 120.0f;
+    patch.tempoTenths = 1200;
+    patch.deviceType = 1;
+    patch.deviceTypeFlags = 1;
+    patch.color = 3;
+    patch.bankPath = {"Tessaro", "Pianos"};
+    patch.addSubType("Piano/Keys", "Grand Piano");
+    patch.addTypeDetail("Keys", "Grand", "Concert");
+    patch.modes = {"Dry", "Own mode"};
+    patch.userProperties = {{"user key", "user value"}};
+    patch.lastWriterVersion = soundLibraryVersion();
+    patch.highestWriterVersion = soundLibraryVersion();
     SoundInfo info;
-    info.name = "Grand Piano";
-    info.author = "Someone";
-    info.vendor = "Vendor";
-    info.comment = "A comment with ümlauts";
-    info.icon = "piano";
-    info.numInputs = 0;
-    info.numOutputs = 2;
-    info.tempoTenths = 1200;
-    info.deviceType = 1;
-    info.bankPath = {"Tessaro", "Pianos"};
-    info.attributes = {"Piano", "\\:Keys\\:Grand"};
-    info.attributeUserValues = {{"Piano", "yes"}};
-    info.properties = {{"user key", "user value"}};
-    info.colour = "blue";
-    info.inputs = "none";
-    info.outputs = "stereo";
-    info.banks = {"Bank A", "Bank B"};
-    info.components = {"Component"};
-    info.externalComponents = {"External"};
-    info.attributeSets = {{"Piano", "Instruments"}};
-    info.flags = 0x11;
+    info.fromPatchInfo(patch);
     return info;
 }
 

@@ -36,7 +36,7 @@ TEST(SoundInfoBuilder, RecordToContainerAndBack)
     OV::SOUND::SoundInfo container;
     container.icon = "kept";
     builder.CopyTo(container);
-    EXPECT_EQ(container.name, "Pad");
+    EXPECT_EQ(container.soundName, "Pad");
     EXPECT_EQ(container.deviceType, 2);
     EXPECT_EQ(container.numInputs, 2);
     EXPECT_EQ(container.numOutputs, -1);
@@ -49,15 +49,18 @@ TEST(SoundInfoBuilder, RecordToContainerAndBack)
     ASSERT_TRUE(back.FillFrom(container));
     SoundInfoRecord record;
     record.setAttribute("Stale", "1");
+    // Colour and components do not travel through the container: the record keeps its own.
+    record.color = "kept";
+    record.components = {"Kept"};
     ASSERT_TRUE(back.CopyTo(record));
     EXPECT_EQ(record.name, "Pad");
     EXPECT_EQ(record.inputs, "2");
     EXPECT_EQ(record.outputs, "");
-    EXPECT_EQ(record.color, "red");
+    EXPECT_EQ(record.color, "kept");
     EXPECT_EQ(record.banks, (Words{"B1", "B2", "B3"}));
     EXPECT_EQ(record.attributes, (Words{"Effect", "Long", "Warm"}));
     EXPECT_EQ(record.userValues, (std::map<std::string, std::string>{{"Warm", "7"}}));
-    EXPECT_EQ(record.components, (Words{"Verb"}));
+    EXPECT_EQ(record.components, (Words{"Kept"}));
 }
 
 TEST(SoundInfoBuilder, BankChainByIndex)

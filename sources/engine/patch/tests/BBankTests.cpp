@@ -247,8 +247,8 @@ TEST_F(RackTest, ANewProgramIsEmpty)
     EXPECT_TRUE(program->GetZones().empty());
     EXPECT_TRUE(program->GetGroups().empty());
     EXPECT_EQ(program->rowMask, 0);
-    EXPECT_EQ(program->GetSoundInfo().name, "Tessaro");
-    EXPECT_EQ(program->GetSoundInfo().flags, 1u);
+    EXPECT_EQ(program->GetSoundInfo().soundName, "Tessaro");
+    EXPECT_EQ(program->GetSoundInfo().deviceType, 1);
     for (int32_t i = 0; i < BProgram::kVoiceLimitCount; ++i)
         EXPECT_EQ(program->GetVoiceLimit(i).maxNumVoices, i == 0 ? 32 : 1);
     EXPECT_FLOAT_EQ(program->displayedLevels[15][15], 0.0f);

@@ -66,8 +66,8 @@ TEST_F(ProgramTest, NewProgramIsEmptyWithEighteenAttachedBuses)
     EXPECT_EQ(program->FindVoiceLimit(-1), nullptr);
     EXPECT_EQ(program->FindVoiceLimit(129), nullptr);
 
-    EXPECT_EQ(program->GetSoundInfo().name, "Tessaro");
-    EXPECT_EQ(program->GetSoundInfo().flags, 1u);
+    EXPECT_EQ(program->GetSoundInfo().soundName, "Tessaro");
+    EXPECT_EQ(program->GetSoundInfo().deviceType, 1);
     for (const auto& row : program->displayedLevels)
         for (float level : row)
             EXPECT_EQ(level, 0.0f);

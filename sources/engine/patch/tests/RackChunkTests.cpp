@@ -461,7 +461,7 @@ TEST_F(RackChunks, PlainLibraryNumberIsPackedOnReading)
 TEST_F(RackChunks, MultiRoundTripsSlotsBanksAndSettings)
 {
     FillSourceRack({0, 3, 9}, 3);
-    Source().GetSoundInfo().name = "My Multi";
+    Source().GetSoundInfo().soundName = "My Multi";
     Source().masterTempo = 97500;
     Source().loadPurged = 1;
     Source().showMultiScript = 1;
@@ -618,7 +618,7 @@ TEST_F(RackChunks, NotEnoughFreeSlotsSetsTheMarkerAndSkipsTheRest)
 TEST_F(RackChunks, CorruptCountsLeaveTheRackAsItWas)
 {
     FillSourceRack({0, 5});
-    Source().GetSoundInfo().name = "Corrupt";
+    Source().GetSoundInfo().soundName = "Corrupt";
     const Bytes good = WriteWithReferences(source_.get(), Source());
 
     struct Case {
@@ -643,7 +643,7 @@ TEST_F(RackChunks, CorruptCountsLeaveTheRackAsItWas)
 
         BProgram* kept = Target().CreateProgram(1 * 128);
         kept->name = "kept";
-        Target().GetSoundInfo().name = "Before";
+        Target().GetSoundInfo().soundName = "Before";
         try {
             ReadWithReferences(target_.get(), bytes, Target());
             ADD_FAILURE() << c.what << " was accepted";

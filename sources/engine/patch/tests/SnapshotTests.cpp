@@ -16,7 +16,7 @@ TEST(Snapshot, NewSnapshotIsEmptyAndCounted)
 
     EXPECT_EQ(bound.GetOwner(), owner);
     EXPECT_EQ(freeStanding.GetOwner(), nullptr);
-    EXPECT_TRUE(bound.soundInfo.isEmpty());
+    EXPECT_EQ(bound.soundInfo, OV::SOUND::SoundInfo());
     EXPECT_TRUE(bound.controllerPages.isEmpty());
     EXPECT_FALSE(bound.HasIdentifier());
     EXPECT_TRUE(bound.GetName().empty());

@@ -69,7 +69,7 @@ TEST_F(SoundInfoFillTest, DatabaseRecordTakesItsBankFromTheChain)
 {
     ASSERT_TRUE(AddUserLibrary(0x0104, "", "Strings", env_.Path("strings", true)));
     OV::SOUND::SoundInfo container;
-    container.name = "Cello";
+    container.soundName = "Cello";
     container.bankPath = {"Strings", "Cello"};
     container.attributes = {"Warm"};
 
@@ -145,7 +145,7 @@ protected:
 TEST_F(SoundInfoBlockTest, WrittenPatchCarriesTheSoundInformationBlock)
 {
     OV::SOUND::SoundInfo info;
-    info.name = "Cello";
+    info.soundName = "Cello";
     info.author = "Ann";
     info.bankPath = {"Tessaro", "Cello"};
     info.attributes = {"Warm", "Bowed Strings"};
@@ -191,7 +191,7 @@ TEST_F(SoundInfoBlockTest, WrittenPatchCarriesTheSoundInformationBlock)
 TEST_F(SoundInfoBlockTest, DamagedBlocksAreRefused)
 {
     OV::SOUND::SoundInfo info;
-    info.name = "Cello";
+    info.soundName = "Cello";
     writePatch("good.nki", &info);
     writePatch("plain.nki", nullptr);
     const std::vector<uint8_t> good = bytesOf("good.nki");

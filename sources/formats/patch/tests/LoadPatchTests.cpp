@@ -353,7 +353,7 @@ TEST_F(LoadPatchTest, AMultiThatFailsInsideItsChunkLeavesThePreviousMultiInPlace
     Rack()->slotNumbers[2] = 7;
     Rack()->slotSendLevels[2][1] = 0.25f;
     Rack()->masterTempo = 98000;
-    Rack()->GetSoundInfo().name = "Live set";
+    Rack()->GetSoundInfo().soundName = "Live set";
 
     EXPECT_NE(LoadQuiet(-1, "damaged.qzm"), kLoadOk);
     EXPECT_EQ(Rack()->GetOccupiedSlotCount(), 2);
@@ -365,7 +365,7 @@ TEST_F(LoadPatchTest, AMultiThatFailsInsideItsChunkLeavesThePreviousMultiInPlace
     EXPECT_EQ(Rack()->slotNumbers[2], 7);
     EXPECT_EQ(Rack()->slotSendLevels[2][1], 0.25f);
     EXPECT_EQ(Rack()->masterTempo, 98000);
-    EXPECT_EQ(Rack()->GetSoundInfo().name, "Live set");
+    EXPECT_EQ(Rack()->GetSoundInfo().soundName, "Live set");
 }
 
 // An instrument of two groups, each with two zones on real WAV files.

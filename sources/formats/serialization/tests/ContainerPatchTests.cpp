@@ -4,6 +4,8 @@
 #include "formats/files/BPath.h"
 #include "formats/files/LibraryFolders.h"
 #include "gp/FileStream.h"
+#include "tslibs/ovsound/PatchInfo.h"
+#include "tslibs/ovsound/SoundInfo.h"
 
 #include "TempFolder.h"
 
@@ -35,8 +37,15 @@ struct WrittenInstrument {
 WrittenInstrument writeInstrument(const std::string& file, uint16_t libraryNumber = 0, uint32_t headerFlags = 0)
 {
     WrittenInstrument written;
-    written.info.name = "Strings";
-    written.info.bankPath = {"Tessaro", "Strings"};
+    // In the form the container gives back: a typed record this library wrote last.
+    PatchInfo patch;
+    patch.name = "Strings";
+    patch.bankPath = {"Tessaro", "Strings"};
+    patch.deviceType = 1;
+    patch.deviceTypeFlags = 1;
+    patch.lastWriterVersion = OV::SOUND::soundLibraryVersion();
+    patch.highestWriterVersion = OV::SOUND::soundLibraryVersion();
+    written.info.fromPatchInfo(patch);
     written.pages.pages.push_back({"Page 1", {{"Attack", 0.0f, 1.0f, 1, 2}}});
     for (size_t i = 0; i < written.identifier.size(); ++i) written.identifier[i] = uint8_t(0xA0 + i);
 
