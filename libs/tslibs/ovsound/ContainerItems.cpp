@@ -1,6 +1,7 @@
 #include "tslibs/ovsound/ContainerItems.h"
 
 #include "tslibs/ovsound/ItemFactory.h"
+#include "tslibs/ovsound/init_sound.h"
 
 #include <memory>
 

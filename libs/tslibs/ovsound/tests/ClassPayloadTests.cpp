@@ -4,6 +4,8 @@
 
 #include "gp/MemoryStream.h"
 
+#include "GoldenBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,50 +16,18 @@
 #include <vector>
 
 using namespace OV::SOUND;
+using OV::SOUND::test::GoldenBytes;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Builds expected records field by field, little-endian, as the tables give them.
-struct Golden {
-    Bytes bytes;
-    Golden& u8(uint8_t v)
-    {
-        bytes.push_back(v);
-        return *this;
-    }
-    Golden& u32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-        return *this;
-    }
-    Golden& u64(uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-        return *this;
-    }
-    Golden& f32(float v) { return u32(std::bit_cast<uint32_t>(v)); }
-    Golden& text(const std::u16string& units)
-    {
-        u32(uint32_t(units.size()));
-        for (char16_t unit : units) u8(uint8_t(unit)).u8(uint8_t(unit >> 8));
-        return *this;
-    }
-    Golden& raw(const Bytes& more)
-    {
-        bytes.insert(bytes.end(), more.begin(), more.end());
-        return *this;
-    }
-    Golden& uuid(const Uuid& id) { return raw(Bytes(id.begin(), id.end())); }
-    Golden& entry(uint64_t size, uint32_t typeId, uint32_t domain = kDomain) { return u64(size).u32(domain).u32(typeId).u32(1); }
-};
 
 // The class levels of an item: entries, then payloads from Item outwards.
 // `payloads` are the levels' payloads from the most derived down to Item's.
 Bytes levels(const std::vector<uint32_t>& typeIds, const std::vector<Bytes>& payloads)
 {
-    Golden golden;
+    GoldenBytes golden;
     uint64_t size = 0;
     std::vector<uint64_t> sizes(typeIds.size());
     for (size_t i = typeIds.size(); i-- > 0;) {
@@ -69,7 +39,7 @@ Bytes levels(const std::vector<uint32_t>& typeIds, const std::vector<Bytes>& pay
     return golden.bytes;
 }
 
-const Bytes kItemPayload = Golden().u32(1).bytes;
+const Bytes kItemPayload = GoldenBytes().u32(1).bytes;
 
 struct Sink : OV::GP::MemoryStream {
     Sink() { EXPECT_TRUE(open(OV::GP::kModeUpdate, 1024, 1.0f)); }
@@ -126,28 +96,28 @@ std::vector<PayloadCase> payloadCases()
     std::vector<PayloadCase> cases;
     cases.push_back({"Item", kTypeItem, [](Item&) {}, [](Item&) { return levels({1}, {kItemPayload}); }});
     cases.push_back({"Bank", kTypeBank, [](Item& item) { static_cast<Bank&>(item).name = "AB"; },
-                     [](Item&) { return levels({100, 1}, {Golden().u32(1).text(u"AB").bytes, kItemPayload}); }});
+                     [](Item&) { return levels({100, 1}, {GoldenBytes().u32(1).text(u"AB").bytes, kItemPayload}); }});
     cases.push_back({"BankContainer", kTypeBankContainer, [](Item&) {},
-                     [](Item&) { return levels({102, 1}, {Golden().u32(1).u32(0xFFFFFFFF).bytes, kItemPayload}); }});
+                     [](Item&) { return levels({102, 1}, {GoldenBytes().u32(1).u32(0xFFFFFFFF).bytes, kItemPayload}); }});
     cases.push_back({"PresetContainer", kTypePresetContainer, [](Item&) {},
-                     [](Item&) { return levels({103, 1}, {Golden().u32(1).bytes, kItemPayload}); }});
+                     [](Item&) { return levels({103, 1}, {GoldenBytes().u32(1).bytes, kItemPayload}); }});
     cases.push_back({"Resources", kTypeResources, [](Item& item) { static_cast<Resources&>(item).value = 9; },
-                     [](Item&) { return levels({111, 1}, {Golden().u32(1).bytes, kItemPayload}); }});
+                     [](Item&) { return levels({111, 1}, {GoldenBytes().u32(1).bytes, kItemPayload}); }});
     cases.push_back({"ModuleBank", kTypeModuleBank, [](Item& item) { static_cast<ModuleBank&>(item).name = "M"; },
-                     [](Item&) { return levels({123, 1}, {Golden().u32(1).text(u"M").bytes, kItemPayload}); }});
+                     [](Item&) { return levels({123, 1}, {GoldenBytes().u32(1).text(u"M").bytes, kItemPayload}); }});
     cases.push_back({"InternalResourceReferenceItem", kTypeInternalResourceReferenceItem,
                      [](Item& item) {
                          auto& reference = static_cast<InternalResourceReferenceItem&>(item);
                          reference.resourceType = -2;
                          reference.referenceId = 9;
                      },
-                     [](Item&) { return levels({113, 1}, {Golden().u32(1).u32(0xFFFFFFFE).u32(9).bytes, kItemPayload}); }});
+                     [](Item&) { return levels({113, 1}, {GoldenBytes().u32(1).u32(0xFFFFFFFE).u32(9).bytes, kItemPayload}); }});
     cases.push_back({"ExternalFileReference", kTypeExternalFileReference,
                      [](Item& item) {
                          static_cast<ExternalFileReference&>(item).reference = Reference{2, "lib", "Samples/a.wav", "07f"};
                      },
                      [](Item&) {
-                         return levels({110, 1}, {Golden().u32(1).u32(1).u32(2).text(u"lib").text(u"Samples/a.wav").text(u"07f").bytes,
+                         return levels({110, 1}, {GoldenBytes().u32(1).u32(1).u32(2).text(u"lib").text(u"Samples/a.wav").text(u"07f").bytes,
                                                   kItemPayload});
                      }});
     cases.push_back({"BinaryChunkItem", kTypeBinaryChunkItem,
@@ -157,7 +127,7 @@ std::vector<PayloadCase> payloadCases()
                          static_cast<BinaryChunkItem&>(item).value = 6; // not written: the chunk key is 0
                      },
                      [](Item&) {
-                         return levels({104, 1}, {Golden().u32(1).u32(1).u64(3).u8(1).u8(2).u8(3).u32(0).bytes, kItemPayload});
+                         return levels({104, 1}, {GoldenBytes().u32(1).u32(1).u64(3).u8(1).u8(2).u8(3).u32(0).bytes, kItemPayload});
                      }});
     cases.push_back({"PresetChunkItem", kTypePresetChunkItem,
                      [](Item& item) {
@@ -166,7 +136,7 @@ std::vector<PayloadCase> payloadCases()
                          static_cast<PresetChunkItem&>(item).chunk.presetValue = 4;
                      },
                      [](Item&) {
-                         return levels({109, 1}, {Golden().u32(1).u32(1).u32(1).u64(1).u8(9).u32(4).u32(0).bytes, kItemPayload});
+                         return levels({109, 1}, {GoldenBytes().u32(1).u32(1).u32(1).u64(1).u8(9).u32(4).u32(0).bytes, kItemPayload});
                      }});
     cases.push_back({"PictureItem", kTypePictureItem,
                      [](Item& item) {
@@ -176,8 +146,8 @@ std::vector<PayloadCase> payloadCases()
                      },
                      [](Item& item) {
                          const Bytes path = filePathBytes(static_cast<PictureItem&>(item).fileName);
-                         return levels({114, 104, 1}, {Golden().u32(1).u32(2).raw(path).bytes,
-                                                       Golden().u32(1).u32(1).u64(0).u32(0).bytes, kItemPayload});
+                         return levels({114, 104, 1}, {GoldenBytes().u32(1).u32(2).raw(path).bytes,
+                                                       GoldenBytes().u32(1).u32(1).u64(0).u32(0).bytes, kItemPayload});
                      }});
     cases.push_back({"AudioSampleItem", kTypeAudioSampleItem,
                      [](Item& item) {
@@ -188,7 +158,7 @@ std::vector<PayloadCase> payloadCases()
                          for (uint32_t c = 0; c < 2; ++c) std::memcpy(sample.block.getChannel(c), values[c], sizeof values[c]);
                      },
                      [](Item&) {
-                         return levels({112, 1}, {Golden().u32(1).u32(48000).u32(1).u32(2).u32(2).f32(0.5f).f32(-1.0f).f32(0.25f).f32(2.0f).bytes,
+                         return levels({112, 1}, {GoldenBytes().u32(1).u32(48000).u32(1).u32(2).u32(2).f32(0.5f).f32(-1.0f).f32(0.25f).f32(2.0f).bytes,
                                                   kItemPayload});
                      }});
     cases.push_back({"AutomationParameters", kTypeAutomationParameters,
@@ -198,7 +168,7 @@ std::vector<PayloadCase> payloadCases()
                          parameters.entries.push_back({"Cutoff", "Hz", 0.0f, 1.0f, 0.5f});
                      },
                      [](Item&) {
-                         Golden payload;
+                         GoldenBytes payload;
                          payload.u32(1).u32(2);
                          payload.u32(1).text(u"").text(u"").u32(0x00800000).u32(0x7F7FFFFF).u32(0x00800000);
                          payload.u32(1).text(u"Cutoff").text(u"Hz").f32(0.0f).f32(1.0f).f32(0.5f);
@@ -226,7 +196,7 @@ std::vector<PayloadCase> payloadCases()
                          preset.appVersion = version1234();
                      },
                      [](Item&) {
-                         return levels({101, 106, 1}, {Golden().u32(1).u8(0).u32(2).u32(1).text(u"1.2.3.4").bytes, Bytes{}, kItemPayload});
+                         return levels({101, 106, 1}, {GoldenBytes().u32(1).u8(0).u32(2).u32(1).text(u"1.2.3.4").bytes, Bytes{}, kItemPayload});
                      }});
     cases.push_back({"Module", kTypeModule,
                      [](Item& item) {
@@ -238,7 +208,7 @@ std::vector<PayloadCase> payloadCases()
                      },
                      [](Item&) {
                          return levels({122, 106, 1},
-                                       {Golden().u32(1).u32(2).u32(1).text(u"1.2.3.4").u32(5).bytes, Bytes{0x11}, kItemPayload});
+                                       {GoldenBytes().u32(1).u32(2).u32(1).text(u"1.2.3.4").u32(5).bytes, Bytes{0x11}, kItemPayload});
                      }});
     cases.push_back({"RepositoryRoot", kTypeRepositoryRoot,
                      [](Item& item) {
@@ -250,7 +220,7 @@ std::vector<PayloadCase> payloadCases()
                          for (uint8_t i = 0; i < 16; ++i) root.referencedItem[i] = i;
                      },
                      [](Item& item) {
-                         return levels({118, 106, 1}, {Golden()
+                         return levels({118, 106, 1}, {GoldenBytes()
                                                            .u32(1)
                                                            .u32(0x0010700E)
                                                            .u32(7)
@@ -273,11 +243,11 @@ std::vector<PayloadCase> payloadCases()
                      [](Item& item) {
                          // Not compressed: the inner root's whole record follows the flag.
                          const Item& inner = static_cast<AppSpecific&>(item).innerRoot();
-                         Golden record;
+                         GoldenBytes record;
                          record.u64(72).u32(1).u32(0x6F767368).u32(1).u32(0).uuid(inner.getUuid());
                          record.raw(levels({1}, {kItemPayload})).u32(1).u32(0);
-                         return levels({117, 115, 1}, {Golden().u32(1).u32(9).text(u"1.2.3.4").bytes,
-                                                       Golden().u32(1).u8(0).raw(record.bytes).bytes, kItemPayload});
+                         return levels({117, 115, 1}, {GoldenBytes().u32(1).u32(9).text(u"1.2.3.4").bytes,
+                                                       GoldenBytes().u32(1).u8(0).raw(record.bytes).bytes, kItemPayload});
                      }});
     return cases;
 }
@@ -365,7 +335,7 @@ TEST(ClassPayloadTest, VersionTextsKeepFourNumbers)
     version.hasBuild = true;
     Sink stream;
     writeVersionText(stream, version);
-    EXPECT_EQ(written(stream), Golden().u32(1).text(u"5.1.0.12").bytes);
+    EXPECT_EQ(written(stream), GoldenBytes().u32(1).text(u"5.1.0.12").bytes);
 }
 
 TEST(ClassPayloadTest, BadCountsAndVersionsAreRefusedBeforeAnythingIsSized)

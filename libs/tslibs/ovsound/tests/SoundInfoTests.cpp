@@ -4,6 +4,8 @@
 
 #include "gp/MemoryStream.h"
 
+#include "GoldenBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <vector>
 
 using namespace OV::SOUND;
+using OV::SOUND::test::GoldenBytes;
 
 namespace {
 
@@ -21,24 +24,6 @@ using Bytes = std::vector<uint8_t>;
 using Texts = std::set<std::string>;
 using Pairs = std::map<std::string, std::string>;
 
-// Little-endian fields as the payload table lists them; texts here are ASCII.
-struct Golden {
-    Golden& u32(uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
-        return *this;
-    }
-    Golden& text(const std::string& ascii)
-    {
-        u32(uint32_t(ascii.size()));
-        for (char c : ascii) {
-            bytes.push_back(uint8_t(c));
-            bytes.push_back(0);
-        }
-        return *this;
-    }
-    Bytes bytes;
-};
 
 Bytes written(const SoundInfo& info)
 {
@@ -139,27 +124,27 @@ TEST(SoundInfoRecordTest, WritesThePayloadTableByteForByte)
     EXPECT_EQ(back, smallRecord());
 
     // A default typed record: seven special properties, in key order.
-    Golden golden;
-    golden.u32(2).u32(1).u32(0).text("").text("").text("").text("").text("");
+    GoldenBytes golden;
+    golden.u32(2).u32(1).u32(0).ascii("").ascii("").ascii("").ascii("").ascii("");
     golden.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(0).u32(0).u32(0).u32(0).u32(0);
     golden.u32(1).u32(0).u32(0).u32(0).u32(7);
     for (const char* key : {"color", "devicetypeflags", "soundtype", "tempo"})
-        golden.text(std::string("\\@") + key).text("0");
-    golden.text("\\@verl").text("0.0.0").text("\\@verm").text("0.0.0").text("\\@visib").text("0");
+        golden.ascii(std::string("\\@") + key).ascii("0");
+    golden.ascii("\\@verl").ascii("0.0.0").ascii("\\@verm").ascii("0.0.0").ascii("\\@visib").ascii("0");
     EXPECT_EQ(written(flatOf(PatchInfo())), golden.bytes);
 }
 
 TEST(SoundInfoRecordTest, ReadingKeepsThreeBanksAndAppliesTheListRules)
 {
-    Golden golden;
-    golden.u32(2).u32(3).u32(4).text("n").text("a").text("v").text("c").text("i");
+    GoldenBytes golden;
+    golden.u32(2).u32(3).u32(4).ascii("n").ascii("a").ascii("v").ascii("c").ascii("i");
     golden.u32(5).u32(6).u32(7).u32(8).u32(9).u32(10).u32(0); // device type 0
-    golden.u32(2).u32(5).text("ZQ4").text("b").text("c").text("d").text("e"); // two lists, five elements first
-    golden.u32(1).text("dropped");
-    golden.u32(2).text("x").text("y");
-    golden.u32(3).text("").text("z").text("x").text("").text("x").text("1"); // user values; empty attribute skipped
+    golden.u32(2).u32(5).ascii("ZQ4").ascii("b").ascii("c").ascii("d").ascii("e"); // two lists, five elements first
+    golden.u32(1).ascii("dropped");
+    golden.u32(2).ascii("x").ascii("y");
+    golden.u32(3).ascii("").ascii("z").ascii("x").ascii("").ascii("x").ascii("1"); // user values; empty attribute skipped
     // The empty value removes k; the empty key is skipped.
-    golden.u32(4).text("k").text("1").text("").text("2").text("m").text("3").text("k").text("");
+    golden.u32(4).ascii("k").ascii("1").ascii("").ascii("2").ascii("m").ascii("3").ascii("k").ascii("");
     SoundInfo info;
     ASSERT_EQ(readInto(info, golden.bytes), kStatusOk);
     EXPECT_EQ(info.soundName, "n");
@@ -423,7 +408,7 @@ TEST(SoundInfoItemTest, WritesStampedPayloadAndReadsIt)
     PatchInfo typed = typedOf(smallRecord());
     typed.lastWriterVersion = OV::GP::Version(10700014);
     typed.highestWriterVersion = OV::GP::Version(10700014);
-    Bytes payload = Golden().u32(1).bytes;
+    Bytes payload = GoldenBytes().u32(1).bytes;
     const Bytes record = written(flatOf(typed));
     payload.insert(payload.end(), record.begin(), record.end());
     ASSERT_GE(bytes.size(), payload.size());
