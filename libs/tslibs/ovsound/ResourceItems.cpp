@@ -2,7 +2,6 @@
 
 #include "tslibs/ovsound/ItemFactory.h"
 
-#include <cstring>
 
 namespace OV::SOUND {
 
@@ -80,22 +79,12 @@ Status PictureItem::read(GP::Stream& stream, ReadContext& context)
 
 // ---- samples ----
 
-namespace {
-
-constexpr uint32_t kSampleBlockVersion = 1;
-
-} // namespace
-
 AudioSampleItem::AudioSampleItem(const AudioSampleItem& other) : Item(other), sampleRate(other.sampleRate)
 {
     // Sized before the samples are taken over: a new block has no buffers to copy into.
-    const uint32_t channels = other.block.getChannelCount();
-    const uint32_t frames = other.block.getFrames();
-    block.resize(channels, frames);
+    block.resize(other.block.getChannelCount(), other.block.getFrames());
     block.setNoSignal(other.block.hasNoSignal());
-    if (frames == 0) return;
-    for (uint32_t c = 0; c < channels; ++c)
-        std::memcpy(block.getChannel(c), other.block.getChannel(c), size_t(frames) * sizeof(float));
+    if (other.block.getChannels() != nullptr) block.copyFrom(other.block, 0, 0, other.block.getFrames());
 }
 
 Status AudioSampleItem::write(GP::Stream& stream, WriteContext& context) const
@@ -105,16 +94,7 @@ Status AudioSampleItem::write(GP::Stream& stream, WriteContext& context) const
     if (!isOk(status)) return status;
     stream.writeUInt32(1);
     stream.writeUInt32(sampleRate);
-    const uint32_t channels = block.getChannelCount();
-    const uint32_t frames = block.getFrames();
-    stream.writeUInt32(kSampleBlockVersion);
-    stream.writeUInt32(frames);
-    stream.writeUInt32(channels);
-    for (uint32_t c = 0; c < channels; ++c) {
-        const float* samples = block.getChannel(c);
-        for (uint32_t i = 0; i < frames; ++i) stream.writeFloat(samples != nullptr ? samples[i] : 0.0f);
-    }
-    return kStatusOk;
+    return block.write(stream) ? kStatusOk : kStatusMalformed;
 }
 
 Status AudioSampleItem::read(GP::Stream& stream, ReadContext& context)
@@ -124,24 +104,8 @@ Status AudioSampleItem::read(GP::Stream& stream, ReadContext& context)
     if (!isOk(status)) return status;
     if (stream.readUInt32() != 1) return kStatusVersion;
     const uint32_t rate = stream.readUInt32();
-    const uint32_t version = stream.readUInt32();
-    const uint32_t frames = stream.readUInt32();
-    const uint32_t channels = stream.readUInt32();
-    // Counts are held against the bytes left before the block is sized from them.
-    if (!stream.isGood() || version != kSampleBlockVersion || channels > AB::kMaxBlockChannels ||
-        uint64_t(frames) * channels * sizeof(float) > remainingBytesOf(stream))
-        return kStatusMalformed;
-    // Resizing never drops channels: a block read over one with more gets buffers of its own count.
-    if (channels != block.getChannelCount())
-        block.allocate(channels, frames);
-    else
-        block.resize(channels, frames);
-    for (uint32_t c = 0; c < channels; ++c) {
-        float* samples = block.getChannel(c);
-        for (uint32_t i = 0; i < frames; ++i) samples[i] = stream.readFloat();
-        block.hint(c) = AB::ChannelHint{};
-    }
-    if (!stream.isGood()) return kStatusMalformed;
+    // The block checks its counts against the bytes left before it sizes itself.
+    if (!stream.isGood() || !block.read(stream)) return kStatusMalformed;
     sampleRate = rate;
     return kStatusOk;
 }
