@@ -91,11 +91,11 @@ bool BinaryChunk::write(GP::Stream& stream, WriteContext&) const
     return stream.isGood();
 }
 
-bool BinaryChunk::read(GP::Stream& stream, ReadContext&)
+bool BinaryChunk::read(GP::Stream& stream, ReadContext& context)
 {
     if (stream.readUInt32() != 1) return false;
     const uint64_t length = stream.readUInt64();
-    if (!stream.isGood() || length > Item::remainingBytesOf(stream)) return false;
+    if (!stream.isGood() || length > bytesLeft(stream, context)) return false;
     stream_.close();
     length_ = 0;
     if (length == 0) return true;
@@ -172,7 +172,7 @@ Status OpaqueBlockItem::read(GP::Stream& stream, ReadContext& context)
     const Status status = Item::read(stream, context);
     if (!isOk(status)) return status;
     // Entry (20) and the base frame (24) come before the block.
-    if (size < 44 || !readCheckedBlock(stream, block, size - 44)) return kStatusMalformed;
+    if (size < 44 || !readCheckedBlock(stream, context, block, size - 44)) return kStatusMalformed;
     return kStatusOk;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -282,16 +283,16 @@ TEST(RepositoryTest, ContainerTestRestoresThePosition)
     OV::GP::MemoryStream stream;
     stream.openConstBuffer(bytes.data(), bytes.size());
     stream.storage()->seekImpl(3, OV::GP::kSeekBegin);
-    EXPECT_TRUE(isSoundContainer(stream));
+    EXPECT_TRUE(isItemStream(stream));
     EXPECT_EQ(stream.storage()->tell(), 3);
     stream.storage()->seekImpl(1, OV::GP::kSeekBegin);
-    EXPECT_FALSE(isSoundContainer(stream));
+    EXPECT_FALSE(isItemStream(stream));
     EXPECT_EQ(stream.storage()->tell(), 1);
 
     const Bytes shortBytes(bytes.begin() + 3, bytes.begin() + 30);
     OV::GP::MemoryStream shortStream;
     shortStream.openConstBuffer(shortBytes.data(), shortBytes.size());
-    EXPECT_FALSE(isSoundContainer(shortStream));
+    EXPECT_FALSE(isItemStream(shortStream));
     EXPECT_EQ(shortStream.storage()->tell(), 0);
     EXPECT_TRUE(shortStream.isGood());
 }
@@ -338,4 +339,102 @@ TEST(RepositoryTest, FactoryCreatesByIdentity)
     EXPECT_TRUE(generic->isKindOf(200, 7));
     EXPECT_TRUE(generic->isKindOf(106, kDomain));
     EXPECT_FALSE(generic->isKindOf(100, kDomain));
+}
+
+TEST(RepositoryTest, AFailedSaveLeavesTheFileThatWasThere)
+{
+    testing_support::TempFolder folder;
+    folder.write("sound.ovs", "earlier contents");
+    const OV::GP::FilePath path(folder.file("sound.ovs"));
+
+    // An item whose data was never loaded cannot be written.
+    Repository repository;
+    SampleTree tree(repository);
+    tree.preset->setFlags(Item::kFlagNotLoaded);
+    EXPECT_EQ(repository.save(path), kStatusNotLoaded);
+    EXPECT_EQ(folder.read("sound.ovs"), "earlier contents");
+
+    // Nothing is left beside it, and a good save replaces it whole.
+    tree.preset->setFlags(0);
+    ASSERT_EQ(repository.save(path), kStatusOk);
+    const Bytes saved = saveToMemory(repository);
+    EXPECT_EQ(folder.read("sound.ovs"), std::string(saved.begin(), saved.end()));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(RepositoryTest, WritesThatDoNotReachTheStorageFail)
+{
+    Repository repository;
+    SampleTree tree(repository);
+    const Bytes whole = saveToMemory(repository);
+    for (const size_t room : {size_t(10), size_t(200), whole.size() / 2, whole.size() - 1}) {
+        Bytes buffer(room);
+        OV::GP::MemoryStream stream;
+        ASSERT_TRUE(stream.openBuffer(OV::GP::kModeWrite, buffer.data(), buffer.size()));
+        EXPECT_EQ(repository.save(stream), kStatusMalformed) << room;
+    }
+    // Even a plain item, whose levels test nothing, reports the lost bytes.
+    Bytes small(50);
+    OV::GP::MemoryStream plainStream;
+    ASSERT_TRUE(plainStream.openBuffer(OV::GP::kModeWrite, small.data(), small.size()));
+    WriteContext context;
+    EXPECT_EQ(writeItem(Item(), plainStream, context), kStatusMalformed);
+
+    Bytes buffer(whole.size());
+    OV::GP::MemoryStream exact;
+    ASSERT_TRUE(exact.openBuffer(OV::GP::kModeWrite, buffer.data(), buffer.size()));
+    EXPECT_EQ(repository.save(exact), kStatusOk);
+    EXPECT_EQ(buffer, whole);
+}
+
+TEST(RepositoryTest, LoadTakesOnlyARepositoryRootAsTheFirstItem)
+{
+    Preset preset;
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 1024, 1.0f));
+    WriteContext context;
+    ASSERT_EQ(writeItem(preset, stream, context), kStatusOk);
+    const Bytes bytes(stream.memory().data(), stream.memory().data() + stream.memory().tell());
+
+    Repository repository;
+    SampleTree tree(repository);
+    EXPECT_EQ(loadFromMemory(repository, bytes), kStatusWrongTag);
+    // The tree that was there is untouched.
+    EXPECT_EQ(firstPreset(repository), tree.preset);
+}
+
+TEST(RepositoryTest, DeferredLoadsFailWhenTheirPresetDoesNot)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    SampleTree tree(written);
+    const OV::GP::FilePath path(folder.file("sound.ovs"));
+    ASSERT_EQ(written.save(path), kStatusOk);
+
+    Repository read;
+    ReadContext context;
+    context.setFilter(kTypeAppSpecific, kDomain, 2);
+    ASSERT_EQ(read.load(path, context), kStatusOk);
+    Preset* preset = firstPreset(read);
+    ASSERT_NE(preset, nullptr);
+    SoundInfoItem* info = preset->getSoundInfoItem();
+    ASSERT_NE(info, nullptr);
+    ASSERT_FALSE(info->isLoaded());
+
+    // The preset's own payload version no longer reads; its sound info alone still would.
+    std::string bytes = folder.read("sound.ovs");
+    const DeferredItem& record = context.deferredItems->at(preset);
+    const size_t presetPayload = size_t(record.position) + 3 * 20 + 4 + 0; // entries, Item payload, empty block
+    ASSERT_EQ(bytes[presetPayload], 1);
+    bytes[presetPayload] = 2;
+    folder.write("damaged.ovs", bytes);
+    const OV::GP::FilePath damaged(folder.file("damaged.ovs"));
+    EXPECT_FALSE(read.loadDeferred(info, damaged, *context.deferredItems, 0));
+    EXPECT_FALSE(info->isLoaded());
+
+    EXPECT_TRUE(read.loadDeferred(info, path, *context.deferredItems, 0));
+    EXPECT_TRUE(preset->isLoaded());
+    EXPECT_EQ(info->info, sampleInfo());
 }
