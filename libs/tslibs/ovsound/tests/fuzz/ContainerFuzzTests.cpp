@@ -7,6 +7,8 @@
 
 #include "gp/MemoryStream.h"
 
+#include "AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +132,44 @@ FuzzBytes wrappingSizeChain()
     appendU32(child, 0);
     return containerWithChild(child);
 }
+
+// `levels` plain items, each the only child (key 0) of the one before it,
+// below an empty root.
+FuzzBytes nestedChain(size_t levels)
+{
+    constexpr size_t kEntry = 12;
+    constexpr size_t kRecord = kItemHeaderSize + 24 + 8;
+    FuzzBytes level;
+    appendU32(level, 0); // key, domain, type id
+    appendU32(level, kDomain);
+    appendU32(level, kTypeItem);
+    appendU64(level, 0); // item size, set per level
+    appendU32(level, 1);
+    appendU32(level, kItemTag);
+    appendU32(level, 1);
+    appendU32(level, 0);
+    level.resize(level.size() + 16, 0x77); // uuid
+    appendU64(level, 24);
+    appendU32(level, kDomain);
+    appendU32(level, kTypeItem);
+    appendU32(level, 1);
+    appendU32(level, 1);
+    appendU32(level, 1); // children block: version, one child but for the last
+    appendU32(level, 1);
+    FuzzBytes chain(levels * level.size());
+    for (size_t i = 0; i < levels; ++i) {
+        uint8_t* at = chain.data() + i * level.size();
+        std::memcpy(at, level.data(), level.size());
+        const uint64_t itemSize = kRecord + (kEntry + kRecord) * (levels - 1 - i);
+        std::memcpy(at + kEntry, &itemSize, 8);
+    }
+    std::memset(chain.data() + chain.size() - 4, 0, 4);
+    return containerWithChild(chain);
+}
+
+// What a damaged container may ask of the heap at most: the whole input once
+// for each copy a read keeps, and what FastLZ can expand it to.
+uint64_t allocationBound(const FuzzBytes& bytes) { return 264 * uint64_t(bytes.size()) + (1u << 20); }
 
 std::vector<FuzzBytes> fuzzSeeds()
 {
@@ -272,4 +312,72 @@ TEST(ContainerFuzzTest, MutatedContainersReadAndWriteBackSafely)
     }
     // Mutants that change no size still read; the loop exercised the writer too.
     EXPECT_GT(accepted, 100u);
+}
+
+TEST(ContainerFuzzTest, EveryTruncationIsAShortRead)
+{
+    for (const FuzzBytes& seed : fuzzSeeds()) {
+        for (size_t n = 0; n < seed.size(); ++n) {
+            const FuzzBytes cut(seed.begin(), seed.begin() + long(n));
+            Repository read;
+            EXPECT_EQ(loadContainer(read, cut), kStatusMalformed) << "length " << n;
+        }
+    }
+}
+
+TEST(ContainerFuzzTest, SizeAndCountFlipsGiveAStatusAndNoHugeAllocation)
+{
+    // Every field is a size, a count or a value somewhere: each pattern is
+    // written over every offset, since strings and flags leave fields unaligned.
+    const uint64_t patterns[] = {0xFFFFFFFFu, 0, std::numeric_limits<uint64_t>::max(), uint64_t(1) << 40};
+    const std::vector<FuzzBytes> seeds = fuzzSeeds();
+    for (size_t s = 0; s + 1 < seeds.size(); ++s) {
+        const FuzzBytes& seed = seeds[s];
+        for (const uint64_t pattern : patterns) {
+            const size_t width = pattern > 0xFFFFFFFFu ? 8 : 4;
+            for (size_t at = 0; at + width <= seed.size(); ++at) {
+                FuzzBytes damaged = seed;
+                std::memcpy(damaged.data() + at, &pattern, width);
+                testing_support::AllocationScope allocations;
+                Repository read;
+                const Status status = loadContainer(read, damaged);
+                EXPECT_LE(allocations.largestRequest(), allocationBound(damaged)) << "seed " << s << " at " << at;
+                if (!isOk(status)) continue;
+                FuzzBytes written;
+                writeBack(read, written);
+            }
+        }
+    }
+}
+
+TEST(ContainerFuzzTest, NestingIsBounded)
+{
+    // Deep enough for any real tree, and read back the same.
+    const FuzzBytes deep = nestedChain(200);
+    Repository read;
+    ASSERT_EQ(loadContainer(read, deep), kStatusOk);
+    FuzzBytes written;
+    ASSERT_EQ(writeBack(read, written), kStatusOk);
+    EXPECT_EQ(written, deep);
+
+    // A million levels end with a status, not with the stack.
+    const FuzzBytes hostile = nestedChain(1000000);
+    testing_support::AllocationScope allocations;
+    Repository hostileRead;
+    EXPECT_EQ(loadContainer(hostileRead, hostile), kStatusMalformed);
+    EXPECT_LT(allocations.largestRequest(), uint64_t(1) << 20);
+}
+
+TEST(ContainerFuzzTest, AnItemSizeOfZeroIsNeverReadAgain)
+{
+    const FuzzBytes chain = nestedChain(3);
+    // The root's size, then the first child's (after the root's frames and the 12-byte entry).
+    Repository empty;
+    const size_t childAt = savedContainer(empty).size() + 12;
+    for (const size_t at : {size_t(0), childAt}) {
+        FuzzBytes damaged = chain;
+        std::memset(damaged.data() + at, 0, 8);
+        Repository read;
+        EXPECT_EQ(loadContainer(read, damaged), kStatusMalformed) << at;
+    }
 }
