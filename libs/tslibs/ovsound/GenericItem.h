@@ -4,6 +4,7 @@
 // written back with only their sizes adjusted.
 
 #include "tslibs/ovsound/Item.h"
+#include "tslibs/ovsound/PropertyList.h"
 
 #include <cstring>
 #include <string>
@@ -26,6 +27,11 @@ public:
                T::isKindOf(typeId, domain);
     }
     Item* clone() const override { return new GenericItem(*this); }
+    void getProperties(PropertyList& list) const override
+    {
+        list.addUnsigned("generic-item-size", uint32_t(payload_.size()));
+        T::getProperties(list);
+    }
 
     Status write(GP::Stream& stream, WriteContext& context) const override
     {

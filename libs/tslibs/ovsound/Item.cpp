@@ -1,6 +1,7 @@
 #include "tslibs/ovsound/Item.h"
 
 #include "tslibs/ovsound/ItemFactory.h"
+#include "tslibs/ovsound/LibraryItems.h"
 
 #include <cstring>
 #include <deque>
@@ -53,7 +54,11 @@ void Container::clear()
 {
     auto entries = std::move(entries_);
     entries_.clear();
-    for (auto& entry : entries) delete entry.second;
+    for (auto& entry : entries) {
+        // Already out of the list: the child must not look for itself there.
+        if (entry.second != nullptr) entry.second->setParent(nullptr);
+        delete entry.second;
+    }
 }
 
 Item* Container::find(int32_t key) const
@@ -79,7 +84,10 @@ Item::Item(const Item& other) : children_(std::make_unique<Container>()), flags_
     }
 }
 
-Item::~Item() = default;
+Item::~Item()
+{
+    if (parent_ != nullptr) parent_->children_->removeChild(this);
+}
 
 bool Item::addChild(Item* child)
 {
@@ -149,6 +157,12 @@ Item* Item::createChildAt(uint32_t typeId, uint32_t domain, int32_t key)
         return nullptr;
     }
     return item;
+}
+
+SoundInfo* Item::getSoundInfo() const
+{
+    auto* info = dynamic_cast<SoundInfoItem*>(findChild(0));
+    return info != nullptr && info->isLoaded() ? &info->info : nullptr;
 }
 
 Item* Item::findFirstOfKind(uint32_t typeId, uint32_t domain) const

@@ -23,15 +23,26 @@ inline constexpr uint32_t kHeaderEntrySize = 20;
 
 enum TypeId : uint32_t {
     kTypeItem = 1,
+    kTypeBank = 100,
     kTypePreset = 101,
+    kTypeBankContainer = 102,
+    kTypePresetContainer = 103,
     kTypeBinaryChunkItem = 104,
     kTypeOpaqueBlockItem = 106,
     kTypeSoundInfoItem = 108,
     kTypePresetChunkItem = 109,
+    kTypeExternalFileReference = 110,
+    kTypeResources = 111,
+    kTypeAudioSampleItem = 112,
+    kTypeInternalResourceReferenceItem = 113,
+    kTypePictureItem = 114,
     kTypeSubtreeItem = 115,
     kTypeAppSpecific = 117,
     kTypeRepositoryRoot = 118,
+    kTypeAutomationParameters = 120,
     kTypeControllerAssignments = 121,
+    kTypeModule = 122,
+    kTypeModuleBank = 123,
 };
 
 using Status = uint32_t;
@@ -71,6 +82,8 @@ struct ItemHeader {
 };
 
 class Item;
+class PropertyList;
+class SoundInfo;
 
 struct DeferredItem {
     Item* item = nullptr;
@@ -219,6 +232,7 @@ public:
     // Copies flags, children (cloned under the same keys) but takes a fresh identifier.
     Item(const Item& other);
     Item& operator=(const Item&) = delete;
+    // An attached item leaves its parent's list first, so the list never holds a dead entry.
     virtual ~Item();
 
     virtual uint32_t getDomain() const { return kDomain; }
@@ -226,7 +240,10 @@ public:
     virtual std::string getItemName() const { return "Item"; }
     virtual bool isKindOf(uint32_t typeId, uint32_t domain) const { return typeId == kTypeItem && domain == kDomain; }
     virtual Item* clone() const { return new Item(*this); }
+    virtual void getProperties(PropertyList&) const {}
+    virtual void setProperties(const PropertyList&) {}
     virtual bool addChild(Item* child);
+    virtual uint32_t getChildCount() const { return uint32_t(children_->size()); }
 
     // One class level each; a class calls its base's write/read directly.
     virtual Status write(GP::Stream& stream, WriteContext& context) const;
@@ -242,7 +259,6 @@ public:
     virtual void onReadChildrenBegin(GP::Stream& stream, ReadContext& context);
     virtual void onReadChildrenEnd(GP::Stream& stream, ReadContext& context);
 
-    uint32_t getChildCount() const { return uint32_t(children_->size()); }
     Item* getParent() const { return parent_; }
     Item* getChildAt(uint32_t index) const { return children_->at(index); }
     Item* findChild(int32_t key) const { return children_->find(key); }
@@ -253,6 +269,9 @@ public:
     Item* createChildAt(uint32_t typeId, uint32_t domain, int32_t key);
     // Inserts under the key without a kind check; false when the key is taken.
     bool insertChildAt(int32_t key, Item* child);
+
+    // The sound information of the child at key 0 when it is loaded (presets and modules keep it there).
+    SoundInfo* getSoundInfo() const;
 
     const Uuid& getUuid() const { return uuid_; }
     void setUuid(const Uuid& uuid) { uuid_ = uuid; }
@@ -272,10 +291,10 @@ public:
 
     // Bytes left to read, or a huge number when the storage cannot tell.
     static uint64_t remainingBytesOf(GP::Stream& stream);
-
-protected:
     // Reads and discards one header entry, giving its size.
     static uint64_t readEntrySize(GP::Stream& stream);
+
+protected:
 
     Item* parent_ = nullptr;
     std::unique_ptr<Container> children_;

@@ -77,6 +77,25 @@ bool readVersionText(GP::Stream& stream, GP::Version& version)
     return stream.isGood();
 }
 
+Status writeVersionOnlyLevel(const Item& item, uint32_t typeId, GP::Stream& stream, WriteContext& context)
+{
+    ItemFrameWriter frame(stream, kDomain, typeId);
+    const Status status = item.Item::write(stream, context);
+    if (!isOk(status)) return status;
+    stream.writeUInt32(1);
+    return kStatusOk;
+}
+
+Status readVersionOnlyLevel(Item& item, GP::Stream& stream, ReadContext& context)
+{
+    Item::readEntrySize(stream);
+    const Status status = item.Item::read(stream, context);
+    if (!isOk(status)) return status;
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood()) return kStatusMalformed;
+    return version == 1 ? kStatusOk : kStatusVersion;
+}
+
 // ---- chunks ----
 
 bool BinaryChunk::write(GP::Stream& stream, WriteContext&) const
@@ -155,6 +174,31 @@ bool PresetChunk::read(GP::Stream& stream, ReadContext& context)
     return stream.isGood();
 }
 
+// ---- reference record ----
+
+bool writeReference(GP::Stream& stream, const Reference& reference)
+{
+    stream.writeUInt32(1);
+    stream.writeUInt32(reference.value);
+    stream.writeWString(reference.text1);
+    stream.writeWString(reference.text2);
+    stream.writeWString(reference.productCode);
+    return stream.isGood();
+}
+
+bool readReference(GP::Stream& stream, Reference& reference)
+{
+    if (stream.readUInt32() != 1) return false;
+    Reference read;
+    read.value = stream.readUInt32();
+    read.text1 = stream.readWString();
+    read.text2 = stream.readWString();
+    read.productCode = stream.readWString();
+    if (!stream.isGood()) return false;
+    reference = std::move(read);
+    return true;
+}
+
 // ---- opaque block level ----
 
 Status OpaqueBlockItem::write(GP::Stream& stream, WriteContext& context) const
@@ -193,11 +237,7 @@ Status RepositoryRoot::write(GP::Stream& stream, WriteContext& context) const
     stream.writeUInt32(kLibraryVersion);
     stream.writeUInt32(repositoryMagic);
     stream.writeUInt32(repositoryType);
-    stream.writeUInt32(1);
-    stream.writeUInt32(reference.value);
-    stream.writeWString(reference.text1);
-    stream.writeWString(reference.text2);
-    stream.writeWString(reference.productCode);
+    if (!writeReference(stream, reference)) return kStatusMalformed;
     writeUuid(referencedItem, stream);
     return stream.isGood() ? kStatusOk : kStatusMalformed;
 }
@@ -211,11 +251,7 @@ Status RepositoryRoot::read(GP::Stream& stream, ReadContext& context)
     libraryVersion = stream.readUInt32();
     repositoryMagic = stream.readUInt32();
     repositoryType = stream.readUInt32();
-    if (stream.readUInt32() != 1) return kStatusMalformed;
-    reference.value = stream.readUInt32();
-    reference.text1 = stream.readWString();
-    reference.text2 = stream.readWString();
-    reference.productCode = stream.readWString();
+    if (!readReference(stream, reference)) return kStatusMalformed;
     referencedItem = readUuid(stream);
     return stream.isGood() ? kStatusOk : kStatusMalformed;
 }
@@ -243,7 +279,7 @@ Status SoundInfoItem::read(GP::Stream& stream, ReadContext& context)
     return infoStatus;
 }
 
-Status ControllerAssignmentsItem::write(GP::Stream& stream, WriteContext& context) const
+Status ControllerAssignments::write(GP::Stream& stream, WriteContext& context) const
 {
     ItemFrameWriter frame(stream, kDomain, kType);
     const Status status = Item::write(stream, context);
@@ -253,7 +289,7 @@ Status ControllerAssignmentsItem::write(GP::Stream& stream, WriteContext& contex
     return kStatusOk;
 }
 
-Status ControllerAssignmentsItem::read(GP::Stream& stream, ReadContext& context)
+Status ControllerAssignments::read(GP::Stream& stream, ReadContext& context)
 {
     readEntrySize(stream);
     const Status status = Item::read(stream, context);
@@ -262,9 +298,53 @@ Status ControllerAssignmentsItem::read(GP::Stream& stream, ReadContext& context)
     return assignments.read(stream);
 }
 
+Status AutomationParameters::write(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriter frame(stream, kDomain, kType);
+    const Status status = Item::write(stream, context);
+    if (!isOk(status)) return status;
+    stream.writeUInt32(1);
+    stream.writeUInt32(uint32_t(entries.size()));
+    for (const AutomationParameter& entry : entries) {
+        stream.writeUInt32(1);
+        stream.writeWString(entry.name);
+        stream.writeWString(entry.secondText);
+        stream.writeFloat(entry.firstValue);
+        stream.writeFloat(entry.secondValue);
+        stream.writeFloat(entry.thirdValue);
+    }
+    return kStatusOk;
+}
+
+Status AutomationParameters::read(GP::Stream& stream, ReadContext& context)
+{
+    readEntrySize(stream);
+    const Status status = Item::read(stream, context);
+    if (!isOk(status)) return status;
+    if (stream.readUInt32() != 1) return kStatusVersion;
+    const uint32_t count = stream.readUInt32();
+    // An entry takes at least 24 bytes: a lying count ends before anything is sized from it.
+    if (!stream.isGood() || uint64_t(count) * 24 > remainingBytesOf(stream)) return kStatusMalformed;
+    std::vector<AutomationParameter> read;
+    read.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        AutomationParameter entry;
+        if (stream.readUInt32() != 1) return kStatusVersion;
+        entry.name = stream.readWString();
+        entry.secondText = stream.readWString();
+        entry.firstValue = stream.readFloat();
+        entry.secondValue = stream.readFloat();
+        entry.thirdValue = stream.readFloat();
+        if (!stream.isGood()) return kStatusMalformed;
+        read.push_back(std::move(entry));
+    }
+    entries = std::move(read);
+    return kStatusOk;
+}
+
 // ---- chunk items ----
 
-BinaryChunkItem::BinaryChunkItem(const BinaryChunkItem& other) : Item(other)
+BinaryChunkItem::BinaryChunkItem(const BinaryChunkItem& other) : Item(other), value(other.value)
 {
     chunk.assign(other.chunk.data(), other.chunk.length());
 }
@@ -310,17 +390,9 @@ Status PresetChunkItem::read(GP::Stream& stream, ReadContext& context)
 
 Preset::Preset() : appCode(authoringApp().code), appVersion(authoringApp().version)
 {
-    ItemFactory& factory = installedFactory();
-    if (Item* info = factory.create(kTypeSoundInfoItem, kDomain); info && !insertChildAt(0, info)) delete info;
-    if (Item* pages = factory.create(kTypeControllerAssignments, kDomain); pages && !insertChildAt(2, pages))
-        delete pages;
-    if (Item* subtree = factory.create(kTypeSubtreeItem, kDomain)) {
-        if (!insertChildAt(1, subtree)) {
-            delete subtree;
-        } else if (Item* chunk = factory.create(kTypePresetChunkItem, kDomain); chunk && !subtree->addChild(chunk)) {
-            delete chunk;
-        }
-    }
+    createChildAt(kTypeSoundInfoItem, kDomain, 0);
+    createChildAt(kTypeControllerAssignments, kDomain, 2);
+    if (Item* subtree = createChildAt(kTypeSubtreeItem, kDomain, 1)) subtree->createChild(kTypePresetChunkItem, kDomain);
 }
 
 Status Preset::write(GP::Stream& stream, WriteContext& context) const
@@ -368,10 +440,16 @@ SoundInfoItem* Preset::getSoundInfoItem() const
     return dynamic_cast<SoundInfoItem*>(item);
 }
 
-ControllerAssignmentsItem* Preset::getControllerAssignmentsItem() const
+ControllerAssignments* Preset::getControllerAssignmentsItem() const
 {
     Item* item = findChild(2);
-    return dynamic_cast<ControllerAssignmentsItem*>(item);
+    return dynamic_cast<ControllerAssignments*>(item);
+}
+
+ControllerAssignmentList* Preset::getControllerAssignments() const
+{
+    ControllerAssignments* item = getControllerAssignmentsItem();
+    return item != nullptr ? &item->assignments : nullptr;
 }
 
 void Preset::setChunkCompressed(bool flag)

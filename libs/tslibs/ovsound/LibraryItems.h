@@ -5,7 +5,7 @@
 
 #include "gp/MemoryStream.h"
 #include "gp/Version.h"
-#include "tslibs/ovsound/ControllerAssignments.h"
+#include "tslibs/ovsound/ControllerAssignmentList.h"
 #include "tslibs/ovsound/Item.h"
 #include "tslibs/ovsound/SoundInfo.h"
 #include "tslibs/ovsound/SubtreeItem.h"
@@ -22,6 +22,10 @@ GP::Version parseVersionText(const std::string& text);
 // u32 1 then the text; read gives false when the leading word is not 1.
 void writeVersionText(GP::Stream& stream, const GP::Version& version);
 bool readVersionText(GP::Stream& stream, GP::Version& version);
+
+// The level of a class whose payload is the version word alone.
+Status writeVersionOnlyLevel(const Item& item, uint32_t typeId, GP::Stream& stream, WriteContext& context);
+Status readVersionOnlyLevel(Item& item, GP::Stream& stream, ReadContext& context);
 
 // Bytes of a chunk: kept in a memory stream, `length` of them count.
 class BinaryChunk {
@@ -75,6 +79,7 @@ public:
     std::vector<uint8_t> block;
 };
 
+// Where a file lies: a value and two texts, and the product whose content holds it.
 struct Reference {
     uint32_t value = 0;
     std::string text1;
@@ -82,6 +87,9 @@ struct Reference {
     std::string productCode; // its text form
     bool operator==(const Reference&) const = default;
 };
+// u32 1, value, both texts, product code; false when the stream cannot take or give them.
+bool writeReference(GP::Stream& stream, const Reference& reference);
+bool readReference(GP::Stream& stream, Reference& reference);
 
 class RepositoryRoot : public OpaqueBlockItem {
 public:
@@ -107,6 +115,8 @@ public:
     uint32_t repositoryVersion = 0;
     Reference reference;
     Uuid referencedItem{};
+    // Held by the repository that owns the tree; a copy starts unheld.
+    int32_t referenceCount = 0;
 };
 
 class SoundInfoItem : public Item {
@@ -126,7 +136,7 @@ public:
 };
 
 // Controller pages as an item (the list record after the payload version).
-class ControllerAssignmentsItem : public Item {
+class ControllerAssignments : public Item {
 public:
     static constexpr uint32_t kType = kTypeControllerAssignments;
     uint32_t getTypeId() const override { return kType; }
@@ -135,11 +145,37 @@ public:
     {
         return (typeId == kType && domain == kDomain) || Item::isKindOf(typeId, domain);
     }
-    Item* clone() const override { return new ControllerAssignmentsItem(*this); }
+    Item* clone() const override { return new ControllerAssignments(*this); }
     Status write(GP::Stream& stream, WriteContext& context) const override;
     Status read(GP::Stream& stream, ReadContext& context) override;
 
-    ControllerAssignments assignments;
+    ControllerAssignmentList assignments;
+};
+
+// One automation entry: two texts and three values nothing here interprets.
+struct AutomationParameter {
+    std::string name;
+    std::string secondText;
+    float firstValue = 1.17549435e-38f;  // the smallest normal float
+    float secondValue = 3.40282347e+38f; // the largest float
+    float thirdValue = 1.17549435e-38f;
+    bool operator==(const AutomationParameter&) const = default;
+};
+
+class AutomationParameters : public Item {
+public:
+    static constexpr uint32_t kType = kTypeAutomationParameters;
+    uint32_t getTypeId() const override { return kType; }
+    std::string getItemName() const override { return "AutomationParameters"; }
+    bool isKindOf(uint32_t typeId, uint32_t domain) const override
+    {
+        return (typeId == kType && domain == kDomain) || Item::isKindOf(typeId, domain);
+    }
+    Item* clone() const override { return new AutomationParameters(*this); }
+    Status write(GP::Stream& stream, WriteContext& context) const override;
+    Status read(GP::Stream& stream, ReadContext& context) override;
+
+    std::vector<AutomationParameter> entries;
 };
 
 class BinaryChunkItem : public Item {
@@ -158,6 +194,7 @@ public:
     Status read(GP::Stream& stream, ReadContext& context) override;
 
     BinaryChunk chunk;
+    uint32_t value = 0; // carried and copied, not written
 };
 
 class PresetChunkItem : public Item {
@@ -199,7 +236,9 @@ public:
     PresetChunkItem* getPresetChunkItem() const;
     PresetChunk* getPresetChunk() const;
     SoundInfoItem* getSoundInfoItem() const;
-    ControllerAssignmentsItem* getControllerAssignmentsItem() const;
+    ControllerAssignments* getControllerAssignmentsItem() const;
+    // The table of the item at key 2, or null.
+    ControllerAssignmentList* getControllerAssignments() const;
     void setChunkCompressed(bool flag);
 
     uint8_t factoryFlag = 0;

@@ -26,7 +26,7 @@
 #include "formats/files/BPath.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "formats/serialization/QuickBrowseData.h"
-#include "tslibs/ovsound/ControllerAssignments.h"
+#include "tslibs/ovsound/ControllerAssignmentList.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
 #include <array>
@@ -317,7 +317,7 @@ public:
     BPath filePath;
     // The host controller pages and the 16-byte identifier the instrument's
     // container file carries; kept for the next save.
-    OV::SOUND::ControllerAssignments controllerPages;
+    OV::SOUND::ControllerAssignmentList controllerPages;
     std::optional<std::array<uint8_t, 16>> instrumentIdentifier;
     // What the on-screen keyboard shows for this instrument.
     BKeyboardModel keyboardModel;

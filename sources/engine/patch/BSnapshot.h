@@ -5,7 +5,7 @@
 
 #include "formats/files/BPath.h"
 #include "formats/serialization/BSerializable.h"
-#include "tslibs/ovsound/ControllerAssignments.h"
+#include "tslibs/ovsound/ControllerAssignmentList.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
 #include <array>
@@ -55,7 +55,7 @@ public:
     // identifier, pages, sound information.
     OV::SOUND::SoundInfo soundInfo;
     uint8_t flag = 0;
-    OV::SOUND::ControllerAssignments controllerPages;
+    OV::SOUND::ControllerAssignmentList controllerPages;
 
 private:
     std::unique_ptr<Identifier> identifier_;

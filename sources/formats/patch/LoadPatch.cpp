@@ -597,7 +597,7 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
             SER::ReadSerializable(*stream, *fresh, context.get());
             fresh->filePath = state.callerPath != nullptr ? *state.callerPath : path;
             fresh->GetSoundInfo() = soundInfo;
-            if (const auto* pages = static_cast<const OV::SOUND::ControllerAssignments*>(reader->GetControllerPages()))
+            if (const auto* pages = static_cast<const OV::SOUND::ControllerAssignmentList*>(reader->GetControllerPages()))
                 fresh->controllerPages = *pages;
             else
                 fresh->controllerPages.clear();

@@ -555,7 +555,7 @@ int32_t PatchSaver::Save()
         soundInfo = settings_.engine->GetRack()->GetSoundInfo();
     }
     if (instrument != nullptr) {
-        if (OV::SOUND::ControllerAssignments* pages = repository.GetControllerPages())
+        if (OV::SOUND::ControllerAssignmentList* pages = repository.GetControllerPages())
             *pages = instrument->controllerPages;
     }
 

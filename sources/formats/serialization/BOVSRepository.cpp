@@ -126,11 +126,10 @@ SoundInfoItem* BOVSRepository::GetSoundInfoItem() const
     return dynamic_cast<SoundInfoItem*>(getRoot().findFirstOfKind(kTypeSoundInfoItem, kDomain));
 }
 
-ControllerAssignments* BOVSRepository::GetControllerPages() const
+ControllerAssignmentList* BOVSRepository::GetControllerPages() const
 {
     BOVSoundPreset* preset = GetPatchItem();
-    ControllerAssignmentsItem* item = preset != nullptr ? preset->getControllerAssignmentsItem() : nullptr;
-    return item != nullptr ? &item->assignments : nullptr;
+    return preset != nullptr ? preset->getControllerAssignments() : nullptr;
 }
 
 bool BOVSRepository::GetIdentifier(std::array<uint8_t, 16>& out) const

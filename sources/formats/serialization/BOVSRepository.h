@@ -88,7 +88,7 @@ public:
     BOVSoundPreset* GetPatchItem() const;
     BOVSoundHeader* GetHeaderItem() const;
     OV::SOUND::SoundInfoItem* GetSoundInfoItem() const;
-    OV::SOUND::ControllerAssignments* GetControllerPages() const;
+    OV::SOUND::ControllerAssignmentList* GetControllerPages() const;
 
     // The patch item's 16-byte identifier; false without a patch item.
     bool GetIdentifier(std::array<uint8_t, 16>& out) const;

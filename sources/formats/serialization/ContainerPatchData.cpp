@@ -35,7 +35,7 @@ void Ts43ContainerPatchData::OpenContainer(const OV::GP::FilePath& path, OV::SOU
          chunk != nullptr ? chunk->data() : nullptr, chunk != nullptr ? size_t(chunk->length()) : 0);
 }
 
-const OV::SOUND::ControllerAssignments* Ts43ContainerPatchData::GetControllerAssignments() const
+const OV::SOUND::ControllerAssignmentList* Ts43ContainerPatchData::GetControllerAssignments() const
 {
     return repository_.GetControllerPages();
 }

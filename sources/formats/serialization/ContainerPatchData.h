@@ -23,9 +23,9 @@ public:
     Ts43ContainerPatchData(BEngine* engine, const BPath& path, OV::SOUND::SoundInfo* soundInfo);
     Ts43ContainerPatchData(BEngine* engine, const OV::GP::FilePath& path, OV::SOUND::SoundInfo* soundInfo);
 
-    // The patch item's controller pages (an OV::SOUND::ControllerAssignments), or null.
+    // The patch item's controller pages (an OV::SOUND::ControllerAssignmentList), or null.
     const void* GetControllerPages() const override { return GetControllerAssignments(); }
-    const OV::SOUND::ControllerAssignments* GetControllerAssignments() const;
+    const OV::SOUND::ControllerAssignmentList* GetControllerAssignments() const;
     const uint8_t* GetIdentifier() const override { return hasIdentifier_ ? identifier_.data() : nullptr; }
     BOVSRepository& GetRepository() { return repository_; }
 

@@ -41,9 +41,9 @@ Bytes chunkBytes(size_t n)
     return bytes;
 }
 
-ControllerAssignments samplePages()
+ControllerAssignmentList samplePages()
 {
-    ControllerAssignments pages;
+    ControllerAssignmentList pages;
     pages.pages.push_back({"Main", {{"Cutoff", 0.25f, 0.75f, 3, 4}, {"Reso", 0.0f, 1.0f, 5, 6}}});
     pages.pages.push_back({"Empty page", {}});
     return pages;

@@ -26,7 +26,7 @@ Bytes chunkStream(size_t n)
 struct WrittenInstrument {
     Bytes data = chunkStream(70000);
     OV::SOUND::SoundInfo info;
-    OV::SOUND::ControllerAssignments pages;
+    OV::SOUND::ControllerAssignmentList pages;
     std::array<uint8_t, 16> identifier{};
 };
 

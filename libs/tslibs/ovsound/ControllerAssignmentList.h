@@ -11,7 +11,7 @@
 
 namespace OV::SOUND {
 
-class ControllerAssignments {
+class ControllerAssignmentList {
 public:
     struct Parameter {
         std::string name;
@@ -29,7 +29,7 @@ public:
 
     bool isEmpty() const { return pages.empty(); }
     void clear() { pages.clear(); }
-    bool operator==(const ControllerAssignments&) const = default;
+    bool operator==(const ControllerAssignmentList&) const = default;
 
     // The list record: u32 1, page count, then per page u32 1, parameter count,
     // name, and per parameter u32 1, name, two f32, two u32. Always true.

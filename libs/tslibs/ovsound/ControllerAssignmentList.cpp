@@ -1,10 +1,10 @@
-#include "tslibs/ovsound/ControllerAssignments.h"
+#include "tslibs/ovsound/ControllerAssignmentList.h"
 
 #include "tslibs/ovsound/Item.h"
 
 namespace OV::SOUND {
 
-bool ControllerAssignments::write(GP::Stream& stream) const
+bool ControllerAssignmentList::write(GP::Stream& stream) const
 {
     stream.writeUInt32(1);
     stream.writeUInt32(uint32_t(pages.size()));
@@ -24,7 +24,7 @@ bool ControllerAssignments::write(GP::Stream& stream) const
     return true;
 }
 
-uint32_t ControllerAssignments::read(GP::Stream& stream)
+uint32_t ControllerAssignmentList::read(GP::Stream& stream)
 {
     pages.clear();
     if (stream.readUInt32() != 1) return kStatusMalformed;
