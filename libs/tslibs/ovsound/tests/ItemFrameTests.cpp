@@ -1,0 +1,200 @@
+// The bytes of item records, pinned by hand-built records that follow the
+// stored layout field by field, not by what the writer produces.
+
+#include "tslibs/ovsound/ContainerItems.h"
+#include "tslibs/ovsound/ItemFactory.h"
+#include "tslibs/ovsound/Repository.h"
+
+#include "gp/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace OV::SOUND;
+
+namespace {
+
+using FrameBytes = std::vector<uint8_t>;
+
+constexpr uint32_t kOtherDomain = 0x12345678;
+
+struct Golden {
+    FrameBytes bytes;
+    Golden& u32(uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
+        return *this;
+    }
+    Golden& u64(uint64_t value)
+    {
+        for (int i = 0; i < 8; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
+        return *this;
+    }
+    Golden& raw(const FrameBytes& more)
+    {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return *this;
+    }
+    // ASCII text as UTF-16 code units behind their count.
+    Golden& text(const std::string& ascii)
+    {
+        u32(uint32_t(ascii.size()));
+        for (char c : ascii) bytes.push_back(uint8_t(c)), bytes.push_back(0);
+        return *this;
+    }
+    Golden& header(uint64_t itemSize, const Uuid& uuid)
+    {
+        u64(itemSize).u32(1).u32(0x6F767368).u32(1).u32(0);
+        bytes.insert(bytes.end(), uuid.begin(), uuid.end());
+        return *this;
+    }
+    Golden& entry(uint64_t size, uint32_t domain, uint32_t typeId) { return u64(size).u32(domain).u32(typeId).u32(1); }
+};
+
+Uuid uuidFrom(uint8_t first)
+{
+    Uuid uuid;
+    for (size_t i = 0; i < uuid.size(); ++i) uuid[i] = uint8_t(first + i);
+    return uuid;
+}
+
+FrameBytes recordOf(const Item& item)
+{
+    OV::GP::MemoryStream stream;
+    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 1024, 1.0f));
+    WriteContext context;
+    EXPECT_EQ(writeItem(item, stream, context), kStatusOk);
+    return FrameBytes(stream.memory().data(), stream.memory().data() + stream.memory().tell());
+}
+
+// A bank whose most derived level is another program's class 500, carrying
+// `kept` as that level's payload.
+FrameBytes genericBankRecord(const std::string& name, const FrameBytes& kept, const Uuid& uuid)
+{
+    const uint64_t bankPayload = 4 + 4 + 2 * name.size();
+    const uint64_t bankLevel = 20 + 24 + bankPayload;
+    const uint64_t unknownLevel = 20 + bankLevel + kept.size();
+    Golden g;
+    g.header(40 + unknownLevel + 8, uuid)
+        .entry(unknownLevel, kOtherDomain, 500)
+        .entry(bankLevel, kDomain, kTypeBank)
+        .entry(24, kDomain, kTypeItem)
+        .u32(1)
+        .u32(1)
+        .text(name)
+        .raw(kept)
+        .u32(1)
+        .u32(0);
+    return g.bytes;
+}
+
+Item& rootOf(Repository& repository) { return repository.getRoot(); }
+
+// An empty repository's record with the one child appended to its children block.
+FrameBytes repositoryWithChild(uint32_t key, uint32_t domain, uint32_t typeId, const FrameBytes& child)
+{
+    Repository empty;
+    rootOf(empty).setUuid(uuidFrom(0x80));
+    FrameBytes bytes = recordOf(rootOf(empty));
+    bytes.resize(bytes.size() - 4);
+    Golden g;
+    g.raw(bytes).u32(1).u32(key).u32(domain).u32(typeId).raw(child);
+    const uint64_t size = g.bytes.size();
+    std::memcpy(g.bytes.data(), &size, 8);
+    return g.bytes;
+}
+
+FrameBytes saveRepository(Repository& repository)
+{
+    OV::GP::MemoryStream stream;
+    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 1024, 1.0f));
+    EXPECT_EQ(repository.save(stream), kStatusOk);
+    return FrameBytes(stream.memory().data(), stream.memory().data() + stream.memory().tell());
+}
+
+Status loadRepository(Repository& repository, const FrameBytes& bytes)
+{
+    OV::GP::MemoryStream stream;
+    stream.openConstBuffer(bytes.data(), bytes.size());
+    return repository.load(stream);
+}
+
+} // namespace
+
+TEST(ItemFrameTest, BankRecordMatchesTheStoredLayout)
+{
+    const Uuid bankUuid = uuidFrom(0x10);
+    Golden alone;
+    alone.header(104, bankUuid).entry(56, kDomain, kTypeBank).entry(24, kDomain, kTypeItem);
+    alone.u32(1).u32(1).text("AB").u32(1).u32(0);
+    ASSERT_EQ(alone.bytes.size(), 104u);
+
+    Bank bank;
+    bank.name = "AB";
+    bank.setUuid(bankUuid);
+    ASSERT_EQ(bank.getChildCount(), 1u); // the preset list every bank is made with
+    Item* list = bank.getChildAt(0);
+    const Uuid listUuid = uuidFrom(0x40);
+    list->setUuid(listUuid);
+
+    Golden withList;
+    withList.header(212, bankUuid).entry(56, kDomain, kTypeBank).entry(24, kDomain, kTypeItem);
+    withList.u32(1).u32(1).text("AB").u32(1).u32(1);
+    withList.u32(0).u32(kDomain).u32(kTypePresetContainer);
+    withList.header(96, listUuid).entry(48, kDomain, kTypePresetContainer).entry(24, kDomain, kTypeItem);
+    withList.u32(1).u32(1).u32(1).u32(0);
+    ASSERT_EQ(withList.bytes.size(), 212u);
+    EXPECT_EQ(recordOf(bank), withList.bytes);
+
+    ASSERT_TRUE(list->moveTo(nullptr));
+    delete list;
+    EXPECT_EQ(recordOf(bank), alone.bytes);
+
+    // Read back: the name, no children, the stream at the record's end; with a
+    // depth limit of 1 the same end and the status that says so.
+    for (const uint32_t maxDepth : {0xFFFFFFFFu, 1u}) {
+        OV::GP::MemoryStream stream;
+        stream.openConstBuffer(alone.bytes.data(), alone.bytes.size());
+        ReadContext context;
+        context.maxDepth = maxDepth;
+        Bank read;
+        EXPECT_EQ(readItem(read, stream, context), maxDepth == 1 ? kStatusDepthLimit : kStatusOk);
+        EXPECT_EQ(read.name, "AB");
+        EXPECT_EQ(read.getUuid(), bankUuid);
+        EXPECT_EQ(stream.storage()->tell(), 104);
+        EXPECT_EQ(context.depth, 0u);
+        if (maxDepth != 1) EXPECT_EQ(read.getChildCount(), 0u);
+    }
+}
+
+TEST(ItemFrameTest, ALevelOfAnotherProgramTravelsThroughReadAndWrite)
+{
+    // Its payload: a number and a text of the other program.
+    Golden kept;
+    kept.u32(0xCAFEF00D).text("foreign");
+    const Uuid uuid = uuidFrom(0x60);
+    const FrameBytes original = repositoryWithChild(9, kOtherDomain, 500, genericBankRecord("AB", kept.bytes, uuid));
+
+    Repository repository;
+    ASSERT_EQ(loadRepository(repository, original), kStatusOk);
+    Item* item = rootOf(repository).findChild(9);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->getItemName(), "GenericBank");
+    EXPECT_EQ(item->getTypeId(), 500u);
+    EXPECT_EQ(item->getDomain(), kOtherDomain);
+    EXPECT_TRUE(item->isKindOf(500, kOtherDomain));
+    EXPECT_TRUE(item->isKindOf(kTypeBank, kDomain));
+    EXPECT_FALSE(item->isKindOf(kTypePreset, kDomain));
+    auto* bank = dynamic_cast<Bank*>(item);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->name, "AB");
+    EXPECT_EQ(saveRepository(repository), original);
+
+    // Renamed, only the sizes that hold the bank's level grow.
+    bank->name = "ABCD";
+    EXPECT_EQ(saveRepository(repository),
+              repositoryWithChild(9, kOtherDomain, 500, genericBankRecord("ABCD", kept.bytes, uuid)));
+}
