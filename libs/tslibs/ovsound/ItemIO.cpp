@@ -1,6 +1,7 @@
 #include "tslibs/ovsound/Item.h"
 
 #include "tslibs/ovsound/ItemFactory.h"
+#include "tslibs/ovsound/SubtreeItem.h"
 
 #include "gp/InplaceFunction.h"
 
@@ -380,6 +381,11 @@ Status readDeferred(Item& item, GP::Stream& stream, ReadContext& context, int32_
         EndHookGuard childrenEnd([&item, &stream, &context] { item.onReadChildrenEnd(stream, context); });
         for (uint32_t i = 0; i < item.getChildCount(); ++i) {
             const Status status = readDeferred(*item.getChildAt(i), stream, context, levels - 1);
+            if (!isOk(status)) return status;
+        }
+        // Items another application keeps hidden were skipped too; the item cannot be written without them.
+        if (auto* subtree = dynamic_cast<SubtreeItem*>(&item)) {
+            const Status status = readDeferred(subtree->innerRoot(), stream, context, levels - 1);
             if (!isOk(status)) return status;
         }
     }

@@ -138,11 +138,16 @@ Status SubtreeItem::expand(ReadContext& context)
     GP::MemoryStream memory;
     if (!memory.openConstBuffer(plain.data(), plain.size())) return kStatusMalformed;
     memory.setByteOrder(GP::Stream::kNativeOrder);
-    // The expanded record is a stream of its own: the outer record's end does not apply.
+    // The expanded record is a stream of its own: the outer record's end does
+    // not apply, and nothing in it can be loaded later from the file, so the
+    // kind filter does not skip anything inside.
     const uint64_t outerEnd = context.recordEnd;
+    const uint32_t outerFilter = context.filterMode;
     context.recordEnd = UINT64_MAX;
+    context.filterMode = 0;
     const Status status = readItem(*innerRoot_, memory, context);
     context.recordEnd = outerEnd;
+    context.filterMode = outerFilter;
     if (!isOk(status)) return status;
     storedBlock_.clear();
     storedBlock_.shrink_to_fit();

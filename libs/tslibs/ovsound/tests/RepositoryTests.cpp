@@ -4,6 +4,7 @@
 #include "gp/FileStream.h"
 #include "gp/MemoryStream.h"
 
+#include "EveryItemTree.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -437,4 +438,52 @@ TEST(RepositoryTest, DeferredLoadsFailWhenTheirPresetDoesNot)
     EXPECT_TRUE(read.loadDeferred(info, path, *context.deferredItems, 0));
     EXPECT_TRUE(preset->isLoaded());
     EXPECT_EQ(info->info, sampleInfo());
+}
+
+TEST(RepositoryTest, EveryClassSavedLoadedAndSavedAgainGivesTheSameFile)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    ovsound_test::buildEveryItemTree(written.getRoot());
+    const OV::GP::FilePath path(folder.file("every.ovs"));
+    ASSERT_EQ(written.save(path), kStatusOk);
+    const std::string first = folder.read("every.ovs");
+
+    Repository read;
+    ASSERT_EQ(read.load(path), kStatusOk);
+    // This program's application item shows its preset; the other one keeps it hidden.
+    std::vector<const AppSpecific*> apps;
+    for (uint32_t i = 0; i < read.getRoot().getChildCount(); ++i)
+        if (auto* app = dynamic_cast<const AppSpecific*>(read.getRoot().getChildAt(i))) apps.push_back(app);
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0]->getChildCount(), 1u);
+    EXPECT_EQ(apps[1]->getChildCount(), 0u);
+    EXPECT_EQ(read.getRoot().findChild(900)->getItemName(), "GenericItem");
+
+    const OV::GP::FilePath again(folder.file("again.ovs"));
+    ASSERT_EQ(read.save(again), kStatusOk);
+    EXPECT_EQ(folder.read("again.ovs"), first);
+}
+
+TEST(RepositoryTest, AScanLoadsOnlyApplicationItemsUntilTheRestIsAskedFor)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    ovsound_test::buildEveryItemTree(written.getRoot());
+    const OV::GP::FilePath path(folder.file("every.ovs"));
+    ASSERT_EQ(written.save(path), kStatusOk);
+
+    Repository read;
+    ReadContext context;
+    context.setFilter(kTypeAppSpecific, kDomain, 2);
+    ASSERT_EQ(read.load(path, context), kStatusOk);
+    EXPECT_FALSE(read.getRoot().isLoaded());
+    OV::GP::MemoryStream sink;
+    ASSERT_TRUE(sink.open(OV::GP::kModeUpdate, 1024, 1.0f));
+    EXPECT_EQ(read.save(sink), kStatusNotLoaded);
+
+    ASSERT_TRUE(read.loadDeferred(&read.getRoot(), path, *context.deferredItems, -1));
+    const OV::GP::FilePath again(folder.file("again.ovs"));
+    ASSERT_EQ(read.save(again), kStatusOk);
+    EXPECT_EQ(folder.read("again.ovs"), folder.read("every.ovs"));
 }

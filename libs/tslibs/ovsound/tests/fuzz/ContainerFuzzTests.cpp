@@ -8,6 +8,7 @@
 #include "gp/MemoryStream.h"
 
 #include "AllocationCounter.h"
+#include "tslibs/ovsound/tests/EveryItemTree.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,12 @@ std::vector<FuzzBytes> fuzzSeeds()
         info->info.name = "Inner";
         seeds.push_back(savedContainer(repository));
     }
+    {
+        // The round-trip file: every class, both kinds of subtree.
+        Repository repository;
+        ovsound_test::buildEveryItemTree(repository.getRoot());
+        seeds.push_back(savedContainer(repository));
+    }
     seeds.push_back(wrappingSizeChain());
     return seeds;
 }
@@ -327,27 +334,35 @@ TEST(ContainerFuzzTest, EveryTruncationIsAShortRead)
 
 TEST(ContainerFuzzTest, SizeAndCountFlipsGiveAStatusAndNoHugeAllocation)
 {
-    // Every field is a size, a count or a value somewhere: each pattern is
-    // written over every offset, since strings and flags leave fields unaligned.
-    const uint64_t patterns[] = {0xFFFFFFFFu, 0, std::numeric_limits<uint64_t>::max(), uint64_t(1) << 40};
+    // Strings and flags leave fields unaligned, so every offset is tried. In
+    // the large round-trip file only where a size or a count can stand: the
+    // value there is no larger than the file.
+    const uint64_t patterns[] = {0xFFFFFFFFu, std::numeric_limits<uint64_t>::max(), 0, uint64_t(1) << 40};
     const std::vector<FuzzBytes> seeds = fuzzSeeds();
+    size_t tried = 0;
     for (size_t s = 0; s + 1 < seeds.size(); ++s) {
         const FuzzBytes& seed = seeds[s];
-        for (const uint64_t pattern : patterns) {
-            const size_t width = pattern > 0xFFFFFFFFu ? 8 : 4;
-            for (size_t at = 0; at + width <= seed.size(); ++at) {
+        const bool large = seed.size() > 4096;
+        for (size_t at = 0; at + 4 <= seed.size(); ++at) {
+            uint32_t value = 0;
+            std::memcpy(&value, seed.data() + at, 4);
+            if (large && value > seed.size()) continue;
+            for (const uint64_t pattern : patterns) {
+                const size_t width = pattern > 0xFFFFFFFFu ? 8 : 4;
+                if (at + width > seed.size() || (large && pattern != patterns[0] && pattern != patterns[1])) continue;
                 FuzzBytes damaged = seed;
                 std::memcpy(damaged.data() + at, &pattern, width);
                 testing_support::AllocationScope allocations;
                 Repository read;
                 const Status status = loadContainer(read, damaged);
+                ++tried;
                 EXPECT_LE(allocations.largestRequest(), allocationBound(damaged)) << "seed " << s << " at " << at;
-                if (!isOk(status)) continue;
                 FuzzBytes written;
-                writeBack(read, written);
+                if (isOk(status) && !large) writeBack(read, written);
             }
         }
     }
+    EXPECT_GT(tried, 10000u);
 }
 
 TEST(ContainerFuzzTest, NestingIsBounded)
