@@ -198,3 +198,120 @@ TEST(ItemFrameTest, ALevelOfAnotherProgramTravelsThroughReadAndWrite)
     EXPECT_EQ(saveRepository(repository),
               repositoryWithChild(9, kOtherDomain, 500, genericBankRecord("ABCD", kept.bytes, uuid)));
 }
+
+namespace {
+
+// Writes or takes every chunk's bytes itself.
+class ChunkTakingListener : public ReadListener {
+public:
+    bool takesChunks() const override { return true; }
+    bool readChunk(OV::GP::Stream& stream, uint64_t length) override
+    {
+        taken.resize(size_t(length));
+        return stream.readBytes(taken.data(), length) == length;
+    }
+    FrameBytes taken;
+};
+
+class ChunkWritingListener : public WriteListener {
+public:
+    bool handlesChunks() const override { return true; }
+    bool writeChunk(OV::GP::Stream& stream) override { return stream.writeBytes("listener", 8) == 8; }
+};
+
+FrameBytes chunkRecord(const BinaryChunk& chunk, WriteContext& context, bool expected = true)
+{
+    OV::GP::MemoryStream stream;
+    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 64, 1.0f));
+    EXPECT_EQ(chunk.write(stream, context), expected);
+    return FrameBytes(stream.memory().data(), stream.memory().data() + stream.memory().tell());
+}
+
+FrameBytes chunkRecordOf(const std::string& bytes)
+{
+    Golden g;
+    g.u32(1).u64(bytes.size());
+    g.bytes.insert(g.bytes.end(), bytes.begin(), bytes.end());
+    return g.bytes;
+}
+
+} // namespace
+
+TEST(ItemFrameTest, ChunkRecordsTakeTheirBytesFromWhoeverProvidesThem)
+{
+    WriteContext plain;
+    BinaryChunk empty;
+    EXPECT_EQ(chunkRecord(empty, plain), chunkRecordOf(""));
+
+    BinaryChunk chunk;
+    chunk.assign("abc", 3);
+    EXPECT_EQ(chunkRecord(chunk, plain), chunkRecordOf("abc"));
+
+    // A producer writes the bytes once; the next write takes the bytes held.
+    int produced = 0;
+    chunk.setProducer([&produced](OV::GP::Stream& stream) { return ++produced, stream.writeBytes("XYZW", 4) == 4; });
+    EXPECT_EQ(chunkRecord(chunk, plain), chunkRecordOf("XYZW"));
+    EXPECT_EQ(chunkRecord(chunk, plain), chunkRecordOf("abc"));
+    EXPECT_EQ(produced, 1);
+
+    // A write listener that handles chunks writes every one of them.
+    WriteContext withListener;
+    ChunkWritingListener writer;
+    withListener.writeListener = &writer;
+    EXPECT_EQ(chunkRecord(chunk, withListener), chunkRecordOf("listener"));
+
+    // Reading: the empty record leaves no buffer; a listener that takes the
+    // bytes leaves the chunk without them, and it cannot be written then.
+    const FrameBytes record = chunkRecordOf("payload");
+    OV::GP::MemoryStream source;
+    source.openConstBuffer(record.data(), record.size());
+    ReadContext reading;
+    ChunkTakingListener taker;
+    reading.readListener = &taker;
+    BinaryChunk read;
+    ASSERT_TRUE(read.read(source, reading));
+    EXPECT_EQ(std::string(taker.taken.begin(), taker.taken.end()), "payload");
+    EXPECT_EQ(source.storage()->tell(), long(record.size()));
+    EXPECT_TRUE(read.isHandedOver());
+    chunkRecord(read, plain, false);
+
+    BinaryChunkItem item;
+    OV::GP::MemoryStream itemStream;
+    const FrameBytes itemRecord = recordOf(item);
+    itemStream.openConstBuffer(itemRecord.data(), itemRecord.size());
+    ReadContext itemReading;
+    itemReading.readListener = &taker;
+    ASSERT_EQ(readItem(item, itemStream, itemReading), kStatusOk);
+    OV::GP::MemoryStream sink;
+    ASSERT_TRUE(sink.open(OV::GP::kModeUpdate, 64, 1.0f));
+    EXPECT_EQ(writeItem(item, sink, plain), kStatusMalformed);
+
+    // A consumer set by the owner takes them the same way.
+    BinaryChunk consumed;
+    std::string seen;
+    consumed.setConsumer([&seen](OV::GP::Stream& stream, uint64_t length) {
+        seen.resize(size_t(length));
+        return stream.readBytes(seen.data(), length) == length;
+    });
+    source.storage()->seekImpl(0, OV::GP::kSeekBegin);
+    ReadContext noListener;
+    ASSERT_TRUE(consumed.read(source, noListener));
+    EXPECT_EQ(seen, "payload");
+
+    // Version words other than 1, and data that ends before its length.
+    const struct {
+        FrameBytes bytes;
+        bool preset;
+    } bad[] = {{Golden().u32(2).u64(0).bytes, false},
+               {Golden().u32(1).u64(5).u32(0).bytes, false},
+               {Golden().u32(2).u32(1).u64(0).u32(0).bytes, true},
+               {Golden().u32(1).u32(2).u64(0).u32(0).bytes, true}};
+    for (const auto& c : bad) {
+        OV::GP::MemoryStream stream;
+        stream.openConstBuffer(c.bytes.data(), c.bytes.size());
+        ReadContext context;
+        BinaryChunk binary;
+        PresetChunk preset;
+        EXPECT_FALSE(c.preset ? preset.read(stream, context) : binary.read(stream, context));
+    }
+}
