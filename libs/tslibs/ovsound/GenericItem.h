@@ -23,8 +23,8 @@ public:
     std::string getItemName() const override { return "Generic" + T::getItemName(); }
     bool isKindOf(uint32_t typeId, uint32_t domain) const override
     {
-        return (!entries_.empty() && entries_.front().typeId == typeId && entries_.front().domain == domain) ||
-               T::isKindOf(typeId, domain);
+        // An empty list counts as (0, 0), as the identity it reports.
+        return (GenericItem::getTypeId() == typeId && GenericItem::getDomain() == domain) || T::isKindOf(typeId, domain);
     }
     Item* clone() const override { return new GenericItem(*this); }
     void getProperties(PropertyList& list) const override

@@ -18,9 +18,14 @@ Repository::Repository()
         delete item;
         root_ = std::make_unique<RepositoryRoot>();
     }
+    ++root_->referenceCount;
 }
 
-Repository::~Repository() = default;
+Repository::~Repository()
+{
+    // Another holder keeps the tree alive.
+    if (--root_->referenceCount > 0) (void)root_.release();
+}
 
 Status Repository::save(GP::Stream& stream, WriteContext& context) { return writeItem(*root_, stream, context); }
 
@@ -148,6 +153,18 @@ PresetChunk* Repository::getPresetChunkData() const
     Item* item = root_->findFirstOfKind(kTypePresetChunkItem, kDomain);
     auto* chunkItem = dynamic_cast<PresetChunkItem*>(item);
     return chunkItem != nullptr ? &chunkItem->chunk : nullptr;
+}
+
+// ---- the hold on the root ----
+
+uint32_t Repository::getRepositoryType() const { return root_->isLoaded() ? root_->repositoryType : 0; }
+
+bool Repository::getReferencedRepository(GP::FilePath& out) const
+{
+    const Reference& reference = root_->reference;
+    if (!root_->isLoaded() || reference.value == 0 || reference.text1.empty()) return false;
+    // Only a reference to a plain file resolves here; one into a product's content needs the product registry.
+    return reference.value == 1 && out.setPathChecked(reference.text1);
 }
 
 } // namespace OV::SOUND

@@ -4,18 +4,19 @@
 // filtered load skipped are loaded later on demand.
 
 #include "gp/FilePath.h"
+#include "tslibs/ovsound/ItemIterator.h"
 #include "tslibs/ovsound/LibraryItems.h"
 
 #include <memory>
 
 namespace OV::SOUND {
 
-class Repository {
+class Repository : public ItemAccessor {
 public:
     Repository();
     Repository(const Repository&) = delete;
     Repository& operator=(const Repository&) = delete;
-    virtual ~Repository();
+    ~Repository() override;
 
     virtual Status save(GP::Stream& stream, WriteContext& context);
     virtual Status save(GP::FilePath path, WriteContext& context);
@@ -33,8 +34,15 @@ public:
     virtual bool loadDeferred(Item* item, const GP::FilePath& path, ReadContext& context, int32_t depth);
     virtual bool loadDeferred(Item* item, const GP::FilePath& path, const DeferredMap& deferred, int32_t depth);
 
-    RepositoryRoot& getRoot() { return *root_; }
-    const RepositoryRoot& getRoot() const { return *root_; }
+    // ---- the hold on the root ----
+    // The root counts the repository's reference while the repository lives;
+    // the tree goes with the last reference.
+    HItem getRoot() const { return HItem(root_.get()); }
+    // The root's repository type, 0 while its payload is not loaded.
+    uint32_t getRepositoryType() const;
+    // The file of the repository the root refers to; false when there is none or it cannot be resolved.
+    bool getReferencedRepository(GP::FilePath& out) const;
+    // ---- end of the hold on the root ----
 
     // The first preset chunk below the root (hidden subtrees included), or null.
     PresetChunk* getPresetChunkData() const;

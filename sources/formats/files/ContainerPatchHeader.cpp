@@ -30,7 +30,7 @@ bool ReadContainerPatchHeader(const BPath& path, uint8_t* header)
     ReadContext context;
     context.setFilter(kTypePresetChunkItem, kDomain, 1);
     if (!isOk(repository.load(stream, context))) return false;
-    const Item* item = repository.getRoot().findFirstOfKind(kSoundHeaderItemType, kAppItemDomain);
+    const Item* item = repository.getRoot()->findFirstOfKind(kSoundHeaderItemType, kAppItemDomain);
     if (item == nullptr || !item->isLoaded()) return false;
 
     // The item is the application's class or, where only the library's factory

@@ -157,7 +157,7 @@ void AssignItemIdentifiers(BOVSRepository& repository, int32_t kind,
         uuid[8] = uint8_t((uuid[8] & 0x3F) | 0x80);
         item.setUuid(uuid);
     };
-    std::vector<OV::SOUND::Item*> pending{&repository.getRoot()};
+    std::vector<OV::SOUND::Item*> pending{repository.getRoot().get()};
     while (!pending.empty()) {
         OV::SOUND::Item* item = pending.back();
         pending.pop_back();

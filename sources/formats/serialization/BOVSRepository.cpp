@@ -104,26 +104,26 @@ bool BOVSRepository::ReadItemData(Item* item)
 
 Item* BOVSRepository::CreateItem(Item* parent, uint32_t typeId, uint32_t domain)
 {
-    return (parent != nullptr ? parent : &getRoot())->createChild(typeId, domain);
+    return (parent != nullptr ? parent : getRoot().get())->createChild(typeId, domain);
 }
 
 BOVSoundPreset* BOVSRepository::GetPatchItem() const
 {
-    return dynamic_cast<BOVSoundPreset*>(getRoot().findFirstOfKind(BOVSoundPreset::kType, kAppItemDomain));
+    return dynamic_cast<BOVSoundPreset*>(getRoot()->findFirstOfKind(BOVSoundPreset::kType, kAppItemDomain));
 }
 
 BOVSoundHeader* BOVSRepository::GetHeaderItem() const
 {
     if (BOVSoundPreset* preset = GetPatchItem())
         if (BOVSoundHeader* header = preset->GetSoundHeader()) return header;
-    return dynamic_cast<BOVSoundHeader*>(getRoot().findFirstOfKind(BOVSoundHeader::kType, kAppItemDomain));
+    return dynamic_cast<BOVSoundHeader*>(getRoot()->findFirstOfKind(BOVSoundHeader::kType, kAppItemDomain));
 }
 
 SoundInfoItem* BOVSRepository::GetSoundInfoItem() const
 {
     if (BOVSoundPreset* preset = GetPatchItem())
         if (SoundInfoItem* info = preset->getSoundInfoItem()) return info;
-    return dynamic_cast<SoundInfoItem*>(getRoot().findFirstOfKind(kTypeSoundInfoItem, kDomain));
+    return dynamic_cast<SoundInfoItem*>(getRoot()->findFirstOfKind(kTypeSoundInfoItem, kDomain));
 }
 
 ControllerAssignmentList* BOVSRepository::GetControllerPages() const

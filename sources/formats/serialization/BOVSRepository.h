@@ -6,6 +6,7 @@
 
 #include "formats/files/ContainerPatchHeader.h"
 #include "tslibs/ovsound/ItemFactory.h"
+#include "tslibs/ovsound/ItemHandle.h"
 #include "tslibs/ovsound/Repository.h"
 
 #include <array>
@@ -16,6 +17,7 @@ inline constexpr uint32_t kAppCode = 2;
 class BOVSoundHeader : public OV::SOUND::Item {
 public:
     static constexpr uint32_t kType = kSoundHeaderItemType;
+    static constexpr uint32_t kItemDomain = kAppItemDomain;
     static constexpr size_t kSize = 222;
 
     BOVSoundHeader() { header.fill(0); }
@@ -36,6 +38,7 @@ public:
 class BOVSoundPreset : public OV::SOUND::Preset {
 public:
     static constexpr uint32_t kType = 3;
+    static constexpr uint32_t kItemDomain = kAppItemDomain;
     static constexpr int32_t kHeaderKey = 1001;
 
     BOVSoundPreset() = default;
@@ -54,6 +57,10 @@ public:
     // The header child at key 1001, looked up again after copies and reads.
     BOVSoundHeader* GetSoundHeader() const { return dynamic_cast<BOVSoundHeader*>(findChild(kHeaderKey)); }
 };
+
+// A handle on an item of the application's or the library's kinds.
+template <class T>
+using SoundH = OV::SOUND::TypedHandle<T>;
 
 class OVSItemFactory : public OV::SOUND::RepositoryFactory {
 public:

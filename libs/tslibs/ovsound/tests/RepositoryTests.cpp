@@ -81,7 +81,7 @@ SoundInfo sampleInfo()
 struct SampleTree {
     explicit SampleTree(Repository& repository)
     {
-        Item* app = repository.getRoot().createChild(kTypeAppSpecific, kDomain);
+        Item* app = repository.getRoot()->createChild(kTypeAppSpecific, kDomain);
         preset = dynamic_cast<Preset*>(app->createChild(kTypePreset, kDomain));
         preset->getPresetChunk()->assign(data.data(), data.size());
         preset->getPresetChunk()->presetValue = 17;
@@ -114,7 +114,7 @@ Status loadFromMemory(Repository& repository, const Bytes& bytes)
 
 Preset* firstPreset(Repository& repository)
 {
-    return dynamic_cast<Preset*>(repository.getRoot().findFirstOfKind(kTypePreset, kDomain));
+    return dynamic_cast<Preset*>(repository.getRoot()->findFirstOfKind(kTypePreset, kDomain));
 }
 
 } // namespace
@@ -149,7 +149,7 @@ TEST(RepositoryTest, WholeTreeThroughARealFileReadsBackEqual)
 TEST(RepositoryTest, FramesFollowTheStoredLayout)
 {
     Repository repository;
-    repository.getRoot().createChild(kTypeItem, kDomain);
+    repository.getRoot()->createChild(kTypeItem, kDomain);
     const Bytes bytes = saveToMemory(repository);
     auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, bytes.data() + at, 4); return v; };
     auto u64 = [&](size_t at) { uint64_t v; std::memcpy(&v, bytes.data() + at, 8); return v; };
@@ -168,13 +168,13 @@ TEST(RepositoryTest, FramesFollowTheStoredLayout)
 TEST(RepositoryTest, UnknownClassesSurviveAReadAndAWrite)
 {
     Repository written;
-    written.getRoot().insertChildAt(7, new ForeignItem());
+    written.getRoot()->insertChildAt(7, new ForeignItem());
     SampleTree tree(written);
     const Bytes original = saveToMemory(written);
 
     Repository read;
     ASSERT_EQ(loadFromMemory(read, original), kStatusOk);
-    Item* foreign = read.getRoot().findChild(7);
+    Item* foreign = read.getRoot()->findChild(7);
     ASSERT_NE(foreign, nullptr);
     EXPECT_EQ(foreign->getTypeId(), 500u);
     EXPECT_EQ(foreign->getDomain(), 0x12345678u);

@@ -70,7 +70,7 @@ void WriteContainerInstrument(const fs::path& file, uint16_t libraryNumber, uint
     header.SetU16(BinPatchHeader::kOffsetLibraryCode, libraryNumber);
     header.SetU32(BinPatchHeader::kOffsetFlags, flags);
     OV::SOUND::Repository repository;
-    OV::SOUND::Item* app = repository.getRoot().createChild(OV::SOUND::kTypeAppSpecific, OV::SOUND::kDomain);
+    OV::SOUND::Item* app = repository.getRoot()->createChild(OV::SOUND::kTypeAppSpecific, OV::SOUND::kDomain);
     ASSERT_NE(app, nullptr);
     ASSERT_TRUE(app->addChild(new ForeignSoundHeaderItem(header)));
     ASSERT_EQ(repository.save(OV::GP::FilePath(file.string())), OV::SOUND::kStatusOk);

@@ -177,7 +177,7 @@ std::vector<FuzzBytes> fuzzSeeds()
     std::vector<FuzzBytes> seeds;
     {
         Repository repository;
-        Item* app = repository.getRoot().createChild(kTypeAppSpecific, kDomain);
+        Item* app = repository.getRoot()->createChild(kTypeAppSpecific, kDomain);
         auto* preset = dynamic_cast<Preset*>(app->createChild(kTypePreset, kDomain));
         const FuzzBytes chunk(200, 0x5A);
         preset->getPresetChunk()->assign(chunk.data(), chunk.size());
@@ -189,14 +189,14 @@ std::vector<FuzzBytes> fuzzSeeds()
     }
     {
         Repository repository;
-        repository.getRoot().insertChildAt(3, new TwoLevelForeignItem());
-        repository.getRoot().createChild(kTypeItem, kDomain);
+        repository.getRoot()->insertChildAt(3, new TwoLevelForeignItem());
+        repository.getRoot()->createChild(kTypeItem, kDomain);
         seeds.push_back(savedContainer(repository));
     }
     // Subtrees kept inside their item's payload, FastLZ-compressed and plain.
     for (bool compressed : {true, false}) {
         Repository repository;
-        auto* subtree = dynamic_cast<SubtreeItem*>(repository.getRoot().createChild(kTypeSubtreeItem, kDomain));
+        auto* subtree = dynamic_cast<SubtreeItem*>(repository.getRoot()->createChild(kTypeSubtreeItem, kDomain));
         subtree->setCompressed(compressed);
         subtree->innerRoot().insertChildAt(1, new TwoLevelForeignItem());
         auto* info = dynamic_cast<SoundInfoItem*>(subtree->innerRoot().createChild(kTypeSoundInfoItem, kDomain));
@@ -269,7 +269,7 @@ TEST(ContainerFuzzTest, WrappingLevelSizesAreRefusedBeforeAnythingIsKept)
     std::memcpy(&*found, &trueInner, 8);
     Repository honestRead;
     ASSERT_EQ(loadContainer(honestRead, honest), kStatusOk);
-    Item* child = honestRead.getRoot().findChild(3);
+    Item* child = honestRead.getRoot()->findChild(3);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->getItemName(), "GenericItem");
     ASSERT_EQ(writeBack(honestRead, written), kStatusOk);
