@@ -19,39 +19,39 @@ namespace {
 
 using FrameBytes = std::vector<uint8_t>;
 
-constexpr uint32_t kOtherDomain = 0x12345678;
+constexpr uint32_t kFrameOtherDomain = 0x12345678;
 
-struct Golden {
+struct FrameGolden {
     FrameBytes bytes;
-    Golden& u32(uint32_t value)
+    FrameGolden& u32(uint32_t value)
     {
         for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
         return *this;
     }
-    Golden& u64(uint64_t value)
+    FrameGolden& u64(uint64_t value)
     {
         for (int i = 0; i < 8; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
         return *this;
     }
-    Golden& raw(const FrameBytes& more)
+    FrameGolden& raw(const FrameBytes& more)
     {
         bytes.insert(bytes.end(), more.begin(), more.end());
         return *this;
     }
     // ASCII text as UTF-16 code units behind their count.
-    Golden& text(const std::string& ascii)
+    FrameGolden& text(const std::string& ascii)
     {
         u32(uint32_t(ascii.size()));
         for (char c : ascii) bytes.push_back(uint8_t(c)), bytes.push_back(0);
         return *this;
     }
-    Golden& header(uint64_t itemSize, const Uuid& uuid)
+    FrameGolden& header(uint64_t itemSize, const Uuid& uuid)
     {
         u64(itemSize).u32(1).u32(0x6F767368).u32(1).u32(0);
         bytes.insert(bytes.end(), uuid.begin(), uuid.end());
         return *this;
     }
-    Golden& entry(uint64_t size, uint32_t domain, uint32_t typeId) { return u64(size).u32(domain).u32(typeId).u32(1); }
+    FrameGolden& entry(uint64_t size, uint32_t domain, uint32_t typeId) { return u64(size).u32(domain).u32(typeId).u32(1); }
 };
 
 Uuid uuidFrom(uint8_t first)
@@ -77,9 +77,9 @@ FrameBytes genericBankRecord(const std::string& name, const FrameBytes& kept, co
     const uint64_t bankPayload = 4 + 4 + 2 * name.size();
     const uint64_t bankLevel = 20 + 24 + bankPayload;
     const uint64_t unknownLevel = 20 + bankLevel + kept.size();
-    Golden g;
+    FrameGolden g;
     g.header(40 + unknownLevel + 8, uuid)
-        .entry(unknownLevel, kOtherDomain, 500)
+        .entry(unknownLevel, kFrameOtherDomain, 500)
         .entry(bankLevel, kDomain, kTypeBank)
         .entry(24, kDomain, kTypeItem)
         .u32(1)
@@ -91,7 +91,7 @@ FrameBytes genericBankRecord(const std::string& name, const FrameBytes& kept, co
     return g.bytes;
 }
 
-Item& rootOf(Repository& repository) { return repository.getRoot(); }
+Item& rootOf(Repository& repository) { return *repository.getRoot().get(); }
 
 // An empty repository's record with the one child appended to its children block.
 FrameBytes repositoryWithChild(uint32_t key, uint32_t domain, uint32_t typeId, const FrameBytes& child)
@@ -100,7 +100,7 @@ FrameBytes repositoryWithChild(uint32_t key, uint32_t domain, uint32_t typeId, c
     rootOf(empty).setUuid(uuidFrom(0x80));
     FrameBytes bytes = recordOf(rootOf(empty));
     bytes.resize(bytes.size() - 4);
-    Golden g;
+    FrameGolden g;
     g.raw(bytes).u32(1).u32(key).u32(domain).u32(typeId).raw(child);
     const uint64_t size = g.bytes.size();
     std::memcpy(g.bytes.data(), &size, 8);
@@ -127,7 +127,7 @@ Status loadRepository(Repository& repository, const FrameBytes& bytes)
 TEST(ItemFrameTest, BankRecordMatchesTheStoredLayout)
 {
     const Uuid bankUuid = uuidFrom(0x10);
-    Golden alone;
+    FrameGolden alone;
     alone.header(104, bankUuid).entry(56, kDomain, kTypeBank).entry(24, kDomain, kTypeItem);
     alone.u32(1).u32(1).text("AB").u32(1).u32(0);
     ASSERT_EQ(alone.bytes.size(), 104u);
@@ -140,7 +140,7 @@ TEST(ItemFrameTest, BankRecordMatchesTheStoredLayout)
     const Uuid listUuid = uuidFrom(0x40);
     list->setUuid(listUuid);
 
-    Golden withList;
+    FrameGolden withList;
     withList.header(212, bankUuid).entry(56, kDomain, kTypeBank).entry(24, kDomain, kTypeItem);
     withList.u32(1).u32(1).text("AB").u32(1).u32(1);
     withList.u32(0).u32(kDomain).u32(kTypePresetContainer);
@@ -173,10 +173,10 @@ TEST(ItemFrameTest, BankRecordMatchesTheStoredLayout)
 TEST(ItemFrameTest, ALevelOfAnotherProgramTravelsThroughReadAndWrite)
 {
     // Its payload: a number and a text of the other program.
-    Golden kept;
+    FrameGolden kept;
     kept.u32(0xCAFEF00D).text("foreign");
     const Uuid uuid = uuidFrom(0x60);
-    const FrameBytes original = repositoryWithChild(9, kOtherDomain, 500, genericBankRecord("AB", kept.bytes, uuid));
+    const FrameBytes original = repositoryWithChild(9, kFrameOtherDomain, 500, genericBankRecord("AB", kept.bytes, uuid));
 
     Repository repository;
     ASSERT_EQ(loadRepository(repository, original), kStatusOk);
@@ -184,8 +184,8 @@ TEST(ItemFrameTest, ALevelOfAnotherProgramTravelsThroughReadAndWrite)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->getItemName(), "GenericBank");
     EXPECT_EQ(item->getTypeId(), 500u);
-    EXPECT_EQ(item->getDomain(), kOtherDomain);
-    EXPECT_TRUE(item->isKindOf(500, kOtherDomain));
+    EXPECT_EQ(item->getDomain(), kFrameOtherDomain);
+    EXPECT_TRUE(item->isKindOf(500, kFrameOtherDomain));
     EXPECT_TRUE(item->isKindOf(kTypeBank, kDomain));
     EXPECT_FALSE(item->isKindOf(kTypePreset, kDomain));
     auto* bank = dynamic_cast<Bank*>(item);
@@ -196,7 +196,7 @@ TEST(ItemFrameTest, ALevelOfAnotherProgramTravelsThroughReadAndWrite)
     // Renamed, only the sizes that hold the bank's level grow.
     bank->name = "ABCD";
     EXPECT_EQ(saveRepository(repository),
-              repositoryWithChild(9, kOtherDomain, 500, genericBankRecord("ABCD", kept.bytes, uuid)));
+              repositoryWithChild(9, kFrameOtherDomain, 500, genericBankRecord("ABCD", kept.bytes, uuid)));
 }
 
 namespace {
@@ -229,7 +229,7 @@ FrameBytes chunkRecord(const BinaryChunk& chunk, WriteContext& context, bool exp
 
 FrameBytes chunkRecordOf(const std::string& bytes)
 {
-    Golden g;
+    FrameGolden g;
     g.u32(1).u64(bytes.size());
     g.bytes.insert(g.bytes.end(), bytes.begin(), bytes.end());
     return g.bytes;
@@ -302,10 +302,10 @@ TEST(ItemFrameTest, ChunkRecordsTakeTheirBytesFromWhoeverProvidesThem)
     const struct {
         FrameBytes bytes;
         bool preset;
-    } bad[] = {{Golden().u32(2).u64(0).bytes, false},
-               {Golden().u32(1).u64(5).u32(0).bytes, false},
-               {Golden().u32(2).u32(1).u64(0).u32(0).bytes, true},
-               {Golden().u32(1).u32(2).u64(0).u32(0).bytes, true}};
+    } bad[] = {{FrameGolden().u32(2).u64(0).bytes, false},
+               {FrameGolden().u32(1).u64(5).u32(0).bytes, false},
+               {FrameGolden().u32(2).u32(1).u64(0).u32(0).bytes, true},
+               {FrameGolden().u32(1).u32(2).u64(0).u32(0).bytes, true}};
     for (const auto& c : bad) {
         OV::GP::MemoryStream stream;
         stream.openConstBuffer(c.bytes.data(), c.bytes.size());

@@ -444,7 +444,7 @@ TEST(RepositoryTest, EveryClassSavedLoadedAndSavedAgainGivesTheSameFile)
 {
     testing_support::TempFolder folder;
     Repository written;
-    ovsound_test::buildEveryItemTree(written.getRoot());
+    ovsound_test::buildEveryItemTree(*written.getRoot().get());
     const OV::GP::FilePath path(folder.file("every.ovs"));
     ASSERT_EQ(written.save(path), kStatusOk);
     const std::string first = folder.read("every.ovs");
@@ -453,12 +453,12 @@ TEST(RepositoryTest, EveryClassSavedLoadedAndSavedAgainGivesTheSameFile)
     ASSERT_EQ(read.load(path), kStatusOk);
     // This program's application item shows its preset; the other one keeps it hidden.
     std::vector<const AppSpecific*> apps;
-    for (uint32_t i = 0; i < read.getRoot().getChildCount(); ++i)
-        if (auto* app = dynamic_cast<const AppSpecific*>(read.getRoot().getChildAt(i))) apps.push_back(app);
+    for (uint32_t i = 0; i < read.getRoot()->getChildCount(); ++i)
+        if (auto* app = dynamic_cast<const AppSpecific*>(read.getRoot()->getChildAt(i))) apps.push_back(app);
     ASSERT_EQ(apps.size(), 2u);
     EXPECT_EQ(apps[0]->getChildCount(), 1u);
     EXPECT_EQ(apps[1]->getChildCount(), 0u);
-    EXPECT_EQ(read.getRoot().findChild(900)->getItemName(), "GenericItem");
+    EXPECT_EQ(read.getRoot()->findChild(900)->getItemName(), "GenericItem");
 
     const OV::GP::FilePath again(folder.file("again.ovs"));
     ASSERT_EQ(read.save(again), kStatusOk);
@@ -469,7 +469,7 @@ TEST(RepositoryTest, AScanLoadsOnlyApplicationItemsUntilTheRestIsAskedFor)
 {
     testing_support::TempFolder folder;
     Repository written;
-    ovsound_test::buildEveryItemTree(written.getRoot());
+    ovsound_test::buildEveryItemTree(*written.getRoot().get());
     const OV::GP::FilePath path(folder.file("every.ovs"));
     ASSERT_EQ(written.save(path), kStatusOk);
 
@@ -477,12 +477,12 @@ TEST(RepositoryTest, AScanLoadsOnlyApplicationItemsUntilTheRestIsAskedFor)
     ReadContext context;
     context.setFilter(kTypeAppSpecific, kDomain, 2);
     ASSERT_EQ(read.load(path, context), kStatusOk);
-    EXPECT_FALSE(read.getRoot().isLoaded());
+    EXPECT_FALSE(read.getRoot()->isLoaded());
     OV::GP::MemoryStream sink;
     ASSERT_TRUE(sink.open(OV::GP::kModeUpdate, 1024, 1.0f));
     EXPECT_EQ(read.save(sink), kStatusNotLoaded);
 
-    ASSERT_TRUE(read.loadDeferred(&read.getRoot(), path, *context.deferredItems, -1));
+    ASSERT_TRUE(read.loadDeferred(read.getRoot().get(), path, *context.deferredItems, -1));
     const OV::GP::FilePath again(folder.file("again.ovs"));
     ASSERT_EQ(read.save(again), kStatusOk);
     EXPECT_EQ(folder.read("again.ovs"), folder.read("every.ovs"));

@@ -206,7 +206,7 @@ std::vector<FuzzBytes> fuzzSeeds()
     {
         // The round-trip file: every class, both kinds of subtree.
         Repository repository;
-        ovsound_test::buildEveryItemTree(repository.getRoot());
+        ovsound_test::buildEveryItemTree(*repository.getRoot().get());
         seeds.push_back(savedContainer(repository));
     }
     seeds.push_back(wrappingSizeChain());
