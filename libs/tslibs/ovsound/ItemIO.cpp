@@ -1,6 +1,7 @@
 #include "tslibs/ovsound/Item.h"
 
 #include "tslibs/ovsound/ItemFactory.h"
+#include "tslibs/ovsound/ItemReference.h"
 #include "tslibs/ovsound/SubtreeItem.h"
 
 #include "gp/InplaceFunction.h"
@@ -418,6 +419,18 @@ HeaderEntries peekHeaderEntries(GP::Stream& stream)
     }
     storage->seekImpl(start, GP::kSeekBegin);
     return entries;
+}
+
+bool readFileItemReference(GP::Stream& stream, ItemReference& reference)
+{
+    if (stream.readUInt32() != 1 || !stream.isGood()) return false;
+    GP::FilePath path;
+    if (!path.read(stream)) return false;
+    const Uuid uuid = readUuid(stream);
+    if (!stream.isGood()) return false;
+    reference.path = path;
+    reference.uuid = uuid;
+    return true;
 }
 
 bool isItemStream(GP::Stream& stream)

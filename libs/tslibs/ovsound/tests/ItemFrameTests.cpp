@@ -3,6 +3,7 @@
 
 #include "tslibs/ovsound/ContainerItems.h"
 #include "tslibs/ovsound/ItemFactory.h"
+#include "tslibs/ovsound/ItemReference.h"
 #include "tslibs/ovsound/Repository.h"
 
 #include "gp/MemoryStream.h"
@@ -313,5 +314,39 @@ TEST(ItemFrameTest, ChunkRecordsTakeTheirBytesFromWhoeverProvidesThem)
         BinaryChunk binary;
         PresetChunk preset;
         EXPECT_FALSE(c.preset ? preset.read(stream, context) : binary.read(stream, context));
+    }
+}
+
+TEST(ItemFrameTest, FileItemReferencesReadWholeOrNotAtAll)
+{
+    const OV::GP::FilePath path("/sounds/piano.ovs");
+    const Uuid uuid = uuidFrom(0xA0);
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 256, 1.0f));
+    stream.writeUInt32(1);
+    path.write(stream);
+    stream.writeBytes(uuid.data(), uuid.size());
+    const FrameBytes good(stream.memory().data(), stream.memory().data() + stream.memory().tell());
+
+    ItemReference reference;
+    OV::GP::MemoryStream source;
+    source.openConstBuffer(good.data(), good.size());
+    ASSERT_TRUE(readFileItemReference(source, reference));
+    EXPECT_EQ(reference.path.text(), path.text());
+    EXPECT_EQ(reference.uuid, uuid);
+    EXPECT_EQ(source.storage()->tell(), long(good.size()));
+
+    FrameBytes otherVersion = good;
+    otherVersion[0] = 2;
+    const FrameBytes cases[] = {otherVersion, FrameBytes(good.begin(), good.end() - 1),
+                                FrameBytes(good.begin(), good.begin() + 6)};
+    for (const FrameBytes& bad : cases) {
+        ItemReference untouched;
+        const ItemReference before = untouched;
+        OV::GP::MemoryStream badSource;
+        badSource.openConstBuffer(bad.data(), bad.size());
+        EXPECT_FALSE(readFileItemReference(badSource, untouched)) << bad.size();
+        EXPECT_TRUE(untouched.path.isEmpty());
+        EXPECT_EQ(untouched.uuid, before.uuid);
     }
 }
