@@ -107,11 +107,11 @@ Status Repository::load(const GP::FilePath& path)
     return load(path, context);
 }
 
-bool Repository::loadDeferred(Item* item, GP::Stream& stream, ReadContext& context, int32_t depth)
+bool Repository::loadDeferred(const HItem& item, GP::Stream& stream, ReadContext& context, int32_t depth)
 {
-    if (item == nullptr) return false;
+    if (!item.isValid()) return false;
     // Presets, modules and the root carry what their items need: the nearest one loads first.
-    Item* holder = item;
+    Item* holder = item.get();
     while (holder != nullptr && !holder->isKindOf(kTypeOpaqueBlockItem, kDomain)) holder = holder->getParent();
     if (holder == nullptr) return false;
     if (!holder->isLoaded()) {
@@ -121,18 +121,18 @@ bool Repository::loadDeferred(Item* item, GP::Stream& stream, ReadContext& conte
         alone.setFilter(kTypeOpaqueBlockItem, kDomain, 2);
         if (!isOk(readDeferred(*holder, stream, alone, 0))) return false;
     }
-    return isOk(readDeferred(*item, stream, context, depth));
+    return isOk(readDeferred(*item.get(), stream, context, depth));
 }
 
-bool Repository::loadDeferred(Item* item, GP::Stream& stream, const DeferredMap& deferred, int32_t depth)
+bool Repository::loadDeferred(const HItem& item, GP::Stream& stream, const DeferredMap& deferred, int32_t depth)
 {
-    if (item == nullptr) return false;
+    if (!item.isValid()) return false;
     DeferredMap copy = deferred;
     ReadContext context(&copy);
     return loadDeferred(item, stream, context, depth);
 }
 
-bool Repository::loadDeferred(Item* item, const GP::FilePath& path, ReadContext& context, int32_t depth)
+bool Repository::loadDeferred(const HItem& item, const GP::FilePath& path, ReadContext& context, int32_t depth)
 {
     GP::FileStream file;
     if (!file.open(path, GP::kModeRead)) return false;
@@ -140,9 +140,9 @@ bool Repository::loadDeferred(Item* item, const GP::FilePath& path, ReadContext&
     return loadDeferred(item, file, context, depth);
 }
 
-bool Repository::loadDeferred(Item* item, const GP::FilePath& path, const DeferredMap& deferred, int32_t depth)
+bool Repository::loadDeferred(const HItem& item, const GP::FilePath& path, const DeferredMap& deferred, int32_t depth)
 {
-    if (item == nullptr) return false;
+    if (!item.isValid()) return false;
     DeferredMap copy = deferred;
     ReadContext context(&copy);
     return loadDeferred(item, path, context, depth);

@@ -1,7 +1,9 @@
 #include "tslibs/ovsound/ItemFactory.h"
 #include "tslibs/ovsound/Repository.h"
 
+#include "gp/FileContainerStorage.h"
 #include "gp/FileStream.h"
+#include "gp/TextConversion.h"
 #include "gp/MemoryStream.h"
 
 #include "EveryItemTree.h"
@@ -203,12 +205,12 @@ TEST(RepositoryTest, FilteredReadDefersPayloadsUntilAsked)
     sink.open(OV::GP::kModeUpdate, 1024, 1.0f);
     EXPECT_EQ(read.save(sink), kStatusNotLoaded);
 
-    ASSERT_TRUE(read.loadDeferred(preset, path, *context.deferredItems, -1));
+    ASSERT_TRUE(read.loadDeferred(HItem(preset), path, *context.deferredItems, -1));
     EXPECT_TRUE(preset->isLoaded());
     ASSERT_EQ(preset->getPresetChunk()->length(), tree.data.size());
     EXPECT_EQ(0, std::memcmp(preset->getPresetChunk()->data(), tree.data.data(), tree.data.size()));
     EXPECT_EQ(preset->getSoundInfoItem()->info, sampleInfo());
-    EXPECT_FALSE(read.loadDeferred(nullptr, path, *context.deferredItems, -1));
+    EXPECT_FALSE(read.loadDeferred(HItem(), path, *context.deferredItems, -1));
 }
 
 TEST(RepositoryTest, MissingFilesAndFoldersReportTheFileStatus)
@@ -432,10 +434,10 @@ TEST(RepositoryTest, DeferredLoadsFailWhenTheirPresetDoesNot)
     bytes[presetPayload] = 2;
     folder.write("damaged.ovs", bytes);
     const OV::GP::FilePath damaged(folder.file("damaged.ovs"));
-    EXPECT_FALSE(read.loadDeferred(info, damaged, *context.deferredItems, 0));
+    EXPECT_FALSE(read.loadDeferred(HItem(info), damaged, *context.deferredItems, 0));
     EXPECT_FALSE(info->isLoaded());
 
-    EXPECT_TRUE(read.loadDeferred(info, path, *context.deferredItems, 0));
+    EXPECT_TRUE(read.loadDeferred(HItem(info), path, *context.deferredItems, 0));
     EXPECT_TRUE(preset->isLoaded());
     EXPECT_EQ(info->info, sampleInfo());
 }
@@ -482,8 +484,45 @@ TEST(RepositoryTest, AScanLoadsOnlyApplicationItemsUntilTheRestIsAskedFor)
     ASSERT_TRUE(sink.open(OV::GP::kModeUpdate, 1024, 1.0f));
     EXPECT_EQ(read.save(sink), kStatusNotLoaded);
 
-    ASSERT_TRUE(read.loadDeferred(read.getRoot().get(), path, *context.deferredItems, -1));
+    ASSERT_TRUE(read.loadDeferred(read.getRoot(), path, *context.deferredItems, -1));
     const OV::GP::FilePath again(folder.file("again.ovs"));
     ASSERT_EQ(read.save(again), kStatusOk);
     EXPECT_EQ(folder.read("again.ovs"), folder.read("every.ovs"));
+}
+
+TEST(RepositoryTest, AnItemOfAFileContainerLoadsLikeAFile)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    SampleTree tree(written);
+    const Bytes sound = saveToMemory(written);
+    const std::string padding(1000, 'p');
+    {
+        std::vector<OV::GP::FileContainerContentSource> contents(2);
+        contents[0].name = "padding";
+        contents[0].size = padding.size();
+        contents[0].data = padding.data();
+        contents[1].name = "sound.ovs";
+        contents[1].size = sound.size();
+        contents[1].data = sound.data();
+        OV::GP::FileContainerStorage container;
+        ASSERT_TRUE(container.open(OV::GP::utf8ToWide(folder.file("library.bin")), "", OV::GP::kModeUpdate, 0,
+                                   OV::GP::FileContainerStorage::kUnlimited));
+        ASSERT_EQ(container.appendContentList(contents, false, true).size(), 2u);
+    }
+    const OV::GP::FilePath item(folder.file("library.bin") + "<sound.ovs");
+
+    // Positions are the item's own, for the load and for the loads on demand after it.
+    Repository read;
+    ReadContext context;
+    context.setFilter(kTypeAppSpecific, kDomain, 2);
+    ASSERT_EQ(read.load(item, context), kStatusOk);
+    Preset* preset = firstPreset(read);
+    ASSERT_NE(preset, nullptr);
+    ASSERT_TRUE(read.loadDeferred(read.getRoot(), item, *context.deferredItems, -1));
+    EXPECT_EQ(preset->getSoundInfoItem()->info, sampleInfo());
+    EXPECT_EQ(saveToMemory(read), sound);
+
+    // Items of a container are not written in place.
+    EXPECT_EQ(read.save(item), kStatusFile);
 }
