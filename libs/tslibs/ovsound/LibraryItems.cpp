@@ -350,7 +350,7 @@ Status AutomationParameters::read(GP::Stream& stream, ReadContext& context)
     if (stream.readUInt32() != 1) return kStatusVersion;
     const uint32_t count = stream.readUInt32();
     // An entry takes at least 24 bytes: a lying count ends before anything is sized from it.
-    if (!stream.isGood() || uint64_t(count) * 24 > remainingBytesOf(stream)) return kStatusMalformed;
+    if (!stream.isGood() || uint64_t(count) * 24 > bytesLeft(stream, context)) return kStatusMalformed;
     std::vector<AutomationParameter> read;
     read.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {

@@ -129,7 +129,7 @@ Status AudioSampleItem::read(GP::Stream& stream, ReadContext& context)
     const uint32_t channels = stream.readUInt32();
     // Counts are held against the bytes left before the block is sized from them.
     if (!stream.isGood() || version != kSampleBlockVersion || channels > AB::kMaxBlockChannels ||
-        uint64_t(frames) * channels * sizeof(float) > remainingBytesOf(stream))
+        uint64_t(frames) * channels * sizeof(float) > bytesLeft(stream, context))
         return kStatusMalformed;
     block.resize(channels, frames);
     for (uint32_t c = 0; c < channels; ++c) {
