@@ -48,8 +48,6 @@ public:
     Item& innerRoot() { return *innerRoot_; }
     // Still packed: the block as read, not yet (or not successfully) expanded.
     bool isPacked() const { return !storedBlock_.empty(); }
-    uint32_t storedSize() const { return uint32_t(storedBlock_.size()); }
-    uint32_t plainSize() const { return plainSize_; }
 
 protected:
     std::unique_ptr<Item> innerRoot_;
