@@ -232,8 +232,6 @@ public:
     // Copies flags, children (cloned under the same keys) but takes a fresh identifier.
     Item(const Item& other);
     Item& operator=(const Item&) = delete;
-    // An attached item leaves its parent's list first, so the list never holds a dead entry.
-    virtual ~Item();
 
     virtual uint32_t getDomain() const { return kDomain; }
     virtual uint32_t getTypeId() const { return kTypeItem; }
@@ -244,6 +242,8 @@ public:
     virtual void setProperties(const PropertyList&) {}
     virtual bool addChild(Item* child);
     virtual uint32_t getChildCount() const { return uint32_t(children_->size()); }
+    // An attached item leaves its parent's list first, so the list never holds a dead entry.
+    virtual ~Item();
 
     // One class level each; a class calls its base's write/read directly.
     virtual Status write(GP::Stream& stream, WriteContext& context) const;

@@ -131,7 +131,11 @@ Status AudioSampleItem::read(GP::Stream& stream, ReadContext& context)
     if (!stream.isGood() || version != kSampleBlockVersion || channels > AB::kMaxBlockChannels ||
         uint64_t(frames) * channels * sizeof(float) > bytesLeft(stream, context))
         return kStatusMalformed;
-    block.resize(channels, frames);
+    // Resizing never drops channels: a block read over one with more gets buffers of its own count.
+    if (channels != block.getChannelCount())
+        block.allocate(channels, frames);
+    else
+        block.resize(channels, frames);
     for (uint32_t c = 0; c < channels; ++c) {
         float* samples = block.getChannel(c);
         for (uint32_t i = 0; i < frames; ++i) samples[i] = stream.readFloat();

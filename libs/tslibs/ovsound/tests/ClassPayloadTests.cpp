@@ -332,6 +332,16 @@ TEST(ClassPayloadTest, WrittenValuesComeBackAsTheItemsFields)
     EXPECT_EQ(block.getChannel(2)[3], 2.375f);
     EXPECT_EQ(static_cast<AudioSampleItem&>(*sampleRead).sampleRate, 44100u);
 
+    // Read over an item that held more channels: only the stored ones remain.
+    AudioSampleItem mono;
+    mono.block.resize(1, 2);
+    mono.block.getChannel(0)[0] = 0.75f;
+    mono.block.getChannel(0)[1] = 0.5f;
+    ASSERT_EQ(readLevels(*sampleRead, writeLevels(mono)), kStatusOk);
+    ASSERT_EQ(block.getChannelCount(), 1u);
+    ASSERT_EQ(block.getFrames(), 2u);
+    EXPECT_EQ(block.getChannel(0)[0], 0.75f);
+
     AutomationParameters parameters;
     parameters.entries = {{"a", "b", 1.0f, 2.0f, 3.0f}, {}};
     auto parametersRead = readAs(kTypeAutomationParameters, parameters);

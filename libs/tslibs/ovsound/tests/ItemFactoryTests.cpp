@@ -4,6 +4,8 @@
 #include "tslibs/ovsound/PropertyList.h"
 #include "tslibs/ovsound/ResourceItems.h"
 
+#include "gp/MemoryStream.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -150,4 +152,53 @@ TEST(ItemFactoryTest, InstalledFactoryMakesTheDefaultChildren)
     EXPECT_EQ(preset.getChildCount(), 2u);
     EXPECT_EQ(module.findChild(0), nullptr);
     EXPECT_NE(module.findChild(1), nullptr);
+}
+
+TEST(ItemFactoryTest, APicturesDescendantTravelsAsABinaryChunkItemWithTwoKeptLevels)
+{
+    // Another program's class 700 derived from a picture, with a payload of its own.
+    struct PictureDerived : PictureItem {
+        uint32_t getDomain() const override { return 0x0BADC0DE; }
+        uint32_t getTypeId() const override { return 700; }
+        Status write(OV::GP::Stream& stream, WriteContext& context) const override
+        {
+            ItemFrameWriter frame(stream, 0x0BADC0DE, 700);
+            const Status status = PictureItem::write(stream, context);
+            stream.writeUInt32(0xFEEDFACE);
+            return status;
+        }
+    } source;
+    const uint8_t pixels[] = {10, 20, 30, 40};
+    ASSERT_TRUE(source.chunk.assign(pixels, sizeof pixels));
+    source.pictureType = 3;
+
+    auto record = [](const Item& item) {
+        OV::GP::MemoryStream stream;
+        EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 1024, 1.0f));
+        WriteContext context;
+        EXPECT_EQ(writeItem(item, stream, context), kStatusOk);
+        return std::vector<uint8_t>(stream.memory().data(), stream.memory().data() + size_t(stream.memory().tell()));
+    };
+    const std::vector<uint8_t> bytes = record(source);
+
+    OV::GP::MemoryStream in;
+    in.openConstBuffer(bytes.data(), bytes.size());
+    std::unique_ptr<Item> item(getRepositoryFactory().createGeneric(peekHeaderEntries(in)));
+    ASSERT_NE(item, nullptr);
+    ReadContext context;
+    ASSERT_EQ(readItem(*item, in, context), kStatusOk);
+    EXPECT_EQ(item->getItemName(), "GenericBinaryChunkItem");
+    EXPECT_TRUE(item->isKindOf(700, 0x0BADC0DE));
+    EXPECT_FALSE(item->isKindOf(kTypePictureItem, kDomain)); // only the first level is recognised
+    auto* chunk = dynamic_cast<BinaryChunkItem*>(item.get());
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_EQ(chunk->chunk.length(), 4u);
+    EXPECT_EQ(chunk->chunk.data()[3], 40);
+    EXPECT_EQ(record(*item), bytes);
+    // A copy carries the kept levels too; only its identifier is new.
+    std::unique_ptr<Item> copy(item->clone());
+    std::vector<uint8_t> copied = record(*copy);
+    ASSERT_EQ(copied.size(), bytes.size());
+    std::copy(bytes.begin() + 24, bytes.begin() + 40, copied.begin() + 24);
+    EXPECT_EQ(copied, bytes);
 }
