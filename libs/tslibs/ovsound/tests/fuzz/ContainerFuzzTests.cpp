@@ -4,16 +4,18 @@
 
 #include "tslibs/ovsound/ItemFactory.h"
 #include "tslibs/ovsound/Repository.h"
+#include "tslibs/ovsound/tests/EveryItemTree.h"
 
 #include "gp/MemoryStream.h"
 
 #include "AllocationCounter.h"
-#include "tslibs/ovsound/tests/EveryItemTree.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <random>
@@ -395,4 +397,19 @@ TEST(ContainerFuzzTest, AnItemSizeOfZeroIsNeverReadAgain)
         Repository read;
         EXPECT_EQ(loadContainer(read, damaged), kStatusMalformed) << at;
     }
+}
+
+TEST(ContainerFuzzTest, FilesBeyondTheInMemoryLimitAreParsedFromTheFile)
+{
+    // A real container at the start of a file one byte over the limit, the
+    // rest a hole: the load reads it in small pieces, never the file's size at once.
+    testing_support::TempFolder folder;
+    const FuzzBytes container = fuzzSeeds().front();
+    folder.write("large.ovs", std::string(container.begin(), container.end()));
+    std::filesystem::resize_file(folder.file("large.ovs"), Repository::kInMemoryLimit + 1);
+
+    testing_support::AllocationScope allocations;
+    Repository read;
+    EXPECT_EQ(read.load(OV::GP::FilePath(folder.file("large.ovs"))), kStatusOk);
+    EXPECT_LT(allocations.largestRequest(), uint64_t(1) << 20);
 }
