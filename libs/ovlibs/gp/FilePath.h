@@ -78,6 +78,8 @@ public:
     bool deleteFile() const;
     bool removeFolder() const;
     bool renameFolder(const FilePath& target) const;
+    // Moves a plain file over the target, replacing it in one step (same file system).
+    bool renameFile(const FilePath& target) const;
     bool getFileInfo(FileInfo& info) const;
     // Shortcuts are symbolic links whose names end in ".lnk".
     bool createShellLink(const FilePath& linkLocation) const;

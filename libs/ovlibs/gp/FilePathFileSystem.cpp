@@ -153,6 +153,17 @@ bool FilePath::removeFolder() const
     return fs::remove(folder, ec);
 }
 
+bool FilePath::renameFile(const FilePath& target) const
+{
+    if (fullPath_.empty() || target.fullPath_.empty() || !subPath_.empty() || !target.subPath_.empty() ||
+        hasDriveLetter() || target.hasDriveLetter())
+        return false;
+    std::error_code ec;
+    if (!fs::is_regular_file(fullPath_, ec)) return false;
+    fs::rename(fullPath_, target.fullPath_, ec);
+    return !ec;
+}
+
 bool FilePath::renameFolder(const FilePath& target) const
 {
     if (hasDriveLetter() || target.hasDriveLetter())

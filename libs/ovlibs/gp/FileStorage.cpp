@@ -184,7 +184,11 @@ void FileStorage::flush()
 {
     size_ = 0;
     if (file_ != nullptr) {
-        std::fflush(file_);
+        // Buffered bytes that cannot be written now are lost: the storage says so.
+        if (std::fflush(file_) != 0) {
+            state_ = kStateError;
+            std::clearerr(file_);
+        }
         uint64_t size = 0;
         if (stdioSize(size)) size_ = size;
     } else if (mapped_ != nullptr) {

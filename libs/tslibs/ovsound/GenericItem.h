@@ -73,7 +73,7 @@ public:
         for (size_t i = 0; i < known; ++i) Item::readEntrySize(stream);
         const Status status = T::read(stream, context);
         if (!isOk(status)) return status;
-        if (kept > Item::remainingBytesOf(stream)) return kStatusMalformed;
+        if (kept > bytesLeft(stream, context)) return kStatusMalformed;
         payload_.assign(size_t(kept), 0);
         if (kept != 0 && stream.readBytes(payload_.data(), kept) != kept) return kStatusMalformed;
         return kStatusOk;

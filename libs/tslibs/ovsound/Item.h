@@ -94,21 +94,58 @@ struct DeferredItem {
 };
 using DeferredMap = std::map<const Item*, DeferredItem>;
 
+// Told of the items and children blocks a read or a write passes; every event is optional.
+class ItemListener {
+public:
+    virtual ~ItemListener() = default;
+    virtual void onItemBegin(const Item&) {}
+    virtual void onChildrenBegin(const Item&) {}
+    virtual void onChildrenEnd(const Item&) {}
+    virtual void onItemEnd(const Item&) {}
+};
+
+// A write listener may also write the bytes of every binary chunk itself.
+class WriteListener : public ItemListener {
+public:
+    virtual bool handlesChunks() const { return false; }
+    virtual bool writeChunk(GP::Stream&) { return false; }
+};
+
+// A read listener may take the bytes of every binary chunk instead of the chunk.
+class ReadListener : public ItemListener {
+public:
+    virtual bool takesChunks() const { return false; }
+    // Consumes exactly `length` bytes of the stream.
+    virtual bool readChunk(GP::Stream&, uint64_t /*length*/) { return false; }
+};
+
 class ReadContext {
 public:
     ReadContext();
     // Borrows a map that belongs to someone else.
     explicit ReadContext(DeferredMap* borrowed);
+    ReadContext(const ReadContext&) = delete;
+    ReadContext& operator=(const ReadContext&) = delete;
 
     void setFilter(uint32_t typeId, uint32_t domain, uint32_t mode);
     bool admits(const Item& item) const;
+    bool ownsDeferredItems() const { return owned_ != nullptr; }
 
     uint32_t filterMode = 0; // 0 all, 1 skip listed kinds, 2 only listed kinds
     std::set<std::pair<uint32_t, uint32_t>> filterKinds;
     uint32_t maxDepth = 0xFFFFFFFFu;
     uint32_t depth = 0;
     const ItemHeader* currentHeader = nullptr;
+    ReadListener* readListener = nullptr;
+    ItemListener* itemListener = nullptr;
     DeferredMap* deferredItems = nullptr;
+
+    // Guards against hostile input, kept by the walkers: how deep item records
+    // are nested right now (hidden subtrees included), where the record being
+    // read ends, and how many bytes compressed subtrees have expanded to so far.
+    uint32_t nesting = 0;
+    uint64_t recordEnd = UINT64_MAX;
+    uint64_t expandedBytes = 0;
 
 private:
     std::unique_ptr<DeferredMap> owned_;
@@ -117,7 +154,14 @@ private:
 class WriteContext {
 public:
     uint32_t depth = 0;
+    WriteListener* writeListener = nullptr;
+    ItemListener* itemListener = nullptr;
 };
+
+// Item records nest no deeper than this: a file cannot drive the reader's recursion off the stack.
+inline constexpr uint32_t kMaxNesting = 256;
+// Compressed subtrees of one read expand to no more than this in total.
+inline constexpr uint64_t kMaxExpandedBytes = 0x10000000;
 
 // Remembers where a u64 size placeholder stands and patches it when it goes
 // out of scope, on every exit path. The size counts the size field itself when
@@ -139,6 +183,15 @@ protected:
 class ItemFrameWriter : public StreamSizePatcher {
 public:
     ItemFrameWriter(GP::Stream& stream, uint32_t domain, uint32_t typeId);
+};
+
+// The frame of class T's level; the typed form of the writer, nothing more.
+template <class T>
+class ItemFrameWriterT : public ItemFrameWriter {
+public:
+    explicit ItemFrameWriterT(GP::Stream& stream, uint32_t domain = kDomain) : ItemFrameWriter(stream, domain, T::kType)
+    {
+    }
 };
 
 // Writes the item header and patches its item size.
@@ -196,9 +249,15 @@ public:
     virtual Status write(GP::Stream& stream, WriteContext& context) const;
     virtual Status read(GP::Stream& stream, ReadContext& context);
 
-    virtual void onWriteBegin(GP::Stream&, WriteContext&) const {}
-    virtual void onWriteEnd(GP::Stream&, WriteContext&) const {}
-    virtual void onReadEnd(GP::Stream&, ReadContext&) {}
+    // Around each item and its children block; the base tells the context's listeners.
+    virtual void onWriteBegin(GP::Stream& stream, WriteContext& context) const;
+    virtual void onWriteEnd(GP::Stream& stream, WriteContext& context) const;
+    virtual void onReadBegin(GP::Stream& stream, ReadContext& context);
+    virtual void onReadEnd(GP::Stream& stream, ReadContext& context);
+    virtual void onWriteChildrenBegin(GP::Stream& stream, WriteContext& context) const;
+    virtual void onWriteChildrenEnd(GP::Stream& stream, WriteContext& context) const;
+    virtual void onReadChildrenBegin(GP::Stream& stream, ReadContext& context);
+    virtual void onReadChildrenEnd(GP::Stream& stream, ReadContext& context);
 
     Item* getParent() const { return parent_; }
     Item* getChildAt(uint32_t index) const { return children_->at(index); }
@@ -252,8 +311,10 @@ Status readChildren(Item& item, GP::Stream& stream, ReadContext& context);
 // Loads an item whose payload a filtered read skipped, then its children down to `levels` (-1 all).
 Status readDeferred(Item& item, GP::Stream& stream, ReadContext& context, int32_t levels);
 
-// Reads n bytes after checking that the stream still holds them.
-bool readCheckedBlock(GP::Stream& stream, std::vector<uint8_t>& bytes, uint64_t n);
+// Bytes left in the record being read: the stream's, cut at the record's end.
+uint64_t bytesLeft(GP::Stream& stream, const ReadContext& context);
+// Reads n bytes after checking that the record still holds them.
+bool readCheckedBlock(GP::Stream& stream, const ReadContext& context, std::vector<uint8_t>& bytes, uint64_t n);
 void writeUuid(const Uuid& uuid, GP::Stream& stream);
 Uuid readUuid(GP::Stream& stream);
 bool readItemHeader(GP::Stream& stream, ItemHeader& header);
@@ -261,8 +322,5 @@ bool readItemHeader(GP::Stream& stream, ItemHeader& header);
 HeaderEntries peekHeaderEntries(GP::Stream& stream);
 // True when an item header with the right tag starts at the position (left unchanged).
 bool isItemStream(GP::Stream& stream);
-// True when the stream begins with a container: the item tag in its place and a
-// first header entry of a known domain. The position is restored.
-bool isSoundContainer(GP::Stream& stream);
 
 } // namespace OV::SOUND

@@ -11,4 +11,7 @@ struct ItemReference {
     Uuid uuid = newRandomUuid();
 };
 
+// u32 1, the stored path, the uuid; false (the reference unchanged) when any of them does not read.
+bool readFileItemReference(GP::Stream& stream, ItemReference& reference);
+
 } // namespace OV::SOUND

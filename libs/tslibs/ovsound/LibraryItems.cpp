@@ -100,9 +100,23 @@ Status readVersionOnlyLevel(Item& item, GP::Stream& stream, ReadContext& context
 
 // ---- chunks ----
 
-bool BinaryChunk::write(GP::Stream& stream, WriteContext&) const
+bool BinaryChunk::write(GP::Stream& stream, WriteContext& context) const
 {
     stream.writeUInt32(1);
+    if (context.writeListener != nullptr && context.writeListener->handlesChunks()) {
+        StreamSizePatcher length(stream, false);
+        stream.writeUInt64(0);
+        return context.writeListener->writeChunk(stream);
+    }
+    if (producer_) {
+        StreamSizePatcher length(stream, false);
+        stream.writeUInt64(0);
+        if (!producer_(stream)) return false;
+        producer_ = nullptr;
+        return true;
+    }
+    // Bytes that went to a read listener or a consumer are not here to be written.
+    if (handedOver_) return false;
     stream.writeUInt64(length_);
     if (length_ != 0) {
         const GP::MemoryStorage& memory = stream_.memory();
@@ -112,11 +126,22 @@ bool BinaryChunk::write(GP::Stream& stream, WriteContext&) const
     return stream.isGood();
 }
 
-bool BinaryChunk::read(GP::Stream& stream, ReadContext&)
+bool BinaryChunk::read(GP::Stream& stream, ReadContext& context)
 {
     if (stream.readUInt32() != 1) return false;
     const uint64_t length = stream.readUInt64();
-    if (!stream.isGood() || length > Item::remainingBytesOf(stream)) return false;
+    if (!stream.isGood() || length > bytesLeft(stream, context)) return false;
+    handedOver_ = false;
+    if (context.readListener != nullptr && context.readListener->takesChunks()) {
+        handedOver_ = true;
+        length_ = length;
+        return context.readListener->readChunk(stream, length);
+    }
+    if (consumer_) {
+        handedOver_ = true;
+        length_ = length;
+        return consumer_(stream, length);
+    }
     stream_.close();
     length_ = 0;
     if (length == 0) return true;
@@ -138,9 +163,10 @@ GP::MemoryStream& BinaryChunk::getStream(bool rewind)
 
 GP::MemoryStream& BinaryChunk::getWriteStream(bool keepContent)
 {
-    if (keepContent && length_ != 0) return stream_;
+    if (keepContent && length_ != 0 && !handedOver_) return stream_;
     stream_.close();
     length_ = 0;
+    handedOver_ = false;
     stream_.open(GP::kModeUpdate, 1024, 1.0f);
     stream_.setByteOrder(GP::Stream::kNativeOrder);
     return stream_;
@@ -218,7 +244,7 @@ Status OpaqueBlockItem::read(GP::Stream& stream, ReadContext& context)
     const Status status = Item::read(stream, context);
     if (!isOk(status)) return status;
     // Entry (20) and the base frame (24) come before the block.
-    if (size < 44 || !readCheckedBlock(stream, block, size - 44)) return kStatusMalformed;
+    if (size < 44 || !readCheckedBlock(stream, context, block, size - 44)) return kStatusMalformed;
     return kStatusOk;
 }
 
@@ -337,7 +363,7 @@ Status AutomationParameters::read(GP::Stream& stream, ReadContext& context)
     if (stream.readUInt32() != 1) return kStatusVersion;
     const uint32_t count = stream.readUInt32();
     // An entry takes at least 24 bytes: a lying count ends before anything is sized from it.
-    if (!stream.isGood() || uint64_t(count) * 24 > remainingBytesOf(stream)) return kStatusMalformed;
+    if (!stream.isGood() || uint64_t(count) * 24 > bytesLeft(stream, context)) return kStatusMalformed;
     std::vector<AutomationParameter> read;
     read.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {

@@ -10,6 +10,7 @@
 #include "tslibs/ovsound/SoundInfo.h"
 #include "tslibs/ovsound/SubtreeItem.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +51,22 @@ public:
     const uint8_t* data() const { return length_ != 0 ? stream_.memory().data() : nullptr; }
     uint64_t length() const { return length_; }
 
+    // Writes the chunk's bytes straight to the stream at the next write, once,
+    // in place of the bytes held here.
+    using Producer = std::function<bool(GP::Stream&)>;
+    void setProducer(Producer producer) { producer_ = std::move(producer); }
+    // Takes the `length` bytes of the chunk from the stream as it is read, in place of this chunk.
+    using Consumer = std::function<bool(GP::Stream&, uint64_t length)>;
+    void setConsumer(Consumer consumer) { consumer_ = std::move(consumer); }
+    // A read listener took the bytes when the chunk was read.
+    bool isHandedOver() const { return handedOver_; }
+
 protected:
     GP::MemoryStream stream_;
     uint64_t length_ = 0;
+    mutable Producer producer_;
+    Consumer consumer_;
+    bool handedOver_ = false;
 };
 
 class PresetChunk : public BinaryChunk {

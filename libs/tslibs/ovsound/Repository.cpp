@@ -4,6 +4,8 @@
 #include "gp/MemoryStream.h"
 #include "tslibs/ovsound/ItemFactory.h"
 
+#include <fmt/format.h>
+
 #include <vector>
 
 namespace OV::SOUND {
@@ -25,21 +27,28 @@ Repository::~Repository()
     if (--root_->referenceCount > 0) (void)root_.release();
 }
 
-Status Repository::save(GP::Stream& stream, WriteContext& context)
-{
-    const Status status = writeItem(*root_, stream, context);
-    // A storage that failed on the way lost bytes even where no level noticed.
-    if (isOk(status) && !stream.isGood()) return kStatusFile;
-    return status;
-}
+Status Repository::save(GP::Stream& stream, WriteContext& context) { return writeItem(*root_, stream, context); }
 
 Status Repository::save(GP::FilePath path, WriteContext& context)
 {
-    GP::FileStream stream;
-    if (!stream.open(path, GP::kModeWrite)) return kStatusFile;
-    stream.setByteOrder(GP::Stream::kNativeOrder);
-    const Status status = save(stream, context);
-    stream.close();
+    // Written beside the target and renamed over it once complete: a failed
+    // save leaves the file that was there.
+    if (path.isEmpty() || !path.subPath().empty()) return kStatusFile;
+    const Uuid salt = newRandomUuid();
+    GP::FilePath temporary(fmt::format("{}.tmp{:02x}{:02x}{:02x}{:02x}", path.fullPath(), salt[0], salt[1], salt[2],
+                                       salt[3]));
+    Status status = kStatusFile;
+    {
+        GP::FileStream stream;
+        if (!stream.open(temporary, GP::kModeWrite)) return kStatusFile;
+        stream.setByteOrder(GP::Stream::kNativeOrder);
+        status = save(stream, context);
+        stream.fileStorage().flush();
+        if (isOk(status) && !stream.isGood()) status = kStatusFile;
+        stream.close();
+    }
+    if (isOk(status) && !temporary.renameFile(path)) status = kStatusFile;
+    if (!isOk(status)) temporary.deleteFile();
     return status;
 }
 
@@ -58,6 +67,11 @@ Status Repository::save(const GP::FilePath& path)
 Status Repository::load(GP::Stream& stream, ReadContext& context)
 {
     if (context.deferredItems != nullptr) context.deferredItems->clear();
+    // The root object is reused, so the first item must be a repository root:
+    // any other class would be read through the root's levels.
+    const HeaderEntries entries = peekHeaderEntries(stream);
+    if (!entries.empty() && (entries.front().typeId != kTypeRepositoryRoot || entries.front().domain != kDomain))
+        return kStatusWrongTag;
     return readItem(*root_, stream, context);
 }
 
@@ -93,30 +107,32 @@ Status Repository::load(const GP::FilePath& path)
     return load(path, context);
 }
 
-bool Repository::loadDeferred(Item* item, GP::Stream& stream, ReadContext& context, int32_t depth)
+bool Repository::loadDeferred(const HItem& item, GP::Stream& stream, ReadContext& context, int32_t depth)
 {
-    if (item == nullptr) return false;
-    Item* holder = item;
+    if (!item.isValid()) return false;
+    // Presets, modules and the root carry what their items need: the nearest one loads first.
+    Item* holder = item.get();
     while (holder != nullptr && !holder->isKindOf(kTypeOpaqueBlockItem, kDomain)) holder = holder->getParent();
     if (holder == nullptr) return false;
-    if (!holder->isLoaded() && holder != item && context.deferredItems != nullptr) {
+    if (!holder->isLoaded()) {
+        if (context.deferredItems == nullptr) return false;
         DeferredMap copy = *context.deferredItems;
         ReadContext alone(&copy);
         alone.setFilter(kTypeOpaqueBlockItem, kDomain, 2);
-        readDeferred(*holder, stream, alone, 0);
+        if (!isOk(readDeferred(*holder, stream, alone, 0))) return false;
     }
-    return isOk(readDeferred(*item, stream, context, depth));
+    return isOk(readDeferred(*item.get(), stream, context, depth));
 }
 
-bool Repository::loadDeferred(Item* item, GP::Stream& stream, const DeferredMap& deferred, int32_t depth)
+bool Repository::loadDeferred(const HItem& item, GP::Stream& stream, const DeferredMap& deferred, int32_t depth)
 {
-    if (item == nullptr) return false;
+    if (!item.isValid()) return false;
     DeferredMap copy = deferred;
     ReadContext context(&copy);
     return loadDeferred(item, stream, context, depth);
 }
 
-bool Repository::loadDeferred(Item* item, const GP::FilePath& path, ReadContext& context, int32_t depth)
+bool Repository::loadDeferred(const HItem& item, const GP::FilePath& path, ReadContext& context, int32_t depth)
 {
     GP::FileStream file;
     if (!file.open(path, GP::kModeRead)) return false;
@@ -124,9 +140,9 @@ bool Repository::loadDeferred(Item* item, const GP::FilePath& path, ReadContext&
     return loadDeferred(item, file, context, depth);
 }
 
-bool Repository::loadDeferred(Item* item, const GP::FilePath& path, const DeferredMap& deferred, int32_t depth)
+bool Repository::loadDeferred(const HItem& item, const GP::FilePath& path, const DeferredMap& deferred, int32_t depth)
 {
-    if (item == nullptr) return false;
+    if (!item.isValid()) return false;
     DeferredMap copy = deferred;
     ReadContext context(&copy);
     return loadDeferred(item, path, context, depth);

@@ -29,10 +29,10 @@ public:
     virtual Status load(GP::Stream& stream);
     virtual Status load(const GP::FilePath& path);
     // Loads a skipped item (and its subtree down to depth, -1 all); true on success.
-    virtual bool loadDeferred(Item* item, GP::Stream& stream, ReadContext& context, int32_t depth);
-    virtual bool loadDeferred(Item* item, GP::Stream& stream, const DeferredMap& deferred, int32_t depth);
-    virtual bool loadDeferred(Item* item, const GP::FilePath& path, ReadContext& context, int32_t depth);
-    virtual bool loadDeferred(Item* item, const GP::FilePath& path, const DeferredMap& deferred, int32_t depth);
+    virtual bool loadDeferred(const HItem& item, GP::Stream& stream, ReadContext& context, int32_t depth);
+    virtual bool loadDeferred(const HItem& item, GP::Stream& stream, const DeferredMap& deferred, int32_t depth);
+    virtual bool loadDeferred(const HItem& item, const GP::FilePath& path, ReadContext& context, int32_t depth);
+    virtual bool loadDeferred(const HItem& item, const GP::FilePath& path, const DeferredMap& deferred, int32_t depth);
 
     // ---- the hold on the root ----
     // The root counts the repository's reference while the repository lives;

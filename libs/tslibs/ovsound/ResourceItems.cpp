@@ -104,8 +104,17 @@ Status AudioSampleItem::read(GP::Stream& stream, ReadContext& context)
     if (!isOk(status)) return status;
     if (stream.readUInt32() != 1) return kStatusVersion;
     const uint32_t rate = stream.readUInt32();
-    // The block checks its counts against the bytes left before it sizes itself.
-    if (!stream.isGood() || !block.read(stream)) return kStatusMalformed;
+    // The stored counts are held against this record before the block sizes itself from them.
+    GP::IStorage* storage = stream.storage();
+    const int64_t blockStart = storage != nullptr ? storage->tell() : -1;
+    stream.readUInt32();
+    const uint64_t frames = stream.readUInt32();
+    const uint64_t channels = stream.readUInt32();
+    if (!stream.isGood() || blockStart < 0 || channels > AB::kMaxBlockChannels ||
+        frames * channels * sizeof(float) > bytesLeft(stream, context))
+        return kStatusMalformed;
+    storage->seekImpl(blockStart, GP::kSeekBegin);
+    if (!block.read(stream)) return kStatusMalformed;
     sampleRate = rate;
     return kStatusOk;
 }

@@ -27,20 +27,31 @@ public:
     Status read(GP::Stream& stream, ReadContext& context) override;
     const Item* hiddenRoot() const override { return innerRoot_.get(); }
 
-    bool hideChildren();
-    bool unhideChildren();
-    bool setCompressed(bool flag)
+    // Overridable in this order behind the item's own operations.
+    virtual bool hideChildren();
+    virtual bool unhideChildren();
+    virtual bool setCompressed(bool flag)
     {
-        compressed_ = flag;
+        compressed_ = flag ? 1 : 0;
         return true;
     }
-    bool isCompressed() const { return compressed_; }
+    virtual uint32_t isCompressed() const { return compressed_; }
+    virtual bool shouldExpandOnRead(ReadContext&) { return true; }
+    // FastLZ: level 1 below 65536 bytes, level 2 otherwise; 0 when it does not fit.
+    virtual uint32_t compressBlock(const uint8_t* source, uint32_t length, uint8_t* destination,
+                                   uint32_t capacity);
+    // The level comes from the top three bits of the first byte; 0 for any level but 1 or 2.
+    virtual uint32_t decompressBlock(const uint8_t* source, uint32_t length, uint8_t* destination,
+                                     uint32_t capacity);
+
     Status expand(ReadContext& context);
     Item& innerRoot() { return *innerRoot_; }
+    // Still packed: the block as read, not yet (or not successfully) expanded.
+    bool isPacked() const { return !storedBlock_.empty(); }
 
 protected:
     std::unique_ptr<Item> innerRoot_;
-    bool compressed_ = true;
+    uint32_t compressed_ = 1;
     std::vector<uint8_t> storedBlock_;
     uint32_t plainSize_ = 0;
 };

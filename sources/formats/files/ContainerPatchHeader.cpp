@@ -24,7 +24,7 @@ bool ReadContainerPatchHeader(const BPath& path, uint8_t* header)
     OV::GP::MemoryStream stream;
     if (!stream.openConstBuffer(bytes.data(), bytes.size())) return false;
     stream.setByteOrder(OV::GP::Stream::kNativeOrder);
-    if (!isSoundContainer(stream)) return false;
+    if (!isItemStream(stream)) return false;
     // Only the header is wanted: the patch data itself stays unread.
     Repository repository;
     ReadContext context;

@@ -760,7 +760,7 @@ int32_t GetInstrumentFileVersion(const BPath& path)
         OV::GP::MemoryStream stream;
         if (got > 0 && stream.openConstBuffer(bytes, got)) {
             stream.setByteOrder(OV::GP::Stream::kNativeOrder);
-            if (OV::SOUND::isSoundContainer(stream))
+            if (OV::SOUND::isItemStream(stream))
                 return 4;
         }
     }

@@ -101,7 +101,7 @@ bool BOVSRepository::Write(const OV::GP::FilePath& path) { return isOk(save(path
 bool BOVSRepository::ReadItemData(Item* item)
 {
     if (item == nullptr || filePath_.empty()) return false;
-    return loadDeferred(item, OV::GP::FilePath(filePath_), deferred_, -1);
+    return loadDeferred(OV::SOUND::HItem(item), OV::GP::FilePath(filePath_), deferred_, -1);
 }
 
 Item* BOVSRepository::CreateItem(Item* parent, uint32_t typeId, uint32_t domain)

@@ -2,14 +2,18 @@
 #include "tslibs/ovsound/PatchInfo.h"
 #include "tslibs/ovsound/Repository.h"
 
+#include "gp/FileContainerStorage.h"
 #include "gp/FileStream.h"
+#include "gp/TextConversion.h"
 #include "gp/MemoryStream.h"
 
+#include "EveryItemTree.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -204,12 +208,12 @@ TEST(RepositoryTest, FilteredReadDefersPayloadsUntilAsked)
     sink.open(OV::GP::kModeUpdate, 1024, 1.0f);
     EXPECT_EQ(read.save(sink), kStatusNotLoaded);
 
-    ASSERT_TRUE(read.loadDeferred(preset, path, *context.deferredItems, -1));
+    ASSERT_TRUE(read.loadDeferred(HItem(preset), path, *context.deferredItems, -1));
     EXPECT_TRUE(preset->isLoaded());
     ASSERT_EQ(preset->getPresetChunk()->length(), tree.data.size());
     EXPECT_EQ(0, std::memcmp(preset->getPresetChunk()->data(), tree.data.data(), tree.data.size()));
     EXPECT_EQ(preset->getSoundInfoItem()->info, sampleInfo());
-    EXPECT_FALSE(read.loadDeferred(nullptr, path, *context.deferredItems, -1));
+    EXPECT_FALSE(read.loadDeferred(HItem(), path, *context.deferredItems, -1));
 }
 
 TEST(RepositoryTest, MissingFilesAndFoldersReportTheFileStatus)
@@ -285,16 +289,16 @@ TEST(RepositoryTest, ContainerTestRestoresThePosition)
     OV::GP::MemoryStream stream;
     stream.openConstBuffer(bytes.data(), bytes.size());
     stream.storage()->seekImpl(3, OV::GP::kSeekBegin);
-    EXPECT_TRUE(isSoundContainer(stream));
+    EXPECT_TRUE(isItemStream(stream));
     EXPECT_EQ(stream.storage()->tell(), 3);
     stream.storage()->seekImpl(1, OV::GP::kSeekBegin);
-    EXPECT_FALSE(isSoundContainer(stream));
+    EXPECT_FALSE(isItemStream(stream));
     EXPECT_EQ(stream.storage()->tell(), 1);
 
     const Bytes shortBytes(bytes.begin() + 3, bytes.begin() + 30);
     OV::GP::MemoryStream shortStream;
     shortStream.openConstBuffer(shortBytes.data(), shortBytes.size());
-    EXPECT_FALSE(isSoundContainer(shortStream));
+    EXPECT_FALSE(isItemStream(shortStream));
     EXPECT_EQ(shortStream.storage()->tell(), 0);
     EXPECT_TRUE(shortStream.isGood());
 }
@@ -341,4 +345,187 @@ TEST(RepositoryTest, FactoryCreatesByIdentity)
     EXPECT_TRUE(generic->isKindOf(200, 7));
     EXPECT_TRUE(generic->isKindOf(106, kDomain));
     EXPECT_FALSE(generic->isKindOf(100, kDomain));
+}
+
+TEST(RepositoryTest, AFailedSaveLeavesTheFileThatWasThere)
+{
+    testing_support::TempFolder folder;
+    folder.write("sound.ovs", "earlier contents");
+    const OV::GP::FilePath path(folder.file("sound.ovs"));
+
+    // An item whose data was never loaded cannot be written.
+    Repository repository;
+    SampleTree tree(repository);
+    tree.preset->setFlags(Item::kFlagNotLoaded);
+    EXPECT_EQ(repository.save(path), kStatusNotLoaded);
+    EXPECT_EQ(folder.read("sound.ovs"), "earlier contents");
+
+    // Nothing is left beside it, and a good save replaces it whole.
+    tree.preset->setFlags(0);
+    ASSERT_EQ(repository.save(path), kStatusOk);
+    const Bytes saved = saveToMemory(repository);
+    EXPECT_EQ(folder.read("sound.ovs"), std::string(saved.begin(), saved.end()));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(RepositoryTest, WritesThatDoNotReachTheStorageFail)
+{
+    Repository repository;
+    SampleTree tree(repository);
+    const Bytes whole = saveToMemory(repository);
+    for (const size_t room : {size_t(10), size_t(200), whole.size() / 2, whole.size() - 1}) {
+        Bytes buffer(room);
+        OV::GP::MemoryStream stream;
+        ASSERT_TRUE(stream.openBuffer(OV::GP::kModeWrite, buffer.data(), buffer.size()));
+        EXPECT_EQ(repository.save(stream), kStatusMalformed) << room;
+    }
+    // Even a plain item, whose levels test nothing, reports the lost bytes.
+    Bytes small(50);
+    OV::GP::MemoryStream plainStream;
+    ASSERT_TRUE(plainStream.openBuffer(OV::GP::kModeWrite, small.data(), small.size()));
+    WriteContext context;
+    EXPECT_EQ(writeItem(Item(), plainStream, context), kStatusMalformed);
+
+    Bytes buffer(whole.size());
+    OV::GP::MemoryStream exact;
+    ASSERT_TRUE(exact.openBuffer(OV::GP::kModeWrite, buffer.data(), buffer.size()));
+    EXPECT_EQ(repository.save(exact), kStatusOk);
+    EXPECT_EQ(buffer, whole);
+}
+
+TEST(RepositoryTest, LoadTakesOnlyARepositoryRootAsTheFirstItem)
+{
+    Preset preset;
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 1024, 1.0f));
+    WriteContext context;
+    ASSERT_EQ(writeItem(preset, stream, context), kStatusOk);
+    const Bytes bytes(stream.memory().data(), stream.memory().data() + stream.memory().tell());
+
+    Repository repository;
+    SampleTree tree(repository);
+    EXPECT_EQ(loadFromMemory(repository, bytes), kStatusWrongTag);
+    // The tree that was there is untouched.
+    EXPECT_EQ(firstPreset(repository), tree.preset);
+}
+
+TEST(RepositoryTest, DeferredLoadsFailWhenTheirPresetDoesNot)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    SampleTree tree(written);
+    const OV::GP::FilePath path(folder.file("sound.ovs"));
+    ASSERT_EQ(written.save(path), kStatusOk);
+
+    Repository read;
+    ReadContext context;
+    context.setFilter(kTypeAppSpecific, kDomain, 2);
+    ASSERT_EQ(read.load(path, context), kStatusOk);
+    Preset* preset = firstPreset(read);
+    ASSERT_NE(preset, nullptr);
+    SoundInfoItem* info = preset->getSoundInfoItem();
+    ASSERT_NE(info, nullptr);
+    ASSERT_FALSE(info->isLoaded());
+
+    // The preset's own payload version no longer reads; its sound info alone still would.
+    std::string bytes = folder.read("sound.ovs");
+    const DeferredItem& record = context.deferredItems->at(preset);
+    const size_t presetPayload = size_t(record.position) + 3 * 20 + 4 + 0; // entries, Item payload, empty block
+    ASSERT_EQ(bytes[presetPayload], 1);
+    bytes[presetPayload] = 2;
+    folder.write("damaged.ovs", bytes);
+    const OV::GP::FilePath damaged(folder.file("damaged.ovs"));
+    EXPECT_FALSE(read.loadDeferred(HItem(info), damaged, *context.deferredItems, 0));
+    EXPECT_FALSE(info->isLoaded());
+
+    EXPECT_TRUE(read.loadDeferred(HItem(info), path, *context.deferredItems, 0));
+    EXPECT_TRUE(preset->isLoaded());
+    EXPECT_EQ(info->info, sampleInfo());
+}
+
+TEST(RepositoryTest, EveryClassSavedLoadedAndSavedAgainGivesTheSameFile)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    ovsound_test::buildEveryItemTree(*written.getRoot().get());
+    const OV::GP::FilePath path(folder.file("every.ovs"));
+    ASSERT_EQ(written.save(path), kStatusOk);
+    const std::string first = folder.read("every.ovs");
+
+    Repository read;
+    ASSERT_EQ(read.load(path), kStatusOk);
+    // This program's application item shows its preset; the other one keeps it hidden.
+    std::vector<const AppSpecific*> apps;
+    for (uint32_t i = 0; i < read.getRoot()->getChildCount(); ++i)
+        if (auto* app = dynamic_cast<const AppSpecific*>(read.getRoot()->getChildAt(i))) apps.push_back(app);
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0]->getChildCount(), 1u);
+    EXPECT_EQ(apps[1]->getChildCount(), 0u);
+    EXPECT_EQ(read.getRoot()->findChild(900)->getItemName(), "GenericItem");
+
+    const OV::GP::FilePath again(folder.file("again.ovs"));
+    ASSERT_EQ(read.save(again), kStatusOk);
+    EXPECT_EQ(folder.read("again.ovs"), first);
+}
+
+TEST(RepositoryTest, AScanLoadsOnlyApplicationItemsUntilTheRestIsAskedFor)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    ovsound_test::buildEveryItemTree(*written.getRoot().get());
+    const OV::GP::FilePath path(folder.file("every.ovs"));
+    ASSERT_EQ(written.save(path), kStatusOk);
+
+    Repository read;
+    ReadContext context;
+    context.setFilter(kTypeAppSpecific, kDomain, 2);
+    ASSERT_EQ(read.load(path, context), kStatusOk);
+    EXPECT_FALSE(read.getRoot()->isLoaded());
+    OV::GP::MemoryStream sink;
+    ASSERT_TRUE(sink.open(OV::GP::kModeUpdate, 1024, 1.0f));
+    EXPECT_EQ(read.save(sink), kStatusNotLoaded);
+
+    ASSERT_TRUE(read.loadDeferred(read.getRoot(), path, *context.deferredItems, -1));
+    const OV::GP::FilePath again(folder.file("again.ovs"));
+    ASSERT_EQ(read.save(again), kStatusOk);
+    EXPECT_EQ(folder.read("again.ovs"), folder.read("every.ovs"));
+}
+
+TEST(RepositoryTest, AnItemOfAFileContainerLoadsLikeAFile)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    SampleTree tree(written);
+    const Bytes sound = saveToMemory(written);
+    const std::string padding(1000, 'p');
+    {
+        std::vector<OV::GP::FileContainerContentSource> contents(2);
+        contents[0].name = "padding";
+        contents[0].size = padding.size();
+        contents[0].data = padding.data();
+        contents[1].name = "sound.ovs";
+        contents[1].size = sound.size();
+        contents[1].data = sound.data();
+        OV::GP::FileContainerStorage container;
+        ASSERT_TRUE(container.open(OV::GP::utf8ToWide(folder.file("library.bin")), "", OV::GP::kModeUpdate, 0,
+                                   OV::GP::FileContainerStorage::kUnlimited));
+        ASSERT_EQ(container.appendContentList(contents, false, true).size(), 2u);
+    }
+    const OV::GP::FilePath item(folder.file("library.bin") + "<sound.ovs");
+
+    // Positions are the item's own, for the load and for the loads on demand after it.
+    Repository read;
+    ReadContext context;
+    context.setFilter(kTypeAppSpecific, kDomain, 2);
+    ASSERT_EQ(read.load(item, context), kStatusOk);
+    Preset* preset = firstPreset(read);
+    ASSERT_NE(preset, nullptr);
+    ASSERT_TRUE(read.loadDeferred(read.getRoot(), item, *context.deferredItems, -1));
+    EXPECT_EQ(preset->getSoundInfoItem()->info, sampleInfo());
+    EXPECT_EQ(saveToMemory(read), sound);
+
+    // Items of a container are not written in place.
+    EXPECT_EQ(read.save(item), kStatusFile);
 }

@@ -145,7 +145,7 @@ TEST(ContainerPatchTest, ContainerTestTellsContainersFromPlainPatches)
         OV::GP::FileStream stream;
         ASSERT_TRUE(stream.open(OV::GP::FilePath(folder.file(c.name)), OV::GP::kModeRead)) << c.name;
         stream.setByteOrder(OV::GP::Stream::kNativeOrder);
-        EXPECT_EQ(OV::SOUND::isSoundContainer(stream), c.container) << c.name;
+        EXPECT_EQ(OV::SOUND::isItemStream(stream), c.container) << c.name;
         EXPECT_EQ(stream.storage()->tell(), 0) << c.name;
         EXPECT_TRUE(stream.isGood()) << c.name;
     }

@@ -4,13 +4,18 @@
 
 #include "tslibs/ovsound/ItemFactory.h"
 #include "tslibs/ovsound/Repository.h"
+#include "tslibs/ovsound/tests/EveryItemTree.h"
 
 #include "gp/MemoryStream.h"
+
+#include "AllocationCounter.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <random>
@@ -131,6 +136,44 @@ FuzzBytes wrappingSizeChain()
     return containerWithChild(child);
 }
 
+// `levels` plain items, each the only child (key 0) of the one before it,
+// below an empty root.
+FuzzBytes nestedChain(size_t levels)
+{
+    constexpr size_t kEntry = 12;
+    constexpr size_t kRecord = kItemHeaderSize + 24 + 8;
+    FuzzBytes level;
+    appendU32(level, 0); // key, domain, type id
+    appendU32(level, kDomain);
+    appendU32(level, kTypeItem);
+    appendU64(level, 0); // item size, set per level
+    appendU32(level, 1);
+    appendU32(level, kItemTag);
+    appendU32(level, 1);
+    appendU32(level, 0);
+    level.resize(level.size() + 16, 0x77); // uuid
+    appendU64(level, 24);
+    appendU32(level, kDomain);
+    appendU32(level, kTypeItem);
+    appendU32(level, 1);
+    appendU32(level, 1);
+    appendU32(level, 1); // children block: version, one child but for the last
+    appendU32(level, 1);
+    FuzzBytes chain(levels * level.size());
+    for (size_t i = 0; i < levels; ++i) {
+        uint8_t* at = chain.data() + i * level.size();
+        std::memcpy(at, level.data(), level.size());
+        const uint64_t itemSize = kRecord + (kEntry + kRecord) * (levels - 1 - i);
+        std::memcpy(at + kEntry, &itemSize, 8);
+    }
+    std::memset(chain.data() + chain.size() - 4, 0, 4);
+    return containerWithChild(chain);
+}
+
+// What a damaged container may ask of the heap at most: the whole input once
+// for each copy a read keeps, and what FastLZ can expand it to.
+uint64_t allocationBound(const FuzzBytes& bytes) { return 264 * uint64_t(bytes.size()) + (1u << 20); }
+
 std::vector<FuzzBytes> fuzzSeeds()
 {
     std::vector<FuzzBytes> seeds;
@@ -160,6 +203,12 @@ std::vector<FuzzBytes> fuzzSeeds()
         subtree->innerRoot().insertChildAt(1, new TwoLevelForeignItem());
         auto* info = dynamic_cast<SoundInfoItem*>(subtree->innerRoot().createChild(kTypeSoundInfoItem, kDomain));
         info->info.soundName = "Inner";
+        seeds.push_back(savedContainer(repository));
+    }
+    {
+        // The round-trip file: every class, both kinds of subtree.
+        Repository repository;
+        ovsound_test::buildEveryItemTree(*repository.getRoot().get());
         seeds.push_back(savedContainer(repository));
     }
     seeds.push_back(wrappingSizeChain());
@@ -272,4 +321,95 @@ TEST(ContainerFuzzTest, MutatedContainersReadAndWriteBackSafely)
     }
     // Mutants that change no size still read; the loop exercised the writer too.
     EXPECT_GT(accepted, 100u);
+}
+
+TEST(ContainerFuzzTest, EveryTruncationIsAShortRead)
+{
+    for (const FuzzBytes& seed : fuzzSeeds()) {
+        for (size_t n = 0; n < seed.size(); ++n) {
+            const FuzzBytes cut(seed.begin(), seed.begin() + long(n));
+            Repository read;
+            EXPECT_EQ(loadContainer(read, cut), kStatusMalformed) << "length " << n;
+        }
+    }
+}
+
+TEST(ContainerFuzzTest, SizeAndCountFlipsGiveAStatusAndNoHugeAllocation)
+{
+    // Strings and flags leave fields unaligned, so every offset is tried. In
+    // the large round-trip file only where a size or a count can stand: the
+    // value there is no larger than the file.
+    const uint64_t patterns[] = {0xFFFFFFFFu, std::numeric_limits<uint64_t>::max(), 0, uint64_t(1) << 40};
+    const std::vector<FuzzBytes> seeds = fuzzSeeds();
+    size_t tried = 0;
+    for (size_t s = 0; s + 1 < seeds.size(); ++s) {
+        const FuzzBytes& seed = seeds[s];
+        const bool large = seed.size() > 4096;
+        for (size_t at = 0; at + 4 <= seed.size(); ++at) {
+            uint32_t value = 0;
+            std::memcpy(&value, seed.data() + at, 4);
+            if (large && value > seed.size()) continue;
+            for (const uint64_t pattern : patterns) {
+                const size_t width = pattern > 0xFFFFFFFFu ? 8 : 4;
+                if (at + width > seed.size() || (large && pattern != patterns[0] && pattern != patterns[1])) continue;
+                FuzzBytes damaged = seed;
+                std::memcpy(damaged.data() + at, &pattern, width);
+                testing_support::AllocationScope allocations;
+                Repository read;
+                const Status status = loadContainer(read, damaged);
+                ++tried;
+                EXPECT_LE(allocations.largestRequest(), allocationBound(damaged)) << "seed " << s << " at " << at;
+                FuzzBytes written;
+                if (isOk(status) && !large) writeBack(read, written);
+            }
+        }
+    }
+    EXPECT_GT(tried, 10000u);
+}
+
+TEST(ContainerFuzzTest, NestingIsBounded)
+{
+    // Deep enough for any real tree, and read back the same.
+    const FuzzBytes deep = nestedChain(200);
+    Repository read;
+    ASSERT_EQ(loadContainer(read, deep), kStatusOk);
+    FuzzBytes written;
+    ASSERT_EQ(writeBack(read, written), kStatusOk);
+    EXPECT_EQ(written, deep);
+
+    // A million levels end with a status, not with the stack.
+    const FuzzBytes hostile = nestedChain(1000000);
+    testing_support::AllocationScope allocations;
+    Repository hostileRead;
+    EXPECT_EQ(loadContainer(hostileRead, hostile), kStatusMalformed);
+    EXPECT_LT(allocations.largestRequest(), uint64_t(1) << 20);
+}
+
+TEST(ContainerFuzzTest, AnItemSizeOfZeroIsNeverReadAgain)
+{
+    const FuzzBytes chain = nestedChain(3);
+    // The root's size, then the first child's (after the root's frames and the 12-byte entry).
+    Repository empty;
+    const size_t childAt = savedContainer(empty).size() + 12;
+    for (const size_t at : {size_t(0), childAt}) {
+        FuzzBytes damaged = chain;
+        std::memset(damaged.data() + at, 0, 8);
+        Repository read;
+        EXPECT_EQ(loadContainer(read, damaged), kStatusMalformed) << at;
+    }
+}
+
+TEST(ContainerFuzzTest, FilesBeyondTheInMemoryLimitAreParsedFromTheFile)
+{
+    // A real container at the start of a file one byte over the limit, the
+    // rest a hole: the load reads it in small pieces, never the file's size at once.
+    testing_support::TempFolder folder;
+    const FuzzBytes container = fuzzSeeds().front();
+    folder.write("large.ovs", std::string(container.begin(), container.end()));
+    std::filesystem::resize_file(folder.file("large.ovs"), Repository::kInMemoryLimit + 1);
+
+    testing_support::AllocationScope allocations;
+    Repository read;
+    EXPECT_EQ(read.load(OV::GP::FilePath(folder.file("large.ovs"))), kStatusOk);
+    EXPECT_LT(allocations.largestRequest(), uint64_t(1) << 20);
 }
