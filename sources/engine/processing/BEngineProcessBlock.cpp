@@ -96,7 +96,9 @@ void collectHostOutputs(OV::AB::AudioBlockList& buses, float** table)
                 if (!bus->isChannelEnabled(uint32_t(c)))
                     continue;
                 table[first + c] = bus->getChannel(uint32_t(c));
-                ++bus->hint(uint32_t(c)).writers;
+                // The host never resets the count: it wraps instead of overflowing.
+                int32_t& writers = bus->hint(uint32_t(c)).writers;
+                writers = int32_t(uint32_t(writers) + 1u);
             }
         }
         first += channels;

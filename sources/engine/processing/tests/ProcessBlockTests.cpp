@@ -168,8 +168,9 @@ TEST_F(ProcessBlockTest, StandingTransportGivesZeroTiming)
     }
 }
 
-// Buses are laid end to end over the table; a bus without signal keeps its
-// positions, and nothing beyond 128 channels is reached.
+// Buses are laid end to end over the table; a bus without signal and a
+// disabled channel keep their positions empty, and nothing beyond 128
+// channels is reached.
 TEST_F(ProcessBlockTest, OutputBusesBecomeTheChannelTable)
 {
     OV::AB::AudioBlockList buses;
@@ -182,6 +183,7 @@ TEST_F(ProcessBlockTest, OutputBusesBecomeTheChannelTable)
         buses.add(std::move(bus));
     }
     buses.at(1)->setNoSignal(true);
+    buses.at(2)->setChannelEnabled(1, false);
     engine->ProcessBlock(buses, 256);
 
     auto untouched = [&](uint32_t bus, uint32_t channel) { return buses.at(bus)->getChannel(channel)[100] == 1.0f; };
@@ -190,7 +192,8 @@ TEST_F(ProcessBlockTest, OutputBusesBecomeTheChannelTable)
     EXPECT_TRUE(untouched(1, 0) && untouched(1, 1));
     EXPECT_EQ(buses.at(1)->hint(0).writers, 0);
     for (uint32_t c = 0; c < 124; ++c)
-        EXPECT_FALSE(untouched(2, c)) << c;
+        EXPECT_EQ(untouched(2, c), c == 1) << c;
+    EXPECT_EQ(buses.at(2)->hint(1).writers, 0);
     EXPECT_TRUE(untouched(2, 124) && untouched(2, 129));
     EXPECT_EQ(buses.at(2)->hint(123).writers, 1);
     EXPECT_EQ(buses.at(2)->hint(124).writers, 0);
