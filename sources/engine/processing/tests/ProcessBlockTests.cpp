@@ -36,8 +36,16 @@ public:
         BInstrument::RunPreviewVoice();
     }
 
+    // Set: the block start calls the entry again, as a re-entering host would.
+    float* const* reenterWith = nullptr;
+
 protected:
-    void OnProcessBlockStart(int32_t frames) override { blockStarts.push_back(frames); }
+    void OnProcessBlockStart(int32_t frames) override
+    {
+        blockStarts.push_back(frames);
+        if (reenterWith != nullptr)
+            ProcessBlock(reenterWith, 64);
+    }
 };
 
 class ProcessBlockTest : public EngineTest {
@@ -155,6 +163,18 @@ TEST_F(ProcessBlockTest, SubBlockEndsStopAtTheLastWholeQuarter)
     EXPECT_EQ(EndsOf(engine->subBlocks), (Positions{{2147483647, 0}, {2147483647, 0}}));
     EXPECT_EQ(engine->subBlocks[0].record.framesPerQuarter, 0.0);
     EXPECT_EQ(engine->subBlocks[1].record.framesPerQuarter, 0.0);
+}
+
+TEST_F(ProcessBlockTest, ACallInsideABlockDoesNothing)
+{
+    float* table[128] = {outputs[0].data(), outputs[1].data()};
+    engine->reenterWith = table;
+    Render(256);
+    EXPECT_EQ(engine->blockStarts, std::vector<int32_t>{256});
+    EXPECT_EQ(engine->subBlocks.size(), 1u);
+    engine->reenterWith = nullptr;
+    Render(256);
+    EXPECT_EQ(engine->blockStarts.size(), 2u);
 }
 
 TEST_F(ProcessBlockTest, StandingTransportGivesZeroTiming)

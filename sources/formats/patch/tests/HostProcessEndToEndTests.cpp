@@ -180,8 +180,11 @@ TEST_F(HostProcessEndToEndTest, HostEventsReachTheEngineInFrameOrder)
     ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0xF8, 0, 0)));
     ASSERT_TRUE(host_->pushMidiEvent(ParameterEvent(10, 7, 0.25f)));
     ASSERT_TRUE(host_->pushMidiEvent(ParameterEvent(30, 600, 0.5f)));
+    // An offset too far for a time stamp is stored as 0.
+    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(1u << 21, 0, 0x90, 67, 100)));
+    ASSERT_TRUE(host_->pushMidiEvent(ParameterEvent((1u << 21) + 1, 8, 0.75f)));
     Run(64, 64);
-    ASSERT_EQ(rack_->changes.size(), 2u);
+    ASSERT_EQ(rack_->changes.size(), 3u);
     const ObservedRack::Change& change = rack_->changes[0];
     EXPECT_EQ(change.index, 7);
     EXPECT_EQ(change.value, 0.25f);
@@ -191,6 +194,7 @@ TEST_F(HostProcessEndToEndTest, HostEventsReachTheEngineInFrameOrder)
     EXPECT_EQ(rack_->GetHostParameterValue(7), 0.25f);
     EXPECT_EQ(rack_->changes[1].index, 600);
     EXPECT_EQ(rack_->GetHostParameterValue(600), 0.0f);
+    EXPECT_EQ(rack_->changes[2].incoming.back(), std::make_pair(BEngineEvent::kNoteOn, 0));
 }
 
 // Frame timers count frames, beat timers follow the song position and the
