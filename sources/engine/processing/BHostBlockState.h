@@ -25,7 +25,7 @@ struct BHostBlockState {
     static constexpr int32_t kPostedEventCapacity = 1024;
 
     // Kinds of the events posted for scripts.
-    static constexpr int32_t kRequestEvent = 1;
+    static constexpr int32_t kRequestEvent = 1;   // data1: the request, -1 the global one; extra: its data
     static constexpr int32_t kTransportEvent = 2; // data1: 1 started, 2 stopped
     static constexpr int32_t kFrameTimerEvent = 3;
     static constexpr int32_t kBeatTimerEvent = 4;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -204,11 +205,14 @@ TEST_F(ProcessBlockTest, OutputBusesBecomeTheChannelTable)
     }
     buses.at(1)->setNoSignal(true);
     buses.at(2)->setChannelEnabled(1, false);
+    // The host never resets the use counts.
+    buses.at(0)->hint(0).writers = std::numeric_limits<int32_t>::max();
     engine->ProcessBlock(buses, 256);
 
     auto untouched = [&](uint32_t bus, uint32_t channel) { return buses.at(bus)->getChannel(channel)[100] == 1.0f; };
     EXPECT_FALSE(untouched(0, 0));
     EXPECT_FALSE(untouched(0, 1));
+    EXPECT_EQ(buses.at(0)->hint(0).writers, std::numeric_limits<int32_t>::min());
     EXPECT_TRUE(untouched(1, 0) && untouched(1, 1));
     EXPECT_EQ(buses.at(1)->hint(0).writers, 0);
     for (uint32_t c = 0; c < 124; ++c)
