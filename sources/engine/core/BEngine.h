@@ -483,8 +483,8 @@ public:
     // task queue), false when the list refuses the registration.
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
     void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
-    // Leaves an event of kind 1 with `data` for the next block to post:
-    // request 0..15 of its slot, or with -1 the global one. Any thread.
+    // Leaves an event of kind 1 carrying `data` for the next block to post,
+    // under one of the 16 requests (0..15) or the global one (-1). Any thread.
     void RequestEvent(int32_t request, const int32_t (&data)[4]);
     // A parameter change from the host (source 2: its event queue).
     virtual void HostParameterChanged(int32_t index, float value, int32_t source);
