@@ -24,7 +24,7 @@ public:
     ~BInstrument() override;
 
     // --- The host interface (bodies grow in core/BInstrumentHost.cpp).
-    void process() override {}
+    void process() override { ProcessBlock(getOutputBuses(), int32_t(getOutputBuses().frames)); }
     void channelConfigurationChanged() override {}
     void channelMaskChanged() override {}
     void setSampleRate(uint32_t rate) override { SetSampleRate(float(rate)); }
@@ -33,6 +33,7 @@ public:
     void SetHostMode(int32_t mode) override;
     bool IsHostActive() const override;
     float GetHostLoad() const override;
+    OV::AB::InterfaceBase* GetHostInterface() const override { return getInterface(); }
 
     // Host-side values per MIDI channel (4 ports x 16 channels); -1 until set.
     int64_t channelHostValues[64];
