@@ -123,8 +123,9 @@ TEST_F(ProcessBlockTest, LongBlockRunsAsSubBlocksWithTheirOwnTransport)
         EXPECT_EQ(engine->subBlocks[i].offset, offsets[i]);
         EXPECT_EQ(r.frames, frames[i]);
         EXPECT_TRUE(r.playing);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_TRUE(r.start == engine->subBlocks[i - 1].record.end);
+        }
     }
     EXPECT_EQ(EndsOf(engine->subBlocks), (Positions{{0, 9078}, {0, 18156}, {0, 27212}}));
     EXPECT_NEAR(engine->subBlocks[0].record.framesPerQuarter, 834.0 / (9078.0 / 240000.0), 1e-6);

@@ -160,8 +160,9 @@ TEST_F(HostProcessEndToEndTest, NoteSoundsTheSameInAnyHostBlock)
             ASSERT_EQ(audio[size_t(i)], 0.0f) << i;
         const auto onset = std::find_if(audio.begin(), audio.end(), [](float x) { return x != 0.0f; });
         EXPECT_EQ(onset - audio.begin(), 10);
-        if (block == 2500)
+        if (block == 2500) {
             EXPECT_EQ(rack_->GetRenderState().subBlocksPerHostBuffer, 3);
+        }
         if (first.empty())
             first = audio;
         else
