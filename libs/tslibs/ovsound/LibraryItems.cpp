@@ -41,6 +41,9 @@ std::string versionText(const GP::Version& version)
 GP::Version parseVersionText(const std::string& text)
 {
     GP::Version version;
+    // A text with a byte outside 1..127 counts as empty.
+    if (std::any_of(text.begin(), text.end(), [](char c) { return uint8_t(c) == 0 || uint8_t(c) > 127; }))
+        return version;
     uint32_t numbers[4] = {};
     size_t count = 0;
     size_t i = 0;

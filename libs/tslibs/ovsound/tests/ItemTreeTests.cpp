@@ -386,3 +386,28 @@ TEST(ItemTreeTest, PropertyListFindsTheFirstPair)
         EXPECT_EQ(value, c.expected) << c.name;
     }
 }
+
+TEST(ItemTreeTest, VersionTextsGiveTheirLeadingNumbers)
+{
+    struct Case {
+        std::string text;
+        uint32_t major, minor, patch, build;
+        bool hasBuild;
+    };
+    const std::vector<Case> cases = {
+        {"5.1.0.12", 5, 1, 0, 12, true},
+        {"5.1.0.12.7", 5, 1, 0, 12, true},
+        {"3.2", 3, 2, 0, 0, false},
+        {"", 0, 0, 0, 0, false},
+        {"1.2.3.\xC3\xA9", 0, 0, 0, 0, false}, // a byte above 127: empty
+        {std::string("1.2\0.3.4", 8), 0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const OV::GP::Version v = OV::SOUND::parseVersionText(c.text);
+        EXPECT_EQ(v.majorNumber, c.major) << c.text;
+        EXPECT_EQ(v.minorNumber, c.minor) << c.text;
+        EXPECT_EQ(v.patchNumber, c.patch) << c.text;
+        EXPECT_EQ(v.buildNumber, c.build) << c.text;
+        EXPECT_EQ(v.hasBuild, c.hasBuild) << c.text;
+    }
+}
