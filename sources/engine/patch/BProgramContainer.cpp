@@ -72,13 +72,7 @@ BProgram* BProgramContainer::GetProgram(int32_t entry) const
     return programs_[entry];
 }
 
-int32_t BProgramContainer::GetProgramCount() const
-{
-    int32_t count = 0;
-    for (const BProgram* program : programs_)
-        count += program != nullptr ? 1 : 0;
-    return count;
-}
+int32_t BProgramContainer::GetProgramCount() const { return programCount_.load(std::memory_order_acquire); }
 
 bool BProgramContainer::AttachProgram(int32_t entry, BProgram* program)
 {
@@ -120,6 +114,12 @@ void BProgramContainer::SetInUseSummary(std::atomic<uint64_t>* summary, uint64_t
 
 void BProgramContainer::UpdateInUseSummary()
 {
+    // Kept as a count so that every note's search for its receiving programs
+    // skips empty slots without walking their entries.
+    int32_t count = 0;
+    for (const BProgram* program : programs_)
+        count += program != nullptr ? 1 : 0;
+    programCount_.store(count, std::memory_order_release);
     if (inUseSummary_ == nullptr)
         return;
     if (IsInUse())

@@ -165,6 +165,7 @@ public:
 
 private:
     BProgram* programs_[kProgramCount] = {};
+    std::atomic<int32_t> programCount_{0};
     std::atomic<uint64_t>* inUseSummary_ = nullptr;
     uint64_t inUseBit_ = 0;
     std::vector<uint16_t> bankEntries_;
