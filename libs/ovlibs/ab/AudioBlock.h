@@ -103,10 +103,18 @@ public:
     void attachBuffers(uint32_t channels, uint32_t frames, float** buffers, bool keepMask);
     // Throws std::out_of_range for a channel of 512 or more.
     void setChannelEnabled(uint32_t channel, bool enabled);
+    void setDisabledMask(const std::bitset<kMaxBlockChannels>& mask) { disabled_ = mask; }
+    // Moves every channel pointer forward inside its buffer; rewind moves
+    // them back. The buffers are still freed where they were allocated.
+    void advance(uint32_t frames);
     void rewind(uint32_t frames);
+    // Count is cut to what both buffers hold.
     void copyFrom(const ConstAudioBlock& source, uint32_t destinationOffset, uint32_t sourceOffset, uint32_t count);
     // Version 1, frames, channels, samples channel by channel. A block of
-    // another version leaves the buffers as they were; hints end cleared.
+    // another version, more than 512 channels or more samples than the
+    // stream holds is refused (false) before anything is allocated, and
+    // leaves the buffers as they were; hints end cleared. A block read has
+    // exactly the stored channels.
     bool read(GP::Stream& stream);
     bool write(GP::Stream& stream) const;
     // Back to the state of a new block (buffers are the caller's to free).

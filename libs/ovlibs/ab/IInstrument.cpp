@@ -1,6 +1,9 @@
 #include "ab/IInstrument.h"
 
+#include "ab/InterfaceBase.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,9 +19,37 @@ IInstrument::~IInstrument() { --liveInstruments_; }
 
 bool IInstrument::setProcessMode(int32_t, int32_t, int32_t) { return false; }
 
-bool IInstrument::getInputBusInfo(int32_t, BusInfo&) { return false; }
+namespace {
 
-bool IInstrument::getOutputBusInfo(int32_t, BusInfo&) { return false; }
+// The prefix that fits a name of at most `maxLength` characters, the bus
+// number following it.
+void fillDefaultBusInfo(BusInfo& info, int32_t bus, int32_t channels, bool inputs)
+{
+    info.layout = channels == 1 ? 1 : 2;
+    info.name.clear();
+    const int32_t max = info.maxNameLength;
+    if (max < 1) return;
+    const char* prefix;
+    if (inputs)
+        prefix = max >= 4 ? "In " : max == 3 ? "In" : max == 2 ? "I" : "";
+    else
+        prefix = max >= 5 ? "Out " : max == 4 ? "Out" : max >= 2 ? "O" : "";
+    info.name = prefix + std::to_string(bus + 1);
+}
+
+} // namespace
+
+bool IInstrument::getInputBusInfo(int32_t bus, BusInfo& info)
+{
+    fillDefaultBusInfo(info, bus, owner_ != nullptr ? owner_->getInputChannelCount() : 0, true);
+    return true;
+}
+
+bool IInstrument::getOutputBusInfo(int32_t bus, BusInfo& info)
+{
+    fillDefaultBusInfo(info, bus, owner_ != nullptr ? owner_->getOutputChannelCount() : 0, false);
+    return true;
+}
 
 void IInstrument::getProgramName(int32_t, std::string& name) { name = "<empty>"; }
 
@@ -54,7 +85,7 @@ bool IInstrument::parseParameterText(int32_t index, const std::string& text, flo
 {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str()) return false;
+    if (end == text.c_str() || !std::isfinite(value)) return false;
     *normalised = plainToNormalised(index, float(value));
     return true;
 }

@@ -1,16 +1,130 @@
 #include "ab/InterfaceBase.h"
 
 #include "ab/IInstrument.h"
+#include "gp/RegularAllocator.h"
+#include "platform/TaggedIndexStack.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
 
 namespace OV::AB {
 
-// The ordered event list and its lock-free intake.
-class EventQueue {};
+struct EventNode {
+    MidiEvent event;
+    EventNode* previous;
+    EventNode* next;
+};
+
+namespace {
+
+constexpr size_t kEventNodeSize = 64;
+static_assert(sizeof(EventNode) <= kEventNodeSize);
+
+constexpr uint32_t kInstrumentEventNodes = 1000;
+constexpr uint32_t kSecondEventNodes = 10;
+
+} // namespace
+
+// Events pushed from any thread land on a lock-free stack; the audio thread
+// takes the stack in one step and sorts it into the ordered list it reads.
+// Nodes come from a pool filled at construction, so neither side allocates.
+class EventQueue {
+public:
+    explicit EventQueue(uint32_t nodes)
+        : pool_(kEventNodeSize, nodes), incomingLinks_(std::make_unique<std::atomic<uint32_t>[]>(nodes)),
+          incoming_(incomingLinks_.get())
+    {
+    }
+    EventQueue(const EventQueue&) = delete;
+    EventQueue& operator=(const EventQueue&) = delete;
+
+    bool push(const MidiEvent& event) noexcept
+    {
+        void* memory = pool_.allocate();
+        if (memory == nullptr) return false;
+        new (memory) EventNode{event, nullptr, nullptr};
+        incoming_.Push(pool_.indexOf(memory));
+        return true;
+    }
+
+    // `ratio` scales the offsets when not null.
+    void merge(const double* ratio) noexcept
+    {
+        // The stack gives the newest first; relink through `next` into
+        // arrival order before inserting.
+        EventNode* arrival = nullptr;
+        for (uint32_t i = incoming_.TakeAll(); i != platform::TaggedIndexStack::kNone; i = incoming_.Next(i)) {
+            auto* node = static_cast<EventNode*>(pool_.nodeAt(i));
+            node->next = arrival;
+            arrival = node;
+        }
+        while (arrival != nullptr) {
+            EventNode* node = arrival;
+            arrival = arrival->next;
+            if (ratio != nullptr) node->event.frameOffset = scaled(node->event.frameOffset, *ratio);
+            insert(node);
+        }
+    }
+
+    void releaseAll() noexcept
+    {
+        for (EventNode* node = head_; node != nullptr;) {
+            EventNode* next = node->next;
+            pool_.release(node);
+            node = next;
+        }
+        head_ = tail_ = nullptr;
+        count_ = 0;
+    }
+
+    const EventNode* head() const noexcept { return head_; }
+    uint32_t count() const noexcept { return count_; }
+
+private:
+    static uint32_t scaled(uint32_t frame, double ratio) noexcept
+    {
+        const double value = double(frame) * ratio;
+        if (!(value >= 0.0)) return 0;
+        return value >= double(std::numeric_limits<uint32_t>::max()) ? std::numeric_limits<uint32_t>::max()
+                                                                     : uint32_t(value);
+    }
+
+    // After every event of an equal or smaller offset, so equal offsets keep
+    // arrival order. Searched from the tail: most events come in order.
+    void insert(EventNode* node) noexcept
+    {
+        EventNode* after = tail_;
+        while (after != nullptr && after->event.frameOffset > node->event.frameOffset)
+            after = after->previous;
+        node->previous = after;
+        node->next = after != nullptr ? after->next : head_;
+        if (node->next != nullptr)
+            node->next->previous = node;
+        else
+            tail_ = node;
+        if (after != nullptr)
+            after->next = node;
+        else
+            head_ = node;
+        ++count_;
+    }
+
+    GP::Atomic::RegularAllocator pool_;
+    std::unique_ptr<std::atomic<uint32_t>[]> incomingLinks_;
+    platform::TaggedIndexStack incoming_;
+    EventNode* head_ = nullptr;
+    EventNode* tail_ = nullptr;
+    uint32_t count_ = 0;
+};
 
 InterfaceBase::InterfaceBase(int32_t inputChannels, int32_t outputChannels)
     : outputChannels_(outputChannels), inputChannels_(inputChannels),
+      instrumentEvents_(std::make_unique<EventQueue>(kInstrumentEventNodes)),
+      secondEvents_(std::make_unique<EventQueue>(kSecondEventNodes)),
       clock_(std::make_shared<SyncedClock>(this, 120.0f))
 {
 }
@@ -18,18 +132,55 @@ InterfaceBase::InterfaceBase(int32_t inputChannels, int32_t outputChannels)
 InterfaceBase::~InterfaceBase()
 {
     running_ = false;
-    delete instrument_;
+    // Waits for a buffer in progress.
+    { std::lock_guard guard(lock_); }
+    if (instrumentActive_)
+        InterfaceBase::close();
+    else
+        delete instrument_;
 }
 
 void InterfaceBase::setChannelCounts(int32_t inputs, int32_t outputs)
 {
+    std::lock_guard guard(lock_);
     inputChannels_ = inputs;
     outputChannels_ = outputs;
+    reconfigure();
+    if (instrument_ != nullptr) instrument_->channelConfigurationChanged();
 }
 
-bool InterfaceBase::open() { return false; }
+bool InterfaceBase::open()
+{
+    std::lock_guard guard(lock_);
+    if (instrument_ == nullptr || !instrument_->activate()) return false;
+    instrumentInputs_ = &instrument_->getInputBuses();
+    instrumentOutputs_ = &instrument_->getOutputBuses();
+    reconfigure();
+    clock_->sampleRateChanged();
+    instrument_->setSampleRate(instrumentRate_);
+    instrument_->channelConfigurationChanged();
+    instrumentActive_ = true;
+    running_ = true;
+    return true;
+}
 
-void InterfaceBase::close() { running_ = false; }
+void InterfaceBase::close()
+{
+    std::lock_guard guard(lock_);
+    running_ = false;
+    if (instrument_ == nullptr) return;
+    instrument_->deactivate();
+    for (EventQueue* queue : {instrumentEvents_.get(), secondEvents_.get()}) {
+        queue->merge(nullptr);
+        queue->releaseAll();
+    }
+    // The lists below belong to the instrument.
+    deviceInputs_ = deviceOutputs_ = nullptr;
+    instrumentInputs_ = instrumentOutputs_ = nullptr;
+    delete instrument_;
+    instrument_ = nullptr;
+    instrumentActive_ = false;
+}
 
 bool InterfaceBase::isProcessing() const { return running_ && getSuspendCount() == 0; }
 
@@ -40,39 +191,272 @@ bool InterfaceBase::setProcessMode(int32_t mode, int32_t a, int32_t b)
     return instrument_ != nullptr && instrument_->setProcessMode(mode, a, b);
 }
 
-void InterfaceBase::buildInputBuses(AudioBlockList& list) { list.clear(); }
+void InterfaceBase::buildInputBuses(AudioBlockList& list) { buildBuses(list, inputChannels_, true); }
 
-void InterfaceBase::buildOutputBuses(AudioBlockList& list) { list.clear(); }
+void InterfaceBase::buildOutputBuses(AudioBlockList& list) { buildBuses(list, outputChannels_, false); }
 
-void InterfaceBase::resizeChannelMaskTables() {}
-
-void InterfaceBase::getTimeInfo(TimeInfo*) {}
-
-bool InterfaceBase::getRequestSize(int32_t, uint64_t*, bool*) { return false; }
-
-bool InterfaceBase::handleRequest(int32_t, void*) { return false; }
-
-bool InterfaceBase::handleRequestDirect(int32_t, void*, intptr_t) { return false; }
-
-void InterfaceBase::setInstrument(IInstrument* instrument) { instrument_ = instrument; }
-
-bool InterfaceBase::pushMidiEvent(const MidiEvent&) { return false; }
-
-void InterfaceBase::mergeIncomingEvents() {}
-
-bool InterfaceBase::nextEvent(const void*&, uint32_t, MidiEvent*, int32_t* nextFrame) const
+void InterfaceBase::buildBuses(AudioBlockList& list, int32_t channels, bool inputs)
 {
-    if (nextFrame != nullptr) *nextFrame = -1;
+    list.clear();
+    if (channels <= 0 || instrument_ == nullptr) return;
+    int32_t sum = 0;
+    for (int32_t bus = 0; sum < channels; ++bus) {
+        BusInfo info;
+        const bool known = inputs ? instrument_->getInputBusInfo(bus, info) : instrument_->getOutputBusInfo(bus, info);
+        // A bus the instrument does not describe counts as one without channels.
+        const uint32_t layout = known ? uint32_t(info.layout) : 0;
+        auto block = std::make_unique<AudioBlock>();
+        const uint32_t count = layout == 0 ? 0 : layoutChannelCount(layout);
+        block->allocate(count, 0);
+        block->setLayout(layout);
+        list.add(std::move(block));
+        if (count == 0) break;
+        sum += int32_t(count);
+    }
+}
+
+void InterfaceBase::resizeChannelMaskTables()
+{
+    instrumentInputMasks_.resize(ownInputs_.size(), 0);
+    hostInputMasks_.resize(ownInputs_.size(), 0);
+    instrumentOutputMasks_.resize(ownOutputs_.size(), 0);
+    hostOutputMasks_.resize(ownOutputs_.size(), 0);
+}
+
+void InterfaceBase::getTimeInfo(TimeInfo* info)
+{
+    if (info == nullptr) return;
+    const SyncedClock& clock = *clock_;
+    info->flags = 0x3000 | (clock.playing != 0 ? 2u : 0u) | (clock.loopActive != 0 ? 4u : 0u);
+    info->position = clock.position;
+    info->tempo = clock.tempo;
+    info->loopStart = clock.loopStart;
+    info->loopEnd = clock.loopEnd;
+    info->numerator = int32_t(clock.numerator);
+    info->denominator = int32_t(clock.denominator);
+}
+
+bool InterfaceBase::getRequestSize(int32_t kind, uint64_t* size, bool* flag)
+{
+    uint64_t bytes = 0;
+    switch (kind) {
+    case 0: bytes = 0; break;
+    case 1: bytes = sizeof(ChallengeRequest); break;
+    case 5: bytes = sizeof(ParameterTextRequest); break;
+    default:
+        if (size != nullptr) *size = 0;
+        if (flag != nullptr) *flag = false;
+        return false;
+    }
+    if (size != nullptr) *size = bytes;
+    if (flag != nullptr) *flag = false;
+    return true;
+}
+
+namespace {
+
+// The answer to a peer's challenge, eight bytes at a time; each answer byte
+// mixes its challenge byte with a neighbour and constants of our own.
+bool answerChallenge(ChallengeRequest& request)
+{
+    if (request.length == 0) return true;
+    if (request.challenge == nullptr || request.answer == nullptr) return false;
+    static constexpr uint8_t kAdd[8] = {0x3B, 0x91, 0x17, 0xC4, 0x5E, 0x2A, 0xF3, 0x68};
+    static constexpr uint8_t kMul[8] = {0x1D, 0x65, 0xA7, 0x33, 0xC9, 0x4F, 0x8B, 0x71};
+    static constexpr uint8_t kXor[8] = {0xA5, 0x0F, 0x5A, 0xC3, 0x96, 0x3C, 0x69, 0xF0};
+    const uint32_t n = request.length;
+    for (uint32_t group = 0; group < n; group += 8) {
+        for (uint32_t k = 0; k < 8 && group + k < n; ++k) {
+            const uint32_t i = group + k;
+            const uint8_t own = request.challenge[i];
+            const uint8_t neighbour = request.challenge[(i + 1) % n];
+            const uint8_t mixed = uint8_t(uint8_t(own + kAdd[k]) | 1u);
+            request.answer[i] = uint8_t(uint8_t(mixed * kMul[k]) ^ kXor[k] ^ uint8_t(neighbour + uint8_t(group)));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool InterfaceBase::handleRequest(int32_t kind, void* record)
+{
+    if (kind == 0) return true;
+    if (record == nullptr) return false;
+    if (kind == 1) {
+        auto& request = *static_cast<ChallengeRequest*>(record);
+        return request.kind == 1 && answerChallenge(request);
+    }
+    if (kind == 5) {
+        auto& request = *static_cast<ParameterTextRequest*>(record);
+        if (request.capacity == 0 || request.text == nullptr || instrument_ == nullptr) return false;
+        std::string text;
+        if (!instrument_->getParameterText(int32_t(request.index), double(request.value), text)) return false;
+        const size_t length = std::min<uint64_t>(text.size(), request.capacity - 1);
+        std::memcpy(request.text, text.data(), length);
+        request.text[length] = '\0';
+        return true;
+    }
     return false;
 }
 
-void InterfaceBase::releaseEvents() {}
+bool InterfaceBase::handleRequestDirect(int32_t kind, void* record, intptr_t context)
+{
+    if (kind != 1 || context != 0 || record == nullptr) return false;
+    auto& request = *static_cast<ChallengeRequest*>(record);
+    return request.kind == 1 && answerChallenge(request);
+}
 
-bool InterfaceBase::renderBuffer(uint32_t) { return false; }
+void InterfaceBase::setInstrument(IInstrument* instrument) { instrument_ = instrument; }
 
-bool InterfaceBase::setOutputChannelSilent(int32_t, int32_t, bool silent) { return silent; }
+void InterfaceBase::setSampleRates(uint32_t deviceRate, uint32_t instrumentRate)
+{
+    std::lock_guard guard(lock_);
+    deviceRate_ = deviceRate;
+    instrumentRate_ = instrumentRate;
+    ratioInForce_ = deviceRate != 0 && instrumentRate != 0 && deviceRate != instrumentRate;
+    ratio_ = ratioInForce_ ? double(instrumentRate) / double(deviceRate) : 1.0;
+    clock_->sampleRateChanged();
+    if (instrumentActive_) instrument_->setSampleRate(instrumentRate);
+}
 
-void InterfaceBase::reconfigure() {}
+bool InterfaceBase::pushMidiEvent(const MidiEvent& event) { return instrumentEvents_->push(event); }
+
+void InterfaceBase::mergeIncomingEvents() { instrumentEvents_->merge(ratioInForce_ ? &ratio_ : nullptr); }
+
+// The cursor is the last node handed out (null: none yet). The node after it
+// is offered: handed out and the cursor moved onto it when it acts at
+// `frame`; otherwise the cursor stays, so the same node is offered again.
+bool InterfaceBase::nextEvent(const void*& cursor, uint32_t frame, MidiEvent* out, int32_t* nextFrame) const
+{
+    const EventNode* node = cursor != nullptr ? static_cast<const EventNode*>(cursor)->next : instrumentEvents_->head();
+    if (node == nullptr) {
+        if (nextFrame != nullptr) *nextFrame = -1;
+        return false;
+    }
+    if (nextFrame != nullptr) *nextFrame = int32_t(node->event.frameOffset);
+    if (node->event.frameOffset != frame) return false;
+    if (out != nullptr) *out = node->event;
+    cursor = node;
+    return true;
+}
+
+void InterfaceBase::releaseEvents() { instrumentEvents_->releaseAll(); }
+
+bool InterfaceBase::renderBuffer(uint32_t frames)
+{
+    std::unique_lock guard(lock_, std::try_to_lock);
+    if (!guard.owns_lock() || !isProcessing() || instrument_ == nullptr || instrumentOutputs_ == nullptr) return false;
+    mergeIncomingEvents();
+    if (inputMaskChanges_.exchange(0) != 0) applyChannelMasks(*instrumentInputs_, instrumentInputMasks_, hostInputMasks_);
+    if (outputMaskChanges_.exchange(0) != 0)
+        applyChannelMasks(*instrumentOutputs_, instrumentOutputMasks_, hostOutputMasks_);
+    advanceTransport(frames);
+    instrumentFrames_ = int32_t(frames);
+    if (instrumentInputs_->frames != frames) {
+        const uint32_t before = instrumentInputs_->capacity;
+        instrumentInputs_->resizeFrames(frames);
+        if (frames > before)
+            for (size_t b = 0; b < instrumentInputs_->size(); ++b) {
+                AudioBlock& block = *instrumentInputs_->at(b);
+                for (uint32_t c = 0; c < block.getChannelCount(); ++c)
+                    if (float* samples = block.getChannel(c)) std::fill(samples, samples + frames, 0.0f);
+            }
+    }
+    instrumentOutputs_->resizeFrames(frames);
+    instrument_->process();
+    releaseEvents();
+    if (clock_->playing != 0) clock_->position = clock_->endPosition;
+    return true;
+}
+
+// The test transport's clock: while playing, the song position moves by the
+// buffer's length at the current tempo; the fraction of a tick carries over
+// so that long runs do not drift.
+void InterfaceBase::advanceTransport(uint32_t frames)
+{
+    SyncedClock& clock = *clock_;
+    clock.frames = frames;
+    if (clock.playing == 0 || instrumentRate_ == 0) return;
+    const double ticksPerFrame = double(clock.tempo) * 4000.0 / double(instrumentRate_);
+    const double exact = std::max(0.0, double(frames) * ticksPerFrame + transportCarry_);
+    const double whole = std::round(exact);
+    transportCarry_ = exact - whole;
+    MusicalPosition end = clock.position;
+    end.addTicks(uint32_t(std::min(whole, double(std::numeric_limits<uint32_t>::max()))));
+    clock.endPosition = end;
+}
+
+void InterfaceBase::applyChannelMasks(AudioBlockList& list, std::vector<uint32_t>& instrumentMasks,
+                                      std::vector<uint32_t>& hostMasks)
+{
+    for (size_t b = 0; b < list.size(); ++b) {
+        AudioBlock& block = *list.at(b);
+        const uint32_t channels = block.getChannelCount();
+        uint32_t mask = channels >= 32 ? 0u : ~0u << channels;
+        // The instrument and the host write masks on other threads.
+        if (b < instrumentMasks.size()) mask |= std::atomic_ref(instrumentMasks[b]).load(std::memory_order_relaxed);
+        if (b < hostMasks.size()) mask |= std::atomic_ref(hostMasks[b]).load(std::memory_order_relaxed);
+        if (mask == ~0u) {
+            block.setNoSignal(true);
+            continue;
+        }
+        block.setNoSignal(false);
+        block.setDisabledMask(std::bitset<kMaxBlockChannels>(mask));
+    }
+}
+
+bool InterfaceBase::setOutputChannelSilent(int32_t bus, int32_t channel, bool silent)
+{
+    if (bus < 0 || size_t(bus) >= instrumentOutputMasks_.size()) return silent;
+    std::atomic_ref<uint32_t> mask(instrumentOutputMasks_[size_t(bus)]);
+    const uint32_t before = mask.load(std::memory_order_relaxed);
+    uint32_t after;
+    if (channel < 0)
+        after = silent ? ~0u : 0u;
+    else
+        after = silent ? before | (1u << (channel & 31)) : before & ~(1u << (channel & 31));
+    if (after != before) {
+        mask.store(after, std::memory_order_relaxed);
+        outputMaskChanges_.fetch_add(1);
+    }
+    return silent;
+}
+
+uint32_t InterfaceBase::getInstrumentOutputMask(size_t bus) const
+{
+    return bus < instrumentOutputMasks_.size() ? instrumentOutputMasks_[bus] : 0u;
+}
+
+void InterfaceBase::reconfigure()
+{
+    std::lock_guard guard(lock_);
+    buildInputBuses(ownInputs_);
+    buildOutputBuses(ownOutputs_);
+    if (instrumentInputs_ != nullptr) buildInputBuses(*instrumentInputs_);
+    if (instrumentOutputs_ != nullptr) buildOutputBuses(*instrumentOutputs_);
+    resizeChannelMaskTables();
+    // Without resampling the device side works on the instrument's lists.
+    deviceInputs_ = instrumentInputs_;
+    deviceOutputs_ = instrumentOutputs_;
+    inputMaskChanges_ = 0;
+    outputMaskChanges_ = 0;
+    // A second of buffers up front, so that buffers up to that length never
+    // allocate on the audio thread; the input carries silence until a device
+    // feeds it.
+    for (AudioBlockList* list : {instrumentInputs_, instrumentOutputs_}) {
+        if (list == nullptr) continue;
+        list->resizeFrames(instrumentRate_);
+        for (size_t b = 0; b < list->size(); ++b) {
+            AudioBlock& block = *list->at(b);
+            for (uint32_t c = 0; c < block.getChannelCount(); ++c)
+                if (float* samples = block.getChannel(c)) std::fill(samples, samples + block.getCapacity(), 0.0f);
+        }
+        list->resizeFrames(0);
+    }
+    if (instrumentInputs_ != nullptr) applyChannelMasks(*instrumentInputs_, instrumentInputMasks_, hostInputMasks_);
+    if (instrumentOutputs_ != nullptr) applyChannelMasks(*instrumentOutputs_, instrumentOutputMasks_, hostOutputMasks_);
+}
 
 void InterfaceBase::setLevel(bool flag, float level)
 {

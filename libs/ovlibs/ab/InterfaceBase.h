@@ -19,6 +19,27 @@ namespace OV::AB {
 class IInstrument;
 class EventQueue;
 
+// Request records of handleRequest. Kind 1: a peer's challenge, answered
+// byte for byte into `answer`.
+struct ChallengeRequest {
+    uint32_t kind = 1;
+    uint32_t length = 0;
+    const uint8_t* challenge = nullptr;
+    uint8_t* answer = nullptr;
+};
+static_assert(sizeof(ChallengeRequest) == 24);
+
+// Kind 5: the display text of a parameter value, copied into `text`
+// (`capacity` bytes, always terminated); `text` may point at `storage`.
+struct ParameterTextRequest {
+    uint32_t index = 0;
+    float value = 0.0f;
+    uint64_t capacity = 0;
+    char* text = nullptr;
+    char storage[256] = {};
+};
+static_assert(sizeof(ParameterTextRequest) == 280);
+
 struct TimeInfo {
     uint32_t flags = 0; // 0x3000, +2 playing, +4 loop active
     MusicalPosition position;
@@ -57,8 +78,8 @@ public:
     virtual void reserved19() {}
     virtual bool hostRequest(int32_t, int32_t, int32_t) { return false; }
     virtual bool hostNotify(int32_t, int32_t, int32_t) { return false; }
-    bool hostRequestAlias(int32_t a, int32_t b, int32_t c) { return hostRequest(a, b, c); }
-    bool hostNotifyAlias(int32_t kind, int32_t a, int32_t b) { return hostNotify(kind, a, b); }
+    virtual bool hostRequestAlias(int32_t a, int32_t b, int32_t c) { return hostRequest(a, b, c); }
+    virtual bool hostNotifyAlias(int32_t kind, int32_t a, int32_t b) { return hostNotify(kind, a, b); }
     virtual bool reserved24() { return false; }
     virtual void buildInputBuses(AudioBlockList& list);
     virtual void buildOutputBuses(AudioBlockList& list);
@@ -82,9 +103,12 @@ public:
     bool nextEvent(const void*& cursor, uint32_t frame, MidiEvent* out, int32_t* nextFrame) const;
     void releaseEvents();
 
-    // One buffer as a device would run it: events merged, the output list
-    // sized to `frames`, the instrument processed, events released. False
-    // when not processing.
+    // One buffer as a device would run it: events merged, pending channel
+    // masks applied, the transport advanced, the instrument's output list
+    // sized to `frames`, the instrument processed, events released. There is
+    // no device input: the input list carries silence. False (and nothing
+    // done) when not processing or while the interface is locked elsewhere.
+    // Allocates nothing up to one second of frames at the instrument rate.
     bool renderBuffer(uint32_t frames);
 
     bool setOutputChannelSilent(int32_t bus, int32_t channel, bool silent);
@@ -100,6 +124,12 @@ public:
     uint32_t getInstrumentSampleRate() const { return instrumentRate_; }
     void setInstrumentSampleRate(uint32_t rate) { instrumentRate_ = rate; }
     uint32_t getDeviceSampleRate() const { return deviceRate_; }
+    // Events arrive in device frames; while the two rates differ their
+    // offsets are scaled to instrument frames on merging.
+    void setSampleRates(uint32_t deviceRate, uint32_t instrumentRate);
+    bool isRatioInForce() const { return ratioInForce_; }
+    double getRatio() const { return ratio_; }
+    bool isResamplingOn() const { return resamplingOn_; }
 
     SyncedClock* getMasterClock() const { return clock_.get(); }
     const float* getTempoAddress() const { return &clock_->tempo; }
@@ -123,6 +153,15 @@ public:
 
     AudioBlockList& getOwnInputBuses() { return ownInputs_; }
     AudioBlockList& getOwnOutputBuses() { return ownOutputs_; }
+    // Per-bus masks of disabled channels the instrument set.
+    uint32_t getInstrumentOutputMask(size_t bus) const;
+    int32_t getOutputMaskChanges() const { return outputMaskChanges_.load(); }
+
+private:
+    void buildBuses(AudioBlockList& list, int32_t channels, bool inputs);
+    void applyChannelMasks(AudioBlockList& list, std::vector<uint32_t>& instrumentMasks,
+                           std::vector<uint32_t>& hostMasks);
+    void advanceTransport(uint32_t frames);
 
 protected:
     int32_t outputChannels_;
@@ -132,25 +171,42 @@ protected:
     int32_t stateWord_ = 0;
     std::unique_ptr<EventQueue> instrumentEvents_;
     std::unique_ptr<EventQueue> secondEvents_;
+    uint8_t byteFlag_ = 0;
     uint32_t instrumentRate_ = 44100;
     uint32_t deviceRate_ = 44100;
+    // The converters come with resampling; the counts they were set up for
+    // and the instrument-side frames of the buffer stay with them.
+    int32_t converterInputChannels_ = 0;
+    int32_t converterOutputChannels_ = 0;
+    int32_t instrumentFrames_ = 0;
     std::shared_ptr<SyncedClock> clock_;
     std::recursive_mutex lock_;
-    bool running_ = false;
+    std::atomic<bool> running_{false};
     std::atomic<int32_t> suspendCount_{0};
     IInstrument* instrument_ = nullptr;
     bool instrumentActive_ = false;
-    bool externalTempoSync_ = false;
-    int32_t mode_ = 0;
-    float level_ = 0.0f;
-    bool levelFlag_ = false;
-    int32_t levelResetCount_ = 0;
-    float load_ = 0.0f;
+    bool fixedRatioMode_ = false;
+    uint32_t ratioNumerator_ = 1;
+    uint32_t ratioDenominator_ = 1;
+    bool resamplingOn_ = false;
+    uint32_t effectiveNumerator_ = 1;
+    uint32_t effectiveDenominator_ = 1;
+    uint8_t deviceRateRefused_ = 1;
+    float load_ = 0.0f; // smoothed, percent
+    float lastLoad_ = 0.0f;
+    float loadFactor_ = 0.0f;
+    bool overloadGuard_ = false;
+    float overloadThreshold_ = 0.0f;
+    int32_t overloadedBuffers_ = 0;
+    int32_t overloadCountdown_ = 0;
     bool clipOutputs_ = false;
     AudioBlockList ownInputs_;
     AudioBlockList ownOutputs_;
+    AudioBlockList* deviceInputs_ = nullptr;
+    AudioBlockList* deviceOutputs_ = nullptr;
     AudioBlockList* instrumentInputs_ = nullptr;
     AudioBlockList* instrumentOutputs_ = nullptr;
+    // Per bus, bit n set = channel n disabled.
     std::vector<uint32_t> instrumentInputMasks_;
     std::vector<uint32_t> instrumentOutputMasks_;
     std::vector<uint32_t> hostInputMasks_;
@@ -158,7 +214,14 @@ protected:
     std::atomic<int32_t> inputMaskChanges_{0};
     std::atomic<int32_t> outputMaskChanges_{0};
     bool ratioInForce_ = false;
-    double ratio_ = 1.0;
+    double ratio_ = 1.0; // instrument rate / device rate
+
+    bool externalTempoSync_ = false;
+    int32_t mode_ = 0;
+    float level_ = 0.0f;
+    bool levelFlag_ = false;
+    int32_t levelResetCount_ = 0;
+    double transportCarry_ = 0.0; // fraction of a tick left by the last advance
 };
 
 } // namespace OV::AB

@@ -23,6 +23,9 @@ struct MidiEvent {
 
     // A short message from its three bytes, the data bytes cut to 7 bits.
     static MidiEvent makeShort(uint32_t frameOffset, int32_t port, uint8_t status, uint8_t data1, uint8_t data2);
+    // A host parameter change: the index in message, the value's bits in extra.
+    static MidiEvent makeParameterChange(uint32_t frameOffset, uint32_t index, float value);
+    float parameterValue() const;
     uint8_t status() const { return uint8_t(message >> 16); }
     uint8_t data1() const { return uint8_t((message >> 8) & 0x7F); }
     uint8_t data2() const { return uint8_t(message & 0x7F); }
