@@ -549,6 +549,40 @@ TEST_F(InstrumentHostStateTest, OutputBusesComeFromTheDefaultFileReadOnce)
     EXPECT_EQ(info.name, "Renamed");
 }
 
+TEST_F(InstrumentHostStateTest, TheHostBuildsItsOutputBusesFromTheDefaultFile)
+{
+    FolderTestEnvironment env;
+    const BPath file = env.Path("data/Orvelle/Tessaro/default/outputs_sta.cfg", false);
+    auto write = [&](std::initializer_list<int16_t> channels) {
+        auto outputs = std::make_unique<BOutputConfiguration>();
+        int32_t b = 0;
+        for (int16_t count : channels)
+            outputs->partitions[b++].numChannels = count;
+        WriteOutputConfigurationFile(*engine_, file, *outputs);
+    };
+    write({6, 2});
+    OV::AB::InterfaceBase host(2, 8);
+    auto* rack = new BInstrument(&host);
+    host.setInstrument(rack);
+    ASSERT_TRUE(host.open());
+    auto layouts = [&] {
+        std::vector<std::pair<uint32_t, uint32_t>> found;
+        OV::AB::AudioBlockList& buses = rack->getOutputBuses();
+        for (size_t b = 0; b < buses.size(); ++b)
+            found.emplace_back(buses.at(b)->getLayout(), buses.at(b)->getChannelCount());
+        return found;
+    };
+    const std::vector<std::pair<uint32_t, uint32_t>> expected{{7, 6}, {2, 2}};
+    EXPECT_EQ(layouts(), expected);
+    EXPECT_EQ(rack->GetHostOutputChannelCount(), 8);
+
+    // Read once: buses built again do not read the changed file.
+    write({1});
+    host.reconfigure();
+    EXPECT_EQ(layouts(), expected);
+    host.close();
+}
+
 TEST_F(InstrumentHostStateTest, AMissingOrDamagedOutputFileLeavesTheOutputsAndIsNotRetried)
 {
     FolderTestEnvironment env;
