@@ -192,13 +192,6 @@ void ClearContainer(BProgramContainer* container)
     container->Reset();
 }
 
-void EraseMulti(BBank* rack)
-{
-    for (int32_t s = 0; s < kSlots; ++s)
-        ClearContainer(rack->GetSlot(s));
-    rack->Reset();
-}
-
 // The slot state a load starts from: send levels cleared (mute and solo are the
 // rack's to recompute after the read).
 void ClearSlotLoadState(BBank* rack, int32_t container)
@@ -695,7 +688,7 @@ int32_t RunLegacyRoad(LoadState& state, const BPath& path, LegacyPatchLoader loa
             state.freeBefore[s] = state.rack->GetSlot(s)->GetProgramCount() == 0;
         state.multiTouched = true;
         if (!state.merge)
-            EraseMulti(state.rack);
+            state.engine->EraseMulti();
     } else if (state.kind == kKindBank) {
         ClearContainer(state.rack->GetSlot(state.slotIndex / kPerSlot));
     } else if (state.kind != kKindGroup) {
@@ -978,7 +971,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
                 }
             }
         } else {
-            EraseMulti(rack);
+            engine->EraseMulti();
         }
     }
     return result;
