@@ -21,6 +21,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "engine/processing/BHostBlockState.h"
 #include "engine/processing/BModuleCopyArea.h"
 #include "engine/processing/BStreamPage.h"
 #include "platform/Event.h"
@@ -62,7 +63,9 @@ class BUIMessageQueue;
 struct BUIMessage;
 
 namespace OV::AB {
-class Transport;
+class AudioBlockList;
+class InterfaceBase;
+class SyncedClock;
 }
 namespace OV::GP {
 class MemoryStream;
@@ -188,7 +191,7 @@ public:
     BFormManager* GetFormManager() const { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const { return engineDialogs_; }
-    OV::AB::Transport* GetHostClock() const { return hostClock_; }
+    OV::AB::SyncedClock* GetHostClock() const { return hostClock_; }
     const float* GetHostTempo() const { return hostTempo_; }
 
     // --- Parameter access by id (engine/parameters).
@@ -381,10 +384,6 @@ public:
     // number of parts; `partFrames` gets the length of every part but the
     // last, which is shorter or equal.
     static int32_t SplitHostBuffer(int32_t frames, int32_t& partFrames);
-    // The instrument's process step for one host buffer: the host's MIDI
-    // flush, then per sub-block the incoming MIDI, the event stage and the
-    // block render, and at the end the tasks waiting for the audio thread.
-    void ProcessHostBuffer(float* const* outputs, int32_t frames);
     void RunVoiceQueue(int32_t thread);
     void ProcessVoice(BVoice* voice, int32_t thread);
     // The instrument-slot stage of one render thread: every unclaimed slot
@@ -471,6 +470,32 @@ public:
     static void LockAudioThreadStack();
     // Keeps the program's code resident; false when the system refuses.
     static bool LockProgramImage();
+
+    // --- Host block entry (bodies in processing/BEngineProcessBlock.cpp).
+    // One host block on the audio thread: the transport timing, the listener
+    // events, the host's queued MIDI and parameter events, the flush, the
+    // render of the output buses' channels in sub-blocks of at most 1024
+    // frames, then the waiting tasks and the event requests.
+    void ProcessBlock(OV::AB::AudioBlockList& outputs, int32_t frames);
+    // The same over a table of 128 host channel pointers (null = absent).
+    void ProcessBlock(float* const* outputs, int32_t frames);
+    // The timer and transport events of the script listeners for a block.
+    void GenerateListenerEvents(int32_t frames);
+    // Script listener registrations; edited on the audio thread (through the
+    // task queue), false when the list refuses the registration.
+    bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
+    void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
+    // Leaves an event of kind 1 with `data` for the next block to post:
+    // request 0..15 of its slot, or with -1 the global one. Any thread.
+    void RequestEvent(int32_t request, const int32_t (&data)[4]);
+    // A parameter change from the host (source 2: its event queue).
+    virtual void HostParameterChanged(int32_t index, float value, int32_t source);
+    // The host's value of parameter 0..511 as last sent, 0 before any.
+    float GetHostParameterValue(int32_t index) const;
+    // The largest performance figure the host showed since the last reset.
+    float GetHostLoadPeak(bool reset);
+    BHostBlockState& GetHostBlockState() { return hostBlock_; }
+    const BTransportRecord& GetTransportRecord() const { return hostBlock_.transport; }
 
     // --- Event stage (bodies in processing/BEventStage.cpp). Per host buffer:
     // the host's MIDI in time order, then the flush; per sub-block the
@@ -685,11 +710,20 @@ protected:
     // Only the instrument is ever built; it attaches the host afterwards.
     BEngine();
 
-    OV::AB::Transport* hostClock_ = nullptr;
+    // The host driving this engine; none for an engine without one.
+    virtual OV::AB::InterfaceBase* GetHostInterface() const { return nullptr; }
+    // Once a host block, before anything of it is rendered.
+    virtual void OnProcessBlockStart(int32_t frames) {}
+
+    OV::AB::SyncedClock* hostClock_ = nullptr;
     const float* hostTempo_ = nullptr;
     int32_t hostMode_ = 0;
 
 private:
+    // Both ProcessBlock forms: the channel table is taken from `buses` when
+    // given, else `table` is used as it is.
+    void RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table, int32_t frames);
+    void ServeEventRequests();
     void BuildRecordLists();
     void PrepareSpectralArea();
     void StartAuxThreads();
@@ -763,6 +797,7 @@ private:
     std::unique_ptr<BUIMessageQueue> messageQueue_;
     bool pagesLocked_ = false;
     BEngineRenderState render_;
+    BHostBlockState hostBlock_;
     int32_t voiceCount_ = 32;
     bool effectFlagSummary_ = false;
     int32_t queuedBackgroundSamples_ = 0;

@@ -40,7 +40,7 @@ public:
 
     bool activate() override;
     void deactivate() override;
-    void process() override {}
+    void process() override { ProcessBlock(getOutputBuses(), int32_t(getOutputBuses().frames)); }
     void channelConfigurationChanged() override;
     void channelMaskChanged() override {}
     void setSampleRate(uint32_t rate) override;
@@ -82,6 +82,7 @@ public:
     void SetHostMode(int32_t mode) override;
     bool IsHostActive() const override;
     float GetHostLoad() const override;
+    OV::AB::InterfaceBase* GetHostInterface() const override { return getInterface(); }
 
     // Host-side values per MIDI channel (4 ports x 16 channels); -1 until set.
     int64_t channelHostValues[64];

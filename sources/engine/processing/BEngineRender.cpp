@@ -463,33 +463,6 @@ int32_t BEngine::SplitHostBuffer(int32_t frames, int32_t& partFrames)
     return parts;
 }
 
-void BEngine::ProcessHostBuffer(float* const* outputs, int32_t frames)
-{
-    // A task running directly in another thread owns the engine until it
-    // ends: no stage of this buffer may start, the MIDI and event stages
-    // included. Registered first, every task from now on queues up instead.
-    if (!audioTaskQueue_.RegisterAudioThread()) {
-        for (int32_t h = 0; h < RS::kMaxChannels && outputs != nullptr && frames > 0; ++h)
-            if (outputs[h] != nullptr)
-                std::memset(outputs[h], 0, sizeof(float) * static_cast<size_t>(frames));
-        return;
-    }
-    FlushControllerChanges();
-    int32_t partFrames = 0;
-    const int32_t parts = SplitHostBuffer(frames, partFrames);
-    render_.subBlocksPerHostBuffer = std::max(parts, 1);
-    for (int32_t part = 0; part < parts; ++part) {
-        const int32_t offset = part * partFrames;
-        const int32_t length = std::min(partFrames, frames - offset);
-        render_.outputOffset = offset;
-        ProcessIncomingMidi(length);
-        RunEventStage(length);
-        RenderBlock(outputs, length, true);
-    }
-    render_.outputOffset = 0;
-    audioTaskQueue_.ProcessPending();
-}
-
 int32_t BEngine::PrepareRender()
 {
     BOutputConfiguration& outputs = GetRack()->GetOutputConfiguration();

@@ -171,7 +171,7 @@ protected:
                   std::vector<float> left(128), right(128);
                   float* outputs[BEngineRenderState::kMaxChannels] = {left.data(), right.data()};
                   while (!stop_.load()) {
-                      engine.ProcessHostBuffer(outputs, 128);
+                      engine.ProcessBlock(outputs, 128);
                       ++buffers;
                   }
                   engine.GetAudioTaskQueue().MarkStopped();

@@ -86,7 +86,7 @@ protected:
             float* outputs[128] = {host[0].data(), host[1].data()};
             for (auto& channel : host)
                 std::fill(channel.begin(), channel.end(), 7.0f);
-            engine->ProcessHostBuffer(outputs, kHostFrames);
+            engine->ProcessBlock(outputs, kHostFrames);
             for (size_t c = 0; c < 2; ++c)
                 out[c].insert(out[c].end(), host[c].begin(), host[c].end());
         }
@@ -276,7 +276,7 @@ TEST_F(EngineEndToEnd, EventsLandAtTheirFrameWithinTheBlockAndAcrossSubBlocks)
     host.assign(2, std::vector<float>(1536, 7.0f));
     NoteOn(60, 1000);
     float* outputs[128] = {host[0].data(), host[1].data()};
-    engine->ProcessHostBuffer(outputs, 1536);
+    engine->ProcessBlock(outputs, 1536);
     for (size_t i = 0; i < 1000; ++i)
         ASSERT_EQ(host[0][i], 0.0f) << i;
     for (size_t i = 1000; i < 1536; ++i)

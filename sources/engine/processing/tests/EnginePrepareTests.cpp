@@ -55,7 +55,7 @@ TEST_F(EnginePrepareTest, VoicePoolsGrowBetweenTwoBlocksOnTheAudioThread)
     ASSERT_EQ(engine->PrepareRender(), 0);
     std::vector<float> left(64), right(64);
     float* outputs[128] = {left.data(), right.data()};
-    engine->ProcessHostBuffer(outputs, 64); // this thread is the audio thread from now on
+    engine->ProcessBlock(outputs, 64); // this thread is the audio thread from now on
     const int32_t voicesBefore = engine->GetVoices().GetCapacity();
     const int32_t listBefore = engine->GetVoiceWorkList(0, 0).GetCapacity();
     engine->SetVoicePoolSize(voicesBefore + 100);
@@ -67,7 +67,7 @@ TEST_F(EnginePrepareTest, VoicePoolsGrowBetweenTwoBlocksOnTheAudioThread)
     EXPECT_EQ(engine->GetVoiceWorkList(0, 0).GetCapacity(), listBefore);
     EXPECT_EQ(engine->GetVoices().GetCapacity(), voicesBefore);
     while (!finished())
-        engine->ProcessHostBuffer(outputs, 64);
+        engine->ProcessBlock(outputs, 64);
     EXPECT_EQ(growing.get(), 0);
     EXPECT_EQ(engine->GetVoices().GetCapacity(), voicesBefore + 100);
     for (int32_t t = 0; t < 2; ++t)

@@ -157,7 +157,7 @@ TEST_F(EngineRenderTest, AHostBufferIsRenderedAsEqualSubBlocksAtTheirOffsets)
     auto engine = MakeEngine(1, {2}, &unitVoice);
     StartVoices(*engine, 1);
     Host host(2, 1500);
-    engine->ProcessHostBuffer(host.pointers, 1500);
+    engine->ProcessBlock(host.pointers, 1500);
     EXPECT_EQ(engine->GetRenderState().blocksRendered.load(), 2);
     EXPECT_EQ(engine->GetRenderState().maxBlockFrames, 750);
     for (int32_t i = 0; i < 1500; ++i)
@@ -626,7 +626,7 @@ TEST_F(EngineStageTest, ProgramLockEndsTheSlotsVoicesWhetherAudioRunsOrHasStoppe
     std::promise<void> end;
     std::thread audio([&] {
         while (!stop.load()) {
-            engine->ProcessHostBuffer(host.pointers, 256);
+            engine->ProcessBlock(host.pointers, 256);
             buffers.fetch_add(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -664,7 +664,7 @@ TEST_F(EngineStageTest, ProgramLockReturnsWhileTheLockedEngineEndsNoVoice)
     std::atomic<int32_t> buffers{0};
     std::thread audio([&] {
         while (!stop.load()) {
-            engine->ProcessHostBuffer(host.pointers, 256);
+            engine->ProcessBlock(host.pointers, 256);
             buffers.fetch_add(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -92,7 +92,7 @@ protected:
     float Process()
     {
         float* outputs[128] = {host[0].data(), host[1].data()};
-        engine->ProcessHostBuffer(outputs, kRebuildHostFrames);
+        engine->ProcessBlock(outputs, kRebuildHostFrames);
         return host[0][kRebuildHostFrames - 1];
     }
 
@@ -789,7 +789,7 @@ TEST_F(ModuleRebuild, RebuildsWhileTheAudioThreadRendersLeaveNoVoiceWithARetired
         while (!stop.load()) {
             if (Voices().size() < size_t(kPlayingVoices))
                 engine->QueueMidiEvent(0x90, 40 + (key++ % 64), 100, 0, 0);
-            engine->ProcessHostBuffer(outputs, kRebuildHostFrames);
+            engine->ProcessBlock(outputs, kRebuildHostFrames);
             blocks.fetch_add(1);
         }
     });

@@ -116,7 +116,7 @@ protected:
         std::vector<int32_t> onsets;
         for (int32_t done = 0; done < frames; done += block) {
             float* outputs[128] = {host[0].data(), host[1].data()};
-            engine_->ProcessHostBuffer(outputs, block);
+            engine_->ProcessBlock(outputs, block);
             for (int32_t i = 0; i < block; ++i) {
                 if (std::fabs(host[0][size_t(i)]) > 0.25f)
                     onsets.push_back(done + i);

@@ -108,7 +108,7 @@ protected:
         std::vector<std::vector<float>> host(2, std::vector<float>(kBufferFrames));
         for (int32_t done = 0; done < frames; done += kBufferFrames) {
             float* outputs[128] = {host[0].data(), host[1].data()};
-            engine->ProcessHostBuffer(outputs, kBufferFrames);
+            engine->ProcessBlock(outputs, kBufferFrames);
             for (size_t c = 0; c < 2; ++c)
                 out[c].insert(out[c].end(), host[c].begin(), host[c].end());
         }

@@ -3,6 +3,7 @@
 // instruments saved by the patch saver with real WAV samples.
 
 #include "ab/InterfaceBase.h"
+#include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/BWorkerThread.h"
 #include "engine/patch/BBank.h"
@@ -129,7 +130,7 @@ protected:
         rack.QueueMidiEvent(0x90, 64, 100, 0, 0);
         for (int32_t b = 0; b < 8; ++b) {
             float* outputs[128] = {left.data(), right.data()};
-            rack.ProcessHostBuffer(outputs, kHostStateFrames);
+            rack.ProcessBlock(outputs, kHostStateFrames);
             all.insert(all.end(), left.begin(), left.end());
             all.insert(all.end(), right.begin(), right.end());
         }
@@ -179,6 +180,46 @@ TEST_F(InstrumentHostStateTest, StateSavedAndLoadedIntoANewRackSavesAndPlaysTheS
     const std::vector<float> original = RenderNote(*engine_);
     EXPECT_TRUE(Audible(original));
     EXPECT_EQ(RenderNote(second), original);
+}
+
+TEST_F(InstrumentHostStateTest, StateTakenFromOneHostPlaysTheSameInAnother)
+{
+    // Hosts open their racks first; the state comes afterwards.
+    auto openRack = [](OV::AB::InterfaceBase& host) {
+        auto* rack = new BInstrument(&host);
+        StereoOutput(*rack);
+        host.setInstrument(rack);
+        EXPECT_TRUE(host.open());
+        return rack;
+    };
+    auto play = [](OV::AB::InterfaceBase& host, BInstrument& rack) {
+        rack.SetVoiceCapacity(64);
+        EXPECT_EQ(rack.Prepare(), 0);
+        EXPECT_EQ(rack.PrepareRender(), 0);
+        for (uint16_t& channel : rack.GetRack()->slotNumbers)
+            channel = 0;
+        EXPECT_TRUE(host.pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 64, 100)));
+        std::vector<float> all;
+        for (int32_t b = 0; b < 8; ++b) {
+            EXPECT_TRUE(host.renderBuffer(500));
+            const OV::AB::AudioBlock& bus = *rack.getOutputBuses().at(0);
+            for (uint32_t c = 0; c < 2; ++c)
+                all.insert(all.end(), bus.getChannel(c), bus.getChannel(c) + 500);
+        }
+        return all;
+    };
+    OV::AB::InterfaceBase firstHost(0, 2), secondHost(0, 2);
+    BInstrument* first = openRack(firstHost);
+    BInstrument* second = openRack(secondHost);
+    ASSERT_EQ(Load(*first, 0, PathOf("solo.qzi")), kLoadOk);
+    HostStream host(SaveState(*first));
+    ASSERT_TRUE(second->loadState(host.stream));
+
+    const std::vector<float> original = play(firstHost, *first);
+    EXPECT_TRUE(Audible(original));
+    EXPECT_EQ(play(secondHost, *second), original);
+    firstHost.close();
+    secondHost.close();
 }
 
 TEST_F(InstrumentHostStateTest, StateIsWrittenAndReadAtTheHostStreamsPosition)

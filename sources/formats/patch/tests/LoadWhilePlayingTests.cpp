@@ -95,7 +95,7 @@ protected:
     {
         for (int32_t b = 0; b < buffers; ++b) {
             float* outputs[128] = {host_[0].data(), host_[1].data()};
-            engine_->ProcessHostBuffer(outputs, kHostFrames);
+            engine_->ProcessBlock(outputs, kHostFrames);
         }
     }
 

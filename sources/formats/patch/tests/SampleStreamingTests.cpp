@@ -281,7 +281,7 @@ protected:
         std::vector<std::vector<float>> host(2, std::vector<float>(kHostBlock));
         for (int32_t done = 0; done < frames; done += kHostBlock) {
             float* outputs[128] = {host[0].data(), host[1].data()};
-            engine->ProcessHostBuffer(outputs, kHostBlock);
+            engine->ProcessBlock(outputs, kHostBlock);
             for (size_t c = 0; c < 2; ++c)
                 out[c].insert(out[c].end(), host[c].begin(), host[c].end());
             if (streamed != nullptr)
@@ -522,7 +522,7 @@ TEST_F(RecordingEngine, PoolUpdatesPurgeAndReloadByMarksAndSettingsAndStopTheVoi
         std::vector<std::vector<float>> host(2, std::vector<float>(kHostBlock));
         while (rendering) {
             float* outputs[128] = {host[0].data(), host[1].data()};
-            engine->ProcessHostBuffer(outputs, kHostBlock);
+            engine->ProcessBlock(outputs, kHostBlock);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });

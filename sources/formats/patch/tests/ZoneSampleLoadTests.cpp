@@ -357,7 +357,7 @@ TEST_F(ZoneSampleLoad, ADirectFromDiskInstrumentLoadedFromItsFileStreamsAndSound
             std::vector<float> host[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
             for (int32_t done = 0; done < kFrames; done += kBlock) {
                 float* channels[128] = {host[0].data(), host[1].data()};
-                fresh->ProcessHostBuffer(channels, kBlock);
+                fresh->ProcessBlock(channels, kBlock);
                 // A disk that keeps up: what the look-ahead asked for is there
                 // before the next block, however slowly this test runs.
                 ServeStreamRequestsNow(nullptr);

@@ -89,7 +89,7 @@ TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithRealVoicesNeedsNoHeap)
                     for (const auto& cc : rpn)
                         engine->QueueMidiEvent(0xB0, cc[0], cc[1], 0, 300 * 1024);
                 }
-                engine->ProcessHostBuffer(outputs, 512);
+                engine->ProcessBlock(outputs, 512);
                 mostVoices = std::max(mostVoices, engine->GetRenderState().voicesInLastBlock.load());
                 for (const float value : left)
                     peak = std::max(peak, std::fabs(value));
@@ -135,7 +135,7 @@ TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
         float* outputs[128] = {left.data(), right.data()};
         for (int32_t k = 0; k < kVoices; ++k)
             engine->QueueMidiEvent(0x90, 50 + k, 100, 0, k * 1024);
-        engine->ProcessHostBuffer(outputs, 512);
+        engine->ProcessBlock(outputs, 512);
 
         // Per voice: the bend on pitch, pan and the envelope's attack, the
         // wheel on volume, on the bend's intensities and on the envelope's
@@ -195,7 +195,7 @@ TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
                             envelope->NoteOff(buffer % 7);
                 engine->QueueMidiEvent(0xB0, 1, buffer * 4 % 128, 0, 100 * 1024);
                 engine->QueueMidiEvent(0xE0, 0, buffer * 5 % 128, 0, (buffer * 13 % 512) * 1024);
-                engine->ProcessHostBuffer(outputs, 512);
+                engine->ProcessBlock(outputs, 512);
                 for (const float value : left)
                     peak = std::max(peak, std::fabs(value));
             }

@@ -84,7 +84,7 @@ TEST_F(ModuleCopyRealTime, VoiceSyncsAndCommitsNeedNoHeapOnTheAudioThread)
                 group.CommitModules(unchanged, true);
             if (buffer == 22)
                 phase.store(1);
-            engine->ProcessHostBuffer(outputs, 512);
+            engine->ProcessBlock(outputs, 512);
             ASSERT_LT(buffer, 100000);
         }
         EXPECT_EQ(scope.count(), 0u);

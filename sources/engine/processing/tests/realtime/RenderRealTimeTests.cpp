@@ -191,7 +191,7 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
     }
     std::vector<float> left(256), right(256);
     float* outputs[128] = {left.data(), right.data()};
-    engine->ProcessHostBuffer(outputs, 256); // this thread is the audio thread from now on
+    engine->ProcessBlock(outputs, 256); // this thread is the audio thread from now on
     const int32_t voices = engine->GetVoices().GetCapacity() + 200;
     const int32_t buffers = engine->GetBlockCacheBufferCount() + 400;
 
@@ -214,7 +214,7 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
         testing_support::AllocationScope scope;
         step.store(2);
         while (editing.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-            engine->ProcessHostBuffer(outputs, 256);
+            engine->ProcessBlock(outputs, 256);
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(editing.get(), 0);

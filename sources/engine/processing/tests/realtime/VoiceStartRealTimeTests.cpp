@@ -86,7 +86,7 @@ TEST_F(VoiceStartRealTime, StartingReleasingAndStealingVoicesNeedsNoHeap)
                 if (buffer % 3 == 2)
                     for (int32_t k = 0; k < 3; ++k)
                         engine->QueueMidiEvent(0x80, ((buffer - 2) * 37 + k * 41) % 128, 64, 0, (k * 100) * 1024);
-                engine->ProcessHostBuffer(outputs, 512);
+                engine->ProcessBlock(outputs, 512);
                 mostVoices = std::max(mostVoices, engine->GetRenderState().voicesInLastBlock.load());
             }
             EXPECT_EQ(scope.count(), 0u) << threads << " threads";

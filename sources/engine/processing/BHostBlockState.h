@@ -1,0 +1,56 @@
+#pragma once
+// What the host block entry keeps between blocks: the transport record of
+// the block being rendered, the host's performance peak, the script listener
+// registrations, the event requests other threads leave for the audio thread
+// and the events a block posts for the scripts.
+
+#include "ab/Transport.h"
+#include "engine/processing/BEngineEvent.h"
+#include "engine/processing/BScriptListeners.h"
+
+#include <atomic>
+#include <cstdint>
+
+// The host transport over one block or sub-block; all zero while it stands.
+struct BTransportRecord {
+    OV::AB::MusicalPosition start;
+    OV::AB::MusicalPosition end;
+    int32_t frames = 0;
+    double framesPerQuarter = 0.0;
+    bool playing = false;
+};
+
+struct BHostBlockState {
+    static constexpr int32_t kSlotRequests = 16;
+    static constexpr int32_t kPostedEventCapacity = 1024;
+
+    // Kinds of the events posted for scripts.
+    static constexpr int32_t kRequestEvent = 1;
+    static constexpr int32_t kTransportEvent = 2; // data1: 1 started, 2 stopped
+    static constexpr int32_t kFrameTimerEvent = 3;
+    static constexpr int32_t kBeatTimerEvent = 4;
+
+    // One request: the count still to post and the data its event carries.
+    // A requester raises busy while it writes the data; the audio thread
+    // passes a busy request by until a later block.
+    struct EventRequest {
+        std::atomic<int32_t> pending{0};
+        std::atomic<bool> busy{false};
+        std::atomic<int32_t> data[4] = {};
+    };
+
+    std::atomic<bool> inProcess{false};
+    std::atomic<float> hostLoadPeak{0.0f};
+    bool lastPlaying = false;
+    BTransportRecord transport;
+
+    BScriptListeners listeners;
+    EventRequest slotRequests[kSlotRequests];
+    EventRequest globalRequest;
+    // What the last block posted for the scripts; a block starts it afresh.
+    BEventList posted{kPostedEventCapacity};
+
+    // Host parameter values as the host last sent them.
+    static constexpr int32_t kHostParameters = 512;
+    std::atomic<float> hostParameters[kHostParameters] = {};
+};

@@ -1,0 +1,238 @@
+// A host drives a rack holding an instrument loaded from a real qzi with a
+// WAV sample: host blocks of any length give the same audio, the host's
+// events reach the engine in frame order, and listener timers and transport
+// events fire where their frames lie.
+
+#include "ab/InterfaceBase.h"
+#include "ab/MidiEvent.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/patch/LoadPatch.h"
+
+#include "formats/patch/tests/PatchFileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Notes each host parameter change and the MIDI the engine holds at that
+// moment (the events before it in the host's queue).
+class ObservedRack : public BInstrument {
+public:
+    using BInstrument::BInstrument;
+
+    struct Change {
+        int32_t index;
+        float value;
+        int32_t source;
+        std::vector<std::pair<int32_t, int32_t>> incoming; // (kind, time stamp)
+    };
+    std::vector<Change> changes;
+
+    void HostParameterChanged(int32_t index, float value, int32_t source) override
+    {
+        Change change{index, value, source, {}};
+        for (const BEngineEvent* e = GetEventStage().GetMidiQueue().GetIncoming().Head(); e != nullptr; e = e->next)
+            change.incoming.emplace_back(e->kind, e->time);
+        changes.push_back(change);
+        BInstrument::HostParameterChanged(index, value, source);
+    }
+};
+
+OV::AB::MidiEvent ParameterEvent(uint32_t frame, uint32_t index, float value)
+{
+    OV::AB::MidiEvent event;
+    event.kind = OV::AB::MidiEvent::kParameterChange;
+    event.frameOffset = frame;
+    event.message = index;
+    event.extra = std::bit_cast<uint32_t>(value);
+    return event;
+}
+
+class HostProcessEndToEndTest : public PatchFileTest {
+protected:
+    void SetUp() override
+    {
+        PatchFileTest::SetUp();
+        folder_.write("tone.wav", Pcm16WavBytes(44100, 1, 44100, [](int i, int) {
+                          return 9000.0 * std::sin(i * 0.05 + 0.3);
+                      }));
+        BInstrument scratch(nullptr);
+        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        program->name = "tone";
+        ASSERT_EQ(program->AddGroup(), 0);
+        const int32_t z = program->AddZone(0);
+        ASSERT_GE(z, 0);
+        BZone* zone = program->GetZone(z);
+        zone->lowKey = 0;
+        zone->highKey = 127;
+        zone->lowVelocity = 1;
+        zone->highVelocity = 127;
+        zone->rootKey = 60;
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf("tone.wav"), false, true, nullptr, nullptr,
+                                          true),
+                  0);
+        program->outputChannelCount = 2;
+        program->GetGroup(0)->volume = 1.0f;
+        for (int32_t c = 0; c < 2; ++c)
+            scratch.SetRoutingCode(0, 0, c, c, 4);
+        scratch.FinishLoad(-1, false, -1, false);
+        Save(scratch, "tone.qzi", 0, 0);
+    }
+    void TearDown() override
+    {
+        host_.reset();
+        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
+        PatchFileTest::TearDown();
+    }
+
+    // A host with a fresh rack holding tone.qzi in slot 0, opened; the
+    // sample is in memory before the first block.
+    void OpenRack()
+    {
+        BAppSettings::Get().loadSamplesInBackground = false;
+        host_.reset();
+        host_ = std::make_unique<OV::AB::InterfaceBase>(0, 2);
+        rack_ = new ObservedRack(host_.get());
+        host_->setInstrument(rack_);
+        rack_->SetSampleRate(44100.0f);
+        rack_->SetVoiceCapacity(64);
+        ASSERT_EQ(rack_->Prepare(), 0);
+        rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        ASSERT_EQ(rack_->PrepareRender(), 0);
+        ASSERT_EQ(LoadPatch(rack_, 0, -1, PathOf("tone.qzi"), true, false, false, false, false, nullptr), kLoadOk);
+        rack_->GetRack()->slotNumbers[0] = 0;
+        ASSERT_TRUE(host_->open());
+    }
+
+    // `total` frames of the first output channel in host blocks of `block`.
+    std::vector<float> Run(uint32_t block, uint32_t total)
+    {
+        std::vector<float> out;
+        for (uint32_t done = 0; done < total; done += block) {
+            EXPECT_TRUE(host_->renderBuffer(block));
+            const OV::AB::AudioBlock& bus = *rack_->getOutputBuses().at(0);
+            out.insert(out.end(), bus.getChannel(0), bus.getChannel(0) + block);
+        }
+        out.resize(total);
+        return out;
+    }
+
+    // The posted events of the kind in the last block, at their frames.
+    std::vector<int32_t> PostedFrames(int32_t kind)
+    {
+        std::vector<int32_t> frames;
+        for (const BEngineEvent* e = rack_->GetHostBlockState().posted.Head(); e != nullptr; e = e->next)
+            if (e->kind == kind)
+                frames.push_back(e->time / BEngineEvent::kTimeScale);
+        return frames;
+    }
+
+    std::unique_ptr<OV::AB::InterfaceBase> host_;
+    ObservedRack* rack_ = nullptr;
+    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
+};
+
+// A note at frame 10 sounds from frame 10, and the audio is the same bit for
+// bit whatever the host's block length (2500 runs as three sub-blocks).
+TEST_F(HostProcessEndToEndTest, NoteSoundsTheSameInAnyHostBlock)
+{
+    std::vector<float> first;
+    for (uint32_t block : {64u, 1024u, 2500u}) {
+        SCOPED_TRACE(block);
+        OpenRack();
+        ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 60, 100)));
+        const std::vector<float> audio = Run(block, 7500);
+        for (int32_t i = 0; i < 10; ++i)
+            ASSERT_EQ(audio[size_t(i)], 0.0f) << i;
+        const auto onset = std::find_if(audio.begin(), audio.end(), [](float x) { return x != 0.0f; });
+        EXPECT_EQ(onset - audio.begin(), 10);
+        if (block == 2500)
+            EXPECT_EQ(rack_->GetRenderState().subBlocksPerHostBuffer, 3);
+        if (first.empty())
+            first = audio;
+        else
+            EXPECT_TRUE(audio == first);
+    }
+}
+
+// Events of one frame get consecutive stamps in queue order; system messages
+// stay out of the engine; a parameter change reaches the host-parameter
+// handler as coming from the host's queue.
+TEST_F(HostProcessEndToEndTest, HostEventsReachTheEngineInFrameOrder)
+{
+    OpenRack();
+    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 60, 100)));
+    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 64, 100)));
+    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0xF8, 0, 0)));
+    ASSERT_TRUE(host_->pushMidiEvent(ParameterEvent(10, 7, 0.25f)));
+    ASSERT_TRUE(host_->pushMidiEvent(ParameterEvent(30, 600, 0.5f)));
+    // An offset too far for a time stamp is stored as 0.
+    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(1u << 21, 0, 0x90, 67, 100)));
+    ASSERT_TRUE(host_->pushMidiEvent(ParameterEvent((1u << 21) + 1, 8, 0.75f)));
+    Run(64, 64);
+    ASSERT_EQ(rack_->changes.size(), 3u);
+    const ObservedRack::Change& change = rack_->changes[0];
+    EXPECT_EQ(change.index, 7);
+    EXPECT_EQ(change.value, 0.25f);
+    EXPECT_EQ(change.source, 2);
+    using Incoming = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(change.incoming, (Incoming{{BEngineEvent::kNoteOn, 10240}, {BEngineEvent::kNoteOn, 10241}}));
+    EXPECT_EQ(rack_->GetHostParameterValue(7), 0.25f);
+    EXPECT_EQ(rack_->changes[1].index, 600);
+    EXPECT_EQ(rack_->GetHostParameterValue(600), 0.0f);
+    EXPECT_EQ(rack_->changes[2].incoming.back(), std::make_pair(BEngineEvent::kNoteOn, 0));
+}
+
+// Frame timers count frames, beat timers follow the song position and the
+// transport events come with the block where it starts or stops.
+TEST_F(HostProcessEndToEndTest, ListenersFireWhereTheirFramesLie)
+{
+    OpenRack();
+    ASSERT_TRUE(rack_->AddListener(0, 0, BScriptListeners::kFrameTimer, 1000));
+    ASSERT_TRUE(rack_->AddListener(0, 0, BScriptListeners::kBeatTimer, 1));
+    ASSERT_TRUE(rack_->AddListener(-1, 0, BScriptListeners::kTransportStart, 0));
+    ASSERT_TRUE(rack_->AddListener(-1, 0, BScriptListeners::kTransportStop, 0));
+    OV::AB::SyncedClock& clock = *host_->getMasterClock();
+    clock.changeTempo(120.0f);
+    clock.changeToPlaying();
+
+    std::vector<int64_t> timers, beats, transport;
+    constexpr uint32_t kBlock = 2500;
+    for (uint32_t b = 0; b < 20; ++b) {
+        if (b == 12)
+            clock.changeToStopped(false);
+        Run(kBlock, kBlock);
+        for (int32_t f : PostedFrames(BHostBlockState::kFrameTimerEvent))
+            timers.push_back(int64_t(b) * kBlock + f);
+        for (int32_t f : PostedFrames(BHostBlockState::kBeatTimerEvent))
+            beats.push_back(int64_t(b) * kBlock + f);
+        for (int32_t f : PostedFrames(BHostBlockState::kTransportEvent))
+            transport.push_back(int64_t(b) * kBlock + f);
+    }
+    ASSERT_EQ(timers.size(), 49u);
+    for (size_t i = 0; i < timers.size(); ++i)
+        EXPECT_EQ(timers[i], int64_t(i + 1) * 1000);
+    // 120 BPM: a quarter every 22050 frames from the start, played and then
+    // standing (the standing period counts on from the last beat).
+    ASSERT_EQ(beats.size(), 3u);
+    EXPECT_EQ(beats[0], 0);
+    EXPECT_NEAR(double(beats[1]), 22050.0, 1.0);
+    EXPECT_NEAR(double(beats[2]), double(beats[1]) + 22050.0, 1.0);
+    EXPECT_EQ(transport, (std::vector<int64_t>{0, 12 * int64_t(kBlock)}));
+}
+
+} // namespace
