@@ -1,16 +1,8 @@
 #include "platform/Semaphore.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "platform/Futex.h"
 
 namespace platform {
-
-namespace {
-
-uint32_t* semaphoreWord(std::atomic<uint32_t>& value) { return reinterpret_cast<uint32_t*>(&value); }
-
-} // namespace
 
 void Semaphore::release()
 {
@@ -18,7 +10,7 @@ void Semaphore::release()
     // A waiter counts itself before it looks at the count: none counted means
     // none can be asleep on the old value.
     if (waiters_.load() > 0)
-        syscall(SYS_futex, semaphoreWord(count_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+        futex::wake(count_, 1);
 }
 
 bool Semaphore::tryAcquire()
@@ -35,7 +27,7 @@ void Semaphore::acquire()
 {
     waiters_.fetch_add(1);
     while (!tryAcquire())
-        syscall(SYS_futex, semaphoreWord(count_), FUTEX_WAIT_PRIVATE, 0u, nullptr, nullptr, 0);
+        futex::wait(count_, 0);
     waiters_.fetch_sub(1);
 }
 

@@ -5,6 +5,8 @@
 #include "gp/TextEncoding.h"
 #include "platform/PercentCoding.h"
 
+#include <algorithm>
+
 namespace OV::GP {
 
 namespace {
@@ -18,27 +20,6 @@ void appendEscape(std::string& out, unsigned char byte)
     out += kHexDigits[byte & 0x0F];
 }
 
-bool isUnreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-// Unreserved characters and "/" stay; everything else, "<" and "\" included, is escaped.
-std::string encodePath(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isUnreserved(c) || c == '/')
-            out += ch;
-        else
-            appendEscape(out, c);
-    }
-    return out;
-}
-
 bool isDriveText(const std::string& text, size_t at)
 {
     if (text.size() < at + 2 || text[at + 1] != ':')
@@ -46,6 +27,16 @@ bool isDriveText(const std::string& text, size_t at)
     const char c = text[at];
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     return letter && (text.size() == at + 2 || text[at + 2] == '/');
+}
+
+// "C|" is how early file URLs wrote a drive.
+void mendOldDriveBar(std::string& text, size_t at)
+{
+    if (text.size() >= at + 2 && text[at + 1] == '|' && (text.size() == at + 2 || text[at + 2] == '/')) {
+        text[at + 1] = ':';
+        if (!isDriveText(text, at))
+            text[at + 1] = '|';
+    }
 }
 
 bool startsWithNoCase(const std::string& text, const char* prefix)
@@ -81,6 +72,24 @@ bool needsEscapeInURL(unsigned char c)
     }
 }
 
+// The characters the system's path-to-URL conversion escapes: the unsafe ones
+// of a URL with "\", "&", "[" and "]", and "#" and "?", which would end a file
+// URL's path. Other punctuation ("(", "+", "@", "~" ...) stays as it is.
+std::string encodePath(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool escape = needsEscapeInURL(c) || c == '\\' || c == '#' || c == '?' || c == '&' || c == '[' || c == ']';
+        if (escape)
+            appendEscape(out, c);
+        else
+            out += ch;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string pathTextToFileURL(const std::string& path)
@@ -112,7 +121,8 @@ bool fileURLToPath(const std::string& url, std::string& path)
     std::string prefix;
     if (rest.rfind("//", 0) == 0) {
         const size_t hostEnd = rest.find('/', 2);
-        const std::string host = rest.substr(2, hostEnd == std::string::npos ? std::string::npos : hostEnd - 2);
+        std::string host = rest.substr(2, hostEnd == std::string::npos ? std::string::npos : hostEnd - 2);
+        mendOldDriveBar(host, 0);
         rest = hostEnd == std::string::npos ? std::string() : rest.substr(hostEnd);
         const bool local = host.empty() || (host.size() == 9 && startsWithNoCase(host, "localhost"));
         if (isDriveText(host, 0))
@@ -122,6 +132,8 @@ bool fileURLToPath(const std::string& url, std::string& path)
     }
     if (rest.empty() && prefix.empty())
         return false;
+    if (prefix.empty() && !rest.empty() && rest[0] == '/')
+        mendOldDriveBar(rest, 1);
     std::string decoded;
     if (!percentDecode(rest, decoded) || decoded.find('\0') != std::string::npos)
         return false;
@@ -135,7 +147,15 @@ bool fileURLToPath(const std::string& url, std::string& path)
         else if (decoded.empty() || decoded[0] != '/')
             return false; // a file URL names an absolute path
     }
-    path = decodedPrefix + decoded;
+    std::string named = decodedPrefix + decoded;
+    if (isDriveText(named, 0)) {
+        // Written on Windows: "\" is a separator there, and an older writer
+        // escaped Windows-1252 bytes rather than UTF-8 ones.
+        std::replace(named.begin(), named.end(), '\\', '/');
+        if (sanitizeUTF8(named) != named)
+            named = convertToUTF8(named.data(), named.size(), kWindows1252);
+    }
+    path = std::move(named);
     return !path.empty();
 }
 

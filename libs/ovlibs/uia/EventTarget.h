@@ -3,6 +3,9 @@
 // thread. The UI thread's loop delivers them through EventQueue: it calls
 // runDueTimers with the current time and dispatchPosted whenever it wakes.
 // Timer and posted events are handled on the thread that runs the queue.
+// Posting an event or starting a timer wakes that loop (MessageLoop).
+
+#include "platform/UiEventPump.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +36,7 @@ public:
         std::lock_guard<std::recursive_mutex> guard(mutex_);
         const TimerId id = ++lastTimerId_ == 0 ? ++lastTimerId_ : lastTimerId_;
         timers_.push_back({id, target, std::chrono::milliseconds(intervalMs), Clock::now() + std::chrono::milliseconds(intervalMs), flags});
+        platform::UiEventPump::wake(); // the loop's wait may end before this timer is due
         return id;
     }
 
@@ -52,8 +56,22 @@ public:
     // Any thread: the event reaches target->handleEvent on the queue's thread.
     void postEvent(EventTarget* target, int32_t event)
     {
+        {
+            std::lock_guard<std::recursive_mutex> guard(mutex_);
+            posted_.push_back({target, event});
+        }
+        platform::UiEventPump::wake();
+    }
+
+    // When the next timer is due; time_point::max() without timers.
+    Clock::time_point nextTimerDue()
+    {
         std::lock_guard<std::recursive_mutex> guard(mutex_);
-        posted_.push_back({target, event});
+        Clock::time_point due = Clock::time_point::max();
+        for (const Timer& timer : timers_)
+            if (timer.target != nullptr)
+                due = std::min(due, timer.due);
+        return due;
     }
 
     // Delivers the events posted so far; returns how many.

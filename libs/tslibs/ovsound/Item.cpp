@@ -2,31 +2,32 @@
 
 #include "tslibs/ovsound/ItemFactory.h"
 
+#include "gp/ByteOrder.h"
+#include "platform/Uuid.h"
+
 #include <cstring>
 #include <deque>
 #include <limits>
-#include <mutex>
-#include <random>
+#include <algorithm>
 
 namespace OV::SOUND {
 
+// The block is a UUID structure as it stands in memory: the first three fields
+// in the machine's order (as writeUuid and the decimal form read them), so the
+// version lies in the third field's high nibble.
 Uuid newRandomUuid()
 {
-    static std::mutex mutex;
-    static std::mt19937_64 engine{std::random_device{}()};
+    const platform::UuidBytes fields = platform::randomUuid();
+    const uint32_t timeLow = GP::loadBE32(fields.data());
+    const uint16_t timeMid = GP::loadBE16(fields.data() + 4);
+    const uint16_t versionAndTimeHigh = GP::loadBE16(fields.data() + 6);
     Uuid uuid;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (size_t i = 0; i < uuid.size(); i += 8) {
-            const uint64_t value = engine();
-            for (size_t j = 0; j < 8; ++j) uuid[i + j] = uint8_t(value >> (8 * j));
-        }
-    }
-    uuid[6] = uint8_t((uuid[6] & 0x0F) | 0x40); // version 4
-    uuid[8] = uint8_t((uuid[8] & 0x3F) | 0x80); // RFC 4122 variant
+    std::memcpy(uuid.data(), &timeLow, 4);
+    std::memcpy(uuid.data() + 4, &timeMid, 2);
+    std::memcpy(uuid.data() + 6, &versionAndTimeHigh, 2);
+    std::copy(fields.begin() + 8, fields.end(), uuid.begin() + 8);
     return uuid;
 }
-
 
 Container::~Container() { clear(); }
 

@@ -63,6 +63,73 @@ TEST_F(FilePathStreamTest, FileURLsOfPathTexts)
     EXPECT_EQ(fromURL.fullPath(), "/n\xC3\xA4w/x.wav");
 }
 
+// The escapes of the system's path-to-URL conversion: punctuation that a URL
+// path may carry stays, so that the bytes equal those of files made on Windows.
+TEST_F(FilePathStreamTest, WrittenURLsEscapeWhatWindowsEscapes)
+{
+    struct Case {
+        const char* path;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"/Drums (Live)/Kick+Snare, 2.wav", "file:///Drums%20(Live)/Kick+Snare,%202.wav"},
+        {"/x;y=z@h!$'*~:_-.wav", "file:///x;y=z@h!$'*~:_-.wav"},
+        {"/a&b/[1]/q?/h#/p%.wav", "file:///a%26b/%5B1%5D/q%3F/h%23/p%25.wav"},
+        {"/{a}|b^c`d\"e\"<f>", "file:///%7Ba%7D%7Cb%5Ec%60d%22e%22%3Cf%3E"},
+        {"/tab\there\x7F", "file:///tab%09here%7F"},
+        {"C:/Program Files/S\xC3\xA4mples/Kick.wav", "file:///C:/Program%20Files/S%C3%A4mples/Kick.wav"},
+        {"//server/share/Piano Samples/a.wav", "file://server/share/Piano%20Samples/a.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(OV::GP::pathTextToFileURL(c.path), c.url);
+        std::string back;
+        ASSERT_TRUE(OV::GP::fileURLToPath(c.url, back));
+        EXPECT_EQ(back, c.path);
+    }
+    const std::string nul(1, '\0');
+    EXPECT_EQ(written(FilePath("/Drums (Live)/Kick+Snare.wav")),
+              header(3, 1, 1) + "file:///Drums%20(Live)/Kick+Snare.wav" + nul);
+}
+
+// URLs stored by the Windows program: drive letters (also the old "C|"), the
+// "localhost" host, Windows-1252 escapes and escaped backslashes.
+TEST_F(FilePathStreamTest, ReadsURLsStoredOnWindows)
+{
+    struct Case {
+        const char* url;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"file:///C:/Program%20Files/Tessaro/Kick.wav", "C:/Program Files/Tessaro/Kick.wav"},
+        {"file://localhost/C:/x/y.wav", "C:/x/y.wav"},
+        {"file:///C|/x/y.wav", "C:/x/y.wav"},
+        {"file://D|/x", "D:/x"},
+        {"file:///d:/Drums%20(Live)/Kick+Snare.wav", "d:/Drums (Live)/Kick+Snare.wav"},
+        {"file:///C:/S%C3%A4mples/a.wav", "C:/S\xC3\xA4mples/a.wav"},
+        {"file:///C:/S%E4mples/%80.wav", "C:/S\xC3\xA4mples/\xE2\x82\xAC.wav"},
+        {"file:///C:/caf\xC3\xA9/a.wav", "C:/caf\xC3\xA9/a.wav"},
+        {"file:///C:/a%5Cb%5Cc.wav", "C:/a/b/c.wav"},
+        {"file://server/share/a%20b.wav", "//server/share/a b.wav"},
+        // Not a drive: the bytes of a name made here stay as they are.
+        {"file:///home/u/S%E4mples", "/home/u/S\xE4mples"},
+        {"file:///C%7C/x", "/C|/x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::string path;
+        ASSERT_TRUE(OV::GP::fileURLToPath(c.url, path));
+        EXPECT_EQ(path, c.path);
+    }
+
+    // Through the stored form, with a container sub-path behind the URL.
+    FilePath stored;
+    ASSERT_TRUE(readFrom(header(3, 1, 1) + "file:///C:/Libraries/Grand%20Piano/pack.ovcnt<sounds" + std::string(1, '\0'),
+                         stored));
+    EXPECT_EQ(stored.fullPath(), "C:/Libraries/Grand Piano/pack.ovcnt");
+    EXPECT_EQ(stored.subPath(), "<sounds");
+}
+
 TEST_F(FilePathStreamTest, URLTextHelpers)
 {
     std::string text = "\xC3\xA4";

@@ -1,0 +1,36 @@
+#pragma once
+// Message boxes from any thread. The UI thread (and every thread before the
+// service starts) shows the box at once; another thread hands its request to
+// the UI thread and blocks until the user has answered. Requests from several
+// threads are served one at a time. The UI thread must keep running its loop
+// and must not wait for a thread that waits for a box.
+
+#include "uia/EventTarget.h"
+
+#include <cstdint>
+#include <string_view>
+#include <thread>
+
+namespace BMessage {
+
+// Codes as OV::GP::showMessageBox takes them; an empty caption shows the
+// default caption.
+int32_t ShowMessageBox(std::string_view caption, std::string_view text, int32_t buttons, int32_t defaultButton,
+                       int32_t icon);
+// Shows the box on the calling thread.
+int32_t ShowMessageBoxInGuiThread(std::string_view caption, std::string_view text, int32_t buttons,
+                                  int32_t defaultButton, int32_t icon);
+
+// The caption becomes the default caption of every box.
+void initMessageBoxService(std::thread::id guiThread, const char* caption);
+// Boxes are shown directly again afterwards. No request may be pending.
+void stopMessageBoxService();
+
+// Receives the request on the UI thread.
+class AsycnEventManager : public OV::UIA::EventTarget {
+public:
+    static constexpr int32_t kShowRequestEvent = 20000;
+    bool onEvent(int32_t event) override;
+};
+
+} // namespace BMessage

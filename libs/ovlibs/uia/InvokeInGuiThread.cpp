@@ -1,0 +1,81 @@
+#include "uia/InvokeInGuiThread.h"
+
+#include <utility>
+
+namespace OV::UIA {
+
+namespace {
+
+std::atomic<InvokeInGuiThread*> guiJobQueue{nullptr};
+thread_local bool onGuiThread = false;
+
+} // namespace
+
+InvokeInGuiThread::InvokeInGuiThread()
+    : queue_(GP::PreAllocatedAtomicStack<Job>::kDouble, kNodesPerStack)
+{
+}
+
+void InvokeInGuiThread::create()
+{
+    onGuiThread = true;
+    delete guiJobQueue.exchange(new InvokeInGuiThread);
+}
+
+void InvokeInGuiThread::destroy()
+{
+    delete guiJobQueue.exchange(nullptr);
+}
+
+InvokeInGuiThread* InvokeInGuiThread::instance()
+{
+    return guiJobQueue.load();
+}
+
+bool InvokeInGuiThread::isGuiThread()
+{
+    return onGuiThread;
+}
+
+void InvokeInGuiThread::Invoke(Job job, bool runNow)
+{
+    if (runNow && onGuiThread) {
+        ProcessPending();
+        job();
+        return;
+    }
+    InvokeInGuiThread* self = instance();
+    if (self == nullptr || !self->queue_.push(std::move(job)))
+        return;
+    if (!self->wakePending_.exchange(true))
+        self->postEvent(kRunJobsEvent);
+}
+
+void InvokeInGuiThread::ProcessPending()
+{
+    InvokeInGuiThread* self = instance();
+    if (self == nullptr)
+        return;
+    for (;;) {
+        Job job;
+        bool taken = false;
+        if (self->drainGuard_.fetch_add(1) == 0)
+            taken = self->queue_.pop(job);
+        self->drainGuard_.fetch_sub(1);
+        if (!taken)
+            return;
+        job(); // outside the guard, so that the job may drain further itself
+    }
+}
+
+bool InvokeInGuiThread::onEvent(int32_t event)
+{
+    if (event == kRunJobsEvent) {
+        // Cleared before the drain: a job queued after this point posts anew.
+        wakePending_.store(false);
+        ProcessPending();
+    }
+    return true;
+}
+
+} // namespace OV::UIA

@@ -1,0 +1,61 @@
+#pragma once
+// A UI thread for tests: a real MessageLoop on its own thread, headless.
+
+#include "uia/MessageLoop.h"
+
+#include "platform/ManualResetEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+class GuiThreadForTests {
+public:
+    // `setUp` and `tearDown` run on the UI thread around the loop.
+    explicit GuiThreadForTests(std::function<void()> setUp = {}, std::function<void()> tearDown = {})
+    {
+        // Never a window on the developer's display.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        thread_ = std::thread([this, setUp = std::move(setUp), tearDown = std::move(tearDown)] {
+            opened_ = loop_.open(OV::UIA::MessageLoop::Video::kWanted);
+            videoDriver_ = loop_.videoDriver();
+            if (setUp)
+                setUp();
+            running_.set();
+            if (opened_)
+                result_ = loop_.run();
+            if (tearDown)
+                tearDown();
+            loop_.close();
+        });
+        id_ = thread_.get_id();
+        running_.wait();
+    }
+    ~GuiThreadForTests() { stop(); }
+
+    // Ends the loop and waits for the thread; the loop's result.
+    int32_t stop()
+    {
+        if (thread_.joinable()) {
+            loop_.quit();
+            thread_.join();
+        }
+        return result_;
+    }
+
+    bool opened() const { return opened_; }
+    const std::string& videoDriver() const { return videoDriver_; }
+    std::thread::id id() const { return id_; }
+    OV::UIA::MessageLoop& loop() { return loop_; }
+
+private:
+    OV::UIA::MessageLoop loop_;
+    platform::ManualResetEvent running_;
+    bool opened_ = false;
+    std::string videoDriver_;
+    int32_t result_ = -1;
+    std::thread thread_;
+    std::thread::id id_;
+};

@@ -1,0 +1,105 @@
+#include "platform/UiEventPump.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// The event type of wake-ups; 0 while no pump is open.
+std::atomic<uint32_t> wakeEventType{0};
+// Set by the first wake after the pump took its events; cleared by the pump.
+std::atomic<bool> wakeQueued{false};
+
+bool startVideo()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        return true;
+    // No display: a driver that needs none (an SDL_VIDEODRIVER in the
+    // environment overrides these hints).
+    for (const char* driver : {"offscreen", "dummy"}) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    return false;
+}
+
+} // namespace
+
+bool UiEventPump::open(Video video)
+{
+    if (open_)
+        return true;
+    // The program decides itself what an interrupt means.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+        return false;
+    eventsStarted_ = true;
+    if (video == Video::kWanted && startVideo()) {
+        videoStarted_ = true;
+        videoDriver_ = SDL_GetCurrentVideoDriver();
+    }
+    const uint32_t type = SDL_RegisterEvents(1);
+    if (type == uint32_t(-1)) {
+        close();
+        return false;
+    }
+    open_ = true;
+    wakeQueued.store(false);
+    wakeEventType.store(type);
+    return true;
+}
+
+void UiEventPump::close()
+{
+    if (!eventsStarted_)
+        return;
+    wakeEventType.store(0);
+    if (videoStarted_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    SDL_Quit();
+    open_ = false;
+    eventsStarted_ = false;
+    videoStarted_ = false;
+    videoDriver_.clear();
+}
+
+void UiEventPump::wake()
+{
+    const uint32_t type = wakeEventType.load();
+    if (type == 0 || wakeQueued.exchange(true))
+        return;
+    SDL_Event event{};
+    event.type = type;
+    if (SDL_PushEvent(&event) != 1)
+        wakeQueued.store(false); // lost: let the next wake try again
+}
+
+UiEventPump::WaitResult UiEventPump::waitFor(std::chrono::milliseconds timeout)
+{
+    if (!open_)
+        return WaitResult::kQuit;
+    const int limit = int(std::clamp<int64_t>(timeout.count(), 0, INT32_MAX));
+    SDL_Event event;
+    WaitResult result = WaitResult::kTimedOut;
+    bool have = limit == 0 ? SDL_PollEvent(&event) == 1 : SDL_WaitEventTimeout(&event, limit) == 1;
+    while (have) {
+        if (event.type == SDL_QUIT)
+            result = WaitResult::kQuit;
+        else if (result != WaitResult::kQuit)
+            result = WaitResult::kWoken;
+        have = SDL_PollEvent(&event) == 1;
+    }
+    // Cleared after the queue is empty: a wake from now on pushes a new event.
+    // An exchange, not a store, so that what a waker posted before its wake is
+    // visible to the caller once it sees the flag.
+    wakeQueued.exchange(false);
+    return result;
+}
+
+} // namespace platform

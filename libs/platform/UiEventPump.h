@@ -1,0 +1,48 @@
+#pragma once
+// The UI thread's wait for work, on SDL's event queue. Any thread may wake the
+// waiting UI thread; the UI thread sleeps until woken, until a system event
+// arrives, or until its next timer is due. Without a display the pump runs on
+// SDL's offscreen or dummy video driver, or on the event queue alone.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class UiEventPump {
+public:
+    enum class Video { kNone, kWanted };
+    enum class WaitResult { kWoken, kTimedOut, kQuit };
+
+    UiEventPump() = default;
+    UiEventPump(const UiEventPump&) = delete;
+    UiEventPump& operator=(const UiEventPump&) = delete;
+    ~UiEventPump() { close(); }
+
+    // On the UI thread; one pump is open at a time. False when SDL's event
+    // queue could not be started.
+    bool open(Video video);
+    void close();
+    bool isOpen() const { return open_; }
+    // Empty when the pump runs without video.
+    const std::string& videoDriver() const { return videoDriver_; }
+
+    // Any thread: makes the current or next wait return. Does nothing while no
+    // pump is open. Wake-ups that arrive before the wait returns count as one.
+    static void wake();
+
+    // On the UI thread: returns once woken (also by a wake before the call), on
+    // a system quit request, or after the timeout. Takes every event that is
+    // waiting, so that the next wait sleeps again.
+    WaitResult waitFor(std::chrono::milliseconds timeout);
+
+private:
+    bool open_ = false;
+    bool eventsStarted_ = false;
+    bool videoStarted_ = false;
+    std::string videoDriver_;
+};
+
+} // namespace platform

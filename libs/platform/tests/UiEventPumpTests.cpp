@@ -1,0 +1,54 @@
+#include "platform/UiEventPump.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::UiEventPump;
+using WaitResult = platform::UiEventPump::WaitResult;
+
+TEST(UiEventPump, WakesFromAnyThreadAndCountsWakesBeforeTheWaitOnce)
+{
+    UiEventPump::wake(); // nothing open: no effect, no crash
+    UiEventPump pump;
+    EXPECT_EQ(pump.waitFor(0ms), WaitResult::kQuit);
+    ASSERT_TRUE(pump.open(UiEventPump::Video::kNone));
+    EXPECT_EQ(pump.videoDriver(), "");
+    EXPECT_EQ(pump.waitFor(1ms), WaitResult::kTimedOut);
+
+    // A lost wake-up would keep this wait for the full minute.
+    std::thread waker([] {
+        std::this_thread::sleep_for(10ms);
+        UiEventPump::wake();
+    });
+    EXPECT_EQ(pump.waitFor(60s), WaitResult::kWoken);
+    waker.join();
+
+    for (int i = 0; i < 100; ++i)
+        UiEventPump::wake();
+    EXPECT_EQ(pump.waitFor(60s), WaitResult::kWoken);
+    EXPECT_EQ(pump.waitFor(1ms), WaitResult::kTimedOut);
+    pump.close();
+    EXPECT_FALSE(pump.isOpen());
+}
+
+TEST(UiEventPump, FindsAVideoDriverWithoutADisplay)
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((display != nullptr && *display != 0) || (wayland != nullptr && *wayland != 0))
+        GTEST_SKIP() << "a display is there";
+    unsetenv("SDL_VIDEODRIVER");
+    UiEventPump pump;
+    ASSERT_TRUE(pump.open(UiEventPump::Video::kWanted));
+    EXPECT_TRUE(pump.videoDriver() == "offscreen" || pump.videoDriver() == "dummy") << pump.videoDriver();
+    UiEventPump::wake();
+    EXPECT_EQ(pump.waitFor(60s), WaitResult::kWoken);
+}
+
+} // namespace
