@@ -8,6 +8,7 @@
 #include "uia/EventTarget.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -35,8 +36,8 @@ public:
     // The header the host's preset stream starts with: a tag, then the format.
     static constexpr uint32_t kPresetStreamTag = 0x54535052; // "RPST" in the stream
     static constexpr uint32_t kPresetStreamVersion = 1;
-    // How long loadState waits for the UI thread to load the state.
-    static constexpr int32_t kStateLoadTimeoutMs = 60000;
+    // How long loadState waits for the UI thread to start loading the state.
+    static constexpr std::chrono::milliseconds kStateLoadTimeout{60000};
 
     bool activate() override;
     void deactivate() override;
@@ -78,6 +79,7 @@ public:
     bool IsStateLoading() const { return stateLoading_; }
     bool IsStateLoaded() const { return stateLoaded_; }
     bool IsRefreshPending() const { return refreshPending_; }
+    void SetStateLoadTimeout(std::chrono::milliseconds limit) { stateLoadTimeout_ = limit; }
 
     void SetHostMode(int32_t mode) override;
     bool IsHostActive() const override;
@@ -92,6 +94,9 @@ private:
     // The cache takes the bytes the stream holds from `from` to its position;
     // the stream ends where it was.
     void RefreshStateCache(OV::GP::Stream& stream, int64_t from);
+    // The multi read from the stream by the UI thread while the caller waits;
+    // run at once on the UI thread itself.
+    bool LoadStateOnGuiThread(OV::GP::Stream& stream);
 
     OV::UIA::EventQueue::TimerId usageTimer_ = 0;
     int32_t hostOutputChannels_ = 0;
@@ -103,4 +108,5 @@ private:
     bool stateLoading_ = false;
     bool stateLoaded_ = false;
     bool refreshPending_ = false;
+    std::chrono::milliseconds stateLoadTimeout_ = kStateLoadTimeout;
 };

@@ -16,10 +16,15 @@
 #include "formats/serialization/ContainerPatchData.h"
 #include "gp/MemoryStream.h"
 #include "gp/Stream.h"
+#include "platform/ManualResetEvent.h"
+#include "uia/InvokeInGuiThread.h"
 #include "usagedata/UsageTimeTracker.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -179,12 +184,56 @@ bool BInstrument::loadState(OV::GP::Stream& stream)
     stateLoading_ = true;
     stateLoaded_ = false;
     const int64_t start = stream.storage() != nullptr ? stream.storage()->tell() : -1;
-    const bool loaded = LoadMultiFromStream(stream);
+    const bool loaded = LoadStateOnGuiThread(stream);
     if (loaded && keepStateCache_)
         RefreshStateCache(stream, start);
     refreshPending_ = true;
     stateLoaded_ = true;
     return loaded;
+}
+
+bool BInstrument::LoadStateOnGuiThread(OV::GP::Stream& stream)
+{
+    using OV::UIA::InvokeInGuiThread;
+    // Without a UI thread (a host that runs none) the caller loads.
+    if (!InvokeInGuiThread::isGuiThread() && InvokeInGuiThread::instance() == nullptr)
+        return LoadMultiFromStream(stream);
+
+    // Shared with the job, which may outlive this call when it never ran.
+    struct Job {
+        std::mutex lock;
+        bool started = false;
+        bool abandoned = false;
+        bool loaded = false;
+        platform::ManualResetEvent done;
+    };
+    auto job = std::make_shared<Job>();
+    InvokeInGuiThread::Invoke(
+        [this, &stream, job] {
+            {
+                std::lock_guard<std::mutex> guard(job->lock);
+                if (job->abandoned)
+                    return;
+                job->started = true;
+            }
+            job->loaded = LoadMultiFromStream(stream);
+            job->done.set();
+        },
+        true);
+    if (!job->done.waitFor(stateLoadTimeout_)) {
+        std::unique_lock<std::mutex> guard(job->lock);
+        if (!job->started) {
+            // It never ran: it never will, and the multi is as it was.
+            job->abandoned = true;
+            std::fprintf(stderr, "rack: the UI thread did not load the state within %lld ms\n",
+                         static_cast<long long>(stateLoadTimeout_.count()));
+            return false;
+        }
+        // Running: it reads the host's stream and this rack, so it is waited for.
+        guard.unlock();
+        job->done.wait();
+    }
+    return job->loaded;
 }
 
 void BInstrument::RefreshStateCache(OV::GP::Stream& stream, int64_t from)

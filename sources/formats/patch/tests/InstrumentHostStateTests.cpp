@@ -22,6 +22,7 @@
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
+#include "uia/InvokeInGuiThread.h"
 #include "usagedata/UsageTimeTracker.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
@@ -32,6 +33,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <thread>
 #include <map>
@@ -276,6 +278,97 @@ TEST_F(InstrumentHostStateTest, ADamagedStateLeavesTheEarlierMulti)
     const std::vector<float> expected = RenderNote(untouched);
     EXPECT_TRUE(Audible(expected));
     EXPECT_EQ(RenderNote(*engine_), expected);
+}
+
+// A UI thread of its own: it makes itself the UI thread, then runs the jobs
+// queued for it once allowed to.
+class UiThread {
+public:
+    UiThread()
+    {
+        thread_ = std::thread([this] {
+            OV::UIA::InvokeInGuiThread::create();
+            created_.set_value();
+            while (!stop_.load()) {
+                if (serve_.load())
+                    OV::UIA::InvokeInGuiThread::ProcessPending();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            OV::UIA::InvokeInGuiThread::ProcessPending();
+            OV::UIA::InvokeInGuiThread::destroy();
+        });
+        created_.get_future().wait();
+    }
+    ~UiThread()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+    void Serve() { serve_.store(true); }
+
+private:
+    std::promise<void> created_;
+    std::atomic<bool> serve_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(InstrumentHostStateTest, StateLoadsOnTheUiThreadWhileTheCallerWaits)
+{
+    ASSERT_EQ(Load(*engine_, 0, PathOf("solo.qzi")), kLoadOk);
+    const HostBytes state = SaveState(*engine_);
+    BInstrument second(nullptr);
+    StereoOutput(second);
+    ASSERT_EQ(Load(second, 0, PathOf("other.qzi")), kLoadOk);
+
+    UiThread ui;
+    HostStream host(state);
+    std::future<bool> loading = std::async(std::launch::async, [&] { return second.loadState(host.stream); });
+    // Nothing happens until the UI thread runs the job.
+    EXPECT_EQ(loading.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    ui.Serve();
+    ASSERT_TRUE(loading.get());
+    ASSERT_NE(second.GetProgram(0), nullptr);
+    EXPECT_EQ(second.GetProgram(0)->name, "solo");
+    EXPECT_TRUE(second.IsStateLoaded());
+}
+
+TEST_F(InstrumentHostStateTest, AStateTheUiThreadDoesNotTakeUpInTimeFailsAndLeavesTheMulti)
+{
+    ASSERT_EQ(Load(*engine_, 0, PathOf("solo.qzi")), kLoadOk);
+    const HostBytes state = SaveState(*engine_);
+    BInstrument second(nullptr);
+    StereoOutput(second);
+    ASSERT_EQ(Load(second, 0, PathOf("other.qzi")), kLoadOk);
+    second.SetStateLoadTimeout(std::chrono::milliseconds(50));
+    {
+        UiThread ui;
+        {
+            HostStream host(state);
+            EXPECT_FALSE(std::async(std::launch::async, [&] { return second.loadState(host.stream); }).get());
+        }
+        // The stream is gone: the job, run late, must leave it and the rack alone.
+        ui.Serve();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(second.GetProgram(0), nullptr);
+    EXPECT_EQ(second.GetProgram(0)->name, "other");
+}
+
+TEST_F(InstrumentHostStateTest, OnTheUiThreadItselfTheStateLoadsAtOnce)
+{
+    ASSERT_EQ(Load(*engine_, 0, PathOf("solo.qzi")), kLoadOk);
+    const HostBytes state = SaveState(*engine_);
+    BInstrument second(nullptr);
+    StereoOutput(second);
+    std::thread([&] {
+        OV::UIA::InvokeInGuiThread::create();
+        HostStream host(state);
+        EXPECT_TRUE(second.loadState(host.stream));
+        OV::UIA::InvokeInGuiThread::destroy();
+    }).join();
+    ASSERT_NE(second.GetProgram(0), nullptr);
+    EXPECT_EQ(second.GetProgram(0)->name, "solo");
 }
 
 TEST_F(InstrumentHostStateTest, StateCacheAnswersWithoutTheSaver)
