@@ -27,8 +27,21 @@ public:
     }
     uint64_t getMaxProductCount() const { return maxProductCount_.load(); }
 
+    // The engine's block size when a host detached, and the sample rate it set.
+    void recordBlockSize(int32_t frames) { blockSize_ = frames; }
+    int32_t getBlockSize() const { return blockSize_.load(); }
+    void recordSampleRate(uint32_t rate) { sampleRate_ = rate; }
+    uint32_t getSampleRate() const { return sampleRate_.load(); }
+    // Adds a host's output channel count; 32 or more counts as 2.
+    void addOutputCount(int32_t count) { outputTotal_ += count >= 32 ? 2 : count; }
+    int64_t getOutputTotal() const { return outputTotal_.load(); }
+
 private:
     UsageTimeTracker() = default;
+
+    std::atomic<int32_t> blockSize_{0};
+    std::atomic<uint32_t> sampleRate_{0};
+    std::atomic<int64_t> outputTotal_{0};
 
     std::atomic<uint64_t> instanceCount_{0};
     std::atomic<uint64_t> maxProductCount_{0};

@@ -89,6 +89,8 @@ public:
     // Audio thread, when it stops: returns whether it was running. Calling
     // ProcessPending afterwards hands waiting callers their tasks at once.
     bool MarkStopped();
+    // The host starts processing: marks the queue running; returns whether it was.
+    bool MarkRunning() { return audioRunning_.exchange(true); }
 
     bool IsAudioThread() const;
     bool IsAudioRunning() const { return audioRunning_.load(); }

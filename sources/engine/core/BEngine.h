@@ -38,6 +38,7 @@
 
 class BAppSettings;
 class BAudioTaskQueue;
+class BOVSRepository;
 class BPath;
 class BSampleInfo;
 class BBackgroundLoader;
@@ -68,6 +69,7 @@ class SyncedClock;
 }
 namespace OV::GP {
 class MemoryStream;
+class Stream;
 }
 namespace ov::scrivo {
 class ScrivoDebuggingClient;
@@ -655,6 +657,44 @@ public:
     // forgets it.
     void DetachVoiceFromNote(BVoice& voice);
 
+    // --- The multi and single instruments as the audio host keeps them, and
+    // the outputs it is shown (bodies in patch/BEngineHostState.cpp). The
+    // patch layer, above the engine, installs the readers and writers; until
+    // it has, those operations fail.
+    struct HostStateIO {
+        bool (*saveMulti)(BEngine& engine, int32_t containerIndex, OV::GP::Stream& stream);
+        bool (*loadMulti)(BEngine& engine, OV::GP::Stream& stream);
+        bool (*buildInstrumentRepository)(BEngine& engine, int32_t programIndex, BOVSRepository& repository);
+        int32_t (*loadFromRepository)(BEngine& engine, const BOVSRepository& repository);
+    };
+    static void SetHostStateIO(const HostStateIO* io);
+    // Every instrument of the multi goes, with the rack's outputs and values.
+    void EraseMulti();
+    // The program index of the only single instrument of the rack whose file
+    // exists, else -1.
+    int32_t FindSoleInstrument() const;
+    // A sound container describing the instrument at the program index.
+    bool BuildInstrumentRepository(int32_t programIndex, BOVSRepository& repository);
+    // The container's instrument into the rack, replacing the multi once it is
+    // read: 0 loaded, 1 loaded but files it names are missing, else failure.
+    int32_t LoadFromRepository(const BOVSRepository& repository);
+    // The whole multi (-1) or one rack slot written at the stream's position.
+    bool SaveMultiToStream(int32_t containerIndex, OV::GP::Stream& stream);
+    // A whole multi read from a host state stream; a failed read leaves the
+    // multi as it was.
+    bool LoadMultiFromStream(OV::GP::Stream& stream);
+    // Once per engine: remembers the file name and reads the output
+    // configuration from that file in the local "default" folder. The engine
+    // counts as initialised afterwards also when the file could not be read.
+    void LoadDefaultOutputConfiguration(const char* fileName);
+    bool AreOutputsInitialised() const { return outputsInitialised_; }
+    struct OutputBusInfo {
+        int32_t channels = 0; // 0: there is no such bus
+        bool active = false;
+        std::string name;
+    };
+    OutputBusInfo GetOutputBusInfo(int32_t bus) const;
+
     // --- Effect meter data collectors of the engine outputs' effects: the
     // list the output chains publish and feed, and one collector of each
     // effect kind, built with the engine, for the editors to key and link.
@@ -813,4 +853,5 @@ private:
     std::atomic<bool> uiNotificationPending_{false};
     BParameterChangeMask slotChangedParameters_[64];
     BParameterChangeMask rackChangedParameters_;
+    bool outputsInitialised_ = false;
 };

@@ -5,14 +5,20 @@
 #include "ab/IInstrument.h"
 #include "engine/core/BEngine.h"
 #include "engine/memory/BPoolString.h"
+#include "uia/EventTarget.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace OV::AB {
 class InterfaceBase;
 }
 
-class BInstrument : public BEngine, public OV::AB::IInstrument {
+class BInstrument : public BEngine, public OV::AB::IInstrument, public OV::UIA::EventTarget {
 public:
     static constexpr int32_t kHostParameterCount = 512;
     static constexpr int32_t kHostMode = 1;
@@ -23,12 +29,57 @@ public:
     explicit BInstrument(OV::AB::InterfaceBase* host);
     ~BInstrument() override;
 
-    // --- The host interface (bodies grow in core/BInstrumentHost.cpp).
+    // --- The host interface (bodies in core/BInstrumentHost.cpp).
+    static constexpr uint32_t kUsageTimerMs = 10000;
+    static constexpr const char* kProductName = "Tessaro";
+    static constexpr const char* kOutputConfigurationFile = "outputs_sta.cfg";
+    // The header the host's preset stream starts with: a tag, then the format.
+    static constexpr uint32_t kPresetStreamTag = 0x54535052; // "RPST" in the stream
+    static constexpr uint32_t kPresetStreamVersion = 1;
+    // How long loadState waits for the UI thread to start loading the state.
+    static constexpr std::chrono::milliseconds kStateLoadTimeout{60000};
+
+    bool activate() override;
+    void deactivate() override;
     void process() override { ProcessBlock(getOutputBuses(), int32_t(getOutputBuses().frames)); }
-    void channelConfigurationChanged() override {}
+    void channelConfigurationChanged() override;
     void channelMaskChanged() override {}
-    void setSampleRate(uint32_t rate) override { SetSampleRate(float(rate)); }
-    void reset() override {}
+    void setSampleRate(uint32_t rate) override;
+    void reset() override;
+    // The host starts and stops processing; each answers the running flag as it was.
+    void reserved10() override { startProcessing(); }
+    void reserved11() override { stopProcessing(); }
+    bool startProcessing();
+    bool stopProcessing();
+    bool setProcessMode(int32_t mode, int32_t a, int32_t b) override;
+    bool onCpuOverload() override { return false; }
+    bool getOutputBusInfo(int32_t bus, OV::AB::BusInfo& info) override;
+    void getProgramName(int32_t index, std::string& name) override;
+    bool getMidiPortNames(std::map<int32_t, std::string>& names, bool outputs) override;
+    bool saveState(OV::GP::Stream& stream) override;
+    bool loadState(OV::GP::Stream& stream) override;
+    int32_t savePreset(OV::GP::Stream& stream) override;
+    int32_t loadPreset(OV::GP::Stream& stream) override;
+    // The single instrument as a sound container: 1 written, 2 failed.
+    int32_t saveContainerState(OV::GP::Stream& stream);
+    // 1 loaded, 7 loaded with files missing, 6 not an instrument, 2 failed.
+    int32_t loadContainerState(OV::GP::Stream& stream);
+
+    // The usage timer: records the occupied slots.
+    bool onEvent(int32_t event) override;
+
+    // Host-facing state.
+    int32_t GetHostOutputChannelCount() const { return hostOutputChannels_; }
+    bool GetProcessingModeRequest() const { return processingModeRequest_; }
+    std::atomic<bool>& GetThreadSetupPending() { return threadSetupPending_; }
+    // getState and setState answer from and refresh the cache while these are set.
+    void SetUseStateCache(bool on) { useStateCache_ = on; }
+    void SetKeepStateCache(bool on) { keepStateCache_ = on; }
+    const std::vector<uint8_t>& GetStateCache() const { return stateCache_; }
+    bool IsStateLoading() const { return stateLoading_; }
+    bool IsStateLoaded() const { return stateLoaded_; }
+    bool IsRefreshPending() const { return refreshPending_; }
+    void SetStateLoadTimeout(std::chrono::milliseconds limit) { stateLoadTimeout_ = limit; }
 
     void SetHostMode(int32_t mode) override;
     bool IsHostActive() const override;
@@ -38,4 +89,24 @@ public:
     // Host-side values per MIDI channel (4 ports x 16 channels); -1 until set.
     int64_t channelHostValues[64];
     BPoolString hostStrings[32];
+
+private:
+    // The cache takes the bytes the stream holds from `from` to its position;
+    // the stream ends where it was.
+    void RefreshStateCache(OV::GP::Stream& stream, int64_t from);
+    // The multi read from the stream by the UI thread while the caller waits;
+    // run at once on the UI thread itself.
+    bool LoadStateOnGuiThread(OV::GP::Stream& stream);
+
+    OV::UIA::EventQueue::TimerId usageTimer_ = 0;
+    int32_t hostOutputChannels_ = 0;
+    bool processingModeRequest_ = false;
+    std::atomic<bool> threadSetupPending_{false};
+    bool useStateCache_ = false;
+    bool keepStateCache_ = false;
+    std::vector<uint8_t> stateCache_;
+    bool stateLoading_ = false;
+    bool stateLoaded_ = false;
+    bool refreshPending_ = false;
+    std::chrono::milliseconds stateLoadTimeout_ = kStateLoadTimeout;
 };

@@ -6,6 +6,7 @@
 #include "gp/Stream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 
@@ -79,6 +80,27 @@ void BOutputConfiguration::ResetBusSlots()
     for (int32_t i = 0; i < kOutputCount; ++i) {
         partitions[i].ResetToEmpty();
         channelMap[i] = i;
+    }
+}
+
+void BOutputConfiguration::ResetToStereoAndMono()
+{
+    ResetBusSlots();
+    const int32_t stereo = std::clamp(stereoCount, 0, kOutputCount);
+    const int32_t mono = std::clamp(monoCount, 0, kOutputCount - stereo);
+    char text[32];
+    for (int32_t i = 0; i < stereo + mono; ++i) {
+        OutputPartition& output = partitions[i];
+        if (i < stereo) {
+            output.numChannels = 2;
+            std::snprintf(text, sizeof text, "St %d/%d", 2 * i + 1, 2 * i + 2);
+        } else {
+            output.numChannels = 1;
+            std::snprintf(text, sizeof text, "Mono %d", stereo + i + 1);
+        }
+        output.name = text;
+        output.displayName = text;
+        channelMap[i] = -1;
     }
 }
 

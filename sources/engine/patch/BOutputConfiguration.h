@@ -91,6 +91,10 @@ public:
 
     // Every output empty and output channel i mapped to host channel i.
     void ResetBusSlots();
+    // The fixed layout of the drum sampler variant, in place of its file:
+    // stereoCount stereo outputs "St 1/2", "St 3/4", ..., then monoCount
+    // mono outputs numbered on from there, none tied to a host channel.
+    void ResetToStereoAndMono();
 
     // Output 0..127; null for any other index.
     OutputPartition* GetPartition(int32_t index)
@@ -107,4 +111,7 @@ public:
     // Host channel of each output channel (128: not connected).
     int32_t channelMap[kOutputCount] = {};
     int64_t value = 16;
+    // Outputs of ResetToStereoAndMono; not stored.
+    int32_t stereoCount = 0;
+    int32_t monoCount = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/processing/BProgramEffectReset.h"
 
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 
 #include <cstring>
@@ -56,4 +57,21 @@ void ResetInstrumentEffects(BProgram& program)
         resetSlotPair(main.effectInstances[s], main.pendingEffectInstances[s], false);
     for (int32_t s = 0; s < BProgram::kSendEffectSlots; ++s)
         resetSlotPair(program.sendEffectInstances[s], program.pendingSendEffectInstances[s], false);
+}
+
+void ResetOutputEffects(BOutputConfiguration& outputs)
+{
+    for (BOutputConfiguration::OutputPartition& output : outputs.partitions) {
+        for (int32_t s = 0; s < BOutputConfiguration::kEffectSlots; ++s) {
+            BModuleSlot& first = output.mainSlots[s];
+            BModuleSlot& second = output.secondSlots[s];
+            if (!second.IsLive()) {
+                resetObject(first);
+                continue;
+            }
+            resetObject(second);
+            if (first.object != nullptr)
+                second.object->CopyState(*first.object);
+        }
+    }
 }

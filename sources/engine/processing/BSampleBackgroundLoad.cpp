@@ -156,8 +156,29 @@ int32_t ServeBackgroundLoads()
     return served;
 }
 
+namespace {
+std::atomic<int32_t> g_loadSaveActivity{0};
+}
+
+void BLoadSaveActivity::Raise() { g_loadSaveActivity.fetch_add(1, std::memory_order_acq_rel); }
+
+void BLoadSaveActivity::Lower()
+{
+    int32_t count = g_loadSaveActivity.load(std::memory_order_acquire);
+    // Never below zero: an unmatched lower changes nothing.
+    while (count > 0 && !g_loadSaveActivity.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+    }
+    if (count == 1)
+        BEngine::GetBackgroundLoader().Wake();
+}
+
+int32_t BLoadSaveActivity::Count() { return g_loadSaveActivity.load(std::memory_order_acquire); }
+
 void BBackgroundLoader::Serve()
 {
+    // What arrives meanwhile waits: the last load or save to end wakes us.
+    if (BLoadSaveActivity::Count() > 0)
+        return;
     ServeBackgroundLoads();
 }
 

@@ -1,6 +1,7 @@
 #include "formats/patch/LoadPatch.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BWorkerThread.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -179,14 +180,6 @@ private:
     bool engineStopped_ = false;
 };
 
-// The process-wide count of loads in progress (nested loads count again).
-std::atomic<int32_t> g_busyCounter{0};
-
-struct BusyScope {
-    BusyScope() { ++g_busyCounter; }
-    ~BusyScope() { --g_busyCounter; }
-};
-
 void DestroyProgram(BProgram* program)
 {
     if (program != nullptr)
@@ -197,13 +190,6 @@ void ClearContainer(BProgramContainer* container)
 {
     container->ReleasePrograms();
     container->Reset();
-}
-
-void EraseMulti(BBank* rack)
-{
-    for (int32_t s = 0; s < kSlots; ++s)
-        ClearContainer(rack->GetSlot(s));
-    rack->Reset();
 }
 
 // The slot state a load starts from: send levels cleared (mute and solo are the
@@ -493,6 +479,11 @@ int32_t ReadGroupFile(BEngine* engine, OV::GP::Stream& stream, BProgram& target,
     return 0;
 }
 
+// The current-format read from an opened reader; `path` is where the patch
+// came from (empty for a host's state). Returns the reader status (0 loaded).
+int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SOUND::SoundInfo& soundInfo,
+                       const BPath& path);
+
 // The current-format read. Returns the reader status (0 loaded).
 int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionClass)
 {
@@ -506,6 +497,12 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
             return SER::kPatchInconsistent;
         return reader->GetStatus();
     }
+    return ReadFromReader(state, reader.get(), soundInfo, path);
+}
+
+int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SOUND::SoundInfo& soundInfo,
+                       const BPath& path)
+{
     OV::GP::Stream* stream = reader->GetStream();
     if (stream == nullptr)
         return 2;
@@ -595,7 +592,11 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
                 return 3;
             }
             SER::ReadSerializable(*stream, *fresh, context.get());
-            fresh->filePath = state.callerPath != nullptr ? *state.callerPath : path;
+            // A host's state has no path: the instrument keeps the one it stored.
+            if (state.callerPath != nullptr)
+                fresh->filePath = *state.callerPath;
+            else if (!path.IsEmpty())
+                fresh->filePath = path;
             fresh->GetSoundInfo() = soundInfo;
             if (const auto* pages = static_cast<const OV::SOUND::ControllerAssignmentList*>(reader->GetControllerPages()))
                 fresh->controllerPages = *pages;
@@ -687,7 +688,7 @@ int32_t RunLegacyRoad(LoadState& state, const BPath& path, LegacyPatchLoader loa
             state.freeBefore[s] = state.rack->GetSlot(s)->GetProgramCount() == 0;
         state.multiTouched = true;
         if (!state.merge)
-            EraseMulti(state.rack);
+            state.engine->EraseMulti();
     } else if (state.kind == kKindBank) {
         ClearContainer(state.rack->GetSlot(state.slotIndex / kPerSlot));
     } else if (state.kind != kKindGroup) {
@@ -807,7 +808,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
 {
     if (engine == nullptr || engine->GetRack() == nullptr)
         return kLoadFailed;
-    BusyScope busy;
+    BLoadSaveActivity::Scope busy;
     InstallSamplePoolLoader();
     BBank* rack = engine->GetRack();
     if (slotIndex < -1 || slotIndex >= BBank::kProgramIndexCount)
@@ -970,8 +971,61 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
                 }
             }
         } else {
-            EraseMulti(rack);
+            engine->EraseMulti();
         }
     }
     return result;
+}
+
+namespace {
+
+// The loads a host asks for: quiet, from a container already in memory, with
+// the whole engine stopped while objects change.
+int32_t LoadHostContainer(BEngine* engine, int32_t kind, const BOVSRepository& repository, bool* filesMissing)
+{
+    if (engine == nullptr || engine->GetRack() == nullptr)
+        return kLoadFailed;
+    BLoadSaveActivity::Scope busy;
+    InstallSamplePoolLoader();
+    OV::SOUND::SoundInfo soundInfo;
+    SER::Ts43ContainerPatchData reader(engine, repository, &soundInfo);
+    if (!reader.IsOpen())
+        return ReportLoadError(engine, reader.GetStatus() == SER::kPatchUnreadable ? int32_t(SER::kPatchInconsistent)
+                                                                                  : reader.GetStatus());
+    MissingFileTable& shared = GetSharedMissingFileTable();
+    shared.clear();
+    LoadState state;
+    state.engine = engine;
+    state.rack = engine->GetRack();
+    state.kind = kind;
+    state.slotIndex = kind == kKindMulti ? -1 : 0;
+    state.quiet = true;
+    EditLock lock(engine);
+    lock.LockAll();
+    const int32_t result = ReportLoadError(engine, ReadFromReader(state, &reader, soundInfo, BPath()));
+    if (result != kLoadOk)
+        return result;
+    if (kind == kKindInstrument) {
+        for (int32_t s = 1; s < kSlots; ++s)
+            ClearContainer(state.rack->GetSlot(s));
+    }
+    if (filesMissing != nullptr)
+        *filesMissing = HasUnresolvedEntry(shared);
+    engine->FinishLoad(-1, false, -1, true);
+    return kLoadOk;
+}
+
+} // namespace
+
+bool LoadPatch(BEngine* engine, OV::GP::Stream& stream)
+{
+    BOVSRepository repository;
+    if (!repository.Read(stream))
+        return false;
+    return LoadHostContainer(engine, kKindMulti, repository, nullptr) == kLoadOk;
+}
+
+int32_t LoadPatchFromRepository(BEngine* engine, const BOVSRepository& repository, bool* filesMissing)
+{
+    return LoadHostContainer(engine, kKindInstrument, repository, filesMissing);
 }

@@ -15,6 +15,7 @@
 
 class BEngine;
 class BinPatchHeader;
+class BOVSRepository;
 
 namespace OV::GP {
 class Stream;
@@ -58,6 +59,15 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
 int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const BPath& path, bool quiet,
                   bool readerOption, bool adoptFileNames, bool batch, bool merge, const BPath* searchFolder,
                   int32_t finalOption);
+
+// The entry point's second form: a whole multi from a host's state stream, read
+// at the stream's position. The multi is replaced only once the read completed;
+// true when it was.
+bool LoadPatch(BEngine* engine, OV::GP::Stream& stream);
+// An instrument from a sound container a host kept, into slot 0; once it is
+// read it replaces the multi's instruments. A LoadPatchResult; `filesMissing`
+// (may be null) tells whether files it names were not found.
+int32_t LoadPatchFromRepository(BEngine* engine, const BOVSRepository& repository, bool* filesMissing);
 
 // Current-format reader status -> result, showing the message of the result.
 int32_t ReportLoadError(BEngine* engine, int32_t status);

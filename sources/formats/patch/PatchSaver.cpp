@@ -305,7 +305,12 @@ int32_t PatchSaver::RecordSaveSettings(const std::string& name)
 {
     BBank* rack = settings_.engine->GetRack();
     const BPath folder = settings_.target.GetFolder();
+    // A copy for a stream (a host's state) is no "save as": the objects keep
+    // their names, paths and save settings.
+    const bool record = settings_.outputStream == nullptr;
     if (settings_.containerIndex < 0) {
+        if (!record)
+            return 0;
         SaveSettings& s = rack->multiSaveSettings;
         if (!name.empty())
             rack->GetSoundInfo().soundName = name;
@@ -329,6 +334,8 @@ int32_t PatchSaver::RecordSaveSettings(const std::string& name)
             return -1;
         return 0;
     }
+    if (!record)
+        return isBank || slot->GetProgram(std::max(settings_.programIndex, 0)) != nullptr ? 0 : -1;
     SaveSettings& s = rack->slotSaveSettings[settings_.containerIndex];
     s.patchFolder = folder;
     s.samplesFolder = settings_.samplesFolder;

@@ -19,6 +19,13 @@ Ts43ContainerPatchData::Ts43ContainerPatchData(BEngine* engine, const OV::GP::Fi
     OpenContainer(path, soundInfo);
 }
 
+Ts43ContainerPatchData::Ts43ContainerPatchData(BEngine* engine, const BOVSRepository& repository,
+                                               OV::SOUND::SoundInfo* soundInfo)
+    : engine_(engine), source_(&repository)
+{
+    OpenRepository(soundInfo);
+}
+
 void Ts43ContainerPatchData::OpenContainer(const OV::GP::FilePath& path, OV::SOUND::SoundInfo* soundInfo)
 {
     status_ = kPatchNotOpened;
@@ -26,18 +33,38 @@ void Ts43ContainerPatchData::OpenContainer(const OV::GP::FilePath& path, OV::SOU
         status_ = kPatchUnreadable;
         return;
     }
+    OpenRepository(soundInfo);
+}
+
+void Ts43ContainerPatchData::OpenRepository(OV::SOUND::SoundInfo* soundInfo)
+{
     if (soundInfo != nullptr)
-        if (OV::SOUND::SoundInfoItem* item = repository_.GetSoundInfoItem()) *soundInfo = item->info;
-    hasIdentifier_ = repository_.GetIdentifier(identifier_);
-    const BOVSoundHeader* headerItem = repository_.GetHeaderItem();
-    const OV::SOUND::PresetChunk* chunk = repository_.getPresetChunkData();
+        if (OV::SOUND::SoundInfoItem* item = source_->GetSoundInfoItem()) *soundInfo = item->info;
+    hasIdentifier_ = source_->GetIdentifier(identifier_);
+    const BOVSoundHeader* headerItem = source_->GetHeaderItem();
+    const OV::SOUND::PresetChunk* chunk = source_->getPresetChunkData();
     Open(headerItem != nullptr ? headerItem->header.data() : nullptr, headerItem != nullptr ? BOVSoundHeader::kSize : 0,
          chunk != nullptr ? chunk->data() : nullptr, chunk != nullptr ? size_t(chunk->length()) : 0);
 }
 
 const OV::SOUND::ControllerAssignmentList* Ts43ContainerPatchData::GetControllerAssignments() const
 {
-    return repository_.GetControllerPages();
+    return source_->GetControllerPages();
+}
+
+OV::SOUND::Status ValidatePatchRepository(const BOVSRepository& repository, BinPatchHeader* header)
+{
+    const BOVSoundHeader* headerItem = repository.GetHeaderItem();
+    const OV::SOUND::PresetChunk* chunk = repository.getPresetChunkData();
+    if (repository.GetPatchItem() == nullptr || headerItem == nullptr || chunk == nullptr)
+        return OV::SOUND::kStatusNoItem;
+    Ts43BinPatchData check;
+    if (check.CheckHeader(headerItem->header.data(), BOVSoundHeader::kSize, chunk->data(),
+                          size_t(chunk->length())) != kPatchReadable)
+        return OV::SOUND::kStatusMalformed;
+    if (header != nullptr)
+        *header = check.GetHeader();
+    return OV::SOUND::kStatusOk;
 }
 
 bool CompleteContainerHeader(BEngine*, BOVSRepository& repository, BinPatchHeader& header,

@@ -22,6 +22,8 @@ public:
     // Fills `soundInfo`, when given, from the container's sound information.
     Ts43ContainerPatchData(BEngine* engine, const BPath& path, OV::SOUND::SoundInfo* soundInfo);
     Ts43ContainerPatchData(BEngine* engine, const OV::GP::FilePath& path, OV::SOUND::SoundInfo* soundInfo);
+    // Over a container read elsewhere (a host's state); it must outlive the reader.
+    Ts43ContainerPatchData(BEngine* engine, const BOVSRepository& repository, OV::SOUND::SoundInfo* soundInfo);
 
     // The patch item's controller pages (an OV::SOUND::ControllerAssignmentList), or null.
     const void* GetControllerPages() const override { return GetControllerAssignments(); }
@@ -31,12 +33,21 @@ public:
 
 private:
     void OpenContainer(const OV::GP::FilePath& path, OV::SOUND::SoundInfo* soundInfo);
+    void OpenRepository(OV::SOUND::SoundInfo* soundInfo);
 
     BEngine* engine_ = nullptr;
     BOVSRepository repository_;
+    // The container read: the own one, or the caller's.
+    const BOVSRepository* source_ = &repository_;
     std::array<uint8_t, 16> identifier_{};
     bool hasIdentifier_ = false;
 };
+
+// Checks a container that describes a patch: its preset item, its header item
+// (format, digest, the CRC-32 of the preset-chunk data, the version needed).
+// kStatusNoItem without them, kStatusMalformed when the header does not check,
+// else kStatusOk; `header`, when given, gets the checked header.
+OV::SOUND::Status ValidatePatchRepository(const BOVSRepository& repository, BinPatchHeader* header = nullptr);
 
 // Completes the header of a patch written into the container: required
 // version, CRC-32 of the preset-chunk data, digest; then copies the header into

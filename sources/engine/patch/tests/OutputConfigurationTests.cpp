@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +84,46 @@ TEST_F(OutputConfiguration, ResetBusSlotsEmptiesEveryOutput)
         ExpectEmptyPartition(config->partitions[i]);
         EXPECT_EQ(config->channelMap[i], i);
     }
+}
+
+TEST_F(OutputConfiguration, StereoAndMonoLayoutNumbersTheHostChannelsOn)
+{
+    const struct {
+        int32_t stereo;
+        int32_t mono;
+        std::vector<std::string> names;
+    } cases[] = {
+        {2, 3, {"St 1/2", "St 3/4", "Mono 5", "Mono 6", "Mono 7"}},
+        {4, 2, {"St 1/2", "St 3/4", "St 5/6", "St 7/8", "Mono 9", "Mono 10"}},
+        {0, 1, {"Mono 1"}},
+        {0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        auto config = std::make_unique<BOutputConfiguration>();
+        config->partitions[20].numChannels = 2;
+        config->stereoCount = c.stereo;
+        config->monoCount = c.mono;
+        config->ResetToStereoAndMono();
+        for (int32_t i = 0; i < BOutputConfiguration::kOutputCount; ++i) {
+            const Partition& output = config->partitions[i];
+            if (size_t(i) < c.names.size()) {
+                EXPECT_EQ(output.name, c.names[i]);
+                EXPECT_STREQ(output.displayName.c_str(), c.names[i].c_str());
+                EXPECT_EQ(output.numChannels, i < c.stereo ? 2 : 1);
+                EXPECT_EQ(config->channelMap[i], -1);
+            } else {
+                EXPECT_EQ(output.numChannels, 0);
+                EXPECT_EQ(config->channelMap[i], i);
+            }
+        }
+    }
+    // More than the 128 outputs: the stereo ones first, the mono ones as far as they fit.
+    auto config = std::make_unique<BOutputConfiguration>();
+    config->stereoCount = 100;
+    config->monoCount = 100;
+    config->ResetToStereoAndMono();
+    EXPECT_EQ(config->partitions[99].name, "St 199/200");
+    EXPECT_EQ(config->partitions[127].name, "Mono 228");
 }
 
 TEST_F(OutputConfiguration, AuxOutputsNeedChannels)
