@@ -604,11 +604,14 @@ TEST_F(InstrumentHostStateTest, ResetClearsTheOutputBuffersUnderTheHostsHold)
     ASSERT_TRUE(ringing);
 
     rack.reset();
-    for (auto& lane : rack.GetRenderState().laneBuffers)
-        for (BChannelBuffer& buffer : lane)
-            if (buffer.data != nullptr)
-                for (int32_t i = 0; i < buffer.stride * buffer.channels; ++i)
-                    ASSERT_EQ(buffer.data[i], 0.0f);
+    for (auto& lane : rack.GetRenderState().laneBuffers) {
+        for (BChannelBuffer& buffer : lane) {
+            const int32_t samples = buffer.data != nullptr ? buffer.stride * buffer.channels : 0;
+            for (int32_t i = 0; i < samples; ++i) {
+                ASSERT_EQ(buffer.data[i], 0.0f);
+            }
+        }
+    }
     EXPECT_EQ(host.getSuspendCount(), 0);
 }
 
