@@ -21,27 +21,27 @@ namespace {
 
 using RecordBytes = std::vector<uint8_t>;
 
-OV::GP::MemoryStream& openForWriting(OV::GP::MemoryStream& stream)
+OV::GP::MemoryStream& openRecordStream(OV::GP::MemoryStream& stream)
 {
     EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 512, 1.0f));
     stream.setByteOrder(OV::GP::Stream::kNativeOrder);
     return stream;
 }
 
-RecordBytes bytesOf(OV::GP::MemoryStream& stream)
+RecordBytes streamBytes(OV::GP::MemoryStream& stream)
 {
     return RecordBytes(stream.memory().data(), stream.memory().data() + stream.memory().tell());
 }
 
-RecordBytes writtenItem(const SoundInfoItem& item)
+RecordBytes writtenSoundInfoItem(const SoundInfoItem& item)
 {
     OV::GP::MemoryStream stream;
     WriteContext context;
-    EXPECT_EQ(item.write(openForWriting(stream), context), kStatusOk);
-    return bytesOf(stream);
+    EXPECT_EQ(item.write(openRecordStream(stream), context), kStatusOk);
+    return streamBytes(stream);
 }
 
-Status readItem(SoundInfoItem& item, const RecordBytes& bytes)
+Status readSoundInfoItem(SoundInfoItem& item, const RecordBytes& bytes)
 {
     OV::GP::MemoryStream stream;
     stream.openConstBuffer(bytes.data(), bytes.size());
@@ -50,7 +50,7 @@ Status readItem(SoundInfoItem& item, const RecordBytes& bytes)
     return item.read(stream, context);
 }
 
-uint32_t readRecord(SoundInfo& info, const RecordBytes& bytes)
+uint32_t readSoundInfoRecord(SoundInfo& info, const RecordBytes& bytes)
 {
     OV::GP::MemoryStream stream;
     stream.openConstBuffer(bytes.data(), bytes.size());
@@ -58,7 +58,7 @@ uint32_t readRecord(SoundInfo& info, const RecordBytes& bytes)
     return info.read(stream);
 }
 
-PatchInfo typedOf(const SoundInfo& info)
+PatchInfo typedSoundInfo(const SoundInfo& info)
 {
     PatchInfo typed;
     info.toPatchInfo(typed);
@@ -116,27 +116,27 @@ TEST(SoundInfoFuzzTest, WhatAReadKeepsWritesBackStably)
     for (int iteration = 0; iteration < 6000; ++iteration) {
         // What a stored record reads as, in the typed form.
         OV::GP::MemoryStream plain;
-        ASSERT_EQ(randomSoundInfo(random).write(openForWriting(plain)), kStatusOk);
+        ASSERT_EQ(randomSoundInfo(random).write(openRecordStream(plain)), kStatusOk);
         SoundInfo read;
-        ASSERT_EQ(readRecord(read, bytesOf(plain)), kStatusOk) << "iteration " << iteration;
+        ASSERT_EQ(readSoundInfoRecord(read, streamBytes(plain)), kStatusOk) << "iteration " << iteration;
         SoundInfo kept;
-        kept.fromPatchInfo(typedOf(read));
+        kept.fromPatchInfo(typedSoundInfo(read));
 
         // The typed record written and read back is the same record.
         OV::GP::MemoryStream stored;
-        ASSERT_EQ(kept.write(openForWriting(stored)), kStatusOk);
+        ASSERT_EQ(kept.write(openRecordStream(stored)), kStatusOk);
         SoundInfo reread;
-        ASSERT_EQ(readRecord(reread, bytesOf(stored)), kStatusOk) << "iteration " << iteration;
+        ASSERT_EQ(readSoundInfoRecord(reread, streamBytes(stored)), kStatusOk) << "iteration " << iteration;
         SoundInfo keptAgain;
-        keptAgain.fromPatchInfo(typedOf(reread));
+        keptAgain.fromPatchInfo(typedSoundInfo(reread));
         ASSERT_EQ(keptAgain, kept) << "iteration " << iteration;
 
         // An item holding it writes, reads and writes the same bytes.
         SoundInfoItem item;
         item.info = kept;
-        const RecordBytes written = writtenItem(item);
+        const RecordBytes written = writtenSoundInfoItem(item);
         SoundInfoItem again;
-        ASSERT_EQ(readItem(again, written), kStatusOk) << "iteration " << iteration;
-        ASSERT_EQ(writtenItem(again), written) << "iteration " << iteration;
+        ASSERT_EQ(readSoundInfoItem(again, written), kStatusOk) << "iteration " << iteration;
+        ASSERT_EQ(writtenSoundInfoItem(again), written) << "iteration " << iteration;
     }
 }
