@@ -107,6 +107,10 @@ Status Container::read(GP::Stream& stream, ReadContext& context)
         std::unique_ptr<Item> child(factory.create(typeId, domain));
         if (!child) {
             const HeaderEntries entries = peekHeaderEntries(stream);
+            // A generic item is written under its record's first class; a list
+            // entry naming another one would not read back as it was read.
+            if (!entries.empty() && (entries.front().domain != domain || entries.front().typeId != typeId))
+                return kStatusMalformed;
             if (!entries.empty()) child.reset(factory.createGeneric(entries));
         }
         if (!child) return kStatusNoItem;

@@ -112,7 +112,30 @@ GP::Version parsePropertyVersion(const std::string& text)
     return parseVersionText(text);
 }
 
-uint32_t tempoTenthsOf(float tempo) { return uint32_t(std::lround(tempo * 10.0f)); }
+// Held at the ends of the stored range (NaN at 0), so that what is written
+// reads back as the same tempo.
+uint32_t tempoTenthsOf(float tempo)
+{
+    const float tenths = std::round(tempo * 10.0f);
+    if (!(tenths > 0.0f)) return 0;
+    if (tenths >= 4294967296.0f) return UINT32_MAX;
+    return uint32_t(tenths);
+}
+
+// Old instrument libraries left the device type open.
+bool isOpenOldInstrument(const std::vector<std::string>& bankPath, int32_t deviceType)
+{
+    return deviceType == 0 && !bankPath.empty() && bankPath.front() == "ZQ4";
+}
+
+// A bare sub-type reads back under the type the vocabulary files it under, so
+// only there is it written bare.
+bool isBareSubTypeOf(int32_t deviceType, const std::string& subType, const std::string& type)
+{
+    std::string filedUnder;
+    return isVocabularySubType(deviceType, subType) && typeOfSubType(deviceType, subType, filedUnder) &&
+           filedUnder == type;
+}
 
 // A "\@" key's name with its value; false for a name this record does not know.
 bool applySpecialProperty(const std::string& name, const std::string& value, const SoundInfo& record, PatchInfo& out)
@@ -322,6 +345,13 @@ void SoundInfo::fromPatchInfo(const PatchInfo& p)
     memoryUsage = p.memoryUsage;
     loadTime = p.loadTime;
     deviceType = p.deviceType;
+    uint32_t deviceTypeFlags = p.deviceTypeFlags;
+    // Reading would take it for an old library's instrument; composed as one,
+    // it reads back as written.
+    if (isOpenOldInstrument(bankPath, deviceType)) {
+        deviceType = 1;
+        deviceTypeFlags = 1;
+    }
 
     const int32_t d = deviceType;
     for (const auto& [type, subTypes] : p.types) {
@@ -330,7 +360,7 @@ void SoundInfo::fromPatchInfo(const PatchInfo& p)
         attributes.insert(knownType ? type : typePath);
         for (const auto& [subType, details] : subTypes) {
             const std::string subTypePath = typePath + escapeAttributeText("\\:", subType);
-            attributes.insert(knownType && isVocabularySubType(d, subType) ? subType : subTypePath);
+            attributes.insert(knownType && isBareSubTypeOf(d, subType, type) ? subType : subTypePath);
             for (const std::string& detail : details)
                 attributes.insert(subTypePath + escapeAttributeText("\\:", detail));
         }
@@ -341,9 +371,15 @@ void SoundInfo::fromPatchInfo(const PatchInfo& p)
     if (p.appType >= kFirstNamedAppType && p.appType < kFirstNamedAppType + int32_t(std::size(kAppTypeNames)))
         attributes.insert(std::string(kAppTypePrefix) + kAppTypeNames[p.appType - kFirstNamedAppType]);
 
-    for (const auto& [key, value] : p.userProperties) properties.emplace(escapeAttributeText("", key), value);
-    properties.insert(p.unparsedProperties.begin(), p.unparsedProperties.end());
-    properties.emplace(kKeyDeviceTypeFlags, fmt::format("{:X}", p.deviceTypeFlags));
+    // Reading skips an empty key and takes an empty value as a removal, so
+    // such a pair (a user key that read empty, as one cut by a NUL) is not
+    // written at all: what is written reads back whole.
+    auto compose = [this](std::string key, const std::string& value) {
+        if (!key.empty() && !value.empty()) properties.emplace(std::move(key), value);
+    };
+    for (const auto& [key, value] : p.userProperties) compose(escapeAttributeText("", key), value);
+    for (const auto& [key, value] : p.unparsedProperties) compose(key, value);
+    properties.emplace(kKeyDeviceTypeFlags, fmt::format("{:X}", deviceTypeFlags));
     properties.emplace(kKeySoundType, fmt::format("{}", p.appType));
     properties.emplace(kKeyTempo, fmt::format("{:X}", std::bit_cast<uint32_t>(p.tempo)));
     properties.emplace(kKeyColor, fmt::format("{}", p.color));
@@ -488,8 +524,7 @@ uint32_t SoundInfo::readRecord(GP::Stream& stream)
             if (list == 0 && info.bankPath.size() < kSoundInfoBankPathKept) info.bankPath.push_back(std::move(text));
         }
     }
-    // Old instrument libraries left the device type open.
-    if (!info.bankPath.empty() && info.bankPath.front() == "ZQ4" && info.deviceType == 0) info.deviceType = 1;
+    if (isOpenOldInstrument(info.bankPath, info.deviceType)) info.deviceType = 1;
 
     uint32_t count = stream.readUInt32();
     if (!soundInfoCountFits(stream, count, 4)) return kStatusMalformed;

@@ -22,7 +22,8 @@ class SoundInfo {
 public:
     void clear() { *this = SoundInfo(); }
 
-    // Replaces the record by the flat form of the typed one.
+    // Replaces the record by the flat form of the typed one, in the form that
+    // reading keeps, so that it reads back as written.
     void fromPatchInfo(const PatchInfo& info);
     // Replaces out (nothing of it survives) by the typed form of this record.
     void toPatchInfo(PatchInfo& out) const;

@@ -56,6 +56,25 @@ PatchInfo typedOf(const SoundInfo& info)
     return patch;
 }
 
+Bytes writtenItem(const SoundInfoItem& item)
+{
+    OV::GP::MemoryStream stream;
+    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 256, 1.0f));
+    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
+    WriteContext context;
+    EXPECT_EQ(item.write(stream, context), kStatusOk);
+    return Bytes(stream.memory().data(), stream.memory().data() + stream.memory().tell());
+}
+
+Status readItemFrom(SoundInfoItem& item, const Bytes& bytes)
+{
+    OV::GP::MemoryStream stream;
+    stream.openConstBuffer(bytes.data(), bytes.size());
+    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
+    ReadContext context;
+    return item.read(stream, context);
+}
+
 // A small record with every field set, and its bytes by the payload table.
 SoundInfo smallRecord()
 {
@@ -249,7 +268,9 @@ TEST(SoundInfoConversionTest, TypedRecordToAttributesAndProperties)
          {"\\:Bass", "\\:Bass\\:Picked Bass"}},
         {"no vocabulary", patch(0, [](PatchInfo& p) { p.addType("Organ"); }), {"\\:Organ"}},
         {"unknown sub-type", patch(1, [](PatchInfo& p) { p.addSubType("Organ", "Own"); }), {"Organ", "\\:Organ\\:Own"}},
-        {"sub-type of another type", patch(1, [](PatchInfo& p) { p.addSubType("Organ", "Harp"); }), {"Organ", "Harp"}},
+        // Bare, it would read back under its own type.
+        {"sub-type of another type", patch(1, [](PatchInfo& p) { p.addSubType("Organ", "Harp"); }),
+         {"Organ", "\\:Organ\\:Harp"}},
         {"details always escaped", patch(1, [](PatchInfo& p) { p.addTypeDetail("Bass", "Sub Bass", "Deep"); }),
          {"Bass", "Sub Bass", "\\:Bass\\:Sub Bass\\:Deep"}},
         {"backslashes doubled", patch(1, [](PatchInfo& p) { p.addTypeDetail("A\\B", "C", "D\\"); }),
@@ -442,6 +463,91 @@ TEST(SoundInfoItemTest, WritesStampedPayloadAndReadsIt)
     const SoundInfo kept = back.info;
     EXPECT_EQ(back.read(bad, reading), kStatusVersion);
     EXPECT_EQ(back.info, kept);
+}
+
+TEST(SoundInfoItemTest, WhatAReadKeepsWritesBackTheSameBytes)
+{
+    // Records as an item keeps them after a read (through the typed form),
+    // each with what its written record holds.
+    struct Case {
+        const char* what;
+        SoundInfo record;
+        int32_t deviceType;
+        uint32_t tempoTenths;
+        Texts attributes;
+        Pairs properties; // besides the seven special keys
+        std::string flags;
+        std::string tempo;
+    };
+    auto record = [](auto fill) {
+        SoundInfo info;
+        fill(info);
+        return typedOf(info);
+    };
+    const std::string nulFirst("\0@soundtype", 11);
+    const Case cases[] = {
+        // A NUL ends the key at once: a user key with an empty name.
+        {"key cut to nothing by a NUL",
+         flatOf(record([&](SoundInfo& i) { i.properties = {{nulFirst, "5"}, {"k", "v"}}; })), 0, 0, {}, {{"k", "v"}},
+         "0", "0"},
+        {"empty user value", flatOf([] {
+             PatchInfo p;
+             p.userProperties = {{"k", ""}, {"m", "1"}};
+             return p;
+         }()),
+         0, 0, {}, {{"m", "1"}}, "0", "0"},
+        {"sub-type of another type with a detail", flatOf(record([](SoundInfo& i) {
+             i.deviceType = 1;
+             i.attributes = {"\\:Organ\\:Harp", "\\:Organ\\:Harp\\:Low"};
+         })),
+         1, 0, {"Organ", "\\:Organ\\:Harp", "\\:Organ\\:Harp\\:Low"}, {}, "1", "0"},
+        {"tenths at the top of the range", flatOf(record([](SoundInfo& i) { i.tempoTenths = 0xFFFFFFFF; })), 0,
+         0xFFFFFFFF, {}, {}, "0", "4DCCCCCD"},
+        {"tempo just below zero", flatOf(record([](SoundInfo& i) { i.properties = {{"\\@tempo", "BD4CCCCD"}}; })), 0,
+         0, {}, {}, "0", "BD4CCCCD"},
+        {"open device type of an old library", flatOf(record([](SoundInfo& i) {
+             i.deviceType = 16;
+             i.bankPath = {"ZQ4"};
+         })),
+         1, 0, {}, {}, "1", "0"},
+    };
+    for (const Case& c : cases) {
+        SoundInfoItem item;
+        item.info = c.record;
+        const Bytes written = writtenItem(item);
+        SoundInfoItem back;
+        ASSERT_EQ(readItemFrom(back, written), kStatusOk) << c.what;
+        EXPECT_EQ(writtenItem(back), written) << c.what;
+
+        const SoundInfo& kept = back.info;
+        EXPECT_EQ(kept.deviceType, c.deviceType) << c.what;
+        EXPECT_EQ(kept.tempoTenths, c.tempoTenths) << c.what;
+        EXPECT_EQ(kept.attributes, c.attributes) << c.what;
+        Pairs expected = c.properties;
+        expected.insert({{"\\@color", "0"},
+                         {"\\@devicetypeflags", c.flags},
+                         {"\\@soundtype", "0"},
+                         {"\\@tempo", c.tempo},
+                         {"\\@visib", "0"},
+                         {"\\@verl", "1.7.14"},
+                         {"\\@verm", "1.7.14"}});
+        EXPECT_EQ(kept.properties, expected) << c.what;
+    }
+
+    // The first case's record by the payload table: no pair with an empty key.
+    SoundInfoItem item;
+    item.info = cases[0].record;
+    const Bytes written = writtenItem(item);
+    GoldenBytes golden;
+    golden.u32(1).u32(2).u32(1).u32(0).ascii("").ascii("").ascii("").ascii("").ascii("");
+    golden.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(0).u32(0).u32(0).u32(0).u32(0);
+    golden.u32(1).u32(0).u32(0).u32(0).u32(8);
+    for (const char* key : {"color", "devicetypeflags", "soundtype", "tempo"})
+        golden.ascii(std::string("\\@") + key).ascii("0");
+    golden.ascii("\\@verl").ascii("1.7.14").ascii("\\@verm").ascii("1.7.14").ascii("\\@visib").ascii("0");
+    golden.ascii("k").ascii("v");
+    ASSERT_GE(written.size(), golden.bytes.size());
+    EXPECT_EQ(Bytes(written.end() - long(golden.bytes.size()), written.end()), golden.bytes);
 }
 
 TEST(SoundInfoHelpersTest, TokensNamesAndMarker)

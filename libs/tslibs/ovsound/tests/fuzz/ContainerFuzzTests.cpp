@@ -294,6 +294,41 @@ TEST(ContainerFuzzTest, HandMadeGenericItemsWithoutTheirBytesAreNotWritten)
     EXPECT_EQ(writeItem(*unsized, stream, context), kStatusMalformed);
 }
 
+TEST(ContainerFuzzTest, AListEntryNamingAnotherClassThanItsItemIsRefused)
+{
+    Repository repository;
+    repository.getRoot()->createChild(kTypeAppSpecific, kDomain);
+    const FuzzBytes bytes = savedContainer(repository);
+    FuzzBytes listEntry;
+    appendU32(listEntry, kDomain);
+    appendU32(listEntry, kTypeAppSpecific);
+    const auto found = std::search(bytes.begin(), bytes.end(), listEntry.begin(), listEntry.end());
+    ASSERT_NE(found, bytes.end());
+    const size_t at = size_t(found - bytes.begin());
+    uint32_t tag = 0;
+    std::memcpy(&tag, bytes.data() + at + 8 + 12, 4);
+    ASSERT_EQ(tag, kItemTag); // the list entry, then the item's header
+
+    // The item's own level version is not looked at: read, it is written as 1.
+    FuzzBytes damaged = bytes;
+    const uint32_t otherVersion = 2;
+    std::memcpy(damaged.data() + at + 8 + kItemHeaderSize + 16, &otherVersion, 4);
+    {
+        Repository read;
+        ASSERT_EQ(loadContainer(read, damaged), kStatusOk);
+        FuzzBytes written;
+        ASSERT_EQ(writeBack(read, written), kStatusOk);
+        EXPECT_EQ(written, bytes);
+    }
+    // An unknown class in the list over a record that begins with a known one:
+    // kept as a generic item, it would be written under the record's class and
+    // read as that class (with its level's bytes changed) the next time.
+    const uint32_t unknownType = 999;
+    std::memcpy(damaged.data() + at + 4, &unknownType, 4);
+    Repository read;
+    EXPECT_EQ(loadContainer(read, damaged), kStatusMalformed);
+}
+
 TEST(ContainerFuzzTest, MutatedContainersReadAndWriteBackSafely)
 {
     const std::vector<FuzzBytes> seeds = fuzzSeeds();
