@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -51,16 +50,6 @@ public:
     }
 };
 
-OV::AB::MidiEvent ParameterEvent(uint32_t frame, uint32_t index, float value)
-{
-    OV::AB::MidiEvent event;
-    event.kind = OV::AB::MidiEvent::kParameterChange;
-    event.frameOffset = frame;
-    event.message = index;
-    event.extra = std::bit_cast<uint32_t>(value);
-    return event;
-}
-
 class HostProcessEndToEndTest : public PatchFileTest {
 protected:
     void SetUp() override
@@ -69,28 +58,7 @@ protected:
         folder_.write("tone.wav", Pcm16WavBytes(44100, 1, 44100, [](int i, int) {
                           return 9000.0 * std::sin(i * 0.05 + 0.3);
                       }));
-        BInstrument scratch(nullptr);
-        BProgram* program = scratch.GetRack()->CreateProgram(0);
-        ASSERT_NE(program, nullptr);
-        program->name = "tone";
-        ASSERT_EQ(program->AddGroup(), 0);
-        const int32_t z = program->AddZone(0);
-        ASSERT_GE(z, 0);
-        BZone* zone = program->GetZone(z);
-        zone->lowKey = 0;
-        zone->highKey = 127;
-        zone->lowVelocity = 1;
-        zone->highVelocity = 127;
-        zone->rootKey = 60;
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf("tone.wav"), false, true, nullptr, nullptr,
-                                          true),
-                  0);
-        program->outputChannelCount = 2;
-        program->GetGroup(0)->volume = 1.0f;
-        for (int32_t c = 0; c < 2; ++c)
-            scratch.SetRoutingCode(0, 0, c, c, 4);
-        scratch.FinishLoad(-1, false, -1, false);
-        Save(scratch, "tone.qzi", 0, 0);
+        WriteOneZoneInstrument("tone.qzi", "tone.wav", "tone");
     }
     void TearDown() override
     {
@@ -179,11 +147,11 @@ TEST_F(HostProcessEndToEndTest, HostEventsReachTheEngineInFrameOrder)
     ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 60, 100)));
     ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 64, 100)));
     ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0xF8, 0, 0)));
-    ASSERT_TRUE(host_->pushMidiEvent(ParameterEvent(10, 7, 0.25f)));
-    ASSERT_TRUE(host_->pushMidiEvent(ParameterEvent(30, 600, 0.5f)));
+    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeParameterChange(10, 7, 0.25f)));
+    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeParameterChange(30, 600, 0.5f)));
     // An offset too far for a time stamp is stored as 0.
     ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(1u << 21, 0, 0x90, 67, 100)));
-    ASSERT_TRUE(host_->pushMidiEvent(ParameterEvent((1u << 21) + 1, 8, 0.75f)));
+    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeParameterChange((1u << 21) + 1, 8, 0.75f)));
     Run(64, 64);
     ASSERT_EQ(rack_->changes.size(), 3u);
     const ObservedRack::Change& change = rack_->changes[0];

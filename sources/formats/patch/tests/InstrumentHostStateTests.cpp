@@ -82,37 +82,13 @@ protected:
         folder_.write("low.wav", Pcm16WavBytes(22050, 2, 44100, [](int i, int c) {
                           return 7000.0 * std::sin(i * (c == 0 ? 0.011 : 0.017));
                       }));
-        WriteInstrument("solo.qzi", "tone.wav", "solo");
-        WriteInstrument("other.qzi", "low.wav", "other");
+        WriteOneZoneInstrument("solo.qzi", "tone.wav", "solo");
+        WriteOneZoneInstrument("other.qzi", "low.wav", "other");
         StereoOutput(*engine_);
     }
 
     // The instruments are routed to the outputs there are when they load.
     static void StereoOutput(BInstrument& rack) { rack.GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2; }
-
-    // An instrument of one zone over the whole keyboard, saved to `file`.
-    void WriteInstrument(const std::string& file, const std::string& sample, const std::string& name)
-    {
-        BInstrument scratch(nullptr);
-        BProgram* program = scratch.GetRack()->CreateProgram(0);
-        ASSERT_NE(program, nullptr);
-        program->name = name;
-        ASSERT_EQ(program->AddGroup(), 0);
-        const int32_t z = program->AddZone(0);
-        ASSERT_GE(z, 0);
-        BZone* zone = program->GetZone(z);
-        zone->lowKey = 0;
-        zone->highKey = 127;
-        zone->lowVelocity = 1;
-        zone->highVelocity = 127;
-        zone->rootKey = 60;
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(sample), false, true, nullptr, nullptr,
-                                          true),
-                  0);
-        engine_test::MakeUnityPath(scratch, *program);
-        scratch.FinishLoad(-1, false, -1, false);
-        Save(scratch, file, 0, 0);
-    }
 
     static int32_t Load(BInstrument& rack, int32_t slot, const BPath& path)
     {

@@ -3,6 +3,7 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BPath.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/SamplePoolLoader.h"
@@ -60,6 +61,30 @@ protected:
     BPath PathOf(const std::filesystem::path& relative) const
     {
         return BPath::FromFileSystemPath(folder_.path() / relative);
+    }
+
+    // An instrument of one zone over the whole keyboard, saved to `file`.
+    void WriteOneZoneInstrument(const std::string& file, const std::string& sample, const std::string& name)
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        program->name = name;
+        ASSERT_EQ(program->AddGroup(), 0);
+        const int32_t z = program->AddZone(0);
+        ASSERT_GE(z, 0);
+        BZone* zone = program->GetZone(z);
+        zone->lowKey = 0;
+        zone->highKey = 127;
+        zone->lowVelocity = 1;
+        zone->highVelocity = 127;
+        zone->rootKey = 60;
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(sample), false, true, nullptr, nullptr,
+                                          true),
+                  0);
+        engine_test::MakeUnityPath(scratch, *program);
+        scratch.FinishLoad(-1, false, -1, false);
+        Save(scratch, file, 0, 0);
     }
 
     // Saves what container/program/group name of engine to file in the folder,
