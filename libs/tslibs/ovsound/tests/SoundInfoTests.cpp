@@ -5,6 +5,7 @@
 #include "gp/MemoryStream.h"
 
 #include "GoldenBytes.h"
+#include "SoundInfoRecordIO.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 #include <vector>
 
 using namespace OV::SOUND;
-using OV::SOUND::test::GoldenBytes;
+using namespace OV::SOUND::test;
 
 namespace {
 
@@ -24,56 +25,6 @@ using Bytes = std::vector<uint8_t>;
 using Texts = std::set<std::string>;
 using Pairs = std::map<std::string, std::string>;
 
-
-Bytes written(const SoundInfo& info)
-{
-    OV::GP::MemoryStream stream;
-    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 256, 1.0f));
-    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
-    EXPECT_EQ(info.write(stream), kStatusOk);
-    return Bytes(stream.memory().data(), stream.memory().data() + stream.memory().tell());
-}
-
-uint32_t readInto(SoundInfo& info, const Bytes& bytes)
-{
-    OV::GP::MemoryStream stream;
-    stream.openConstBuffer(bytes.data(), bytes.size());
-    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
-    return info.read(stream);
-}
-
-SoundInfo flatOf(const PatchInfo& patch)
-{
-    SoundInfo info;
-    info.fromPatchInfo(patch);
-    return info;
-}
-
-PatchInfo typedOf(const SoundInfo& info)
-{
-    PatchInfo patch;
-    info.toPatchInfo(patch);
-    return patch;
-}
-
-Bytes writtenItem(const SoundInfoItem& item)
-{
-    OV::GP::MemoryStream stream;
-    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 256, 1.0f));
-    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
-    WriteContext context;
-    EXPECT_EQ(item.write(stream, context), kStatusOk);
-    return Bytes(stream.memory().data(), stream.memory().data() + stream.memory().tell());
-}
-
-Status readItemFrom(SoundInfoItem& item, const Bytes& bytes)
-{
-    OV::GP::MemoryStream stream;
-    stream.openConstBuffer(bytes.data(), bytes.size());
-    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
-    ReadContext context;
-    return item.read(stream, context);
-}
 
 // A small record with every field set, and its bytes by the payload table.
 SoundInfo smallRecord()

@@ -6,6 +6,7 @@
 #include "tslibs/ovsound/PatchInfo.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
+#include "../SoundInfoRecordIO.h"
 #include "gp/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -16,54 +17,9 @@
 #include <vector>
 
 using namespace OV::SOUND;
+using namespace OV::SOUND::test;
 
 namespace {
-
-using RecordBytes = std::vector<uint8_t>;
-
-OV::GP::MemoryStream& openRecordStream(OV::GP::MemoryStream& stream)
-{
-    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 512, 1.0f));
-    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
-    return stream;
-}
-
-RecordBytes streamBytes(OV::GP::MemoryStream& stream)
-{
-    return RecordBytes(stream.memory().data(), stream.memory().data() + stream.memory().tell());
-}
-
-RecordBytes writtenSoundInfoItem(const SoundInfoItem& item)
-{
-    OV::GP::MemoryStream stream;
-    WriteContext context;
-    EXPECT_EQ(item.write(openRecordStream(stream), context), kStatusOk);
-    return streamBytes(stream);
-}
-
-Status readSoundInfoItem(SoundInfoItem& item, const RecordBytes& bytes)
-{
-    OV::GP::MemoryStream stream;
-    stream.openConstBuffer(bytes.data(), bytes.size());
-    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
-    ReadContext context;
-    return item.read(stream, context);
-}
-
-uint32_t readSoundInfoRecord(SoundInfo& info, const RecordBytes& bytes)
-{
-    OV::GP::MemoryStream stream;
-    stream.openConstBuffer(bytes.data(), bytes.size());
-    stream.setByteOrder(OV::GP::Stream::kNativeOrder);
-    return info.read(stream);
-}
-
-PatchInfo typedSoundInfo(const SoundInfo& info)
-{
-    PatchInfo typed;
-    info.toPatchInfo(typed);
-    return typed;
-}
 
 // Syntax markers, words of both vocabularies, patch-kind names, special key
 // names and values, a NUL and a non-ASCII letter.
@@ -115,28 +71,24 @@ TEST(SoundInfoFuzzTest, WhatAReadKeepsWritesBackStably)
     std::mt19937 random(1709);
     for (int iteration = 0; iteration < 6000; ++iteration) {
         // What a stored record reads as, in the typed form.
-        OV::GP::MemoryStream plain;
-        ASSERT_EQ(randomSoundInfo(random).write(openRecordStream(plain)), kStatusOk);
         SoundInfo read;
-        ASSERT_EQ(readSoundInfoRecord(read, streamBytes(plain)), kStatusOk) << "iteration " << iteration;
+        ASSERT_EQ(readInto(read, written(randomSoundInfo(random))), kStatusOk) << "iteration " << iteration;
         SoundInfo kept;
-        kept.fromPatchInfo(typedSoundInfo(read));
+        kept.fromPatchInfo(typedOf(read));
 
         // The typed record written and read back is the same record.
-        OV::GP::MemoryStream stored;
-        ASSERT_EQ(kept.write(openRecordStream(stored)), kStatusOk);
         SoundInfo reread;
-        ASSERT_EQ(readSoundInfoRecord(reread, streamBytes(stored)), kStatusOk) << "iteration " << iteration;
+        ASSERT_EQ(readInto(reread, written(kept)), kStatusOk) << "iteration " << iteration;
         SoundInfo keptAgain;
-        keptAgain.fromPatchInfo(typedSoundInfo(reread));
+        keptAgain.fromPatchInfo(typedOf(reread));
         ASSERT_EQ(keptAgain, kept) << "iteration " << iteration;
 
         // An item holding it writes, reads and writes the same bytes.
         SoundInfoItem item;
         item.info = kept;
-        const RecordBytes written = writtenSoundInfoItem(item);
+        const std::vector<uint8_t> itemBytes = writtenItem(item);
         SoundInfoItem again;
-        ASSERT_EQ(readSoundInfoItem(again, written), kStatusOk) << "iteration " << iteration;
-        ASSERT_EQ(writtenSoundInfoItem(again), written) << "iteration " << iteration;
+        ASSERT_EQ(readItemFrom(again, itemBytes), kStatusOk) << "iteration " << iteration;
+        ASSERT_EQ(writtenItem(again), itemBytes) << "iteration " << iteration;
     }
 }
