@@ -25,7 +25,6 @@ using Bytes = std::vector<uint8_t>;
 using Texts = std::set<std::string>;
 using Pairs = std::map<std::string, std::string>;
 
-
 // A small record with every field set, and its bytes by the payload table.
 SoundInfo smallRecord()
 {
