@@ -76,6 +76,8 @@ protected:
     {
         PatchFileTest::SetUp();
         InstallHostStateIO();
+        // Samples are in memory before the first block, whatever the machine's load.
+        BAppSettings::Get().loadSamplesInBackground = false;
         folder_.write("tone.wav", Pcm16WavBytes(22050, 1, 44100, [](int i, int) {
                           return 9000.0 * std::sin(i * 0.031) + 3000.0 * std::sin(i * 0.2);
                       }));
@@ -85,6 +87,11 @@ protected:
         WriteOneZoneInstrument("solo.qzi", "tone.wav", "solo");
         WriteOneZoneInstrument("other.qzi", "low.wav", "other");
         StereoOutput(*engine_);
+    }
+    void TearDown() override
+    {
+        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
+        PatchFileTest::TearDown();
     }
 
     // The instruments are routed to the outputs there are when they load.
@@ -129,6 +136,8 @@ protected:
         EXPECT_TRUE(rack.saveState(host.stream));
         return host.Written();
     }
+
+    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
 };
 
 TEST_F(InstrumentHostStateTest, StateSavedAndLoadedIntoANewRackSavesAndPlaysTheSame)
