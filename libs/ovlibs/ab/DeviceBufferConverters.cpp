@@ -167,13 +167,14 @@ inline void loadFourFrames(const uint8_t* device, __m128* out) noexcept
                 lanes[k + 1] = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
             }
         } else if constexpr (F == DeviceSampleFormat::Int24) {
-            alignas(16) int32_t gathered[4 * N];
-            for (int32_t k = 0; k < 4 * N; ++k) {
+            // Each 3-byte sample into the upper bytes of a lane, then shifted down with its sign.
+            const auto upper = [device](int32_t k) {
                 const uint8_t* p = device + 3 * k;
-                gathered[k] = static_cast<int32_t>(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24);
-            }
+                return static_cast<int32_t>(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24);
+            };
             for (int32_t k = 0; k < N; ++k)
-                lanes[k] = _mm_srai_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(gathered) + k), 8);
+                lanes[k] = _mm_srai_epi32(
+                    _mm_set_epi32(upper(4 * k + 3), upper(4 * k + 2), upper(4 * k + 1), upper(4 * k)), 8);
         } else {
             for (int32_t k = 0; k < N; ++k)
                 lanes[k] = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(device + 16 * k)), 8);
@@ -215,24 +216,16 @@ template <DeviceSampleFormat F, int32_t N>
 void captureVector(float* const* channelBuffers, const uint8_t* device, int32_t frames) noexcept
 {
     constexpr int32_t bytes = deviceSampleBytes(F);
-    bool aligned = true;
-    for (int32_t c = 0; c < N; ++c)
-        aligned = aligned && (reinterpret_cast<uintptr_t>(channelBuffers[c]) & 15) == 0;
     const int32_t grouped = frames & ~3;
     for (int32_t f = 0; f < grouped; f += 4) {
         __m128 v[N];
         loadFourFrames<F, N>(device + intptr_t(f) * N * bytes, v);
         deinterleaveFour<N>(v);
-        // Streaming stores keep the device data out of the cache the engine is about to use.
-        for (int32_t c = 0; c < N; ++c) {
-            if (aligned)
-                _mm_stream_ps(channelBuffers[c] + f, v[c]);
-            else
-                _mm_storeu_ps(channelBuffers[c] + f, v[c]);
-        }
+        // Plain stores: the engine reads these buffers next, and streaming
+        // stores that push them out of the cache measured slower.
+        for (int32_t c = 0; c < N; ++c)
+            _mm_storeu_ps(channelBuffers[c] + f, v[c]);
     }
-    if (aligned)
-        _mm_sfence();
     captureFrames<F, false, N>(channelBuffers, device, grouped, frames, N);
 }
 

@@ -34,8 +34,6 @@ inline constexpr std::array<uint8_t, 16> kSubFormatIeeeFloat = {0x03, 0x00, 0x00
 
 DeviceSampleFormat getDeviceSampleFormat(const WaveFormatExtensible& format) noexcept;
 
-// Channel buffers must be 16-byte aligned for the vector form's streaming
-// stores to be used; other buffers are written with plain stores.
 void convertFromDevice(float* const* channelBuffers, const void* deviceBuffer, int32_t frames, int32_t channels,
                        const WaveFormatExtensible& format) noexcept;
 void convertToDevice(DeviceSampleFormat format, const float* const* channelBuffers, void* deviceBuffer,
