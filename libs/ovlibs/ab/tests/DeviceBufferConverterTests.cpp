@@ -1,4 +1,5 @@
 #include "ab/DeviceBufferConverters.h"
+#include "platform/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,12 @@ std::vector<uint8_t> bitsOf(const ChannelSet& set, int32_t frames)
         out.insert(out.end(), b, b + frames * 4);
     }
     return out;
+}
+
+// The vector forms exist only where the processor has SSE2.
+bool vectorFormsRun()
+{
+    return (platform::ProcessorFeatureWord() & platform::kCpuFeatureSse2) != 0;
 }
 
 constexpr DeviceSampleFormat kFormats[] = {DeviceSampleFormat::Int16, DeviceSampleFormat::Int24,
@@ -159,7 +166,8 @@ TEST(DeviceBufferConverters, VectorInt24RendersRoundToNearestInGroupsOfFourOnly)
                 uint32_t raw = 0;
                 std::memcpy(&raw, device.data() + k * bytes, bytes);
                 const uint32_t value = format == DeviceSampleFormat::Int24In32 ? raw >> 8 : raw;
-                EXPECT_EQ(value, k / 2 < c.roundedFrames ? 4194304u : 4194303u) << "sample " << k;
+                const bool rounded = vectorFormsRun() && k / 2 < c.roundedFrames;
+                EXPECT_EQ(value, rounded ? 4194304u : 4194303u) << "sample " << k;
                 uint32_t portableRaw = 0;
                 std::memcpy(&portableRaw, portable.data() + k * bytes, bytes);
                 EXPECT_EQ(format == DeviceSampleFormat::Int24In32 ? portableRaw >> 8 : portableRaw, 4194303u);
@@ -199,7 +207,7 @@ TEST(DeviceBufferConverters, CaptureScalesIntegersAndLimitsFloatsOnlyInThePortab
             ChannelSet channels(channelCount, 9);
             convertFromDevice(channels.pointers.data(), device.data(), 9, channelCount, format);
             // The vector form serves only 2 and 4 channels, leftover frames included.
-            const float expected = channelCount == 2 || channelCount == 4 ? c.vector : c.portable;
+            const float expected = vectorFormsRun() && (channelCount == 2 || channelCount == 4) ? c.vector : c.portable;
             for (float* p : channels.pointers)
                 EXPECT_EQ(std::vector<float>(p, p + 9), std::vector<float>(9, expected));
         }
@@ -238,7 +246,7 @@ TEST(DeviceBufferConverters, VectorFormsMatchThePortableFormOnRandomData)
                             for (int32_t c = 0; c < channelCount; ++c) {
                                 float raw;
                                 std::memcpy(&raw, device.data() + (f * channelCount + c) * 4, 4);
-                                EXPECT_EQ(vector.pointers[c][f], raw);
+                                EXPECT_EQ(vector.pointers[c][f], vectorFormsRun() ? raw : std::clamp(raw, -1.0f, 1.0f));
                                 EXPECT_EQ(portable.pointers[c][f], std::clamp(raw, -1.0f, 1.0f));
                             }
                     } else {
@@ -263,7 +271,8 @@ TEST(DeviceBufferConverters, VectorFormsMatchThePortableFormOnRandomData)
                                 const float v = engine.pointers[c][f];
                                 const float limited = std::isnan(v) ? -1.0f : std::clamp(v, -1.0f, 1.0f);
                                 const float scaled = limited * 8388607.0f;
-                                const int32_t expected = f < (frames & ~3) ? int32_t(std::nearbyint(scaled))
+                                const bool rounded = vectorFormsRun() && f < (frames & ~3);
+                                const int32_t expected = rounded ? int32_t(std::nearbyint(scaled))
                                                                            : int32_t(scaled);
                                 uint32_t raw = 0;
                                 std::memcpy(&raw, vectorOut.data() + (f * channelCount + c) * bytes, bytes);
