@@ -70,11 +70,12 @@ void RegisterDeviceConverters()
                                                                   {DeviceSampleFormat::Int24In32, "Int24In32"},
                                                                   {DeviceSampleFormat::Float32, "Float32"}};
     for (const bool render : {false, true})
-        for (const auto& [format, name] : formats)
+        for (const auto& entry : formats)
             for (const int32_t channels : {2, 4})
                 for (const int32_t frames : {64, 512})
                     for (const DeviceConverterForm form : {DeviceConverterForm::Portable, DeviceConverterForm::Vector}) {
-                        const std::string label = std::string(render ? "to device " : "from device ") + name + " "
+                        const DeviceSampleFormat format = entry.first;
+                        const std::string label = std::string(render ? "to device " : "from device ") + entry.second + " "
                                                   + std::to_string(channels) + "ch " + std::to_string(frames)
                                                   + (form == DeviceConverterForm::Vector ? "/ours" : "/baseline");
                         benchmark::RegisterBenchmark(label.c_str(), [=](benchmark::State& state) {
