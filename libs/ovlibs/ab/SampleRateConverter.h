@@ -3,6 +3,7 @@
 // block, keeping the filter history between blocks. Every buffer is made by
 // setRates; processing never allocates.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
