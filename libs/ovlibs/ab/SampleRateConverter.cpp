@@ -42,6 +42,15 @@ constexpr uint32_t kSincTaps = 16;
 constexpr float kSincHalf = 8.0f;
 constexpr float kSincBeta = 8.0f;
 
+// Four running sums, so the taps are added four at a time; length is a multiple of 4.
+float converterDot(const float* samples, const float* weights, uint32_t length)
+{
+    float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (uint32_t j = 0; j < length; j += 4)
+        for (uint32_t lane = 0; lane < 4; ++lane) sum[lane] += samples[j + lane] * weights[j + lane];
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+}
+
 bool isWhole(float value) { return value == std::floor(value); }
 
 int32_t scaledMarkerValue(int32_t value, float ratio)
@@ -109,19 +118,53 @@ bool SampleRateConverter::setRates(float sourceRate, float targetRate, uint32_t 
 
 void SampleRateConverter::setUpArbitrary(int quality)
 {
-    quality_ = std::clamp(quality, 0, 2);
-    const ConverterKernel& kernel = kConverterKernels[quality_];
-    kernelTaps_ = kernel.taps;
+    const ConverterKernel& kernel = kConverterKernels[std::clamp(quality, 0, 2)];
     order_ = kernel.order;
-    kernel_.assign(kernel.rows, kernel.rows + kernel.taps / 2 * (kernel.order + 1));
-    sigma_ = std::min(1.0f, ratio_);
+    const uint32_t stride = kernel.order + 1;
+    const double half = double(kernel.taps / 2);
+    const double sigma = std::min(1.0, double(ratio_));
     // Down-sampling stretches the kernel by 1/sigma to keep its cut-off below the new Nyquist.
     taps_ = ratio_ >= 1.0f ? kernel.taps : uint32_t(std::ceil(double(kernel.taps) * sourceRate_ / targetRate_));
-    latency_ = int32_t(std::lround(double(kernel.taps) / (2.0 * sigma_)));
-    weights_.assign(taps_, 0.0f);
-    historyLength_ = taps_;
+    latency_ = int32_t(std::lround(double(kernel.taps) / (2.0 * sigma)));
+    historyLength_ = (taps_ + 3) / 4 * 4;
     history_.assign(size_t(channels_) * historyLength_ * 2, 0.0f);
     historyPos_.assign(channels_, 0);
+    weights_.assign(historyLength_, 0.0f);
+    tapPolynomials_.assign(size_t(2) * stride * historyLength_, 0.0f);
+    thresholds_.assign(historyLength_, 2.0f);
+
+    // Tap j weighs sigma K(x) at x = x0 + sigma mu. Within a segment of mu
+    // where x keeps its row and sign, |x| = a + b mu; the row's polynomial in
+    // |x| is re-expanded in mu.
+    const auto expand = [&](uint32_t set, uint32_t j, double x0, double mid) {
+        const double xm = x0 + sigma * mid;
+        const double a = xm < 0.0 ? -x0 : x0;
+        const double b = xm < 0.0 ? -sigma : sigma;
+        const auto row = uint32_t(std::fabs(xm));
+        if (row >= kernel.taps / 2) return;
+        const float* c = &kernel.rows[row * stride];
+        for (uint32_t k = 0; k < stride; ++k) {
+            double sum = 0.0;
+            double binomial = 1.0;
+            for (uint32_t i = k; i < stride; ++i) {
+                sum += binomial * double(c[i]) * std::pow(a, double(i - k));
+                binomial = binomial * double(i + 1) / double(i + 1 - k);
+            }
+            tapPolynomials_[(size_t(set) * stride + k) * historyLength_ + j] = float(sigma * std::pow(b, double(k)) * sum);
+        }
+    };
+    for (uint32_t j = 0; j < taps_; ++j) {
+        const double x0 = sigma * double(j) - half;
+        // The next whole coordinate above x0 changes the row or the sign.
+        const double threshold = (std::floor(x0) + 1.0 - x0) / sigma;
+        if (threshold >= 1.0) {
+            expand(0, j, x0, 0.5);
+            continue;
+        }
+        thresholds_[j] = float(threshold);
+        expand(0, j, x0, threshold / 2.0);
+        expand(1, j, x0, (threshold + 1.0) / 2.0);
+    }
 }
 
 void SampleRateConverter::setUpInteger()
@@ -156,11 +199,12 @@ void SampleRateConverter::release()
     histories_ = {};
     history_ = {};
     historyPos_ = {};
-    kernel_ = {};
+    tapPolynomials_ = {};
+    thresholds_ = {};
     weights_ = {};
     rows_ = {};
     historyLength_ = 0;
-    taps_ = kernelTaps_ = order_ = factor_ = 0;
+    taps_ = order_ = factor_ = 0;
     active_ = 0;
     latency_ = 0;
     mode_ = kNotSetUp;
@@ -236,27 +280,22 @@ void SampleRateConverter::runArbitrary(int32_t inputFrames, int32_t outputFrames
         pending_ -= std::max(n, 0);
     };
     takeOwed();
-    const float half = float(kernelTaps_ / 2);
-    const uint32_t stride = order_ + 1;
+    const uint32_t length = historyLength_;
+    const float* below = tapPolynomials_.data();
+    const float* above = below + size_t(order_ + 1) * length;
     for (int32_t k = 0; k < outputFrames; ++k) {
         const float mu = phase_ / divisor_;
-        for (uint32_t j = 0; j < taps_; ++j) {
-            const float x = std::fabs(sigma_ * (float(j) + mu) - half);
-            const auto row = uint32_t(x);
-            float w = 0.0f;
-            if (row < kernelTaps_ / 2) {
-                const float* c = &kernel_[row * stride];
-                for (uint32_t i = stride; i-- > 0;) w = w * x + c[i];
-                w *= sigma_;
+        for (uint32_t j = 0; j < length; ++j) {
+            float wBelow = below[order_ * length + j];
+            float wAbove = above[order_ * length + j];
+            for (uint32_t i = order_; i-- > 0;) {
+                wBelow = wBelow * mu + below[i * length + j];
+                wAbove = wAbove * mu + above[i * length + j];
             }
-            weights_[j] = w;
+            weights_[j] = mu < thresholds_[j] ? wBelow : wAbove;
         }
-        for (uint32_t a = 0; a < active_; ++a) {
-            const float* h = window(histories_[a]);
-            float sum = 0.0f;
-            for (uint32_t j = 0; j < taps_; ++j) sum += h[j] * weights_[j];
-            outputs_[a][k] = sum;
-        }
+        for (uint32_t a = 0; a < active_; ++a)
+            outputs_[a][k] = converterDot(window(histories_[a]), weights_.data(), length);
         // At exactly D the next input is due now, as the frame count and
         // advance() count it.
         phase_ += remainder_;
@@ -285,11 +324,7 @@ void SampleRateConverter::runUp(int32_t inputFrames, int32_t outputFrames)
         for (uint32_t a = 0; a < active_; ++a) {
             const float* h = window(histories_[a]);
             float y = h[uint32_t(kSincHalf)];
-            if (p != 0) {
-                const float* row = &rows_[(p - 1) * kSincTaps];
-                y = 0.0f;
-                for (uint32_t i = 0; i < kSincTaps; ++i) y += h[i] * row[i];
-            }
+            if (p != 0) y = converterDot(h, &rows_[(p - 1) * kSincTaps], kSincTaps);
             outputs_[a][k] = y;
         }
         phase_ += 1.0f;
@@ -313,12 +348,7 @@ void SampleRateConverter::runDown(int32_t inputFrames, int32_t outputFrames)
     takeOwed();
     const uint32_t taps = historyLength_;
     for (int32_t k = 0; k < outputFrames; ++k) {
-        for (uint32_t a = 0; a < active_; ++a) {
-            const float* h = window(histories_[a]);
-            float y = 0.0f;
-            for (uint32_t j = 0; j < taps; ++j) y += h[j] * rows_[j];
-            outputs_[a][k] = y;
-        }
+        for (uint32_t a = 0; a < active_; ++a) outputs_[a][k] = converterDot(window(histories_[a]), rows_.data(), taps);
         pending_ += int32_t(factor_);
         takeOwed();
     }

@@ -100,13 +100,14 @@ private:
     std::vector<float> history_;
     std::vector<uint32_t> historyPos_;
 
-    // Arbitrary ratio: kernel rows (order + 1 coefficients each) and the
-    // weights of the current output.
+    // Arbitrary ratio: each tap's weight as two polynomials in the fractional
+    // position mu, one below the tap's threshold and one above (the kernel
+    // row changes at most once per tap), coefficient-major so that taps
+    // evaluate side by side; taps padded to a multiple of 4 with zeros.
     uint32_t taps_ = 0;
-    uint32_t kernelTaps_ = 0;
     uint32_t order_ = 0;
-    float sigma_ = 1.0f;
-    std::vector<float> kernel_;
+    std::vector<float> tapPolynomials_;
+    std::vector<float> thresholds_;
     std::vector<float> weights_;
 
     // Integer modes: up-sampling rows of 16 taps for phases 1..L-1, or the
