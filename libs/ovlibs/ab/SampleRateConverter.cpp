@@ -426,10 +426,16 @@ int32_t SampleRateConverter::advance(int32_t inputFrames, int32_t outputFrames)
 bool SampleRateConverter::processBlocks(const AudioBlockList& input, AudioBlockList& output, int32_t inputFrames)
 {
     if (input.size() != output.size()) return false;
-    for (size_t b = 0; b < input.size(); ++b)
-        if (input.at(b)->getChannelCount() != output.at(b)->getChannelCount()) return false;
     if (inputFrames < 0) inputFrames = int32_t(input.frames);
     const auto outputFrames = int32_t(output.frames);
+    // Frame counts past a block's buffers would read or write outside them.
+    const auto holds = [](const AudioBlock& block, int32_t frames) {
+        return !block.isUsable() || block.getChannelCount() == 0 || block.getCapacity() >= uint32_t(frames);
+    };
+    for (size_t b = 0; b < input.size(); ++b)
+        if (input.at(b)->getChannelCount() != output.at(b)->getChannelCount() || !holds(*input.at(b), inputFrames) ||
+            !holds(*output.at(b), outputFrames))
+            return false;
     if (inputFrames == 0 && outputFrames == 0) return true;
     if (mode_ == kNotSetUp) return false;
     if (mode_ == kCopy) {
@@ -446,8 +452,7 @@ bool SampleRateConverter::processBlocks(const AudioBlockList& input, AudioBlockL
         for (uint32_t c = 0; c < in.getChannelCount() && index < channels_; ++c, ++index) {
             // Disabled channels are neither read nor written.
             const bool active = in.isUsable() && in.isChannelEnabled(c) && out.isUsable() &&
-                                out.isChannelEnabled(c) && out.getChannel(c) != nullptr &&
-                                out.getCapacity() >= uint32_t(outputFrames);
+                                out.isChannelEnabled(c) && out.getChannel(c) != nullptr;
             if (!active) {
                 // A channel that comes back starts from silence.
                 clearHistory(index);

@@ -351,6 +351,22 @@ TEST(SampleRateConverter, MismatchedListsAreRefused)
     EXPECT_FALSE(src.processBlocks(blocks.in, blocks.out));
 }
 
+TEST(SampleRateConverter, FrameCountsPastTheBuffersAreRefused)
+{
+    SampleRateConverter src;
+    ASSERT_TRUE(src.setRates(44100, 48000, 2, 2));
+    BlockPair blocks(2, 16, 18);
+    std::fill_n(blocks.inBlock->getChannel(0), 16, 1.0f);
+    std::fill_n(blocks.inBlock->getChannel(1), 16, 1.0f);
+    std::fill_n(blocks.outBlock->getChannel(0), 18, 3.0f);
+    EXPECT_FALSE(src.processBlocks(blocks.in, blocks.out, 17));
+    blocks.out.frames = 19;
+    EXPECT_FALSE(src.processBlocks(blocks.in, blocks.out));
+    EXPECT_EQ(blocks.outBlock->getChannel(0)[0], 3.0f);
+    blocks.out.frames = 18;
+    EXPECT_TRUE(src.processBlocks(blocks.in, blocks.out));
+}
+
 // With every channel disabled the phase bookkeeping still runs, so a stream
 // that comes back stays in step with one that never stopped.
 TEST(SampleRateConverter, SilentStretchKeepsThePhase)
