@@ -248,7 +248,7 @@ int32_t SampleRateConverter::outputFramesFor(int32_t inputFrames) const
     default:
         return 0;
     }
-    return frames > 0.0 ? int32_t(frames) : 0;
+    return frames > 0.0 ? int32_t(std::min(frames, double(std::numeric_limits<int32_t>::max()))) : 0;
 }
 
 void SampleRateConverter::take(int32_t from, int32_t count)

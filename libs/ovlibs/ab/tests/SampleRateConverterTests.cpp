@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -80,6 +81,8 @@ TEST(SampleRateConverter, ModesLatencyAndFirstFrameCounts)
             EXPECT_EQ(src.getFactor(), c.tapsOrFactor);
         }
         EXPECT_EQ(src.outputFramesFor(512), c.framesFor512);
+        EXPECT_GE(src.outputFramesFor(std::numeric_limits<int32_t>::max()), 0) << "no overflow";
+        EXPECT_EQ(src.outputFramesFor(-5), 0);
     }
 }
 
