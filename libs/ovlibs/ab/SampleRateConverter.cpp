@@ -176,15 +176,13 @@ void SampleRateConverter::setUpInteger()
         for (uint32_t p = 1; p < factor; ++p)
             for (uint32_t i = 0; i < kSincTaps; ++i)
                 rows_[(p - 1) * kSincTaps + i] = kaiserSinc(float(i) - kSincHalf + float(p) / float(factor), 16.0f, kSincBeta);
-        gain_ = 1.0f;
         historyLength_ = kSincTaps;
         latency_ = int32_t(kSincHalf);
     } else {
         // Newest sample first; the gain 1/M is folded into the taps.
-        gain_ = ratio_;
         rows_.resize(size_t(factor) * kSincTaps);
         for (uint32_t j = 0; j < factor * kSincTaps; ++j)
-            rows_[j] = gain_ * kaiserSinc(float(j) / float(factor) - kSincHalf, 16.0f, kSincBeta);
+            rows_[j] = ratio_ * kaiserSinc(float(j) / float(factor) - kSincHalf, 16.0f, kSincBeta);
         historyLength_ = factor * kSincTaps;
         latency_ = int32_t(kSincHalf) * int32_t(factor);
     }

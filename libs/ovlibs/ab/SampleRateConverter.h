@@ -85,7 +85,6 @@ private:
     int32_t latency_ = 0;
     int32_t pending_ = 1;
     float phase_ = 0.0f;
-    int32_t quality_ = -1;
 
     // Per call: active channels, their inputs, outputs and histories.
     uint32_t active_ = 0;
@@ -111,9 +110,8 @@ private:
     std::vector<float> weights_;
 
     // Integer modes: up-sampling rows of 16 taps for phases 1..L-1, or the
-    // 16 M down-sampling taps, newest first, gain included.
+    // 16 M down-sampling taps, newest first, the gain 1/M included.
     uint32_t factor_ = 0;
-    float gain_ = 1.0f;
     std::vector<float> rows_;
 };
 
