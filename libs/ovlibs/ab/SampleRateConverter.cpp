@@ -268,16 +268,19 @@ void SampleRateConverter::take(int32_t from, int32_t count)
     }
 }
 
+// Takes as many of the input frames owed to the histories as this call has left.
+void SampleRateConverter::takeOwed(int32_t& position, int32_t inputFrames)
+{
+    const int32_t n = std::max(std::min(pending_, inputFrames - position), 0);
+    take(position, n);
+    position += n;
+    pending_ -= n;
+}
+
 void SampleRateConverter::runArbitrary(int32_t inputFrames, int32_t outputFrames)
 {
     int32_t position = 0;
-    const auto takeOwed = [&] {
-        const int32_t n = std::min(pending_, inputFrames - position);
-        take(position, n);
-        position += std::max(n, 0);
-        pending_ -= std::max(n, 0);
-    };
-    takeOwed();
+    takeOwed(position, inputFrames);
     const uint32_t length = historyLength_;
     const float* below = tapPolynomials_.data();
     const float* above = below + size_t(order_ + 1) * length;
@@ -303,20 +306,14 @@ void SampleRateConverter::runArbitrary(int32_t inputFrames, int32_t outputFrames
             ++need;
         }
         pending_ += need;
-        takeOwed();
+        takeOwed(position, inputFrames);
     }
 }
 
 void SampleRateConverter::runUp(int32_t inputFrames, int32_t outputFrames)
 {
     int32_t position = 0;
-    const auto takeOwed = [&] {
-        const int32_t n = std::min(pending_, inputFrames - position);
-        take(position, n);
-        position += std::max(n, 0);
-        pending_ -= std::max(n, 0);
-    };
-    takeOwed();
+    takeOwed(position, inputFrames);
     for (int32_t k = 0; k < outputFrames; ++k) {
         const auto p = uint32_t(phase_);
         for (uint32_t a = 0; a < active_; ++a) {
@@ -329,7 +326,7 @@ void SampleRateConverter::runUp(int32_t inputFrames, int32_t outputFrames)
         if (phase_ >= divisor_) {
             phase_ = 0.0f;
             ++pending_;
-            takeOwed();
+            takeOwed(position, inputFrames);
         }
     }
 }
@@ -337,18 +334,12 @@ void SampleRateConverter::runUp(int32_t inputFrames, int32_t outputFrames)
 void SampleRateConverter::runDown(int32_t inputFrames, int32_t outputFrames)
 {
     int32_t position = 0;
-    const auto takeOwed = [&] {
-        const int32_t n = std::min(pending_, inputFrames - position);
-        take(position, n);
-        position += std::max(n, 0);
-        pending_ -= std::max(n, 0);
-    };
-    takeOwed();
+    takeOwed(position, inputFrames);
     const uint32_t taps = historyLength_;
     for (int32_t k = 0; k < outputFrames; ++k) {
         for (uint32_t a = 0; a < active_; ++a) outputs_[a][k] = converterDot(window(histories_[a]), rows_.data(), taps);
         pending_ += int32_t(factor_);
-        takeOwed();
+        takeOwed(position, inputFrames);
     }
 }
 

@@ -72,6 +72,7 @@ private:
     void runDown(int32_t inputFrames, int32_t outputFrames);
     // Pushes `count` samples from position `from` of every active input into its history.
     void take(int32_t from, int32_t count);
+    void takeOwed(int32_t& position, int32_t inputFrames);
     const float* window(uint32_t history) const { return &history_[size_t(history) * historyLength_ * 2 + historyPos_[history]]; }
 
     int32_t mode_ = kNotSetUp;
