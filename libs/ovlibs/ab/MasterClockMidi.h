@@ -1,0 +1,106 @@
+#pragma once
+// The host's default clock: runs on its own tempo and, as master, keeps the
+// MIDI clock grid running even while the transport is stopped.
+
+#include "ab/MasterClock.h"
+#include "ab/MidiEvent.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace OV::AB {
+
+class MasterClockMidi : public MasterClock {
+public:
+    // Request bits of the mailbox.
+    enum Request : uint32_t {
+        kRequestTempo = 1,
+        kRequestSignature = 2,
+        kRequestPlayState = 4,
+        kRequestLoop = 8,
+        kRequestPosition = 16,
+        kRequestReference = 32
+    };
+    static constexpr uint32_t kTicksPerClock = 10000;
+    static constexpr uint32_t kTicksPerSixteenth = 60000;
+
+    MasterClockMidi(InterfaceBase* owner, float initialTempo);
+
+    void sampleRateChanged() override;
+    void setTempo(float bpm) override;
+    void setTimeSignature(uint32_t newNumerator, uint32_t newDenominator) override;
+    float getTempo() const override;
+    uint32_t getNumerator() const override;
+    uint32_t getDenominator() const override;
+    void start() override;
+    void stop(bool rewind) override;
+    void setPosition(const MusicalPosition& p) override;
+    void setReferencePosition(const MusicalPosition& p) override;
+    void setLoopActive(bool active) override;
+    void setLoopStart(const MusicalPosition& p) override;
+    void setLoopEnd(const MusicalPosition& p) override;
+    void setSyncMode(int32_t mode) override;
+    void process(uint32_t deviceFrames) override;
+    uint32_t getLatencyMs() const override { return latencyMs_; }
+    void setLatencyMs(uint32_t ms) override;
+    double getLatencySamples() const override { return latencySamples_; }
+    double getTicksPerSample() const override { return ticksPerSample_; }
+    void takeOver(const MasterClock& previous) override;
+
+    // The song position pointer for a position: sixteenths packed into the
+    // data bytes, ticks within the sixteenth in extra; zero before the start.
+    static MidiEvent songPositionEvent(const MusicalPosition& p);
+
+    const MusicalPosition& getRunningPosition() const { return running_; }
+    const MusicalPosition& getParkedPosition() const { return parked_; }
+    // Start/Continue still owed to the MIDI outputs (a start before zero).
+    bool isOutputStartOwed() const { return outputStartOwed_ != 0; }
+
+private:
+    // Positions as two atomics: a setter and process may meet on them.
+    struct PendingPosition {
+        std::atomic<int32_t> beat{0};
+        std::atomic<uint32_t> tick{0};
+        void store(const MusicalPosition& p);
+        MusicalPosition load() const;
+    };
+    struct Snapshot {
+        float tempo;
+        uint32_t numerator, denominator;
+        uint8_t playing, loopActive;
+        MusicalPosition position, referencePosition, loopStart, loopEnd;
+    };
+
+    // Setters write under a sequence count (odd while writing); writers
+    // only ever wait for each other, never for the audio thread.
+    uint32_t beginRequest();
+    void endRequest(uint32_t sequence, uint32_t bits);
+    // Takes the requests with a consistent copy of their values; when a
+    // setter is writing, the requests stay for the next buffer.
+    bool takeRequests(Snapshot& out, uint32_t& bits);
+    void recomputeTicksPerSample();
+    uint32_t engineRate() const;
+
+    MusicalPosition running_;
+    MusicalPosition parked_;
+    double ticksPerSample_ = 0.0;
+    double tickCarry_ = 0.0;
+    uint8_t outputStartOwed_ = 0;
+    uint32_t latencyMs_ = 0;
+    double latencySamples_ = 0.0;
+
+    std::atomic<uint32_t> requestBits_{0};
+    std::atomic<uint32_t> requestSequence_{0};
+    std::atomic<float> pendingTempo_;
+    std::atomic<uint32_t> pendingNumerator_;
+    std::atomic<uint32_t> pendingDenominator_;
+    std::atomic<uint8_t> pendingPlaying_;
+    std::atomic<uint8_t> pendingLoopActive_;
+    PendingPosition pendingPosition_;
+    PendingPosition pendingReference_;
+    PendingPosition pendingLoopStart_;
+    PendingPosition pendingLoopEnd_;
+    std::atomic<uint32_t> requestedMode_{uint32_t(SyncMode::Internal)};
+};
+
+} // namespace OV::AB
