@@ -62,7 +62,8 @@ void MasterClockMidi::recomputeTicksPerSample()
 void MasterClockMidi::sampleRateChanged()
 {
     recomputeTicksPerSample();
-    latencySamples_ = latencyMs_ != 0 ? latencyMs_ * double(engineRate()) * 0.001 : 0.0;
+    const uint32_t ms = latencyMs_.load(std::memory_order_relaxed);
+    latencySamples_.store(ms != 0 ? ms * double(engineRate()) * 0.001 : 0.0, std::memory_order_relaxed);
 }
 
 uint32_t MasterClockMidi::beginRequest()
@@ -152,10 +153,11 @@ void MasterClockMidi::start()
 
 void MasterClockMidi::stop(bool rewind)
 {
+    // One request, so no buffer sees the stop without its rewind.
     const uint32_t s = beginRequest();
     pendingPlaying_.store(0, std::memory_order_relaxed);
-    endRequest(s, kRequestPlayState);
-    if (rewind) setPosition(MusicalPosition{});
+    if (rewind) pendingPosition_.store(MusicalPosition{});
+    endRequest(s, rewind ? kRequestPlayState | kRequestPosition : kRequestPlayState);
 }
 
 void MasterClockMidi::setPosition(const MusicalPosition& p)
@@ -200,8 +202,8 @@ void MasterClockMidi::setSyncMode(int32_t mode)
 
 void MasterClockMidi::setLatencyMs(uint32_t ms)
 {
-    latencyMs_ = ms;
-    latencySamples_ = ms != 0 ? double(engineRate()) * (ms * 0.001) : 0.0;
+    latencyMs_.store(ms, std::memory_order_relaxed);
+    latencySamples_.store(ms != 0 ? double(engineRate()) * (ms * 0.001) : 0.0, std::memory_order_relaxed);
 }
 
 void MasterClockMidi::takeOver(const MasterClock& previous)
@@ -257,7 +259,7 @@ void MasterClockMidi::process(uint32_t deviceFrames)
         // Land the new position on the clock grid that is already running.
         MusicalPosition grid = running_;
         roundUpToMultipleOf(grid, kTicksPerClock);
-        if (master && latencyMs_ != 0) grid.addTicks(uint32_t(std::lround(latencySamples_ * ticksPerSample_)));
+        if (master && getLatencyMs() != 0) grid.addTicks(uint32_t(std::lround(getLatencySamples() * ticksPerSample_)));
         const int64_t delta = midiClockTicksBetween(running_, grid);
 
         if ((bits & kRequestPosition) != 0) {

@@ -41,9 +41,9 @@ public:
     void setLoopEnd(const MusicalPosition& p) override;
     void setSyncMode(int32_t mode) override;
     void process(uint32_t deviceFrames) override;
-    uint32_t getLatencyMs() const override { return latencyMs_; }
+    uint32_t getLatencyMs() const override { return latencyMs_.load(std::memory_order_relaxed); }
     void setLatencyMs(uint32_t ms) override;
-    double getLatencySamples() const override { return latencySamples_; }
+    double getLatencySamples() const override { return latencySamples_.load(std::memory_order_relaxed); }
     double getTicksPerSample() const override { return ticksPerSample_; }
     void takeOver(const MasterClock& previous) override;
 
@@ -86,8 +86,9 @@ private:
     double ticksPerSample_ = 0.0;
     double tickCarry_ = 0.0;
     uint8_t outputStartOwed_ = 0;
-    uint32_t latencyMs_ = 0;
-    double latencySamples_ = 0.0;
+    // The host's delay compensation sets these from the UI thread.
+    std::atomic<uint32_t> latencyMs_{0};
+    std::atomic<double> latencySamples_{0.0};
 
     std::atomic<uint32_t> requestBits_{0};
     std::atomic<uint32_t> requestSequence_{0};

@@ -55,19 +55,42 @@ TEST_F(MidiClock, StoppingTwiceRewindsOnTheSecondStop)
     EXPECT_EQ(clock.getRunningPosition(), clockPos(0, 40000));
 }
 
+TEST_F(MidiClock, StopWithRewindTakesEffectInOneBuffer)
+{
+    clock.start();
+    clock.process(1000);
+    clock.process(1000);
+    clock.stop(true);
+    clock.process(1000);
+    EXPECT_EQ(clock.playing, 0);
+    EXPECT_EQ(clock.position, clockPos(0, 0));
+}
+
 TEST_F(MidiClock, LocateWithStartLandsOnTheRunningGrid)
 {
-    clock.setSyncMode(int32_t(SyncMode::Master));
-    clock.process(300);
-    ASSERT_EQ(clock.getRunningPosition(), clockPos(0, 3000));
-    clock.setPosition(clockPos(0, 0));
-    clock.start();
-    clock.process(0);
-    EXPECT_EQ(clock.getRunningPosition(), clockPos(-1, 233000));
-    EXPECT_EQ(clock.playing, 1);
-    // The next clock of the old grid falls exactly on zero.
-    clock.process(700);
-    EXPECT_EQ(clock.getRunningPosition(), clockPos(0, 0));
+    struct Case {
+        uint32_t latencyMs;
+        MusicalPosition afterLocate;
+        uint32_t framesToZero;
+    };
+    // 10 ms at 48 kHz are 480 frames, 4800 ticks later on the grid.
+    const Case cases[] = {{0, clockPos(-1, 233000), 700}, {10, clockPos(-1, 228200), 1180}};
+    for (const Case& c : cases) {
+        MasterClockMidi master(&host, 120.0f);
+        master.setSyncMode(int32_t(SyncMode::Master));
+        master.process(0);
+        master.setLatencyMs(c.latencyMs);
+        master.process(300);
+        ASSERT_EQ(master.getRunningPosition(), clockPos(0, 3000));
+        master.setPosition(clockPos(0, 0));
+        master.start();
+        master.process(0);
+        EXPECT_EQ(master.getRunningPosition(), c.afterLocate) << c.latencyMs;
+        EXPECT_EQ(master.playing, 1);
+        // The next clock of the old grid (plus latency) falls exactly on zero.
+        master.process(c.framesToZero);
+        EXPECT_EQ(master.getRunningPosition(), clockPos(0, 0)) << c.latencyMs;
+    }
 }
 
 TEST_F(MidiClock, StartBeforeZeroOwesStartUntilTheRunningPositionReachesZero)
