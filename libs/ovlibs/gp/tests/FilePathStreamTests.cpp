@@ -17,13 +17,24 @@ namespace {
 
 class FilePathStreamTest : public FilePathBytesTest {};
 
+struct URLCase {
+    const char* path;
+    const char* url;
+};
+
+// The path's URL, and the URL read back to the path.
+void expectURLRoundTrip(const URLCase& c)
+{
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(OV::GP::pathTextToFileURL(c.path), c.url);
+    std::string back;
+    ASSERT_TRUE(OV::GP::fileURLToPath(c.url, back));
+    EXPECT_EQ(back, c.path);
+}
+
 TEST_F(FilePathStreamTest, FileURLsOfPathTexts)
 {
-    struct Case {
-        const char* path;
-        const char* url;
-    };
-    const Case cases[] = {
+    const URLCase cases[] = {
         {"/Samples/Kick.wav", "file:///Samples/Kick.wav"},
         {"/a b<x>#%/\xC3\xA4.wav", "file:///a%20b%3Cx%3E%23%25/%C3%A4.wav"},
         {"/a\\b/~c_d-e.f", "file:///a%5Cb/~c_d-e.f"},
@@ -31,12 +42,8 @@ TEST_F(FilePathStreamTest, FileURLsOfPathTexts)
         {"//server/share/a.txt", "file://server/share/a.txt"},
         {"C:/Samples/Kick.wav", "file:///C:/Samples/Kick.wav"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(OV::GP::pathTextToFileURL(c.path), c.url);
-        std::string back;
-        ASSERT_TRUE(OV::GP::fileURLToPath(c.url, back));
-        EXPECT_EQ(back, c.path);
+    for (const URLCase& c : cases) {
+        expectURLRoundTrip(c);
         EXPECT_EQ(FilePath(c.path).toFileURL(), c.url);
     }
     // Relative texts have no URL.
@@ -67,11 +74,7 @@ TEST_F(FilePathStreamTest, FileURLsOfPathTexts)
 // path may carry stays, so that the bytes equal those of files made on Windows.
 TEST_F(FilePathStreamTest, WrittenURLsEscapeWhatWindowsEscapes)
 {
-    struct Case {
-        const char* path;
-        const char* url;
-    };
-    const Case cases[] = {
+    const URLCase cases[] = {
         {"/Drums (Live)/Kick+Snare, 2.wav", "file:///Drums%20(Live)/Kick+Snare,%202.wav"},
         {"/x;y=z@h!$'*~:_-.wav", "file:///x;y=z@h!$'*~:_-.wav"},
         {"/a&b/[1]/q?/h#/p%.wav", "file:///a%26b/%5B1%5D/q%3F/h%23/p%25.wav"},
@@ -80,13 +83,8 @@ TEST_F(FilePathStreamTest, WrittenURLsEscapeWhatWindowsEscapes)
         {"C:/Program Files/S\xC3\xA4mples/Kick.wav", "file:///C:/Program%20Files/S%C3%A4mples/Kick.wav"},
         {"//server/share/Piano Samples/a.wav", "file://server/share/Piano%20Samples/a.wav"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(OV::GP::pathTextToFileURL(c.path), c.url);
-        std::string back;
-        ASSERT_TRUE(OV::GP::fileURLToPath(c.url, back));
-        EXPECT_EQ(back, c.path);
-    }
+    for (const URLCase& c : cases)
+        expectURLRoundTrip(c);
     const std::string nul(1, '\0');
     EXPECT_EQ(written(FilePath("/Drums (Live)/Kick+Snare.wav")),
               header(3, 1, 1) + "file:///Drums%20(Live)/Kick+Snare.wav" + nul);

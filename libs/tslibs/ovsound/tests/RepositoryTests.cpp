@@ -99,6 +99,25 @@ struct SampleTree {
     Uuid uuid{};
 };
 
+// A sample tree saved to a file of its own.
+class RepositoryFileTest : public ::testing::Test {
+protected:
+    RepositoryFileTest() : tree(written) {}
+    void SetUp() override { ASSERT_EQ(written.save(path), kStatusOk); }
+
+    testing_support::TempFolder folder;
+    Repository written;
+    SampleTree tree;
+    const OV::GP::FilePath path{folder.file("sound.ovs")};
+};
+
+// Loads only the application items; the rest waits for a load on demand.
+Status loadApplicationItems(Repository& read, ReadContext& context, const OV::GP::FilePath& path)
+{
+    context.setFilter(kTypeAppSpecific, kDomain, 2);
+    return read.load(path, context);
+}
+
 Bytes saveToMemory(Repository& repository)
 {
     OV::GP::MemoryStream stream;
@@ -122,16 +141,9 @@ Preset* firstPreset(Repository& repository)
     return dynamic_cast<Preset*>(repository.getRoot()->findFirstOfKind(kTypePreset, kDomain));
 }
 
-} // namespace
 
-TEST(RepositoryTest, WholeTreeThroughARealFileReadsBackEqual)
+TEST_F(RepositoryFileTest, WholeTreeThroughARealFileReadsBackEqual)
 {
-    testing_support::TempFolder folder;
-    Repository written;
-    SampleTree tree(written);
-    const OV::GP::FilePath path(folder.file("sound.ovs"));
-    ASSERT_EQ(written.save(path), kStatusOk);
-
     Repository read;
     ASSERT_EQ(read.load(path), kStatusOk);
     Preset* preset = firstPreset(read);
@@ -187,18 +199,11 @@ TEST(RepositoryTest, UnknownClassesSurviveAReadAndAWrite)
     EXPECT_EQ(saveToMemory(read), original);
 }
 
-TEST(RepositoryTest, FilteredReadDefersPayloadsUntilAsked)
+TEST_F(RepositoryFileTest, FilteredReadDefersPayloadsUntilAsked)
 {
-    testing_support::TempFolder folder;
-    Repository written;
-    SampleTree tree(written);
-    const OV::GP::FilePath path(folder.file("sound.ovs"));
-    ASSERT_EQ(written.save(path), kStatusOk);
-
     Repository read;
     ReadContext context;
-    context.setFilter(kTypeAppSpecific, kDomain, 2);
-    ASSERT_EQ(read.load(path, context), kStatusOk);
+    ASSERT_EQ(loadApplicationItems(read, context, path), kStatusOk);
     Preset* preset = firstPreset(read);
     ASSERT_NE(preset, nullptr);
     EXPECT_FALSE(preset->isLoaded());
@@ -411,18 +416,11 @@ TEST(RepositoryTest, LoadTakesOnlyARepositoryRootAsTheFirstItem)
     EXPECT_EQ(firstPreset(repository), tree.preset);
 }
 
-TEST(RepositoryTest, DeferredLoadsFailWhenTheirPresetDoesNot)
+TEST_F(RepositoryFileTest, DeferredLoadsFailWhenTheirPresetDoesNot)
 {
-    testing_support::TempFolder folder;
-    Repository written;
-    SampleTree tree(written);
-    const OV::GP::FilePath path(folder.file("sound.ovs"));
-    ASSERT_EQ(written.save(path), kStatusOk);
-
     Repository read;
     ReadContext context;
-    context.setFilter(kTypeAppSpecific, kDomain, 2);
-    ASSERT_EQ(read.load(path, context), kStatusOk);
+    ASSERT_EQ(loadApplicationItems(read, context, path), kStatusOk);
     Preset* preset = firstPreset(read);
     ASSERT_NE(preset, nullptr);
     SoundInfoItem* info = preset->getSoundInfoItem();
@@ -480,8 +478,7 @@ TEST(RepositoryTest, AScanLoadsOnlyApplicationItemsUntilTheRestIsAskedFor)
 
     Repository read;
     ReadContext context;
-    context.setFilter(kTypeAppSpecific, kDomain, 2);
-    ASSERT_EQ(read.load(path, context), kStatusOk);
+    ASSERT_EQ(loadApplicationItems(read, context, path), kStatusOk);
     EXPECT_FALSE(read.getRoot()->isLoaded());
     OV::GP::MemoryStream sink;
     ASSERT_TRUE(sink.open(OV::GP::kModeUpdate, 1024, 1.0f));
@@ -518,8 +515,7 @@ TEST(RepositoryTest, AnItemOfAFileContainerLoadsLikeAFile)
     // Positions are the item's own, for the load and for the loads on demand after it.
     Repository read;
     ReadContext context;
-    context.setFilter(kTypeAppSpecific, kDomain, 2);
-    ASSERT_EQ(read.load(item, context), kStatusOk);
+    ASSERT_EQ(loadApplicationItems(read, context, item), kStatusOk);
     Preset* preset = firstPreset(read);
     ASSERT_NE(preset, nullptr);
     ASSERT_TRUE(read.loadDeferred(read.getRoot(), item, *context.deferredItems, -1));
@@ -529,3 +525,5 @@ TEST(RepositoryTest, AnItemOfAFileContainerLoadsLikeAFile)
     // Items of a container are not written in place.
     EXPECT_EQ(read.save(item), kStatusFile);
 }
+
+} // namespace
