@@ -1,5 +1,6 @@
 #include "ab/InterfaceBase.h"
 
+#include "ab/EventList.h"
 #include "ab/IInstrument.h"
 #include "gp/RegularAllocator.h"
 #include "platform/TaggedIndexStack.h"
@@ -13,16 +14,7 @@
 
 namespace OV::AB {
 
-struct EventNode {
-    MidiEvent event;
-    EventNode* previous;
-    EventNode* next;
-};
-
 namespace {
-
-constexpr size_t kEventNodeSize = 64;
-static_assert(sizeof(EventNode) <= kEventNodeSize);
 
 constexpr uint32_t kInstrumentEventNodes = 1000;
 constexpr uint32_t kSecondEventNodes = 10;
@@ -35,8 +27,8 @@ constexpr uint32_t kSecondEventNodes = 10;
 class EventQueue {
 public:
     explicit EventQueue(uint32_t nodes)
-        : pool_(kEventNodeSize, nodes), incomingLinks_(std::make_unique<std::atomic<uint32_t>[]>(nodes)),
-          incoming_(incomingLinks_.get())
+        : pool_(EventList::kNodeSize, nodes), incomingLinks_(std::make_unique<std::atomic<uint32_t>[]>(nodes)),
+          incoming_(incomingLinks_.get()), list_(pool_)
     {
     }
     EventQueue(const EventQueue&) = delete;
@@ -66,23 +58,12 @@ public:
             EventNode* node = arrival;
             arrival = arrival->next;
             if (ratio != nullptr) node->event.frameOffset = scaled(node->event.frameOffset, *ratio);
-            insert(node);
+            list_.insertNode(node);
         }
     }
 
-    void releaseAll() noexcept
-    {
-        for (EventNode* node = head_; node != nullptr;) {
-            EventNode* next = node->next;
-            pool_.release(node);
-            node = next;
-        }
-        head_ = tail_ = nullptr;
-        count_ = 0;
-    }
-
-    const EventNode* head() const noexcept { return head_; }
-    uint32_t count() const noexcept { return count_; }
+    EventList& list() noexcept { return list_; }
+    const EventList& list() const noexcept { return list_; }
 
 private:
     static uint32_t scaled(uint32_t frame, double ratio) noexcept
@@ -93,32 +74,10 @@ private:
                                                                      : uint32_t(value);
     }
 
-    // After every event of an equal or smaller offset, so equal offsets keep
-    // arrival order. Searched from the tail: most events come in order.
-    void insert(EventNode* node) noexcept
-    {
-        EventNode* after = tail_;
-        while (after != nullptr && after->event.frameOffset > node->event.frameOffset)
-            after = after->previous;
-        node->previous = after;
-        node->next = after != nullptr ? after->next : head_;
-        if (node->next != nullptr)
-            node->next->previous = node;
-        else
-            tail_ = node;
-        if (after != nullptr)
-            after->next = node;
-        else
-            head_ = node;
-        ++count_;
-    }
-
     GP::Atomic::RegularAllocator pool_;
     std::unique_ptr<std::atomic<uint32_t>[]> incomingLinks_;
     platform::TaggedIndexStack incoming_;
-    EventNode* head_ = nullptr;
-    EventNode* tail_ = nullptr;
-    uint32_t count_ = 0;
+    EventList list_;
 };
 
 InterfaceBase::InterfaceBase(int32_t inputChannels, int32_t outputChannels)
@@ -172,7 +131,7 @@ void InterfaceBase::close()
     instrument_->deactivate();
     for (EventQueue* queue : {instrumentEvents_.get(), secondEvents_.get()}) {
         queue->merge(nullptr);
-        queue->releaseAll();
+        queue->list().clear();
     }
     // The lists below belong to the instrument.
     deviceInputs_ = deviceOutputs_ = nullptr;
@@ -329,7 +288,7 @@ void InterfaceBase::mergeIncomingEvents() { instrumentEvents_->merge(ratioInForc
 // `frame`; otherwise the cursor stays, so the same node is offered again.
 bool InterfaceBase::nextEvent(const void*& cursor, uint32_t frame, MidiEvent* out, int32_t* nextFrame) const
 {
-    const EventNode* node = cursor != nullptr ? static_cast<const EventNode*>(cursor)->next : instrumentEvents_->head();
+    const EventNode* node = cursor != nullptr ? static_cast<const EventNode*>(cursor)->next : instrumentEvents_->list().head();
     if (node == nullptr) {
         if (nextFrame != nullptr) *nextFrame = -1;
         return false;
@@ -341,7 +300,26 @@ bool InterfaceBase::nextEvent(const void*& cursor, uint32_t frame, MidiEvent* ou
     return true;
 }
 
-void InterfaceBase::releaseEvents() { instrumentEvents_->releaseAll(); }
+void InterfaceBase::releaseEvents() { instrumentEvents_->list().clear(); }
+
+EventList& InterfaceBase::getInstrumentEventList() { return instrumentEvents_->list(); }
+
+void InterfaceBase::addClockEvent(EventList& list, uint32_t frameOffset, float tempo, uint32_t numerator,
+                                  uint32_t denominator)
+{
+    MidiEvent event;
+    event.kind = MidiEvent::kTempoEvent;
+    event.port = 0;
+    event.message = ((denominator & 0xFF) << 16) | ((numerator & 0xFF) << 8);
+    event.extra = std::bit_cast<uint32_t>(tempo);
+    list.insert(frameOffset, event);
+}
+
+int64_t InterfaceBase::engineFrameCount(uint32_t deviceFrames) const
+{
+    if (!resamplingOn_) return deviceFrames;
+    return inputConverter_.outputFramesFor(int32_t(std::min<uint32_t>(deviceFrames, INT32_MAX)));
+}
 
 bool InterfaceBase::renderBuffer(uint32_t frames)
 {

@@ -6,6 +6,7 @@
 
 #include "ab/AudioBlock.h"
 #include "ab/MidiEvent.h"
+#include "ab/SampleRateConverter.h"
 #include "ab/Transport.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@ namespace OV::AB {
 
 class IInstrument;
 class EventQueue;
+class EventList;
 
 // Request records of handleRequest. Kind 1: a peer's challenge, answered
 // byte for byte into `answer`.
@@ -111,6 +113,50 @@ public:
     // Allocates nothing up to one second of frames at the instrument rate.
     bool renderBuffer(uint32_t frames);
 
+    // --- Engine rate and channel masks (UI thread).
+    // Stops processing, chooses the engine rate for a device rate (the
+    // device rate when the instrument accepts it, else a fixed ratio of it,
+    // else 44100 or 48000), sets up the converters and lists, and runs again
+    // when a rate was found.
+    void setDeviceSampleRate(uint32_t rate);
+    bool isUsableEngineRate(uint32_t rate);
+    // The first accepted rate of the ratio table, with its ratio; 0 when none.
+    uint32_t findEngineRate(uint32_t rate, uint32_t& numerator, uint32_t& denominator);
+    void configureConverters();
+    void rebuildBlockLists();
+    void applyInputMasks(AudioBlockList& list);
+    void applyOutputMasks(AudioBlockList& list);
+    void refreshInputMasks();
+    void refreshOutputMasks();
+    // Channel -1: the whole bus.
+    void setInputPinConnected(int32_t bus, int32_t channel, bool connected);
+    void setOutputPinConnected(int32_t bus, int32_t channel, bool connected);
+
+    // --- Per buffer (audio thread, interface lock held): the instrument's
+    // buffer with resampling, output clip and load figures, under the audio
+    // floating-point mode.
+    void processBlock();
+    void setClipOutputs(bool on);
+    void setOverloadGuard(bool enabled, float threshold);
+    // Any thread but the audio thread: raises (true) or lowers (false) the
+    // processing hold under the interface lock.
+    void suspend(bool on);
+    // Any thread: an event for the instrument's next buffer; dropped (and
+    // counted) when the node pool is exhausted.
+    void postMidiEvent(const MidiEvent& event);
+    uint32_t getDroppedEventCount() const { return droppedEvents_.load(std::memory_order_relaxed); }
+    // A tempo and signature event (kind 4) from the list's pool.
+    static void addClockEvent(EventList& list, uint32_t frameOffset, float tempo, uint32_t numerator,
+                              uint32_t denominator);
+    // Device frames in instrument frames: what the input converter yields
+    // while resampling, else the same count.
+    int64_t engineFrameCount(uint32_t deviceFrames) const;
+    // The instrument's ordered events of the buffer being processed.
+    EventList& getInstrumentEventList();
+    // Points the base's clock reference at another clock, under the
+    // interface lock (the audio thread only try-locks it).
+    void setClock(std::shared_ptr<SyncedClock> clock);
+
     bool setOutputChannelSilent(int32_t bus, int32_t channel, bool silent);
     void reconfigure();
 
@@ -200,6 +246,9 @@ protected:
     int32_t overloadedBuffers_ = 0;
     int32_t overloadCountdown_ = 0;
     bool clipOutputs_ = false;
+    SampleRateConverter inputConverter_;
+    SampleRateConverter outputConverter_;
+    std::atomic<uint32_t> droppedEvents_{0};
     AudioBlockList ownInputs_;
     AudioBlockList ownOutputs_;
     AudioBlockList* deviceInputs_ = nullptr;

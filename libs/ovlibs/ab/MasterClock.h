@@ -3,6 +3,7 @@
 // from any thread; they become requests that process applies between
 // buffers, so the transport never changes inside one.
 
+#include "ab/EventList.h"
 #include "ab/Transport.h"
 
 #include <cstdint>
@@ -33,8 +34,13 @@ public:
     virtual void setLoopStart(const MusicalPosition& position) = 0;
     virtual void setLoopEnd(const MusicalPosition& position) = 0;
     virtual void setSyncMode(int32_t mode) = 0;
-    // One device buffer: apply the requests, then advance.
-    virtual void process(uint32_t deviceFrames) = 0;
+    // One device buffer: apply the requests, then advance. `inputEvents`
+    // are the buffer's received clock messages; `flags` are the host's MIDI
+    // flags (bit 2: tempo events to the engine list, bit 3: clock, song
+    // position and transport events to it); `time` is the output time in
+    // nanoseconds.
+    virtual void process(EventList& inputEvents, EventList& outputEvents, EventList& engineEvents, uint32_t flags,
+                         uint32_t deviceFrames, uint64_t time) = 0;
     virtual uint32_t getLatencyMs() const = 0;
     virtual void setLatencyMs(uint32_t ms) = 0;
     virtual double getLatencySamples() const = 0;

@@ -225,7 +225,8 @@ MidiEvent MasterClockMidi::songPositionEvent(const MusicalPosition& p)
     return event;
 }
 
-void MasterClockMidi::process(uint32_t deviceFrames)
+void MasterClockMidi::process(EventList& inputEvents, EventList& outputEvents, EventList& engineEvents,
+                              uint32_t flags, uint32_t deviceFrames, uint64_t time)
 {
     // A setter mid-write leaves requests and mode change to the next buffer.
     Snapshot pending{};

@@ -40,7 +40,8 @@ public:
     void setLoopStart(const MusicalPosition& p) override;
     void setLoopEnd(const MusicalPosition& p) override;
     void setSyncMode(int32_t mode) override;
-    void process(uint32_t deviceFrames) override;
+    void process(EventList& inputEvents, EventList& outputEvents, EventList& engineEvents, uint32_t flags,
+                 uint32_t deviceFrames, uint64_t time) override;
     uint32_t getLatencyMs() const override { return latencyMs_.load(std::memory_order_relaxed); }
     void setLatencyMs(uint32_t ms) override;
     double getLatencySamples() const override { return latencySamples_.load(std::memory_order_relaxed); }

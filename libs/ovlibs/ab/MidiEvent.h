@@ -8,6 +8,8 @@ namespace OV::AB {
 struct MidiEvent {
     static constexpr uint32_t kShortMessage = 1;
     static constexpr uint32_t kParameterChange = 2;
+    // Tempo in extra (float bits), numerator in bits 8-15, denominator in 16-23.
+    static constexpr uint32_t kTempoEvent = 4;
 
     uint32_t size = 40;
     uint32_t kind = kShortMessage;

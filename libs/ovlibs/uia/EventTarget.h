@@ -17,6 +17,10 @@ namespace OV::UIA {
 
 class EventTarget;
 
+// The target registered under an asynchronous-event id, or null
+// (AsyncEventTarget.cpp); called while the queue delivers.
+EventTarget* findAsyncTarget(int32_t id);
+
 class EventQueue {
 public:
     using Clock = std::chrono::steady_clock;
@@ -58,7 +62,18 @@ public:
     {
         {
             std::lock_guard<std::recursive_mutex> guard(mutex_);
-            posted_.push_back({target, event});
+            posted_.push_back({target, event, 0});
+        }
+        platform::UiEventPump::wake();
+    }
+
+    // Any thread: the event reaches the target registered under `targetId`
+    // when it is delivered; dropped when no target has that id by then.
+    void postAsync(int32_t targetId, int32_t event)
+    {
+        {
+            std::lock_guard<std::recursive_mutex> guard(mutex_);
+            posted_.push_back({nullptr, event, targetId});
         }
         platform::UiEventPump::wake();
     }
@@ -107,6 +122,7 @@ private:
     struct Posted {
         EventTarget* target;
         int32_t event;
+        int32_t asyncId = 0; // set: the target is looked up at delivery
     };
 
     // Dropped entries are erased only outside a delivery, which walks by index.
@@ -115,7 +131,7 @@ private:
         if (delivering_ != 0)
             return;
         timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.target == nullptr; }), timers_.end());
-        posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [](const Posted& p) { return p.target == nullptr; }), posted_.end());
+        posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [](const Posted& p) { return p.target == nullptr && p.asyncId == 0; }), posted_.end());
     }
 
     // Held while events are delivered, so that a target destroyed on another
@@ -174,10 +190,12 @@ inline size_t EventQueue::dispatchPosted()
     size_t delivered = 0;
     const size_t count = posted_.size(); // events posted meanwhile wait for the next call
     for (size_t i = 0; i < count; ++i) {
-        EventTarget* target = posted_[i].target;
-        if (target == nullptr)
-            continue;
+        EventTarget* target = posted_[i].asyncId != 0 ? findAsyncTarget(posted_[i].asyncId) : posted_[i].target;
+        const bool pending = posted_[i].target != nullptr || posted_[i].asyncId != 0;
         posted_[i].target = nullptr;
+        posted_[i].asyncId = 0;
+        if (!pending || target == nullptr)
+            continue;
         target->handleEvent(posted_[i].event);
         ++delivered;
     }

@@ -1,5 +1,6 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MasterClockMidi.h"
+#include "gp/RegularAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -34,22 +35,32 @@ protected:
         host.setInstrumentSampleRate(48000);
         clock.sampleRateChanged();
     }
+    // One buffer with no received events; the lists are emptied after it.
+    void process(uint32_t frames) { processOther(clock, frames); }
+    void processOther(MasterClockMidi& other, uint32_t frames)
+    {
+        other.process(input, output, engine, 0, frames, 0);
+        output.clear();
+        engine.clear();
+    }
     InterfaceBase host;
     MasterClockMidi clock{&host, 120.0f};
+    OV::GP::Atomic::RegularAllocator pool{OV::AB::EventList::kNodeSize, 200};
+    OV::AB::EventList input{pool}, output{pool}, engine{pool};
 };
 
 TEST_F(MidiClock, StoppingTwiceRewindsOnTheSecondStop)
 {
     clock.start();
-    clock.process(1000);
-    clock.process(1000);
+    process(1000);
+    process(1000);
     EXPECT_EQ(clock.position, clockPos(0, 10000));
     clock.stop(false);
-    clock.process(1000);
+    process(1000);
     EXPECT_EQ(clock.playing, 0);
     EXPECT_EQ(clock.position, clockPos(0, 10000));
     clock.stop(false);
-    clock.process(1000);
+    process(1000);
     EXPECT_EQ(clock.position, clockPos(0, 0));
     // The grid keeps running while stopped.
     EXPECT_EQ(clock.getRunningPosition(), clockPos(0, 40000));
@@ -58,10 +69,10 @@ TEST_F(MidiClock, StoppingTwiceRewindsOnTheSecondStop)
 TEST_F(MidiClock, StopWithRewindTakesEffectInOneBuffer)
 {
     clock.start();
-    clock.process(1000);
-    clock.process(1000);
+    process(1000);
+    process(1000);
     clock.stop(true);
-    clock.process(1000);
+    process(1000);
     EXPECT_EQ(clock.playing, 0);
     EXPECT_EQ(clock.position, clockPos(0, 0));
 }
@@ -78,17 +89,17 @@ TEST_F(MidiClock, LocateWithStartLandsOnTheRunningGrid)
     for (const Case& c : cases) {
         MasterClockMidi master(&host, 120.0f);
         master.setSyncMode(int32_t(SyncMode::Master));
-        master.process(0);
+        processOther(master, 0);
         master.setLatencyMs(c.latencyMs);
-        master.process(300);
+        processOther(master, 300);
         ASSERT_EQ(master.getRunningPosition(), clockPos(0, 3000));
         master.setPosition(clockPos(0, 0));
         master.start();
-        master.process(0);
+        processOther(master, 0);
         EXPECT_EQ(master.getRunningPosition(), c.afterLocate) << c.latencyMs;
         EXPECT_EQ(master.playing, 1);
         // The next clock of the old grid (plus latency) falls exactly on zero.
-        master.process(c.framesToZero);
+        processOther(master, c.framesToZero);
         EXPECT_EQ(master.getRunningPosition(), clockPos(0, 0)) << c.latencyMs;
     }
 }
@@ -96,15 +107,15 @@ TEST_F(MidiClock, LocateWithStartLandsOnTheRunningGrid)
 TEST_F(MidiClock, StartBeforeZeroOwesStartUntilTheRunningPositionReachesZero)
 {
     clock.setSyncMode(int32_t(SyncMode::Master));
-    clock.process(0);
+    process(0);
     clock.setPosition(clockPos(-1, 0));
     clock.start();
-    clock.process(0);
+    process(0);
     EXPECT_TRUE(clock.isOutputStartOwed());
-    clock.process(12000);
+    process(12000);
     EXPECT_EQ(clock.getRunningPosition(), clockPos(-1, 120000));
     EXPECT_TRUE(clock.isOutputStartOwed());
-    clock.process(12000);
+    process(12000);
     EXPECT_EQ(clock.getRunningPosition(), clockPos(0, 0));
     EXPECT_FALSE(clock.isOutputStartOwed());
 }
@@ -112,27 +123,27 @@ TEST_F(MidiClock, StartBeforeZeroOwesStartUntilTheRunningPositionReachesZero)
 TEST_F(MidiClock, ResumeInMasterModeRoundsTheParkedPositionUpToASixteenth)
 {
     clock.setSyncMode(int32_t(SyncMode::Master));
-    clock.process(0);
+    process(0);
     clock.setPosition(clockPos(5, 70000));
-    clock.process(0);
+    process(0);
     EXPECT_EQ(clock.position, clockPos(5, 70000));
     EXPECT_EQ(clock.getParkedPosition(), clockPos(5, 70000));
     clock.start();
-    clock.process(0);
+    process(0);
     // Parked on a clock, so the resume point needs no wait for the grid.
     EXPECT_EQ(clock.position, clockPos(5, 120000));
-    clock.process(1000);
+    process(1000);
     EXPECT_EQ(clock.endPosition, clockPos(5, 130000));
 
     // Parked between clocks: the resume point is reached when the grid's
     // next clock falls due.
     clock.stop(false);
     clock.setPosition(clockPos(7, 65000));
-    clock.process(0);
+    process(0);
     clock.start();
-    clock.process(0);
+    process(0);
     EXPECT_EQ(clock.position, clockPos(7, 115000));
-    clock.process(500);
+    process(500);
     EXPECT_EQ(clock.endPosition, clockPos(7, 120000));
 }
 
@@ -164,7 +175,7 @@ TEST(MidiClockSongPosition, PacksSixteenthsAndRemainder)
 TEST_F(MidiClock, SetTempoReplacesAPendingTempoAndIgnoresTheCurrentOne)
 {
     clock.setTempo(120.0f);
-    clock.process(0);
+    process(0);
     EXPECT_EQ(clock.changeFlags, 0u);
 
     clock.setTempo(90.0f);
@@ -172,7 +183,7 @@ TEST_F(MidiClock, SetTempoReplacesAPendingTempoAndIgnoresTheCurrentOne)
     EXPECT_EQ(clock.tempo, 120.0f);
     clock.setTempo(120.0f);
     EXPECT_EQ(clock.getTempo(), 120.0f);
-    clock.process(0);
+    process(0);
     EXPECT_EQ(clock.tempo, 120.0f);
     EXPECT_EQ(clock.changeFlags & 1u, 0u);
 
@@ -180,7 +191,7 @@ TEST_F(MidiClock, SetTempoReplacesAPendingTempoAndIgnoresTheCurrentOne)
     clock.setTimeSignature(3, 8);
     EXPECT_EQ(clock.getNumerator(), 3u);
     EXPECT_EQ(clock.numerator, 4u);
-    clock.process(0);
+    process(0);
     EXPECT_EQ(clock.tempo, 60.0f);
     EXPECT_EQ(clock.denominator, 8u);
     EXPECT_EQ(clock.changeFlags, 3u);
@@ -190,11 +201,11 @@ TEST_F(MidiClock, SetTempoReplacesAPendingTempoAndIgnoresTheCurrentOne)
 TEST_F(MidiClock, ChangingToSlaveWhilePlayingStopsAndRewinds)
 {
     clock.start();
-    clock.process(1000);
-    clock.process(1000);
+    process(1000);
+    process(1000);
     ASSERT_EQ(clock.position, clockPos(0, 10000));
     clock.setSyncMode(int32_t(SyncMode::Slave));
-    clock.process(1000);
+    process(1000);
     EXPECT_EQ(clock.getSyncMode(), SyncMode::Slave);
     EXPECT_EQ(clock.playing, 0);
     EXPECT_EQ(clock.position, clockPos(0, 0));
@@ -230,9 +241,9 @@ TEST_F(MidiClock, TheFractionalCarryKeepsLongRunsExact)
     host.setInstrumentSampleRate(44100);
     clock.sampleRateChanged();
     clock.setTempo(100.0f);
-    clock.process(0);
+    process(0);
     const double ticksPerSample = 100.0 * 4000.0 / 44100.0;
-    for (int i = 0; i < 10000; ++i) clock.process(64);
+    for (int i = 0; i < 10000; ++i) process(64);
     const double expected = std::nearbyint(640000.0 * ticksPerSample);
     const MusicalPosition& p = clock.getRunningPosition();
     EXPECT_EQ(int64_t(p.beat) * 240000 + p.tick, int64_t(expected));
@@ -249,14 +260,14 @@ TEST_F(MidiClock, TakeOverCarriesTheTransportAsRequests)
     previous.setLatencyMs(20);
     previous.setSyncMode(int32_t(SyncMode::Master));
     previous.start();
-    previous.process(1000);
+    processOther(previous, 1000);
     ASSERT_EQ(previous.playing, 1);
 
     clock.takeOver(previous);
     EXPECT_EQ(clock.getTempo(), 90.0f);
     EXPECT_EQ(clock.getDenominator(), 8u);
     EXPECT_EQ(clock.getLatencyMs(), 20u);
-    clock.process(0);
+    process(0);
     EXPECT_EQ(clock.tempo, 90.0f);
     EXPECT_EQ(clock.numerator, 6u);
     EXPECT_EQ(clock.loopActive, 1);
@@ -278,7 +289,7 @@ TEST_F(MidiClock, PositionsArePublishedWhole)
     int torn = 0;
     for (int i = 0; i < 200000; ++i) {
         clock.changeFlags = 0;
-        clock.process(0);
+        process(0);
         if (clock.changeFlags & 16u) {
             ++applied;
             if (clock.position.tick != uint32_t(clock.position.beat)) ++torn;

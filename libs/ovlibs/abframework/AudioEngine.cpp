@@ -1,0 +1,31 @@
+#include "abframework/AudioEngine.h"
+
+#include "abframework/BaseDriver.h"
+
+namespace OV::HAF {
+
+AudioEngine::~AudioEngine() { stopDrivers(); }
+
+bool AudioEngine::startDrivers()
+{
+    if (driversCreated_) return false;
+    createDrivers();
+    driversCreated_ = true;
+    for (auto& driver : audioDrivers_) driver->scanDevices();
+    for (auto& driver : midiDrivers_) driver->scanDevices();
+    return true;
+}
+
+void AudioEngine::stopDrivers()
+{
+    if (!driversCreated_) return;
+    for (auto& driver : midiDrivers_) driver->releaseDevices();
+    midiDrivers_.clear();
+    for (auto& driver : audioDrivers_) driver->releaseDevices();
+    audioDrivers_.clear();
+    driversCreated_ = false;
+}
+
+void AudioEngine::createDrivers() {}
+
+} // namespace OV::HAF
