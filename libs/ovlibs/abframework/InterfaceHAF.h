@@ -1,0 +1,188 @@
+#pragma once
+// The application's audio and MIDI interface when the instrument runs
+// stand-alone: the host side of the instrument contract, the receiver of
+// every driver and device call, and a target for notifications that device
+// threads post and the UI thread delivers to the listeners. It keeps the
+// reported devices, the current device, the MIDI device slots, the routing
+// and the master clocks, and reads and writes its settings.
+
+#include "ab/EventList.h"
+#include "ab/InterfaceBase.h"
+#include "abframework/AudioEngine.h"
+#include "abframework/LockedAudioDevice.h"
+#include "abframework/LockedMidiDevice.h"
+#include "gp/RegularAllocator.h"
+#include "platform/SharedTimedMutex.h"
+#include "uia/AsyncEventTarget.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace OV::AB {
+
+class MasterClock;
+class MasterClockMidi;
+class MidiEventQueue;
+
+enum InterfaceEvent : int32_t {
+    AudioDeviceAdded = 15708,
+    AudioDeviceRemoved = 15709,
+    ConfigurationChanged = 15710,
+    MidiDeviceAdded = 15711,
+    MidiDeviceRemoved = 15712,
+    MidiConfigurationChanged = 15713,
+};
+
+// A MIDI device named in the saved settings.
+struct MidiDeviceEntry {
+    std::string uniqueId;
+    std::string name;
+    int32_t type = 0;
+    int32_t port = -1;
+    bool matched = false;
+};
+
+struct SeenMidiDevice {
+    std::string name;
+    std::string uniqueId;
+    bool wasRunning = false;
+};
+
+class InterfaceHAF : public InterfaceBase, public HAF::AudioEngine, public UIA::AsyncEventTarget {
+public:
+    static constexpr uint32_t kMidiFlagAcceptInput = 1;
+    static constexpr uint32_t kMidiFlagPassTransport = 0x20;
+
+    InterfaceHAF(uint32_t inputs, uint32_t outputs);
+    ~InterfaceHAF() override;
+
+    // --- The base contract.
+    bool open() override;
+    void close() override;
+    bool sendMidiEvent(const MidiEvent* event) override;
+    void getTimeInfo(TimeInfo* info) override;
+    // The settings (UI thread), behind the base's operations.
+    virtual bool loadAudioSettings();
+    virtual void loadMidiSettings();
+    virtual void loadMasterDelayCompensation();
+    virtual void saveSettings();
+
+    // --- The engine contract.
+    void processAudio(HAF::AudioDevice* device, AudioBlock* input, uint64_t inputTime, AudioBlock* output,
+                      uint64_t outputTime) override;
+    void midiSysExReceived(HAF::MidiDevice* device, std::shared_ptr<MidiSysExEvent> event) override;
+    void midiEventReceived(HAF::MidiDevice* device, const MidiEvent* event) override;
+    void sampleRateChanged(HAF::AudioDevice* device, int32_t rate) override;
+    void bufferSizeChanged(HAF::AudioDevice* device, uint32_t frames) override;
+    void audioDeviceAdded(HAF::AudioDevice* device) override;
+    void audioDeviceRemoved(HAF::AudioDevice* device) override;
+    void deviceChanged(HAF::AudioDevice* device) override;
+    void midiDeviceAdded(HAF::MidiDevice* device) override;
+    void midiDeviceRemoved(HAF::MidiDevice* device) override;
+    using InterfaceBase::getInputChannelCount;
+    using InterfaceBase::getOutputChannelCount;
+    bool getOutputChannelCount(int32_t* count) override;
+    bool getInputChannelCount(int32_t* count) override;
+    bool getOutputChannelName(int32_t index, std::string* name) override;
+    bool getInputChannelName(int32_t index, std::string* name) override;
+    SyncedClock* masterClock() override;
+    std::shared_ptr<SyncedClock> exchangeMasterClock(std::shared_ptr<SyncedClock> newClock) override;
+
+    // --- Device control (UI thread).
+    bool selectAudioDevice(HAF::AudioDevice* device, bool start);
+    void chooseAudioDevice(HAF::AudioDevice* device);
+    void openStartupDevice(const std::string& driverName);
+    bool setSampleRate(uint32_t rate);
+    void setBlockSize(uint32_t frames);
+    void showDriverControlPanel(void* window);
+    uint32_t getSampleRate();
+    uint32_t getBlockSize();
+    int64_t getOutputLatencyUs();
+    bool hasControlPanel();
+    bool isDeviceRunning();
+    bool hasNoDevice();
+    int32_t getChannelCount(bool inputs);
+    int32_t getDeviceChannelChoices(bool inputs);
+    void getUsableSampleRates(std::vector<uint32_t>& rates);
+    bool setRoute(uint32_t channel, int32_t deviceChannel, bool output);
+    void setRouteFromMenu(uint32_t channel, int32_t choice, bool input);
+    void resetRouting();
+    void getMidiDevices(std::list<LockedMidiDevice*>& devices);
+    void applyMidiConfiguration(std::vector<MidiDeviceEntry>& entries, bool openMatched, bool closeOthers,
+                                bool applyPorts, bool keepMissing);
+    int32_t getMasterDelayCompensation();
+    void setMasterDelayCompensation(int32_t ms);
+    void followExternalClock(bool on);
+    void addListener(UIA::EventTarget* target);
+    void removeListener(UIA::EventTarget* target);
+    // The devices the drivers reported, in report order (a copy).
+    std::vector<HAF::AudioDevice*> getAudioDevices();
+    LockedAudioDevice& getCurrentDevice() { return *currentDevice_; }
+
+    // --- Routing and settings helpers.
+    bool loadRouting();
+    bool loadRoutingFromFile(const std::wstring& path);
+    bool parseRouting(const std::string& text);
+    bool loadChannelKeyRouting(const std::string& deviceKey);
+    std::pair<std::vector<int32_t>, std::vector<int32_t>> readDeviceChannelKeys(const std::string& deviceKey);
+    std::pair<std::vector<int32_t>, std::vector<int32_t>> readOldChannelKeys();
+    bool saveDeviceChannelKeys();
+    const std::vector<int32_t>& getInputMap() const { return inputMap_; }
+    const std::vector<int32_t>& getOutputMap() const { return outputMap_; }
+
+    // The UI thread's handler of the interface events.
+    bool onEvent(int32_t event) override;
+
+    uint32_t getMidiFlags() const { return midiFlags_; }
+    void setMidiFlags(uint32_t flags) { midiFlags_ = flags; }
+    void setDefaultMidiPort(int32_t port) { defaultMidiPort_ = port; }
+    bool isStarted() const { return started_.load(std::memory_order_acquire); }
+    std::function<void(HAF::MidiDevice*, std::shared_ptr<MidiSysExEvent>)> sysExCallback;
+
+protected:
+    void createDrivers() override;
+
+private:
+    // Per buffer (audio thread).
+    void routeIncomingEvent(const MidiEvent& event);
+    void postInterfaceEvent(InterfaceEvent event);
+    std::string deviceKey() const;
+    void collectDevices(const std::string& driverName, std::map<HAF::AudioDevice*, std::string>& devices);
+
+    std::list<UIA::EventTarget*> listeners_;
+    std::recursive_mutex listenersMutex_;
+    std::vector<HAF::AudioDevice*> audioDevices_;
+    std::unique_ptr<LockedAudioDevice> currentDevice_;
+    std::atomic<LockedMidiDevice*> midiDevices_{nullptr};
+    platform::SharedTimedMutex deviceListLock_;
+    platform::SharedTimedMutex audioDeviceLock_;
+    platform::SharedTimedMutex midiDeviceLock_;
+    std::vector<int32_t> inputMap_;
+    std::vector<int32_t> outputMap_;
+    std::atomic<bool> started_{false};
+    bool externalSync_ = false;
+    std::shared_ptr<MasterClock> currentClock_; // atomic access only
+    std::shared_ptr<MasterClockMidi> midiClock_;
+    std::shared_ptr<MasterClock> pendingClock_; // atomic access only
+    uint64_t bufferTime_ = 0;
+    uint32_t bufferFrames_ = 0;
+    uint64_t outputLatencyUs_ = 0;
+    std::unique_ptr<MidiEventQueue> midiInQueue_;
+    std::unique_ptr<MidiEventQueue> midiOutQueue_;
+    std::unique_ptr<MidiEventQueue> midiDeferredQueue_;
+    GP::Atomic::RegularAllocator eventAllocator_;
+    EventList clockEvents_;
+    EventList midiOutEvents_;
+    EventList deviceOutEvents_;
+    std::vector<SeenMidiDevice> seenMidiDevices_;
+};
+
+} // namespace OV::AB
