@@ -1,6 +1,7 @@
 #include "abframework/AudioEngine.h"
 
 #include "abframework/BaseDriver.h"
+#include "abframework/WinMidiDriver.h"
 
 namespace OV::HAF {
 
@@ -26,6 +27,9 @@ void AudioEngine::stopDrivers()
     driversCreated_ = false;
 }
 
-void AudioEngine::createDrivers() {}
+void AudioEngine::createDrivers()
+{
+    midiDrivers_.push_back(std::make_unique<WinMidiDriver>(this));
+}
 
 } // namespace OV::HAF
