@@ -179,7 +179,7 @@ bool ASIODevice::createBuffers(uint32_t frames)
             inputConverter_ = ASIOSampleConverter::fromDevice(input.type, frames);
     }
 
-    bytesPerSample_ = outputConverter_ != nullptr ? uint32_t(ASIOSampleConverter::bytesPerSample(output.type)) : 0;
+    bytesPerSample_ = outputConverter_ != nullptr ? uint32_t(platform::audio::sampleTypeBytes(output.type)) : 0;
     bufferFrames_ = frames;
     silenceOutputHalves(0);
     silenceOutputHalves(1);
