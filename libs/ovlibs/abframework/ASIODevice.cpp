@@ -93,8 +93,8 @@ bool ASIODevice::open()
 {
     if (isOpen()) return false;
     for (int32_t slot = 0; slot < kMaxOpenDevices && callbackSlot_ < 0; ++slot) {
-        ASIODevice* free = nullptr;
-        if (openDevices[size_t(slot)].compare_exchange_strong(free, this)) callbackSlot_ = slot;
+        ASIODevice* vacant = nullptr;
+        if (openDevices[size_t(slot)].compare_exchange_strong(vacant, this)) callbackSlot_ = slot;
     }
     if (callbackSlot_ < 0) return false;
 
