@@ -1,5 +1,6 @@
 #include "abframework/AudioEngine.h"
 
+#include "abframework/ASIODriver.h"
 #include "abframework/BaseDriver.h"
 #include "abframework/WinMidiDriver.h"
 
@@ -29,6 +30,7 @@ void AudioEngine::stopDrivers()
 
 void AudioEngine::createDrivers()
 {
+    audioDrivers_.push_back(std::make_unique<ASIODriver>(this));
     midiDrivers_.push_back(std::make_unique<WinMidiDriver>(this));
 }
 
