@@ -10,6 +10,7 @@
 // driver. Tests reach the open driver's callbacks through it.
 
 #include "platform/AudioDriver.h"
+#include "platform/AudioSamplePosition.h"
 
 #include <atomic>
 #include <chrono>
@@ -159,7 +160,6 @@ protected:
 
 private:
     void runCard();
-    void publishPosition(int64_t position, uint64_t timeNs);
     bool validFrames(int32_t frames) const;
 
     std::shared_ptr<SimulatedDevice> device_;
@@ -172,10 +172,7 @@ private:
     std::thread card_;
     std::atomic<bool> cardRunning_{false};
 
-    // Sample position of the current switch, readable from any thread.
-    std::atomic<uint32_t> positionSequence_{0};
-    std::atomic<int64_t> position_{0};
-    std::atomic<uint64_t> positionTime_{0};
+    AudioSamplePosition position_;
 };
 
 // The process's simulated devices in the order listed: the null device, the
