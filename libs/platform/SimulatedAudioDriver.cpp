@@ -395,6 +395,7 @@ Error SimulatedAudioDriver::createBuffers(BufferInfo* infos, int32_t count, int3
     }
     std::lock_guard lock(device.callbackMutex_);
     device.callbacks_ = callbacks_;
+    device.callbackOwner_ = this;
     return kOk;
 }
 
@@ -404,8 +405,12 @@ Error SimulatedAudioDriver::disposeBuffers()
         return kInvalidMode;
     stop();
     {
+        // Another driver on the same card may have taken over the triggers.
         std::lock_guard lock(device_->callbackMutex_);
-        device_->callbacks_.reset();
+        if (device_->callbackOwner_ == this) {
+            device_->callbacks_.reset();
+            device_->callbackOwner_ = nullptr;
+        }
     }
     infos_.clear();
     storage_.clear();

@@ -104,6 +104,7 @@ private:
     // so disposeBuffers waits for it (recursive: the host may stop from it).
     std::recursive_mutex callbackMutex_;
     std::optional<Callbacks> callbacks_;
+    const SimulatedAudioDriver* callbackOwner_ = nullptr;
 
     std::atomic<int64_t> switches_{0};
     std::atomic<int64_t> outputReadies_{0};
