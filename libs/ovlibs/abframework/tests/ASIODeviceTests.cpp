@@ -144,7 +144,9 @@ TEST_F(ASIODeviceTest, DriverNamesFitEveryBufferSize)
         char buffer[64];
         std::memset(buffer, 0x7F, sizeof buffer);
         EXPECT_EQ(registry.getDriverName(c.id, buffer, c.size), c.result);
-        if (c.text != nullptr) EXPECT_STREQ(buffer, c.text);
+        if (c.text != nullptr) {
+            EXPECT_STREQ(buffer, c.text);
+        }
         for (size_t i = c.size; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0x7F) << "wrote byte " << i;
     }
     char buffer[256];
@@ -520,7 +522,9 @@ TEST_F(ASIODeviceTest, MessagesAreAnsweredByTheSelectorTable)
 
     const int32_t answers[] = {0, -1, 2, 1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0}; // selectors 0..17
     for (int32_t selector = 0; selector < 18; ++selector)
-        if (selector != kSelectorSupported) EXPECT_EQ(d->asioMessage(selector, 0), answers[selector]) << selector;
+        if (selector != kSelectorSupported) {
+            EXPECT_EQ(d->asioMessage(selector, 0), answers[selector]) << selector;
+        }
     for (int32_t value = 0; value < 18; ++value) {
         const bool supported = value == 2 || value == 3 || value == 4 || value == 5 || value == 6 || value == 7
                                || value == 8 || value == 10 || value == 15;
