@@ -48,6 +48,8 @@ InterfaceHAF::~InterfaceHAF()
     // The engine base must not reach this object's overrides from its own
     // destructor.
     stopDrivers();
+    // Slots made while the interface was never opened.
+    deleteMidiSlots();
 }
 
 bool InterfaceHAF::open()
@@ -71,12 +73,17 @@ void InterfaceHAF::close()
         currentDevice_->setDevice(nullptr);
     }
     stopDrivers();
+    deleteMidiSlots();
+    InterfaceBase::close();
+}
+
+void InterfaceHAF::deleteMidiSlots()
+{
     for (LockedMidiDevice* slot = midiDevices_.exchange(nullptr); slot != nullptr;) {
         LockedMidiDevice* next = slot->next.load();
         delete slot;
         slot = next;
     }
-    InterfaceBase::close();
 }
 
 bool InterfaceHAF::sendMidiEvent(const MidiEvent* event) { return event != nullptr && midiOutQueue_->push(*event); }

@@ -163,6 +163,7 @@ private:
     bool findBusChannel(bool output, uint32_t channel, int32_t& bus, int32_t& busChannel) const;
     bool getEngineChannelName(bool output, int32_t index, std::string* name);
     void appendMidiSlot(LockedMidiDevice* slot);
+    void deleteMidiSlots();
 
     std::list<UIA::EventTarget*> listeners_;
     std::recursive_mutex listenersMutex_;
