@@ -67,14 +67,20 @@ bool InterfaceHAF::open()
 void InterfaceHAF::close()
 {
     started_.store(false, std::memory_order_release);
-    if (currentDevice_->getDevice() != nullptr) {
-        if (currentDevice_->isRunning()) currentDevice_->stop();
-        if (currentDevice_->isOpen()) currentDevice_->close();
-        currentDevice_->setDevice(nullptr);
-    }
+    releaseCurrentDevice();
     stopDrivers();
     deleteMidiSlots();
     InterfaceBase::close();
+}
+
+void InterfaceHAF::releaseCurrentDevice()
+{
+    // A driver thread may withdraw the device meanwhile.
+    std::shared_lock list(deviceListLock_);
+    if (currentDevice_->getDevice() == nullptr) return;
+    if (currentDevice_->isRunning()) currentDevice_->stop();
+    if (currentDevice_->isOpen()) currentDevice_->close();
+    currentDevice_->setDevice(nullptr);
 }
 
 void InterfaceHAF::deleteMidiSlots()
