@@ -180,7 +180,6 @@ private:
     bool externalSync_ = false;
     std::shared_ptr<MasterClock> currentClock_; // atomic access only
     std::shared_ptr<MasterClockMidi> midiClock_;
-    std::shared_ptr<MasterClock> pendingClock_; // atomic access only
     uint64_t bufferTime_ = 0;
     uint32_t bufferFrames_ = 0;
     uint64_t outputLatencyUs_ = 0;
