@@ -441,7 +441,7 @@ TEST(InterfaceProcess, SendsMidiOutToRunningOutputPortsByPort)
 TEST(InterfaceProcess, EventsBeyondThePoolAreDroppedAndCounted)
 {
     ProcessHost probe(0, 2);
-    for (uint32_t i = 0; i < 600; ++i) ASSERT_TRUE(probe.host.pushMidiEvent(MidiEvent::makeShort(0, 0, 0x90, 1, 1)));
+    for (uint32_t i = 0; i < 600; ++i) probe.host.postMidiEvent(MidiEvent::makeShort(0, 0, 0x90, 1, 1));
     for (uint32_t i = 0; i < 500; ++i) probe.receive(stamped(0x90, 2, 0));
     const uint32_t droppedBefore = probe.host.getDroppedEventCount();
     probe.runBuffer(0);
