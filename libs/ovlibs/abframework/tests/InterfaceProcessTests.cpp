@@ -312,6 +312,14 @@ TEST(InterfaceProcess, WiresDeviceChannelsByTheRoutingMaps)
     probe.runBuffer(1);
     EXPECT_EQ(probe.instrument->firstInputSample[0], 0.25f);
     EXPECT_TRUE(std::isnan(probe.instrument->firstInputSample[1]));
+
+    // The wiring lives as long as the buffer: afterwards no bus points into
+    // the audio thread's stack or the device's buffers.
+    for (auto* buses : {&probe.instrument->getInputBuses(), &probe.instrument->getOutputBuses()})
+        for (size_t b = 0; b < buses->size(); ++b) {
+            EXPECT_EQ(buses->at(b)->getChannels(), nullptr);
+            EXPECT_EQ(buses->at(b)->getChannelCount(), 2u);
+        }
 }
 
 // A buffer that cannot be processed is silent in its enabled channels, with
