@@ -116,8 +116,8 @@ public:
     // --- Engine rate and channel masks (UI thread).
     // Stops processing, chooses the engine rate for a device rate (the
     // device rate when the instrument accepts it, else a fixed ratio of it,
-    // else 44100 or 48000), sets up the converters and lists, and runs again
-    // when a rate was found.
+    // else 44100 or 48000 when the instrument accepts that), sets up the
+    // converters and lists, and runs again when a rate was found.
     void setDeviceSampleRate(uint32_t rate);
     bool isUsableEngineRate(uint32_t rate);
     // The first accepted rate of the ratio table, with its ratio; 0 when none.

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace {
 
 class SilentInstrument : public OV::AB::IInstrument {
@@ -49,6 +54,31 @@ TEST(InterfaceBase, SetClockReplacesTheMasterClock)
     EXPECT_EQ(host.getTempoAddress(), &clock->tempo);
     host.setClock(nullptr);
     EXPECT_EQ(host.getMasterClock(), clock.get());
+}
+
+// Raised and lowered from several threads, the hold ends where it began and
+// never goes below zero; lowering at zero does nothing.
+TEST(InterfaceBase, SuspendCountsFromSeveralThreads)
+{
+    OV::AB::InterfaceBase host;
+    host.suspend(false);
+    EXPECT_EQ(host.getSuspendCount(), 0);
+    for (int i = 0; i < 1000; ++i)
+        host.suspend(true);
+    std::vector<std::thread> threads;
+    std::atomic<bool> negative{false};
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                host.suspend(false);
+                negative = negative || host.getSuspendCount() < 0;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(host.getSuspendCount(), 0);
+    EXPECT_FALSE(negative);
+    EXPECT_FALSE(host.isProcessing());
 }
 
 TEST(IInstrument, CountsLiveInstruments)
