@@ -95,6 +95,8 @@ public:
     bool getInputChannelName(int32_t index, std::string* name) override;
     SyncedClock* masterClock() override;
     std::shared_ptr<SyncedClock> exchangeMasterClock(std::shared_ptr<SyncedClock> newClock) override;
+    // Any thread but the audio thread: makes `clock` current between two buffers, carrying the transport over.
+    void handOverMasterClock(std::shared_ptr<MasterClock> clock);
 
     // --- Device control (UI thread).
     bool selectAudioDevice(HAF::AudioDevice* device, bool start);
@@ -181,7 +183,6 @@ private:
     std::atomic<bool> externalSync_{false}; // the rack sets it from the audio thread too
     std::shared_ptr<MasterClock> currentClock_; // atomic access only
     std::shared_ptr<MasterClockMidi> midiClock_;
-    std::shared_ptr<MasterClock> pendingClock_; // atomic access only
     uint64_t bufferTime_ = 0;
     uint32_t bufferFrames_ = 0;
     uint64_t outputLatencyUs_ = 0;
