@@ -87,10 +87,14 @@ TEST(MidiDeviceSlots, DeviceUnderANewIdReopensWhenItsNameWasRunning)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestInterface host(2, 2, {});
-        if (c.interfaceOpen) ASSERT_TRUE(host.open());
+        if (c.interfaceOpen) {
+            ASSERT_TRUE(host.open());
+        }
         RecordingMidiDevice first("Keys", "usb-1");
         host.midiDeviceAdded(&first);
-        if (c.wasRunning) ASSERT_TRUE(slotsOf(host)[0]->open() && slotsOf(host)[0]->start());
+        if (c.wasRunning) {
+            ASSERT_TRUE(slotsOf(host)[0]->open() && slotsOf(host)[0]->start());
+        }
         host.midiDeviceRemoved(&first);
 
         RecordingMidiDevice moved("Keys", "usb-7", RecordingMidiDevice::kInput, c.uniqueIdOnly);

@@ -273,7 +273,9 @@ TEST_F(StandAloneInterfaceTest, StartupSearchResumesAfterAProblematicDevice)
         EXPECT_EQ(host.device(1, 0).openAttempts, 0);
         EXPECT_EQ(host.getCurrentDevice().getDevice(),
                   c.expectedCurrent < 0 ? nullptr : &host.device(0, size_t(c.expectedCurrent)));
-        if (c.expectedCurrent >= 0) EXPECT_TRUE(host.isDeviceRunning());
+        if (c.expectedCurrent >= 0) {
+            EXPECT_TRUE(host.isDeviceRunning());
+        }
         EXPECT_EQ(storedText(kProblematic), std::nullopt);
     }
 

@@ -33,11 +33,11 @@
 namespace iface_testing {
 
 struct DeviceSpec {
-    std::string name;
+    std::string name{};
     int32_t inputs = 2;
     int32_t outputs = 2;
     int32_t rate = 44100;
-    std::set<int32_t> refusedRates;
+    std::set<int32_t> refusedRates{};
     std::vector<int32_t> rates{44100, 48000, 96000};
     uint32_t bufferSize = 512;
     bool bufferSizeSettable = false;
@@ -207,7 +207,7 @@ private:
 };
 
 struct BusSpec {
-    std::string name;
+    std::string name{};
     int32_t layout;
 };
 
@@ -248,7 +248,7 @@ public:
 };
 
 struct DriverSpec {
-    std::string name;
+    std::string name{};
     std::vector<DeviceSpec> devices;
 };
 
