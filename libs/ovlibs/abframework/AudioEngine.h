@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace OV::AB {
-class MidiSysExEvent;
+struct MidiSysExEvent;
 class SyncedClock;
 } // namespace OV::AB
 

@@ -13,7 +13,7 @@
 
 namespace OV::AB {
 class EventList;
-class MidiSysExEvent;
+struct MidiSysExEvent;
 } // namespace OV::AB
 
 namespace OV::HAF {
