@@ -201,6 +201,13 @@ bool AudioBlock::write(GP::Stream& stream) const
     return stream.isGood();
 }
 
+void AudioBlockList::detachBuffers()
+{
+    for (auto& block : blocks_) block->attachBuffers(block->getChannelCount(), 0, nullptr, true);
+    capacity = 0;
+    frames = 0;
+}
+
 void AudioBlockList::resizeFrames(uint32_t newFrames)
 {
     for (auto& block : blocks_) {

@@ -130,6 +130,9 @@ public:
 
     void clear();
     void resizeFrames(uint32_t frames);
+    // Every block lets go of its buffers (freeing its own) and keeps its
+    // channel count and mask: for lists wired to outside buffers per buffer.
+    void detachBuffers();
     // Appends a block; the list owns it.
     AudioBlock* add(std::unique_ptr<AudioBlock> block);
     size_t size() const { return blocks_.size(); }

@@ -247,6 +247,9 @@ protected:
     int32_t overloadedBuffers_ = 0;
     int32_t overloadCountdown_ = 0;
     bool clipOutputs_ = false;
+    // Set by a host whose device wires its buffers into the device-side
+    // lists in every buffer (renderBuffer keeps the lists' own).
+    bool deviceBuffersExternal_ = false;
     SampleRateConverter inputConverter_;
     SampleRateConverter outputConverter_;
     std::atomic<uint32_t> droppedEvents_{0};

@@ -170,6 +170,11 @@ void InterfaceBase::rebuildBlockLists()
         deviceInputs_ = instrumentInputs_;
         deviceOutputs_ = instrumentOutputs_;
     }
+    // A device wires its own buffers in every buffer: the lists' own memory
+    // goes here, not on the audio thread at the first wiring.
+    if (deviceBuffersExternal_)
+        for (AudioBlockList* list : {deviceInputs_, deviceOutputs_})
+            if (list != nullptr) list->detachBuffers();
     inputMaskChanges_ = 0;
     outputMaskChanges_ = 0;
     if (instrumentInputs_ != nullptr) applyInputMasks(*instrumentInputs_);

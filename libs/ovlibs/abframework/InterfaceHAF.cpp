@@ -40,6 +40,7 @@ InterfaceHAF::InterfaceHAF(uint32_t inputs, uint32_t outputs)
     inputMap_.assign(inputs, -1);
     outputMap_.assign(outputs, -1);
     setClipOutputs(true);
+    deviceBuffersExternal_ = true;
 }
 
 InterfaceHAF::~InterfaceHAF()

@@ -515,3 +515,20 @@ TEST(InterfaceProcess, OverloadGuardAsksTheInstrumentOncePerSecond)
 }
 
 } // namespace
+
+// The device wires its own buffers in every buffer: the lists' memory is let
+// go when the rate is set, on this thread, not on the audio thread at the
+// first wiring.
+TEST(InterfaceProcess, DeviceSideListsHoldNoMemoryOfTheirOwnOnceTheRateIsSet)
+{
+    for (const uint32_t deviceRate : {48000u, 96000u}) {
+        ProcessHost rig(2, 2, deviceRate, deviceRate == 96000 ? 48000 : 0);
+        OV::AB::AudioBlockList& outputs = rig.host.getOwnOutputBuses();
+        OV::AB::AudioBlockList& deviceSide = deviceRate == 48000 ? rig.instrument->getOutputBuses() : outputs;
+        ASSERT_GT(deviceSide.size(), 0u);
+        for (size_t b = 0; b < deviceSide.size(); ++b) EXPECT_FALSE(deviceSide.at(b)->ownsBuffers()) << deviceRate;
+        rig.route(true, 0, 0);
+        rig.runBuffer(0);
+        EXPECT_EQ(rig.instrument->buffers, 1u) << deviceRate;
+    }
+}
