@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 namespace platform::midi {
 
 namespace {
@@ -29,6 +31,12 @@ void noteMidiError(RtMidiError::Type, const std::string& text, void* userData)
 // Null, with the reason in `error`, when the API cannot be reached.
 std::unique_ptr<RtMidiIn> makeMidiIn(Api api, std::string& error)
 {
+    // Without the sequencer device ALSA's library prints its own errors on
+    // every attempt.
+    if (api == Api::kAlsa && access("/dev/snd/seq", F_OK) != 0) {
+        error = "no ALSA sequencer on this machine (/dev/snd/seq)";
+        return nullptr;
+    }
     try {
         auto in = std::make_unique<RtMidiIn>(rtMidiApi(api), kMidiClientName);
         in->setErrorCallback(&noteMidiError, &error);
