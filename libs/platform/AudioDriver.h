@@ -47,6 +47,9 @@ enum SampleType : int32_t {
     kInt32LSB24 = 27,
 };
 
+// Bytes per sample of a type; 0 for a number outside the table.
+int32_t sampleTypeBytes(SampleType type);
+
 // Message selectors of the driver's message callback.
 enum Message : int32_t {
     kSelectorSupported = 1,

@@ -28,8 +28,12 @@ public:
     uint32_t drain(Callback&& callback) noexcept
     {
         uint32_t count = 0;
-        for (uint16_t slot = takePending(); slot != kSlots; slot = releaseAndNext(slot)) {
-            callback(eventAt(slot));
+        for (uint16_t slot = takePending(); slot != kSlots;) {
+            // The slot is free again before the callback runs, so a callback
+            // that pushes back into this queue finds room even when it was full.
+            const MidiEvent event = eventAt(slot);
+            slot = releaseAndNext(slot);
+            callback(event);
             ++count;
         }
         return count;
