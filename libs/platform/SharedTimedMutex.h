@@ -4,8 +4,8 @@
 // switch is never starved by the readers of the audio and UI threads
 // (glibc's rwlock prefers readers).
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -41,11 +41,14 @@ private:
     bool lockUntil(std::chrono::steady_clock::time_point deadline);
     bool lockSharedUntil(std::chrono::steady_clock::time_point deadline);
 
-    std::mutex mutex_;
-    std::condition_variable writerGate_;  // writers waiting for the mark
-    std::condition_variable readersGone_; // the marked writer waiting for readers
-    bool writerMarked_ = false;
-    uint32_t readers_ = 0;
+    static constexpr uint32_t kWriterMarked = 0x80000000u;
+    static constexpr uint32_t kReaderMask = 0x7FFFFFFFu;
+
+    // Writers take turns for the mark; readers never touch this mutex.
+    std::timed_mutex writers_;
+    // The mark of the writer that holds or waits for the lock, and the
+    // reader count; sleepers wait on this word.
+    std::atomic<uint32_t> state_{0};
 };
 
 } // namespace platform

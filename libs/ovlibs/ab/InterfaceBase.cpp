@@ -268,17 +268,6 @@ bool InterfaceBase::handleRequestDirect(int32_t kind, void* record, intptr_t con
 
 void InterfaceBase::setInstrument(IInstrument* instrument) { instrument_ = instrument; }
 
-void InterfaceBase::setSampleRates(uint32_t deviceRate, uint32_t instrumentRate)
-{
-    std::lock_guard guard(lock_);
-    deviceRate_ = deviceRate;
-    instrumentRate_ = instrumentRate;
-    ratioInForce_ = deviceRate != 0 && instrumentRate != 0 && deviceRate != instrumentRate;
-    ratio_ = ratioInForce_ ? double(instrumentRate) / double(deviceRate) : 1.0;
-    clock_->sampleRateChanged();
-    if (instrumentActive_) instrument_->setSampleRate(instrumentRate);
-}
-
 bool InterfaceBase::pushMidiEvent(const MidiEvent& event) { return instrumentEvents_->push(event); }
 
 void InterfaceBase::mergeIncomingEvents() { instrumentEvents_->merge(ratioInForce_ ? &ratio_ : nullptr); }
@@ -326,9 +315,8 @@ bool InterfaceBase::renderBuffer(uint32_t frames)
     std::unique_lock guard(lock_, std::try_to_lock);
     if (!guard.owns_lock() || !isProcessing() || instrument_ == nullptr || instrumentOutputs_ == nullptr) return false;
     mergeIncomingEvents();
-    if (inputMaskChanges_.exchange(0) != 0) applyChannelMasks(*instrumentInputs_, instrumentInputMasks_, hostInputMasks_);
-    if (outputMaskChanges_.exchange(0) != 0)
-        applyChannelMasks(*instrumentOutputs_, instrumentOutputMasks_, hostOutputMasks_);
+    if (inputMaskChanges_.load() != 0) refreshInputMasks();
+    if (outputMaskChanges_.load() != 0) refreshOutputMasks();
     advanceTransport(frames);
     instrumentFrames_ = int32_t(frames);
     if (instrumentInputs_->frames != frames) {
@@ -365,25 +353,6 @@ void InterfaceBase::advanceTransport(uint32_t frames)
     clock.endPosition = end;
 }
 
-void InterfaceBase::applyChannelMasks(AudioBlockList& list, std::vector<uint32_t>& instrumentMasks,
-                                      std::vector<uint32_t>& hostMasks)
-{
-    for (size_t b = 0; b < list.size(); ++b) {
-        AudioBlock& block = *list.at(b);
-        const uint32_t channels = block.getChannelCount();
-        uint32_t mask = channels >= 32 ? 0u : ~0u << channels;
-        // The instrument and the host write masks on other threads.
-        if (b < instrumentMasks.size()) mask |= std::atomic_ref(instrumentMasks[b]).load(std::memory_order_relaxed);
-        if (b < hostMasks.size()) mask |= std::atomic_ref(hostMasks[b]).load(std::memory_order_relaxed);
-        if (mask == ~0u) {
-            block.setNoSignal(true);
-            continue;
-        }
-        block.setNoSignal(false);
-        block.setDisabledMask(std::bitset<kMaxBlockChannels>(mask));
-    }
-}
-
 bool InterfaceBase::setOutputChannelSilent(int32_t bus, int32_t channel, bool silent)
 {
     if (bus < 0 || size_t(bus) >= instrumentOutputMasks_.size()) return silent;
@@ -414,26 +383,8 @@ void InterfaceBase::reconfigure()
     if (instrumentInputs_ != nullptr) buildInputBuses(*instrumentInputs_);
     if (instrumentOutputs_ != nullptr) buildOutputBuses(*instrumentOutputs_);
     resizeChannelMaskTables();
-    // Without resampling the device side works on the instrument's lists.
-    deviceInputs_ = instrumentInputs_;
-    deviceOutputs_ = instrumentOutputs_;
-    inputMaskChanges_ = 0;
-    outputMaskChanges_ = 0;
-    // A second of buffers up front, so that buffers up to that length never
-    // allocate on the audio thread; the input carries silence until a device
-    // feeds it.
-    for (AudioBlockList* list : {instrumentInputs_, instrumentOutputs_}) {
-        if (list == nullptr) continue;
-        list->resizeFrames(instrumentRate_);
-        for (size_t b = 0; b < list->size(); ++b) {
-            AudioBlock& block = *list->at(b);
-            for (uint32_t c = 0; c < block.getChannelCount(); ++c)
-                if (float* samples = block.getChannel(c)) std::fill(samples, samples + block.getCapacity(), 0.0f);
-        }
-        list->resizeFrames(0);
-    }
-    if (instrumentInputs_ != nullptr) applyChannelMasks(*instrumentInputs_, instrumentInputMasks_, hostInputMasks_);
-    if (instrumentOutputs_ != nullptr) applyChannelMasks(*instrumentOutputs_, instrumentOutputMasks_, hostOutputMasks_);
+    if (resamplingOn_) configureConverters();
+    rebuildBlockLists();
 }
 
 void InterfaceBase::setLevel(bool flag, float level)

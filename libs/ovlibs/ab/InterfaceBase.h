@@ -170,12 +170,16 @@ public:
     uint32_t getInstrumentSampleRate() const { return instrumentRate_; }
     void setInstrumentSampleRate(uint32_t rate) { instrumentRate_ = rate; }
     uint32_t getDeviceSampleRate() const { return deviceRate_; }
-    // Events arrive in device frames; while the two rates differ their
-    // offsets are scaled to instrument frames on merging.
-    void setSampleRates(uint32_t deviceRate, uint32_t instrumentRate);
     bool isRatioInForce() const { return ratioInForce_; }
     double getRatio() const { return ratio_; }
     bool isResamplingOn() const { return resamplingOn_; }
+    bool didInstrumentRefuseDeviceRate() const { return deviceRateRefused_ != 0; }
+    uint32_t getEffectiveNumerator() const { return effectiveNumerator_; }
+    uint32_t getEffectiveDenominator() const { return effectiveDenominator_; }
+    // Per bus, bit n set = channel n disabled by the host.
+    uint32_t getHostInputMask(size_t bus) const;
+    uint32_t getHostOutputMask(size_t bus) const;
+    int32_t getInputMaskChanges() const { return inputMaskChanges_.load(); }
 
     SyncedClock* getMasterClock() const { return clock_.get(); }
     const float* getTempoAddress() const { return &clock_->tempo; }
@@ -205,8 +209,9 @@ public:
 
 private:
     void buildBuses(AudioBlockList& list, int32_t channels, bool inputs);
-    void applyChannelMasks(AudioBlockList& list, std::vector<uint32_t>& instrumentMasks,
-                           std::vector<uint32_t>& hostMasks);
+    // Host mask of one bus; raises the direction's counter on a change.
+    void setPinConnected(std::vector<uint32_t>& hostMasks, std::atomic<int32_t>& changes, int32_t bus,
+                         int32_t channel, bool connected);
     void advanceTransport(uint32_t frames);
 
 protected:

@@ -127,14 +127,10 @@ public:
     std::vector<HAF::AudioDevice*> getAudioDevices();
     LockedAudioDevice& getCurrentDevice() { return *currentDevice_; }
 
-    // --- Routing and settings helpers.
+    // --- Routing.
+    // The current device's stored routing; false without one (the caller
+    // applies its default).
     bool loadRouting();
-    bool loadRoutingFromFile(const std::wstring& path);
-    bool parseRouting(const std::string& text);
-    bool loadChannelKeyRouting(const std::string& deviceKey);
-    std::pair<std::vector<int32_t>, std::vector<int32_t>> readDeviceChannelKeys(const std::string& deviceKey);
-    std::pair<std::vector<int32_t>, std::vector<int32_t>> readOldChannelKeys();
-    bool saveDeviceChannelKeys();
     const std::vector<int32_t>& getInputMap() const { return inputMap_; }
     const std::vector<int32_t>& getOutputMap() const { return outputMap_; }
 
@@ -147,15 +143,26 @@ public:
     bool isStarted() const { return started_.load(std::memory_order_acquire); }
     std::function<void(HAF::MidiDevice*, std::shared_ptr<MidiSysExEvent>)> sysExCallback;
 
-protected:
-    void createDrivers() override;
-
 private:
+    // Engine work that drivers report on their own threads, done on the UI
+    // thread: delivered through the own async id like the interface events.
+    enum InternalEvent : int32_t { kReattachDevice = 15720, kApplyDeviceRate = 15721 };
+
     // Per buffer (audio thread).
     void routeIncomingEvent(const MidiEvent& event);
-    void postInterfaceEvent(InterfaceEvent event);
+    void postInterfaceEvent(int32_t event);
     std::string deviceKey() const;
     void collectDevices(const std::string& driverName, std::map<HAF::AudioDevice*, std::string>& devices);
+    // A withdrawn current device that came back: open, old rate, routing, start.
+    void reattachReturnedDevice();
+    // Each instrument channel i to device channel i where the device has it.
+    void applyDefaultRouting();
+    void disconnectAllRoutes();
+    // The bus of an instrument channel and its channel within that bus;
+    // false beyond the instrument's buses.
+    bool findBusChannel(bool output, uint32_t channel, int32_t& bus, int32_t& busChannel) const;
+    bool getEngineChannelName(bool output, int32_t index, std::string* name);
+    void appendMidiSlot(LockedMidiDevice* slot);
 
     std::list<UIA::EventTarget*> listeners_;
     std::recursive_mutex listenersMutex_;
@@ -183,6 +190,7 @@ private:
     EventList midiOutEvents_;
     EventList deviceOutEvents_;
     std::vector<SeenMidiDevice> seenMidiDevices_;
+    std::atomic<uint32_t> reportedDeviceRate_{0};
 };
 
 } // namespace OV::AB

@@ -6,6 +6,7 @@
 
 #include "platform/SharedTimedMutex.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ public:
 
     // Records the device's name and its driver's name when not null.
     void setDevice(HAF::AudioDevice* device);
-    HAF::AudioDevice* getDevice() const { return device_; }
+    // Without the lock: whether a device is current, for the UI thread.
+    HAF::AudioDevice* getDevice() const { return device_.load(std::memory_order_acquire); }
     const std::string& getDeviceName() const { return deviceName_; }
     const std::string& getDriverName() const { return driverName_; }
 
@@ -50,7 +52,7 @@ public:
 
 private:
     platform::SharedTimedMutex* lock_;
-    HAF::AudioDevice* device_ = nullptr;
+    std::atomic<HAF::AudioDevice*> device_{nullptr};
     std::string deviceName_;
     std::string driverName_;
 };

@@ -99,7 +99,9 @@ TEST(EventQueue, CursorOffersTheSameEventUntilItsFrame)
 TEST(EventQueue, OffsetsScaleToInstrumentFramesWhileTheRatesDiffer)
 {
     OpenHost open;
-    open.host.setSampleRates(44100, 88200);
+    // The device's 44100 refused: twice the rate is the first the instrument takes.
+    open.instrument->acceptedRates = {88200, 48000};
+    open.host.setDeviceSampleRate(44100);
     EXPECT_TRUE(open.host.isRatioInForce());
     EXPECT_EQ(open.instrument->sampleRate, 88200u);
     open.host.pushMidiEvent(noteOn(100, 1));
@@ -110,12 +112,14 @@ TEST(EventQueue, OffsetsScaleToInstrumentFramesWhileTheRatesDiffer)
     EXPECT_EQ(open.instrument->seen[1].frame, 202u);
 
     // 44100 -> 48000 truncates: 100 * 1.0884... = 108.8
-    open.host.setSampleRates(44100, 48000);
+    open.instrument->acceptedRates = {48000};
+    open.host.setDeviceSampleRate(44100);
+    EXPECT_EQ(open.instrument->sampleRate, 48000u);
     open.host.pushMidiEvent(noteOn(100, 3));
     ASSERT_TRUE(open.host.renderBuffer(512));
     EXPECT_EQ(open.instrument->seen.back().frame, 108u);
 
-    open.host.setSampleRates(48000, 48000);
+    open.host.setDeviceSampleRate(48000);
     EXPECT_FALSE(open.host.isRatioInForce());
     open.host.pushMidiEvent(noteOn(100, 4));
     ASSERT_TRUE(open.host.renderBuffer(512));

@@ -7,6 +7,7 @@
 #include "ab/InterfaceBase.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace ab_testing {
@@ -45,13 +46,20 @@ public:
         ++buffers;
     }
     void channelConfigurationChanged() override { ++configurationChanges; }
-    void channelMaskChanged() override {}
+    void channelMaskChanged() override { ++maskChanges; }
     void setSampleRate(uint32_t rate) override { sampleRate = rate; }
+    bool supportsSampleRate(uint32_t rate) override
+    {
+        return !acceptedRates || std::find(acceptedRates->begin(), acceptedRates->end(), rate) != acceptedRates->end();
+    }
     void reset() override {}
 
     bool activateResult = true;
     int configurationChanges = 0;
+    int maskChanges = 0;
     uint32_t sampleRate = 0;
+    // Every rate when unset.
+    std::optional<std::vector<uint32_t>> acceptedRates;
     uint32_t buffers = 0;
     std::vector<Seen> seen;
 };

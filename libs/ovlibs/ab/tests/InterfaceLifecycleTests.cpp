@@ -64,7 +64,7 @@ TEST(InterfaceLifecycle, OpenBuildsBusesAndCloseDeletesTheInstrument)
 {
     const int32_t live = OV::AB::IInstrument::liveCount();
     InterfaceBase host(0, 6);
-    host.setSampleRates(48000, 48000);
+    host.setDeviceSampleRate(48000);
     auto* instrument = new EventRecordingInstrument(&host);
     host.setInstrument(instrument);
     ASSERT_TRUE(host.open());

@@ -1,0 +1,49 @@
+#include "platform/FloatingPointMode.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+
+namespace {
+
+// Inside the scope: the audio mode whatever the caller had; afterwards the
+// caller's rounding, unmasked exception, raised flag and SSE register again.
+TEST(FloatingPointMode, SetsTheAudioModeAndRestoresTheCallers)
+{
+    std::fesetround(FE_UPWARD);
+    feenableexcept(FE_DIVBYZERO);
+    std::feraiseexcept(FE_INEXACT);
+    const uint32_t before = platform::FloatingPointMode::controlRegister();
+    {
+        platform::FloatingPointMode mode;
+        EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+        EXPECT_EQ(fegetexcept(), 0);
+        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+#if defined(__x86_64__) || defined(__i386__)
+        EXPECT_EQ(platform::FloatingPointMode::controlRegister(), 0x9FC0u);
+        // Flush-to-zero: a product below the normal range is zero.
+        volatile float tiny = 1e-36f;
+        volatile float product = tiny * 1e-5f;
+        EXPECT_EQ(product, 0.0f);
+#endif
+        {
+            // A nested scope gives back the outer audio mode.
+            platform::FloatingPointMode inner;
+        }
+        EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+        // The flushed product above raised status flags (the low six bits).
+        EXPECT_EQ(platform::FloatingPointMode::controlRegister() & ~0x3Fu, 0x9FC0u);
+#endif
+    }
+    EXPECT_EQ(std::fegetround(), FE_UPWARD);
+    EXPECT_EQ(fegetexcept(), FE_DIVBYZERO);
+    EXPECT_NE(std::fetestexcept(FE_INEXACT), 0);
+    EXPECT_EQ(platform::FloatingPointMode::controlRegister(), before);
+
+    fedisableexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetround(FE_TONEAREST);
+}
+
+} // namespace
