@@ -2,6 +2,7 @@
 
 #include "platform/HostClock.h"
 #include "platform/ThreadName.h"
+#include "platform/WavFileAudioDriver.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -621,6 +622,8 @@ std::unique_ptr<Driver> openSimulatedDriver(const std::string& id)
         device = findSimulatedDevice(id.substr(std::strlen(kSimulatedIdPrefix)));
     if (!device)
         return nullptr;
+    if (id == kWavFileDeviceId)
+        return std::make_unique<WavFileAudioDriver>(std::move(device));
     return std::make_unique<SimulatedAudioDriver>(std::move(device));
 }
 

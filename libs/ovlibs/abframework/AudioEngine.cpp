@@ -1,5 +1,6 @@
 #include "abframework/AudioEngine.h"
 
+#include "abframework/ASIODriver.h"
 #include "abframework/BaseDriver.h"
 
 namespace OV::HAF {
@@ -26,6 +27,9 @@ void AudioEngine::stopDrivers()
     driversCreated_ = false;
 }
 
-void AudioEngine::createDrivers() {}
+void AudioEngine::createDrivers()
+{
+    audioDrivers_.push_back(std::make_unique<ASIODriver>(this));
+}
 
 } // namespace OV::HAF

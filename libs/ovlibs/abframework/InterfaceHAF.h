@@ -95,6 +95,8 @@ public:
     bool getInputChannelName(int32_t index, std::string* name) override;
     SyncedClock* masterClock() override;
     std::shared_ptr<SyncedClock> exchangeMasterClock(std::shared_ptr<SyncedClock> newClock) override;
+    // Any thread but the audio thread: makes `clock` current between two buffers, carrying the transport over.
+    void handOverMasterClock(std::shared_ptr<MasterClock> clock);
 
     // --- Device control (UI thread).
     bool selectAudioDevice(HAF::AudioDevice* device, bool start);

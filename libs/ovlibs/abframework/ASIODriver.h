@@ -1,0 +1,25 @@
+#pragma once
+// The driver for the machine's low-latency audio drivers: one device per
+// installed driver, found by its driver id.
+
+#include "abframework/ASIODriverRegistry.h"
+#include "abframework/AudioDriver.h"
+
+namespace OV::HAF {
+
+class ASIODriver : public AudioDriver<int> {
+public:
+    explicit ASIODriver(AudioEngine* engine) : AudioDriver<int>(engine) {}
+    // The devices point into the registry: they go first.
+    ~ASIODriver() override { releaseDevices(); }
+
+    std::string getName() override { return "ASIO"; }
+    bool scanDevices() override;
+
+    ASIODriverRegistry& getRegistry() { return registry_; }
+
+private:
+    ASIODriverRegistry registry_;
+};
+
+} // namespace OV::HAF

@@ -1,0 +1,122 @@
+#include "abframework/ASIOSampleConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace OV::HAF {
+namespace {
+
+using namespace platform::audio;
+
+// Float 0.5 in every driver type: full-scale integers take trunc(x × 32767)
+// for 16 bits and bits 8.. of trunc(x × 2147483392) for 24 bits, 32-bit
+// containers hold their 16 to 24 bits right-aligned and sign-extended, and
+// big-endian types store the same value with the bytes reversed. `level` is
+// the float the bytes read back as (the integer over its full scale).
+struct DriverTypeCase {
+    SampleType type;
+    std::vector<uint8_t> half;
+    double level;
+};
+
+const DriverTypeCase kHalfLevel[] = {
+    {kInt16LSB, {0xFF, 0x3F}, 16383.0 / 32768},
+    {kInt16MSB, {0x3F, 0xFF}, 16383.0 / 32768},
+    {kInt24LSB, {0xFF, 0xFF, 0x3F}, 4194303.0 / 8388608},
+    {kInt24MSB, {0x3F, 0xFF, 0xFF}, 4194303.0 / 8388608},
+    {kInt32LSB, {0x80, 0xFF, 0xFF, 0x3F}, 1073741696.0 / 2147483648.0},
+    {kInt32MSB, {0x3F, 0xFF, 0xFF, 0x80}, 1073741696.0 / 2147483648.0},
+    {kInt32LSB16, {0xFF, 0x3F, 0x00, 0x00}, 16383.0 / 32768},
+    {kInt32LSB18, {0xFF, 0xFF, 0x00, 0x00}, 65535.0 / 131072},
+    {kInt32LSB20, {0xFF, 0xFF, 0x03, 0x00}, 262143.0 / 524288},
+    {kInt32LSB24, {0xFF, 0xFF, 0x3F, 0x00}, 4194303.0 / 8388608},
+    {kInt32MSB16, {0x00, 0x00, 0x3F, 0xFF}, 16383.0 / 32768},
+    {kInt32MSB18, {0x00, 0x00, 0xFF, 0xFF}, 65535.0 / 131072},
+    {kInt32MSB20, {0x00, 0x03, 0xFF, 0xFF}, 262143.0 / 524288},
+    {kInt32MSB24, {0x00, 0x3F, 0xFF, 0xFF}, 4194303.0 / 8388608},
+    {kFloat32LSB, {0x00, 0x00, 0x00, 0x3F}, 0.5},
+    {kFloat32MSB, {0x3F, 0x00, 0x00, 0x00}, 0.5},
+    {kFloat64LSB, {0, 0, 0, 0, 0, 0, 0xE0, 0x3F}, 0.5},
+    {kFloat64MSB, {0x3F, 0xE0, 0, 0, 0, 0, 0, 0}, 0.5},
+};
+
+TEST(ASIOSampleConverterTest, EveryDriverTypeWritesAndReadsItsOwnBytes)
+{
+    constexpr int32_t kFrames = 5;
+    for (const DriverTypeCase& c : kHalfLevel) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type);
+        const int32_t bytes = ASIOSampleConverter::bytesPerSample(c.type);
+        ASSERT_EQ(size_t(bytes), c.half.size());
+
+        auto out = ASIOSampleConverter::toDevice(c.type);
+        ASSERT_NE(out, nullptr);
+        const std::vector<float> engine(kFrames, 0.5f);
+        std::vector<uint8_t> device(size_t(kFrames * bytes) + 1, 0xEE);
+        out->convertToDevice(engine.data(), device.data(), kFrames);
+        for (int32_t f = 0; f < kFrames; ++f)
+            EXPECT_EQ(std::vector<uint8_t>(device.begin() + f * bytes, device.begin() + (f + 1) * bytes), c.half)
+                << "frame " << f;
+        EXPECT_EQ(device.back(), 0xEE) << "wrote past the run";
+
+        auto in = ASIOSampleConverter::fromDevice(c.type, kFrames);
+        ASSERT_NE(in, nullptr);
+        std::vector<float> back(kFrames + 1, -9.0f);
+        in->convertFromDevice(device.data(), back.data(), kFrames);
+        for (int32_t f = 0; f < kFrames; ++f)
+            EXPECT_EQ(back[size_t(f)], float(c.level)) << "frame " << f;
+        EXPECT_EQ(back.back(), -9.0f);
+    }
+}
+
+// Aligned containers take the top bits of the 32-bit value, as 24-bit
+// samples do, so they round toward minus infinity and keep the sign.
+TEST(ASIOSampleConverterTest, AlignedContainersKeepTheSignOfNegativeSamples)
+{
+    struct Case {
+        SampleType type;
+        std::vector<uint8_t> bytes; // of -1.0
+        double level;
+    };
+    const Case cases[] = {
+        {kInt32LSB16, {0x00, 0x80, 0xFF, 0xFF}, -1.0},
+        {kInt32LSB24, {0x01, 0x00, 0x80, 0xFF}, -8388607.0 / 8388608},
+        {kInt32MSB20, {0xFF, 0xF8, 0x00, 0x00}, -1.0},
+        {kInt16MSB, {0x80, 0x01}, -32767.0 / 32768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type);
+        const float minusOne = -1.0f;
+        std::vector<uint8_t> device(c.bytes.size());
+        ASIOSampleConverter::toDevice(c.type)->convertToDevice(&minusOne, device.data(), 1);
+        EXPECT_EQ(device, c.bytes);
+        float back = 0.0f;
+        ASIOSampleConverter::fromDevice(c.type, 1)->convertFromDevice(device.data(), &back, 1);
+        EXPECT_EQ(back, float(c.level));
+    }
+}
+
+TEST(ASIOSampleConverterTest, TypesOutsideTheTableAreRefused)
+{
+    for (int32_t type : {5, 6, 7, 12, 15, 21, 23, 28, 32, 33, -1}) {
+        EXPECT_EQ(ASIOSampleConverter::bytesPerSample(SampleType(type)), 0) << type;
+        EXPECT_EQ(ASIOSampleConverter::toDevice(SampleType(type)), nullptr) << type;
+        EXPECT_EQ(ASIOSampleConverter::fromDevice(SampleType(type), 16), nullptr) << type;
+    }
+}
+
+TEST(ASIOSampleConverterTest, DoublesBeyondTheFloatRangeReadAsInfinity)
+{
+    const double samples[] = {1e300, -1e300, 0.25};
+    float back[3] = {};
+    ASIOSampleConverter::fromDevice(kFloat64LSB, 3)->convertFromDevice(samples, back, 3);
+    EXPECT_EQ(back[0], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(back[1], -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(back[2], 0.25f);
+}
+
+} // namespace
+} // namespace OV::HAF
