@@ -1,8 +1,10 @@
 #pragma once
 // The application's libraries started once around all tests of the program,
-// with default settings (nothing written to the user's store).
+// with the settings store and the user's data folder in a temporary folder,
+// so that nothing of the user's is read or written.
 
 #include "app/BAppModule.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +15,16 @@ namespace app_test {
 
 class AppModuleEnvironment : public testing::Environment {
 public:
-    void SetUp() override { module_.Init(false); }
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+        module_.Init();
+    }
     void TearDown() override { module_.Exit(); }
 
 private:
+    testing_support::TempFolder home_;
     BAppModule module_;
 };
 
