@@ -1,5 +1,6 @@
 #include "platform/AudioDriver.h"
 
+#include "platform/RtAudioDriver.h"
 #include "platform/SimulatedAudioDriver.h"
 
 namespace platform::audio {
@@ -35,12 +36,17 @@ int32_t sampleTypeBytes(SampleType type)
 
 std::vector<DriverEntry> listDrivers()
 {
-    return simulatedDriverEntries();
+    auto entries = simulatedDriverEntries();
+    for (auto& entry : rtAudioDriverEntries())
+        entries.push_back(std::move(entry));
+    return entries;
 }
 
 std::unique_ptr<Driver> openDriver(const std::string& id)
 {
-    return openSimulatedDriver(id);
+    if (auto driver = openSimulatedDriver(id))
+        return driver;
+    return openRtAudioDriver(id);
 }
 
 } // namespace platform::audio

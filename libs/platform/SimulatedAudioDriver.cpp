@@ -177,7 +177,7 @@ Error SimulatedAudioDriver::start()
         return kOk;
     if (const Error error = starting(); error != kOk)
         return error;
-    publishPosition(0, uint64_t(performanceCounter()));
+    position_.publish(0, uint64_t(performanceCounter()));
     cardRunning_.store(true);
     device_->running_.store(true);
     card_ = std::thread([this] { runCard(); });
@@ -300,29 +300,14 @@ Error SimulatedAudioDriver::setClockSource(int32_t index)
     return kOk;
 }
 
-void SimulatedAudioDriver::publishPosition(int64_t position, uint64_t timeNs)
-{
-    // Odd while writing; readers retry.
-    positionSequence_.fetch_add(1, std::memory_order_acq_rel);
-    position_.store(position, std::memory_order_relaxed);
-    positionTime_.store(timeNs, std::memory_order_relaxed);
-    positionSequence_.fetch_add(1, std::memory_order_release);
-}
-
 Error SimulatedAudioDriver::getSamplePosition(int64_t* position, uint64_t* systemTimeNs)
 {
     if (!cardRunning_.load())
         return kNotPresent;
     if (position == nullptr || systemTimeNs == nullptr)
         return kInvalidParameter;
-    for (;;) {
-        const uint32_t before = positionSequence_.load(std::memory_order_acquire);
-        *position = position_.load(std::memory_order_relaxed);
-        *systemTimeNs = positionTime_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1) == 0 && positionSequence_.load(std::memory_order_relaxed) == before)
-            return kOk;
-    }
+    position_.read(*position, *systemTimeNs);
+    return kOk;
 }
 
 Error SimulatedAudioDriver::getChannelInfo(ChannelInfo* info)
@@ -410,6 +395,7 @@ Error SimulatedAudioDriver::createBuffers(BufferInfo* infos, int32_t count, int3
     }
     std::lock_guard lock(device.callbackMutex_);
     device.callbacks_ = callbacks_;
+    device.callbackOwner_ = this;
     return kOk;
 }
 
@@ -419,8 +405,12 @@ Error SimulatedAudioDriver::disposeBuffers()
         return kInvalidMode;
     stop();
     {
+        // Another driver on the same card may have taken over the triggers.
         std::lock_guard lock(device_->callbackMutex_);
-        device_->callbacks_.reset();
+        if (device_->callbackOwner_ == this) {
+            device_->callbacks_.reset();
+            device_->callbackOwner_ = nullptr;
+        }
     }
     infos_.clear();
     storage_.clear();
@@ -485,7 +475,7 @@ void SimulatedAudioDriver::runCard()
             break;
 
         const int64_t position = originPosition + switches * frames;
-        publishPosition(position, uint64_t(due));
+        position_.publish(position, uint64_t(due));
         if (callbacks_.bufferSwitchTimeInfo != nullptr) {
             TimeInfo info;
             info.speed = 1.0;

@@ -10,6 +10,7 @@
 // driver. Tests reach the open driver's callbacks through it.
 
 #include "platform/AudioDriver.h"
+#include "platform/AudioSamplePosition.h"
 
 #include <atomic>
 #include <chrono>
@@ -103,6 +104,7 @@ private:
     // so disposeBuffers waits for it (recursive: the host may stop from it).
     std::recursive_mutex callbackMutex_;
     std::optional<Callbacks> callbacks_;
+    const SimulatedAudioDriver* callbackOwner_ = nullptr;
 
     std::atomic<int64_t> switches_{0};
     std::atomic<int64_t> outputReadies_{0};
@@ -159,7 +161,6 @@ protected:
 
 private:
     void runCard();
-    void publishPosition(int64_t position, uint64_t timeNs);
     bool validFrames(int32_t frames) const;
 
     std::shared_ptr<SimulatedDevice> device_;
@@ -172,10 +173,7 @@ private:
     std::thread card_;
     std::atomic<bool> cardRunning_{false};
 
-    // Sample position of the current switch, readable from any thread.
-    std::atomic<uint32_t> positionSequence_{0};
-    std::atomic<int64_t> position_{0};
-    std::atomic<uint64_t> positionTime_{0};
+    AudioSamplePosition position_;
 };
 
 // The process's simulated devices in the order listed: the null device, the

@@ -70,6 +70,11 @@ public:
     // Driver messages, as answered to the driver; posts what needs the UI thread.
     int32_t asioMessage(int32_t selector, int32_t value);
 
+    // The entry of the open-device table this device holds; -1 while closed.
+    int32_t getCallbackSlot() const { return callbackSlot_; }
+    // Set k acts on whichever device holds entry k.
+    static const std::array<platform::audio::Callbacks, kMaxOpenDevices> callbackSets;
+
 private:
     template <size_t Slot>
     friend struct ASIOCallbackSlot;
@@ -89,7 +94,6 @@ private:
     bool channelInfoName(int32_t index, bool input, std::string* name);
 
     static std::array<std::atomic<ASIODevice*>, kMaxOpenDevices> openDevices;
-    static const std::array<platform::audio::Callbacks, kMaxOpenDevices> callbackSets;
 
     std::unique_ptr<ASIOSampleConverter> inputConverter_;
     std::unique_ptr<ASIOSampleConverter> outputConverter_;

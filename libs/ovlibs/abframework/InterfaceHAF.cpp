@@ -48,6 +48,8 @@ InterfaceHAF::~InterfaceHAF()
     // The engine base must not reach this object's overrides from its own
     // destructor.
     stopDrivers();
+    // Slots made while the interface was never opened.
+    deleteMidiSlots();
 }
 
 bool InterfaceHAF::open()
@@ -65,18 +67,29 @@ bool InterfaceHAF::open()
 void InterfaceHAF::close()
 {
     started_.store(false, std::memory_order_release);
-    if (currentDevice_->getDevice() != nullptr) {
-        if (currentDevice_->isRunning()) currentDevice_->stop();
-        if (currentDevice_->isOpen()) currentDevice_->close();
-        currentDevice_->setDevice(nullptr);
-    }
+    releaseCurrentDevice();
     stopDrivers();
+    deleteMidiSlots();
+    InterfaceBase::close();
+}
+
+void InterfaceHAF::releaseCurrentDevice()
+{
+    // A driver thread may withdraw the device meanwhile.
+    std::shared_lock list(deviceListLock_);
+    if (currentDevice_->getDevice() == nullptr) return;
+    if (currentDevice_->isRunning()) currentDevice_->stop();
+    if (currentDevice_->isOpen()) currentDevice_->close();
+    currentDevice_->setDevice(nullptr);
+}
+
+void InterfaceHAF::deleteMidiSlots()
+{
     for (LockedMidiDevice* slot = midiDevices_.exchange(nullptr); slot != nullptr;) {
         LockedMidiDevice* next = slot->next.load();
         delete slot;
         slot = next;
     }
-    InterfaceBase::close();
 }
 
 

@@ -165,6 +165,9 @@ private:
     bool findBusChannel(bool output, uint32_t channel, int32_t& bus, int32_t& busChannel) const;
     bool getEngineChannelName(bool output, int32_t index, std::string* name);
     void appendMidiSlot(LockedMidiDevice* slot);
+    void deleteMidiSlots();
+    // Stops, closes and clears the current device; its names stay.
+    void releaseCurrentDevice();
 
     std::list<UIA::EventTarget*> listeners_;
     std::recursive_mutex listenersMutex_;
@@ -177,10 +180,9 @@ private:
     std::vector<int32_t> inputMap_;
     std::vector<int32_t> outputMap_;
     std::atomic<bool> started_{false};
-    bool externalSync_ = false;
+    std::atomic<bool> externalSync_{false}; // the rack sets it from the audio thread too
     std::shared_ptr<MasterClock> currentClock_; // atomic access only
     std::shared_ptr<MasterClockMidi> midiClock_;
-    std::shared_ptr<MasterClock> pendingClock_; // atomic access only
     uint64_t bufferTime_ = 0;
     uint32_t bufferFrames_ = 0;
     uint64_t outputLatencyUs_ = 0;

@@ -237,12 +237,4 @@ void InterfaceHAF::handOverMasterClock(std::shared_ptr<MasterClock> clock)
     clock->sampleRateChanged();
 }
 
-void InterfaceHAF::midiEventReceived(HAF::MidiDevice*, const MidiEvent* event)
-{
-    if (event == nullptr || !isStarted()) return;
-    if (!midiInQueue_->push(*event)) droppedEvents_.fetch_add(1, std::memory_order_relaxed);
-}
-
-bool InterfaceHAF::sendMidiEvent(const MidiEvent* event) { return event != nullptr && midiOutQueue_->push(*event); }
-
 } // namespace OV::AB

@@ -78,12 +78,10 @@ bool InterfaceHAF::setRoute(uint32_t channel, int32_t deviceChannel, bool output
     }
     map[channel] = deviceChannel;
     setPin(channel, deviceChannel >= 0);
-    if ((output ? instrumentOutputs_ : instrumentInputs_) != nullptr) {
-        if (output)
-            refreshOutputMasks();
-        else
-            refreshInputMasks();
-    }
+    if (output)
+        refreshOutputMasks();
+    else
+        refreshInputMasks();
     const auto enable = [&](int32_t deviceIndex, bool on) {
         if (output)
             currentDevice_->enableOutput(deviceIndex, on);

@@ -55,11 +55,7 @@ bool InterfaceHAF::loadRouting()
 bool InterfaceHAF::loadAudioSettings()
 {
     suspend(true);
-    if (currentDevice_->getDevice() != nullptr) {
-        if (currentDevice_->isRunning()) currentDevice_->stop();
-        if (currentDevice_->isOpen()) currentDevice_->close();
-        currentDevice_->setDevice(nullptr);
-    }
+    releaseCurrentDevice();
     resetRouting();
 
     // Blank while the device opens: a crash in its driver must not bring

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@ public:
         uint64_t outputTime;
         uint32_t frames;
         std::vector<float> firstInputSamples; // per input channel
+        std::thread::id thread;
     };
 
     ~RecordingAudioEngine() override { stopDrivers(); }
@@ -31,7 +33,7 @@ public:
     void processAudio(AudioDevice* device, AB::AudioBlock* input, uint64_t inputTime, AB::AudioBlock* output,
                       uint64_t outputTime) override
     {
-        Buffer buffer{device, inputTime, outputTime, input->getFrames(), {}};
+        Buffer buffer{device, inputTime, outputTime, input->getFrames(), {}, std::this_thread::get_id()};
         for (uint32_t c = 0; c < input->getChannelCount(); ++c)
             buffer.firstInputSamples.push_back(input->getFrames() != 0 ? input->getChannel(c)[0] : 0.0f);
         const float value = outputValue.load();

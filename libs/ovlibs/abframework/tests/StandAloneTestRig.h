@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -59,6 +60,7 @@ public:
     {
         ++openAttempts;
         openThread = std::this_thread::get_id();
+        if (onOpen) onOpen();
         if (spec.abortsInOpen) std::abort();
         if (spec.openFails) return false;
         opened = true;
@@ -144,6 +146,7 @@ public:
     bool running = false;
     int openAttempts = 0;
     std::thread::id openThread;
+    std::function<void()> onOpen;
     std::vector<bool> outputsEnabled;
     std::vector<bool> inputsEnabled;
 
