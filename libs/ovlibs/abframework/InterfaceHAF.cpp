@@ -92,6 +92,7 @@ void InterfaceHAF::deleteMidiSlots()
     }
 }
 
+bool InterfaceHAF::sendMidiEvent(const MidiEvent* event) { return event != nullptr && midiOutQueue_->push(*event); }
 
 void InterfaceHAF::getTimeInfo(TimeInfo* info)
 {
@@ -113,6 +114,11 @@ void InterfaceHAF::midiSysExReceived(HAF::MidiDevice* device, std::shared_ptr<Mi
     if (sysExCallback) sysExCallback(device, std::move(event));
 }
 
+
+void InterfaceHAF::midiEventReceived(HAF::MidiDevice*, const MidiEvent* event)
+{
+    if (event != nullptr && isStarted()) midiInQueue_->push(*event);
+}
 
 void InterfaceHAF::sampleRateChanged(HAF::AudioDevice*, int32_t rate)
 {
