@@ -9,6 +9,8 @@
 #include "formats/files/BPath.h"
 #include "formats/patch/LoadPatch.h"
 #include "gp/MessageBox.h"
+#include "platform/SimulatedAudioDriver.h"
+#include "platform/WavFileAudioDriver.h"
 
 #include <fmt/core.h>
 #include <fmt/printf.h>
@@ -129,6 +131,10 @@ std::string BApp::DescribeDevice()
     if (!interface_ || interface_->hasNoDevice())
         return "no audio device";
     OV::AB::LockedAudioDevice& device = interface_->getCurrentDevice();
-    return fmt::format("{} ({}), {} Hz, {} frames", device.getDeviceName(), device.getDriverName(), interface_->getSampleRate(),
-                       interface_->getBlockSize());
+    std::string text = fmt::format("{} ({}), {} Hz, {} frames", device.getDeviceName(), device.getDriverName(),
+                                   interface_->getSampleRate(), interface_->getBlockSize());
+    // Without a sound card this is where the sound goes.
+    if (device.getDeviceName() == platform::audio::kWavFileDeviceName)
+        text += fmt::format(", writing {}", platform::audio::getWavFilePath());
+    return text;
 }
