@@ -47,16 +47,16 @@ struct HostedRack {
             const auto key = uint8_t(i / 4 % 128);
             switch (i % 4) {
             case 0:
-                host->pushMidiEvent(OV::AB::MidiEvent::makeShort(frame, 0, 0x90, key, 100));
+                host->postMidiEvent(OV::AB::MidiEvent::makeShort(frame, 0, 0x90, key, 100));
                 break;
             case 1:
-                host->pushMidiEvent(OV::AB::MidiEvent::makeShort(frame, 0, 0x80, key, 0));
+                host->postMidiEvent(OV::AB::MidiEvent::makeShort(frame, 0, 0x80, key, 0));
                 break;
             case 2:
-                host->pushMidiEvent(OV::AB::MidiEvent::makeShort(frame, 0, 0xB0, 1, key));
+                host->postMidiEvent(OV::AB::MidiEvent::makeShort(frame, 0, 0xB0, 1, key));
                 break;
             default:
-                host->pushMidiEvent(OV::AB::MidiEvent::makeShort(frame, 0, 0xE0, 0, key));
+                host->postMidiEvent(OV::AB::MidiEvent::makeShort(frame, 0, 0xE0, 0, key));
                 break;
             }
         }

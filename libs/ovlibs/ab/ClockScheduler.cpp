@@ -17,9 +17,10 @@ MusicalPosition nextClockBoundary(const MusicalPosition& p)
 }
 
 // `startHasEvent`: a wrap event already stands for a clock at the span's
-// start, so a boundary there is not sent twice.
-void emitSpanClocks(const ClockSpan& span, EventList& list, uint32_t baseOffset, bool toOutput, bool playing,
-                    bool startHasEvent)
+// start, so a boundary there is not sent twice. `lastOffset` keeps the
+// frameless tail of a buffer inside it.
+void emitSpanClocks(const ClockSpan& span, EventList& list, uint32_t baseOffset, uint32_t lastOffset, bool toOutput,
+                    bool playing, bool startHasEvent)
 {
     MusicalPosition p = span.start;
     if (p.tick % kTicksPerMidiClock != 0 || startHasEvent) p = nextClockBoundary(p);
@@ -29,7 +30,7 @@ void emitSpanClocks(const ClockSpan& span, EventList& list, uint32_t baseOffset,
             o = span.frames - 1;
         else if (o < 0)
             o = 0;
-        const uint32_t offset = baseOffset + uint32_t(o);
+        const uint32_t offset = std::min(baseOffset + uint32_t(o), lastOffset);
         MidiEvent event = clockMessage(kTimingClockStatus);
         if (!toOutput) {
             if (p.beat < 0 || !playing) continue;
@@ -39,9 +40,12 @@ void emitSpanClocks(const ClockSpan& span, EventList& list, uint32_t baseOffset,
     }
 }
 
-bool spanCrossesLoopEnd(const ClockSpan& span, const MusicalPosition& loopStart, const MusicalPosition& loopEnd)
+// A span that ends exactly on the loop end, or enters a loop shorter than
+// itself, wraps too: otherwise the next span starts past the loop end and
+// the loop is lost for good.
+bool spanCrossesLoopEnd(const ClockSpan& span, const MusicalPosition& loopEnd)
 {
-    return !(span.start < loopStart) && span.start < loopEnd && loopEnd < span.end;
+    return span.start < loopEnd && !(span.end < loopEnd);
 }
 
 } // namespace
@@ -104,17 +108,19 @@ ClockSpan makeClockSpan(const MusicalPosition& start, const MusicalPosition& end
 
 void emitClockEvents(const ClockSpan& span, EventList& list, uint32_t baseOffset, bool toOutput, bool playing)
 {
-    emitSpanClocks(span, list, baseOffset, toOutput, playing, false);
+    const uint32_t lastOffset = span.frames != 0 ? baseOffset + span.frames - 1 : baseOffset;
+    emitSpanClocks(span, list, baseOffset, lastOffset, toOutput, playing, false);
 }
 
 MusicalPosition scheduleClockEvents(const ClockSpan& span, EventList& list, bool toOutput, bool playing,
                                     bool loopActive, const MusicalPosition& loopStart,
                                     const MusicalPosition& loopEnd)
 {
-    if (!loopActive || !spanCrossesLoopEnd(span, loopStart, loopEnd)) {
-        emitSpanClocks(span, list, 0, toOutput, playing, false);
+    if (!loopActive || !spanCrossesLoopEnd(span, loopEnd)) {
+        emitClockEvents(span, list, 0, toOutput, playing);
         return MusicalPosition{};
     }
+    const uint32_t lastOffset = span.frames != 0 ? span.frames - 1 : 0;
     const int64_t loopLength = ticksBetween(loopStart, loopEnd);
     // The wrap event carries the loop start's song position only when that
     // is a whole quarter; it then also stands for the clock there.
@@ -131,28 +137,30 @@ MusicalPosition scheduleClockEvents(const ClockSpan& span, EventList& list, bool
             // this sample, so they are taken in one step. Each loop round
             // before this one took at least a frame, which bounds the rounds
             // by the span's frames.
-            const int64_t wraps = (ticksBetween(loopEnd, s.end) + loopLength - 1) / loopLength;
+            const int64_t wraps = ticksBetween(loopEnd, s.end) / loopLength + 1;
             correction += wraps * loopLength;
             s = makeClockSpan(loopStart, shiftedPosition(s.end, -wraps * loopLength), s.frames);
             break;
         }
-        emitSpanClocks(makeClockSpan(s.start, loopEnd, f), list, base, toOutput, playing, startHasEvent);
+        emitSpanClocks(makeClockSpan(s.start, loopEnd, f), list, base, lastOffset, toOutput, playing, startHasEvent);
         base += f;
         ClockSpan rest = makeClockSpan(loopEnd, s.end, s.frames - f);
         rest.start = loopStart;
         rest.end = shiftedPosition(s.end, -loopLength);
         correction += loopLength;
-        if (wrapEvents) {
+        // A wrap on the buffer's end leaves its event to the next buffer,
+        // which starts on the loop start and sends the clock there.
+        startHasEvent = wrapEvents && rest.start < rest.end;
+        if (startHasEvent) {
             MidiEvent event = clockMessage(kTimingClockStatus);
             setSongPosition(event, loopStart);
-            if (MidiEvent* inserted = list.insert(base, event)) inserted->port = -1;
+            if (MidiEvent* inserted = list.insert(std::min(base, lastOffset), event)) inserted->port = -1;
         }
-        startHasEvent = wrapEvents;
         s = rest;
-        if (!spanCrossesLoopEnd(s, loopStart, loopEnd)) break;
+        if (!spanCrossesLoopEnd(s, loopEnd)) break;
     }
     // The regular clocks from the loop start to the moved end.
-    emitSpanClocks(s, list, base, toOutput, playing, startHasEvent);
+    emitSpanClocks(s, list, base, lastOffset, toOutput, playing, startHasEvent);
     return shiftedPosition(MusicalPosition{}, correction);
 }
 

@@ -268,7 +268,10 @@ bool InterfaceBase::handleRequestDirect(int32_t kind, void* record, intptr_t con
 
 void InterfaceBase::setInstrument(IInstrument* instrument) { instrument_ = instrument; }
 
-bool InterfaceBase::pushMidiEvent(const MidiEvent& event) { return instrumentEvents_->push(event); }
+void InterfaceBase::postMidiEvent(const MidiEvent& event)
+{
+    if (!instrumentEvents_->push(event)) droppedEvents_.fetch_add(1, std::memory_order_relaxed);
+}
 
 void InterfaceBase::mergeIncomingEvents() { instrumentEvents_->merge(ratioInForce_ ? &ratio_ : nullptr); }
 
@@ -310,28 +313,33 @@ int64_t InterfaceBase::engineFrameCount(uint32_t deviceFrames) const
     return inputConverter_.outputFramesFor(int32_t(std::min<uint32_t>(deviceFrames, INT32_MAX)));
 }
 
+namespace {
+
+// The test transport's device input: silence, sized to the buffer.
+void sizeSilentInput(AudioBlockList& list, uint32_t frames)
+{
+    if (list.frames == frames) return;
+    const uint32_t before = list.capacity;
+    list.resizeFrames(frames);
+    if (frames <= before) return;
+    for (size_t b = 0; b < list.size(); ++b) {
+        AudioBlock& block = *list.at(b);
+        for (uint32_t c = 0; c < block.getChannelCount(); ++c)
+            if (float* samples = block.getChannel(c)) std::fill(samples, samples + frames, 0.0f);
+    }
+}
+
+} // namespace
+
 bool InterfaceBase::renderBuffer(uint32_t frames)
 {
     std::unique_lock guard(lock_, std::try_to_lock);
-    if (!guard.owns_lock() || !isProcessing() || instrument_ == nullptr || instrumentOutputs_ == nullptr) return false;
+    if (!guard.owns_lock() || !isProcessing() || instrument_ == nullptr || deviceOutputs_ == nullptr) return false;
     mergeIncomingEvents();
-    if (inputMaskChanges_.load() != 0) refreshInputMasks();
-    if (outputMaskChanges_.load() != 0) refreshOutputMasks();
-    advanceTransport(frames);
-    instrumentFrames_ = int32_t(frames);
-    if (instrumentInputs_->frames != frames) {
-        const uint32_t before = instrumentInputs_->capacity;
-        instrumentInputs_->resizeFrames(frames);
-        if (frames > before)
-            for (size_t b = 0; b < instrumentInputs_->size(); ++b) {
-                AudioBlock& block = *instrumentInputs_->at(b);
-                for (uint32_t c = 0; c < block.getChannelCount(); ++c)
-                    if (float* samples = block.getChannel(c)) std::fill(samples, samples + frames, 0.0f);
-            }
-    }
-    instrumentOutputs_->resizeFrames(frames);
-    instrument_->process();
-    releaseEvents();
+    advanceTransport(uint32_t(engineFrameCount(frames)));
+    if (deviceInputs_ != nullptr) sizeSilentInput(*deviceInputs_, frames);
+    deviceOutputs_->resizeFrames(frames);
+    processBlock();
     if (clock_->playing != 0) clock_->position = clock_->endPosition;
     return true;
 }
@@ -387,13 +395,36 @@ void InterfaceBase::reconfigure()
     rebuildBlockLists();
 }
 
-void InterfaceBase::setLevel(bool flag, float level)
+void InterfaceBase::setClipOutputs(bool on) { clipOutputs_ = on; }
+
+void InterfaceBase::setOverloadGuard(bool enabled, float threshold)
 {
-    level_ = level;
-    if (flag != levelFlag_) {
-        levelFlag_ = flag;
-        ++levelResetCount_;
+    overloadThreshold_ = threshold;
+    if (enabled != overloadGuard_) {
+        overloadGuard_ = enabled;
+        overloadedBuffers_ = 0;
     }
+}
+
+void InterfaceBase::suspend(bool on)
+{
+    if (!on && suspendCount_.load() == 0) return;
+    std::lock_guard guard(lock_);
+    if (on) {
+        suspendCount_.fetch_add(1);
+        return;
+    }
+    // Never below zero, even with two threads lowering it.
+    int32_t count = suspendCount_.load();
+    while (count > 0 && !suspendCount_.compare_exchange_weak(count, count - 1)) {
+    }
+}
+
+void InterfaceBase::setClock(std::shared_ptr<SyncedClock> clock)
+{
+    if (clock == nullptr) return;
+    std::lock_guard guard(lock_);
+    clock_ = std::move(clock);
 }
 
 void InterfaceBase::setProcessingLoad(float percent) { load_ = std::clamp(percent, 0.0f, 100.0f); }

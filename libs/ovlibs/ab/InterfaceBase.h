@@ -8,6 +8,7 @@
 #include "ab/MidiEvent.h"
 #include "ab/SampleRateConverter.h"
 #include "ab/Transport.h"
+#include "platform/HostClock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -95,29 +96,28 @@ public:
     void setInstrument(IInstrument* instrument);
     IInstrument* getInstrument() const { return instrument_; }
 
-    // --- Events. Any thread pushes (lock-free); the audio thread merges the
-    // pushed events into the ordered list, reads them with nextEvent and
-    // releases them after the buffer. False when the node pool is exhausted.
-    bool pushMidiEvent(const MidiEvent& event);
+    // --- Events. Any thread posts (postMidiEvent, lock-free); the audio
+    // thread merges the posted events into the ordered list, reads them with
+    // nextEvent and releases them after the buffer.
     void mergeIncomingEvents();
     // The next event of the ordered list at `frame`; see the cursor rule in
     // the source. nextFrame gets the following event's frame, -1 at the end.
     bool nextEvent(const void*& cursor, uint32_t frame, MidiEvent* out, int32_t* nextFrame) const;
     void releaseEvents();
 
-    // One buffer as a device would run it: events merged, pending channel
-    // masks applied, the transport advanced, the instrument's output list
-    // sized to `frames`, the instrument processed, events released. There is
-    // no device input: the input list carries silence. False (and nothing
-    // done) when not processing or while the interface is locked elsewhere.
-    // Allocates nothing up to one second of frames at the instrument rate.
+    // One device buffer of `frames` as a device would run it, without a
+    // device: events merged, the transport advanced, the device-side lists
+    // sized to `frames` (the input carries silence), then processBlock. The
+    // device-side output list holds the result. False (and nothing done)
+    // when not processing or while the interface is locked elsewhere.
+    // Allocates nothing once a buffer of that length has run.
     bool renderBuffer(uint32_t frames);
 
     // --- Engine rate and channel masks (UI thread).
     // Stops processing, chooses the engine rate for a device rate (the
     // device rate when the instrument accepts it, else a fixed ratio of it,
-    // else 44100 or 48000), sets up the converters and lists, and runs again
-    // when a rate was found.
+    // else 44100 or 48000 when the instrument accepts that), sets up the
+    // converters and lists, and runs again when a rate was found.
     void setDeviceSampleRate(uint32_t rate);
     bool isUsableEngineRate(uint32_t rate);
     // The first accepted rate of the ratio table, with its ratio; 0 when none.
@@ -160,9 +160,7 @@ public:
     bool setOutputChannelSilent(int32_t bus, int32_t channel, bool silent);
     void reconfigure();
 
-    // The processing hold: while above zero nothing is processed.
-    void holdProcessing() { suspendCount_.fetch_add(1, std::memory_order_acq_rel); }
-    void releaseProcessing() { suspendCount_.fetch_sub(1, std::memory_order_acq_rel); }
+    // The processing hold (suspend): while above zero nothing is processed.
     int32_t getSuspendCount() const { return suspendCount_.load(std::memory_order_acquire); }
 
     int32_t getInputChannelCount() const { return inputChannels_; }
@@ -187,15 +185,12 @@ public:
     bool getExternalTempoSync() const { return externalTempoSync_; }
     virtual void setExternalTempoSync(bool on) { externalTempoSync_ = on; }
 
-    void setMode(int32_t mode) { mode_ = mode; }
-    int32_t getMode() const { return mode_; }
-    // Stores the level; a change of the flag also restarts the level's count.
-    void setLevel(bool flag, float level);
-    float getLevel() const { return level_; }
-    bool getLevelFlag() const { return levelFlag_; }
-    int32_t getLevelResetCount() const { return levelResetCount_; }
+    bool getClipOutputs() const { return clipOutputs_; }
+    bool isOverloadGuardEnabled() const { return overloadGuard_; }
+    float getOverloadThreshold() const { return overloadThreshold_; }
     // Smoothed processing load in percent, at most 100.
     float getProcessingLoad() const { return load_; }
+    float getLastProcessingLoad() const { return lastLoad_; }
     void setProcessingLoad(float percent);
     bool isActive() const { return instrumentActive_; }
     void setActive(bool active) { instrumentActive_ = active; }
@@ -245,7 +240,8 @@ protected:
     uint8_t deviceRateRefused_ = 1;
     float load_ = 0.0f; // smoothed, percent
     float lastLoad_ = 0.0f;
-    float loadFactor_ = 0.0f;
+    // 110 percent for a buffer that takes its own duration.
+    float loadFactor_ = float(44100.0 * 110.0 / double(platform::kPerformanceFrequency));
     bool overloadGuard_ = false;
     float overloadThreshold_ = 0.0f;
     int32_t overloadedBuffers_ = 0;
@@ -271,10 +267,6 @@ protected:
     double ratio_ = 1.0; // instrument rate / device rate
 
     bool externalTempoSync_ = false;
-    int32_t mode_ = 0;
-    float level_ = 0.0f;
-    bool levelFlag_ = false;
-    int32_t levelResetCount_ = 0;
     double transportCarry_ = 0.0; // fraction of a tick left by the last advance
 };
 

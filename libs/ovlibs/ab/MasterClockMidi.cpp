@@ -2,17 +2,40 @@
 
 #include "ab/InterfaceBase.h"
 
+#include "gp/LogChannel.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace OV::AB {
 
 namespace {
 
-constexpr uint32_t kClockTicksPerQuarter = MusicalPosition::kTicksPerQuarter;
+constexpr const char* kClockLogChannel = "-HAF.MIDI.Clock";
 
-int64_t midiClockTicksBetween(const MusicalPosition& from, const MusicalPosition& to)
+const char* syncModeName(uint32_t mode)
 {
-    return (int64_t(to.beat) - from.beat) * kClockTicksPerQuarter + int64_t(to.tick) - int64_t(from.tick);
+    switch (mode) {
+    case uint32_t(SyncMode::Internal): return "internal";
+    case uint32_t(SyncMode::Slave): return "slave";
+    case uint32_t(SyncMode::Master): return "master";
+    default: return "unknown";
+    }
+}
+
+// Formats into a stack buffer, and only when the channel is on: with it off
+// (the default) the audio thread pays for one check.
+template <typename... Args>
+void logClock(fmt::format_string<Args...> format, Args&&... args)
+{
+    if (!GP::isLogChannelEnabled(kClockLogChannel)) return;
+    char line[200];
+    const auto written = fmt::format_to_n(line, sizeof(line), format, std::forward<Args>(args)...);
+    GP::debugPrint(kClockLogChannel, std::string_view(line, std::min(written.size, sizeof(line))));
 }
 
 void roundUpToMultipleOf(MusicalPosition& p, uint32_t step)
@@ -37,6 +60,9 @@ MusicalPosition MasterClockMidi::PendingPosition::load() const
 
 MasterClockMidi::MasterClockMidi(InterfaceBase* owner, float initialTempo)
     : MasterClock(owner, initialTempo, SyncMode::Internal),
+      publishedTempo_(initialTempo),
+      publishedNumerator_(numerator),
+      publishedDenominator_(denominator),
       pendingTempo_(initialTempo),
       pendingNumerator_(numerator),
       pendingDenominator_(denominator),
@@ -84,9 +110,12 @@ void MasterClockMidi::endRequest(uint32_t sequence, uint32_t bits)
 
 bool MasterClockMidi::takeRequests(Snapshot& out, uint32_t& bits)
 {
-    const uint32_t before = requestSequence_.load(std::memory_order_acquire);
-    if ((before & 1) != 0) return false;
-    bits = requestBits_.exchange(0, std::memory_order_acq_rel);
+    uint32_t sequence = requestSequence_.load(std::memory_order_relaxed);
+    if ((sequence & 1) != 0 ||
+        !requestSequence_.compare_exchange_strong(sequence, sequence + 1, std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+        return false;
+    bits = requestBits_.load(std::memory_order_relaxed);
     out.tempo = pendingTempo_.load(std::memory_order_relaxed);
     out.numerator = pendingNumerator_.load(std::memory_order_relaxed);
     out.denominator = pendingDenominator_.load(std::memory_order_relaxed);
@@ -96,52 +125,59 @@ bool MasterClockMidi::takeRequests(Snapshot& out, uint32_t& bits)
     out.referencePosition = pendingReference_.load();
     out.loopStart = pendingLoopStart_.load();
     out.loopEnd = pendingLoopEnd_.load();
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (requestSequence_.load(std::memory_order_relaxed) != before) {
-        requestBits_.fetch_or(bits, std::memory_order_relaxed);
-        bits = 0;
-        return false;
+    // Published before the bits clear, so a getter never sees neither.
+    if ((bits & kRequestTempo) != 0) publishedTempo_.store(out.tempo, std::memory_order_relaxed);
+    if ((bits & kRequestSignature) != 0) {
+        publishedNumerator_.store(out.numerator, std::memory_order_relaxed);
+        publishedDenominator_.store(out.denominator, std::memory_order_relaxed);
     }
+    requestBits_.store(0, std::memory_order_release);
+    requestSequence_.store(sequence + 2, std::memory_order_release);
     return true;
 }
 
+// Decided while holding the sequence count: a buffer taking an earlier
+// tempo request cannot slip between the comparison and the store.
 void MasterClockMidi::setTempo(float bpm)
 {
-    const bool pending = (requestBits_.load(std::memory_order_acquire) & kRequestTempo) != 0;
-    if (bpm == tempo && !(pending && bpm != pendingTempo_.load(std::memory_order_relaxed))) return;
     const uint32_t s = beginRequest();
-    pendingTempo_.store(bpm, std::memory_order_relaxed);
-    endRequest(s, kRequestTempo);
+    const bool pending = (requestBits_.load(std::memory_order_relaxed) & kRequestTempo) != 0;
+    const bool needed = bpm != publishedTempo_.load(std::memory_order_relaxed) ||
+                        (pending && bpm != pendingTempo_.load(std::memory_order_relaxed));
+    if (needed) pendingTempo_.store(bpm, std::memory_order_relaxed);
+    endRequest(s, needed ? uint32_t(kRequestTempo) : 0u);
 }
 
 void MasterClockMidi::setTimeSignature(uint32_t newNumerator, uint32_t newDenominator)
 {
-    if (newNumerator == getNumerator() && newDenominator == getDenominator()) return;
     const uint32_t s = beginRequest();
-    pendingNumerator_.store(newNumerator, std::memory_order_relaxed);
-    pendingDenominator_.store(newDenominator, std::memory_order_relaxed);
-    endRequest(s, kRequestSignature);
+    const bool needed = newNumerator != getNumerator() || newDenominator != getDenominator();
+    if (needed) {
+        pendingNumerator_.store(newNumerator, std::memory_order_relaxed);
+        pendingDenominator_.store(newDenominator, std::memory_order_relaxed);
+    }
+    endRequest(s, needed ? uint32_t(kRequestSignature) : 0u);
 }
 
 float MasterClockMidi::getTempo() const
 {
     return (requestBits_.load(std::memory_order_acquire) & kRequestTempo) != 0
                ? pendingTempo_.load(std::memory_order_relaxed)
-               : tempo;
+               : publishedTempo_.load(std::memory_order_relaxed);
 }
 
 uint32_t MasterClockMidi::getNumerator() const
 {
     return (requestBits_.load(std::memory_order_acquire) & kRequestSignature) != 0
                ? pendingNumerator_.load(std::memory_order_relaxed)
-               : numerator;
+               : publishedNumerator_.load(std::memory_order_relaxed);
 }
 
 uint32_t MasterClockMidi::getDenominator() const
 {
     return (requestBits_.load(std::memory_order_acquire) & kRequestSignature) != 0
                ? pendingDenominator_.load(std::memory_order_relaxed)
-               : denominator;
+               : publishedDenominator_.load(std::memory_order_relaxed);
 }
 
 void MasterClockMidi::start()
@@ -214,24 +250,41 @@ void MasterClockMidi::takeOver(const MasterClock& previous)
 
 MidiEvent MasterClockMidi::songPositionEvent(const MusicalPosition& p)
 {
-    MidiEvent event;
-    event.port = 0;
-    uint32_t value = 0;
-    if (p.beat >= 0) {
-        value = uint32_t(p.beat) * 4 + p.tick / kTicksPerSixteenth;
-        event.extra = p.tick % kTicksPerSixteenth;
-    }
-    event.message = 0x10000000u | (0xF2u << 16) | ((value & 0x7F) << 8) | ((value >> 7) & 0x7F);
+    MidiEvent event = clockMessage(kSongPositionStatus);
+    setSongPosition(event, p);
     return event;
 }
 
-void MasterClockMidi::process(EventList& inputEvents, EventList& outputEvents, EventList& engineEvents,
-                              uint32_t flags, uint32_t deviceFrames, uint64_t time)
+uint8_t MasterClockMidi::startStatusAt(const MusicalPosition& p) const
+{
+    return startMessageSwitch_ == 1 && p.isZero() ? kStartStatus : kContinueStatus;
+}
+
+int64_t MasterClockMidi::latencyTicks() const
+{
+    return std::llround(getLatencySamples() * ticksPerSample_);
+}
+
+void MasterClockMidi::logRequests(uint32_t bits, const Snapshot& pending) const
+{
+    if (bits == 0) return;
+    logClock("requests {:#x}: tempo {} signature {}/{} playing {} position {}:{} loop {} {}:{}-{}:{}", bits,
+             pending.tempo, pending.numerator, pending.denominator, pending.playing, pending.position.beat,
+             pending.position.tick, pending.loopActive, pending.loopStart.beat, pending.loopStart.tick,
+             pending.loopEnd.beat, pending.loopEnd.tick);
+}
+
+// Once per buffer on the audio thread: mode, requests, transport events,
+// advance, then the clocks of the span just advanced over.
+void MasterClockMidi::process([[maybe_unused]] EventList& inputEvents, EventList& outputEvents,
+                              EventList& engineEvents, uint32_t flags, uint32_t deviceFrames,
+                              [[maybe_unused]] uint64_t time)
 {
     // A setter mid-write leaves requests and mode change to the next buffer.
     Snapshot pending{};
     uint32_t bits = 0;
     const bool taken = takeRequests(pending, bits);
+    if (taken) logRequests(bits, pending);
     const uint32_t requested = requestedMode_.load(std::memory_order_acquire);
     if (taken && requested != syncMode) {
         if (requested == uint32_t(SyncMode::Slave)) {
@@ -240,16 +293,31 @@ void MasterClockMidi::process(EventList& inputEvents, EventList& outputEvents, E
             pending.playing = 0;
             pending.position = MusicalPosition{};
         }
-        if (requested == uint32_t(SyncMode::Master)) bits |= kRequestPosition;
+        if (requested == uint32_t(SyncMode::Master) && (bits & kRequestPosition) == 0) {
+            // Sends where the transport stands, not the last locate that
+            // playing has long left behind. While playing that is where the
+            // next clock falls, so the grid lands on it without a jump.
+            bits |= kRequestPosition;
+            pending.position = parked_;
+            if (playing != 0) {
+                pending.position = running_;
+                roundUpToMultipleOf(pending.position, kTicksPerMidiClock);
+            }
+        }
+        logClock("sync mode {} -> {}", syncModeName(syncMode), syncModeName(requested));
         syncMode = requested;
     }
     const bool master = syncMode == uint32_t(SyncMode::Master);
+    const bool engineClocks = (flags & kClockEventsToEngine) != 0;
+    const uint32_t d = master && getLatencyMs() != 0 ? uint32_t(std::lround(getLatencySamples())) : 0;
 
     if ((bits & kRequestTempo) != 0 && pending.tempo != tempo) {
         changeTempo(pending.tempo);
         recomputeTicksPerSample();
     }
     if ((bits & kRequestSignature) != 0) changeTimeSignature(pending.numerator, pending.denominator);
+    if ((flags & kTempoEventsToEngine) != 0 && (bits & (kRequestTempo | kRequestSignature)) != 0)
+        InterfaceBase::addClockEvent(engineEvents, d, tempo, numerator, denominator);
     if ((bits & kRequestLoop) != 0) {
         changeLoopActive(pending.loopActive);
         storeLoopStart(pending.loopStart);
@@ -259,9 +327,9 @@ void MasterClockMidi::process(EventList& inputEvents, EventList& outputEvents, E
     if ((bits & (kRequestPlayState | kRequestPosition)) != 0) {
         // Land the new position on the clock grid that is already running.
         MusicalPosition grid = running_;
-        roundUpToMultipleOf(grid, kTicksPerClock);
-        if (master && getLatencyMs() != 0) grid.addTicks(uint32_t(std::lround(getLatencySamples() * ticksPerSample_)));
-        const int64_t delta = midiClockTicksBetween(running_, grid);
+        roundUpToMultipleOf(grid, kTicksPerMidiClock);
+        if (master && getLatencyMs() != 0) grid = shiftedPosition(grid, latencyTicks());
+        const int64_t delta = ticksBetween(running_, grid);
 
         if ((bits & kRequestPosition) != 0) {
             running_ = pending.position;
@@ -276,30 +344,55 @@ void MasterClockMidi::process(EventList& inputEvents, EventList& outputEvents, E
         } else {
             parked_ = running_;
         }
-        running_.subtractTicks(uint32_t(delta));
+        running_ = shiftedPosition(running_, -delta);
 
-        if ((bits & kRequestPosition) != 0 && pending.playing == 0) {
-            parked_ = pending.position;
-            changePosition(pending.position);
+        if ((bits & kRequestPosition) != 0) {
+            if (pending.playing == 0) {
+                parked_ = pending.position;
+                changePosition(pending.position);
+            }
+            const MidiEvent songPosition = songPositionEvent(pending.position);
+            if (master)
+                if (MidiEvent* sent = outputEvents.insert(0, songPosition)) sent->port = -1;
+            if (engineClocks) engineEvents.insert(d, songPosition);
         }
         if ((bits & kRequestPlayState) != 0) {
             outputStartOwed_ = 0;
+            engineStartOwed_ = 0;
             if (pending.playing != 0) {
                 changeToPlaying();
-                if (master && pending.position.beat < 0) outputStartOwed_ = 1;
+                const bool beforeStart = pending.position.beat < 0;
+                const MidiEvent startEvent = clockMessage(startStatusAt(pending.position));
+                if (master) {
+                    if (beforeStart)
+                        outputStartOwed_ = 1;
+                    else if (MidiEvent* sent = outputEvents.insert(0, startEvent))
+                        sent->port = -1;
+                }
+                if (engineClocks) {
+                    if (beforeStart)
+                        engineStartOwed_ = 1;
+                    else
+                        engineEvents.insert(d, startEvent);
+                }
             } else {
                 changeToStopped(false);
+                const MidiEvent stopEvent = clockMessage(kStopStatus);
+                if (master)
+                    if (MidiEvent* sent = outputEvents.insert(0, stopEvent)) sent->port = -1;
+                if (engineClocks) engineEvents.insert(d, stopEvent);
             }
         }
     }
 
-    frames = deviceFrames;
+    frames = owner != nullptr ? uint32_t(std::clamp<int64_t>(owner->engineFrameCount(deviceFrames), 0, UINT32_MAX))
+                              : deviceFrames;
     const MusicalPosition bufferStart = running_;
     if (syncMode != uint32_t(SyncMode::Slave)) {
         const double x = frames * ticksPerSample_ + tickCarry_;
         const double n = std::nearbyint(x);
         tickCarry_ = x - n;
-        running_.addTicks(uint32_t(n));
+        running_ = shiftedPosition(running_, int64_t(n));
         if (playing != 0) {
             position = bufferStart;
             endPosition = running_;
@@ -308,7 +401,32 @@ void MasterClockMidi::process(EventList& inputEvents, EventList& outputEvents, E
 
     if ((bits & kRequestReference) != 0) storeReferencePosition(pending.referencePosition);
 
-    if (master && running_.beat >= 0 && outputStartOwed_ != 0) outputStartOwed_ = 0;
+    if (running_.beat >= 0) {
+        const MidiEvent startEvent = clockMessage(startStatusAt(running_));
+        if (master && outputStartOwed_ != 0) {
+            outputStartOwed_ = 0;
+            if (MidiEvent* sent = outputEvents.insert(0, startEvent)) sent->port = -1;
+        }
+        if (engineClocks && engineStartOwed_ != 0) {
+            engineStartOwed_ = 0;
+            engineEvents.insert(d, startEvent);
+        }
+    }
+
+    if (master) {
+        const int64_t shift = latencyTicks();
+        const ClockSpan span =
+            makeClockSpan(shiftedPosition(bufferStart, shift), shiftedPosition(running_, shift), frames);
+        const MusicalPosition correction =
+            scheduleClockEvents(span, outputEvents, true, playing != 0, loopActive != 0, loopStart, loopEnd);
+        running_ = shiftedPosition(running_, -ticksBetween(MusicalPosition{}, correction));
+    }
+    if (engineClocks) {
+        const MusicalPosition correction = scheduleClockEvents(makeClockSpan(bufferStart, running_, frames),
+                                                               engineEvents, false, playing != 0,
+                                                               loopActive != 0, loopStart, loopEnd);
+        running_ = shiftedPosition(running_, -ticksBetween(MusicalPosition{}, correction));
+    }
 }
 
 } // namespace OV::AB

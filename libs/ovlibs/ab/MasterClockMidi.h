@@ -2,6 +2,7 @@
 // The host's default clock: runs on its own tempo and, as master, keeps the
 // MIDI clock grid running even while the transport is stopped.
 
+#include "ab/ClockScheduler.h"
 #include "ab/MasterClock.h"
 #include "ab/MidiEvent.h"
 
@@ -21,8 +22,9 @@ public:
         kRequestPosition = 16,
         kRequestReference = 32
     };
-    static constexpr uint32_t kTicksPerClock = 10000;
-    static constexpr uint32_t kTicksPerSixteenth = 60000;
+    // Flags of process.
+    static constexpr uint32_t kTempoEventsToEngine = 4;
+    static constexpr uint32_t kClockEventsToEngine = 8;
 
     MasterClockMidi(InterfaceBase* owner, float initialTempo);
 
@@ -56,6 +58,7 @@ public:
     const MusicalPosition& getParkedPosition() const { return parked_; }
     // Start/Continue still owed to the MIDI outputs (a start before zero).
     bool isOutputStartOwed() const { return outputStartOwed_ != 0; }
+    bool isEngineStartOwed() const { return engineStartOwed_ != 0; }
 
 private:
     // Positions as two atomics: a setter and process may meet on them.
@@ -72,27 +75,43 @@ private:
         MusicalPosition position, referencePosition, loopStart, loopEnd;
     };
 
-    // Setters write under a sequence count (odd while writing); writers
-    // only ever wait for each other, never for the audio thread.
+    // Setters write under a sequence count (odd while held). The audio
+    // thread only tries to take it, for the few loads of takeRequests, so a
+    // setter may wait that long for it but the audio thread never waits.
     uint32_t beginRequest();
     void endRequest(uint32_t sequence, uint32_t bits);
-    // Takes the requests with a consistent copy of their values; when a
-    // setter is writing, the requests stay for the next buffer.
+    // Takes the requests with a consistent copy of their values and
+    // publishes the tempo and signature they set; when a setter is writing,
+    // the requests stay for the next buffer.
     bool takeRequests(Snapshot& out, uint32_t& bits);
     void recomputeTicksPerSample();
     uint32_t engineRate() const;
+    // Start, when the start-message switch asks for it at the song start,
+    // else Continue.
+    uint8_t startStatusAt(const MusicalPosition& p) const;
+    int64_t latencyTicks() const;
+    void logRequests(uint32_t bits, const Snapshot& pending) const;
 
     MusicalPosition running_;
     MusicalPosition parked_;
     double ticksPerSample_ = 0.0;
     double tickCarry_ = 0.0;
     uint8_t outputStartOwed_ = 0;
+    uint8_t engineStartOwed_ = 0;
+    // Nothing sets it yet, so every start in master mode sends Continue.
+    uint32_t startMessageSwitch_ = 0;
     // The host's delay compensation sets these from the UI thread.
     std::atomic<uint32_t> latencyMs_{0};
     std::atomic<double> latencySamples_{0.0};
 
     std::atomic<uint32_t> requestBits_{0};
     std::atomic<uint32_t> requestSequence_{0};
+    // What the setters compare with: the tempo and signature the requests
+    // taken so far have set, written by the audio thread while it holds the
+    // sequence count.
+    std::atomic<float> publishedTempo_;
+    std::atomic<uint32_t> publishedNumerator_;
+    std::atomic<uint32_t> publishedDenominator_;
     std::atomic<float> pendingTempo_;
     std::atomic<uint32_t> pendingNumerator_;
     std::atomic<uint32_t> pendingDenominator_;

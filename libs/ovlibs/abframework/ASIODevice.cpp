@@ -45,10 +45,10 @@ struct ASIOCallbackSlot {
 
 namespace {
 
-constexpr int32_t kMaxDeviceChannels = 512;
-constexpr int32_t kClosedDeviceRate = 48000;
-constexpr int32_t kUnknownSwitchRate = 44100;
-constexpr int32_t kOfferedRates[] = {11025, 12000, 22050, 24000, 44100, 48000, 88200, 96000, 176400, 192000};
+constexpr int32_t kMaxASIOChannels = 512;
+constexpr int32_t kClosedASIORate = 48000;
+constexpr int32_t kUnknownASIOSwitchRate = 44100;
+constexpr int32_t kOfferedASIORates[] = {11025, 12000, 22050, 24000, 44100, 48000, 88200, 96000, 176400, 192000};
 
 template <size_t... Slots>
 constexpr std::array<platform::audio::Callbacks, sizeof...(Slots)> makeASIOCallbackSets(std::index_sequence<Slots...>)
@@ -57,7 +57,7 @@ constexpr std::array<platform::audio::Callbacks, sizeof...(Slots)> makeASIOCallb
 }
 
 // Truncated to whole hertz; false for what no integer rate stands for.
-bool wholeRate(double value, int32_t* rate)
+bool wholeASIORate(double value, int32_t* rate)
 {
     if (!(value >= 0.0 && value < 2147483648.0)) return false;
     *rate = int32_t(value);
@@ -238,7 +238,7 @@ bool readASIOChannelCount(platform::audio::Driver* driver, bool input, int32_t* 
     if (driver == nullptr || driver->getChannels(&inputs, &outputs) != kOk) return false;
     const int32_t side = input ? inputs : outputs;
     if (side < 0) return false;
-    *count = std::min(side, kMaxDeviceChannels);
+    *count = std::min(side, kMaxASIOChannels);
     return true;
 }
 
@@ -292,18 +292,18 @@ bool ASIODevice::getSampleRates(std::vector<int32_t>& rates)
 {
     rates.clear();
     if (!isOpen()) return false;
-    for (int32_t rate : kOfferedRates)
+    for (int32_t rate : kOfferedASIORates)
         if (loaded_->canSampleRate(rate) == kOk) rates.push_back(rate);
     return true;
 }
 
 bool ASIODevice::getSampleRate(int32_t* rate)
 {
-    *rate = kClosedDeviceRate;
+    *rate = kClosedASIORate;
     double value = 0.0;
     if (!isOpen() || loaded_->getSampleRate(&value) != kOk) return false;
     int32_t whole = 0;
-    if (!wholeRate(value, &whole)) return false;
+    if (!wholeASIORate(value, &whole)) return false;
     *rate = whole;
     return true;
 }
@@ -461,7 +461,7 @@ void ASIODevice::bufferSwitchTimeInfo(const TimeInfo& time, int32_t index)
         reported = 0.0;
     // A driver that answers a rate of 0 leaves no time window: count it as 44100.
     int32_t rate = 0;
-    if (!wholeRate(reported, &rate) || rate == 0) rate = kUnknownSwitchRate;
+    if (!wholeASIORate(reported, &rate) || rate == 0) rate = kUnknownASIOSwitchRate;
     const uint64_t window = uint64_t(frames) * 1000000u / uint32_t(rate);
     processBuffer(now - window, now + window);
 
@@ -476,7 +476,7 @@ void ASIODevice::sampleRateDidChange(double rate)
 {
     if (controlPanelOpen_.load(std::memory_order_acquire)) return;
     int32_t whole = 0;
-    if (wholeRate(rate, &whole)) getEngine()->sampleRateChanged(this, whole);
+    if (wholeASIORate(rate, &whole)) getEngine()->sampleRateChanged(this, whole);
 }
 
 int32_t ASIODevice::asioMessage(int32_t selector, int32_t value)

@@ -9,7 +9,7 @@ namespace {
 
 // The longest prefix of at most `limit` bytes that does not end inside a
 // UTF-8 sequence.
-size_t utf8PrefixLength(const char* text, size_t length, size_t limit)
+size_t driverNamePrefixLength(const char* text, size_t length, size_t limit)
 {
     if (length <= limit) return length;
     size_t cut = limit;
@@ -25,7 +25,7 @@ ASIODriverRegistry::ASIODriverRegistry()
         Entry& entry = entries_.emplace_back();
         entry.driverId = int32_t(entries_.size() - 1);
         entry.platformId = std::move(installed.id);
-        const size_t kept = utf8PrefixLength(installed.name.data(), installed.name.size(), kNameBytes - 1);
+        const size_t kept = driverNamePrefixLength(installed.name.data(), installed.name.size(), kNameBytes - 1);
         std::memcpy(entry.name, installed.name.data(), kept);
     }
 }
@@ -46,7 +46,7 @@ int32_t ASIODriverRegistry::getDriverName(int32_t id, char* buffer, size_t size)
         return 0;
     }
     // Buffers below 4 bytes keep as many dots as fit before the terminator.
-    const size_t kept = utf8PrefixLength(entry->name, length, size >= 4 ? size - 4 : 0);
+    const size_t kept = driverNamePrefixLength(entry->name, length, size >= 4 ? size - 4 : 0);
     const size_t dots = std::min<size_t>(3, size - 1 - kept);
     std::memcpy(buffer, entry->name, kept);
     std::memset(buffer + kept, '.', dots);

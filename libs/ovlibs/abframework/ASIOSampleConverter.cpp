@@ -19,7 +19,7 @@ struct ASIOSampleConverter::Layout {
 
 namespace {
 
-std::optional<ASIOSampleConverter::Layout> driverSampleLayout(SampleType type) noexcept
+std::optional<ASIOSampleConverter::Layout> asioSampleLayout(SampleType type) noexcept
 {
     using L = ASIOSampleConverter::Layout;
     switch (type) {
@@ -46,25 +46,25 @@ std::optional<ASIOSampleConverter::Layout> driverSampleLayout(SampleType type) n
 }
 
 template <int N>
-void reverseSampleBytes(uint8_t* samples, int32_t frames) noexcept
+void reverseASIOSampleBytes(uint8_t* samples, int32_t frames) noexcept
 {
     for (int32_t f = 0; f < frames; ++f)
         std::reverse(samples + intptr_t(f) * N, samples + intptr_t(f) * N + N);
 }
 
-void reverseSamples(uint8_t* samples, int32_t bytes, int32_t frames) noexcept
+void reverseASIOSamples(uint8_t* samples, int32_t bytes, int32_t frames) noexcept
 {
     switch (bytes) {
-    case 2: reverseSampleBytes<2>(samples, frames); break;
-    case 3: reverseSampleBytes<3>(samples, frames); break;
-    case 4: reverseSampleBytes<4>(samples, frames); break;
-    case 8: reverseSampleBytes<8>(samples, frames); break;
+    case 2: reverseASIOSampleBytes<2>(samples, frames); break;
+    case 3: reverseASIOSampleBytes<3>(samples, frames); break;
+    case 4: reverseASIOSampleBytes<4>(samples, frames); break;
+    case 8: reverseASIOSampleBytes<8>(samples, frames); break;
     }
 }
 
 // Beyond the float range the plain cast is undefined; infinity is what the
 // processor gives there.
-float narrowToFloat(double value) noexcept
+float narrowASIODouble(double value) noexcept
 {
     constexpr double kLargest = std::numeric_limits<float>::max();
     if (value > kLargest) return std::numeric_limits<float>::infinity();
@@ -76,34 +76,43 @@ float narrowToFloat(double value) noexcept
 
 int32_t ASIOSampleConverter::bytesPerSample(SampleType type) noexcept
 {
-    const auto layout = driverSampleLayout(type);
+    const auto layout = asioSampleLayout(type);
     return layout ? layout->bytes : 0;
 }
 
 std::unique_ptr<ASIOSampleConverter> ASIOSampleConverter::toDevice(SampleType type)
 {
-    const auto layout = driverSampleLayout(type);
+    const auto layout = asioSampleLayout(type);
     if (!layout) return nullptr;
     return std::unique_ptr<ASIOSampleConverter>(new ASIOSampleConverter(*layout, false, 0));
 }
 
 std::unique_ptr<ASIOSampleConverter> ASIOSampleConverter::fromDevice(SampleType type, uint32_t maxFrames)
 {
-    const auto layout = driverSampleLayout(type);
+    const auto layout = asioSampleLayout(type);
     if (!layout) return nullptr;
     return std::unique_ptr<ASIOSampleConverter>(new ASIOSampleConverter(*layout, true, maxFrames));
 }
 
+namespace {
+
 // 64-bit floats have no table row: the table then holds the empty conversion.
+AB::SampleFormatConverter asioTableStep(const ASIOSampleConverter::Layout& layout, bool fromDevice)
+{
+    const int32_t bits = layout.isDouble ? 64 : layout.bytes * 8;
+    return fromDevice ? AB::SampleFormatConverter(1, false, layout.isFloat, bits, 1, false, true, 32)
+                      : AB::SampleFormatConverter(1, false, true, 32, 1, false, layout.isFloat, bits);
+}
+
+} // namespace
+
 ASIOSampleConverter::ASIOSampleConverter(const Layout& layout, bool fromDevice, uint32_t maxFrames)
-    : table_(fromDevice ? AB::SampleFormatConverter(1, false, layout.isFloat, layout.isDouble ? 64 : layout.bytes * 8, 1,
-                                                    false, true, 32)
-                        : AB::SampleFormatConverter(1, false, true, 32, 1, false, layout.isFloat,
-                                                    layout.isDouble ? 64 : layout.bytes * 8)),
-      bytes_(layout.bytes), swapped_(layout.swapped), alignmentShift_(32 - layout.alignedBits), double_(layout.isDouble)
+    : table_(asioTableStep(layout, fromDevice)), bytes_(layout.bytes), swapped_(layout.swapped),
+      alignmentShift_(32 - layout.alignedBits), double_(layout.isDouble)
 {
     // Only a swap or an alignment needs the driver's samples rewritten first.
-    if (fromDevice && !double_ && (swapped_ || alignmentShift_ != 0)) scratch_.resize(size_t(maxFrames) * size_t(bytes_));
+    if (fromDevice && !double_ && (swapped_ || alignmentShift_ != 0))
+        scratch_.resize(size_t(maxFrames) * size_t(bytes_));
 }
 
 void ASIOSampleConverter::convertToDevice(const float* source, void* destination, int32_t frames) const noexcept
@@ -127,7 +136,7 @@ void ASIOSampleConverter::convertToDevice(const float* source, void* destination
             }
         }
     }
-    if (swapped_) reverseSamples(out, bytes_, frames);
+    if (swapped_) reverseASIOSamples(out, bytes_, frames);
 }
 
 void ASIOSampleConverter::convertFromDevice(const void* source, float* destination, int32_t frames) noexcept
@@ -140,7 +149,7 @@ void ASIOSampleConverter::convertFromDevice(const void* source, float* destinati
             if (swapped_) std::reverse(bytes, bytes + 8);
             double value;
             std::memcpy(&value, bytes, 8);
-            destination[f] = narrowToFloat(value);
+            destination[f] = narrowASIODouble(value);
         }
         return;
     }
@@ -149,7 +158,7 @@ void ASIOSampleConverter::convertFromDevice(const void* source, float* destinati
         frames = std::min(frames, int32_t(scratch_.size() / size_t(bytes_)));
         uint8_t* samples = scratch_.data();
         std::memcpy(samples, in, size_t(frames) * size_t(bytes_));
-        if (swapped_) reverseSamples(samples, bytes_, frames);
+        if (swapped_) reverseASIOSamples(samples, bytes_, frames);
         if (alignmentShift_ != 0) {
             for (int32_t f = 0; f < frames; ++f) {
                 uint32_t word;

@@ -12,12 +12,12 @@ namespace OV::HAF {
 
 namespace {
 
-constexpr uint32_t kChannelsDisabledAtStart = 32;
-constexpr int32_t kFallbackRate = 44100;
+constexpr uint32_t kDeviceChannelsDisabledAtStart = 32;
+constexpr int32_t kDeviceFallbackRate = 44100;
 
 // Buffers of `channels` × `frames` floats, each 32-byte aligned; the array is
 // freed with the buffers.
-float** allocateChannelBuffers(uint32_t channels, uint32_t frames)
+float** allocateDeviceChannelBuffers(uint32_t channels, uint32_t frames)
 {
     float** buffers = new float*[channels];
     const size_t bytes = (size_t(frames) * sizeof(float) + 31) & ~size_t(31);
@@ -28,7 +28,7 @@ float** allocateChannelBuffers(uint32_t channels, uint32_t frames)
 
 // The block only borrows the buffers: it lets go of them first, so it never
 // points at freed memory.
-void freeChannelBuffers(AB::AudioBlock& block, float**& buffers, uint32_t& channels, uint32_t& frames)
+void freeDeviceChannelBuffers(AB::AudioBlock& block, float**& buffers, uint32_t& channels, uint32_t& frames)
 {
     if (block.getChannels() == buffers) block.resetState(true);
     if (buffers != nullptr) {
@@ -42,7 +42,7 @@ void freeChannelBuffers(AB::AudioBlock& block, float**& buffers, uint32_t& chann
 }
 
 // Attaches the side's buffers to its block and makes them silent.
-void attachSilentBuffers(AB::AudioBlock& block, float** buffers, uint32_t channels, uint32_t frames)
+void attachSilentDeviceBuffers(AB::AudioBlock& block, float** buffers, uint32_t channels, uint32_t frames)
 {
     block.attachBuffers(channels, frames, buffers, true);
     for (uint32_t c = 0; c < channels; ++c) {
@@ -51,7 +51,7 @@ void attachSilentBuffers(AB::AudioBlock& block, float** buffers, uint32_t channe
     }
 }
 
-bool channelInRange(const AB::AudioBlock& block, int32_t index)
+bool deviceChannelInRange(const AB::AudioBlock& block, int32_t index)
 {
     return index >= 0 && uint32_t(index) < block.getChannelCount();
 }
@@ -60,7 +60,7 @@ bool channelInRange(const AB::AudioBlock& block, int32_t index)
 
 AudioDevice::AudioDevice(BaseDriver* driver) : driver_(driver)
 {
-    for (uint32_t c = 0; c < kChannelsDisabledAtStart; ++c) {
+    for (uint32_t c = 0; c < kDeviceChannelsDisabledAtStart; ++c) {
         inputBlock_.setChannelEnabled(c, false);
         outputBlock_.setChannelEnabled(c, false);
     }
@@ -76,28 +76,28 @@ AudioEngine* AudioDevice::getEngine() const { return driver_->getEngine(); }
 
 bool AudioDevice::isOutputChannelEnabled(int32_t index, bool* enabled)
 {
-    const bool known = isOpen() && channelInRange(outputBlock_, index);
+    const bool known = isOpen() && deviceChannelInRange(outputBlock_, index);
     *enabled = known && outputBlock_.isChannelEnabled(uint32_t(index));
     return known;
 }
 
 bool AudioDevice::isInputChannelEnabled(int32_t index, bool* enabled)
 {
-    const bool known = isOpen() && channelInRange(inputBlock_, index);
+    const bool known = isOpen() && deviceChannelInRange(inputBlock_, index);
     *enabled = known && inputBlock_.isChannelEnabled(uint32_t(index));
     return known;
 }
 
 bool AudioDevice::setOutputChannelEnabled(int32_t index, bool enabled)
 {
-    if (!isOpen() || !(isRunning() || prepareBuffers()) || !channelInRange(outputBlock_, index)) return false;
+    if (!isOpen() || !(isRunning() || prepareBuffers()) || !deviceChannelInRange(outputBlock_, index)) return false;
     outputBlock_.setChannelEnabled(uint32_t(index), enabled);
     return true;
 }
 
 bool AudioDevice::setInputChannelEnabled(int32_t index, bool enabled)
 {
-    if (!isOpen() || !(isRunning() || prepareBuffers()) || !channelInRange(inputBlock_, index)) return false;
+    if (!isOpen() || !(isRunning() || prepareBuffers()) || !deviceChannelInRange(inputBlock_, index)) return false;
     inputBlock_.setChannelEnabled(uint32_t(index), enabled);
     return true;
 }
@@ -106,7 +106,7 @@ namespace {
 
 // The names of a side without names of its own: the device name for one
 // channel (or none), " L"/" R" for two, else "<device> In|Out <index>".
-bool defaultChannelName(AudioDevice& device, bool countOk, int32_t count, int32_t index, const char* side,
+bool defaultDeviceChannelName(AudioDevice& device, bool countOk, int32_t count, int32_t index, const char* side,
                         std::string* name)
 {
     name->clear();
@@ -126,14 +126,14 @@ bool AudioDevice::getOutputChannelName(int32_t index, std::string* name)
 {
     int32_t count = 0;
     const bool countOk = isOpen() && getOutputChannelCount(&count);
-    return defaultChannelName(*this, countOk, count, index, " Out ", name);
+    return defaultDeviceChannelName(*this, countOk, count, index, " Out ", name);
 }
 
 bool AudioDevice::getInputChannelName(int32_t index, std::string* name)
 {
     int32_t count = 0;
     const bool countOk = isOpen() && getInputChannelCount(&count);
-    return defaultChannelName(*this, countOk, count, index, " In ", name);
+    return defaultDeviceChannelName(*this, countOk, count, index, " In ", name);
 }
 
 void AudioDevice::processBuffer(uint64_t inputTime, uint64_t outputTime)
@@ -141,7 +141,7 @@ void AudioDevice::processBuffer(uint64_t inputTime, uint64_t outputTime)
     if (inputTime == 0) {
         int32_t rate = 0;
         // A rate of 0 would leave no time window at all.
-        if (!getSampleRate(&rate) || rate <= 0) rate = kFallbackRate;
+        if (!getSampleRate(&rate) || rate <= 0) rate = kDeviceFallbackRate;
         inputTime = AB::currentTimeUs() - uint64_t(inputBlock_.getFrames()) * 1000000u / uint64_t(rate);
     }
     getEngine()->processAudio(this, &inputBlock_, inputTime, &outputBlock_, outputTime);
@@ -160,12 +160,12 @@ bool AudioDevice::prepareBuffers()
     if (!isOpen() || isRunning() || !getBufferSize(&frames) || !getInputChannelCount(&inputs) || inputs < 0)
         return false;
     allocateInputBuffers(uint32_t(inputs), frames);
-    attachSilentBuffers(inputBlock_, inputBuffers_, uint32_t(inputs), frames);
+    attachSilentDeviceBuffers(inputBlock_, inputBuffers_, uint32_t(inputs), frames);
 
     int32_t outputs = 0;
     if (!getOutputChannelCount(&outputs) || outputs < 0) return false;
     allocateOutputBuffers(uint32_t(outputs), frames);
-    attachSilentBuffers(outputBlock_, outputBuffers_, uint32_t(outputs), frames);
+    attachSilentDeviceBuffers(outputBlock_, outputBuffers_, uint32_t(outputs), frames);
     return true;
 }
 
@@ -173,7 +173,7 @@ void AudioDevice::allocateInputBuffers(uint32_t channels, uint32_t frames)
 {
     if (inputBuffers_ != nullptr && inputBufferChannels_ >= channels && inputBufferFrames_ >= frames) return;
     freeInputBuffers();
-    inputBuffers_ = allocateChannelBuffers(channels, frames);
+    inputBuffers_ = allocateDeviceChannelBuffers(channels, frames);
     inputBufferChannels_ = channels;
     inputBufferFrames_ = frames;
 }
@@ -182,19 +182,19 @@ void AudioDevice::allocateOutputBuffers(uint32_t channels, uint32_t frames)
 {
     if (outputBuffers_ != nullptr && outputBufferChannels_ >= channels && outputBufferFrames_ >= frames) return;
     freeOutputBuffers();
-    outputBuffers_ = allocateChannelBuffers(channels, frames);
+    outputBuffers_ = allocateDeviceChannelBuffers(channels, frames);
     outputBufferChannels_ = channels;
     outputBufferFrames_ = frames;
 }
 
 void AudioDevice::freeInputBuffers()
 {
-    freeChannelBuffers(inputBlock_, inputBuffers_, inputBufferChannels_, inputBufferFrames_);
+    freeDeviceChannelBuffers(inputBlock_, inputBuffers_, inputBufferChannels_, inputBufferFrames_);
 }
 
 void AudioDevice::freeOutputBuffers()
 {
-    freeChannelBuffers(outputBlock_, outputBuffers_, outputBufferChannels_, outputBufferFrames_);
+    freeDeviceChannelBuffers(outputBlock_, outputBuffers_, outputBufferChannels_, outputBufferFrames_);
 }
 
 } // namespace OV::HAF

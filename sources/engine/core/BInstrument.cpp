@@ -10,8 +10,8 @@ BInstrument::BInstrument(OV::AB::InterfaceBase* host) : BEngine(), OV::AB::IInst
     if (host != nullptr) {
         hostClock_ = host->getMasterClock();
         hostTempo_ = host->getTempoAddress();
-        host->setMode(kHostMode);
-        host->setLevel(false, kHostLevel);
+        host->setClipOutputs(true);
+        host->setOverloadGuard(false, kOverloadThreshold);
     }
     UsageTimeTracker::instance().countInstance();
 }
@@ -22,7 +22,7 @@ void BInstrument::SetHostMode(int32_t mode)
 {
     BEngine::SetHostMode(mode);
     if (OV::AB::InterfaceBase* host = getInterface())
-        host->setLevel(mode != 0, kHostLevel);
+        host->setOverloadGuard(mode != 0, kOverloadThreshold);
 }
 
 bool BInstrument::IsHostActive() const

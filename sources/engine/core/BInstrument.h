@@ -21,8 +21,8 @@ class InterfaceBase;
 class BInstrument : public BEngine, public OV::AB::IInstrument, public OV::UIA::EventTarget {
 public:
     static constexpr int32_t kHostParameterCount = 512;
-    static constexpr int32_t kHostMode = 1;
-    static constexpr float kHostLevel = 85.0f;
+    // Load in percent at which the host's overload guard steps in.
+    static constexpr float kOverloadThreshold = 85.0f;
 
     // Builds the engine, then attaches the host: its clock and tempo, mode 1
     // and level 85. The host may be null (nothing is attached then).

@@ -107,7 +107,7 @@ void BInstrument::reset()
 {
     OV::AB::InterfaceBase* host = getInterface();
     if (host != nullptr)
-        host->holdProcessing();
+        host->suspend(true);
     LockProcessing(false);
     ResetOutputEffects(GetRack()->GetOutputConfiguration());
     BEngineRenderState& render = GetRenderState();
@@ -119,7 +119,7 @@ void BInstrument::reset()
     }
     UnlockProcessing();
     if (host != nullptr)
-        host->releaseProcessing();
+        host->suspend(false);
 }
 
 bool BInstrument::startProcessing() { return GetAudioTaskQueue().MarkRunning(); }

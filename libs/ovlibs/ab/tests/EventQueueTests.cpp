@@ -50,7 +50,7 @@ TEST(EventQueue, DeliversByFrameAndKeepsArrivalOrderAtEqualFrames)
 {
     OpenHost open;
     for (auto [frame, key] : {std::pair{30u, 1}, {10u, 2}, {30u, 3}, {0u, 4}, {10u, 5}, {63u, 6}})
-        ASSERT_TRUE(open.host.pushMidiEvent(noteOn(frame, uint8_t(key))));
+        open.host.postMidiEvent(noteOn(frame, uint8_t(key)));
     ASSERT_TRUE(open.host.renderBuffer(64));
 
     std::vector<std::pair<uint32_t, int>> got;
@@ -70,8 +70,8 @@ TEST(EventQueue, DeliversByFrameAndKeepsArrivalOrderAtEqualFrames)
 TEST(EventQueue, CursorOffersTheSameEventUntilItsFrame)
 {
     OV::AB::InterfaceBase host;
-    host.pushMidiEvent(noteOn(5, 1));
-    host.pushMidiEvent(noteOn(9, 2));
+    host.postMidiEvent(noteOn(5, 1));
+    host.postMidiEvent(noteOn(9, 2));
     host.mergeIncomingEvents();
 
     const void* cursor = nullptr;
@@ -104,8 +104,8 @@ TEST(EventQueue, OffsetsScaleToInstrumentFramesWhileTheRatesDiffer)
     open.host.setDeviceSampleRate(44100);
     EXPECT_TRUE(open.host.isRatioInForce());
     EXPECT_EQ(open.instrument->sampleRate, 88200u);
-    open.host.pushMidiEvent(noteOn(100, 1));
-    open.host.pushMidiEvent(noteOn(101, 2));
+    open.host.postMidiEvent(noteOn(100, 1));
+    open.host.postMidiEvent(noteOn(101, 2));
     ASSERT_TRUE(open.host.renderBuffer(512));
     ASSERT_EQ(open.instrument->seen.size(), 2u);
     EXPECT_EQ(open.instrument->seen[0].frame, 200u);
@@ -115,27 +115,33 @@ TEST(EventQueue, OffsetsScaleToInstrumentFramesWhileTheRatesDiffer)
     open.instrument->acceptedRates = {48000};
     open.host.setDeviceSampleRate(44100);
     EXPECT_EQ(open.instrument->sampleRate, 48000u);
-    open.host.pushMidiEvent(noteOn(100, 3));
+    open.host.postMidiEvent(noteOn(100, 3));
     ASSERT_TRUE(open.host.renderBuffer(512));
     EXPECT_EQ(open.instrument->seen.back().frame, 108u);
 
     open.host.setDeviceSampleRate(48000);
     EXPECT_FALSE(open.host.isRatioInForce());
-    open.host.pushMidiEvent(noteOn(100, 4));
+    open.host.postMidiEvent(noteOn(100, 4));
     ASSERT_TRUE(open.host.renderBuffer(512));
     EXPECT_EQ(open.instrument->seen.back().frame, 100u);
 }
 
-// A thousand nodes: the next push is refused until a buffer gives them back.
-TEST(EventQueue, FullPoolRefusesUntilTheBufferReleasesItsEvents)
+// A thousand nodes: the next event is dropped and counted until a buffer
+// gives them back; the pool never grows.
+TEST(EventQueue, FullPoolDropsAndCountsUntilTheBufferReleasesItsEvents)
 {
     OpenHost open;
     for (uint32_t i = 0; i < 1000; ++i)
-        ASSERT_TRUE(open.host.pushMidiEvent(noteOn(i % 64, 1))) << i;
-    EXPECT_FALSE(open.host.pushMidiEvent(noteOn(0, 1)));
+        open.host.postMidiEvent(noteOn(i % 64, 1));
+    EXPECT_EQ(open.host.getDroppedEventCount(), 0u);
+    open.host.postMidiEvent(noteOn(0, 1));
+    open.host.postMidiEvent(noteOn(0, 1));
+    EXPECT_EQ(open.host.getDroppedEventCount(), 2u);
     ASSERT_TRUE(open.host.renderBuffer(64));
+    EXPECT_EQ(open.instrument->seen.size(), 1000u);
     for (uint32_t i = 0; i < 1000; ++i)
-        ASSERT_TRUE(open.host.pushMidiEvent(noteOn(i % 64, 2))) << i;
+        open.host.postMidiEvent(noteOn(i % 64, 2));
+    EXPECT_EQ(open.host.getDroppedEventCount(), 2u);
     // Closing gives back what was pushed but never merged.
     open.host.close();
     EXPECT_FALSE(open.host.renderBuffer(64));
@@ -147,18 +153,15 @@ TEST(EventQueue, PushesFromManyThreadsArriveOnceInEachProducersOrder)
 {
     OpenHost open;
     constexpr int kProducers = 4;
-    constexpr int kEach = 500;
+    constexpr int kEach = 250; // all of them fit the pool, so none is dropped
     std::atomic<int> running{kProducers};
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p)
         producers.emplace_back([&, p] {
-            for (int i = 0; i < kEach;) {
+            for (int i = 0; i < kEach; ++i) {
                 MidiEvent event = noteOn(0, uint8_t(p));
                 event.sourceId = uint32_t(i);
-                if (open.host.pushMidiEvent(event))
-                    ++i;
-                else
-                    std::this_thread::yield();
+                open.host.postMidiEvent(event);
             }
             --running;
         });

@@ -78,10 +78,12 @@ TEST(InterfaceLifecycle, OpenBuildsBusesAndCloseDeletesTheInstrument)
     EXPECT_EQ(instrument->getOutputBuses().at(0)->getLayout(), 2u);
     EXPECT_EQ(instrument->getInputBuses().size(), 0u);
 
-    host.holdProcessing();
+    host.suspend(true);
     EXPECT_FALSE(host.isProcessing());
     EXPECT_FALSE(host.renderBuffer(64));
-    host.releaseProcessing();
+    host.suspend(false);
+    host.suspend(false); // already at zero: nothing
+    EXPECT_EQ(host.getSuspendCount(), 0);
     EXPECT_TRUE(host.renderBuffer(64));
     EXPECT_EQ(instrument->getOutputBuses().at(2)->getChannel(1)[63], 0.0f);
 
@@ -93,7 +95,7 @@ TEST(InterfaceLifecycle, OpenBuildsBusesAndCloseDeletesTheInstrument)
     EXPECT_EQ(instrument->getOutputBuses().at(0)->getLayout(), 1u);
 
     EXPECT_EQ(OV::AB::IInstrument::liveCount(), live + 1);
-    host.pushMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 1, 1)); // left queued
+    host.postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 1, 1)); // left queued
     host.close();
     EXPECT_EQ(host.getInstrument(), nullptr);
     EXPECT_EQ(OV::AB::IInstrument::liveCount(), live);

@@ -1,13 +1,16 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MasterClockMidi.h"
+#include "gp/LogChannel.h"
 #include "gp/RegularAllocator.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 namespace OV::AB {
 void PrintTo(const MusicalPosition& p, std::ostream* os) { *os << p.beat << ":" << p.tick; }
@@ -27,6 +30,38 @@ MusicalPosition clockPos(int32_t beat, uint32_t tick)
     return p;
 }
 
+struct SeenEvent {
+    uint32_t offset;
+    int32_t port;
+    uint32_t message;
+    uint32_t extra = 0;
+    uint32_t kind = OV::AB::MidiEvent::kShortMessage;
+    bool operator==(const SeenEvent&) const = default;
+};
+
+void PrintTo(const SeenEvent& e, std::ostream* os)
+{
+    *os << "{" << e.offset << ", port " << e.port << ", 0x" << std::hex << e.message << std::dec << ", " << e.extra
+        << ", kind " << e.kind << "}";
+}
+
+std::vector<SeenEvent> seenEvents(const OV::AB::EventList& list)
+{
+    std::vector<SeenEvent> events;
+    for (const auto* node = list.head(); node != nullptr; node = node->next) {
+        const auto& e = node->event;
+        EXPECT_EQ(e.size, 40u);
+        events.push_back({e.frameOffset, e.port, e.message, e.extra, e.kind});
+    }
+    return events;
+}
+
+constexpr uint32_t kSongPositionZero = 0x10F20000;
+constexpr uint32_t kContinue = 0x10FB0000;
+constexpr uint32_t kStop = 0x10FC0000;
+constexpr uint32_t kTimingClock = 0x10F80000;
+constexpr uint32_t kEngineFlags = MasterClockMidi::kClockEventsToEngine;
+
 // 120 BPM at 48 kHz: ten ticks a frame, one MIDI clock every 1000 frames.
 class MidiClock : public ::testing::Test {
 protected:
@@ -35,11 +70,14 @@ protected:
         host.setInstrumentSampleRate(48000);
         clock.sampleRateChanged();
     }
-    // One buffer with no received events; the lists are emptied after it.
-    void process(uint32_t frames) { processOther(clock, frames); }
-    void processOther(MasterClockMidi& other, uint32_t frames)
+    // One buffer with no received events; what it sent is kept in sent and
+    // sentToEngine, and the lists are emptied after it.
+    void process(uint32_t frames, uint32_t flags = 0) { processOther(clock, frames, flags); }
+    void processOther(MasterClockMidi& other, uint32_t frames, uint32_t flags = 0)
     {
-        other.process(input, output, engine, 0, frames, 0);
+        other.process(input, output, engine, flags, frames, 0);
+        sent = seenEvents(output);
+        sentToEngine = seenEvents(engine);
         output.clear();
         engine.clear();
     }
@@ -47,6 +85,7 @@ protected:
     MasterClockMidi clock{&host, 120.0f};
     OV::GP::Atomic::RegularAllocator pool{OV::AB::EventList::kNodeSize, 200};
     OV::AB::EventList input{pool}, output{pool}, engine{pool};
+    std::vector<SeenEvent> sent, sentToEngine;
 };
 
 TEST_F(MidiClock, StoppingTwiceRewindsOnTheSecondStop)
@@ -110,14 +149,25 @@ TEST_F(MidiClock, StartBeforeZeroOwesStartUntilTheRunningPositionReachesZero)
     process(0);
     clock.setPosition(clockPos(-1, 0));
     clock.start();
-    process(0);
+    process(0, kEngineFlags);
+    // The song position goes out at once, as zero before the song start.
+    EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, kSongPositionZero}}));
+    EXPECT_EQ(sentToEngine, (std::vector<SeenEvent>{{0, 0, kSongPositionZero}}));
     EXPECT_TRUE(clock.isOutputStartOwed());
-    process(12000);
+    EXPECT_TRUE(clock.isEngineStartOwed());
+    process(12000, kEngineFlags);
     EXPECT_EQ(clock.getRunningPosition(), clockPos(-1, 120000));
     EXPECT_TRUE(clock.isOutputStartOwed());
-    process(12000);
+    EXPECT_EQ(sent.size(), 12u);
+    EXPECT_EQ(sent.back(), (SeenEvent{11000, -1, kTimingClock}));
+    EXPECT_TRUE(sentToEngine.empty());
+    process(12000, kEngineFlags);
     EXPECT_EQ(clock.getRunningPosition(), clockPos(0, 0));
     EXPECT_FALSE(clock.isOutputStartOwed());
+    EXPECT_FALSE(clock.isEngineStartOwed());
+    ASSERT_EQ(sent.size(), 13u);
+    EXPECT_EQ(sent.front(), (SeenEvent{0, -1, kContinue}));
+    EXPECT_EQ(sentToEngine, (std::vector<SeenEvent>{{0, 0, kContinue}}));
 }
 
 TEST_F(MidiClock, ResumeInMasterModeRoundsTheParkedPositionUpToASixteenth)
@@ -130,6 +180,8 @@ TEST_F(MidiClock, ResumeInMasterModeRoundsTheParkedPositionUpToASixteenth)
     EXPECT_EQ(clock.getParkedPosition(), clockPos(5, 70000));
     clock.start();
     process(0);
+    // 5 * 4 + 2 sixteenths, nothing left over.
+    EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, 0x10F21600}, {0, -1, kContinue}}));
     // Parked on a clock, so the resume point needs no wait for the grid.
     EXPECT_EQ(clock.position, clockPos(5, 120000));
     process(1000);
@@ -140,11 +192,213 @@ TEST_F(MidiClock, ResumeInMasterModeRoundsTheParkedPositionUpToASixteenth)
     clock.stop(false);
     clock.setPosition(clockPos(7, 65000));
     process(0);
+    EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, 0x10F21D00, 5000}, {0, -1, kStop}}));
     clock.start();
     process(0);
     EXPECT_EQ(clock.position, clockPos(7, 115000));
     process(500);
     EXPECT_EQ(clock.endPosition, clockPos(7, 120000));
+}
+
+// 3000 ticks past a clock, the old grid's next clock falls exactly on the
+// located zero, 700 frames on; with latency the clocks lead the transport by
+// it, so the engine reaches zero 480 frames later, in the next buffer.
+TEST_F(MidiClock, LocateToZeroWithStartSendsPositionContinueAndAClockAtZero)
+{
+    struct Case {
+        uint32_t latencyMs;
+        std::vector<SeenEvent> sentToEngine;
+    };
+    const Case cases[] = {
+        {0, {{0, 0, kSongPositionZero}, {0, 0, kContinue}, {700, -1, kTimingClock}}},
+        {10, {{480, 0, kSongPositionZero}, {480, 0, kContinue}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.latencyMs);
+        MasterClockMidi master(&host, 120.0f);
+        master.setSyncMode(int32_t(SyncMode::Master));
+        processOther(master, 0);
+        master.setLatencyMs(c.latencyMs);
+        processOther(master, 300);
+        master.setPosition(clockPos(0, 0));
+        master.start();
+        processOther(master, 1000, kEngineFlags);
+        EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, kSongPositionZero}, {0, -1, kContinue}, {700, -1, kTimingClock}}));
+        EXPECT_EQ(sentToEngine, c.sentToEngine);
+    }
+}
+
+TEST_F(MidiClock, StopSendsStopToBothListsAtTheirOffsets)
+{
+    clock.setSyncMode(int32_t(SyncMode::Master));
+    clock.setLatencyMs(10);
+    clock.start();
+    process(0, kEngineFlags);
+    clock.stop(false);
+    process(0, kEngineFlags);
+    EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, kStop}}));
+    EXPECT_EQ(sentToEngine, (std::vector<SeenEvent>{{480, 0, kStop}}));
+    // Outside master mode only the engine hears the transport.
+    clock.setSyncMode(int32_t(SyncMode::Internal));
+    clock.start();
+    process(0, kEngineFlags);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(sentToEngine, (std::vector<SeenEvent>{{0, 0, kContinue}}));
+}
+
+TEST_F(MidiClock, TempoRequestsSendOneTempoEventWhenAsked)
+{
+    const auto tempoEvent = [](uint32_t offset, float bpm, uint32_t num, uint32_t den) {
+        return SeenEvent{offset, 0, (den << 16) | (num << 8), std::bit_cast<uint32_t>(bpm),
+                         OV::AB::MidiEvent::kTempoEvent};
+    };
+    const uint32_t tempoFlags = MasterClockMidi::kTempoEventsToEngine;
+    // A pending tempo replaced by the current one still asks for the event.
+    clock.setTempo(90.0f);
+    clock.setTempo(120.0f);
+    process(0, tempoFlags);
+    EXPECT_EQ(sentToEngine, (std::vector<SeenEvent>{tempoEvent(0, 120.0f, 4, 4)}));
+    process(0, tempoFlags);
+    EXPECT_TRUE(sentToEngine.empty());
+    clock.setTempo(60.0f);
+    clock.setTimeSignature(3, 8);
+    process(0);
+    EXPECT_TRUE(sentToEngine.empty());
+    clock.setSyncMode(int32_t(SyncMode::Master));
+    clock.setLatencyMs(10);
+    clock.setTimeSignature(7, 8);
+    process(0, tempoFlags);
+    // 10 ms at 48 kHz.
+    EXPECT_EQ(sentToEngine, (std::vector<SeenEvent>{tempoEvent(480, 60.0f, 7, 8)}));
+}
+
+// Taking over as master mid-song sends where the song is and keeps the
+// transport there, whatever the last locate was.
+TEST_F(MidiClock, BecomingMasterWhilePlayingSendsThePositionWithoutAJump)
+{
+    clock.setPosition(clockPos(2, 0));
+    clock.start();
+    process(0);
+    for (int i = 0; i < 3; ++i) process(1500);
+    ASSERT_EQ(clock.getRunningPosition(), clockPos(2, 45000));
+    clock.setSyncMode(int32_t(SyncMode::Master));
+    process(1000);
+    // Sent as the position of the next clock, 500 frames on.
+    EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, 0x10F20800, 50000}, {500, -1, kTimingClock}}));
+    EXPECT_EQ(clock.position, clockPos(2, 45000));
+    EXPECT_EQ(clock.endPosition, clockPos(2, 55000));
+}
+
+// While a buffer takes a tempo request, a setter asking for the tempo that
+// was current before it must not be dropped as "no change".
+TEST_F(MidiClock, ATempoSetDuringATakenRequestIsKept)
+{
+    std::atomic<int> round{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    std::thread setter([&] {
+        for (int r = 1; !stop.load(); ++r) {
+            while (round.load() != r)
+                if (stop.load()) return;
+            clock.setTempo(121.0f);
+            clock.setTempo(120.0f);
+            done.store(r);
+        }
+    });
+    int lost = 0;
+    for (int r = 1; r <= 20000; ++r) {
+        round.store(r);
+        while (done.load() != r) process(0);
+        process(0);
+        if (clock.tempo != 120.0f) {
+            ++lost;
+            clock.setTempo(120.0f);
+            process(0);
+        }
+    }
+    stop = true;
+    setter.join();
+    EXPECT_EQ(lost, 0);
+}
+
+TEST_F(MidiClock, ReportsOnItsLogChannelWhenEnabled)
+{
+    testing::internal::CaptureStderr();
+    clock.setSyncMode(int32_t(SyncMode::Master));
+    process(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    OV::GP::setLogChannelSelection(1, {"HAF.MIDI.Clock"});
+    testing::internal::CaptureStderr();
+    clock.setSyncMode(int32_t(SyncMode::Internal));
+    clock.setTempo(90.0f);
+    process(0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    OV::GP::setLogChannelSelection(0, {});
+    EXPECT_NE(log.find("HAF.MIDI.Clock: sync mode master -> internal\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("HAF.MIDI.Clock: requests 0x1: tempo 90 "), std::string::npos) << log;
+}
+
+// Clock output over ten minutes of odd-sized buffers: every clock within a
+// sample of where the tempo puts it, none lost or doubled.
+TEST_F(MidiClock, MasterClocksDoNotDriftOverLongRuns)
+{
+    struct Case {
+        uint32_t rate;
+        float bpm;
+    };
+    const Case cases[] = {{48000, 120.0f}, {44100, 97.3f}};
+    const uint32_t sizes[] = {61, 127, 509, 1021, 33, 257, 4095};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        host.setInstrumentSampleRate(c.rate);
+        MasterClockMidi master(&host, c.bpm);
+        master.sampleRateChanged();
+        master.setSyncMode(int32_t(SyncMode::Master));
+        processOther(master, 0);
+        const double framesPerClock = 10000.0 / master.getTicksPerSample();
+        uint64_t bufferStart = 0;
+        uint64_t clocks = 0;
+        double lastFrame = -1.0;
+        int misplaced = 0;
+        for (size_t i = 0; bufferStart < uint64_t(c.rate) * 600; ++i) {
+            const uint32_t frames = sizes[i % std::size(sizes)];
+            processOther(master, frames);
+            for (const SeenEvent& e : sent) {
+                const double frame = double(bufferStart + e.offset);
+                if (e.message != kTimingClock || std::abs(frame - clocks * framesPerClock) > 1.0 || frame <= lastFrame)
+                    ++misplaced;
+                lastFrame = frame;
+                ++clocks;
+            }
+            bufferStart += frames;
+        }
+        EXPECT_EQ(misplaced, 0);
+        const MusicalPosition& end = master.getRunningPosition();
+        const int64_t ticks = int64_t(end.beat) * 240000 + end.tick;
+        EXPECT_EQ(clocks, uint64_t((ticks + 9999) / 10000));
+        EXPECT_GE(clocks, uint64_t(600 * c.bpm / 60 * 24) - 1);
+    }
+}
+
+// 480 frames are 4800 ticks: every 50th buffer ends exactly on the loop end.
+TEST_F(MidiClock, ALoopHoldsWhenBuffersEndOnItsEnd)
+{
+    clock.setLoopStart(clockPos(0, 0));
+    clock.setLoopEnd(clockPos(1, 0));
+    clock.setLoopActive(true);
+    clock.start();
+    int outside = 0;
+    int engineClocks = 0;
+    for (int i = 0; i < 200; ++i) {
+        process(480, kEngineFlags);
+        if (!(clock.position < clockPos(1, 0))) ++outside;
+        for (const SeenEvent& e : sentToEngine)
+            if ((e.message & 0xFFFF0000u) == kTimingClock && (e.message & 0xFFFFu) < 0x0400u) ++engineClocks;
+    }
+    EXPECT_EQ(outside, 0);
+    // Four times round the loop, 24 clocks each, all inside it.
+    EXPECT_EQ(engineClocks, 96);
 }
 
 TEST(MidiClockSongPosition, PacksSixteenthsAndRemainder)

@@ -17,7 +17,7 @@ namespace OV::HAF {
 namespace {
 
 using namespace platform::audio;
-using testing::RecordingAudioEngine;
+using testsupport::RecordingAudioEngine;
 using Clock = std::chrono::steady_clock;
 
 // Devices over the platform's simulated cards, which keep card time on a
@@ -93,7 +93,7 @@ protected:
     std::unique_ptr<ASIODriver> driver;
 };
 
-SimulatedDriverConfig smallBuffers(int32_t inputs, int32_t outputs)
+SimulatedDriverConfig smallBufferCard(int32_t inputs, int32_t outputs)
 {
     SimulatedDriverConfig config;
     config.inputs = inputs;
@@ -102,7 +102,7 @@ SimulatedDriverConfig smallBuffers(int32_t inputs, int32_t outputs)
     return config;
 }
 
-int32_t registryIdOf(const std::string& name)
+int32_t asioRegistryIdOf(const std::string& name)
 {
     const auto entries = listDrivers();
     for (size_t i = 0; i < entries.size(); ++i)
@@ -117,8 +117,8 @@ TEST_F(ASIODeviceTest, DriverNamesFitEveryBufferSize)
     addCard(std::string(200, 'x'));
     addCard(std::string(126, 'a') + "\xC3\xA9"); // the 2-byte letter would end past the 127 kept bytes
     ASIODriverRegistry registry;
-    const int32_t twenty = registryIdOf("ABCDEFGHIJKLMNOPQRST");
-    const int32_t nineteen = registryIdOf("ABCDEFGHIJKLMNOPQRS");
+    const int32_t twenty = asioRegistryIdOf("ABCDEFGHIJKLMNOPQRST");
+    const int32_t nineteen = asioRegistryIdOf("ABCDEFGHIJKLMNOPQRS");
 
     struct Case {
         int32_t id;
@@ -150,9 +150,9 @@ TEST_F(ASIODeviceTest, DriverNamesFitEveryBufferSize)
     char buffer[256];
     EXPECT_EQ(registry.getDriverName(twenty, nullptr, 20), ASIODriverRegistry::kInvalidArgument);
     // Long names keep 127 bytes, and never half a letter.
-    ASSERT_EQ(registry.getDriverName(registryIdOf(std::string(200, 'x')), buffer, sizeof buffer), 0);
+    ASSERT_EQ(registry.getDriverName(asioRegistryIdOf(std::string(200, 'x')), buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), std::string(127, 'x'));
-    ASSERT_EQ(registry.getDriverName(registryIdOf(std::string(126, 'a') + "\xC3\xA9"), buffer, sizeof buffer), 0);
+    ASSERT_EQ(registry.getDriverName(asioRegistryIdOf(std::string(126, 'a') + "\xC3\xA9"), buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), std::string(126, 'a'));
 }
 
@@ -160,7 +160,7 @@ TEST_F(ASIODeviceTest, RegistryLoadsEachDriverOnce)
 {
     addCard("Card");
     ASIODriverRegistry registry;
-    const int32_t id = registryIdOf("Card");
+    const int32_t id = asioRegistryIdOf("Card");
     Driver* loaded = nullptr;
     EXPECT_EQ(registry.openDriver(id, nullptr), ASIODriverRegistry::kInvalidArgument);
     EXPECT_EQ(registry.openDriver(registry.getCount(), &loaded), ASIODriverRegistry::kNoSuchDriver);
@@ -229,17 +229,17 @@ TEST_F(ASIODeviceTest, SixteenDevicesOpenAndASeventeenthWaitsForAFreeSlot)
 
 TEST_F(ASIODeviceTest, StartNeedsChannelsAndDriverBuffersItCanConvert)
 {
-    addCard("Silent", smallBuffers(0, 0));
-    SimulatedDriverConfig refused = smallBuffers(2, 2);
+    addCard("Silent", smallBufferCard(0, 0));
+    SimulatedDriverConfig refused = smallBufferCard(2, 2);
     refused.outputType = SampleType(5);
     auto refusedCard = addCard("Refused type", refused);
-    SimulatedDriverConfig holey = smallBuffers(2, 2);
+    SimulatedDriverConfig holey = smallBufferCard(2, 2);
     holey.leavesNullBuffer = true;
     auto holeyCard = addCard("Null buffer", holey);
-    SimulatedDriverConfig inputOnly = smallBuffers(2, 0);
+    SimulatedDriverConfig inputOnly = smallBufferCard(2, 0);
     inputOnly.inputType = kInt24MSB;
     addCard("Inputs only", inputOnly);
-    SimulatedDriverConfig oddInput = smallBuffers(2, 2);
+    SimulatedDriverConfig oddInput = smallBufferCard(2, 2);
     oddInput.inputType = SampleType(6);
     addCard("Odd input type", oddInput);
     scan();
@@ -260,7 +260,7 @@ TEST_F(ASIODeviceTest, StartNeedsChannelsAndDriverBuffersItCanConvert)
         uint32_t frames = 0;
         EXPECT_TRUE(d->getBufferSize(&frames));
         EXPECT_EQ(frames, 64u) << "the driver's preferred size again";
-        card->setConfig(smallBuffers(2, 2));
+        card->setConfig(smallBufferCard(2, 2));
         EXPECT_TRUE(d->start());
         d->stop();
     }
@@ -280,15 +280,15 @@ TEST_F(ASIODeviceTest, StartNeedsChannelsAndDriverBuffersItCanConvert)
 
 TEST_F(ASIODeviceTest, EverySampleTypeReachesTheDriverHalves)
 {
-    for (const auto& c : testing::kHalfLevel) {
-        SimulatedDriverConfig config = smallBuffers(0, 1);
+    for (const auto& c : testsupport::kHalfLevel) {
+        SimulatedDriverConfig config = smallBufferCard(0, 1);
         config.outputType = c.type;
         config.captureFrames = 4 * 64;
         addCard("Type " + std::to_string(c.type), config);
     }
     scan();
     engine.outputValue = 0.5f;
-    for (const auto& c : testing::kHalfLevel) {
+    for (const auto& c : testsupport::kHalfLevel) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type);
         const std::string name = "Type " + std::to_string(c.type);
         auto card = findSimulatedDevice(name);
@@ -310,7 +310,7 @@ TEST_F(ASIODeviceTest, EverySampleTypeReachesTheDriverHalves)
 
 TEST_F(ASIODeviceTest, SkippedBufferPlaysSilence)
 {
-    SimulatedDriverConfig config = smallBuffers(0, 1);
+    SimulatedDriverConfig config = smallBufferCard(0, 1);
     config.captureFrames = 64 * 4000;
     auto card = addCard("Card", config);
     scan();
@@ -321,6 +321,7 @@ TEST_F(ASIODeviceTest, SkippedBufferPlaysSilence)
     ASSERT_TRUE(card->waitForSwitches(4, std::chrono::seconds(2)));
 
     // A switch on this thread holds the device while the card switches on.
+    const int64_t playedBefore = card->switchCount() - 1;
     int64_t firstHeld = -1;
     const auto here = std::this_thread::get_id();
     engine.duringBuffer = [&] {
@@ -340,14 +341,14 @@ TEST_F(ASIODeviceTest, SkippedBufferPlaysSilence)
     };
     std::vector<uint8_t> half(bufferBytes);
     for (size_t i = 0; i < bufferBytes; i += 4) std::memcpy(&half[i], "\x00\x00\x00\x3F", 4);
-    EXPECT_EQ(buffer(firstHeld - 2), half) << "played before";
+    EXPECT_EQ(buffer(playedBefore), half);
     EXPECT_EQ(buffer(firstHeld), std::vector<uint8_t>(bufferBytes, 0));
     EXPECT_EQ(buffer(firstHeld + 1), std::vector<uint8_t>(bufferBytes, 0));
 }
 
 TEST_F(ASIODeviceTest, StopWaitsForTheSwitchInProgress)
 {
-    auto card = addCard("Card", smallBuffers(2, 2));
+    auto card = addCard("Card", smallBufferCard(2, 2));
     scan();
     ASIODevice* d = openAll("Card");
     ASSERT_NE(d, nullptr);
@@ -377,7 +378,7 @@ TEST_F(ASIODeviceTest, StopWaitsForTheSwitchInProgress)
 
 TEST_F(ASIODeviceTest, TimeWindowFollowsTheRateAndCountsRateZeroAs44100)
 {
-    auto card = addCard("Card", smallBuffers(0, 2));
+    auto card = addCard("Card", smallBufferCard(0, 2));
     scan();
     ASIODevice* d = openAll("Card");
     ASSERT_NE(d, nullptr);
@@ -413,29 +414,29 @@ TEST_F(ASIODeviceTest, TimeWindowFollowsTheRateAndCountsRateZeroAs44100)
 
 TEST_F(ASIODeviceTest, ResetReloadsTheDriverOnTheUIThreadAndKeepsItRunning)
 {
-    auto card = addCard("Card", smallBuffers(2, 2));
+    auto card = addCard("Card"); // 256 frames: 20 switches take 100 ms
     scan();
     ASIODevice* d = openAll("Card");
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(d->start());
-    ASSERT_TRUE(card->waitForSwitches(40, std::chrono::seconds(2)));
+    ASSERT_TRUE(card->waitForSwitches(20, std::chrono::seconds(2)));
 
     EXPECT_EQ(card->sendMessage(kResetRequest), 1);
     EXPECT_EQ(card->sendMessage(kBufferSizeChange), 1);
     EXPECT_EQ(card->sendMessage(kLatenciesChanged), 1);
     // Nothing happens on the driver's thread.
-    ASSERT_TRUE(card->waitForSwitches(60, std::chrono::seconds(2)));
+    ASSERT_TRUE(card->waitForSwitches(25, std::chrono::seconds(2)));
     EXPECT_TRUE(engine.sizeChanges().empty());
 
     EXPECT_EQ(UIA::EventQueue::instance().dispatchPosted(), 3u);
     EXPECT_TRUE(d->isRunning());
     EXPECT_TRUE(card->isRunning());
-    EXPECT_LT(card->switchCount(), 40) << "buffers made anew";
+    EXPECT_LT(card->switchCount(), 20) << "buffers made anew";
     const size_t before = engine.bufferCount();
     EXPECT_TRUE(engine.waitForBuffers(before + 3));
     const auto sizes = engine.sizeChanges();
     ASSERT_EQ(sizes.size(), 2u);
-    EXPECT_EQ(sizes[0], std::make_pair(static_cast<AudioDevice*>(d), int32_t(64)));
+    EXPECT_EQ(sizes[0], std::make_pair(static_cast<AudioDevice*>(d), int32_t(256)));
     EXPECT_EQ(sizes[1], sizes[0]);
 
     // A device closed by the time its reset arrives stays closed.
@@ -448,7 +449,7 @@ TEST_F(ASIODeviceTest, ResetReloadsTheDriverOnTheUIThreadAndKeepsItRunning)
 
 TEST_F(ASIODeviceTest, ControlPanelReportsARateChangeOnceAndHoldsTheDriversMessages)
 {
-    auto card = addCard("Card", smallBuffers(2, 2));
+    auto card = addCard("Card", smallBufferCard(2, 2));
     scan();
     ASIODevice* d = openAll("Card");
     ASSERT_NE(d, nullptr);
@@ -478,7 +479,7 @@ TEST_F(ASIODeviceTest, ControlPanelReportsARateChangeOnceAndHoldsTheDriversMessa
 
 TEST_F(ASIODeviceTest, LatenciesLeaveOutTheBufferBeingPlayed)
 {
-    auto card = addCard("Card", smallBuffers(2, 2));
+    auto card = addCard("Card", smallBufferCard(2, 2));
     scan();
     ASIODevice* d = device("Card");
     uint32_t input = 1;
@@ -497,7 +498,7 @@ TEST_F(ASIODeviceTest, LatenciesLeaveOutTheBufferBeingPlayed)
     const Case cases[] = {{300, 40, 300, 0, 40}, {300, 100, 300, 36, 100}, {-1, -1, 64, 0, 64}, {0, 64, 0, 0, 64}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.driverInput << " / " << c.driverOutput);
-        SimulatedDriverConfig config = smallBuffers(2, 2);
+        SimulatedDriverConfig config = smallBufferCard(2, 2);
         config.inputLatency = c.driverInput;
         config.outputLatency = c.driverOutput;
         card->setConfig(config);
@@ -512,7 +513,7 @@ TEST_F(ASIODeviceTest, LatenciesLeaveOutTheBufferBeingPlayed)
 
 TEST_F(ASIODeviceTest, MessagesAreAnsweredByTheSelectorTable)
 {
-    auto card = addCard("Card", smallBuffers(2, 2));
+    auto card = addCard("Card", smallBufferCard(2, 2));
     scan();
     ASIODevice* d = openAll("Card");
     ASSERT_NE(d, nullptr);
@@ -540,7 +541,7 @@ TEST_F(ASIODeviceTest, MessagesAreAnsweredByTheSelectorTable)
 
 TEST_F(ASIODeviceTest, ChannelNamesOfBothSidesBecomeUTF8)
 {
-    SimulatedDriverConfig config = smallBuffers(1, 1);
+    SimulatedDriverConfig config = smallBufferCard(1, 1);
     config.inputNames = {"Micro \xE9"};
     config.outputNames = {"Sortie \xE9"};
     addCard("Card", config);
@@ -559,7 +560,7 @@ TEST_F(ASIODeviceTest, ChannelNamesOfBothSidesBecomeUTF8)
 
 TEST_F(ASIODeviceTest, RatesClocksAndChannelsOfAnOpenDevice)
 {
-    SimulatedDriverConfig config = smallBuffers(2, 2);
+    SimulatedDriverConfig config = smallBufferCard(2, 2);
     config.rates = {44100, 7000, 48000, 96000};
     config.clockSources = {"Internal", "Word Clock", "ADAT"};
     config.clockSource = 1;

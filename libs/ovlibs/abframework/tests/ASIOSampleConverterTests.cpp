@@ -14,12 +14,12 @@ namespace {
 
 using namespace platform::audio;
 
-using testing::DriverTypeCase;
+using testsupport::DriverTypeCase;
 
 TEST(ASIOSampleConverterTest, EveryDriverTypeWritesAndReadsItsOwnBytes)
 {
     constexpr int32_t kFrames = 5;
-    for (const DriverTypeCase& c : testing::kHalfLevel) {
+    for (const DriverTypeCase& c : testsupport::kHalfLevel) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type);
         const int32_t bytes = ASIOSampleConverter::bytesPerSample(c.type);
         ASSERT_EQ(size_t(bytes), c.half.size());

@@ -10,7 +10,7 @@
 namespace OV::HAF {
 namespace {
 
-using testing::RecordingAudioEngine;
+using testsupport::RecordingAudioEngine;
 
 // A device whose answers the test sets; it keeps no driver of its own.
 class PlainTestDevice : public AudioDeviceOS<int> {
@@ -93,7 +93,8 @@ TEST_F(AudioDeviceTest, DefaultChannelNamesFollowTheSidesChannelCount)
         PlainTestDevice device(&driver, "Card", c.inputs, c.outputs);
         ASSERT_TRUE(device.open());
         std::string name = "stale";
-        const bool ok = c.output ? device.getOutputChannelName(c.index, &name) : device.getInputChannelName(c.index, &name);
+        const bool ok =
+            c.output ? device.getOutputChannelName(c.index, &name) : device.getInputChannelName(c.index, &name);
         EXPECT_EQ(ok, c.ok) << c.inputs << "/" << c.outputs << " index " << c.index;
         EXPECT_EQ(name, c.name) << c.inputs << "/" << c.outputs << " index " << c.index;
     }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace OV::HAF::testing {
+namespace OV::HAF::testsupport {
 
 using namespace platform::audio;
 
@@ -43,4 +43,4 @@ inline const DriverTypeCase kHalfLevel[] = {
     {kFloat64MSB, {0x3F, 0xE0, 0, 0, 0, 0, 0, 0}, 0.5},
 };
 
-} // namespace OV::HAF::testing
+} // namespace OV::HAF::testsupport

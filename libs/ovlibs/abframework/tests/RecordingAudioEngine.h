@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace OV::HAF::testing {
+namespace OV::HAF::testsupport {
 
 class RecordingAudioEngine : public AudioEngine {
 public:
@@ -119,4 +119,4 @@ private:
     std::vector<std::pair<AudioDevice*, int32_t>> sizeChanges_;
 };
 
-} // namespace OV::HAF::testing
+} // namespace OV::HAF::testsupport

@@ -269,9 +269,13 @@ TEST_F(EngineTest, InstrumentAttachesItsHost)
         EXPECT_EQ(instrument.getHostParameterCount(), 512);
         EXPECT_EQ(instrument.GetHostClock(), host.getMasterClock());
         EXPECT_EQ(instrument.GetHostTempo(), host.getTempoAddress());
-        EXPECT_EQ(host.getMode(), 1);
-        EXPECT_FLOAT_EQ(host.getLevel(), 85.0f);
-        EXPECT_FALSE(host.getLevelFlag());
+        EXPECT_TRUE(host.getClipOutputs());
+        EXPECT_FLOAT_EQ(host.getOverloadThreshold(), 85.0f);
+        EXPECT_FALSE(host.isOverloadGuardEnabled());
+        instrument.SetHostMode(1);
+        EXPECT_TRUE(host.isOverloadGuardEnabled());
+        instrument.SetHostMode(0);
+        EXPECT_FALSE(host.isOverloadGuardEnabled());
         EXPECT_EQ(UsageTimeTracker::instance().getInstanceCount(), instances + 1);
         EXPECT_EQ(OV::AB::IInstrument::liveCount(), live + 1);
         EXPECT_EQ(instrument.channelHostValues[0], -1);

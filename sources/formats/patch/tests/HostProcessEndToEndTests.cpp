@@ -122,7 +122,7 @@ TEST_F(HostProcessEndToEndTest, NoteSoundsTheSameInAnyHostBlock)
     for (uint32_t block : {64u, 1024u, 2500u}) {
         SCOPED_TRACE(block);
         OpenRack();
-        ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 60, 100)));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 60, 100));
         const std::vector<float> audio = Run(block, 7500);
         for (int32_t i = 0; i < 10; ++i)
             ASSERT_EQ(audio[size_t(i)], 0.0f) << i;
@@ -144,14 +144,14 @@ TEST_F(HostProcessEndToEndTest, NoteSoundsTheSameInAnyHostBlock)
 TEST_F(HostProcessEndToEndTest, HostEventsReachTheEngineInFrameOrder)
 {
     OpenRack();
-    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 60, 100)));
-    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 64, 100)));
-    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0xF8, 0, 0)));
-    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeParameterChange(10, 7, 0.25f)));
-    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeParameterChange(30, 600, 0.5f)));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 60, 100));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 64, 100));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0xF8, 0, 0));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeParameterChange(10, 7, 0.25f));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeParameterChange(30, 600, 0.5f));
     // An offset too far for a time stamp is stored as 0.
-    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(1u << 21, 0, 0x90, 67, 100)));
-    ASSERT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeParameterChange((1u << 21) + 1, 8, 0.75f)));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(1u << 21, 0, 0x90, 67, 100));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeParameterChange((1u << 21) + 1, 8, 0.75f));
     Run(64, 64);
     ASSERT_EQ(rack_->changes.size(), 3u);
     const ObservedRack::Change& change = rack_->changes[0];

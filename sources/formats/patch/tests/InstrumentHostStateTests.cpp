@@ -185,7 +185,7 @@ TEST_F(InstrumentHostStateTest, StateTakenFromOneHostPlaysTheSameInAnother)
         EXPECT_EQ(rack.PrepareRender(), 0);
         for (uint16_t& channel : rack.GetRack()->slotNumbers)
             channel = 0;
-        EXPECT_TRUE(host.pushMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 64, 100)));
+        host.postMidiEvent(OV::AB::MidiEvent::makeShort(10, 0, 0x90, 64, 100));
         std::vector<float> all;
         for (int32_t b = 0; b < 8; ++b) {
             EXPECT_TRUE(host.renderBuffer(500));

@@ -20,8 +20,8 @@ TEST(RenderBufferRealTime, BuffersWithEventsAllocateNothing)
     testing_support::AllocationScope scope;
     for (uint32_t frames : {64u, 1024u, 2500u, 32u}) {
         for (uint32_t i = 0; i < 100; ++i)
-            ASSERT_TRUE(host.pushMidiEvent(OV::AB::MidiEvent::makeShort(i % frames, 0, 0x90, 60, 100)));
-        ASSERT_TRUE(host.pushMidiEvent(OV::AB::MidiEvent::makeParameterChange(frames - 1, 3, 0.5f)));
+            host.postMidiEvent(OV::AB::MidiEvent::makeShort(i % frames, 0, 0x90, 60, 100));
+        host.postMidiEvent(OV::AB::MidiEvent::makeParameterChange(frames - 1, 3, 0.5f));
         host.setOutputChannelSilent(1, 0, true);
         ASSERT_TRUE(host.renderBuffer(frames));
     }

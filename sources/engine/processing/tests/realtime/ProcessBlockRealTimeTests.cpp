@@ -54,16 +54,16 @@ TEST_F(ProcessBlockRealTime, HostBlocksWithEventsAndListenersNeedNoHeap)
     testing_support::AllocationScope scope;
     for (uint32_t b = 0; b < 40; ++b) {
         const uint8_t key = uint8_t(48 + b % 24);
-        host.pushMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
-        host.pushMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0xB0, 1, uint8_t(b)));
-        host.pushMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0xF8, 0, 0));
-        host.pushMidiEvent(OV::AB::MidiEvent::makeShort(40, 0, 0x80, uint8_t(key - 1), 0));
+        host.postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
+        host.postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0xB0, 1, uint8_t(b)));
+        host.postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0xF8, 0, 0));
+        host.postMidiEvent(OV::AB::MidiEvent::makeShort(40, 0, 0x80, uint8_t(key - 1), 0));
         OV::AB::MidiEvent parameter;
         parameter.kind = OV::AB::MidiEvent::kParameterChange;
         parameter.frameOffset = 50;
         parameter.message = b;
         parameter.extra = std::bit_cast<uint32_t>(0.5f);
-        host.pushMidiEvent(parameter);
+        host.postMidiEvent(parameter);
         engine->RequestEvent(int32_t(b % 17) - 1, {1, 2, 3, 4});
         if (b == 20)
             clock.changeToStopped(false);

@@ -1,0 +1,105 @@
+// One instrument buffer on the audio thread: masks, resampling around the
+// instrument, output clip and the load figures.
+
+#include "ab/IInstrument.h"
+#include "ab/InterfaceBase.h"
+#include "platform/FloatingPointMode.h"
+#include "platform/HostClock.h"
+
+#include <algorithm>
+
+namespace OV::AB {
+
+namespace {
+
+void setBlockListFrames(AudioBlockList& list, uint32_t frames)
+{
+    for (size_t b = 0; b < list.size(); ++b) {
+        AudioBlock& block = *list.at(b);
+        block.resize(block.getChannelCount(), frames);
+    }
+    list.frames = frames;
+}
+
+// Clamps every enabled channel to [-1, 1]. A channel whose hint said
+// "constant" with no writer keeps a hint, clamped, when the block kept its
+// length.
+void clipBlockList(AudioBlockList& list, uint32_t frames)
+{
+    for (size_t b = 0; b < list.size(); ++b) {
+        AudioBlock& block = *list.at(b);
+        if (!block.isUsable()) continue;
+        const uint32_t length = block.getFrames();
+        for (uint32_t c = 0; c < block.getChannelCount(); ++c) {
+            float* samples = block.getChannel(c);
+            if (!block.isChannelEnabled(c) || samples == nullptr) continue;
+            ChannelHint& hint = block.hint(c);
+            const bool wasConstant = hint.valid && hint.writers == 0;
+            ++hint.writers;
+            for (uint32_t i = 0; i < length; ++i)
+                samples[i] = std::min(1.0f, std::max(-1.0f, samples[i]));
+            --hint.writers;
+            hint.valid = false;
+            if (wasConstant && length == frames) {
+                hint.value = std::min(1.0f, std::max(-1.0f, hint.value));
+                hint.valid = true;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void InterfaceBase::processBlock()
+{
+    if (instrument_ == nullptr || deviceOutputs_ == nullptr || instrumentOutputs_ == nullptr) return;
+    const platform::FloatingPointMode audioMode;
+    const uint32_t frames = deviceOutputs_->frames;
+    const int64_t start = platform::performanceCounter();
+
+    if (inputMaskChanges_.load() != 0) refreshInputMasks();
+    if (outputMaskChanges_.load() != 0) refreshOutputMasks();
+
+    if (resamplingOn_) {
+        const auto engineFrames = uint32_t(inputConverter_.outputFramesFor(int32_t(frames)));
+        if (instrumentOutputs_->frames != engineFrames) setBlockListFrames(*instrumentOutputs_, engineFrames);
+        const bool hasInputs = inputChannels_ > 0 && instrumentInputs_ != nullptr && deviceInputs_ != nullptr &&
+                               deviceInputs_->size() != 0;
+        if (hasInputs) {
+            const uint32_t deviceInputFrames = deviceInputs_->at(0)->getFrames();
+            const auto inputFrames = uint32_t(inputConverter_.outputFramesFor(int32_t(deviceInputFrames)));
+            if (instrumentInputs_->capacity != inputFrames) {
+                // Only a buffer longer than the second prepared up front grows.
+                for (size_t b = 0; b < instrumentInputs_->size(); ++b) {
+                    AudioBlock& block = *instrumentInputs_->at(b);
+                    if (block.getCapacity() < inputFrames) block.allocate(block.getChannelCount(), inputFrames);
+                }
+                setBlockListFrames(*instrumentInputs_, inputFrames);
+                instrumentInputs_->capacity = inputFrames;
+            }
+            instrumentFrames_ = int32_t(inputFrames);
+            inputConverter_.processBlocks(*deviceInputs_, *instrumentInputs_, int32_t(deviceInputFrames));
+        } else {
+            // Keeps the input side's phase in step with the output side.
+            instrumentFrames_ = int32_t(engineFrames);
+            inputConverter_.advance(int32_t(frames), int32_t(engineFrames));
+        }
+        instrument_->process();
+        outputConverter_.processBlocks(*instrumentOutputs_, *deviceOutputs_, instrumentFrames_);
+    } else {
+        instrumentFrames_ = int32_t(frames);
+        instrument_->process();
+    }
+
+    // The instrument has consumed the buffer's events.
+    releaseEvents();
+    if (clipOutputs_) clipBlockList(*deviceOutputs_, frames);
+
+    const auto ticks = int32_t(uint32_t(platform::performanceCounter() - start));
+    if (ticks >= 1 && frames != 0) {
+        lastLoad_ = float(ticks) / float(frames) * loadFactor_;
+        load_ = std::min(0.3f * lastLoad_ + 0.7f * load_, 100.0f);
+    }
+}
+
+} // namespace OV::AB
