@@ -91,6 +91,17 @@ bool BApp::StartAudioOnce()
             return true;
     }
     interface_->openStartupDevice("");
+    // The null device plays to nowhere: without a card the render goes to the
+    // WAV file instead, where it can be heard afterwards.
+    if (interface_->getCurrentDevice().getDeviceName() == platform::audio::kNullDeviceName) {
+        for (OV::HAF::AudioDevice* device : interface_->getAudioDevices())
+            if (device->getName() == platform::audio::kWavFileDeviceName) {
+                interface_->chooseAudioDevice(device);
+                break;
+            }
+        if (!interface_->isDeviceRunning())
+            interface_->openStartupDevice("");
+    }
     return interface_->isDeviceRunning();
 }
 

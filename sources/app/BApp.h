@@ -1,7 +1,8 @@
 #pragma once
 // The application object as far as it is built: the audio and MIDI interface
 // with the rack as its instrument, audio started on the saved device (else a
-// running Jack server, else the first device that starts), the file named on
+// running Jack server, else the first device that starts, the WAV-file device
+// rather than the null device), the file named on
 // the command line, and at exit the settings saved and everything closed in
 // reverse order. There is no window yet.
 

@@ -50,7 +50,7 @@ protected:
     // RMS of the left output over `frames` after a note of `key`.
     double NoteLevel(int key, uint32_t frames)
     {
-        EXPECT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(key), 100)));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(key), 100));
         double sum = 0.0;
         constexpr uint32_t kBlock = 512;
         for (uint32_t done = 0; done < frames; done += kBlock) {
@@ -59,7 +59,7 @@ protected:
             for (uint32_t i = 0; i < kBlock; ++i)
                 sum += double(left[i]) * left[i];
         }
-        EXPECT_TRUE(host_->pushMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, uint8_t(key), 0)));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, uint8_t(key), 0));
         return std::sqrt(sum / frames);
     }
 

@@ -1,5 +1,5 @@
 // The host without a sound card: the null and WAV-file devices are listed,
-// play, and change rate and block size while the instrument keeps playing; a
+// play, and change rate and (through the card's reset) block size while the instrument keeps playing; a
 // refused rate leaves engine and device as they were; a withdrawn current
 // device that comes back plays again at its old rate.
 
@@ -51,10 +51,16 @@ TEST_F(HeadlessHostTest, DevicesPlayAndSwitchRateAndBlockSize)
         EXPECT_TRUE(host_->isDeviceRunning());
         WaitForBuffers(name, 4);
 
-        host_->setBlockSize(512);
-        EXPECT_EQ(host_->getBlockSize(), 512u);
-        EXPECT_EQ(platform::audio::findSimulatedDevice(name)->bufferFrames(), 512);
-        EXPECT_TRUE(host_->isDeviceRunning());
+        // The card's own panel sets the size and asks for a reset; the device
+        // reloads on the UI thread and runs on with the new size.
+        const std::shared_ptr<platform::audio::SimulatedDevice> card = platform::audio::findSimulatedDevice(name);
+        platform::audio::SimulatedDriverConfig config = card->config();
+        config.preferredFrames = 512;
+        card->setConfig(config);
+        ASSERT_TRUE(card->sendMessage(platform::audio::kResetRequest).has_value());
+        ASSERT_TRUE(PumpUntil([&] { return host_->getBlockSize() == 512 && host_->isDeviceRunning(); }));
+        EXPECT_EQ(card->bufferFrames(), 512);
+        EXPECT_EQ(host_->getSampleRate(), 44100u);
         const int64_t after = sine_->buffers.load();
         WaitForBuffers(name, 4);
         EXPECT_GT(sine_->buffers.load(), after);

@@ -1,5 +1,6 @@
 // The program itself, as scripts/run starts it: it plays the file named on
-// its command line on a device that starts, says so in one line, and on
+// its command line on a device that starts (here, without a card, the
+// WAV-file device), says so in one line, and on
 // SIGTERM or Ctrl-C quits cleanly with its settings saved. Without a terminal
 // the start-up question takes its default answer.
 
@@ -35,9 +36,13 @@ public:
         std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
                                         "XDG_DATA_HOME=" + (home / "data").string(),
                                         "JACK_NO_START_SERVER=1"};
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::string_view(*e).rfind("XDG_", 0) != 0)
+        // Without a Jack server other tests of this process may have started.
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string_view entry(*e);
+            if (entry.rfind("XDG_", 0) != 0 && entry.rfind("JACK_", 0) != 0 &&
+                entry.rfind("TESSARO_AUDIO_API=", 0) != 0)
                 env.emplace_back(*e);
+        }
         std::vector<std::string> args = {TESSARO_PROGRAM};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv, envp;
@@ -147,6 +152,10 @@ TEST(Program, PlaysTheNamedFileAndQuitsCleanlyOnEitherSignal)
         EXPECT_EQ(run.Signal(signal), 0) << run.out() << run.err();
         EXPECT_NE(run.out().find("quitting"), std::string::npos) << run.out();
         EXPECT_TRUE(HasFileBelow(home.path() / "config")) << "no settings saved";
+        // No card here: the render went to the WAV file, and the line said where.
+        const std::filesystem::path wav = home.path() / "data" / "tessaro" / "output.wav";
+        EXPECT_NE(run.out().find("writing " + wav.string()), std::string::npos) << run.out();
+        EXPECT_GT(std::filesystem::file_size(wav), 44u);
     }
 }
 
