@@ -2,6 +2,7 @@
 
 #include "abframework/ASIODriver.h"
 #include "abframework/BaseDriver.h"
+#include "abframework/WinMidiDriver.h"
 
 namespace OV::HAF {
 
@@ -30,6 +31,7 @@ void AudioEngine::stopDrivers()
 void AudioEngine::createDrivers()
 {
     audioDrivers_.push_back(std::make_unique<ASIODriver>(this));
+    midiDrivers_.push_back(std::make_unique<WinMidiDriver>(this));
 }
 
 } // namespace OV::HAF

@@ -51,6 +51,10 @@ public:
     void setPort(int32_t port) { port_.store(port, std::memory_order_relaxed); }
 
 protected:
+    // Hand an input's message to the engine, stamped with the device's port.
+    void forwardShortMessage(uint8_t status, uint8_t data1, uint8_t data2, uint64_t hostTime);
+    void forwardSysEx(std::shared_ptr<AB::MidiSysExEvent> event);
+
     BaseDriver* driver_;
     int32_t type_;
     std::atomic<int32_t> port_{-1};

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ab/MasterClockMidi.h"
+
 #include <thread>
 
 using namespace iface_testing;
@@ -37,6 +39,58 @@ TEST_F(StandAloneInterfaceTest, QueriesWithoutADeviceAnswerDefaults)
     host.device(0, 0).rate = 48000;
     EXPECT_EQ(host.getOutputLatencyUs(), 5333); // 256 frames at 48 kHz, truncated
     EXPECT_EQ(host.getDeviceChannelChoices(false), 3);
+}
+
+TEST_F(StandAloneInterfaceTest, QueriesAnswerDefaultsWhileADeviceSwitchHoldsTheLock)
+{
+    TestInterface host(2, 2, {{"Alpha", {{.name = "Card", .rate = 96000, .bufferSize = 256}}}});
+    ASSERT_TRUE(host.open());
+    platform::SharedTimedMutex lock;
+    OV::AB::LockedAudioDevice current(&lock);
+    current.setDevice(&host.device(0, 0));
+    ASSERT_TRUE(current.open() && current.start());
+    uint32_t rate = 0;
+    uint32_t frames = 1;
+    EXPECT_TRUE(current.getSampleRate(rate));
+    EXPECT_EQ(rate, 96000u);
+
+    std::unique_lock writer(lock); // a switch in progress: nothing waits for it
+    EXPECT_FALSE(current.getSampleRate(rate));
+    EXPECT_EQ(rate, 48000u);
+    EXPECT_FALSE(current.getBufferSize(frames));
+    EXPECT_EQ(frames, 0u);
+    EXPECT_FALSE(current.isRunning());
+    EXPECT_FALSE(current.setSampleRate(44100));
+    writer.unlock();
+    EXPECT_TRUE(current.isRunning());
+    current.stop();
+    EXPECT_EQ(current.getDeviceName(), "Card");
+    EXPECT_EQ(current.getDriverName(), "Alpha");
+}
+
+TEST_F(StandAloneInterfaceTest, ExchangedClockBecomesTheTransportOfBothSides)
+{
+    TestInterface host(2, 2, {});
+    OV::AB::TimeInfo info;
+    host.getTimeInfo(&info);
+    EXPECT_EQ(info.flags, 0x3000u);
+    EXPECT_EQ(info.tempo, 120.0f);
+    EXPECT_EQ(info.numerator, 4);
+    EXPECT_EQ(info.denominator, 4);
+
+    OV::AB::SyncedClock* first = host.masterClock();
+    auto other = std::make_shared<OV::AB::MasterClockMidi>(&host, 90.0f);
+    other->setLatencyMs(40);
+    EXPECT_EQ(host.exchangeMasterClock(other).get(), first);
+    EXPECT_EQ(host.masterClock(), other.get());
+    EXPECT_EQ(host.getMasterClock(), other.get());
+    EXPECT_EQ(host.getMasterDelayCompensation(), 40);
+    host.getTimeInfo(&info);
+    EXPECT_EQ(info.tempo, 90.0f);
+
+    // Only a master clock can drive the host.
+    EXPECT_EQ(host.exchangeMasterClock(std::make_shared<OV::AB::SyncedClock>(&host, 60.0f)), nullptr);
+    EXPECT_EQ(host.masterClock(), other.get());
 }
 
 TEST_F(StandAloneInterfaceTest, MasterDelayCompensationStaysWithinTheDialogsRange)

@@ -1,0 +1,274 @@
+#include "JackTestServer.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace testing_support {
+
+namespace {
+
+std::string& jackStartFailure()
+{
+    static std::string reason;
+    return reason;
+}
+
+// The program's full path; empty when not found.
+std::string findOnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string candidate = folders.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+jack_client_t* openJackClient(const std::string& name)
+{
+    jack_status_t status{};
+    return jack_client_open(name.c_str(), JackNoStartServer, &status);
+}
+
+// Quiet: a test that expects no server must not fill the log.
+void ignoreJackMessage(const char*) {}
+
+} // namespace
+
+JackTestServer* JackTestServer::shared()
+{
+    static std::unique_ptr<JackTestServer> server = []() -> std::unique_ptr<JackTestServer> {
+        const std::string jackd = findOnPath("jackd");
+        if (jackd.empty()) {
+            jackStartFailure() = "jackd is not installed";
+            return nullptr;
+        }
+        jack_set_error_function(&ignoreJackMessage);
+        jack_set_info_function(&ignoreJackMessage);
+        std::unique_ptr<JackTestServer> started(new JackTestServer);
+        started->name_ = "tessaro-test-" + std::to_string(getpid());
+        // Everything the child needs is made before the fork: it may only
+        // make async-signal-safe calls.
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        const std::string& serverName = started->name_;
+        const char* arguments[] = {"jackd", "-S", "-n", serverName.c_str(), "-d", "dummy", "-r", "48000", "-p", "256", nullptr};
+        const pid_t parent = getpid();
+        const pid_t child = fork();
+        if (child == 0) {
+            // The server goes with the test process, even when that crashes.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            // Not real-time (the first -r): the machine is shared by parallel
+            // builds. Synchronous (-S): a client that is late makes the cycle
+            // late, where otherwise its port would hand on last cycle's events.
+            execv(jackd.c_str(), const_cast<char* const*>(arguments));
+            _exit(127);
+        }
+        if (child < 0) {
+            jackStartFailure() = "fork failed";
+            return nullptr;
+        }
+        started->pid_ = child;
+        setenv("JACK_DEFAULT_SERVER", started->name_.c_str(), 1);
+        setenv("TESSARO_MIDI_API", "jack", 1);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (jack_client_t* probe = openJackClient("tessaro-probe")) {
+                jack_client_close(probe);
+                return started;
+            }
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) {
+                started->pid_ = -1;
+                jackStartFailure() = "jackd exited at start";
+                return nullptr;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        jackStartFailure() = "jackd did not come up";
+        return nullptr;
+    }();
+    return server.get();
+}
+
+const std::string& JackTestServer::reason() { return jackStartFailure(); }
+
+JackTestServer::~JackTestServer()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+struct JackMidiSender::Impl {
+    struct Port {
+        std::string name;
+        jack_port_t* port;
+        std::deque<std::vector<uint8_t>> queue;
+    };
+
+    jack_client_t* client = nullptr;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Port>> ports;
+
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<Impl*>(arg);
+        std::lock_guard lock(self->mutex);
+        for (auto& port : self->ports) {
+            void* buffer = jack_port_get_buffer(port->port, frames);
+            jack_midi_clear_buffer(buffer);
+            size_t budget = kBytesPerCycle;
+            while (!port->queue.empty() && port->queue.front().size() <= budget) {
+                const std::vector<uint8_t>& message = port->queue.front();
+                if (jack_midi_event_write(buffer, 0, message.data(), message.size()) != 0)
+                    break;
+                budget -= message.size();
+                port->queue.pop_front();
+            }
+        }
+        return 0;
+    }
+
+    Port* find(const std::string& name)
+    {
+        for (auto& port : ports)
+            if (port->name == name)
+                return port.get();
+        return nullptr;
+    }
+};
+
+JackMidiSender::JackMidiSender(const std::string& clientName) : impl_(std::make_unique<Impl>())
+{
+    impl_->client = openJackClient(clientName);
+    if (impl_->client == nullptr)
+        return;
+    jack_set_process_callback(impl_->client, &Impl::process, impl_.get());
+    if (jack_activate(impl_->client) != 0) {
+        jack_client_close(impl_->client);
+        impl_->client = nullptr;
+    }
+}
+
+JackMidiSender::~JackMidiSender()
+{
+    if (impl_->client != nullptr)
+        jack_client_close(impl_->client);
+}
+
+bool JackMidiSender::isOpen() const { return impl_->client != nullptr; }
+
+std::string JackMidiSender::addPort(const std::string& portName)
+{
+    if (impl_->client == nullptr)
+        return {};
+    // Registered outside the lock: the server may wait for the process cycle.
+    jack_port_t* port = jack_port_register(impl_->client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (port == nullptr)
+        return {};
+    std::lock_guard lock(impl_->mutex);
+    impl_->ports.push_back(std::make_unique<Impl::Port>(Impl::Port{portName, port, {}}));
+    return jack_port_name(port);
+}
+
+void JackMidiSender::removePort(const std::string& portName)
+{
+    // Cut off first: once the process callback no longer clears the port,
+    // its buffer would hand the last cycle's events on again.
+    jack_port_t* cut = nullptr;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (Impl::Port* port = impl_->find(portName))
+            cut = port->port;
+    }
+    if (cut != nullptr)
+        jack_port_disconnect(impl_->client, cut);
+    std::unique_ptr<Impl::Port> gone;
+    {
+        std::lock_guard lock(impl_->mutex);
+        for (auto it = impl_->ports.begin(); it != impl_->ports.end(); ++it) {
+            if ((*it)->name == portName) {
+                gone = std::move(*it);
+                impl_->ports.erase(it);
+                break;
+            }
+        }
+    }
+    if (gone)
+        jack_port_unregister(impl_->client, gone->port);
+}
+
+bool JackMidiSender::connect(const std::string& portName, const std::string& destination)
+{
+    jack_port_t* port = nullptr;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (Impl::Port* found = impl_->find(portName))
+            port = found->port;
+    }
+    return port != nullptr && jack_connect(impl_->client, jack_port_name(port), destination.c_str()) == 0;
+}
+
+void JackMidiSender::send(const std::string& portName, std::vector<uint8_t> bytes)
+{
+    std::lock_guard lock(impl_->mutex);
+    if (Impl::Port* port = impl_->find(portName))
+        port->queue.push_back(std::move(bytes));
+}
+
+bool JackMidiSender::waitSent(std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        {
+            std::lock_guard lock(impl_->mutex);
+            bool empty = true;
+            for (auto& port : impl_->ports)
+                empty = empty && port->queue.empty();
+            if (empty)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+std::vector<std::string> JackMidiSender::findPorts(const std::string& pattern, bool inputs)
+{
+    std::vector<std::string> names;
+    if (impl_->client == nullptr)
+        return names;
+    const char** found = jack_get_ports(impl_->client, pattern.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                        inputs ? JackPortIsInput : JackPortIsOutput);
+    if (found == nullptr)
+        return names;
+    for (const char** name = found; *name != nullptr; ++name)
+        names.emplace_back(*name);
+    jack_free(found);
+    return names;
+}
+
+} // namespace testing_support
