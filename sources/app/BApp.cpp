@@ -3,6 +3,7 @@
 #include "abframework/AudioDevice.h"
 #include "abframework/BaseDriver.h"
 #include "abframework/InterfaceHAF.h"
+#include "abframework/MidiDevice.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <list>
 
 namespace {
 
@@ -66,6 +68,7 @@ bool BApp::Start()
         return false;
     }
     interface_->setDefaultMidiPort(0);
+    interface_->addListener(this);
     while (!StartAudioOnce()) {
         const std::string question = fmt::sprintf(kNoDeviceQuestion, kProductName);
         if (OV::GP::showMessageBox(question.c_str(), question.size(), OV::GP::kButtonsYesNo,
@@ -74,6 +77,30 @@ bool BApp::Start()
             return false;
         }
     }
+    OpenMidiInputs(*interface_);
+    return true;
+}
+
+void BApp::OpenMidiInputs(OV::AB::InterfaceHAF& host)
+{
+    std::list<OV::AB::LockedMidiDevice*> slots;
+    host.getMidiDevices(slots);
+    for (OV::AB::LockedMidiDevice* slot : slots) {
+        if (slot->getType() != OV::HAF::MidiDevice::kInput || slot->isRunning())
+            continue;
+        if (!slot->isOpen() && !slot->open()) {
+            fmt::print(stderr, "{}: cannot open the MIDI input {}\n", kProductName, slot->getName());
+            continue;
+        }
+        if (!slot->start())
+            fmt::print(stderr, "{}: cannot start the MIDI input {}\n", kProductName, slot->getName());
+    }
+}
+
+bool BApp::onEvent(int32_t event)
+{
+    if (event == OV::AB::MidiDeviceAdded && interface_ && interface_->isStarted())
+        OpenMidiInputs(*interface_);
     return true;
 }
 
@@ -129,6 +156,7 @@ void BApp::Stop()
 {
     if (!interface_)
         return;
+    interface_->removeListener(this);
     if (interface_->isStarted()) {
         interface_->saveSettings();
         interface_->close();

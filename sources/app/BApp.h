@@ -6,6 +6,8 @@
 // the command line, and at exit the settings saved and everything closed in
 // reverse order. There is no window yet.
 
+#include "uia/EventTarget.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +18,8 @@ namespace OV::AB {
 class InterfaceHAF;
 }
 
-class BApp {
+// Listens to the interface: MIDI inputs that come later are opened too.
+class BApp : public OV::UIA::EventTarget {
 public:
     static constexpr int32_t kOutputChannels = 2;
     static constexpr int32_t kVoiceCapacity = 256;
@@ -27,7 +30,7 @@ public:
     BApp();
     BApp(const BApp&) = delete;
     BApp& operator=(const BApp&) = delete;
-    ~BApp();
+    ~BApp() override;
 
     // Creates and opens the interface and the rack and starts audio, asking
     // again while no device starts. False when the interface cannot open or
@@ -38,6 +41,12 @@ public:
     bool OpenFile(const std::string& path);
     // Settings saved, interface closed and destroyed (the rack with it).
     void Stop();
+
+    // Every MIDI input the slots know is opened and started: with no window
+    // to choose them, all of them play (the program's own port among them).
+    static void OpenMidiInputs(OV::AB::InterfaceHAF& host);
+    // The interface's events, on the UI thread.
+    bool onEvent(int32_t event) override;
 
     // "<device> (<driver>), <rate> Hz, <frames> frames", or "no audio device".
     std::string DescribeDevice();

@@ -77,6 +77,7 @@ protected:
         const auto end = std::chrono::steady_clock::now() + limit;
         for (;;) {
             OV::UIA::EventQueue::instance().dispatchPosted();
+            OV::UIA::EventQueue::instance().runDueTimers(OV::UIA::EventQueue::Clock::now());
             OV::UIA::InvokeInGuiThread::ProcessPending();
             if (done())
                 return true;

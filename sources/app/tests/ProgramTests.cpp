@@ -40,7 +40,7 @@ public:
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string_view entry(*e);
             if (entry.rfind("XDG_", 0) != 0 && entry.rfind("JACK_", 0) != 0 &&
-                entry.rfind("TESSARO_AUDIO_API=", 0) != 0)
+                entry.rfind("TESSARO_AUDIO_API=", 0) != 0 && entry.rfind("TESSARO_MIDI_API=", 0) != 0)
                 env.emplace_back(*e);
         }
         std::vector<std::string> args = {TESSARO_PROGRAM};
