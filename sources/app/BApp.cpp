@@ -86,7 +86,13 @@ void BApp::OpenMidiInputs(OV::AB::InterfaceHAF& host)
     std::list<OV::AB::LockedMidiDevice*> slots;
     host.getMidiDevices(slots);
     for (OV::AB::LockedMidiDevice* slot : slots) {
-        if (slot->getType() != OV::HAF::MidiDevice::kInput || slot->isRunning())
+        if (slot->getType() != OV::HAF::MidiDevice::kInput)
+            continue;
+        // The saved settings give no port to an input they do not name: it
+        // would play nowhere.
+        if (slot->getPort() < 0)
+            slot->setPort(0);
+        if (slot->isRunning())
             continue;
         if (!slot->isOpen() && !slot->open()) {
             fmt::print(stderr, "{}: cannot open the MIDI input {}\n", kProductName, slot->getName());

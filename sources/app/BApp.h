@@ -42,8 +42,9 @@ public:
     // Settings saved, interface closed and destroyed (the rack with it).
     void Stop();
 
-    // Every MIDI input the slots know is opened and started: with no window
-    // to choose them, all of them play (the program's own port among them).
+    // Every MIDI input the slots know is opened and started, on port 0 when
+    // it has none: with no window to choose them, all of them play (the
+    // program's own port among them).
     static void OpenMidiInputs(OV::AB::InterfaceHAF& host);
     // The interface's events, on the UI thread.
     bool onEvent(int32_t event) override;
