@@ -28,7 +28,8 @@ bool InterfaceHAF::getEngineChannelName(bool output, int32_t index, std::string*
     const int32_t count = output ? outputChannels_ : inputChannels_;
     int32_t bus = 0;
     int32_t busChannel = 0;
-    if (index < 0 || index >= count || instrument_ == nullptr || !findBusChannel(output, uint32_t(index), bus, busChannel))
+    if (index < 0 || index >= count || instrument_ == nullptr ||
+        !findBusChannel(output, uint32_t(index), bus, busChannel))
         return false;
     BusInfo info;
     info.maxNameLength = 200;
@@ -36,7 +37,8 @@ bool InterfaceHAF::getEngineChannelName(bool output, int32_t index, std::string*
     if (!known || info.name.empty()) return false;
     *name = info.name;
     constexpr int32_t kMonoLayout = 1;
-    if (info.layout != kMonoLayout) *name += std::string(" ") + layoutChannelLabel(uint32_t(info.layout), uint32_t(busChannel));
+    if (info.layout != kMonoLayout)
+        *name += std::string(" ") + layoutChannelLabel(uint32_t(info.layout), uint32_t(busChannel));
     return true;
 }
 

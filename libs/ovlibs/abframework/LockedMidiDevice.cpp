@@ -5,29 +5,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <shared_mutex>
 
 namespace OV::AB {
-
-namespace {
-
-// Never waits: the audio thread skips a device in transition for a buffer.
-class TrySharedMidiLock {
-public:
-    explicit TrySharedMidiLock(platform::SharedTimedMutex* lock) : lock_(lock), held_(lock->try_lock_shared()) {}
-    ~TrySharedMidiLock()
-    {
-        if (held_) lock_->unlock_shared();
-    }
-    TrySharedMidiLock(const TrySharedMidiLock&) = delete;
-    TrySharedMidiLock& operator=(const TrySharedMidiLock&) = delete;
-    explicit operator bool() const { return held_; }
-
-private:
-    platform::SharedTimedMutex* lock_;
-    bool held_;
-};
-
-} // namespace
 
 LockedMidiDevice::LockedMidiDevice(platform::SharedTimedMutex* lock, HAF::MidiDevice* device)
     : lock_(lock), name_(device->getName()), uniqueId_(device->getUniqueId()), type_(device->getType()),
@@ -86,34 +66,36 @@ void LockedMidiDevice::stop()
     if (device_ != nullptr) device_->stop();
 }
 
+// The queries below only try the reader lock: the audio thread skips a
+// device in transition for one buffer.
 bool LockedMidiDevice::isOpen()
 {
-    TrySharedMidiLock guard(lock_);
-    return guard && device_ != nullptr && device_->isOpen();
+    std::shared_lock guard(*lock_, std::try_to_lock);
+    return guard.owns_lock() && device_ != nullptr && device_->isOpen();
 }
 
 bool LockedMidiDevice::isRunning()
 {
-    TrySharedMidiLock guard(lock_);
-    return guard && device_ != nullptr && device_->isRunning();
+    std::shared_lock guard(*lock_, std::try_to_lock);
+    return guard.owns_lock() && device_ != nullptr && device_->isRunning();
 }
 
 bool LockedMidiDevice::send(const EventList& events)
 {
-    TrySharedMidiLock guard(lock_);
-    return guard && device_ != nullptr && device_->send(events);
+    std::shared_lock guard(*lock_, std::try_to_lock);
+    return guard.owns_lock() && device_ != nullptr && device_->send(events);
 }
 
 void LockedMidiDevice::applyPort(int32_t port)
 {
-    TrySharedMidiLock guard(lock_);
-    if (guard && device_ != nullptr) device_->setPort(port);
+    std::shared_lock guard(*lock_, std::try_to_lock);
+    if (guard.owns_lock() && device_ != nullptr) device_->setPort(port);
 }
 
 void LockedMidiDevice::tick(uint64_t outputTime)
 {
-    TrySharedMidiLock guard(lock_);
-    if (guard && device_ != nullptr) device_->tick(outputTime);
+    std::shared_lock guard(*lock_, std::try_to_lock);
+    if (guard.owns_lock() && device_ != nullptr) device_->tick(outputTime);
 }
 
 // --- The interface's slots.
@@ -214,7 +196,8 @@ void InterfaceHAF::applyMidiConfiguration(std::vector<MidiDeviceEntry>& entries,
             slot = findSlot(
                 [&](LockedMidiDevice& s) { return s.getUniqueId() == entry.uniqueId && s.getType() == entry.type; });
         if (slot == nullptr && !entry.name.empty())
-            slot = findSlot([&](LockedMidiDevice& s) { return s.getName() == entry.name && s.getType() == entry.type; });
+            slot =
+                findSlot([&](LockedMidiDevice& s) { return s.getName() == entry.name && s.getType() == entry.type; });
         if (slot != nullptr) {
             if (applyPorts) slot->setPort(entry.port);
         } else if (keepMissing) {

@@ -91,7 +91,11 @@ TEST_F(InterfaceSettingsTest, StoredRateIsUsedUnlessTheDeviceRefusesIt)
         {"older name preferred", 48000, 44100, {.name = "Card", .rate = 44100}, 48000},
         {"nothing stored", {}, {}, {.name = "Card", .rate = 48000}, 44100},
         {"zero counts as 44100", {}, 0, {.name = "Card", .rate = 48000}, 44100},
-        {"refused: the device keeps its own", {}, 96000, {.name = "Card", .rate = 48000, .refusedRates = {96000}}, 48000},
+        {"refused: the device keeps its own",
+         {},
+         96000,
+         {.name = "Card", .rate = 48000, .refusedRates = {96000}},
+         48000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,9 +139,9 @@ TEST_F(InterfaceSettingsTest, SavedMidiListHoldsTheRunningAndWaitingDevices)
         TestInterface host(2, 2, {});
         ASSERT_TRUE(host.open());
         for (int i = 0; i < 5; ++i) {
-            ports.push_back(std::make_unique<RecordingMidiDevice>("Port " + std::to_string(i), "id-" + std::to_string(i),
-                                                                  i == 4 ? RecordingMidiDevice::kOutput
-                                                                         : RecordingMidiDevice::kInput));
+            const int32_t type = i == 4 ? RecordingMidiDevice::kOutput : RecordingMidiDevice::kInput;
+            ports.push_back(
+                std::make_unique<RecordingMidiDevice>("Port " + std::to_string(i), "id-" + std::to_string(i), type));
             host.midiDeviceAdded(ports.back().get());
         }
         std::list<OV::AB::LockedMidiDevice*> slots;

@@ -299,7 +299,8 @@ TEST_F(StandAloneInterfaceTest, StartupSearchFallsBackToThePreviousDevice)
 
 TEST_F(StandAloneInterfaceTest, DeviceThatKillsTheProcessInOpenIsSkippedNextTime)
 {
-    const std::vector<DriverSpec> drivers = {{"Alpha", {{.name = "A"}, {.name = "Crash", .abortsInOpen = true}, {.name = "C"}}}};
+    const std::vector<DriverSpec> drivers = {
+        {"Alpha", {{.name = "A"}, {.name = "Crash", .abortsInOpen = true}, {.name = "C"}}}};
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
