@@ -93,8 +93,8 @@ bool ASIODevice::open()
 {
     if (isOpen()) return false;
     for (int32_t slot = 0; slot < kMaxOpenDevices && callbackSlot_ < 0; ++slot) {
-        ASIODevice* free = nullptr;
-        if (openDevices[size_t(slot)].compare_exchange_strong(free, this)) callbackSlot_ = slot;
+        ASIODevice* vacant = nullptr;
+        if (openDevices[size_t(slot)].compare_exchange_strong(vacant, this)) callbackSlot_ = slot;
     }
     if (callbackSlot_ < 0) return false;
 
@@ -179,7 +179,7 @@ bool ASIODevice::createBuffers(uint32_t frames)
             inputConverter_ = ASIOSampleConverter::fromDevice(input.type, frames);
     }
 
-    bytesPerSample_ = outputConverter_ != nullptr ? uint32_t(ASIOSampleConverter::bytesPerSample(output.type)) : 0;
+    bytesPerSample_ = outputConverter_ != nullptr ? uint32_t(platform::audio::sampleTypeBytes(output.type)) : 0;
     bufferFrames_ = frames;
     silenceOutputHalves(0);
     silenceOutputHalves(1);
@@ -266,7 +266,9 @@ bool ASIODevice::setInputChannelEnabled(int32_t index, bool enabled)
     return !wasRunning || start();
 }
 
-// Drivers name their channels in the system's ANSI code page.
+// The machine's own drivers name channels in UTF-8; a name that is not
+// UTF-8 is read in the system's ANSI code page, as low-latency drivers on
+// other systems write them.
 bool ASIODevice::channelInfoName(int32_t index, bool input, std::string* name)
 {
     if (!isOpen()) return false;
@@ -274,7 +276,9 @@ bool ASIODevice::channelInfoName(int32_t index, bool input, std::string* name)
     info.channel = index;
     info.isInput = input ? 1 : 0;
     if (loaded_->getChannelInfo(&info) != kOk) return false;
-    *name = GP::convertToUTF8(info.name, strnlen(info.name, sizeof info.name), GP::kSystemAnsi);
+    std::string bytes(info.name, strnlen(info.name, sizeof info.name));
+    *name = GP::sanitizeUTF8(bytes) == bytes ? std::move(bytes)
+                                             : GP::convertToUTF8(bytes.data(), bytes.size(), GP::kSystemAnsi);
     return true;
 }
 

@@ -8,9 +8,9 @@
 namespace OV::HAF {
 
 using platform::audio::SampleType;
+using platform::audio::sampleTypeBytes;
 
 struct ASIOSampleConverter::Layout {
-    int32_t bytes;
     bool isFloat;
     bool swapped;
     int32_t alignedBits; // bits a 32-bit container holds; 32 for full scale
@@ -23,24 +23,24 @@ std::optional<ASIOSampleConverter::Layout> asioSampleLayout(SampleType type) noe
 {
     using L = ASIOSampleConverter::Layout;
     switch (type) {
-    case platform::audio::kInt16LSB: return L{2, false, false, 32, false};
-    case platform::audio::kInt16MSB: return L{2, false, true, 32, false};
-    case platform::audio::kInt24LSB: return L{3, false, false, 32, false};
-    case platform::audio::kInt24MSB: return L{3, false, true, 32, false};
-    case platform::audio::kInt32LSB: return L{4, false, false, 32, false};
-    case platform::audio::kInt32MSB: return L{4, false, true, 32, false};
-    case platform::audio::kInt32LSB16: return L{4, false, false, 16, false};
-    case platform::audio::kInt32LSB18: return L{4, false, false, 18, false};
-    case platform::audio::kInt32LSB20: return L{4, false, false, 20, false};
-    case platform::audio::kInt32LSB24: return L{4, false, false, 24, false};
-    case platform::audio::kInt32MSB16: return L{4, false, true, 16, false};
-    case platform::audio::kInt32MSB18: return L{4, false, true, 18, false};
-    case platform::audio::kInt32MSB20: return L{4, false, true, 20, false};
-    case platform::audio::kInt32MSB24: return L{4, false, true, 24, false};
-    case platform::audio::kFloat32LSB: return L{4, true, false, 32, false};
-    case platform::audio::kFloat32MSB: return L{4, true, true, 32, false};
-    case platform::audio::kFloat64LSB: return L{8, true, false, 32, true};
-    case platform::audio::kFloat64MSB: return L{8, true, true, 32, true};
+    case platform::audio::kInt16LSB: return L{false, false, 32, false};
+    case platform::audio::kInt16MSB: return L{false, true, 32, false};
+    case platform::audio::kInt24LSB: return L{false, false, 32, false};
+    case platform::audio::kInt24MSB: return L{false, true, 32, false};
+    case platform::audio::kInt32LSB: return L{false, false, 32, false};
+    case platform::audio::kInt32MSB: return L{false, true, 32, false};
+    case platform::audio::kInt32LSB16: return L{false, false, 16, false};
+    case platform::audio::kInt32LSB18: return L{false, false, 18, false};
+    case platform::audio::kInt32LSB20: return L{false, false, 20, false};
+    case platform::audio::kInt32LSB24: return L{false, false, 24, false};
+    case platform::audio::kInt32MSB16: return L{false, true, 16, false};
+    case platform::audio::kInt32MSB18: return L{false, true, 18, false};
+    case platform::audio::kInt32MSB20: return L{false, true, 20, false};
+    case platform::audio::kInt32MSB24: return L{false, true, 24, false};
+    case platform::audio::kFloat32LSB: return L{true, false, 32, false};
+    case platform::audio::kFloat32MSB: return L{true, true, 32, false};
+    case platform::audio::kFloat64LSB: return L{true, false, 32, true};
+    case platform::audio::kFloat64MSB: return L{true, true, 32, true};
     }
     return std::nullopt;
 }
@@ -74,40 +74,35 @@ float narrowASIODouble(double value) noexcept
 
 } // namespace
 
-int32_t ASIOSampleConverter::bytesPerSample(SampleType type) noexcept
-{
-    const auto layout = asioSampleLayout(type);
-    return layout ? layout->bytes : 0;
-}
-
 std::unique_ptr<ASIOSampleConverter> ASIOSampleConverter::toDevice(SampleType type)
 {
     const auto layout = asioSampleLayout(type);
     if (!layout) return nullptr;
-    return std::unique_ptr<ASIOSampleConverter>(new ASIOSampleConverter(*layout, false, 0));
+    return std::unique_ptr<ASIOSampleConverter>(new ASIOSampleConverter(*layout, sampleTypeBytes(type), false, 0));
 }
 
 std::unique_ptr<ASIOSampleConverter> ASIOSampleConverter::fromDevice(SampleType type, uint32_t maxFrames)
 {
     const auto layout = asioSampleLayout(type);
     if (!layout) return nullptr;
-    return std::unique_ptr<ASIOSampleConverter>(new ASIOSampleConverter(*layout, true, maxFrames));
+    return std::unique_ptr<ASIOSampleConverter>(
+        new ASIOSampleConverter(*layout, sampleTypeBytes(type), true, maxFrames));
 }
 
 namespace {
 
 // 64-bit floats have no table row: the table then holds the empty conversion.
-AB::SampleFormatConverter asioTableStep(const ASIOSampleConverter::Layout& layout, bool fromDevice)
+AB::SampleFormatConverter asioTableStep(const ASIOSampleConverter::Layout& layout, int32_t bytes, bool fromDevice)
 {
-    const int32_t bits = layout.isDouble ? 64 : layout.bytes * 8;
+    const int32_t bits = layout.isDouble ? 64 : bytes * 8;
     return fromDevice ? AB::SampleFormatConverter(1, false, layout.isFloat, bits, 1, false, true, 32)
                       : AB::SampleFormatConverter(1, false, true, 32, 1, false, layout.isFloat, bits);
 }
 
 } // namespace
 
-ASIOSampleConverter::ASIOSampleConverter(const Layout& layout, bool fromDevice, uint32_t maxFrames)
-    : table_(asioTableStep(layout, fromDevice)), bytes_(layout.bytes), swapped_(layout.swapped),
+ASIOSampleConverter::ASIOSampleConverter(const Layout& layout, int32_t bytes, bool fromDevice, uint32_t maxFrames)
+    : table_(asioTableStep(layout, bytes, fromDevice)), bytes_(bytes), swapped_(layout.swapped),
       alignmentShift_(32 - layout.alignedBits), double_(layout.isDouble)
 {
     // Only a swap or an alignment needs the driver's samples rewritten first.

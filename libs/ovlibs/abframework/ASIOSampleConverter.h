@@ -17,10 +17,8 @@ namespace OV::HAF {
 
 class ASIOSampleConverter {
 public:
-    // Bytes of one sample; 0 for a type no converter is made for.
-    static int32_t bytesPerSample(platform::audio::SampleType type) noexcept;
-    // Null for a refused type. A converter from the device holds scratch
-    // for `maxFrames` frames, so converting allocates nothing.
+    // Null for a refused type. A converter from the device holds scratch for
+    // `maxFrames` frames, so converting allocates nothing.
     static std::unique_ptr<ASIOSampleConverter> toDevice(platform::audio::SampleType type);
     static std::unique_ptr<ASIOSampleConverter> fromDevice(platform::audio::SampleType type, uint32_t maxFrames);
 
@@ -32,7 +30,7 @@ public:
     struct Layout;
 
 private:
-    ASIOSampleConverter(const Layout& layout, bool fromDevice, uint32_t maxFrames);
+    ASIOSampleConverter(const Layout& layout, int32_t bytes, bool fromDevice, uint32_t maxFrames);
 
     AB::SampleFormatConverter table_;
     int32_t bytes_;

@@ -539,10 +539,10 @@ TEST_F(ASIODeviceTest, MessagesAreAnsweredByTheSelectorTable)
     d->stop();
 }
 
-TEST_F(ASIODeviceTest, ChannelNamesOfBothSidesBecomeUTF8)
+TEST_F(ASIODeviceTest, ChannelNamesOfBothSidesComeAsUTF8)
 {
-    SimulatedDriverConfig config = smallBufferCard(1, 1);
-    config.inputNames = {"Micro \xE9"};
+    SimulatedDriverConfig config = smallBufferCard(2, 1);
+    config.inputNames = {"Micro \xE9", "Mikrofon f\xC3\xBCr"};
     config.outputNames = {"Sortie \xE9"};
     addCard("Card", config);
     scan();
@@ -553,6 +553,8 @@ TEST_F(ASIODeviceTest, ChannelNamesOfBothSidesBecomeUTF8)
     ASSERT_TRUE(d->open());
     ASSERT_TRUE(d->getInputChannelName(0, &name));
     EXPECT_EQ(name, "Micro \xC3\xA9");
+    ASSERT_TRUE(d->getInputChannelName(1, &name));
+    EXPECT_EQ(name, "Mikrofon f\xC3\xBCr") << "already UTF-8";
     ASSERT_TRUE(d->getOutputChannelName(0, &name));
     EXPECT_EQ(name, "Sortie \xC3\xA9");
     EXPECT_FALSE(d->getOutputChannelName(1, &name));

@@ -21,7 +21,7 @@ TEST(ASIOSampleConverterTest, EveryDriverTypeWritesAndReadsItsOwnBytes)
     constexpr int32_t kFrames = 5;
     for (const DriverTypeCase& c : testsupport::kHalfLevel) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type);
-        const int32_t bytes = ASIOSampleConverter::bytesPerSample(c.type);
+        const int32_t bytes = sampleTypeBytes(c.type);
         ASSERT_EQ(size_t(bytes), c.half.size());
 
         auto out = ASIOSampleConverter::toDevice(c.type);
@@ -74,7 +74,6 @@ TEST(ASIOSampleConverterTest, AlignedContainersKeepTheSignOfNegativeSamples)
 TEST(ASIOSampleConverterTest, TypesOutsideTheTableAreRefused)
 {
     for (int32_t type : {5, 6, 7, 12, 15, 21, 23, 28, 32, 33, -1}) {
-        EXPECT_EQ(ASIOSampleConverter::bytesPerSample(SampleType(type)), 0) << type;
         EXPECT_EQ(ASIOSampleConverter::toDevice(SampleType(type)), nullptr) << type;
         EXPECT_EQ(ASIOSampleConverter::fromDevice(SampleType(type), 16), nullptr) << type;
     }
