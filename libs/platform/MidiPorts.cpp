@@ -39,7 +39,7 @@ std::unique_ptr<RtMidiIn> makeMidiIn(Api api, std::string& error)
     }
 }
 
-bool isPortNumber(const std::string& text, size_t start)
+bool isAlsaPortNumber(const std::string& text, size_t start)
 {
     const size_t colon = text.find(':', start);
     if (colon == std::string::npos || colon == start || colon + 1 == text.size())
@@ -75,7 +75,7 @@ std::string stablePortName(const std::string& systemName, Api api)
     std::string name = systemName;
     if (api == Api::kAlsa) {
         const size_t space = name.rfind(' ');
-        if (space != std::string::npos && isPortNumber(name, space + 1))
+        if (space != std::string::npos && isAlsaPortNumber(name, space + 1))
             name.erase(space);
     }
     const size_t colon = name.find(':');

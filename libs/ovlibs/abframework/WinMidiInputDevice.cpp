@@ -7,11 +7,11 @@ namespace OV::HAF {
 
 namespace {
 
-constexpr uint8_t kActiveSensing = 0xFE;
+constexpr uint8_t kDroppedActiveSensing = 0xFE;
 
 // Whole messages of one to three bytes that do not belong to a SysEx stream
 // take the direct path; everything else is a byte stream for the parser.
-bool isShortMessage(const uint8_t* bytes, size_t count)
+bool isWholeShortMessage(const uint8_t* bytes, size_t count)
 {
     const uint8_t status = bytes[0];
     return count <= 3 && status >= 0x80 && status != 0xF0 && status != 0xF7;
@@ -81,7 +81,7 @@ int32_t WinMidiInputDevice::stop()
 {
     if (!isRunning())
         return 0;
-    // Cleared first: messages that arrive from now on are dropped.
+    // The port stays connected until close; what arrives meanwhile is dropped.
     running_.store(false, std::memory_order_release);
     return 0;
 }
@@ -109,8 +109,8 @@ void WinMidiInputDevice::receive(const uint8_t* bytes, size_t count)
     if (count == 0 || !isRunning())
         return;
     const uint64_t hostTime = AB::currentTimeUs();
-    if (isShortMessage(bytes, count)) {
-        if (bytes[0] == kActiveSensing)
+    if (isWholeShortMessage(bytes, count)) {
+        if (bytes[0] == kDroppedActiveSensing)
             return;
         forwardShortMessage(bytes[0], count > 1 ? bytes[1] : 0, count > 2 ? bytes[2] : 0, hostTime);
         return;
