@@ -88,6 +88,18 @@ void wireBlockList(AudioBlockList& list, const std::vector<int32_t>& map, AudioB
     list.hostTimeNs = hostTimeNs;
 }
 
+// Between buffers the blocks hold no pointers: their tables were on the
+// audio thread's stack, and the device may let its buffers go.
+void detachBlockList(AudioBlockList& list)
+{
+    for (size_t b = 0; b < list.size(); ++b) {
+        AudioBlock& block = *list.at(b);
+        block.attachBuffers(block.getChannelCount(), 0, nullptr, true);
+    }
+    list.capacity = 0;
+    list.frames = 0;
+}
+
 uint32_t offsetForTime(uint64_t time, uint64_t bufferTime, uint32_t rate)
 {
     const uint64_t elapsed = time > bufferTime ? time - bufferTime : 0;
@@ -201,6 +213,8 @@ void InterfaceHAF::processAudio(HAF::AudioDevice*, AudioBlock* input, uint64_t i
         --hint.writers;
         hint.valid = false;
     });
+    detachBlockList(*deviceOutputs_);
+    if (inputChannels_ > 0 && deviceInputs_ != nullptr) detachBlockList(*deviceInputs_);
 }
 
 void InterfaceHAF::routeIncomingEvent(const MidiEvent& event)

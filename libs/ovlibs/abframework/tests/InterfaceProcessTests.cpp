@@ -24,7 +24,7 @@ using OV::AB::MidiEvent;
 using abframework_testing::ProcessProbeInstrument;
 
 constexpr uint64_t kStartUs = 1000000;
-constexpr uint32_t kFrames = 512;
+constexpr uint32_t kProcessFrames = 512;
 // 512 frames at 48 kHz, whole microseconds.
 constexpr uint64_t kBufferUs = 10666;
 
@@ -131,10 +131,10 @@ struct ProcessHost {
         host.setInstrument(instrument);
         EXPECT_TRUE(host.open());
         host.setDeviceSampleRate(deviceRate);
-        input.allocate(deviceInputs, kFrames);
-        output.allocate(deviceOutputs, kFrames);
-        for (uint32_t c = 0; c < deviceInputs; ++c) std::fill_n(input.getChannel(c), kFrames, 0.0f);
-        for (uint32_t c = 0; c < deviceOutputs; ++c) std::fill_n(output.getChannel(c), kFrames, 9.0f);
+        input.allocate(deviceInputs, kProcessFrames);
+        output.allocate(deviceOutputs, kProcessFrames);
+        for (uint32_t c = 0; c < deviceInputs; ++c) std::fill_n(input.getChannel(c), kProcessFrames, 0.0f);
+        for (uint32_t c = 0; c < deviceOutputs; ++c) std::fill_n(output.getChannel(c), kProcessFrames, 9.0f);
     }
 
     // No device is open in these tests, so the maps are set the way a
@@ -157,7 +157,7 @@ struct ProcessHost {
     {
         for (uint32_t c = 0; c < output.getChannelCount(); ++c)
             if (output.isChannelEnabled(c))
-                for (uint32_t i = 0; i < kFrames; ++i)
+                for (uint32_t i = 0; i < kProcessFrames; ++i)
                     if (output.getChannel(c)[i] != 0.0f) return false;
         return true;
     }
@@ -168,7 +168,7 @@ struct ProcessHost {
     AudioBlock output;
 };
 
-MidiEvent stamped(uint8_t status, uint8_t data1, int64_t afterStartUs)
+MidiEvent stampedEvent(uint8_t status, uint8_t data1, int64_t afterStartUs)
 {
     MidiEvent event = MidiEvent::makeShort(0, 0, status, data1, 100);
     event.hostTime = uint64_t(int64_t(kStartUs) + afterStartUs);
@@ -200,7 +200,7 @@ TEST(InterfaceProcess, PlacesReceivedEventsByTimeStamp)
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.name);
         ProcessHost probe(0, 2, c.deviceRate, c.onlyRate);
-        probe.receive(stamped(0x90, 60, c.afterStartUs));
+        probe.receive(stampedEvent(0x90, 60, c.afterStartUs));
         for (uint32_t b = 0; b < 4; ++b) probe.runBuffer(b);
         ASSERT_EQ(probe.instrument->seen.size(), 1u);
         EXPECT_EQ(probe.instrument->seen[0].buffer, c.buffer);
@@ -236,7 +236,7 @@ TEST(InterfaceProcess, SystemMessagesGoWhereTheFlagsSay)
         probe.host.handOverMasterClock(clock);
         probe.host.setMidiFlags(c.midiFlags);
         probe.host.followExternalClock(c.externalSync);
-        probe.receive(stamped(c.status, 0, 1000));
+        probe.receive(stampedEvent(c.status, 0, 1000));
         probe.runBuffer(0);
         EXPECT_EQ(probe.instrument->seen.size(), c.reachesInstrument ? 1u : 0u);
         ASSERT_EQ(clock->received.size(), c.reachesClock ? 1u : 0u);
@@ -272,7 +272,7 @@ TEST(InterfaceProcess, HandedOverClockTakesOverAtTheNextBuffer)
     EXPECT_EQ(first->buffers, 1);
     EXPECT_EQ(second->buffers, 1);
     EXPECT_EQ(second->lastFlags, 0x0Du);
-    EXPECT_EQ(second->lastFrames, kFrames);
+    EXPECT_EQ(second->lastFrames, kProcessFrames);
     EXPECT_EQ(second->lastTimeNs, (kStartUs + kBufferUs + 5000) * 1000);
 }
 
@@ -284,8 +284,8 @@ TEST(InterfaceProcess, HandedOverClockTakesOverAtTheNextBuffer)
 TEST(InterfaceProcess, WiresDeviceChannelsByTheRoutingMaps)
 {
     ProcessHost probe(2, 4, 48000, 0, 2, 4);
-    std::fill_n(probe.input.getChannel(0), kFrames, 0.25f);
-    std::fill_n(probe.input.getChannel(1), kFrames, 0.75f);
+    std::fill_n(probe.input.getChannel(0), kProcessFrames, 0.25f);
+    std::fill_n(probe.input.getChannel(1), kProcessFrames, 0.75f);
     probe.route(false, 0, 0);
     probe.route(false, 1, 0);
     probe.route(true, 0, 2);
@@ -302,7 +302,7 @@ TEST(InterfaceProcess, WiresDeviceChannelsByTheRoutingMaps)
     const float expected[4] = {-1.0f, 9.0f, 1.0f, 0.0f};
     for (uint32_t c = 0; c < 4; ++c) {
         SCOPED_TRACE(c);
-        for (uint32_t i = 0; i < kFrames; ++i) ASSERT_EQ(probe.output.getChannel(c)[i], expected[c]) << i;
+        for (uint32_t i = 0; i < kProcessFrames; ++i) ASSERT_EQ(probe.output.getChannel(c)[i], expected[c]) << i;
         EXPECT_EQ(probe.output.hint(c).writers, 0);
     }
     EXPECT_FALSE(probe.output.hint(2).valid);
@@ -312,6 +312,14 @@ TEST(InterfaceProcess, WiresDeviceChannelsByTheRoutingMaps)
     probe.runBuffer(1);
     EXPECT_EQ(probe.instrument->firstInputSample[0], 0.25f);
     EXPECT_TRUE(std::isnan(probe.instrument->firstInputSample[1]));
+
+    // The wiring lives as long as the buffer: afterwards no bus points into
+    // the audio thread's stack or the device's buffers.
+    for (auto* buses : {&probe.instrument->getInputBuses(), &probe.instrument->getOutputBuses()})
+        for (size_t b = 0; b < buses->size(); ++b) {
+            EXPECT_EQ(buses->at(b)->getChannels(), nullptr);
+            EXPECT_EQ(buses->at(b)->getChannelCount(), 2u);
+        }
 }
 
 // A buffer that cannot be processed is silent in its enabled channels, with
@@ -337,7 +345,7 @@ TEST(InterfaceProcess, UnprocessedBuffersAreSilent)
     EXPECT_EQ(probe.output.getChannel(0)[0], 0.5f);
 
     probe.host.close();
-    std::fill_n(probe.output.getChannel(0), kFrames, 9.0f);
+    std::fill_n(probe.output.getChannel(0), kProcessFrames, 9.0f);
     probe.runBuffer(2);
     EXPECT_TRUE(probe.outputIsSilent());
 }
@@ -357,12 +365,12 @@ TEST(InterfaceProcess, BusyLockGivesSilenceAndKeepsTheMidiForLater)
     });
     locked.get_future().wait();
     for (uint32_t i = 0; i < 600; ++i) {
-        MidiEvent event = stamped(0x90, uint8_t(i % 128), -1000);
+        MidiEvent event = stampedEvent(0x90, uint8_t(i % 128), -1000);
         event.sourceId = i;
         probe.receive(event);
     }
     for (uint32_t b = 0; b < 3; ++b) {
-        std::fill_n(probe.output.getChannel(0), kFrames, 9.0f);
+        std::fill_n(probe.output.getChannel(0), kProcessFrames, 9.0f);
         probe.runBuffer(b);
         EXPECT_TRUE(probe.outputIsSilent()) << b;
     }
@@ -442,13 +450,13 @@ TEST(InterfaceProcess, EventsBeyondThePoolAreDroppedAndCounted)
 {
     ProcessHost probe(0, 2);
     for (uint32_t i = 0; i < 600; ++i) probe.host.postMidiEvent(MidiEvent::makeShort(0, 0, 0x90, 1, 1));
-    for (uint32_t i = 0; i < 500; ++i) probe.receive(stamped(0x90, 2, 0));
+    for (uint32_t i = 0; i < 500; ++i) probe.receive(stampedEvent(0x90, 2, 0));
     const uint32_t droppedBefore = probe.host.getDroppedEventCount();
     probe.runBuffer(0);
     EXPECT_EQ(probe.host.getDroppedEventCount() - droppedBefore, 100u);
     EXPECT_EQ(probe.instrument->seen.size(), 1000u);
     // The pool is whole again for the next buffer.
-    for (uint32_t i = 0; i < 500; ++i) probe.receive(stamped(0x90, 3, 0));
+    for (uint32_t i = 0; i < 500; ++i) probe.receive(stampedEvent(0x90, 3, 0));
     probe.runBuffer(1);
     EXPECT_EQ(probe.instrument->seen.size(), 1500u);
     EXPECT_EQ(probe.host.getDroppedEventCount() - droppedBefore, 100u);
@@ -470,7 +478,7 @@ TEST(InterfaceProcess, OverloadGuardAsksTheInstrumentOncePerSecond)
         EXPECT_EQ(probe.instrument->buffers, 1u);
         EXPECT_EQ(probe.instrument->overloadCalls, 0u);
         probe.host.setProcessingLoad(100.0f);
-        std::fill_n(probe.output.getChannel(0), kFrames, 9.0f);
+        std::fill_n(probe.output.getChannel(0), kProcessFrames, 9.0f);
         probe.runBuffer(1);
         EXPECT_EQ(probe.instrument->overloadCalls, 1u);
         EXPECT_EQ(probe.instrument->buffers, 1u);

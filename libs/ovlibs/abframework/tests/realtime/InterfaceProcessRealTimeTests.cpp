@@ -12,7 +12,7 @@ namespace {
 
 using OV::AB::MidiEvent;
 
-constexpr uint32_t kFrames = 256;
+constexpr uint32_t kRealTimeFrames = 256;
 
 // A host running flat out: a full MIDI input queue every buffer, held-back
 // events, the instrument's MIDI out, and the clock sending transport and
@@ -46,9 +46,9 @@ TEST(InterfaceProcessRealTime, BuffersWithFullQueuesAndATinyLoopAllocateNothing)
         clock->start();
 
         OV::AB::AudioBlock input, output;
-        input.allocate(2, kFrames);
-        output.allocate(4, kFrames);
-        const uint64_t bufferUs = uint64_t(kFrames) * 1000000 / rates.deviceRate;
+        input.allocate(2, kRealTimeFrames);
+        output.allocate(4, kRealTimeFrames);
+        const uint64_t bufferUs = uint64_t(kRealTimeFrames) * 1000000 / rates.deviceRate;
         uint64_t time = 1000000;
         auto runBuffer = [&] {
             for (uint32_t i = 0; i < 500; ++i) {
