@@ -45,7 +45,7 @@ bool MakeSampleInstrument(const std::filesystem::path& target, const std::string
     settings.containerIndex = 0;
     settings.programIndex = 0;
     settings.target = BPath::FromFileSystemPath(std::filesystem::absolute(target));
-    // A fixed time, so that a rebuild from the same samples gives the same bytes.
+    // No build date in the header of a file that is committed.
     settings.headerTime = 0x60000000;
     std::string saveError;
     if (SavePatch(settings, &saveError) != PatchSaver::kSaved) {

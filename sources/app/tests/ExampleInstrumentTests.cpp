@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,11 @@ protected:
         ASSERT_EQ(rack_->Prepare(), 0);
         rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
         ASSERT_EQ(rack_->PrepareRender(), 0);
-        const BPath piano = BPath::FromFileSystemPath(app_test::ExamplesFolder() / "piano" / "Piano.qzi");
+        // A copy elsewhere: the samples are found beside the instrument,
+        // wherever the repository is.
+        std::filesystem::copy(app_test::ExamplesFolder() / "piano", copy_.path() / "piano",
+                              std::filesystem::copy_options::recursive);
+        const BPath piano = BPath::FromFileSystemPath(copy_.path() / "piano" / "Piano.qzi");
         ASSERT_EQ(LoadPatch(rack_, 0, -1, piano, true, false, false, false, false, nullptr), kLoadOk);
         rack_->GetRack()->slotNumbers[0] = 0;
         ASSERT_TRUE(host_->open());
@@ -63,6 +68,7 @@ protected:
         return std::sqrt(sum / frames);
     }
 
+    testing_support::TempFolder copy_;
     std::unique_ptr<OV::AB::InterfaceBase> host_;
     BInstrument* rack_ = nullptr;
     const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
@@ -90,9 +96,8 @@ TEST_F(ExampleInstrumentTest, ZonesCoverTheKeyboardWithTheirOwnSamples)
         EXPECT_EQ(zone->lowKey, expected[size_t(i)].low);
         EXPECT_EQ(zone->highKey, expected[size_t(i)].high);
         ASSERT_NE(zone->GetSample(), nullptr);
-        // Found beside the instrument, wherever the repository is.
         EXPECT_EQ(zone->GetSample()->path.ToFileSystemPath(),
-                  app_test::ExamplesFolder() / "piano" / "samples" / expected[size_t(i)].sample);
+                  copy_.path() / "piano" / "samples" / expected[size_t(i)].sample);
     }
 }
 
