@@ -1,58 +1,66 @@
-// Until the application shell exists: a small check program over the library.
-// For every path given it prints how the library sees it.
+// The stand-alone program: the libraries, the audio and MIDI interface with
+// the rack, the file named on the command line, then the UI thread's loop
+// until Ctrl-C or SIGTERM; at exit the settings are saved and everything is
+// closed in reverse order.
 
-#include "gp/FileContainerStorage.h"
-#include "gp/FilePath.h"
-#include "gp/FileType.h"
+#include "app/BApp.h"
+#include "app/BAppModule.h"
+#include "platform/ConsoleMessageBox.h"
+#include "platform/TerminalAnswer.h"
+#include "platform/TerminationSignals.h"
+#include "uia/MessageLoop.h"
 
 #include <fmt/core.h>
 
-#include <cstdint>
-
-namespace {
-
-const char* kindName(int32_t kind)
-{
-    switch (kind) {
-    case OV::GP::FilePath::kFile: return "file";
-    case OV::GP::FilePath::kFolder: return "folder";
-    case OV::GP::FilePath::kRoot: return "root";
-    default: return "none";
-    }
-}
-
-void describe(const char* text)
-{
-    OV::GP::FilePath path(text);
-    path.updateFileType();
-    fmt::print("{}\n", text);
-    fmt::print("  kind {}, folder \"{}\", name \"{}\", extension \"{}\"{}\n", kindName(path.kind()),
-               path.getDirectory(true), path.name(), path.extension(), path.isRelative() ? ", relative" : "");
-    if (!path.subPath().empty())
-        fmt::print("  container item \"{}\"\n", path.subPath());
-    if (const OV::GP::FileType* type = path.fileType())
-        fmt::print("  type \"{}\"\n", type->name());
-    const bool exists = path.kind() == OV::GP::FilePath::kFolder ? path.folderExists() : path.exists();
-    fmt::print("  {}\n", exists ? "exists" : "does not exist");
-    if (exists && path.kind() == OV::GP::FilePath::kFile && OV::GP::isFileContainer(path)) {
-        OV::GP::FileContainerStorage container;
-        if (container.openPath(OV::GP::FilePath(path, OV::GP::FilePath::kFile), OV::GP::kModeRead, 0,
-                               OV::GP::FileContainerStorage::kUnlimited))
-            fmt::print("  file container \"{}\", {} bytes in {} part(s)\n", container.containerName(),
-                       container.totalSize(), container.partCount());
-    }
-}
-
-} // namespace
+#include <atomic>
+#include <cstdio>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
-    OV::GP::initFileTypeTable();
-    fmt::print("Tessaro: the application shell is not built yet; checking paths with the library.\n");
-    if (argc < 2)
-        describe("./");
-    for (int i = 1; i < argc; ++i)
-        describe(argv[i]);
-    OV::GP::clearFileTypeTable();
-    return 0;
+    if (argc > 2 || (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h"))) {
+        fmt::print(stderr, "usage: {} [INSTRUMENT-OR-MULTI]\n", argv[0]);
+        return argc == 2 ? 0 : 2;
+    }
+
+    OV::UIA::MessageLoop loop;
+    // A request that comes before the loop runs is kept and acted on there.
+    std::atomic<bool> quitAsked{false};
+    // Before any other thread starts, so that all of them leave the signals to it.
+    platform::TerminationSignals signals([&](int) {
+        quitAsked.store(true);
+        loop.quit();
+    });
+    if (platform::hasAnsweringTerminal())
+        platform::setConsoleMessageBoxAnswer(
+            [](const platform::ConsoleMessageBoxRequest& request) { return platform::readConsoleAnswer(request, stdin); });
+
+    BAppModule module;
+    module.Init();
+    if (!loop.open(OV::UIA::MessageLoop::Video::kNone)) {
+        fmt::print(stderr, "{}: the UI thread's event queue could not be opened\n", BApp::kProductName);
+        module.Exit();
+        return 1;
+    }
+
+    int result = 0;
+    {
+        BApp app;
+        if (app.Start()) {
+            if (argc == 2)
+                app.OpenFile(argv[1]);
+            fmt::print("{}: playing on {}; Ctrl-C quits\n", BApp::kProductName, app.DescribeDevice());
+            std::fflush(stdout);
+            if (quitAsked.load())
+                loop.quit();
+            loop.run();
+            fmt::print("{}: quitting\n", BApp::kProductName);
+        } else {
+            result = 1;
+        }
+        app.Stop();
+    }
+    loop.close();
+    module.Exit();
+    return result;
 }

@@ -115,6 +115,7 @@ void InterfaceHAF::midiSysExReceived(HAF::MidiDevice* device, std::shared_ptr<Mi
     if (sysExCallback) sysExCallback(device, std::move(event));
 }
 
+
 void InterfaceHAF::midiEventReceived(HAF::MidiDevice*, const MidiEvent* event)
 {
     if (event != nullptr && isStarted()) midiInQueue_->push(*event);

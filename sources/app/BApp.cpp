@@ -1,0 +1,185 @@
+#include "app/BApp.h"
+
+#include "abframework/AudioDevice.h"
+#include "abframework/BaseDriver.h"
+#include "abframework/InterfaceHAF.h"
+#include "abframework/MidiDevice.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "formats/files/BPath.h"
+#include "formats/patch/LoadPatch.h"
+#include "gp/MessageBox.h"
+#include "platform/SimulatedAudioDriver.h"
+#include "platform/WavFileAudioDriver.h"
+
+#include <fmt/core.h>
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <list>
+
+namespace {
+
+bool mentionsJack(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text.find("jack") != std::string::npos;
+}
+
+const char* loadFailureText(int32_t result)
+{
+    switch (result) {
+    case kLoadCancelled: return "loading was cancelled";
+    case kLoadNoFreeSlot: return "the rack has no free slot";
+    case kLoadNotLoadable:
+    case kLoadWrongType: return "not an instrument or multi this program reads";
+    case kLoadCorrupt: return "the file is damaged";
+    case kLoadTooOld: return "the file's version is too old";
+    case kLoadAlphaVersion:
+    case kLoadIncompatible: return "the file was written by an incompatible version";
+    default: return "the file could not be read";
+    }
+}
+
+} // namespace
+
+BApp::BApp() = default;
+
+BApp::~BApp() { Stop(); }
+
+bool BApp::Start()
+{
+    interface_ = std::make_unique<OV::AB::InterfaceHAF>(0, kOutputChannels);
+    rack_ = new BInstrument(interface_.get());
+    interface_->setInstrument(rack_);
+    rack_->SetVoiceCapacity(kVoiceCapacity);
+    rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = kOutputChannels;
+    if (rack_->Prepare() != 0 || rack_->PrepareRender() != 0) {
+        fmt::print(stderr, "{}: not enough memory for the engine\n", kProductName);
+        Stop();
+        return false;
+    }
+    if (!interface_->open()) {
+        fmt::print(stderr, "{}: the audio and MIDI interface could not be opened\n", kProductName);
+        Stop();
+        return false;
+    }
+    interface_->setDefaultMidiPort(0);
+    interface_->addListener(this);
+    while (!StartAudioOnce()) {
+        const std::string question = fmt::sprintf(kNoDeviceQuestion, kProductName);
+        if (OV::GP::showMessageBox(question.c_str(), question.size(), OV::GP::kButtonsYesNo,
+                                   OV::GP::kButtonNo, OV::GP::kIconQuestion, nullptr) != OV::GP::kButtonYes) {
+            Stop();
+            return false;
+        }
+    }
+    OpenMidiInputs(*interface_);
+    return true;
+}
+
+void BApp::OpenMidiInputs(OV::AB::InterfaceHAF& host)
+{
+    std::list<OV::AB::LockedMidiDevice*> slots;
+    host.getMidiDevices(slots);
+    for (OV::AB::LockedMidiDevice* slot : slots) {
+        if (slot->getType() != OV::HAF::MidiDevice::kInput)
+            continue;
+        // The saved settings give no port to an input they do not name: it
+        // would play nowhere.
+        if (slot->getPort() < 0)
+            slot->setPort(0);
+        if (slot->isRunning())
+            continue;
+        if (!slot->isOpen() && !slot->open()) {
+            fmt::print(stderr, "{}: cannot open the MIDI input {}\n", kProductName, slot->getName());
+            continue;
+        }
+        if (!slot->start())
+            fmt::print(stderr, "{}: cannot start the MIDI input {}\n", kProductName, slot->getName());
+    }
+}
+
+bool BApp::onEvent(int32_t event)
+{
+    if (event == OV::AB::MidiDeviceAdded && interface_ && interface_->isStarted())
+        OpenMidiInputs(*interface_);
+    return true;
+}
+
+bool BApp::StartAudioOnce()
+{
+    if (interface_->loadAudioSettings() && interface_->isDeviceRunning())
+        return true;
+    // A running Jack server is where a user of a Linux studio wants to hear us.
+    for (OV::HAF::AudioDevice* device : interface_->getAudioDevices()) {
+        const std::string driver = device->getDriver() != nullptr ? device->getDriver()->getName() : std::string();
+        if (!mentionsJack(device->getName()) && !mentionsJack(driver))
+            continue;
+        interface_->chooseAudioDevice(device);
+        if (interface_->isDeviceRunning())
+            return true;
+    }
+    interface_->openStartupDevice("");
+    // The null device plays to nowhere: without a card the render goes to the
+    // WAV file instead, where it can be heard afterwards.
+    if (interface_->getCurrentDevice().getDeviceName() == platform::audio::kNullDeviceName) {
+        for (OV::HAF::AudioDevice* device : interface_->getAudioDevices())
+            if (device->getName() == platform::audio::kWavFileDeviceName) {
+                interface_->chooseAudioDevice(device);
+                break;
+            }
+        if (!interface_->isDeviceRunning())
+            interface_->openStartupDevice("");
+    }
+    return interface_->isDeviceRunning();
+}
+
+bool BApp::OpenFile(const std::string& path)
+{
+    if (rack_ == nullptr)
+        return false;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error || !std::filesystem::is_regular_file(absolute, error)) {
+        fmt::print(stderr, "{}: cannot load {}: no such file\n", kProductName, path);
+        return false;
+    }
+    const int32_t result =
+        LoadPatch(rack_, -1, -1, BPath::FromFileSystemPath(absolute), true, false, false, false, false, nullptr);
+    if (result != kLoadOk) {
+        fmt::print(stderr, "{}: cannot load {}: {}\n", kProductName, path, loadFailureText(result));
+        return false;
+    }
+    fmt::print("{}: loaded {}\n", kProductName, path);
+    return true;
+}
+
+void BApp::Stop()
+{
+    if (!interface_)
+        return;
+    interface_->removeListener(this);
+    if (interface_->isStarted()) {
+        interface_->saveSettings();
+        interface_->close();
+    }
+    interface_.reset();
+    rack_ = nullptr;
+}
+
+std::string BApp::DescribeDevice()
+{
+    if (!interface_ || interface_->hasNoDevice())
+        return "no audio device";
+    OV::AB::LockedAudioDevice& device = interface_->getCurrentDevice();
+    std::string text = fmt::format("{} ({}), {} Hz, {} frames", device.getDeviceName(), device.getDriverName(),
+                                   interface_->getSampleRate(), interface_->getBlockSize());
+    // Without a sound card this is where the sound goes.
+    if (device.getDeviceName() == platform::audio::kWavFileDeviceName)
+        text += fmt::format(", writing {}", platform::audio::getWavFilePath());
+    return text;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The application object as far as it is built: the audio and MIDI interface
+// with the rack as its instrument, audio started on the saved device (else a
+// running Jack server, else the first device that starts, the WAV-file device
+// rather than the null device), the file named on
+// the command line, and at exit the settings saved and everything closed in
+// reverse order. There is no window yet.
+
+#include "uia/EventTarget.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class BInstrument;
+
+namespace OV::AB {
+class InterfaceHAF;
+}
+
+// Listens to the interface: MIDI inputs that come later are opened too.
+class BApp : public OV::UIA::EventTarget {
+public:
+    static constexpr int32_t kOutputChannels = 2;
+    static constexpr int32_t kVoiceCapacity = 256;
+    static constexpr const char* kNoDeviceQuestion =
+        "You have to set at least a valid audio interface.\nTry again? (choosing no will quit %s)";
+    static constexpr const char* kProductName = "Tessaro";
+
+    BApp();
+    BApp(const BApp&) = delete;
+    BApp& operator=(const BApp&) = delete;
+    ~BApp() override;
+
+    // Creates and opens the interface and the rack and starts audio, asking
+    // again while no device starts. False when the interface cannot open or
+    // the user chose to quit (nothing is left running then).
+    bool Start();
+    // Loads an instrument or multi into the rack; a failure is printed and
+    // changes nothing. True when it loaded.
+    bool OpenFile(const std::string& path);
+    // Settings saved, interface closed and destroyed (the rack with it).
+    void Stop();
+
+    // Every MIDI input the slots know is opened and started, on port 0 when
+    // it has none: with no window to choose them, all of them play (the
+    // program's own port among them).
+    static void OpenMidiInputs(OV::AB::InterfaceHAF& host);
+    // The interface's events, on the UI thread.
+    bool onEvent(int32_t event) override;
+
+    // "<device> (<driver>), <rate> Hz, <frames> frames", or "no audio device".
+    std::string DescribeDevice();
+
+    OV::AB::InterfaceHAF* GetInterface() const { return interface_.get(); }
+    BInstrument* GetRack() const { return rack_; }
+
+private:
+    // One attempt: the saved device, else Jack, else the first that starts.
+    bool StartAudioOnce();
+
+    std::unique_ptr<OV::AB::InterfaceHAF> interface_;
+    BInstrument* rack_ = nullptr; // owned by the interface
+};

@@ -1,0 +1,41 @@
+#pragma once
+// The application's libraries started once around all tests of the program,
+// with the settings store and the user's data folder in a temporary folder,
+// so that nothing of the user's is read or written.
+
+#include "app/BAppModule.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace app_test {
+
+class AppModuleEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+        module_.Init();
+    }
+    void TearDown() override { module_.Exit(); }
+
+private:
+    testing_support::TempFolder home_;
+    BAppModule module_;
+};
+
+inline testing::Environment* const kAppModuleEnvironment =
+    testing::AddGlobalTestEnvironment(new AppModuleEnvironment);
+
+// The committed examples (the program's test data folder).
+inline std::filesystem::path ExamplesFolder()
+{
+    const char* data = std::getenv("TESSARO_TEST_DATA");
+    return data != nullptr ? std::filesystem::path(data) : std::filesystem::path(TESSARO_EXAMPLES_FOLDER);
+}
+
+} // namespace app_test

@@ -1,0 +1,93 @@
+#pragma once
+// The stand-alone interface as the program opens it, over the machine's
+// drivers (the null device, the WAV-file device and simulated cards a test
+// adds before opening), with an instrument of the test's choice.
+
+#include "abframework/AudioDevice.h"
+#include "abframework/InterfaceHAF.h"
+#include "platform/SimulatedAudioDriver.h"
+#include "platform/WavFileAudioDriver.h"
+#include "uia/EventTarget.h"
+#include "uia/InvokeInGuiThread.h"
+
+#include "app/tests/AppTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace app_test {
+
+class HostTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (host_) {
+            host_->close();
+            host_.reset();
+        }
+        platform::audio::resetSimulatedDevices();
+    }
+
+    // The interface with `instrument` made by make(host), opened.
+    template <typename Make>
+    auto* OpenHost(Make make, int32_t outputs = 2)
+    {
+        host_ = std::make_unique<OV::AB::InterfaceHAF>(0, outputs);
+        auto* instrument = make(host_.get());
+        host_->setInstrument(instrument);
+        EXPECT_TRUE(host_->open());
+        host_->setDefaultMidiPort(0);
+        return instrument;
+    }
+
+    OV::HAF::AudioDevice* Device(const std::string& name)
+    {
+        for (OV::HAF::AudioDevice* device : host_->getAudioDevices())
+            if (device->getName() == name)
+                return device;
+        return nullptr;
+    }
+
+    // Chooses the device and waits until it has run `buffers` buffers.
+    void Play(const std::string& name, int64_t buffers = 4)
+    {
+        OV::HAF::AudioDevice* device = Device(name);
+        ASSERT_NE(device, nullptr) << name;
+        host_->chooseAudioDevice(device);
+        ASSERT_TRUE(host_->isDeviceRunning()) << name;
+        WaitForBuffers(name, buffers);
+    }
+
+    void WaitForBuffers(const std::string& name, int64_t more)
+    {
+        const std::shared_ptr<platform::audio::SimulatedDevice> card = platform::audio::findSimulatedDevice(name);
+        ASSERT_NE(card, nullptr) << name;
+        EXPECT_TRUE(card->waitForSwitches(card->switchCount() + more, std::chrono::seconds(10))) << name;
+    }
+
+    // Runs what other threads posted to this, the UI thread, until `done`.
+    template <typename Done>
+    bool PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            OV::UIA::EventQueue::instance().dispatchPosted();
+            OV::UIA::EventQueue::instance().runDueTimers(OV::UIA::EventQueue::Clock::now());
+            OV::UIA::InvokeInGuiThread::ProcessPending();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::unique_ptr<OV::AB::InterfaceHAF> host_;
+};
+
+} // namespace app_test

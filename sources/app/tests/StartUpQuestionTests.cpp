@@ -1,0 +1,74 @@
+// When no audio device starts, the program asks whether to try again: no
+// quits with nothing left running, yes tries every device again.
+
+#include "abframework/InterfaceHAF.h"
+#include "app/BApp.h"
+#include "app/tests/AppTestEnvironment.h"
+#include "gp/MessageBox.h"
+#include "platform/SimulatedAudioDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class StartUpQuestionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {platform::audio::kNullDeviceName, platform::audio::kWavFileDeviceName}) {
+            platform::audio::SimulatedDriverConfig broken = platform::audio::findSimulatedDevice(name)->config();
+            broken.initFails = true;
+            platform::audio::findSimulatedDevice(name)->setConfig(broken);
+        }
+    }
+    void TearDown() override
+    {
+        OV::GP::setMessageBoxHandler(nullptr);
+        platform::audio::resetSimulatedDevices();
+    }
+
+    // Answers `answers` in turn (then No), noting each question.
+    void Answer(std::vector<int32_t> answers)
+    {
+        OV::GP::setMessageBoxHandler(
+            [this, answers](std::string_view text, int32_t buttons, int32_t defaultButton, int32_t, const char*) {
+                questions_.emplace_back(text);
+                EXPECT_EQ(buttons, OV::GP::kButtonsYesNo);
+                EXPECT_EQ(defaultButton, OV::GP::kButtonNo);
+                const size_t asked = questions_.size() - 1;
+                if (asked == 0 && repairOnFirstQuestion_)
+                    platform::audio::resetSimulatedDevices();
+                return asked < answers.size() ? answers[asked] : OV::GP::kButtonNo;
+            });
+    }
+
+    std::vector<std::string> questions_;
+    bool repairOnFirstQuestion_ = false;
+};
+
+TEST_F(StartUpQuestionTest, NoQuitsWithNothingLeftRunning)
+{
+    Answer({OV::GP::kButtonYes, OV::GP::kButtonNo});
+    BApp app;
+    EXPECT_FALSE(app.Start());
+    ASSERT_EQ(questions_.size(), 2u);
+    EXPECT_EQ(questions_[0],
+              "You have to set at least a valid audio interface.\nTry again? (choosing no will quit Tessaro)");
+    EXPECT_EQ(app.GetInterface(), nullptr);
+}
+
+TEST_F(StartUpQuestionTest, YesTriesAgainAndPlaysOnceADeviceStarts)
+{
+    repairOnFirstQuestion_ = true;
+    Answer({OV::GP::kButtonYes});
+    BApp app;
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(questions_.size(), 1u);
+    EXPECT_TRUE(app.GetInterface()->isDeviceRunning());
+    app.Stop();
+}
+
+} // namespace
