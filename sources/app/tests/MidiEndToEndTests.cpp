@@ -43,8 +43,9 @@ protected:
     // the host lists it as a port of the system.
     void StartHost(bool keysPort)
     {
-        if (keysPort)
+        if (keysPort) {
             ASSERT_FALSE(sender_->addPort("Keys").empty());
+        }
         recorder_ = OpenHost([](OV::AB::InterfaceHAF* host) { return new EventRecordingInstrument(host); });
         Play(platform::audio::kNullDeviceName);
         ASSERT_EQ(host_->getBlockSize(), kBlock);
