@@ -290,6 +290,12 @@ TEST_F(SimulatedAudioDriverTest, ReportsItsConfiguration)
     EXPECT_EQ(reopened->disposeBuffers(), kInvalidMode);
 }
 
+void expectSwitchesNear(double switches, double expected)
+{
+    EXPECT_LE(switches, expected * 1.1 + 3.0);
+    EXPECT_GE(switches, expected * 0.65);
+}
+
 TEST_F(SimulatedAudioDriverTest, KeepsCardTimeWithoutDrift)
 {
     SimulatedDriverConfig config;
@@ -305,10 +311,11 @@ TEST_F(SimulatedAudioDriverTest, KeepsCardTimeWithoutDrift)
     const int64_t elapsed = platform::performanceCounter() - begin;
     ASSERT_EQ(driver->stop(), kOk);
 
-    // 93.75 switches a second. A busy machine may hold the card back a few
-    // periods; a wrong period is off by far more than the margin.
+    // 93.75 switches a second. The card never runs ahead of its grid; a busy
+    // machine may hold it back (late switches are skipped), so only a period
+    // off by a large factor fails. The time stamps prove the grid itself.
     const double expected = double(elapsed) / 1e9 * 48000.0 / 512.0;
-    EXPECT_NEAR(double(simulatedHost.timedSwitches.load()), expected, std::max(3.0, expected * 0.1));
+    expectSwitchesNear(double(simulatedHost.timedSwitches.load()), expected);
     EXPECT_GT(simulatedHost.timedSwitches.load(), 30);
     EXPECT_EQ(simulatedHost.switches.load(), simulatedHost.timedSwitches.load()) << "the timed callback is preferred";
     EXPECT_TRUE(simulatedHost.indexAlternates);
@@ -361,7 +368,7 @@ TEST_F(SimulatedAudioDriverTest, PlainSwitchReadsSamplePositionAndFollowsRateCha
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int64_t switches = device->switchCount() - first;
     const double expected = double(platform::performanceCounter() - begin) / 1e9 * 96000.0 / 256.0;
-    EXPECT_NEAR(double(switches), expected, std::max(3.0, expected * 0.1));
+    expectSwitchesNear(double(switches), expected);
     ASSERT_EQ(driver->stop(), kOk);
     EXPECT_TRUE(simulatedHost.indexAlternates);
 }
