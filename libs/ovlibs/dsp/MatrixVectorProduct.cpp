@@ -16,7 +16,6 @@ bool matrixVectorMultiplyAdd(std::int32_t rows, std::int32_t cols, const float* 
 
     const std::ptrdiff_t ld = leadingDimension;
     const std::ptrdiff_t incx = x.increment;
-    float* __restrict out = y;
     std::int32_t c = 0;
     // Four columns per pass, so every y element is loaded and stored once for
     // four products; the plain row loop is left to the compiler to vectorise.
@@ -25,18 +24,18 @@ bool matrixVectorMultiplyAdd(std::int32_t rows, std::int32_t cols, const float* 
         const float x1 = alpha * x.data[(c + 1) * incx];
         const float x2 = alpha * x.data[(c + 2) * incx];
         const float x3 = alpha * x.data[(c + 3) * incx];
-        const float* __restrict col0 = a + (c + 0) * ld;
-        const float* __restrict col1 = a + (c + 1) * ld;
-        const float* __restrict col2 = a + (c + 2) * ld;
-        const float* __restrict col3 = a + (c + 3) * ld;
+        const float* col0 = a + (c + 0) * ld;
+        const float* col1 = a + (c + 1) * ld;
+        const float* col2 = a + (c + 2) * ld;
+        const float* col3 = a + (c + 3) * ld;
         for (std::int32_t r = 0; r < rows; ++r)
-            out[r] += (col0[r] * x0 + col1[r] * x1) + (col2[r] * x2 + col3[r] * x3);
+            y[r] += (col0[r] * x0 + col1[r] * x1) + (col2[r] * x2 + col3[r] * x3);
     }
     for (; c < cols; ++c) {
         const float xc = alpha * x.data[c * incx];
-        const float* __restrict column = a + c * ld;
+        const float* column = a + c * ld;
         for (std::int32_t r = 0; r < rows; ++r)
-            out[r] += column[r] * xc;
+            y[r] += column[r] * xc;
     }
     return true;
 }

@@ -172,14 +172,16 @@ TEST(StateVariableFilter, BadParametersGiveFiniteOutput)
             reference.design(1000.0f, 0.7f, 3.0f, type, 48000.0f);
             StateVariableFilter filter = reference;
             filter.design(c.frequency, c.quality, c.gainDb, type, c.rate);
+            bool finite = true;
+            bool asBefore = true;
             for (float x : noise) {
                 const float y = filter.process(x);
-                const float expected = reference.process(x);
-                ASSERT_TRUE(std::isfinite(y));
-                ASSERT_TRUE(std::isfinite(filter.ic1) && std::isfinite(filter.ic2));
-                if (c.keepsDesign) {
-                    ASSERT_EQ(y, expected);
-                }
+                finite = finite && std::isfinite(y) && std::isfinite(filter.ic1) && std::isfinite(filter.ic2);
+                asBefore = asBefore && y == reference.process(x);
+            }
+            EXPECT_TRUE(finite);
+            if (c.keepsDesign) {
+                EXPECT_TRUE(asBefore);
             }
         }
     }
