@@ -1,8 +1,9 @@
 #include "dsp/SplitRadixFft.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace OV::DSP {
 
@@ -18,11 +19,8 @@ void fillTwiddles(float* cosTable, float* msinTable, int n) {
 void fillBitReversal(int32_t* table, int n) {
     int bits = 0;
     while ((1 << bits) < n) ++bits;
-    for (int i = 0; i < n; ++i) {
-        int reversed = 0;
-        for (int b = 0; b < bits; ++b) reversed |= ((i >> b) & 1) << (bits - 1 - b);
-        table[i] = reversed;
-    }
+    table[0] = 0;
+    for (int i = 1; i < n; ++i) table[i] = (table[i >> 1] >> 1) | ((i & 1) << (bits - 1));
 }
 
 void buildFftSchedule(int n, FftSchedule& schedule) {
@@ -102,9 +100,20 @@ inline void fftPlainButterfly(float* re, float* im, int i, int span) {
 
 }  // namespace
 
+bool SplitRadixFft::isValidSize(int n) {
+    return n >= kMinSize && n <= kMaxSize && (n & (n - 1)) == 0;
+}
+
+// The lists index the data by n: any other size would read and write past it.
+static int checkedFftSize(int n) {
+    if (!SplitRadixFft::isValidSize(n))
+        throw std::invalid_argument("FFT size " + std::to_string(n) + " is not a power of two from 128 to 4194304");
+    return n;
+}
+
 SplitRadixFft::SplitRadixFft(int n)
-    : n_(n), cos_(static_cast<size_t>(n)), msin_(static_cast<size_t>(n)), bitReverse_(static_cast<size_t>(n)) {
-    assert(n >= kMinSize && n <= kMaxSize && (n & (n - 1)) == 0);
+    : n_(checkedFftSize(n)), cos_(static_cast<size_t>(n_)), msin_(static_cast<size_t>(n_)),
+      bitReverse_(static_cast<size_t>(n_)) {
     fillTwiddles(cos_.data(), msin_.data(), n);
     fillBitReversal(bitReverse_.data(), n);
     buildFftSchedule(n, schedule_);

@@ -50,8 +50,10 @@ public:
     static constexpr int kMinSize = 128;
     static constexpr int kMaxSize = 4194304;
 
-    // n is a power of two from kMinSize to kMaxSize. Allocates: build it off the
-    // audio thread.
+    static bool isValidSize(int n);
+
+    // n is a power of two from kMinSize to kMaxSize; any other size throws
+    // std::invalid_argument. Allocates: build it off the audio thread.
     explicit SplitRadixFft(int n);
 
     int size() const { return n_; }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 using OV::DSP::FftProgress;
@@ -167,6 +168,15 @@ TEST(SplitRadixFftSlices, StepsOfAnySizeEqualTheOneShotTransform) {
                 << "n " << n << " step " << maxStep;
         }
     }
+}
+
+TEST(SplitRadixFftSizes, SizesOutsideThePartitionRangeAreRefused) {
+    for (const int n : {-128, 0, 1, 64, 100, 192, 8388608}) {
+        EXPECT_FALSE(SplitRadixFft::isValidSize(n)) << n;
+        EXPECT_THROW(SplitRadixFft{n}, std::invalid_argument) << n;
+    }
+    EXPECT_TRUE(SplitRadixFft::isValidSize(128));
+    EXPECT_TRUE(SplitRadixFft::isValidSize(4194304));
 }
 
 // The stage schedule relies on the list shape: passes start at index 0, the
