@@ -5,6 +5,7 @@
 #include "platform/WavFileAudioDriver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -53,6 +54,10 @@ __extension__ typedef __int128 WideCount;
 
 int64_t framesToNs(int64_t frames, double rate)
 {
+    // A card that reports no usable rate (tests set 0) still keeps time, at
+    // the rate the host assumes for it.
+    if (!(rate >= 1.0) || !std::isfinite(rate))
+        rate = 44100.0;
     const auto milliHertz = static_cast<WideCount>(rate * 1000.0 + 0.5);
     return static_cast<int64_t>(static_cast<WideCount>(frames) * 1000000000000LL / milliHertz);
 }
