@@ -342,6 +342,19 @@ TEST_F(SimulatedAudioDriverTest, KeepsCardTimeWithoutDrift)
     EXPECT_FALSE(device->isRunning());
 }
 
+// A card that reports a rate of 0 still runs, at the rate a host assumes.
+TEST_F(SimulatedAudioDriverTest, ACardWithoutAUsableRateStillKeepsTime)
+{
+    SimulatedDriverConfig config;
+    config.rate = 0.0;
+    findSimulatedDevice(kNullDeviceName)->setConfig(config);
+    openWithOutputs(kNullDeviceName, 256, false);
+    auto device = findSimulatedDevice(kNullDeviceName);
+    ASSERT_EQ(driver->start(), kOk);
+    EXPECT_TRUE(device->waitForSwitches(4, std::chrono::seconds(5)));
+    ASSERT_EQ(driver->stop(), kOk);
+}
+
 TEST_F(SimulatedAudioDriverTest, PlainSwitchReadsSamplePositionAndFollowsRateChanges)
 {
     openWithOutputs(kNullDeviceName, 256, false);
