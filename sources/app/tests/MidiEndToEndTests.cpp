@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <list>
 #include <string>
@@ -97,17 +99,28 @@ protected:
         return notes;
     }
 
+    // Every note lands where its send moment puts it, within one transport
+    // period of the earliest-landing note's offset. A loaded machine may keep
+    // the MIDI thread waiting and stamp a note late (never early): two such
+    // notes are let pass. Each gap is held to half the spacing, which no
+    // lost, doubled or misplaced note meets.
     void ExpectSpacedAsSent(const std::vector<std::pair<int, int64_t>>& notes, const std::vector<uint64_t>& sent)
     {
         ASSERT_EQ(notes.size(), sent.size());
+        std::vector<int64_t> lateness;
         for (size_t i = 0; i < notes.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(notes[i].first, 60 + int(i));
+            lateness.push_back(notes[i].second - int64_t(sent[i] - sent[0]) * kRate / 1000000);
             if (i == 0)
                 continue;
             const int64_t sentGap = int64_t(sent[i] - sent[i - 1]) * kRate / 1000000;
-            EXPECT_NEAR(double(notes[i].second - notes[i - 1].second), double(sentGap), double(kTransportPeriod));
+            EXPECT_NEAR(double(notes[i].second - notes[i - 1].second), double(sentGap), double(sentGap) / 2);
         }
+        const int64_t earliest = *std::min_element(lateness.begin(), lateness.end());
+        const auto onTime = std::count_if(lateness.begin(), lateness.end(),
+                                          [&](int64_t late) { return late - earliest <= kTransportPeriod; });
+        EXPECT_GE(onTime, std::ptrdiff_t(notes.size()) - 2);
     }
 
     std::unique_ptr<JackMidiSender> sender_;

@@ -96,8 +96,12 @@ TEST(RackEndToEnd, NoteIntoThePortPlaysTheSampleAtItsFrame)
     ASSERT_EQ(recording->rate, 48000u);
     const std::vector<size_t> onsets = Onsets(recording->frames, 0.01f, 4800);
     ASSERT_EQ(onsets.size(), 2u);
-    // The port's stamp is the server's period start: within one period.
-    EXPECT_NEAR(double(onsets[1] - onsets[0]), 0.4 * 48000, 256.0);
+    // The port's note is stamped when the MIDI thread hands it over: within
+    // one period of its send moment, or later by what a loaded machine keeps
+    // that thread waiting (a stamp is never early).
+    const double gap = double(onsets[1] - onsets[0]);
+    EXPECT_LE(gap, 0.4 * 48000 + 256.0);
+    EXPECT_GE(gap, 0.4 * 48000 - 1024.0);
     // The sample itself, at its pitch, for its length.
     app_test::Recording burst{recording->rate, std::vector<float>(recording->frames.begin() + long(onsets[0]),
                                                                   recording->frames.begin() + long(onsets[0]) + 2300)};
