@@ -53,7 +53,10 @@ public:
             core.release();
         }
         Base::SetValue(sampleRate);
-        this->SetChannelCount(this->inputChannelCount);
+        // A released core gets its counts anew, changed or not.
+        Base::SetChannelCount(this->inputChannelCount);
+        core.setNumInputs(this->inputChannelCount);
+        core.setNumOutputs(this->outputChannelCount);
         core.init();
         core.setSampleRate(sampleRate, BEffectBase::kControlBlock);
         core.reset();
@@ -91,23 +94,25 @@ public:
         core.reset();
     }
 
+    // Chains set the count every block, and a core may reallocate and clear
+    // its state on a count: only a change reaches it.
     void SetChannelCount(int32_t count) override
     {
         Base::SetChannelCount(count);
-        core.setNumInputs(this->inputChannelCount);
-        core.setNumOutputs(this->outputChannelCount);
+        ForwardInputCount();
+        ForwardOutputCount();
     }
 
     void SetInputChannelCount(int32_t count) override
     {
         Base::SetInputChannelCount(count);
-        core.setNumInputs(this->inputChannelCount);
+        ForwardInputCount();
     }
 
     void SetOutputChannelCount(int32_t count) override
     {
         Base::SetOutputChannelCount(count);
-        core.setNumOutputs(this->outputChannelCount);
+        ForwardOutputCount();
     }
 
     int32_t GetLatency() const override { return core.getLatency(); }
@@ -193,6 +198,18 @@ public:
     float* coreOutputs[BEffectBase::kMaxChannels] = {};
 
 private:
+    void ForwardInputCount()
+    {
+        if (core.getNumInputs() != this->inputChannelCount)
+            core.setNumInputs(this->inputChannelCount);
+    }
+
+    void ForwardOutputCount()
+    {
+        if (core.getNumOutputs() != this->outputChannelCount)
+            core.setNumOutputs(this->outputChannelCount);
+    }
+
     static bool IsParameter(int32_t index) { return index >= 0 && index < kParameterCount; }
 };
 

@@ -218,3 +218,40 @@ TEST_F(CoreFilterAdapter, MoreThan16ChannelsOr1024FramesNeverReachCoreOrScratch)
 }
 
 } // namespace
+
+namespace {
+
+using namespace filter_test;
+
+// Chains set the channel count every block; a core may reallocate and clear
+// on a count, so only a change reaches it, while preparing hands it over anew.
+TEST_F(CoreFilterAdapter, OnlyAChangedChannelCountReachesTheCore)
+{
+    RecordingCore& core = filter_.core;
+    const int32_t inputs = core.inputCountCalls;
+    const int32_t outputs = core.outputCountCalls;
+    for (int32_t block = 0; block < 3; ++block)
+    {
+        filter_.SetChannelCount(2);
+        filter_.SetInputChannelCount(2);
+        filter_.SetOutputChannelCount(2);
+    }
+    EXPECT_EQ(core.inputCountCalls, inputs);
+    EXPECT_EQ(core.outputCountCalls, outputs);
+
+    filter_.SetChannelCount(3);
+    EXPECT_EQ(core.inputCountCalls, inputs + 1);
+    EXPECT_EQ(core.outputCountCalls, outputs + 1);
+    EXPECT_EQ(core.numInputs, 3);
+    EXPECT_EQ(core.numOutputs, 3);
+    filter_.SetOutputChannelCount(2);
+    EXPECT_EQ(core.inputCountCalls, inputs + 1);
+    EXPECT_EQ(core.outputCountCalls, outputs + 2);
+    EXPECT_EQ(core.numOutputs, 2);
+
+    filter_.SetValue(48000.0f);
+    EXPECT_EQ(core.inputCountCalls, inputs + 2);
+    EXPECT_EQ(core.outputCountCalls, outputs + 3);
+}
+
+} // namespace

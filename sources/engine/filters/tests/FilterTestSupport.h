@@ -128,6 +128,17 @@ public:
         if (index < kParameterCount)
             parameters[index] = value;
     }
+    float getParameter(uint32_t index) const override { return index < kParameterCount ? parameters[index] : 0.0f; }
+    bool setNumInputs(int32_t count) override
+    {
+        ++inputCountCalls;
+        return IDSPCore4Tessaro::setNumInputs(count);
+    }
+    bool setNumOutputs(int32_t count) override
+    {
+        ++outputCountCalls;
+        return IDSPCore4Tessaro::setNumOutputs(count);
+    }
     bool isRunning() const override { return ringing || IDSPCore4Tessaro::isRunning(); }
     void copyStateFrom(const IDSPCore4Tessaro& other) override
     {
@@ -135,10 +146,10 @@ public:
         std::copy(std::begin(source.parameters), std::end(source.parameters), std::begin(parameters));
         mode = source.mode;
     }
-    void requestStop() override
+    int32_t requestStop() override
     {
         ++stops;
-        IDSPCore4Tessaro::requestStop();
+        return IDSPCore4Tessaro::requestStop();
     }
     int32_t getLatency() const override { return latency; }
 
@@ -157,6 +168,7 @@ public:
     int32_t latency = 0;
     bool ringing = false;
     int32_t inits = 0, releases = 0, resumes = 0, suspends = 0, resets = 0, stops = 0;
+    int32_t inputCountCalls = 0, outputCountCalls = 0;
     int32_t processCalls = 0, updates = 0, maxFrames = 0;
     int32_t processFrames[kMaxCalls] = {};
     int32_t updateAtProcessCall[kMaxCalls] = {};
