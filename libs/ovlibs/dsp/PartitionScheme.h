@@ -1,0 +1,33 @@
+#pragma once
+// Partition layouts of the convolvers: which stages of uniform partitions cover
+// an impulse response of a given length.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace OV::DSP {
+
+// One row: maximum IR length, stage count, then (partition size, count) pairs;
+// pairs beyond the stage count are zero.
+struct PartitionScheme {
+    int32_t maxLength = 0;
+    int32_t stageCount = 0;
+    std::array<int32_t, 14> stages{};
+
+    int32_t partitionSize(int j) const { return stages[static_cast<size_t>(2 * j)]; }
+    int32_t partitionCount(int j) const { return stages[static_cast<size_t>(2 * j + 1)]; }
+};
+
+inline constexpr int32_t kConvolverMaxLength = 67108864;
+// Taps the zero-latency convolver runs directly in the time domain.
+inline constexpr int32_t kDirectHeadLength = 128;
+
+// The rows of the zero-latency convolver, by non-decreasing maximum length,
+// the last covering kConvolverMaxLength.
+const std::vector<PartitionScheme>& zeroLatencySchemes();
+// The first row of `table` long enough for `length` frames (capped at the
+// table's longest row).
+const PartitionScheme& selectScheme(const std::vector<PartitionScheme>& table, int64_t length);
+
+}  // namespace OV::DSP
