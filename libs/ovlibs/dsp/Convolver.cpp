@@ -3,9 +3,13 @@
 #include "dsp/SplitRadixFft.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
 
 namespace OV::DSP {
+
+// A stage's transform work for one period is a job of fixed size, run a
+// quota of units per sample so that no sample carries a whole transform.
+enum class StageJobPhase : uint8_t { Idle, Gather, Forward, Store, Multiply, Unpack, Inverse, Scatter };
 
 struct Convolver::Stage {
     int size = 0;        // partition size P; the transforms have 2·P points
@@ -13,7 +17,13 @@ struct Convolver::Stage {
     int64_t start = 0;   // first IR frame of the stage
     int progress = 0;    // samples of the current period already taken in
     int writeSlot = 0;   // delay-line slot of the newest input spectrum
+    int quota = 0;       // job units per sample
     const SplitRadixFft* fft = nullptr;
+    // The job in progress.
+    StageJobPhase phase = StageJobPhase::Idle;
+    int cursor = 0;
+    int windowEnd = 0;   // ring index of the window's newest sample
+    FftProgress transform;
 };
 
 struct Convolver::Channel {
@@ -24,7 +34,8 @@ struct Convolver::Channel {
     std::vector<std::vector<float>> irIm;
     std::vector<std::vector<float>> lineRe;   // per stage: delay line of C spectra
     std::vector<std::vector<float>> lineIm;
-    std::vector<float> workRe, workIm, outRe, outIm;
+    std::vector<std::vector<float>> workRe, workIm, outRe, outIm;  // per stage, 2·P each
+    std::vector<std::vector<float>> sumRe, sumIm;                  // per stage, P bins
 };
 
 Convolver::Convolver() { setImpulseResponse(nullptr, 1, 0); }
@@ -50,9 +61,16 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
         if (transforms.empty() || transforms.back()->size() != 2 * stage.size)
             transforms.push_back(std::make_unique<SplitRadixFft>(2 * stage.size));
         stage.fft = transforms.back().get();
+        const int64_t units = 4 * int64_t{stage.size} + 2 * int64_t{stage.fft->totalEntries()} +
+                              int64_t{stage.count} * stage.size + 2 * int64_t{stage.size};
+        // The job must end within the period: the first output it feeds is
+        // read one period after the window's newest sample.
+        stage.quota = static_cast<int>((units + stage.size - 1) / stage.size);
     }
     const int ringLength = 4 * maxSize;
     const size_t transformLength = static_cast<size_t>(2 * maxSize);
+    std::vector<float> partRe(transformLength), partIm(transformLength), scratchRe(transformLength),
+        scratchIm(transformLength);
 
     std::vector<Channel> channels(static_cast<size_t>(channelCount));
     for (int c = 0; c < channelCount; ++c) {
@@ -63,23 +81,22 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
         for (int k = 0; k < kDirectHeadLength; ++k) ch.head[static_cast<size_t>(k)] = tap(k);
         ch.input.assign(static_cast<size_t>(ringLength), 0.0f);
         ch.output.assign(static_cast<size_t>(ringLength), 0.0f);
-        ch.workRe.assign(transformLength, 0.0f);
-        ch.workIm.assign(transformLength, 0.0f);
-        ch.outRe.assign(transformLength, 0.0f);
-        ch.outIm.assign(transformLength, 0.0f);
         for (const Stage& stage : stages) {
             const size_t P = static_cast<size_t>(stage.size);
             const size_t spectra = P * static_cast<size_t>(stage.count);
             std::vector<float> re(spectra), im(spectra);
             for (int p = 0; p < stage.count; ++p) {
-                std::fill(ch.workRe.begin(), ch.workRe.end(), 0.0f);
-                std::fill(ch.workIm.begin(), ch.workIm.end(), 0.0f);
+                std::fill(partRe.begin(), partRe.end(), 0.0f);
+                std::fill(partIm.begin(), partIm.end(), 0.0f);
                 const int64_t first = stage.start + int64_t{p} * stage.size;
-                for (int k = 0; k < stage.size; ++k) ch.workRe[static_cast<size_t>(k)] = tap(first + k);
-                transformPartition(*stage.fft, ch.workRe.data(), ch.workIm.data(), ch.outRe.data(), ch.outIm.data());
-                std::copy_n(ch.workRe.begin(), P, re.begin() + static_cast<ptrdiff_t>(P * static_cast<size_t>(p)));
-                std::copy_n(ch.workIm.begin(), P, im.begin() + static_cast<ptrdiff_t>(P * static_cast<size_t>(p)));
+                for (int k = 0; k < stage.size; ++k) partRe[static_cast<size_t>(k)] = tap(first + k);
+                transformPartition(*stage.fft, partRe.data(), partIm.data(), scratchRe.data(), scratchIm.data());
+                std::copy_n(partRe.begin(), P, re.begin() + static_cast<ptrdiff_t>(P * static_cast<size_t>(p)));
+                std::copy_n(partIm.begin(), P, im.begin() + static_cast<ptrdiff_t>(P * static_cast<size_t>(p)));
             }
+            for (auto* buffer : {&ch.workRe, &ch.workIm, &ch.outRe, &ch.outIm}) buffer->emplace_back(2 * P, 0.0f);
+            ch.sumRe.emplace_back(P, 0.0f);
+            ch.sumIm.emplace_back(P, 0.0f);
             ch.irRe.push_back(std::move(re));
             ch.irIm.push_back(std::move(im));
             ch.lineRe.emplace_back(spectra, 0.0f);
@@ -102,81 +119,168 @@ void Convolver::onReset() {
     for (Stage& stage : stages_) {
         stage.progress = 0;
         stage.writeSlot = 0;
+        stage.phase = StageJobPhase::Idle;
     }
     for (Channel& ch : channels_) {
         std::fill(ch.input.begin(), ch.input.end(), 0.0f);
         std::fill(ch.output.begin(), ch.output.end(), 0.0f);
         for (auto& line : ch.lineRe) std::fill(line.begin(), line.end(), 0.0f);
         for (auto& line : ch.lineIm) std::fill(line.begin(), line.end(), 0.0f);
+        for (auto& sum : ch.sumRe) std::fill(sum.begin(), sum.end(), 0.0f);
+        for (auto& sum : ch.sumIm) std::fill(sum.begin(), sum.end(), 0.0f);
     }
 }
 
-// Transforms the 2·P input samples ending at `ringIndex`, enters the spectrum
-// into the delay line, and adds the valid half of the inverse of
-// Σ H[p]·X[now − p] to the output sums it belongs to.
-void Convolver::runStage(Stage& stage, int64_t ringIndex) {
+// One sample's share of a stage's job: transform the 2·P input samples ending
+// at the window's end, enter the spectrum into the delay line, and add the
+// valid half of the inverse of Σ H[p]·X[now − p] to the output sums it belongs
+// to. The inverse is the forward transform with real and imaginary parts
+// exchanged; the stored spectra carry the 1/N already.
+void Convolver::runStage(Stage& stage) {
     const int P = stage.size;
     const int N = 2 * P;
     const int mask = ringLength_ - 1;
-    for (Channel& ch : channels_) {
-        float* workRe = ch.workRe.data();
-        float* workIm = ch.workIm.data();
-        float* outRe = ch.outRe.data();
-        float* outIm = ch.outIm.data();
-        const int oldest = static_cast<int>(ringIndex) - N + 1;
-        for (int k = 0; k < N; ++k) {
-            workRe[k] = ch.input[static_cast<size_t>((oldest + k) & mask)];
-            workIm[k] = 0.0f;
-        }
-        stage.fft->transform(workRe, workIm, outRe, outIm);
-        const size_t stageIndex = static_cast<size_t>(&stage - stages_.data());
-        float* lineRe = ch.lineRe[stageIndex].data();
-        float* lineIm = ch.lineIm[stageIndex].data();
-        float* slotRe = lineRe + static_cast<ptrdiff_t>(stage.writeSlot) * P;
-        float* slotIm = lineIm + static_cast<ptrdiff_t>(stage.writeSlot) * P;
-        std::memcpy(slotRe, outRe, sizeof(float) * static_cast<size_t>(P));
-        std::memcpy(slotIm, outIm, sizeof(float) * static_cast<size_t>(P));
-        slotIm[0] = outRe[P];  // bin P is real: it rides in bin 0's imaginary slot
-
-        // Accumulate the product spectrum in outRe/outIm (bins 0 … P−1, bin P at outIm[0]).
-        std::fill(outRe, outRe + P, 0.0f);
-        std::fill(outIm, outIm + P, 0.0f);
-        const float* irRe = ch.irRe[stageIndex].data();
-        const float* irIm = ch.irIm[stageIndex].data();
-        for (int p = 0; p < stage.count; ++p) {
-            const int slot = (stage.writeSlot - p + stage.count) % stage.count;
-            const float* xr = lineRe + static_cast<ptrdiff_t>(slot) * P;
-            const float* xi = lineIm + static_cast<ptrdiff_t>(slot) * P;
-            const float* hr = irRe + static_cast<ptrdiff_t>(p) * P;
-            const float* hi = irIm + static_cast<ptrdiff_t>(p) * P;
-            const float dc = outRe[0] + xr[0] * hr[0];
-            const float nyquist = outIm[0] + xi[0] * hi[0];
-            for (int k = 0; k < P; ++k) {
-                outRe[k] += xr[k] * hr[k] - xi[k] * hi[k];
-                outIm[k] += xr[k] * hi[k] + xi[k] * hr[k];
+    const size_t j = static_cast<size_t>(&stage - stages_.data());
+    int units = stage.quota;
+    while (units > 0 && stage.phase != StageJobPhase::Idle) {
+        const int cursor = stage.cursor;
+        switch (stage.phase) {
+        case StageJobPhase::Idle:
+            break;
+        case StageJobPhase::Gather: {
+            const int end = std::min(N, cursor + units);
+            const int oldest = stage.windowEnd - N + 1;
+            for (Channel& ch : channels_)
+                for (int k = cursor; k < end; ++k) {
+                    ch.workRe[j][static_cast<size_t>(k)] = ch.input[static_cast<size_t>((oldest + k) & mask)];
+                    ch.workIm[j][static_cast<size_t>(k)] = 0.0f;
+                }
+            units -= end - cursor;
+            stage.cursor = end;
+            if (end == N) {
+                stage.phase = StageJobPhase::Forward;
+                stage.fft->start(stage.transform);
             }
-            outRe[0] = dc;
-            outIm[0] = nyquist;
+            break;
         }
-
-        // Inverse through the forward transform with real and imaginary parts
-        // exchanged; the spectra carry the 1/N already.
-        workIm[0] = outRe[0];
-        workRe[0] = 0.0f;
-        workIm[P] = outIm[0];
-        workRe[P] = 0.0f;
-        for (int k = 1; k < P; ++k) {
-            workIm[k] = outRe[k];
-            workRe[k] = outIm[k];
-            workIm[N - k] = outRe[k];
-            workRe[N - k] = -outIm[k];
+        case StageJobPhase::Forward:
+        case StageJobPhase::Inverse: {
+            FftProgress progress;
+            int ran = 0;
+            for (Channel& ch : channels_) {
+                progress = stage.transform;
+                ran = stage.fft->advance(progress, ch.workRe[j].data(), ch.workIm[j].data(), ch.outRe[j].data(),
+                                         ch.outIm[j].data(), units);
+            }
+            stage.transform = progress;
+            units -= std::max(ran, 1);
+            if (stage.fft->finished(stage.transform)) {
+                stage.phase = stage.phase == StageJobPhase::Forward ? StageJobPhase::Store : StageJobPhase::Scatter;
+                stage.cursor = 0;
+            }
+            break;
         }
-        stage.fft->transform(workRe, workIm, outRe, outIm);
-        const int64_t first = ringIndex + 1 + (stage.start - P);
-        for (int k = 0; k < P; ++k)
-            ch.output[static_cast<size_t>((first + k) & mask)] += outIm[P + k];
+        case StageJobPhase::Store: {
+            const int end = std::min(P, cursor + units);
+            const size_t slot = static_cast<size_t>(stage.writeSlot) * static_cast<size_t>(P);
+            for (Channel& ch : channels_) {
+                std::copy(ch.outRe[j].begin() + cursor, ch.outRe[j].begin() + end, ch.lineRe[j].begin() + static_cast<ptrdiff_t>(slot) + cursor);
+                std::copy(ch.outIm[j].begin() + cursor, ch.outIm[j].begin() + end, ch.lineIm[j].begin() + static_cast<ptrdiff_t>(slot) + cursor);
+                // Bin P is real: it rides in bin 0's imaginary slot.
+                if (cursor == 0) ch.lineIm[j][slot] = ch.outRe[j][static_cast<size_t>(P)];
+            }
+            units -= end - cursor;
+            stage.cursor = end;
+            if (end == P) {
+                stage.phase = StageJobPhase::Multiply;
+                stage.cursor = 0;
+            }
+            break;
+        }
+        case StageJobPhase::Multiply: {
+            // The cursor runs over partition p and bin k, p·P + k.
+            const int total = stage.count * P;
+            const int end = std::min(total, cursor + units);
+            for (Channel& ch : channels_) {
+                float* sumRe = ch.sumRe[j].data();
+                float* sumIm = ch.sumIm[j].data();
+                for (int at = cursor; at < end;) {
+                    const int p = at / P;
+                    const int from = at % P;
+                    const int to = std::min(P, from + (end - at));
+                    const size_t slot = static_cast<size_t>((stage.writeSlot - p + stage.count) % stage.count);
+                    const float* xr = ch.lineRe[j].data() + slot * static_cast<size_t>(P);
+                    const float* xi = ch.lineIm[j].data() + slot * static_cast<size_t>(P);
+                    const float* hr = ch.irRe[j].data() + static_cast<size_t>(p) * static_cast<size_t>(P);
+                    const float* hi = ch.irIm[j].data() + static_cast<size_t>(p) * static_cast<size_t>(P);
+                    int k = from;
+                    if (k == 0) {
+                        sumRe[0] += xr[0] * hr[0];
+                        sumIm[0] += xi[0] * hi[0];
+                        k = 1;
+                    }
+                    for (; k < to; ++k) {
+                        sumRe[k] += xr[k] * hr[k] - xi[k] * hi[k];
+                        sumIm[k] += xr[k] * hi[k] + xi[k] * hr[k];
+                    }
+                    at += to - from;
+                }
+            }
+            units -= end - cursor;
+            stage.cursor = end;
+            if (end == total) {
+                stage.phase = StageJobPhase::Unpack;
+                stage.cursor = 0;
+            }
+            break;
+        }
+        case StageJobPhase::Unpack: {
+            const int end = std::min(P, cursor + units);
+            for (Channel& ch : channels_) {
+                float* workRe = ch.workRe[j].data();
+                float* workIm = ch.workIm[j].data();
+                float* sumRe = ch.sumRe[j].data();
+                float* sumIm = ch.sumIm[j].data();
+                for (int k = cursor; k < end; ++k) {
+                    if (k == 0) {
+                        workIm[0] = sumRe[0];
+                        workRe[0] = 0.0f;
+                        workIm[P] = sumIm[0];
+                        workRe[P] = 0.0f;
+                    } else {
+                        workIm[k] = sumRe[k];
+                        workRe[k] = sumIm[k];
+                        workIm[N - k] = sumRe[k];
+                        workRe[N - k] = -sumIm[k];
+                    }
+                    sumRe[k] = 0.0f;
+                    sumIm[k] = 0.0f;
+                }
+            }
+            units -= end - cursor;
+            stage.cursor = end;
+            if (end == P) {
+                stage.phase = StageJobPhase::Inverse;
+                stage.fft->start(stage.transform);
+            }
+            break;
+        }
+        case StageJobPhase::Scatter: {
+            const int end = std::min(P, cursor + units);
+            const int64_t first = stage.windowEnd + 1 + (stage.start - P);
+            for (Channel& ch : channels_)
+                for (int k = cursor; k < end; ++k)
+                    ch.output[static_cast<size_t>((first + k) & mask)] += ch.outIm[j][static_cast<size_t>(P + k)];
+            units -= end - cursor;
+            stage.cursor = end;
+            if (end == P) {
+                stage.phase = StageJobPhase::Idle;
+                stage.writeSlot = (stage.writeSlot + 1) % stage.count;
+            }
+            break;
+        }
+        }
     }
-    stage.writeSlot = (stage.writeSlot + 1) % stage.count;
 }
 
 void Convolver::convolve(const float* const* inputs, float* const* outputs, int frames) {
@@ -187,8 +291,11 @@ void Convolver::convolve(const float* const* inputs, float* const* outputs, int 
         for (Stage& stage : stages_) {
             if (++stage.progress == stage.size) {
                 stage.progress = 0;
-                runStage(stage, i);
+                stage.phase = StageJobPhase::Gather;
+                stage.cursor = 0;
+                stage.windowEnd = i;
             }
+            runStage(stage);
         }
         for (int c = 0; c < channelCount_; ++c) {
             Channel& ch = channels_[static_cast<size_t>(c)];

@@ -41,7 +41,7 @@ private:
     struct Stage;
     struct Channel;
 
-    void runStage(Stage& stage, int64_t ringIndex);
+    void runStage(Stage& stage);
 
     PartitionScheme scheme_{};
     int channelCount_ = 0;
