@@ -3,6 +3,7 @@
 // an impulse response of a given length.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
