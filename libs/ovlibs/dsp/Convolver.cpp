@@ -4,12 +4,22 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 
 namespace OV::DSP {
 
 // A stage's transform work for one period is a job of fixed size, run a
 // quota of units per sample so that no sample carries a whole transform.
 enum class StageJobPhase : uint8_t { Idle, Gather, Forward, Store, Multiply, Unpack, Inverse, Scatter };
+
+namespace {
+
+int checkedLatency(int latency) {
+    if (!isConvolverLatency(latency)) throw std::invalid_argument("convolver latency must be a power of two from 128 to 4096");
+    return latency;
+}
+
+}  // namespace
 
 struct Convolver::Stage {
     int size = 0;        // partition size P; the transforms have 2·P points
@@ -39,17 +49,25 @@ struct Convolver::Channel {
 };
 
 Convolver::Convolver() { setImpulseResponse(nullptr, 1, 0); }
+
+Convolver::Convolver(WithLatency delay) : headLength_(0), latency_(delay.latency) {
+    setImpulseResponse(nullptr, 1, 0);
+}
+
+Convolver_with_Latency::Convolver_with_Latency(int latency) : Convolver(WithLatency{checkedLatency(latency)}) {}
 Convolver::~Convolver() = default;
 
 bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCount, int64_t length) {
     if (channelCount < 1 || channelCount > 2 || length < 0 || (length > 0 && irChannels == nullptr)) return false;
-    const PartitionScheme& row = selectScheme(zeroLatencySchemes(), std::min<int64_t>(length, kConvolverMaxLength));
+    const PartitionScheme& row = selectScheme(latency_ > 0 ? latencySchemes(latency_) : zeroLatencySchemes(),
+                                              std::min<int64_t>(length, kConvolverMaxLength));
     const int64_t used = std::min<int64_t>(length, row.maxLength);
 
     std::vector<Stage> stages(static_cast<size_t>(row.stageCount));
     std::vector<std::unique_ptr<SplitRadixFft>> transforms;
-    int64_t start = kDirectHeadLength;
+    int64_t start = headLength_;
     int maxSize = 0;
+    int64_t reach = 0;  // furthest output sum ahead of the newest input
     for (int j = 0; j < row.stageCount; ++j) {
         Stage& stage = stages[static_cast<size_t>(j)];
         stage.size = row.partitionSize(j);
@@ -57,6 +75,7 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
         stage.start = start;
         start += int64_t{stage.size} * stage.count;
         maxSize = std::max(maxSize, stage.size);
+        reach = std::max(reach, stage.start + latency_);
         // Stages of one size share the transform's tables.
         if (transforms.empty() || transforms.back()->size() != 2 * stage.size)
             transforms.push_back(std::make_unique<SplitRadixFft>(2 * stage.size));
@@ -67,7 +86,8 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
         // read one period after the window's newest sample.
         stage.quota = static_cast<int>((units + stage.size - 1) / stage.size);
     }
-    const int ringLength = 4 * maxSize;
+    int ringLength = 4 * maxSize;
+    while (ringLength <= reach) ringLength *= 2;
     const size_t transformLength = static_cast<size_t>(2 * maxSize);
     std::vector<float> partRe(transformLength), partIm(transformLength), scratchRe(transformLength),
         scratchIm(transformLength);
@@ -77,8 +97,8 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
         Channel& ch = channels[static_cast<size_t>(c)];
         const float* ir = irChannels != nullptr ? irChannels[c] : nullptr;
         auto tap = [&](int64_t frame) { return frame < used ? ir[frame] : 0.0f; };
-        ch.head.resize(kDirectHeadLength);
-        for (int k = 0; k < kDirectHeadLength; ++k) ch.head[static_cast<size_t>(k)] = tap(k);
+        ch.head.resize(static_cast<size_t>(headLength_));
+        for (int k = 0; k < headLength_; ++k) ch.head[static_cast<size_t>(k)] = tap(k);
         ch.input.assign(static_cast<size_t>(ringLength), 0.0f);
         ch.output.assign(static_cast<size_t>(ringLength), 0.0f);
         for (const Stage& stage : stages) {
@@ -267,7 +287,7 @@ void Convolver::runStage(Stage& stage) {
         }
         case StageJobPhase::Scatter: {
             const int end = std::min(P, cursor + units);
-            const int64_t first = stage.windowEnd + 1 + (stage.start - P);
+            const int64_t first = stage.windowEnd + 1 + (stage.start + latency_ - P);
             for (Channel& ch : channels_)
                 for (int k = cursor; k < end; ++k)
                     ch.output[static_cast<size_t>((first + k) & mask)] += ch.outIm[j][static_cast<size_t>(P + k)];
@@ -300,7 +320,7 @@ void Convolver::convolve(const float* const* inputs, float* const* outputs, int 
         for (int c = 0; c < channelCount_; ++c) {
             Channel& ch = channels_[static_cast<size_t>(c)];
             float head = 0.0f;
-            for (int k = 0; k < kDirectHeadLength; ++k)
+            for (int k = 0; k < headLength_; ++k)
                 head += ch.head[static_cast<size_t>(k)] * ch.input[static_cast<size_t>((i - k) & mask)];
             outputs[c][n] = head + ch.output[static_cast<size_t>(i)];
             ch.output[static_cast<size_t>(i)] = 0.0f;

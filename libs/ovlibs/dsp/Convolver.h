@@ -36,6 +36,16 @@ public:
 
     const PartitionScheme& scheme() const { return scheme_; }
     int channelCount() const { return channelCount_; }
+    int latency() const { return latency_; }
+    int headLength() const { return headLength_; }
+
+protected:
+    // No direct head: the whole IR runs in the partition stages, whose output
+    // comes `latency` frames late.
+    struct WithLatency {
+        int latency;
+    };
+    explicit Convolver(WithLatency delay);
 
 private:
     struct Stage;
@@ -43,6 +53,8 @@ private:
 
     void runStage(Stage& stage);
 
+    int headLength_ = kDirectHeadLength;
+    int latency_ = 0;
     PartitionScheme scheme_{};
     int channelCount_ = 0;
     int ringLength_ = 0;
@@ -50,6 +62,14 @@ private:
     std::vector<Stage> stages_;
     std::vector<Channel> channels_;
     std::vector<std::unique_ptr<SplitRadixFft>> transforms_;
+};
+
+// The same convolution without the direct head, its output delayed by a fixed
+// latency (a power of two from 128 to 4096) in exchange for less work.
+class Convolver_with_Latency : public Convolver {
+public:
+    // Throws std::invalid_argument for any other latency.
+    explicit Convolver_with_Latency(int latency);
 };
 
 }  // namespace OV::DSP

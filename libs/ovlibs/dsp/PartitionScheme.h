@@ -27,6 +27,11 @@ inline constexpr int32_t kDirectHeadLength = 128;
 // The rows of the zero-latency convolver, by non-decreasing maximum length,
 // the last covering kConvolverMaxLength.
 const std::vector<PartitionScheme>& zeroLatencySchemes();
+// Latencies of the convolver with latency: powers of two from 128 to 4096.
+bool isConvolverLatency(int latency);
+// The rows of the convolver with latency (no direct head); latency must pass
+// isConvolverLatency.
+const std::vector<PartitionScheme>& latencySchemes(int latency);
 // The first row of `table` long enough for `length` frames (capped at the
 // table's longest row).
 const PartitionScheme& selectScheme(const std::vector<PartitionScheme>& table, int64_t length);

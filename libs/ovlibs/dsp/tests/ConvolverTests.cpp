@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 using OV::DSP::Convolver;
+using OV::DSP::Convolver_with_Latency;
 using OV::DSP::PartitionScheme;
 using OV::DSP::zeroLatencySchemes;
 
@@ -46,9 +49,15 @@ std::vector<double> direct(const std::vector<float>& x, const std::vector<float>
     return y;
 }
 
-std::vector<int64_t> stageStarts(const PartitionScheme& row) {
+// 0 stands for the zero-latency convolver.
+std::unique_ptr<Convolver> makeConvolver(int latency) {
+    if (latency == 0) return std::make_unique<Convolver>();
+    return std::make_unique<Convolver_with_Latency>(latency);
+}
+
+std::vector<int64_t> stageStarts(const PartitionScheme& row, int64_t head) {
     std::vector<int64_t> starts;
-    int64_t start = OV::DSP::kDirectHeadLength;
+    int64_t start = head;
     for (int j = 0; j < row.stageCount; ++j) {
         starts.push_back(start);
         start += int64_t{row.partitionSize(j)} * row.partitionCount(j);
@@ -58,68 +67,87 @@ std::vector<int64_t> stageStarts(const PartitionScheme& row) {
 
 }  // namespace
 
-TEST(PartitionSchemes, EveryZeroLatencyRowMeetsTheInvariants)
+TEST(PartitionSchemes, EveryRowMeetsTheLayoutRules)
 {
-    const auto& table = zeroLatencySchemes();
-    ASSERT_FALSE(table.empty());
-    EXPECT_EQ(table.front().maxLength, 384);
-    EXPECT_EQ(table.front().stageCount, 1);
-    EXPECT_EQ(table.front().partitionCount(0), 4);
-    EXPECT_EQ(table.back().maxLength, OV::DSP::kConvolverMaxLength);
-    int32_t previous = 0;
-    for (const PartitionScheme& row : table) {
-        SCOPED_TRACE(row.maxLength);
-        EXPECT_GE(row.maxLength, previous);
-        previous = row.maxLength;
-        ASSERT_GE(row.stageCount, 1);
-        ASSERT_LE(row.stageCount, 7);
-        EXPECT_EQ(row.partitionSize(0), 64);
-        int64_t start = OV::DSP::kDirectHeadLength;
-        for (int j = 0; j < 7; ++j) {
-            const int32_t P = row.partitionSize(j), C = row.partitionCount(j);
-            if (j >= row.stageCount) {
-                EXPECT_EQ(P, 0);
-                EXPECT_EQ(C, 0);
-                continue;
+    const auto& zero = zeroLatencySchemes();
+    EXPECT_EQ(zero.front().maxLength, 384);
+    EXPECT_EQ(zero.front().stageCount, 1);
+    EXPECT_EQ(zero.front().partitionCount(0), 4);
+
+    struct Case {
+        int latency;
+        int64_t head;
+    };
+    for (const Case c : {Case{0, 128}, Case{128, 0}, Case{256, 0}, Case{512, 0}, Case{1024, 0}, Case{2048, 0},
+                         Case{4096, 0}}) {
+        SCOPED_TRACE(c.latency);
+        const auto& table = c.latency == 0 ? zero : OV::DSP::latencySchemes(c.latency);
+        ASSERT_FALSE(table.empty());
+        EXPECT_EQ(table.back().maxLength, OV::DSP::kConvolverMaxLength);
+        const int32_t firstSize = c.latency == 0 ? 64 : c.latency / 2;
+        int32_t previous = 0;
+        for (const PartitionScheme& row : table) {
+            SCOPED_TRACE(row.maxLength);
+            EXPECT_GE(row.maxLength, previous);
+            previous = row.maxLength;
+            ASSERT_GE(row.stageCount, 1);
+            ASSERT_LE(row.stageCount, 7);
+            EXPECT_EQ(row.partitionSize(0), firstSize);
+            int64_t start = c.head;
+            for (int j = 0; j < 7; ++j) {
+                const int32_t P = row.partitionSize(j), C = row.partitionCount(j);
+                if (j >= row.stageCount) {
+                    EXPECT_EQ(P, 0);
+                    EXPECT_EQ(C, 0);
+                    continue;
+                }
+                EXPECT_GE(P, 64);
+                EXPECT_LE(P, 2097152);
+                EXPECT_EQ(P & (P - 1), 0);
+                EXPECT_GE(C, 1);
+                EXPECT_LE(C, 69);
+                if (j > 0) {
+                    EXPECT_GE(P, row.partitionSize(j - 1));
+                    EXPECT_GE(start, 3 * int64_t{P});
+                }
+                // One whole period is left for the stage's transforms.
+                EXPECT_GE(start + c.latency, 2 * int64_t{P});
+                start += int64_t{P} * C;
             }
-            EXPECT_GE(P, 64);
-            EXPECT_LE(P, 2097152);
-            EXPECT_EQ(P & (P - 1), 0);
-            EXPECT_GE(C, 1);
-            EXPECT_LE(C, 69);
-            if (j > 0) {
-                EXPECT_GE(P, row.partitionSize(j - 1));
-                EXPECT_GE(start, 3 * int64_t{P});
-            }
-            // One whole period is left for the stage's transforms.
-            EXPECT_GE(start, 2 * int64_t{P});
-            start += int64_t{P} * C;
+            EXPECT_EQ(start, row.maxLength);
         }
-        EXPECT_EQ(start, row.maxLength);
     }
+    EXPECT_THROW(Convolver_with_Latency(100), std::invalid_argument);
+    EXPECT_THROW(Convolver_with_Latency(8192), std::invalid_argument);
 }
 
 // A single tap lands at its own offset, in the head, at the first FFT frame and
 // at the first frame of every later stage.
-TEST(Convolver, UnitTapsComeOutAtTheirOffset)
+TEST(Convolver, UnitTapsComeOutAtTheirOffsetPlusLatency)
 {
     const int64_t irLength = 20000;
-    const auto& row = OV::DSP::selectScheme(zeroLatencySchemes(), irLength);
-    ASSERT_GE(row.stageCount, 2);
-    std::vector<int64_t> taps{0, 1, 127, 128};
-    for (int64_t start : stageStarts(row)) taps.push_back(start);
-    const std::vector<float> input = noise(static_cast<size_t>(irLength) + 3000, 7);
-    for (int64_t tap : taps) {
-        SCOPED_TRACE(tap);
-        std::vector<float> ir(static_cast<size_t>(irLength), 0.0f);
-        ir[static_cast<size_t>(tap)] = 1.0f;
-        const float* channels[1] = {ir.data()};
-        Convolver conv;
-        ASSERT_TRUE(conv.setImpulseResponse(channels, 1, irLength));
-        const std::vector<float> out = render(conv, input, 256);
-        for (size_t n = 0; n < input.size(); ++n) {
-            const float expected = n >= static_cast<size_t>(tap) ? input[n - static_cast<size_t>(tap)] : 0.0f;
-            ASSERT_NEAR(out[n], expected, 1e-5f) << "frame " << n;
+    for (int latency : {0, 128, 256}) {
+        SCOPED_TRACE(latency);
+        const auto probe = makeConvolver(latency);
+        const auto& row = OV::DSP::selectScheme(
+            latency == 0 ? zeroLatencySchemes() : OV::DSP::latencySchemes(latency), irLength);
+        ASSERT_GE(row.stageCount, 2);
+        std::vector<int64_t> taps{0, 1, 127, 128};
+        for (int64_t start : stageStarts(row, probe->headLength())) taps.push_back(start);
+        const std::vector<float> input = noise(static_cast<size_t>(irLength) + 3000, 7);
+        for (int64_t tap : taps) {
+            SCOPED_TRACE(tap);
+            std::vector<float> ir(static_cast<size_t>(irLength), 0.0f);
+            ir[static_cast<size_t>(tap)] = 1.0f;
+            const float* channels[1] = {ir.data()};
+            const auto conv = makeConvolver(latency);
+            ASSERT_TRUE(conv->setImpulseResponse(channels, 1, irLength));
+            const std::vector<float> out = render(*conv, input, 256);
+            const size_t delay = static_cast<size_t>(tap + latency);
+            for (size_t n = 0; n < input.size(); ++n) {
+                const float expected = n >= delay ? input[n - delay] : 0.0f;
+                ASSERT_NEAR(out[n], expected, 1e-5f) << "frame " << n;
+            }
         }
     }
 }
@@ -128,23 +156,29 @@ TEST(Convolver, UnitTapsComeOutAtTheirOffset)
 // stage boundary and at the end of the IR.
 TEST(Convolver, RandomResponsesMatchDirectConvolution)
 {
-    for (int64_t irLength : {300, 5000, 70000}) {
-        SCOPED_TRACE(irLength);
+    struct Case {
+        int latency;
+        int64_t irLength;
+    };
+    for (const Case c : {Case{0, 300}, Case{0, 5000}, Case{0, 70000}, Case{256, 5000}, Case{4096, 70000}}) {
+        const int64_t irLength = c.irLength;
+        SCOPED_TRACE(testing::Message() << c.latency << " " << irLength);
         std::vector<float> ir = noise(static_cast<size_t>(irLength), 11);
         // A decaying response keeps the output level, and so the tolerance, modest.
         for (size_t k = 0; k < ir.size(); ++k) ir[k] *= 0.05f * std::exp(-3.0f * static_cast<float>(k) / static_cast<float>(irLength));
         const float* channels[1] = {ir.data()};
-        Convolver conv;
-        ASSERT_TRUE(conv.setImpulseResponse(channels, 1, irLength));
-        const std::vector<float> input = noise(static_cast<size_t>(irLength) + 600, 3);
-        const std::vector<float> out = render(conv, input, 100);
-        std::vector<int64_t> checks = stageStarts(conv.scheme());
+        const auto conv = makeConvolver(c.latency);
+        ASSERT_TRUE(conv->setImpulseResponse(channels, 1, irLength));
+        const std::vector<float> input = noise(static_cast<size_t>(irLength + c.latency) + 600, 3);
+        const std::vector<float> out = render(*conv, input, 100);
+        std::vector<int64_t> checks = stageStarts(conv->scheme(), conv->headLength());
         checks.push_back(irLength);
         for (int64_t at : checks) {
             const size_t from = static_cast<size_t>(std::max<int64_t>(0, at - 200));
-            const size_t to = std::min(input.size(), static_cast<size_t>(at + 200));
+            const size_t to = std::min(input.size() - static_cast<size_t>(c.latency), static_cast<size_t>(at + 200));
             const std::vector<double> want = direct(input, ir, from, to);
-            for (size_t n = from; n < to; ++n) ASSERT_NEAR(out[n], want[n - from], 1e-5) << "frame " << n;
+            for (size_t n = from; n < to; ++n)
+                ASSERT_NEAR(out[n + static_cast<size_t>(c.latency)], want[n - from], 1e-5) << "frame " << n;
         }
     }
 }
