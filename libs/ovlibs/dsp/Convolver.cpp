@@ -1,9 +1,14 @@
 #include "dsp/Convolver.h"
 
 #include "dsp/SplitRadixFft.h"
+#include "platform/FftwLock.h"
+
+#include <fftw3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 
 namespace OV::DSP {
@@ -19,7 +24,38 @@ int checkedLatency(int latency) {
     return latency;
 }
 
+int checkedBlockSize(int blockSize) {
+    if (!isConvolverBlockSize(blockSize))
+        throw std::invalid_argument("convolver block size must be 0 or a power of two from 64 to 4096");
+    return blockSize;
+}
+
 }  // namespace
+
+// A complex split-array transform of one size, planned once per stage and
+// executed on every channel's buffers.
+class ConvolverFftwPlan {
+public:
+    ConvolverFftwPlan(int n, float* re, float* im, float* outRe, float* outIm) {
+        fftwf_iodim dim{n, 1, 1};
+        const std::lock_guard lock(platform::fftwPlannerMutex());
+        plan_ = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, re, im, outRe, outIm, FFTW_ESTIMATE | FFTW_UNALIGNED);
+        if (plan_ == nullptr) throw std::runtime_error("FFTW could not plan a convolver transform");
+    }
+    ~ConvolverFftwPlan() {
+        const std::lock_guard lock(platform::fftwPlannerMutex());
+        fftwf_destroy_plan(plan_);
+    }
+    ConvolverFftwPlan(const ConvolverFftwPlan&) = delete;
+    ConvolverFftwPlan& operator=(const ConvolverFftwPlan&) = delete;
+
+    void execute(float* re, float* im, float* outRe, float* outIm) const {
+        fftwf_execute_split_dft(plan_, re, im, outRe, outIm);
+    }
+
+private:
+    fftwf_plan plan_ = nullptr;
+};
 
 struct Convolver::Stage {
     int size = 0;        // partition size P; the transforms have 2·P points
@@ -29,6 +65,7 @@ struct Convolver::Stage {
     int writeSlot = 0;   // delay-line slot of the newest input spectrum
     int quota = 0;       // job units per sample
     const SplitRadixFft* fft = nullptr;
+    std::shared_ptr<const ConvolverFftwPlan> plan;  // runs the transforms in the FFTW variant
     // The job in progress.
     StageJobPhase phase = StageJobPhase::Idle;
     int cursor = 0;
@@ -50,17 +87,22 @@ struct Convolver::Channel {
 
 Convolver::Convolver() { setImpulseResponse(nullptr, 1, 0); }
 
-Convolver::Convolver(WithLatency delay) : headLength_(0), latency_(delay.latency) {
+Convolver::Convolver(Variant variant)
+    : headLength_(variant.headLength), latency_(variant.latency), fftw_(variant.fftw) {
     setImpulseResponse(nullptr, 1, 0);
 }
 
-Convolver_with_Latency::Convolver_with_Latency(int latency) : Convolver(WithLatency{checkedLatency(latency)}) {}
+Convolver_with_Latency::Convolver_with_Latency(int latency) : Convolver(Variant{0, checkedLatency(latency), false}) {}
+
+Convolver_FFTW::Convolver_FFTW(int blockSize)
+    : Convolver(Variant{checkedBlockSize(blockSize) == 0 ? 64 : 0, blockSize, true}) {}
 Convolver::~Convolver() = default;
 
 bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCount, int64_t length) {
     if (channelCount < 1 || channelCount > 2 || length < 0 || (length > 0 && irChannels == nullptr)) return false;
-    const PartitionScheme& row = selectScheme(latency_ > 0 ? latencySchemes(latency_) : zeroLatencySchemes(),
-                                              std::min<int64_t>(length, kConvolverMaxLength));
+    const auto& table = fftw_ ? blockSchemes(latency_) : latency_ > 0 ? latencySchemes(latency_) : zeroLatencySchemes();
+    // Past the longest row every variant takes the longest row.
+    const PartitionScheme& row = selectScheme(table, std::min<int64_t>(length, kConvolverMaxLength));
     const int64_t used = std::min<int64_t>(length, row.maxLength);
 
     std::vector<Stage> stages(static_cast<size_t>(row.stageCount));
@@ -76,10 +118,15 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
         start += int64_t{stage.size} * stage.count;
         maxSize = std::max(maxSize, stage.size);
         reach = std::max(reach, stage.start + latency_);
-        // Stages of one size share the transform's tables.
+        // Stages of one size share the transform's tables; the FFTW variant
+        // takes its IR spectra from them too.
         if (transforms.empty() || transforms.back()->size() != 2 * stage.size)
             transforms.push_back(std::make_unique<SplitRadixFft>(2 * stage.size));
         stage.fft = transforms.back().get();
+        if (fftw_) {
+            stage.quota = INT_MAX;
+            continue;
+        }
         const int64_t units = 4 * int64_t{stage.size} + 2 * int64_t{stage.fft->totalEntries()} +
                               int64_t{stage.count} * stage.size + 2 * int64_t{stage.size};
         // The job must end within the period: the first output it feeds is
@@ -123,6 +170,14 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
             ch.lineIm.emplace_back(spectra, 0.0f);
         }
     }
+
+    if (fftw_)
+        for (size_t j = 0; j < stages.size(); ++j) {
+            Channel& ch = channels.front();
+            stages[j].plan = std::make_shared<const ConvolverFftwPlan>(2 * stages[j].size, ch.workRe[j].data(),
+                                                                   ch.workIm[j].data(), ch.outRe[j].data(),
+                                                                   ch.outIm[j].data());
+        }
 
     scheme_ = row;
     channelCount_ = channelCount;
@@ -185,6 +240,14 @@ void Convolver::runStage(Stage& stage) {
         }
         case StageJobPhase::Forward:
         case StageJobPhase::Inverse: {
+            if (stage.plan) {
+                for (Channel& ch : channels_)
+                    stage.plan->execute(ch.workRe[j].data(), ch.workIm[j].data(), ch.outRe[j].data(), ch.outIm[j].data());
+                units -= 1;
+                stage.phase = stage.phase == StageJobPhase::Forward ? StageJobPhase::Store : StageJobPhase::Scatter;
+                stage.cursor = 0;
+                break;
+            }
             FftProgress progress;
             int ran = 0;
             for (Channel& ch : channels_) {

@@ -40,12 +40,12 @@ public:
     int headLength() const { return headLength_; }
 
 protected:
-    // No direct head: the whole IR runs in the partition stages, whose output
-    // comes `latency` frames late.
-    struct WithLatency {
-        int latency;
+    struct Variant {
+        int headLength;  // taps run directly
+        int latency;     // frames the stages' output comes late
+        bool fftw;       // FFTW transforms, each done whole in one sample
     };
-    explicit Convolver(WithLatency delay);
+    explicit Convolver(Variant variant);
 
 private:
     struct Stage;
@@ -55,6 +55,7 @@ private:
 
     int headLength_ = kDirectHeadLength;
     int latency_ = 0;
+    bool fftw_ = false;
     PartitionScheme scheme_{};
     int channelCount_ = 0;
     int ringLength_ = 0;
@@ -70,6 +71,15 @@ class Convolver_with_Latency : public Convolver {
 public:
     // Throws std::invalid_argument for any other latency.
     explicit Convolver_with_Latency(int latency);
+};
+
+// The convolution for hosts with a fixed block size B: partitions of B through
+// FFTW, output B frames late; B = 0 runs 64 taps directly and has no delay.
+class Convolver_FFTW : public Convolver {
+public:
+    // Throws std::invalid_argument for a block size other than 0 or a power of
+    // two from 64 to 4096.
+    explicit Convolver_FFTW(int blockSize);
 };
 
 }  // namespace OV::DSP

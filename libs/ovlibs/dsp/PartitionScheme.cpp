@@ -76,6 +76,23 @@ const std::vector<PartitionScheme>& latencySchemes(int latency) {
     return tables[index];
 }
 
+bool isConvolverBlockSize(int blockSize) {
+    return blockSize == 0 || (blockSize >= 64 && blockSize <= 4096 && (blockSize & (blockSize - 1)) == 0);
+}
+
+const std::vector<PartitionScheme>& blockSchemes(int blockSize) {
+    // Partitions of the block size; the output is due one period after the
+    // window closes, so the first stage transforms in the sample that ends it.
+    static const std::array<std::vector<PartitionScheme>, 7> tables = [] {
+        std::array<std::vector<PartitionScheme>, 7> built;
+        for (size_t i = 0; i < built.size(); ++i) built[i] = buildSchemes(0, kSchemeMinPartition << i);
+        return built;
+    }();
+    size_t index = 0;
+    while (index + 1 < tables.size() && (64 << index) < blockSize) ++index;
+    return tables[index];
+}
+
 const PartitionScheme& selectScheme(const std::vector<PartitionScheme>& table, int64_t length) {
     const auto it = std::find_if(table.begin(), table.end(),
                                  [length](const PartitionScheme& row) { return row.maxLength >= length; });

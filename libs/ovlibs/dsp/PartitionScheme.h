@@ -32,6 +32,10 @@ bool isConvolverLatency(int latency);
 // The rows of the convolver with latency (no direct head); latency must pass
 // isConvolverLatency.
 const std::vector<PartitionScheme>& latencySchemes(int latency);
+// Block sizes of the block-size convolver: 0 or a power of two from 64 to 4096.
+bool isConvolverBlockSize(int blockSize);
+// The rows of the block-size convolver (block size 0 takes those of 64).
+const std::vector<PartitionScheme>& blockSchemes(int blockSize);
 // The first row of `table` long enough for `length` frames (capped at the
 // table's longest row).
 const PartitionScheme& selectScheme(const std::vector<PartitionScheme>& table, int64_t length);

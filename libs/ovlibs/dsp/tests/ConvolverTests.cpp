@@ -11,6 +11,7 @@
 #include <vector>
 
 using OV::DSP::Convolver;
+using OV::DSP::Convolver_FFTW;
 using OV::DSP::Convolver_with_Latency;
 using OV::DSP::PartitionScheme;
 using OV::DSP::zeroLatencySchemes;
@@ -49,10 +50,19 @@ std::vector<double> direct(const std::vector<float>& x, const std::vector<float>
     return y;
 }
 
-// 0 stands for the zero-latency convolver.
-std::unique_ptr<Convolver> makeConvolver(int latency) {
-    if (latency == 0) return std::make_unique<Convolver>();
-    return std::make_unique<Convolver_with_Latency>(latency);
+enum class Kind { ZeroLatency, WithLatency, Fftw };
+
+struct Variant {
+    Kind kind;
+    int value;  // latency or block size
+};
+
+std::unique_ptr<Convolver> makeConvolver(Variant v) {
+    switch (v.kind) {
+    case Kind::WithLatency: return std::make_unique<Convolver_with_Latency>(v.value);
+    case Kind::Fftw: return std::make_unique<Convolver_FFTW>(v.value);
+    default: return std::make_unique<Convolver>();
+    }
 }
 
 std::vector<int64_t> stageStarts(const PartitionScheme& row, int64_t head) {
@@ -117,7 +127,27 @@ TEST(PartitionSchemes, EveryRowMeetsTheLayoutRules)
             EXPECT_EQ(start, row.maxLength);
         }
     }
+    for (int blockSize : {0, 64, 128, 256, 512, 1024, 2048, 4096}) {
+        SCOPED_TRACE(blockSize);
+        const auto& table = OV::DSP::blockSchemes(blockSize);
+        EXPECT_EQ(table.back().maxLength, OV::DSP::kConvolverMaxLength);
+        for (const PartitionScheme& row : table) {
+            EXPECT_EQ(row.partitionSize(0), std::max(64, blockSize));
+            const int64_t head = blockSize == 0 ? 64 : 0;
+            int64_t start = head;
+            for (int j = 0; j < row.stageCount; ++j) {
+                // The FFTW stages transform in the sample that closes a partition.
+                EXPECT_GE(start + blockSize, int64_t{row.partitionSize(j)});
+                start += int64_t{row.partitionSize(j)} * row.partitionCount(j);
+            }
+            EXPECT_EQ(start - head, row.maxLength);
+        }
+        // A response past the longest row is cut to the longest row, not the shortest.
+        EXPECT_EQ(OV::DSP::selectScheme(table, int64_t{OV::DSP::kConvolverMaxLength} + 1).maxLength,
+                  OV::DSP::kConvolverMaxLength);
+    }
     EXPECT_THROW(Convolver_with_Latency(100), std::invalid_argument);
+    EXPECT_THROW(Convolver_FFTW(32), std::invalid_argument);
     EXPECT_THROW(Convolver_with_Latency(8192), std::invalid_argument);
 }
 
@@ -126,24 +156,27 @@ TEST(PartitionSchemes, EveryRowMeetsTheLayoutRules)
 TEST(Convolver, UnitTapsComeOutAtTheirOffsetPlusLatency)
 {
     const int64_t irLength = 20000;
-    for (int latency : {0, 128, 256}) {
-        SCOPED_TRACE(latency);
-        const auto probe = makeConvolver(latency);
-        const auto& row = OV::DSP::selectScheme(
-            latency == 0 ? zeroLatencySchemes() : OV::DSP::latencySchemes(latency), irLength);
-        ASSERT_GE(row.stageCount, 2);
-        std::vector<int64_t> taps{0, 1, 127, 128};
-        for (int64_t start : stageStarts(row, probe->headLength())) taps.push_back(start);
+    const std::vector<float> silent(static_cast<size_t>(irLength), 0.0f);
+    const float* silentChannels[1] = {silent.data()};
+    for (const Variant v : {Variant{Kind::ZeroLatency, 0}, Variant{Kind::WithLatency, 128},
+                            Variant{Kind::WithLatency, 256}, Variant{Kind::Fftw, 0}, Variant{Kind::Fftw, 64},
+                            Variant{Kind::Fftw, 128}}) {
+        SCOPED_TRACE(testing::Message() << int(v.kind) << " " << v.value);
+        const auto probe = makeConvolver(v);
+        ASSERT_TRUE(probe->setImpulseResponse(silentChannels, 1, irLength));
+        ASSERT_GE(probe->scheme().stageCount, 2);
+        std::vector<int64_t> taps{0, 1, 63, 64, 127, 128};
+        for (int64_t start : stageStarts(probe->scheme(), probe->headLength())) taps.push_back(start);
         const std::vector<float> input = noise(static_cast<size_t>(irLength) + 3000, 7);
         for (int64_t tap : taps) {
             SCOPED_TRACE(tap);
             std::vector<float> ir(static_cast<size_t>(irLength), 0.0f);
             ir[static_cast<size_t>(tap)] = 1.0f;
             const float* channels[1] = {ir.data()};
-            const auto conv = makeConvolver(latency);
+            const auto conv = makeConvolver(v);
             ASSERT_TRUE(conv->setImpulseResponse(channels, 1, irLength));
             const std::vector<float> out = render(*conv, input, 256);
-            const size_t delay = static_cast<size_t>(tap + latency);
+            const size_t delay = static_cast<size_t>(tap + conv->latency());
             for (size_t n = 0; n < input.size(); ++n) {
                 const float expected = n >= delay ? input[n - delay] : 0.0f;
                 ASSERT_NEAR(out[n], expected, 1e-5f) << "frame " << n;
@@ -157,28 +190,32 @@ TEST(Convolver, UnitTapsComeOutAtTheirOffsetPlusLatency)
 TEST(Convolver, RandomResponsesMatchDirectConvolution)
 {
     struct Case {
-        int latency;
+        Variant variant;
         int64_t irLength;
     };
-    for (const Case c : {Case{0, 300}, Case{0, 5000}, Case{0, 70000}, Case{256, 5000}, Case{4096, 70000}}) {
+    for (const Case c : {Case{{Kind::ZeroLatency, 0}, 300}, Case{{Kind::ZeroLatency, 0}, 5000},
+                         Case{{Kind::ZeroLatency, 0}, 70000}, Case{{Kind::WithLatency, 256}, 5000},
+                         Case{{Kind::WithLatency, 4096}, 70000}, Case{{Kind::Fftw, 0}, 5000},
+                         Case{{Kind::Fftw, 512}, 70000}}) {
         const int64_t irLength = c.irLength;
-        SCOPED_TRACE(testing::Message() << c.latency << " " << irLength);
+        SCOPED_TRACE(testing::Message() << int(c.variant.kind) << " " << c.variant.value << " " << irLength);
         std::vector<float> ir = noise(static_cast<size_t>(irLength), 11);
         // A decaying response keeps the output level, and so the tolerance, modest.
         for (size_t k = 0; k < ir.size(); ++k) ir[k] *= 0.05f * std::exp(-3.0f * static_cast<float>(k) / static_cast<float>(irLength));
         const float* channels[1] = {ir.data()};
-        const auto conv = makeConvolver(c.latency);
+        const auto conv = makeConvolver(c.variant);
         ASSERT_TRUE(conv->setImpulseResponse(channels, 1, irLength));
-        const std::vector<float> input = noise(static_cast<size_t>(irLength + c.latency) + 600, 3);
+        const size_t latency = static_cast<size_t>(conv->latency());
+        const std::vector<float> input = noise(static_cast<size_t>(irLength) + latency + 600, 3);
         const std::vector<float> out = render(*conv, input, 100);
         std::vector<int64_t> checks = stageStarts(conv->scheme(), conv->headLength());
         checks.push_back(irLength);
         for (int64_t at : checks) {
             const size_t from = static_cast<size_t>(std::max<int64_t>(0, at - 200));
-            const size_t to = std::min(input.size() - static_cast<size_t>(c.latency), static_cast<size_t>(at + 200));
+            const size_t to = std::min(input.size() - latency, static_cast<size_t>(at + 200));
             const std::vector<double> want = direct(input, ir, from, to);
             for (size_t n = from; n < to; ++n)
-                ASSERT_NEAR(out[n + static_cast<size_t>(c.latency)], want[n - from], 1e-5) << "frame " << n;
+                ASSERT_NEAR(out[n + latency], want[n - from], 1e-5) << "frame " << n;
         }
     }
 }
