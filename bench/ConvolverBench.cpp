@@ -1,6 +1,7 @@
-// The partitioned convolver against a direct FIR of the same response, per
-// sample, over the response length; the worst 64-frame block of the convolver
-// shows how evenly its transforms are spread.
+// The sliced partitioned convolver against a direct FIR of the same response
+// and against the FFTW convolver at block size 64, per sample, over the
+// response length; the worst 64-frame block shows how evenly each spreads its
+// transforms.
 
 #include "BaselineReporter.h"
 #include "dsp/Convolver.h"
@@ -45,11 +46,12 @@ void directFir(benchmark::State& state, int length)
     state.SetItemsProcessed(int64_t(state.iterations()) * kConvBenchBlock);
 }
 
+template <class Engine, int... Args>
 void partitioned(benchmark::State& state, int length)
 {
     const std::vector<float> ir = decayingResponse(length);
     const float* channels[1] = {ir.data()};
-    OV::DSP::Convolver conv;
+    Engine conv(Args...);
     conv.setImpulseResponse(channels, 1, length);
     std::vector<float> in(kConvBenchBlock, 0.25f), out(kConvBenchBlock);
     const float* inputs[2] = {in.data(), nullptr};
@@ -72,7 +74,10 @@ int main(int argc, char** argv)
     for (const int length : {1024, 16384, 131072}) {
         const std::string name = "convolution " + std::to_string(length) + " frames";
         benchmark::RegisterBenchmark((name + "/baseline").c_str(), directFir, length);
-        benchmark::RegisterBenchmark((name + "/ours").c_str(), partitioned, length);
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), partitioned<OV::DSP::Convolver>, length);
+        const std::string fftw = name + ", sliced against FFTW";
+        benchmark::RegisterBenchmark((fftw + "/baseline").c_str(), partitioned<OV::DSP::Convolver_FFTW, 64>, length);
+        benchmark::RegisterBenchmark((fftw + "/ours").c_str(), partitioned<OV::DSP::Convolver>, length);
     }
     return bench::runWithRatios(argc, argv);
 }
