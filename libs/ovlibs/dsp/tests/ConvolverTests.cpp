@@ -225,13 +225,17 @@ TEST(Convolver, OutputDoesNotDependOnCallSizes)
     const int64_t irLength = 9000;
     const std::vector<float> ir = noise(static_cast<size_t>(irLength), 5);
     const float* channels[1] = {ir.data()};
-    Convolver conv;
-    ASSERT_TRUE(conv.setImpulseResponse(channels, 1, irLength));
     const std::vector<float> input = noise(20000, 9);
-    const std::vector<float> one = render(conv, input, 1);
-    conv.onReset();
-    const std::vector<float> large = render(conv, input, 4096);
-    EXPECT_EQ(one, large);
+    for (const Variant v : {Variant{Kind::ZeroLatency, 0}, Variant{Kind::WithLatency, 512}, Variant{Kind::Fftw, 0},
+                            Variant{Kind::Fftw, 256}}) {
+        SCOPED_TRACE(testing::Message() << int(v.kind) << " " << v.value);
+        const auto conv = makeConvolver(v);
+        ASSERT_TRUE(conv->setImpulseResponse(channels, 1, irLength));
+        const std::vector<float> one = render(*conv, input, 1);
+        conv->onReset();
+        const std::vector<float> large = render(*conv, input, 4096);
+        EXPECT_EQ(one, large);
+    }
 }
 
 TEST(Convolver, EmptyResponseIsSilentAndBadInputIsRefused)
