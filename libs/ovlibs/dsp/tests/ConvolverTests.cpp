@@ -194,7 +194,8 @@ TEST(Convolver, RandomResponsesMatchDirectConvolution)
         int64_t irLength;
     };
     for (const Case c : {Case{{Kind::ZeroLatency, 0}, 300}, Case{{Kind::ZeroLatency, 0}, 5000},
-                         Case{{Kind::ZeroLatency, 0}, 70000}, Case{{Kind::WithLatency, 256}, 5000},
+                         Case{{Kind::ZeroLatency, 0}, 70000}, Case{{Kind::ZeroLatency, 0}, 300000},
+                         Case{{Kind::WithLatency, 256}, 5000},
                          Case{{Kind::WithLatency, 4096}, 70000}, Case{{Kind::Fftw, 0}, 5000},
                          Case{{Kind::Fftw, 512}, 70000}}) {
         const int64_t irLength = c.irLength;
