@@ -96,6 +96,7 @@ Convolver_with_Latency::Convolver_with_Latency(int latency) : Convolver(Variant{
 
 Convolver_FFTW::Convolver_FFTW(int blockSize)
     : Convolver(Variant{checkedBlockSize(blockSize) == 0 ? 64 : 0, blockSize, true}) {}
+
 Convolver::~Convolver() = default;
 
 bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCount, int64_t length) {
