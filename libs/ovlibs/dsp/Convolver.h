@@ -1,0 +1,85 @@
+#pragma once
+// Zero-latency convolution of a stream with a long impulse response: the first
+// taps run directly, the rest in stages of uniform partitions whose sizes grow
+// along the IR, each an overlap-save FFT convolution with a frequency-domain
+// delay line.
+
+#include "dsp/PartitionScheme.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace OV::DSP {
+
+class SplitRadixFft;
+
+class Convolver {
+public:
+    Convolver();
+    ~Convolver();
+    Convolver(const Convolver&) = delete;
+    Convolver& operator=(const Convolver&) = delete;
+
+    // Takes one or two IR channels of `length` frames (0 gives silence); the IR
+    // is cut to the selected row's length. Allocates: call it off the audio
+    // thread. Returns false, keeping the previous IR, for a channel count other
+    // than 1 or 2 or a negative length.
+    bool setImpulseResponse(const float* const* channels, int channelCount, int64_t length);
+    // Clears the stream history; the next input is sample 0.
+    void onReset();
+
+    // Overwrites `frames` output frames. With a one-channel IR output 0 gets the
+    // result and a non-null output 1 a copy; with two, each input channel is
+    // convolved with its own IR channel.
+    void convolve(const float* const* inputs, float* const* outputs, int frames);
+
+    const PartitionScheme& scheme() const { return scheme_; }
+    int channelCount() const { return channelCount_; }
+    int latency() const { return latency_; }
+    int headLength() const { return headLength_; }
+
+protected:
+    struct Variant {
+        int headLength;  // taps run directly
+        int latency;     // frames the stages' output comes late
+        bool fftw;       // FFTW transforms, each done whole in one sample
+    };
+    explicit Convolver(Variant variant);
+
+private:
+    struct Stage;
+    struct Channel;
+
+    void runStage(Stage& stage);
+
+    int headLength_ = kDirectHeadLength;
+    int latency_ = 0;
+    bool fftw_ = false;
+    PartitionScheme scheme_{};
+    int channelCount_ = 0;
+    int ringLength_ = 0;
+    int ringIndex_ = 0;
+    std::vector<Stage> stages_;
+    std::vector<Channel> channels_;
+    std::vector<std::unique_ptr<SplitRadixFft>> transforms_;
+};
+
+// The same convolution without the direct head, its output delayed by a fixed
+// latency (a power of two from 128 to 4096) in exchange for less work.
+class Convolver_with_Latency : public Convolver {
+public:
+    // Throws std::invalid_argument for any other latency.
+    explicit Convolver_with_Latency(int latency);
+};
+
+// The convolution for hosts with a fixed block size B: partitions of B through
+// FFTW, output B frames late; B = 0 runs 64 taps directly and has no delay.
+class Convolver_FFTW : public Convolver {
+public:
+    // Throws std::invalid_argument for a block size other than 0 or a power of
+    // two from 64 to 4096.
+    explicit Convolver_FFTW(int blockSize);
+};
+
+}  // namespace OV::DSP

@@ -1,0 +1,287 @@
+#include "dsp/Convolver.h"
+#include "dsp/PartitionScheme.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+using OV::DSP::Convolver;
+using OV::DSP::Convolver_FFTW;
+using OV::DSP::Convolver_with_Latency;
+using OV::DSP::PartitionScheme;
+using OV::DSP::zeroLatencySchemes;
+
+namespace {
+
+std::vector<float> noise(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> x(n);
+    for (float& v : x) v = dist(rng);
+    return x;
+}
+
+// Runs `input` through a one-channel convolver in calls of `block` frames.
+std::vector<float> render(Convolver& conv, const std::vector<float>& input, int block) {
+    std::vector<float> out(input.size(), 123.0f);
+    for (size_t n = 0; n < input.size(); n += static_cast<size_t>(block)) {
+        const int frames = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - n));
+        const float* in[2] = {input.data() + n, nullptr};
+        float* outs[2] = {out.data() + n, nullptr};
+        conv.convolve(in, outs, frames);
+    }
+    return out;
+}
+
+// Direct convolution in double precision of output frames [from, to).
+std::vector<double> direct(const std::vector<float>& x, const std::vector<float>& h, size_t from, size_t to) {
+    std::vector<double> y(to - from, 0.0);
+    for (size_t n = from; n < to; ++n) {
+        double sum = 0.0;
+        const size_t taps = std::min(h.size(), n + 1);
+        for (size_t k = 0; k < taps; ++k) sum += double{h[k]} * double{x[n - k]};
+        y[n - from] = sum;
+    }
+    return y;
+}
+
+enum class Kind { ZeroLatency, WithLatency, Fftw };
+
+struct Variant {
+    Kind kind;
+    int value;  // latency or block size
+};
+
+std::unique_ptr<Convolver> makeConvolver(Variant v) {
+    switch (v.kind) {
+    case Kind::WithLatency: return std::make_unique<Convolver_with_Latency>(v.value);
+    case Kind::Fftw: return std::make_unique<Convolver_FFTW>(v.value);
+    default: return std::make_unique<Convolver>();
+    }
+}
+
+std::vector<int64_t> stageStarts(const PartitionScheme& row, int64_t head) {
+    std::vector<int64_t> starts;
+    int64_t start = head;
+    for (int j = 0; j < row.stageCount; ++j) {
+        starts.push_back(start);
+        start += int64_t{row.partitionSize(j)} * row.partitionCount(j);
+    }
+    return starts;
+}
+
+}  // namespace
+
+TEST(PartitionSchemes, EveryRowMeetsTheLayoutRules)
+{
+    const auto& zero = zeroLatencySchemes();
+    EXPECT_EQ(zero.front().maxLength, 384);
+    EXPECT_EQ(zero.front().stageCount, 1);
+    EXPECT_EQ(zero.front().partitionCount(0), 4);
+
+    struct Case {
+        int latency;
+        int64_t head;
+    };
+    for (const Case c : {Case{0, 128}, Case{128, 0}, Case{256, 0}, Case{512, 0}, Case{1024, 0}, Case{2048, 0},
+                         Case{4096, 0}}) {
+        SCOPED_TRACE(c.latency);
+        const auto& table = c.latency == 0 ? zero : OV::DSP::latencySchemes(c.latency);
+        ASSERT_FALSE(table.empty());
+        EXPECT_EQ(table.back().maxLength, OV::DSP::kConvolverMaxLength);
+        const int32_t firstSize = c.latency == 0 ? 64 : c.latency / 2;
+        int32_t previous = 0;
+        for (const PartitionScheme& row : table) {
+            SCOPED_TRACE(row.maxLength);
+            EXPECT_GE(row.maxLength, previous);
+            previous = row.maxLength;
+            ASSERT_GE(row.stageCount, 1);
+            ASSERT_LE(row.stageCount, 7);
+            EXPECT_EQ(row.partitionSize(0), firstSize);
+            int64_t start = c.head;
+            for (int j = 0; j < 7; ++j) {
+                const int32_t P = row.partitionSize(j), C = row.partitionCount(j);
+                if (j >= row.stageCount) {
+                    EXPECT_EQ(P, 0);
+                    EXPECT_EQ(C, 0);
+                    continue;
+                }
+                EXPECT_GE(P, 64);
+                EXPECT_LE(P, 2097152);
+                EXPECT_EQ(P & (P - 1), 0);
+                EXPECT_GE(C, 1);
+                EXPECT_LE(C, 69);
+                if (j > 0) {
+                    EXPECT_GE(P, row.partitionSize(j - 1));
+                    EXPECT_GE(start, 3 * int64_t{P});
+                }
+                // One whole period is left for the stage's transforms.
+                EXPECT_GE(start + c.latency, 2 * int64_t{P});
+                start += int64_t{P} * C;
+            }
+            EXPECT_EQ(start, row.maxLength);
+        }
+    }
+    for (int blockSize : {0, 64, 128, 256, 512, 1024, 2048, 4096}) {
+        SCOPED_TRACE(blockSize);
+        const auto& table = OV::DSP::blockSchemes(blockSize);
+        EXPECT_EQ(table.back().maxLength, OV::DSP::kConvolverMaxLength);
+        for (const PartitionScheme& row : table) {
+            EXPECT_EQ(row.partitionSize(0), std::max(64, blockSize));
+            const int64_t head = blockSize == 0 ? 64 : 0;
+            int64_t start = head;
+            for (int j = 0; j < row.stageCount; ++j) {
+                // The FFTW stages transform in the sample that closes a partition.
+                EXPECT_GE(start + blockSize, int64_t{row.partitionSize(j)});
+                start += int64_t{row.partitionSize(j)} * row.partitionCount(j);
+            }
+            EXPECT_EQ(start - head, row.maxLength);
+        }
+        // A response past the longest row is cut to the longest row, not the shortest.
+        EXPECT_EQ(OV::DSP::selectScheme(table, int64_t{OV::DSP::kConvolverMaxLength} + 1).maxLength,
+                  OV::DSP::kConvolverMaxLength);
+    }
+    EXPECT_THROW(Convolver_with_Latency(100), std::invalid_argument);
+    EXPECT_THROW(Convolver_FFTW(32), std::invalid_argument);
+    EXPECT_THROW(Convolver_with_Latency(8192), std::invalid_argument);
+}
+
+// A single tap lands at its own offset, in the head, at the first FFT frame and
+// at the first frame of every later stage.
+TEST(Convolver, UnitTapsComeOutAtTheirOffsetPlusLatency)
+{
+    const int64_t irLength = 20000;
+    const std::vector<float> silent(static_cast<size_t>(irLength), 0.0f);
+    const float* silentChannels[1] = {silent.data()};
+    for (const Variant v : {Variant{Kind::ZeroLatency, 0}, Variant{Kind::WithLatency, 128},
+                            Variant{Kind::WithLatency, 256}, Variant{Kind::Fftw, 0}, Variant{Kind::Fftw, 64},
+                            Variant{Kind::Fftw, 128}}) {
+        SCOPED_TRACE(testing::Message() << int(v.kind) << " " << v.value);
+        const auto probe = makeConvolver(v);
+        ASSERT_TRUE(probe->setImpulseResponse(silentChannels, 1, irLength));
+        ASSERT_GE(probe->scheme().stageCount, 2);
+        std::vector<int64_t> taps{0, 1, 63, 64, 127, 128};
+        for (int64_t start : stageStarts(probe->scheme(), probe->headLength())) taps.push_back(start);
+        const std::vector<float> input = noise(static_cast<size_t>(irLength) + 3000, 7);
+        for (int64_t tap : taps) {
+            SCOPED_TRACE(tap);
+            std::vector<float> ir(static_cast<size_t>(irLength), 0.0f);
+            ir[static_cast<size_t>(tap)] = 1.0f;
+            const float* channels[1] = {ir.data()};
+            const auto conv = makeConvolver(v);
+            ASSERT_TRUE(conv->setImpulseResponse(channels, 1, irLength));
+            const std::vector<float> out = render(*conv, input, 256);
+            const size_t delay = static_cast<size_t>(tap + conv->latency());
+            for (size_t n = 0; n < input.size(); ++n) {
+                const float expected = n >= delay ? input[n - delay] : 0.0f;
+                ASSERT_NEAR(out[n], expected, 1e-5f) << "frame " << n;
+            }
+        }
+    }
+}
+
+// Random IRs against a direct convolution in double precision, around every
+// stage boundary and at the end of the IR.
+TEST(Convolver, RandomResponsesMatchDirectConvolution)
+{
+    struct Case {
+        Variant variant;
+        int64_t irLength;
+    };
+    for (const Case c : {Case{{Kind::ZeroLatency, 0}, 300}, Case{{Kind::ZeroLatency, 0}, 5000},
+                         Case{{Kind::ZeroLatency, 0}, 70000}, Case{{Kind::ZeroLatency, 0}, 300000},
+                         Case{{Kind::WithLatency, 256}, 5000},
+                         Case{{Kind::WithLatency, 4096}, 70000}, Case{{Kind::Fftw, 0}, 5000},
+                         Case{{Kind::Fftw, 512}, 70000}}) {
+        const int64_t irLength = c.irLength;
+        SCOPED_TRACE(testing::Message() << int(c.variant.kind) << " " << c.variant.value << " " << irLength);
+        std::vector<float> ir = noise(static_cast<size_t>(irLength), 11);
+        // A decaying response keeps the output level, and so the tolerance, modest.
+        for (size_t k = 0; k < ir.size(); ++k) ir[k] *= 0.05f * std::exp(-3.0f * static_cast<float>(k) / static_cast<float>(irLength));
+        const float* channels[1] = {ir.data()};
+        const auto conv = makeConvolver(c.variant);
+        ASSERT_TRUE(conv->setImpulseResponse(channels, 1, irLength));
+        const size_t latency = static_cast<size_t>(conv->latency());
+        const std::vector<float> input = noise(static_cast<size_t>(irLength) + latency + 600, 3);
+        const std::vector<float> out = render(*conv, input, 100);
+        std::vector<int64_t> checks = stageStarts(conv->scheme(), conv->headLength());
+        checks.push_back(irLength);
+        for (int64_t at : checks) {
+            const size_t from = static_cast<size_t>(std::max<int64_t>(0, at - 200));
+            const size_t to = std::min(input.size() - latency, static_cast<size_t>(at + 200));
+            const std::vector<double> want = direct(input, ir, from, to);
+            for (size_t n = from; n < to; ++n)
+                ASSERT_NEAR(out[n + latency], want[n - from], 1e-5) << "frame " << n;
+        }
+    }
+}
+
+TEST(Convolver, OutputDoesNotDependOnCallSizes)
+{
+    const int64_t irLength = 9000;
+    const std::vector<float> ir = noise(static_cast<size_t>(irLength), 5);
+    const float* channels[1] = {ir.data()};
+    const std::vector<float> input = noise(20000, 9);
+    for (const Variant v : {Variant{Kind::ZeroLatency, 0}, Variant{Kind::WithLatency, 512}, Variant{Kind::Fftw, 0},
+                            Variant{Kind::Fftw, 256}}) {
+        SCOPED_TRACE(testing::Message() << int(v.kind) << " " << v.value);
+        const auto conv = makeConvolver(v);
+        ASSERT_TRUE(conv->setImpulseResponse(channels, 1, irLength));
+        const std::vector<float> one = render(*conv, input, 1);
+        conv->onReset();
+        const std::vector<float> large = render(*conv, input, 4096);
+        EXPECT_EQ(one, large);
+    }
+}
+
+TEST(Convolver, EmptyResponseIsSilentAndBadInputIsRefused)
+{
+    Convolver conv;
+    const std::vector<float> input = noise(2000, 1);
+    const std::vector<float> out = render(conv, input, 64);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
+
+    const std::vector<float> ir{0.5f};
+    const float* channels[3] = {ir.data(), ir.data(), ir.data()};
+    ASSERT_TRUE(conv.setImpulseResponse(channels, 1, 1));
+    EXPECT_FALSE(conv.setImpulseResponse(channels, 3, 1));
+    EXPECT_FALSE(conv.setImpulseResponse(channels, 1, -1));
+    EXPECT_EQ(conv.channelCount(), 1);
+    const std::vector<float> halved = render(conv, input, 64);
+    for (size_t n = 0; n < input.size(); ++n) ASSERT_EQ(halved[n], 0.5f * input[n]);
+}
+
+TEST(Convolver, ChannelsAreConvolvedApartAndAOneChannelResultIsCopied)
+{
+    std::vector<float> left(1000, 0.0f), right(1000, 0.0f);
+    left[3] = 1.0f;
+    right[700] = -2.0f;
+    const std::vector<float> a = noise(3000, 21), b = noise(3000, 22);
+    std::vector<float> outA(3000), outB(3000);
+    {
+        const float* channels[2] = {left.data(), right.data()};
+        Convolver conv;
+        ASSERT_TRUE(conv.setImpulseResponse(channels, 2, 1000));
+        const float* in[2] = {a.data(), b.data()};
+        float* out[2] = {outA.data(), outB.data()};
+        conv.convolve(in, out, 3000);
+        for (size_t n = 0; n < 3000; ++n) {
+            ASSERT_NEAR(outA[n], n >= 3 ? a[n - 3] : 0.0f, 1e-5f);
+            ASSERT_NEAR(outB[n], n >= 700 ? -2.0f * b[n - 700] : 0.0f, 1e-5f);
+        }
+    }
+    {
+        const float* channels[1] = {left.data()};
+        Convolver conv;
+        ASSERT_TRUE(conv.setImpulseResponse(channels, 1, 1000));
+        const float* in[2] = {a.data(), nullptr};
+        float* out[2] = {outA.data(), outB.data()};
+        conv.convolve(in, out, 3000);
+        EXPECT_EQ(outA, outB);
+    }
+}

@@ -1,0 +1,10 @@
+#include "platform/FftwLock.h"
+
+namespace platform {
+
+std::mutex& fftwPlannerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace platform
