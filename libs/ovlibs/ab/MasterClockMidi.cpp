@@ -53,9 +53,7 @@ void MasterClockMidi::PendingPosition::store(const MusicalPosition& p)
 
 MusicalPosition MasterClockMidi::PendingPosition::load() const
 {
-    MusicalPosition p;
-    p.set(beat.load(std::memory_order_relaxed), tick.load(std::memory_order_relaxed));
-    return p;
+    return MusicalPosition::at(beat.load(std::memory_order_relaxed), tick.load(std::memory_order_relaxed));
 }
 
 MasterClockMidi::MasterClockMidi(InterfaceBase* owner, float initialTempo)

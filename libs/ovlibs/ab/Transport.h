@@ -16,6 +16,12 @@ struct MusicalPosition {
     uint32_t tick = 0;
     double quarters = 0.0;
 
+    static MusicalPosition at(int32_t beat, uint32_t tick)
+    {
+        MusicalPosition p;
+        p.set(beat, tick);
+        return p;
+    }
     void set(int32_t newBeat, uint32_t newTick);
     void addTicks(uint32_t n);
     void subtractTicks(uint32_t n);

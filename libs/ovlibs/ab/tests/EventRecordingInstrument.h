@@ -12,13 +12,34 @@
 
 namespace ab_testing {
 
+struct SeenEvent {
+    uint32_t buffer;
+    uint32_t frame;
+    OV::AB::MidiEvent event;
+};
+
+// Reads a buffer's events the way a rack does: frame by frame, jumping to the
+// next event's frame. Keeps them while `seen` has room (no allocation).
+inline void recordBufferEvents(OV::AB::InterfaceBase& host, uint32_t frames, uint32_t buffer,
+                               std::vector<SeenEvent>& seen)
+{
+    const void* cursor = nullptr;
+    uint32_t frame = 0;
+    while (frame < frames) {
+        OV::AB::MidiEvent event;
+        int32_t next = -1;
+        if (host.nextEvent(cursor, frame, &event, &next)) {
+            if (seen.size() < seen.capacity()) seen.push_back({buffer, frame, event});
+            continue;
+        }
+        if (next < 0 || uint32_t(next) >= frames || uint32_t(next) < frame) break;
+        frame = uint32_t(next);
+    }
+}
+
 class EventRecordingInstrument : public OV::AB::IInstrument {
 public:
-    struct Seen {
-        uint32_t buffer;
-        uint32_t frame;
-        OV::AB::MidiEvent event;
-    };
+    using Seen = SeenEvent;
 
     explicit EventRecordingInstrument(OV::AB::InterfaceBase* host) : IInstrument(host, 512) { seen.reserve(4096); }
 
@@ -26,18 +47,7 @@ public:
     void process() override
     {
         const uint32_t frames = getOutputBuses().frames;
-        const void* cursor = nullptr;
-        uint32_t frame = 0;
-        while (frame < frames) {
-            OV::AB::MidiEvent event;
-            int32_t next = -1;
-            if (getInterface()->nextEvent(cursor, frame, &event, &next)) {
-                if (seen.size() < seen.capacity()) seen.push_back({buffers, frame, event});
-                continue;
-            }
-            if (next < 0 || uint32_t(next) >= frames || uint32_t(next) < frame) break;
-            frame = uint32_t(next);
-        }
+        recordBufferEvents(*getInterface(), frames, buffers, seen);
         for (size_t b = 0; b < getOutputBuses().size(); ++b) {
             OV::AB::AudioBlock& block = *getOutputBuses().at(b);
             for (uint32_t c = 0; c < block.getChannelCount(); ++c)

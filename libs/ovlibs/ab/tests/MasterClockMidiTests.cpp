@@ -23,12 +23,6 @@ using OV::AB::MasterClockMidi;
 using OV::AB::MusicalPosition;
 using OV::AB::SyncMode;
 
-MusicalPosition clockPos(int32_t beat, uint32_t tick)
-{
-    MusicalPosition p;
-    p.set(beat, tick);
-    return p;
-}
 
 struct SeenEvent {
     uint32_t offset;
@@ -93,16 +87,16 @@ TEST_F(MidiClock, StoppingTwiceRewindsOnTheSecondStop)
     clock.start();
     process(1000);
     process(1000);
-    EXPECT_EQ(clock.position, clockPos(0, 10000));
+    EXPECT_EQ(clock.position, MusicalPosition::at(0, 10000));
     clock.stop(false);
     process(1000);
     EXPECT_EQ(clock.playing, 0);
-    EXPECT_EQ(clock.position, clockPos(0, 10000));
+    EXPECT_EQ(clock.position, MusicalPosition::at(0, 10000));
     clock.stop(false);
     process(1000);
-    EXPECT_EQ(clock.position, clockPos(0, 0));
+    EXPECT_EQ(clock.position, MusicalPosition::at(0, 0));
     // The grid keeps running while stopped.
-    EXPECT_EQ(clock.getRunningPosition(), clockPos(0, 40000));
+    EXPECT_EQ(clock.getRunningPosition(), MusicalPosition::at(0, 40000));
 }
 
 TEST_F(MidiClock, StopWithRewindTakesEffectInOneBuffer)
@@ -113,7 +107,7 @@ TEST_F(MidiClock, StopWithRewindTakesEffectInOneBuffer)
     clock.stop(true);
     process(1000);
     EXPECT_EQ(clock.playing, 0);
-    EXPECT_EQ(clock.position, clockPos(0, 0));
+    EXPECT_EQ(clock.position, MusicalPosition::at(0, 0));
 }
 
 TEST_F(MidiClock, LocateWithStartLandsOnTheRunningGrid)
@@ -124,22 +118,22 @@ TEST_F(MidiClock, LocateWithStartLandsOnTheRunningGrid)
         uint32_t framesToZero;
     };
     // 10 ms at 48 kHz are 480 frames, 4800 ticks later on the grid.
-    const Case cases[] = {{0, clockPos(-1, 233000), 700}, {10, clockPos(-1, 228200), 1180}};
+    const Case cases[] = {{0, MusicalPosition::at(-1, 233000), 700}, {10, MusicalPosition::at(-1, 228200), 1180}};
     for (const Case& c : cases) {
         MasterClockMidi master(&host, 120.0f);
         master.setSyncMode(int32_t(SyncMode::Master));
         processOther(master, 0);
         master.setLatencyMs(c.latencyMs);
         processOther(master, 300);
-        ASSERT_EQ(master.getRunningPosition(), clockPos(0, 3000));
-        master.setPosition(clockPos(0, 0));
+        ASSERT_EQ(master.getRunningPosition(), MusicalPosition::at(0, 3000));
+        master.setPosition(MusicalPosition::at(0, 0));
         master.start();
         processOther(master, 0);
         EXPECT_EQ(master.getRunningPosition(), c.afterLocate) << c.latencyMs;
         EXPECT_EQ(master.playing, 1);
         // The next clock of the old grid (plus latency) falls exactly on zero.
         processOther(master, c.framesToZero);
-        EXPECT_EQ(master.getRunningPosition(), clockPos(0, 0)) << c.latencyMs;
+        EXPECT_EQ(master.getRunningPosition(), MusicalPosition::at(0, 0)) << c.latencyMs;
     }
 }
 
@@ -147,7 +141,7 @@ TEST_F(MidiClock, StartBeforeZeroOwesStartUntilTheRunningPositionReachesZero)
 {
     clock.setSyncMode(int32_t(SyncMode::Master));
     process(0);
-    clock.setPosition(clockPos(-1, 0));
+    clock.setPosition(MusicalPosition::at(-1, 0));
     clock.start();
     process(0, kEngineFlags);
     // The song position goes out at once, as zero before the song start.
@@ -156,13 +150,13 @@ TEST_F(MidiClock, StartBeforeZeroOwesStartUntilTheRunningPositionReachesZero)
     EXPECT_TRUE(clock.isOutputStartOwed());
     EXPECT_TRUE(clock.isEngineStartOwed());
     process(12000, kEngineFlags);
-    EXPECT_EQ(clock.getRunningPosition(), clockPos(-1, 120000));
+    EXPECT_EQ(clock.getRunningPosition(), MusicalPosition::at(-1, 120000));
     EXPECT_TRUE(clock.isOutputStartOwed());
     EXPECT_EQ(sent.size(), 12u);
     EXPECT_EQ(sent.back(), (SeenEvent{11000, -1, kTimingClock}));
     EXPECT_TRUE(sentToEngine.empty());
     process(12000, kEngineFlags);
-    EXPECT_EQ(clock.getRunningPosition(), clockPos(0, 0));
+    EXPECT_EQ(clock.getRunningPosition(), MusicalPosition::at(0, 0));
     EXPECT_FALSE(clock.isOutputStartOwed());
     EXPECT_FALSE(clock.isEngineStartOwed());
     ASSERT_EQ(sent.size(), 13u);
@@ -174,30 +168,30 @@ TEST_F(MidiClock, ResumeInMasterModeRoundsTheParkedPositionUpToASixteenth)
 {
     clock.setSyncMode(int32_t(SyncMode::Master));
     process(0);
-    clock.setPosition(clockPos(5, 70000));
+    clock.setPosition(MusicalPosition::at(5, 70000));
     process(0);
-    EXPECT_EQ(clock.position, clockPos(5, 70000));
-    EXPECT_EQ(clock.getParkedPosition(), clockPos(5, 70000));
+    EXPECT_EQ(clock.position, MusicalPosition::at(5, 70000));
+    EXPECT_EQ(clock.getParkedPosition(), MusicalPosition::at(5, 70000));
     clock.start();
     process(0);
     // 5 * 4 + 2 sixteenths, nothing left over.
     EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, 0x10F21600}, {0, -1, kContinue}}));
     // Parked on a clock, so the resume point needs no wait for the grid.
-    EXPECT_EQ(clock.position, clockPos(5, 120000));
+    EXPECT_EQ(clock.position, MusicalPosition::at(5, 120000));
     process(1000);
-    EXPECT_EQ(clock.endPosition, clockPos(5, 130000));
+    EXPECT_EQ(clock.endPosition, MusicalPosition::at(5, 130000));
 
     // Parked between clocks: the resume point is reached when the grid's
     // next clock falls due.
     clock.stop(false);
-    clock.setPosition(clockPos(7, 65000));
+    clock.setPosition(MusicalPosition::at(7, 65000));
     process(0);
     EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, 0x10F21D00, 5000}, {0, -1, kStop}}));
     clock.start();
     process(0);
-    EXPECT_EQ(clock.position, clockPos(7, 115000));
+    EXPECT_EQ(clock.position, MusicalPosition::at(7, 115000));
     process(500);
-    EXPECT_EQ(clock.endPosition, clockPos(7, 120000));
+    EXPECT_EQ(clock.endPosition, MusicalPosition::at(7, 120000));
 }
 
 // 3000 ticks past a clock, the old grid's next clock falls exactly on the
@@ -220,7 +214,7 @@ TEST_F(MidiClock, LocateToZeroWithStartSendsPositionContinueAndAClockAtZero)
         processOther(master, 0);
         master.setLatencyMs(c.latencyMs);
         processOther(master, 300);
-        master.setPosition(clockPos(0, 0));
+        master.setPosition(MusicalPosition::at(0, 0));
         master.start();
         processOther(master, 1000, kEngineFlags);
         EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, kSongPositionZero}, {0, -1, kContinue}, {700, -1, kTimingClock}}));
@@ -276,17 +270,17 @@ TEST_F(MidiClock, TempoRequestsSendOneTempoEventWhenAsked)
 // transport there, whatever the last locate was.
 TEST_F(MidiClock, BecomingMasterWhilePlayingSendsThePositionWithoutAJump)
 {
-    clock.setPosition(clockPos(2, 0));
+    clock.setPosition(MusicalPosition::at(2, 0));
     clock.start();
     process(0);
     for (int i = 0; i < 3; ++i) process(1500);
-    ASSERT_EQ(clock.getRunningPosition(), clockPos(2, 45000));
+    ASSERT_EQ(clock.getRunningPosition(), MusicalPosition::at(2, 45000));
     clock.setSyncMode(int32_t(SyncMode::Master));
     process(1000);
     // Sent as the position of the next clock, 500 frames on.
     EXPECT_EQ(sent, (std::vector<SeenEvent>{{0, -1, 0x10F20800, 50000}, {500, -1, kTimingClock}}));
-    EXPECT_EQ(clock.position, clockPos(2, 45000));
-    EXPECT_EQ(clock.endPosition, clockPos(2, 55000));
+    EXPECT_EQ(clock.position, MusicalPosition::at(2, 45000));
+    EXPECT_EQ(clock.endPosition, MusicalPosition::at(2, 55000));
 }
 
 // While a buffer takes a tempo request, a setter asking for the tempo that
@@ -384,15 +378,15 @@ TEST_F(MidiClock, MasterClocksDoNotDriftOverLongRuns)
 // 480 frames are 4800 ticks: every 50th buffer ends exactly on the loop end.
 TEST_F(MidiClock, ALoopHoldsWhenBuffersEndOnItsEnd)
 {
-    clock.setLoopStart(clockPos(0, 0));
-    clock.setLoopEnd(clockPos(1, 0));
+    clock.setLoopStart(MusicalPosition::at(0, 0));
+    clock.setLoopEnd(MusicalPosition::at(1, 0));
     clock.setLoopActive(true);
     clock.start();
     int outside = 0;
     int engineClocks = 0;
     for (int i = 0; i < 200; ++i) {
         process(480, kEngineFlags);
-        if (!(clock.position < clockPos(1, 0))) ++outside;
+        if (!(clock.position < MusicalPosition::at(1, 0))) ++outside;
         for (const SeenEvent& e : sentToEngine)
             if ((e.message & 0xFFFF0000u) == kTimingClock && (e.message & 0xFFFFu) < 0x0400u) ++engineClocks;
     }
@@ -418,7 +412,7 @@ TEST(MidiClockSongPosition, PacksSixteenthsAndRemainder)
         {-1, 233000, 0x10F20000, 0},     // before the start
     };
     for (const Case& c : cases) {
-        const auto event = MasterClockMidi::songPositionEvent(clockPos(c.beat, c.tick));
+        const auto event = MasterClockMidi::songPositionEvent(MusicalPosition::at(c.beat, c.tick));
         EXPECT_EQ(event.message, c.message) << c.beat << " " << c.tick;
         EXPECT_EQ(event.extra, c.extra) << c.beat << " " << c.tick;
         EXPECT_EQ(event.size, 40u);
@@ -457,12 +451,12 @@ TEST_F(MidiClock, ChangingToSlaveWhilePlayingStopsAndRewinds)
     clock.start();
     process(1000);
     process(1000);
-    ASSERT_EQ(clock.position, clockPos(0, 10000));
+    ASSERT_EQ(clock.position, MusicalPosition::at(0, 10000));
     clock.setSyncMode(int32_t(SyncMode::Slave));
     process(1000);
     EXPECT_EQ(clock.getSyncMode(), SyncMode::Slave);
     EXPECT_EQ(clock.playing, 0);
-    EXPECT_EQ(clock.position, clockPos(0, 0));
+    EXPECT_EQ(clock.position, MusicalPosition::at(0, 0));
 }
 
 TEST_F(MidiClock, LatencyAndTicksFollowTheEngineRate)
@@ -507,10 +501,10 @@ TEST_F(MidiClock, TakeOverCarriesTheTransportAsRequests)
 {
     MasterClockMidi previous(&host, 90.0f);
     previous.setTimeSignature(6, 8);
-    previous.setLoopStart(clockPos(2, 0));
-    previous.setLoopEnd(clockPos(6, 0));
+    previous.setLoopStart(MusicalPosition::at(2, 0));
+    previous.setLoopEnd(MusicalPosition::at(6, 0));
     previous.setLoopActive(true);
-    previous.setReferencePosition(clockPos(1, 5));
+    previous.setReferencePosition(MusicalPosition::at(1, 5));
     previous.setLatencyMs(20);
     previous.setSyncMode(int32_t(SyncMode::Master));
     previous.start();
@@ -525,9 +519,9 @@ TEST_F(MidiClock, TakeOverCarriesTheTransportAsRequests)
     EXPECT_EQ(clock.tempo, 90.0f);
     EXPECT_EQ(clock.numerator, 6u);
     EXPECT_EQ(clock.loopActive, 1);
-    EXPECT_EQ(clock.loopStart, clockPos(2, 0));
-    EXPECT_EQ(clock.loopEnd, clockPos(6, 0));
-    EXPECT_EQ(clock.referencePosition, clockPos(1, 5));
+    EXPECT_EQ(clock.loopStart, MusicalPosition::at(2, 0));
+    EXPECT_EQ(clock.loopEnd, MusicalPosition::at(6, 0));
+    EXPECT_EQ(clock.referencePosition, MusicalPosition::at(1, 5));
     EXPECT_EQ(clock.getSyncMode(), SyncMode::Master);
     EXPECT_EQ(clock.playing, 1);
 }
@@ -537,7 +531,7 @@ TEST_F(MidiClock, PositionsArePublishedWhole)
 {
     std::atomic<bool> done{false};
     std::thread setter([&] {
-        for (uint32_t k = 1; !done.load(); k = k % 200000 + 1) clock.setPosition(clockPos(int32_t(k), k));
+        for (uint32_t k = 1; !done.load(); k = k % 200000 + 1) clock.setPosition(MusicalPosition::at(int32_t(k), k));
     });
     int applied = 0;
     int torn = 0;

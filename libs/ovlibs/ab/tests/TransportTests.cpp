@@ -7,12 +7,6 @@ namespace {
 using OV::AB::MusicalPosition;
 using OV::AB::SyncedClock;
 
-MusicalPosition at(int32_t beat, uint32_t tick)
-{
-    MusicalPosition p;
-    p.set(beat, tick);
-    return p;
-}
 
 TEST(MusicalPosition, TicksCarryAndBorrowWholeQuarters)
 {
@@ -33,15 +27,15 @@ TEST(MusicalPosition, TicksCarryAndBorrowWholeQuarters)
         {5, 10, false, 480020, 2, 239990},
     };
     for (const Case& c : cases) {
-        MusicalPosition p = at(c.beat, c.tick);
+        MusicalPosition p = MusicalPosition::at(c.beat, c.tick);
         c.add ? p.addTicks(c.n) : p.subtractTicks(c.n);
         EXPECT_EQ(p.beat, c.beatAfter) << c.beat << " " << c.tick << " " << c.n;
         EXPECT_EQ(p.tick, c.tickAfter) << c.beat << " " << c.tick << " " << c.n;
         EXPECT_DOUBLE_EQ(p.quarters, c.beatAfter + c.tickAfter / 240000.0);
     }
-    EXPECT_TRUE(at(1, 5) < at(2, 0));
-    EXPECT_TRUE(at(-1, 239999) < at(0, 0));
-    EXPECT_FALSE(at(3, 7) < at(3, 7));
+    EXPECT_TRUE(MusicalPosition::at(1, 5) < MusicalPosition::at(2, 0));
+    EXPECT_TRUE(MusicalPosition::at(-1, 239999) < MusicalPosition::at(0, 0));
+    EXPECT_FALSE(MusicalPosition::at(3, 7) < MusicalPosition::at(3, 7));
 }
 
 TEST(SyncedClock, ChangesFlagOnlyRealChanges)
@@ -51,7 +45,7 @@ TEST(SyncedClock, ChangesFlagOnlyRealChanges)
     clock.changeTempo(120.0f);
     clock.changeTimeSignature(4, 4);
     clock.changeLoopActive(0);
-    clock.changePosition(at(0, 0));
+    clock.changePosition(MusicalPosition::at(0, 0));
     clock.changeToStopped(false);
     EXPECT_EQ(clock.changeFlags, 0u);
 
@@ -59,7 +53,7 @@ TEST(SyncedClock, ChangesFlagOnlyRealChanges)
     clock.changeTimeSignature(3, 4);
     clock.changeLoopActive(1);
     clock.changeToPlaying();
-    clock.changePosition(at(4, 10));
+    clock.changePosition(MusicalPosition::at(4, 10));
     EXPECT_EQ(clock.changeFlags, 31u);
 
     // Stopping in place, then stopping again returns to the start.
@@ -73,7 +67,7 @@ TEST(SyncedClock, ChangesFlagOnlyRealChanges)
 
     // A rewinding stop does both at once.
     clock.changeToPlaying();
-    clock.changePosition(at(1, 0));
+    clock.changePosition(MusicalPosition::at(1, 0));
     clock.changeFlags = 0;
     clock.changeToStopped(true);
     EXPECT_EQ(clock.playing, 0);

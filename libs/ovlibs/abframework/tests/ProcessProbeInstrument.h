@@ -5,6 +5,7 @@
 // known constant into every output channel it was given a buffer for.
 
 #include "ab/IInstrument.h"
+#include "ab/tests/EventRecordingInstrument.h"
 #include "ab/InterfaceBase.h"
 
 #include <algorithm>
@@ -15,11 +16,7 @@ namespace abframework_testing {
 
 class ProcessProbeInstrument : public OV::AB::IInstrument {
 public:
-    struct Seen {
-        uint32_t buffer;
-        uint32_t frame;
-        OV::AB::MidiEvent event;
-    };
+    using Seen = ab_testing::SeenEvent;
 
     explicit ProcessProbeInstrument(OV::AB::InterfaceBase* host) : IInstrument(host, 0)
     {
@@ -31,18 +28,7 @@ public:
     void process() override
     {
         const uint32_t frames = getOutputBuses().frames;
-        const void* cursor = nullptr;
-        uint32_t frame = 0;
-        while (frame < frames) {
-            OV::AB::MidiEvent event;
-            int32_t next = -1;
-            if (getInterface()->nextEvent(cursor, frame, &event, &next)) {
-                if (seen.size() < seen.capacity()) seen.push_back({buffers, frame, event});
-                continue;
-            }
-            if (next < 0 || uint32_t(next) >= frames || uint32_t(next) < frame) break;
-            frame = uint32_t(next);
-        }
+        ab_testing::recordBufferEvents(*getInterface(), frames, buffers, seen);
         // NaN: no buffer behind the channel.
         size_t index = 0;
         for (size_t b = 0; b < getInputBuses().size(); ++b) {

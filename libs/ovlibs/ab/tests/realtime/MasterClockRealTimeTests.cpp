@@ -8,12 +8,6 @@
 
 namespace {
 
-OV::AB::MusicalPosition realTimeClockPos(int32_t beat, uint32_t tick)
-{
-    OV::AB::MusicalPosition p;
-    p.set(beat, tick);
-    return p;
-}
 
 // A one-tick loop wraps thousands of times in a long buffer; with clocks to
 // the outputs and the engine and tempo events, nothing reaches the heap and
@@ -27,10 +21,10 @@ TEST(MasterClockRealTime, ALoopOfOneTickAllocatesNothing)
     OV::GP::Atomic::RegularAllocator pool(OV::AB::EventList::kNodeSize, 256);
     OV::AB::EventList input(pool), output(pool), engine(pool);
     clock.setSyncMode(int32_t(OV::AB::SyncMode::Master));
-    clock.setLoopStart(realTimeClockPos(4, 0));
-    clock.setLoopEnd(realTimeClockPos(4, 1));
+    clock.setLoopStart(OV::AB::MusicalPosition::at(4, 0));
+    clock.setLoopEnd(OV::AB::MusicalPosition::at(4, 1));
     clock.setLoopActive(true);
-    clock.setPosition(realTimeClockPos(3, 200000));
+    clock.setPosition(OV::AB::MusicalPosition::at(3, 200000));
     clock.start();
 
     testing_support::AllocationScope scope;
