@@ -19,11 +19,12 @@ bool IsValidChannel(int32_t channel)
     return channel >= 0 && channel < BEffectBase::kMaxChannels;
 }
 
-// The level follows its target per sample until the two agree within 0.1 %.
-bool IsLevelSettled(float level, float target)
+// A level ramps until it agrees with its target within 0.1 %; a NaN ratio
+// counts as differing.
+bool GainDiffers(float current, float target)
 {
-    const double ratio = (std::fabs(static_cast<double>(level)) + 1e-12) / (std::fabs(static_cast<double>(target)) + 1e-12);
-    return ratio >= 0.999 && ratio <= 1.001;
+    const double ratio = std::fabs(static_cast<double>(current) + 1e-12) / std::fabs(static_cast<double>(target) + 1e-12);
+    return !(ratio <= 1.001 && ratio >= 0.999);
 }
 
 } // namespace
@@ -163,27 +164,87 @@ void BEffectBase::UseProcessBuffer(int32_t thread, int32_t channels)
     }
 }
 
-void BEffectBase::OutputStage(BRenderThreadArea& context, int32_t frames, bool overwrite, bool fromInput)
+namespace {
+
+// One level ramp shared by every channel of a stage: decided once per call;
+// while ramping each sample takes the running level, which then moves 1/180
+// of the way to the target; settled, the target applies as a constant. Every
+// channel starts from the level at entry; the level after the last channel stays.
+float ApplyLevelRamp(const float* source, float* destination, int32_t frames, bool overwrite, float level,
+                     float target, bool ramping)
 {
-    const int32_t channels = ClampChannelCount(outputChannelCount);
-    frames = std::clamp(frames, 0, kProcessFrames);
-    float level = outputLevel;
-    const float target = outputLevelTarget;
+    if (!ramping)
+    {
+        for (int32_t i = 0; i < frames; ++i)
+            destination[i] = overwrite ? target * source[i] : destination[i] + target * source[i];
+        return level;
+    }
     for (int32_t i = 0; i < frames; ++i)
     {
-        if (IsLevelSettled(level, target))
-            level = target;
-        else
-            level += (target - level) / 180.0f;
-        for (int32_t ch = 0; ch < channels; ++ch)
-        {
-            float* out = outputs[ch];
-            const float* source = fromInput ? inputs[ch] : context.scratch[ch];
-            if (out == nullptr || source == nullptr)
-                continue;
-            const float value = level * source[i];
-            out[i] = overwrite ? value : out[i] + value;
-        }
+        destination[i] = overwrite ? level * source[i] : destination[i] + level * source[i];
+        level += (target - level) * 0.0055555557f;
     }
-    outputLevel = level;
+    return level;
+}
+
+} // namespace
+
+void BEffectBase::DryStage(BRenderThreadArea& context, int32_t frames, bool overwrite, bool fromScratch)
+{
+    if (dryDisabled != 0)
+        return;
+    constexpr float kInaudible = 1.0f / 65536.0f;
+    if (!(dryLevelTarget >= kInaudible) && dryLevel < kInaudible)
+    {
+        dryPresent = 0;
+        return;
+    }
+    frames = std::clamp(frames, 0, kProcessFrames);
+    const int32_t channels = ClampChannelCount(outputChannelCount);
+    const bool ramping = GainDiffers(dryLevel, dryLevelTarget);
+    const float start = dryLevel;
+    const int32_t thread = context.threadIndex;
+    const BMultiChannelProcessBuffer* buffer =
+        thread >= 0 && thread < processBuffers.GetCount() ? &processBuffers[thread] : nullptr;
+    for (int32_t ch = 0; ch < channels; ++ch)
+    {
+        float* destination = buffer != nullptr ? buffer->GetChannel(ch) : nullptr;
+        const float* source = fromScratch ? context.scratch[ch] : inputs[ch];
+        // More outputs than inputs, or a channel the buffer lacks: nothing to carry.
+        if (destination == nullptr || source == nullptr)
+            continue;
+        dryLevel = ApplyLevelRamp(source, destination, frames, overwrite, start, dryLevelTarget, ramping);
+    }
+    dryPresent = 1;
+}
+
+void BEffectBase::OutputStage(BRenderThreadArea& context, int32_t frames, bool overwrite, bool fromInput)
+{
+    frames = std::clamp(frames, 0, kProcessFrames);
+    const int32_t channels = ClampChannelCount(outputChannelCount);
+    const bool ramping = GainDiffers(outputLevel, outputLevelTarget);
+    const float start = outputLevel;
+    for (int32_t ch = 0; ch < channels; ++ch)
+    {
+        float* out = outputs[ch];
+        const float* source = fromInput ? inputs[ch] : context.scratch[ch];
+        if (out == nullptr || source == nullptr)
+            continue;
+        outputLevel = ApplyLevelRamp(source, out, frames, overwrite, start, outputLevelTarget, ramping);
+    }
+    if (dryPresent == 0)
+        return;
+    const int32_t thread = context.threadIndex;
+    if (thread < 0 || thread >= processBuffers.GetCount())
+        return;
+    const BMultiChannelProcessBuffer& dry = processBuffers[thread];
+    for (int32_t ch = 0; ch < channels; ++ch)
+    {
+        float* out = outputs[ch];
+        const float* row = dry.GetChannel(ch);
+        if (out == nullptr || row == nullptr)
+            continue;
+        for (int32_t i = 0; i < frames; ++i)
+            out[i] += row[i];
+    }
 }

@@ -69,8 +69,14 @@ public:
     virtual void ResetSmoothing();
     virtual void CopyParameters(const BEffectBase& other);
 
+    // Writes (overwrite) or adds the inputs, or the scratch channels when
+    // fromScratch is set, times the smoothed dry level into this thread's
+    // process buffer, before the effect overwrites anything. Nothing on a send
+    // effect; an inaudible dry level only marks the dry path empty.
+    void DryStage(BRenderThreadArea& context, int32_t frames, bool overwrite, bool fromScratch);
     // Writes (overwrite) or adds the scratch channels, or the inputs when
-    // fromInput is set, times the smoothed output level into the outputs.
+    // fromInput is set, times the smoothed output level into the outputs,
+    // then adds the dry path when the dry stage filled it.
     void OutputStage(BRenderThreadArea& context, int32_t frames, bool overwrite, bool fromInput);
 
     // Gives the thread's process buffer 1024 frames of `channels` channels and
@@ -99,11 +105,12 @@ public:
     float dryLevelTarget = 0.0f;
     float outputLevel = 1.0f;
     float dryLevel = 0.0f;
+    // The dry stage wrote this thread's process buffer in this block.
+    uint8_t dryPresent = 0;
+    // Send effects: the send routing mixes their output, so there is no dry path.
+    uint8_t dryDisabled = 0;
     uint8_t inputActive = 0;
     int32_t routingIndex = -1;
     // Samples left in the current control period; 0 starts one at once.
     int32_t controlCountdown = 0;
-    // A send effect leaves the mixing of its output into the destination to
-    // the send routing.
-    uint8_t sendFlag = 0;
 };

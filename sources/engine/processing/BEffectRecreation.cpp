@@ -452,7 +452,7 @@ void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool u
         for (BEffectBase* effect : {main, second}) {
             if (effect == nullptr)
                 continue;
-            effect->sendFlag = 1;
+            effect->dryDisabled = 1;
             effect->typeCode = code;
             effect->SetValue(mode.sampleRate);
         }

@@ -234,7 +234,7 @@ TEST_F(EffectRecreationTest, AnOfflineBusCreatesPairsByTypeWithoutATask)
                 EXPECT_EQ(probe->typeCode, e.code) << e.slot;
                 EXPECT_EQ(probe->rate, engine_->GetSampleRate());
                 EXPECT_EQ(probe->inputChannelCount, 4);
-                EXPECT_EQ(probe->sendFlag, 0);
+                EXPECT_EQ(probe->dryDisabled, 0);
             }
         }
         if (e.second) {
@@ -293,8 +293,8 @@ TEST_F(EffectRecreationTest, SendSlotsServeOnlySendTypes)
     RecreationProbe* second = probeIn(program_->pendingSendEffectInstances[2]);
     ASSERT_TRUE(main != nullptr && second != nullptr);
     EXPECT_EQ(program_->createdSendCount, 1);
-    EXPECT_EQ(main->sendFlag, 1);
-    EXPECT_EQ(second->sendFlag, 1);
+    EXPECT_EQ(main->dryDisabled, 1);
+    EXPECT_EQ(second->dryDisabled, 1);
     EXPECT_EQ(main->typeCode, 0x42500);
     // A send's sounding instance always gets its buffers, with the send channel count.
     EXPECT_EQ(second->processBuffers[0].channels, 3);
