@@ -37,4 +37,13 @@ FloatingPointMode::~FloatingPointMode()
 #endif
 }
 
+void enableDenormalFlushing() noexcept
+{
+#ifdef TESSARO_HAS_MXCSR
+    constexpr uint32_t kFlushToZero = 0x8000;
+    constexpr uint32_t kDenormalsAreZero = 0x0040;
+    _mm_setcsr(_mm_getcsr() | kFlushToZero | kDenormalsAreZero);
+#endif
+}
+
 } // namespace platform

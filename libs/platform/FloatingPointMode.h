@@ -28,4 +28,9 @@ private:
     uint32_t savedControl_;
 };
 
+// Flush-to-zero and denormals-are-zero for the calling thread from now on.
+// Every render thread turns it on once when it starts, as the audio thread's
+// mode does per block: no core flushes denormals itself.
+void enableDenormalFlushing() noexcept;
+
 } // namespace platform

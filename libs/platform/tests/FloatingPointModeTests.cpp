@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <thread>
 
 namespace {
 
@@ -47,3 +48,17 @@ TEST(FloatingPointMode, SetsTheAudioModeAndRestoresTheCallers)
 }
 
 } // namespace
+
+TEST(FloatingPointMode, DenormalFlushingHoldsForTheThreadThatAsks)
+{
+    // A fresh thread starts with the default mode, so the caller's stays untouched.
+    std::thread([] {
+        volatile float tiny = 1e-39f; // denormal
+        volatile float small = 1e-30f;
+        EXPECT_NE(tiny * 1.0f, 0.0f);
+        platform::enableDenormalFlushing();
+        EXPECT_EQ(tiny * 1.0f, 0.0f);       // inputs read as zero
+        EXPECT_EQ(small * 1e-10f, 0.0f);    // results flushed
+        EXPECT_EQ(small * 1.0f, 1e-30f);    // normal values untouched
+    }).join();
+}

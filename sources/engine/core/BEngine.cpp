@@ -12,6 +12,7 @@
 #include "engine/processing/BufferKernels.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/MemoryStream.h"
+#include "platform/FloatingPointMode.h"
 #include "platform/ThreadName.h"
 #include "script/BScriptParser.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
@@ -21,10 +22,6 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
@@ -55,15 +52,6 @@ uint64_t monotonicNanoseconds()
     return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Processing threads flush denormal results and inputs to zero, as the audio
-// thread does: denormals are slow and inaudible.
-void enableFlushToZero()
-{
-#if defined(__SSE__)
-    _mm_setcsr(_mm_getcsr() | 0x8040);
-#endif
-}
-
 } // namespace
 
 void BEngine::AuxProcessThread::Start(BEngine* owner, int32_t threadIndex)
@@ -86,7 +74,8 @@ void BEngine::AuxProcessThread::Run(std::promise<void> started)
     started.set_value();
     if (startCounter.load() < 1)
         return;
-    enableFlushToZero();
+    // Denormals are slow and inaudible: flushed, as on the audio thread.
+    platform::enableDenormalFlushing();
     platform::Event& wake = engine->GetWakeEvent(index);
     std::atomic<int32_t>& stage = engine->GetThreadControlState();
     for (;;) {

@@ -1,7 +1,8 @@
-// Rendering filters, legacy and core, moving and modulated, allocates nothing.
+// Rendering filters, legacy and core, moving and modulated, allocates and locks nothing.
 
 #include "../FilterTestSupport.h"
 #include "AllocationCounter.h"
+#include "LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace {
 
 using namespace filter_test;
 
-TEST(FilterRealTime, RenderingModulatedFiltersNeedsNoHeap)
+TEST(FilterRealTime, RenderingModulatedFiltersNeedsNoHeapAndNoLock)
 {
     auto context = MakeRenderContext();
     auto buffers = std::make_unique<BlockBuffers>();
@@ -20,6 +21,7 @@ TEST(FilterRealTime, RenderingModulatedFiltersNeedsNoHeap)
         cutoffs[k] = static_cast<float>(k) / 31.0f;
 
     testing_support::AllocationScope scope;
+    testing_support::LockScope locks;
     for (BFilterBase_MF* filter : {static_cast<BFilterBase_MF*>(legacy.get()), static_cast<BFilterBase_MF*>(core.get())})
     {
         filter->SetValue(48000.0f);
@@ -38,6 +40,7 @@ TEST(FilterRealTime, RenderingModulatedFiltersNeedsNoHeap)
     core->BindCutoffModulation(cutoffs, 0);
     core->ProcessBlock(*context, true);
     EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(locks.count(), 0u);
 }
 
 } // namespace

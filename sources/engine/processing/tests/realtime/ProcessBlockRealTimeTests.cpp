@@ -3,6 +3,7 @@
 // requests, must never make the audio thread reach the heap.
 
 #include "AllocationCounter.h"
+#include "LockCounter.h"
 #include "EngineTestSupport.h"
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
@@ -22,7 +23,7 @@ namespace {
 
 using ProcessBlockRealTime = EngineTest;
 
-TEST_F(ProcessBlockRealTime, HostBlocksWithEventsAndListenersNeedNoHeap)
+TEST_F(ProcessBlockRealTime, HostBlocksWithEventsAndListenersNeedNoHeapAndNoLock)
 {
     const sample_signals::Signal signal = sample_signals::MakeSignal(30000);
     BSamplePoolItem plain(BPath(), BSample::kFileWav);
@@ -52,6 +53,7 @@ TEST_F(ProcessBlockRealTime, HostBlocksWithEventsAndListenersNeedNoHeap)
     ASSERT_TRUE(host.renderBuffer(256));
 
     testing_support::AllocationScope scope;
+    uint64_t locks = 0;
     for (uint32_t b = 0; b < 40; ++b) {
         const uint8_t key = uint8_t(48 + b % 24);
         host.postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
@@ -67,9 +69,13 @@ TEST_F(ProcessBlockRealTime, HostBlocksWithEventsAndListenersNeedNoHeap)
         engine->RequestEvent(int32_t(b % 17) - 1, {1, 2, 3, 4});
         if (b == 20)
             clock.changeToStopped(false);
+        // Posting runs on the sending thread; only the render must not lock.
+        testing_support::LockScope renderLocks;
         ASSERT_TRUE(host.renderBuffer(b % 2 == 0 ? 2500 : 64));
+        locks += renderLocks.count();
     }
     EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(locks, 0u);
     EXPECT_GT(engine->GetHostBlockState().listeners.At(2).position, 0);
 }
 

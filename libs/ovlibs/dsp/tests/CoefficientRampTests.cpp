@@ -1,4 +1,4 @@
-#include "engine/effects/CoefficientRamp.h"
+#include "dsp/CoefficientRamp.h"
 
 #include <gtest/gtest.h>
 
