@@ -159,7 +159,7 @@ public:
         const int32_t outputChannels = std::clamp(outputChannelCount, 0, kMaxChannels);
         const BMultiChannelProcessBuffer* sideChain = SideChainBuffer(frames);
         // A mono bus feeds its channel to both core inputs; the second output is dropped.
-        float discarded[2][kControlBlock];
+        float discarded[2][kControlBlock] = {};
         int32_t offset = 0;
         while (offset < frames)
         {
@@ -170,10 +170,11 @@ public:
             }
             const int32_t n = std::min(controlCountdown, frames - offset);
             for (int32_t ch = 0; ch < std::max(channels, 2); ++ch)
-            {
-                coreInputs[ch] = PassedRow(ch < channels ? ch : 0, offset);
                 coreOutputs[ch] = ch < channels ? context.scratch[ch] + offset : discarded[ch];
-            }
+            // Inputs a four-input core has beyond the bus (its key, when unused) hear silence.
+            for (int32_t ch = 0; ch < kCorePointers; ++ch)
+                coreInputs[ch] = ch < std::max(channels, 2) ? PassedRow(ch < channels ? ch : 0, offset)
+                                                             : OV::kSilentControlBlock;
             if (silent != 0)
             {
                 for (int32_t ch = 0; ch < channels; ++ch)

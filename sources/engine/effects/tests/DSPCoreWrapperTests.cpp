@@ -18,7 +18,7 @@ namespace {
 
 using namespace core_test;
 
-std::vector<int32_t> ProcessFrames(const RecordingCore& core)
+std::vector<int32_t> CoreCallFrames(const RecordingCore& core)
 {
     return {core.processFrames, core.processFrames + std::min(core.processCalls, RecordingCore::kMaxCalls)};
 }
@@ -62,7 +62,7 @@ TEST(DSPCoreWrapper, ABlockIsCutAtEveryControlTickAndModulationIsClampedOrIgnore
     effect.ProcessBlock(*context, true);
 
     const RecordingCore& core = effect.core;
-    EXPECT_EQ(ProcessFrames(core), (std::vector<int32_t>{10, 32, 32, 26}));
+    EXPECT_EQ(CoreCallFrames(core), (std::vector<int32_t>{10, 32, 32, 26}));
     ASSERT_EQ(core.updates, 3);
     for (int32_t k = 0; k < 3; ++k)
         EXPECT_EQ(core.updateAtProcessCall[k], k + 1);
@@ -161,7 +161,7 @@ TEST_F(ModulatableWrapper, PreparedSilentTheFirstInputWakesTheCoreFromAClearStat
     EXPECT_EQ(effect.core.Calls(), "cr");
     Fill(2, 0.5f);
     effect.ProcessBlock(*context_, true);
-    EXPECT_EQ(ProcessFrames(effect.core), (std::vector<int32_t>{32, 32}));
+    EXPECT_EQ(CoreCallFrames(effect.core), (std::vector<int32_t>{32, 32}));
     EXPECT_EQ(buffers_.samples[1][63], 0.5f);
 
     // A form with its own restart does it in place of the resume.
@@ -319,6 +319,17 @@ TEST_F(ModulatableWrapper, TheSideChainKeysTheCoreFromProcessBufferZeroOnce)
     ASSERT_NE(core.lastInputs[2], nullptr);
     EXPECT_EQ(core.lastInputs[2][0], 0.0f);
     EXPECT_NE(core.lastInputs[2], key.GetChannel(0));
+
+    // Switched off on a stereo bus, the core's key inputs hear silence, never a stale or null row.
+    StereoEffect<SideChainTraits> unkeyed(4);
+    Prepare(unkeyed, 2, 32);
+    unkeyed.SetInputActive(true);
+    unkeyed.ProcessBlock(*context_, true);
+    for (int32_t ch = 2; ch < 4; ++ch)
+    {
+        ASSERT_NE(unkeyed.core.lastInputs[ch], nullptr);
+        EXPECT_EQ(unkeyed.core.lastInputs[ch][31], 0.0f);
+    }
 }
 
 TEST_F(ModulatableWrapper, TheInternalRatePathResamplesAroundTheCoreAndReportsItsDelay)
