@@ -7,7 +7,7 @@
 // displayValue (index, value) and getMagnitudeResponse (values, count).
 
 #include "engine/filters/BFilterBase_IDSPCore.h"
-#include "engine/filters/IDSPCoreWrapper.h"
+#include "engine/effects/IDSPCoreWrapper.h"
 
 #include <cstdint>
 
@@ -33,8 +33,8 @@ public:
         return Core::normalizedValue(static_cast<uint32_t>(this->firstRoutedIndex), hz);
     }
 
-    float GetCutoff() const override { return this->ParameterValue(this->firstRoutedIndex); }
-    float GetResonance() const override { return this->ParameterValue(this->secondRoutedIndex); }
+    float GetCutoff() const override { return this->GetParameter(this->firstRoutedIndex); }
+    float GetResonance() const override { return this->GetParameter(this->secondRoutedIndex); }
 
     // The core's own display of the cutoff: core filters never write omega.
     float GetCutoffHz() const override
@@ -44,14 +44,14 @@ public:
 
     void BindCutoffModulation(const float* values, uint8_t hold) override
     {
-        this->BindParameter(this->firstRoutedIndex, values, hold);
+        this->BindParameter(this->firstRoutedIndex, values);
     }
 
     void BindResonanceModulation(const float* values, uint8_t hold) override
     {
-        this->BindParameter(this->secondRoutedIndex, values, hold);
+        this->BindParameter(this->secondRoutedIndex, values);
     }
 
-    void SetCoreParameter(int32_t index, float value) override { this->ApplyParameter(index, value); }
-    float GetCoreParameter(int32_t index) const override { return this->ParameterValue(index); }
+    void SetCoreParameter(int32_t index, float value) override { this->SetParameter(index, value); }
+    float GetCoreParameter(int32_t index) const override { return this->GetParameter(index); }
 };

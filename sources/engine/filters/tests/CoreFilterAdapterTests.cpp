@@ -93,13 +93,13 @@ TEST(CoreEffectAdapter, TheEffectFormRunsTheSameTicksAndKeepsItsParametersOverPr
     RecordingCoreEffect effect;
     effect.SetValue(44100.0f);
     buffers.WireInPlace(effect, 1, 20);
-    effect.ApplyParameter(0, 0.25f);
+    effect.SetParameter(0, 0.25f);
     // Each block's values start with the first tick inside that block.
     const float first[1] = {0.7f};
     const float second[1] = {0.9f};
-    effect.BindParameter(1, first, 0);
+    effect.BindParameter(1, first);
     effect.ProcessBlock(*context, true);
-    effect.BindParameter(1, second, 0);
+    effect.BindParameter(1, second);
     effect.ProcessBlock(*context, true);
     EXPECT_EQ(effect.core.processCalls, 3);
     EXPECT_EQ(effect.core.updates, 2);
@@ -107,7 +107,7 @@ TEST(CoreEffectAdapter, TheEffectFormRunsTheSameTicksAndKeepsItsParametersOverPr
     EXPECT_EQ(buffers.samples[0][12], 0.9f);
     effect.SetValue(48000.0f);
     EXPECT_EQ(effect.core.parameters[0], 0.25f);
-    EXPECT_EQ(effect.ParameterValue(0), 0.25f);
+    EXPECT_EQ(effect.GetParameter(0), 0.25f);
 }
 
 TEST_F(CoreFilterAdapter, ModulatedCutoffValueKDrivesSamples32kOnClampedTo0To1)

@@ -3,6 +3,7 @@
 // of them, and a zeroed render context to run them in.
 
 #include "engine/filters/BFilterBase_MF.h"
+#include "engine/effects/tests/CoreTestSupport.h"
 #include "engine/filters/BFilterTemplateIDSPCore.h"
 #include "engine/processing/BRenderThreadArea.h"
 
@@ -12,6 +13,8 @@
 #include <ostream>
 
 namespace filter_test {
+
+using namespace core_test;
 
 struct Span {
     int32_t offset;
@@ -75,105 +78,6 @@ public:
     float state[16] = {};
 };
 
-// Counts its lifecycle calls; every processed sample is its parameter 1, and
-// init sets every parameter to 0.5 and the mode to 0, as a fresh core would.
-class RecordingCore : public OV::FXPLUGIN::IDSPCore4Tessaro {
-public:
-    static constexpr int32_t kParameterCount = 4;
-    static constexpr int32_t kMaxCalls = 256;
-
-    bool init() override
-    {
-        ++inits;
-        std::fill(std::begin(parameters), std::end(parameters), 0.5f);
-        mode = 0;
-        return true;
-    }
-    void release() override { ++releases; }
-    bool setSampleRate(float rate, int32_t block) override
-    {
-        sampleRate = rate;
-        blockSize = block;
-        return true;
-    }
-    void resume() override
-    {
-        ++resumes;
-        IDSPCore4Tessaro::resume();
-    }
-    void suspend() override
-    {
-        ++suspends;
-        IDSPCore4Tessaro::suspend();
-    }
-    void reset() override { ++resets; }
-    void process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t) override
-    {
-        if (processCalls < kMaxCalls)
-            processFrames[processCalls] = static_cast<int32_t>(frames);
-        ++processCalls;
-        maxFrames = std::max(maxFrames, static_cast<int32_t>(frames));
-        for (int32_t ch = 0; ch < numOutputs; ++ch)
-            for (uint32_t i = 0; i < frames; ++i)
-                outputs[ch][i] = parameters[1];
-    }
-    void updateParameters() override
-    {
-        if (updates < kMaxCalls)
-            updateAtProcessCall[updates] = processCalls;
-        ++updates;
-    }
-    void setParameter(uint32_t index, float value) override
-    {
-        if (index < kParameterCount)
-            parameters[index] = value;
-    }
-    float getParameter(uint32_t index) const override { return index < kParameterCount ? parameters[index] : 0.0f; }
-    bool setNumInputs(int32_t count) override
-    {
-        ++inputCountCalls;
-        return IDSPCore4Tessaro::setNumInputs(count);
-    }
-    bool setNumOutputs(int32_t count) override
-    {
-        ++outputCountCalls;
-        return IDSPCore4Tessaro::setNumOutputs(count);
-    }
-    bool isRunning() const override { return ringing || IDSPCore4Tessaro::isRunning(); }
-    void copyStateFrom(const IDSPCore4Tessaro& other) override
-    {
-        const auto& source = static_cast<const RecordingCore&>(other);
-        std::copy(std::begin(source.parameters), std::end(source.parameters), std::begin(parameters));
-        mode = source.mode;
-    }
-    int32_t requestStop() override
-    {
-        ++stops;
-        return IDSPCore4Tessaro::requestStop();
-    }
-    int32_t getLatency() const override { return latency; }
-
-    void getMagnitudeResponse(double* values, int32_t count) const
-    {
-        std::fill(values, values + count, static_cast<double>(parameters[1]));
-    }
-    // Cutoff display: 20 kHz at the top, linear.
-    static float displayValue(uint32_t, float value) { return value * 20000.0f; }
-    static float normalizedValue(uint32_t, float hz) { return hz / 20000.0f; }
-
-    float parameters[kParameterCount] = {};
-    int32_t mode = 0;
-    float sampleRate = 0.0f;
-    int32_t blockSize = 0;
-    int32_t latency = 0;
-    bool ringing = false;
-    int32_t inits = 0, releases = 0, resumes = 0, suspends = 0, resets = 0, stops = 0;
-    int32_t inputCountCalls = 0, outputCountCalls = 0;
-    int32_t processCalls = 0, updates = 0, maxFrames = 0;
-    int32_t processFrames[kMaxCalls] = {};
-    int32_t updateAtProcessCall[kMaxCalls] = {};
-};
-
 // Cutoff on core parameter 1, resonance on 2; subtypes 40 to 42 are modes 0 to 2.
 class RecordingCoreFilter : public BFilterTemplateIDSPCore<RecordingCore> {
 public:
@@ -183,28 +87,5 @@ protected:
     void ApplyFilterType(int32_t subtype) override { core.mode = subtype >= 40 && subtype <= 42 ? subtype - 40 : 0; }
 };
 
-// The same core as an effect.
-using RecordingCoreEffect = OV::IDSPCoreWrapper<RecordingCore, BEffectBase>;
-
-// A zeroed render context of one thread.
-inline std::unique_ptr<BRenderThreadArea> MakeRenderContext()
-{
-    return std::unique_ptr<BRenderThreadArea>(new BRenderThreadArea());
-}
-
-// Channel buffers of one block, wired in place into an effect.
-struct BlockBuffers {
-    static constexpr int32_t kFrames = 1024;
-    float samples[16][kFrames] = {};
-
-    void WireInPlace(BEffectBase& effect, int32_t channels, int32_t frames)
-    {
-        effect.SetChannelCount(channels);
-        for (int32_t ch = 0; ch < 16; ++ch)
-            effect.SetInputBuffer(samples[ch], ch);
-        effect.SetBlockSize(frames);
-        effect.PassThrough();
-    }
-};
 
 } // namespace filter_test

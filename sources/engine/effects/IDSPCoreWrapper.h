@@ -13,26 +13,19 @@
 #include "dsp/IDSPCore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
 namespace OV {
 
+// What a core reads for a channel that has no buffer: one control block of silence.
+inline constexpr float kSilentControlBlock[BEffectBase::kControlBlock] = {};
+
 template <class Core, class Base>
 class IDSPCoreWrapper : public Base {
 public:
     static constexpr int32_t kParameterCount = Core::kParameterCount;
-
-    // One core parameter as the adapter keeps it: its control-rate
-    // modulation and the value last given from outside rendering.
-    struct RoutedParameter {
-        uint8_t modulated;
-        uint8_t hold;
-        // A value was given; preparing the core again re-sends it.
-        uint8_t remembered;
-        const float* values;
-        float value;
-    };
 
     template <class... BaseArguments>
     explicit IDSPCoreWrapper(BaseArguments&&... arguments) : Base(std::forward<BaseArguments>(arguments)...)
@@ -52,7 +45,11 @@ public:
             core.suspend();
             core.release();
         }
+        // The base resets through Reset, which must not reach a core that is
+        // released or not yet initialised.
+        preparing_ = true;
         Base::SetValue(sampleRate);
+        preparing_ = false;
         // A released core gets its counts anew, changed or not.
         Base::SetChannelCount(this->inputChannelCount);
         core.setNumInputs(this->inputChannelCount);
@@ -62,8 +59,8 @@ public:
         core.reset();
         // init gave the core its defaults again.
         for (int32_t i = 0; i < kParameterCount; ++i)
-            if (parameters[i].remembered != 0)
-                core.setParameter(static_cast<uint32_t>(i), parameters[i].value);
+            if (parameterGiven[i] != 0)
+                core.setParameter(static_cast<uint32_t>(i), parameterValues[i]);
     }
 
     void SetValueDirect(float sampleRate) override
@@ -80,18 +77,19 @@ public:
         Base::CopyState(other);
         const auto& source = static_cast<const IDSPCoreWrapper&>(other);
         core.copyStateFrom(source.core);
-        for (int32_t i = 0; i < kParameterCount; ++i)
-        {
-            parameters[i].value = source.parameters[i].value;
-            parameters[i].remembered = source.parameters[i].remembered;
-        }
+        std::copy(std::begin(source.parameterValues), std::end(source.parameterValues), std::begin(parameterValues));
+        std::copy(std::begin(source.parameterGiven), std::end(source.parameterGiven), std::begin(parameterGiven));
     }
 
     void Reset() override
     {
         Base::Reset();
-        core.suspend();
-        core.reset();
+        if (!preparing_)
+        {
+            core.suspend();
+            core.reset();
+        }
+        this->parametersChanged = 1;
     }
 
     // Chains set the count every block, and a core may reallocate and clear
@@ -137,7 +135,8 @@ public:
     {
         // Blocks and channel counts beyond the scratch area never reach the core.
         const int32_t frames = std::clamp(this->blockLength, 0, BEffectBase::kProcessFrames);
-        const int32_t channels = std::clamp(this->inputChannelCount, 0, BEffectBase::kMaxChannels);
+        const int32_t inputChannels = std::clamp(this->inputChannelCount, 0, BEffectBase::kMaxChannels);
+        this->DryStage(context, frames, overwrite, false);
         int32_t remaining = frames;
         int32_t offset = 0;
         int32_t tick = 0;
@@ -147,15 +146,22 @@ public:
             {
                 this->controlCountdown = BEffectBase::kControlBlock;
                 for (int32_t i = 0; i < kParameterCount; ++i)
-                    if (parameters[i].modulated != 0 && parameters[i].values != nullptr)
-                        core.setParameter(static_cast<uint32_t>(i), std::clamp(parameters[i].values[tick], 0.0f, 1.0f));
+                {
+                    // A NaN value leaves the parameter where it was.
+                    if (modulationFlags[i] != 0 && modulationSources[i] != nullptr &&
+                        !std::isnan(modulationSources[i][tick]))
+                        core.setParameter(static_cast<uint32_t>(i), std::clamp(modulationSources[i][tick], 0.0f, 1.0f));
+                }
                 core.updateParameters();
                 ++tick;
             }
             const int32_t n = std::min(this->controlCountdown, remaining);
-            for (int32_t ch = 0; ch < channels; ++ch)
+            // Every row is a valid buffer, whatever count the core kept: one it
+            // refused or one set beyond the effect's channels never reads null.
+            for (int32_t ch = 0; ch < BEffectBase::kMaxChannels; ++ch)
             {
-                coreInputs[ch] = this->inputs[ch] + offset;
+                const bool fed = ch < inputChannels && this->inputs[ch] != nullptr;
+                coreInputs[ch] = fed ? this->inputs[ch] + offset : kSilentControlBlock;
                 coreOutputs[ch] = context.scratch[ch] + offset;
             }
             core.process(coreInputs, coreOutputs, static_cast<uint32_t>(n), nullptr, 0);
@@ -168,32 +174,36 @@ public:
     }
 
     // The core's setParameter with the value clamped to 0..1, remembered; an
-    // index outside the table is ignored.
-    void ApplyParameter(int32_t index, float value)
+    // index outside the table and a NaN value are ignored.
+    virtual void SetParameter(int32_t index, float value)
     {
-        if (!IsParameter(index))
+        if (!IsParameter(index) || std::isnan(value))
             return;
         value = std::clamp(value, 0.0f, 1.0f);
         core.setParameter(static_cast<uint32_t>(index), value);
-        parameters[index].value = value;
-        parameters[index].remembered = 1;
+        parameterValues[index] = value;
+        parameterGiven[index] = 1;
     }
 
-    float ParameterValue(int32_t index) const { return IsParameter(index) ? parameters[index].value : 0.0f; }
+    // The value last given, not the core's: display reads stay off the core.
+    virtual float GetParameter(int32_t index) const { return IsParameter(index) ? parameterValues[index] : 0.0f; }
 
     // Control-rate values for the parameter, one per 32-frame tick of the
     // block; null unbinds it.
-    void BindParameter(int32_t index, const float* values, uint8_t hold)
+    void BindParameter(int32_t index, const float* values)
     {
         if (!IsParameter(index))
             return;
-        parameters[index].modulated = values != nullptr ? 1 : 0;
-        parameters[index].values = values;
-        parameters[index].hold = hold;
+        modulationFlags[index] = values != nullptr ? 1 : 0;
+        modulationSources[index] = values;
     }
 
     Core core;
-    RoutedParameter parameters[kParameterCount] = {};
+    uint8_t modulationFlags[kParameterCount] = {};
+    const float* modulationSources[kParameterCount] = {};
+    float parameterValues[kParameterCount] = {};
+    // A value was given; preparing the core again re-sends it.
+    uint8_t parameterGiven[kParameterCount] = {};
     const float* coreInputs[BEffectBase::kMaxChannels] = {};
     float* coreOutputs[BEffectBase::kMaxChannels] = {};
 
@@ -211,6 +221,8 @@ private:
     }
 
     static bool IsParameter(int32_t index) { return index >= 0 && index < kParameterCount; }
+
+    bool preparing_ = false;
 };
 
 } // namespace OV
