@@ -4,6 +4,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/effects/tests/CoreTestSupport.h"
 #include "AllocationCounter.h"
+#include "LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using namespace core_test;
 
 using CoreWrapperRealTime = EngineTest;
 
-TEST_F(CoreWrapperRealTime, RenderingWrappedCoresNeedsNoHeap)
+TEST_F(CoreWrapperRealTime, RenderingWrappedCoresNeedsNoHeapAndNoLock)
 {
     auto context = MakeRenderContext();
     auto buffers = std::make_unique<BlockBuffers>();
@@ -31,6 +32,7 @@ TEST_F(CoreWrapperRealTime, RenderingWrappedCoresNeedsNoHeap)
         values[k] = static_cast<float>(k) / 31.0f;
 
     testing_support::AllocationScope scope;
+    testing_support::LockScope locks;
     effect->dryLevelTarget = 0.5f;
     effect->BindParameter(1, values);
     for (BEffectBase* wrapped : {static_cast<BEffectBase*>(effect.get()), static_cast<BEffectBase*>(keyed.get()),
@@ -49,6 +51,7 @@ TEST_F(CoreWrapperRealTime, RenderingWrappedCoresNeedsNoHeap)
         wrapped->ProcessBlock(*context, true);
     }
     EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(locks.count(), 0u);
 }
 
 } // namespace
