@@ -1,5 +1,6 @@
 #include "dsp/Convolver.h"
 #include "dsp/PartitionScheme.h"
+#include "dsp/SplitRadixFft.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using OV::DSP::Convolver;
@@ -185,6 +187,77 @@ TEST(Convolver, UnitTapsComeOutAtTheirOffsetPlusLatency)
     }
 }
 
+// Taps in the later partitions of a stage reach the output through the sums
+// of older partitions that one period readies for the next: taps of distinct
+// weights at the first, second, third and last partition and the last frame of
+// every stage, in one response, against their sparse sum.
+TEST(Convolver, TapsInEveryPartitionOfEveryStageArrive)
+{
+    for (const Variant v : {Variant{Kind::ZeroLatency, 0}, Variant{Kind::WithLatency, 128},
+                            Variant{Kind::WithLatency, 2048}, Variant{Kind::Fftw, 0}, Variant{Kind::Fftw, 256}}) {
+        SCOPED_TRACE(testing::Message() << int(v.kind) << " " << v.value);
+        const auto conv = makeConvolver(v);
+        const std::vector<float> probe(150000, 0.0f);
+        const float* probeChannels[1] = {probe.data()};
+        ASSERT_TRUE(conv->setImpulseResponse(probeChannels, 1, static_cast<int64_t>(probe.size())));
+        const PartitionScheme row = conv->scheme();
+        ASSERT_GE(row.stageCount, 2);
+        const std::vector<int64_t> starts = stageStarts(row, conv->headLength());
+        std::vector<std::pair<int64_t, float>> taps;
+        for (int j = 0; j < row.stageCount; ++j) {
+            const int64_t P = row.partitionSize(j), C = row.partitionCount(j);
+            for (const int64_t at : {starts[size_t(j)], starts[size_t(j)] + P, starts[size_t(j)] + 2 * P,
+                                     starts[size_t(j)] + (C - 1) * P, starts[size_t(j)] + C * P - 1})
+                if (at < starts[size_t(j)] + C * P && at < row.maxLength)
+                    taps.emplace_back(at, (taps.size() % 2 == 0 ? 1.0f : -1.0f) / float(taps.size() + 1));
+        }
+        std::vector<float> ir(static_cast<size_t>(row.maxLength), 0.0f);
+        for (const auto& [at, weight] : taps) ir[size_t(at)] = weight;
+        const float* channels[1] = {ir.data()};
+        ASSERT_TRUE(conv->setImpulseResponse(channels, 1, row.maxLength));
+        const size_t latency = size_t(conv->latency());
+        const std::vector<float> input = noise(ir.size() + latency + 2000, 13);
+        const std::vector<float> out = render(*conv, input, 256);
+        for (size_t n = 0; n < input.size(); ++n) {
+            double want = 0.0;
+            for (const auto& [at, weight] : taps)
+                if (n >= size_t(at) + latency) want += double{weight} * double{input[n - size_t(at) - latency]};
+            ASSERT_NEAR(out[n], want, 1e-5) << "frame " << n;
+        }
+    }
+}
+
+// The sliced variants spread every transform over its stage's period: no
+// single sample does more than a small share of one transform of the largest
+// partition, though over the run the large stages do their whole transforms.
+TEST(Convolver, SlicedStagesBoundTheWorkOfEverySample)
+{
+    const std::vector<float> ir = noise(300000, 17);
+    const float* channels[1] = {ir.data()};
+    for (const Variant v : {Variant{Kind::ZeroLatency, 0}, Variant{Kind::WithLatency, 1024}}) {
+        SCOPED_TRACE(testing::Message() << int(v.kind) << " " << v.value);
+        const auto conv = makeConvolver(v);
+        ASSERT_TRUE(conv->setImpulseResponse(channels, 1, static_cast<int64_t>(ir.size())));
+        int largest = 0;
+        for (int j = 0; j < conv->scheme().stageCount; ++j) largest = std::max(largest, conv->scheme().partitionSize(j));
+        ASSERT_GE(largest, 16384);
+        const int64_t transform = OV::DSP::SplitRadixFft(2 * largest).totalEntries();
+        const float x = 0.25f;
+        float y = 0.0f;
+        const float* in[2] = {&x, nullptr};
+        float* out[2] = {&y, nullptr};
+        int64_t worst = 0;
+        const int64_t before = conv->workDone();
+        for (int n = 0; n < 3 * largest; ++n) {
+            const int64_t at = conv->workDone();
+            conv->convolve(in, out, 1);
+            worst = std::max(worst, conv->workDone() - at);
+        }
+        EXPECT_LT(worst * 64, transform);
+        EXPECT_GT(conv->workDone() - before, 4 * transform);
+    }
+}
+
 // Random IRs against a direct convolution in double precision, around every
 // stage boundary and at the end of the IR.
 TEST(Convolver, RandomResponsesMatchDirectConvolution)
@@ -221,6 +294,49 @@ TEST(Convolver, RandomResponsesMatchDirectConvolution)
     }
 }
 
+// A response of about two million frames, against a direct convolution in
+// double around every stage boundary, the last stage's partition boundaries
+// and the response's end. The input is two bursts of noise, the second after
+// the rings have wrapped, so the reference needs only the bursts' samples.
+TEST(Convolver, LongResponseMatchesDirectConvolutionAtEveryBoundary)
+{
+    const int64_t irLength = 2000000;
+    std::vector<float> ir = noise(static_cast<size_t>(irLength), 23);
+    for (size_t k = 0; k < ir.size(); ++k) ir[k] *= 0.05f * std::exp(-3.0f * static_cast<float>(k) / static_cast<float>(irLength));
+    const float* channels[1] = {ir.data()};
+    Convolver conv;
+    ASSERT_TRUE(conv.setImpulseResponse(channels, 1, irLength));
+    const PartitionScheme row = conv.scheme();
+    ASSERT_GE(row.stageCount, 4);
+
+    const size_t burst = 16384;
+    const std::vector<size_t> burstStarts{0, 300000};
+    std::vector<float> input(static_cast<size_t>(irLength) + 1000, 0.0f);
+    for (const size_t start : burstStarts) {
+        const std::vector<float> x = noise(burst, static_cast<unsigned>(start) + 1);
+        std::copy(x.begin(), x.end(), input.begin() + static_cast<ptrdiff_t>(start));
+    }
+    const std::vector<float> out = render(conv, input, 4096);
+
+    std::vector<int64_t> checks = stageStarts(row, conv.headLength());
+    const int last = row.stageCount - 1;
+    checks.push_back(checks.back() + row.partitionSize(last));
+    checks.push_back(checks[size_t(last)] + int64_t{row.partitionSize(last)} * (row.partitionCount(last) - 1));
+    checks.push_back(irLength);
+    for (const int64_t boundary : checks)
+        for (const size_t start : burstStarts) {
+            const size_t from = static_cast<size_t>(std::max<int64_t>(0, boundary - 100)) + start;
+            const size_t to = std::min(input.size(), static_cast<size_t>(boundary + 100) + start);
+            for (size_t n = from; n < to; ++n) {
+                double want = 0.0;
+                for (const size_t b : burstStarts)
+                    for (size_t m = b; m < b + burst && m <= n; ++m)
+                        if (n - m < ir.size()) want += double{ir[n - m]} * double{input[m]};
+                ASSERT_NEAR(out[n], want, 1e-5) << "frame " << n << " near " << boundary;
+            }
+        }
+}
+
 TEST(Convolver, OutputDoesNotDependOnCallSizes)
 {
     const int64_t irLength = 9000;
@@ -252,8 +368,10 @@ TEST(Convolver, EmptyResponseIsSilentAndBadInputIsRefused)
     EXPECT_FALSE(conv.setImpulseResponse(channels, 3, 1));
     EXPECT_FALSE(conv.setImpulseResponse(channels, 1, -1));
     EXPECT_EQ(conv.channelCount(), 1);
+    // Taps 0 and 1 run as halved sum and difference of the two newest inputs,
+    // which may round the last bit.
     const std::vector<float> halved = render(conv, input, 64);
-    for (size_t n = 0; n < input.size(); ++n) ASSERT_EQ(halved[n], 0.5f * input[n]);
+    for (size_t n = 0; n < input.size(); ++n) ASSERT_NEAR(halved[n], 0.5f * input[n], 1e-7f);
 }
 
 TEST(Convolver, ChannelsAreConvolvedApartAndAOneChannelResultIsCopied)
@@ -263,16 +381,20 @@ TEST(Convolver, ChannelsAreConvolvedApartAndAOneChannelResultIsCopied)
     right[700] = -2.0f;
     const std::vector<float> a = noise(3000, 21), b = noise(3000, 22);
     std::vector<float> outA(3000), outB(3000);
-    {
+    // Every variant: the FFTW one runs each stage's plans on both channels' arrays.
+    for (const Variant v : {Variant{Kind::ZeroLatency, 0}, Variant{Kind::WithLatency, 256}, Variant{Kind::Fftw, 0},
+                            Variant{Kind::Fftw, 128}}) {
+        SCOPED_TRACE(testing::Message() << int(v.kind) << " " << v.value);
         const float* channels[2] = {left.data(), right.data()};
-        Convolver conv;
-        ASSERT_TRUE(conv.setImpulseResponse(channels, 2, 1000));
+        const auto conv = makeConvolver(v);
+        ASSERT_TRUE(conv->setImpulseResponse(channels, 2, 1000));
         const float* in[2] = {a.data(), b.data()};
         float* out[2] = {outA.data(), outB.data()};
-        conv.convolve(in, out, 3000);
+        conv->convolve(in, out, 3000);
+        const size_t latency = size_t(conv->latency());
         for (size_t n = 0; n < 3000; ++n) {
-            ASSERT_NEAR(outA[n], n >= 3 ? a[n - 3] : 0.0f, 1e-5f);
-            ASSERT_NEAR(outB[n], n >= 700 ? -2.0f * b[n - 700] : 0.0f, 1e-5f);
+            ASSERT_NEAR(outA[n], n >= 3 + latency ? a[n - 3 - latency] : 0.0f, 1e-5f);
+            ASSERT_NEAR(outB[n], n >= 700 + latency ? -2.0f * b[n - 700 - latency] : 0.0f, 1e-5f);
         }
     }
     {
