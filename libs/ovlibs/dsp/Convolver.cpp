@@ -105,9 +105,11 @@ struct Convolver::Stage {
     int entries = 0;        // schedule list length (forward and inverse)
     int listEntries = 0;    // entries before the passes that finish blocks
     int readyAt = 0;
-    int forwardQuota = 0;   // entries per sample
+    // Work units per sample: a list entry is one unit, an entry that finishes
+    // a block (its last passes, with the bins' scattered writes) two.
+    int forwardQuota = 0;
     int multiplyQuota = 0;  // four-bin vectors per sample
-    int inverseQuota = 0;   // entries per sample
+    int inverseQuota = 0;
     int olderQuota = 0;     // older-partition vector products per sample
     // Where the stage stands.
     int progress = 0;       // K: samples of the current period
@@ -228,9 +230,10 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
         const double logTerm = std::log(static_cast<double>(P)) - 2.0;
         const int multiplySamples = std::clamp(first ? 2 : static_cast<int>(logTerm * logTerm), 1, P / 2 - 1);
         stage.readyAt = P / 2 - multiplySamples;
-        stage.forwardQuota = ceilDivision(stage.entries, stage.readyAt);
+        const int units = 2 * stage.entries - stage.listEntries;
+        stage.forwardQuota = ceilDivision(units, stage.readyAt);
         stage.multiplyQuota = ceilDivision(P / 4, multiplySamples);
-        stage.inverseQuota = ceilDivision(stage.entries, P / 2);
+        stage.inverseQuota = ceilDivision(units, P / 2);
         int older = 1;
         while (older < ceilDivision(stage.count - 1, 4)) older *= 2;
         stage.olderQuota = older;
@@ -401,13 +404,15 @@ void Convolver::convolveSliced(const float* const* inputs, float* const* outputs
                 if (headLength_ > 0) {
                     // Transposed: each input adds into the sums of the next 128
                     // outputs; lane k of a vector is output 32·k samples later.
+                    // Vector v goes to accumulator (position + v) mod 32: two
+                    // contiguous runs.
                     float* sums = ch.headSums;
-                    for (int v = 0; v < kHeadVectors; ++v) {
-                        float* sum = sums + 4 * ((headPosition_ + v) & (kHeadVectors - 1));
-                        const float* taps = ch.head + 4 * v;
-                        for (int lane = 0; lane < 4; ++lane) sum[lane] += taps[lane] * x;
-                    }
-                    float* now = sums + 4 * headPosition_;
+                    const float* taps = ch.head;
+                    const int split = 4 * (kHeadVectors - headPosition_);
+                    float* later = sums + 4 * headPosition_;
+                    for (int k = 0; k < split; ++k) later[k] += taps[k] * x;
+                    for (int k = split; k < 4 * kHeadVectors; ++k) sums[k - split] += taps[k] * x;
+                    float* now = later;
                     const float far = now[0];
                     now[0] = now[1];
                     now[1] = now[2];
@@ -469,6 +474,13 @@ void Convolver::advanceStage(Stage& stage, int samples) {
     stage.progress = k;
 }
 
+// Where `units` of work take a transform standing at `entry`.
+int Convolver::scheduleTarget(const Stage& stage, int entry, int units) {
+    const int list = std::max(0, stage.listEntries - entry);
+    if (units <= list) return entry + units;
+    return std::min(stage.entries, std::max(entry, stage.listEntries) + (units - list + 1) / 2);
+}
+
 // Gathers the window with the first radix-2 pass (the window is real), runs
 // the list, and lets the entries that finish blocks write their bins straight
 // into the delay line's new slot.
@@ -476,7 +488,7 @@ void Convolver::runForward(Stage& stage, int budget) {
     const int P = stage.size;
     const int quarter = P / 4;
     int entry = stage.forwardEntry;
-    const int target = std::min(stage.entries, entry + budget);
+    const int target = scheduleTarget(stage, entry, budget);
     if (entry >= target) return;
     work_ += target - entry;
     const size_t slot = static_cast<size_t>(stage.writeSlot) * static_cast<size_t>(P);
@@ -556,7 +568,7 @@ void Convolver::runInverse(Stage& stage, int budget) {
     const int P = stage.size;
     const int quarter = P / 4;
     int entry = stage.inverseEntry;
-    const int target = std::min(stage.entries, entry + budget);
+    const int target = scheduleTarget(stage, entry, budget);
     if (entry >= target) return;
     work_ += target - entry;
     if (entry < quarter) {

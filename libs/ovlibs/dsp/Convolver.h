@@ -64,6 +64,7 @@ private:
     void convolveSliced(const float* const* inputs, float* const* outputs, int frames);
     void convolveFftw(const float* const* inputs, float* const* outputs, int frames);
     void advanceStage(Stage& stage, int samples);
+    static int scheduleTarget(const Stage& stage, int entry, int units);
     void runForward(Stage& stage, int budget);
     void runMultiply(Stage& stage, int budget);
     void runInverse(Stage& stage, int budget);
