@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,88 @@ TEST(PartitionSchemes, EveryRowMeetsTheLayoutRules)
     EXPECT_THROW(Convolver_with_Latency(100), std::invalid_argument);
     EXPECT_THROW(Convolver_FFTW(32), std::invalid_argument);
     EXPECT_THROW(Convolver_with_Latency(8192), std::invalid_argument);
+}
+
+std::string layoutOf(const PartitionScheme& row) {
+    std::string text = std::to_string(row.maxLength) + ":";
+    for (int j = 0; j < row.stageCount; ++j)
+        text += " " + std::to_string(row.partitionCount(j)) + "x" + std::to_string(row.partitionSize(j));
+    return text;
+}
+
+std::vector<std::string> layoutsOf(const std::vector<PartitionScheme>& table) {
+    std::vector<std::string> layouts;
+    for (const PartitionScheme& row : table) layouts.push_back(layoutOf(row));
+    return layouts;
+}
+
+// The rows the layout quotes, found by their length, first and last rows in
+// place; the zero-latency rows are those of block size 64 with two partitions
+// fewer in front, and a latency takes the rows of half of it as block size.
+TEST(PartitionSchemes, QuotedRowsAndHowTheTablesRelate)
+{
+    enum Place { First, Between, Last };
+    struct Quoted {
+        int blockSize;  // 0: the zero-latency table
+        Place place;
+        const char* layout;
+    };
+    const Quoted quoted[] = {
+        {0, First, "384: 4x64"},
+        {0, Between, "1024: 14x64"},
+        {0, Between, "5120: 10x64 17x256"},
+        {0, Between, "45056: 10x64 21x256 19x2048"},
+        {0, Between, "90112: 22x64 21x512 19x4096"},
+        {0, Between, "180224: 10x64 9x256 21x1024 19x8192"},
+        {0, Between, "442368: 10x64 21x256 21x2048 24x16384"},
+        {0, Between, "2031616: 10x64 9x256 21x1024 21x8192 28x65536"},
+        {0, Last, "67108864: 10x64 9x256 21x1024 21x8192 13x65536 28x262144 56x1048576"},
+        {64, First, "384: 6x64"},
+        {64, Last, "67108864: 12x64 9x256 21x1024 21x8192 13x65536 28x262144 56x1048576"},
+        {128, First, "1024: 8x128"},
+        {128, Last, "67108864: 24x128 21x1024 21x8192 29x65536 28x524288 24x2097152"},
+        {256, First, "1024: 4x256"},
+        {256, Last, "67108864: 24x256 21x2048 21x16384 29x131072 60x1048576"},
+        {512, First, "1024: 2x512"},
+        {512, Between, "45056: 12x512 19x2048"},
+        {512, Between, "180224: 12x512 21x2048 8x16384"},
+        {512, Between, "2097152: 12x512 21x2048 21x16384 13x131072"},
+        {512, Last, "67108864: 24x512 21x4096 21x32768 29x262144 28x2097152"},
+        {1024, First, "2048: 2x1024"},
+        {1024, Last, "67108864: 12x1024 21x4096 21x32768 21x262144 29x2097152"},
+        {2048, First, "4096: 2x2048"},
+        {2048, Last, "67108864: 12x2048 9x8192 21x32768 21x262144 29x2097152"},
+        {4096, First, "8192: 2x4096"},
+        {4096, Last, "67108864: 24x4096 21x32768 21x262144 29x2097152"},
+    };
+    for (const Quoted& q : quoted) {
+        SCOPED_TRACE(testing::Message() << q.blockSize << " " << q.layout);
+        const auto& table = q.blockSize == 0 ? zeroLatencySchemes() : OV::DSP::blockSchemes(q.blockSize);
+        const int64_t length = std::stoll(q.layout);
+        EXPECT_EQ(layoutOf(OV::DSP::selectScheme(table, length)), q.layout);
+        if (q.place == First) {
+            EXPECT_EQ(layoutOf(table.front()), q.layout);
+        } else if (q.place == Last) {
+            EXPECT_EQ(layoutOf(table.back()), q.layout);
+        }
+    }
+
+    const auto& zero = zeroLatencySchemes();
+    const auto& block64 = OV::DSP::blockSchemes(64);
+    ASSERT_EQ(zero.size(), block64.size());
+    for (size_t r = 0; r < zero.size(); ++r) {
+        PartitionScheme longer = zero[r];
+        longer.stages[1] += 2;
+        ASSERT_EQ(layoutOf(longer), layoutOf(block64[r])) << "row " << r;
+    }
+    EXPECT_EQ(layoutsOf(OV::DSP::blockSchemes(0)), layoutsOf(block64));
+    for (int latency : {128, 256, 512, 1024, 2048, 4096}) {
+        SCOPED_TRACE(latency);
+        std::vector<std::string> expected = layoutsOf(OV::DSP::blockSchemes(latency / 2));
+        if (latency >= 2048)
+            expected.insert(expected.begin(), std::to_string(latency / 2) + ": 1x" + std::to_string(latency / 2));
+        EXPECT_EQ(layoutsOf(OV::DSP::latencySchemes(latency)), expected);
+    }
 }
 
 // A single tap lands at its own offset, in the head, at the first FFT frame and
