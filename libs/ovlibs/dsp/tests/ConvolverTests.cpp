@@ -450,11 +450,41 @@ TEST(Convolver, EmptyResponseIsSilentAndBadInputIsRefused)
     ASSERT_TRUE(conv.setImpulseResponse(channels, 1, 1));
     EXPECT_FALSE(conv.setImpulseResponse(channels, 3, 1));
     EXPECT_FALSE(conv.setImpulseResponse(channels, 1, -1));
+    for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+        std::vector<float> fine(5000, 0.02f), poisoned(5000, 0.01f);
+        poisoned[4321] = bad;
+        const float* poisonedChannels[2] = {fine.data(), poisoned.data()};
+        EXPECT_FALSE(conv.setImpulseResponse(poisonedChannels, 2, 5000));
+    }
     EXPECT_EQ(conv.channelCount(), 1);
     // Taps 0 and 1 run as halved sum and difference of the two newest inputs,
     // which may round the last bit.
     const std::vector<float> halved = render(conv, input, 64);
     for (size_t n = 0; n < input.size(); ++n) ASSERT_NEAR(halved[n], 0.5f * input[n], 1e-7f);
+}
+
+// A non-finite input sample spoils the output only while the response passes
+// over it: sums, spectra and the head's accumulators are cleared as they go,
+// not carried on.
+TEST(Convolver, ANonFiniteInputSampleDoesNotStay)
+{
+    const std::vector<float> ir = noise(5000, 31);
+    const float* channels[1] = {ir.data()};
+    for (const Variant v : {Variant{Kind::ZeroLatency, 0}, Variant{Kind::WithLatency, 256}, Variant{Kind::Fftw, 0},
+                            Variant{Kind::Fftw, 128}}) {
+        SCOPED_TRACE(testing::Message() << int(v.kind) << " " << v.value);
+        const auto conv = makeConvolver(v);
+        ASSERT_TRUE(conv->setImpulseResponse(channels, 1, static_cast<int64_t>(ir.size())));
+        std::vector<float> input = noise(30000, 32);
+        input[1000] = std::nanf("");
+        const std::vector<float> out = render(*conv, input, 100);
+        EXPECT_TRUE(std::isnan(out[1000 + size_t(conv->latency())]));
+        // A window holding it spoils its stage's whole inverse: one partition more.
+        const PartitionScheme& row = conv->scheme();
+        const size_t clean = 1000 + size_t(row.maxLength) + size_t(row.partitionSize(row.stageCount - 1)) +
+                             size_t(conv->headLength() + conv->latency());
+        for (size_t n = clean; n < out.size(); ++n) ASSERT_TRUE(std::isfinite(out[n])) << "frame " << n;
+    }
 }
 
 TEST(Convolver, ChannelsAreConvolvedApartAndAOneChannelResultIsCopied)
