@@ -48,6 +48,19 @@ int ringLengthFor(int64_t atLeast, int64_t reach) {
     return static_cast<int>(length);
 }
 
+// Calls `use(bin)` for every bin that the finishing entries among [from, to)
+// wrote to the transform's output.
+template <class Use>
+void forFinishedBins(const SplitRadixFft& fft, int from, int to, Use use) {
+    const FftSchedule& schedule = fft.schedule();
+    const int32_t* reversed = fft.bitReversal().data();
+    for (int e = std::max(from, schedule.listEntries); e < to; ++e) {
+        const int begin = schedule.operations[static_cast<size_t>(e)];
+        const int length = schedule.flags[static_cast<size_t>(e)] == kFftFinish8 ? 8 : 4;
+        for (int at = begin; at < begin + length; ++at) use(reversed[at]);
+    }
+}
+
 }  // namespace
 
 // Split real-input transforms of one stage: real window → half spectrum, and
@@ -405,21 +418,20 @@ void Convolver::convolveSliced(const float* const* inputs, float* const* outputs
                 float y = 0.0f;
                 if (headLength_ > 0) {
                     // Transposed: each input adds into the sums of the next 128
-                    // outputs; lane k of a vector is output 32·k samples later.
-                    // Vector v goes to accumulator (position + v) mod 32: two
-                    // contiguous runs.
+                    // outputs, vector v into accumulator (position + v) mod 32, two
+                    // contiguous runs; lane k of an accumulator is output 32·k
+                    // samples later.
                     float* sums = ch.headSums;
                     const float* taps = ch.head;
+                    float* due = sums + 4 * headPosition_;
                     const int split = 4 * (kHeadVectors - headPosition_);
-                    float* later = sums + 4 * headPosition_;
-                    for (int k = 0; k < split; ++k) later[k] += taps[k] * x;
+                    for (int k = 0; k < split; ++k) due[k] += taps[k] * x;
                     for (int k = split; k < 4 * kHeadVectors; ++k) sums[k - split] += taps[k] * x;
-                    float* now = later;
-                    const float far = now[0];
-                    now[0] = now[1];
-                    now[1] = now[2];
-                    now[2] = now[3];
-                    now[3] = 0.0f;
+                    const float far = due[0];
+                    due[0] = due[1];
+                    due[1] = due[2];
+                    due[2] = due[3];
+                    due[3] = 0.0f;
                     const float before = ch.input[(i - 1) & mask];
                     y = (ch.headSum * (x + before) - ch.headDifference * (before - x)) + far;
                 }
@@ -513,23 +525,16 @@ void Convolver::runForward(Stage& stage, int budget) {
         stage.forward = FftProgress{quarter, P, 0, 0};
     }
     if (entry < target) {
-        const FftSchedule& schedule = stage.fft->schedule();
-        const int32_t* reversed = stage.fft->bitReversal().data();
         FftProgress progress;
         for (int c = 0; c < channelCount_; ++c) {
             StageBuffers& b = buffers(stage, c);
             progress = stage.forward;
             stage.fft->advance(progress, b.workRe, b.workIm, b.outRe, b.outIm, target - entry);
-            for (int e = std::max(entry, stage.listEntries); e < target; ++e) {
-                const int begin = schedule.operations[static_cast<size_t>(e)];
-                const int length = schedule.flags[static_cast<size_t>(e)] == kFftFinish8 ? 8 : 4;
-                for (int at = begin; at < begin + length; ++at) {
-                    const int bin = reversed[at];
-                    if (bin >= P) continue;
-                    b.lineRe[slot + static_cast<size_t>(bin)] = b.outRe[bin];
-                    b.lineIm[slot + static_cast<size_t>(bin)] = b.outIm[bin];
-                }
-            }
+            forFinishedBins(*stage.fft, entry, target, [&](int bin) {
+                if (bin >= P) return;
+                b.lineRe[slot + static_cast<size_t>(bin)] = b.outRe[bin];
+                b.lineIm[slot + static_cast<size_t>(bin)] = b.outIm[bin];
+            });
         }
         stage.forward = progress;
     }
@@ -595,8 +600,6 @@ void Convolver::runInverse(Stage& stage, int budget) {
         stage.inverse = FftProgress{quarter, P, 0, 0};
     }
     if (entry < target) {
-        const FftSchedule& schedule = stage.fft->schedule();
-        const int32_t* reversed = stage.fft->bitReversal().data();
         const int mask = outputLength_ - 1;
         FftProgress progress;
         for (int c = 0; c < channelCount_; ++c) {
@@ -604,14 +607,9 @@ void Convolver::runInverse(Stage& stage, int budget) {
             float* output = channels_[static_cast<size_t>(c)].output;
             progress = stage.inverse;
             stage.fft->advance(progress, b.workRe, b.workIm, b.outRe, b.outIm, target - entry);
-            for (int e = std::max(entry, stage.listEntries); e < target; ++e) {
-                const int begin = schedule.operations[static_cast<size_t>(e)];
-                const int length = schedule.flags[static_cast<size_t>(e)] == kFftFinish8 ? 8 : 4;
-                for (int at = begin; at < begin + length; ++at) {
-                    const int time = reversed[at];
-                    if (time >= P) output[(stage.outputPosition + time - P) & mask] += b.outIm[time];
-                }
-            }
+            forFinishedBins(*stage.fft, entry, target, [&](int time) {
+                if (time >= P) output[(stage.outputPosition + time - P) & mask] += b.outIm[time];
+            });
         }
         stage.inverse = progress;
     }

@@ -42,8 +42,8 @@ public:
     int latency() const { return latency_; }
     int headLength() const { return headLength_; }
     // Elementary operations run so far (transform entries, spectral vector
-    // products, gathered vectors), per channel: shows how evenly the stages
-    // spread their work over the samples.
+    // products, gathered vectors; two channels count once): shows how evenly
+    // the stages spread their work over the samples.
     int64_t workDone() const { return work_; }
 
 protected:
