@@ -420,6 +420,36 @@ TEST(Convolver, LongResponseMatchesDirectConvolutionAtEveryBoundary)
         }
 }
 
+// Stages of one, two and three partitions (the shortest rows of the large
+// latencies and block sizes) have too few older partitions for the usual
+// pace: their ready sums must still be complete and read in time.
+TEST(Convolver, StagesOfFewPartitionsMatchDirectConvolution)
+{
+    struct Case {
+        Variant variant;
+        int64_t irLength;
+        int32_t firstCount;
+    };
+    for (const Case c : {Case{{Kind::WithLatency, 2048}, 1000, 1}, Case{{Kind::WithLatency, 2048}, 2000, 2},
+                         Case{{Kind::WithLatency, 2048}, 3000, 3}, Case{{Kind::WithLatency, 1024}, 1000, 2},
+                         Case{{Kind::WithLatency, 1024}, 1500, 3}, Case{{Kind::WithLatency, 4096}, 2000, 1},
+                         Case{{Kind::Fftw, 1024}, 2000, 2}, Case{{Kind::Fftw, 1024}, 3000, 3}}) {
+        SCOPED_TRACE(testing::Message() << int(c.variant.kind) << " " << c.variant.value << " " << c.irLength);
+        std::vector<float> ir = noise(static_cast<size_t>(c.irLength), 41);
+        for (float& tap : ir) tap *= 0.05f;
+        const float* channels[1] = {ir.data()};
+        const auto conv = makeConvolver(c.variant);
+        ASSERT_TRUE(conv->setImpulseResponse(channels, 1, c.irLength));
+        ASSERT_EQ(conv->scheme().stageCount, 1);
+        ASSERT_EQ(conv->scheme().partitionCount(0), c.firstCount);
+        const size_t latency = size_t(conv->latency());
+        const std::vector<float> input = noise(20000, 42);
+        const std::vector<float> out = render(*conv, input, 100);
+        const std::vector<double> want = direct(input, ir, 0, input.size() - latency);
+        for (size_t n = 0; n < want.size(); ++n) ASSERT_NEAR(out[n + latency], want[n], 1e-5) << "frame " << n;
+    }
+}
+
 TEST(Convolver, OutputDoesNotDependOnCallSizes)
 {
     const int64_t irLength = 9000;
