@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,12 +63,13 @@ void partitioned(benchmark::State& state, int length)
     int largest = 0;
     for (int j = 0; j < conv.scheme().stageCount; ++j) largest = std::max(largest, conv.scheme().partitionSize(j));
     const int period = std::max(1, largest / kConvBenchBlock);
-    double worst = 1e300, periodWorst = 0.0;
+    double worst = std::numeric_limits<double>::infinity(), periodWorst = 0.0;
     int blocks = 0;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         conv.convolve(inputs, outputs, kConvBenchBlock);
-        periodWorst = std::max(periodWorst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - begin;
+        periodWorst = std::max(periodWorst, took.count());
         benchmark::DoNotOptimize(out.data());
         if (++blocks == period) {
             worst = std::min(worst, periodWorst);
@@ -75,7 +77,7 @@ void partitioned(benchmark::State& state, int length)
             blocks = 0;
         }
     }
-    if (worst > 1e299) worst = periodWorst;
+    if (std::isinf(worst)) worst = periodWorst;  // a run shorter than one period
     state.SetItemsProcessed(int64_t(state.iterations()) * kConvBenchBlock);
     state.counters["worst_block_us"] = worst;
 }

@@ -24,7 +24,7 @@ constexpr size_t kConvolverArenaAlignment = 64;
 // window would hold samples not yet stored).
 constexpr int kConvolverSubStep = 64;
 // Taps of the transposed head, in accumulator vectors of four.
-constexpr int kHeadVectors = 32;
+constexpr int kConvolverHeadVectors = 32;
 
 int checkedLatency(int latency) {
     if (!isConvolverLatency(latency)) throw std::invalid_argument("convolver latency must be a power of two from 128 to 4096");
@@ -37,7 +37,7 @@ int checkedBlockSize(int blockSize) {
     return blockSize;
 }
 
-int ceilDivision(int64_t numerator, int64_t denominator) {
+int convolverCeilDivision(int64_t numerator, int64_t denominator) {
     return static_cast<int>((numerator + denominator - 1) / denominator);
 }
 
@@ -230,7 +230,7 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
     for (Stage& stage : stages) {
         const int P = stage.size;
         if (fftw_) {
-            stage.olderQuota = ceilDivision(stage.count - 1, 4);
+            stage.olderQuota = convolverCeilDivision(stage.count - 1, 4);
             continue;
         }
         // Stages of one size share the transform's tables.
@@ -246,11 +246,11 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
         const int multiplySamples = std::clamp(first ? 2 : static_cast<int>(logTerm * logTerm), 1, P / 2 - 1);
         stage.readyAt = P / 2 - multiplySamples;
         const int units = 2 * stage.entries - stage.listEntries;
-        stage.forwardQuota = ceilDivision(units, stage.readyAt);
-        stage.multiplyQuota = ceilDivision(P / 4, multiplySamples);
-        stage.inverseQuota = ceilDivision(units, P / 2);
+        stage.forwardQuota = convolverCeilDivision(units, stage.readyAt);
+        stage.multiplyQuota = convolverCeilDivision(P / 4, multiplySamples);
+        stage.inverseQuota = convolverCeilDivision(units, P / 2);
         int older = 1;
-        while (older < ceilDivision(stage.count - 1, 4)) older *= 2;
+        while (older < convolverCeilDivision(stage.count - 1, 4)) older *= 2;
         stage.olderQuota = older;
     }
 
@@ -265,7 +265,7 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
         cursor += (static_cast<size_t>(floats) + 15) / 16 * 16;
     };
     for (Channel& ch : channels) {
-        place(ch.head, fftw_ ? 64 : kHeadVectors * 4);
+        place(ch.head, fftw_ ? 64 : kConvolverHeadVectors * 4);
         place(ch.irRe, stored);
         place(ch.irIm, stored);
     }
@@ -273,7 +273,7 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
     for (Channel& ch : channels) {
         place(ch.input, inputLength);
         place(ch.output, outputLength);
-        place(ch.headSums, kHeadVectors * 4);
+        place(ch.headSums, kConvolverHeadVectors * 4);
     }
     for (size_t j = 0; j < stages.size(); ++j)
         for (int c = 0; c < channelCount; ++c) {
@@ -316,9 +316,9 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
             for (int k = 2; k < headLength_; ++k) ch.head[k - 2] = tap(k);
         } else if (headLength_ > 0) {
             // Taps 0 and 1 are added apart, at output time.
-            for (int v = 0; v < kHeadVectors; ++v)
+            for (int v = 0; v < kConvolverHeadVectors; ++v)
                 for (int lane = 0; lane < 4; ++lane) {
-                    const int k = v + kHeadVectors * lane;
+                    const int k = v + kConvolverHeadVectors * lane;
                     ch.head[4 * v + lane] = k < 2 ? 0.0f : tap(k);
                 }
         }
@@ -424,9 +424,9 @@ void Convolver::convolveSliced(const float* const* inputs, float* const* outputs
                     float* sums = ch.headSums;
                     const float* taps = ch.head;
                     float* due = sums + 4 * headPosition_;
-                    const int split = 4 * (kHeadVectors - headPosition_);
+                    const int split = 4 * (kConvolverHeadVectors - headPosition_);
                     for (int k = 0; k < split; ++k) due[k] += taps[k] * x;
-                    for (int k = split; k < 4 * kHeadVectors; ++k) sums[k - split] += taps[k] * x;
+                    for (int k = split; k < 4 * kConvolverHeadVectors; ++k) sums[k - split] += taps[k] * x;
                     const float far = due[0];
                     due[0] = due[1];
                     due[1] = due[2];
@@ -439,7 +439,7 @@ void Convolver::convolveSliced(const float* const* inputs, float* const* outputs
                 ch.output[i] = 0.0f;
             }
             if (channelCount_ == 1 && outputs[1] != nullptr) outputs[1][f] = outputs[0][f];
-            headPosition_ = (headPosition_ + 1) & (kHeadVectors - 1);
+            headPosition_ = (headPosition_ + 1) & (kConvolverHeadVectors - 1);
             inputIndex_ = (i + 1) & mask;
         }
         done += n;

@@ -322,7 +322,8 @@ TEST(Convolver, SlicedStagesBoundTheWorkOfEverySample)
         const auto conv = makeConvolver(v);
         ASSERT_TRUE(conv->setImpulseResponse(channels, 1, static_cast<int64_t>(ir.size())));
         int largest = 0;
-        for (int j = 0; j < conv->scheme().stageCount; ++j) largest = std::max(largest, conv->scheme().partitionSize(j));
+        for (int j = 0; j < conv->scheme().stageCount; ++j)
+            largest = std::max(largest, conv->scheme().partitionSize(j));
         ASSERT_GE(largest, 16384);
         const int64_t transform = OV::DSP::SplitRadixFft(2 * largest).totalEntries();
         const float x = 0.25f;
@@ -385,7 +386,8 @@ TEST(Convolver, LongResponseMatchesDirectConvolutionAtEveryBoundary)
 {
     const int64_t irLength = 2000000;
     std::vector<float> ir = noise(static_cast<size_t>(irLength), 23);
-    for (size_t k = 0; k < ir.size(); ++k) ir[k] *= 0.05f * std::exp(-3.0f * static_cast<float>(k) / static_cast<float>(irLength));
+    for (size_t k = 0; k < ir.size(); ++k)
+        ir[k] *= 0.05f * std::exp(-3.0f * static_cast<float>(k) / static_cast<float>(irLength));
     const float* channels[1] = {ir.data()};
     Convolver conv;
     ASSERT_TRUE(conv.setImpulseResponse(channels, 1, irLength));
