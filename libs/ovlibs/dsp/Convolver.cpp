@@ -201,7 +201,9 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
     const PartitionScheme& row = selectScheme(table, std::min<int64_t>(length, kConvolverMaxLength));
     const int64_t used = std::min<int64_t>(length, row.maxLength);
     for (int c = 0; c < channelCount && used > 0; ++c)
-        if (!std::all_of(irChannels[c], irChannels[c] + used, [](float v) { return std::isfinite(v); })) return false;
+        if (irChannels[c] == nullptr ||
+            !std::all_of(irChannels[c], irChannels[c] + used, [](float v) { return std::isfinite(v); }))
+            return false;
 
     std::vector<Stage> stages(static_cast<size_t>(row.stageCount));
     std::vector<std::unique_ptr<SplitRadixFft>> transforms;

@@ -26,8 +26,8 @@ public:
     // Takes one or two IR channels of `length` frames (0 gives silence); the IR
     // is cut to the selected row's length. Allocates: call it off the audio
     // thread. Returns false, keeping the previous IR, for a channel count other
-    // than 1 or 2, a negative length or a sample that is not finite (it would
-    // make every later output NaN).
+    // than 1 or 2, a negative length, a missing channel or a sample that is not
+    // finite (it would make every later output NaN).
     bool setImpulseResponse(const float* const* channels, int channelCount, int64_t length);
     // Clears the stream history; the next input is sample 0.
     void onReset();

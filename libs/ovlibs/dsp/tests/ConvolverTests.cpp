@@ -482,6 +482,8 @@ TEST(Convolver, EmptyResponseIsSilentAndBadInputIsRefused)
     ASSERT_TRUE(conv.setImpulseResponse(channels, 1, 1));
     EXPECT_FALSE(conv.setImpulseResponse(channels, 3, 1));
     EXPECT_FALSE(conv.setImpulseResponse(channels, 1, -1));
+    const float* missing[2] = {ir.data(), nullptr};
+    EXPECT_FALSE(conv.setImpulseResponse(missing, 2, 1));
     for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
         std::vector<float> fine(5000, 0.02f), poisoned(5000, 0.01f);
         poisoned[4321] = bad;
