@@ -337,7 +337,7 @@ TEST(Convolver, SlicedStagesBoundTheWorkOfEverySample)
             conv->convolve(in, out, 1);
             worst = std::max(worst, conv->workDone() - at);
         }
-        EXPECT_LT(worst * 64, transform);
+        EXPECT_LT(worst * 256, transform);
         EXPECT_GT(conv->workDone() - before, 4 * transform);
     }
 }
