@@ -1,7 +1,7 @@
 // The sliced partitioned convolver against a direct FIR of the same response
 // and against the FFTW convolver at block size 64, per sample, over the
-// response length; the worst 64-frame block shows how evenly each spreads its
-// transforms.
+// response length; the worst 64-frame block of a period shows how evenly each
+// spreads its transforms.
 
 #include "BaselineReporter.h"
 #include "dsp/Convolver.h"
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,27 @@ void partitioned(benchmark::State& state, int length)
     std::vector<float> in(kConvBenchBlock, 0.25f), out(kConvBenchBlock);
     const float* inputs[2] = {in.data(), nullptr};
     float* outputs[2] = {out.data(), nullptr};
-    double worst = 0.0;
+    // A stage's heaviest block recurs every period of the largest partition,
+    // a preempted block does not: the worst block is the smallest of the
+    // per-period maxima.
+    int largest = 0;
+    for (int j = 0; j < conv.scheme().stageCount; ++j) largest = std::max(largest, conv.scheme().partitionSize(j));
+    const int period = std::max(1, largest / kConvBenchBlock);
+    double worst = std::numeric_limits<double>::infinity(), periodWorst = 0.0;
+    int blocks = 0;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         conv.convolve(inputs, outputs, kConvBenchBlock);
-        worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - begin;
+        periodWorst = std::max(periodWorst, took.count());
         benchmark::DoNotOptimize(out.data());
+        if (++blocks == period) {
+            worst = std::min(worst, periodWorst);
+            periodWorst = 0.0;
+            blocks = 0;
+        }
     }
+    if (std::isinf(worst)) worst = periodWorst;  // a run shorter than one period
     state.SetItemsProcessed(int64_t(state.iterations()) * kConvBenchBlock);
     state.counters["worst_block_us"] = worst;
 }
@@ -71,7 +86,7 @@ void partitioned(benchmark::State& state, int length)
 
 int main(int argc, char** argv)
 {
-    for (const int length : {1024, 16384, 131072}) {
+    for (const int length : {1024, 16384, 131072, 1048576}) {
         const std::string name = "convolution " + std::to_string(length) + " frames";
         benchmark::RegisterBenchmark((name + "/baseline").c_str(), directFir, length);
         benchmark::RegisterBenchmark((name + "/ours").c_str(), partitioned<OV::DSP::Convolver>, length);

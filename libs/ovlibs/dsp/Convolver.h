@@ -2,7 +2,8 @@
 // Zero-latency convolution of a stream with a long impulse response: the first
 // taps run directly, the rest in stages of uniform partitions whose sizes grow
 // along the IR, each an overlap-save FFT convolution with a frequency-domain
-// delay line.
+// delay line. Each stage spreads its work over the samples of its partition
+// period, so that no block carries a whole large transform.
 
 #include "dsp/PartitionScheme.h"
 
@@ -13,6 +14,7 @@
 namespace OV::DSP {
 
 class SplitRadixFft;
+class ConvolverFftwPlans;
 
 class Convolver {
 public:
@@ -24,7 +26,8 @@ public:
     // Takes one or two IR channels of `length` frames (0 gives silence); the IR
     // is cut to the selected row's length. Allocates: call it off the audio
     // thread. Returns false, keeping the previous IR, for a channel count other
-    // than 1 or 2 or a negative length.
+    // than 1 or 2, a negative length, a missing channel or a sample that is not
+    // finite (it would make every later output NaN).
     bool setImpulseResponse(const float* const* channels, int channelCount, int64_t length);
     // Clears the stream history; the next input is sample 0.
     void onReset();
@@ -38,6 +41,10 @@ public:
     int channelCount() const { return channelCount_; }
     int latency() const { return latency_; }
     int headLength() const { return headLength_; }
+    // Elementary operations run so far (transform entries, spectral vector
+    // products, gathered vectors; two channels count once): shows how evenly
+    // the stages spread their work over the samples.
+    int64_t workDone() const { return work_; }
 
 protected:
     struct Variant {
@@ -49,20 +56,45 @@ protected:
 
 private:
     struct Stage;
+    struct StageBuffers;
     struct Channel;
+    struct ArenaRelease {
+        void operator()(float* arena) const;
+    };
 
-    void runStage(Stage& stage);
+    void convolveSliced(const float* const* inputs, float* const* outputs, int frames);
+    void convolveFftw(const float* const* inputs, float* const* outputs, int frames);
+    void advanceStage(Stage& stage, int samples);
+    static int scheduleTarget(const Stage& stage, int entry, int units);
+    void runForward(Stage& stage, int budget);
+    void runMultiply(Stage& stage, int budget);
+    void runInverse(Stage& stage, int budget);
+    void runOlderProducts(Stage& stage, int budget, int limit);
+    void fftwOlderProducts(Stage& stage);
+    void fftwClosePartition(Stage& stage, int outputIndex);
+    StageBuffers& buffers(const Stage& stage, int channel);
 
     int headLength_ = kDirectHeadLength;
     int latency_ = 0;
     bool fftw_ = false;
     PartitionScheme scheme_{};
     int channelCount_ = 0;
-    int ringLength_ = 0;
-    int ringIndex_ = 0;
+    int inputLength_ = 0;   // ring lengths, powers of two
+    int outputLength_ = 0;
+    int inputIndex_ = 0;
+    int outputIndex_ = 0;
+    int headPosition_ = 0;  // transposed head's current accumulator
+    int64_t work_ = 0;
+    // Everything the stream touches lives in one aligned block; the part from
+    // stateOffset_ on is cleared by onReset.
+    std::unique_ptr<float[], ArenaRelease> arena_;
+    size_t arenaLength_ = 0;
+    size_t stateOffset_ = 0;
     std::vector<Stage> stages_;
     std::vector<Channel> channels_;
+    std::vector<StageBuffers> stageBuffers_;  // stage-major, one per channel
     std::vector<std::unique_ptr<SplitRadixFft>> transforms_;
+    std::vector<std::unique_ptr<ConvolverFftwPlans>> plans_;
 };
 
 // The same convolution without the direct head, its output delayed by a fixed

@@ -59,6 +59,9 @@ public:
     int size() const { return n_; }
     const FftSchedule& schedule() const { return schedule_; }
     int totalEntries() const { return static_cast<int>(schedule_.operations.size()); }
+    // Where each work index lands in the spectrum: a finishing entry writes
+    // bin bitReversal()[p] from index p.
+    const std::vector<int32_t>& bitReversal() const { return bitReverse_; }
 
     void start(FftProgress& progress) const;
     bool finished(const FftProgress& progress) const { return progress.entry >= totalEntries(); }
