@@ -40,21 +40,25 @@ function(tessaro_use_pch target donor)
   endif()
 endfunction()
 
-# A GoogleTest program over `sources`, run by ctest as TESSARO_TEST_SHARDS processes.
-# DATA names the folder handed to the tests as TESSARO_TEST_DATA.
+# A GoogleTest program over `sources`, run by ctest as TESSARO_TEST_SHARDS processes
+# (SHARDS for a program whose long tests need more). DATA names the folder handed
+# to the tests as TESSARO_TEST_DATA.
 function(tessaro_test_program name)
   if(NOT TESSARO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DATA" "SOURCES;LINK;INCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "DATA;SHARDS" "SOURCES;LINK;INCLUDE" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS ${TESSARO_TEST_SHARDS})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/libs/testing ${ARG_INCLUDE})
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TESSARO_TEST_UNITY_BATCH})
   tessaro_use_pch(${name} tessaro_test_pch)
-  foreach(index RANGE 1 ${TESSARO_TEST_SHARDS})
+  foreach(index RANGE 1 ${ARG_SHARDS})
     math(EXPR shard "${index} - 1")
-    set(environment GTEST_TOTAL_SHARDS=${TESSARO_TEST_SHARDS} GTEST_SHARD_INDEX=${shard})
+    set(environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard})
     if(ARG_DATA)
       list(APPEND environment TESSARO_TEST_DATA=${ARG_DATA})
     endif()
@@ -64,8 +68,9 @@ function(tessaro_test_program name)
 endfunction()
 
 # FOLDERS: a large library whose topic subfolders (each with its own tests/) form one target.
+# TEST_SHARDS: processes for its test program, when the default is too few.
 function(tessaro_library name)
-  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "FOLDERS;LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT;TEST_SHARDS" "FOLDERS;LINK;PRIVATE_LINK" ${ARGN})
   if(NOT ARG_FOLDERS)
     set(ARG_FOLDERS .)
   endif()
@@ -84,6 +89,6 @@ function(tessaro_library name)
   tessaro_use_pch(${name} tessaro_pch)
   if(test_sources)
     tessaro_test_program(${name}_tests SOURCES ${test_sources} LINK ${name}
-      DATA ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+      DATA ${CMAKE_CURRENT_SOURCE_DIR}/tests/data SHARDS ${ARG_TEST_SHARDS})
   endif()
 endfunction()
