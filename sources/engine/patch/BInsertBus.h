@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+class BAudioTaskQueue;
 class BProgram;
 
 class BInsertBus : public BEngineObj, public SER::BSerializableStructured {
@@ -78,6 +79,11 @@ public:
     // given to every effect instance of the chain. Only while the
     // instrument is suspended.
     void SetChannelCount(int32_t channels);
+    // Sizes the side-chain rings of the sounding effects whose side chain is
+    // on: each delays by `baseLatency` plus the latencies of the effects
+    // before it in the chain (bypassed ones count 0). Through the audio thread
+    // when a queue is given. Editing thread only.
+    void UpdateInsertChainLatencies(int32_t baseLatency, BAudioTaskQueue* queue);
     // Audio thread, before the bus is processed: the second instances of the
     // slots entered by deferred recreations take their main instance's state.
     // Skipped, never waited for, while a recreation holds the lock.
