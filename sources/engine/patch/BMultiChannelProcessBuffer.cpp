@@ -89,13 +89,16 @@ void BMultiChannelProcessBuffer::Merge(const BMultiChannelProcessBuffer& source)
     const int32_t count = std::min({source.validFrames, source.frames, frames});
     if (count <= 0)
         return;
+    // Frames past this buffer's valid ones hold nothing of this block: copied, not added.
+    const int32_t own = std::clamp(validFrames, 0, count);
     for (int32_t c = 0; c < channels; ++c) {
         float* to = GetChannel(c);
         const float* from = source.GetChannel(c);
         if (to == nullptr || from == nullptr)
             continue;
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < own; ++i)
             to[i] += from[i];
+        std::copy(from + own, from + count, to + own);
     }
     validFrames = std::max(validFrames, count);
 }

@@ -34,7 +34,8 @@ public:
     int64_t GetSampleCount() const;
 
     // Adds the source's channels (those this buffer has too) over the source's
-    // valid frames; this buffer then counts at least as many valid frames.
+    // valid frames, where this buffer holds valid frames, and copies them
+    // beyond; this buffer then counts at least as many valid frames.
     void Merge(const BMultiChannelProcessBuffer& source);
 
     float* samples = nullptr;

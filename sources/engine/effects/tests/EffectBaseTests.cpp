@@ -330,11 +330,16 @@ TEST_F(EffectBaseTest, ProcessBuffersOfOtherThreadsMergeIntoTheFirst)
     for (int32_t t = 0; t < 3; ++t)
         for (int32_t c = 0; c < 2; ++c)
             std::fill_n(effect.processBuffers[t].GetChannel(c), 1024, 1.0f + static_cast<float>(t));
+    effect.processBuffers[0].validFrames = 8;
     effect.processBuffers[1].validFrames = 20;
     effect.processBuffers[2].validFrames = 0; // holds nothing for this block
     effect.MergeProcessBuffers();
-    EXPECT_EQ(effect.processBuffers[0].GetChannel(1)[19], 3.0f);
-    EXPECT_EQ(effect.processBuffers[0].GetChannel(1)[20], 1.0f);
+    // Added where the first held this block's frames, copied past them.
+    const float* row = effect.processBuffers[0].GetChannel(1);
+    EXPECT_EQ(row[7], 3.0f);
+    EXPECT_EQ(row[8], 2.0f);
+    EXPECT_EQ(row[19], 2.0f);
+    EXPECT_EQ(row[20], 1.0f);
     EXPECT_EQ(effect.processBuffers[0].validFrames, 20);
     EXPECT_EQ(effect.processBuffers[1].validFrames, 0);
 }
