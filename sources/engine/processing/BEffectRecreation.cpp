@@ -406,6 +406,8 @@ void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int
     }
     storeLatency(*this, latency, latencyOf(pairs, false));
     UpdateInsertChainLatencies(0, mode.offline ? nullptr : mode.queue);
+    if (mode.engine != nullptr)
+        mode.engine->UpdateAllSendLatencies();
 }
 
 void BInsertBus::UpdateInsertChainLatencies(int32_t baseLatency, BAudioTaskQueue* queue)
@@ -518,8 +520,11 @@ void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool u
     else
         enterPendingCopy(pairs, slot);
     storeLatency(program, program.sendLatency, latencyOf(pairs, true));
-    UpdateSendLatencies(program, mode.engine != nullptr ? mode.engine->GetMaxLatency() : 0,
-                        mode.offline ? nullptr : mode.queue);
+    // The overall latency may have moved every instrument's sends.
+    if (mode.engine != nullptr)
+        mode.engine->UpdateAllSendLatencies();
+    else
+        UpdateSendLatencies(program, 0, nullptr);
 }
 
 void UpdateSendLatencies(BProgram& program, int32_t overallLatency, BAudioTaskQueue* queue)

@@ -309,6 +309,24 @@ TEST_F(EffectRecreationTest, SendRingsDelayByTheEngineLatencyLessTheirOwn)
     EXPECT_FALSE(probeIn(program_->pendingSendEffectInstances[2])->delayBuffers[1].HasStorage());
 }
 
+TEST_F(EffectRecreationTest, SendRingsFollowALatencyThatAnotherInstrumentMoved)
+{
+    Fill(program_->sendEffects, 0, BParFX::kPhaser);
+    RecreateSendEffects(*program_, true, false, false, -1);
+    RecreationProbe* phaser = probeIn(program_->pendingSendEffectInstances[0]);
+    ASSERT_NE(phaser, nullptr);
+    EXPECT_EQ(phaser->delayBuffers[0].frames, 0); // as late as the engine: no delay
+    BProgram* other = engine_->GetRack()->CreateProgram(128);
+    ASSERT_NE(other, nullptr);
+    Fill(other->GetMainBus().effects, 0, BParFX::kDelay);
+    other->RecreateEffectInChain(true, false, false, -1, false);
+    ASSERT_EQ(engine_->GetMaxLatency(), 64);
+    EXPECT_EQ(phaser->delayBuffers[0].frames, BMultiChannelDelayBuffer::LengthFor(54));
+    EXPECT_EQ(phaser->delayBuffers[1].frames, BMultiChannelDelayBuffer::LengthFor(54));
+    ASSERT_TRUE(engine_->GetRack()->RemoveProgram(128));
+    EXPECT_EQ(phaser->delayBuffers[0].frames, 0);
+}
+
 TEST_F(EffectRecreationTest, ABusChannelCountReachesEveryInstanceAndTheBusInputBuffers)
 {
     BInsertBus& bus = *program_->GetBus(2);
