@@ -86,7 +86,8 @@ public:
     // held within the ring. Null rows are skipped.
     void Write(const float* const* rows, int32_t delay, int32_t count, bool copy);
     // Adds the other thread's next `count` frames into this ring at the same
-    // positions and clears them there; both read positions then stand alike.
+    // positions and clears them there; the other's read position moves on by
+    // `count`, as this one's does when the block is read.
     void MergeFrom(BMultiChannelDelayBuffer& other, int32_t count);
     // Copies the next `count` frames of each channel into rows[c] (null rows
     // skipped), clears them in the ring and moves the read position on.
