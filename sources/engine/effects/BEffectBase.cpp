@@ -135,7 +135,9 @@ bool BEffectBase::IsSounding() const
 
 bool BEffectBase::HasPendingBusInput() const
 {
-    if (delayBuffers.GetCount() == 0 || delayBuffers[0].channels <= 0 || delayBuffers[0].frames <= 0)
+    // Rings being resized are not read; the resize empties them anyway.
+    if (suspended != 0 || delayBuffers.GetCount() == 0 || delayBuffers[0].channels <= 0 ||
+        delayBuffers[0].frames <= 0)
         return false;
     for (int32_t t = 0; t < delayBuffers.GetCount(); ++t)
         if (delayBuffers[t].validFrames > 0)

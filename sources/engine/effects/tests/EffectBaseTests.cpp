@@ -320,6 +320,9 @@ TEST_F(EffectBaseTest, TheGuardAndTheRingSizeRuleKeepTheBusInputSafe)
     effect.FeedSideChain(32);
     EXPECT_EQ(f.stage.in[0][0], -1.0f);
     EXPECT_EQ(effect.delayBuffers[0].validFrames, 32);
+    EXPECT_FALSE(effect.IsSounding());
+    effect.suspended = 0;
+    EXPECT_TRUE(effect.IsSounding());
 }
 
 TEST_F(EffectBaseTest, ProcessBuffersOfOtherThreadsMergeIntoTheFirst)
