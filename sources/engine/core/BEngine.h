@@ -619,6 +619,10 @@ public:
     // instrument's own terms, from which its events are timed. Allocates
     // nothing; called when an instrument comes or goes or its latency changes.
     void UpdateMaxLatency();
+    // Sizes the bus-input rings of every instrument's send effects for the
+    // current overall latency, through the audio task queue. Editing thread
+    // only: it allocates.
+    void UpdateAllSendLatencies();
     // Set when the rate changed while audio ran; read and cleared by the UI.
     bool TakeRateChangedWhileRunning() { return rateChangedWhileRunning_.exchange(false); }
     // At application exit: stops the processing and ends the auxiliary

@@ -1,6 +1,7 @@
 #include "engine/effects/BEffectBase.h"
 
 #include "engine/memory/SampleMemory.h"
+#include "engine/processing/BAudioTasks.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
 
@@ -31,9 +32,12 @@ bool GainDiffers(float current, float target)
 
 BEffectBase::BEffectBase()
 {
+    // Without pool memory an array stays empty; the buffer users test the count.
+    const int32_t threads = BAppSettings::Get().GetProcessingThreadCount();
     processBuffers.SetAllocator(GetGlobalEnginePool());
-    // Without pool memory the array stays empty; the buffer users test the count.
-    processBuffers.Resize(BAppSettings::Get().GetProcessingThreadCount());
+    processBuffers.Resize(threads);
+    delayBuffers.SetAllocator(GetGlobalEnginePool());
+    delayBuffers.Resize(threads);
 }
 
 BEffectBase::~BEffectBase() = default;
@@ -126,7 +130,19 @@ void BEffectBase::SetInputActive(bool active)
 
 bool BEffectBase::IsSounding() const
 {
-    return inputActive != 0;
+    return inputActive != 0 || HasPendingBusInput();
+}
+
+bool BEffectBase::HasPendingBusInput() const
+{
+    // Rings being resized are not read; the resize empties them anyway.
+    if (suspended != 0 || delayBuffers.GetCount() == 0 || delayBuffers[0].channels <= 0 ||
+        delayBuffers[0].frames <= 0)
+        return false;
+    for (int32_t t = 0; t < delayBuffers.GetCount(); ++t)
+        if (delayBuffers[t].validFrames > 0)
+            return true;
+    return false;
 }
 
 void BEffectBase::SetOutputGain(float gain)
@@ -162,6 +178,82 @@ void BEffectBase::UseProcessBuffer(int32_t thread, int32_t channels)
         SetInputBuffer(row, c);
         SetOutputBuffer(row, c);
     }
+}
+
+bool BEffectBase::BusInputOpen() const
+{
+    return suspended == 0 && delayBuffers.GetCount() > 0 && delayBuffers[0].IsUsable();
+}
+
+void BEffectBase::AddToInputBus(BRenderThreadArea& context, int32_t delay, int32_t frames)
+{
+    const int32_t thread = context.threadIndex;
+    if (!BusInputOpen() || thread < 0 || thread >= delayBuffers.GetCount())
+        return;
+    const float* rows[kMaxChannels] = {};
+    for (int32_t c = 0; c < kMaxChannels; ++c)
+        rows[c] = context.sendChannels[c];
+    delayBuffers[thread].Write(rows, delay, std::clamp(frames, 0, kProcessFrames), false);
+}
+
+void BEffectBase::MergeProcessBuffers()
+{
+    if (processBuffers.GetCount() == 0)
+        return;
+    BMultiChannelProcessBuffer& first = processBuffers[0];
+    for (int32_t t = 1; t < processBuffers.GetCount(); ++t) {
+        BMultiChannelProcessBuffer& other = processBuffers[t];
+        if (other.validFrames > 0)
+            first.Merge(other);
+        other.validFrames = 0;
+    }
+}
+
+void BEffectBase::ResizeDelayBuffers(int32_t delayFrames, BAudioTaskQueue* queue)
+{
+    if (delayBuffers.GetCount() == 0 || !delayBuffers[0].NeedsResize(inputChannelCount, delayFrames))
+        return;
+    RunAudioTask(queue, [this] { suspended = 1; });
+    for (int32_t t = 0; t < delayBuffers.GetCount(); ++t) {
+        BMultiChannelDelayBuffer& ring = delayBuffers[t];
+        ring.SetChannelCount(inputChannelCount);
+        ring.SetLength(delayFrames);
+    }
+    RunAudioTask(queue, [this] { suspended = 0; });
+}
+
+void BEffectBase::MergeDelayBuffers(int32_t frames)
+{
+    BMultiChannelDelayBuffer& first = delayBuffers[0];
+    for (int32_t t = 1; t < delayBuffers.GetCount(); ++t)
+        first.MergeFrom(delayBuffers[t], frames);
+}
+
+void BEffectBase::FeedSideChain(int32_t frames)
+{
+    if (!BusInputOpen() || processBuffers.GetCount() == 0)
+        return;
+    frames = std::clamp(frames, 0, kProcessFrames);
+    MergeDelayBuffers(frames);
+    BMultiChannelProcessBuffer& side = processBuffers[0];
+    float* rows[kMaxChannels] = {};
+    // Rows too short for the block take nothing; the ring still moves on.
+    for (int32_t c = 0; c < kMaxChannels && side.frames >= frames; ++c)
+        rows[c] = side.GetChannel(c);
+    delayBuffers[0].Read(rows, frames);
+    side.validFrames = frames;
+}
+
+void BEffectBase::ReadSendInput(int32_t frames)
+{
+    if (!BusInputOpen())
+        return;
+    frames = std::clamp(frames, 0, kProcessFrames);
+    MergeDelayBuffers(frames);
+    float* rows[kMaxChannels] = {};
+    for (int32_t c = 0; c < std::min(inputChannelCount, kMaxChannels); ++c)
+        rows[c] = inputs[c];
+    delayBuffers[0].Read(rows, frames);
 }
 
 namespace {

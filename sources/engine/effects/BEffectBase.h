@@ -15,16 +15,20 @@
 
 #include <cstdint>
 
+class BAudioTaskQueue;
 class BRenderThreadArea;
 
-// The bus process buffers of one effect instance, one per processing thread.
-// A voice's copy of an effect owns none: a copy starts empty.
-class BEffectProcessBuffers : public BHeapArray<BMultiChannelProcessBuffer> {
+// Buffers of one effect instance, one per processing thread. A voice's copy
+// of an effect owns none: a copy starts empty.
+template <class Buffer>
+class BEffectThreadBuffers : public BHeapArray<Buffer> {
 public:
-    BEffectProcessBuffers() : BHeapArray(true) {}
-    BEffectProcessBuffers(const BEffectProcessBuffers&) : BHeapArray(true) {}
-    BEffectProcessBuffers& operator=(const BEffectProcessBuffers&) = delete;
+    BEffectThreadBuffers() : BHeapArray<Buffer>(true) {}
+    BEffectThreadBuffers(const BEffectThreadBuffers&) : BHeapArray<Buffer>(true) {}
+    BEffectThreadBuffers& operator=(const BEffectThreadBuffers&) = delete;
 };
+using BEffectProcessBuffers = BEffectThreadBuffers<BMultiChannelProcessBuffer>;
+using BEffectDelayBuffers = BEffectThreadBuffers<BMultiChannelDelayBuffer>;
 
 class BEffectBase : public BSoundObj {
 public:
@@ -33,7 +37,7 @@ public:
     static constexpr int32_t kProcessFrames = 1024;
     static constexpr int32_t kControlBlock = 32;
 
-    // One empty process buffer per processing thread.
+    // One empty process buffer and one empty delay buffer per processing thread.
     BEffectBase();
     ~BEffectBase() override;
 
@@ -61,6 +65,7 @@ public:
     virtual int32_t GetLatency() const { return 0; }
     virtual void OnSendBlock() {}
     virtual void SetInputActive(bool active);
+    // Input active, or bus input still pending in any thread's delay buffer.
     virtual bool IsSounding() const;
     virtual void OnSilent() {}
     virtual void ProcessBlock(BRenderThreadArea& context, bool overwrite) = 0;
@@ -84,6 +89,25 @@ public:
     // from a bus works in place there. Editing thread only: it allocates.
     void UseProcessBuffer(int32_t thread, int32_t channels);
 
+    // Senders: adds the context's send channels into the delay buffer of the
+    // context's thread, `delay` frames after its read position.
+    void AddToInputBus(BRenderThreadArea& context, int32_t delay, int32_t frames);
+    // Before a side-chain effect renders: the other threads' process buffers
+    // that hold valid frames are added into process buffer 0 and emptied.
+    void MergeProcessBuffers();
+    // Gives every thread's delay buffer the input channel count and the ring
+    // for `delayFrames` when delay buffer 0 lacks them. The bus input is
+    // suspended meanwhile, through the audio thread when a queue is given.
+    // Editing thread only: it allocates.
+    void ResizeDelayBuffers(int32_t delayFrames, BAudioTaskQueue* queue);
+    // Side chain: folds the threads' rings and reads `frames` frames into
+    // process buffer 0, whose valid frames it sets.
+    void FeedSideChain(int32_t frames);
+    // Send effects: folds the threads' rings and reads `frames` frames into the inputs.
+    void ReadSendInput(int32_t frames);
+    // Some thread's delay buffer holds frames not yet read.
+    bool HasPendingBusInput() const;
+
     int32_t InputChannelCount() const { return inputChannelCount; }
     int32_t OutputChannelCount() const { return outputChannelCount; }
     int32_t BlockLength() const { return blockLength; }
@@ -94,13 +118,18 @@ public:
     int32_t inputChannelCount = 2;
     int32_t outputChannelCount = 2;
     BEffectProcessBuffers processBuffers;
+    BEffectDelayBuffers delayBuffers;
+    // The bus-input guard: set while the delay buffers are resized; nothing is
+    // written to or read from them meanwhile.
+    uint8_t suspended = 0;
     // Set by Reset, cleared at the end of every ProcessBlock.
     uint8_t resetFlag = 0;
     // Set when this parameter-holding instance changed; CopyState consumes it
     // from its source, which is why it may change through a const source.
     mutable uint8_t parametersChanged = 0;
-    // Set by a render while parameters still move; the chain runs again next block.
-    uint8_t parametersMoving = 0;
+    // Set by filters while their state rings or their parameters still move:
+    // the chain counts the effect as sounding.
+    uint8_t ringing = 0;
     float outputLevelTarget = 1.0f;
     float dryLevelTarget = 0.0f;
     float outputLevel = 1.0f;
@@ -113,4 +142,10 @@ public:
     int32_t routingIndex = -1;
     // Samples left in the current control period; 0 starts one at once.
     int32_t controlCountdown = 0;
+
+private:
+    // Delay buffer 0 has channels and length and the guard is clear.
+    bool BusInputOpen() const;
+    // The other threads' rings folded into ring 0 for the next `frames` frames.
+    void MergeDelayBuffers(int32_t frames);
 };

@@ -151,7 +151,7 @@ bool BFilterBase_MF::IsRinging(const float* values, int32_t count)
 
 void BFilterBase_MF::ProcessBlock(BRenderThreadArea& context, bool overwrite)
 {
-    parametersMoving = 0;
+    ringing = 0;
     const bool forceStep = resetFlag != 0 && IsModulated();
     if (resetFlag != 0)
     {
@@ -191,7 +191,7 @@ void BFilterBase_MF::RenderSpans(BRenderThreadArea& context, bool overwrite, int
                             std::fabs(resonanceTarget - resonanceCurrent) > kMovingThreshold ||
                             std::fabs(d) > kMovingThreshold;
         if (moving)
-            parametersMoving = 1;
+            ringing = 1;
         const bool updating = stepping || moving;
         const int32_t n = updating ? std::max(0, std::min(controlCountdown, remaining)) : remaining;
         if (n > 0)

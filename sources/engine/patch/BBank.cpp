@@ -140,8 +140,10 @@ BProgram* BBank::CreateProgram(int32_t programIndex)
         return nullptr;
     program->SetProgramIndex(programIndex);
     slot->AttachProgram(entry, program);
-    if (engine != nullptr)
+    if (engine != nullptr) {
         engine->UpdateMaxLatency();
+        engine->UpdateAllSendLatencies();
+    }
     return program;
 }
 
@@ -154,8 +156,10 @@ bool BBank::RemoveProgram(int32_t programIndex)
         return false;
     program->SetProgramIndex(-1);
     BProgram::DestroyInPool(program);
-    if (BEngine* engine = GetEngine())
+    if (BEngine* engine = GetEngine()) {
         engine->UpdateMaxLatency();
+        engine->UpdateAllSendLatencies();
+    }
     return true;
 }
 

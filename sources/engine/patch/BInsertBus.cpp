@@ -114,8 +114,22 @@ void BInsertBus::SetChannelCount(int32_t channels)
     if (channels < 1 || channels > BEffectBase::kMaxChannels)
         return;
     channelCount = static_cast<uint32_t>(channels);
-    for (BModuleSlot* slots : {effectInstances, pendingEffectInstances})
-        for (int32_t s = 0; s < kEffectSlots; ++s)
-            if (auto* effect = dynamic_cast<BEffectBase*>(slots[s].object))
-                effect->SetChannelCount(channels);
+    for (int32_t t = 0; t < threadBuffers.GetCount(); ++t)
+        threadBuffers[t].SetChannelCount(channels);
+    const int32_t threads = GetProcessingThreadCount();
+    for (int32_t s = 0; s < kEffectSlots; ++s) {
+        auto* main = dynamic_cast<BEffectBase*>(effectInstances[s].object);
+        if (main == nullptr)
+            continue;
+        auto* second = dynamic_cast<BEffectBase*>(pendingEffectInstances[s].object);
+        BEffectBase* sounding = second != nullptr ? second : main;
+        // Bus and side-chain input, and the dry path, live in the process
+        // buffers: they must carry every channel the effect now processes.
+        if (sounding->AcceptsBusInput() || sounding->HasSideChainInput())
+            for (int32_t t = 0; t < threads; ++t)
+                sounding->UseProcessBuffer(t, channels);
+        main->SetChannelCount(channels);
+        if (second != nullptr)
+            second->SetChannelCount(channels);
+    }
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+class BAudioTaskQueue;
 class BProgram;
 
 class BInsertBus : public BEngineObj, public SER::BSerializableStructured {
@@ -75,9 +76,15 @@ public:
     // creating and destroying is left to the next call from another thread.
     void RecreateEffects(bool offline, bool immediate, bool useLock, int32_t slot, bool allSlots);
     // The channels the bus's effects process (1..16; others are ignored),
-    // given to every effect instance of the chain. Only while the
-    // instrument is suspended.
+    // given to the bus's thread buffers, to every effect instance of the
+    // chain and to the process buffers of the sounding instances that take
+    // bus or side-chain input. Only while the instrument is suspended.
     void SetChannelCount(int32_t channels);
+    // Sizes the side-chain rings of the sounding effects whose side chain is
+    // on: each delays by `baseLatency` plus the latencies of the effects
+    // before it in the chain (bypassed ones count 0). Through the audio thread
+    // when a queue is given. Editing thread only.
+    void UpdateInsertChainLatencies(int32_t baseLatency, BAudioTaskQueue* queue);
     // Audio thread, before the bus is processed: the second instances of the
     // slots entered by deferred recreations take their main instance's state.
     // Skipped, never waited for, while a recreation holds the lock.

@@ -33,11 +33,15 @@ public:
     // Floats the storage holds (0 without storage).
     int64_t GetSampleCount() const;
 
+    // Adds the source's channels (those this buffer has too) over the source's
+    // valid frames, where this buffer holds valid frames, and copies them
+    // beyond; this buffer then counts at least as many valid frames.
+    void Merge(const BMultiChannelProcessBuffer& source);
+
     float* samples = nullptr;
     int32_t frames = 0;
     int32_t channels = 0;
     int32_t validFrames = 0;
-    int32_t position = 0;
 
 protected:
     // Gives back the samples and, when the new counts call for storage, takes
@@ -50,16 +54,49 @@ private:
     BPoolMem* pool_ = nullptr;
 };
 
-// A ring that delays or accumulates audio across processing threads. Its frame
-// count is set through its own length operations, so SetFrameCount leaves it
-// alone.
+// A ring per channel that delays and accumulates bus input written ahead of
+// the reader, one ring per processing thread. `frames` is the ring length and
+// `validFrames` counts the frames ahead of the read position that hold
+// written data. Its length is set through SetLength, so SetFrameCount leaves
+// it alone. A ring without channels, length or storage takes and gives nothing.
 class BMultiChannelDelayBuffer : public BMultiChannelProcessBuffer {
 public:
+    // One maximal block of room beyond the delay.
+    static constexpr int32_t kBlockRoom = 1024;
+
     BMultiChannelDelayBuffer() = default;
-    BMultiChannelDelayBuffer(BMultiChannelDelayBuffer&& other) noexcept = default;
+    BMultiChannelDelayBuffer(BMultiChannelDelayBuffer&& other) noexcept;
     ~BMultiChannelDelayBuffer() override = default;
 
     void SetFrameCount(int32_t frameCount) override {}
 
-    int32_t readPosition = 0;
+    // Ring length for a delay: delay + 1024 rounded up to a multiple of 16; no
+    // ring for a delay of 0. A negative delay counts as 0.
+    static int32_t LengthFor(int32_t delayFrames);
+    // Whether the ring lacks the channel count or the length for this delay.
+    bool NeedsResize(int32_t channelCount, int32_t delayFrames) const;
+    // An empty ring of the length for this delay: read position 0, nothing
+    // pending, storage taken anew only when channels x length changed.
+    void SetLength(int32_t delayFrames);
+    bool IsUsable() const { return HasStorage() && channels > 0 && frames > 0; }
+
+    // Adds (or, with `copy`, copies) `count` frames of rows[c] into channel c,
+    // starting `delay` frames after the read position; pending frames rise to
+    // delay + count. What would pass the reader is not written: the delay is
+    // held within the ring. Null rows are skipped.
+    void Write(const float* const* rows, int32_t delay, int32_t count, bool copy);
+    // Adds the other thread's next `count` frames into this ring at the same
+    // positions and clears them there; the other's read position moves on by
+    // `count`, as this one's does when the block is read.
+    void MergeFrom(BMultiChannelDelayBuffer& other, int32_t count);
+    // Copies the next `count` frames of each channel into rows[c] (null rows
+    // skipped), clears them in the ring and moves the read position on.
+    void Read(float* const* rows, int32_t count);
+
+    int32_t position = 0;
+
+private:
+    // `count` frames from `start`, in at most two runs that wrap at the length.
+    template <class Work>
+    void ForEachRun(int32_t start, int32_t count, Work&& work) const;
 };

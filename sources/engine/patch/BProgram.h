@@ -55,6 +55,11 @@ class BProgram;
 // The send section of an instrument brought in line with its blocks, with the
 // flags of BInsertBus::RecreateEffects; `slot` below 0 handles all 8.
 void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool useLock, int32_t slot);
+// Sizes the bus-input rings of the sounding send effects so that what is sent
+// arrives aligned with the engine's overall latency: each delays by that
+// latency minus its own (its own counts 0 while bypassed). Through the audio
+// thread when a queue is given. Editing thread only.
+void UpdateSendLatencies(BProgram& program, int32_t overallLatency, BAudioTaskQueue* queue);
 
 class BRenderThreadArea;
 struct BChannelBuffer;

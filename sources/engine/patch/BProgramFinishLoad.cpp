@@ -418,6 +418,7 @@ int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, 
 
     UpdateVoiceBufferSizes(2, false, false);
     UpdateMaxLatency();
+    UpdateAllSendLatencies();
 
     const int32_t firstContainer = slotIndex < 0 ? 0 : slotIndex / BBank::kProgramsPerSlot;
     const int32_t lastContainer = slotIndex < 0 ? BBank::kSlotCount - 1 : firstContainer;

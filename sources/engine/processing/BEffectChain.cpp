@@ -176,10 +176,14 @@ bool BEffectChain::Process(BEngine& engine, BChannelBuffer& buffer, BRenderThrea
                 effect->SetInputBuffer(rows[c], c);
             effect->SetBlockSize(frames);
             effect->PassThrough();
+            if (effect->IsSideChainEnabled()) {
+                effect->FeedSideChain(frames);
+                effect->MergeProcessBuffers();
+            }
             effect->ProcessBlock(context, true);
             CollectFromChainSlot(collectors, instrument, chain, s, *effect, outputs, frames, rows);
         }
-        if (effect->parametersMoving != 0 || effect->IsSounding())
+        if (effect->ringing != 0 || effect->IsSounding())
             chainActive = 1;
         else
             effect->OnSilent();
@@ -221,9 +225,10 @@ bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int3
             continue;
         auto* effect = static_cast<BEffectBase*>(sounding.object);
         BEffectLoadMeter& meter = sendLoadMeters[s];
-        // The return buffer: the effect's own process buffer of the thread.
-        BMultiChannelProcessBuffer* back =
-            effect->processBuffers.GetCount() > area.threadIndex ? &effect->processBuffers[area.threadIndex] : nullptr;
+        // Bus input sent without delay waits in the process buffers of the
+        // threads that sent it; delayed input waits in the rings.
+        effect->MergeProcessBuffers();
+        BMultiChannelProcessBuffer* back = effect->processBuffers.GetCount() > 0 ? &effect->processBuffers[0] : nullptr;
         const int32_t filled = back != nullptr ? std::clamp(back->validFrames, 0, frames) : 0;
         if (back != nullptr)
             back->validFrames = 0;
@@ -232,7 +237,7 @@ bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int3
                 meter.RecordIdle();
             continue;
         }
-        effect->SetInputActive(filled > 0);
+        effect->SetInputActive(filled > 0 || effect->HasPendingBusInput());
         if (!effect->IsSounding()) {
             if (meter.enabled != 0)
                 meter.RecordIdle();
@@ -246,6 +251,7 @@ bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int3
             std::fill(row + filled, row + frames, 0.0f);
             effect->SetInputBuffer(row, c);
         }
+        effect->ReadSendInput(frames);
         effect->SetBlockSize(frames);
         effect->PassThrough();
         effect->OnSendBlock();
@@ -325,7 +331,7 @@ void BBank::ProcessOutputEffects(BRenderThreadArea& area, int32_t output, int32_
         for (BFXDataCollector* c = collectors; c != nullptr; c = c->link)
             if (c->useCount > 0 && c->WantsBuffers() == 0 && c->HasKey(place, -1, -1, s, kind))
                 c->CollectFromEffect(*effect);
-        if (effect->parametersMoving != 0 || effect->IsSounding())
+        if (effect->ringing != 0 || effect->IsSounding())
             partition.chainActive = 1;
         else
             effect->OnSilent();

@@ -262,6 +262,20 @@ void applyValuesInService(EffectPairs& pairs, int32_t first, int32_t last, bool 
     }
 }
 
+// The instance that renders the slot: the second one when in service, else the main one.
+BEffectBase* soundingIn(const EffectPairs& pairs, int32_t s)
+{
+    if (inService(pairs.seconds[s]))
+        return effectIn(pairs.seconds[s]);
+    return inService(pairs.mains[s]) ? effectIn(pairs.mains[s]) : nullptr;
+}
+
+bool bypassedIn(const EffectPairs& pairs, int32_t s)
+{
+    const BParFX* block = pairs.blocks.Get(s);
+    return block == nullptr || block->effectType == BParFX::kNone || block->bypassed;
+}
+
 EffectPairs pairsOf(BInsertBus& bus)
 {
     return {bus.effects, bus.effectInstances, bus.pendingEffectInstances, bus.lock, bus.pendingCopies,
@@ -391,6 +405,24 @@ void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int
         enterPendingCopy(pairs, slot);
     }
     storeLatency(*this, latency, latencyOf(pairs, false));
+    UpdateInsertChainLatencies(0, mode.offline ? nullptr : mode.queue);
+    if (mode.engine != nullptr)
+        mode.engine->UpdateAllSendLatencies();
+}
+
+void BInsertBus::UpdateInsertChainLatencies(int32_t baseLatency, BAudioTaskQueue* queue)
+{
+    EffectPairs pairs = pairsOf(*this);
+    int64_t before = baseLatency;
+    for (int32_t s = 0; s < kPairSlots; ++s) {
+        BEffectBase* effect = soundingIn(pairs, s);
+        if (effect == nullptr)
+            continue;
+        if (effect->IsSideChainEnabled())
+            effect->ResizeDelayBuffers(static_cast<int32_t>(std::clamp<int64_t>(before, 0, INT32_MAX)), queue);
+        if (!bypassedIn(pairs, s))
+            before += effect->GetLatency();
+    }
 }
 
 void BInsertBus::ProcessPendingCopies()
@@ -455,6 +487,7 @@ void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool u
             effect->dryDisabled = 1;
             effect->typeCode = code;
             effect->SetValue(mode.sampleRate);
+            effect->SetChannelCount(static_cast<int32_t>(pairs.channelCount));
         }
         main->Reset();
         if (second != nullptr) {
@@ -487,4 +520,22 @@ void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool u
     else
         enterPendingCopy(pairs, slot);
     storeLatency(program, program.sendLatency, latencyOf(pairs, true));
+    // The overall latency may have moved every instrument's sends.
+    if (mode.engine != nullptr)
+        mode.engine->UpdateAllSendLatencies();
+    else
+        UpdateSendLatencies(program, 0, nullptr);
+}
+
+void UpdateSendLatencies(BProgram& program, int32_t overallLatency, BAudioTaskQueue* queue)
+{
+    EffectPairs pairs = sendPairsOf(program);
+    for (int32_t s = 0; s < kPairSlots; ++s) {
+        BEffectBase* effect = soundingIn(pairs, s);
+        if (effect == nullptr)
+            continue;
+        const int64_t own = bypassedIn(pairs, s) ? 0 : effect->GetLatency();
+        // An effect later than the whole engine gets no ring rather than a negative one.
+        effect->ResizeDelayBuffers(static_cast<int32_t>(std::clamp<int64_t>(overallLatency - own, 0, INT32_MAX)), queue);
+    }
 }

@@ -413,6 +413,18 @@ void BEngine::UpdateMaxLatency()
     SetMaxLatency(largest);
 }
 
+void BEngine::UpdateAllSendLatencies()
+{
+    for (int32_t c = 0; rack_ != nullptr && c < BBank::kSlotCount; ++c) {
+        const BProgramContainer* container = rack_->GetSlot(c);
+        if (container == nullptr || container->GetProgramCount() == 0)
+            continue;
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+            if (BProgram* program = container->GetProgram(entry))
+                UpdateSendLatencies(*program, GetMaxLatency(), &GetAudioTaskQueue());
+    }
+}
+
 // --- Engine rate.
 
 void BEngine::SetSampleRate(float rate)

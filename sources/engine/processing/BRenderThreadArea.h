@@ -126,6 +126,8 @@ public:
     // Effects and filters write their wet signal here; the level stage takes it
     // to the chain's buffers.
     alignas(16) float scratch[kChannels][kFrames];
+    // Senders put here what they add to a send effect's bus input.
+    alignas(16) float sendChannels[kChannels][kFrames];
 
     // --- The sample readers' scratch.
     static constexpr int32_t kSincScratchFrames = 8192;

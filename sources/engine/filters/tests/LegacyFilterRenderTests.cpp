@@ -49,7 +49,7 @@ TEST_P(LegacyFilterRender, IdleFilterRendersOneSpanWithoutCoefficientUpdate)
         filter_.ProcessBlock(*context_, true);
         EXPECT_EQ(Spans(), (std::vector<Span>{{0, frames}})) << frames;
         EXPECT_EQ(filter_.coefficientUpdates, 0) << frames;
-        EXPECT_EQ(filter_.parametersMoving, 0);
+        EXPECT_EQ(filter_.ringing, 0);
     }
 }
 
@@ -67,7 +67,7 @@ TEST_P(LegacyFilterRender, MovingFilterCutsSpansAtControlTicksAcrossBlocks)
     EXPECT_EQ(Spans(), (std::vector<Span>{{0, 10}, {10, 32}, {42, 32}, {74, 26}}));
     EXPECT_EQ(filter_.coefficientUpdates, 4);
     EXPECT_EQ(filter_.controlCountdown, 6);
-    EXPECT_EQ(filter_.parametersMoving, 1);
+    EXPECT_EQ(filter_.ringing, 1);
 
     filter_.ClearRecord();
     filter_.ProcessBlock(*context_, true);
@@ -151,7 +151,7 @@ TEST(LegacyFilterSmoothing, SamplerStepsAtMostByResonanceLimitAndGlidesCopiedCut
     EXPECT_EQ(filter.glideTarget, 0.6f);
     filter.ProcessBlock(*context, true);
     EXPECT_GT(filter.cutoffCurrent, 0.99f);
-    EXPECT_EQ(filter.parametersMoving, 1);
+    EXPECT_EQ(filter.ringing, 1);
 }
 
 TEST(LegacyFilterSmoothing, SnappedParametersStartTheNextBlockAtTheirTargetsWithoutAGlide)
@@ -173,7 +173,7 @@ TEST(LegacyFilterSmoothing, SnappedParametersStartTheNextBlockAtTheirTargetsWith
     filter.ClearRecord();
     filter.ProcessBlock(*context, true);
     // Nothing left to glide (unsnapped, the cutoff would step up by 0.25).
-    EXPECT_EQ(filter.parametersMoving, 0);
+    EXPECT_EQ(filter.ringing, 0);
     EXPECT_EQ(filter.coefficientUpdates, 0);
     EXPECT_EQ(filter.cutoffCurrent, 1.0f);
 }

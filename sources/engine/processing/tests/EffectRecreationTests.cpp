@@ -280,6 +280,80 @@ TEST_F(EffectRecreationTest, LatencySumsOnABusAndTakesTheLargestSend)
     }
 }
 
+TEST_F(EffectRecreationTest, SendRingsDelayByTheEngineLatencyLessTheirOwn)
+{
+    Fill(program_->GetMainBus().effects, 0, BParFX::kPhaser);
+    Fill(program_->sendEffects, 0, BParFX::kPhaser);
+    Fill(program_->sendEffects, 1, BParFX::kFlanger, true);
+    Fill(program_->sendEffects, 2, BParFX::kDelay);
+    program_->RecreateEffectInChain(true, false, false, -1, false);
+    RecreateSendEffects(*program_, true, false, false, -1);
+    ASSERT_EQ(engine_->GetMaxLatency(), 74); // main chain 10, sends 64
+    struct Case {
+        int32_t slot, delay;
+    };
+    // The bypassed flanger's own latency counts 0.
+    for (const Case& c : {Case{0, 64}, Case{1, 74}, Case{2, 10}}) {
+        RecreationProbe* sounding = probeIn(program_->pendingSendEffectInstances[c.slot]);
+        ASSERT_NE(sounding, nullptr) << c.slot;
+        ASSERT_EQ(sounding->delayBuffers.GetCount(), 2) << c.slot;
+        for (int32_t t = 0; t < 2; ++t) {
+            EXPECT_EQ(sounding->delayBuffers[t].frames, BMultiChannelDelayBuffer::LengthFor(c.delay)) << c.slot;
+            EXPECT_EQ(sounding->delayBuffers[t].channels, 2) << c.slot;
+        }
+        EXPECT_EQ(probeIn(program_->sendEffectInstances[c.slot])->delayBuffers[0].frames, 0) << c.slot;
+    }
+    // Later than the whole engine: no ring rather than a negative one.
+    UpdateSendLatencies(*program_, 30, nullptr);
+    EXPECT_EQ(probeIn(program_->pendingSendEffectInstances[2])->delayBuffers[0].frames, 0);
+    EXPECT_FALSE(probeIn(program_->pendingSendEffectInstances[2])->delayBuffers[1].HasStorage());
+}
+
+TEST_F(EffectRecreationTest, SendRingsFollowALatencyThatAnotherInstrumentMoved)
+{
+    Fill(program_->sendEffects, 0, BParFX::kPhaser);
+    RecreateSendEffects(*program_, true, false, false, -1);
+    RecreationProbe* phaser = probeIn(program_->pendingSendEffectInstances[0]);
+    ASSERT_NE(phaser, nullptr);
+    EXPECT_EQ(phaser->delayBuffers[0].frames, 0); // as late as the engine: no delay
+    BProgram* other = engine_->GetRack()->CreateProgram(128);
+    ASSERT_NE(other, nullptr);
+    Fill(other->GetMainBus().effects, 0, BParFX::kDelay);
+    other->RecreateEffectInChain(true, false, false, -1, false);
+    ASSERT_EQ(engine_->GetMaxLatency(), 64);
+    EXPECT_EQ(phaser->delayBuffers[0].frames, BMultiChannelDelayBuffer::LengthFor(54));
+    EXPECT_EQ(phaser->delayBuffers[1].frames, BMultiChannelDelayBuffer::LengthFor(54));
+    ASSERT_TRUE(engine_->GetRack()->RemoveProgram(128));
+    EXPECT_EQ(phaser->delayBuffers[0].frames, 0);
+}
+
+TEST_F(EffectRecreationTest, ABusChannelCountReachesEveryInstanceAndTheBusInputBuffers)
+{
+    BInsertBus& bus = *program_->GetBus(2);
+    Fill(bus.effects, 0, BParFX::kPhaser);
+    Fill(bus.effects, 1, BParFX::kDelay);
+    bus.RecreateEffects(true, false, false, -1, false);
+    bus.SetChannelCount(4);
+    for (int32_t slot : {0, 1})
+        for (const BModuleSlot* s : {&bus.effectInstances[slot], &bus.pendingEffectInstances[slot]}) {
+            EXPECT_EQ(probeIn(*s)->inputChannelCount, 4) << slot;
+            EXPECT_EQ(probeIn(*s)->outputChannelCount, 4) << slot;
+        }
+    // The delay takes bus input in its sounding instance: every thread's buffer
+    // carries the new count, and its channels are processed in place there.
+    RecreationProbe* delay = probeIn(bus.pendingEffectInstances[1]);
+    for (int32_t t = 0; t < 2; ++t) {
+        EXPECT_EQ(delay->processBuffers[t].channels, 4) << t;
+        EXPECT_EQ(bus.threadBuffers[t].channels, 4) << t;
+    }
+    EXPECT_NE(delay->inputs[3], nullptr);
+    EXPECT_EQ(delay->inputs[3], delay->processBuffers[0].GetChannel(3));
+    EXPECT_EQ(probeIn(bus.pendingEffectInstances[0])->processBuffers[0].channels, 0);
+    // Out of range: nothing changes.
+    bus.SetChannelCount(17);
+    EXPECT_EQ(bus.channelCount, 4u);
+}
+
 TEST_F(EffectRecreationTest, SendSlotsServeOnlySendTypes)
 {
     program_->sendChannelCount = 3;

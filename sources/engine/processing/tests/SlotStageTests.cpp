@@ -602,6 +602,115 @@ TEST_F(SlotStageTest, SendReturnsJoinTheInstrumentsSignal)
     EXPECT_EQ(host.channels[0][10], 1.0f);
 }
 
+// Records channel 0 of its input and of its side-chain buffer per block, and
+// counts as sounding while its rings hold bus input.
+struct BusFedEffect : TailEffect {
+    void ProcessBlock(BRenderThreadArea& context, bool overwrite) override
+    {
+        heard.insert(heard.end(), inputs[0], inputs[0] + blockLength);
+        const float* side = processBuffers[0].GetChannel(0);
+        sideChain.insert(sideChain.end(), side, side + blockLength);
+        sideValid.push_back(processBuffers[0].validFrames);
+        TailEffect::ProcessBlock(context, overwrite);
+    }
+    bool IsSideChainEnabled() const override { return sideChainOn; }
+    bool HasSideChainInput() const override { return sideChainOn; }
+    bool IsSounding() const override { return BEffectBase::IsSounding() || tailLeft > 0; }
+
+    bool sideChainOn = false;
+    std::vector<float> heard, sideChain;
+    std::vector<int32_t> sideValid;
+};
+
+// Threads `t` send `value` on both channels at `delay` into `target`'s bus input.
+void SendFrom(BEngine& engine, int32_t thread, BEffectBase& target, float value, int32_t delay, int32_t frames)
+{
+    BRenderThreadArea& area = *BRenderThreadArea::FromMemory(engine.GetRenderArea(thread));
+    ASSERT_EQ(area.threadIndex, thread);
+    for (int32_t c = 0; c < 2; ++c)
+        std::fill(area.sendChannels[c], area.sendChannels[c] + frames, value);
+    target.AddToInputBus(area, delay, frames);
+}
+
+TEST_F(SlotStageTest, ASendEffectFedFromSeveralThreadsHearsTheirSumItsDelayLater)
+{
+    auto engine = MakeEngine(2, {2}, &slotUnitVoice);
+    BProgram* program = AddInstrument(*engine, 0, 0);
+    BModuleSlot& slot = program->sendEffectInstances[2];
+    slot.Create<BusFedEffect>();
+    slot.keep = 1;
+    auto* send = static_cast<BusFedEffect*>(slot.object);
+    ASSERT_NE(send, nullptr);
+    for (int32_t t = 0; t < 2; ++t)
+        send->UseProcessBuffer(t, 2);
+    constexpr int32_t kDelay = 48;
+    UpdateSendLatencies(*program, kDelay, nullptr);
+    ASSERT_TRUE(send->delayBuffers[1].IsUsable());
+    SendFrom(*engine, 0, *send, 0.5f, kDelay, 64);
+    SendFrom(*engine, 1, *send, 0.25f, kDelay, 64);
+
+    StartVoice(*engine, program, 0, BVoice::kDestinationOutputStage, 60);
+    Host host(2, 64);
+    for (int32_t block = 0; block < 3; ++block)
+        engine->RenderBlock(host.pointers, 64, true);
+    ASSERT_EQ(send->heard.size(), 128u); // the third block had nothing to hear
+    EXPECT_EQ(send->heard[kDelay - 1], 0.0f);
+    EXPECT_EQ(send->heard[kDelay], 0.75f);
+    EXPECT_EQ(send->heard[kDelay + 63], 0.75f);
+    EXPECT_EQ(send->heard[kDelay + 64], 0.0f);
+    EXPECT_EQ(send->silentCalls, 1);
+
+    // Without latency there is no ring: what thread 1 sent straight into its
+    // process buffer is heard in the same block.
+    UpdateSendLatencies(*program, 0, nullptr);
+    EXPECT_FALSE(send->delayBuffers[0].IsUsable());
+    BMultiChannelProcessBuffer& direct = send->processBuffers[1];
+    std::fill_n(direct.GetChannel(0), 1024, 1.0f);
+    direct.validFrames = 16;
+    engine->RenderBlock(host.pointers, 64, true);
+    ASSERT_EQ(send->heard.size(), 192u);
+    EXPECT_EQ(send->heard[128], 1.0f);
+    EXPECT_EQ(send->heard[143], 1.0f);
+    EXPECT_EQ(send->heard[144], 0.0f);
+    EXPECT_EQ(direct.validFrames, 0);
+}
+
+TEST_F(SlotStageTest, ASideChainIsFedBeforeItsEffectAndKeepsTheChainActiveWhilePending)
+{
+    auto engine = MakeEngine(2, {2}, &slotUnitVoice);
+    BProgram* program = AddInstrument(*engine, 0, 0);
+    BInsertBus& bus = *program->GetBus(3);
+    bus.effectInstances[1].Create<BusFedEffect>();
+    bus.effectInstances[1].keep = 1;
+    auto* effect = static_cast<BusFedEffect*>(bus.effectInstances[1].object);
+    ASSERT_NE(effect, nullptr);
+    effect->typeCode = 0x4FF << 8;
+    effect->sideChainOn = true;
+    for (int32_t t = 0; t < 2; ++t)
+        effect->UseProcessBuffer(t, 2);
+    bus.UpdateInsertChainLatencies(100, nullptr);
+    ASSERT_TRUE(effect->delayBuffers[0].IsUsable());
+    SendFrom(*engine, 1, *effect, 0.5f, 100, 32);
+
+    BVoice* voice = StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 3, 60);
+    Host host(2, 64);
+    engine->RenderBlock(host.pointers, 64, true);
+    voice->retire = true;
+    for (int32_t block = 0; block < 4; ++block)
+        engine->RenderBlock(host.pointers, 64, true);
+    // Sent 100 frames ahead: from frame 36 of the second block of 64 into the third.
+    ASSERT_GE(effect->sideChain.size(), 192u);
+    EXPECT_EQ(effect->sideValid[0], 64);
+    EXPECT_EQ(effect->sideChain[99], 0.0f);
+    EXPECT_EQ(effect->sideChain[100], 0.5f);
+    EXPECT_EQ(effect->sideChain[131], 0.5f);
+    EXPECT_EQ(effect->sideChain[132], 0.0f);
+    // Without input the chain ran on while the ring held frames, then fell silent.
+    EXPECT_EQ(effect->blocks, 3);
+    EXPECT_EQ(effect->silentCalls, 1);
+    EXPECT_EQ(bus.chain.chainActive, 0);
+}
+
 TEST_F(SlotStageTest, AnInstrumentWithoutOutputMarksItsBusesIdleAndTheMeterRingsMoveOn)
 {
     auto engine = MakeEngine(1, {2}, &slotUnitVoice);

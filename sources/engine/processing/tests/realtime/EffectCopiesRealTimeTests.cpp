@@ -1,5 +1,6 @@
-// The audio side of the bus and send recreation: deferred state copies in the
-// render and a recreation run on the audio thread itself reach no heap.
+// The audio side of the bus and send effects: deferred state copies in the
+// render, a recreation run on the audio thread itself and bus input carried
+// through the rings of several threads reach no heap.
 
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
@@ -10,6 +11,7 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,75 @@ TEST_F(EffectCopiesRealTimeTest, PendingCopiesAndAudioThreadRecreationNeedNoHeap
     engine->GetAudioTaskQueue().MarkStopped();
     engine.reset();
     SetEffectCreatorForTesting(BParFX::kChorus, nullptr);
+}
+
+// Takes bus input and, when asked, a side chain; scales in place.
+class BusInputEffect : public BEffectBase {
+public:
+    void ProcessBlock(BRenderThreadArea&, bool) override
+    {
+        ++blocks;
+        for (int32_t c = 0; c < outputChannelCount; ++c)
+            for (int32_t i = 0; i < blockLength; ++i)
+                outputs[c][i] *= 0.5f;
+    }
+    bool AcceptsBusInput() const override { return true; }
+    bool HasSideChainInput() const override { return sideChain; }
+    bool IsSideChainEnabled() const override { return sideChain; }
+    bool sideChain = false;
+    int32_t blocks = 0;
+};
+
+TEST_F(EffectCopiesRealTimeTest, BusInputFromSeveralThreadsNeedsNoHeap)
+{
+    SetThreads(2);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->SetVoiceCapacity(8);
+    ASSERT_EQ(engine->Prepare(), 0);
+    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+    ASSERT_EQ(engine->PrepareRender(), 0);
+    engine->GetRenderState().voiceRenderer = &steadyVoice;
+    BProgram* program = engine->GetRack()->CreateProgram(0);
+    ASSERT_NE(program, nullptr);
+    BModuleSlot& sendSlot = program->sendEffectInstances[0];
+    BModuleSlot& insertSlot = program->GetMainBus().effectInstances[0];
+    sendSlot.Create<BusInputEffect>(GetGlobalEnginePool());
+    insertSlot.Create<BusInputEffect>(GetGlobalEnginePool());
+    auto* send = static_cast<BusInputEffect*>(sendSlot.object);
+    auto* insert = static_cast<BusInputEffect*>(insertSlot.object);
+    ASSERT_TRUE(send != nullptr && insert != nullptr);
+    sendSlot.keep = insertSlot.keep = 1;
+    insert->sideChain = true;
+    insert->typeCode = 0x4FF << 8;
+    for (BusInputEffect* effect : {send, insert}) {
+        for (int32_t t = 0; t < 2; ++t)
+            effect->UseProcessBuffer(t, 2);
+        effect->ResizeDelayBuffers(300, nullptr);
+    }
+    BVoice* voice = engine->AcquireVoice();
+    ASSERT_NE(voice, nullptr);
+    voice->program = program;
+    voice->instrumentIndex = 0;
+    voice->destination = BVoice::kDestinationOutputStage;
+    voice->keyHeld = true;
+    std::vector<float> left(256), right(256);
+    float* outputs[BEngineRenderState::kMaxChannels] = {left.data(), right.data()};
+
+    {
+        testing_support::AllocationScope scope;
+        for (int32_t block = 0; block < 4; ++block) {
+            for (int32_t t = 0; t < 2; ++t) {
+                BRenderThreadArea& area = *BRenderThreadArea::FromMemory(engine->GetRenderArea(t));
+                send->AddToInputBus(area, 300, 256);
+                insert->AddToInputBus(area, 300, 256);
+            }
+            engine->RenderBlock(outputs, 256, true);
+        }
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_EQ(send->blocks, 4);
+    EXPECT_EQ(insert->blocks, 4);
+    engine->GetAudioTaskQueue().MarkStopped();
 }
 
 } // namespace
