@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "LockCounter.h"
 
 #include "dsp/Convolver.h"
 
@@ -7,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-// Once the response is set, rendering through every stage allocates nothing,
-// whichever transform the variant runs.
-TEST(ConvolverRealTime, ConvolveAllocatesNothing)
+// Once the response is set, rendering through every stage allocates nothing
+// and takes no lock (not even the planner's), whichever transform the variant runs.
+TEST(ConvolverRealTime, ConvolveAllocatesAndLocksNothing)
 {
     std::vector<std::unique_ptr<OV::DSP::Convolver>> convolvers;
     convolvers.push_back(std::make_unique<OV::DSP::Convolver>());
@@ -24,6 +25,8 @@ TEST(ConvolverRealTime, ConvolveAllocatesNothing)
     float* outputs[2] = {outL.data(), outR.data()};
 
     testing_support::AllocationScope scope;
+    testing_support::LockScope locks;
     for (auto& conv : convolvers) conv->convolve(inputs, outputs, 40000);
     EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(locks.count(), 0u);
 }
