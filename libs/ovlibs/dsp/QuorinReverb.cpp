@@ -206,6 +206,12 @@ void QuorinReverb::release()
 
 void QuorinReverb::configureInternalRate(int32_t channels)
 {
+    if (channels == 0) {
+        srcIn.release();
+        srcOut.release();
+        internalBuffers = {};
+        return;
+    }
     const auto count = static_cast<uint32_t>(channels);
     if (!srcIn.setRates(hostRate, internalRate, count, 2) || !srcOut.setRates(internalRate, hostRate, count, 2))
         throw std::bad_alloc();
@@ -385,7 +391,7 @@ int32_t QuorinReverb::requestStop()
 
 bool QuorinReverb::setNumInputs(int32_t count)
 {
-    if (count < 1 || count > kMaxChannels)
+    if (count < 0 || count > kMaxChannels)
         return false;
     if (count == numInputs)
         return true;

@@ -129,8 +129,9 @@ public:
     bool isRunning() const override { return active != 0; }
     void copyStateFrom(const IDSPCore4Tessaro& other) override;
     int32_t requestStop() override;
-    // 1..16 channels; others are refused with the state intact. The same
-    // count again keeps the state: only a new count rebuilds the chains.
+    // 0..16 channels (0 processes nothing); others are refused with the
+    // state intact. The same count again keeps the state: only a new count
+    // rebuilds the chains.
     bool setNumInputs(int32_t count) override;
 
     void updateDecay(float decaySeconds, float dampingAmount);

@@ -153,7 +153,9 @@ void QuorinReverb::runBlock(const float* const* inputs, float* const* outputs, i
 void QuorinReverb::process(const float* const* inputs, float* const* outputs, uint32_t numFrames, const void*, int32_t)
 {
     const auto frames = static_cast<int32_t>(std::min<uint32_t>(numFrames, std::numeric_limits<int32_t>::max()));
-    if (useInternalRate == 0) {
+    if (numInputs == 0) {
+        // No channels: nothing to read or write, and no mean to take.
+    } else if (useInternalRate == 0) {
         runBlock(inputs, outputs, frames);
     } else {
         const auto channels = static_cast<uint32_t>(numInputs);

@@ -96,7 +96,7 @@ int32_t ReverbContainer::requestStop()
 
 bool ReverbContainer::setNumInputs(int32_t count)
 {
-    if (count < 1 || count > QuorinReverb::kMaxChannels)
+    if (count < 0 || count > QuorinReverb::kMaxChannels)
         return false;
     const bool first = cores[0].setNumInputs(count);
     const bool second = cores[1].setNumInputs(count);

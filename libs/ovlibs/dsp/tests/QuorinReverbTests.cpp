@@ -425,7 +425,6 @@ TEST(QuorinReverb, SetNumInputsKeepsTheStateUnlessTheCountChanges)
         hostB.render(*twin, b, 0, 2000);
 
         EXPECT_FALSE(core->setNumInputs(17));
-        EXPECT_FALSE(core->setNumInputs(0));
         EXPECT_FALSE(core->setNumInputs(-3));
         EXPECT_TRUE(core->setNumInputs(2));
         EXPECT_EQ(core->getNumInputs(), 2);
@@ -552,6 +551,27 @@ TEST(QuorinReverb, ControlBlocksOfTwentyFrameCalls)
     EXPECT_EQ(whole.calls, (std::vector<int32_t>{32, 8}));
     EXPECT_EQ(a, b);
     EXPECT_NE(a, input);
+}
+
+// A host may pass no channels at all, also before it knows its count.
+TEST(QuorinReverb, NoChannelsProcessNothing)
+{
+    for (const float rate : {44100.0f, 96000.0f}) {
+        auto core = makeReverb(1, rate, 2);
+        ASSERT_TRUE(core->setNumInputs(0));
+        core->requestStop();
+        const int32_t tail = core->tailFrames;
+        core->updateParameters();
+        core->process(nullptr, nullptr, 32, nullptr, 0);
+        EXPECT_EQ(core->tailFrames, tail - 32);
+        for (const float x : core->lineOut)
+            EXPECT_EQ(x, 0.0f);
+        ASSERT_TRUE(core->setNumInputs(2));
+        Channels audio = noise(2, 512, 3);
+        CoreHostLoop host;
+        host.render(*core, audio, 0, 512);
+        EXPECT_TRUE(allFinite(audio));
+    }
 }
 
 TEST(QuorinReverb, ClearedStateRingsNoMore)
