@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <numbers>
 
 namespace OV::DSP {
 
@@ -241,7 +242,7 @@ bool QuorinReverb::setSampleRate(float sampleRate, int32_t blockSize)
     const int32_t block = std::max(1, blockSize / rateFactor);
 
     phasor.amplitude = 1.0;
-    phasor.angle = 4.0 * 3.14159265358979323846 / static_cast<double>(internalRate);
+    phasor.angle = 4.0 * std::numbers::pi / static_cast<double>(internalRate);
     phasor.cosStep = std::cos(phasor.angle) * phasor.amplitude;
     phasor.sinStep = std::sin(phasor.angle) * phasor.amplitude;
     phasor.re = 1.0;

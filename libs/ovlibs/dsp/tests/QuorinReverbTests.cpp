@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace {
 using OV::DSP::QuorinReverb;
 using core_test::CoreHostLoop;
 
-using Channels = std::vector<std::vector<float>>;
+using ReverbChannels = std::vector<std::vector<float>>;
 
 // A prepared, running core at the given rate, parameters set while it is
 // still suspended so they apply without ramps.
@@ -39,18 +40,18 @@ std::unique_ptr<QuorinReverb> makeReverb(int32_t voicing, float rate, int32_t ch
     return core;
 }
 
-Channels noise(int32_t channels, int32_t frames, uint32_t seed)
+ReverbChannels reverbNoise(int32_t channels, int32_t frames, uint32_t seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
-    Channels result(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(frames)));
+    ReverbChannels result(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(frames)));
     for (auto& channel : result)
         for (float& x : channel)
             x = sample(random);
     return result;
 }
 
-double energy(const std::vector<float>& channel)
+double reverbEnergy(const std::vector<float>& channel)
 {
     double sum = 0.0;
     for (const float x : channel)
@@ -58,7 +59,7 @@ double energy(const std::vector<float>& channel)
     return sum;
 }
 
-bool allFinite(const Channels& channels)
+bool allSamplesFinite(const ReverbChannels& channels)
 {
     for (const auto& channel : channels)
         for (const float x : channel)
@@ -194,13 +195,13 @@ TEST(QuorinReverb, InternalRateAtEachHostRate)
         EXPECT_EQ(core->internalRate, c.internalRate);
         EXPECT_EQ(core->useInternalRate != 0, c.resampled);
         // Warm the converters up so that the frame estimate has settled.
-        Channels audio = noise(2, 32 * 8, 1);
+        ReverbChannels audio = reverbNoise(2, 32 * 8, 1);
         CoreHostLoop host;
         host.render(*core, audio, 0, 32 * 7);
         const double before = std::atan2(core->phasor.im, core->phasor.re);
         host.render(*core, audio, 32 * 7, 32);
         const double after = std::atan2(core->phasor.im, core->phasor.re);
-        EXPECT_NEAR(std::remainder(after - before, 2.0 * M_PI), c.internalFrames * core->phasor.angle, 1e-9);
+        EXPECT_NEAR(std::remainder(after - before, 2.0 * std::numbers::pi), c.internalFrames * core->phasor.angle, 1e-9);
     }
 }
 
@@ -256,8 +257,8 @@ TEST(QuorinReverb, MixZeroReturnsTheInputExactly)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.voicing << " " << c.channels << " " << c.rate);
         auto core = makeReverb(c.voicing, c.rate, c.channels, {{8, 0.0f}});
-        const Channels input = noise(c.channels, 4000, 7);
-        Channels audio = input;
+        const ReverbChannels input = reverbNoise(c.channels, 4000, 7);
+        ReverbChannels audio = input;
         CoreHostLoop host;
         host.render(*core, audio, 0, 4000);
         EXPECT_EQ(audio, input);
@@ -268,8 +269,8 @@ TEST(QuorinReverb, WidthZeroGivesEveryChannelTheMean)
 {
     for (const float width : {0.0f, 1.0f}) {
         auto core = makeReverb(0, 44100.0f, 2, {{8, 1.0f}, {9, width}});
-        const Channels mono = noise(1, 3000, 3);
-        Channels audio{mono[0], mono[0]};
+        const ReverbChannels mono = reverbNoise(1, 3000, 3);
+        ReverbChannels audio{mono[0], mono[0]};
         CoreHostLoop host;
         host.render(*core, audio, 0, 3000);
         if (width == 0.0f)
@@ -299,7 +300,7 @@ TEST(QuorinReverb, SchroederDecayTimeMatchesTheDecayParameter)
         SCOPED_TRACE(testing::Message() << c.voicing << " " << c.rate);
         auto core = makeReverb(c.voicing, c.rate, 2, {{0, c.decay}, {2, 0.0f}, {8, 1.0f}});
         const auto frames = int32_t(1.3 * c.expectedSeconds * c.rate) / 32 * 32;
-        Channels audio(2, std::vector<float>(std::size_t(frames), 0.0f));
+        ReverbChannels audio(2, std::vector<float>(std::size_t(frames), 0.0f));
         audio[0][0] = 1.0f;
         audio[1][0] = 1.0f;
         CoreHostLoop host;
@@ -316,7 +317,7 @@ TEST(QuorinReverb, RequestStopCountsTheTailDownInHostFrames)
     auto core = makeReverb(0, 44100.0f, 2);
     EXPECT_TRUE(core->isRunning());
     ASSERT_EQ(core->requestStop(), 46215);
-    Channels audio(2, std::vector<float>(46216, 0.0f));
+    ReverbChannels audio(2, std::vector<float>(46216, 0.0f));
     CoreHostLoop host;
     host.render(*core, audio, 0, 46214);
     EXPECT_TRUE(core->isRunning());
@@ -346,7 +347,7 @@ TEST(QuorinReverb, SixtySecondsAtMaximumDecayStayFinite)
 {
     auto core = makeReverb(1, 44100.0f, 2, {{0, 1.0f}, {1, 1.0f}, {2, 0.0f}, {3, 1.0f}, {4, 1.0f}, {8, 1.0f}});
     const int32_t second = 44100;
-    Channels audio = noise(2, second, 11);
+    ReverbChannels audio = reverbNoise(2, second, 11);
     CoreHostLoop host;
     float peak = 0.0f;
     for (int32_t s = 0; s < 60; ++s) {
@@ -354,14 +355,14 @@ TEST(QuorinReverb, SixtySecondsAtMaximumDecayStayFinite)
             for (auto& channel : audio)
                 std::fill(channel.begin(), channel.end(), 0.0f);
         host.render(*core, audio, 0, second);
-        ASSERT_TRUE(allFinite(audio)) << s;
+        ASSERT_TRUE(allSamplesFinite(audio)) << s;
         for (const auto& channel : audio)
             for (const float x : channel)
                 peak = std::max(peak, std::fabs(x));
     }
     EXPECT_LT(peak, 10.0f);
     // Still ringing after a minute: the decay time is 20 s.
-    EXPECT_GT(energy(audio[0]), 0.0);
+    EXPECT_GT(reverbEnergy(audio[0]), 0.0);
 }
 
 TEST(QuorinReverb, BadParameterValuesAndIndicesKeepTheOutputFinite)
@@ -376,9 +377,9 @@ TEST(QuorinReverb, BadParameterValuesAndIndicesKeepTheOutputFinite)
             for (const float value : values) {
                 SCOPED_TRACE(testing::Message() << voicing << " " << index << " " << value);
                 core->setParameter(index, value);
-                Channels audio = noise(2, 96, index);
+                ReverbChannels audio = reverbNoise(2, 96, index);
                 host.render(*core, audio, 0, 96);
-                ASSERT_TRUE(allFinite(audio));
+                ASSERT_TRUE(allSamplesFinite(audio));
                 const float stored = core->getParameter(index);
                 if (index < 10)
                     EXPECT_TRUE(stored >= 0.0f && stored <= 1.0f) << stored;
@@ -391,9 +392,9 @@ TEST(QuorinReverb, BadParameterValuesAndIndicesKeepTheOutputFinite)
         core->setParameter(4, std::numeric_limits<float>::quiet_NaN());
         EXPECT_EQ(core->getParameter(4), 0.25f);
         // Through the ramps that all of this started.
-        Channels audio = noise(2, 44100, 5);
+        ReverbChannels audio = reverbNoise(2, 44100, 5);
         host.render(*core, audio, 0, 44100);
-        EXPECT_TRUE(allFinite(audio));
+        EXPECT_TRUE(allSamplesFinite(audio));
     }
 }
 
@@ -418,8 +419,8 @@ TEST(QuorinReverb, SetNumInputsKeepsTheStateUnlessTheCountChanges)
         SCOPED_TRACE(rate);
         auto core = makeReverb(0, rate, 2);
         auto twin = makeReverb(0, rate, 2);
-        Channels a = noise(2, 2000, 9);
-        Channels b = a;
+        ReverbChannels a = reverbNoise(2, 2000, 9);
+        ReverbChannels b = a;
         CoreHostLoop hostA, hostB;
         hostA.render(*core, a, 0, 2000);
         hostB.render(*twin, b, 0, 2000);
@@ -429,12 +430,12 @@ TEST(QuorinReverb, SetNumInputsKeepsTheStateUnlessTheCountChanges)
         EXPECT_TRUE(core->setNumInputs(2));
         EXPECT_EQ(core->getNumInputs(), 2);
 
-        Channels silenceA(2, std::vector<float>(4000, 0.0f));
-        Channels silenceB = silenceA;
+        ReverbChannels silenceA(2, std::vector<float>(4000, 0.0f));
+        ReverbChannels silenceB = silenceA;
         hostA.render(*core, silenceA, 0, 4000);
         hostB.render(*twin, silenceB, 0, 4000);
         EXPECT_EQ(silenceA, silenceB);
-        EXPECT_GT(energy(silenceA[0]), 0.0);
+        EXPECT_GT(reverbEnergy(silenceA[0]), 0.0);
     }
 }
 
@@ -473,14 +474,14 @@ TEST(QuorinReverb, EveryChannelOfEveryLayoutCarriesTheWetSignal)
                 // Diffusion moves after the start, so the "Hall" taps are
                 // also blended while running.
                 auto core = makeReverb(voicing, rate, channels, {{8, 1.0f}});
-                Channels audio = noise(channels, 4096, 4);
+                ReverbChannels audio = reverbNoise(channels, 4096, 4);
                 CoreHostLoop host;
                 host.render(*core, audio, 0, 1024);
                 core->setParameter(4, 0.9f);
                 host.render(*core, audio, 1024, 3072);
-                ASSERT_TRUE(allFinite(audio));
+                ASSERT_TRUE(allSamplesFinite(audio));
                 for (int32_t ch = 0; ch < channels; ++ch)
-                    EXPECT_GT(energy(audio[std::size_t(ch)]), 1e-7) << ch;
+                    EXPECT_GT(reverbEnergy(audio[std::size_t(ch)]), 1e-7) << ch;
                 if (channels <= 2)
                     continue;
                 for (int32_t j = 0; j < 32; ++j)
@@ -539,9 +540,9 @@ TEST(QuorinReverb, ControlBlocksOfTwentyFrameCalls)
         core->setParameter(8, 1.0f);
         core->resume();
     }
-    const Channels input = noise(2, 40, 2);
-    Channels a = input;
-    Channels b = input;
+    const ReverbChannels input = reverbNoise(2, 40, 2);
+    ReverbChannels a = input;
+    ReverbChannels b = input;
     CoreHostLoop splitHost, wholeHost;
     splitHost.render(split, a, 0, 20);
     splitHost.render(split, a, 20, 20);
@@ -567,21 +568,21 @@ TEST(QuorinReverb, NoChannelsProcessNothing)
         for (const float x : core->lineOut)
             EXPECT_EQ(x, 0.0f);
         ASSERT_TRUE(core->setNumInputs(2));
-        Channels audio = noise(2, 512, 3);
+        ReverbChannels audio = reverbNoise(2, 512, 3);
         CoreHostLoop host;
         host.render(*core, audio, 0, 512);
-        EXPECT_TRUE(allFinite(audio));
+        EXPECT_TRUE(allSamplesFinite(audio));
     }
 }
 
 TEST(QuorinReverb, ClearedStateRingsNoMore)
 {
     auto core = makeReverb(1, 44100.0f, 2, {{8, 1.0f}});
-    Channels audio = noise(2, 2000, 8);
+    ReverbChannels audio = reverbNoise(2, 2000, 8);
     CoreHostLoop host;
     host.render(*core, audio, 0, 2000);
     core->reset();
-    Channels silence(2, std::vector<float>(2000, 0.0f));
+    ReverbChannels silence(2, std::vector<float>(2000, 0.0f));
     host.render(*core, silence, 0, 2000);
     // Only the output filters' own short memories are left to die away.
     for (const auto& channel : silence)

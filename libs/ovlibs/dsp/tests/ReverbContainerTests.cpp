@@ -17,7 +17,7 @@ using OV::DSP::QuorinReverb;
 using OV::DSP::ReverbContainer;
 using core_test::CoreHostLoop;
 
-using Channels = std::vector<std::vector<float>>;
+using ContainerChannels = std::vector<std::vector<float>>;
 
 template <class Core>
 void prepareCore(Core& core)
@@ -29,11 +29,11 @@ void prepareCore(Core& core)
     core.resume();
 }
 
-Channels containerNoise(int32_t frames, uint32_t seed)
+ContainerChannels containerNoise(int32_t frames, uint32_t seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
-    Channels result(2, std::vector<float>(static_cast<std::size_t>(frames)));
+    ContainerChannels result(2, std::vector<float>(static_cast<std::size_t>(frames)));
     for (auto& channel : result)
         for (float& x : channel)
             x = sample(random);
@@ -55,8 +55,8 @@ TEST(ReverbContainer, TheSelectorChoosesTheHeardVoicing)
     EXPECT_EQ(container->selection, 0);
     EXPECT_EQ(container->getNumInputs(), 2);
 
-    const Channels input = containerNoise(2000, 6);
-    Channels viaContainer = input, viaRoom = input;
+    const ContainerChannels input = containerNoise(2000, 6);
+    ContainerChannels viaContainer = input, viaRoom = input;
     CoreHostLoop containerHost, roomHost, hallHost;
     containerHost.render(*container, viaContainer, 0, 2000);
     roomHost.render(*room, viaRoom, 0, 2000);
@@ -64,7 +64,7 @@ TEST(ReverbContainer, TheSelectorChoosesTheHeardVoicing)
 
     container->setParameter(ReverbContainer::kVoicingParameter, 0.5f);
     EXPECT_EQ(container->selection, 1);
-    Channels viaHall = input;
+    ContainerChannels viaHall = input;
     viaContainer = input;
     containerHost.render(*container, viaContainer, 0, 2000);
     hallHost.render(*hall, viaHall, 0, 2000);
@@ -109,7 +109,7 @@ TEST(ReverbContainer, CopyStateClearsTheCoreThatBecomesHeard)
     prepareCore(*source);
     CoreHostLoop host;
     target->setParameter(ReverbContainer::kVoicingParameter, 1.0f);
-    Channels audio = containerNoise(1000, 2);
+    ContainerChannels audio = containerNoise(1000, 2);
     host.render(*target, audio, 0, 1000);
     target->setParameter(ReverbContainer::kVoicingParameter, 0.0f);
     ASSERT_NE(target->cores[1].lineOut[0], 0.0f);
@@ -130,7 +130,7 @@ TEST(ReverbContainer, TheHeardCoreAnswersForTheTail)
     prepareCore(*container);
     EXPECT_TRUE(container->isRunning());
     EXPECT_EQ(container->requestStop(), 46215);
-    Channels audio(2, std::vector<float>(46215, 0.0f));
+    ContainerChannels audio(2, std::vector<float>(46215, 0.0f));
     CoreHostLoop host;
     host.render(*container, audio, 0, 46215);
     EXPECT_FALSE(container->isRunning());

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Channels = std::vector<std::vector<float>>;
+using RealTimeChannels = std::vector<std::vector<float>>;
 
 } // namespace
 
@@ -36,7 +36,7 @@ TEST(QuorinReverbRealTime, ControlAndProcessingAllocateNothing)
         ASSERT_TRUE(core->setSampleRate(c.rate, core_test::kControlBlock));
         core->resume();
         other->setParameter(2, 0.9f);
-        Channels audio(std::size_t(c.channels), std::vector<float>(4096, 0.25f));
+        RealTimeChannels audio(std::size_t(c.channels), std::vector<float>(4096, 0.25f));
         core_test::CoreHostLoop host;
 
         testing_support::AllocationScope scope;
@@ -58,7 +58,7 @@ TEST(QuorinReverbRealTime, ContainerAllocatesNothing)
     container->init();
     ASSERT_TRUE(container->setSampleRate(44100.0f, core_test::kControlBlock));
     container->resume();
-    Channels audio(2, std::vector<float>(2048, 0.25f));
+    RealTimeChannels audio(2, std::vector<float>(2048, 0.25f));
     core_test::CoreHostLoop host;
 
     testing_support::AllocationScope scope;
