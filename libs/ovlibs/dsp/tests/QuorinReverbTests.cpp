@@ -130,6 +130,80 @@ TEST(QuorinReverb, LineLengthsAndOrderFollowTheVoicingTables)
     }
 }
 
+namespace {
+
+// The lines a column holds with +1 and -1, as the voicing tables list them.
+struct SignedLineSet {
+    std::vector<int32_t> plus, minus;
+    bool operator==(const SignedLineSet&) const = default;
+};
+
+SignedLineSet signedLines(const float* column, int32_t stride)
+{
+    SignedLineSet set;
+    for (int32_t j = 0; j < 32; ++j) {
+        const float x = column[j * stride];
+        if (x > 0.0f)
+            set.plus.push_back(j);
+        else if (x < 0.0f)
+            set.minus.push_back(j);
+    }
+    return set;
+}
+
+} // namespace
+
+TEST(QuorinReverb, InjectionTapsAndDiffusionFollowTheVoicingTables)
+{
+    struct Case {
+        int32_t voicing;
+        SignedLineSet injectLeft, injectRight, tapLeft, tapRight;
+        int32_t stageLengths[4][3];
+    };
+    const Case cases[] = {
+        {0,
+         {{0, 2, 4, 14, 18}, {6, 10, 22, 26, 28}},
+         {{1, 3, 5, 27, 29}, {7, 11, 15, 19, 23}},
+         {{0, 4, 16, 24}, {3, 8, 12, 20}},
+         {{1, 5, 17, 25}, {2, 9, 13, 21}},
+         {{31, 79, 41}, {43, 73, 53}, {59, 61, 67}, {71, 47, 37}}},
+        {1,
+         {{0, 2, 14, 18}, {10, 22, 26, 28}},
+         {{1, 3, 27, 29}, {11, 15, 19, 23}},
+         {{0, 9, 17, 25}, {3, 6, 12, 20}},
+         {{1, 7, 13, 21}, {2, 8, 16, 24}},
+         {{73, 181, 97}, {103, 179, 127}, {59, 61, 67}, {71, 47, 37}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.voicing);
+        const QuorinReverb core(c.voicing);
+        EXPECT_EQ(signedLines(core.inputGainsLeft, 1), c.injectLeft);
+        EXPECT_EQ(signedLines(core.inputGainsRight, 1), c.injectRight);
+        const auto& taps = c.voicing == 0 ? core.outputMatrix : core.outputMatrixA;
+        EXPECT_EQ(signedLines(&taps[0][0], 16), c.tapLeft);
+        EXPECT_EQ(signedLines(&taps[0][1], 16), c.tapRight);
+        for (int32_t k = 0; k < 4; ++k)
+            for (int32_t r = 0; r < 3; ++r)
+                EXPECT_EQ(core.outputChains[0].stages[k].lengths[r], c.stageLengths[k][r]);
+        if (c.voicing == 0)
+            continue;
+        // The second "Hall" matrix: same places and signs, 1/sqrt(5) on lines
+        // 0 to 3, and each column's energy unchanged.
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            EXPECT_EQ(signedLines(&core.outputMatrixB[0][ch], 16), signedLines(&core.outputMatrixA[0][ch], 16));
+            double energyA = 0.0, energyB = 0.0;
+            for (int32_t j = 0; j < 32; ++j) {
+                energyA += double(core.outputMatrixA[j][ch]) * core.outputMatrixA[j][ch];
+                energyB += double(core.outputMatrixB[j][ch]) * core.outputMatrixB[j][ch];
+                if (j < 4 && core.outputMatrixB[j][ch] != 0.0f) {
+                    EXPECT_EQ(std::fabs(core.outputMatrixB[j][ch]), 0.4472136f);
+                }
+            }
+            EXPECT_NEAR(energyB, energyA, 1e-5);
+        }
+    }
+}
+
 TEST(QuorinReverb, FeedbackMatrixIsOrthogonalWithAnEmptyLastRowAndColumn)
 {
     const QuorinReverb core(0);
