@@ -46,9 +46,9 @@ constexpr SignedLines kRoomTapsRight{{1, 5, 17, 25}, {2, 9, 13, 21}, 4};
 constexpr SignedLines kHallTapsLeft{{0, 9, 17, 25}, {3, 6, 12, 20}, 4};
 constexpr SignedLines kHallTapsRight{{1, 7, 13, 21}, {2, 8, 16, 24}, 4};
 
-// The internal sample loop's rate never exceeds this; above it the host
-// rate is divided down.
-constexpr float kQuorinMaxInternalRate = 48000.0f;
+// Above this host rate the loop runs at the host rate divided by a whole
+// factor, through the converters.
+constexpr float kQuorinResampleAbove = 48000.0f;
 constexpr int32_t kPreDelayRequest = 11025;
 
 void placeSignedLines(const SignedLines& lines, float magnitudeHead, float magnitudeRest, float* column, int32_t stride)
@@ -234,7 +234,7 @@ bool QuorinReverb::setSampleRate(float sampleRate, int32_t blockSize)
     srcIn.reset();
     srcOut.reset();
     rateFactor = std::max(1, static_cast<int32_t>(sampleRate * 2.2675737e-5f));
-    if (sampleRate > kQuorinMaxInternalRate) {
+    if (sampleRate > kQuorinResampleAbove) {
         internalRate = sampleRate / static_cast<float>(rateFactor);
         configureInternalRate(numInputs);
         useInternalRate = 1;

@@ -2,7 +2,8 @@
 // The algorithmic reverb: a feedback delay network of 31 tank lines under an
 // orthogonal circulant matrix, fed by two pre-delay lines and read out per
 // channel through short diffusion stages, a low shelf and a one-pole
-// low-pass. It runs at 48 kHz or below and resamples at higher host rates.
+// low-pass. Above 48 kHz it runs at the host rate divided by a whole factor,
+// through two rate converters.
 //
 // The voicing ("Room" 0, "Hall" 1) is fixed at construction. While the core
 // is suspended (after construction and suspend) every setParameter takes
