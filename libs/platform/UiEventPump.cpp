@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace platform {
 
@@ -12,6 +13,9 @@ namespace {
 std::atomic<uint32_t> wakeEventType{0};
 // Set by the first wake after the pump took its events; cleared by the pump.
 std::atomic<bool> wakeQueued{false};
+// Wakes under way: close waits for them, so no wake pushes into an event
+// queue that SDL is tearing down.
+std::atomic<int32_t> wakesInFlight{0};
 
 bool startVideo()
 {
@@ -59,6 +63,10 @@ void UiEventPump::close()
     if (!eventsStarted_)
         return;
     wakeEventType.store(0);
+    // A wake that read the type before the store above finishes first; one
+    // that starts later sees 0 (both sides are sequentially consistent).
+    while (wakesInFlight.load() != 0)
+        std::this_thread::yield();
     if (videoStarted_)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
@@ -71,13 +79,15 @@ void UiEventPump::close()
 
 void UiEventPump::wake()
 {
+    wakesInFlight.fetch_add(1);
     const uint32_t type = wakeEventType.load();
-    if (type == 0 || wakeQueued.exchange(true))
-        return;
-    SDL_Event event{};
-    event.type = type;
-    if (SDL_PushEvent(&event) != 1)
-        wakeQueued.store(false); // lost: let the next wake try again
+    if (type != 0 && !wakeQueued.exchange(true)) {
+        SDL_Event event{};
+        event.type = type;
+        if (SDL_PushEvent(&event) != 1)
+            wakeQueued.store(false); // lost: let the next wake try again
+    }
+    wakesInFlight.fetch_sub(1);
 }
 
 UiEventPump::WaitResult UiEventPump::waitFor(std::chrono::milliseconds timeout)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -35,6 +36,25 @@ TEST(UiEventPump, WakesFromAnyThreadAndCountsWakesBeforeTheWaitOnce)
     EXPECT_EQ(pump.waitFor(1ms), WaitResult::kTimedOut);
     pump.close();
     EXPECT_FALSE(pump.isOpen());
+}
+
+// Another thread wakes the pump while it closes: closing waits for a wake
+// under way instead of tearing the event queue down beneath it.
+TEST(UiEventPump, ClosingWhileAnotherThreadWakesIsSafe)
+{
+    std::atomic<bool> done{false};
+    std::thread waker([&] {
+        while (!done.load())
+            UiEventPump::wake();
+    });
+    for (int round = 0; round < 200; ++round) {
+        UiEventPump pump;
+        ASSERT_TRUE(pump.open(UiEventPump::Video::kNone));
+        pump.waitFor(0ms);
+        pump.close();
+    }
+    done.store(true);
+    waker.join();
 }
 
 TEST(UiEventPump, FindsAVideoDriverWithoutADisplay)
