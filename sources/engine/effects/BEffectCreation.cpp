@@ -1,6 +1,9 @@
 #include "engine/effects/BEffectCreation.h"
 
+#include "engine/effects/BEffectQuorinReverb.h"
+#include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
+#include "engine/patch/BModuleSlot.h"
 
 #include <array>
 
@@ -12,9 +15,22 @@ constexpr int32_t kFirstSendType = BParFX::kPhaser;
 // built: types 2 to 28 as in a group (the morph effect, type 5, has none on a
 // bus), the side-chain forms for 26, 28, 33 and 34, and 29 to 46 besides 35
 // and 36.
+template <class Effect>
+void createPooled(BModuleSlot& slot, const BParFX&)
+{
+    slot.Create<Effect>(GetGlobalEnginePool());
+}
+
+std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
+{
+    std::array<BEffectCreator, BParFX::kLastType + 1> creators{};
+    creators[BParFX::kQuorinReverb] = &createPooled<BEffectQuorinReverb>;
+    return creators;
+}
+
 std::array<BEffectCreator, BParFX::kLastType + 1>& busCreators()
 {
-    static std::array<BEffectCreator, BParFX::kLastType + 1> creators{};
+    static std::array<BEffectCreator, BParFX::kLastType + 1> creators = builtCreators();
     return creators;
 }
 

@@ -19,7 +19,7 @@ void CreateSendEffect(BModuleSlot& slot, const BParFX& block);
 
 // How one effect type is made: a pooled creation into the slot.
 using BEffectCreator = void (*)(BModuleSlot& slot, const BParFX& block);
-// Installs the creator of a type for tests (the effect classes are not part of
-// the engine yet) and returns the one it replaces; null removes it again. Not
-// for use while a recreation runs.
+// Installs the creator of a type for tests (stand-ins for effect classes the
+// engine does not have yet) and returns the one it replaces, which a test
+// puts back. Not for use while a recreation runs.
 BEffectCreator SetEffectCreatorForTesting(int32_t type, BEffectCreator creator);

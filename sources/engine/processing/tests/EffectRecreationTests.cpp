@@ -6,6 +6,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectCreation.h"
+#include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
@@ -376,6 +377,23 @@ TEST_F(EffectRecreationTest, SendSlotsServeOnlySendTypes)
     EXPECT_EQ(program_->sendEffectInstances[2].keep, 1);
     EXPECT_EQ(program_->pendingSendEffectInstances[2].keep, 1);
     EXPECT_EQ(second->stateCopies.load(), 1);
+}
+
+// The Quorin reverb is a built effect: a send slot of its type gets a pair of
+// real reverbs, prepared at the engine's rate, in send form.
+TEST_F(EffectRecreationTest, AQuorinSendSlotGetsAPairOfPreparedReverbs)
+{
+    program_->sendChannelCount = 2;
+    Fill(program_->sendEffects, 0, BParFX::kQuorinReverb);
+    RecreateSendEffects(*program_, true, false, false, -1);
+    for (BModuleSlot* slot : {&program_->sendEffectInstances[0], &program_->pendingSendEffectInstances[0]}) {
+        auto* reverb = dynamic_cast<BEffectQuorinReverb*>(static_cast<BEffectBase*>(slot->object));
+        ASSERT_NE(reverb, nullptr);
+        EXPECT_EQ(reverb->dryDisabled, 1);
+        EXPECT_EQ(reverb->typeCode, (BParFX::kQuorinReverb | 0x400) << 8);
+        EXPECT_GT(reverb->rate, 0.0f);
+        EXPECT_EQ(reverb->core.getNumInputs(), 2);
+    }
 }
 
 TEST_F(EffectRecreationTest, EditsOfAnUnchangedSlotLeaveOneCopyForTheAudioThread)

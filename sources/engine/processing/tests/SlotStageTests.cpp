@@ -6,6 +6,8 @@
 #include "engine/core/BInstrument.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/BFXDataCollector.h"
+#include "engine/effects/BEffectQuorinReverb.h"
+#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -380,6 +382,52 @@ TEST_F(SlotStageTest, ARingingEffectKeepsItsChainRunningAfterTheVoicesEnd)
     EXPECT_EQ(reverb->blocks, 3);
     EXPECT_EQ(bus.chain.loadMeters[0].current, -1.0f);
     EXPECT_FLOAT_EQ(bus.chain.loadMeters[0].display, 0.95f * 0.2f - 0.05f);
+}
+
+// A real reverb in an insert chain: its tail keeps the chain running after the
+// voices end, for exactly the tail the core asked for, and then the chain
+// tells it that it fell silent.
+TEST_F(SlotStageTest, AQuorinReverbKeepsItsChainRunningUntilItsTailEnds)
+{
+    auto engine = MakeEngine(2, {2}, &slotUnitVoice);
+    BProgram* program = AddInstrument(*engine, 0, 0);
+    BInsertBus& bus = *program->GetBus(1);
+    BModuleSlot& slot = bus.effectInstances[0];
+    slot.Create<BEffectQuorinReverb>(GetGlobalEnginePool());
+    slot.keep = 1;
+    auto* reverb = static_cast<BEffectQuorinReverb*>(slot.object);
+    ASSERT_NE(reverb, nullptr);
+    reverb->typeCode = (BParFX::kQuorinReverb | 0x400) << 8;
+    reverb->SetValue(44100.0f);
+    reverb->SetChannelCount(2);
+    BVoice* voice = StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 1, 60);
+    constexpr int32_t kFrames = 64;
+    Host host(2, kFrames);
+    engine->RenderBlock(host.pointers, kFrames, true);
+    voice->state = BVoice::kStopped;
+    voice->retire = true;
+
+    // The input stops in the next block: the core's tail at its defaults
+    // then runs 46215 frames.
+    constexpr int32_t kTailBlocks = (46215 + kFrames - 1) / kFrames;
+    float tailPeak = 0.0f;
+    int32_t activeBlocks = 0;
+    for (int32_t block = 0; block < kTailBlocks + 20 && bus.chain.chainActive != 0; ++block) {
+        engine->RenderBlock(host.pointers, kFrames, true);
+        ++activeBlocks;
+        for (int32_t c = 0; c < 2; ++c)
+            for (float x : host.channels[static_cast<size_t>(c)]) {
+                ASSERT_TRUE(std::isfinite(x));
+                tailPeak = std::max(tailPeak, std::fabs(x));
+            }
+    }
+    EXPECT_GT(tailPeak, 1e-4f);
+    EXPECT_EQ(bus.chain.chainActive, 0);
+    EXPECT_GE(activeBlocks, kTailBlocks);
+    EXPECT_LE(activeBlocks, kTailBlocks + 2);
+    // Silent: the chain suspended the core.
+    EXPECT_FALSE(reverb->IsSounding());
+    EXPECT_TRUE(reverb->core.suspended);
 }
 
 TEST_F(SlotStageTest, AWiderBusThanItsChainIsGainedOnEveryRowAndCleanWhenItRingsOn)
