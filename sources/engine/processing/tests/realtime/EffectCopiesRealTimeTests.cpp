@@ -45,19 +45,35 @@ void steadyVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const*
             destination[c][i] = 0.5f;
 }
 
-using EffectCopiesRealTimeTest = EngineTest;
+class EffectCopiesRealTimeTest : public EngineTest {
+protected:
+    // A stereo engine on `threads` processing threads, its voices a steady
+    // level, with one instrument in slot 0.
+    BProgram* MakeEngine(int32_t threads)
+    {
+        SetThreads(threads);
+        engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetVoiceCapacity(8);
+        EXPECT_EQ(engine->Prepare(), 0);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        EXPECT_EQ(engine->PrepareRender(), 0);
+        engine->GetRenderState().voiceRenderer = &steadyVoice;
+        return engine->GetRack()->CreateProgram(0);
+    }
+    // The engine goes before the memory it lives in.
+    void TearDown() override
+    {
+        engine.reset();
+        EngineTest::TearDown();
+    }
+
+    std::unique_ptr<BInstrument> engine;
+};
 
 TEST_F(EffectCopiesRealTimeTest, PendingCopiesAndAudioThreadRecreationNeedNoHeap)
 {
-    SetThreads(1);
     SetEffectCreatorForTesting(BParFX::kChorus, &createCopyCounter);
-    auto engine = std::make_unique<BInstrument>(nullptr);
-    engine->SetVoiceCapacity(8);
-    ASSERT_EQ(engine->Prepare(), 0);
-    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-    ASSERT_EQ(engine->PrepareRender(), 0);
-    engine->GetRenderState().voiceRenderer = &steadyVoice;
-    BProgram* program = engine->GetRack()->CreateProgram(0);
+    BProgram* program = MakeEngine(1);
     ASSERT_NE(program, nullptr);
     BInsertBus& bus = program->GetMainBus();
     for (auto* blocks : {&bus.effects, &program->sendEffects})
@@ -117,14 +133,7 @@ public:
 
 TEST_F(EffectCopiesRealTimeTest, BusInputFromSeveralThreadsNeedsNoHeap)
 {
-    SetThreads(2);
-    auto engine = std::make_unique<BInstrument>(nullptr);
-    engine->SetVoiceCapacity(8);
-    ASSERT_EQ(engine->Prepare(), 0);
-    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-    ASSERT_EQ(engine->PrepareRender(), 0);
-    engine->GetRenderState().voiceRenderer = &steadyVoice;
-    BProgram* program = engine->GetRack()->CreateProgram(0);
+    BProgram* program = MakeEngine(2);
     ASSERT_NE(program, nullptr);
     BModuleSlot& sendSlot = program->sendEffectInstances[0];
     BModuleSlot& insertSlot = program->GetMainBus().effectInstances[0];
