@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "LockCounter.h"
 #include "CoreHostLoop.h"
 
 #include "dsp/QuorinReverb.h"
@@ -19,7 +20,7 @@ using RealTimeChannels = std::vector<std::vector<float>>;
 // nothing: parameter changes (also of the size, which recomputes the line
 // lengths), the ramps they start, the tail, a repeated channel count and the
 // resampled path, in every specialisation of the sample loop.
-TEST(QuorinReverbRealTime, ControlAndProcessingAllocateNothing)
+TEST(QuorinReverbRealTime, ControlAndProcessingAllocateAndLockNothing)
 {
     struct Case {
         int32_t voicing, channels;
@@ -40,6 +41,7 @@ TEST(QuorinReverbRealTime, ControlAndProcessingAllocateNothing)
         core_test::CoreHostLoop host;
 
         testing_support::AllocationScope scope;
+        testing_support::LockScope locks;
         host.render(*core, audio, 0, 1000);
         for (uint32_t index = 0; index < 10; ++index)
             core->setParameter(index, 0.8f);
@@ -49,10 +51,11 @@ TEST(QuorinReverbRealTime, ControlAndProcessingAllocateNothing)
         core->requestStop();
         host.render(*core, audio, 2000, 2096);
         EXPECT_EQ(scope.count(), 0u);
+        EXPECT_EQ(locks.count(), 0u);
     }
 }
 
-TEST(QuorinReverbRealTime, ContainerAllocatesNothing)
+TEST(QuorinReverbRealTime, ContainerAllocatesAndLocksNothing)
 {
     auto container = std::make_unique<OV::DSP::ReverbContainer>();
     container->init();
@@ -62,9 +65,11 @@ TEST(QuorinReverbRealTime, ContainerAllocatesNothing)
     core_test::CoreHostLoop host;
 
     testing_support::AllocationScope scope;
+    testing_support::LockScope locks;
     host.render(*container, audio, 0, 1024);
     container->setParameter(OV::DSP::ReverbContainer::kVoicingParameter, 1.0f);
     container->setParameter(1, 0.3f);
     host.render(*container, audio, 1024, 1024);
     EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(locks.count(), 0u);
 }
