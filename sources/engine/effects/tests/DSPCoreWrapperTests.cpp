@@ -4,6 +4,7 @@
 // chain routings and the internal-rate path.
 
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/effects/ModulatableDSPCoreWrapper.h"
 #include "engine/effects/tests/CoreTestSupport.h"
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -46,6 +48,49 @@ TEST(DSPCoreWrapper, LifecycleCallsReachTheCoreInTheHostOrder)
     core.ClearLog();
     effect.OnSilent();
     EXPECT_EQ(core.Calls(), "u");
+}
+
+// The reverb sees the same 32-frame control grid whatever blocks the engine
+// renders: blocks of 20 + 20, or of any other sizes, give bit for bit the
+// output of one block.
+TEST(DSPCoreWrapper, TheQuorinEffectSoundsTheSameWhateverTheBlockSizes)
+{
+    constexpr int32_t kTotal = 1000;
+    auto context = MakeRenderContext();
+    auto whole = std::make_unique<BlockBuffers>();
+    auto pieces = std::make_unique<BlockBuffers>();
+    for (int32_t i = 0; i < kTotal; ++i)
+        for (int32_t ch = 0; ch < 2; ++ch)
+            whole->samples[ch][i] = pieces->samples[ch][i] = i == 3 ? 1.0f : 0.01f * std::sin(0.37f * float(i + ch));
+    auto once = std::make_unique<BEffectQuorinReverb>();
+    auto cut = std::make_unique<BEffectQuorinReverb>();
+    for (BEffectQuorinReverb* effect : {once.get(), cut.get()}) {
+        effect->SetValue(44100.0f);
+        effect->SetParameter(1, 0.3f);
+        effect->SetInputActive(true);
+    }
+    whole->WireInPlace(*once, 2, kTotal);
+    once->ProcessBlock(*context, true);
+
+    const int32_t sizes[] = {20, 20, 7, 64, 1, 31, 33, 200};
+    int32_t done = 0;
+    for (int32_t k = 0; done < kTotal; ++k) {
+        const int32_t frames = std::min(sizes[k % 8], kTotal - done);
+        cut->SetChannelCount(2);
+        for (int32_t ch = 0; ch < 2; ++ch)
+            cut->SetInputBuffer(pieces->samples[ch] + done, ch);
+        cut->SetBlockSize(frames);
+        cut->PassThrough();
+        cut->ProcessBlock(*context, true);
+        done += frames;
+    }
+    float peak = 0.0f;
+    for (int32_t ch = 0; ch < 2; ++ch)
+        for (int32_t i = 0; i < kTotal; ++i) {
+            ASSERT_EQ(pieces->samples[ch][i], whole->samples[ch][i]) << ch << " " << i;
+            peak = std::max(peak, std::fabs(whole->samples[ch][i]));
+        }
+    EXPECT_GT(peak, 0.0f);
 }
 
 TEST(DSPCoreWrapper, ABlockIsCutAtEveryControlTickAndModulationIsClampedOrIgnored)
