@@ -135,12 +135,14 @@ BAppSettings::BAppSettings()
     const MemoryLockState& memory = GetMemoryLockState();
     numCPUs = multiProcessorSupport ? ProcessorCount() : 1;
     sampleMemoryBarrier = DefaultSampleMemoryBarrier(memory.pageSize * memory.physicalPages, memory.pageSize);
+    // "@" marks an unused entry. Filled by count: GCC 12 warns falsely about
+    // assigning the literal in an optimised build.
     for (std::string& path : recentFileNameNr)
-        path = "@";
+        path.assign(1, '@');
     for (std::string& path : lastBrowserPathFiles)
-        path = "@";
+        path.assign(1, '@');
     for (std::string& path : lastBrowserPathFav)
-        path = "@";
+        path.assign(1, '@');
     ApplyProcessingThreadCount(ProcessorCount());
 }
 
