@@ -14,16 +14,12 @@ public:
     virtual ~BScriptParser() = default;
 
     // Instrument slot -1 marks a script of the rack itself.
-    void SetOwner(int32_t instrumentSlot, int32_t scriptSlot)
-    {
-        ownerSlot_ = instrumentSlot;
-        ownerScriptSlot_ = scriptSlot;
-    }
+    void SetOwner(int32_t instrumentSlot, int32_t scriptSlot);
     int32_t GetOwnerSlot() const { return ownerSlot_; }
     int32_t GetOwnerScriptSlot() const { return ownerScriptSlot_; }
 
     // Drops the user-interface controls that the script declared.
-    void ResetUIControls() { uiControlCount_ = 0; }
+    void ResetUIControls();
     int32_t GetUIControlCount() const { return uiControlCount_; }
 
     BEngine* GetEngine() const { return engine_; }
