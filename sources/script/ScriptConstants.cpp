@@ -496,14 +496,25 @@ constexpr EngineParameterRow kEngineParameterRows[] = {
     {"$ENGINE_PAR_ENV_DBD_EASY", kNext, 680}, {"$ENGINE_PAR_LFO_NORMALIZE", kNext, 673},
 };
 
-constexpr size_t kConstantRowCount = std::size(kConstantRows);
-constexpr size_t kIntegerNameCount = kConstantRowCount + std::size(kEngineParameterRows);
+constexpr size_t kIntegerNameCount = std::size(kConstantRows) + std::size(kEngineParameterRows);
 static_assert(kIntegerNameCount <= size_t(kScriptIntegerConstantCount));
 
 constexpr int32_t Continue(int32_t own, int32_t previous)
 {
     return own == kNext ? previous + 1 : own;
 }
+
+constexpr bool EngineParameterValuesFitTheTable()
+{
+    int32_t value = 0;
+    for (const EngineParameterRow& row : kEngineParameterRows) {
+        value = Continue(row.value, value);
+        if (value < 0 || value >= kEngineParIdTableSize)
+            return false;
+    }
+    return true;
+}
+static_assert(EngineParameterValuesFitTheTable());
 
 // Names are numbered in row order: the plain constants, then the engine parameters.
 constexpr std::array<int32_t, kScriptIntegerConstantCount> BuildIntegerConstants()
