@@ -76,7 +76,7 @@ TEST(ScriptSymbolIDScanner, LookupsAreIndependent)
 {
     ScriptSymbolIDScanner first;
     const int32_t note = first.GetSymbolId("$EVENT_NOTE");
-    EXPECT_EQ(first.GetSymbolId("$EVENT_NOTE_LONGER_THAN_ANY_BUILT_IN_NAME_AND_ITS_SIXTY_FOUR_BYTE_BUFFER"),
+    EXPECT_EQ(first.GetSymbolId(std::string(200, 'A').insert(0, "$EVENT_NOTE")),
               ScriptSymbolIDScanner::kNotBuiltIn);
     EXPECT_EQ(first.GetSymbolId("$EVENT_NOT"), ScriptSymbolIDScanner::kNotBuiltIn);
     EXPECT_EQ(first.GetSymbolId("$EVENT_NOTE"), note);
