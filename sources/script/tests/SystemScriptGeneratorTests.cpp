@@ -282,4 +282,260 @@ TEST(SystemScriptGenerator, EachRandomCriterionTestsItsOwnNumber)
               "end on\n\n\n");
 }
 
+SystemScriptCriterion ControllerCriterion(int32_t controller, int32_t low, int32_t high, int32_t link = 0)
+{
+    SystemScriptCriterion c;
+    c.kind = Kind::kOnController;
+    c.controller = controller;
+    c.controllerLow = low;
+    c.controllerHigh = high;
+    c.link = link;
+    return c;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(SystemScriptGenerator, CompareOnlyReportsChangesAndLeavesTheTexts)
+{
+    SystemScriptSettings settings;
+    settings.transpose = 7;
+    settings.groups = {GroupWith({KeyCriterion(0, 11)})};
+    SystemScriptTexts scripts = Generate(settings);
+    const SystemScriptTexts stored = scripts;
+    for (auto& script : scripts)
+        script.updatePending = false;
+
+    EXPECT_FALSE(GenerateSystemScripts(settings, scripts, true));
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        EXPECT_EQ(scripts[i].text, stored[i].text);
+        EXPECT_TRUE(scripts[i].updatePending);
+    }
+
+    settings.transpose = 0;
+    EXPECT_TRUE(GenerateSystemScripts(settings, scripts, true));
+    for (size_t i = 0; i < scripts.size(); ++i)
+        EXPECT_EQ(scripts[i].text, stored[i].text);
+
+    SystemScriptTexts fresh;
+    EXPECT_TRUE(GenerateSystemScripts(settings, fresh, true));
+    for (const auto& script : fresh)
+        EXPECT_EQ(script.text, "");
+}
+
+TEST(SystemScriptGenerator, SettingsShowInTheirLines)
+{
+    SystemScriptCriterion roundRobin;
+    roundRobin.kind = Kind::kRoundRobin;
+    roundRobin.cyclePosition = 2;
+    SystemScriptCriterion sequenceSlice;
+    sequenceSlice.kind = Kind::kSliceTrigger;
+    sequenceSlice.zoneIndex = 3;
+    sequenceSlice.sliceIndex = 4;
+    sequenceSlice.sequenceOnly = true;
+    SystemScriptCriterion keyOrSlice = sequenceSlice;
+    keyOrSlice.sequenceOnly = false;
+    SystemScriptCriterion keyAndNot = KeyCriterion(0, 11);
+    keyAndNot.link = SystemScriptCriterion::kAndNotNext;
+    SystemScriptCriterion keyOr = KeyCriterion(0, 11);
+    keyOr.link = SystemScriptCriterion::kOrNext;
+    SystemScriptCriterion unknown;
+    unknown.kind = 9;
+
+    struct Case {
+        const char* name;
+        SystemScriptSettings settings;
+        size_t script;
+        std::string expected;
+    };
+    auto volume = [](int32_t dB) {
+        SystemScriptSettings s;
+        s.useStdCC_7_10 = true;
+        s.cc7MaxVolume = dB;
+        return s;
+    };
+    auto withGroups = [](std::vector<SystemScriptGroupSettings> groups) {
+        SystemScriptSettings s;
+        s.groups = std::move(groups);
+        return s;
+    };
+    SystemScriptSettings up;
+    up.transpose = 5;
+    const Case cases[] = {
+        {"cc7 -12 dB", volume(-12), 2, "%CC[7] * 3113, -1, -1, -1)"},
+        {"cc7 -6 dB", volume(-6), 2, "%CC[7] * 3937, -1, -1, -1)"},
+        {"cc7 0 dB", volume(0), 2, "%CC[7] * 4956, -1, -1, -1)"},
+        {"cc7 6 dB", volume(6), 2, "%CC[7] * 6243, -1, -1, -1)"},
+        {"cc7 12 dB", volume(12), 2, "%CC[7] * 7874, -1, -1, -1)"},
+        {"cc7 other dB", volume(3), 2, "%CC[7] * 4956, -1, -1, -1)"},
+        {"transpose up", up, 0, "on note\n\n\tchange_note($EVENT_ID, $EVENT_NOTE + 5)\n\nend on\n"},
+        {"controller range", withGroups({GroupWith({ControllerCriterion(1, 0, 63)})}), 2,
+         "\tif(not ((in_range(%CC[1], 0, 63))\t\t\t\t\t\t))\n\t\t\tdisallow_group(0)\n\tend if\n"},
+        {"round robin count", withGroups({GroupWith({roundRobin})}), 2,
+         "\tdeclare const $numRoundRobin := 3\n\tdeclare $curIdxRoundRobin := -1\n"},
+        {"round robin note", withGroups({GroupWith({roundRobin})}), 2,
+         "\t{1. check group start criteria:}\n"
+         "\tif(get_event_par($EVENT_ID,$OV_SYS_EVENT_PAR_3) = 0) {only inc if this did NOT come from rls. trigg!}\n"
+         "\t\tinc($curIdxRoundRobin)\n\t\t$curIdxRoundRobin := $curIdxRoundRobin mod $numRoundRobin\n\tend if\n\n"
+         "\tif(not (($curIdxRoundRobin = 2)\t\t\t\t\t\t))\n"},
+        {"slice in sequence only", withGroups({GroupWith({sequenceSlice})}), 2,
+         "\tif(not ((get_event_par($EVENT_ID,$OV_SYS_EVENT_PAR_1) = (3 + 1000) and "
+         "get_event_par($EVENT_ID,$OV_SYS_EVENT_PAR_2) = (4 + 1000))\t\t\t\t\t\t))\n"},
+        {"slice or any note", withGroups({GroupWith({keyOrSlice})}), 2,
+         "\tif(not (($EVENT_NOTE >= 0 or (get_event_par($EVENT_ID,$OV_SYS_EVENT_PAR_1) = (3 + 1000) and "
+         "get_event_par($EVENT_ID,$OV_SYS_EVENT_PAR_2) = (4 + 1000)))\t\t\t\t\t\t))\n"},
+        {"and-not link", withGroups({GroupWith({keyAndNot, ControllerCriterion(1, 0, 63)})}), 2,
+         "\tif(not (($keySelectRange_0 = 1) and not ...\n\t\t(in_range(%CC[1], 0, 63))\t\t\t\t))\n"},
+        {"or link", withGroups({GroupWith({keyOr, ControllerCriterion(1, 64, 127, SystemScriptCriterion::kOrNext)})}), 2,
+         "\tif(not (($keySelectRange_0 = 1) or ...\n\t\t(in_range(%CC[1], 64, 127))\t\t\t\t))\n"},
+        // A criterion that tests nothing between two that do keeps them joined.
+        {"gap between criteria", withGroups({GroupWith({KeyCriterion(0, 11), {}, ControllerCriterion(1, 0, 63)})}), 2,
+         "\tif(not (($keySelectRange_0 = 1) and ...\n\t\t\t\t(in_range(%CC[1], 0, 63))\t\t))\n"},
+        {"leading none", withGroups({GroupWith({{}, KeyCriterion(0, 11)})}), 2,
+         "\tif(not (\t\t($keySelectRange_0 = 1)\t\t\t\t))\n"},
+        {"unknown kind tests nothing", withGroups({GroupWith({unknown}), GroupWith({KeyCriterion(0, 11)})}), 2,
+         "\t{1. setup key select:}\n\tif(in_range($EVENT_NOTE, 0, 11))\n"},
+    };
+    for (const Case& c : cases) {
+        const SystemScriptTexts scripts = Generate(c.settings);
+        EXPECT_NE(scripts[c.script].text.find(c.expected), std::string::npos)
+            << c.name << "\n" << scripts[c.script].text;
+    }
+    // A group whose criteria test nothing gets no block.
+    const SystemScriptTexts unknownOnly = Generate(withGroups({GroupWith({unknown})}));
+    EXPECT_EQ(unknownOnly[2].text.find("disallow_group"), std::string::npos);
+}
+
+TEST(SystemScriptGenerator, NoteMonophonicReleaseTriggers)
+{
+    SystemScriptSettings settings;
+    settings.groups.resize(3);
+    for (auto& group : settings.groups) {
+        group.releaseTrigger = true;
+        group.releaseTriggerNoteMonophonic = true;
+    }
+    const std::string noteCode =
+        "on note\n"
+        "USE_CODE_IF_NOT(NO_SYS_SCRIPT_RLS_TRIG)\n"
+        "\tif(%noteMonoEventID[$EVENT_NOTE] >= 0)\n"
+        "\t\tfade_out(%noteMonoEventID[$EVENT_NOTE], 10000, 1)\n"
+        "\t\t%noteMonoEventID[$EVENT_NOTE] := -1\n"
+        "\tend if\n"
+        "END_USE_CODE\n"
+        "end on\n";
+
+    // All of them: no array of their own, every trigger is remembered.
+    SystemScriptTexts all = Generate(settings);
+    EXPECT_NE(all[1].text.find("\tdeclare %rlsTrigGroups_0[3] := (0, 1, 2)\n"
+                               "\tdeclare %noteMonoEventID[128] := (-1)\nEND_USE_CODE\n"),
+              std::string::npos);
+    EXPECT_EQ(all[1].text.find("rlsTrigGroupsNoteMono"), std::string::npos);
+    EXPECT_NE(all[1].text.find(noteCode), std::string::npos);
+    EXPECT_NE(all[1].text.find("\t\t\tset_event_par($eventID, $OV_SYS_EVENT_PAR_3, 1)\n"
+                               "\t\t\t%noteMonoEventID[$EVENT_NOTE] := $eventID\n\t\t\texit\n"),
+              std::string::npos);
+
+    // Some of them: their own array, and a test before remembering.
+    settings.groups[1].releaseTriggerNoteMonophonic = false;
+    SystemScriptTexts some = Generate(settings);
+    EXPECT_NE(some[1].text.find("\tdeclare %rlsTrigGroups_0[3] := (0, 1, 2)\n"
+                                "\tdeclare %rlsTrigGroupsNoteMono_0[2] := (0, 2)\n"
+                                "\tdeclare %noteMonoEventID[128] := (-1)\nEND_USE_CODE\n"),
+              std::string::npos);
+    EXPECT_NE(some[1].text.find(noteCode), std::string::npos);
+    EXPECT_NE(some[1].text.find("\t\t\tset_event_par($eventID, $OV_SYS_EVENT_PAR_3, 1)\n"
+                                "\t\t\tif((search(%rlsTrigGroupsNoteMono_0, %GROUPS_AFFECTED[$counter]) >= 0))\n"
+                                "\t\t\t\t%noteMonoEventID[$EVENT_NOTE] := $eventID\n"
+                                "\t\t\tend if\n"
+                                "\t\t\texit\n"),
+              std::string::npos);
+    // Script 3 holds the plain release-trigger arrays only.
+    EXPECT_EQ(some[2].text.find("NoteMono"), std::string::npos);
+}
+
+TEST(SystemScriptGenerator, InternalTriggerBeatMachineGroupsSequenceTheirSlices)
+{
+    SystemScriptSettings settings;
+    settings.groups.resize(3);
+    settings.groups[1].internalTriggerBeatMachine = true;
+    settings.groups[2].criteria[0] = KeyCriterion(60, 72);
+    const SystemScriptTexts scripts = Generate(settings);
+    const std::string& s1 = scripts[0].text;
+    EXPECT_EQ(s1.find("on init\n\tdeclare polyphonic $groupIdx\n\tdeclare polyphonic $counter\n"), 0u);
+    EXPECT_NE(s1.find("on note\n\t$counter := 0\n\twhile($counter < num_elements(%GROUPS_AFFECTED))\n"
+                      "\t\t$groupIdx := %GROUPS_AFFECTED[$counter]\n\t\tif($groupIdx = 1)\n\t\t\tif($sliceIdx > 0)\n"),
+              std::string::npos);
+    EXPECT_NE(s1.find("\t\t\t\tset_event_par($eventID, $OV_SYS_EVENT_PAR_1, 1000 + 1)\n"), std::string::npos);
+    EXPECT_NE(s1.find("\t\t\t$stopSliceSeq := 0\n\t\tend if\n\t\tinc($counter)\n\tend while\nend on\n"), std::string::npos);
+    EXPECT_NE(s1.find("\t\t\tnote_off(by_marks($MARK_28))\n\t\t$stopSliceSeq := 1\n\t\tend if\n"), std::string::npos);
+    EXPECT_NE(s1.find("END_USE_CODE\n\t$sliceIdx := -1000\nend on\n"), std::string::npos);
+
+    // Groups that test nothing still need a note; criteria close with the same check.
+    EXPECT_NE(scripts[2].text.find(
+                  "\tif(not (($EVENT_NOTE >= 0 and $EVENT_VELOCITY >= 0)\t\t\t\t\t\t))\n"
+                  "\t\t\tdisallow_group(0)\n\t\t\tdisallow_group(1)\n\tend if\n"
+                  "\n\n\tdisallow_group(1) {internal-trigger beatmachine group!}\n"
+                  "\tif(not (($keySelectRange_0 = 1and ($EVENT_NOTE >= 0 and $EVENT_VELOCITY >= 0))\t\t\t\t\t\t))\n"
+                  "\t\t\tdisallow_group(2)\n\tend if\n"),
+              std::string::npos)
+        << scripts[2].text;
+}
+
+TEST(SystemScriptGenerator, LinksDecideSharingOnlyWhereTheyJoinCriteria)
+{
+    SystemScriptCriterion keyAnd = KeyCriterion(0, 11);
+    SystemScriptCriterion keyOr = KeyCriterion(0, 11);
+    keyOr.link = SystemScriptCriterion::kOrNext;
+    SystemScriptSettings settings;
+    settings.groups = {GroupWith({keyAnd, ControllerCriterion(1, 0, 63)}),
+                       GroupWith({keyOr, ControllerCriterion(1, 0, 63)}),
+                       GroupWith({keyAnd, ControllerCriterion(1, 0, 63, SystemScriptCriterion::kOrNext)}),
+                       GroupWith({keyOr}), GroupWith({keyAnd})};
+    const std::string text = Generate(settings)[2].text;
+    EXPECT_NE(text.find("\t\t\tdisallow_group(0)\n\t\t\tdisallow_group(2)\n\tend if\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\t\tdisallow_group(1)\n\tend if\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\t\tdisallow_group(3)\n\t\t\tdisallow_group(4)\n\tend if\n"), std::string::npos) << text;
+    EXPECT_EQ(Occurrences(text, "\tif(not ("), 3u);
+}
+
+TEST(SystemScriptGenerator, GroupMarksCoverEveryGroup)
+{
+    SystemScriptSettings settings;
+    settings.groups.resize(4100);
+    settings.groups[4097].criteria[0] = KeyCriterion(60, 60);
+    settings.groups[4099].criteria[0] = KeyCriterion(60, 60);
+    const std::string text = Generate(settings)[2].text;
+    EXPECT_NE(text.find("\t\t\tdisallow_group(4097)\n\t\t\tdisallow_group(4099)\n\tend if\n"), std::string::npos);
+    EXPECT_EQ(Occurrences(text, "disallow_group(4099)"), 1u);
+    EXPECT_EQ(Occurrences(text, "\tif(not ("), 1u);
+}
+
+TEST(SystemScriptGenerator, ReleaseTriggerGroupsSpreadOverArraysOfAMillion)
+{
+    SystemScriptSettings settings;
+    settings.groups.resize(1000000);
+    for (auto& group : settings.groups)
+        group.releaseTrigger = true;
+    // Exactly full: one array, never an empty second one.
+    const SystemScriptTexts full = Generate(settings);
+    EXPECT_NE(full[1].text.find("\tdeclare %rlsTrigGroups_0[1000000] := (0, 1, 2,"), std::string::npos);
+    EXPECT_EQ(full[1].text.find("%rlsTrigGroups_1"), std::string::npos);
+
+    settings.groups.emplace_back().releaseTrigger = true;
+    const SystemScriptTexts scripts = Generate(settings);
+    EXPECT_NE(scripts[1].text.find(", 999999)\n\tdeclare %rlsTrigGroups_1[1] := (1000000)\nEND_USE_CODE\n"), std::string::npos);
+    EXPECT_NE(scripts[1].text.find("\t\tif((search(%rlsTrigGroups_0, %GROUPS_AFFECTED[$counter]) >= 0) or ...\n"
+                                   "\t\t\t\t(search(%rlsTrigGroups_1, %GROUPS_AFFECTED[$counter]) >= 0))\n"),
+              std::string::npos);
+    EXPECT_EQ(Occurrences(scripts[2].text, "\t\t_reset_rls_trig_counter($EVENT_NOTE)\n"), 2u);
+    EXPECT_NE(scripts[2].text.find("\t\tend while\n\t\t$counter := 0\n\t\twhile($counter < num_elements(%rlsTrigGroups_1))\n"
+                                   "\t\t\tallow_group(%rlsTrigGroups_1[$counter])\n"),
+              std::string::npos);
+}
+
 }  // namespace
