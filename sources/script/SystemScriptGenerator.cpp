@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -31,17 +32,13 @@ struct SysScriptScan {
     std::vector<int32_t> releaseGroups;
     std::vector<int32_t> noteMonoGroups;
     std::vector<int32_t> beatGroups;
+    // Distinct key ranges in order of first appearance, and each one's number.
     std::vector<SysScriptKeyRange> keyRanges;
+    std::map<std::pair<int32_t, int32_t>, int32_t> keyRangeNumbers;
     int32_t roundRobinCount = 0;
     int32_t randomCount = 0;
 
-    int32_t KeyRangeNumber(int32_t low, int32_t high) const
-    {
-        for (size_t i = 0; i < keyRanges.size(); ++i)
-            if (keyRanges[i].low == low && keyRanges[i].high == high)
-                return static_cast<int32_t>(i);
-        return -1;
-    }
+    int32_t KeyRangeNumber(int32_t low, int32_t high) const { return keyRangeNumbers.at({low, high}); }
 };
 
 SysScriptScan ScanSystemScriptGroups(const SystemScriptSettings& settings)
@@ -60,7 +57,8 @@ SysScriptScan ScanSystemScriptGroups(const SystemScriptSettings& settings)
         for (const SystemScriptCriterion& criterion : group.criteria) {
             switch (EffectiveKind(criterion)) {
             case SystemScriptCriterion::kOnKey:
-                if (scan.KeyRangeNumber(criterion.keyLow, criterion.keyHigh) < 0)
+                if (scan.keyRangeNumbers.try_emplace({criterion.keyLow, criterion.keyHigh},
+                                                     static_cast<int32_t>(scan.keyRanges.size())).second)
                     scan.keyRanges.push_back({criterion.keyLow, criterion.keyHigh});
                 break;
             case SystemScriptCriterion::kRoundRobin:
