@@ -62,8 +62,10 @@ SysScriptScan ScanSystemScriptGroups(const SystemScriptSettings& settings)
                     scan.keyRanges.push_back({criterion.keyLow, criterion.keyHigh});
                 break;
             case SystemScriptCriterion::kRoundRobin:
-                scan.roundRobinCount = std::max<int32_t>(scan.roundRobinCount,
-                                                         criterion.cyclePosition < INT32_MAX ? criterion.cyclePosition + 1 : INT32_MAX);
+                // At least one cycle, so that a negative position from a bad file
+                // still declares the counter that its test reads.
+                scan.roundRobinCount = std::max({scan.roundRobinCount, int32_t{1},
+                                                 criterion.cyclePosition < INT32_MAX ? criterion.cyclePosition + 1 : INT32_MAX});
                 break;
             case SystemScriptCriterion::kRandom:
                 ++scan.randomCount;

@@ -333,6 +333,8 @@ TEST(SystemScriptGenerator, SettingsShowInTheirLines)
     SystemScriptCriterion roundRobin;
     roundRobin.kind = Kind::kRoundRobin;
     roundRobin.cyclePosition = 2;
+    SystemScriptCriterion negativeRoundRobin = roundRobin;
+    negativeRoundRobin.cyclePosition = -1;
     SystemScriptCriterion sequenceSlice;
     sequenceSlice.kind = Kind::kSliceTrigger;
     sequenceSlice.zoneIndex = 3;
@@ -383,6 +385,8 @@ TEST(SystemScriptGenerator, SettingsShowInTheirLines)
          "\tif(get_event_par($EVENT_ID,$OV_SYS_EVENT_PAR_3) = 0) {only inc if this did NOT come from rls. trigg!}\n"
          "\t\tinc($curIdxRoundRobin)\n\t\t$curIdxRoundRobin := $curIdxRoundRobin mod $numRoundRobin\n\tend if\n\n"
          "\tif(not (($curIdxRoundRobin = 2)\t\t\t\t\t\t))\n"},
+        {"round robin before the first cycle", withGroups({GroupWith({negativeRoundRobin})}), 2,
+         "\tdeclare const $numRoundRobin := 1\n"},
         {"slice in sequence only", withGroups({GroupWith({sequenceSlice})}), 2,
          "\tif(not ((get_event_par($EVENT_ID,$OV_SYS_EVENT_PAR_1) = (3 + 1000) and "
          "get_event_par($EVENT_ID,$OV_SYS_EVENT_PAR_2) = (4 + 1000))\t\t\t\t\t\t))\n"},
