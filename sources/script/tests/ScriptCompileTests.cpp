@@ -274,3 +274,130 @@ TEST(ScriptCompile, CorpusGivesItsOutcomes)
         }
     }
 }
+
+TEST(ScriptCompile, LongCallbacksCompileAndDeepNestingExhaustsTheStack)
+{
+    ScriptFolder folder;
+    for (int lines : {4997, 4998, 100000}) {
+        SCOPED_TRACE(lines);
+        std::string text = "on init\n" + std::string(static_cast<size_t>(lines), '\n') + "end on\n";
+        CompiledScript compiled(folder.WriteAndRead(text), kInstrument);
+        EXPECT_EQ(compiled.result, 0);
+        EXPECT_EQ(compiled.script.GetErrorText(), "");
+        EXPECT_EQ(compiled.script.GetCallbackCount(BScriptParser::kInitCallback), 1u);
+    }
+
+    std::string statements = "on init\n";
+    for (int i = 0; i < 4998; ++i)
+        statements += "$a := $a + 1\n";
+    CompiledScript longCallback(folder.WriteAndRead(statements + "end on\n"), kInstrument);
+    EXPECT_EQ(longCallback.result, 0);
+
+    const auto nested = [](int depth) {
+        return "on init\n$a := " + std::string(static_cast<size_t>(depth), '(') + "1" +
+            std::string(static_cast<size_t>(depth), ')') + "\nend on\n";
+    };
+    CompiledScript shallow(folder.WriteAndRead(nested(4000)), kInstrument);
+    EXPECT_EQ(shallow.script.GetErrorText(), "");
+    CompiledScript deep(folder.WriteAndRead(nested(6000)), kInstrument);
+    EXPECT_EQ(deep.script.GetErrorText(), "ERROR (line 2): memory exhausted");
+    EXPECT_EQ(deep.result, 1);
+    EXPECT_EQ(deep.CallbackCount(), 0u);
+
+    std::string ifs = "on init\n";
+    for (int i = 0; i < 1500; ++i)
+        ifs += "if (1 = 1)\n";
+    CompiledScript deepIfs(folder.WriteAndRead(ifs), kInstrument);
+    EXPECT_EQ(deepIfs.script.GetErrorText(), "ERROR (line 1001): memory exhausted");
+}
+
+TEST(ScriptCompile, EntryFlagsAndResets)
+{
+    MIDIScanner lexer;
+    BScriptParser script(nullptr, &lexer);
+    script.SetOwner(3, 1);
+
+    EXPECT_EQ(script.Compile(nullptr, false, true), -1);
+    EXPECT_EQ(script.Compile("", false, true), -1);
+
+    ASSERT_EQ(script.Compile("on init\nend on\non persistence_changed\nend on\n", false, true), 0);
+    EXPECT_TRUE(script.HasInitCallback());
+    EXPECT_TRUE(script.HasPersistenceChangedCallback());
+
+    // Without a reset the second text adds to the first and refuses its callbacks;
+    // the failed compile leaves nothing to run.
+    EXPECT_EQ(script.Compile("on init\nend on\n", false, true), 1);
+    EXPECT_EQ(script.GetErrorText(), "ERROR (line 1): callback already defined");
+    EXPECT_EQ(script.GetErrorLine(), 1);
+    EXPECT_EQ(script.GetCallbackCount(BScriptParser::kInitCallback), 0u);
+
+    script.ResetUIControls();
+    EXPECT_EQ(script.GetErrorText(), "");
+    ASSERT_EQ(script.Compile("function f\nend function\non init\ncall f\nend on\non note\nend on\n", false, true), 0);
+    EXPECT_EQ(script.GetCallbackCount(0), 1u);
+    EXPECT_EQ(script.GetCallback(0, 0).name, "f");
+    EXPECT_EQ(script.GetCallbackCount(1), 1u);
+
+    // A check leaves what runs untouched, whatever it finds.
+    EXPECT_EQ(script.Compile("on release\nend on\n", true, false), 0);
+    EXPECT_EQ(script.GetCallbackCount(2), 0u);
+    EXPECT_EQ(script.Compile("on release\n$a := \nend on\n", true, false), 1);
+    EXPECT_EQ(script.GetErrorText(), "ERROR (line 3): expression expected");
+    EXPECT_EQ(script.GetCallbackCount(1), 1u);
+    EXPECT_EQ(script.GetCallbackCount(BScriptParser::kInitCallback), 1u);
+
+    // Empty lines and a function alone are a script without callbacks.
+    script.ResetUIControls();
+    ASSERT_EQ(script.Compile("\n\nfunction g\nend function\n\n", false, true), 0);
+    for (int32_t type = 1; type < BScriptParser::kCallbackTypeCount; ++type)
+        EXPECT_EQ(script.GetCallbackCount(type), 0u) << type;
+}
+
+TEST(ScriptCompile, ScriptsShareTheirEnginesLexerOneAfterAnother)
+{
+    MIDIScanner lexer;
+    BScriptParser first(nullptr, &lexer);
+    BScriptParser second(nullptr, &lexer);
+    first.SetOwner(0, 0);
+    second.SetOwner(0, 1);
+
+    // An aborted parse inside a string or comment does not leak into the next text.
+    EXPECT_EQ(first.Compile("on init\n$a := ) @s := \"open\nend on\n", false, true), 1);
+    EXPECT_EQ(second.Compile("on init\nend on\n", false, true), 0);
+    EXPECT_EQ(first.Compile("on init\n{ open comment\n", false, true), 1);
+    EXPECT_EQ(first.GetErrorText(), "ERROR (line 3): 'end on' expected");
+    EXPECT_EQ(second.Compile("on note\nend on\n", false, true), 0);
+    EXPECT_EQ(second.GetCallbackCount(1), 1u);
+}
+
+TEST(ScriptCompile, DamagedScriptsFailCleanly)
+{
+    // Every truncation and many byte changes of every corpus script compile to a
+    // defined result; the sanitizers watch for crashes and leaks.
+    MIDIScanner lexer;
+    BScriptParser script(nullptr, &lexer);
+    const char replacements[] = {'\n', '(', '"', '{', '.', '\x80'};
+    const auto check = [&](const std::string& text, bool multi) {
+        script.SetOwner(multi ? -1 : 0, 0);
+        script.ResetUIControls();
+        const int result = script.Compile(text.c_str(), false, true);
+        ASSERT_TRUE(result == -1 || result == 0 || result == 1) << text;
+        if (result == 1) {
+            EXPECT_FALSE(script.GetErrorText().empty()) << text;
+            for (int32_t type = 0; type < BScriptParser::kCallbackTypeCount; ++type)
+                ASSERT_EQ(script.GetCallbackCount(type), 0u) << text;
+        }
+    };
+    for (const CompileCase& entry : Corpus()) {
+        const std::string text = entry.text;
+        for (size_t length = 0; length < text.size(); ++length)
+            check(text.substr(0, length), entry.multi);
+        for (size_t at = 0; at < text.size(); ++at) {
+            for (char replacement : replacements) {
+                std::string changed = text;
+                changed[at] = replacement;
+                check(changed, entry.multi);
+            }
+        }
+    }
+}
