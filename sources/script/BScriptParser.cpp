@@ -65,6 +65,9 @@ int BScriptParser::Compile(const char* text, bool checkOnly, bool applySideEffec
     compileFailed_ = false;
     if (text == nullptr || *text == 0 || lexer_ == nullptr)
         return -1;
+    // The error text tells about this compile only.
+    errorText_.clear();
+    errorLine_ = 0;
 
     lexer_->SetText(text);
     ParseScript(*this);
@@ -94,14 +97,20 @@ void BScriptParser::ReportCompileError(const char* message)
     compileFailed_ = true;
 }
 
-void BScriptParser::OpenCallback(int32_t type)
+void BScriptParser::BuildCallbackHeader(int32_t type)
 {
-    currentCallbackType_ = type;
+    if (checkOnly_)
+        return;
     const CallbackPlace place = kCallbackPlaces[type];
-    if (!(IsMultiScript() ? place.multi : place.instrument))
+    if (!(IsMultiScript() ? place.multi : place.instrument)) {
         ReportCompileError("callback type not allowed in this context");
-    else if (type != kUIControlCallback && !callbacks_[static_cast<size_t>(type)].empty())
+        return;
+    }
+    if (type != kUIControlCallback && !callbacks_[static_cast<size_t>(type)].empty()) {
         ReportCompileError("callback already defined");
+        return;
+    }
+    currentCallbackType_ = type;
     if (type == kInitCallback)
         hasInit_ = true;
     if (type == kPersistenceChangedCallback)
@@ -111,13 +120,14 @@ void BScriptParser::OpenCallback(int32_t type)
     building_->line = lexer_->GetLine();
 }
 
-void BScriptParser::OpenFunction(const char* name)
+void BScriptParser::BuildFunctionHeader(const char* name)
 {
-    currentCallbackType_ = 0;
+    if (checkOnly_)
+        return;
     for (const std::unique_ptr<BScriptCallback>& function : callbacks_[0]) {
         if (function->name == name) {
             ReportCompileError(fmt::format("function <{}> was already declared!", name).c_str());
-            break;
+            return;
         }
     }
     building_ = std::make_unique<BScriptCallback>();
@@ -125,12 +135,9 @@ void BScriptParser::OpenFunction(const char* name)
     building_->line = lexer_->GetLine();
 }
 
-void BScriptParser::CloseCallback()
+void BScriptParser::RegisterCallback()
 {
     currentCallbackType_ = 0;
-    if (building_ == nullptr)
-        return;
-    if (!checkOnly_)
+    if (building_ != nullptr)
         callbacks_[static_cast<size_t>(building_->type)].push_back(std::move(building_));
-    building_.reset();
 }

@@ -61,10 +61,11 @@ public:
     // "ERROR (line %d): %s" at the lexer's line; a later report replaces an earlier one.
     void ReportCompileError(const char* message);
 
-    // Parser hooks: a callback header opens its callback, the complete callback registers it.
-    void OpenCallback(int32_t type);
-    void OpenFunction(const char* name);
-    void CloseCallback();
+    // Parser hooks: a header builds its callback or function, the complete item registers
+    // it. A check-only compile builds and registers nothing.
+    void BuildCallbackHeader(int32_t type);
+    void BuildFunctionHeader(const char* name);
+    void RegisterCallback();
     // What the current compile built and has not registered yet.
     void DiscardCompileObjects() { building_.reset(); }
 

@@ -134,7 +134,7 @@ item
     ;
 
 callback
-    : header statements K_END K_ON T_EOL { script.CloseCallback(); }
+    : header statements K_END K_ON T_EOL { script.RegisterCallback(); }
     | header error                        { SCRIPT_FAIL("statement(s) expected"); }
     | header statements error             { SCRIPT_FAIL("'end on' expected"); }
     | header statements K_END error       { SCRIPT_FAIL("'end on' expected"); }
@@ -142,8 +142,8 @@ callback
     ;
 
 header
-    : K_ON callback_type { script.OpenCallback($2); }
-    | K_ON K_UI_CONTROL '(' control_name ')' { script.OpenCallback(6); }
+    : K_ON callback_type { script.BuildCallbackHeader($2); }
+    | K_ON K_UI_CONTROL '(' control_name ')' { script.BuildCallbackHeader(6); }
     ;
 
 callback_type
@@ -170,12 +170,12 @@ control_name
     ;
 
 function_definition
-    : function_header statements K_END K_FUNCTION T_EOL { script.CloseCallback(); }
-    | function_header '(' ')' statements K_END K_FUNCTION T_EOL { script.CloseCallback(); }
+    : function_header statements K_END K_FUNCTION T_EOL { script.RegisterCallback(); }
+    | function_header '(' ')' statements K_END K_FUNCTION T_EOL { script.RegisterCallback(); }
     ;
 
 function_header
-    : K_FUNCTION T_IDENT { script.OpenFunction($2); }
+    : K_FUNCTION T_IDENT { script.BuildFunctionHeader($2); }
     ;
 
 statements

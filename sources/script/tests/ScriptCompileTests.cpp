@@ -345,6 +345,9 @@ TEST(ScriptCompile, EntryFlagsAndResets)
     EXPECT_EQ(script.GetErrorText(), "ERROR (line 3): expression expected");
     EXPECT_EQ(script.GetCallbackCount(1), 1u);
     EXPECT_EQ(script.GetCallbackCount(BScriptParser::kInitCallback), 1u);
+    // A check builds no callbacks, so it finds no second one either.
+    EXPECT_EQ(script.Compile("on note\nend on\n", true, false), 0);
+    EXPECT_EQ(script.GetErrorText(), "");
 
     // Empty lines and a function alone are a script without callbacks.
     script.ResetUIControls();
