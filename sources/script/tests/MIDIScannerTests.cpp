@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,21 @@ TEST(MIDIScanner, NumberLiterals)
     EXPECT_EQ(exponentOnly[0].value.integer, 1);
     EXPECT_EQ(exponentOnly[1].code, identifier);
     EXPECT_EQ(std::string(exponentOnly[1].value.text), "e5");
+}
+
+TEST(MIDIScanner, RealsReadThePointUnderACommaLocale)
+{
+    struct CommaPoint : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
+    MIDIScanner lexer;
+    const std::vector<LexedToken> tokens = Lex(lexer, "2.75 ,5");
+    std::locale::global(saved);
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0].value.real, 2.75);
+    EXPECT_EQ(tokens[1].code, ',');
+    EXPECT_EQ(tokens[2].value.integer, 5);
 }
 
 TEST(MIDIScanner, ContinuationsCommentsAndStrangeBytes)
