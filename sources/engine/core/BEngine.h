@@ -47,6 +47,7 @@ class BContMod;
 class BEngineDialogs;
 class BFormManager;
 class BLibraryPacker;
+class MIDIScanner;
 class BProgram;
 class BRenderThreadArea;
 struct BResamplePosition;
@@ -151,6 +152,7 @@ public:
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
 
     BBank* GetRack() const { return rack_.get(); }
+    MIDIScanner* GetScriptLexer() const { return scriptLexer_.get(); }
     // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
     BProgram* GetProgram(int32_t programIndex) const;
 
@@ -775,6 +777,8 @@ private:
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     platform::Event thirdEvent_;
 
+    // The script lexer every script engine of this engine compiles with; outlives the rack.
+    std::unique_ptr<MIDIScanner> scriptLexer_;
     std::unique_ptr<BBank> rack_;
 
     void* outputChannelRecords_ = nullptr;

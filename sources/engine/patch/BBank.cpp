@@ -17,7 +17,7 @@ BBank::BBank(BEngine* engine)
     try {
         for (BScriptParser*& scriptEngine : scriptEngines_) {
             delete scriptEngine;
-            scriptEngine = new BScriptParser(engine);
+            scriptEngine = new BScriptParser(engine, engine != nullptr ? engine->GetScriptLexer() : nullptr);
         }
         masterTempo = BAppSettings::Get().GetMasterTempo();
         for (int32_t s = 0; s < kSlotCount; ++s) {

@@ -393,4 +393,25 @@ TEST(BLevelMeter, StartsIdleWithNothingHeld)
     EXPECT_EQ(meter.writeIndex, 0);
 }
 
+TEST_F(RackTest, MultiScriptsCompileWithTheirEnginesLexer)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    auto other = std::make_unique<BInstrument>(nullptr);
+    ASSERT_NE(engine->GetScriptLexer(), nullptr);
+    EXPECT_NE(engine->GetScriptLexer(), other->GetScriptLexer());
+
+    BScriptParser* first = engine->GetRack()->GetScriptEngine(0);
+    BScriptParser* second = engine->GetRack()->GetScriptEngine(7);
+    EXPECT_EQ(first->GetLexer(), engine->GetScriptLexer());
+    EXPECT_EQ(second->GetOwnerSlot(), -1);
+    EXPECT_EQ(second->GetOwnerScriptSlot(), 7);
+
+    // The multi's scripts are multi scripts: note callbacks are refused, MIDI ones kept.
+    EXPECT_EQ(first->Compile("on note\nend on\n", false, true), 1);
+    EXPECT_EQ(first->GetErrorText(), "ERROR (line 1): callback type not allowed in this context");
+    EXPECT_EQ(first->GetCallbackCount(1), 0u);
+    EXPECT_EQ(second->Compile("on midi_in\nend on\n", false, true), 0);
+    EXPECT_EQ(second->GetCallbackCount(9), 1u);
+}
+
 } // namespace
