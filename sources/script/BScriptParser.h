@@ -118,6 +118,8 @@ public:
     // forms; f for the real form.
     void BuildDeclaration(char letter, const char* name);
     void BuildRealDeclaration(char letter, const char* name);
+    // Persistence 1 keeps the value with the instrument, 2 with the script slot.
+    void MakePersistent(const char* name, int32_t persistence);
 
     BEngine* GetEngine() const { return engine_; }
     MIDIScanner* GetLexer() const { return lexer_; }

@@ -230,3 +230,32 @@ void BScriptParser::BuildRealDeclaration(char letter, const char* name)
         return;
     DeclareVariable(name, kKindReal, 0);
 }
+
+void BScriptParser::MakePersistent(const char* name, int32_t persistence)
+{
+    if (checkOnly_)
+        return;
+    if (currentCallbackType_ != kInitCallback) {
+        ReportCompileError("make_persistent() is not allowed in this callback type!");
+        return;
+    }
+    const int32_t id = FindVariable(name);
+    if (id < 0) {
+        ReportCompileError(fmt::format("variable \"{}\" was not declared", name).c_str());
+        return;
+    }
+    if (id < kFirstUserVariableId) {
+        ReportCompileError(fmt::format("builtin variable \"{}\" cannot be made persistent", name).c_str());
+        return;
+    }
+    VariableBase* variable = GetUserVariable(id);
+    if (variable->kind == kKindConstInteger || variable->kind == kKindConstReal) {
+        ReportCompileError(fmt::format("constant variable \"{}\" cannot be made persistent", name).c_str());
+        return;
+    }
+    if (variable->kind == kKindPolyphonic) {
+        ReportCompileError(fmt::format("polyphonic variable \"{}\" cannot be made persistent", name).c_str());
+        return;
+    }
+    variable->persistence = persistence;
+}

@@ -275,19 +275,19 @@ statement
     | K_READ_PERSISTENT_VAR '(' T_STRING_ARRAY ')' T_EOL
     | K_READ_PERSISTENT_VAR '(' T_STRING_VAR ')' T_EOL
     | K_READ_PERSISTENT_VAR '(' T_IDENT ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_INT_VAR ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_INT_ARRAY ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_REAL_VAR ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_REAL_ARRAY ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_STRING_ARRAY ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_STRING_VAR ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_IDENT ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_INT_VAR ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_INT_ARRAY ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_REAL_VAR ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_REAL_ARRAY ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_STRING_VAR ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_IDENT ')' T_EOL
+    | K_MAKE_PERSISTENT '(' T_INT_VAR ')' T_EOL               { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_INT_ARRAY ')' T_EOL             { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_REAL_VAR ')' T_EOL              { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_REAL_ARRAY ')' T_EOL            { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_STRING_ARRAY ')' T_EOL          { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_STRING_VAR ')' T_EOL            { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_IDENT ')' T_EOL                 { script.MakePersistent($3, 2); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_INT_VAR ')' T_EOL         { script.MakePersistent($3, 1); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_INT_ARRAY ')' T_EOL       { script.MakePersistent($3, 1); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_REAL_VAR ')' T_EOL        { script.MakePersistent($3, 1); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_REAL_ARRAY ')' T_EOL      { script.MakePersistent($3, 1); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_STRING_VAR ')' T_EOL      { script.MakePersistent($3, 1); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_IDENT ')' T_EOL           { script.MakePersistent($3, 1); }
     | K_MAKE_PERFVIEW T_EOL
     | K_SET_SNAPSHOT_TYPE '(' iexpr ')' T_EOL
     | K_SHOW_LIBRARY_TAB T_EOL

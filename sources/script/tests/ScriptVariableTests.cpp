@@ -232,6 +232,18 @@ TEST(ScriptVariables, DerivedEventsTakeOverPolyphonicValues)
     EXPECT_EQ(static_cast<Parser::Variable&>(s.Get("$plain")).value, 1);
 }
 
+TEST(ScriptVariables, PersistenceMarksTheVariableTheLastCallNames)
+{
+    VariableScript s;
+    ASSERT_EQ(s.Compile("on init\ndeclare $a\ndeclare ~b\ndeclare @c\nmake_persistent($a)\n"
+                        "make_instr_persistent(~B)\nmake_instr_persistent(@c)\nmake_persistent(@c)\nend on\n"),
+              0)
+        << s.script.GetErrorText();
+    EXPECT_EQ(s.Get("$a").persistence, 2);
+    EXPECT_EQ(s.Get("~b").persistence, 1);
+    EXPECT_EQ(s.Get("@c").persistence, 2);
+}
+
 TEST(ScriptVariables, AResetDropsTheVariablesSoTheScriptCompilesAgain)
 {
     VariableScript s;
