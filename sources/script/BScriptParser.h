@@ -102,8 +102,8 @@ public:
     BPoolMem* GetScriptPool() const { return scriptPool_; }
 
     int32_t FindVariable(std::string_view name) const;
-    // The new variable's id, or -1 after reporting why not. The third argument is the
-    // element count of an array kind, else the initial or declared value.
+    // The new variable's id, or -1 after reporting why not; the builders check for init.
+    // The third argument is the element count of an array kind, else the value.
     int32_t DeclareVariable(const char* name, int32_t kind, int32_t sizeOrValue);
     VariableBase* ResolveAlias(int32_t position) const;
     // The user variable of an id, aliases followed; null for any other id.
@@ -118,7 +118,7 @@ public:
     // forms; f for the real form.
     void BuildDeclaration(char letter, const char* name);
     void BuildRealDeclaration(char letter, const char* name);
-    // Persistence 1 keeps the value with the instrument, 2 with the script slot.
+    // Persistence 1 for make_instr_persistent, 2 for make_persistent.
     void MakePersistent(const char* name, int32_t persistence);
 
     BEngine* GetEngine() const { return engine_; }
