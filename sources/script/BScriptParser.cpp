@@ -1,6 +1,7 @@
 #include "script/BScriptParser.h"
 
 #include "ScriptGrammar.h"
+#include "script/BScriptVariables.h"
 #include "script/MIDIScanner.h"
 
 #include <fmt/format.h>
@@ -33,6 +34,8 @@ constexpr CallbackPlace kCallbackPlaces[BScriptParser::kCallbackTypeCount] = {
 
 } // namespace
 
+BScriptParser::BScriptParser(BEngine* engine, MIDIScanner* lexer) : engine_(engine), lexer_(lexer) {}
+
 BScriptParser::~BScriptParser() = default;
 
 void BScriptParser::SetOwner(int32_t instrumentSlot, int32_t scriptSlot)
@@ -45,6 +48,7 @@ void BScriptParser::ResetUIControls()
 {
     uiControlCount_ = 0;
     FreeCallbacks();
+    ClearVariables();
     errorText_.clear();
     errorLine_ = 0;
 }

@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class BEngine;
+class BPoolMem;
 class MIDIScanner;
 
 // One parsed callback or user function. Type 0 is a user function, which has a name.
@@ -26,7 +29,7 @@ public:
     static constexpr int32_t kPersistenceChangedCallback = 14;
 
     // The lexer is the engine's own, shared by all its script engines.
-    BScriptParser(BEngine* engine, MIDIScanner* lexer) : engine_(engine), lexer_(lexer) {}
+    BScriptParser(BEngine* engine, MIDIScanner* lexer);
     BScriptParser(const BScriptParser&) = delete;
     BScriptParser& operator=(const BScriptParser&) = delete;
     virtual ~BScriptParser();
@@ -69,6 +72,55 @@ public:
     // What the current compile built and has not registered yet.
     void DiscardCompileObjects() { building_.reset(); }
 
+    // Variables. Ids below kFirstUserVariableId are built-in variables, user variables
+    // count up from it in declaration order, -1 is none.
+    static constexpr int32_t kFirstUserVariableId = 0x8000;
+    static constexpr int32_t kMaxArrayCells = 1000000;
+    static constexpr int32_t kKindInteger = 0;
+    static constexpr int32_t kKindReal = 1;
+    static constexpr int32_t kKindRefArg = 2;
+    static constexpr int32_t kKindPolyphonic = 3;
+    static constexpr int32_t kKindIntArray = 4;
+    static constexpr int32_t kKindRealArray = 5;
+    static constexpr int32_t kKindString = 6;
+    static constexpr int32_t kKindStringArray = 7;
+    static constexpr int32_t kKindConstInteger = 28;
+    static constexpr int32_t kKindConstReal = 29;
+
+    class VariableBase;
+    class Variable;
+    class VariableReal;
+    class VariableRefArg;
+    class VariablePoly;
+    class VariableArray;
+    class VariableRealArray;
+    class VariableString;
+    class VariableStringArray;
+
+    // Where names, texts and elements are stored; null: the heap.
+    void SetScriptPool(BPoolMem* pool) { scriptPool_ = pool; }
+    BPoolMem* GetScriptPool() const { return scriptPool_; }
+
+    int32_t FindVariable(std::string_view name) const;
+    // The new variable's id, or -1 after reporting why not; the builders check for init.
+    // The third argument is the element count of an array kind, else the value.
+    int32_t DeclareVariable(const char* name, int32_t kind, int32_t sizeOrValue);
+    VariableBase* ResolveAlias(int32_t position) const;
+    // The user variable of an id, aliases followed; null for any other id.
+    VariableBase* GetUserVariable(int32_t id) const;
+    size_t GetVariableCount() const { return variables_.size(); }
+    void ClearVariables();
+    // An event made from another takes over its per-event values (-1: none, the
+    // declared values). Runs on the audio thread.
+    void CopyPolyphonicValues(int32_t fromSlot, int32_t toSlot);
+
+    // Declaration builders: letter i, s or p for the integer, string and polyphonic
+    // forms; f for the real form.
+    void BuildDeclaration(char letter, const char* name);
+    void BuildRealDeclaration(char letter, const char* name);
+    // Persistence 1 for make_instr_persistent, 2 for make_persistent.
+    void MakePersistent(const char* name, int32_t persistence);
+
     BEngine* GetEngine() const { return engine_; }
     MIDIScanner* GetLexer() const { return lexer_; }
     bool IsCheckOnly() const { return checkOnly_; }
@@ -94,6 +146,13 @@ private:
 
     std::string errorText_;
     int32_t errorLine_ = 0;
+
+    // Checks every declaration builder makes before creating anything.
+    bool CheckDeclaration(const char* name);
+
+    BPoolMem* scriptPool_ = nullptr;
+    std::vector<std::unique_ptr<VariableBase>> variables_;
+    std::map<std::string, int32_t, std::less<>> variableIndex_;
 };
 
 // The parser's error report: reports the text, then drops what the compile built.

@@ -275,19 +275,19 @@ statement
     | K_READ_PERSISTENT_VAR '(' T_STRING_ARRAY ')' T_EOL
     | K_READ_PERSISTENT_VAR '(' T_STRING_VAR ')' T_EOL
     | K_READ_PERSISTENT_VAR '(' T_IDENT ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_INT_VAR ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_INT_ARRAY ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_REAL_VAR ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_REAL_ARRAY ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_STRING_ARRAY ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_STRING_VAR ')' T_EOL
-    | K_MAKE_PERSISTENT '(' T_IDENT ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_INT_VAR ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_INT_ARRAY ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_REAL_VAR ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_REAL_ARRAY ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_STRING_VAR ')' T_EOL
-    | K_MAKE_INSTR_PERSISTENT '(' T_IDENT ')' T_EOL
+    | K_MAKE_PERSISTENT '(' T_INT_VAR ')' T_EOL               { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_INT_ARRAY ')' T_EOL             { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_REAL_VAR ')' T_EOL              { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_REAL_ARRAY ')' T_EOL            { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_STRING_ARRAY ')' T_EOL          { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_STRING_VAR ')' T_EOL            { script.MakePersistent($3, 2); }
+    | K_MAKE_PERSISTENT '(' T_IDENT ')' T_EOL                 { script.MakePersistent($3, 2); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_INT_VAR ')' T_EOL         { script.MakePersistent($3, 1); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_INT_ARRAY ')' T_EOL       { script.MakePersistent($3, 1); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_REAL_VAR ')' T_EOL        { script.MakePersistent($3, 1); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_REAL_ARRAY ')' T_EOL      { script.MakePersistent($3, 1); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_STRING_VAR ')' T_EOL      { script.MakePersistent($3, 1); }
+    | K_MAKE_INSTR_PERSISTENT '(' T_IDENT ')' T_EOL           { script.MakePersistent($3, 1); }
     | K_MAKE_PERFVIEW T_EOL
     | K_SET_SNAPSHOT_TYPE '(' iexpr ')' T_EOL
     | K_SHOW_LIBRARY_TAB T_EOL
@@ -408,13 +408,13 @@ assignment
     ;
 
 declaration
-    : K_DECLARE T_INT_VAR T_EOL
+    : K_DECLARE T_INT_VAR T_EOL                                   { script.BuildDeclaration('i', $2); }
     | K_DECLARE T_INT_VAR K_ASSIGN iexpr T_EOL
     | K_DECLARE T_INT_VAR error                                   { SCRIPT_FAIL("newline expected"); }
-    | K_DECLARE T_REAL_VAR T_EOL
+    | K_DECLARE T_REAL_VAR T_EOL                                  { script.BuildRealDeclaration('f', $2); }
     | K_DECLARE T_REAL_VAR K_ASSIGN rexpr T_EOL
     | K_DECLARE T_REAL_VAR error                                  { SCRIPT_FAIL("newline expected (real)"); }
-    | K_DECLARE T_STRING_VAR T_EOL
+    | K_DECLARE T_STRING_VAR T_EOL                                { script.BuildDeclaration('s', $2); }
     | K_DECLARE T_INT_ARRAY '[' iexpr ']' T_EOL
     | K_DECLARE T_INT_ARRAY '[' iexpr ']' K_ASSIGN '(' int_list ')' T_EOL
     | K_DECLARE T_INT_ARRAY '[' iexpr ']' K_ASSIGN '(' int_list error { SCRIPT_FAIL("')' expected"); }
@@ -427,7 +427,7 @@ declaration
     | K_DECLARE T_STRING_ARRAY '[' iexpr ']' T_EOL
     | K_DECLARE K_CONST T_INT_VAR K_ASSIGN iexpr T_EOL
     | K_DECLARE K_CONST T_REAL_VAR K_ASSIGN rexpr T_EOL
-    | K_DECLARE K_POLYPHONIC T_INT_VAR T_EOL
+    | K_DECLARE K_POLYPHONIC T_INT_VAR T_EOL                      { script.BuildDeclaration('p', $3); }
     | K_DECLARE K_POLYPHONIC T_INT_VAR K_ASSIGN iexpr T_EOL
     | K_DECLARE plain_control T_INT_VAR T_EOL
     | K_DECLARE K_UI_TEXT_EDIT T_STRING_VAR T_EOL

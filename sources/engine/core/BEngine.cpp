@@ -120,8 +120,10 @@ BEngine::BEngine()
 
         scriptLexer_ = std::make_unique<MIDIScanner>();
         rack_ = std::make_unique<BBank>(this);
-        for (int32_t i = 0; i < BBank::kScriptEngineCount; ++i)
+        for (int32_t i = 0; i < BBank::kScriptEngineCount; ++i) {
             rack_->GetScriptEngine(i)->SetOwner(-1, i);
+            rack_->GetScriptEngine(i)->SetScriptPool(&scriptPool_);
+        }
 
         StartAuxThreads();
 

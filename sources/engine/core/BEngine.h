@@ -153,6 +153,8 @@ public:
 
     BBank* GetRack() const { return rack_.get(); }
     MIDIScanner* GetScriptLexer() const { return scriptLexer_.get(); }
+    // Names, texts and array elements of every script variable of this engine.
+    BPoolMem* GetScriptPool() { return &scriptPool_; }
     // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
     BProgram* GetProgram(int32_t programIndex) const;
 
@@ -777,6 +779,8 @@ private:
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     platform::Event thirdEvent_;
 
+    // Script variables keep their storage here until their scripts are reset; outlives the rack.
+    BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> scriptPool_;
     // The script lexer every script engine of this engine compiles with; outlives the rack.
     std::unique_ptr<MIDIScanner> scriptLexer_;
     std::unique_ptr<BBank> rack_;

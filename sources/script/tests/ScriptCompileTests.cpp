@@ -130,6 +130,33 @@ const std::vector<CompileCase>& Corpus()
          "declare ui_slider $z (0, 10)\ndeclare ui_label $aa (1, 1)\ndeclare ui_waveform $ab (3, 2)\n"
          "declare ui_table %ac[8] (2, 2, 100)\ndeclare ui_xy ?ad[4]\nend on\n",
             kInstrument, ""},
+        // Declaration checks: only in init, no built-in names, each name once in any case.
+        {"on note\ndeclare $x\nend on\n", kInstrument,
+         "ERROR (line 3): variables may only be declared inside an init callback!"},
+        {"function f\ndeclare ~x\nend function\non init\nend on\n", kInstrument,
+         "ERROR (line 3): variables may only be declared inside an init callback!"},
+        {"on init\ndeclare $Gain\ndeclare $gain\nend on\n", kInstrument,
+         "ERROR (line 4): variable \"$gain\" has been declared already"},
+        {"on init\ndeclare @s\ndeclare polyphonic $p\ndeclare @S\nend on\n", kInstrument,
+         "ERROR (line 5): variable \"@S\" has been declared already"},
+        {"on init\ndeclare $ALL_EVENTS\nend on\n", kInstrument,
+         "ERROR (line 3): built-in variable \"$ALL_EVENTS\" cannot be declared"},
+        {"on init\ndeclare polyphonic $EVENT_NOTE\nend on\n", kInstrument,
+         "ERROR (line 3): built-in variable \"$EVENT_NOTE\" cannot be declared"},
+        {"on init\ndeclare ~OV_MATH_PI\nend on\n", kInstrument,
+         "ERROR (line 3): built-in variable \"~OV_MATH_PI\" cannot be declared"},
+        {"on init\ndeclare $event_note\ndeclare $x\ndeclare ~x\ndeclare @x\nend on\n", kMulti, ""},
+        // Persistence marks: in init, on declared user variables that can change.
+        {"on init\ndeclare $a\ndeclare @b\nmake_persistent($A)\nmake_instr_persistent(@b)\nend on\n", kInstrument,
+         ""},
+        {"on init\ndeclare $a\nend on\non note\nmake_persistent($a)\nend on\n", kInstrument,
+         "ERROR (line 6): make_persistent() is not allowed in this callback type!"},
+        {"on init\nmake_instr_persistent(~nope)\nend on\n", kInstrument,
+         "ERROR (line 3): variable \"~nope\" was not declared"},
+        {"on init\nmake_persistent($EVENT_NOTE)\nend on\n", kInstrument,
+         "ERROR (line 3): builtin variable \"$EVENT_NOTE\" cannot be made persistent"},
+        {"on init\ndeclare polyphonic $p\nmake_persistent($p)\nend on\n", kInstrument,
+         "ERROR (line 4): polyphonic variable \"$p\" cannot be made persistent"},
         {"on init\ndeclare\nend on\n", kInstrument, "ERROR (line 3): variable expected"},
         {"on init\ndeclare $a 1\nend on\n", kInstrument, "ERROR (line 2): newline expected"},
         {"on init\ndeclare ~a 1\nend on\n", kInstrument, "ERROR (line 2): newline expected (real)"},
@@ -224,20 +251,21 @@ const std::vector<CompileCase>& Corpus()
         {"on note\nif (in_range(1, 2, 3)\nend if\nend on\n", kInstrument, "ERROR (line 3): ')' expected"},
 
         // Forms without a line end of their own, and the other built-in groups.
-        {"on init\nset_sample(1, \"a\") SET_CONDITION(x)\n$a := get_event_mark(1, 2) + mf_get_buffer_size()\n"
+        {"on init\ndeclare $a\nset_sample(1, \"a\") SET_CONDITION(x)\n$a := get_event_mark(1, 2) + mf_get_buffer_size()\n"
          "mf_reset() mf_set_buffer_size(3)\n$a := play_note(1, 2, 3, 4)\nplay_note(1, 2, 3, 4)\n"
          "$a := abs(-3) .or. .not. 2 .and. 3 mod 2\n~r := abs(-1.5) * int_to_real($a) / pow(2.0, sqrt(~r))\n"
          "$a := real_to_int(~r) + num_elements(%a) + num_elements(?a) + num_elements(!a)\n"
          "@s := group_name(0) & get_sample(1) & get_sample(1, 2)\n"
          "if (array_equal(%a, %b) and pgs_key_exists(KEY) or pgs_str_key_exists(K2))\nend if\n"
          "pgs_create_key(KEY, 4)\npgs_set_key_val(KEY, 0, 1)\n$a := pgs_get_key_val(KEY, 0)\n"
-         "make_persistent($a)\nmake_persistent(name)\nread_persistent_var(!a)\nmake_perfview\nexit\n"
+         "make_persistent($a)\nread_persistent_var(!a)\nmake_perfview\nexit\n"
          "ignore_controller\nsort(%a, 0)\nsort(?a, 1)\ndetect_pitch(1, ~r)\ndetect_pitch(1, ?r[2])\n"
          "detect_drum_type(1, %a[0])\nload_performance_view(\"view\")\nmove_control_px(?a, 1, 2)\n"
          "_set_engine_par(1, 2, 3, 4, 5)\nset_engine_par(1, 2, 3, 4, 5)\n$a := _get_engine_par(1, 2, 3, 4)\n"
          "end on\n",
             kInstrument, ""},
         {"on init\nnote_off 1\nend on\n", kInstrument, "ERROR (line 2): 'end on' expected"},
+        {"on init\nmake_persistent(name)\nend on\n", kInstrument, "ERROR (line 3): variable \"name\" was not declared"},
         // Recovery pops back to the last place an integer expression could start.
         {"on init\nsort(%a, 0) 1\nend on\n", kInstrument, "ERROR (line 2): expression expected"},
 

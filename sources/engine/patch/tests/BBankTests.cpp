@@ -414,4 +414,16 @@ TEST_F(RackTest, MultiScriptsCompileWithTheirEnginesLexer)
     EXPECT_EQ(second->GetCallbackCount(9), 1u);
 }
 
+TEST_F(RackTest, MultiScriptVariablesLiveInTheirEnginesScriptPool)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    BScriptParser* script = engine->GetRack()->GetScriptEngine(3);
+    EXPECT_EQ(script->GetScriptPool(), engine->GetScriptPool());
+    const uint64_t before = engine->GetScriptPool()->GetUsedBytes();
+    ASSERT_EQ(script->Compile("on init\ndeclare @title\nend on\n", false, true), 0) << script->GetErrorText();
+    EXPECT_GT(engine->GetScriptPool()->GetUsedBytes(), before);
+    script->ResetUIControls();
+    EXPECT_EQ(engine->GetScriptPool()->GetUsedBytes(), before);
+}
+
 } // namespace

@@ -1,0 +1,261 @@
+#include "script/BScriptVariables.h"
+
+#include "engine/memory/BPoolMem.h"
+#include "script/ScriptSymbolIDScanner.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+const ScriptSymbolIDScanner& VariableSymbolScanner()
+{
+    static const ScriptSymbolIDScanner scanner;
+    return scanner;
+}
+
+std::string LowerCaseVariableKey(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+bool IsArrayKind(int32_t kind)
+{
+    return kind == BScriptParser::kKindIntArray || kind == BScriptParser::kKindRealArray ||
+           kind == BScriptParser::kKindStringArray;
+}
+
+} // namespace
+
+template <typename T>
+BScriptPoolArray<T>::~BScriptPoolArray()
+{
+    if (data_ == nullptr)
+        return;
+    std::destroy(data_, data_ + count_);
+    if (pool_ != nullptr)
+        pool_->Free(data_);
+    else
+        std::free(data_);
+}
+
+template <typename T>
+bool BScriptPoolArray<T>::Allocate(BPoolMem* pool, int32_t count)
+{
+    const size_t bytes = sizeof(T) * static_cast<size_t>(count);
+    void* block = pool != nullptr ? pool->Allocate(bytes) : std::malloc(bytes);
+    if (block == nullptr)
+        return false;
+    pool_ = pool;
+    data_ = static_cast<T*>(block);
+    count_ = count;
+    std::uninitialized_value_construct(data_, data_ + count_);
+    return true;
+}
+
+template class BScriptPoolArray<int32_t>;
+template class BScriptPoolArray<double>;
+template class BScriptPoolArray<BPoolString>;
+
+void BScriptParser::VariableArray::Clear()
+{
+    std::fill(elements.begin(), elements.end(), 0);
+}
+
+void BScriptParser::VariableRealArray::Clear()
+{
+    std::fill(elements.begin(), elements.end(), 0.0);
+}
+
+void BScriptParser::VariableStringArray::Clear()
+{
+    for (BPoolString& text : elements)
+        text.Clear();
+}
+
+int32_t BScriptParser::FindVariable(std::string_view name) const
+{
+    const int32_t symbol = VariableSymbolScanner().GetSymbolId(name);
+    if (symbol >= ScriptSymbolIDScanner::kFirstVariableId)
+        return symbol - ScriptSymbolIDScanner::kFirstVariableId;
+    if (name.size() >= 65536)
+        return -1;
+    const auto found = variableIndex_.find(LowerCaseVariableKey(name));
+    return found != variableIndex_.end() ? found->second : -1;
+}
+
+int32_t BScriptParser::DeclareVariable(const char* name, int32_t kind, int32_t sizeOrValue)
+{
+    if (FindVariable(name) >= 0) {
+        ReportCompileError("variable name already declared!");
+        return -1;
+    }
+    int32_t cells = sizeOrValue;
+    if (IsArrayKind(kind) && cells < 1) {
+        ReportCompileError("array must have at least 1 cell");
+        cells = 1;
+    } else if (IsArrayKind(kind) && cells > kMaxArrayCells) {
+        ReportCompileError(fmt::format("array variables may not have more than {} cells", kMaxArrayCells).c_str());
+        cells = kMaxArrayCells;
+    }
+
+    std::unique_ptr<VariableBase> variable;
+    bool stored = true;
+    switch (kind) {
+    case kKindReal:
+    case kKindConstReal:
+        variable = std::make_unique<VariableReal>(kind);
+        break;
+    case kKindPolyphonic:
+        variable = std::make_unique<VariablePoly>(sizeOrValue);
+        break;
+    case kKindIntArray: {
+        auto array = std::make_unique<VariableArray>();
+        stored = array->elements.Allocate(scriptPool_, cells);
+        variable = std::move(array);
+        break;
+    }
+    case kKindRealArray: {
+        auto array = std::make_unique<VariableRealArray>();
+        stored = array->elements.Allocate(scriptPool_, cells);
+        variable = std::move(array);
+        break;
+    }
+    case kKindString:
+        variable = std::make_unique<VariableString>(scriptPool_);
+        break;
+    case kKindStringArray: {
+        auto array = std::make_unique<VariableStringArray>(scriptPool_);
+        stored = array->elements.Allocate(scriptPool_, cells);
+        for (BPoolString& text : array->elements)
+            text.SetPool(scriptPool_);
+        variable = std::move(array);
+        break;
+    }
+    default:
+        variable = std::make_unique<Variable>(kind, sizeOrValue);
+        break;
+    }
+
+    // A name lives in the pool like the elements: either may find it full.
+    const std::string key = LowerCaseVariableKey(name);
+    variable->name.SetPool(scriptPool_);
+    variable->key.SetPool(scriptPool_);
+    variable->name.Assign(name);
+    variable->key.Assign(key.c_str());
+    if (!stored || variable->name.GetData() == nullptr || variable->key.GetData() == nullptr) {
+        ReportCompileError(fmt::format("not enough script memory for variable \"{}\"", name).c_str());
+        return -1;
+    }
+
+    const int32_t id = kFirstUserVariableId + static_cast<int32_t>(variables_.size());
+    variables_.push_back(std::move(variable));
+    variableIndex_.emplace(key, id);
+    return id;
+}
+
+BScriptParser::VariableBase* BScriptParser::ResolveAlias(int32_t position) const
+{
+    VariableBase* variable = variables_[static_cast<size_t>(position)].get();
+    while (variable->kind == kKindRefArg)
+        variable = variables_[static_cast<size_t>(static_cast<VariableRefArg*>(variable)->position)].get();
+    return variable;
+}
+
+BScriptParser::VariableBase* BScriptParser::GetUserVariable(int32_t id) const
+{
+    const int64_t position = int64_t(id) - kFirstUserVariableId;
+    if (position < 0 || position >= static_cast<int64_t>(variables_.size()))
+        return nullptr;
+    return ResolveAlias(static_cast<int32_t>(position));
+}
+
+void BScriptParser::ClearVariables()
+{
+    variables_.clear();
+    variableIndex_.clear();
+}
+
+void BScriptParser::CopyPolyphonicValues(int32_t fromSlot, int32_t toSlot)
+{
+    if (fromSlot == toSlot || toSlot < 0 || toSlot >= VariablePoly::kEventSlots ||
+        fromSlot >= VariablePoly::kEventSlots)
+        return;
+    for (const std::unique_ptr<VariableBase>& variable : variables_) {
+        if (variable->kind != kKindPolyphonic)
+            continue;
+        auto& poly = static_cast<VariablePoly&>(*variable);
+        poly.values[static_cast<size_t>(toSlot)] =
+            fromSlot < 0 ? poly.declaredValue : poly.values[static_cast<size_t>(fromSlot)];
+    }
+}
+
+bool BScriptParser::CheckDeclaration(const char* name)
+{
+    if (currentCallbackType_ != kInitCallback) {
+        ReportCompileError("variables may only be declared inside an init callback!");
+        return false;
+    }
+    const int32_t symbol = VariableSymbolScanner().GetSymbolId(name);
+    const int32_t found = FindVariable(name);
+    if (symbol != ScriptSymbolIDScanner::kNotBuiltIn || (found >= 0 && found < kFirstUserVariableId)) {
+        ReportCompileError(fmt::format("built-in variable \"{}\" cannot be declared", name).c_str());
+        return false;
+    }
+    if (found >= 0) {
+        ReportCompileError(fmt::format("variable \"{}\" has been declared already", name).c_str());
+        return false;
+    }
+    return true;
+}
+
+void BScriptParser::BuildDeclaration(char letter, const char* name)
+{
+    if (checkOnly_ || !CheckDeclaration(name))
+        return;
+    const int32_t kind = letter == 's' ? kKindString : letter == 'p' ? kKindPolyphonic : kKindInteger;
+    DeclareVariable(name, kind, 0);
+}
+
+void BScriptParser::BuildRealDeclaration(char letter, const char* name)
+{
+    if (checkOnly_ || !CheckDeclaration(name))
+        return;
+    DeclareVariable(name, kKindReal, 0);
+}
+
+void BScriptParser::MakePersistent(const char* name, int32_t persistence)
+{
+    if (checkOnly_)
+        return;
+    if (currentCallbackType_ != kInitCallback) {
+        ReportCompileError("make_persistent() is not allowed in this callback type!");
+        return;
+    }
+    const int32_t id = FindVariable(name);
+    if (id < 0) {
+        ReportCompileError(fmt::format("variable \"{}\" was not declared", name).c_str());
+        return;
+    }
+    if (id < kFirstUserVariableId) {
+        ReportCompileError(fmt::format("builtin variable \"{}\" cannot be made persistent", name).c_str());
+        return;
+    }
+    VariableBase* variable = GetUserVariable(id);
+    if (variable->kind == kKindConstInteger || variable->kind == kKindConstReal) {
+        ReportCompileError(fmt::format("constant variable \"{}\" cannot be made persistent", name).c_str());
+        return;
+    }
+    if (variable->kind == kKindPolyphonic) {
+        ReportCompileError(fmt::format("polyphonic variable \"{}\" cannot be made persistent", name).c_str());
+        return;
+    }
+    variable->persistence = persistence;
+}
