@@ -60,6 +60,18 @@ protected:
         engine->GetRenderState().voiceRenderer = &steadyVoice;
         return engine->GetRack()->CreateProgram(0);
     }
+    // A held voice of the instrument into its output stage.
+    bool StartVoice(BProgram* program)
+    {
+        BVoice* voice = engine->AcquireVoice();
+        if (voice == nullptr)
+            return false;
+        voice->program = program;
+        voice->instrumentIndex = 0;
+        voice->destination = BVoice::kDestinationOutputStage;
+        voice->keyHeld = true;
+        return true;
+    }
     // The engine goes before the memory it lives in.
     void TearDown() override
     {
@@ -84,12 +96,7 @@ TEST_F(EffectCopiesRealTimeTest, PendingCopiesAndAudioThreadRecreationNeedNoHeap
     // Value edits of unchanged slots: their copies wait for the render.
     program->RecreateEffectInChain(false, false, true, 6, false);
     RecreateSendEffects(*program, false, false, true, 1);
-    BVoice* voice = engine->AcquireVoice();
-    ASSERT_NE(voice, nullptr);
-    voice->program = program;
-    voice->instrumentIndex = 0;
-    voice->destination = BVoice::kDestinationOutputStage;
-    voice->keyHeld = true;
+    ASSERT_TRUE(StartVoice(program));
     std::vector<float> left(512), right(512);
     float* outputs[BEngineRenderState::kMaxChannels] = {left.data(), right.data()};
     auto* busSecond = static_cast<CopyCountingEffect*>(bus.pendingEffectInstances[6].object);
@@ -150,12 +157,7 @@ TEST_F(EffectCopiesRealTimeTest, BusInputFromSeveralThreadsNeedsNoHeap)
             effect->UseProcessBuffer(t, 2);
         effect->ResizeDelayBuffers(300, nullptr);
     }
-    BVoice* voice = engine->AcquireVoice();
-    ASSERT_NE(voice, nullptr);
-    voice->program = program;
-    voice->instrumentIndex = 0;
-    voice->destination = BVoice::kDestinationOutputStage;
-    voice->keyHeld = true;
+    ASSERT_TRUE(StartVoice(program));
     std::vector<float> left(256), right(256);
     float* outputs[BEngineRenderState::kMaxChannels] = {left.data(), right.data()};
 
