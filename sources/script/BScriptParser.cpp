@@ -34,7 +34,7 @@ constexpr CallbackPlace kCallbackPlaces[BScriptParser::kCallbackTypeCount] = {
 
 } // namespace
 
-BScriptParser::BScriptParser(BEngine* engine, MIDIScanner* lexer) : engine_(engine), lexer_(lexer) {}
+BScriptParser::BScriptParser(ScriptHost* host, MIDIScanner* lexer) : host_(host), lexer_(lexer) {}
 
 BScriptParser::~BScriptParser() = default;
 

@@ -10,9 +10,15 @@
 #include <string_view>
 #include <vector>
 
-class BEngine;
+class ScriptHost;
 class BPoolMem;
 class MIDIScanner;
+struct BEngineEvent;
+struct ScriptWaitRecord;
+class MPrsStatement;
+class MPrsExpression;
+class MPrsRealExpr;
+class MPrsStringExpr;
 
 // One parsed callback or user function. Type 0 is a user function, which has a name.
 struct BScriptCallback {
@@ -29,7 +35,7 @@ public:
     static constexpr int32_t kPersistenceChangedCallback = 14;
 
     // The lexer is the engine's own, shared by all its script engines.
-    BScriptParser(BEngine* engine, MIDIScanner* lexer);
+    BScriptParser(ScriptHost* host, MIDIScanner* lexer);
     BScriptParser(const BScriptParser&) = delete;
     BScriptParser& operator=(const BScriptParser&) = delete;
     virtual ~BScriptParser();
@@ -121,14 +127,65 @@ public:
     // Persistence 1 for make_instr_persistent, 2 for make_persistent.
     void MakePersistent(const char* name, int32_t persistence);
 
-    BEngine* GetEngine() const { return engine_; }
+    ScriptHost* GetHost() const { return host_; }
     MIDIScanner* GetLexer() const { return lexer_; }
     bool IsCheckOnly() const { return checkOnly_; }
+
+    // Run flags, the word the run entries return.
+    static constexpr int32_t kRunFlagRunning = 1;
+    static constexpr int32_t kRunFlagStartedNote = 2;
+    static constexpr int32_t kCallStackSize = 2048;
+
+    // --- Section: parse tree builders.
+
+    // --- Section: context checks.
+    // Whether a built-in (named by its grammar token) may be called in this
+    // script kind and callback; reports the compile error when not.
+    bool CheckCallContext(int token);
+    // The id of the control (or variable) a built-in names, or -1 after
+    // reporting why it may not.
+    int32_t CheckControlOperand(int token, const char* name);
+    // Reports a built-in variable read where it is not allowed; the read is
+    // built anyway.
+    void CheckBuiltinVariableRead(int32_t id, const char* name);
+    // The id of a variable that may be assigned ('i' integer, 'r' real,
+    // 's' string target), or -1 after reporting why not.
+    int32_t CheckAssignTarget(const char* name, char type);
+    // The id of the array a built-in names (num_elements, search,
+    // array_equal, the array files, the detect results), or -1 after reporting.
+    int32_t CheckArrayOperand(int token, const char* name);
+
+    // --- Section: executor.
+    // Runs a statement list from `first`; with a result slot, runs the one
+    // statement and stores its value. 1: ran to the end of what it was given,
+    // 0: the callback stopped (exit, a wait, no free note record).
+    uint8_t Execute(MPrsStatement* first, int32_t* result);
+
+    // --- Section: expressions and built-in variables.
+    int32_t EvalInt(const MPrsExpression* expression);
+    bool EvalCondition(const MPrsExpression* expression);
+    double EvalReal(const MPrsRealExpr* expression);
+    // Writes at most MPrsStringExpr::kMaxText characters and a zero.
+    void EvalString(const MPrsStringExpr* expression, char* out);
+
+    // --- Section: messages and warnings.
+    void ReportRuntimeWarning(const char* text);
+    void ReportCompileWarning(const char* text);
+    void PrintMessage(const char* text);
+
+    // --- Section: run entries and persistence.
+    int32_t RunCallback(int32_t kind, BEngineEvent* event);
+    int32_t ResumeCallback(ScriptWaitRecord* wait);
+
+    // --- Section: event built-ins.
+    // Carries out an event, note or MIDI built-in; false stops the callback
+    // (no free note record). `result` takes the built-in's value.
+    bool ExecuteEventBuiltin(MPrsStatement* statement, int32_t& result);
 
 private:
     using CallbackList = std::vector<std::unique_ptr<BScriptCallback>>;
 
-    BEngine* engine_;
+    ScriptHost* host_;
     MIDIScanner* lexer_;
     int32_t ownerSlot_ = -1;
     int32_t ownerScriptSlot_ = -1;
@@ -149,6 +206,36 @@ private:
 
     // Checks every declaration builder makes before creating anything.
     bool CheckDeclaration(const char* name);
+
+    // --- Run state, valid while a callback runs.
+    struct CallFrame {
+        MPrsStatement* continuation = nullptr;
+        int32_t instanceId = 0;
+    };
+    int32_t runKind_ = 0;
+    BEngineEvent* runEvent_ = nullptr;
+    int32_t instanceId_ = 0;
+    uint8_t mayWait_ = 0;
+    int32_t runFlags_ = 0;
+    int32_t callDepth_ = 0;
+    std::array<CallFrame, kCallStackSize> callStack_{};
+    int32_t callStackTop_ = 0;
+    int32_t currentLine_ = 0;
+    uint8_t deferredTask_ = 0;
+
+    // --- Private section: parse tree builders.
+
+    // --- Private section: context checks.
+
+    // --- Private section: executor.
+
+    // --- Private section: expressions and built-in variables.
+
+    // --- Private section: messages and warnings.
+
+    // --- Private section: run entries and persistence.
+
+    // --- Private section: event built-ins.
 
     BPoolMem* scriptPool_ = nullptr;
     std::vector<std::unique_ptr<VariableBase>> variables_;

@@ -25,6 +25,7 @@
 #include "engine/processing/BModuleCopyArea.h"
 #include "engine/processing/BStreamPage.h"
 #include "platform/Event.h"
+#include "script/ScriptHost.h"
 
 #include <atomic>
 #include <cstdint>
@@ -76,7 +77,7 @@ namespace ov::scrivo {
 class ScrivoDebuggingClient;
 }
 
-class BEngine : public BDsp {
+class BEngine : public BDsp, public ScriptHost {
 public:
     static constexpr int32_t kEventRecordListCount = 128;
     static constexpr int32_t kEventRecordsPerList = 64;

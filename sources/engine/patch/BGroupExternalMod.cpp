@@ -2,7 +2,7 @@
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BGroup.h"
-#include "engine/processing/BEngineEvent.h"
+#include "engine/processing/BEventList.h"
 #include "engine/processing/BVoice.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // controller assignments. Everything runs on the audio thread over the fixed
 // pools built with the engine.
 
-#include "engine/processing/BEngineEvent.h"
+#include "engine/processing/BEventList.h"
 #include "engine/processing/BMidiEventQueue.h"
 
 #include <atomic>

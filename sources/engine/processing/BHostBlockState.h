@@ -5,7 +5,7 @@
 // and the events a block posts for the scripts.
 
 #include "ab/Transport.h"
-#include "engine/processing/BEngineEvent.h"
+#include "engine/processing/BEventList.h"
 #include "engine/processing/BScriptListeners.h"
 
 #include <atomic>

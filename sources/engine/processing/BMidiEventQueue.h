@@ -7,7 +7,7 @@
 // numbers and data entry are assembled from controllers 101/100, 99/98, 6 and
 // 38. Runs on the audio thread; nothing here allocates after construction.
 
-#include "engine/processing/BEngineEvent.h"
+#include "engine/processing/BEventList.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BEngineEvent.h"
+#include "engine/processing/BEventList.h"
 #include "engine/processing/BVoice.h"
 #include "formats/files/BAppSettings.h"
 

@@ -9,7 +9,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/tests/PatchTestPools.h"
-#include "engine/processing/BEngineEvent.h"
+#include "engine/processing/BEventList.h"
 #include "engine/processing/BEventStage.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "engine/modulation/BGlide.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BEngineEvent.h"
+#include "engine/processing/BEventList.h"
 #include "engine/processing/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/processing/BVoice.h"

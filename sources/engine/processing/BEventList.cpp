@@ -1,4 +1,4 @@
-#include "engine/processing/BEngineEvent.h"
+#include "engine/processing/BEventList.h"
 
 void BEventList::Build(int32_t capacity)
 {

@@ -1,9 +1,9 @@
 #pragma once
-// The engine's timed events and the pooled lists that hold them. Every node
-// comes from a list's own fixed pool, built before processing starts, so the
-// audio thread takes and returns nodes without allocating. One node type
-// serves every list (incoming MIDI, note records, note-offs, controllers); the
-// fields a list does not use stay at their defaults.
+// The engine's timed event. One record type serves every event list
+// (incoming MIDI, note records, note-offs, controllers) and is what script
+// callbacks read and change; the fields a list does not use stay at their
+// defaults. Plain data, so that the script runtime can use it without
+// linking the engine.
 
 #include <cstdint>
 #include <memory>
@@ -102,50 +102,24 @@ struct BEngineEvent {
     int32_t stealValue = 1;
     int32_t outputOverride = -2;  // -2 = the group's output
 
+    // --- The head that script callbacks read and change.
+    static constexpr int32_t kEventParCount = 16;
+    int32_t source = 0;                    // the originating input or port
+    int32_t eventPar[kEventParCount] = {}; // %EVENT_PAR
+    int32_t polySlot = -1;                 // the event's cell in polyphonic variables
+    int32_t secondParentId = 0;
+    // Bit 0: played by play_note with duration 0; bit 1: note held; bit 2:
+    // created in a release callback.
+    uint8_t scriptFlags = 0;
+    uint8_t asyncExitStatus = 0;
+    int32_t mouseEventType = 0;
+    int32_t controlKind = 0;
+    int32_t mouseOver = 0;
+
     // --- Note-off: the note record it releases.
     BEngineEvent* noteRecord = nullptr;
     uint8_t bypassScripts = 0;
 
     int32_t Note() const { return data1; }
     int32_t Velocity() const { return data2; }
-};
-
-// A doubly linked list of events over a fixed pool of nodes.
-class BEventList {
-public:
-    BEventList() = default;
-    explicit BEventList(int32_t capacity) { Build(capacity); }
-    BEventList(const BEventList&) = delete;
-    BEventList& operator=(const BEventList&) = delete;
-
-    // Sizes the pool; every node becomes free. Not on the audio thread.
-    void Build(int32_t capacity);
-
-    // A free node with default fields, appended at the tail (and the changed
-    // flag set); null when the pool is exhausted.
-    BEngineEvent* Add();
-    // Unlinks the node and returns it to the pool; a node not in the list
-    // (freed already) is ignored.
-    void Free(BEngineEvent* node);
-    // Returns every node to the pool.
-    void Clear();
-
-    BEngineEvent* Head() const { return head_; }
-    BEngineEvent* Tail() const { return tail_; }
-    // The node's position in the pool, for storage kept beside it.
-    int32_t IndexOf(const BEngineEvent* node) const { return static_cast<int32_t>(node - nodes_.get()); }
-    int32_t GetCount() const { return count_; }
-    int32_t GetCapacity() const { return capacity_; }
-    bool IsChanged() const { return changed_; }
-    void SetChanged(bool changed) { changed_ = changed; }
-
-private:
-    std::unique_ptr<BEngineEvent[]> nodes_;
-    std::unique_ptr<BEngineEvent*[]> free_;
-    int32_t freeCount_ = 0;
-    int32_t capacity_ = 0;
-    BEngineEvent* head_ = nullptr;
-    BEngineEvent* tail_ = nullptr;
-    int32_t count_ = 0;
-    bool changed_ = false;
 };

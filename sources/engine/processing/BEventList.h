@@ -1,0 +1,49 @@
+#pragma once
+// The pooled lists that hold the engine's events. Every node comes from a
+// list's own fixed pool, built before processing starts, so the audio thread
+// takes and returns nodes without allocating.
+
+#include "engine/events/BEngineEvent.h"
+
+#include <cstdint>
+#include <memory>
+
+// A doubly linked list of events over a fixed pool of nodes.
+class BEventList {
+public:
+    BEventList() = default;
+    explicit BEventList(int32_t capacity) { Build(capacity); }
+    BEventList(const BEventList&) = delete;
+    BEventList& operator=(const BEventList&) = delete;
+
+    // Sizes the pool; every node becomes free. Not on the audio thread.
+    void Build(int32_t capacity);
+
+    // A free node with default fields, appended at the tail (and the changed
+    // flag set); null when the pool is exhausted.
+    BEngineEvent* Add();
+    // Unlinks the node and returns it to the pool; a node not in the list
+    // (freed already) is ignored.
+    void Free(BEngineEvent* node);
+    // Returns every node to the pool.
+    void Clear();
+
+    BEngineEvent* Head() const { return head_; }
+    BEngineEvent* Tail() const { return tail_; }
+    // The node's position in the pool, for storage kept beside it.
+    int32_t IndexOf(const BEngineEvent* node) const { return static_cast<int32_t>(node - nodes_.get()); }
+    int32_t GetCount() const { return count_; }
+    int32_t GetCapacity() const { return capacity_; }
+    bool IsChanged() const { return changed_; }
+    void SetChanged(bool changed) { changed_ = changed; }
+
+private:
+    std::unique_ptr<BEngineEvent[]> nodes_;
+    std::unique_ptr<BEngineEvent*[]> free_;
+    int32_t freeCount_ = 0;
+    int32_t capacity_ = 0;
+    BEngineEvent* head_ = nullptr;
+    BEngineEvent* tail_ = nullptr;
+    int32_t count_ = 0;
+    bool changed_ = false;
+};
