@@ -153,8 +153,10 @@ TEST_F(MidiEndToEndTest, LateStampWaitsForItsBuffer)
 {
     ASSERT_NO_FATAL_FAILURE(StartHost(false));
     // As an input does with each message: stamped, then handed over. The
-    // second is stamped 50 ms on, as a device ahead of the card would.
-    const uint64_t now = OV::AB::currentTimeUs();
+    // second is stamped 50 ms on, as a device ahead of the card would. Both
+    // lie ahead of the next buffer, so a busy machine that starts that buffer
+    // late cannot pull the first one to its start and shorten the gap.
+    const uint64_t now = OV::AB::currentTimeUs() + 20000;
     OV::AB::MidiEvent early = OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100);
     early.hostTime = now;
     OV::AB::MidiEvent late = OV::AB::MidiEvent::makeShort(0, 0, 0x90, 61, 100);
