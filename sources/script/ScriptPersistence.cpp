@@ -9,7 +9,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace {
+namespace persistence_text {
 
 // Integers never need more; reals need room for the shortest exact form,
 // which runs to 24 characters ("-2.2250738585072014e-308").
@@ -109,7 +109,7 @@ void AssignPersistentText(BPoolString& target, std::string_view text)
     target = copy.c_str();
 }
 
-} // namespace
+} // namespace persistence_text
 
 void BScriptParser::WritePersistentLines(std::vector<std::string>& lines, bool skipInstrumentPersistent) const
 {
@@ -129,14 +129,15 @@ void BScriptParser::WritePersistentLines(std::vector<std::string>& lines, bool s
             break;
         case kKindIntArray: {
             const auto& elements = static_cast<const VariableArray&>(variable).elements;
-            const int32_t count = PersistentElementsToWrite(elements, [](int32_t a, int32_t b) { return a == b; });
+            const int32_t count =
+                persistence_text::PersistentElementsToWrite(elements, [](int32_t a, int32_t b) { return a == b; });
             for (int32_t index = 0; index < count; ++index)
                 fmt::format_to(out, " {}", elements[index]);
             break;
         }
         case kKindRealArray: {
             const auto& elements = static_cast<const VariableRealArray&>(variable).elements;
-            const int32_t count = PersistentElementsToWrite(elements, SameRealBits);
+            const int32_t count = persistence_text::PersistentElementsToWrite(elements, persistence_text::SameRealBits);
             for (int32_t index = 0; index < count; ++index)
                 fmt::format_to(out, " {}", elements[index]);
             break;
@@ -178,22 +179,23 @@ void BScriptParser::RestoreValue(VariableBase& variable, std::string_view value)
 {
     switch (variable.kind) {
     case kKindInteger:
-        ReadStrictInteger(value, static_cast<Variable&>(variable).value);
+        persistence_text::ReadStrictInteger(value, static_cast<Variable&>(variable).value);
         break;
     case kKindReal:
-        ReadStrictReal(value, static_cast<VariableReal&>(variable).value);
+        persistence_text::ReadStrictReal(value, static_cast<VariableReal&>(variable).value);
         break;
     case kKindIntArray:
-        ReadPersistentElements(value, static_cast<VariableArray&>(variable).elements, kMaxIntegerToken,
-                               ReadStrictInteger);
+        persistence_text::ReadPersistentElements(value, static_cast<VariableArray&>(variable).elements,
+                                                 persistence_text::kMaxIntegerToken,
+                                                 persistence_text::ReadStrictInteger);
         break;
     case kKindRealArray:
-        ReadPersistentElements(value, static_cast<VariableRealArray&>(variable).elements, kMaxRealToken,
-                               ReadStrictReal);
+        persistence_text::ReadPersistentElements(value, static_cast<VariableRealArray&>(variable).elements,
+                                                 persistence_text::kMaxRealToken, persistence_text::ReadStrictReal);
         break;
     case kKindString: {
         auto& string = static_cast<VariableString&>(variable);
-        AssignPersistentText(string.text, value);
+        persistence_text::AssignPersistentText(string.text, value);
         string.length = static_cast<int32_t>(std::strlen(string.text.c_str()));
         break;
     }
@@ -205,7 +207,8 @@ void BScriptParser::RestoreValue(VariableBase& variable, std::string_view value)
             size_t end = value.find('\n', position);
             if (end == std::string_view::npos)
                 end = value.size();
-            AssignPersistentText(array.elements[index], value.substr(position, end - position));
+            persistence_text::AssignPersistentText(array.elements[index],
+                                                   value.substr(position, end - position));
             position = end + 1;
         }
         break;

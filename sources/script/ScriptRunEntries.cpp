@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
+namespace run_entries {
 
 constexpr int32_t kNoteCallback = 1;
 constexpr int32_t kReleaseCallback = 2;
@@ -35,7 +35,7 @@ bool RunEntryNamesControl(const Record& record, int32_t controlId)
         return false;
 }
 
-} // namespace
+} // namespace run_entries
 
 ScriptInstanceCounter& ScriptInstanceCounter::Shared()
 {
@@ -49,8 +49,8 @@ BScriptParser::RunTarget BScriptParser::FindCallbackToRun(int32_t kind, const BE
     for (size_t index = 0; index < count; ++index) {
         const auto& record = GetCallback(kind, index);
         // A UI event names its control by the control variable's id.
-        if (kind != kUIControlCallback || RunEntryNamesControl(record, event.data1))
-            return {true, RunEntryBodyOf(record)};
+        if (kind != kUIControlCallback || run_entries::RunEntryNamesControl(record, event.data1))
+            return {true, run_entries::RunEntryBodyOf(record)};
     }
     return {};
 }
@@ -132,9 +132,10 @@ int32_t BScriptParser::RunCallback(int32_t kind, BEngineEvent* event)
         callStackTop_ = 0;
         callDepth_ = 0;
     }
-    if ((kind == kNoteCallback || kind == kReleaseCallback) && readsGroupsAffected_)
+    const bool noteKind = kind == run_entries::kNoteCallback || kind == run_entries::kReleaseCallback;
+    if (noteKind && readsGroupsAffected_)
         ComputeGroupsAffected();
-    if (kind == kMidiInCallback) {
+    if (kind == run_entries::kMidiInCallback) {
         slotsAffectedCount_ = 0;
         if (host_ != nullptr) {
             const int32_t count = host_->ComputeSlotsAffected(event->channel, slotsAffected_.data(), kMaxSlotsAffected);
@@ -185,7 +186,8 @@ int32_t BScriptParser::ResumeCallback(ScriptWaitRecord* wait)
     if (event->holdCount > 0)
         --event->holdCount;
 
-    if ((runKind_ == kNoteCallback || runKind_ == kReleaseCallback) && readsGroupsAffected_)
+    const bool noteKind = runKind_ == run_entries::kNoteCallback || runKind_ == run_entries::kReleaseCallback;
+    if (noteKind && readsGroupsAffected_)
         ComputeGroupsAffected();
 
     runFlags_ = kRunFlagRunning;
