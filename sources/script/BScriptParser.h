@@ -174,8 +174,52 @@ public:
     void PrintMessage(const char* text);
 
     // --- Section: run entries and persistence.
+    // Runs the callback of a kind for an event (init: a blank record; ui_control:
+    // the UI event, whose data1 is the control variable's id). 0 when there is no
+    // such callback, else the run flags.
     int32_t RunCallback(int32_t kind, BEngineEvent* event);
+    // Continues a suspended instance from its wait record; the run flags.
     int32_t ResumeCallback(ScriptWaitRecord* wait);
+    int32_t GetRunKind() const { return runKind_; }
+    int32_t GetCallbackInstanceId() const { return instanceId_; }
+
+    // One "name value" text per persistent variable, in declaration order; the
+    // skip flag leaves out the instrument-only ones (snapshots).
+    void WritePersistentLines(std::vector<std::string>& lines, bool skipInstrumentPersistent) const;
+    // Writes the value of one text into the variable it names. A text naming no
+    // user variable, or whose value does not read, leaves everything unchanged.
+    void RestorePersistentLine(std::string_view line);
+    // The texts the next init callback restores at its end.
+    void SetStoredValues(std::vector<std::string> lines) { storedValues_ = std::move(lines); }
+    size_t GetStoredValueCount() const { return storedValues_.size(); }
+    // Restores every queued text in order, then empties the queue.
+    void ApplyStoredValues();
+    // read_persistent_var: restores the queued text of that exact name now and
+    // takes it off the queue. Init callback only.
+    void ReadPersistentVar(const char* name);
+
+    // The script reads %GROUPS_AFFECTED, so note and release runs compute it.
+    void SetReadsGroupsAffected(bool reads) { readsGroupsAffected_ = reads; }
+    bool ReadsGroupsAffected() const { return readsGroupsAffected_; }
+    // The engine's buffer for the groups-affected list, sized to the instrument's
+    // groups; the previous one is handed back for the engine to free.
+    int32_t* ReplaceGroupsAffectedBuffer(int32_t* buffer, int32_t capacity);
+    const int32_t* GetGroupsAffected() const { return groupsAffected_; }
+    int32_t GetGroupsAffectedCount() const { return groupsAffectedCount_; }
+    static constexpr int32_t kMaxSlotsAffected = 64;
+    const int32_t* GetSlotsAffected() const { return slotsAffected_.data(); }
+    int32_t GetSlotsAffectedCount() const { return slotsAffectedCount_; }
+
+    // Flags the front end polls through the engine; the values-changed and
+    // init-ran flags clear when taken.
+    void MarkLayoutChanged() { layoutChanged_ = 1; }
+    void MarkValuesChanged() { valuesChanged_ = 1; }
+    bool IsLayoutChanged() const { return layoutChanged_ != 0; }
+    void ClearLayoutChanged() { layoutChanged_ = 0; }
+    bool TakeValuesChanged();
+    bool TakeInitRan();
+    // Ids of the zones this script created in its instrument.
+    std::vector<int32_t>& GetUserZoneIds() { return userZoneIds_; }
 
     // --- Section: event built-ins.
     // Carries out an event, note or MIDI built-in; false stops the callback
@@ -234,6 +278,28 @@ private:
     // --- Private section: messages and warnings.
 
     // --- Private section: run entries and persistence.
+    struct RunTarget {
+        bool found = false;
+        MPrsStatement* body = nullptr;
+    };
+    // The one place that knows the callback registry's layout.
+    RunTarget FindCallbackToRun(int32_t kind, const BEngineEvent& event) const;
+    void ComputeGroupsAffected();
+    void PostDeferredTask();
+    // Restoring a text into an already resolved variable.
+    void RestoreValue(VariableBase& variable, std::string_view value);
+
+    std::vector<std::string> storedValues_;
+    bool readsGroupsAffected_ = false;
+    int32_t* groupsAffected_ = nullptr;
+    int32_t groupsAffectedCapacity_ = 0;
+    int32_t groupsAffectedCount_ = 0;
+    std::array<int32_t, kMaxSlotsAffected> slotsAffected_{};
+    int32_t slotsAffectedCount_ = 0;
+    uint8_t layoutChanged_ = 0;
+    uint8_t valuesChanged_ = 0;
+    uint8_t initRan_ = 0;
+    std::vector<int32_t> userZoneIds_;
 
     // --- Private section: event built-ins.
 

@@ -32,6 +32,30 @@ public:
     // --- Section: event built-ins.
 
     // --- Section: dispatch.
+    // The groups a note would play, into `groups`; the count, at most `capacity`.
+    virtual int32_t ComputeGroupsAffected(int32_t /*instrumentSlot*/, int32_t /*channel*/, int32_t /*note*/,
+                                          int32_t /*velocity*/, int32_t /*source*/, int32_t* /*groups*/,
+                                          int32_t /*capacity*/)
+    {
+        return 0;
+    }
+    // The instrument slots a MIDI channel reaches, into `slots`; the count.
+    virtual int32_t ComputeSlotsAffected(int32_t /*channel*/, int32_t* /*slots*/, int32_t /*capacity*/) { return 0; }
+    // How many zones of the instrument this script slot owns.
+    virtual void SetScriptUserZoneCount(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/, int32_t /*count*/) {}
+    // The next asynchronous operation id, or -1 when the engine does not accept
+    // one for this channel, slot and script.
+    virtual int32_t AllocateScriptAsyncId(int32_t /*channel*/, int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/)
+    {
+        return -1;
+    }
+    // Queues the deferred task that rebuilds after a script changed zones.
+    static constexpr int32_t kZonesChangedTask = 520;
+    virtual void PostZonesChangedTask(int32_t /*instrumentSlot*/, int32_t /*asyncId*/) {}
+    // After an init callback: the engine keeps the transport's running flag as
+    // the script saw it, and refreshes the slot's script state.
+    virtual void RememberScriptTransportState() {}
+    virtual void RefreshScriptSlot(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/) {}
 
     // --- Section: messages.
 };
