@@ -418,7 +418,8 @@ bool BScriptParser::CheckCallContext(int token)
     const int32_t kind = currentCallbackType_;
     const bool inRange = kind >= 0 && kind < kCallbackTypeCount;
     const bool initRefused = rule->initMessage != nullptr && kind == kInitCallback;
-    const bool callbackOk = inRange && (rule->callbacks & (1u << kind)) != 0 && !initRefused;
+    const bool callbackOk =
+        !initRefused && (rule->callbacks == kCtxEvery || (inRange && (rule->callbacks & (1u << kind)) != 0));
     const char* callbackMessage = initRefused ? rule->initMessage : rule->callbackMessage;
 
     if (rule->callbackFirst && !callbackOk) {
@@ -474,7 +475,8 @@ void BScriptParser::CheckBuiltinVariableRead(int32_t id, const char* name)
         if (rule.id != id)
             continue;
         const int32_t kind = currentCallbackType_;
-        const bool callbackOk = kind >= 0 && kind < kCallbackTypeCount && (rule.callbacks & (1u << kind)) != 0;
+        const bool callbackOk = rule.callbacks == kCtxEvery ||
+            (kind >= 0 && kind < kCallbackTypeCount && (rule.callbacks & (1u << kind)) != 0);
         const bool placeOk = rule.place == ScriptPlace::Any ||
             (rule.place == ScriptPlace::Multi ? IsMultiScript() : !IsMultiScript());
         if (!callbackOk || !placeOk)

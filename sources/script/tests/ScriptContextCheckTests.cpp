@@ -374,6 +374,33 @@ TEST(ScriptContextChecks, OutOfRangeCallbackKindsAreRefusedWhereACallbackIsRequi
         CheckedScript checked(kInst, callback);
         EXPECT_FALSE(checked.script.CheckCallContext(K_CHANGE_NOTE));
         EXPECT_TRUE(checked.script.CheckCallContext(K_MESSAGE));
+        EXPECT_TRUE(checked.script.CheckCallContext(K_GET_ENGINE_PAR));
+        EXPECT_FALSE(checked.script.CheckCallContext(K_LOAD_PATCH));
+        EXPECT_EQ(checked.script.GetErrorText(), Expected("load_patch() may only be called from a multi script!"));
+    }
+}
+
+TEST(ScriptContextChecks, EveryTokenInEveryPlaceAcceptsOrSaysWhy)
+{
+    MIDIScanner lexer;
+    BScriptParser script(nullptr, &lexer);
+    const std::string prefix = "ERROR (line 1): ";
+    for (bool multi : {kInst, kMulti}) {
+        script.SetOwner(multi ? -1 : 0, 0);
+        for (int32_t callback = -1; callback <= BScriptParser::kCallbackTypeCount; ++callback) {
+            for (int token = T_EOL; token <= K_ZONE_SLICE_START; ++token) {
+                script.ResetUIControls();
+                script.SetCurrentCallbackType(callback);
+                const bool accepted = script.CheckCallContext(token);
+                const std::string& error = script.GetErrorText();
+                if (accepted) {
+                    ASSERT_EQ(error, "") << token << " in " << callback;
+                } else {
+                    ASSERT_EQ(error.rfind(prefix, 0), 0u) << token << " in " << callback;
+                    ASSERT_GT(error.size(), prefix.size()) << token << " in " << callback;
+                }
+            }
+        }
     }
 }
 
