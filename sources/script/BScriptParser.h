@@ -154,6 +154,17 @@ public:
     // The id of the array a built-in names (num_elements, search,
     // array_equal, the array files, the detect results), or -1 after reporting.
     int32_t CheckArrayOperand(int token, const char* name);
+    // Builders call the operand checks only after CheckCallContext passed, so
+    // that the first refusal is the one reported. get_ui_id and get_id get what
+    // the lookup found even after a report: their constant holds it.
+
+    // Whether a passing use of %GROUPS_AFFECTED asked for the list of affected
+    // groups before note and release callbacks.
+    bool NeedsGroupsAffected() const { return needsGroupsAffected_; }
+    // Called when a compile starts.
+    void ClearContextMarks() { needsGroupsAffected_ = false; }
+    // Lets tests and builders place the checks inside a given callback kind.
+    void SetCurrentCallbackType(int32_t type) { currentCallbackType_ = type; }
 
     // --- Section: executor.
     // Runs a statement list from `first`; with a result slot, runs the one
@@ -270,6 +281,9 @@ private:
     // --- Private section: parse tree builders.
 
     // --- Private section: context checks.
+    bool needsGroupsAffected_ = false;
+    // Reports a check's message with the name put in place of its placeholder.
+    void ReportNamedError(const char* format, const char* name);
 
     // --- Private section: executor.
 
