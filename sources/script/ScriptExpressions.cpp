@@ -138,6 +138,21 @@ int32_t BScriptParser::EvalInt(const MPrsExpression* expression)
         const int32_t a = EvalInt(x.e1);
         return Random(a, EvalInt(x.e2));
     }
+    case kChangeTimeWithPitch: {
+        const int32_t id = EvalInt(x.e1);
+        const int32_t time = EvalInt(x.e2);
+        currentLine_ = x.line;
+        if (id < 0) {
+            ReportRuntimeWarning("change_time_with_pitch: multiple event adressing not allowed!");
+            return time;
+        }
+        int32_t scaled = time;
+        if (host_ == nullptr || !host_->ScaleScriptTimeWithPitch(ownerSlot_, id, time, scaled)) {
+            ReportRuntimeWarning("change_time_with_pitch: no voice available (event not yet dispatched)!");
+            return time;
+        }
+        return scaled;
+    }
     case kShiftLeft: {
         const int32_t a = EvalInt(x.e1);
         return Wrap(Bits(a) << (Bits(EvalInt(x.e2)) & 31u));

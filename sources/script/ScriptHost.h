@@ -81,6 +81,13 @@ public:
     virtual int32_t GetScriptVoicesInInstrument(int32_t /*slot*/) const { return 0; }
     // The $EVENT_STATUS_ value of an event id as seen from an instrument slot.
     virtual int32_t GetScriptEventStatus(int32_t /*slot*/, int32_t /*eventId*/) const { return 0; }
+    // change_time_with_pitch: the time divided by the event's playback pitch
+    // ratio, rounded; false when no voice or pending note has the event.
+    virtual bool ScaleScriptTimeWithPitch(int32_t /*slot*/, int32_t /*eventId*/, int32_t /*time*/,
+                                          int32_t& /*scaled*/) const
+    {
+        return false;
+    }
     // The groups a note would play, and the instrument entries a MIDI event
     // reaches; both write at most `capacity` entries and return the count.
     virtual int32_t ComputeScriptGroupsAffected(int32_t /*slot*/, const BEngineEvent& /*event*/, int32_t* /*groups*/,

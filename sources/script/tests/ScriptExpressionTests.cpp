@@ -796,4 +796,45 @@ TEST(ScriptExpressions, EngineClocks)
     EXPECT_EQ(read("$NUM_OUTPUT_CHANNELS"), 2);
 }
 
+TEST(ScriptExpressions, EngineQueriesWithTheirFallbacks)
+{
+    struct Pitch : TestHost {
+        bool ScaleScriptTimeWithPitch(int32_t, int32_t eventId, int32_t time, int32_t& scaled) const override
+        {
+            if (eventId != 5)
+                return false;
+            scaled = time / 2;
+            return true;
+        }
+        int32_t GetScriptSlotGuiIndex(int32_t slot) const override { return 63 - slot; }
+    };
+    MIDIScanner lexer;
+    Pitch host;
+    Parser script(&host, &lexer);
+    script.SetOwner(0, 0);
+    auto eval = [&](MPrsExpression* root) {
+        std::unique_ptr<MPrsExpression> owner(root);
+        return script.EvalInt(root);
+    };
+    // A mark selector or an event without a voice keeps the time as given.
+    EXPECT_EQ(eval(Op(kChangeTimeWithPitch, Int(5), Int(1000))), 500);
+    EXPECT_EQ(eval(Op(kChangeTimeWithPitch, Int(6), Int(1000))), 1000);
+    EXPECT_EQ(eval(Op(kChangeTimeWithPitch, Op(kByMarks, Int(1)), Int(1000))), 1000);
+
+    // Slot order is the multi's: instrument scripts read 0.
+    EXPECT_EQ(eval(Op(kSlotIdxToGuiIdx, Int(3))), 0);
+    script.SetOwner(-1, 0);
+    EXPECT_EQ(eval(Op(kSlotIdxToGuiIdx, Int(3))), 60);
+    EXPECT_EQ(eval(Op(kGuiIdxToSlotIdx, Int(3))), 3);
+    EXPECT_EQ(eval(Op(kSlotIdxToGuiIdx, Int(64))), -1);
+    EXPECT_EQ(eval(Op(kGuiIdxToSlotIdx, Int(-1))), -1);
+
+    // Kinds without an evaluator yet, and operands a failed build left out, read 0.
+    EXPECT_EQ(eval(Op(kInvalid, Int(1))), 0);
+    EXPECT_EQ(eval(Op(kFindGroup, nullptr)), 0);
+    EXPECT_EQ(eval(Op(kAdd, nullptr, Int(4))), 4);
+    EXPECT_FALSE(script.EvalCondition(nullptr));
+    EXPECT_EQ(script.EvalReal(nullptr), 0.0);
+}
+
 } // namespace
