@@ -280,6 +280,15 @@ private:
     // The run the lists were computed for: the callback instance and its event.
     int32_t affectedInstance_ = 0;
     const BEngineEvent* affectedEvent_ = nullptr;
+    // Nesting of the evaluators: a deeper tree reads 0 instead of running the
+    // audio thread out of stack.
+    static constexpr int32_t kMaxEvalDepth = 1024;
+    int32_t evalDepth_ = 0;
+    bool EnterEval();
+    int32_t EvalIntNode(const MPrsExpression& x);
+    bool EvalConditionNode(const MPrsExpression& x);
+    double EvalRealNode(const MPrsRealExpr& x);
+    void EvalStringNode(const MPrsStringExpr& x, char* out, size_t size);
     // Sets the run state, which only the run entries set otherwise.
     friend struct ScriptExpressionTestAccess;
 

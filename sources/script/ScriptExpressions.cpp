@@ -102,12 +102,30 @@ void CopyText(const char* text, char* out, size_t size)
 
 } // namespace
 
+bool BScriptParser::EnterEval()
+{
+    if (evalDepth_ >= kMaxEvalDepth) {
+        ReportRuntimeWarning("expression nested too deeply (using 0)");
+        return false;
+    }
+    ++evalDepth_;
+    return true;
+}
+
 int32_t BScriptParser::EvalInt(const MPrsExpression* expression)
 {
     if (expression == nullptr)
         return 0;
     currentLine_ = expression->line;
-    const MPrsExpression& x = *expression;
+    if (!EnterEval())
+        return 0;
+    const int32_t value = EvalIntNode(*expression);
+    --evalDepth_;
+    return value;
+}
+
+int32_t BScriptParser::EvalIntNode(const MPrsExpression& x)
+{
     switch (x.kind) {
     case kIntConstant:
     case kConditionConstant:
@@ -218,16 +236,22 @@ int32_t BScriptParser::EvalInt(const MPrsExpression* expression)
         // Condition kinds read as 0 or 1; the built-ins of instruments, zones,
         // slices and storage keys give 0 until they exist.
         if (IsConditionKind(x.kind))
-            return EvalCondition(expression) ? 1 : 0;
+            return EvalConditionNode(x) ? 1 : 0;
         return 0;
     }
 }
 
 bool BScriptParser::EvalCondition(const MPrsExpression* expression)
 {
-    if (expression == nullptr)
+    if (expression == nullptr || !EnterEval())
         return false;
-    const MPrsExpression& x = *expression;
+    const bool value = EvalConditionNode(*expression);
+    --evalDepth_;
+    return value;
+}
+
+bool BScriptParser::EvalConditionNode(const MPrsExpression& x)
+{
     if (IsRealCompare(x.kind)) {
         currentLine_ = x.line;
         const double a = EvalReal(x.r1);
@@ -269,7 +293,7 @@ bool BScriptParser::EvalCondition(const MPrsExpression* expression)
         return false; // the program-global store is not reachable yet
     default:
         // An integer used as a condition is true above 0.
-        return EvalInt(expression) > 0;
+        return EvalIntNode(x) > 0;
     }
 }
 
@@ -317,9 +341,15 @@ void BScriptParser::WarnIfNotFinite(double value)
 
 double BScriptParser::EvalReal(const MPrsRealExpr* expression)
 {
-    if (expression == nullptr)
+    if (expression == nullptr || !EnterEval())
         return 0.0;
-    const MPrsRealExpr& x = *expression;
+    const double value = EvalRealNode(*expression);
+    --evalDepth_;
+    return value;
+}
+
+double BScriptParser::EvalRealNode(const MPrsRealExpr& x)
+{
     double value = 0.0;
     switch (x.kind) {
     case kRealConstant:
@@ -363,9 +393,14 @@ void BScriptParser::EvalString(const MPrsStringExpr* expression, char* out, size
     if (size == 0)
         return;
     out[0] = 0;
-    if (expression == nullptr)
+    if (expression == nullptr || !EnterEval())
         return;
-    const MPrsStringExpr& x = *expression;
+    EvalStringNode(*expression, out, size);
+    --evalDepth_;
+}
+
+void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t size)
+{
     switch (x.kind) {
     case kLiteral:
         CopyText(x.text, out, size);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -835,6 +836,52 @@ TEST(ScriptExpressions, EngineQueriesWithTheirFallbacks)
     EXPECT_EQ(eval(Op(kAdd, nullptr, Int(4))), 4);
     EXPECT_FALSE(script.EvalCondition(nullptr));
     EXPECT_EQ(script.EvalReal(nullptr), 0.0);
+}
+
+// Long chains as a generated script may hold: evaluated exactly while they
+// fit the evaluator's nesting, and without running out of stack beyond it.
+TEST(ScriptExpressions, DeepTreesHaveADefinedValue)
+{
+    ExpressionScript s;
+    auto chain = [](int32_t depth) {
+        MPrsExpression* root = Int(1);
+        for (int32_t n = 1; n < depth; ++n)
+            root = Op(kAdd, root, Int(1));
+        return root;
+    };
+    // Taken apart by hand: the nodes' own destructors recurse as deep as the tree.
+    auto release = [](MPrsExpression* root) {
+        while (root != nullptr) {
+            MPrsExpression* left = root->e1;
+            root->e1 = nullptr;
+            delete root;
+            root = left;
+        }
+    };
+    MPrsExpression* shallow = chain(1000);
+    EXPECT_EQ(s.script.EvalInt(shallow), 1000);
+    release(shallow);
+
+    MPrsExpression* deep = chain(200000);
+    EXPECT_LT(s.script.EvalInt(deep), 200000);
+    // The nesting count is back where it started: the next evaluation is whole.
+    MPrsExpression* again = chain(1000);
+    EXPECT_EQ(s.script.EvalInt(again), 1000);
+    release(again);
+    release(deep);
+
+    MPrsStringExpr* text = Literal("x");
+    for (int n = 0; n < 5000; ++n)
+        text = Concat(text, Literal("y"));
+    char out[MPrsStringExpr::kMaxText + 1];
+    s.script.EvalString(text, out);
+    EXPECT_LE(std::strlen(out), size_t(MPrsStringExpr::kMaxText));
+    while (text != nullptr) {
+        MPrsStringExpr* left = text->left;
+        text->left = nullptr;
+        delete text;
+        text = left;
+    }
 }
 
 } // namespace
