@@ -178,6 +178,33 @@ public:
     double EvalReal(const MPrsRealExpr* expression);
     // Writes at most MPrsStringExpr::kMaxText characters and a zero.
     void EvalString(const MPrsStringExpr* expression, char* out);
+    // Writes at most size - 1 characters and a zero (nothing when size is 0).
+    void EvalString(const MPrsStringExpr* expression, char* out, size_t size);
+    // Ids below kFirstUserVariableId are built-in variable numbers. The index
+    // is ignored by scalars.
+    int32_t ReadIntVariable(int32_t id, int32_t index, int32_t line);
+    double ReadRealVariable(int32_t id, int32_t index);
+    void ReadStringVariable(int32_t id, bool hasIndex, int32_t index, char* out, size_t size);
+    // array_equal: element counts must match; built-in lists compare at most
+    // their first 128 values.
+    bool CompareArrays(int32_t idA, int32_t idB);
+    // The value of one real operator or function (real expression kinds) on
+    // its operands; the right operand only counts for binary kinds.
+    static double ApplyRealOperator(int32_t kind, double left, double right);
+    // real_to_int: NaN gives 42, the rest is clipped to 32 bits and truncated.
+    static int32_t RealToInt(double value);
+    // Negative input gives 0, overflow 2147483647.
+    int32_t MicrosecondsToFrames(int64_t microseconds) const;
+    // 960 ticks to the quarter note at the engine's tempo.
+    int32_t MicrosecondsToTicks(int32_t microseconds) const;
+    int32_t TicksToMicroseconds(int32_t ticks) const;
+    // Restarts $VZT_TIMER (reset_vzt_timer, and every compile).
+    void ResetVztTimer();
+    // For outside readers such as the remote automation: no warnings; false,
+    // with 0, 0.0 or the empty text, when the name or the index does not fit.
+    bool ReadIntByName(std::string_view name, int32_t index, int32_t& value) const;
+    bool ReadRealByName(std::string_view name, int32_t index, double& value) const;
+    bool ReadTextByName(std::string_view name, int32_t index, std::string& text) const;
 
     // --- Section: messages and warnings.
     void ReportRuntimeWarning(const char* text);
@@ -288,6 +315,40 @@ private:
     // --- Private section: executor.
 
     // --- Private section: expressions and built-in variables.
+    static constexpr int32_t kMaxGroupsAffected = 4096;
+    static constexpr int32_t kMaxSlotsAffected = 64;
+    static int64_t VztClockNow();
+    int32_t ReadBuiltinVariable(int32_t number, int32_t index);
+    // Element count of a built-in array (its number), or -1 for no array.
+    int32_t BuiltinArraySize(int32_t number);
+    // An element of a built-in array without any warning; index inside its size.
+    int32_t BuiltinArrayElement(int32_t number, int32_t index);
+    int32_t NumElements(int32_t id);
+    int32_t SearchArray(int32_t id, int32_t value);
+    void WarnArrayRead(const VariableBase& array, int32_t size, int32_t index);
+    void WarnIfNotFinite(double value);
+    bool IsMouseAreaEvent() const;
+    void RefreshAffectedLists();
+    int32_t EventFrame() const;
+    int64_t vztTimerStart_ = VztClockNow();
+    std::array<int32_t, kMaxGroupsAffected> groupsAffected_{};
+    int32_t groupsAffectedCount_ = 0;
+    std::array<int32_t, kMaxSlotsAffected> slotsAffected_{};
+    int32_t slotsAffectedCount_ = 0;
+    // The run the lists were computed for: the callback instance and its event.
+    int32_t affectedInstance_ = 0;
+    const BEngineEvent* affectedEvent_ = nullptr;
+    // Nesting of the evaluators: a deeper tree reads 0 instead of running the
+    // audio thread out of stack.
+    static constexpr int32_t kMaxEvalDepth = 1024;
+    int32_t evalDepth_ = 0;
+    bool EnterEval();
+    int32_t EvalIntNode(const MPrsExpression& x);
+    bool EvalConditionNode(const MPrsExpression& x);
+    double EvalRealNode(const MPrsRealExpr& x);
+    void EvalStringNode(const MPrsStringExpr& x, char* out, size_t size);
+    // Sets the run state, which only the run entries set otherwise.
+    friend struct ScriptExpressionTestAccess;
 
     // --- Private section: messages and warnings.
 

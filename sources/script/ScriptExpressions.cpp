@@ -1,39 +1,660 @@
-// Placeholder evaluation: constants, plain integer variables and integer
-// comparisons only, until expressions are built in full.
+// Run-time evaluation of integer, condition, real and string expressions,
+// and the reads of user variables they lead to.
 #include "script/BScriptParser.h"
 
+#include "engine/events/BEngineEvent.h"
+#include "platform/RuntimeRandom.h"
 #include "script/BScriptVariables.h"
+#include "script/ScriptHost.h"
 #include "script/ScriptTree.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using namespace ScriptKind;
+
+// Integer arithmetic wraps in 32 bits, as the script language defines it.
+int32_t Wrap(uint32_t value) { return static_cast<int32_t>(value); }
+uint32_t Bits(int32_t value) { return static_cast<uint32_t>(value); }
+
+int32_t Divide(int32_t a, int32_t b)
+{
+    if (b == 0)
+        return 0;
+    if (b == -1)
+        return Wrap(0u - Bits(a)); // INT_MIN / -1 stays INT_MIN instead of trapping
+    return a / b;
+}
+
+int32_t Modulo(int32_t a, int32_t b)
+{
+    if (b == 0 || b == -1)
+        return 0;
+    return a % b;
+}
+
+int32_t Random(int32_t a, int32_t b)
+{
+    if (a > b)
+        std::swap(a, b);
+    platform::RuntimeRandom& generator = platform::processRandom();
+    const uint32_t first = static_cast<uint32_t>(generator.next());
+    const uint32_t second = static_cast<uint32_t>(generator.next());
+    const uint32_t third = static_cast<uint32_t>(generator.next());
+    const uint32_t drawn = (((first << 15) | second) << 15 | third) & 0x7FFFFFFFu;
+    // The width of random(INT_MIN, INT_MAX) does not fit 32 bits.
+    const int64_t width = int64_t(b) - int64_t(a) + 1;
+    return static_cast<int32_t>(int64_t(a) + int64_t(drawn) % width);
+}
+
+// Clamps to 32 bits; NaN gives 0.
+int32_t ClampToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+bool IsRealCompare(int32_t kind) { return kind >= kRealLess && kind <= kRealNotEqual; }
+
+bool IsConditionKind(int32_t kind)
+{
+    return kind == kConditionConstant || (kind >= kLess && kind <= kInRange) ||
+           (kind >= kNot && kind <= kPgsStrKeyExists);
+}
+
+// Equality within a tolerance relative to the smaller magnitude, so that
+// 0.1 + 0.2 = 0.3 holds.
+bool CompareReals(int32_t kind, double a, double b)
+{
+    const double tolerance = std::min(std::fabs(a), std::fabs(b)) * 0x1p-52;
+    const bool equal = std::fabs(a - b) <= tolerance;
+    const bool less = b > a && !equal;
+    const bool greater = b < a && !equal;
+    switch (kind) {
+    case kRealLess: return less;
+    case kRealGreater: return greater;
+    case kRealLessEqual: return less || equal;
+    case kRealGreaterEqual: return greater || equal;
+    case kRealEqual: return equal;
+    case kRealNotEqual: return !equal;
+    default: return false;
+    }
+}
+
+void CopyText(const char* text, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    const size_t length = strnlen(text, size - 1);
+    std::memcpy(out, text, length);
+    out[length] = 0;
+}
+
+} // namespace
+
+bool BScriptParser::EnterEval()
+{
+    if (evalDepth_ >= kMaxEvalDepth) {
+        ReportRuntimeWarning("expression nested too deeply (using 0)");
+        return false;
+    }
+    ++evalDepth_;
+    return true;
+}
 
 int32_t BScriptParser::EvalInt(const MPrsExpression* expression)
 {
     if (expression == nullptr)
         return 0;
-    if (expression->kind == ScriptKind::kIntConstant || expression->kind == ScriptKind::kConditionConstant)
-        return expression->value;
-    if (expression->kind == ScriptKind::kIntRead && expression->e1 == nullptr) {
-        if (auto* variable = dynamic_cast<Variable*>(GetUserVariable(expression->value)))
-            return variable->value;
+    currentLine_ = expression->line;
+    if (!EnterEval())
+        return 0;
+    const int32_t value = EvalIntNode(*expression);
+    --evalDepth_;
+    return value;
+}
+
+int32_t BScriptParser::EvalIntNode(const MPrsExpression& x)
+{
+    switch (x.kind) {
+    case kIntConstant:
+    case kConditionConstant:
+        return x.value;
+    case kIntRead:
+        return ReadIntVariable(x.value, x.e1 != nullptr ? EvalInt(x.e1) : 0, x.line);
+    case kAdd: {
+        const int32_t a = EvalInt(x.e1);
+        return Wrap(Bits(a) + Bits(EvalInt(x.e2)));
     }
-    return 0;
+    case kSubtract: {
+        const int32_t a = EvalInt(x.e1);
+        return Wrap(Bits(a) - Bits(EvalInt(x.e2)));
+    }
+    case kMultiply: {
+        const int32_t a = EvalInt(x.e1);
+        return Wrap(Bits(a) * Bits(EvalInt(x.e2)));
+    }
+    case kDivide: {
+        const int32_t a = EvalInt(x.e1);
+        return Divide(a, EvalInt(x.e2));
+    }
+    case kModulo: {
+        const int32_t a = EvalInt(x.e1);
+        return Modulo(a, EvalInt(x.e2));
+    }
+    case kRandom: {
+        const int32_t a = EvalInt(x.e1);
+        return Random(a, EvalInt(x.e2));
+    }
+    case kChangeTimeWithPitch: {
+        const int32_t id = EvalInt(x.e1);
+        const int32_t time = EvalInt(x.e2);
+        currentLine_ = x.line;
+        if (id < 0) {
+            ReportRuntimeWarning("change_time_with_pitch: multiple event adressing not allowed!");
+            return time;
+        }
+        int32_t scaled = time;
+        if (host_ == nullptr || !host_->ScaleScriptTimeWithPitch(ownerSlot_, id, time, scaled)) {
+            ReportRuntimeWarning("change_time_with_pitch: no voice available (event not yet dispatched)!");
+            return time;
+        }
+        return scaled;
+    }
+    case kShiftLeft: {
+        const int32_t a = EvalInt(x.e1);
+        return Wrap(Bits(a) << (Bits(EvalInt(x.e2)) & 31u));
+    }
+    case kShiftRight: {
+        const int32_t a = EvalInt(x.e1);
+        return a >> (Bits(EvalInt(x.e2)) & 31u);
+    }
+    case kBitOr: {
+        const int32_t a = EvalInt(x.e1);
+        return a | EvalInt(x.e2);
+    }
+    case kBitAnd: {
+        const int32_t a = EvalInt(x.e1);
+        return a & EvalInt(x.e2);
+    }
+    case kNegate: return Wrap(0u - Bits(EvalInt(x.e1)));
+    case kBitNot: return ~EvalInt(x.e1);
+    case kByMarks: return Wrap(Bits(EvalInt(x.e1)) | 0x80000000u);
+    case kAbs: {
+        const int32_t a = EvalInt(x.e1);
+        return a < 0 ? Wrap(0u - Bits(a)) : a;
+    }
+    case kLsb: return EvalInt(x.e1) & 127;
+    case kMsb: return (EvalInt(x.e1) >> 7) & 127;
+    case kByTrack: return Wrap(0u - Bits(EvalInt(x.e1)) - 2u);
+    case kEventStatus: {
+        const int32_t id = EvalInt(x.e1);
+        return host_ != nullptr ? host_->GetScriptEventStatus(ownerSlot_, id) : 0;
+    }
+    case kCallResult: {
+        int32_t result = 0;
+        if (x.call != nullptr)
+            Execute(x.call, &result);
+        return result;
+    }
+    case kSearch: return SearchArray(x.value, EvalInt(x.e1));
+    case kBuiltinArrayCount: return NumElements(x.value);
+    case kMsToTicks: return MicrosecondsToTicks(EvalInt(x.e1));
+    case kTicksToMs: return TicksToMicroseconds(EvalInt(x.e1));
+    case kRealToInt: {
+        const double value = EvalReal(x.r1);
+        const int32_t result = RealToInt(value);
+        if (!std::isfinite(value)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "real_to_int() clipped %g to %i.", value, result);
+            currentLine_ = x.line;
+            ReportRuntimeWarning(text);
+        }
+        return result;
+    }
+    case kSlotIdxToGuiIdx:
+    case kGuiIdxToSlotIdx: {
+        const int32_t index = EvalInt(x.e1);
+        if (!IsMultiScript() || host_ == nullptr)
+            return 0;
+        if (index < 0 || index > 63)
+            return -1;
+        return x.kind == kSlotIdxToGuiIdx ? host_->GetScriptSlotGuiIndex(index)
+                                          : host_->GetScriptSlotFromGuiIndex(index);
+    }
+    default:
+        // Condition kinds read as 0 or 1; the built-ins of instruments, zones,
+        // slices and storage keys give 0 until they exist.
+        if (IsConditionKind(x.kind))
+            return EvalConditionNode(x) ? 1 : 0;
+        return 0;
+    }
 }
 
 bool BScriptParser::EvalCondition(const MPrsExpression* expression)
 {
-    if (expression == nullptr)
+    if (expression == nullptr || !EnterEval())
         return false;
-    const int32_t left = EvalInt(expression->e1);
-    const int32_t right = EvalInt(expression->e2);
-    switch (expression->kind) {
-    case ScriptKind::kLess: return left < right;
-    case ScriptKind::kGreater: return left > right;
-    case ScriptKind::kLessEqual: return left <= right;
-    case ScriptKind::kGreaterEqual: return left >= right;
-    case ScriptKind::kEqual: return left == right;
-    case ScriptKind::kNotEqual: return left != right;
-    default: return EvalInt(expression) != 0;
+    const bool value = EvalConditionNode(*expression);
+    --evalDepth_;
+    return value;
+}
+
+bool BScriptParser::EvalConditionNode(const MPrsExpression& x)
+{
+    if (IsRealCompare(x.kind)) {
+        currentLine_ = x.line;
+        const double a = EvalReal(x.r1);
+        return CompareReals(x.kind, a, EvalReal(x.r2));
+    }
+    switch (x.kind) {
+    case kConditionConstant: return x.value != 0;
+    case kLess:
+    case kGreater:
+    case kLessEqual:
+    case kGreaterEqual:
+    case kEqual:
+    case kNotEqual: {
+        const int32_t a = EvalInt(x.e1);
+        const int32_t b = EvalInt(x.e2);
+        switch (x.kind) {
+        case kLess: return a < b;
+        case kGreater: return a > b;
+        case kLessEqual: return a <= b;
+        case kGreaterEqual: return a >= b;
+        case kEqual: return a == b;
+        default: return a != b;
+        }
+    }
+    case kInRange: {
+        const int32_t value = EvalInt(x.e1);
+        const int32_t low = EvalInt(x.e2);
+        const int32_t high = EvalInt(x.e3);
+        return low <= value && value <= high;
+    }
+    case kNot: return !EvalCondition(x.e1);
+    case kAnd: return EvalCondition(x.e1) && EvalCondition(x.e2);
+    case kOr: return EvalCondition(x.e1) || EvalCondition(x.e2);
+    case kArrayEqual:
+        currentLine_ = x.line;
+        return CompareArrays(x.value, x.secondId);
+    case kPgsKeyExists:
+    case kPgsStrKeyExists:
+        return false; // the program-global store is not reachable yet
+    default:
+        // An integer used as a condition is true above 0.
+        return EvalIntNode(x) > 0;
     }
 }
 
-double BScriptParser::EvalReal(const MPrsRealExpr* /*expression*/) { return 0.0; }
-void BScriptParser::EvalString(const MPrsStringExpr* /*expression*/, char* out) { *out = 0; }
+double BScriptParser::ApplyRealOperator(int32_t kind, double left, double right)
+{
+    switch (kind) {
+    case kRealAdd: return left + right;
+    case kRealSubtract: return left - right;
+    case kRealMultiply: return left * right;
+    case kRealDivide: return left / right;
+    case kRealPow: return std::pow(left, right);
+    case kRealNegate: return -left;
+    case kRealSqrt: return std::sqrt(left);
+    case kRealLog: return std::log(left);
+    case kRealExp: return std::exp(left);
+    case kRealSin: return std::sin(left);
+    case kRealCos: return std::cos(left);
+    case kRealAbs: return std::fabs(left);
+    case kRealAcos: return std::acos(left);
+    case kRealAsin: return std::asin(left);
+    case kRealAtan: return std::atan(left);
+    case kRealCeil: return std::ceil(left);
+    case kRealFloor: return std::floor(left);
+    case kRealRound: return std::round(left);
+    case kRealTan: return std::tan(left);
+    default: return 0.0;
+    }
+}
+
+int32_t BScriptParser::RealToInt(double value)
+{
+    if (std::isnan(value))
+        return 42;
+    return ClampToInt(value);
+}
+
+void BScriptParser::WarnIfNotFinite(double value)
+{
+    if (std::isfinite(value))
+        return;
+    char text[64];
+    std::snprintf(text, sizeof text, "The result of the calculation is %g!", value);
+    ReportRuntimeWarning(text);
+}
+
+double BScriptParser::EvalReal(const MPrsRealExpr* expression)
+{
+    if (expression == nullptr || !EnterEval())
+        return 0.0;
+    const double value = EvalRealNode(*expression);
+    --evalDepth_;
+    return value;
+}
+
+double BScriptParser::EvalRealNode(const MPrsRealExpr& x)
+{
+    double value = 0.0;
+    switch (x.kind) {
+    case kRealConstant:
+        value = x.value;
+        break;
+    case kRealRead: {
+        const int32_t index = x.e1 != nullptr ? EvalInt(x.e1) : 0;
+        value = ReadRealVariable(x.var, index);
+        break;
+    }
+    case kIntToReal:
+        value = static_cast<double>(EvalInt(x.e1));
+        break;
+    case kRealAdd:
+    case kRealSubtract:
+    case kRealMultiply:
+    case kRealDivide:
+    case kRealPow: {
+        const double left = EvalReal(x.r1);
+        value = ApplyRealOperator(x.kind, left, EvalReal(x.r2));
+        break;
+    }
+    default:
+        if (x.kind >= kRealNegate && x.kind <= kRealTan)
+            value = ApplyRealOperator(x.kind, EvalReal(x.r1), 0.0);
+        break;
+    }
+    // Every enclosing node warns again: the author sees how far a NaN spread.
+    currentLine_ = x.line;
+    WarnIfNotFinite(value);
+    return value;
+}
+
+void BScriptParser::EvalString(const MPrsStringExpr* expression, char* out)
+{
+    EvalString(expression, out, MPrsStringExpr::kMaxText + 1);
+}
+
+void BScriptParser::EvalString(const MPrsStringExpr* expression, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    out[0] = 0;
+    if (expression == nullptr || !EnterEval())
+        return;
+    EvalStringNode(*expression, out, size);
+    --evalDepth_;
+}
+
+void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t size)
+{
+    switch (x.kind) {
+    case kLiteral:
+        CopyText(x.text, out, size);
+        break;
+    case kStringRead: {
+        const bool hasIndex = x.e[0] != nullptr;
+        const int32_t index = hasIndex ? EvalInt(x.e[0]) : 0;
+        currentLine_ = x.line;
+        ReadStringVariable(x.var, hasIndex, index, out, size);
+        break;
+    }
+    case kIntAsText:
+        std::snprintf(out, size, "%d", EvalInt(x.e[0]));
+        break;
+    case kRealAsText:
+        std::snprintf(out, size, "%.*g", 15, EvalReal(x.r1));
+        break;
+    case kConcat: {
+        char left[MPrsStringExpr::kMaxText + 1];
+        char right[MPrsStringExpr::kMaxText + 1];
+        EvalString(x.left, left, sizeof left);
+        EvalString(x.right, right, sizeof right);
+        CopyText(left, out, size);
+        const size_t used = std::strlen(out);
+        CopyText(right, out + used, size - used);
+        break;
+    }
+    default:
+        // Names, folders, control texts and storage keys come with their built-ins.
+        break;
+    }
+}
+
+void BScriptParser::WarnArrayRead(const VariableBase& /*array*/, int32_t /*size*/, int32_t /*index*/)
+{
+    ReportRuntimeWarning("array index out of bounds (using default value 0)");
+}
+
+int32_t BScriptParser::ReadIntVariable(int32_t id, int32_t index, int32_t line)
+{
+    currentLine_ = line;
+    if (id >= 0 && id < kFirstUserVariableId)
+        return ReadBuiltinVariable(id, index);
+    VariableBase* variable = GetUserVariable(id);
+    if (variable == nullptr)
+        return 0;
+    switch (variable->kind) {
+    case kKindInteger:
+    case kKindConstInteger:
+        return static_cast<Variable*>(variable)->value;
+    case kKindPolyphonic: {
+        // Only note and release callbacks have an event of their own.
+        if ((runKind_ != 1 && runKind_ != 2) || runEvent_ == nullptr)
+            return 0;
+        const int32_t slot = runEvent_->polySlot;
+        if (slot < 0 || slot >= VariablePoly::kEventSlots)
+            return 0;
+        return static_cast<VariablePoly*>(variable)->values[static_cast<size_t>(slot)];
+    }
+    case kKindIntArray: {
+        auto& elements = static_cast<VariableArray*>(variable)->elements;
+        if (index < 0 || index >= elements.Size()) {
+            WarnArrayRead(*variable, elements.Size(), index);
+            return 0;
+        }
+        return elements[index];
+    }
+    default:
+        // Control values come with the controls.
+        return 0;
+    }
+}
+
+double BScriptParser::ReadRealVariable(int32_t id, int32_t index)
+{
+    VariableBase* variable = GetUserVariable(id);
+    if (variable == nullptr)
+        return 0.0;
+    switch (variable->kind) {
+    case kKindReal:
+    case kKindConstReal:
+        return static_cast<VariableReal*>(variable)->value;
+    case kKindRealArray: {
+        auto& elements = static_cast<VariableRealArray*>(variable)->elements;
+        if (index < 0 || index >= elements.Size()) {
+            WarnArrayRead(*variable, elements.Size(), index);
+            return 0.0;
+        }
+        return elements[index];
+    }
+    default:
+        return 0.0;
+    }
+}
+
+void BScriptParser::ReadStringVariable(int32_t id, bool hasIndex, int32_t index, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    out[0] = 0;
+    if (id >= 0 && id < kFirstUserVariableId) {
+        if (id >= 56 && id <= 58 && !IsMouseAreaEvent())
+            ReportRuntimeWarning("!OV_DND_ITEMS_* is only allowed in ui_mouse_area callbacks!");
+        // The dropped items come with the mouse areas; other built-ins have no text.
+        return;
+    }
+    VariableBase* variable = GetUserVariable(id);
+    if (variable == nullptr)
+        return;
+    if (variable->kind == kKindStringArray) {
+        auto& elements = static_cast<VariableStringArray*>(variable)->elements;
+        const int32_t at = hasIndex ? index : 0;
+        if (at < 0 || at >= elements.Size()) {
+            WarnArrayRead(*variable, elements.Size(), at);
+            return;
+        }
+        CopyText(elements[at].c_str(), out, size);
+    } else if (variable->kind == kKindString) {
+        CopyText(static_cast<VariableString*>(variable)->text.c_str(), out, size);
+    }
+}
+
+bool BScriptParser::CompareArrays(int32_t idA, int32_t idB)
+{
+    struct Side {
+        const int32_t* values = nullptr; // a user array read in place
+        int32_t builtin = -1;
+        int32_t count = 0;
+    };
+    auto describe = [this](int32_t id, Side& side) {
+        if (id >= 0 && id < kFirstUserVariableId) {
+            side.builtin = id;
+            side.count = std::max(0, BuiltinArraySize(id));
+            return;
+        }
+        VariableBase* variable = GetUserVariable(id);
+        if (variable != nullptr && variable->kind == kKindIntArray) {
+            auto& elements = static_cast<VariableArray*>(variable)->elements;
+            side.values = elements.begin();
+            side.count = elements.Size();
+        }
+    };
+    Side a;
+    Side b;
+    describe(idA, a);
+    describe(idB, b);
+    if (a.count != b.count) {
+        ReportRuntimeWarning("array sizes don't match");
+        return false;
+    }
+    int32_t count = a.count;
+    if ((a.builtin >= 0 || b.builtin >= 0) && count > 128) {
+        ReportRuntimeWarning("array too big to compare entirely. Using 1st 128 values");
+        count = 128;
+    }
+    auto element = [this](const Side& side, int32_t index) {
+        return side.values != nullptr ? side.values[index] : BuiltinArrayElement(side.builtin, index);
+    };
+    for (int32_t n = 0; n < count; ++n) {
+        if (element(a, n) != element(b, n))
+            return false;
+    }
+    return true;
+}
+
+int32_t BScriptParser::MicrosecondsToFrames(int64_t microseconds) const
+{
+    if (microseconds < 0)
+        return 0;
+    const float rate = host_ != nullptr ? host_->GetScriptSampleRate() : 48000.0f;
+    const float frames = static_cast<float>(microseconds) * 0.000001f * rate;
+    if (!(frames < 2147483648.0f))
+        return INT32_MAX;
+    return static_cast<int32_t>(frames);
+}
+
+int32_t BScriptParser::MicrosecondsToTicks(int32_t microseconds) const
+{
+    const float tempo = host_ != nullptr ? static_cast<float>(host_->GetScriptTempo()) : 120.0f;
+    return ClampToInt(static_cast<double>(static_cast<float>(microseconds) * tempo * 0.000016f + 0.5f));
+}
+
+int32_t BScriptParser::TicksToMicroseconds(int32_t ticks) const
+{
+    const double tempo = host_ != nullptr ? host_->GetScriptTempo() : 120.0;
+    if (!(tempo > 0.0))
+        return 0;
+    return ClampToInt(62500.0 / tempo * ticks + 0.5);
+}
+
+bool BScriptParser::ReadIntByName(std::string_view name, int32_t index, int32_t& value) const
+{
+    value = 0;
+    const VariableBase* variable = GetUserVariable(FindVariable(name));
+    if (variable == nullptr)
+        return false;
+    switch (variable->kind) {
+    case kKindInteger:
+    case kKindConstInteger:
+        value = static_cast<const Variable*>(variable)->value;
+        return true;
+    case kKindPolyphonic:
+        if (index < 0 || index >= VariablePoly::kEventSlots)
+            return false;
+        value = static_cast<const VariablePoly*>(variable)->values[static_cast<size_t>(index)];
+        return true;
+    case kKindIntArray: {
+        const auto& elements = static_cast<const VariableArray*>(variable)->elements;
+        if (index < 0 || index >= elements.Size())
+            return false;
+        value = elements[index];
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool BScriptParser::ReadRealByName(std::string_view name, int32_t index, double& value) const
+{
+    value = 0.0;
+    const VariableBase* variable = GetUserVariable(FindVariable(name));
+    if (variable == nullptr)
+        return false;
+    if (variable->kind == kKindReal || variable->kind == kKindConstReal) {
+        value = static_cast<const VariableReal*>(variable)->value;
+        return true;
+    }
+    if (variable->kind == kKindRealArray) {
+        const auto& elements = static_cast<const VariableRealArray*>(variable)->elements;
+        if (index < 0 || index >= elements.Size())
+            return false;
+        value = elements[index];
+        return true;
+    }
+    return false;
+}
+
+bool BScriptParser::ReadTextByName(std::string_view name, int32_t index, std::string& text) const
+{
+    text.clear();
+    const VariableBase* variable = GetUserVariable(FindVariable(name));
+    if (variable == nullptr)
+        return false;
+    if (variable->kind == kKindString) {
+        text = static_cast<const VariableString*>(variable)->text.c_str();
+        return true;
+    }
+    if (variable->kind == kKindStringArray) {
+        const auto& elements = static_cast<const VariableStringArray*>(variable)->elements;
+        if (index < 0 || index >= elements.Size())
+            return false;
+        text = elements[index].c_str();
+        return true;
+    }
+    return false;
+}

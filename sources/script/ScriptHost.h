@@ -21,6 +21,86 @@ public:
     virtual double GetScriptTempo() const { return 120.0; }
     virtual bool IsScriptTransportRunning() const { return false; }
 
+    // --- Section: expressions.
+    // Controller tables of an instrument slot (-1 the multi) and a MIDI
+    // channel: 0..127 controllers, 128 pitch bend (-8192..8191), 129 channel
+    // pressure. Touched: a value arrived in the current sub-block.
+    virtual int32_t GetScriptControllerValue(int32_t /*slot*/, int32_t /*channel*/, int32_t /*index*/) const
+    {
+        return 0;
+    }
+    virtual bool IsScriptControllerTouched(int32_t /*slot*/, int32_t /*channel*/, int32_t /*index*/) const
+    {
+        return false;
+    }
+    virtual int32_t GetScriptPolyAftertouch(int32_t /*slot*/, int32_t /*channel*/, int32_t /*key*/) const
+    {
+        return 0;
+    }
+    // Whether the key is down as the script slot saw it.
+    virtual bool IsScriptKeyDown(int32_t /*slot*/, int32_t /*scriptSlot*/, int32_t /*key*/) const { return false; }
+    // Frames from the key's last note-on to the start of the current
+    // sub-block; negative when the key never played.
+    virtual int64_t GetScriptFramesSinceNoteOn(int32_t /*slot*/, int32_t /*scriptSlot*/, int32_t /*key*/) const
+    {
+        return -1;
+    }
+    // Frames the engine rendered before the current sub-block.
+    virtual int64_t GetScriptFrameCounter() const { return 0; }
+    // An outside transport (host or master clock) drives the engine and is active.
+    virtual bool IsScriptTransportActive() const { return false; }
+    // Positions in quarter-note beats at the start of the current sub-block.
+    struct ScriptTransportState {
+        double positionBeats = 0.0;
+        double lastBarStartBeats = 0.0;
+        int32_t signatureNumerator = 4;
+        int32_t signatureDenominator = 4;
+        bool looping = false;
+        double loopStartBeats = 0.0;
+        double loopEndBeats = 0.0;
+    };
+    virtual void GetScriptTransport(ScriptTransportState& /*state*/) const {}
+    // The multi's slot types and slot-order tables, slots 0..63.
+    virtual int32_t GetScriptSlotType(int32_t /*slot*/) const { return 0; }
+    virtual int32_t GetScriptSlotGuiIndex(int32_t slot) const { return slot; }
+    virtual int32_t GetScriptSlotFromGuiIndex(int32_t guiIndex) const { return guiIndex; }
+    // The instrument in an instrument slot, and what the scripts read of it.
+    virtual bool HasScriptInstrument(int32_t /*slot*/) const { return false; }
+    virtual int32_t GetScriptGroupCount(int32_t /*slot*/) const { return 0; }
+    virtual int32_t GetScriptZoneCount(int32_t /*slot*/) const { return 0; }
+    virtual int32_t GetScriptReferenceGroup(int32_t /*slot*/) const { return -1; }
+    virtual bool IsScriptGroupSelected(int32_t /*slot*/, int32_t /*group*/) const { return false; }
+    virtual int32_t GetScriptUserZoneIdCount(int32_t /*slot*/) const { return 0; }
+    virtual int32_t GetScriptUserZoneId(int32_t /*slot*/, int32_t /*index*/) const { return 0; }
+    virtual int32_t GetScriptOutputChannelCount() const { return 0; }
+    // The multi's reference slot, -1 when unset; the selected instrument
+    // (slot x 128 + entry), -1 when none.
+    virtual int32_t GetScriptMultiReferenceSlot() const { return -1; }
+    virtual int32_t GetScriptSelectedInstrument() const { return -1; }
+    virtual int32_t GetScriptVoicesTotal() const { return 0; }
+    virtual int32_t GetScriptVoicesInInstrument(int32_t /*slot*/) const { return 0; }
+    // The $EVENT_STATUS_ value of an event id as seen from an instrument slot.
+    virtual int32_t GetScriptEventStatus(int32_t /*slot*/, int32_t /*eventId*/) const { return 0; }
+    // change_time_with_pitch: the time divided by the event's playback pitch
+    // ratio, rounded; false when no voice or pending note has the event.
+    virtual bool ScaleScriptTimeWithPitch(int32_t /*slot*/, int32_t /*eventId*/, int32_t /*time*/,
+                                          int32_t& /*scaled*/) const
+    {
+        return false;
+    }
+    // The groups a note would play, and the instrument entries a MIDI event
+    // reaches; both write at most `capacity` entries and return the count.
+    virtual int32_t ComputeScriptGroupsAffected(int32_t /*slot*/, const BEngineEvent& /*event*/, int32_t* /*groups*/,
+                                                int32_t /*capacity*/) const
+    {
+        return 0;
+    }
+    virtual int32_t ComputeScriptSlotsAffected(const BEngineEvent& /*event*/, int32_t* /*slots*/,
+                                               int32_t /*capacity*/) const
+    {
+        return 0;
+    }
+
     // --- Waits. A record comes from the engine's preallocated pool and is
     // linked into the engine's wait list; null when the pool is empty.
     virtual ScriptWaitRecord* AllocateWaitRecord() { return nullptr; }
