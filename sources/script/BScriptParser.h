@@ -160,9 +160,9 @@ public:
 
     // Whether a passing use of %GROUPS_AFFECTED asked for the list of affected
     // groups before note and release callbacks.
-    bool NeedsGroupsAffected() const { return needsGroupsAffected_; }
+    bool NeedsGroupsAffected() const { return readsGroupsAffected_; }
     // Called when a compile starts.
-    void ClearContextMarks() { needsGroupsAffected_ = false; }
+    void ClearContextMarks() { readsGroupsAffected_ = false; }
     // Lets tests and builders place the checks inside a given callback kind.
     void SetCurrentCallbackType(int32_t type) { currentCallbackType_ = type; }
 
@@ -308,15 +308,12 @@ private:
     // --- Private section: parse tree builders.
 
     // --- Private section: context checks.
-    bool needsGroupsAffected_ = false;
     // Reports a check's message with the name put in place of its placeholder.
     void ReportNamedError(const char* format, const char* name);
 
     // --- Private section: executor.
 
     // --- Private section: expressions and built-in variables.
-    static constexpr int32_t kMaxGroupsAffected = 4096;
-    static constexpr int32_t kMaxSlotsAffected = 64;
     static int64_t VztClockNow();
     int32_t ReadBuiltinVariable(int32_t number, int32_t index);
     // Element count of a built-in array (its number), or -1 for no array.
@@ -328,16 +325,8 @@ private:
     void WarnArrayRead(const VariableBase& array, int32_t size, int32_t index);
     void WarnIfNotFinite(double value);
     bool IsMouseAreaEvent() const;
-    void RefreshAffectedLists();
     int32_t EventFrame() const;
     int64_t vztTimerStart_ = VztClockNow();
-    std::array<int32_t, kMaxGroupsAffected> groupsAffected_{};
-    int32_t groupsAffectedCount_ = 0;
-    std::array<int32_t, kMaxSlotsAffected> slotsAffected_{};
-    int32_t slotsAffectedCount_ = 0;
-    // The run the lists were computed for: the callback instance and its event.
-    int32_t affectedInstance_ = 0;
-    const BEngineEvent* affectedEvent_ = nullptr;
     // Nesting of the evaluators: a deeper tree reads 0 instead of running the
     // audio thread out of stack.
     static constexpr int32_t kMaxEvalDepth = 1024;

@@ -77,26 +77,6 @@ int32_t BScriptParser::EventFrame() const
 
 // The lists are computed once per callback run and event; the engine's
 // answer does not change within one sub-block.
-void BScriptParser::RefreshAffectedLists()
-{
-    if (affectedInstance_ == instanceId_ && affectedEvent_ == runEvent_)
-        return;
-    affectedInstance_ = instanceId_;
-    affectedEvent_ = runEvent_;
-    groupsAffectedCount_ = 0;
-    slotsAffectedCount_ = 0;
-    if (host_ == nullptr || runEvent_ == nullptr)
-        return;
-    if (runKind_ == 1 || runKind_ == 2) {
-        groupsAffectedCount_ = std::clamp(
-            host_->ComputeScriptGroupsAffected(ownerSlot_, *runEvent_, groupsAffected_.data(), kMaxGroupsAffected), 0,
-            kMaxGroupsAffected);
-    }
-    slotsAffectedCount_ = std::clamp(
-        host_->ComputeScriptSlotsAffected(*runEvent_, slotsAffected_.data(), kMaxSlotsAffected), 0,
-        kMaxSlotsAffected);
-}
-
 namespace {
 
 // Beats of the event's position in the song.
@@ -127,8 +107,8 @@ int32_t BScriptParser::BuiltinArraySize(int32_t number)
     case kCC:
     case kCCTouched: return 130;
     case kEventPar: return BEngineEvent::kEventParCount;
-    case kGroupsAffected: RefreshAffectedLists(); return groupsAffectedCount_;
-    case kSlotsAffected: RefreshAffectedLists(); return slotsAffectedCount_;
+    case kGroupsAffected: return groupsAffectedCount_;
+    case kSlotsAffected: return slotsAffectedCount_;
     case kGroupsSelected:
         return host_ != nullptr && host_->HasScriptInstrument(ownerSlot_)
                    ? std::max(0, host_->GetScriptGroupCount(ownerSlot_))
@@ -154,10 +134,8 @@ int32_t BScriptParser::BuiltinArrayElement(int32_t number, int32_t index)
     case kEventPar:
         return runEvent_ != nullptr ? runEvent_->eventPar[index] : 0;
     case kGroupsAffected:
-        RefreshAffectedLists();
-        return index < groupsAffectedCount_ ? groupsAffected_[static_cast<size_t>(index)] : 0;
+        return index < groupsAffectedCount_ && groupsAffected_ != nullptr ? groupsAffected_[index] : 0;
     case kSlotsAffected:
-        RefreshAffectedLists();
         return index < slotsAffectedCount_ ? slotsAffected_[static_cast<size_t>(index)] : 0;
     case kGroupsSelected:
         return host_ != nullptr && host_->IsScriptGroupSelected(ownerSlot_, index) ? 1 : 0;

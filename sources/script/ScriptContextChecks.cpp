@@ -559,7 +559,7 @@ int32_t BScriptParser::CheckArrayOperand(int token, const char* name)
             return -1;
         }
         if (id == kBuiltinGroupsAffected)
-            needsGroupsAffected_ = true;
+            readsGroupsAffected_ = true;
         return id;
     }
     case K_ARRAY_EQUAL: {
@@ -569,7 +569,7 @@ int32_t BScriptParser::CheckArrayOperand(int token, const char* name)
             return -1;
         }
         if (id == kBuiltinGroupsAffected)
-            needsGroupsAffected_ = true;
+            readsGroupsAffected_ = true;
         return id;
     }
     case K_SAVE_ARRAY:

@@ -88,18 +88,6 @@ public:
     {
         return false;
     }
-    // The groups a note would play, and the instrument entries a MIDI event
-    // reaches; both write at most `capacity` entries and return the count.
-    virtual int32_t ComputeScriptGroupsAffected(int32_t /*slot*/, const BEngineEvent& /*event*/, int32_t* /*groups*/,
-                                                int32_t /*capacity*/) const
-    {
-        return 0;
-    }
-    virtual int32_t ComputeScriptSlotsAffected(const BEngineEvent& /*event*/, int32_t* /*slots*/,
-                                               int32_t /*capacity*/) const
-    {
-        return 0;
-    }
 
     // --- Waits. A record comes from the engine's preallocated pool and is
     // linked into the engine's wait list; null when the pool is empty.

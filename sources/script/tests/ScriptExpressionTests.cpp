@@ -24,6 +24,12 @@ struct ScriptExpressionTestAccess {
         script.runEvent_ = event;
         script.instanceId_ = instance;
     }
+    // The list the run entries compute for a note or release callback.
+    static void SetGroupsAffected(BScriptParser& script, int32_t* groups, int32_t count)
+    {
+        script.groupsAffected_ = groups;
+        script.groupsAffectedCount_ = count;
+    }
 };
 
 namespace {
@@ -43,8 +49,6 @@ public:
     bool selected[3] = {false, true, false};
     mutable int32_t statusQueries = 0;
     int64_t framesSinceNoteOn = -1;
-    std::vector<int32_t> groupsAffected;
-    mutable int32_t groupsAffectedComputations = 0;
 
     float GetScriptSampleRate() const override { return rate; }
     double GetScriptTempo() const override { return tempo; }
@@ -63,13 +67,6 @@ public:
     {
         ++statusQueries;
         return eventId == 7 ? 1 : 0;
-    }
-    int32_t ComputeScriptGroupsAffected(int32_t, const BEngineEvent&, int32_t* groups, int32_t capacity) const override
-    {
-        ++groupsAffectedComputations;
-        const int32_t count = std::min<int32_t>(capacity, static_cast<int32_t>(groupsAffected.size()));
-        std::copy_n(groupsAffected.begin(), count, groups);
-        return count;
     }
 };
 
@@ -698,7 +695,8 @@ TEST(ScriptExpressions, TimeFollowsTempoRateAndTransport)
 TEST(ScriptExpressions, ArrayCountsSearchesAndComparisons)
 {
     ExpressionScript s;
-    s.host.groupsAffected = {2, 5};
+    int32_t groups[] = {2, 5};
+    ScriptExpressionTestAccess::SetGroupsAffected(s.script, groups, 2);
     s.Run(1, 5);
     auto count = [&](int32_t id) {
         auto* node = Op(kBuiltinArrayCount, nullptr);
@@ -709,12 +707,7 @@ TEST(ScriptExpressions, ArrayCountsSearchesAndComparisons)
     EXPECT_EQ(count(affected), 2);
     EXPECT_EQ(s.Builtin("%GROUPS_AFFECTED", 1), 5);
     EXPECT_EQ(s.Builtin("%GROUPS_AFFECTED", 2), 0);
-    EXPECT_EQ(s.host.groupsAffectedComputations, 1);
-    // A new callback instance asks again; other callbacks have no list.
-    s.host.groupsAffected = {7};
-    s.Run(2, 6);
-    EXPECT_EQ(s.Builtin("%GROUPS_AFFECTED", 0), 7);
-    EXPECT_EQ(s.host.groupsAffectedComputations, 2);
+    ScriptExpressionTestAccess::SetGroupsAffected(s.script, groups, 0);
     s.Run(3, 7);
     EXPECT_EQ(count(affected), 0);
 
