@@ -69,6 +69,9 @@ void StoreText(BPoolString& target, const char* text, int32_t length)
     target = text;
 }
 
+// Stands in for the engine when a script runs without one: every answer harmless.
+ScriptHost gNoHost;
+
 bool InRange(int32_t index, int32_t size)
 {
     return index >= 0 && index < size;
@@ -78,8 +81,7 @@ bool InRange(int32_t index, int32_t size)
 
 ScriptHost& BScriptParser::Host() const
 {
-    static ScriptHost none;
-    return host_ != nullptr ? *host_ : none;
+    return host_ != nullptr ? *host_ : gNoHost;
 }
 
 void BScriptParser::SetRunState(int32_t kind, BEngineEvent* event, int32_t instanceId, int32_t callDepth,
