@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+// Named, not anonymous: sources are compiled in batches, where helpers of
+// different files must not meet.
+namespace scriptexecutor {
 
 using namespace ScriptKind;
 
@@ -77,10 +79,11 @@ bool InRange(int32_t index, int32_t size)
     return index >= 0 && index < size;
 }
 
-} // namespace
+} // namespace scriptexecutor
 
 ScriptHost& BScriptParser::Host() const
 {
+    using namespace scriptexecutor;
     return host_ != nullptr ? *host_ : gNoHost;
 }
 
@@ -134,6 +137,7 @@ bool BScriptParser::Advance(MPrsStatement* p, MPrsStatement*& next, bool hasResu
 
 bool BScriptParser::Unwind(MPrsStatement*& next, bool hasResult)
 {
+    using namespace scriptexecutor;
     while (callDepth_ > 0 && ((next == nullptr && !hasResult) || (next != nullptr && next->kind == kExit))) {
         if (!PopCall(next))
             return false;
@@ -175,6 +179,7 @@ bool BScriptParser::Suspend(MPrsStatement* continuation, int64_t stamp, double b
 
 void BScriptParser::AssignInt(const MPrsStatement* p, int32_t delta)
 {
+    using namespace scriptexecutor;
     // Arguments first, checks after.
     const int32_t first = EvalInt(p->e[0]);
     const int32_t second = delta == 0 ? EvalInt(p->e[1]) : 0;
@@ -223,6 +228,7 @@ void BScriptParser::AssignInt(const MPrsStatement* p, int32_t delta)
 
 void BScriptParser::AssignReal(const MPrsStatement* p)
 {
+    using namespace scriptexecutor;
     const int32_t index = p->e[0] != nullptr ? EvalInt(p->e[0]) : 0;
     const double value = EvalReal(p->r1);
     VariableBase* target = GetUserVariable(p->var);
@@ -241,6 +247,7 @@ void BScriptParser::AssignReal(const MPrsStatement* p)
 
 void BScriptParser::AssignString(VariableBase* target, int32_t index, const char* text)
 {
+    using namespace scriptexecutor;
     if (target == nullptr)
         return;
     const auto length = static_cast<int32_t>(std::strlen(text));
@@ -259,6 +266,7 @@ void BScriptParser::AssignString(VariableBase* target, int32_t index, const char
 
 uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
 {
+    using namespace scriptexecutor;
     const bool hasResult = result != nullptr;
     MPrsStatement* p = first;
     uint8_t proceed = 1;

@@ -15,7 +15,8 @@
 #include <cstring>
 #include <utility>
 
-namespace {
+// Named, not anonymous: sources are compiled in batches.
+namespace scriptmessages {
 
 void CopyCut(char* out, size_t capacity, const char* text)
 {
@@ -36,7 +37,7 @@ void FormatCut(char* out, size_t limit, fmt::format_string<Args...> format, Args
     out[std::min(end.size, limit)] = 0;
 }
 
-} // namespace
+} // namespace scriptmessages
 
 void BScriptParser::SetLogging(int32_t type, bool enabled)
 {
@@ -66,10 +67,10 @@ void BScriptParser::SendLogRecord(int32_t kind, const char* text, bool compileTi
     record.scriptSlot = ownerScriptSlot_;
     record.kind = kind;
     record.counterTicks = std::chrono::steady_clock::now().time_since_epoch().count();
-    CopyCut(record.text, sizeof record.text, text);
+    scriptmessages::CopyCut(record.text, sizeof record.text, text);
     if (compileTime) {
         record.line = lexer_ != nullptr ? lexer_->GetLine() : 0;
-        CopyCut(record.ownerName, sizeof record.ownerName,
+        scriptmessages::CopyCut(record.ownerName, sizeof record.ownerName,
                 IsMultiScript() ? "Multi" : host.GetScriptInstrumentName(ownerSlot_));
     } else {
         record.line = currentLine_;
@@ -87,9 +88,9 @@ void BScriptParser::ReportRuntimeWarning(const char* text)
     if (logSwitches_[kLogWarning] == 0)
         return;
     char status[kWarningLength + 1];
-    FormatCut(status, kWarningLength, "SCRIPT WARNING (Line: {}, Script: {}):   ", currentLine_, ownerScriptSlot_);
+    scriptmessages::FormatCut(status, kWarningLength, "SCRIPT WARNING (Line: {}, Script: {}):   ", currentLine_, ownerScriptSlot_);
     const size_t prefix = std::strlen(status);
-    CopyCut(status + prefix, sizeof status - prefix, text);
+    scriptmessages::CopyCut(status + prefix, sizeof status - prefix, text);
     Host().SetScriptStatusText(status);
     if (prefix < kWarningLength)
         SendLogRecord(ScriptLogRecord::kWarning, text, false);
@@ -100,7 +101,7 @@ void BScriptParser::PrintMessage(const char* text)
     if (logSwitches_[kLogMessage] == 0)
         return;
     char status[kStatusTextLength + 1];
-    CopyCut(status, sizeof status, text);
+    scriptmessages::CopyCut(status, sizeof status, text);
     Host().SetScriptStatusText(status);
     SendLogRecord(ScriptLogRecord::kMessage, status, false);
 }
@@ -110,13 +111,13 @@ void BScriptParser::ArrayIndexWarning(const char* arrayName, int32_t arraySize, 
     if (logSwitches_[kLogWarning] == 0)
         return;
     char status[kWarningLength + 1];
-    FormatCut(status, kWarningLength, "SCRIPT WARNING (Line: {}, Script: {}): array index out of bounds ({})!",
+    scriptmessages::FormatCut(status, kWarningLength, "SCRIPT WARNING (Line: {}, Script: {}): array index out of bounds ({})!",
               currentLine_, ownerScriptSlot_, isRead ? "using default value 0" : "assignment has no effect");
     Host().SetScriptStatusText(status);
     if (!Host().IsScriptDebuggerAttached())
         return;
     char log[ScriptLogRecord::kMaxText + 1];
-    FormatCut(log, ScriptLogRecord::kMaxText, "Array  \"{}[{}]\"  is out of bounds: index [{}] is invalid. {}",
+    scriptmessages::FormatCut(log, ScriptLogRecord::kMaxText, "Array  \"{}[{}]\"  is out of bounds: index [{}] is invalid. {}",
               arrayName != nullptr ? arrayName : "", arraySize, index,
               isRead ? "Default value 0 is used!" : "Assignment has no effect!");
     SendLogRecord(ScriptLogRecord::kWarning, log, false);

@@ -4,7 +4,8 @@
 
 #include <climits>
 
-namespace {
+// Named: test sources are compiled in batches, and the using-directives stay here.
+namespace scriptexecutortests {
 
 using namespace scripttest;
 using namespace ScriptKind;
@@ -399,4 +400,4 @@ TEST(ScriptExecutor, AResultSlotRunsOneStatement)
     EXPECT_EQ(result, 99);
 }
 
-} // namespace
+} // namespace scriptexecutortests

@@ -10,7 +10,8 @@
 #include <string>
 #include <thread>
 
-namespace {
+// Named: test sources are compiled in batches, and the using-directives stay here.
+namespace scriptmessagestests {
 
 using namespace scripttest;
 using Parser = BScriptParser;
@@ -175,4 +176,4 @@ TEST(ScriptStatusTextHandover, ReaderNeverSeesAMixOfTwoTexts)
     EXPECT_EQ(std::strlen(taken), lastLength);
 }
 
-} // namespace
+} // namespace scriptmessagestests
