@@ -50,8 +50,21 @@ int32_t AddWrapped(int32_t value, int32_t delta)
     return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(delta));
 }
 
+// A text of the longest length a script makes, to size a buffer once.
+struct LongestText {
+    char text[MPrsStringExpr::kMaxText + 1];
+    constexpr LongestText() : text()
+    {
+        for (int32_t i = 0; i < MPrsStringExpr::kMaxText; ++i)
+            text[i] = ' ';
+        text[MPrsStringExpr::kMaxText] = 0;
+    }
+};
+constexpr LongestText kLongestText;
+
 // Copies into the string's own buffer when it fits, so that a run reuses the
-// storage a variable already has.
+// storage a variable already has. A buffer that is too small is replaced by one
+// for the longest text at once: a variable takes new storage at most once.
 void StoreText(BPoolString& target, const char* text, int32_t length)
 {
     char* data = target.GetData();
@@ -68,7 +81,14 @@ void StoreText(BPoolString& target, const char* text, int32_t length)
             return;
         }
     }
-    target = text;
+    if (length > MPrsStringExpr::kMaxText) {
+        target = text;
+        return;
+    }
+    target.Clear();
+    target.Assign(kLongestText.text);
+    if (target.GetData() != nullptr)
+        std::memcpy(target.GetData(), text, static_cast<size_t>(length) + 1);
 }
 
 // Stands in for the engine when a script runs without one: every answer harmless.

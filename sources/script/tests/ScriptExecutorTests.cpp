@@ -1,5 +1,7 @@
 #include "ScriptRunFixture.h"
 
+#include "engine/memory/BPoolMem.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -108,6 +110,33 @@ TEST(ScriptExecutor, IntegersAssignedToTextsStoreTheirDecimalForm)
     EXPECT_STREQ(array.elements[0].c_str(), "");
     EXPECT_STREQ(array.elements[1].c_str(), "77");
     EXPECT_EQ(s.Status(), kArrayWrite);
+}
+
+// Texts assigned while running take storage once, then reuse it.
+TEST(ScriptExecutor, TextVariablesKeepTheirStorageAcrossAssignments)
+{
+    BPoolMemInstance<PMThreadSync::None> pool;
+    RunScript s;
+    s.script.SetScriptPool(&pool);
+    const int32_t text = s.Declare("@t", Parser::kKindString);
+    const int32_t texts = s.Declare("!t", Parser::kKindStringArray, 2);
+    auto& variable = static_cast<Parser::VariableString&>(*s.script.GetUserVariable(text));
+    auto& array = static_cast<Parser::VariableStringArray&>(*s.script.GetUserVariable(texts));
+    variable.text = "short";
+    Body first(List({Assign(1, text, {Int(INT_MIN)}), Assign(2, texts, {Int(0), Int(1)})}));
+    s.Run(first);
+    const char* storage = variable.text.GetData();
+    const char* element = array.elements[0].GetData();
+    const uint64_t used = pool.GetUsedBytes();
+    Body again(List({Assign(1, text, {Int(3)}), Assign(2, texts, {Int(0), Int(INT_MIN)}),
+                     Assign(3, text, {Int(-1234567)})}));
+    s.Run(again);
+    EXPECT_STREQ(variable.text.c_str(), "-1234567");
+    EXPECT_EQ(variable.length, 8);
+    EXPECT_STREQ(array.elements[0].c_str(), "-2147483648");
+    EXPECT_EQ(variable.text.GetData(), storage);
+    EXPECT_EQ(array.elements[0].GetData(), element);
+    EXPECT_EQ(pool.GetUsedBytes(), used);
 }
 
 TEST(ScriptExecutor, IfAndSelectTakeOneBranchAndGoOn)
