@@ -171,6 +171,21 @@ public:
     // statement and stores its value. 1: ran to the end of what it was given,
     // 0: the callback stopped (exit, a wait, no free note record).
     uint8_t Execute(MPrsStatement* first, int32_t* result);
+    // Returns from the current callback instance's latest user-function call:
+    // false (and call depth 0) when the instance has no frame left. Frames of
+    // other, suspended instances stay where they are.
+    bool PopCall(MPrsStatement*& continuation);
+    // Wait length in time-stamp units (1/1024 frame), at least 1. 64 bits: a
+    // long wait at a high rate does not fit 32.
+    int64_t MicrosecondsToStamp(int64_t microseconds) const;
+    // Run state as a run entry sets it up (kind, event, instance, call depth,
+    // may-wait flag); the run flags start at "running".
+    void SetRunState(int32_t kind, BEngineEvent* event, int32_t instanceId, int32_t callDepth, uint8_t mayWait);
+    int32_t GetRunFlags() const { return runFlags_; }
+    int32_t GetCallDepth() const { return callDepth_; }
+    int32_t GetCallStackTop() const { return callStackTop_; }
+    int32_t GetCurrentLine() const { return currentLine_; }
+    static constexpr int32_t kWhileLimit = 1000000;
 
     // --- Section: expressions and built-in variables.
     int32_t EvalInt(const MPrsExpression* expression);
@@ -210,6 +225,23 @@ public:
     void ReportRuntimeWarning(const char* text);
     void ReportCompileWarning(const char* text);
     void PrintMessage(const char* text);
+    // Out-of-bounds array access: is-read picks the read or the write text.
+    void ArrayIndexWarning(const char* arrayName, int32_t arraySize, int32_t index, bool isRead);
+    // Logging switches, the values of the $OV_LOG_ constants; disable_logging
+    // clears them, a compile sets them again.
+    static constexpr int32_t kLogWatching = 0;
+    static constexpr int32_t kLogMessage = 1;
+    static constexpr int32_t kLogWarning = 2;
+    void SetLogging(int32_t type, bool enabled);
+    bool IsLogging(int32_t type) const;
+    // At the start of a compile: every switch on, the first warning forgotten.
+    void ResetMessages();
+    // "WARNING (line %d): %s" of the first compile warning, empty when none.
+    const std::string& GetFirstWarningText() const { return firstWarningText_; }
+    int32_t GetFirstWarningLine() const { return firstWarningLine_; }
+    // Longest status text; a run-time warning is cut to this with its prefix.
+    static constexpr size_t kStatusTextLength = 256;
+    static constexpr size_t kWarningLength = 255;
 
     // --- Section: run entries and persistence.
     // Runs the callback of a kind for an event (init: a blank record; ui_control:
@@ -312,6 +344,19 @@ private:
     void ReportNamedError(const char* format, const char* name);
 
     // --- Private section: executor.
+    // The statement after p, returning from finished user functions; false
+    // when a return found no frame of this instance (the callback ends).
+    bool Advance(MPrsStatement* p, MPrsStatement*& next, bool hasResult);
+    // Returns from finished functions while `next` is none or an exit.
+    bool Unwind(MPrsStatement*& next, bool hasResult);
+    // Where a wait resumes: after the statement, or after the calls it ends.
+    MPrsStatement* FindWaitContinuation(MPrsStatement* p);
+    // Makes the wait record; false when the pool had none.
+    bool Suspend(MPrsStatement* continuation, int64_t stamp, double beats, int32_t asyncId);
+    void AssignInt(const MPrsStatement* p, int32_t delta);
+    void AssignReal(const MPrsStatement* p);
+    void AssignString(VariableBase* target, int32_t index, const char* text);
+    ScriptHost& Host() const;
 
     // --- Private section: expressions and built-in variables.
     static int64_t VztClockNow();
@@ -340,6 +385,10 @@ private:
     friend struct ScriptExpressionTestAccess;
 
     // --- Private section: messages and warnings.
+    void SendLogRecord(int32_t kind, const char* text, bool compileTime);
+    uint8_t logSwitches_[3] = {1, 1, 1};
+    std::string firstWarningText_;
+    int32_t firstWarningLine_ = 0;
 
     // --- Private section: run entries and persistence.
     struct RunTarget {

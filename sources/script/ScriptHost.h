@@ -126,4 +126,14 @@ public:
     virtual void RefreshScriptSlot(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/) {}
 
     // --- Section: messages.
+    // The status line the front end shows. Called on the audio thread: it must
+    // not block (ScriptStatusText is a lock-free holder for it).
+    virtual void SetScriptStatusText(const char* /*text*/) {}
+    virtual bool IsScriptDebuggerAttached() const { return false; }
+    // Queued by value to the debugger connection; never blocks.
+    virtual void SendScriptLogRecord(const struct ScriptLogRecord& /*record*/) {}
+    // Frames rendered before the current sub-block, for the log's event times.
+    virtual int64_t GetScriptFrameCounter() const { return 0; }
+    // Compile-time log records name the instrument of the slot.
+    virtual const char* GetScriptInstrumentName(int32_t /*instrumentSlot*/) const { return ""; }
 };

@@ -1,0 +1,27 @@
+#include "script/ScriptStatusText.h"
+
+#include <cstring>
+
+void ScriptStatusText::Write(const char* text)
+{
+    char* target = buffers_[writeIndex_];
+    size_t length = 0;
+    if (text != nullptr) {
+        while (length < kMaxLength && text[length] != 0)
+            ++length;
+        std::memcpy(target, text, length);
+    }
+    target[length] = 0;
+    const uint8_t previous = middle_.exchange(static_cast<uint8_t>(writeIndex_ | kDirty), std::memory_order_acq_rel);
+    writeIndex_ = previous & 3;
+}
+
+bool ScriptStatusText::TakeIfChanged(char* out)
+{
+    if ((middle_.load(std::memory_order_acquire) & kDirty) == 0)
+        return false;
+    const uint8_t previous = middle_.exchange(readIndex_, std::memory_order_acq_rel);
+    readIndex_ = previous & 3;
+    std::memcpy(out, buffers_[readIndex_], kMaxLength + 1);
+    return true;
+}
