@@ -132,8 +132,6 @@ public:
     virtual bool IsScriptDebuggerAttached() const { return false; }
     // Queued by value to the debugger connection; never blocks.
     virtual void SendScriptLogRecord(const struct ScriptLogRecord& /*record*/) {}
-    // Frames rendered before the current sub-block, for the log's event times.
-    virtual int64_t GetScriptFrameCounter() const { return 0; }
     // Compile-time log records name the instrument of the slot.
     virtual const char* GetScriptInstrumentName(int32_t /*instrumentSlot*/) const { return ""; }
 };

@@ -32,7 +32,7 @@ struct ScriptExpressionTestAccess {
     }
 };
 
-namespace {
+namespace scriptexpressiontests {
 
 using namespace ScriptKind;
 using Parser = BScriptParser;
@@ -877,4 +877,4 @@ TEST(ScriptExpressions, DeepTreesHaveADefinedValue)
     }
 }
 
-} // namespace
+} // namespace scriptexpressiontests

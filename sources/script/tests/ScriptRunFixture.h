@@ -87,13 +87,26 @@ inline MPrsExpression* Compare(int32_t kind, MPrsExpression* left, MPrsExpressio
 inline MPrsExpression* Always() { return Compare(ScriptKind::kEqual, Int(1), Int(1)); }
 inline MPrsExpression* Never() { return Compare(ScriptKind::kEqual, Int(1), Int(0)); }
 
+// Operands carry their statement's line, as the builders give them.
+inline void SetLine(MPrsExpression* e, int32_t line)
+{
+    if (e == nullptr)
+        return;
+    e->line = line;
+    SetLine(e->e1, line);
+    SetLine(e->e2, line);
+    SetLine(e->e3, line);
+}
+
 inline MPrsStatement* Stmt(int32_t kind, int32_t line, std::initializer_list<MPrsExpression*> arguments = {})
 {
     auto* s = new MPrsStatement(line);
     s->kind = kind;
     int i = 0;
-    for (MPrsExpression* argument : arguments)
+    for (MPrsExpression* argument : arguments) {
+        SetLine(argument, line);
         s->e[i++] = argument;
+    }
     return s;
 }
 
