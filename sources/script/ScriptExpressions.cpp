@@ -434,9 +434,9 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
     }
 }
 
-void BScriptParser::WarnArrayRead(const VariableBase& /*array*/, int32_t /*size*/, int32_t /*index*/)
+void BScriptParser::WarnArrayRead(const VariableBase& array, int32_t size, int32_t index)
 {
-    ReportRuntimeWarning("array index out of bounds (using default value 0)");
+    ArrayIndexWarning(array.name.c_str(), size, index, true);
 }
 
 int32_t BScriptParser::ReadIntVariable(int32_t id, int32_t index, int32_t line)
