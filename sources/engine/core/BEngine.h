@@ -169,6 +169,8 @@ public:
     void ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame) override;
     bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out) override;
     int32_t GetEventStatus(int32_t slot, int32_t id) override;
+    // Script durations are counted at the engine's rate.
+    float GetScriptSampleRate() const override { return GetSampleRate(); }
     // A note released: the notes scripts played to follow it end with it.
     void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time);
     // Controllers (0..128, 128 pitch bend) whose delivery a script asked for,

@@ -19,7 +19,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace sev {
 
 constexpr int32_t kAllEvents = -1;
 constexpr int32_t kSlots = 64;
@@ -66,12 +66,11 @@ bool IsStopping(const BVoice& voice)
     return voice.state == BVoice::kStopped || (voice.state == BVoice::kFadingOut && voice.stopAfterFade);
 }
 
-} // namespace
 
 // Calls f(record) for every addressed note record of the slot (by id: the
 // first only), or for the incoming MIDI events when slot is -1.
 template <class F>
-static void ForEachAddressed(BEngine& engine, int32_t address, int32_t slot, F&& f)
+void ForEachAddressed(BEngine& engine, int32_t address, int32_t slot, F&& f)
 {
     BEventStage& stage = engine.GetEventStage();
     BEventList& list = slot < 0 ? stage.GetMidiQueue().GetIncoming() : stage.GetNoteRecords();
@@ -88,7 +87,7 @@ static void ForEachAddressed(BEngine& engine, int32_t address, int32_t slot, F&&
 }
 
 template <class F>
-static void ForEachVoiceOf(BEngine& engine, const BEngineEvent& record, F&& f)
+void ForEachVoiceOf(BEngine& engine, const BEngineEvent& record, F&& f)
 {
     if (record.voiceCount <= 0)
         return;
@@ -97,7 +96,7 @@ static void ForEachVoiceOf(BEngine& engine, const BEngineEvent& record, F&& f)
             f(*voice);
 }
 
-static BEngineEvent* FindEvent(BEngine& engine, int32_t slot, int32_t id)
+BEngineEvent* FindEvent(BEngine& engine, int32_t slot, int32_t id)
 {
     if (id <= 0)
         return nullptr;
@@ -108,7 +107,7 @@ static BEngineEvent* FindEvent(BEngine& engine, int32_t slot, int32_t id)
 
 // A release item for the record at `time` (once); without a free item the
 // record releases itself.
-static void QueueNoteRelease(BEventStage& stage, BEngineEvent& record, int32_t time, bool bypassScripts)
+void QueueNoteRelease(BEventStage& stage, BEngineEvent& record, int32_t time, bool bypassScripts)
 {
     if (record.releasedLink != nullptr || (record.flags & BEngineEvent::kFlagReleasePending) != 0)
         return;
@@ -134,13 +133,17 @@ static void QueueNoteRelease(BEventStage& stage, BEngineEvent& record, int32_t t
     record.releasedLink = off;
 }
 
+} // namespace sev
+
+using namespace sev;
+
 int32_t BEngine::CreateScriptNote(int32_t slot, int32_t script, const BEngineEvent* current,
                                   const NoteRequest& request)
 {
-    if (slot < 0 || slot >= kSlots || GetRack() == nullptr)
+    if (slot < 0 || slot >= sev::kSlots || GetRack() == nullptr)
         return 0;
     BEventStage& stage = GetEventStage();
-    int32_t programIndex = current != nullptr && SlotOf(*current) == slot ? current->instrumentIndex : -1;
+    int32_t programIndex = current != nullptr && sev::SlotOf(*current) == slot ? current->instrumentIndex : -1;
     if (programIndex < 0) {
         const BProgram* program = stage.ReceivingProgram(slot);
         if (program == nullptr)
@@ -178,31 +181,31 @@ int32_t BEngine::CreateScriptNote(int32_t slot, int32_t script, const BEngineEve
         record->eventFlags |= BEngineEvent::kEventCreatedInRelease;
     }
     if (request.endTime >= 0)
-        QueueNoteRelease(stage, *record, std::max(request.endTime, record->time + 1), false);
+        sev::QueueNoteRelease(stage, *record, std::max(request.endTime, record->time + 1), false);
     return record->id;
 }
 
 bool BEngine::NoteEventExists(int32_t slot, int32_t id)
 {
-    return FindEvent(*this, slot, id) != nullptr;
+    return sev::FindEvent(*this, slot, id) != nullptr;
 }
 
 void BEngine::IgnoreEvent(int32_t event, int32_t slot, int32_t script)
 {
-    ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) { e.ignoredAt = script; });
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) { e.ignoredAt = script; });
 }
 
 void BEngine::SetDontUseMachineMode(int32_t event, int32_t slot)
 {
     if (slot >= 0)
-        ForEachAddressed(*this, event, slot,
+        sev::ForEachAddressed(*this, event, slot,
                          [](BEngineEvent& e) { e.eventFlags |= BEngineEvent::kEventNoMachineMode; });
 }
 
 void BEngine::SetNeverTerminates(int32_t event, int32_t slot)
 {
     if (slot >= 0)
-        ForEachAddressed(*this, event, slot,
+        sev::ForEachAddressed(*this, event, slot,
                          [](BEngineEvent& e) { e.eventFlags |= BEngineEvent::kEventNeverTerminates; });
 }
 
@@ -211,11 +214,11 @@ void BEngine::FadeIn(int32_t event, int32_t slot, float ms)
     if (slot < 0 || !std::isfinite(ms))
         return;
     ms = std::max(ms, 0.0f);
-    ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
         // Voices yet to start take it from the event.
         e.fadeValue = -ms;
-        ForEachVoiceOf(*this, e, [&](BVoice& voice) {
-            if (!IsStopping(voice) && !voice.released)
+        sev::ForEachVoiceOf(*this, e, [&](BVoice& voice) {
+            if (!sev::IsStopping(voice) && !voice.released)
                 voice.StartFadeIn(std::max(ms, 1.0f));
         });
     });
@@ -226,20 +229,20 @@ void BEngine::FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool
     if (slot < 0 || !std::isfinite(ms))
         return;
     ms = std::max(ms, 0.0f);
-    ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
         e.fadeValue = ms;
         if (stop)
             e.eventFlags |= BEngineEvent::kEventKillAfterFade;
         else
             e.eventFlags &= static_cast<uint8_t>(~BEngineEvent::kEventKillAfterFade);
-        ForEachVoiceOf(*this, e, [&](BVoice& voice) {
+        sev::ForEachVoiceOf(*this, e, [&](BVoice& voice) {
             if (voice.sample == nullptr) {
                 voice.killNow = true;
                 voice.retire = true;
                 voice.state = BVoice::kStopped;
                 return;
             }
-            if (!IsStopping(voice))
+            if (!sev::IsStopping(voice))
                 voice.StartFadeOut(std::max(frame, 0), ms, stop);
         });
     });
@@ -251,7 +254,7 @@ void BEngine::NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time,
     if (slot < 0)
         return;
     BEventStage& stage = GetEventStage();
-    ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
         if (source >= 0 && static_cast<int16_t>(e.source) != static_cast<int16_t>(source))
             return;
         e.ignoredAt = -1;
@@ -259,7 +262,7 @@ void BEngine::NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time,
         if (e.done == 0 && time < e.time)
             return;
         if (e.releasedLink == nullptr && (e.flags & BEngineEvent::kFlagReleasePending) == 0) {
-            QueueNoteRelease(stage, e, time, noCallback);
+            sev::QueueNoteRelease(stage, e, time, noCallback);
             if (inRelease) {
                 e.eventFlags |= BEngineEvent::kEventCreatedInRelease;
                 e.scriptFlags |= 4;
@@ -277,7 +280,7 @@ void BEngine::ReleaseFollowingNotes(const BEngineEvent& record, int32_t time)
     BEventStage& stage = GetEventStage();
     for (BEngineEvent* e = stage.GetNoteRecords().Head(); e != nullptr; e = e->next) {
         if (e != &record && e->followId == record.id && e->instrumentIndex == record.instrumentIndex)
-            QueueNoteRelease(stage, *e, time, false);
+            sev::QueueNoteRelease(stage, *e, time, false);
     }
 }
 
@@ -285,7 +288,7 @@ void BEngine::ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool
 {
     if (slot < 0)
         return;
-    ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
         if (remove)
             e.marks &= ~marks;
         else
@@ -295,7 +298,7 @@ void BEngine::ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool
 
 int32_t BEngine::EventMarksEqual(int32_t slot, int32_t id, int32_t value)
 {
-    const BEngineEvent* e = slot >= 0 ? FindEvent(*this, slot, id) : nullptr;
+    const BEngineEvent* e = slot >= 0 ? sev::FindEvent(*this, slot, id) : nullptr;
     return e != nullptr && e->marks == static_cast<uint32_t>(value) ? 1 : 0;
 }
 
@@ -304,13 +307,13 @@ void BEngine::SetKillPriority(int32_t event, int32_t slot, int32_t priority)
     if (slot < 0)
         return;
     priority = std::clamp(priority, 1, 1000);
-    ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
         e.stealValue = priority;
-        ForEachVoiceOf(*this, e, [&](BVoice& voice) { voice.stealValue = priority; });
+        sev::ForEachVoiceOf(*this, e, [&](BVoice& voice) { voice.stealValue = priority; });
     });
 }
 
-namespace {
+namespace sev {
 
 void SetVolumeFactor(BEngine& engine, BEngineEvent& e, double factor)
 {
@@ -360,34 +363,34 @@ void SetVoiceModValue(BEngine& engine, BEngineEvent& e, int32_t index, bool byId
     });
 }
 
-} // namespace
+} // namespace sev
 
 void BEngine::SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index,
                           int32_t frame)
 {
     const bool multi = slot < 0;
-    ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
         switch (parameter) {
         case 0: case 1: case 2: case 3:
             e.userPar[parameter] = value;
             break;
         case 4:
-            SetVolumeFactor(*this, e, Factor(value / 6000.0));
+            sev::SetVolumeFactor(*this, e, sev::Factor(value / 6000.0));
             break;
         case 15:
-            SetVolumeFactor(*this, e, double(e.volumeFactor) * Factor(value / 6000.0));
+            sev::SetVolumeFactor(*this, e, double(e.volumeFactor) * sev::Factor(value / 6000.0));
             break;
         case 5:
-            SetPanOffset(*this, e, value / 1000.0);
+            sev::SetPanOffset(*this, e, value / 1000.0);
             break;
         case 16:
-            SetPanOffset(*this, e, double(e.panOffset) + value / 1000.0);
+            sev::SetPanOffset(*this, e, double(e.panOffset) + value / 1000.0);
             break;
         case 6:
-            SetTuneFactor(*this, e, Factor(value / 1200000.0));
+            sev::SetTuneFactor(*this, e, sev::Factor(value / 1200000.0));
             break;
         case 17:
-            SetTuneFactor(*this, e, double(e.tune) * Factor(value / 1200000.0));
+            sev::SetTuneFactor(*this, e, double(e.tune) * sev::Factor(value / 1200000.0));
             break;
         case 7:
             if (!multi && e.releaseKey < 0)
@@ -398,7 +401,7 @@ void BEngine::SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_
             e.data2 = value;
             break;
         case 10:
-            if (e.groupMask == nullptr || index >= kGroupBits)
+            if (e.groupMask == nullptr || index >= sev::kGroupBits)
                 break;
             if (index < 0) {
                 std::fill(e.groupMask, e.groupMask + BEngineEvent::kGroupMaskWords, value != 0 ? 0 : ~uint64_t(0));
@@ -446,7 +449,7 @@ void BEngine::SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_
                     break;
                 e.modValues[index] = v;
             }
-            SetVoiceModValue(*this, e, index, parameter == 30, float(v) * 0.000001f, frame);
+            sev::SetVoiceModValue(*this, e, index, parameter == 30, float(v) * 0.000001f, frame);
             break;
         }
         default:
@@ -457,7 +460,7 @@ void BEngine::SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_
 
 int32_t BEngine::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index)
 {
-    const BEngineEvent* e = FindEvent(*this, slot, id);
+    const BEngineEvent* e = sev::FindEvent(*this, slot, id);
     if (e == nullptr)
         return 0;
     const bool multi = slot < 0;
@@ -465,11 +468,11 @@ int32_t BEngine::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_
     case 0: case 1: case 2: case 3:
         return e->userPar[parameter];
     case 4:
-        return static_cast<int32_t>(std::lround(8656.17 * std::log(std::max(double(e->volumeFactor), kMinFactor))));
+        return static_cast<int32_t>(std::lround(8656.17 * std::log(std::max(double(e->volumeFactor), sev::kMinFactor))));
     case 5:
         return static_cast<int32_t>(e->panOffset * 1000.0f);
     case 6:
-        return static_cast<int32_t>(std::lround(1731234.0 * std::log(std::max(double(e->tune), kMinFactor))));
+        return static_cast<int32_t>(std::lround(1731234.0 * std::log(std::max(double(e->tune), sev::kMinFactor))));
     case 7:
         return e->data1;
     case 8:
@@ -477,7 +480,7 @@ int32_t BEngine::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_
     case 9:
         return e->data2;
     case 10:
-        return index < 0 || index >= kGroupBits || !e->IsGroupMasked(index) ? 1 : 0;
+        return index < 0 || index >= sev::kGroupBits || !e->IsGroupMasked(index) ? 1 : 0;
     case 11:
         return e->channel;
     case 12:
@@ -497,7 +500,7 @@ int32_t BEngine::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_
     case 1026:
     case 1027: {
         const BVoice* first = nullptr;
-        ForEachVoiceOf(*this, *e, [&](BVoice& voice) {
+        sev::ForEachVoiceOf(*this, *e, [&](BVoice& voice) {
             if (first == nullptr)
                 first = &voice;
         });
@@ -523,7 +526,7 @@ int32_t BEngine::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_
 
 int32_t BEngine::GetScriptGroupCount(int32_t slot)
 {
-    const BProgram* program = slot >= 0 && slot < kSlots ? GetEventStage().ReceivingProgram(slot) : nullptr;
+    const BProgram* program = slot >= 0 && slot < sev::kSlots ? GetEventStage().ReceivingProgram(slot) : nullptr;
     return program != nullptr ? program->GetGroupCount() : 0;
 }
 
@@ -532,7 +535,7 @@ int32_t BEngine::GetEventIds(int32_t slot, int32_t* ids, int32_t capacity)
     int32_t count = 0;
     if (ids == nullptr || capacity <= 0)
         return 0;
-    ForEachAddressed(*this, kAllEvents, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*this, sev::kAllEvents, slot, [&](BEngineEvent& e) {
         if (count < capacity)
             ids[count++] = e.id;
     });
@@ -542,7 +545,7 @@ int32_t BEngine::GetEventIds(int32_t slot, int32_t* ids, int32_t capacity)
 bool BEngine::CreateControllerEvent(int32_t channel, int32_t slot, int32_t source, int32_t script, int32_t command,
                                     int32_t number, int32_t value, int32_t time)
 {
-    if (slot < 0 || slot >= kSlots)
+    if (slot < 0 || slot >= sev::kSlots)
         return false;
     bool made = false;
     auto create = [&] {
@@ -622,15 +625,15 @@ bool BEngine::CreateMidiEvent(int32_t script, int32_t channel, int32_t command, 
 
 bool BEngine::InstrumentExists(int32_t instrumentIndex)
 {
-    return instrumentIndex >= 0 && instrumentIndex <= kMaxIndex && GetRack() != nullptr &&
+    return instrumentIndex >= 0 && instrumentIndex <= sev::kMaxIndex && GetRack() != nullptr &&
            GetProgram(instrumentIndex) != nullptr;
 }
 
 void BEngine::RedirectMidi(int32_t event, int32_t instrumentIndex)
 {
-    if (event != kAllEvents && event <= 0)
+    if (event != sev::kAllEvents && event <= 0)
         return;
-    ForEachAddressed(*this, event, -1, [&](BEngineEvent& e) { e.instrumentIndex = instrumentIndex; });
+    sev::ForEachAddressed(*this, event, -1, [&](BEngineEvent& e) { e.instrumentIndex = instrumentIndex; });
 }
 
 int32_t BEngine::GetOutputChannelKind(int32_t channel, int32_t& auxIndex)
@@ -649,10 +652,10 @@ int32_t BEngine::GetOutputChannelKind(int32_t channel, int32_t& auxIndex)
 
 void BEngine::RedirectOutput(int32_t event, int32_t slot, int32_t output)
 {
-    if (slot < 0 || slot >= kSlots)
+    if (slot < 0 || slot >= sev::kSlots)
         return;
     bool any = false;
-    ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
         e.outputOverride = output;
         any = true;
     });
@@ -663,7 +666,7 @@ void BEngine::RedirectOutput(int32_t event, int32_t slot, int32_t output)
 
 bool BEngine::RequestControllerDelivery(int32_t slot, int32_t controller)
 {
-    if (slot < 0 || slot >= kSlots || controller < 0 || controller > 128)
+    if (slot < 0 || slot >= sev::kSlots || controller < 0 || controller > 128)
         return false;
     const uint64_t bit = uint64_t(1) << (controller & 63);
     const uint64_t before =
@@ -673,7 +676,7 @@ bool BEngine::RequestControllerDelivery(int32_t slot, int32_t controller)
 
 bool BEngine::IsControllerDeliveryRequested(int32_t slot, int32_t controller) const
 {
-    if (slot < 0 || slot >= kSlots || controller < 0 || controller > 128)
+    if (slot < 0 || slot >= sev::kSlots || controller < 0 || controller > 128)
         return false;
     return (controllerDeliveryRequests_[slot][controller >> 6].load(std::memory_order_acquire) >>
             (controller & 63)) & 1u;
@@ -681,14 +684,14 @@ bool BEngine::IsControllerDeliveryRequested(int32_t slot, int32_t controller) co
 
 void BEngine::ClearControllerDeliveryRequest(int32_t slot, int32_t controller)
 {
-    if (slot >= 0 && slot < kSlots && controller >= 0 && controller <= 128)
+    if (slot >= 0 && slot < sev::kSlots && controller >= 0 && controller <= 128)
         controllerDeliveryRequests_[slot][controller >> 6].fetch_and(~(uint64_t(1) << (controller & 63)),
                                                                      std::memory_order_acq_rel);
 }
 
 void BEngine::ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame)
 {
-    if (slot < 0 || slot >= kSlots || note < 0 || note > 127)
+    if (slot < 0 || slot >= sev::kSlots || note < 0 || note > 127)
         return;
     // The counter runs in frames since the note's start, as the note-on sets it.
     GetRenderState().keySinceNoteOnFrames[note] = -std::max(frame, 0);
@@ -697,7 +700,7 @@ void BEngine::ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame
 bool BEngine::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out)
 {
     out = time;
-    BEngineEvent* e = slot >= 0 ? FindEvent(*this, slot, id) : nullptr;
+    BEngineEvent* e = slot >= 0 ? sev::FindEvent(*this, slot, id) : nullptr;
     if (e == nullptr)
         return false;
     auto scaled = [&](double ratio) {
@@ -707,7 +710,7 @@ bool BEngine::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t
         return true;
     };
     const BVoice* voice = nullptr;
-    ForEachVoiceOf(*this, *e, [&](BVoice& v) {
+    sev::ForEachVoiceOf(*this, *e, [&](BVoice& v) {
         if (voice == nullptr && v.state != BVoice::kStopped)
             voice = &v;
     });
@@ -745,7 +748,7 @@ int32_t BEngine::GetEventStatus(int32_t slot, int32_t id)
     BEventStage& stage = GetEventStage();
     if (slot >= 0) {
         for (const BEngineEvent* e = stage.GetNoteRecords().Head(); e != nullptr; e = e->next)
-            if (e->id == id && SlotOf(*e) == slot)
+            if (e->id == id && sev::SlotOf(*e) == slot)
                 return 1;
         for (const BEngineEvent* e = stage.GetControllers().Head(); e != nullptr; e = e->next)
             if (e->id == id)
