@@ -62,10 +62,12 @@ int32_t BScriptParser::EvalEventStatus(int32_t id)
 bool BScriptParser::PlayNote(const int32_t* args, int32_t& result)
 {
     result = 0;
-    if (runKind_ == kInitCallback || runKind_ == kMidiInCallback || host_ == nullptr) {
+    if (runKind_ == kInitCallback || runKind_ == kMidiInCallback) {
         ReportRuntimeWarning("play_note is not allowed in this context!");
         return true;
     }
+    if (host_ == nullptr)
+        return true;
     int32_t note = args[0];
     int32_t velocity = args[1];
     const int32_t offset = args[2];
