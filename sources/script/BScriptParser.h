@@ -295,6 +295,17 @@ public:
     // Carries out an event, note or MIDI built-in; false stops the callback
     // (no free note record). `result` takes the built-in's value.
     bool ExecuteEventBuiltin(MPrsStatement* statement, int32_t& result);
+    // The two event built-ins that are expressions.
+    int32_t EvalChangeTimeWithPitch(int32_t event, int32_t time);
+    int32_t EvalEventStatus(int32_t id);
+    // What a callback runs for: its kind and event (null: none). The run
+    // entries set it; tests running single statements too.
+    void SetRunContext(int32_t kind, BEngineEvent* event)
+    {
+        runKind_ = kind;
+        runEvent_ = event;
+    }
+    int32_t GetRunFlags() const { return runFlags_; }
 
 private:
     using CallbackList = std::vector<std::unique_ptr<BScriptCallback>>;
@@ -415,6 +426,11 @@ private:
     std::vector<int32_t> userZoneIds_;
 
     // --- Private section: event built-ins.
+    // Time-stamp units of a duration in microseconds at the engine rate.
+    int64_t EventMicrosecondsToStamp(int64_t microseconds) const;
+    bool PlayNote(const int32_t* args, int32_t& result);
+    void SetMidi(const int32_t* args);
+    void RedirectOutput(const int32_t* args);
 
     BPoolMem* scriptPool_ = nullptr;
     std::vector<std::unique_ptr<VariableBase>> variables_;

@@ -98,6 +98,86 @@ public:
     virtual bool IsAsyncIdPending(int32_t /*asyncId*/) const { return false; }
 
     // --- Section: event built-ins.
+    // `slot` is the calling script's instrument slot (-1 the multi), `script`
+    // its script slot, `event` an id, -1 or a mark selector. Times are stamps
+    // of the current sub-block.
+    struct NoteRequest {
+        int32_t note = 0;
+        int32_t velocity = 0;
+        int32_t sampleOffsetUs = 0;
+        int32_t time = 0;
+        int32_t parentId = 0;   // the event it was played from, 0 none
+        int32_t followId = 0;   // ends with this note (duration -1), 0 none
+        int32_t endTime = -1;   // its own release stamp, -1 none
+        bool keyNotDown = false;
+        bool inRelease = false;
+        bool copyGroupMask = false; // else every group is allowed
+    };
+    // A new note event played by the script, merged into the current
+    // sub-block; its id, or 0 when no record is free. `current` may be null.
+    virtual int32_t CreateScriptNote(int32_t /*slot*/, int32_t /*script*/, const BEngineEvent* /*current*/,
+                                     const NoteRequest& /*request*/)
+    {
+        return 0;
+    }
+    virtual bool NoteEventExists(int32_t /*slot*/, int32_t /*id*/) { return false; }
+    virtual void IgnoreEvent(int32_t /*event*/, int32_t /*slot*/, int32_t /*script*/) {}
+    virtual void SetDontUseMachineMode(int32_t /*event*/, int32_t /*slot*/) {}
+    virtual void SetNeverTerminates(int32_t /*event*/, int32_t /*slot*/) {}
+    virtual void FadeIn(int32_t /*event*/, int32_t /*slot*/, float /*ms*/) {}
+    // Running voices fade from `frame` of the sub-block.
+    virtual void FadeOut(int32_t /*event*/, int32_t /*slot*/, int32_t /*frame*/, float /*ms*/, bool /*stop*/) {}
+    // `source` -1 releases notes of every source.
+    virtual void NoteOff(int32_t /*event*/, int32_t /*slot*/, int32_t /*source*/, int32_t /*time*/,
+                         bool /*inRelease*/, int32_t /*script*/, bool /*noCallback*/)
+    {
+    }
+    virtual void ChangeEventMarks(int32_t /*event*/, int32_t /*slot*/, uint32_t /*marks*/, bool /*remove*/) {}
+    virtual int32_t EventMarksEqual(int32_t /*slot*/, int32_t /*id*/, int32_t /*value*/) { return 0; }
+    virtual void SetKillPriority(int32_t /*event*/, int32_t /*slot*/, int32_t /*priority*/) {}
+    // Parameters as the $EVENT_PAR_ constants number them; 15 to 17 are the
+    // relative volume, pan and tune changes.
+    virtual void SetEventPar(int32_t /*event*/, int32_t /*slot*/, int32_t /*parameter*/, int32_t /*value*/,
+                             int32_t /*index*/, int32_t /*frame*/)
+    {
+    }
+    virtual int32_t GetEventPar(int32_t /*id*/, int32_t /*slot*/, int32_t /*parameter*/, int32_t /*index*/)
+    {
+        return 0;
+    }
+    virtual int32_t GetScriptGroupCount(int32_t /*slot*/) { return 0; }
+    // Ids of the active events (note events, or the MIDI events for the
+    // multi), at most `capacity`; the count written.
+    virtual int32_t GetEventIds(int32_t /*slot*/, int32_t* /*ids*/, int32_t /*capacity*/) { return 0; }
+    // Command 176, 208, 224, 256 or 257; false when no event was made.
+    virtual bool CreateControllerEvent(int32_t /*channel*/, int32_t /*slot*/, int32_t /*source*/, int32_t /*script*/,
+                                       int32_t /*command*/, int32_t /*number*/, int32_t /*value*/, int32_t /*time*/)
+    {
+        return false;
+    }
+    virtual bool CreateMidiEvent(int32_t /*script*/, int32_t /*channel*/, int32_t /*command*/, int32_t /*byte1*/,
+                                 int32_t /*byte2*/, int32_t /*time*/)
+    {
+        return false;
+    }
+    // Whether the rack holds an instrument at slot x 128 + index.
+    virtual bool InstrumentExists(int32_t /*instrumentIndex*/) { return false; }
+    virtual void RedirectMidi(int32_t /*event*/, int32_t /*instrumentIndex*/) {}
+    // An output channel of the rack: 0 none, 1 a main output, 2 an aux output
+    // (its aux index in `auxIndex`).
+    virtual int32_t GetOutputChannelKind(int32_t /*channel*/, int32_t& auxIndex)
+    {
+        auxIndex = -1;
+        return 0;
+    }
+    virtual void RedirectOutput(int32_t /*event*/, int32_t /*slot*/, int32_t /*output*/) {}
+    virtual bool RequestControllerDelivery(int32_t /*slot*/, int32_t /*controller*/) { return false; }
+    virtual void ResetReleaseTriggerTimer(int32_t /*slot*/, int32_t /*note*/, int32_t /*frame*/) {}
+    virtual bool ScaleTimeWithPitch(int32_t /*id*/, int32_t /*slot*/, int32_t /*time*/, int32_t& /*out*/)
+    {
+        return false;
+    }
+    virtual int32_t GetEventStatus(int32_t /*slot*/, int32_t /*id*/) { return 0; }
 
     // --- Section: dispatch.
     // The groups a note would play, into `groups`; the count, at most `capacity`.

@@ -136,6 +136,53 @@ public:
 
     ~BEngine() override;
 
+    // --- Event built-ins of the scripts (ScriptHost; bodies in
+    // processing/BEngineScriptEvents.cpp). Audio thread: the event lists and
+    // voices are changed in place, nothing allocates or locks.
+    int32_t CreateScriptNote(int32_t slot, int32_t script, const BEngineEvent* current,
+                             const NoteRequest& request) override;
+    bool NoteEventExists(int32_t slot, int32_t id) override;
+    void IgnoreEvent(int32_t event, int32_t slot, int32_t script) override;
+    void SetDontUseMachineMode(int32_t event, int32_t slot) override;
+    void SetNeverTerminates(int32_t event, int32_t slot) override;
+    void FadeIn(int32_t event, int32_t slot, float ms) override;
+    void FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool stop) override;
+    void NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time, bool inRelease, int32_t script,
+                 bool noCallback) override;
+    void ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool remove) override;
+    int32_t EventMarksEqual(int32_t slot, int32_t id, int32_t value) override;
+    void SetKillPriority(int32_t event, int32_t slot, int32_t priority) override;
+    void SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index,
+                     int32_t frame) override;
+    int32_t GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index) override;
+    int32_t GetScriptGroupCount(int32_t slot) override;
+    int32_t GetEventIds(int32_t slot, int32_t* ids, int32_t capacity) override;
+    bool CreateControllerEvent(int32_t channel, int32_t slot, int32_t source, int32_t script, int32_t command,
+                               int32_t number, int32_t value, int32_t time) override;
+    bool CreateMidiEvent(int32_t script, int32_t channel, int32_t command, int32_t byte1, int32_t byte2,
+                         int32_t time) override;
+    bool InstrumentExists(int32_t instrumentIndex) override;
+    void RedirectMidi(int32_t event, int32_t instrumentIndex) override;
+    int32_t GetOutputChannelKind(int32_t channel, int32_t& auxIndex) override;
+    void RedirectOutput(int32_t event, int32_t slot, int32_t output) override;
+    bool RequestControllerDelivery(int32_t slot, int32_t controller) override;
+    void ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame) override;
+    bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out) override;
+    int32_t GetEventStatus(int32_t slot, int32_t id) override;
+    // Script durations are counted at the engine's rate.
+    float GetScriptSampleRate() const override { return GetSampleRate(); }
+    // A note released: the notes scripts played to follow it end with it.
+    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time);
+    // Controllers (0..128, 128 pitch bend) whose delivery a script asked for,
+    // per slot; served and cleared by their reader.
+    bool IsControllerDeliveryRequested(int32_t slot, int32_t controller) const;
+    void ClearControllerDeliveryRequest(int32_t slot, int32_t controller);
+
+private:
+    std::atomic<uint64_t> controllerDeliveryRequests_[64][3] = {};
+
+public:
+
     BVoiceListGuard* GetVoiceListGuard() override { return &voiceListGuard_; }
     // The per-thread voice work lists, then the voice records, for the voice
     // capacity. Only while processing is stopped; 0 ok, 1 out of memory.

@@ -116,6 +116,22 @@ struct BEngineEvent {
     int32_t controlKind = 0;
     int32_t mouseOver = 0;
 
+    // --- Values the event built-ins of scripts set and read back.
+    // eventFlags bits set by them (kEventKillAfterFade is the fade's stop flag).
+    static constexpr uint8_t kEventCreatedInRelease = 0x04;
+    static constexpr uint8_t kEventNoMachineMode = 0x10;
+    static constexpr uint8_t kEventNeverTerminates = 0x20;
+    static constexpr int32_t kModValueCount = 32;
+    uint32_t marks = 0;
+    int32_t userPar[4] = {};       // free parameters 0..3
+    int32_t systemPar[3] = {};     // 18..20
+    int32_t par27 = 0;
+    int32_t modValues[kModValueCount] = {}; // 29, in millionths
+    // The key a MIDI note-off releases once a script changed the note; -1 unchanged.
+    int32_t releaseKey = -1;
+    // A note a script played that ends with this one (its duration -1), 0 none.
+    int32_t followId = 0;
+
     // --- Note-off: the note record it releases.
     BEngineEvent* noteRecord = nullptr;
     uint8_t bypassScripts = 0;

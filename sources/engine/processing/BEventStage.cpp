@@ -226,15 +226,18 @@ bool BEventStage::DispatchMidiEvent(BEngineEvent& event)
     RunScripts(nullptr, event.scriptSlot + 1, kCallbackMidiIn, event);
     if (event.ignoredAt >= 0)
         return true;
+    // A multi script may have redirected the event to one instrument.
+    const int32_t target = event.instrumentIndex;
     switch (event.kind) {
     case BEngineEvent::kNoteOff:
-        NoteOff(event.channel, event.data1, event.data2, event.time);
+        NoteOff(event.channel, event.data1, event.data2, event.time, target);
         break;
     case BEngineEvent::kNoteOn:
         if (event.data2 < 1)
-            NoteOff(event.channel, event.data1, 100, event.time);
+            NoteOff(event.channel, event.data1, 100, event.time, target);
         else
-            NoteOn(event.channel, event.data1, event.data2, event.time, event.extra, event.fromKeyboard != 0);
+            NoteOn(event.channel, event.data1, event.data2, event.time, event.extra, event.fromKeyboard != 0,
+                   target);
         break;
     case BEngineEvent::kPolyPressure:
     case BEngineEvent::kControlChange:
@@ -242,7 +245,7 @@ bool BEventStage::DispatchMidiEvent(BEngineEvent& event)
     case BEngineEvent::kPitchBend:
     case BEngineEvent::kRpn:
     case BEngineEvent::kNrpn:
-        QueueControllerEvent(event.kind, event.channel, event.data1, event.data2, event.time);
+        QueueControllerEvent(event.kind, event.channel, event.data1, event.data2, event.time, target);
         break;
     default:
         // Program changes select bank programs; that belongs to the rack.
@@ -315,7 +318,10 @@ void BEventStage::NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_
 void BEventStage::NoteOff(int32_t channel, int32_t note, int32_t velocity, int32_t time, int32_t instrumentIndex)
 {
     for (BEngineEvent* record = noteRecords_.Head(); record != nullptr; record = record->next) {
-        if (record->data1 != note || record->parentId != 0 || record->releasedLink != nullptr ||
+        // A script that changed the note leaves its key to the note-off.
+        const int32_t key = record->releaseKey >= 0 ? record->releaseKey : record->data1;
+        // Notes that scripts played end by their scripts or their duration.
+        if (key != note || record->parentId != 0 || record->scriptSlot >= 0 || record->releasedLink != nullptr ||
             (record->flags & BEngineEvent::kFlagReleasePending) != 0)
             continue;
         if (instrumentIndex >= 0 ? record->instrumentIndex != instrumentIndex || record->targetGroup >= 0
@@ -798,6 +804,7 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
         }
     }
 
+    engine_->ReleaseFollowingNotes(*record, off.time);
     const int32_t frame = off.time / kScale;
     for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (voice->isPreview || voice->noteRecord != record || voice->noteId != record->id)

@@ -157,6 +157,11 @@ public:
     int32_t GetLastNote(int32_t slot) const { return lastNote_[slot]; }
     int32_t GetPreviousNote(int32_t slot) const { return previousNote_[slot]; }
 
+    // The instrument of a slot that events reach (a bank's current program).
+    BProgram* ReceivingProgram(int32_t slot) const;
+    // A note record with its cleared group mask, appended; null when none is free.
+    BEngineEvent* AddNoteRecord();
+
     uint8_t GetAppliedPolyPressure(int32_t channel, int32_t key) const { return appliedPolyPressure_[channel][key]; }
     bool IsControllerTouched(int32_t channel, int32_t controller) const
     {
@@ -181,7 +186,6 @@ private:
     void DispatchPendingControllers();
     // With the slot's mutex held.
     void ServeAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value);
-    BProgram* ReceivingProgram(int32_t slot) const;
     // The slot's instrument when it listens to `channel`; null when it does
     // not, holds none or is busy.
     BProgram* ListeningProgram(int32_t slot, int32_t channel) const;
@@ -201,7 +205,6 @@ private:
     void ForgetNoteRecord(BEngineEvent* record);
     void SendMidi(BEngineEvent& event, int32_t status, int32_t data1, int32_t data2, int32_t frameOffset);
     int32_t DelayedTime(const BProgram* program, int32_t time) const;
-    BEngineEvent* AddNoteRecord();
     bool StartZoneOnce(int32_t zoneIndex);
     bool GroupHearsChannel(const BGroup& group, int32_t slot, int32_t channel) const;
 

@@ -1,0 +1,762 @@
+// The engine side of the scripts' event built-ins: note events found by id,
+// by marks or all of an instrument (MIDI events for the multi's scripts),
+// changed in place together with the voices they play. Audio thread: the
+// lists and voices are only walked and changed, nothing allocates or locks.
+
+#include "engine/core/BEngine.h"
+#include "engine/modulation/BExtMod.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSample.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
+#include "engine/processing/BVoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sev {
+
+constexpr int32_t kAllEvents = -1;
+constexpr int32_t kSlots = 64;
+constexpr int32_t kMaxIndex = BEventStage::kMultiIndexLimit;
+constexpr int32_t kGroupBits = BEngineEvent::kGroupMaskWords * 64;
+// Factors stay finite and above 0, so that a later change can always be
+// divided out of a running voice again.
+constexpr double kMaxFactor = 65536.0;
+constexpr double kMinFactor = 1e-30;
+
+bool IsSelector(int32_t event)
+{
+    return event < 0 && event != kAllEvents;
+}
+
+int32_t SlotOf(const BEngineEvent& event)
+{
+    const int32_t index = event.instrumentIndex;
+    return index >= 0 && index <= kMaxIndex ? index / 128 : -1;
+}
+
+bool Addressed(const BEngineEvent& event, int32_t address)
+{
+    if (address == kAllEvents)
+        return true;
+    if (IsSelector(address))
+        return (event.marks & (static_cast<uint32_t>(address) & 0x7FFFFFFFu)) != 0;
+    return event.id == address;
+}
+
+double Factor(double exponent)
+{
+    const double f = std::exp2(exponent);
+    return std::isfinite(f) ? std::clamp(f, kMinFactor, kMaxFactor) : (exponent > 0 ? kMaxFactor : kMinFactor);
+}
+
+bool IsPlayedBy(const BVoice& voice, const BEngineEvent& record)
+{
+    return !voice.isPreview && voice.noteRecord == &record && voice.noteId == record.id;
+}
+
+bool IsStopping(const BVoice& voice)
+{
+    return voice.state == BVoice::kStopped || (voice.state == BVoice::kFadingOut && voice.stopAfterFade);
+}
+
+
+// Calls f(record) for every addressed note record of the slot (by id: the
+// first only), or for the incoming MIDI events when slot is -1.
+template <class F>
+void ForEachAddressed(BEngine& engine, int32_t address, int32_t slot, F&& f)
+{
+    BEventStage& stage = engine.GetEventStage();
+    BEventList& list = slot < 0 ? stage.GetMidiQueue().GetIncoming() : stage.GetNoteRecords();
+    // MIDI events are addressed by id or all, never by marks.
+    if (slot < 0 && IsSelector(address))
+        return;
+    for (BEngineEvent* event = list.Head(); event != nullptr; event = event->next) {
+        if ((slot >= 0 && SlotOf(*event) != slot) || !Addressed(*event, address))
+            continue;
+        f(*event);
+        if (address > 0)
+            return;
+    }
+}
+
+template <class F>
+void ForEachVoiceOf(BEngine& engine, const BEngineEvent& record, F&& f)
+{
+    if (record.voiceCount <= 0)
+        return;
+    for (BVoice* voice = engine.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+        if (IsPlayedBy(*voice, record))
+            f(*voice);
+}
+
+BEngineEvent* FindEvent(BEngine& engine, int32_t slot, int32_t id)
+{
+    if (id <= 0)
+        return nullptr;
+    BEngineEvent* found = nullptr;
+    ForEachAddressed(engine, id, slot, [&](BEngineEvent& event) { found = &event; });
+    return found;
+}
+
+// A release item for the record at `time` (once); without a free item the
+// record releases itself.
+void QueueNoteRelease(BEventStage& stage, BEngineEvent& record, int32_t time, bool bypassScripts)
+{
+    if (record.releasedLink != nullptr || (record.flags & BEngineEvent::kFlagReleasePending) != 0)
+        return;
+    time = std::max(time, 0);
+    BEngineEvent* off = stage.GetNoteOffs().Add();
+    if (off == nullptr) {
+        record.flags |= BEngineEvent::kFlagReleasePending;
+        record.releaseTime = time;
+        return;
+    }
+    off->time = time;
+    off->isNew = 1;
+    off->kind = BEngineEvent::kNoteOff;
+    off->channel = record.channel;
+    off->data1 = record.data1;
+    off->data2 = record.releaseVelocity;
+    off->instrumentIndex = record.instrumentIndex;
+    off->targetGroup = -1;
+    off->noteRecord = &record;
+    off->bypassScripts = bypassScripts ? 1 : 0;
+    off->source = record.source;
+    off->par27 = record.par27;
+    record.releasedLink = off;
+}
+
+} // namespace sev
+
+using namespace sev;
+
+int32_t BEngine::CreateScriptNote(int32_t slot, int32_t script, const BEngineEvent* current,
+                                  const NoteRequest& request)
+{
+    if (slot < 0 || slot >= sev::kSlots || GetRack() == nullptr)
+        return 0;
+    BEventStage& stage = GetEventStage();
+    int32_t programIndex = current != nullptr && sev::SlotOf(*current) == slot ? current->instrumentIndex : -1;
+    if (programIndex < 0) {
+        const BProgram* program = stage.ReceivingProgram(slot);
+        if (program == nullptr)
+            return 0;
+        programIndex = program->GetProgramIndex();
+    }
+    BEngineEvent* record = stage.AddNoteRecord();
+    if (record == nullptr)
+        return 0;
+    record->id = stage.GetMidiQueue().NextEventId();
+    record->instrumentIndex = programIndex;
+    record->scriptSlot = script;
+    record->isNew = 1;
+    record->flags |= BEngineEvent::kFlagAddressable;
+    int32_t channel = current != nullptr ? current->channel : -1;
+    if (channel < 0) {
+        const int32_t slotChannel = static_cast<int16_t>(GetRack()->slotNumbers[slot]);
+        channel = slotChannel > 0 ? slotChannel - 1 : 0;
+    }
+    record->channel = channel;
+    record->source = current != nullptr ? current->source : 0;
+    record->data1 = request.note;
+    record->data2 = request.velocity;
+    record->releaseVelocity = 64;
+    record->startOffsetUs = std::max(request.sampleOffsetUs, 0);
+    record->parentId = request.parentId;
+    record->followId = request.followId;
+    record->time = std::max(request.time, 0);
+    if (request.copyGroupMask && current != nullptr && current->groupMask != nullptr)
+        std::copy(current->groupMask, current->groupMask + BEngineEvent::kGroupMaskWords, record->groupMask);
+    if (request.keyNotDown)
+        record->scriptFlags |= 1;
+    if (request.inRelease) {
+        record->scriptFlags |= 4;
+        record->eventFlags |= BEngineEvent::kEventCreatedInRelease;
+    }
+    if (request.endTime >= 0)
+        sev::QueueNoteRelease(stage, *record, std::max(request.endTime, record->time + 1), false);
+    return record->id;
+}
+
+bool BEngine::NoteEventExists(int32_t slot, int32_t id)
+{
+    return sev::FindEvent(*this, slot, id) != nullptr;
+}
+
+void BEngine::IgnoreEvent(int32_t event, int32_t slot, int32_t script)
+{
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) { e.ignoredAt = script; });
+}
+
+void BEngine::SetDontUseMachineMode(int32_t event, int32_t slot)
+{
+    if (slot >= 0)
+        sev::ForEachAddressed(*this, event, slot,
+                         [](BEngineEvent& e) { e.eventFlags |= BEngineEvent::kEventNoMachineMode; });
+}
+
+void BEngine::SetNeverTerminates(int32_t event, int32_t slot)
+{
+    if (slot >= 0)
+        sev::ForEachAddressed(*this, event, slot,
+                         [](BEngineEvent& e) { e.eventFlags |= BEngineEvent::kEventNeverTerminates; });
+}
+
+void BEngine::FadeIn(int32_t event, int32_t slot, float ms)
+{
+    if (slot < 0 || !std::isfinite(ms))
+        return;
+    ms = std::max(ms, 0.0f);
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+        // Voices yet to start take it from the event.
+        e.fadeValue = -ms;
+        sev::ForEachVoiceOf(*this, e, [&](BVoice& voice) {
+            if (!sev::IsStopping(voice) && !voice.released)
+                voice.StartFadeIn(std::max(ms, 1.0f));
+        });
+    });
+}
+
+void BEngine::FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool stop)
+{
+    if (slot < 0 || !std::isfinite(ms))
+        return;
+    ms = std::max(ms, 0.0f);
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+        e.fadeValue = ms;
+        if (stop)
+            e.eventFlags |= BEngineEvent::kEventKillAfterFade;
+        else
+            e.eventFlags &= static_cast<uint8_t>(~BEngineEvent::kEventKillAfterFade);
+        sev::ForEachVoiceOf(*this, e, [&](BVoice& voice) {
+            if (voice.sample == nullptr) {
+                voice.killNow = true;
+                voice.retire = true;
+                voice.state = BVoice::kStopped;
+                return;
+            }
+            if (!sev::IsStopping(voice))
+                voice.StartFadeOut(std::max(frame, 0), ms, stop);
+        });
+    });
+}
+
+void BEngine::NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time, bool inRelease, int32_t script,
+                      bool noCallback)
+{
+    if (slot < 0)
+        return;
+    BEventStage& stage = GetEventStage();
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+        if (source >= 0 && static_cast<int16_t>(e.source) != static_cast<int16_t>(source))
+            return;
+        e.ignoredAt = -1;
+        // A note that has not started yet cannot end before its start.
+        if (e.done == 0 && time < e.time)
+            return;
+        if (e.releasedLink == nullptr && (e.flags & BEngineEvent::kFlagReleasePending) == 0) {
+            sev::QueueNoteRelease(stage, e, time, noCallback);
+            if (inRelease) {
+                e.eventFlags |= BEngineEvent::kEventCreatedInRelease;
+                e.scriptFlags |= 4;
+                e.flags |= BEngineEvent::kFlagKeepScriptPosition;
+                e.scriptSlot = script;
+            }
+        }
+    });
+}
+
+void BEngine::ReleaseFollowingNotes(const BEngineEvent& record, int32_t time)
+{
+    if (record.id <= 0)
+        return;
+    BEventStage& stage = GetEventStage();
+    for (BEngineEvent* e = stage.GetNoteRecords().Head(); e != nullptr; e = e->next) {
+        if (e != &record && e->followId == record.id && e->instrumentIndex == record.instrumentIndex)
+            sev::QueueNoteRelease(stage, *e, time, false);
+    }
+}
+
+void BEngine::ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool remove)
+{
+    if (slot < 0)
+        return;
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+        if (remove)
+            e.marks &= ~marks;
+        else
+            e.marks |= marks;
+    });
+}
+
+int32_t BEngine::EventMarksEqual(int32_t slot, int32_t id, int32_t value)
+{
+    const BEngineEvent* e = slot >= 0 ? sev::FindEvent(*this, slot, id) : nullptr;
+    return e != nullptr && e->marks == static_cast<uint32_t>(value) ? 1 : 0;
+}
+
+void BEngine::SetKillPriority(int32_t event, int32_t slot, int32_t priority)
+{
+    if (slot < 0)
+        return;
+    priority = std::clamp(priority, 1, 1000);
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+        e.stealValue = priority;
+        sev::ForEachVoiceOf(*this, e, [&](BVoice& voice) { voice.stealValue = priority; });
+    });
+}
+
+namespace sev {
+
+void SetVolumeFactor(BEngine& engine, BEngineEvent& e, double factor)
+{
+    factor = std::clamp(factor, kMinFactor, kMaxFactor);
+    const double change = factor / std::max(double(e.volumeFactor), kMinFactor);
+    e.volumeFactor = static_cast<float>(factor);
+    ForEachVoiceOf(engine, e, [&](BVoice& voice) {
+        voice.volume = static_cast<float>(std::min(double(voice.volume) * change, 1e30));
+    });
+}
+
+void SetTuneFactor(BEngine& engine, BEngineEvent& e, double factor)
+{
+    e.tune = static_cast<float>(std::clamp(factor, kMinFactor, kMaxFactor));
+    ForEachVoiceOf(engine, e, [&](BVoice& voice) { voice.eventTune = e.tune; });
+}
+
+void SetPanOffset(BEngine& engine, BEngineEvent& e, double pan)
+{
+    const float offset = static_cast<float>(std::clamp(pan, -1.0, 1.0));
+    const float change = offset - e.panOffset;
+    e.panOffset = offset;
+    ForEachVoiceOf(engine, e, [&](BVoice& voice) { voice.pan = std::clamp(voice.pan + change, -1.0f, 1.0f); });
+}
+
+// The voices' script-value sources of `index` (byId: the modulators with that
+// slot id) take the value from the frame's control tick on.
+void SetVoiceModValue(BEngine& engine, BEngineEvent& e, int32_t index, bool byId, float value, int32_t frame)
+{
+    const int32_t tick = std::max(frame, 0) / 32;
+    ForEachVoiceOf(engine, e, [&](BVoice& voice) {
+        for (int32_t m = 0; m < voice.moduleCount && m < BVoice::kMaxModules; ++m) {
+            auto* source = dynamic_cast<BExtMod*>(voice.modules[m]);
+            if (source == nullptr)
+                continue;
+            if (byId ? voice.moduleIds[m] != index
+                     : source->sourceKind != BParExternalMod::kScriptValue || source->scriptValueIndex != index)
+                continue;
+            source->pending = value;
+            if (tick == 0) {
+                source->current = value;
+                source->countdown = -1;
+            } else {
+                source->countdown = tick;
+            }
+        }
+    });
+}
+
+} // namespace sev
+
+void BEngine::SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index,
+                          int32_t frame)
+{
+    const bool multi = slot < 0;
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+        switch (parameter) {
+        case 0: case 1: case 2: case 3:
+            e.userPar[parameter] = value;
+            break;
+        case 4:
+            sev::SetVolumeFactor(*this, e, sev::Factor(value / 6000.0));
+            break;
+        case 15:
+            sev::SetVolumeFactor(*this, e, double(e.volumeFactor) * sev::Factor(value / 6000.0));
+            break;
+        case 5:
+            sev::SetPanOffset(*this, e, value / 1000.0);
+            break;
+        case 16:
+            sev::SetPanOffset(*this, e, double(e.panOffset) + value / 1000.0);
+            break;
+        case 6:
+            sev::SetTuneFactor(*this, e, sev::Factor(value / 1200000.0));
+            break;
+        case 17:
+            sev::SetTuneFactor(*this, e, double(e.tune) * sev::Factor(value / 1200000.0));
+            break;
+        case 7:
+            if (!multi && e.releaseKey < 0)
+                e.releaseKey = e.data1;
+            e.data1 = value;
+            break;
+        case 9:
+            e.data2 = value;
+            break;
+        case 10:
+            if (e.groupMask == nullptr || index >= sev::kGroupBits)
+                break;
+            if (index < 0) {
+                std::fill(e.groupMask, e.groupMask + BEngineEvent::kGroupMaskWords, value != 0 ? 0 : ~uint64_t(0));
+            } else {
+                const uint64_t bit = uint64_t(1) << (index & 63);
+                if (value != 0)
+                    e.groupMask[index >> 6] &= ~bit;
+                else
+                    e.groupMask[index >> 6] |= bit;
+            }
+            break;
+        case 11:
+            if (multi)
+                e.channel = value;
+            break;
+        case 12:
+            if (multi)
+                e.kind = value;
+            break;
+        case 13:
+            if (multi)
+                e.data1 = value;
+            break;
+        case 14:
+            if (multi)
+                e.data2 = value;
+            break;
+        case 18: case 19: case 20:
+            e.systemPar[parameter - 18] = value;
+            break;
+        case 27:
+            e.par27 = value;
+            if (e.releasedLink != nullptr)
+                e.releasedLink->par27 = value;
+            break;
+        case 28:
+            if (index >= 0 && index < BEngineEvent::kEventParCount)
+                e.eventPar[index] = value;
+            break;
+        case 29:
+        case 30: {
+            const int32_t v = std::clamp(value, -1000000, 1000000);
+            if (parameter == 29) {
+                if (index < 0 || index >= BEngineEvent::kModValueCount)
+                    break;
+                e.modValues[index] = v;
+            }
+            sev::SetVoiceModValue(*this, e, index, parameter == 30, float(v) * 0.000001f, frame);
+            break;
+        }
+        default:
+            break;
+        }
+    });
+}
+
+int32_t BEngine::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index)
+{
+    const BEngineEvent* e = sev::FindEvent(*this, slot, id);
+    if (e == nullptr)
+        return 0;
+    const bool multi = slot < 0;
+    switch (parameter) {
+    case 0: case 1: case 2: case 3:
+        return e->userPar[parameter];
+    case 4:
+        return static_cast<int32_t>(std::lround(8656.17 * std::log(std::max(double(e->volumeFactor), sev::kMinFactor))));
+    case 5:
+        return static_cast<int32_t>(e->panOffset * 1000.0f);
+    case 6:
+        return static_cast<int32_t>(std::lround(1731234.0 * std::log(std::max(double(e->tune), sev::kMinFactor))));
+    case 7:
+        return e->data1;
+    case 8:
+        return e->source;
+    case 9:
+        return e->data2;
+    case 10:
+        return index < 0 || index >= sev::kGroupBits || !e->IsGroupMasked(index) ? 1 : 0;
+    case 11:
+        return e->channel;
+    case 12:
+        return multi ? e->kind : 0;
+    case 13:
+        return multi ? e->data1 : 0;
+    case 14:
+        return multi ? e->data2 : 0;
+    case 18: case 19: case 20:
+        return e->systemPar[parameter - 18];
+    case 27:
+        return e->par27;
+    case 28:
+        return index >= 0 && index < BEngineEvent::kEventParCount ? e->eventPar[index] : 0;
+    case 29:
+        return index >= 0 && index < BEngineEvent::kModValueCount ? e->modValues[index] : 0;
+    case 1026:
+    case 1027: {
+        const BVoice* first = nullptr;
+        sev::ForEachVoiceOf(*this, *e, [&](BVoice& voice) {
+            if (first == nullptr)
+                first = &voice;
+        });
+        if (parameter == 1027) {
+            if (first == nullptr || first->program == nullptr)
+                return -1;
+            for (int32_t z = 0; z < first->program->GetZoneCount(); ++z)
+                if (first->program->GetZone(z) == first->zone)
+                    return z;
+            return -1;
+        }
+        if (first == nullptr || first->sample == nullptr || first->sample->info.sampleRate <= 0)
+            return 0;
+        // Forwards the position counts from the start, backwards from the end.
+        const double frames = std::fabs(double(first->position) + double(first->positionFrac));
+        const double us = frames * 1e6 / double(first->sample->info.sampleRate);
+        return static_cast<int32_t>(std::min(us, double(std::numeric_limits<int32_t>::max())));
+    }
+    default:
+        return 0;
+    }
+}
+
+int32_t BEngine::GetScriptGroupCount(int32_t slot)
+{
+    const BProgram* program = slot >= 0 && slot < sev::kSlots ? GetEventStage().ReceivingProgram(slot) : nullptr;
+    return program != nullptr ? program->GetGroupCount() : 0;
+}
+
+int32_t BEngine::GetEventIds(int32_t slot, int32_t* ids, int32_t capacity)
+{
+    int32_t count = 0;
+    if (ids == nullptr || capacity <= 0)
+        return 0;
+    sev::ForEachAddressed(*this, sev::kAllEvents, slot, [&](BEngineEvent& e) {
+        if (count < capacity)
+            ids[count++] = e.id;
+    });
+    return count;
+}
+
+bool BEngine::CreateControllerEvent(int32_t channel, int32_t slot, int32_t source, int32_t script, int32_t command,
+                                    int32_t number, int32_t value, int32_t time)
+{
+    if (slot < 0 || slot >= sev::kSlots)
+        return false;
+    bool made = false;
+    auto create = [&] {
+        BEventStage& stage = GetEventStage();
+        const BProgram* program = stage.ReceivingProgram(slot);
+        if (program == nullptr)
+            return;
+        int32_t data1 = number;
+        int32_t data2 = value;
+        switch (command) {
+        case BEngineEvent::kControlChange:
+            if (number < 0 || number > 127)
+                return;
+            break;
+        case BEngineEvent::kChannelPressure:
+            data1 = value;
+            data2 = 0;
+            break;
+        case BEngineEvent::kPitchBend: {
+            const int32_t v = std::clamp(value + 8192, 0, 16383);
+            data1 = v & 127;
+            data2 = v >> 7;
+            break;
+        }
+        case BEngineEvent::kRpn:
+        case BEngineEvent::kNrpn:
+            break;
+        default:
+            return;
+        }
+        BEngineEvent* event = stage.GetControllers().Add();
+        if (event == nullptr)
+            return;
+        event->id = stage.GetMidiQueue().NextEventId();
+        event->kind = command;
+        event->data1 = data1;
+        event->data2 = data2;
+        event->channel = std::max(channel, 0);
+        event->source = source;
+        event->scriptSlot = script;
+        event->instrumentIndex = program->GetProgramIndex();
+        event->time = std::max(time, 0);
+        event->isNew = 1;
+        made = true;
+    };
+    if (IsOnAudioThread()) {
+        create();
+    } else {
+        // The lists belong to the audio thread: the change runs there.
+        BAudioTaskQueue::Task task(create);
+        try {
+            GetAudioTaskQueue().RunSync(task);
+        } catch (...) {
+            return false;
+        }
+    }
+    return made;
+}
+
+bool BEngine::CreateMidiEvent(int32_t script, int32_t channel, int32_t command, int32_t byte1, int32_t byte2,
+                              int32_t time)
+{
+    BMidiEventQueue& queue = GetEventStage().GetMidiQueue();
+    BEngineEvent* event = queue.GetIncoming().Add();
+    if (event == nullptr)
+        return false;
+    event->id = queue.NextEventId();
+    event->scriptSlot = script;
+    event->channel = channel;
+    event->kind = command;
+    event->data1 = byte1;
+    event->data2 = byte2;
+    event->time = std::max(time, 0);
+    event->isNew = 1;
+    return true;
+}
+
+bool BEngine::InstrumentExists(int32_t instrumentIndex)
+{
+    return instrumentIndex >= 0 && instrumentIndex <= sev::kMaxIndex && GetRack() != nullptr &&
+           GetProgram(instrumentIndex) != nullptr;
+}
+
+void BEngine::RedirectMidi(int32_t event, int32_t instrumentIndex)
+{
+    if (event != sev::kAllEvents && event <= 0)
+        return;
+    sev::ForEachAddressed(*this, event, -1, [&](BEngineEvent& e) { e.instrumentIndex = instrumentIndex; });
+}
+
+int32_t BEngine::GetOutputChannelKind(int32_t channel, int32_t& auxIndex)
+{
+    auxIndex = -1;
+    const BOutputConfiguration::OutputPartition* partition =
+        GetRack() != nullptr ? GetRack()->GetOutputConfiguration().GetPartition(channel) : nullptr;
+    if (partition == nullptr || !partition->IsConfigured())
+        return 0;
+    if (partition->IsAux()) {
+        auxIndex = partition->auxIdx;
+        return 2;
+    }
+    return 1;
+}
+
+void BEngine::RedirectOutput(int32_t event, int32_t slot, int32_t output)
+{
+    if (slot < 0 || slot >= sev::kSlots)
+        return;
+    bool any = false;
+    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+        e.outputOverride = output;
+        any = true;
+    });
+    if (output >= BVoice::kDestinationBusBase && output < BVoice::kDestinationBusBase + 16)
+        if (BProgram* program = GetEventStage().ReceivingProgram(slot); program != nullptr && any)
+            program->busUseTable |= static_cast<uint16_t>(1u << (output - BVoice::kDestinationBusBase));
+}
+
+bool BEngine::RequestControllerDelivery(int32_t slot, int32_t controller)
+{
+    if (slot < 0 || slot >= sev::kSlots || controller < 0 || controller > 128)
+        return false;
+    const uint64_t bit = uint64_t(1) << (controller & 63);
+    const uint64_t before =
+        controllerDeliveryRequests_[slot][controller >> 6].fetch_or(bit, std::memory_order_acq_rel);
+    return (before & bit) == 0;
+}
+
+bool BEngine::IsControllerDeliveryRequested(int32_t slot, int32_t controller) const
+{
+    if (slot < 0 || slot >= sev::kSlots || controller < 0 || controller > 128)
+        return false;
+    return (controllerDeliveryRequests_[slot][controller >> 6].load(std::memory_order_acquire) >>
+            (controller & 63)) & 1u;
+}
+
+void BEngine::ClearControllerDeliveryRequest(int32_t slot, int32_t controller)
+{
+    if (slot >= 0 && slot < sev::kSlots && controller >= 0 && controller <= 128)
+        controllerDeliveryRequests_[slot][controller >> 6].fetch_and(~(uint64_t(1) << (controller & 63)),
+                                                                     std::memory_order_acq_rel);
+}
+
+void BEngine::ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame)
+{
+    if (slot < 0 || slot >= sev::kSlots || note < 0 || note > 127)
+        return;
+    // The counter runs in frames since the note's start, as the note-on sets it.
+    GetRenderState().keySinceNoteOnFrames[note] = -std::max(frame, 0);
+}
+
+bool BEngine::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out)
+{
+    out = time;
+    BEngineEvent* e = slot >= 0 ? sev::FindEvent(*this, slot, id) : nullptr;
+    if (e == nullptr)
+        return false;
+    auto scaled = [&](double ratio) {
+        const double t = double(time) / ratio + 0.5;
+        out = static_cast<int32_t>(std::clamp(t, double(std::numeric_limits<int32_t>::min()),
+                                              double(std::numeric_limits<int32_t>::max())));
+        return true;
+    };
+    const BVoice* voice = nullptr;
+    sev::ForEachVoiceOf(*this, *e, [&](BVoice& v) {
+        if (voice == nullptr && v.state != BVoice::kStopped)
+            voice = &v;
+    });
+    if (voice != nullptr && voice->pitchRatio > 0.0f)
+        return scaled(voice->pitchRatio);
+    if (e->done != 0)
+        return false;
+    // Not started yet: the ratio the first zone at its key and velocity would play at.
+    const BProgram* program = GetProgram(e->instrumentIndex);
+    if (program == nullptr)
+        return false;
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
+        const BZone* zone = program->GetZone(z);
+        if (zone == nullptr || e->data1 < zone->lowKey || e->data1 > zone->highKey || e->data2 < zone->lowVelocity ||
+            e->data2 > zone->highVelocity)
+            continue;
+        const BGroup* group = program->GetGroup(zone->groupIndex);
+        const BSample* sample = zone->GetSample();
+        if (group == nullptr || sample == nullptr)
+            continue;
+        const double keyRatio = group->keyTracking != 0 ? std::exp2((e->data1 - zone->rootKey) / 12.0) : 1.0;
+        const double ratio = keyRatio * GetSampleRateRatio(*sample) * sample->info.tuneFactor * GetMasterTuneRatio() *
+                             group->tune * program->tune * zone->zoneTune * e->tune;
+        if (!(ratio > 0.0) || !std::isfinite(ratio))
+            return false;
+        return scaled(ratio);
+    }
+    return false;
+}
+
+int32_t BEngine::GetEventStatus(int32_t slot, int32_t id)
+{
+    if (id <= 0)
+        return 0;
+    BEventStage& stage = GetEventStage();
+    if (slot >= 0) {
+        for (const BEngineEvent* e = stage.GetNoteRecords().Head(); e != nullptr; e = e->next)
+            if (e->id == id && sev::SlotOf(*e) == slot)
+                return 1;
+        for (const BEngineEvent* e = stage.GetControllers().Head(); e != nullptr; e = e->next)
+            if (e->id == id)
+                return 2;
+        return 0;
+    }
+    for (const BEngineEvent* e = stage.GetMidiQueue().GetIncoming().Head(); e != nullptr; e = e->next)
+        if (e->id == id)
+            return 4;
+    return 0;
+}

@@ -1,0 +1,118 @@
+// The scripts' event built-ins run inside callbacks on the audio thread:
+// playing, changing, marking, fading and releasing notes and creating
+// controller and MIDI events must never reach the heap.
+
+#include "AllocationCounter.h"
+#include "EngineTestSupport.h"
+#include "engine/core/BInstrument.h"
+#include "engine/parameters/BEngineServices.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
+#include "engine/processing/BVoice.h"
+#include "script/BScriptParser.h"
+#include "script/ScriptTree.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+
+namespace script_event_ops_realtime_test {
+
+namespace SK = ScriptKind;
+
+// The calling thread counts as the audio thread.
+class AudioThreadServices : public BEngineServices {
+public:
+    bool IsAudioThread() const override { return true; }
+};
+
+// A statement of a built-in with constant arguments, built before the count starts.
+std::unique_ptr<MPrsStatement> Statement(int32_t kind, std::initializer_list<int32_t> args, int32_t flag = 0)
+{
+    auto statement = std::make_unique<MPrsStatement>(1);
+    statement->kind = kind;
+    statement->flag = flag;
+    int32_t i = 0;
+    for (const int32_t value : args) {
+        statement->e[i] = new MPrsExpression(1);
+        statement->e[i]->kind = SK::kIntConstant;
+        statement->e[i++]->value = value;
+    }
+    return statement;
+}
+
+using ScriptEventOpsRealTimeTest = EngineTest;
+
+TEST_F(ScriptEventOpsRealTimeTest, EventBuiltinsNeedNoHeap)
+{
+    AudioThreadServices services;
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->SetServices(&services);
+    BProgram* program = engine->GetRack()->CreateProgram(0);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->AddGroup(), 0);
+    ASSERT_EQ(program->AddZone(0), 0);
+    BSamplePoolItem sample(BPath(), 0);
+    sample.flags |= BSample::kFlagDataResident;
+    program->GetZone(0)->SetSample(&sample);
+    engine->SetVoicePoolSize(64);
+    ASSERT_EQ(engine->PrepareVoicePools(), 0);
+
+    BScriptParser script(engine.get(), engine->GetScriptLexer());
+    script.SetOwner(0, 1);
+    BScriptParser multi(engine.get(), engine->GetScriptLexer());
+    multi.SetOwner(-1, 0);
+    BEngineEvent current;
+    current.instrumentIndex = 0;
+    current.id = 1;
+    script.SetRunContext(3, &current);
+
+    const int32_t marks = int32_t(0x80000000u | 6u);
+    auto play = Statement(SK::kPlayNote, {60, 100, 0, 50000});
+    auto playOpen = Statement(SK::kPlayNote, {64, 100, 0, 0});
+    std::unique_ptr<MPrsStatement> all[] = {
+        Statement(SK::kSetEventMark, {-1, 2}),
+        Statement(SK::kChangeVol, {-1, -600, 1}),
+        Statement(SK::kChangeTune, {marks, 1000, 0}),
+        Statement(SK::kChangePan, {-1, 100, 1}),
+        Statement(SK::kSetEventParArr, {-1, 29, 500000, 3}),
+        Statement(SK::kSetEventParArr, {-1, 10, 0, 7}),
+        Statement(SK::kSetKillPriority, {-1, 9}),
+        Statement(SK::kFadeIn, {marks, 2000}),
+        Statement(SK::kSetController, {128, 100}),
+        Statement(SK::kSetRpn, {1, 2}),
+        Statement(SK::kRedirectOutput, {-1, 3, 2}),
+        Statement(SK::kCcDeliveryRequest, {7}),
+        Statement(SK::kFadeOut, {marks, 10000, 1}),
+        Statement(SK::kNoteOff, {-1}, 1),
+    };
+    auto midi = Statement(SK::kSetMidi, {0, 144, 60, 100});
+
+    int32_t played = 0;
+    testing_support::AllocationScope scope;
+    for (int32_t round = 0; round < 20; ++round) {
+        int32_t result = 0;
+        script.ExecuteEventBuiltin(play.get(), result);
+        played += result > 0;
+        script.ExecuteEventBuiltin(playOpen.get(), result);
+        engine->RunEventStage(512);
+        for (auto& statement : all)
+            script.ExecuteEventBuiltin(statement.get(), result);
+        multi.ExecuteEventBuiltin(midi.get(), result);
+        engine->ProcessIncomingMidi(512);
+        engine->RunEventStage(512);
+        engine->RunEventStage(512);
+        while (BVoice* v = engine->GetFirstActiveVoice())
+            engine->RetireVoice(v);
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(played, 20);
+    program->GetZone(0)->SetSample(nullptr);
+    engine->SetServices(nullptr);
+}
+
+} // namespace script_event_ops_realtime_test
