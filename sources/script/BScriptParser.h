@@ -30,8 +30,13 @@ struct BScriptCallback {
 class BScriptParser {
 public:
     static constexpr int32_t kCallbackTypeCount = 15;
+    static constexpr int32_t kNoteCallback = 1;
+    static constexpr int32_t kReleaseCallback = 2;
+    static constexpr int32_t kControllerCallback = 3;
+    static constexpr int32_t kPolyAtCallback = 4;
     static constexpr int32_t kInitCallback = 5;
     static constexpr int32_t kUIControlCallback = 6;
+    static constexpr int32_t kMidiInCallback = 9;
     static constexpr int32_t kPersistenceChangedCallback = 14;
 
     // The lexer is the engine's own, shared by all its script engines.
@@ -298,14 +303,6 @@ public:
     // The two event built-ins that are expressions.
     int32_t EvalChangeTimeWithPitch(int32_t event, int32_t time);
     int32_t EvalEventStatus(int32_t id);
-    // What a callback runs for: its kind and event (null: none). The run
-    // entries set it; tests running single statements too.
-    void SetRunContext(int32_t kind, BEngineEvent* event)
-    {
-        runKind_ = kind;
-        runEvent_ = event;
-    }
-    int32_t GetRunFlags() const { return runFlags_; }
 
 private:
     using CallbackList = std::vector<std::unique_ptr<BScriptCallback>>;

@@ -15,9 +15,6 @@
 namespace {
 
 constexpr int32_t kAllEvents = -1;
-constexpr int32_t kNoteCallback = 1;
-constexpr int32_t kReleaseCallback = 2;
-constexpr int32_t kMidiInCallback = 9;
 constexpr int32_t kGroupBits = BEngineEvent::kGroupMaskWords * 64;
 
 // Mark selectors carry bit 31; -1 is every event, not a selector.

@@ -38,9 +38,6 @@ bool IsEventBuiltin(int32_t kind)
     }
 }
 
-constexpr int32_t kNoteCallback = 1;
-constexpr int32_t kReleaseCallback = 2;
-
 constexpr const char* kWaitPoolEmpty = "no free wait record: the callback ends at this wait";
 constexpr const char* kAsyncPoolEmpty = "no free wait record: wait_async() has no effect";
 

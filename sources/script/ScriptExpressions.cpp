@@ -160,16 +160,7 @@ int32_t BScriptParser::EvalIntNode(const MPrsExpression& x)
         const int32_t id = EvalInt(x.e1);
         const int32_t time = EvalInt(x.e2);
         currentLine_ = x.line;
-        if (id < 0) {
-            ReportRuntimeWarning("change_time_with_pitch: multiple event adressing not allowed!");
-            return time;
-        }
-        int32_t scaled = time;
-        if (host_ == nullptr || !host_->ScaleScriptTimeWithPitch(ownerSlot_, id, time, scaled)) {
-            ReportRuntimeWarning("change_time_with_pitch: no voice available (event not yet dispatched)!");
-            return time;
-        }
-        return scaled;
+        return EvalChangeTimeWithPitch(id, time);
     }
     case kShiftLeft: {
         const int32_t a = EvalInt(x.e1);
@@ -197,10 +188,7 @@ int32_t BScriptParser::EvalIntNode(const MPrsExpression& x)
     case kLsb: return EvalInt(x.e1) & 127;
     case kMsb: return (EvalInt(x.e1) >> 7) & 127;
     case kByTrack: return Wrap(0u - Bits(EvalInt(x.e1)) - 2u);
-    case kEventStatus: {
-        const int32_t id = EvalInt(x.e1);
-        return host_ != nullptr ? host_->GetScriptEventStatus(ownerSlot_, id) : 0;
-    }
+    case kEventStatus: return EvalEventStatus(EvalInt(x.e1));
     case kCallResult: {
         int32_t result = 0;
         if (x.call != nullptr)

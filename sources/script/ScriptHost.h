@@ -79,15 +79,6 @@ public:
     virtual int32_t GetScriptSelectedInstrument() const { return -1; }
     virtual int32_t GetScriptVoicesTotal() const { return 0; }
     virtual int32_t GetScriptVoicesInInstrument(int32_t /*slot*/) const { return 0; }
-    // The $EVENT_STATUS_ value of an event id as seen from an instrument slot.
-    virtual int32_t GetScriptEventStatus(int32_t /*slot*/, int32_t /*eventId*/) const { return 0; }
-    // change_time_with_pitch: the time divided by the event's playback pitch
-    // ratio, rounded; false when no voice or pending note has the event.
-    virtual bool ScaleScriptTimeWithPitch(int32_t /*slot*/, int32_t /*eventId*/, int32_t /*time*/,
-                                          int32_t& /*scaled*/) const
-    {
-        return false;
-    }
 
     // --- Waits. A record comes from the engine's preallocated pool and is
     // linked into the engine's wait list; null when the pool is empty.
@@ -145,7 +136,6 @@ public:
     {
         return 0;
     }
-    virtual int32_t GetScriptGroupCount(int32_t /*slot*/) { return 0; }
     // Ids of the active events (note events, or the MIDI events for the
     // multi), at most `capacity`; the count written.
     virtual int32_t GetEventIds(int32_t /*slot*/, int32_t* /*ids*/, int32_t /*capacity*/) { return 0; }

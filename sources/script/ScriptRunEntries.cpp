@@ -11,9 +11,6 @@
 
 namespace run_entries {
 
-constexpr int32_t kNoteCallback = 1;
-constexpr int32_t kReleaseCallback = 2;
-constexpr int32_t kMidiInCallback = 9;
 
 // The registry's records may or may not carry a body and a control yet; a
 // record without them runs nothing and names no control.
@@ -132,10 +129,10 @@ int32_t BScriptParser::RunCallback(int32_t kind, BEngineEvent* event)
         callStackTop_ = 0;
         callDepth_ = 0;
     }
-    const bool noteKind = kind == run_entries::kNoteCallback || kind == run_entries::kReleaseCallback;
+    const bool noteKind = kind == kNoteCallback || kind == kReleaseCallback;
     if (noteKind && readsGroupsAffected_)
         ComputeGroupsAffected();
-    if (kind == run_entries::kMidiInCallback) {
+    if (kind == kMidiInCallback) {
         slotsAffectedCount_ = 0;
         if (host_ != nullptr) {
             const int32_t count = host_->ComputeSlotsAffected(event->channel, slotsAffected_.data(), kMaxSlotsAffected);
@@ -186,7 +183,7 @@ int32_t BScriptParser::ResumeCallback(ScriptWaitRecord* wait)
     if (event->holdCount > 0)
         --event->holdCount;
 
-    const bool noteKind = runKind_ == run_entries::kNoteCallback || runKind_ == run_entries::kReleaseCallback;
+    const bool noteKind = runKind_ == kNoteCallback || runKind_ == kReleaseCallback;
     if (noteKind && readsGroupsAffected_)
         ComputeGroupsAffected();
 

@@ -155,7 +155,7 @@ public:
     void SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index,
                      int32_t frame) override;
     int32_t GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index) override;
-    int32_t GetScriptGroupCount(int32_t slot) override;
+    int32_t GetScriptGroupCount(int32_t slot) const override;
     int32_t GetEventIds(int32_t slot, int32_t* ids, int32_t capacity) override;
     bool CreateControllerEvent(int32_t channel, int32_t slot, int32_t source, int32_t script, int32_t command,
                                int32_t number, int32_t value, int32_t time) override;
@@ -558,6 +558,7 @@ public:
     void ProcessIncomingMidi(int32_t frames);
     void RunEventStage(int32_t frames);
     BEventStage& GetEventStage() { return *eventStage_; }
+    const BEventStage& GetEventStage() const { return *eventStage_; }
     // The note-off release of one voice at its releaseCountdown frame: its
     // release-velocity sources and modulators release at that frame's control
     // tick and an until-release loop plays one more pass. An envelope on the

@@ -524,7 +524,7 @@ int32_t BEngine::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_
     }
 }
 
-int32_t BEngine::GetScriptGroupCount(int32_t slot)
+int32_t BEngine::GetScriptGroupCount(int32_t slot) const
 {
     const BProgram* program = slot >= 0 && slot < sev::kSlots ? GetEventStage().ReceivingProgram(slot) : nullptr;
     return program != nullptr ? program->GetGroupCount() : 0;

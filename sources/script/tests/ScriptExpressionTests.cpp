@@ -63,7 +63,7 @@ public:
     {
         return channel * 1000 + index;
     }
-    int32_t GetScriptEventStatus(int32_t, int32_t eventId) const override
+    int32_t GetEventStatus(int32_t, int32_t eventId) override
     {
         ++statusQueries;
         return eventId == 7 ? 1 : 0;
@@ -793,7 +793,7 @@ TEST(ScriptExpressions, EngineClocks)
 TEST(ScriptExpressions, EngineQueriesWithTheirFallbacks)
 {
     struct Pitch : TestHost {
-        bool ScaleScriptTimeWithPitch(int32_t, int32_t eventId, int32_t time, int32_t& scaled) const override
+        bool ScaleTimeWithPitch(int32_t eventId, int32_t, int32_t time, int32_t& scaled) override
         {
             if (eventId != 5)
                 return false;

@@ -41,7 +41,7 @@ protected:
         program->RebuildKeyZoneTable();
         script = std::make_unique<BScriptParser>(engine.get(), engine->GetScriptLexer());
         script->SetOwner(0, 2);
-        script->SetRunContext(kController, nullptr);
+        script->SetRunState(kController, nullptr, 1, 0, 1);
     }
 
     void TearDown() override
@@ -126,13 +126,13 @@ TEST_F(ScriptEventBuiltins, PlayNoteClampsItsArgumentsAndCreatesTheNote)
 
 TEST_F(ScriptEventBuiltins, PlayNoteIsRefusedInInitAndStopsTheCallbackWithoutARecord)
 {
-    script->SetRunContext(kInit, nullptr);
+    script->SetRunState(kInit, nullptr, 1, 0, 1);
     bool goOn = false;
     EXPECT_EQ(Run(SK::kPlayNote, {60, 100, 0, 0}, 0, &goOn), 0);
     EXPECT_TRUE(goOn);
     EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 0);
 
-    script->SetRunContext(kController, nullptr);
+    script->SetRunState(kController, nullptr, 1, 0, 1);
     const int32_t capacity = engine->GetEventStage().GetNoteRecords().GetCapacity();
     for (int32_t i = 0; i < capacity; ++i)
         ASSERT_GT(Run(SK::kPlayNote, {60, 100, 0, 0}), 0);
@@ -157,18 +157,18 @@ TEST_F(ScriptEventBuiltins, PlayNoteDurations)
 
     // -1 in a note callback follows the note; a parent that is gone plays nothing.
     BEngineEvent* parent = Find(unowned);
-    script->SetRunContext(kNote, parent);
+    script->SetRunState(kNote, parent, 1, 0, 1);
     const int32_t child = Run(SK::kPlayNote, {64, 100, 0, -1});
     ASSERT_NE(Find(child), nullptr);
     EXPECT_EQ(Find(child)->followId, unowned);
     EXPECT_EQ(Find(child)->parentId, unowned);
     BEngineEvent gone;
     gone.id = 999999;
-    script->SetRunContext(kNote, &gone);
+    script->SetRunState(kNote, &gone, 1, 0, 1);
     EXPECT_EQ(Run(SK::kPlayNote, {64, 100, 0, -1}), 0);
 
     // In a release callback the new note is marked as made there.
-    script->SetRunContext(kRelease, parent);
+    script->SetRunState(kRelease, parent, 1, 0, 1);
     const int32_t late = Run(SK::kPlayNote, {65, 100, 0, 0});
     ASSERT_NE(Find(late), nullptr);
     EXPECT_NE(Find(late)->eventFlags & BEngineEvent::kEventCreatedInRelease, 0);
@@ -280,7 +280,7 @@ TEST_F(ScriptEventBuiltins, GroupMaskOfTheCurrentEvent)
     const int32_t id = Run(SK::kPlayNote, {60, 100, 0, 0});
     BEngineEvent* e = Find(id);
     ASSERT_NE(e, nullptr);
-    script->SetRunContext(kNote, e);
+    script->SetRunState(kNote, e, 1, 0, 1);
     Run(SK::kDisallowGroup, {-1});
     EXPECT_TRUE(e->IsGroupMasked(0));
     EXPECT_TRUE(e->IsGroupMasked(4095));

@@ -69,7 +69,7 @@ TEST_F(ScriptEventOpsRealTimeTest, EventBuiltinsNeedNoHeap)
     BEngineEvent current;
     current.instrumentIndex = 0;
     current.id = 1;
-    script.SetRunContext(3, &current);
+    script.SetRunState(3, &current, 1, 0, 1);
 
     const int32_t marks = int32_t(0x80000000u | 6u);
     auto play = Statement(SK::kPlayNote, {60, 100, 0, 50000});
