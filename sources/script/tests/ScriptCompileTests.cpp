@@ -363,7 +363,7 @@ TEST(ScriptCompile, EntryFlagsAndResets)
     EXPECT_EQ(script.GetErrorText(), "");
     ASSERT_EQ(script.Compile("function f\nend function\non init\ncall f\nend on\non note\nend on\n", false, true), 0);
     EXPECT_EQ(script.GetCallbackCount(0), 1u);
-    EXPECT_EQ(script.GetCallback(0, 0).name, "f");
+    EXPECT_STREQ(script.GetCallback(0, 0).name, "f");
     EXPECT_EQ(script.GetCallbackCount(1), 1u);
 
     // A check leaves what runs untouched, whatever it finds.
