@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <unordered_set>
 #include <iterator>
 
 namespace {
@@ -121,9 +122,7 @@ int BScriptParser::Compile(const char* text, bool checkOnly, bool applySideEffec
         DiscardCompileObjects();
         return 1;
     }
-    // Every node of a clean compile has its owner now.
-    pending_.clear();
-    ForgetListEnds();
+    DeleteUnownedNodes();
     return 0;
 }
 
@@ -214,4 +213,70 @@ void BScriptParser::RegisterCallback(MPrsCallback* callback)
     currentCallbackType_ = 0;
     if (callback != nullptr)
         callbacks_[static_cast<size_t>(callback->kind)].push_back(*callback);
+}
+
+void BScriptParser::DeleteUnownedNodes()
+{
+    // A refused built-in can leave its operands owned by no node even when its
+    // check reported nothing; what no callback reaches is deleted here.
+    std::unordered_set<const MPrsObject*> owned;
+    std::vector<const MPrsObject*> open;
+    for (const MPrsCallbackList& list : callbacks_) {
+        for (const MPrsCallback& callback : list)
+            open.push_back(&callback);
+    }
+    const auto add = [&open](const MPrsObject* node) {
+        if (node != nullptr)
+            open.push_back(node);
+    };
+    while (!open.empty()) {
+        const MPrsObject* node = open.back();
+        open.pop_back();
+        if (!owned.insert(node).second)
+            continue;
+        if (const auto* callback = dynamic_cast<const MPrsCallback*>(node)) {
+            add(callback->body);
+        } else if (const auto* statement = dynamic_cast<const MPrsStatement*>(node)) {
+            for (const MPrsExpression* operand : statement->e)
+                add(operand);
+            add(statement->child);
+            add(statement->elseList);
+            add(statement->s1);
+            add(statement->s2);
+            add(statement->r1);
+            add(statement->next);
+            add(statement->x);
+        } else if (const auto* expression = dynamic_cast<const MPrsExpression*>(node)) {
+            add(expression->e1);
+            add(expression->e2);
+            add(expression->e3);
+            add(expression->r1);
+            add(expression->r2);
+            add(expression->s1);
+            add(expression->call);
+            add(expression->next);
+        } else if (const auto* real = dynamic_cast<const MPrsRealExpr*>(node)) {
+            add(real->r1);
+            add(real->r2);
+            add(real->e1);
+            add(real->next);
+        } else if (const auto* text = dynamic_cast<const MPrsStringExpr*>(node)) {
+            for (const MPrsExpression* operand : text->e)
+                add(operand);
+            add(text->r1);
+            add(text->left);
+            add(text->right);
+        }
+    }
+    std::vector<MPrsObject*> unowned;
+    for (MPrsObject& node : pending_) {
+        if (owned.count(&node) == 0)
+            unowned.push_back(&node);
+    }
+    pending_.clear();
+    for (MPrsObject* node : unowned) {
+        node->DetachChildren();
+        delete node;
+    }
+    ForgetListEnds();
 }

@@ -319,6 +319,8 @@ private:
     MPrsRealExpr* realInitializerHead_ = nullptr;
     MPrsRealExpr* realInitializerTail_ = nullptr;
     void ForgetListEnds();
+    // After a clean compile: deletes the pending nodes that no callback owns.
+    void DeleteUnownedNodes();
     std::vector<std::string>* conditions_ = nullptr;
     bool logWatching_ = true;
     bool logMessages_ = true;
