@@ -314,9 +314,9 @@ statement
     | K_MAKE_PERFVIEW T_EOL                                                     { script.SetMakePerfview(); $$ = nullptr; }
     | K_SET_SNAPSHOT_TYPE '(' iexpr ')' T_EOL                                   { $$ = script.BuildCall(K_SET_SNAPSHOT_TYPE, kSetSnapshotType, {$3}, {}); }
     | K_SHOW_LIBRARY_TAB T_EOL                                                  { script.SetShowLibraryTab(); $$ = nullptr; }
-    | K_WATCH_VAR '(' T_INT_VAR ')' T_EOL                                       { script.CheckCallContext(K_WATCH_VAR); $$ = nullptr; }
-    | K_WATCH_VAR '(' T_REAL_VAR ')' T_EOL                                      { script.CheckCallContext(K_WATCH_VAR); $$ = nullptr; }
-    | K_WATCH_VAR '(' T_STRING_VAR ')' T_EOL                                    { script.CheckCallContext(K_WATCH_VAR); $$ = nullptr; }
+    | K_WATCH_VAR '(' T_INT_VAR ')' T_EOL                                       { if (!script.IsCheckOnly()) script.CheckCallContext(K_WATCH_VAR); $$ = nullptr; }
+    | K_WATCH_VAR '(' T_REAL_VAR ')' T_EOL                                      { if (!script.IsCheckOnly()) script.CheckCallContext(K_WATCH_VAR); $$ = nullptr; }
+    | K_WATCH_VAR '(' T_STRING_VAR ')' T_EOL                                    { if (!script.IsCheckOnly()) script.CheckCallContext(K_WATCH_VAR); $$ = nullptr; }
     | K_WATCH_ARRAY_IDX '(' T_INT_ARRAY ',' iexpr ')' T_EOL                     { $$ = script.BuildNamedCall(K_WATCH_ARRAY_IDX, kWatchArrayIdx, 'v', $3, {}, {}, $5); }
     | K_WATCH_ARRAY_IDX '(' T_REAL_ARRAY ',' iexpr ')' T_EOL                    { $$ = script.BuildNamedCall(K_WATCH_ARRAY_IDX, kWatchArrayIdx, 'v', $3, {}, {}, $5); }
     | K_WATCH_ARRAY_IDX '(' T_STRING_ARRAY ',' iexpr ')' T_EOL                  { $$ = script.BuildNamedCall(K_WATCH_ARRAY_IDX, kWatchArrayIdx, 'v', $3, {}, {}, $5); }

@@ -106,6 +106,8 @@ TEST(ScriptTree, IntegerExpressionsFoldAtCompileTime)
         {"6 .and. 3", ScriptKind::kIntConstant, 2},
         {"$c * 2", ScriptKind::kIntConstant, 6},
         {"$ALL_EVENTS", ScriptKind::kIntConstant, -1},
+        {"num_elements(%KEY_DOWN) + num_elements(%NOTE_DURATION)", ScriptKind::kIntConstant, 256},
+        {"num_elements(%OV_USER_ZONE_IDS)", ScriptKind::kBuiltinArrayCount, 0},
         // Never folded: they depend on the moment they run.
         {"event_status(5)", ScriptKind::kEventStatus, 0},
         {"random(1, 2)", ScriptKind::kRandom, 0},
