@@ -534,3 +534,25 @@ TEST(ScriptTree, ACheckBuildsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScriptTree, UIControlCallbacksNameTheirControl)
+{
+    // Controls are declared here directly, by kind: 10 a button, 25 a label.
+    TreeScript s;
+    const int32_t button = s.script.DeclareVariable("$button", 10, 0);
+    s.script.DeclareVariable("$label", 25, 0);
+    ASSERT_EQ(s.Compile("on ui_control ($button)\nend on\n"), 0) << s.script.GetErrorText();
+    ASSERT_EQ(s.script.GetCallbackCount(BScriptParser::kUIControlCallback), 1u);
+    EXPECT_EQ(s.script.GetCallback(BScriptParser::kUIControlCallback, 0).controlId, button);
+
+    TreeScript refused;
+    refused.script.DeclareVariable("$label", 25, 0);
+    EXPECT_EQ(refused.Compile("on ui_control ($label)\nend on\n"), 1);
+    EXPECT_EQ(refused.script.GetErrorText(), "ERROR (line 1): variable \"$label\" is no UI control");
+    EXPECT_EQ(refused.Compile("on ui_control ($none)\nend on\n"), 1);
+    EXPECT_EQ(refused.script.GetErrorText(), "ERROR (line 1): variable \"$none\" was not declared");
+}
+
+} // namespace
