@@ -69,8 +69,8 @@ public:
     void FinishCallback(MPrsCallback* callback, MPrsStatement* body);
     void FinishFunction(MPrsCallback* function, MPrsStatement* body);
     void RegisterCallback(MPrsCallback* callback);
-    // Deletes every node the current compile built that no registered callback
-    // owns (each node once, whatever links it still holds).
+    // Deletes every node still pending from the current compile, each on its own
+    // whatever links it still holds; the failed compile frees its callbacks first.
     void DiscardCompileObjects();
 
     // Variables. Ids below kFirstUserVariableId are built-in variables, user variables

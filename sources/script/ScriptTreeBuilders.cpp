@@ -543,8 +543,12 @@ MPrsStatement* BScriptParser::BuildCall(int token, int32_t kind, std::initialize
     auto* node = NewNode<MPrsStatement>();
     node->kind = kind;
     size_t slot = 0;
-    for (MPrsExpression* operand : integers)
-        node->e[slot++] = operand;
+    for (MPrsExpression* operand : integers) {
+        if (slot < std::size(node->e))
+            node->e[slot++] = operand;
+        else
+            DiscardNode(operand);
+    }
     auto text = strings.begin();
     if (text != strings.end())
         node->s1 = *text++;
