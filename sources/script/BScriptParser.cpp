@@ -6,6 +6,10 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+#include <unordered_set>
+#include <iterator>
+
 namespace {
 
 // Which script kinds may hold a callback type: instrument scripts, multi scripts.
@@ -36,7 +40,11 @@ constexpr CallbackPlace kCallbackPlaces[BScriptParser::kCallbackTypeCount] = {
 
 BScriptParser::BScriptParser(ScriptHost* host, MIDIScanner* lexer) : host_(host), lexer_(lexer) {}
 
-BScriptParser::~BScriptParser() = default;
+BScriptParser::~BScriptParser()
+{
+    FreeCallbacks();
+    DiscardCompileObjects();
+}
 
 void BScriptParser::SetOwner(int32_t instrumentSlot, int32_t scriptSlot)
 {
@@ -53,10 +61,31 @@ void BScriptParser::ResetUIControls()
     errorLine_ = 0;
 }
 
+const MPrsCallback& BScriptParser::GetCallback(int32_t type, size_t index) const
+{
+    auto position = callbacks_[static_cast<size_t>(type)].begin();
+    std::advance(position, static_cast<std::ptrdiff_t>(index));
+    return *position;
+}
+
 void BScriptParser::FreeCallbacks()
 {
-    for (CallbackList& list : callbacks_)
-        list.clear();
+    // A callback leaves its list when deleted.
+    for (MPrsCallbackList& list : callbacks_) {
+        while (!list.empty())
+            delete &list.front();
+    }
+}
+
+void BScriptParser::DiscardCompileObjects()
+{
+    ForgetListEnds();
+    // Links between pending nodes may be half made: each is deleted on its own.
+    while (!pending_.empty()) {
+        MPrsObject* node = &pending_.front();
+        node->DetachChildren();
+        delete node;
+    }
 }
 
 int BScriptParser::Compile(const char* text, bool checkOnly, bool applySideEffects)
@@ -65,6 +94,8 @@ int BScriptParser::Compile(const char* text, bool checkOnly, bool applySideEffec
     applySideEffects_ = applySideEffects;
     hasInit_ = false;
     hasPersistenceChanged_ = false;
+    makePerfview_ = false;
+    showLibraryTab_ = false;
     currentCallbackType_ = 0;
     compileFailed_ = false;
     if (text == nullptr || *text == 0 || lexer_ == nullptr)
@@ -81,7 +112,6 @@ int BScriptParser::Compile(const char* text, bool checkOnly, bool applySideEffec
     }
     if (!lexer_->GetFailure().empty())
         ScriptError(*this, lexer_->GetFailure().c_str());
-    DiscardCompileObjects();
     lexer_->ReleaseTexts();
     currentCallbackType_ = 0;
 
@@ -89,8 +119,10 @@ int BScriptParser::Compile(const char* text, bool checkOnly, bool applySideEffec
     if (compileFailed_) {
         if (!checkOnly_)
             FreeCallbacks();
+        DiscardCompileObjects();
         return 1;
     }
+    DeleteUnownedNodes();
     return 0;
 }
 
@@ -101,47 +133,150 @@ void BScriptParser::ReportCompileError(const char* message)
     compileFailed_ = true;
 }
 
-void BScriptParser::BuildCallbackHeader(int32_t type)
+MPrsCallback* BScriptParser::BuildCallbackHeader(int32_t type, const char* controlName)
 {
     if (checkOnly_)
-        return;
+        return nullptr;
     const CallbackPlace place = kCallbackPlaces[type];
     if (!(IsMultiScript() ? place.multi : place.instrument)) {
         ReportCompileError("callback type not allowed in this context");
-        return;
+        return nullptr;
     }
+    int32_t controlId = -1;
     if (type != kUIControlCallback && !callbacks_[static_cast<size_t>(type)].empty()) {
         ReportCompileError("callback already defined");
-        return;
+        return nullptr;
+    }
+    if (type == kUIControlCallback) {
+        currentCallbackType_ = type;
+        const std::string name = controlName != nullptr ? controlName : "";
+        controlId = FindVariable(name);
+        VariableBase* variable = GetUserVariable(controlId);
+        if (variable == nullptr) {
+            ReportCompileError(fmt::format("variable \"{}\" was not declared", name).c_str());
+            return nullptr;
+        }
+        if (variable->kind < 10 || variable->kind > 23) {
+            ReportCompileError(fmt::format("variable \"{}\" is no UI control", name).c_str());
+            return nullptr;
+        }
     }
     currentCallbackType_ = type;
     if (type == kInitCallback)
         hasInit_ = true;
     if (type == kPersistenceChangedCallback)
         hasPersistenceChanged_ = true;
-    building_ = std::make_unique<BScriptCallback>();
-    building_->type = type;
-    building_->line = lexer_->GetLine();
+    auto* callback = NewNode<MPrsCallback>();
+    callback->kind = type;
+    callback->controlId = controlId;
+    return callback;
 }
 
-void BScriptParser::BuildFunctionHeader(const char* name)
+MPrsCallback* BScriptParser::BuildFunctionHeader(const char* name)
 {
     if (checkOnly_)
-        return;
-    for (const std::unique_ptr<BScriptCallback>& function : callbacks_[0]) {
-        if (function->name == name) {
-            ReportCompileError(fmt::format("function <{}> was already declared!", name).c_str());
-            return;
+        return nullptr;
+    for (const MPrsCallbackList& list : callbacks_) {
+        for (const MPrsCallback& callback : list) {
+            if (callback.name != nullptr && std::strcmp(callback.name, name) == 0) {
+                ReportCompileError(fmt::format("function <{}> was already declared!", name).c_str());
+                return nullptr;
+            }
         }
     }
-    building_ = std::make_unique<BScriptCallback>();
-    building_->name = name;
-    building_->line = lexer_->GetLine();
+    auto* function = NewNode<MPrsCallback>();
+    const size_t length = std::strlen(name);
+    function->name = new char[length + 1];
+    std::memcpy(function->name, name, length + 1);
+    return function;
 }
 
-void BScriptParser::RegisterCallback()
+void BScriptParser::FinishCallback(MPrsCallback* callback, MPrsStatement* body)
 {
     currentCallbackType_ = 0;
-    if (building_ != nullptr)
-        callbacks_[static_cast<size_t>(building_->type)].push_back(std::move(building_));
+    if (callback == nullptr)
+        return;
+    LinkContinuations(body, nullptr);
+    callback->body = body;
+}
+
+void BScriptParser::FinishFunction(MPrsCallback* function, MPrsStatement* body)
+{
+    if (function == nullptr)
+        return;
+    LinkContinuations(body, nullptr);
+    function->body = body;
+}
+
+void BScriptParser::RegisterCallback(MPrsCallback* callback)
+{
+    currentCallbackType_ = 0;
+    if (callback != nullptr)
+        callbacks_[static_cast<size_t>(callback->kind)].push_back(*callback);
+}
+
+void BScriptParser::DeleteUnownedNodes()
+{
+    // A refused built-in can leave its operands owned by no node even when its
+    // check reported nothing; what no callback reaches is deleted here.
+    std::unordered_set<const MPrsObject*> owned;
+    std::vector<const MPrsObject*> open;
+    for (const MPrsCallbackList& list : callbacks_) {
+        for (const MPrsCallback& callback : list)
+            open.push_back(&callback);
+    }
+    const auto add = [&open](const MPrsObject* node) {
+        if (node != nullptr)
+            open.push_back(node);
+    };
+    while (!open.empty()) {
+        const MPrsObject* node = open.back();
+        open.pop_back();
+        if (!owned.insert(node).second)
+            continue;
+        if (const auto* callback = dynamic_cast<const MPrsCallback*>(node)) {
+            add(callback->body);
+        } else if (const auto* statement = dynamic_cast<const MPrsStatement*>(node)) {
+            for (const MPrsExpression* operand : statement->e)
+                add(operand);
+            add(statement->child);
+            add(statement->elseList);
+            add(statement->s1);
+            add(statement->s2);
+            add(statement->r1);
+            add(statement->next);
+            add(statement->x);
+        } else if (const auto* expression = dynamic_cast<const MPrsExpression*>(node)) {
+            add(expression->e1);
+            add(expression->e2);
+            add(expression->e3);
+            add(expression->r1);
+            add(expression->r2);
+            add(expression->s1);
+            add(expression->call);
+            add(expression->next);
+        } else if (const auto* real = dynamic_cast<const MPrsRealExpr*>(node)) {
+            add(real->r1);
+            add(real->r2);
+            add(real->e1);
+            add(real->next);
+        } else if (const auto* text = dynamic_cast<const MPrsStringExpr*>(node)) {
+            for (const MPrsExpression* operand : text->e)
+                add(operand);
+            add(text->r1);
+            add(text->left);
+            add(text->right);
+        }
+    }
+    std::vector<MPrsObject*> unowned;
+    for (MPrsObject& node : pending_) {
+        if (owned.count(&node) == 0)
+            unowned.push_back(&node);
+    }
+    pending_.clear();
+    for (MPrsObject* node : unowned) {
+        node->DetachChildren();
+        delete node;
+    }
+    ForgetListEnds();
 }

@@ -2,8 +2,11 @@
 // The script engine of one script slot: compiles a script text into its
 // callbacks and keeps the results of the last compile for its callers.
 
+#include "script/ScriptTree.h"
+
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,17 +18,6 @@ class BPoolMem;
 class MIDIScanner;
 struct BEngineEvent;
 struct ScriptWaitRecord;
-class MPrsStatement;
-class MPrsExpression;
-class MPrsRealExpr;
-class MPrsStringExpr;
-
-// One parsed callback or user function. Type 0 is a user function, which has a name.
-struct BScriptCallback {
-    int32_t type = 0;
-    int32_t line = 0;
-    std::string name;
-};
 
 class BScriptParser {
 public:
@@ -65,23 +57,26 @@ public:
     bool HasPersistenceChangedCallback() const { return hasPersistenceChanged_; }
     int32_t GetCurrentCallbackType() const { return currentCallbackType_; }
 
+    // The registered callbacks of a kind (0: the user functions), in source order.
+    const MPrsCallbackList& GetCallbacks(int32_t type) const { return callbacks_[static_cast<size_t>(type)]; }
     size_t GetCallbackCount(int32_t type) const { return callbacks_[static_cast<size_t>(type)].size(); }
-    const BScriptCallback& GetCallback(int32_t type, size_t index) const
-    {
-        return *callbacks_[static_cast<size_t>(type)][index];
-    }
+    const MPrsCallback& GetCallback(int32_t type, size_t index) const;
     void FreeCallbacks();
 
     // "ERROR (line %d): %s" at the lexer's line; a later report replaces an earlier one.
     void ReportCompileError(const char* message);
 
-    // Parser hooks: a header builds its callback or function, the complete item registers
-    // it. A check-only compile builds and registers nothing.
-    void BuildCallbackHeader(int32_t type);
-    void BuildFunctionHeader(const char* name);
-    void RegisterCallback();
-    // What the current compile built and has not registered yet.
-    void DiscardCompileObjects() { building_.reset(); }
+    // Parser hooks: a header builds its callback or function, its end stores the
+    // threaded body, the complete item registers it. A check-only compile builds
+    // and registers nothing.
+    MPrsCallback* BuildCallbackHeader(int32_t type, const char* controlName = nullptr);
+    MPrsCallback* BuildFunctionHeader(const char* name);
+    void FinishCallback(MPrsCallback* callback, MPrsStatement* body);
+    void FinishFunction(MPrsCallback* function, MPrsStatement* body);
+    void RegisterCallback(MPrsCallback* callback);
+    // Deletes every node still pending from the current compile, each on its own
+    // whatever links it still holds; the failed compile frees its callbacks first.
+    void DiscardCompileObjects();
 
     // Variables. Ids below kFirstUserVariableId are built-in variables, user variables
     // count up from it in declaration order, -1 is none.
@@ -125,10 +120,14 @@ public:
     // declared values). Runs on the audio thread.
     void CopyPolyphonicValues(int32_t fromSlot, int32_t toSlot);
 
-    // Declaration builders: letter i, s or p for the integer, string and polyphonic
-    // forms; f for the real form.
-    void BuildDeclaration(char letter, const char* name);
-    void BuildRealDeclaration(char letter, const char* name);
+    // Declaration builders: letter i, c, p, a, S or s for the integer, integer
+    // constant, polyphonic, integer array, string array and string forms; f, c or
+    // A for the real, real constant and real array forms. The size and the
+    // initializers (a list through `next`) are consumed.
+    void BuildDeclaration(char letter, const char* name, MPrsExpression* size = nullptr,
+                          MPrsExpression* initializers = nullptr);
+    void BuildRealDeclaration(char letter, const char* name, MPrsExpression* size = nullptr,
+                              MPrsRealExpr* initializers = nullptr);
     // Persistence 1 for make_instr_persistent, 2 for make_persistent.
     void MakePersistent(const char* name, int32_t persistence);
 
@@ -142,6 +141,85 @@ public:
     static constexpr int32_t kCallStackSize = 2048;
 
     // --- Section: parse tree builders.
+    // Every builder returns null in a check-only compile and after a refusal;
+    // operators and kinds are the ScriptKind numbers.
+    MPrsExpression* BuildIntConstant(int32_t value);
+    MPrsExpression* BuildConditionConstant(bool value);
+    MPrsRealExpr* BuildRealConstant(double value);
+    // Letter t: a literal (text, cut to its first MPrsStringExpr::kMaxText
+    // characters); i: an integer as text; r: a real as text; &: a concatenation.
+    MPrsStringExpr* BuildString(char letter, const char* text, MPrsExpression* integer = nullptr,
+                                MPrsRealExpr* real = nullptr, MPrsStringExpr* left = nullptr,
+                                MPrsStringExpr* right = nullptr);
+    MPrsExpression* BuildIntBinary(MPrsExpression* left, MPrsExpression* right, int32_t kind);
+    MPrsExpression* BuildIntUnary(MPrsExpression* operand, int32_t kind);
+    MPrsExpression* BuildRange(MPrsExpression* value, MPrsExpression* low, MPrsExpression* high);
+    MPrsRealExpr* BuildRealBinary(MPrsRealExpr* left, MPrsRealExpr* right, int32_t kind);
+    // int_to_real takes its operand in `integer`.
+    MPrsRealExpr* BuildRealUnary(MPrsRealExpr* operand, int32_t kind, MPrsExpression* integer = nullptr);
+    MPrsExpression* BuildRealCompare(MPrsRealExpr* left, MPrsRealExpr* right, int32_t kind);
+    MPrsExpression* BuildIntVariableRef(const char* name, MPrsExpression* index);
+    MPrsRealExpr* BuildRealVariableRef(const char* name, MPrsExpression* index);
+    MPrsStringExpr* BuildStringVariableRef(const char* name, MPrsExpression* index);
+    MPrsStatement* AppendStatement(MPrsStatement* list, MPrsStatement* statement);
+    MPrsExpression* AppendInitializer(MPrsExpression* list, MPrsExpression* expression);
+    MPrsRealExpr* AppendInitializer(MPrsRealExpr* list, MPrsRealExpr* expression);
+    void LinkContinuations(MPrsStatement* list, MPrsStatement* continuation);
+
+    // A built-in call (its grammar token, 0 for none, is checked against the
+    // context first), operands in argument order.
+    MPrsStatement* BuildCall(int token, int32_t kind, std::initializer_list<MPrsExpression*> integers = {},
+                             std::initializer_list<MPrsStringExpr*> strings = {}, MPrsRealExpr* real = nullptr);
+    // A built-in that names a variable or control; `check` says how the name is
+    // checked: c control, a array, i/r/s assignment target, v any user variable.
+    // `index` goes to x (the element of a result variable).
+    MPrsStatement* BuildNamedCall(int token, int32_t kind, char check, const char* name,
+                                  std::initializer_list<MPrsExpression*> integers = {},
+                                  std::initializer_list<MPrsStringExpr*> strings = {},
+                                  MPrsExpression* index = nullptr);
+    MPrsStatement* BuildAssignment(char type, const char* name, MPrsExpression* index, MPrsExpression* value,
+                                   MPrsRealExpr* realValue, MPrsStringExpr* textValue);
+    // The value of a built-in call inside an expression.
+    MPrsExpression* WrapCall(MPrsStatement* call);
+    // Integer built-ins with an expression kind of their own.
+    MPrsExpression* BuildIntFunction(int token, int32_t kind, MPrsExpression* e1 = nullptr,
+                                     MPrsExpression* e2 = nullptr, MPrsExpression* e3 = nullptr,
+                                     MPrsStringExpr* s1 = nullptr, MPrsRealExpr* r1 = nullptr);
+    MPrsStringExpr* BuildStringFunction(int token, int32_t kind, std::initializer_list<MPrsExpression*> integers,
+                                        MPrsStringExpr* left = nullptr);
+    // num_elements, search, array_equal, get_ui_id / get_id.
+    MPrsExpression* BuildArrayQuery(int token, const char* name, MPrsExpression* value = nullptr,
+                                    const char* secondName = nullptr);
+    MPrsStatement* BuildIf(MPrsExpression* condition, MPrsStatement* thenList, MPrsStatement* elseList);
+    MPrsStatement* BuildWhile(MPrsExpression* condition, MPrsStatement* body);
+    MPrsStatement* BuildSelect(MPrsExpression* value, MPrsStatement* cases);
+    MPrsStatement* BuildCase(MPrsExpression* low, MPrsExpression* high, MPrsStatement* body);
+    MPrsStatement* BuildFunctionCall(const char* name);
+    MPrsStatement* BuildReadPersistent(const char* name);
+
+    // Unlinks a node from the compile and deletes it with what it owns.
+    void DiscardNode(MPrsObject* node);
+
+    // Conditional code. The list is the instrument's, shared by its script slots;
+    // null for the multi.
+    void SetConditionList(std::vector<std::string>* conditions) { conditions_ = conditions; }
+    void SetCondition(const char* name);
+    void ResetCondition(const char* name);
+    // 1 set, 0 not set (always in a check), -1 without a list.
+    int IsConditionSet(const char* name) const;
+    // The statements of a USE_CODE_IF (keep when set) or USE_CODE_IF_NOT block.
+    MPrsStatement* UseCodeIf(const char* name, bool whenSet, MPrsStatement* statements);
+
+    void DisableLogging(MPrsExpression* type);
+    bool IsWatchingLogged() const { return logWatching_; }
+    bool IsMessageLogged() const { return logMessages_; }
+    bool IsWarningLogged() const { return logWarnings_; }
+    void SetMakePerfview() { if (!checkOnly_) makePerfview_ = true; }
+    void SetHideInstIcon() { if (!checkOnly_) hideInstIcon_ = true; }
+    void SetShowLibraryTab() { if (!checkOnly_ && !IsMultiScript()) showLibraryTab_ = true; }
+    bool HasMakePerfview() const { return makePerfview_; }
+    bool HasHideInstIcon() const { return hideInstIcon_; }
+    bool HasShowLibraryTab() const { return showLibraryTab_; }
 
     // --- Section: context checks.
     // Whether a built-in (named by its grammar token) may be called in this
@@ -305,8 +383,6 @@ public:
     int32_t EvalEventStatus(int32_t id);
 
 private:
-    using CallbackList = std::vector<std::unique_ptr<BScriptCallback>>;
-
     ScriptHost* host_;
     MIDIScanner* lexer_;
     int32_t ownerSlot_ = -1;
@@ -320,13 +396,12 @@ private:
     bool compileFailed_ = false;
     int32_t currentCallbackType_ = 0;
 
-    std::array<CallbackList, kCallbackTypeCount> callbacks_;
-    std::unique_ptr<BScriptCallback> building_;
+    std::array<MPrsCallbackList, kCallbackTypeCount> callbacks_;
 
     std::string errorText_;
     int32_t errorLine_ = 0;
 
-    // Checks every declaration builder makes before creating anything.
+    // The name checks every declaration builder makes before creating anything.
     bool CheckDeclaration(const char* name);
 
     // --- Run state, valid while a callback runs.
@@ -346,6 +421,35 @@ private:
     uint8_t deferredTask_ = 0;
 
     // --- Private section: parse tree builders.
+    // A new node at the lexer's line, on the pending list.
+    template <typename Node>
+    Node* NewNode()
+    {
+        auto* node = new Node(0);
+        Track(node);
+        return node;
+    }
+    void Track(MPrsObject* node);
+    bool IsIntegerTyped(const MPrsExpression* node) const;
+    bool IsConditionTyped(const MPrsExpression* node) const;
+    MPrsRealExpr* FoldReal(MPrsRealExpr* node);
+
+    MPrsPendingList pending_;
+    // The end of the initializer list last appended to, so that long lists grow in constant time.
+    MPrsExpression* initializerHead_ = nullptr;
+    MPrsExpression* initializerTail_ = nullptr;
+    MPrsRealExpr* realInitializerHead_ = nullptr;
+    MPrsRealExpr* realInitializerTail_ = nullptr;
+    void ForgetListEnds();
+    // After a clean compile: deletes the pending nodes that no callback owns.
+    void DeleteUnownedNodes();
+    std::vector<std::string>* conditions_ = nullptr;
+    bool logWatching_ = true;
+    bool logMessages_ = true;
+    bool logWarnings_ = true;
+    bool makePerfview_ = false;
+    bool hideInstIcon_ = false;
+    bool showLibraryTab_ = false;
 
     // --- Private section: context checks.
     // Reports a check's message with the name put in place of its placeholder.

@@ -1,6 +1,8 @@
 #include "script/BScriptVariables.h"
 
 #include "engine/memory/BPoolMem.h"
+#include "script/MIDIScanner.h"
+#include "script/ScriptTree.h"
 #include "script/ScriptSymbolIDScanner.h"
 
 #include <fmt/format.h>
@@ -199,10 +201,6 @@ void BScriptParser::CopyPolyphonicValues(int32_t fromSlot, int32_t toSlot)
 
 bool BScriptParser::CheckDeclaration(const char* name)
 {
-    if (currentCallbackType_ != kInitCallback) {
-        ReportCompileError("variables may only be declared inside an init callback!");
-        return false;
-    }
     const int32_t symbol = VariableSymbolScanner().GetSymbolId(name);
     const int32_t found = FindVariable(name);
     if (symbol != ScriptSymbolIDScanner::kNotBuiltIn || (found >= 0 && found < kFirstUserVariableId)) {
@@ -216,19 +214,122 @@ bool BScriptParser::CheckDeclaration(const char* name)
     return true;
 }
 
-void BScriptParser::BuildDeclaration(char letter, const char* name)
+namespace {
+
+// The checks a declaration makes before its name: where it is, its size, its initializers.
+template <typename Initializer, typename IsConstant>
+bool CheckDeclarationOperands(BScriptParser& script, int32_t callbackType, MPrsExpression* size,
+                              Initializer* initializers, IsConstant isConstant)
 {
-    if (checkOnly_ || !CheckDeclaration(name))
-        return;
-    const int32_t kind = letter == 's' ? kKindString : letter == 'p' ? kKindPolyphonic : kKindInteger;
-    DeclareVariable(name, kind, 0);
+    if (callbackType != BScriptParser::kInitCallback) {
+        script.ReportCompileError("variables may only be declared inside an init callback!");
+        return false;
+    }
+    if (size != nullptr && size->kind != ScriptKind::kIntConstant) {
+        script.ReportCompileError("constant value expected for array size!");
+        return false;
+    }
+    for (Initializer* item = initializers; item != nullptr; item = item->next) {
+        if (!isConstant(item)) {
+            script.ReportCompileError("constant value(s) expected for variable initializer(s)!");
+            return false;
+        }
+    }
+    return true;
 }
 
-void BScriptParser::BuildRealDeclaration(char letter, const char* name)
+// Cells take the initializers in order, then the last one given; extra ones are
+// ignored with one warning.
+template <typename Cell, typename Initializer>
+void FillArray(BScriptParser& script, BScriptPoolArray<Cell>& cells, const Initializer* initializers, int32_t line,
+               int32_t program)
 {
-    if (checkOnly_ || !CheckDeclaration(name))
+    int32_t cell = 0;
+    Cell last{};
+    for (const Initializer* item = initializers; item != nullptr; item = item->next) {
+        if (cell == cells.Size()) {
+            script.ReportCompileWarning(fmt::format("SCRIPT WARNING: too many array initializers (will be ignored)! "
+                                                    "Line: {}, Program: {}",
+                                                    line - 1, program)
+                                            .c_str());
+            break;
+        }
+        last = static_cast<Cell>(item->value);
+        cells[cell++] = last;
+    }
+    if (initializers == nullptr)
         return;
-    DeclareVariable(name, kKindReal, 0);
+    for (; cell < cells.Size(); ++cell)
+        cells[cell] = last;
+}
+
+} // namespace
+
+void BScriptParser::BuildDeclaration(char letter, const char* name, MPrsExpression* size,
+                                     MPrsExpression* initializers)
+{
+    if (checkOnly_)
+        return;
+    const auto isConstant = [](const MPrsExpression* node) { return node->kind == ScriptKind::kIntConstant; };
+    if (!CheckDeclarationOperands(*this, currentCallbackType_, size, initializers, isConstant))
+        return;
+    const int32_t cells = size != nullptr ? size->value : 0;
+    DiscardNode(size);
+    if (!CheckDeclaration(name))
+        return;
+    const int32_t value = initializers != nullptr ? initializers->value : 0;
+    int32_t id = -1;
+    switch (letter) {
+    case 'a':
+        id = DeclareVariable(name, kKindIntArray, cells);
+        if (id >= 0) {
+            FillArray(*this, static_cast<VariableArray*>(GetUserVariable(id))->elements, initializers,
+                      lexer_ != nullptr ? lexer_->GetLine() : 0, ownerSlot_);
+        }
+        break;
+    case 'S':
+        DeclareVariable(name, kKindStringArray, cells);
+        break;
+    case 's':
+        DeclareVariable(name, kKindString, 0);
+        break;
+    case 'p':
+        DeclareVariable(name, kKindPolyphonic, value);
+        break;
+    case 'c':
+        DeclareVariable(name, kKindConstInteger, value);
+        break;
+    default:
+        DeclareVariable(name, kKindInteger, value);
+        break;
+    }
+    DiscardNode(initializers);
+}
+
+void BScriptParser::BuildRealDeclaration(char letter, const char* name, MPrsExpression* size,
+                                         MPrsRealExpr* initializers)
+{
+    if (checkOnly_)
+        return;
+    const auto isConstant = [](const MPrsRealExpr* node) { return node->kind == ScriptKind::kRealConstant; };
+    if (!CheckDeclarationOperands(*this, currentCallbackType_, size, initializers, isConstant))
+        return;
+    const int32_t cells = size != nullptr ? size->value : 0;
+    DiscardNode(size);
+    if (!CheckDeclaration(name))
+        return;
+    if (letter == 'A') {
+        const int32_t id = DeclareVariable(name, kKindRealArray, cells);
+        if (id >= 0) {
+            FillArray(*this, static_cast<VariableRealArray*>(GetUserVariable(id))->elements, initializers,
+                      lexer_ != nullptr ? lexer_->GetLine() : 0, ownerSlot_);
+        }
+    } else {
+        const int32_t id = DeclareVariable(name, letter == 'c' ? kKindConstReal : kKindReal, 0);
+        if (id >= 0 && initializers != nullptr)
+            static_cast<VariableReal*>(GetUserVariable(id))->value = initializers->value;
+    }
+    DiscardNode(initializers);
 }
 
 void BScriptParser::MakePersistent(const char* name, int32_t persistence)

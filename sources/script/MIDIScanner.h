@@ -8,11 +8,23 @@
 #include <string>
 #include <vector>
 
-// A token's value: a name or text, a literal integer or a literal real.
+class MPrsStatement;
+class MPrsExpression;
+class MPrsRealExpr;
+class MPrsStringExpr;
+class MPrsCallback;
+
+// A token's value: a name or text, a literal integer or a literal real; the
+// grammar's own symbols carry the tree nodes they built.
 union ScriptTokenValue {
     char* text;
     int32_t integer;
     double real;
+    MPrsStatement* statement;
+    MPrsExpression* expression;
+    MPrsRealExpr* realExpr;
+    MPrsStringExpr* stringExpr;
+    MPrsCallback* callback;
 };
 
 class MIDIScanner {

@@ -111,6 +111,6 @@ MPrsCallback::~MPrsCallback()
 
 void MPrsCallback::DetachChildren()
 {
+    // The name is the callback's own text, not a node.
     body = nullptr;
-    name = nullptr;
 }

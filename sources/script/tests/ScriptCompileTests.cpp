@@ -86,7 +86,7 @@ const std::vector<CompileCase>& Corpus()
         {"on init\nend on\non init\nend on\n", kInstrument, "ERROR (line 3): callback already defined"},
         {"on ui_control ($knob)\nend on\non ui_control (%table)\nend on\n"
          "on ui_control (?pad)\nend on\non ui_control (@edit)\nend on\n",
-            kInstrument, ""},
+            kInstrument, "ERROR (line 7): variable \"@edit\" was not declared"},
         {"On init\nend on\n", kInstrument, "ERROR (line 1): syntax error"},
         {"\nfunction tick\nend function\n\nfunction tock()\n$x := 1\nend function\n", kInstrument, ""},
         {"function tick\nend function\nfunction tick\nend function\n", kInstrument,
@@ -94,7 +94,8 @@ const std::vector<CompileCase>& Corpus()
         {"function tick\n$x := 1\nend on\n", kInstrument, "ERROR (line 3): syntax error"},
 
         // Assignments and their errors.
-        {"on init\n$a := 1\n%a[0] := 2\n~r := 1.5\n?r[1] := .5\n@s := \"x\" & 1 + 2\n!s[2] := @s & ~r\nend on\n",
+        {"on init\ndeclare $a\ndeclare %a[1]\ndeclare ~r\ndeclare ?r[2]\ndeclare @s\ndeclare !s[3]\n"
+         "$a := 1\n%a[0] := 2\n~r := 1.5\n?r[1] := .5\n@s := \"x\" & 1 + 2\n!s[2] := @s & ~r\nend on\n",
             kInstrument, ""},
         {"on init\n$a := 1 2\nend on\n", kInstrument, "ERROR (line 2): newline expected"},
         {"on init\n$a = 1\nend on\n", kInstrument, "ERROR (line 2): ':=' expected"},
@@ -167,7 +168,7 @@ const std::vector<CompileCase>& Corpus()
         {"on init\ndeclare %a[2] 7\nend on\n", kInstrument, "ERROR (line 2): newline expected"},
 
         // Control statements.
-        {"on init\nif ($a = 1 and not $b > 2 or (~c < 1.0))\n$a := 1\nelse\n$a := 2\nend if\n"
+        {"on init\ndeclare $a\ndeclare $b\ndeclare ~c\nif ($a = 1 and not $b > 2 or (~c < 1.0))\n$a := 1\nelse\n$a := 2\nend if\n"
          "if ($a # 1)\nelse\nend if\nif ($a <= 1)\nend if\nif ($a >= 1)\n$a := 1\nelse\nend if\n"
          "if (1 = 1)\nelse\n$a := 1\nend if\n"
          "while ($a < 10)\ninc($a)\nend while\nwhile (1 = 0)\nend while\n"
@@ -205,9 +206,10 @@ const std::vector<CompileCase>& Corpus()
             kMulti, ""},
 
         // Built-ins with messages of their own.
-        {"on note\nchange_tune(1, 2, 3)\nchange_vol(1, 2, 3)\nchange_pan(1, 2, 3)\nchange_note(1, 2)\n"
+        {"on init\ndeclare $a\ndeclare %a[3]\nset_script_title(\"t\")\ndisable_logging(1)\nend on\n"
+         "on note\nchange_tune(1, 2, 3)\nchange_vol(1, 2, 3)\nchange_pan(1, 2, 3)\nchange_note(1, 2)\n"
          "change_velo(1, 2)\ninc($a)\ninc(%a[1])\ndec($a)\ndec(%a[2])\nplay_note(60, 100, 0, -1)\n"
-         "message(\"x\" & $a)\nmessage(1)\nset_script_title(\"t\")\ndisable_logging(1)\nwait(1)\n"
+         "message(\"x\" & $a)\nmessage(1)\nwait(1)\n"
          "wait_async(1)\nwait_ticks(1)\nstop_wait(1, 1)\n$a := random(1, 2)\n"
          "if (in_range($a, 1, 2))\nend if\nend on\n",
             kInstrument, ""},
@@ -251,7 +253,8 @@ const std::vector<CompileCase>& Corpus()
         {"on note\nif (in_range(1, 2, 3)\nend if\nend on\n", kInstrument, "ERROR (line 3): ')' expected"},
 
         // Forms without a line end of their own, and the other built-in groups.
-        {"on init\ndeclare $a\nset_sample(1, \"a\") SET_CONDITION(x)\n$a := get_event_mark(1, 2) + mf_get_buffer_size()\n"
+        {"on init\ndeclare $a\ndeclare %a[3]\ndeclare %b[3]\ndeclare ?a[3]\ndeclare !a[3]\ndeclare ~r\ndeclare ?r[3]\n"
+         "declare @s\nset_sample(1, \"a\") SET_CONDITION(x)\n$a := get_event_mark(1, 2) + mf_get_buffer_size()\n"
          "mf_reset() mf_set_buffer_size(3)\n$a := play_note(1, 2, 3, 4)\nplay_note(1, 2, 3, 4)\n"
          "$a := abs(-3) .or. .not. 2 .and. 3 mod 2\n~r := abs(-1.5) * int_to_real($a) / pow(2.0, sqrt(~r))\n"
          "$a := real_to_int(~r) + num_elements(%a) + num_elements(?a) + num_elements(!a)\n"
@@ -316,13 +319,14 @@ TEST(ScriptCompile, LongCallbacksCompileAndDeepNestingExhaustsTheStack)
     }
 
     std::string statements = "on init\n";
+    statements += "declare $a\nend on\non note\n";
     for (int i = 0; i < 4998; ++i)
         statements += "$a := $a + 1\n";
     CompiledScript longCallback(folder.WriteAndRead(statements + "end on\n"), kInstrument);
     EXPECT_EQ(longCallback.result, 0);
 
     const auto nested = [](int depth) {
-        return "on init\n$a := " + std::string(static_cast<size_t>(depth), '(') + "1" +
+        return "on init\ndeclare $a := " + std::string(static_cast<size_t>(depth), '(') + "1" +
             std::string(static_cast<size_t>(depth), ')') + "\nend on\n";
     };
     CompiledScript shallow(folder.WriteAndRead(nested(4000)), kInstrument);
@@ -363,7 +367,7 @@ TEST(ScriptCompile, EntryFlagsAndResets)
     EXPECT_EQ(script.GetErrorText(), "");
     ASSERT_EQ(script.Compile("function f\nend function\non init\ncall f\nend on\non note\nend on\n", false, true), 0);
     EXPECT_EQ(script.GetCallbackCount(0), 1u);
-    EXPECT_EQ(script.GetCallback(0, 0).name, "f");
+    EXPECT_STREQ(script.GetCallback(0, 0).name, "f");
     EXPECT_EQ(script.GetCallbackCount(1), 1u);
 
     // A check leaves what runs untouched, whatever it finds.
