@@ -475,6 +475,9 @@ private:
     int32_t ReadBuiltinVariable(int32_t number, int32_t index);
     // Element count of a built-in array (its number), or -1 for no array.
     int32_t BuiltinArraySize(int32_t number);
+    // The size of a built-in array whose size never changes; -1 for the lists
+    // whose length is only known when the script runs.
+    static int32_t FixedBuiltinArraySize(int32_t number);
     // An element of a built-in array without any warning; index inside its size.
     int32_t BuiltinArrayElement(int32_t number, int32_t index);
     int32_t NumElements(int32_t id);

@@ -101,25 +101,32 @@ double BeatsPerBar(const ScriptHost::ScriptTransportState& transport)
 
 } // namespace
 
-int32_t BScriptParser::BuiltinArraySize(int32_t number)
+int32_t BScriptParser::FixedBuiltinArraySize(int32_t number)
 {
     switch (number) {
     case kCC:
     case kCCTouched: return 130;
     case kEventPar: return BEngineEvent::kEventParCount;
+    case kKeyDown:
+    case kNoteDuration:
+    case kPolyAt: return 128;
+    case kKeyDownOct: return 12;
+    case kSlotType: return 64;
+    default: return -1;
+    }
+}
+
+int32_t BScriptParser::BuiltinArraySize(int32_t number)
+{
+    switch (number) {
     case kGroupsAffected: return groupsAffectedCount_;
     case kSlotsAffected: return slotsAffectedCount_;
     case kGroupsSelected:
         return host_ != nullptr && host_->HasScriptInstrument(ownerSlot_)
                    ? std::max(0, host_->GetScriptGroupCount(ownerSlot_))
                    : 0;
-    case kKeyDown:
-    case kNoteDuration:
-    case kPolyAt: return 128;
-    case kKeyDownOct: return 12;
-    case kSlotType: return 64;
     case kUserZoneIds: return host_ != nullptr ? std::max(0, host_->GetScriptUserZoneIdCount(ownerSlot_)) : 0;
-    default: return -1;
+    default: return FixedBuiltinArraySize(number);
     }
 }
 

@@ -83,29 +83,6 @@ std::optional<int32_t> FoldIntUnary(int32_t kind, int32_t x)
     }
 }
 
-// The element count of a built-in array of fixed size, -1 for the lists whose
-// length is only known when the script runs.
-int32_t BuiltinArraySize(int32_t id)
-{
-    switch (id) {
-    case 0: // %CC
-    case 1: // %CC_TOUCHED
-        return 130;
-    case 6: // %EVENT_PAR
-        return 16;
-    case 11: // %KEY_DOWN
-    case 13: // %NOTE_DURATION
-    case 48: // %POLY_AT
-        return 128;
-    case 12: // %KEY_DOWN_OCT
-        return 12;
-    case 38: // %SLOT_TYPE
-        return 64;
-    default:
-        return -1;
-    }
-}
-
 bool IsComparison(int32_t kind)
 {
     return kind >= ScriptKind::kLess && kind <= ScriptKind::kNotEqual;
@@ -714,7 +691,7 @@ MPrsExpression* BScriptParser::BuildArrayQuery(int token, const char* name, MPrs
             count = static_cast<const VariableStringArray*>(variable)->elements.Size();
         return BuildIntConstant(count);
     }
-    if (const int32_t size = BuiltinArraySize(id); size >= 0)
+    if (const int32_t size = FixedBuiltinArraySize(id); size >= 0)
         return BuildIntConstant(size);
     auto* node = NewNode<MPrsExpression>();
     node->kind = ScriptKind::kBuiltinArrayCount;
