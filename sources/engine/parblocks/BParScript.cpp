@@ -29,6 +29,7 @@ void BParScript::Reset()
     linkedFileName.clear();
     replacementText.clear();
     replacementPending = false;
+    compileError.clear();
 }
 
 void BParScript::OnBeforeWrite(PatchStreamContext*)

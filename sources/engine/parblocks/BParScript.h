@@ -84,6 +84,9 @@ public:
     // slot's text only when it compiles without error.
     std::string replacementText;
     bool replacementPending = false;
+    // Why the slot runs a fallback: the first compile error of its last
+    // recompile; empty when its text compiled.
+    std::string compileError;
 };
 
 // The eight script slots of an instrument or of the rack. All eight exist in

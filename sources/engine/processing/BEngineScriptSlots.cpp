@@ -8,6 +8,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/patch/ScriptValueTransfer.h"
 #include "engine/patch/SystemScriptSettings.h"
 #include "script/BScriptParser.h"
 
@@ -21,37 +22,6 @@ namespace {
 constexpr const char* kMinimalScriptText = "on init\nend on\n\n\n";
 constexpr int32_t kScriptSlotCount = BProgram::kScriptSlots;
 constexpr int32_t kScriptInitKind = BScriptParser::kInitCallback;
-
-// The persistence entries of the script engine, reached through these two
-// so that the recompile does not depend on their exact form.
-template <class Parser>
-void CaptureValues(Parser& parser, std::vector<BPoolString>& saved)
-{
-    if constexpr (requires(Parser& p, std::vector<std::string>& lines) { p.WritePersistentLines(lines, false); }) {
-        std::vector<std::string> lines;
-        parser.WritePersistentLines(lines, false);
-        saved.clear();
-        for (const std::string& line : lines)
-            saved.emplace_back(line.c_str());
-    }
-}
-
-// Restored at the end of the init callback that follows.
-template <class Parser>
-void QueueValues(Parser& parser, const std::vector<BPoolString>& saved)
-{
-    if constexpr (requires(Parser& p, const std::string& line) { p.QueueStoredValue(line); }) {
-        for (const BPoolString& line : saved)
-            parser.QueueStoredValue(std::string(line.c_str()));
-    }
-}
-
-template <class Parser>
-void ApplyValues(Parser& parser)
-{
-    if constexpr (requires(Parser& p) { p.ApplyStoredValues(); })
-        parser.ApplyStoredValues();
-}
 
 bool CompileFailed(const BScriptParser& parser)
 {
@@ -135,18 +105,27 @@ void PlaceSystemScripts(BProgram& program)
 // editor, or the linked file's text), then the slot's own text, then the
 // minimal script; each after a reset. True when the candidate was taken.
 bool CompileScriptSlot(BScriptParser& parser, BParScript& slot, const std::string* candidate, bool checkOnly,
-                 bool fallBack)
+                       bool fallBack)
 {
+    slot.compileError.clear();
+    // The reset after a failure clears the parser's error: the slot keeps the first.
+    auto failed = [&] {
+        if (!CompileFailed(parser))
+            return false;
+        if (slot.compileError.empty())
+            slot.compileError = parser.GetErrorText();
+        return true;
+    };
     if (candidate != nullptr) {
         parser.Compile(candidate->c_str(), false, true);
-        if (!CompileFailed(parser))
+        if (!failed())
             return true;
         parser.ResetUIControls();
         checkOnly = false;
     }
     if (!slot.text.IsEmpty()) {
         parser.Compile(slot.text.c_str(), checkOnly, true);
-        if (!CompileFailed(parser) || !fallBack)
+        if (!failed() || !fallBack)
             return false;
         parser.ResetUIControls();
     }
@@ -187,7 +166,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
             const bool hasSource = !slot.text.IsEmpty() || !slot.linkedFileName.empty() || slot.replacementPending;
             if (parser != nullptr && slot.applyPending && slot.running) {
                 RemovePendingWaits(programIndex, s);
-                CaptureValues(*parser, slot.textList);
+                CaptureScriptValues(*parser, slot.textList, false);
             }
             if (parser != nullptr)
                 slot.running = true;
@@ -240,11 +219,12 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
                     fresh->SetOwner(program.GetProgramIndex(), s);
                     fresh->Compile(candidate.c_str(), false, true);
                     if (CompileFailed(*fresh)) {
+                        slot.compileError = fresh->GetErrorText();
                         DestroyScriptEngine(fresh);
                         hasCandidate = false;
                     } else {
                         RemovePendingWaits(program.GetProgramIndex(), s);
-                        CaptureValues(*parser, slot.textList);
+                        CaptureScriptValues(*parser, slot.textList, false);
                         RemoveScriptRegistrations(program.GetProgramIndex(), s);
                         DestroyScriptEngine(program.ExchangeScriptEngine(s, fresh));
                         parser = fresh;
@@ -286,7 +266,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
                 slot.textList.clear();
                 continue;
             }
-            QueueValues(*parser, slot.textList);
+            QueueScriptValues(*parser, slot.textList);
             slot.textList.clear();
             scriptInitEvent_ = BEngineEvent{};
             scriptInitEvent_.channel = slotChannel >= 1 ? slotChannel - 1 : 0;
@@ -334,7 +314,7 @@ void BEngine::UpdateMultiScripts(uint32_t changedSlots)
         if (slot.applyPending) {
             RemovePendingWaits(-1, s);
             if (slot.running)
-                CaptureValues(*parser, slot.textList);
+                CaptureScriptValues(*parser, slot.textList, false);
         }
         if (slot.text.IsEmpty() || slot.applyPending) {
             RemoveScriptRegistrations(-1, s);
@@ -349,13 +329,14 @@ void BEngine::UpdateMultiScripts(uint32_t changedSlots)
             continue;
         // A multi script that fails keeps no callbacks and gets no replacement.
         parser->Compile(slot.text.c_str(), false, true);
+        slot.compileError = parser->GetErrorText();
     }
     for (int32_t s = 0; s < kScriptSlotCount; ++s) {
         BParScript& slot = *slots.Get(s);
         BScriptParser* parser = rack_->GetScriptEngine(s);
         if (parser == nullptr || !slot.applyPending)
             continue;
-        QueueValues(*parser, slot.textList);
+        QueueScriptValues(*parser, slot.textList);
         slot.textList.clear();
         scriptInitEvent_ = BEngineEvent{};
         slot.applyPending = false;
@@ -374,7 +355,7 @@ void BEngine::RestoreScriptValues(int32_t programIndex)
         BScriptParser* parser = program->GetScriptEngine(s);
         if (parser == nullptr)
             continue;
-        QueueValues(*parser, program->GetScriptSlot(s)->textList);
-        ApplyValues(*parser);
+        QueueScriptValues(*parser, program->GetScriptSlot(s)->textList);
+        ApplyScriptValues(*parser);
     }
 }

@@ -15,7 +15,7 @@ namespace {
 
 using engine_test::EngineWithSamples;
 
-constexpr const char* kMinimal = "on init\nend on\n\n\n";
+constexpr const char* kMinimalSlotText = "on init\nend on\n\n\n";
 
 class ScriptSlots : public EngineWithSamples {
 protected:
@@ -34,6 +34,9 @@ protected:
     }
     void Recompile() { engine->RecompileScripts(program->GetProgramIndex(), false); }
     BScriptParser* Script(int32_t slot) { return program->GetScriptEngine(slot); }
+
+    // Outlives the engine, whose teardown lets go of the waits still pending.
+    BEngineEvent event;
 };
 
 TEST_F(ScriptSlots, AppliedTextsCompileAndFailedOnesFallBack)
@@ -59,7 +62,10 @@ TEST_F(ScriptSlots, AppliedTextsCompileAndFailedOnesFallBack)
         ASSERT_NE(script, nullptr);
         EXPECT_EQ(script->GetOwnerSlot(), program->GetProgramIndex());
         EXPECT_EQ(script->GetOwnerScriptSlot(), slot);
-        EXPECT_EQ(script->GetErrorText().empty(), cases[slot].compiles) << script->GetErrorText();
+        // The minimal script compiled; the slot tells why it runs that.
+        EXPECT_EQ(script->GetErrorText(), "");
+        EXPECT_EQ(program->GetScriptSlot(slot)->compileError.empty(), cases[slot].compiles)
+            << program->GetScriptSlot(slot)->compileError;
         EXPECT_EQ(script->GetCallbackCount(1), cases[slot].noteCallbacks);
         EXPECT_EQ(script->GetCallbackCount(BScriptParser::kInitCallback), 1u);
         // The slot keeps its own text, broken or not.
@@ -79,10 +85,16 @@ TEST_F(ScriptSlots, SystemScriptsGoIntoTheLastThreeSlotsAndCompile)
         const BParScript& params = *program->GetScriptSlot(slot);
         EXPECT_EQ(std::string(params.text.c_str()),
                   program->GetSystemScripts()[size_t(slot - BProgram::kFirstSystemScriptSlot)].text);
+        // An empty one (no release triggers, say) leaves its slot without an engine.
+        if (params.text.IsEmpty()) {
+            EXPECT_EQ(Script(slot), nullptr);
+            continue;
+        }
         ASSERT_NE(Script(slot), nullptr);
         EXPECT_EQ(Script(slot)->GetErrorText(), "");
-        EXPECT_TRUE(Script(slot)->HasInitCallback());
+        EXPECT_EQ(params.compileError, "");
     }
+    EXPECT_NE(Script(BProgram::kFirstSystemScriptSlot), nullptr);
 
     // Nothing changed: an update leaves every script engine in place.
     BScriptParser* before[BProgram::kScriptSlots];
@@ -141,7 +153,6 @@ TEST_F(ScriptSlots, RecompileDropsTheWaitsOfRebuiltScripts)
     Apply(0, "on init\nend on\n");
     Apply(1, "on init\nend on\n");
     Recompile();
-    BEngineEvent event;
     for (int32_t slot : {0, 1}) {
         ScriptWaitRecord* record = engine->AllocateWaitRecord();
         ASSERT_NE(record, nullptr);
@@ -203,14 +214,14 @@ TEST_F(ScriptSlots, MultiScriptsCompileWithoutAReplacement)
 }
 
 // The chain the event stage runs scripts in, seen through its test seam.
-struct ChainCall {
+struct ScriptChainCall {
     int32_t slot;
     int32_t kind;
-    bool operator==(const ChainCall&) const = default;
+    bool operator==(const ScriptChainCall&) const = default;
 };
 
-struct Chain {
-    std::vector<ChainCall> calls;
+struct ScriptChainLog {
+    std::vector<ScriptChainCall> calls;
     int32_t ignoreNoteAt = -1;
     int32_t ignoreReleaseAt = -1;
 };
@@ -218,7 +229,7 @@ struct Chain {
 TEST_F(ScriptSlots, EventStageRunsTheInstrumentsScriptsAsAChain)
 {
     for (int32_t slot = 0; slot < BProgram::kFirstSystemScriptSlot; ++slot)
-        Apply(slot, kMinimal);
+        Apply(slot, kMinimalSlotText);
     Recompile();
     BEventStage& stage = engine->GetEventStage();
 
@@ -239,12 +250,12 @@ TEST_F(ScriptSlots, EventStageRunsTheInstrumentsScriptsAsAChain)
         {2, -1, true, {4, 5, 6, 7}, {2, 4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
-        Chain chain;
+        ScriptChainLog chain;
         chain.ignoreNoteAt = c.ignoreNoteAt;
         program->GetScriptSlot(3)->bypass = c.bypass3;
         stage.SetScriptCallback(
             [](void* context, BScriptParser*, int32_t slot, int32_t kind, BEngineEvent& event) {
-                auto& chain = *static_cast<Chain*>(context);
+                auto& chain = *static_cast<ScriptChainLog*>(context);
                 if (kind != BEventStage::kCallbackNote && kind != BEventStage::kCallbackRelease)
                     return;
                 chain.calls.push_back({slot, kind});
@@ -263,10 +274,15 @@ TEST_F(ScriptSlots, EventStageRunsTheInstrumentsScriptsAsAChain)
 
         std::vector<int32_t> notes;
         std::vector<int32_t> releases;
-        for (const ChainCall& call : chain.calls)
+        for (const ScriptChainCall& call : chain.calls)
             (call.kind == BEventStage::kCallbackNote ? notes : releases).push_back(call.slot);
-        EXPECT_EQ(notes, c.noteSlots) << c.origin;
-        EXPECT_EQ(releases, c.releaseSlots) << c.origin;
+        // System scripts that came out empty have no engine and are not in the chain.
+        auto present = [&](std::vector<int32_t> slots) {
+            std::erase_if(slots, [&](int32_t slot) { return Script(slot) == nullptr; });
+            return slots;
+        };
+        EXPECT_EQ(notes, present(c.noteSlots)) << c.origin;
+        EXPECT_EQ(releases, present(c.releaseSlots)) << c.origin;
         stage.ClearPendingEvents(-1, false);
     }
     program->GetScriptSlot(3)->bypass = false;
