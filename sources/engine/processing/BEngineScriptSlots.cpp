@@ -185,6 +185,10 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
                     }
                     // A new engine starts from scratch.
                     slot.applyPending = true;
+                } else {
+                    // Nothing left to apply in an empty slot.
+                    slot.applyPending = false;
+                    slot.running = false;
                 }
             }
         }
