@@ -288,4 +288,37 @@ TEST_F(ScriptSlots, EventStageRunsTheInstrumentsScriptsAsAChain)
     program->GetScriptSlot(3)->bypass = false;
 }
 
+// Waits rank like events from outside: a wait due at frame 100 resumes after
+// the note at frame 50 and before the note at frame 200 of the same sub-block.
+TEST_F(ScriptSlots, WaitsResumeInTimeOrderAmongTheEvents)
+{
+    Apply(0, kMinimalSlotText);
+    Recompile();
+    struct Seen {
+        BEngine* engine;
+        std::vector<std::pair<int32_t, int32_t>> notes; // (key, waits pending when its callback ran)
+    } seen{engine.get(), {}};
+    BEventStage& stage = engine->GetEventStage();
+    stage.SetScriptCallback(
+        [](void* context, BScriptParser*, int32_t slot, int32_t kind, BEngineEvent& note) {
+            auto& seen = *static_cast<Seen*>(context);
+            if (kind == BEventStage::kCallbackNote && slot == 0)
+                seen.notes.emplace_back(note.data1, seen.engine->GetScriptWaits().GetPendingCount());
+        },
+        &seen);
+    ScriptWaitRecord* record = engine->AllocateWaitRecord();
+    ASSERT_NE(record, nullptr);
+    record->timeStamp = 100 * BEngineEvent::kTimeScale;
+    record->instrumentSlot = program->GetProgramIndex();
+    record->scriptSlot = 0;
+    record->event = &event;
+    stage.NoteOn(0, 62, 100, 200 * BEngineEvent::kTimeScale, nullptr, false, program->GetProgramIndex());
+    stage.NoteOn(0, 61, 100, 50 * BEngineEvent::kTimeScale, nullptr, false, program->GetProgramIndex());
+    engine->RunEventStage(512);
+    stage.SetScriptCallback(nullptr, nullptr);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{61, 1}, {62, 0}};
+    EXPECT_EQ(seen.notes, expected);
+    stage.ClearPendingEvents(-1, false);
+}
+
 } // namespace
