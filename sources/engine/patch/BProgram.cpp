@@ -421,6 +421,8 @@ BScriptParser* BProgram::ExchangeScriptEngine(int32_t slot, BScriptParser* engin
 
 void BProgram::SetInstrumentSlot(int32_t programIndex)
 {
+    if (GetEngine() != nullptr && programIndex_ >= 0 && programIndex >= 0 && programIndex != programIndex_)
+        GetEngine()->GetScriptWaits().MoveInstrument(programIndex_, programIndex);
     programIndex_ = programIndex;
     for (int32_t slot = 0; slot < kScriptSlots; ++slot)
         if (scriptEngines_[slot] != nullptr)

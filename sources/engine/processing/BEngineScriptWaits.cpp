@@ -4,6 +4,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
 #include "script/BScriptParser.h"
 
 #include <algorithm>
@@ -69,11 +70,17 @@ void BEngine::RemoveScriptRegistrations(int32_t instrumentSlot, int32_t scriptSl
 
 namespace {
 
-// A wait of a stopped instrument neither resumes nor ages, like its events.
+// A wait of a stopped instrument, or of one a loader is editing, neither
+// resumes nor ages, like its events.
 bool IsWaitDeferred(BEngine& engine, const ScriptWaitRecord& record)
 {
     const int32_t index = record.instrumentSlot;
-    return index >= 0 && index < BBank::kSlotCount * 128 && engine.IsSlotLocked(index / 128);
+    if (index < 0 || index >= BBank::kSlotCount * 128)
+        return false;
+    if (engine.IsSlotLocked(index / 128))
+        return true;
+    BProgramContainer* container = engine.GetRack() != nullptr ? engine.GetRack()->GetSlot(index / 128) : nullptr;
+    return container != nullptr && container->GetBusyCounter().load(std::memory_order_acquire) > 0;
 }
 
 } // namespace

@@ -52,6 +52,14 @@ public:
     // The operation ended: its waiting records become due at once.
     void CompleteAsync(int32_t asyncId);
 
+    // The waits of an instrument that moved follow it to its new index.
+    void MoveInstrument(int32_t from, int32_t to)
+    {
+        for (int32_t i = 0; i < pendingCount_; ++i)
+            if (pending_[static_cast<size_t>(i)]->instrumentSlot == from)
+                pending_[static_cast<size_t>(i)]->instrumentSlot = to;
+    }
+
     // A tick wait whose remaining beats fit before `blockTime` from its stamp
     // becomes a time wait; `beatsPerFrame` at the current tempo.
     void ScheduleTickWaits(int64_t blockTime, double beatsPerFrame);

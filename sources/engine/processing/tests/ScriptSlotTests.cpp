@@ -183,10 +183,17 @@ TEST_F(ScriptSlots, MovedInstrumentTakesItsScriptsAlong)
 {
     Apply(0, "on init\nend on\n");
     Recompile();
+    ScriptWaitRecord* wait = engine->AllocateWaitRecord();
+    ASSERT_NE(wait, nullptr);
+    wait->instrumentSlot = 0;
+    wait->timeStamp = int64_t(1) << 40;
     program->SetInstrumentSlot(5 * 128 + 3);
     EXPECT_EQ(Script(0)->GetOwnerSlot(), 5 * 128 + 3);
     EXPECT_EQ(Script(0)->GetOwnerScriptSlot(), 0);
+    // Its pending waits go along.
+    EXPECT_EQ(wait->instrumentSlot, 5 * 128 + 3);
     program->SetInstrumentSlot(0);
+    EXPECT_EQ(wait->instrumentSlot, 0);
 }
 
 TEST_F(ScriptSlots, MultiScriptsCompileWithoutAReplacement)
