@@ -24,15 +24,17 @@ void CaptureScriptValues(Parser& parser, std::vector<BPoolString>& saved, bool s
     }
 }
 
-// Restored, in order, at the end of the init callback that follows.
+// Restored, in order, at the end of the init callback that follows (or by
+// ApplyScriptValues).
 template <class Parser>
 void QueueScriptValues(Parser& parser, const std::vector<BPoolString>& saved)
 {
-    if constexpr (requires(Parser& p, const std::string& line) { p.QueueStoredValue(line); }) {
+    if constexpr (requires(Parser& p, std::vector<std::string> lines) { p.SetStoredValues(std::move(lines)); }) {
+        std::vector<std::string> lines;
+        lines.reserve(saved.size());
         for (const BPoolString& line : saved)
-            parser.QueueStoredValue(std::string(line.c_str()));
-    } else if constexpr (requires(Parser& p, const std::string& line) { p.RestorePersistentLine(line); }) {
-        // Without a queue the lines wait in the slot for ApplyScriptValues.
+            lines.emplace_back(line.c_str());
+        parser.SetStoredValues(std::move(lines));
     }
 }
 
