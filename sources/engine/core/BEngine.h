@@ -12,6 +12,7 @@
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/effects/BFXDataCollector.h"
+#include "engine/events/BEngineEvent.h"
 #include "engine/memory/BHeapMem.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/BPoolString.h"
@@ -23,6 +24,7 @@
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BHostBlockState.h"
 #include "engine/processing/BModuleCopyArea.h"
+#include "engine/processing/BScriptWaitList.h"
 #include "engine/processing/BStreamPage.h"
 #include "platform/Event.h"
 #include "script/ScriptHost.h"
@@ -49,6 +51,7 @@ class BEngineDialogs;
 class BFormManager;
 class BLibraryPacker;
 class MIDIScanner;
+class BScriptParser;
 class BProgram;
 class BRenderThreadArea;
 struct BResamplePosition;
@@ -752,6 +755,47 @@ public:
     };
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 
+    // --- Section: script slots, dispatch and waits (bodies in
+    // processing/BEngineScriptSlots.cpp and processing/BEngineScriptWaits.cpp).
+    // Recompiles the scripts of one instrument (program index), of every
+    // instrument of rack slot `index` (wholeSlot), or of every instrument
+    // (negative index). Compiles run with the affected processing stopped.
+    void RecompileScripts(int32_t index, bool wholeSlot);
+    // One instrument: its system scripts are generated again and, when they
+    // changed or a slot is marked for applying, its scripts recompile.
+    void UpdateScripts(int32_t programIndex);
+    // The multi's eight scripts: the slots marked for applying (and those
+    // named in `changedSlots`, bit per slot) recompile and run their init.
+    void UpdateMultiScripts(uint32_t changedSlots = 0);
+    // Drops the engine's registrations of a script (listeners, waits); a
+    // script slot of -1 means every script of the instrument.
+    void RemoveScriptRegistrations(int32_t instrumentSlot, int32_t scriptSlot);
+    // After a program was loaded or moved: each script takes its slot's
+    // saved values.
+    void RestoreScriptValues(int32_t programIndex);
+    // The pending waits of one script (script slot -1: of every script of the
+    // instrument, instrument slot -1: of the multi) are dropped unresumed.
+    void RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot);
+    BScriptWaitList& GetScriptWaits() { return *scriptWaits_; }
+    // The current text of a linked script file of the instrument's
+    // resources; false when there is none to read.
+    virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
+    // The script of an instrument slot (-1 the multi) and script slot, or null.
+    BScriptParser* FindScript(int32_t instrumentSlot, int32_t scriptSlot) const;
+    // Event-stage steps of the waits: due records of the sub-block resume in
+    // time order; at its end the rest age by the sub-block.
+    void ScheduleScriptWaits(int32_t frames);
+    // Resumes the earliest record due before `limit`; false when none was due.
+    bool ResumeNextScriptWait(int64_t limit);
+    void AgeScriptWaits(int32_t frames);
+
+    ScriptWaitRecord* AllocateWaitRecord() override;
+    void StopWaits(int32_t instanceId, int32_t flag) override;
+    bool IsAsyncIdPending(int32_t asyncId) const override;
+    float GetScriptSampleRate() const override { return sampleRate_; }
+    double GetScriptTempo() const override { return GetTempoBpm(); }
+    bool IsScriptTransportRunning() const override { return render_.transportPlaying; }
+
     // --- Effect meter data collectors of the engine outputs' effects: the
     // list the output chains publish and feed, and one collector of each
     // effect kind, built with the engine, for the editors to key and link.
@@ -832,6 +876,11 @@ private:
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> scriptPool_;
     // The script lexer every script engine of this engine compiles with; outlives the rack.
     std::unique_ptr<MIDIScanner> scriptLexer_;
+    // Script waits: the pool and pending list, and the blank event the init
+    // callbacks run with; outlive the rack, whose scripts they lead into.
+    std::unique_ptr<BScriptWaitList> scriptWaits_ = std::make_unique<BScriptWaitList>();
+    BEngineEvent scriptInitEvent_;
+    int32_t scriptRecompileDepth_ = 0;
     std::unique_ptr<BBank> rack_;
 
     void* outputChannelRecords_ = nullptr;

@@ -22,6 +22,14 @@ void BParScript::Reset()
     textList.clear();
     storedFlagC = false;
     stateValid = false;
+    applyPending = false;
+    edited = false;
+    running = false;
+    bypass = false;
+    linkedFileName.clear();
+    replacementText.clear();
+    replacementPending = false;
+    compileError.clear();
 }
 
 void BParScript::OnBeforeWrite(PatchStreamContext*)
@@ -40,6 +48,8 @@ void BParScript::OnBeforeRead(PatchStreamContext*)
 void BParScript::OnAfterRead(uint16_t, PatchStreamContext*)
 {
     readMarker = true;
+    // A loaded script starts from scratch: rebuilt, then initialised with its stored values.
+    applyPending = true;
     if (!passwordDigest.empty() && passwordDigest != savedDigest)
         stateValid = false;
     savedDigest.clear();

@@ -7,6 +7,7 @@
 #include "formats/serialization/BSerializable.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +70,23 @@ public:
     std::vector<BPoolString> textList;
     bool storedFlagC = false;   // stored first of the flags; cleared before writing a locked script
     bool stateValid = false;    // cleared when a read changed the digest
+
+    // --- Run-time state of the slot, not stored. textList above holds the
+    // persistent values saved from the slot's script, one line per variable.
+    bool applyPending = false;  // applied or loaded: rebuild and run init from scratch
+    bool edited = false;        // edited but not applied: not compiled
+    bool running = false;       // the script ran its init; its values are worth keeping
+    bool bypass = false;        // the engine calls none of its callbacks
+    // A script file of the instrument's resources whose current text is
+    // compiled first; empty when the script is not linked.
+    std::string linkedFileName;
+    // A text the script editor hands over; compiled first, it becomes the
+    // slot's text only when it compiles without error.
+    std::string replacementText;
+    bool replacementPending = false;
+    // Why the slot runs a fallback: the first compile error of its last
+    // recompile; empty when its text compiled.
+    std::string compileError;
 };
 
 // The eight script slots of an instrument or of the rack. All eight exist in

@@ -9,6 +9,8 @@
 #include "engine/patch/BProgramChunkIds.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/ListChunk.h"
+#include "engine/patch/ScriptValueTransfer.h"
+#include "script/BScriptParser.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
@@ -428,6 +430,10 @@ void BBank::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* contex
 
 void BBank::OnBeforeWrite(PatchStreamContext*)
 {
+    // The stored slots carry their scripts' persistent values.
+    for (int32_t s = 0; s < BParScriptSlots::kStoredCount; ++s)
+        if (BScriptParser* script = scriptEngines_[s]; script != nullptr && !scriptSlots_.Get(s)->text.IsEmpty())
+            CaptureScriptValues(*script, scriptSlots_.Get(s)->textList, false);
     RebuildPortChannelMasks();
 }
 

@@ -249,6 +249,11 @@ void BProgram::Reset()
 
     ReleaseScriptEngines();
     scriptSlots_.Reset();
+    conditionList_.clear();
+    systemScripts_ = {};
+    perfViewMask_ = 0;
+    showInstrumentIcon_ = true;
+    persistenceChangedScripts_ = 0;
     for (BInsertBus& bus : buses)
         bus.Reset();
     mainBus.Reset();
@@ -311,6 +316,12 @@ void BProgram::DestroyZone(BZone* zone)
 
 void BProgram::ReleaseScriptEngines()
 {
+    // Nothing the engine holds may lead into a script that goes now.
+    bool any = false;
+    for (BScriptParser* scriptEngine : scriptEngines_)
+        any = any || scriptEngine != nullptr;
+    if (any && GetEngine() != nullptr && programIndex_ >= 0)
+        GetEngine()->RemoveScriptRegistrations(programIndex_, -1);
     // A present engine lives in the process-wide engine pool.
     for (BScriptParser*& scriptEngine : scriptEngines_) {
         if (scriptEngine == nullptr)
@@ -397,6 +408,25 @@ BInsertBus* BProgram::GetBus(int32_t busIndex)
     if (busIndex == BInsertBus::kAuxBusIndex)
         return &auxBus;
     return busIndex >= 0 && busIndex < kBusCount ? &buses[busIndex] : nullptr;
+}
+
+BScriptParser* BProgram::ExchangeScriptEngine(int32_t slot, BScriptParser* engine)
+{
+    if (slot < 0 || slot >= kScriptSlots)
+        return engine;
+    BScriptParser* previous = scriptEngines_[slot];
+    scriptEngines_[slot] = engine;
+    return previous;
+}
+
+void BProgram::SetInstrumentSlot(int32_t programIndex)
+{
+    if (GetEngine() != nullptr && programIndex_ >= 0 && programIndex >= 0 && programIndex != programIndex_)
+        GetEngine()->GetScriptWaits().MoveInstrument(programIndex_, programIndex);
+    programIndex_ = programIndex;
+    for (int32_t slot = 0; slot < kScriptSlots; ++slot)
+        if (scriptEngines_[slot] != nullptr)
+            scriptEngines_[slot]->SetOwner(programIndex, slot);
 }
 
 BScriptParser* BProgram::GetScriptEngine(int32_t slot) const

@@ -26,6 +26,7 @@
 #include "formats/files/BPath.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "formats/serialization/QuickBrowseData.h"
+#include "script/SystemScriptGenerator.h"
 #include "tslibs/ovsound/ControllerAssignmentList.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
@@ -162,6 +163,27 @@ public:
     BParScriptSlots& GetScriptSlots() { return scriptSlots_; }
     BParScript* GetScriptSlot(int32_t slot) { return scriptSlots_.Get(slot); }
     BParScript* GetStoredScriptSlot(int32_t slot) { return scriptSlots_.GetStored(slot); }
+    // Takes the slot's engine (from the process-wide engine pool) and
+    // returns the one it held; the caller destroys that one.
+    BScriptParser* ExchangeScriptEngine(int32_t slot, BScriptParser* engine);
+    // Moves the program to another program index; its scripts follow.
+    void SetInstrumentSlot(int32_t programIndex);
+    // The names the scripts' conditions set while they compile, shared by the eight slots.
+    std::vector<std::string>& GetConditionList() { return conditionList_; }
+    // The pedal, release-trigger and group-start scripts, compiled in slots 5 to 7.
+    static constexpr int32_t kFirstSystemScriptSlot = 5;
+    SystemScriptTexts& GetSystemScripts() { return systemScripts_; }
+    // Bit i: script i makes a performance view; the instrument shows the
+    // one of perfViewScriptIdx (-1 none).
+    uint8_t GetPerfViewMask() const { return perfViewMask_; }
+    void SetPerfViewMask(uint8_t mask) { perfViewMask_ = mask; }
+    int16_t GetPerfViewScriptIndex() const { return perfViewScriptIdx; }
+    void SetPerfViewScriptIndex(int16_t index) { perfViewScriptIdx = index; }
+    bool IsInstrumentIconShown() const { return showInstrumentIcon_; }
+    void SetInstrumentIconShown(bool shown) { showInstrumentIcon_ = shown; }
+    // A script with a persistence_changed callback, announced after its init (bit per slot).
+    uint8_t GetPersistenceChangedScripts() const { return persistenceChangedScripts_; }
+    void SetPersistenceChangedScripts(uint8_t bits) { persistenceChangedScripts_ = bits; }
 
     // --- Other members.
     BMidiSequenceBuffer* GetMidiSequenceBuffer() const { return midiSequenceBuffer_.get(); }
@@ -479,6 +501,11 @@ private:
     BDoubleBufferedPtr<BKeyZoneTable> keyZoneTable_;
     BScriptParser* scriptEngines_[kScriptSlots] = {};
     BParScriptSlots scriptSlots_;
+    std::vector<std::string> conditionList_;
+    SystemScriptTexts systemScripts_;
+    uint8_t perfViewMask_ = 0;
+    bool showInstrumentIcon_ = true;
+    uint8_t persistenceChangedScripts_ = 0;
     BPoolString texts_[kTextCount];
     // On the engine's own pool, like the group and zone vectors.
     BPoolVector<BDyxMorphGroup> morphGroups_;

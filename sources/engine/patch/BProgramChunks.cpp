@@ -8,6 +8,8 @@
 #include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/ScriptValueTransfer.h"
+#include "script/BScriptParser.h"
 #include "engine/patch/BProgramChunkIds.h"
 #include "engine/patch/ListChunk.h"
 #include "formats/files/LibraryFolders.h"
@@ -526,8 +528,10 @@ void BProgram::OnBeforeRead(PatchStreamContext*)
 
 void BProgram::OnBeforeWrite(PatchStreamContext*)
 {
-    // Script values are kept in the slot's block already: no compiled script
-    // holds values of its own.
+    // The stored slots carry their scripts' persistent values.
+    for (int32_t s = 0; s < kStoredScriptSlots; ++s)
+        if (BScriptParser* script = scriptEngines_[s]; script != nullptr && !scriptSlots_.Get(s)->text.IsEmpty())
+            CaptureScriptValues(*script, scriptSlots_.Get(s)->textList, false);
     persistedAutomation_.clear();
     for (int32_t i = 0; i < automation_.GetCount(); ++i)
         if (!IsTransientAutomation(automation_[i]))

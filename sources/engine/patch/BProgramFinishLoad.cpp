@@ -494,5 +494,15 @@ int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, 
             program->PostModulationRouting(GetAudioTaskQueue());
         }
     }
+    // A loaded instrument's scripts (its stored ones and its system scripts)
+    // compile and run their init; a loaded group leaves them as they are.
+    if (groupIndex < 0) {
+        if (slotIndex < 0)
+            RecompileScripts(-1, false);
+        else if (isBank)
+            RecompileScripts(firstContainer, true);
+        else
+            RecompileScripts(slotIndex, false);
+    }
     return 0;
 }

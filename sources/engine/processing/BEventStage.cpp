@@ -13,6 +13,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BVoice.h"
+#include "script/BScriptParser.h"
 
 #include <algorithm>
 #include <bit>
@@ -90,16 +91,23 @@ BProgram* BEventStage::ReceivingProgram(int32_t slot) const
     return nullptr;
 }
 
-void BEventStage::RunScripts(BProgram* program, int32_t firstSlot, int32_t kind, BEngineEvent& event)
+void BEventStage::RunScripts(BProgram* program, int32_t firstSlot, int32_t lastSlot, int32_t kind,
+                             BEngineEvent& event)
 {
-    if (scriptCallback_ == nullptr)
+    BBank* rack = engine_->GetRack();
+    if (program == nullptr && rack == nullptr)
         return;
-    for (int32_t slot = std::max(firstSlot, 0); slot < kScriptSlots; ++slot) {
-        BScriptParser* script =
-            program != nullptr ? program->GetScriptEngine(slot) : engine_->GetRack()->GetScriptEngine(slot);
-        if (script == nullptr)
+    for (int32_t slot = std::max(firstSlot, 0); slot <= std::min(lastSlot, kScriptSlots - 1); ++slot) {
+        BScriptParser* script = program != nullptr ? program->GetScriptEngine(slot) : rack->GetScriptEngine(slot);
+        const BParScript* settings =
+            program != nullptr ? program->GetScriptSlot(slot) : rack->GetScriptSlots().Get(slot);
+        if (script == nullptr || (settings != nullptr && settings->bypass))
             continue;
-        scriptCallback_(scriptContext_, script, slot, kind, event);
+        if (scriptCallback_ != nullptr)
+            scriptCallback_(scriptContext_, script, slot, kind, event);
+        else
+            script->RunCallback(kind, &event);
+        // Once a script ignored the event, the later ones do not see it.
         if (event.ignoredAt >= 0)
             return;
     }
@@ -223,7 +231,7 @@ bool BEventStage::DispatchMidiEvent(BEngineEvent& event)
 {
     if (IsProcessingLocked())
         return true;
-    RunScripts(nullptr, event.scriptSlot + 1, kCallbackMidiIn, event);
+    RunScripts(nullptr, event.scriptSlot + 1, kScriptSlots - 1, kCallbackMidiIn, event);
     if (event.ignoredAt >= 0)
         return true;
     // A multi script may have redirected the event to one instrument.
@@ -478,6 +486,7 @@ void BEventStage::FreeNoteRecordIfDone(BEngineEvent* record)
 void BEventStage::RunEventStage(int32_t frames)
 {
     const int32_t blockTime = frames * kScale;
+    engine_->ScheduleScriptWaits(frames);
     DispatchPendingControllers();
     blockHead_ = nullptr;
     controllersProcessed_ = false;
@@ -533,8 +542,24 @@ void BEventStage::RunEventStage(int32_t frames)
         }
 
         bool listsChanged = false;
+        // A resumed callback may make events (and waits) for this sub-block.
+        auto resumeWait = [&](int64_t limit) {
+            if (!engine_->ResumeNextScriptWait(limit))
+                return false;
+            engine_->ScheduleScriptWaits(frames);
+            return true;
+        };
         while (blockHead_ != nullptr) {
             BEngineEvent* entry = blockHead_;
+            // Waits rank like events from outside: due no later than the
+            // entry, they resume first.
+            if (resumeWait(int64_t(entry->time) + 1)) {
+                if (EventListsChanged()) {
+                    listsChanged = true;
+                    break;
+                }
+                continue;
+            }
             blockHead_ = entry->blockNext;
             if (blockHead_ != nullptr)
                 blockHead_->blockPrev = nullptr;
@@ -545,10 +570,13 @@ void BEventStage::RunEventStage(int32_t frames)
                 break;
             }
         }
+        while (blockHead_ == nullptr && !listsChanged && resumeWait(blockTime))
+            listsChanged = EventListsChanged();
         if (blockHead_ == nullptr && !listsChanged && !EventListsChanged())
             break;
         firstPass = false;
     }
+    engine_->AgeScriptWaits(frames);
 
     if (controllersProcessed_) {
         std::fill(std::begin(touchedControllers_), std::end(touchedControllers_), uint8_t(0));
@@ -677,7 +705,7 @@ void BEventStage::StartNote(BEngineEvent& record)
         if (note >= 0 && note < 128)
             engine_->GetRenderState().keySinceNoteOnFrames[note] = -(record.time / kScale);
     }
-    RunScripts(program, record.scriptSlot + 1, kCallbackNote, record);
+    RunScripts(program, record.scriptSlot + 1, kScriptSlots - 1, kCallbackNote, record);
     if (record.ignoredAt >= 0)
         return;
 
@@ -793,9 +821,19 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     record->flags |= BEngineEvent::kFlagNoteOffReceived;
     record->time = std::max(off.time, 0);
     if (!off.bypassScripts) {
-        const bool keep = (record->flags & BEngineEvent::kFlagKeepScriptPosition) != 0;
+        // A note made in a release callback is released from the script after
+        // the one that made it; the chain ends with the script that ignored
+        // the note-on.
+        const bool keep = (record->flags & BEngineEvent::kFlagKeepScriptPosition) != 0 ||
+                          (record->scriptFlags & kScriptFlagCreatedInRelease) != 0;
+        const int32_t noteOnIgnoredAt = record->ignoredAt;
+        record->ignoredAt = -1;
         RunScripts(engine_->GetProgram(index), keep ? record->scriptSlot + 1 : record->scriptSlot,
-                   kCallbackRelease, *record);
+                   noteOnIgnoredAt >= 0 ? noteOnIgnoredAt : kScriptSlots - 1, kCallbackRelease, *record);
+        if (record->ignoredAt < 0 && noteOnIgnoredAt >= 0) {
+            record->ignoredAt = noteOnIgnoredAt;
+            return;
+        }
         if (record->ignoredAt >= 0) {
             // A release callback kept the note: its voices sound on.
             if (record->voiceCount > 0)
@@ -944,7 +982,7 @@ void BEventStage::ApplyController(BEngineEvent& event)
                              : event.kind == BEngineEvent::kPolyPressure ? kCallbackPolyPressure
                                                                          : kCallbackController;
     BProgram* program = engine_->GetProgram(index);
-    RunScripts(program, event.scriptSlot + 1, callback, event);
+    RunScripts(program, event.scriptSlot + 1, kScriptSlots - 1, callback, event);
     if (program == nullptr)
         return;
     if (event.kind == BEngineEvent::kPolyPressure)

@@ -44,9 +44,12 @@ public:
     static constexpr int32_t kCallbackRpn = 10;
     static constexpr int32_t kCallbackNrpn = 11;
 
-    // Runs one script callback for an event. Until the script language runs
-    // callbacks itself this hook is how they are reached; a callback ignores
-    // the event by setting event.ignoredAt to its script slot.
+    // The event's script flag: the note was made in a release callback.
+    static constexpr uint8_t kScriptFlagCreatedInRelease = 4;
+
+    // Test seam: when set, the chain calls this instead of the script's
+    // RunCallback (same chain, same ignore rule: a callback ignores the
+    // event by setting event.ignoredAt to its script slot).
     using ScriptCallback = void (*)(void* context, BScriptParser* script, int32_t scriptSlot, int32_t kind,
                                     BEngineEvent& event);
 
@@ -177,7 +180,9 @@ private:
     bool IsProcessingLocked() const;
     bool IsSlotLocked(int32_t slot) const;
     bool IsEventDeferred(const BEngineEvent& event) const;
-    void RunScripts(BProgram* program, int32_t firstSlot, int32_t kind, BEngineEvent& event);
+    // Runs the callback of `kind` in the unbypassed scripts firstSlot..lastSlot
+    // of the instrument (null: the multi), until one ignores the event.
+    void RunScripts(BProgram* program, int32_t firstSlot, int32_t lastSlot, int32_t kind, BEngineEvent& event);
     void InsertIntoBlockList(BEngineEvent* event, int32_t blockKind, int32_t orderKey);
     void ProcessBlockEntry(BEngineEvent* event, int32_t blocks);
     void FreeNoteRecordIfDone(BEngineEvent* record);

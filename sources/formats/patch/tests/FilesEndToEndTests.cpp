@@ -17,6 +17,7 @@
 #include "formats/patch/SamplePoolLoader.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "gp/MessageBox.h"
+#include "script/BScriptParser.h"
 #include "testing/TempFolder.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
@@ -511,6 +512,42 @@ TEST_F(FilesEndToEndTest, DamagedContainerFilesLeaveTheRackAsItWas)
         ASSERT_EQ(engine_->GetRack()->GetProgram(5 * 128), old);
         EXPECT_EQ(Describe(*old), before);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A saved instrument's scripts compile when it is loaded: the broken one as
+// the minimal script, remembering why, and the system scripts beside them.
+TEST_F(FilesEndToEndTest, LoadedInstrumentCompilesItsScripts)
+{
+    BProgram* program = BuildInstrument(*engine_, 0, "scripted");
+    ASSERT_NE(program, nullptr);
+    program->GetScriptSlot(0)->text = "on init\nend on\non note\nend on\n";
+    program->GetScriptSlot(1)->text = "on note\n$x := \nend on\n";
+    Finish(*engine_);
+    ASSERT_EQ(Save(*engine_, "scripted.qzi", 0, 0), PatchSaver::kSaved);
+
+    BInstrument fresh(nullptr);
+    ASSERT_EQ(Load(fresh, 0, "scripted.qzi"), kLoadOk);
+    BProgram* loaded = fresh.GetRack()->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    BScriptParser* good = loaded->GetScriptEngine(0);
+    BScriptParser* bad = loaded->GetScriptEngine(1);
+    ASSERT_NE(good, nullptr);
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(good->GetErrorText(), "");
+    EXPECT_EQ(good->GetCallbackCount(1), 1u);
+    EXPECT_EQ(bad->GetCallbackCount(1), 0u);
+    EXPECT_EQ(bad->GetCallbackCount(BScriptParser::kInitCallback), 1u);
+    EXPECT_NE(loaded->GetScriptSlot(1)->compileError, "");
+    EXPECT_STREQ(loaded->GetScriptSlot(1)->text.c_str(), "on note\n$x := \nend on\n");
+    EXPECT_EQ(loaded->GetScriptEngine(2), nullptr);
+    ASSERT_NE(loaded->GetScriptEngine(BProgram::kFirstSystemScriptSlot), nullptr);
+    EXPECT_EQ(loaded->GetScriptEngine(BProgram::kFirstSystemScriptSlot)->GetErrorText(), "");
+    for (int32_t slot = 0; slot < BProgram::kScriptSlots; ++slot)
+        EXPECT_FALSE(loaded->GetScriptSlot(slot)->applyPending) << slot;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/processing/BScriptWaitList.h"
 #include "engine/processing/BVoice.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,43 @@ TEST_F(EventStageRealTimeTest, DistributionAndPoolFallbacksNeedNoHeap)
     EXPECT_EQ(released, 20 * 8);
     for (BProgram* program : programs)
         program->GetZone(0)->SetSample(nullptr);
+}
+
+// Waits are taken from the engine's pool, resumed in the stage (through the
+// script of their slot, compiled beforehand), stopped and aged: no heap.
+TEST_F(EventStageRealTimeTest, ScriptWaitsNeedNoHeap)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    BProgram* program = engine->GetRack()->CreateProgram(0);
+    ASSERT_NE(program, nullptr);
+    program->GetScriptSlot(0)->text = "on init\nend on\non note\nend on\n";
+    program->GetScriptSlot(0)->applyPending = true;
+    engine->RecompileScripts(0, false);
+    ASSERT_NE(program->GetScriptEngine(0), nullptr);
+    BEngineEvent event;
+
+    int32_t resumed = 0;
+    testing_support::AllocationScope scope;
+    for (int32_t round = 0; round < 20; ++round) {
+        for (int32_t i = 0; i < 8; ++i) {
+            ScriptWaitRecord* record = engine->AllocateWaitRecord();
+            ASSERT_NE(record, nullptr);
+            record->timeStamp = int64_t(i) * 300 * 1024;
+            record->remainingBeats = i == 7 ? 0.01 : -1.0;
+            record->instrumentSlot = 0;
+            record->scriptSlot = i % 2;
+            record->instanceId = i;
+            record->event = &event;
+        }
+        engine->StopWaits(3, 1);
+        const int32_t before = engine->GetScriptWaits().GetPendingCount();
+        for (int32_t part = 0; part < 8; ++part)
+            engine->RunEventStage(512);
+        resumed += before - engine->GetScriptWaits().GetPendingCount();
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(resumed, 20 * 8);
+    EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), 0);
 }
 
 } // namespace

@@ -1,0 +1,133 @@
+// The engine's side of suspended script callbacks: the wait pool, the time
+// base the waits count in, and their resumption inside the event stage.
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "script/BScriptParser.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int64_t kWaitScale = BEngineEvent::kTimeScale;
+
+void ReleaseWaitEvent(ScriptWaitRecord& record)
+{
+    if (record.event != nullptr && record.event->holdCount > 0)
+        --record.event->holdCount;
+}
+
+} // namespace
+
+ScriptWaitRecord* BEngine::AllocateWaitRecord()
+{
+    return scriptWaits_->Allocate();
+}
+
+void BEngine::StopWaits(int32_t instanceId, int32_t flag)
+{
+    scriptWaits_->Stop(instanceId, flag);
+}
+
+bool BEngine::IsAsyncIdPending(int32_t asyncId) const
+{
+    return scriptWaits_->IsAsyncPending(asyncId);
+}
+
+BScriptParser* BEngine::FindScript(int32_t instrumentSlot, int32_t scriptSlot) const
+{
+    if (rack_ == nullptr || scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots)
+        return nullptr;
+    if (instrumentSlot < 0)
+        return rack_->GetScriptEngine(scriptSlot);
+    const BProgram* program = GetProgram(instrumentSlot);
+    return program != nullptr ? program->GetScriptEngine(scriptSlot) : nullptr;
+}
+
+void BEngine::RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot)
+{
+    if (scriptWaits_ == nullptr)
+        return;
+    scriptWaits_->RemoveIf(
+        [&](const ScriptWaitRecord& record) {
+            return record.instrumentSlot == instrumentSlot && (scriptSlot < 0 || record.scriptSlot == scriptSlot);
+        },
+        ReleaseWaitEvent);
+}
+
+void BEngine::RemoveScriptRegistrations(int32_t instrumentSlot, int32_t scriptSlot)
+{
+    RemovePendingWaits(instrumentSlot, scriptSlot);
+    if (scriptSlot >= 0) {
+        RemoveListeners(instrumentSlot, scriptSlot);
+        return;
+    }
+    for (int32_t slot = 0; slot < BProgram::kScriptSlots; ++slot)
+        RemoveListeners(instrumentSlot, slot);
+}
+
+namespace {
+
+// A wait of a stopped instrument, or of one a loader is editing, neither
+// resumes nor ages, like its events.
+bool IsWaitDeferred(BEngine& engine, const ScriptWaitRecord& record)
+{
+    const int32_t index = record.instrumentSlot;
+    if (index < 0 || index >= BBank::kSlotCount * 128)
+        return false;
+    if (engine.IsSlotLocked(index / 128))
+        return true;
+    BProgramContainer* container = engine.GetRack() != nullptr ? engine.GetRack()->GetSlot(index / 128) : nullptr;
+    return container != nullptr && container->GetBusyCounter().load(std::memory_order_acquire) > 0;
+}
+
+} // namespace
+
+void BEngine::ScheduleScriptWaits(int32_t frames)
+{
+    const double tempo = GetTempoBpm();
+    const double beatsPerFrame = sampleRate_ > 0.0f ? tempo / (60.0 * sampleRate_) : 0.0;
+    scriptWaits_->ScheduleTickWaits(int64_t(frames) * kWaitScale, beatsPerFrame);
+}
+
+bool BEngine::ResumeNextScriptWait(int64_t limit)
+{
+    if (render_.processingLockCount.load(std::memory_order_acquire) > 0)
+        return false;
+    BScriptWaitList& waits = *scriptWaits_;
+    ScriptWaitRecord* record =
+        waits.FindDue(limit, [&](const ScriptWaitRecord& r) { return !IsWaitDeferred(*this, r); });
+    if (record == nullptr)
+        return false;
+    // Out of the list while it runs, out of the pool until it returns: a wait
+    // the resumed callback makes gets another record.
+    waits.Detach(record);
+    BScriptParser* script = FindScript(record->instrumentSlot, record->scriptSlot);
+    const BParScript* slot = nullptr;
+    if (record->instrumentSlot < 0)
+        slot = rack_ != nullptr ? rack_->GetScriptSlots().Get(record->scriptSlot) : nullptr;
+    else if (BProgram* program = GetProgram(record->instrumentSlot))
+        slot = program->GetScriptSlot(record->scriptSlot);
+    if (script != nullptr && (slot == nullptr || !slot->bypass))
+        script->ResumeCallback(record); // the script lowers the event's wait count
+    else
+        ReleaseWaitEvent(*record);
+    waits.Free(record);
+    return true;
+}
+
+void BEngine::AgeScriptWaits(int32_t frames)
+{
+    if (render_.processingLockCount.load(std::memory_order_acquire) > 0)
+        return;
+    const double tempo = GetTempoBpm();
+    const double derived = sampleRate_ > 0.0f ? frames * tempo / (60.0 * sampleRate_) : 0.0;
+    double advance = render_.transportPlaying ? render_.songPositionEnd - render_.songPositionStart : 0.0;
+    // A transport that jumped or stands says nothing about the time that passed.
+    if (!(advance <= derived * 1.5 && advance >= derived * 0.5))
+        advance = derived;
+    scriptWaits_->Age(int64_t(frames) * kWaitScale, advance,
+                      [&](const ScriptWaitRecord& r) { return IsWaitDeferred(*this, r); });
+}
