@@ -792,7 +792,6 @@ public:
     ScriptWaitRecord* AllocateWaitRecord() override;
     void StopWaits(int32_t instanceId, int32_t flag) override;
     bool IsAsyncIdPending(int32_t asyncId) const override;
-    float GetScriptSampleRate() const override { return sampleRate_; }
     double GetScriptTempo() const override { return GetTempoBpm(); }
     bool IsScriptTransportRunning() const override { return render_.transportPlaying; }
 
