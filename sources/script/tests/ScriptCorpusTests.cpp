@@ -38,13 +38,15 @@ const std::vector<CorpusRow>& CorpusRows()
         {"on note\nend on\n", kMulti, "ERROR (line 1): callback type not allowed in this context"},
         {"on init\nend on\non note\nend on\n", kMulti, "ERROR (line 3): callback type not allowed in this context"},
         {"on midi_in\nend on\non init\nend on\n", kInst, "ERROR (line 1): callback type not allowed in this context"},
-        // The multi script refuses the callback before anything in it is checked.
-        {"on controller\nignore_controller\nend on\n", kMulti, "ERROR (line 1): callback type not allowed in this context"},
-        {"on midi_in\nend on\non ui_control ($knob)\nend on\non persistence_changed\nend on\n", kMulti, ""},
+        // A refused header with a body that compiles in any callback still leaves nothing to run.
+        {"on controller\nmessage(\"x\")\nend on\n", kMulti, "ERROR (line 1): callback type not allowed in this context"},
+        {"on midi_in\nend on\non persistence_changed\nend on\n", kMulti, ""},
+        // A ui_control header is accepted in the multi script: only its control is looked up.
+        {"on ui_control ($knob)\nend on\n", kMulti, "ERROR (line 1): variable \"$knob\" was not declared"},
         // Numbers: a hexadecimal literal starts with a digit, an exponent is no number of its own.
-        {"on init\n$a := 0FFh\nend on\n", kInst, ""},
+        {"on init\ndeclare $a\n$a := 0FFh\nend on\n", kInst, ""},
         {"on init\n$a := FFh\nend on\n", kInst, "ERROR (line 2): expression expected"},
-        {"function FFh\nend function\non init\ncall FFh\nend on\n", kInst, ""},
+        {"function FFh\nend function\non note\ncall FFh\nend on\n", kInst, ""},
         {"on init\n$a := 1e5\nend on\n", kInst, "ERROR (line 2): newline expected"},
         {"function e5\nend function\non note\ncall e5\nend on\n", kInst, ""},
         // Bytes of 128 and up: refused as code, kept in strings and comments.

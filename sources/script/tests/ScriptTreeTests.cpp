@@ -414,7 +414,7 @@ TEST(ScriptTree, DeclarationsRefuseWhatTheyCannotTake)
         {"on init\nmessage($nothing)\nend on\n", "ERROR (line 2): variable \"$nothing\" was not declared"},
         {"on init\ndeclare $a\nselect ($a)\ncase $a\nend select\nend on\n",
             "ERROR (line 5): case branch needs constant value(s)!"},
-        {"on init\ncall f\nend on\nfunction f\nend function\n", "ERROR (line 3): called function was not declared!"},
+        {"on note\ncall f\nend on\nfunction f\nend function\n", "ERROR (line 3): called function was not declared!"},
         {"function f\ncall f\nend function\n", "ERROR (line 3): called function was not declared!"},
         {"on init\ndisable_logging(7)\nend on\n", "ERROR (line 3): disable_logging() invalid log type argument!"},
         {"on init\ndeclare $a\ndisable_logging($a)\nend on\n", "ERROR (line 4): disable_logging() expected log type argument!"},
