@@ -844,9 +844,9 @@ void BScriptParser::DisableLogging(MPrsExpression* type)
     const int32_t value = type->value;
     DiscardNode(type);
     switch (value) {
-    case 0: logWatching_ = false; break;
-    case 1: logMessages_ = false; break;
-    case 2: logWarnings_ = false; break;
+    case kLogWatching:
+    case kLogMessage:
+    case kLogWarning: SetLogging(value, false); break;
     default: ReportCompileError("disable_logging() invalid log type argument!"); break;
     }
 }

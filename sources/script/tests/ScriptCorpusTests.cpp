@@ -12,9 +12,6 @@
 
 namespace script_corpus {
 
-// Rows that refuse built-ins by context need the parse-tree builders to call
-// the checks; switch this on once the grammar actions do.
-constexpr bool kTreeBuildersCallTheChecks = false;
 
 constexpr bool kMulti = true;
 constexpr bool kInst = false;
@@ -23,7 +20,7 @@ struct CorpusRow {
     const char* text;
     bool multi;
     const char* outcome; // the exact error text, or empty for a clean compile
-    bool needsTree = false;
+    bool contextRow = false; // the outcome comes from the context checks
 };
 
 const std::vector<CorpusRow>& CorpusRows()
@@ -74,7 +71,7 @@ const std::vector<CorpusRow>& CorpusRows()
         {"on init\ndeclare %a[2]\nsave_array(%a, 0)\nend on\n", kInst,
          "ERROR (line 4): the array save option is not allowed in the init callback!", true},
         {"on init\ndeclare %a[2]\nload_array(%a, 0)\nend on\n", kInst, "", true},
-        {"function f\nset_script_title(\"x\")\nend function\non init\ncall f\nend on\n", kInst,
+        {"function f\nset_script_title(\"x\")\nend function\non note\ncall f\nend on\n", kInst,
          "ERROR (line 3): set_script_title() is only allowed in the init callback!", true},
         {"on init\nwait(1)\nend on\n", kInst, "ERROR (line 3): wait is not allowed in an init callback!", true},
         {"on note\ncall later\nend on\nfunction later\nend function\n", kInst,
@@ -164,19 +161,17 @@ TEST(ScriptCorpus, CompiledFromDiskEachRowGivesItsOutcome)
     CorpusFolder folder;
     ASSERT_TRUE(folder.Ready());
     for (const CorpusRow& row : CorpusRows()) {
-        if (!row.needsTree)
+        if (!row.contextRow)
             ExpectRowOutcome(folder, row);
     }
 }
 
-TEST(ScriptCorpus, ContextRowsGiveTheirOutcomesOnceTheBuildersCallTheChecks)
+TEST(ScriptCorpus, ContextRowsGiveTheirOutcomes)
 {
-    if (!kTreeBuildersCallTheChecks)
-        GTEST_SKIP() << "the grammar actions do not call the context checks yet";
     CorpusFolder folder;
     ASSERT_TRUE(folder.Ready());
     for (const CorpusRow& row : CorpusRows()) {
-        if (row.needsTree)
+        if (row.contextRow)
             ExpectRowOutcome(folder, row);
     }
 }

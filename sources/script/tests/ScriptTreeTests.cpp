@@ -515,12 +515,17 @@ TEST(ScriptTree, DirectivesSetTheirFlags)
     EXPECT_TRUE(s.script.IsMessageLogged());
     EXPECT_TRUE(s.script.IsWatchingLogged());
 
-    // A new compile clears the view flag only; the others last as long as the engine object.
+    // A check leaves the running script's switches alone.
+    EXPECT_EQ(s.Compile("on init\nend on\n", true), 0);
+    EXPECT_FALSE(s.script.IsWarningLogged());
+
+    // A new compile clears the view flag and turns logging on again, for a text
+    // that no longer disables it; the icon flag lasts as long as the engine object.
     s.script.ResetUIControls();
     ASSERT_EQ(s.Compile("on init\nend on\n"), 0);
     EXPECT_FALSE(s.script.HasMakePerfview());
     EXPECT_TRUE(s.script.HasHideInstIcon());
-    EXPECT_FALSE(s.script.IsWarningLogged());
+    EXPECT_TRUE(s.script.IsWarningLogged());
 }
 
 TEST(ScriptTree, ACheckBuildsNothing)
