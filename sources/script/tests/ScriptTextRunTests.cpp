@@ -261,6 +261,33 @@ TEST(ScriptTextRun, WarningsCarryTheirLineAndAreCut)
     EXPECT_LE(last.size(), BScriptParser::kWarningLength);
 }
 
+TEST(ScriptTextRun, DisabledLoggingLastsUntilTheNextCompile)
+{
+    TextScript s;
+    s.Load("on init\ndisable_logging($OV_LOG_WARNING)\ndisable_logging($OV_LOG_MESSAGE)\nend on\n"
+           "on note\nmessage(\"m\")\nwait(0)\nend on\n");
+    s.PlayNote(60, 1);
+    EXPECT_TRUE(s.host.texts.empty());
+
+    // The same engine object with a text that disables nothing reports again.
+    s.Load("on init\nend on\non note\nmessage(\"m\")\nwait(0)\nend on\n");
+    s.PlayNote(60, 2);
+    EXPECT_EQ(s.host.texts, (std::vector<std::string>{"m", Warning(5, "wrong time parameter in wait statement!")}));
+}
+
+TEST(ScriptTextRun, RandomStaysWithinItsBounds)
+{
+    TextScript s;
+    s.Load("on init\ndeclare $i\ndeclare $v\ndeclare $low := 100\ndeclare $high := -100\ndeclare $outside\n"
+           "end on\non note\nwhile ($i < 2000)\n$v := random(10, 1)\nif ($v < $low)\n$low := $v\nend if\n"
+           "if ($v > $high)\n$high := $v\nend if\n$v := random(-2147483647 - 1, 2147483647)\n"
+           "$v := random(5, 5)\nif ($v # 5)\ninc($outside)\nend if\ninc($i)\nend while\nend on\n");
+    s.PlayNote(60, 1);
+    EXPECT_EQ(s.Int("$low"), 1);
+    EXPECT_EQ(s.Int("$high"), 10);
+    EXPECT_EQ(s.Int("$outside"), 0);
+}
+
 TEST(ScriptTextRun, WhileLimitWarnsOncePerLoopAndRestartsAfterAWait)
 {
     TextScript s;
