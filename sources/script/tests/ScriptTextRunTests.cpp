@@ -483,6 +483,22 @@ TEST(ScriptTextRun, PersistentValuesSurviveARecompile)
     EXPECT_EQ(again, lines);
 }
 
+TEST(ScriptTextRun, RealsWrittenWithSixDigitsStillRead)
+{
+    TextScript s;
+    ASSERT_EQ(s.Compile("on init\ndeclare ~x\ndeclare ?y[3]\nmake_persistent(~x)\nmake_persistent(?y)\nend on\n"), 0);
+    s.script.SetStoredValues({"~x 0.333333", "?y 1e-05 -2.5 inf"});
+    s.script.RunCallback(kInit, &s.initEvent);
+    EXPECT_EQ(s.Real("~x"), 0.333333);
+    double y = 0.0;
+    ASSERT_TRUE(s.script.ReadRealByName("?y", 0, y));
+    EXPECT_EQ(y, 1e-05);
+    ASSERT_TRUE(s.script.ReadRealByName("?y", 1, y));
+    EXPECT_EQ(y, -2.5);
+    ASSERT_TRUE(s.script.ReadRealByName("?y", 2, y));
+    EXPECT_EQ(y, std::numeric_limits<double>::infinity());
+}
+
 TEST(ScriptTextRun, BadPersistentLinesChangeNothing)
 {
     TextScript s;
