@@ -103,6 +103,13 @@ int BScriptParser::Compile(const char* text, bool checkOnly, bool applySideEffec
     // The error text tells about this compile only.
     errorText_.clear();
     errorLine_ = 0;
+    // A compile that replaces the running script starts from clean switches, marks
+    // and timer; a check must leave those of the running script as they are.
+    if (!checkOnly_) {
+        ResetMessages();
+        ClearContextMarks();
+        ResetVztTimer();
+    }
 
     lexer_->SetText(text);
     ParseScript(*this);

@@ -211,9 +211,9 @@ public:
     MPrsStatement* UseCodeIf(const char* name, bool whenSet, MPrsStatement* statements);
 
     void DisableLogging(MPrsExpression* type);
-    bool IsWatchingLogged() const { return logWatching_; }
-    bool IsMessageLogged() const { return logMessages_; }
-    bool IsWarningLogged() const { return logWarnings_; }
+    bool IsWatchingLogged() const { return IsLogging(kLogWatching); }
+    bool IsMessageLogged() const { return IsLogging(kLogMessage); }
+    bool IsWarningLogged() const { return IsLogging(kLogWarning); }
     void SetMakePerfview() { if (!checkOnly_) makePerfview_ = true; }
     void SetHideInstIcon() { if (!checkOnly_) hideInstIcon_ = true; }
     void SetShowLibraryTab() { if (!checkOnly_ && !IsMultiScript()) showLibraryTab_ = true; }
@@ -244,7 +244,7 @@ public:
     // Whether a passing use of %GROUPS_AFFECTED asked for the list of affected
     // groups before note and release callbacks.
     bool NeedsGroupsAffected() const { return readsGroupsAffected_; }
-    // Called when a compile starts.
+    // Called when a compile that replaces the running script starts.
     void ClearContextMarks() { readsGroupsAffected_ = false; }
     // Lets tests and builders place the checks inside a given callback kind.
     void SetCurrentCallbackType(int32_t type) { currentCallbackType_ = type; }
@@ -444,9 +444,6 @@ private:
     // After a clean compile: deletes the pending nodes that no callback owns.
     void DeleteUnownedNodes();
     std::vector<std::string>* conditions_ = nullptr;
-    bool logWatching_ = true;
-    bool logMessages_ = true;
-    bool logWarnings_ = true;
     bool makePerfview_ = false;
     bool hideInstIcon_ = false;
     bool showLibraryTab_ = false;

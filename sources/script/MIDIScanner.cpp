@@ -1,5 +1,7 @@
 #include "script/MIDIScanner.h"
 
+#include "ScriptGrammar.h"
+
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -40,6 +42,7 @@ void MIDIScanner::SetText(const char* text)
     CreateMachine();
     text_ = text;
     line_ = 1;
+    tokenLine_ = 1;
     failure_.clear();
 }
 
@@ -49,7 +52,9 @@ int MIDIScanner::NextToken(ScriptTokenValue& value)
     if (!failure_.empty())
         return 0;
     try {
-        return ScriptLexerNext(&value, machine_);
+        const int token = ScriptLexerNext(&value, machine_);
+        tokenLine_ = token == T_EOL ? line_ - 1 : line_;
+        return token;
     } catch (const std::exception& failure) {
         failure_ = failure.what();
         if (failure_.empty())

@@ -45,6 +45,9 @@ public:
 
     int32_t GetLine() const { return line_; }
     void CountLine() { ++line_; }
+    // The line the last token was read on: a line end counts its line before it
+    // is returned, and parse-tree nodes built on it belong to the line it ends.
+    int32_t GetTokenLine() const { return tokenLine_; }
 
     // Token texts live until the compile releases them; builders that keep one copy it.
     char* KeepText(const char* text, size_t length);
@@ -63,6 +66,7 @@ private:
     void* machine_ = nullptr;
     const char* text_ = nullptr;
     int32_t line_ = 1;
+    int32_t tokenLine_ = 1;
     std::string stringBuffer_;
     std::string failure_;
     std::vector<std::unique_ptr<char[]>> texts_;

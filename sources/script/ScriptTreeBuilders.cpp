@@ -92,7 +92,7 @@ bool IsComparison(int32_t kind)
 
 void BScriptParser::Track(MPrsObject* node)
 {
-    node->line = lexer_ != nullptr ? lexer_->GetLine() : 0;
+    node->line = lexer_ != nullptr ? lexer_->GetTokenLine() : 0;
     pending_.push_back(*node);
 }
 
@@ -706,6 +706,9 @@ MPrsStatement* BScriptParser::BuildIf(MPrsExpression* condition, MPrsStatement* 
     auto* node = NewNode<MPrsStatement>();
     node->kind = ScriptKind::kIf;
     node->e[0] = condition;
+    // Built at its end: run-time reports name the header's line.
+    if (condition != nullptr)
+        node->line = condition->line;
     node->child = thenList;
     node->elseList = elseList;
     return node;
@@ -722,6 +725,8 @@ MPrsStatement* BScriptParser::BuildWhile(MPrsExpression* condition, MPrsStatemen
     auto* node = NewNode<MPrsStatement>();
     node->kind = ScriptKind::kWhile;
     node->e[0] = condition;
+    if (condition != nullptr)
+        node->line = condition->line;
     node->child = body;
     return node;
 }
@@ -733,6 +738,8 @@ MPrsStatement* BScriptParser::BuildSelect(MPrsExpression* value, MPrsStatement* 
     auto* node = NewNode<MPrsStatement>();
     node->kind = ScriptKind::kSelect;
     node->e[0] = value;
+    if (value != nullptr)
+        node->line = value->line;
     node->child = cases;
     return node;
 }
@@ -844,9 +851,9 @@ void BScriptParser::DisableLogging(MPrsExpression* type)
     const int32_t value = type->value;
     DiscardNode(type);
     switch (value) {
-    case 0: logWatching_ = false; break;
-    case 1: logMessages_ = false; break;
-    case 2: logWarnings_ = false; break;
+    case kLogWatching:
+    case kLogMessage:
+    case kLogWarning: SetLogging(value, false); break;
     default: ReportCompileError("disable_logging() invalid log type argument!"); break;
     }
 }

@@ -88,7 +88,8 @@ const std::vector<CompileCase>& Corpus()
          "on ui_control (?pad)\nend on\non ui_control (@edit)\nend on\n",
             kInstrument, "ERROR (line 7): variable \"@edit\" was not declared"},
         {"On init\nend on\n", kInstrument, "ERROR (line 1): syntax error"},
-        {"\nfunction tick\nend function\n\nfunction tock()\n$x := 1\nend function\n", kInstrument, ""},
+        {"\non init\ndeclare $x\nend on\nfunction tick\nend function\n\nfunction tock()\n$x := 1\nend function\n",
+            kInstrument, ""},
         {"function tick\nend function\nfunction tick\nend function\n", kInstrument,
             "ERROR (line 3): function <tick> was already declared!"},
         {"function tick\n$x := 1\nend on\n", kInstrument, "ERROR (line 3): syntax error"},
@@ -110,15 +111,15 @@ const std::vector<CompileCase>& Corpus()
         {"on init\n$a := ~r\nend on\n", kInstrument, "ERROR (line 2): expression expected"},
         {"on init\n~r := 1\nend on\n", kInstrument, "ERROR (line 2): ':=' expected"},
         {"on init\n$a := 1 ...  \n + 2\n$b := 0FFh + 12h - 1e5\nend on\n", kInstrument, "ERROR (line 4): newline expected"},
-        {"on init\n$a := 1...\n+ 2\nend on\n", kInstrument, ""},
+        {"on init\ndeclare $a\n$a := 1...\n+ 2\nend on\n", kInstrument, ""},
         {"on init\n$a := FFh\nend on\n", kInstrument, "ERROR (line 2): expression expected"},
-        {"on init\n$a := 1 { a comment\nover lines } + 2\nend on\n", kInstrument, ""},
+        {"on init\ndeclare $a\n$a := 1 { a comment\nover lines } + 2\nend on\n", kInstrument, ""},
         {"on init\n$a := 1 { a { nested } }\nend on\n", kInstrument, "ERROR (line 2): newline expected"},
         {"on init\n$a := 1 \xC3\xA9\nend on\n", kInstrument, "ERROR (line 2): newline expected"},
         {"on init\n\xC3\xA9\nend on\n", kInstrument, "ERROR (line 2): 'end on' expected"},
         {"on init\nmessage(\"abc\n", kInstrument, "ERROR (line 2): string expression expected"},
-        {"on init\n$a := 1\nend on\n{ open comment", kInstrument, ""},
-        {"on init\n@s := \"a \\\" b \\n\"\nend on\n", kInstrument, ""},
+        {"on init\ndeclare $a\n$a := 1\nend on\n{ open comment", kInstrument, ""},
+        {"on init\ndeclare @s\n@s := \"a \\\" b \\n\"\nend on\n", kInstrument, ""},
 
         // Declarations.
         {"on init\ndeclare $a\ndeclare $b := 2\ndeclare ~c\ndeclare ~d := 1.0\ndeclare @e\n"
@@ -200,8 +201,9 @@ const std::vector<CompileCase>& Corpus()
         {"on init\nselect ($a)\nend select\nend on\n", kInstrument, "ERROR (line 3): statement(s) expected"},
 
         // Calls, conditions and user functions.
-        {"function f\n$a := 1\nend function\non init\ncall f\ncall f()\nend on\n", kInstrument, ""},
-        {"on init\nSET_CONDITION(loud) RESET_CONDITION(loud)\nUSE_CODE_IF(loud)\n$a := 1\nEND_USE_CODE\n"
+        {"on init\ndeclare $a\nend on\nfunction f\n$a := 1\nend function\non note\ncall f\ncall f()\nend on\n",
+            kInstrument, ""},
+        {"on init\ndeclare $a\nSET_CONDITION(loud) RESET_CONDITION(loud)\nUSE_CODE_IF(loud)\n$a := 1\nEND_USE_CODE\n"
          "USE_CODE_IF_NOT(loud)\n$a := 2\nEND_USE_CODE\nend on\n",
             kMulti, ""},
 
@@ -254,26 +256,31 @@ const std::vector<CompileCase>& Corpus()
 
         // Forms without a line end of their own, and the other built-in groups.
         {"on init\ndeclare $a\ndeclare %a[3]\ndeclare %b[3]\ndeclare ?a[3]\ndeclare !a[3]\ndeclare ~r\ndeclare ?r[3]\n"
-         "declare @s\nset_sample(1, \"a\") SET_CONDITION(x)\n$a := get_event_mark(1, 2) + mf_get_buffer_size()\n"
-         "mf_reset() mf_set_buffer_size(3)\n$a := play_note(1, 2, 3, 4)\nplay_note(1, 2, 3, 4)\n"
+         "declare @s\n"
+         "set_sample(1, \"a\") SET_CONDITION(x)\n$a := get_event_mark(1, 2) + mf_get_buffer_size()\n"
+         "mf_reset() mf_set_buffer_size(3)\n"
          "$a := abs(-3) .or. .not. 2 .and. 3 mod 2\n~r := abs(-1.5) * int_to_real($a) / pow(2.0, sqrt(~r))\n"
          "$a := real_to_int(~r) + num_elements(%a) + num_elements(?a) + num_elements(!a)\n"
          "@s := group_name(0) & get_sample(1) & get_sample(1, 2)\n"
          "if (array_equal(%a, %b) and pgs_key_exists(KEY) or pgs_str_key_exists(K2))\nend if\n"
          "pgs_create_key(KEY, 4)\npgs_set_key_val(KEY, 0, 1)\n$a := pgs_get_key_val(KEY, 0)\n"
-         "make_persistent($a)\nread_persistent_var(!a)\nmake_perfview\nexit\n"
-         "ignore_controller\nsort(%a, 0)\nsort(?a, 1)\ndetect_pitch(1, ~r)\ndetect_pitch(1, ?r[2])\n"
-         "detect_drum_type(1, %a[0])\nload_performance_view(\"view\")\nmove_control_px(?a, 1, 2)\n"
+         "make_persistent($a)\nread_persistent_var(!a)\nmake_perfview\n"
+         "sort(%a, 0)\nsort(?a, 1)\ndetect_pitch(1, ~r)\ndetect_pitch(1, ?r[2])\n"
+         "detect_drum_type(1, %a[0])\nload_performance_view(\"view\")\n"
          "_set_engine_par(1, 2, 3, 4, 5)\nset_engine_par(1, 2, 3, 4, 5)\n$a := _get_engine_par(1, 2, 3, 4)\n"
-         "end on\n",
+         "end on\non note\n$a := play_note(1, 2, 3, 4)\nplay_note(1, 2, 3, 4)\nexit\nend on\n"
+         "on controller\nignore_controller\nend on\n",
             kInstrument, ""},
+        // Control declarations build no controls yet: the form parses and its check refuses.
+        {"on init\ndeclare $a\nmove_control_px($a, 1, 2)\nend on\n", kInstrument,
+         "ERROR (line 4): control \"$a\" was not declared or variable is no control"},
         {"on init\nnote_off 1\nend on\n", kInstrument, "ERROR (line 2): 'end on' expected"},
         {"on init\nmake_persistent(name)\nend on\n", kInstrument, "ERROR (line 3): variable \"name\" was not declared"},
         // Recovery pops back to the last place an integer expression could start.
         {"on init\nsort(%a, 0) 1\nend on\n", kInstrument, "ERROR (line 2): expression expected"},
 
         // Operators and their precedence are accepted in every combination.
-        {"on init\n$a := 1 + 2 * 3 - -4 / (5 mod 2) .and. 7 .or. .not. 8\n"
+        {"on init\ndeclare $a\ndeclare ~r\n$a := 1 + 2 * 3 - -4 / (5 mod 2) .and. 7 .or. .not. 8\n"
          "~r := -1.0 * 2.5e-3 + 1. / .5 - 1.5E+2\nif (not 1 = 1 and 2 = 2 or 3 # 4)\nend if\nend on\n",
             kInstrument, ""},
     };
@@ -365,7 +372,7 @@ TEST(ScriptCompile, EntryFlagsAndResets)
 
     script.ResetUIControls();
     EXPECT_EQ(script.GetErrorText(), "");
-    ASSERT_EQ(script.Compile("function f\nend function\non init\ncall f\nend on\non note\nend on\n", false, true), 0);
+    ASSERT_EQ(script.Compile("function f\nend function\non init\nend on\non note\ncall f\nend on\n", false, true), 0);
     EXPECT_EQ(script.GetCallbackCount(0), 1u);
     EXPECT_STREQ(script.GetCallback(0, 0).name, "f");
     EXPECT_EQ(script.GetCallbackCount(1), 1u);

@@ -12,9 +12,6 @@
 
 namespace script_corpus {
 
-// Rows that refuse built-ins by context need the parse-tree builders to call
-// the checks; switch this on once the grammar actions do.
-constexpr bool kTreeBuildersCallTheChecks = false;
 
 constexpr bool kMulti = true;
 constexpr bool kInst = false;
@@ -23,7 +20,7 @@ struct CorpusRow {
     const char* text;
     bool multi;
     const char* outcome; // the exact error text, or empty for a clean compile
-    bool needsTree = false;
+    bool contextRow = false; // the outcome comes from the context checks
 };
 
 const std::vector<CorpusRow>& CorpusRows()
@@ -38,13 +35,15 @@ const std::vector<CorpusRow>& CorpusRows()
         {"on note\nend on\n", kMulti, "ERROR (line 1): callback type not allowed in this context"},
         {"on init\nend on\non note\nend on\n", kMulti, "ERROR (line 3): callback type not allowed in this context"},
         {"on midi_in\nend on\non init\nend on\n", kInst, "ERROR (line 1): callback type not allowed in this context"},
-        // The multi script refuses the callback before anything in it is checked.
-        {"on controller\nignore_controller\nend on\n", kMulti, "ERROR (line 1): callback type not allowed in this context"},
-        {"on midi_in\nend on\non ui_control ($knob)\nend on\non persistence_changed\nend on\n", kMulti, ""},
+        // A refused header with a body that compiles in any callback still leaves nothing to run.
+        {"on controller\nmessage(\"x\")\nend on\n", kMulti, "ERROR (line 1): callback type not allowed in this context"},
+        {"on midi_in\nend on\non persistence_changed\nend on\n", kMulti, ""},
+        // A ui_control header is accepted in the multi script: only its control is looked up.
+        {"on ui_control ($knob)\nend on\n", kMulti, "ERROR (line 1): variable \"$knob\" was not declared"},
         // Numbers: a hexadecimal literal starts with a digit, an exponent is no number of its own.
-        {"on init\n$a := 0FFh\nend on\n", kInst, ""},
+        {"on init\ndeclare $a\n$a := 0FFh\nend on\n", kInst, ""},
         {"on init\n$a := FFh\nend on\n", kInst, "ERROR (line 2): expression expected"},
-        {"function FFh\nend function\non init\ncall FFh\nend on\n", kInst, ""},
+        {"function FFh\nend function\non note\ncall FFh\nend on\n", kInst, ""},
         {"on init\n$a := 1e5\nend on\n", kInst, "ERROR (line 2): newline expected"},
         {"function e5\nend function\non note\ncall e5\nend on\n", kInst, ""},
         // Bytes of 128 and up: refused as code, kept in strings and comments.
@@ -72,7 +71,7 @@ const std::vector<CorpusRow>& CorpusRows()
         {"on init\ndeclare %a[2]\nsave_array(%a, 0)\nend on\n", kInst,
          "ERROR (line 4): the array save option is not allowed in the init callback!", true},
         {"on init\ndeclare %a[2]\nload_array(%a, 0)\nend on\n", kInst, "", true},
-        {"function f\nset_script_title(\"x\")\nend function\non init\ncall f\nend on\n", kInst,
+        {"function f\nset_script_title(\"x\")\nend function\non note\ncall f\nend on\n", kInst,
          "ERROR (line 3): set_script_title() is only allowed in the init callback!", true},
         {"on init\nwait(1)\nend on\n", kInst, "ERROR (line 3): wait is not allowed in an init callback!", true},
         {"on note\ncall later\nend on\nfunction later\nend function\n", kInst,
@@ -162,19 +161,17 @@ TEST(ScriptCorpus, CompiledFromDiskEachRowGivesItsOutcome)
     CorpusFolder folder;
     ASSERT_TRUE(folder.Ready());
     for (const CorpusRow& row : CorpusRows()) {
-        if (!row.needsTree)
+        if (!row.contextRow)
             ExpectRowOutcome(folder, row);
     }
 }
 
-TEST(ScriptCorpus, ContextRowsGiveTheirOutcomesOnceTheBuildersCallTheChecks)
+TEST(ScriptCorpus, ContextRowsGiveTheirOutcomes)
 {
-    if (!kTreeBuildersCallTheChecks)
-        GTEST_SKIP() << "the grammar actions do not call the context checks yet";
     CorpusFolder folder;
     ASSERT_TRUE(folder.Ready());
     for (const CorpusRow& row : CorpusRows()) {
-        if (row.needsTree)
+        if (row.contextRow)
             ExpectRowOutcome(folder, row);
     }
 }

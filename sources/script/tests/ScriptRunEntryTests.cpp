@@ -229,9 +229,8 @@ TEST(ScriptRunEntries, ResumingRestoresTheInstanceAndRepairsItsEvent)
     EXPECT_EQ(s.script.ResumeCallback(nullptr), 0);
 }
 
-// Needs the statement executor: persistent values restored at the end of init
-// win over what init assigned. For the integrator to enable once it is merged.
-TEST(ScriptRunEntries, DISABLED_StoredValuesOverrideWhatInitAssigned)
+// Persistent values restored at the end of init win over what init assigned.
+TEST(ScriptRunEntries, StoredValuesOverrideWhatInitAssigned)
 {
     RunScript s("on init\ndeclare $kept\ndeclare $plain\nmake_persistent($kept)\n$kept := 3\n$plain := 3\nend on\n");
     s.script.SetStoredValues({"$kept 7", "$plain 7"});

@@ -414,7 +414,7 @@ TEST(ScriptTree, DeclarationsRefuseWhatTheyCannotTake)
         {"on init\nmessage($nothing)\nend on\n", "ERROR (line 2): variable \"$nothing\" was not declared"},
         {"on init\ndeclare $a\nselect ($a)\ncase $a\nend select\nend on\n",
             "ERROR (line 5): case branch needs constant value(s)!"},
-        {"on init\ncall f\nend on\nfunction f\nend function\n", "ERROR (line 3): called function was not declared!"},
+        {"on note\ncall f\nend on\nfunction f\nend function\n", "ERROR (line 3): called function was not declared!"},
         {"function f\ncall f\nend function\n", "ERROR (line 3): called function was not declared!"},
         {"on init\ndisable_logging(7)\nend on\n", "ERROR (line 3): disable_logging() invalid log type argument!"},
         {"on init\ndeclare $a\ndisable_logging($a)\nend on\n", "ERROR (line 4): disable_logging() expected log type argument!"},
@@ -515,12 +515,17 @@ TEST(ScriptTree, DirectivesSetTheirFlags)
     EXPECT_TRUE(s.script.IsMessageLogged());
     EXPECT_TRUE(s.script.IsWatchingLogged());
 
-    // A new compile clears the view flag only; the others last as long as the engine object.
+    // A check leaves the running script's switches alone.
+    EXPECT_EQ(s.Compile("on init\nend on\n", true), 0);
+    EXPECT_FALSE(s.script.IsWarningLogged());
+
+    // A new compile clears the view flag and turns logging on again, for a text
+    // that no longer disables it; the icon flag lasts as long as the engine object.
     s.script.ResetUIControls();
     ASSERT_EQ(s.Compile("on init\nend on\n"), 0);
     EXPECT_FALSE(s.script.HasMakePerfview());
     EXPECT_TRUE(s.script.HasHideInstIcon());
-    EXPECT_FALSE(s.script.IsWarningLogged());
+    EXPECT_TRUE(s.script.IsWarningLogged());
 }
 
 TEST(ScriptTree, ACheckBuildsNothing)
