@@ -250,9 +250,11 @@ TEST_F(ScriptSlots, EventStageRunsTheInstrumentsScriptsAsAChain)
     const Case cases[] = {
         // From outside: every script; the release runs from 0 to 7.
         {-1, -1, false, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}},
-        // Made by script 2: scripts 3 to 7; 4 ignores, 5 to 7 never see it;
-        // the release runs from the origin to the script that ignored.
-        {2, 4, false, {3, 4}, {2, 3, 4}},
+        // Script 4 ignores it: 5 to 7 never see it, and its release stops
+        // after the script that ignored it.
+        {-1, 4, false, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
+        // Made by script 2: scripts 3 to 7; the release runs from the origin.
+        {2, -1, false, {3, 4, 5, 6, 7}, {2, 3, 4, 5, 6, 7}},
         // A bypassed script is passed over.
         {2, -1, true, {4, 5, 6, 7}, {2, 4, 5, 6, 7}},
     };
@@ -275,7 +277,12 @@ TEST_F(ScriptSlots, EventStageRunsTheInstrumentsScriptsAsAChain)
         ASSERT_NE(record, nullptr);
         record->scriptSlot = c.origin;
         engine->RunEventStage(512);
-        stage.NoteOff(0, 60, 64, 0, program->GetProgramIndex());
+        // A note from outside ends with its key; a script's note only through
+        // a script (here its note_off).
+        if (c.origin < 0)
+            stage.NoteOff(0, 60, 64, 0, program->GetProgramIndex());
+        else
+            engine->NoteOff(record->id, program->GetProgramIndex() / 128, -1, 0, false, c.origin, false);
         engine->RunEventStage(512);
         stage.SetScriptCallback(nullptr, nullptr);
 
