@@ -198,14 +198,28 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
     // Second pass: compile, the failed ones fall back.
     ForEachSelectedProgram(*this, index, wholeSlot, [&](BProgram& program) {
         const int16_t shown = program.GetPerfViewScriptIndex();
+        const uint8_t viewsBefore = program.GetPerfViewMask();
         program.SetPerfViewScriptIndex(-1);
         program.SetPerfViewMask(0);
+        // What a compile tells the instrument: a check leaves the slot's
+        // earlier answer, since it sets no flags.
+        auto takeFlags = [&](int32_t s, const BScriptParser& parser, bool checked) {
+            const bool makesView = checked ? ((viewsBefore >> s) & 1u) != 0 : parser.HasMakePerfview();
+            if (makesView) {
+                program.SetPerfViewMask(uint8_t(program.GetPerfViewMask() | (1u << s)));
+                if (program.GetPerfViewScriptIndex() < 0)
+                    program.SetPerfViewScriptIndex(int16_t(s));
+            }
+            if (!checked && parser.HasHideInstIcon())
+                program.SetInstrumentIconShown(false);
+        };
         uint8_t persistenceChanged = 0;
         for (int32_t s = 0; s < kScriptSlotCount; ++s) {
             BParScript& slot = *program.GetScriptSlot(s);
             BScriptParser* parser = program.GetScriptEngine(s);
             if (parser == nullptr || slot.edited)
                 continue;
+            parser->SetConditionList(&program.GetConditionList());
             std::string candidate;
             bool hasCandidate = false;
             if (slot.replacementPending) {
@@ -221,6 +235,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
                         continue;
                     fresh->ResetUIControls();
                     fresh->SetOwner(program.GetProgramIndex(), s);
+                    fresh->SetConditionList(&program.GetConditionList());
                     fresh->Compile(candidate.c_str(), false, true);
                     if (CompileFailed(*fresh)) {
                         slot.compileError = fresh->GetErrorText();
@@ -235,6 +250,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
                         slot.text = candidate.c_str();
                         slot.applyPending = true;
                         hasCandidate = false;
+                        takeFlags(s, *parser, false);
                         if (parser->HasPersistenceChangedCallback())
                             persistenceChanged |= uint8_t(1u << s);
                         continue;
@@ -247,6 +263,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
             if (hasCandidate || !slot.text.IsEmpty()) {
                 if (CompileScriptSlot(*parser, slot, hasCandidate ? &candidate : nullptr, checkOnly, !checkOnly))
                     slot.text = candidate.c_str();
+                takeFlags(s, *parser, checkOnly && !hasCandidate);
             }
             if (parser->HasPersistenceChangedCallback())
                 persistenceChanged |= uint8_t(1u << s);
