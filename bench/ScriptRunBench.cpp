@@ -21,6 +21,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
+#include "formats/files/BAppSettings.h"
 #include "script/BScriptParser.h"
 #include "script/MIDIScanner.h"
 #include "script/SystemScriptGenerator.h"
@@ -97,6 +98,8 @@ struct ScriptedEngine {
     explicit ScriptedEngine(const char* text)
     {
         bench::EnsureSampleMemory();
+        // Everything on the calling thread, so that its CPU time is the whole cost.
+        BAppSettings::Get().SetProcessingThreadCount(1);
         engine = std::make_unique<BInstrument>(nullptr);
         engine->SetSampleRate(float(kRate));
         engine->SetVoiceCapacity(256);
