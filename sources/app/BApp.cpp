@@ -4,6 +4,7 @@
 #include "abframework/BaseDriver.h"
 #include "abframework/InterfaceHAF.h"
 #include "abframework/MidiDevice.h"
+#include "app/StatusTextDisplay.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -78,6 +79,7 @@ bool BApp::Start()
         }
     }
     OpenMidiInputs(*interface_);
+    statusText_ = std::make_unique<StatusTextDisplay>(rack_->GetScriptStatusText(), stdout);
     return true;
 }
 
@@ -160,6 +162,7 @@ bool BApp::OpenFile(const std::string& path)
 
 void BApp::Stop()
 {
+    statusText_.reset();
     if (!interface_)
         return;
     interface_->removeListener(this);

@@ -19,6 +19,8 @@ class InterfaceHAF;
 }
 
 // Listens to the interface: MIDI inputs that come later are opened too.
+class StatusTextDisplay;
+
 class BApp : public OV::UIA::EventTarget {
 public:
     static constexpr int32_t kOutputChannels = 2;
@@ -61,4 +63,5 @@ private:
 
     std::unique_ptr<OV::AB::InterfaceHAF> interface_;
     BInstrument* rack_ = nullptr; // owned by the interface
+    std::unique_ptr<StatusTextDisplay> statusText_;
 };

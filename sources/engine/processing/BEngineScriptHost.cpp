@@ -381,11 +381,11 @@ void BEngine::SetScriptStatusText(const char* text)
     scriptStatusText_.Write(text != nullptr ? text : "");
 }
 
-// No connection to a script debugger exists: nothing is attached, and log
-// records have nowhere to go.
+// The authoring tool's link takes no log records yet: they are dropped even
+// while it is connected.
 bool BEngine::IsScriptDebuggerAttached() const
 {
-    return false;
+    return IsDebuggerConnected();
 }
 
 void BEngine::SendScriptLogRecord(const ScriptLogRecord& /*record*/) {}
