@@ -808,6 +808,10 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     BEngineEvent* record = off.noteRecord;
     if (record == nullptr)
         return;
+    // Notes played to follow this one end with it first, whatever its own
+    // scripts do: a script that ignored the note and played another in its
+    // place still ends that one with the key.
+    engine_->ReleaseFollowingNotes(*record, off.time);
     const int32_t index = record->instrumentIndex;
     if (ShowsOnKeyboard(index, record->data1)) {
         keyNoteOffShown_[record->data1] = 1;
@@ -842,7 +846,6 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
         }
     }
 
-    engine_->ReleaseFollowingNotes(*record, off.time);
     const int32_t frame = off.time / kScale;
     for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (voice->isPreview || voice->noteRecord != record || voice->noteId != record->id)
