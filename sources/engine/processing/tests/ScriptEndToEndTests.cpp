@@ -434,4 +434,41 @@ TEST_F(ScriptEndToEnd, SuspendedCallbacksReturnToTheirOwnCallers)
     EXPECT_EQ(Script(0)->GetCallStackTop(), 0);
 }
 
+// Polyphonic variables keep a value per note: two notes whose callbacks wait
+// at once read back their own, a note starts from the declared value, and a
+// note a script plays starts from the cells of the note it was played from.
+TEST_F(ScriptEndToEnd, PolyphonicVariablesKeepAValuePerNote)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile({{0, "on init\n"
+                                         "declare polyphonic $key := 5\n"
+                                         "declare %before[4]\n"
+                                         "declare %after[4]\n"
+                                         "declare $n := 0\n"
+                                         "declare $released := 0\n"
+                                         "end on\n"
+                                         "on note\n"
+                                         "ignore_event($EVENT_ID)\n"
+                                         "%before[$n] := $key\n"
+                                         "inc($n)\n"
+                                         "$key := $EVENT_NOTE\n"
+                                         "wait(100000)\n"
+                                         "%after[$EVENT_NOTE - 60] := $key\n"
+                                         "play_note($EVENT_NOTE + 12, 100, 0, 10000)\n"
+                                         "end on\n"
+                                         "on release\n"
+                                         "if ($EVENT_NOTE > 70)\n"
+                                         "$released := $released * 100 + $key\n"
+                                         "end if\n"
+                                         "end on\n"}}));
+    Midi(0x90, 60, 100);
+    Midi(0x90, 61, 100, 1000 * kUnit);
+    Render(16 * kHostFrames);
+    EXPECT_EQ(Read(0, "%before", 0), 5);
+    EXPECT_EQ(Read(0, "%before", 1), 5);
+    EXPECT_EQ(Read(0, "%after", 0), 60);
+    EXPECT_EQ(Read(0, "%after", 1), 61);
+    // The played notes' releases run from slot 0, where they took over their parents' cells.
+    EXPECT_EQ(Read(0, "$released"), 6061);
+}
+
 } // namespace script_end_to_end_test
