@@ -471,4 +471,42 @@ TEST_F(ScriptEndToEnd, PolyphonicVariablesKeepAValuePerNote)
     EXPECT_EQ(Read(0, "$released"), 6061);
 }
 
+// A note that ended while its callbacks wait stays theirs until they resume,
+// and goes back to its pool after the last one.
+TEST_F(ScriptEndToEnd, CallbacksWaitingOnAnEndedNoteResumeWithItThenLetItGo)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile({{0, "on init\n"
+                                         "declare $id := 0\n"
+                                         "declare $noteBack := 0\n"
+                                         "declare $releaseBack := 0\n"
+                                         "end on\n"
+                                         "on note\n"
+                                         "$id := $EVENT_ID\n"
+                                         "wait(100000)\n"
+                                         "if ($EVENT_ID = $id)\n"
+                                         "$noteBack := $EVENT_NOTE\n"
+                                         "end if\n"
+                                         "end on\n"
+                                         "on release\n"
+                                         "wait(50000)\n"
+                                         "if ($EVENT_ID = $id)\n"
+                                         "$releaseBack := $EVENT_NOTE\n"
+                                         "end if\n"
+                                         "end on\n"}}));
+    Midi(0x90, 60, 100);
+    Midi(0x80, 60, 0, 480 * kUnit);
+    std::vector<float> out = Render(4 * kHostFrames);
+    // The key's release is heard at once; the waits hold only the record.
+    EXPECT_LE(LastSound(out), 480 + kReleaseFrames + 1);
+    EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), 2);
+    EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 1);
+    Render(8 * kHostFrames, out);
+    EXPECT_EQ(Read(0, "$releaseBack"), 60);
+    EXPECT_EQ(Read(0, "$noteBack"), 60);
+    EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), 0);
+    Render(kHostFrames, out);
+    EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 0);
+    EXPECT_EQ(ActiveVoices(), 0);
+}
+
 } // namespace script_end_to_end_test
