@@ -509,4 +509,51 @@ TEST_F(ScriptEndToEnd, CallbacksWaitingOnAnEndedNoteResumeWithItThenLetItGo)
     EXPECT_EQ(ActiveVoices(), 0);
 }
 
+// A script replaced while its callbacks wait takes its waits along; one that
+// stays, because its replacement does not compile, resumes them.
+TEST_F(ScriptEndToEnd, RecompilingWhileCallbacksWaitDropsOnlyTheWaitsOfReplacedScripts)
+{
+    const std::string waiting = "on init\ndeclare $after := 0\nend on\non note\nwait(100000)\n$after := 1\nend on\n";
+    struct Case {
+        const char* what;
+        bool replacement; // else applied as the slot's text
+        const char* text;
+        bool keepsRunning;
+    };
+    const Case cases[] = {
+        {"applied text", false, "on init\ndeclare $after := 0\nend on\n", false},
+        {"replacement that compiles", true, "on init\ndeclare $after := 0\nend on\n", false},
+        {"replacement that does not compile", true, "on init\ndeclare $after := \nend on\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Compile({{0, waiting}}));
+        BScriptParser* before = Script(0);
+        Midi(0x90, 60, 100);
+        Render(2 * kHostFrames);
+        ASSERT_EQ(engine->GetScriptWaits().GetPendingCount(), 1);
+        BParScript& slot = *program->GetScriptSlot(0);
+        if (c.replacement) {
+            slot.replacementText = c.text;
+            slot.replacementPending = true;
+        } else {
+            slot.text = c.text;
+            slot.applyPending = true;
+        }
+        engine->RecompileScripts(program->GetProgramIndex(), false);
+        EXPECT_EQ(Script(0) == before, c.keepsRunning);
+        EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), c.keepsRunning ? 1 : 0);
+        Render(16 * kHostFrames);
+        EXPECT_EQ(Read(0, "$after"), c.keepsRunning ? 1 : 0);
+        EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), 0);
+        // The key still holds its note; its release frees the record.
+        Midi(0x80, 60, 0);
+        Render(4 * kHostFrames);
+        EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 0);
+        EXPECT_EQ(ActiveVoices(), 0);
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace script_end_to_end_test
