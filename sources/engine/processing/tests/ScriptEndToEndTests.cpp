@@ -287,7 +287,7 @@ TEST_F(ScriptEndToEnd, NoteBuiltinsShowInPitchLevelAndLength)
         const char* noteCode;
         double pitch;   // ratio to the sine
         double level;   // ratio to the sine
-        int64_t end;    // the last frame with sound, give or take a frame
+        int64_t end;    // where the sound ends
     };
     const Case cases[] = {
         {"unchanged", "", 1.0, 1.0, kHeld + kReleaseFrames},
@@ -432,6 +432,9 @@ TEST_F(ScriptEndToEnd, SuspendedCallbacksReturnToTheirOwnCallers)
     EXPECT_EQ(FirstSound(out), 4800 + 1);
     EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), 0);
     EXPECT_EQ(Script(0)->GetCallStackTop(), 0);
+    // The controller event was held for its callback only.
+    Render(kHostFrames, out);
+    EXPECT_EQ(engine->GetEventStage().GetControllers().GetCount(), 0);
 }
 
 // Polyphonic variables keep a value per note: two notes whose callbacks wait
