@@ -277,7 +277,7 @@ TEST_F(ScriptEndToEnd, ANotePlayedBySlotTwoRunsTheLaterSlotsUntilOneIgnoresIt)
     }
 }
 
-// Each script's on note acts on the MIDI note at key 60, which is released
+// Each script's callbacks act on the MIDI note at key 60, which is released
 // after 48 host buffers (24,576 frames) when nothing ended it before.
 TEST_F(ScriptEndToEnd, NoteBuiltinsShowInPitchLevelAndLength)
 {
@@ -285,29 +285,32 @@ TEST_F(ScriptEndToEnd, NoteBuiltinsShowInPitchLevelAndLength)
     struct Case {
         const char* what;
         const char* noteCode;
+        const char* releaseCode;
         double pitch;   // ratio to the sine
         double level;   // ratio to the sine
         int64_t end;    // where the sound ends
     };
     const Case cases[] = {
-        {"unchanged", "", 1.0, 1.0, kHeld + kReleaseFrames},
-        {"play_note a fifth up for 0.2 s", "ignore_event($EVENT_ID)\n$id := play_note(67, 100, 0, 200000)\n",
+        {"unchanged", "", "", 1.0, 1.0, kHeld + kReleaseFrames},
+        {"play_note a fifth up for 0.2 s", "ignore_event($EVENT_ID)\n$id := play_note(67, 100, 0, 200000)\n", "",
          std::exp2(7.0 / 12.0), 1.0, 9600 + kReleaseFrames},
-        {"change_note an octave up", "change_note($EVENT_ID, 72)\n", 2.0, 1.0, kHeld + kReleaseFrames},
-        {"change_vol -6 dB", "change_vol($EVENT_ID, -6000, 0)\n", 1.0, 0.5, kHeld + kReleaseFrames},
-        {"change_vol twice -3 dB, relative", "change_vol($EVENT_ID, -3000, 1)\nchange_vol($EVENT_ID, -3000, 1)\n",
+        {"change_note an octave up", "change_note($EVENT_ID, 72)\n", "", 2.0, 1.0, kHeld + kReleaseFrames},
+        {"change_vol -6 dB", "change_vol($EVENT_ID, -6000, 0)\n", "", 1.0, 0.5, kHeld + kReleaseFrames},
+        {"change_vol twice -3 dB, relative", "change_vol($EVENT_ID, -3000, 1)\nchange_vol($EVENT_ID, -3000, 1)\n", "",
          1.0, 0.5, kHeld + kReleaseFrames},
-        {"fade_out of 50 ms after 0.1 s", "wait(100000)\nfade_out($EVENT_ID, 50000, 1)\n", 1.0, 1.0, 4800 + 2400},
-        {"note_off after 0.1 s", "wait(100000)\nnote_off($EVENT_ID)\n", 1.0, 1.0, 4800 + kReleaseFrames},
+        {"fade_out of 50 ms after 0.1 s", "wait(100000)\nfade_out($EVENT_ID, 50000, 1)\n", "", 1.0, 1.0, 4800 + 2400},
+        {"note_off after 0.1 s", "wait(100000)\nnote_off($EVENT_ID)\n", "", 1.0, 1.0, 4800 + kReleaseFrames},
+        {"release held back 0.1 s", "", "ignore_event($EVENT_ID)\nwait(100000)\nnote_off($EVENT_ID)\n", 1.0, 1.0,
+         kHeld + 4800 + kReleaseFrames},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(
-            Compile({{0, std::string("on init\ndeclare $id\nend on\non note\n") + c.noteCode + "end on\n"}}));
+        ASSERT_NO_FATAL_FAILURE(Compile({{0, std::string("on init\ndeclare $id\nend on\non note\n") + c.noteCode +
+                                                 "end on\non release\n" + c.releaseCode + "end on\n"}}));
         Midi(0x90, 60, 100);
         std::vector<float> out = Render(kHeld);
         Midi(0x80, 60, 0);
-        Render(16 * kHostFrames, out);
+        Render(24 * kHostFrames, out);
 
         // Measured between the onset and the earliest end.
         EXPECT_NEAR(Frequency(out, 0, 4096) / kSineHz, c.pitch, 0.001);
