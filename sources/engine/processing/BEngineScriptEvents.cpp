@@ -14,6 +14,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
+#include "script/BScriptParser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,6 +183,13 @@ int32_t BEngine::CreateScriptNote(int32_t slot, int32_t script, const BEngineEve
     }
     if (request.endTime >= 0)
         sev::QueueNoteRelease(stage, *record, std::max(request.endTime, record->time + 1), false);
+    // Every script of the instrument hands its polyphonic values on to the new note.
+    if (const BProgram* program = GetProgram(programIndex)) {
+        const int32_t from = current != nullptr ? current->polySlot : -1;
+        for (int32_t s = 0; s < BProgram::kScriptSlots; ++s)
+            if (BScriptParser* parser = program->GetScriptEngine(s))
+                parser->CopyPolyphonicValues(from, record->polySlot);
+    }
     return record->id;
 }
 

@@ -103,6 +103,10 @@ void BEventStage::RunScripts(BProgram* program, int32_t firstSlot, int32_t lastS
             program != nullptr ? program->GetScriptSlot(slot) : rack->GetScriptSlots().Get(slot);
         if (script == nullptr || (settings != nullptr && settings->bypass))
             continue;
+        // A note from outside starts from the declared values; one a script
+        // played took its parent's values when it was made.
+        if (kind == kCallbackNote && event.scriptSlot < 0)
+            script->CopyPolyphonicValues(-1, event.polySlot);
         if (scriptCallback_ != nullptr)
             scriptCallback_(scriptContext_, script, slot, kind, event);
         else
@@ -160,8 +164,11 @@ BEngineEvent* BEventStage::AddNoteRecord()
     BEngineEvent* record = noteRecords_.Add();
     if (record == nullptr)
         return nullptr;
-    record->groupMask = &groupMasks_[static_cast<size_t>(noteRecords_.IndexOf(record)) * BEngineEvent::kGroupMaskWords];
+    const int32_t index = noteRecords_.IndexOf(record);
+    record->groupMask = &groupMasks_[static_cast<size_t>(index) * BEngineEvent::kGroupMaskWords];
     std::fill(record->groupMask, record->groupMask + BEngineEvent::kGroupMaskWords, uint64_t(0));
+    // The record's cell in the scripts' polyphonic variables.
+    record->polySlot = index;
     return record;
 }
 
@@ -824,6 +831,10 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     BEngineEvent* record = off.noteRecord;
     if (record == nullptr)
         return;
+    // Notes played to follow this one end with it first, whatever its own
+    // scripts do: a script that ignored the note and played another in its
+    // place still ends that one with the key.
+    engine_->ReleaseFollowingNotes(*record, off.time);
     const int32_t index = record->instrumentIndex;
     if (ShowsOnKeyboard(index, record->data1)) {
         keyNoteOffShown_[record->data1] = 1;
@@ -859,7 +870,6 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
         }
     }
 
-    engine_->ReleaseFollowingNotes(*record, off.time);
     const int32_t frame = off.time / kScale;
     for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (voice->isPreview || voice->noteRecord != record || voice->noteId != record->id)

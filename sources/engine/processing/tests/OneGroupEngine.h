@@ -1,6 +1,7 @@
 #pragma once
-// A prepared 44.1 kHz engine with one stereo output and, in rack slot 0, an
-// instrument of one stereo group: where tests that play real voices start.
+// A prepared engine (44.1 kHz unless told otherwise) with one stereo output
+// and, in rack slot 0, an instrument of one stereo group: where tests that
+// play real voices start.
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
@@ -19,10 +20,10 @@
 
 namespace engine_test {
 
-inline void MakeOneGroupEngine(std::unique_ptr<BInstrument>& engine, BProgram*& program)
+inline void MakeOneGroupEngine(std::unique_ptr<BInstrument>& engine, BProgram*& program, float rate = 44100.0f)
 {
     engine = std::make_unique<BInstrument>(nullptr);
-    engine->SetSampleRate(44100.0f);
+    engine->SetSampleRate(rate);
     engine->SetVoiceCapacity(64);
     ASSERT_EQ(engine->Prepare(), 0);
     engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
