@@ -11,11 +11,11 @@
 
 namespace {
 
-// 5,000 lines of the kinds a large script is made of.
-std::string LongScript()
+// 5 lines a repeat, of the kinds a large script is made of.
+std::string LongScript(int repeats)
 {
     std::string text = "on init\ndeclare $count\ndeclare %steps[16]\nend on\non note\n";
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < repeats; ++i) {
         text += "$count := ($count + " + std::to_string(i) + ") mod 16\n";
         text += "if ($count > 8 and %steps[$count] # 0)\n";
         text += "    change_vol($EVENT_ID, -600 * $count, 1)\n";
@@ -25,9 +25,9 @@ std::string LongScript()
     return text + "end on\n";
 }
 
-void lexOnly(benchmark::State& state)
+void lexOnly(benchmark::State& state, int repeats)
 {
-    const std::string text = LongScript();
+    const std::string text = LongScript(repeats);
     MIDIScanner lexer;
     for (auto _ : state) {
         lexer.SetText(text.c_str());
@@ -40,9 +40,9 @@ void lexOnly(benchmark::State& state)
     }
 }
 
-void compile(benchmark::State& state)
+void compile(benchmark::State& state, int repeats)
 {
-    const std::string text = LongScript();
+    const std::string text = LongScript(repeats);
     MIDIScanner lexer;
     BScriptParser script(nullptr, &lexer);
     script.SetOwner(0, 0);
@@ -58,8 +58,12 @@ void compile(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(lexOnly)->Name("compile 5000 lines/baseline");
-BENCHMARK(compile)->Name("compile 5000 lines/ours");
+BENCHMARK_CAPTURE(lexOnly, short, 1000)->Name("compile 5000 lines/baseline");
+BENCHMARK_CAPTURE(compile, short, 1000)->Name("compile 5000 lines/ours");
+// Four times the text: a ratio that grows with the text shows a compile that
+// does not stay linear.
+BENCHMARK_CAPTURE(lexOnly, long, 4000)->Name("compile 20000 lines/baseline");
+BENCHMARK_CAPTURE(compile, long, 4000)->Name("compile 20000 lines/ours");
 
 int main(int argc, char** argv)
 {

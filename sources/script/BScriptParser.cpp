@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include <cstring>
-#include <unordered_set>
 #include <iterator>
 
 namespace {
@@ -226,25 +225,29 @@ void BScriptParser::DeleteUnownedNodes()
 {
     // A refused built-in can leave its operands owned by no node even when its
     // check reported nothing; what no callback reaches is deleted here.
-    std::unordered_set<const MPrsObject*> owned;
-    std::vector<const MPrsObject*> open;
-    for (const MPrsCallbackList& list : callbacks_) {
-        for (const MPrsCallback& callback : list)
+    // Marks on the nodes, not a set of addresses: a set took a heap entry per
+    // node and outweighed the parse of a long script.
+    std::vector<MPrsObject*> owned;
+    std::vector<MPrsObject*> open;
+    for (MPrsCallbackList& list : callbacks_) {
+        for (MPrsCallback& callback : list)
             open.push_back(&callback);
     }
-    const auto add = [&open](const MPrsObject* node) {
+    const auto add = [&open](MPrsObject* node) {
         if (node != nullptr)
             open.push_back(node);
     };
     while (!open.empty()) {
-        const MPrsObject* node = open.back();
+        MPrsObject* node = open.back();
         open.pop_back();
-        if (!owned.insert(node).second)
+        if (node->reached)
             continue;
-        if (const auto* callback = dynamic_cast<const MPrsCallback*>(node)) {
+        node->reached = true;
+        owned.push_back(node);
+        if (auto* callback = dynamic_cast<MPrsCallback*>(node)) {
             add(callback->body);
-        } else if (const auto* statement = dynamic_cast<const MPrsStatement*>(node)) {
-            for (const MPrsExpression* operand : statement->e)
+        } else if (auto* statement = dynamic_cast<MPrsStatement*>(node)) {
+            for (MPrsExpression* operand : statement->e)
                 add(operand);
             add(statement->child);
             add(statement->elseList);
@@ -253,7 +256,7 @@ void BScriptParser::DeleteUnownedNodes()
             add(statement->r1);
             add(statement->next);
             add(statement->x);
-        } else if (const auto* expression = dynamic_cast<const MPrsExpression*>(node)) {
+        } else if (auto* expression = dynamic_cast<MPrsExpression*>(node)) {
             add(expression->e1);
             add(expression->e2);
             add(expression->e3);
@@ -262,25 +265,29 @@ void BScriptParser::DeleteUnownedNodes()
             add(expression->s1);
             add(expression->call);
             add(expression->next);
-        } else if (const auto* real = dynamic_cast<const MPrsRealExpr*>(node)) {
+        } else if (auto* real = dynamic_cast<MPrsRealExpr*>(node)) {
             add(real->r1);
             add(real->r2);
             add(real->e1);
             add(real->next);
-        } else if (const auto* text = dynamic_cast<const MPrsStringExpr*>(node)) {
-            for (const MPrsExpression* operand : text->e)
+        } else if (auto* text = dynamic_cast<MPrsStringExpr*>(node)) {
+            for (MPrsExpression* operand : text->e)
                 add(operand);
             add(text->r1);
             add(text->left);
             add(text->right);
         }
     }
+    // One walk over the pending list that also empties it.
     std::vector<MPrsObject*> unowned;
-    for (MPrsObject& node : pending_) {
-        if (owned.count(&node) == 0)
+    while (!pending_.empty()) {
+        MPrsObject& node = pending_.front();
+        pending_.pop_front();
+        if (!node.reached)
             unowned.push_back(&node);
     }
-    pending_.clear();
+    for (MPrsObject* node : owned)
+        node->reached = false;
     for (MPrsObject* node : unowned) {
         node->DetachChildren();
         delete node;

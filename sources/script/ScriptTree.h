@@ -31,6 +31,8 @@ public:
     virtual void DetachChildren() = 0;
 
     int32_t line;
+    // Set only while a finished compile looks for the nodes its callbacks reach.
+    bool reached = false;
 };
 
 using MPrsPendingList = boost::intrusive::list<MPrsObject, boost::intrusive::constant_time_size<false>>;

@@ -96,7 +96,12 @@ void AppendGroupArrayDeclarations(std::string& out, std::string_view name, const
         const std::vector<int32_t>& entries = arrays[k];
         out += "\tdeclare %";
         out += name;
-        out += "_" + to_string(k) + "[" + to_string(entries.size()) + "] := (";
+        // Appended piece by piece: g++ 12 warns wrongly about "_" + a temporary at -O2.
+        out += '_';
+        out += to_string(k);
+        out += '[';
+        out += to_string(entries.size());
+        out += "] := (";
         for (size_t i = 0; i < entries.size(); ++i) {
             if (i > 0)
                 out += i % 10 == 0 ? ", ...\n\t\t\t\t\t" : ", ";
@@ -114,7 +119,9 @@ std::string SearchTests(std::string_view name, size_t arrayCount)
             out += " or ...\n\t\t\t\t";
         out += "(search(%";
         out += name;
-        out += "_" + to_string(k) + ", %GROUPS_AFFECTED[$counter]) >= 0)";
+        out += '_';
+        out += to_string(k);
+        out += ", %GROUPS_AFFECTED[$counter]) >= 0)";
     }
     return out;
 }

@@ -28,6 +28,7 @@
 #include "engine/processing/BStreamPage.h"
 #include "platform/Event.h"
 #include "script/ScriptHost.h"
+#include "script/ScriptStatusText.h"
 
 #include <atomic>
 #include <cstdint>
@@ -795,6 +796,68 @@ public:
     double GetScriptTempo() const override { return GetTempoBpm(); }
     bool IsScriptTransportRunning() const override { return render_.transportPlaying; }
 
+    // --- Section: script host answers (bodies in
+    // processing/BEngineScriptHost.cpp). `slot` is the script's owner as the
+    // scripts know it: a program index (slot x 128 + entry), -1 the multi.
+    // Audio thread: they read engine state in place, nothing allocates or locks.
+    int32_t GetScriptControllerValue(int32_t slot, int32_t channel, int32_t index) const override;
+    bool IsScriptControllerTouched(int32_t slot, int32_t channel, int32_t index) const override;
+    int32_t GetScriptPolyAftertouch(int32_t slot, int32_t channel, int32_t key) const override;
+    bool IsScriptKeyDown(int32_t slot, int32_t scriptSlot, int32_t key) const override;
+    int64_t GetScriptFramesSinceNoteOn(int32_t slot, int32_t scriptSlot, int32_t key) const override;
+    int64_t GetScriptFrameCounter() const override;
+    bool IsScriptTransportActive() const override;
+    void GetScriptTransport(ScriptTransportState& state) const override;
+    int32_t GetScriptSlotType(int32_t slot) const override;
+    int32_t GetScriptSlotGuiIndex(int32_t slot) const override;
+    int32_t GetScriptSlotFromGuiIndex(int32_t guiIndex) const override;
+    bool HasScriptInstrument(int32_t slot) const override;
+    int32_t GetScriptZoneCount(int32_t slot) const override;
+    int32_t GetScriptReferenceGroup(int32_t slot) const override;
+    bool IsScriptGroupSelected(int32_t slot, int32_t group) const override;
+    int32_t GetScriptUserZoneIdCount(int32_t slot) const override;
+    int32_t GetScriptUserZoneId(int32_t slot, int32_t index) const override;
+    int32_t GetScriptOutputChannelCount() const override;
+    int32_t GetScriptMultiReferenceSlot() const override;
+    int32_t GetScriptSelectedInstrument() const override;
+    int32_t GetScriptVoicesTotal() const override;
+    int32_t GetScriptVoicesInInstrument(int32_t slot) const override;
+    int32_t ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,
+                                  int32_t source, int32_t* groups, int32_t capacity) override;
+    int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity) override;
+    void SetScriptUserZoneCount(int32_t instrumentSlot, int32_t scriptSlot, int32_t count) override;
+    int32_t AllocateScriptAsyncId(int32_t channel, int32_t instrumentSlot, int32_t scriptSlot) override;
+    void PostZonesChangedTask(int32_t instrumentSlot, int32_t asyncId) override;
+    void RememberScriptTransportState() override;
+    void RefreshScriptSlot(int32_t instrumentSlot, int32_t scriptSlot) override;
+    void SetScriptStatusText(const char* text) override;
+    bool IsScriptDebuggerAttached() const override;
+    void SendScriptLogRecord(const ScriptLogRecord& record) override;
+    const char* GetScriptInstrumentName(int32_t instrumentSlot) const override;
+    // Each script of the instrument gets an affected-groups buffer as large as
+    // its group count; the old buffers go. Editing thread, with the
+    // instrument's processing stopped (a recompile) or through the audio task
+    // queue otherwise.
+    void OnGroupCountChanged(BProgram& program);
+    // The status line scripts write; the front end takes it when changed.
+    ScriptStatusText& GetScriptStatusText() { return scriptStatusText_; }
+    // The transport's running flag as the last init callback saw it.
+    bool GetScriptTransportRemembered() const { return scriptTransportRemembered_.load(std::memory_order_relaxed); }
+    // Zones-changed tasks the scripts asked for; there is no deferred task
+    // queue yet that would run them.
+    int32_t GetZonesChangedTaskCount() const { return zonesChangedTasks_.load(std::memory_order_relaxed); }
+    // Script slots whose state the front end should refresh, bit per script
+    // slot of the rack slot; taken and cleared by the reader.
+    uint8_t TakeScriptSlotRefresh(int32_t rackSlot);
+
+private:
+    ScriptStatusText scriptStatusText_;
+    std::atomic<int32_t> scriptAsyncIds_{0};
+    std::atomic<int32_t> zonesChangedTasks_{0};
+    std::atomic<bool> scriptTransportRemembered_{false};
+    std::atomic<uint8_t> scriptSlotRefresh_[65] = {};
+
+public:
     // --- Effect meter data collectors of the engine outputs' effects: the
     // list the output chains publish and feed, and one collector of each
     // effect kind, built with the engine, for the editors to key and link.

@@ -412,6 +412,11 @@ public:
     // The offset before the last load shifted it; ids are moved by the difference.
     uint32_t previousAutomationIdOffset = 0;
 
+    // Storage of the scripts' affected-groups lists: kScriptSlots rows of
+    // scriptGroupsAffectedCapacity entries, handed out by the engine.
+    std::unique_ptr<int32_t[]> scriptGroupsAffected;
+    int32_t scriptGroupsAffectedCapacity = 0;
+
     // --- Editor and display state kept with the instrument.
     int32_t activeGroupIdx = 0;
     int32_t scriptIdxEdited = 0;

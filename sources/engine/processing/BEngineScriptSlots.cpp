@@ -276,6 +276,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
 
     // Third pass: values handed over, init run where applied.
     ForEachSelectedProgram(*this, index, wholeSlot, [&](BProgram& program) {
+        OnGroupCountChanged(program);
         const int32_t programIndex = program.GetProgramIndex();
         const int32_t slotChannel = static_cast<int16_t>(rack_->slotNumbers[programIndex / 128]);
         for (int32_t s = 0; s < kScriptSlotCount; ++s) {

@@ -113,6 +113,19 @@ void BEventStage::RunScripts(BProgram* program, int32_t firstSlot, int32_t lastS
     }
 }
 
+void BEventStage::MarkScriptKey(const BEngineEvent& record, bool down)
+{
+    const int32_t index = record.instrumentIndex;
+    const int32_t key = record.data1;
+    if (index < 0 || index > kMultiIndexLimit || key < 0 || key > 127)
+        return;
+    const uint64_t bit = uint64_t(1) << (key & 63);
+    for (int32_t s = std::max(record.scriptSlot + 1, 0); s < kScriptSlots; ++s) {
+        uint64_t& word = scriptKeysDown_[index / 128][s][key >> 6];
+        word = down ? (word | bit) : (word & ~bit);
+    }
+}
+
 void BEventStage::SendMidi(BEngineEvent& event, int32_t status, int32_t data1, int32_t data2, int32_t frameOffset)
 {
     if (midiOutput_ == nullptr)
@@ -705,6 +718,9 @@ void BEventStage::StartNote(BEngineEvent& record)
         if (note >= 0 && note < 128)
             engine_->GetRenderState().keySinceNoteOnFrames[note] = -(record.time / kScale);
     }
+    // A note played with duration 0 leaves its key up in the later scripts.
+    if ((record.scriptFlags & 1u) == 0)
+        MarkScriptKey(record, true);
     RunScripts(program, record.scriptSlot + 1, kScriptSlots - 1, kCallbackNote, record);
     if (record.ignoredAt >= 0)
         return;
@@ -820,6 +836,7 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     record->flags &= static_cast<uint8_t>(~BEngineEvent::kFlagSounding);
     record->flags |= BEngineEvent::kFlagNoteOffReceived;
     record->time = std::max(off.time, 0);
+    MarkScriptKey(*record, false);
     if (!off.bypassScripts) {
         // A note made in a release callback is released from the script after
         // the one that made it; the chain ends with the script that ignored

@@ -171,12 +171,27 @@ public:
         return touchedControllers_[(channel * 128 + controller) >> 3] & (1u << (controller & 7));
     }
 
+    bool IsPitchBendTouched(int32_t channel) const { return touchedPitchBend_[channel] != 0; }
+    bool IsPressureTouched(int32_t channel) const { return touchedPressure_[channel] != 0; }
+    // Whether the slot's instrument hears the channel now.
+    bool SlotListensTo(int32_t slot, int32_t channel) const { return ListeningProgram(slot, channel) != nullptr; }
+    // The key as script slot `scriptSlot` of rack slot `slot` saw it: marked
+    // down when a note-on passed on to it, up again at the note's release.
+    bool IsScriptKeyDown(int32_t slot, int32_t scriptSlot, int32_t key) const
+    {
+        if (slot < 0 || slot >= kSlots || scriptSlot < 0 || scriptSlot >= kScriptSlots || key < 0 || key > 127)
+            return false;
+        return ((scriptKeysDown_[slot][scriptSlot][key >> 6] >> (key & 63)) & 1u) != 0;
+    }
+
 private:
     bool ShowsOnKeyboard(int32_t instrumentIndex, int32_t key) const
     {
         const int32_t selected = GetSelectedInstrument();
         return key >= 0 && key < 128 && (selected < 0 || selected == instrumentIndex);
     }
+    // Marks the key down or up in the scripts after `origin` of the record's slot.
+    void MarkScriptKey(const BEngineEvent& record, bool down);
     bool IsProcessingLocked() const;
     bool IsSlotLocked(int32_t slot) const;
     bool IsEventDeferred(const BEngineEvent& event) const;
@@ -242,6 +257,7 @@ private:
     int32_t lastNote_[kSlots];
     int32_t previousNote_[kSlots];
     uint8_t appliedPolyPressure_[BMidiEventQueue::kChannels][128] = {};
+    uint64_t scriptKeysDown_[kSlots][kScriptSlots][2] = {};
     uint8_t touchedControllers_[1024] = {};
     uint8_t touchedPitchBend_[BMidiEventQueue::kChannels] = {};
     uint8_t touchedPressure_[BMidiEventQueue::kChannels] = {};

@@ -1,3 +1,4 @@
+#include "ScriptTextFolder.h"
 #include "script/BScriptParser.h"
 #include "script/MIDIScanner.h"
 
@@ -21,28 +22,6 @@ struct CompileCase {
     const char* outcome; // the exact error text, or empty for a clean compile
 };
 
-// Scripts go through real files, as the editor and the loaders hand them over.
-class ScriptFolder {
-public:
-    ScriptFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessaro-script-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data());
-    }
-    ~ScriptFolder() { std::filesystem::remove_all(folder_); }
-
-    std::string WriteAndRead(const std::string& text)
-    {
-        const std::filesystem::path path = folder_ / ("script" + std::to_string(count_++) + ".txt");
-        std::ofstream(path, std::ios::binary) << text;
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::filesystem::path folder_;
-    int count_ = 0;
-};
 
 struct CompiledScript {
     MIDIScanner lexer;
@@ -299,7 +278,7 @@ std::string DescribeCase(const CompileCase& entry)
 
 TEST(ScriptCompile, CorpusGivesItsOutcomes)
 {
-    ScriptFolder folder;
+    scripttest::ScriptTextFolder folder;
     for (const CompileCase& entry : Corpus()) {
         SCOPED_TRACE(DescribeCase(entry));
         CompiledScript compiled(folder.WriteAndRead(entry.text), entry.multi);
@@ -315,7 +294,7 @@ TEST(ScriptCompile, CorpusGivesItsOutcomes)
 
 TEST(ScriptCompile, LongCallbacksCompileAndDeepNestingExhaustsTheStack)
 {
-    ScriptFolder folder;
+    scripttest::ScriptTextFolder folder;
     for (int lines : {4997, 4998, 100000}) {
         SCOPED_TRACE(lines);
         std::string text = "on init\n" + std::string(static_cast<size_t>(lines), '\n') + "end on\n";

@@ -1,3 +1,4 @@
+#include "ScriptTextFolder.h"
 #include "script/BScriptParser.h"
 #include "script/MIDIScanner.h"
 
@@ -86,37 +87,6 @@ const std::vector<CorpusRow>& CorpusRows()
     return rows;
 }
 
-// Scripts reach the compiler through real files, as the editor and loaders hand them over.
-class CorpusFolder {
-public:
-    CorpusFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessaro-corpus-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            folder_ = pattern;
-    }
-    CorpusFolder(const CorpusFolder&) = delete;
-    CorpusFolder& operator=(const CorpusFolder&) = delete;
-    ~CorpusFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-    bool Ready() const { return !folder_.empty(); }
-
-    std::string WriteAndRead(const std::string& text)
-    {
-        const std::filesystem::path path = folder_ / ("script" + std::to_string(count_++) + ".txt");
-        std::ofstream(path, std::ios::binary) << text;
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::filesystem::path folder_;
-    int count_ = 0;
-};
 
 size_t CountCallbacks(const BScriptParser& script)
 {
@@ -140,7 +110,7 @@ std::string Printable(const std::string& text)
     return out;
 }
 
-void ExpectRowOutcome(CorpusFolder& folder, const CorpusRow& row)
+void ExpectRowOutcome(scripttest::ScriptTextFolder& folder, const CorpusRow& row)
 {
     SCOPED_TRACE(std::string(row.multi ? "multi: " : "instrument: ") + Printable(row.text));
     MIDIScanner lexer;
@@ -158,8 +128,7 @@ void ExpectRowOutcome(CorpusFolder& folder, const CorpusRow& row)
 
 TEST(ScriptCorpus, CompiledFromDiskEachRowGivesItsOutcome)
 {
-    CorpusFolder folder;
-    ASSERT_TRUE(folder.Ready());
+    scripttest::ScriptTextFolder folder;
     for (const CorpusRow& row : CorpusRows()) {
         if (!row.contextRow)
             ExpectRowOutcome(folder, row);
@@ -168,8 +137,7 @@ TEST(ScriptCorpus, CompiledFromDiskEachRowGivesItsOutcome)
 
 TEST(ScriptCorpus, ContextRowsGiveTheirOutcomes)
 {
-    CorpusFolder folder;
-    ASSERT_TRUE(folder.Ready());
+    scripttest::ScriptTextFolder folder;
     for (const CorpusRow& row : CorpusRows()) {
         if (row.contextRow)
             ExpectRowOutcome(folder, row);
@@ -199,8 +167,7 @@ void ExpectDefinedCompile(MIDIScanner& lexer, const std::string& text, bool mult
 
 TEST(ScriptCorpus, TruncatedAndFlippedTextsCompileToADefinedResult)
 {
-    CorpusFolder folder;
-    ASSERT_TRUE(folder.Ready());
+    scripttest::ScriptTextFolder folder;
     // One lexer for all, as in the engine: no damaged text may spoil the next compile.
     MIDIScanner lexer;
     const unsigned char flips[] = {0x01, 0x20, 0x80};

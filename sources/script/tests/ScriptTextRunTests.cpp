@@ -1,5 +1,6 @@
 // Scripts written as text to disk, compiled from there and run through the run
 // entries, with a recording host that keeps the wait records the runs make.
+#include "ScriptTextFolder.h"
 #include "ScriptRunFixture.h"
 
 #include "engine/events/BEngineEvent.h"
@@ -23,33 +24,6 @@ namespace script_text_run {
 constexpr int32_t kInit = BScriptParser::kInitCallback;
 constexpr int32_t kNote = BScriptParser::kNoteCallback;
 
-class TextFolder {
-public:
-    TextFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessaro-textrun-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            folder_ = pattern;
-    }
-    TextFolder(const TextFolder&) = delete;
-    TextFolder& operator=(const TextFolder&) = delete;
-    ~TextFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string WriteAndRead(const std::string& text)
-    {
-        const std::filesystem::path path = folder_ / ("script" + std::to_string(count_++) + ".txt");
-        std::ofstream(path, std::ios::binary) << text;
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::filesystem::path folder_;
-    int count_ = 0;
-};
 
 // The recording host, with the engine's side of stop_wait on its own records
 // and an event status that counts its queries.
@@ -82,7 +56,7 @@ public:
 };
 
 struct TextScript {
-    TextFolder folder;
+    scripttest::ScriptTextFolder folder;
     MIDIScanner lexer;
     TextHost host;
     BPoolMemInstance<PMThreadSync::None> pool;

@@ -1,3 +1,4 @@
+#include "ScriptTextFolder.h"
 #include "engine/memory/BPoolMem.h"
 #include "script/BScriptParser.h"
 #include "script/BScriptVariables.h"
@@ -17,31 +18,9 @@
 
 namespace {
 
-// Scripts reach the compiler from files, as the editor and the loaders hand them over.
-class TreeScriptFolder {
-public:
-    TreeScriptFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessaro-tree-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data());
-    }
-    ~TreeScriptFolder() { std::filesystem::remove_all(folder_); }
-
-    std::string WriteAndRead(const std::string& text)
-    {
-        const std::filesystem::path path = folder_ / ("script" + std::to_string(count_++) + ".txt");
-        std::ofstream(path, std::ios::binary) << text;
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::filesystem::path folder_;
-    int count_ = 0;
-};
 
 struct TreeScript {
-    TreeScriptFolder folder;
+    scripttest::ScriptTextFolder folder;
     MIDIScanner lexer;
     BScriptParser script{nullptr, &lexer};
 
