@@ -291,8 +291,7 @@ TEST_F(SystemScripts, RoundRobinGroupsAlternate)
 
 // Group 1 is a release-trigger group an octave up: silent while the key is
 // down, sounding once it is let go.
-// Waits for the engine's %GROUPS_AFFECTED.
-TEST_F(SystemScripts, DISABLED_ReleaseTriggerGroupSoundsAtNoteOff)
+TEST_F(SystemScripts, ReleaseTriggerGroupSoundsAtNoteOff)
 {
     ASSERT_NO_FATAL_FAILURE(AddSineGroup(0, 60));
     ASSERT_NO_FATAL_FAILURE(AddSineGroup(1, 48));
@@ -313,6 +312,30 @@ TEST_F(SystemScripts, DISABLED_ReleaseTriggerGroupSoundsAtNoteOff)
     const size_t late = released.size() - 8 * kHostFrames;
     EXPECT_GT(Peak(released, late), 0.2f);
     EXPECT_NEAR(Frequency(released, late), 2 * kSineHz, 2.0);
+}
+
+// With the pedal down the key's release triggers nothing: the held note
+// sounds on, and the release group sounds once the pedal comes up.
+TEST_F(SystemScripts, PedalDefersTheReleaseGroupToItsLifting)
+{
+    ASSERT_NO_FATAL_FAILURE(AddSineGroup(0, 60));
+    ASSERT_NO_FATAL_FAILURE(AddSineGroup(1, 48));
+    program->GetGroup(1)->releaseTrigger = 1;
+    Recompile();
+
+    engine->QueueMidiEvent(0xB0, 64, 127, 0, 0);
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    Render(8 * kHostFrames);
+    engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+    const std::vector<float> held = Render(16 * kHostFrames);
+    EXPECT_EQ(ActiveVoices(), 1);
+    EXPECT_NEAR(Frequency(held, 2048), kSineHz, 1.0);
+
+    engine->QueueMidiEvent(0xB0, 64, 0, 0, 0);
+    const std::vector<float> lifted = Render(64 * kHostFrames);
+    const size_t late = lifted.size() - 8 * kHostFrames;
+    EXPECT_GT(Peak(lifted, late), 0.2f);
+    EXPECT_NEAR(Frequency(lifted, late), 2 * kSineHz, 2.0);
 }
 
 // A release callback that ignores the release keeps the note: it sounds on,
@@ -343,8 +366,7 @@ TEST_F(SystemScripts, ReleaseIgnoredByAScriptKeepsTheNoteForALaterNoteOff)
 }
 
 // Pedal down, the key let go: the note sounds on until the pedal comes up.
-// Waits for the engine's answer to %CC.
-TEST_F(SystemScripts, DISABLED_PedalHoldsAReleasedNoteUntilItIsLifted)
+TEST_F(SystemScripts, PedalHoldsAReleasedNoteUntilItIsLifted)
 {
     ASSERT_NO_FATAL_FAILURE(AddSineGroup(0, 60));
     Recompile();
