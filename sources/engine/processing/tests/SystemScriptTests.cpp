@@ -393,20 +393,36 @@ TEST_F(SystemScripts, PedalHoldsAReleasedNoteUntilItIsLifted)
     EXPECT_EQ(ActiveVoices(), 0);
 }
 
-// cc64Mode 3 switches the pedal code off: the pedal holds nothing.
-TEST_F(SystemScripts, ControllerOnlyPedalHoldsNothing)
+// cc64Mode 3, or an instrument script's SET_CONDITION, switches the pedal
+// code off: the pedal holds nothing.
+TEST_F(SystemScripts, PedalCodeSwitchedOffHoldsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(AddSineGroup(0, 60));
-    program->cc64Mode = 3;
-    Recompile();
-    ASSERT_EQ(program->GetScriptSlot(kFirstSystem)->compileError, "");
-    engine->QueueMidiEvent(0xB0, 64, 127, 0, 0);
-    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
-    Render(8 * kHostFrames);
-    EXPECT_EQ(ActiveVoices(), 1);
-    engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
-    Render(64 * kHostFrames);
-    EXPECT_EQ(ActiveVoices(), 0);
+    struct Case {
+        int32_t cc64Mode;
+        const char* userScript;
+    };
+    const Case cases[] = {
+        {3, nullptr},
+        {0, "on init\nSET_CONDITION(NO_SYS_SCRIPT_PEDAL)\nend on\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cc64Mode);
+        program->cc64Mode = c.cc64Mode;
+        program->GetScriptSlot(0)->text = c.userScript != nullptr ? c.userScript : "";
+        program->GetScriptSlot(0)->applyPending = true;
+        Recompile();
+        ASSERT_EQ(program->GetScriptSlot(kFirstSystem)->compileError, "");
+        engine->QueueMidiEvent(0xB0, 64, 127, 0, 0);
+        engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+        Render(8 * kHostFrames);
+        EXPECT_EQ(ActiveVoices(), 1);
+        engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+        Render(64 * kHostFrames);
+        EXPECT_EQ(ActiveVoices(), 0);
+        engine->QueueMidiEvent(0xB0, 64, 0, 0, 0);
+        Render(kHostFrames);
+    }
 }
 
 } // namespace system_script_test
