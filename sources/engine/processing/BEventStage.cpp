@@ -863,9 +863,12 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
             return;
         }
         if (record->ignoredAt >= 0) {
-            // A release callback kept the note: its voices sound on.
-            if (record->voiceCount > 0)
+            // A release callback kept the note: its voices sound on, and the
+            // record stays for a later note_off to find (a held pedal's).
+            if (record->voiceCount > 0) {
                 record->releasedLink = nullptr;
+                record->flags |= BEngineEvent::kFlagSounding;
+            }
             return;
         }
     }
