@@ -98,14 +98,16 @@ protected:
         program->RebuildKeyZoneTable();
     }
 
-    BScriptParser* Compile(const char* text, int32_t slot = 0)
+    BScriptParser* Compile(const char* text, int32_t slot = 0, BProgram* target = nullptr)
     {
-        BParScript& params = *program->GetScriptSlot(slot);
+        if (target == nullptr)
+            target = program;
+        BParScript& params = *target->GetScriptSlot(slot);
         params.text = text;
         params.applyPending = true;
-        engine->RecompileScripts(program->GetProgramIndex(), false);
+        engine->RecompileScripts(target->GetProgramIndex(), false);
         EXPECT_EQ(params.compileError, "");
-        return program->GetScriptEngine(slot);
+        return target->GetScriptEngine(slot);
     }
 
     void Render(int32_t blocks = 1)
@@ -290,6 +292,37 @@ TEST_F(ScriptHost, GroupsAffectedCoverGroupsAddedAfterTheCompile)
     EXPECT_EQ(Read(*script, "$affectedCount"), 3);
     EXPECT_EQ(Read(*script, "%affected", 0), 0);
     EXPECT_EQ(Read(*script, "%affected", 1), 1);
+}
+
+// A script's owner is its program index: in rack slot 1 that is 128, and the
+// event built-ins and the answers must find the instrument all the same.
+TEST_F(ScriptHost, ScriptsOfAnInstrumentInALaterRackSlot)
+{
+    BProgram* second = engine->GetRack()->CreateProgram(128);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->GetProgramIndex(), 128);
+    ASSERT_EQ(second->AddGroup(), 0);
+    second->outputChannelCount = 2;
+    ASSERT_NE(engine_test::AddSampleZone(*second, *samples.back()), nullptr);
+    second->RebuildKeyZoneTable();
+    // Only the second instrument hears channel 2.
+    engine->GetRack()->slotNumbers[0] = 1;
+    engine->GetRack()->slotNumbers[1] = 2;
+    BScriptParser* script = Compile("on init\n  declare $groups\n  declare $zones\nend on\non note\n"
+                                    "  $groups := $NUM_GROUPS\n  $zones := $NUM_ZONES\n"
+                                    "  play_note($EVENT_NOTE + 12, 100, 0, -1)\nend on\n",
+                                    0, second);
+    ASSERT_NE(script, nullptr);
+    engine->QueueMidiEvent(0x91, 60, 100, 0, 0);
+    Render();
+    EXPECT_EQ(Read(*script, "$groups"), 1);
+    EXPECT_EQ(Read(*script, "$zones"), 1);
+    // The key and the note the script played.
+    EXPECT_EQ(engine->GetScriptVoicesInInstrument(128), 2);
+    EXPECT_EQ(engine->GetScriptVoicesInInstrument(0), 0);
+    engine->QueueMidiEvent(0x81, 60, 0, 0, 0);
+    Render(8);
+    second->GetZone(0)->SetSample(nullptr);
 }
 
 } // namespace script_host_test
