@@ -43,6 +43,7 @@ constexpr const char* kReader = R"(on init
   declare $voicesInst := -1
   declare $voicesTotal := -1
   declare $refGroup := -2
+  declare $outputs := -99
   message("ready")
 end on
 on note
@@ -57,6 +58,7 @@ on note
     %affected[1] := %GROUPS_AFFECTED[1]
   end if
   $refGroup := $REF_GROUP_IDX
+  $outputs := $NUM_OUTPUT_CHANNELS
   message("note")
 end on
 on controller
@@ -166,6 +168,8 @@ TEST_F(ScriptHost, NoteCallbackReadsChannelControllersKeysAndGroups)
         EXPECT_EQ(Read(*script, "%affected", 0), c.first);
         EXPECT_EQ(Read(*script, "%affected", 1), c.second);
         EXPECT_EQ(Read(*script, "$refGroup"), 0);
+        // The one stereo output of the rack.
+        EXPECT_EQ(Read(*script, "$outputs"), 1);
         EXPECT_EQ(TakeStatus(), "note");
         engine->QueueMidiEvent(0x82, c.key, 0, 0, 0);
         engine->QueueMidiEvent(0xB2, 64, 0, 0, 0);
@@ -292,6 +296,47 @@ TEST_F(ScriptHost, GroupsAffectedCoverGroupsAddedAfterTheCompile)
     EXPECT_EQ(Read(*script, "$affectedCount"), 3);
     EXPECT_EQ(Read(*script, "%affected", 0), 0);
     EXPECT_EQ(Read(*script, "%affected", 1), 1);
+}
+
+// Positions and signature come from the render state the host block set.
+TEST_F(ScriptHost, TransportReachesTheScriptsPositions)
+{
+    BScriptParser* script = Compile("on init\n  declare $num\n  declare $den\n  declare $bar\n  declare $song\n"
+                                    "  declare $running\nend on\non note\n  $num := $SIGNATURE_NUM\n"
+                                    "  $den := $SIGNATURE_DENOM\n  $bar := $OV_BAR_START_POSITION\n"
+                                    "  $song := $OV_SONG_POSITION\n  $running := $OV_TRANSPORT_RUNNING\nend on\n");
+    ASSERT_NE(script, nullptr);
+    struct Case {
+        int32_t beatsPerBar;
+        int32_t beatUnit;
+        double position; // quarter notes
+        int32_t barTicks;
+    };
+    const Case cases[] = {
+        {3, 4, 7.5, 6 * 960},    // bars of three quarters: 0, 3, 6, 9
+        {6, 8, 7.5, 6 * 960},    // six eighths: the same bars
+        {4, 4, 7.5, 4 * 960},
+        {7, 8, 10.0, 7 * 960},   // bars of 3.5 quarters: 0, 3.5, 7, 10.5
+    };
+    BEngineRenderState& render = engine->GetRenderState();
+    BEventStage& stage = engine->GetEventStage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beatsPerBar);
+        render.beatsPerBar = c.beatsPerBar;
+        render.beatUnit = c.beatUnit;
+        render.transportPlaying = true;
+        render.songPositionStart = c.position;
+        stage.NoteOn(0, 60, 100, 0, nullptr, false, program->GetProgramIndex());
+        engine->RunEventStage(kHostFrames);
+        EXPECT_EQ(Read(*script, "$num"), c.beatsPerBar);
+        EXPECT_EQ(Read(*script, "$den"), c.beatUnit);
+        EXPECT_EQ(Read(*script, "$bar"), c.barTicks);
+        EXPECT_EQ(Read(*script, "$song"), int32_t(std::lround(c.position * 960)));
+        EXPECT_EQ(Read(*script, "$running"), 1);
+        stage.NoteOff(0, 60, 64, 0, program->GetProgramIndex());
+        engine->RunEventStage(kHostFrames);
+    }
+    render.transportPlaying = false;
 }
 
 // A script's owner is its program index: in rack slot 1 that is 128, and the
