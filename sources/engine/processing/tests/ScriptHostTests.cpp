@@ -296,6 +296,18 @@ TEST_F(ScriptHost, GroupsAffectedCoverGroupsAddedAfterTheCompile)
     EXPECT_EQ(Read(*script, "$affectedCount"), 3);
     EXPECT_EQ(Read(*script, "%affected", 0), 0);
     EXPECT_EQ(Read(*script, "%affected", 1), 1);
+
+    // A fourth group: the update after the edit hands out the larger buffers.
+    engine->QueueMidiEvent(0x80, 48, 0, 0, 0);
+    Render(4);
+    ASSERT_EQ(program->AddGroup(), 3);
+    engine_test::MakeUnityPath(*engine, *program, 3);
+    ASSERT_NE(engine_test::AddSampleZone(*program, *samples.back(), 48, 48, 3), nullptr);
+    program->RebuildKeyZoneTable();
+    engine->UpdateScripts(program->GetProgramIndex());
+    engine->QueueMidiEvent(0x90, 48, 100, 0, 0);
+    Render();
+    EXPECT_EQ(Read(*script, "$affectedCount"), 4);
 }
 
 // Positions and signature come from the render state the host block set.
