@@ -231,6 +231,10 @@ TEST_F(ScriptHost, KeyDownMarksFollowTheChain)
     // Script 0 made 62: its own view of the key stays up.
     EXPECT_FALSE(engine->IsScriptKeyDown(program->GetProgramIndex(), 0, 62));
     EXPECT_TRUE(engine->IsScriptKeyDown(program->GetProgramIndex(), 0, 60));
+    // Notes dropped without their release leave no key down behind.
+    engine->GetEventStage().ClearPendingEvents(-1, false);
+    for (int32_t key : {60, 62})
+        EXPECT_FALSE(engine->IsScriptKeyDown(program->GetProgramIndex(), 1, key)) << key;
 }
 
 TEST_F(ScriptHost, SlotsAffectedFollowTheSlotsChannel)
