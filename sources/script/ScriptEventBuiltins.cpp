@@ -23,6 +23,13 @@ bool IsSelector(int32_t event)
     return event < 0 && event != kAllEvents;
 }
 
+// The engine's event operations address an instrument by its rack slot; a
+// script's owner is its program index (slot x 128 + entry), -1 the multi.
+int32_t RackSlotOfOwner(int32_t owner)
+{
+    return owner < 0 ? -1 : owner / 128;
+}
+
 int32_t ClampStamp(int64_t stamp)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(stamp, INT32_MIN, INT32_MAX));
@@ -44,7 +51,7 @@ int32_t BScriptParser::EvalChangeTimeWithPitch(int32_t event, int32_t time)
         return time;
     }
     int32_t scaled = time;
-    if (host_ == nullptr || !host_->ScaleTimeWithPitch(event, ownerSlot_, time, scaled)) {
+    if (host_ == nullptr || !host_->ScaleTimeWithPitch(event, RackSlotOfOwner(ownerSlot_), time, scaled)) {
         ReportRuntimeWarning("change_time_with_pitch: no voice available (event not yet dispatched)!");
         return time;
     }
@@ -53,7 +60,7 @@ int32_t BScriptParser::EvalChangeTimeWithPitch(int32_t event, int32_t time)
 
 int32_t BScriptParser::EvalEventStatus(int32_t id)
 {
-    return host_ != nullptr ? host_->GetEventStatus(ownerSlot_, id) : 0;
+    return host_ != nullptr ? host_->GetEventStatus(RackSlotOfOwner(ownerSlot_), id) : 0;
 }
 
 bool BScriptParser::PlayNote(const int32_t* args, int32_t& result)
@@ -76,7 +83,7 @@ bool BScriptParser::PlayNote(const int32_t* args, int32_t& result)
     if (duration < 0) {
         if (parent == 0)
             duration = 0;
-        else if (!host_->NoteEventExists(ownerSlot_, parent))
+        else if (!host_->NoteEventExists(RackSlotOfOwner(ownerSlot_), parent))
             return true;
     }
 
@@ -112,7 +119,7 @@ bool BScriptParser::PlayNote(const int32_t* args, int32_t& result)
         request.endTime = ClampStamp(std::max<int64_t>(end, 0));
     }
 
-    const int32_t id = host_->CreateScriptNote(ownerSlot_, ownerScriptSlot_, runEvent_, request);
+    const int32_t id = host_->CreateScriptNote(RackSlotOfOwner(ownerSlot_), ownerScriptSlot_, runEvent_, request);
     if (id <= 0)
         return false; // no free note record: the callback ends here
     if (badStart)
@@ -217,7 +224,7 @@ void BScriptParser::RedirectOutput(const int32_t* args)
         return;
     }
     if (host_ != nullptr)
-        host_->RedirectOutput(event, ownerSlot_, output);
+        host_->RedirectOutput(event, RackSlotOfOwner(ownerSlot_), output);
 }
 
 bool BScriptParser::ExecuteEventBuiltin(MPrsStatement* statement, int32_t& result)
@@ -232,7 +239,7 @@ bool BScriptParser::ExecuteEventBuiltin(MPrsStatement* statement, int32_t& resul
             a[i] = EvalInt(statement->e[i]);
 
     ScriptHost* host = host_;
-    const int32_t slot = ownerSlot_;
+    const int32_t slot = RackSlotOfOwner(ownerSlot_);
     const int32_t script = ownerScriptSlot_;
     const int32_t time = runEvent_ != nullptr ? std::max(runEvent_->time, 0) : 0;
     const int32_t frame = time / BEngineEvent::kTimeScale;
@@ -341,7 +348,7 @@ bool BScriptParser::ExecuteEventBuiltin(MPrsStatement* statement, int32_t& resul
     case ScriptKind::kDisallowGroup: {
         const bool allow = statement->kind == ScriptKind::kAllowGroup;
         const int32_t group = a[0];
-        const int32_t groups = std::min(host->GetScriptGroupCount(slot), kGroupBits);
+        const int32_t groups = std::min(host->GetScriptGroupCount(ownerSlot_), kGroupBits);
         if (group != -1 && (group < 0 || group >= groups)) {
             ReportRuntimeWarning(allow ? "wrong group index in allow_group!" : "wrong group index in disallow_group!");
             break;

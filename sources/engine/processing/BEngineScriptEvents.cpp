@@ -534,7 +534,8 @@ int32_t BEngine::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_
 
 int32_t BEngine::GetScriptGroupCount(int32_t slot) const
 {
-    const BProgram* program = slot >= 0 && slot < sev::kSlots ? GetEventStage().ReceivingProgram(slot) : nullptr;
+    // Asked with the script's owner: a program index, as the other answers.
+    const BProgram* program = slot >= 0 && slot < BBank::kProgramIndexCount ? GetProgram(slot) : nullptr;
     return program != nullptr ? program->GetGroupCount() : 0;
 }
 

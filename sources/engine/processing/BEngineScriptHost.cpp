@@ -196,16 +196,17 @@ void BEngine::SetScriptUserZoneCount(int32_t /*instrumentSlot*/, int32_t /*scrip
 
 int32_t BEngine::GetScriptOutputChannelCount() const
 {
-    // Every configured output, the aux returns among them; the script sees
-    // the count without its four aux returns.
+    // The engine counts four aux returns ahead of its outputs, which the
+    // script's count leaves out again: it sees the configured main outputs.
+    constexpr int32_t kAuxReturns = 4;
     if (rack_ == nullptr)
-        return 0;
+        return kAuxReturns;
     const BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
     int32_t count = 0;
     for (int32_t i = 0; i < BOutputConfiguration::kOutputCount; ++i)
-        if (outputs.partitions[i].IsConfigured())
+        if (outputs.partitions[i].IsConfigured() && !outputs.partitions[i].IsAux())
             ++count;
-    return count;
+    return count + kAuxReturns;
 }
 
 // The rack keeps no reference slot of its own.

@@ -318,6 +318,8 @@ void BEngine::UpdateScripts(int32_t programIndex)
         changed = program->GetScriptSlot(s)->applyPending || program->GetScriptSlot(s)->replacementPending;
     if (changed)
         RecompileScripts(programIndex, false);
+    else if (program->scriptGroupsAffectedCapacity != std::max(program->GetGroupCount(), 1))
+        OnGroupCountChanged(*program);
 }
 
 void BEngine::UpdateMultiScripts(uint32_t changedSlots)

@@ -446,6 +446,8 @@ void BEventStage::ClearPendingEvents(int32_t index, bool bySlot)
     for (BEngineEvent* record = noteRecords_.Head(); record != nullptr;) {
         BEngineEvent* next = record->next;
         if (matches(record->instrumentIndex)) {
+            // A dropped note never gets its release: its key goes up here.
+            MarkScriptKey(*record, false);
             ForgetNoteRecord(record);
             noteRecords_.Free(record);
         }

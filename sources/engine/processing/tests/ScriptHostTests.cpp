@@ -43,6 +43,7 @@ constexpr const char* kReader = R"(on init
   declare $voicesInst := -1
   declare $voicesTotal := -1
   declare $refGroup := -2
+  declare $outputs := -99
   message("ready")
 end on
 on note
@@ -57,6 +58,7 @@ on note
     %affected[1] := %GROUPS_AFFECTED[1]
   end if
   $refGroup := $REF_GROUP_IDX
+  $outputs := $NUM_OUTPUT_CHANNELS
   message("note")
 end on
 on controller
@@ -98,14 +100,16 @@ protected:
         program->RebuildKeyZoneTable();
     }
 
-    BScriptParser* Compile(const char* text, int32_t slot = 0)
+    BScriptParser* Compile(const char* text, int32_t slot = 0, BProgram* target = nullptr)
     {
-        BParScript& params = *program->GetScriptSlot(slot);
+        if (target == nullptr)
+            target = program;
+        BParScript& params = *target->GetScriptSlot(slot);
         params.text = text;
         params.applyPending = true;
-        engine->RecompileScripts(program->GetProgramIndex(), false);
+        engine->RecompileScripts(target->GetProgramIndex(), false);
         EXPECT_EQ(params.compileError, "");
-        return program->GetScriptEngine(slot);
+        return target->GetScriptEngine(slot);
     }
 
     void Render(int32_t blocks = 1)
@@ -164,6 +168,8 @@ TEST_F(ScriptHost, NoteCallbackReadsChannelControllersKeysAndGroups)
         EXPECT_EQ(Read(*script, "%affected", 0), c.first);
         EXPECT_EQ(Read(*script, "%affected", 1), c.second);
         EXPECT_EQ(Read(*script, "$refGroup"), 0);
+        // The one stereo output of the rack.
+        EXPECT_EQ(Read(*script, "$outputs"), 1);
         EXPECT_EQ(TakeStatus(), "note");
         engine->QueueMidiEvent(0x82, c.key, 0, 0, 0);
         engine->QueueMidiEvent(0xB2, 64, 0, 0, 0);
@@ -225,6 +231,10 @@ TEST_F(ScriptHost, KeyDownMarksFollowTheChain)
     // Script 0 made 62: its own view of the key stays up.
     EXPECT_FALSE(engine->IsScriptKeyDown(program->GetProgramIndex(), 0, 62));
     EXPECT_TRUE(engine->IsScriptKeyDown(program->GetProgramIndex(), 0, 60));
+    // Notes dropped without their release leave no key down behind.
+    engine->GetEventStage().ClearPendingEvents(-1, false);
+    for (int32_t key : {60, 62})
+        EXPECT_FALSE(engine->IsScriptKeyDown(program->GetProgramIndex(), 1, key)) << key;
 }
 
 TEST_F(ScriptHost, SlotsAffectedFollowTheSlotsChannel)
@@ -290,6 +300,90 @@ TEST_F(ScriptHost, GroupsAffectedCoverGroupsAddedAfterTheCompile)
     EXPECT_EQ(Read(*script, "$affectedCount"), 3);
     EXPECT_EQ(Read(*script, "%affected", 0), 0);
     EXPECT_EQ(Read(*script, "%affected", 1), 1);
+
+    // A fourth group: the update after the edit hands out the larger buffers.
+    engine->QueueMidiEvent(0x80, 48, 0, 0, 0);
+    Render(4);
+    ASSERT_EQ(program->AddGroup(), 3);
+    engine_test::MakeUnityPath(*engine, *program, 3);
+    ASSERT_NE(engine_test::AddSampleZone(*program, *samples.back(), 48, 48, 3), nullptr);
+    program->RebuildKeyZoneTable();
+    engine->UpdateScripts(program->GetProgramIndex());
+    engine->QueueMidiEvent(0x90, 48, 100, 0, 0);
+    Render();
+    EXPECT_EQ(Read(*script, "$affectedCount"), 4);
+}
+
+// Positions and signature come from the render state the host block set.
+TEST_F(ScriptHost, TransportReachesTheScriptsPositions)
+{
+    BScriptParser* script = Compile("on init\n  declare $num\n  declare $den\n  declare $bar\n  declare $song\n"
+                                    "  declare $running\nend on\non note\n  $num := $SIGNATURE_NUM\n"
+                                    "  $den := $SIGNATURE_DENOM\n  $bar := $OV_BAR_START_POSITION\n"
+                                    "  $song := $OV_SONG_POSITION\n  $running := $OV_TRANSPORT_RUNNING\nend on\n");
+    ASSERT_NE(script, nullptr);
+    struct Case {
+        int32_t beatsPerBar;
+        int32_t beatUnit;
+        double position; // quarter notes
+        int32_t barTicks;
+    };
+    const Case cases[] = {
+        {3, 4, 7.5, 6 * 960},    // bars of three quarters: 0, 3, 6, 9
+        {6, 8, 7.5, 6 * 960},    // six eighths: the same bars
+        {4, 4, 7.5, 4 * 960},
+        {7, 8, 10.0, 7 * 960},   // bars of 3.5 quarters: 0, 3.5, 7, 10.5
+    };
+    BEngineRenderState& render = engine->GetRenderState();
+    BEventStage& stage = engine->GetEventStage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beatsPerBar);
+        render.beatsPerBar = c.beatsPerBar;
+        render.beatUnit = c.beatUnit;
+        render.transportPlaying = true;
+        render.songPositionStart = c.position;
+        stage.NoteOn(0, 60, 100, 0, nullptr, false, program->GetProgramIndex());
+        engine->RunEventStage(kHostFrames);
+        EXPECT_EQ(Read(*script, "$num"), c.beatsPerBar);
+        EXPECT_EQ(Read(*script, "$den"), c.beatUnit);
+        EXPECT_EQ(Read(*script, "$bar"), c.barTicks);
+        EXPECT_EQ(Read(*script, "$song"), int32_t(std::lround(c.position * 960)));
+        EXPECT_EQ(Read(*script, "$running"), 1);
+        stage.NoteOff(0, 60, 64, 0, program->GetProgramIndex());
+        engine->RunEventStage(kHostFrames);
+    }
+    render.transportPlaying = false;
+}
+
+// A script's owner is its program index: in rack slot 1 that is 128, and the
+// event built-ins and the answers must find the instrument all the same.
+TEST_F(ScriptHost, ScriptsOfAnInstrumentInALaterRackSlot)
+{
+    BProgram* second = engine->GetRack()->CreateProgram(128);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->GetProgramIndex(), 128);
+    ASSERT_EQ(second->AddGroup(), 0);
+    second->outputChannelCount = 2;
+    ASSERT_NE(engine_test::AddSampleZone(*second, *samples.back()), nullptr);
+    second->RebuildKeyZoneTable();
+    // Only the second instrument hears channel 2.
+    engine->GetRack()->slotNumbers[0] = 1;
+    engine->GetRack()->slotNumbers[1] = 2;
+    BScriptParser* script = Compile("on init\n  declare $groups\n  declare $zones\nend on\non note\n"
+                                    "  $groups := $NUM_GROUPS\n  $zones := $NUM_ZONES\n"
+                                    "  play_note($EVENT_NOTE + 12, 100, 0, -1)\nend on\n",
+                                    0, second);
+    ASSERT_NE(script, nullptr);
+    engine->QueueMidiEvent(0x91, 60, 100, 0, 0);
+    Render();
+    EXPECT_EQ(Read(*script, "$groups"), 1);
+    EXPECT_EQ(Read(*script, "$zones"), 1);
+    // The key and the note the script played.
+    EXPECT_EQ(engine->GetScriptVoicesInInstrument(128), 2);
+    EXPECT_EQ(engine->GetScriptVoicesInInstrument(0), 0);
+    engine->QueueMidiEvent(0x81, 60, 0, 0, 0);
+    Render(8);
+    second->GetZone(0)->SetSample(nullptr);
 }
 
 } // namespace script_host_test

@@ -115,4 +115,59 @@ TEST_F(ScriptEventOpsRealTimeTest, EventBuiltinsNeedNoHeap)
     engine->SetServices(nullptr);
 }
 
+// A script written as text that reads what the engine answers about itself
+// (controllers, keys, groups, voices, transport) and writes the status line,
+// run by the event stage for notes and controllers.
+TEST_F(ScriptEventOpsRealTimeTest, EngineAnswersToScriptsNeedNoHeap)
+{
+    AudioThreadServices services;
+    // Outlives the engine, whose zones point at it.
+    BSamplePoolItem sample(BPath(), 0);
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    BProgram* program = engine->GetRack()->CreateProgram(0);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->AddGroup(), 0);
+    ASSERT_EQ(program->AddGroup(), 1);
+    ASSERT_EQ(program->AddZone(0), 0);
+    ASSERT_EQ(program->AddZone(1), 1);
+    sample.flags |= BSample::kFlagDataResident;
+    program->GetZone(0)->SetSample(&sample);
+    program->GetZone(1)->SetSample(&sample);
+    program->RebuildKeyZoneTable();
+    engine->SetVoicePoolSize(64);
+    ASSERT_EQ(engine->PrepareVoicePools(), 0);
+    BParScript& slot = *program->GetScriptSlot(0);
+    slot.text = "on init\n  declare $sum\n  declare %seen[8]\nend on\n"
+                "on note\n  $sum := %CC[64] + %CC[128] + %POLY_AT[60] + %KEY_DOWN[$EVENT_NOTE]\n"
+                "  $sum := $sum + num_elements(%GROUPS_AFFECTED) + %GROUPS_AFFECTED[0] + $NUM_GROUPS + $NUM_ZONES\n"
+                "  $sum := $sum + $PLAYED_VOICES_INST + $PLAYED_VOICES_TOTAL + $REF_GROUP_IDX + $ENGINE_UPTIME\n"
+                "  $sum := $sum + $DURATION_BAR + $SIGNATURE_NUM + $OV_SONG_POSITION + %NOTE_DURATION[$EVENT_NOTE]\n"
+                "  %seen[0] := %KEY_DOWN_OCT[0] + $NUM_OUTPUT_CHANNELS + $REF_SLOT_IDX\n"
+                "  message(\"note\")\nend on\n"
+                "on controller\n  $sum := $sum + %CC[$CC_NUM] + %CC_TOUCHED[64] + $PLAYED_VOICES_INST\n  message(\"cc\")\nend on\n";
+    slot.applyPending = true;
+    engine->RecompileScripts(0, false);
+    ASSERT_EQ(slot.compileError, "");
+    ASSERT_NE(program->GetScriptEngine(0), nullptr);
+    engine->SetServices(&services);
+
+    BEventStage& stage = engine->GetEventStage();
+    testing_support::AllocationScope scope;
+    for (int32_t round = 0; round < 20; ++round) {
+        stage.QueueControllerEvent(BEngineEvent::kControlChange, 0, 64, round, 0);
+        stage.NoteOn(0, 60 + round % 3, 100, 0, nullptr, false, 0);
+        engine->RunEventStage(512);
+        stage.NoteOff(0, 60 + round % 3, 64, 0, 0);
+        engine->RunEventStage(512);
+        while (BVoice* v = engine->GetFirstActiveVoice())
+            engine->RetireVoice(v);
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    char text[ScriptStatusText::kMaxLength + 1] = {};
+    EXPECT_TRUE(engine->GetScriptStatusText().TakeIfChanged(text));
+    program->GetZone(0)->SetSample(nullptr);
+    program->GetZone(1)->SetSample(nullptr);
+    engine->SetServices(nullptr);
+}
+
 } // namespace script_event_ops_realtime_test
