@@ -16,6 +16,8 @@
 #include "script/BScriptParser.h"
 #include "TempFolder.h"
 
+#include "RenderedOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,36 +72,16 @@ protected:
     void Recompile() { engine->RecompileScripts(program->GetProgramIndex(), false); }
 
     // The left output of the next `frames` frames.
-    std::vector<float> Render(int32_t frames)
-    {
-        std::vector<std::vector<float>> host(2, std::vector<float>(kHostFrames));
-        std::vector<float> out;
-        for (int32_t done = 0; done < frames; done += kHostFrames) {
-            float* outputs[128] = {host[0].data(), host[1].data()};
-            engine->ProcessBlock(outputs, kHostFrames);
-            out.insert(out.end(), host[0].begin(), host[0].end());
-        }
-        return out;
-    }
+    std::vector<float> Render(int32_t frames) { return rendered_output::RenderLeft(*engine, frames, kHostFrames); }
 
     static float Peak(const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
     {
-        float peak = 0.0f;
-        for (size_t i = from; i < std::min(to, x.size()); ++i)
-            peak = std::max(peak, std::fabs(x[i]));
-        return peak;
+        return rendered_output::Peak(x, from, to);
     }
 
-    // Frequency from the rising zero crossings of a window.
     static double Frequency(const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
     {
-        std::vector<double> crossings;
-        for (size_t i = from + 1; i < std::min(to, x.size()); ++i)
-            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-                crossings.push_back(double(i - 1) + double(-x[i - 1]) / double(x[i] - x[i - 1]));
-        if (crossings.size() < 2)
-            return 0.0;
-        return double(kRate) * double(crossings.size() - 1) / (crossings.back() - crossings.front());
+        return rendered_output::Frequency(x, kRate, from, to);
     }
 
     int32_t ActiveVoices()
