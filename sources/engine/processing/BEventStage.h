@@ -234,7 +234,6 @@ private:
     BEventList noteOffs_;
     BEventList controllers_;
     BEngineEvent* blockHead_ = nullptr;
-    bool firstPass_ = true;
     int32_t subBlockOffset_ = 0;
     int64_t subBlockCount_ = 0;
 
