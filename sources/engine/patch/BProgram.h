@@ -181,6 +181,9 @@ public:
     void SetPerfViewScriptIndex(int16_t index) { perfViewScriptIdx = index; }
     bool IsInstrumentIconShown() const { return showInstrumentIcon_; }
     void SetInstrumentIconShown(bool shown) { showInstrumentIcon_ = shown; }
+    // Set by show_library_tab in one of the instrument's scripts.
+    bool IsLibraryTabShown() const { return showLibraryTab_; }
+    void SetLibraryTabShown(bool shown) { showLibraryTab_ = shown; }
     // A script with a persistence_changed callback, announced after its init (bit per slot).
     uint8_t GetPersistenceChangedScripts() const { return persistenceChangedScripts_; }
     void SetPersistenceChangedScripts(uint8_t bits) { persistenceChangedScripts_ = bits; }
@@ -510,6 +513,7 @@ private:
     SystemScriptTexts systemScripts_;
     uint8_t perfViewMask_ = 0;
     bool showInstrumentIcon_ = true;
+    bool showLibraryTab_ = false;
     uint8_t persistenceChangedScripts_ = 0;
     BPoolString texts_[kTextCount];
     // On the engine's own pool, like the group and zone vectors.

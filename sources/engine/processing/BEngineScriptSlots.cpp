@@ -212,6 +212,8 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
             }
             if (!checked && parser.HasHideInstIcon())
                 program.SetInstrumentIconShown(false);
+            if (!checked && parser.HasShowLibraryTab())
+                program.SetLibraryTabShown(true);
         };
         uint8_t persistenceChanged = 0;
         for (int32_t s = 0; s < kScriptSlotCount; ++s) {

@@ -39,6 +39,21 @@ protected:
     BEngineEvent event;
 };
 
+TEST_F(ScriptSlots, CompilesTellTheInstrumentAboutItsViewIconAndLibraryTab)
+{
+    Apply(1, "on init\nmake_perfview\nend on\n");
+    Apply(3, "on init\nmake_perfview\nhide_inst_icon\nshow_library_tab\nend on\n");
+    Recompile();
+    EXPECT_EQ(program->GetPerfViewMask(), (1u << 1) | (1u << 3));
+    EXPECT_EQ(program->GetPerfViewScriptIndex(), 1);
+    EXPECT_FALSE(program->IsInstrumentIconShown());
+    EXPECT_TRUE(program->IsLibraryTabShown());
+    // A check of the unchanged slots keeps what their compiles said.
+    Recompile();
+    EXPECT_EQ(program->GetPerfViewMask(), (1u << 1) | (1u << 3));
+    EXPECT_EQ(program->GetPerfViewScriptIndex(), 1);
+}
+
 TEST_F(ScriptSlots, AppliedTextsCompileAndFailedOnesFallBack)
 {
     struct Case {
