@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -263,6 +264,18 @@ void FillArray(BScriptParser& script, BScriptPoolArray<Cell>& cells, const Initi
         cells[cell] = last;
 }
 
+// Room for the longest text a script can assign, taken while compiling, so
+// that assigning to the variable in a callback never asks the pool again.
+void ReserveText(BPoolString& text)
+{
+    char longest[MPrsStringExpr::kMaxText + 1];
+    std::memset(longest, ' ', MPrsStringExpr::kMaxText);
+    longest[MPrsStringExpr::kMaxText] = 0;
+    text.Assign(longest);
+    if (char* data = text.GetData(); data != nullptr)
+        data[0] = 0;
+}
+
 } // namespace
 
 void BScriptParser::BuildDeclaration(char letter, const char* name, MPrsExpression* size,
@@ -291,7 +304,9 @@ void BScriptParser::BuildDeclaration(char letter, const char* name, MPrsExpressi
         DeclareVariable(name, kKindStringArray, cells);
         break;
     case 's':
-        DeclareVariable(name, kKindString, 0);
+        id = DeclareVariable(name, kKindString, 0);
+        if (id >= 0)
+            ReserveText(static_cast<VariableString*>(GetUserVariable(id))->text);
         break;
     case 'p':
         DeclareVariable(name, kKindPolyphonic, value);

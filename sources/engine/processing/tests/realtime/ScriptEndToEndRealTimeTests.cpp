@@ -24,7 +24,7 @@ namespace script_end_to_end_realtime_test {
 using ScriptEndToEndRealTime = engine_test::EngineWithSamples;
 
 // Slot 0 plays and changes notes around waits of every kind; slot 1 sees
-// what slot 0 played and fades the highest of them out.
+// what slot 0 played, names it in a text and fades the highest of them out.
 constexpr const char* kPlayer = "on init\n"
                                 "declare $cb := -1\n"
                                 "declare $id := 0\n"
@@ -57,9 +57,11 @@ constexpr const char* kPlayer = "on init\n"
 
 constexpr const char* kWatcher = "on init\n"
                                  "declare $seen := 0\n"
+                                 "declare @last\n"
                                  "end on\n"
                                  "on note\n"
                                  "inc($seen)\n"
+                                 "@last := \"note \" & $EVENT_NOTE\n"
                                  "if ($EVENT_NOTE > 75)\n"
                                  "fade_out($EVENT_ID, 20000, 1)\n"
                                  "end if\n"
