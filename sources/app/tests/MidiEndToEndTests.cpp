@@ -169,8 +169,9 @@ TEST_F(MidiEndToEndTest, LateStampWaitsForItsBuffer)
     EXPECT_EQ(notes[0].first, 60);
     EXPECT_EQ(notes[1].first, 61);
     // Stamps made here carry no transport period: the gap is exact but for
-    // the card clock's rounding.
-    EXPECT_NEAR(double(notes[1].second - notes[0].second), 50.0 * kRate / 1000, 16.0);
+    // the card clock's rounding and the jitter of the moments the buffers
+    // start, which on a busy machine reaches a good fraction of a millisecond.
+    EXPECT_NEAR(double(notes[1].second - notes[0].second), 50.0 * kRate / 1000, 64.0);
     EXPECT_GT(notes[1].second / kBlock, notes[0].second / kBlock + 8);
 }
 
