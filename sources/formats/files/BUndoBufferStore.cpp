@@ -210,25 +210,34 @@ void BUndoBufferStore::SwapKeys(int32_t a, int32_t b)
 {
     std::lock_guard lock(mutex_);
     if (a == b) return;
-    for (Entry& entry : entries_) {
-        if (entry.key == a)
-            entry.key = b;
-        else if (entry.key == b)
-            entry.key = a;
-    }
+    // Files first: entries that trade keys without their files would restore
+    // another program's states.
     const BPath pathA = GetUndoBufferPath(a);
     const BPath pathB = GetUndoBufferPath(b);
     const bool hasA = pathA.Exists();
     const bool hasB = pathB.Exists();
     if (hasA && !hasB) {
-        pathB.MoveFrom(pathA);
+        if (pathB.MoveFrom(pathA) != kFileOK) return;
     } else if (hasB && !hasA) {
-        pathA.MoveFrom(pathB);
+        if (pathA.MoveFrom(pathB) != kFileOK) return;
     } else if (hasA && hasB) {
         const BPath temp = GetUndoBufferTempPath();
         if (temp.MoveFrom(pathB) != kFileOK) return;
-        pathB.MoveFrom(pathA);
-        pathA.MoveFrom(temp);
+        if (pathB.MoveFrom(pathA) != kFileOK) {
+            pathB.MoveFrom(temp);
+            return;
+        }
+        if (pathA.MoveFrom(temp) != kFileOK) {
+            pathA.MoveFrom(pathB);
+            pathB.MoveFrom(temp);
+            return;
+        }
+    }
+    for (Entry& entry : entries_) {
+        if (entry.key == a)
+            entry.key = b;
+        else if (entry.key == b)
+            entry.key = a;
     }
 }
 

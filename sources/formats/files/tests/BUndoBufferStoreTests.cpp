@@ -220,6 +220,15 @@ TEST_F(UndoBufferStoreTest, SwapKeysExchangesEntriesAndFiles)
     EXPECT_EQ(ReadFile(Buffer(1)), base + s1);
     EXPECT_EQ(Restore(1, -1), base);
     EXPECT_FALSE(fs::exists(GetUndoBufferTempPath().ToFileSystemPath()));
+
+    // The exchange cannot go through its temporary name: files and keys stay together.
+    const fs::path blocker = GetUndoBufferTempPath().ToFileSystemPath();
+    fs::create_directories(blocker / "inner");
+    store.SwapKeys(1, 5);
+    EXPECT_EQ(ReadFile(Buffer(5)), s3);
+    EXPECT_EQ(ReadFile(Buffer(1)), base + s1);
+    EXPECT_EQ(store.GetStepCount(1), 1);
+    EXPECT_EQ(store.GetStepCount(5), 0);
 }
 
 TEST_F(UndoBufferStoreTest, AFailedRestoreKeepsThePosition)
