@@ -22,6 +22,8 @@ class ProbeScanner : public ProbeFlexLexer {
 public:
   explicit ProbeScanner(std::string input, std::ostream* echo = nullptr)
       : ProbeFlexLexer(nullptr, echo), input_(std::move(input)) {}
+  // Reads through the runtime's own stream input instead of the text.
+  ProbeScanner(std::istream* in, std::ostream* echo) : ProbeFlexLexer(in, echo), fromStream_(true) {}
 
   int NextToken() {
     return fatal_.Guard([this] { return ScanToken(); });
@@ -38,6 +40,7 @@ public:
 protected:
   int LexerInput(char* buffer, int maxSize) override {
     readRequests_.push_back(maxSize);
+    if (fromStream_) return ProbeFlexLexer::LexerInput(buffer, maxSize);
     if (failReads_) return -1;
     const std::size_t count = std::min(input_.size() - position_, static_cast<std::size_t>(maxSize));
     std::memcpy(buffer, input_.data() + position_, count);
@@ -53,6 +56,7 @@ private:
   std::string string_;
   int newLines_ = 0;
   bool failReads_ = false;
+  bool fromStream_ = false;
   std::vector<int> readRequests_;
   tessaro::scanner::FatalState fatal_;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,40 @@ TEST(ScannerRuntime, ShortTokensReadInChunksOfTheBufferSize) {
   EXPECT_EQ(scanner.NewLines(), static_cast<int>(input.size() / 18));
   EXPECT_GE(scanner.ReadRequests().size(), 5u);
   for (int request : scanner.ReadRequests()) EXPECT_LE(request, tessaro::scanner::kBufferSize);
+}
+
+TEST(ScannerRuntime, ReadsStreamsAndRestartsOnNewOnes) {
+  std::istringstream first("one <\"two\"");
+  std::istringstream second("three");
+  std::istringstream third("four #");
+  std::ostringstream echo;
+  std::ostringstream laterEcho;
+  ProbeScanner scanner(&first, &echo);
+  EXPECT_EQ(ScanAll(scanner), (std::vector<Scanned>{{kProbeWord, "one"}, {kProbePunct, "<"}, {kProbeString, "two"}}));
+
+  scanner.yyrestart(&second);
+  EXPECT_EQ(ScanAll(scanner), (std::vector<Scanned>{{kProbeWord, "three"}}));
+
+  scanner.switch_streams(&third, &laterEcho);
+  EXPECT_EQ(ScanAll(scanner), (std::vector<Scanned>{{kProbeWord, "four"}}));
+  EXPECT_EQ(echo.str(), "");
+  EXPECT_EQ(laterEcho.str(), "#");
+  EXPECT_FALSE(scanner.Fatal().Failed());
+}
+
+// A device that fails while reading: the stream turns bad.
+class FailingBuffer : public std::streambuf {
+protected:
+  int_type underflow() override { throw std::runtime_error("device gone"); }
+};
+
+TEST(ScannerRuntime, StreamTurningBadFailsTheScan) {
+  FailingBuffer device;
+  std::istream in(&device);
+  ProbeScanner scanner(&in, nullptr);
+  EXPECT_EQ(scanner.NextToken(), 0);
+  EXPECT_TRUE(scanner.Fatal().Failed());
+  EXPECT_EQ(scanner.Fatal().Message(), "input in flex scanner failed");
 }
 
 TEST(ScannerRuntime, BrokenInputStreamFailsTheScan) {
