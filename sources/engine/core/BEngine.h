@@ -756,6 +756,31 @@ public:
     };
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 
+    // --- Section: slices (bodies in core/BEngineSlices.cpp). Program index and
+    // zone index first; -1 refuses, 0 otherwise.
+    enum SliceFlags : uint32_t { kSliceMuted = 1, kSliceSelected = 4, kSliceFromGrid = 8 };
+    static constexpr int32_t kMinSliceGap = 32;
+    int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);
+    int32_t SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
+    int32_t SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
+    int32_t SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tempo);
+    // Beats clamped to the bar, ticks to 0..999; fits the sample end to that
+    // length, doubling the tempo scaling while it does not fit.
+    int32_t SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t bars, int32_t beats, int32_t ticks);
+    int32_t GetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator);
+    int32_t GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float& tempo);
+    void MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t position, bool keepOrder);
+    void SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t kind);
+    void ToggleSliceMute(int32_t programIndex, int32_t zoneIndex, int32_t slice);
+    void SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
+    void SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
+    void SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
+    // The zone's tempo in beats per minute: 120 without a sample.
+    static float GetZoneTempoOf(const BZone& zone);
+    // The fixed grid over the zone's sample window, muted slices of the old
+    // table merged back.
+    static void ComputeZoneFixedGrid(BZone& zone);
+
     // --- Section: script slots, dispatch and waits (bodies in
     // processing/BEngineScriptSlots.cpp and processing/BEngineScriptWaits.cpp).
     // Recompiles the scripts of one instrument (program index), of every

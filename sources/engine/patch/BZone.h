@@ -126,6 +126,12 @@ public:
     float tempoScaling = 1.0f;
     float naturalTempo = -1.0f;  // not yet known
     float slicerSens = 0.4f;
+    // Tempo from the sample's own loop information, -1 when it has none; the
+    // sample editor's markers (frames; the length counts from the start).
+    float fileTempo = -1.0f;
+    int32_t editSelectionStart = 0;
+    int32_t editSelectionLength = 0;
+    int32_t editCursor = 0;
     uint8_t isReferenceZone = 0;
     uint64_t lastPlayed = 0;
     int32_t morphGroupIdx = 0;

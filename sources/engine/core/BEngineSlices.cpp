@@ -1,0 +1,395 @@
+// The zone's slice grid, its tempo and time signature, and the sample
+// editor's markers. None of these suspend the instrument: the beat-slicing
+// source mode tolerates a table rebuilt between blocks.
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Slices = std::vector<BZone::Slice>;
+
+struct ZoneRef {
+    BProgram* program = nullptr;
+    BZone* zone = nullptr;
+};
+
+// The zone when it exists and has a sample; everything here leaves
+// sample-less zones alone.
+ZoneRef FindSampledZone(const BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+{
+    ZoneRef ref;
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return ref;
+    BZone* zone = program->GetZone(zoneIndex);
+    if (zone == nullptr || !zone->HasSample())
+        return ref;
+    ref.program = program;
+    ref.zone = zone;
+    return ref;
+}
+
+int64_t WindowEnd(const BZone& zone)
+{
+    const int64_t frames = zone.GetSample()->info.frameCount;
+    return std::max<int64_t>(0, frames + std::min<int64_t>(0, zone.sampleEnd));
+}
+
+Slices KeepMuted(const BZone& zone)
+{
+    Slices muted;
+    for (const BZone::Slice& slice : zone.slices)
+        if ((slice.flags & BEngine::kSliceMuted) != 0)
+            muted.push_back(slice);
+    return muted;
+}
+
+void SortSlices(Slices& slices)
+{
+    std::stable_sort(slices.begin(), slices.end(),
+        [](const BZone::Slice& a, const BZone::Slice& b) { return a.position < b.position; });
+}
+
+// A new slice at a muted one's position takes its flags; muted slices the new
+// table lacks go back in at their positions.
+void MergeMuted(Slices& table, const Slices& muted)
+{
+    for (const BZone::Slice& old : muted) {
+        auto same = std::find_if(table.begin(), table.end(),
+            [&](const BZone::Slice& s) { return s.position == old.position; });
+        if (same != table.end())
+            same->flags = old.flags;
+        else
+            table.push_back(old);
+    }
+    SortSlices(table);
+}
+
+} // namespace
+
+float BEngine::GetZoneTempoOf(const BZone& zone)
+{
+    if (!zone.HasSample())
+        return 120.0f;
+    float natural = zone.fileTempo > 0.0f ? zone.fileTempo : zone.naturalTempo;
+    if (!(natural > 0.0f))
+        natural = 120.0f;
+    return natural * zone.tempoScaling;
+}
+
+void BEngine::ComputeZoneFixedGrid(BZone& zone)
+{
+    const Slices muted = KeepMuted(zone);
+    Slices table;
+    if (zone.HasSample() && zone.fixedUnitDenom > 0) {
+        const int32_t rate = zone.GetSample()->info.sampleRate > 0 ? zone.GetSample()->info.sampleRate : 44100;
+        float tempo = GetZoneTempoOf(zone);
+        if (!(tempo > 0.0f) || !std::isfinite(tempo))
+            tempo = 120.0f;
+        // One unit is fixedUnitNum/fixedUnitDenom of a whole note; a beat is
+        // 1/measureDenom of one.
+        const double beats = double(zone.fixedUnitNum) / zone.fixedUnitDenom * std::max<int32_t>(1, zone.measureDenom);
+        // Never closer than slices may be moved: bounds the table too.
+        const double step = std::max<double>(kMinSliceGap, beats * 60.0 / tempo * rate);
+        const int64_t end = WindowEnd(zone);
+        const int64_t start = std::clamp<int64_t>(zone.sampleStart, 0, end);
+        for (double pos = double(start); pos < double(end); pos += step)
+            table.push_back({static_cast<int32_t>(std::llround(pos)), 0.0f, kSliceFromGrid});
+    }
+    MergeMuted(table, muted);
+    zone.slices = std::move(table);
+}
+
+int32_t BEngine::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode)
+{
+    if (mode < 0 || mode > 2)
+        return -1;
+    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr)
+        return -1;
+    BZone& zone = *ref.zone;
+    if (mode == zone.gridMode && (mode == 0 || !zone.slices.empty()))
+        return 0;
+    const int32_t previous = zone.gridMode;
+    zone.gridMode = mode;
+    if (mode == BZone::kGridNone) {
+        zone.fileTempo = -1.0f;
+        return 0;
+    }
+    if (mode == BZone::kGridFixed) {
+        // Detected slices are kept when switching from auto.
+        if (zone.slices.empty() || previous != BZone::kGridAuto)
+            ComputeZoneFixedGrid(zone);
+    } else {
+        // Transient detection is not built: the table stays, muted slices kept.
+        Slices table = zone.slices;
+        MergeMuted(table, KeepMuted(zone));
+        zone.slices = std::move(table);
+    }
+    ++ref.program->changeCounter;
+    return 0;
+}
+
+int32_t BEngine::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
+{
+    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr || ref.zone->gridMode != BZone::kGridFixed)
+        return -1;
+    if (numerator < 1 || numerator > 255 || denominator < 1 || denominator > 255)
+        return -1;
+    BZone& zone = *ref.zone;
+    if (zone.fixedUnitNum != numerator || zone.fixedUnitDenom != denominator) {
+        zone.fixedUnitNum = static_cast<uint8_t>(numerator);
+        zone.fixedUnitDenom = static_cast<uint8_t>(denominator);
+        ComputeZoneFixedGrid(zone);
+    }
+    return 0;
+}
+
+int32_t BEngine::SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
+{
+    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr || ref.zone->gridMode == BZone::kGridNone)
+        return -1;
+    // A zero or out-of-range part would divide by zero or wrap in the zone.
+    if (numerator < 1 || denominator < 1 || denominator > 255 || numerator > denominator)
+        return -1;
+    BZone& zone = *ref.zone;
+    if (zone.measureNum != numerator || zone.measureDenom != denominator) {
+        zone.measureNum = static_cast<uint8_t>(numerator);
+        zone.measureDenom = static_cast<uint8_t>(denominator);
+        ComputeZoneFixedGrid(zone);
+    }
+    return 0;
+}
+
+int32_t BEngine::SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tempo)
+{
+    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr || ref.zone->gridMode == BZone::kGridNone)
+        return -1;
+    if (!(tempo > 0.0f) || !std::isfinite(tempo))
+        return -1;
+    BZone& zone = *ref.zone;
+    if (tempo == GetZoneTempoOf(zone) || zone.fileTempo > 0.0f)
+        return 0;
+    zone.tempoScaling = 1.0f;
+    const float natural = GetZoneTempoOf(zone);
+    if (natural > 0.0f)
+        zone.tempoScaling = tempo / natural;
+    if (zone.gridMode == BZone::kGridFixed)
+        ComputeZoneFixedGrid(zone);
+    ++ref.program->changeCounter;
+    return 0;
+}
+
+int32_t BEngine::GetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator)
+{
+    BProgram* program = GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr)
+        return -1;
+    numerator = zone->measureNum;
+    denominator = zone->measureDenom;
+    return 0;
+}
+
+int32_t BEngine::GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float& tempo)
+{
+    BProgram* program = GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr)
+        return -1;
+    tempo = GetZoneTempoOf(*zone);
+    return tempo > 0.0f ? 0 : -1;
+}
+
+void BEngine::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t position, bool keepOrder)
+{
+    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr)
+        return;
+    Slices& table = ref.zone->slices;
+    const int32_t count = static_cast<int32_t>(table.size());
+    if (slice < 0 || slice >= count)
+        return;
+    const int64_t end = WindowEnd(*ref.zone);
+    const int64_t lowest = slice > 0 ? int64_t{table[slice - 1].position} + kMinSliceGap : 0;
+    if (ref.zone->gridMode == BZone::kGridFixed && (table[slice].flags & kSliceFromGrid) != 0) {
+        // The run moves together; its offset is cut so that no slice of it
+        // leaves the sample or comes nearer the previous one than the gap.
+        int64_t first = std::numeric_limits<int64_t>::max();
+        int64_t last = std::numeric_limits<int64_t>::min();
+        for (int32_t i = slice; i < count; ++i) {
+            if ((table[i].flags & kSliceMuted) != 0)
+                continue;
+            first = std::min<int64_t>(first, table[i].position);
+            last = std::max<int64_t>(last, table[i].position);
+        }
+        if (first > last)
+            return;
+        const int64_t minOffset = lowest - first;
+        const int64_t maxOffset = std::max<int64_t>(0, end - 1) - last;
+        if (minOffset > maxOffset)
+            return;
+        const int64_t offset = std::clamp<int64_t>(int64_t{position} - table[slice].position, minOffset, maxOffset);
+        for (int32_t i = slice; i < count; ++i)
+            if ((table[i].flags & kSliceMuted) == 0)
+                table[i].position = static_cast<int32_t>(table[i].position + offset);
+    } else {
+        const int64_t highest = slice + 1 < count ? int64_t{table[slice + 1].position} - kMinSliceGap : end;
+        if (lowest >= highest)
+            return;
+        table[slice].position = static_cast<int32_t>(std::clamp<int64_t>(position, lowest, highest));
+    }
+    if (!keepOrder)
+        SortSlices(table);
+}
+
+void BEngine::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t kind)
+{
+    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr)
+        return;
+    Slices& table = ref.zone->slices;
+    const int32_t count = static_cast<int32_t>(table.size());
+    if (slice < 0 || slice >= count)
+        return;
+    if (kind == 0) {
+        if ((table[slice].flags & kSliceSelected) != 0)
+            return;
+        for (BZone::Slice& s : table)
+            s.flags &= ~uint32_t{kSliceSelected};
+        table[slice].flags |= kSliceSelected;
+    } else if (kind == 1) {
+        table[slice].flags ^= kSliceSelected;
+    } else if (kind == 2) {
+        int32_t first = -1;
+        int32_t last = -1;
+        for (int32_t i = 0; i < count; ++i) {
+            if ((table[i].flags & kSliceSelected) != 0) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        const int32_t from = first < 0 ? slice : std::min(first, slice);
+        const int32_t to = first < 0 ? slice : std::max(last, slice);
+        for (int32_t i = 0; i < count; ++i) {
+            if (i >= from && i <= to)
+                table[i].flags |= kSliceSelected;
+            else
+                table[i].flags &= ~uint32_t{kSliceSelected};
+        }
+    }
+}
+
+void BEngine::ToggleSliceMute(int32_t programIndex, int32_t zoneIndex, int32_t slice)
+{
+    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr || slice < 0 || slice >= static_cast<int32_t>(ref.zone->slices.size()))
+        return;
+    ref.zone->slices[slice].flags ^= kSliceMuted;
+}
+
+namespace {
+
+// The nearest slice position to `frames`, the first of equal distances
+// winning; false without slices.
+bool SnapToSlice(const BZone& zone, int64_t frames, int32_t& snapped)
+{
+    bool found = false;
+    int64_t best = 0;
+    for (const BZone::Slice& slice : zone.slices) {
+        const int64_t distance = std::llabs(int64_t{slice.position} - frames);
+        if (!found || distance < best) {
+            found = true;
+            best = distance;
+            snapped = slice.position;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void BEngine::SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
+{
+    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr)
+        return;
+    if (!snap || ref.zone->gridMode == BZone::kGridNone) {
+        ref.zone->editSelectionStart = frames;
+        return;
+    }
+    int32_t snapped = 0;
+    if (SnapToSlice(*ref.zone, frames, snapped))
+        ref.zone->editSelectionStart = snapped;
+}
+
+void BEngine::SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
+{
+    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr)
+        return;
+    if (!snap || ref.zone->gridMode == BZone::kGridNone) {
+        ref.zone->editSelectionLength = frames;
+        return;
+    }
+    int32_t snapped = 0;
+    const int64_t start = ref.zone->editSelectionStart;
+    if (SnapToSlice(*ref.zone, start + frames, snapped))
+        ref.zone->editSelectionLength = static_cast<int32_t>(snapped - start);
+}
+
+void BEngine::SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
+{
+    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr)
+        return;
+    if (!snap || ref.zone->gridMode == BZone::kGridNone) {
+        ref.zone->editCursor = frames;
+        return;
+    }
+    int32_t snapped = 0;
+    if (SnapToSlice(*ref.zone, frames, snapped))
+        ref.zone->editCursor = snapped;
+}
+
+int32_t BEngine::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t bars, int32_t beats, int32_t ticks)
+{
+    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr)
+        return 0;
+    BZone& zone = *ref.zone;
+    const int32_t perBar = std::max<int32_t>(1, zone.measureNum);
+    beats = std::clamp(beats, 0, perBar - 1);
+    ticks = std::clamp(ticks, 0, 999);
+    bars = std::max(bars, 0);
+    const double totalBeats = double(perBar) * bars + beats + ticks / 1000.0;
+    const int32_t rate = zone.GetSample()->info.sampleRate > 0 ? zone.GetSample()->info.sampleRate : 44100;
+    const int64_t frames = zone.GetSample()->info.frameCount;
+    const int64_t start = std::clamp<int64_t>(zone.sampleStart, 0, std::max<int64_t>(0, frames - 4));
+    const int64_t room = frames - start;
+    float tempo = GetZoneTempoOf(zone);
+    if (!(tempo > 0.0f) || !std::isfinite(tempo))
+        return 0;
+    double length = totalBeats * 60.0 / tempo * rate;
+    // A bounded number of doublings: float scaling overflows long before.
+    for (int32_t i = 0; i < 64 && length > double(room); ++i) {
+        zone.tempoScaling *= 2.0f;
+        length *= 0.5;
+    }
+    const int64_t window = std::clamp<int64_t>(std::llround(std::min(length, double(room))), 4, std::max<int64_t>(4, room));
+    zone.sampleEnd = static_cast<int32_t>(std::min<int64_t>(0, start + window - frames));
+    return 0;
+}

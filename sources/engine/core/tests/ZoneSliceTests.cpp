@@ -1,0 +1,243 @@
+#include "EngineTestSupport.h"
+
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int32_t kProgram = 0;
+constexpr int32_t kFrames = 48000;
+// 1/16 notes at 120 beats per minute, quarter-note beats, 48 kHz.
+constexpr int32_t kSixteenth = 6000;
+
+class ZoneSliceTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        SetThreads(1);
+        engine_ = std::make_unique<BInstrument>(nullptr);
+        program_ = engine_->GetRack()->CreateProgram(kProgram);
+        ASSERT_NE(program_, nullptr);
+        ASSERT_GE(program_->AddGroup(), 0);
+        zoneIndex_ = program_->AddZone(0);
+        ASSERT_GE(zoneIndex_, 0);
+        zone_ = program_->GetZone(zoneIndex_);
+        sample_.info.frameCount = kFrames;
+        sample_.info.sampleRate = 48000;
+        zone_->SetSample(&sample_);
+    }
+    void TearDown() override
+    {
+        zone_->SetSample(nullptr);
+        engine_.reset();
+        EngineTest::TearDown();
+    }
+
+    std::vector<int32_t> Positions() const
+    {
+        std::vector<int32_t> out;
+        for (const BZone::Slice& s : zone_->slices)
+            out.push_back(s.position);
+        return out;
+    }
+    void SetTable(std::vector<int32_t> positions, uint32_t flags = 0)
+    {
+        zone_->slices.clear();
+        for (int32_t p : positions)
+            zone_->slices.push_back({p, 0.0f, flags});
+    }
+    uint32_t Flags(int32_t index) const { return zone_->slices[index].flags; }
+
+    BSamplePoolItem sample_{BPath(), 0};
+    std::unique_ptr<BInstrument> engine_;
+    BProgram* program_ = nullptr;
+    BZone* zone_ = nullptr;
+    int32_t zoneIndex_ = -1;
+};
+
+TEST_F(ZoneSliceTest, FixedGridComesFromNoneButAutoSlicesAreKept)
+{
+    ASSERT_EQ(engine_->SetZoneGridMode(kProgram, zoneIndex_, BZone::kGridFixed), 0);
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12000, 18000, 24000, 30000, 36000, 42000}));
+    EXPECT_EQ(Flags(3) & BEngine::kSliceFromGrid, BEngine::kSliceFromGrid);
+
+    zone_->gridMode = BZone::kGridAuto;
+    SetTable({100, 7777, 30001});
+    ASSERT_EQ(engine_->SetZoneGridMode(kProgram, zoneIndex_, BZone::kGridFixed), 0);
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{100, 7777, 30001}));
+
+    EXPECT_EQ(engine_->SetZoneGridMode(kProgram, zoneIndex_, 3), -1);
+    EXPECT_EQ(zone_->gridMode, BZone::kGridFixed);
+}
+
+TEST_F(ZoneSliceTest, MutedSlicesSurviveAGridChange)
+{
+    ASSERT_EQ(engine_->SetZoneGridMode(kProgram, zoneIndex_, BZone::kGridFixed), 0);
+    engine_->ToggleSliceMute(kProgram, zoneIndex_, 1); // 6000: not on the 1/8 grid
+    engine_->ToggleSliceMute(kProgram, zoneIndex_, 2); // 12000: on it
+    ASSERT_EQ(engine_->SetZoneFixedGridUnit(kProgram, zoneIndex_, 1, 8), 0);
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12000, 24000, 36000}));
+    EXPECT_EQ(Flags(1) & BEngine::kSliceMuted, BEngine::kSliceMuted);
+    EXPECT_EQ(Flags(2) & BEngine::kSliceMuted, BEngine::kSliceMuted);
+    EXPECT_EQ(Flags(3) & BEngine::kSliceMuted, 0u);
+
+    // A time signature change recomputes too, and keeps them again.
+    ASSERT_EQ(engine_->SetZoneTimeSignature(kProgram, zoneIndex_, 3, 8), 0);
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12000, 24000}));
+    EXPECT_EQ(Flags(1) & BEngine::kSliceMuted, BEngine::kSliceMuted);
+}
+
+TEST_F(ZoneSliceTest, TimeSignatureAndUnitRefusals)
+{
+    struct Case {
+        int32_t gridMode, numerator, denominator, result;
+    };
+    const Case cases[] = {
+        {BZone::kGridFixed, 7, 4, -1}, {BZone::kGridFixed, 3, 4, 0}, {BZone::kGridFixed, 7, 8, 0},
+        {BZone::kGridAuto, 4, 4, 0},   {BZone::kGridFixed, 4, 0, -1}, {BZone::kGridFixed, 0, 4, -1},
+        {BZone::kGridFixed, 1, 256, -1}, {BZone::kGridNone, 3, 4, -1},
+    };
+    for (const Case& c : cases) {
+        zone_->gridMode = c.gridMode;
+        zone_->measureNum = 2;
+        zone_->measureDenom = 2;
+        EXPECT_EQ(engine_->SetZoneTimeSignature(kProgram, zoneIndex_, c.numerator, c.denominator), c.result)
+            << c.numerator << "/" << c.denominator;
+        int32_t num = 0, denom = 0;
+        ASSERT_EQ(engine_->GetZoneTimeSignature(kProgram, zoneIndex_, num, denom), 0);
+        EXPECT_EQ(num, c.result == 0 ? c.numerator : 2);
+        EXPECT_EQ(denom, c.result == 0 ? c.denominator : 2);
+    }
+    zone_->gridMode = BZone::kGridFixed;
+    EXPECT_EQ(engine_->SetZoneFixedGridUnit(kProgram, zoneIndex_, 1, 0), -1);
+    zone_->gridMode = BZone::kGridAuto;
+    EXPECT_EQ(engine_->SetZoneFixedGridUnit(kProgram, zoneIndex_, 1, 8), -1);
+}
+
+TEST_F(ZoneSliceTest, MovesStopShortOfNeighboursAndTheSample)
+{
+    zone_->gridMode = BZone::kGridAuto;
+    struct Case {
+        int32_t slice, to, expected;
+    };
+    const Case cases[] = {
+        {1, 1010, 1032},   // within 10 frames of the previous
+        {1, 1990, 1968},   // within 10 frames of the next
+        {0, -500, 0},      // first slice: not before the start
+        {2, 90000, kFrames}, // last slice: not past the end
+        {1, 1500, 1500},
+    };
+    for (const Case& c : cases) {
+        SetTable({1000, 1500, 2000});
+        std::vector<int32_t> expected{1000, 1500, 2000};
+        expected[c.slice] = c.expected;
+        if (c.slice == 2)
+            expected = {1000, 1500, kFrames};
+        engine_->MoveSlice(kProgram, zoneIndex_, c.slice, c.to, false);
+        EXPECT_EQ(Positions(), expected) << "slice " << c.slice << " to " << c.to;
+    }
+    // No room between the neighbours: nothing moves.
+    SetTable({1000, 1040, 1060});
+    engine_->MoveSlice(kProgram, zoneIndex_, 1, 1050, false);
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{1000, 1040, 1060}));
+}
+
+TEST_F(ZoneSliceTest, GridRunsMoveTogetherInsideTheSample)
+{
+    ASSERT_EQ(engine_->SetZoneGridMode(kProgram, zoneIndex_, BZone::kGridFixed), 0);
+    engine_->ToggleSliceMute(kProgram, zoneIndex_, 4); // 24000 stays put
+    engine_->MoveSlice(kProgram, zoneIndex_, 2, 12100, true);
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12100, 18100, 24000, 30100, 36100, 42100}));
+
+    // Far past the end: the run stops with its last slice inside the sample.
+    engine_->MoveSlice(kProgram, zoneIndex_, 2, 1000000, false);
+    for (int32_t p : Positions()) {
+        EXPECT_GE(p, 0);
+        EXPECT_LT(p, kFrames);
+    }
+    EXPECT_EQ(Positions().back(), kFrames - 1);
+
+    // And not onto the slice before it.
+    engine_->MoveSlice(kProgram, zoneIndex_, 2, -1000000, false);
+    EXPECT_EQ(Positions()[2], 6000 + BEngine::kMinSliceGap);
+}
+
+TEST_F(ZoneSliceTest, SelectionKinds)
+{
+    SetTable({0, 100, 200, 300, 400, 500, 600, 700});
+    engine_->SelectSlices(kProgram, zoneIndex_, 7, 0);
+    engine_->SelectSlices(kProgram, zoneIndex_, 2, 0);
+    engine_->SelectSlices(kProgram, zoneIndex_, 5, 2);
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_EQ((Flags(i) & BEngine::kSliceSelected) != 0, i >= 2 && i <= 5) << i;
+
+    engine_->SelectSlices(kProgram, zoneIndex_, 3, 1);
+    EXPECT_EQ(Flags(3) & BEngine::kSliceSelected, 0u);
+    engine_->SelectSlices(kProgram, zoneIndex_, 99, 1); // outside: ignored
+}
+
+TEST_F(ZoneSliceTest, TempoFollowsTheRequestUnlessTheFileHasOne)
+{
+    zone_->gridMode = BZone::kGridFixed;
+    ASSERT_EQ(engine_->SetZoneTempo(kProgram, zoneIndex_, 60.0f), 0);
+    float tempo = 0.0f;
+    ASSERT_EQ(engine_->GetZoneTempo(kProgram, zoneIndex_, tempo), 0);
+    EXPECT_FLOAT_EQ(tempo, 60.0f);
+    EXPECT_EQ(Positions()[1], 2 * kSixteenth);
+
+    zone_->fileTempo = 90.0f;
+    zone_->tempoScaling = 1.0f;
+    EXPECT_EQ(engine_->SetZoneTempo(kProgram, zoneIndex_, 140.0f), 0);
+    EXPECT_FLOAT_EQ(zone_->tempoScaling, 1.0f);
+
+    zone_->gridMode = BZone::kGridNone;
+    EXPECT_EQ(engine_->SetZoneTempo(kProgram, zoneIndex_, 140.0f), -1);
+}
+
+TEST_F(ZoneSliceTest, MarkersSnapToTheNearestSliceFirstOnTies)
+{
+    zone_->gridMode = BZone::kGridAuto;
+    SetTable({0, 6000, 12000});
+    engine_->SetZoneSelectionStart(kProgram, zoneIndex_, 3000, true); // tie: the first
+    EXPECT_EQ(zone_->editSelectionStart, 0);
+    engine_->SetZoneSelectionStart(kProgram, zoneIndex_, 6100, true);
+    EXPECT_EQ(zone_->editSelectionStart, 6000);
+    engine_->SetZoneSelectionLength(kProgram, zoneIndex_, 5000, true); // end 11000 -> 12000
+    EXPECT_EQ(zone_->editSelectionLength, 6000);
+    engine_->SetZoneCursor(kProgram, zoneIndex_, 7, false);
+    EXPECT_EQ(zone_->editCursor, 7);
+
+    zone_->slices.clear();
+    engine_->SetZoneCursor(kProgram, zoneIndex_, 9000, true);
+    EXPECT_EQ(zone_->editCursor, 7);
+}
+
+TEST_F(ZoneSliceTest, ZonesWithoutSampleStayUntouched)
+{
+    zone_->SetSample(nullptr);
+    EXPECT_EQ(engine_->SetZoneGridMode(kProgram, zoneIndex_, BZone::kGridFixed), -1);
+    EXPECT_EQ(zone_->gridMode, BZone::kGridNone);
+    EXPECT_TRUE(zone_->slices.empty());
+    engine_->SetZoneCursor(kProgram, zoneIndex_, 50, false);
+    EXPECT_EQ(zone_->editCursor, 0);
+    EXPECT_EQ(engine_->SetZoneGridMode(kProgram, 999, BZone::kGridFixed), -1);
+}
+
+TEST_F(ZoneSliceTest, LengthLongerThanTheSampleDoublesTheTempo)
+{
+    zone_->gridMode = BZone::kGridFixed;
+    ASSERT_EQ(engine_->SetZoneLength(kProgram, zoneIndex_, 2, 9, 5000), 0);
+    // Beats clamp to 3 and ticks to 999: 11.999 beats take 6 s at 120, the
+    // sample lasts 1 s.
+    EXPECT_FLOAT_EQ(zone_->tempoScaling, 8.0f);
+    EXPECT_GE(kFrames + zone_->sampleEnd - zone_->sampleStart, 4);
+    EXPECT_LE(zone_->sampleEnd, 0);
+}
+
+} // namespace
