@@ -767,6 +767,7 @@ public:
     void SetControllerReceived(int32_t controller);
     bool WasControllerReceived(int32_t controller) const;
     void ClearControllerFlags();
+    void ClearKeyboardDisplay(bool all);
     // The metronome calls this at each click; the panel shows it for three ticks.
     void SignalMetronomeClick();
     bool ConsumeMetronomeBlink();

@@ -1,5 +1,6 @@
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
+#include "engine/processing/BEventStage.h"
 
 #include <memory>
 #include <mutex>
@@ -76,6 +77,12 @@ void BEngine::ClearControllerFlags()
 {
     for (auto& word : receivedControllers_)
         word.store(0, std::memory_order_relaxed);
+}
+
+void BEngine::ClearKeyboardDisplay(bool all)
+{
+    if (eventStage_)
+        eventStage_->ClearKeyDisplay(all);
 }
 
 void BEngine::SignalMetronomeClick()
