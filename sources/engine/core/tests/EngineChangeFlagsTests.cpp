@@ -109,38 +109,44 @@ TEST_F(EngineChangeFlagsTest, RaisesDuringRollsAreNeverLost)
     constexpr int32_t kSlots = BBank::kSlotCount + 1; // the last is the multi
     constexpr int32_t kIds = BParameterChangeMask::kBits;
     auto indexOf = [](int32_t slot) { return slot < BBank::kSlotCount ? slot * BBank::kProgramsPerSlot : 8192; };
-    std::atomic<bool> done{false};
-    std::thread raiser([&] {
-        for (int32_t id = 0; id < kIds; ++id) {
-            for (int32_t slot = 0; slot < kSlots; ++slot)
-                engine_->GetChangedParameters(indexOf(slot)).Set(id);
-            if (id % 16 == 0)
-                std::this_thread::yield();
+    // A lost raise is a narrow race: several rounds make a miss likely.
+    for (int32_t round = 0; round < 4; ++round) {
+        std::atomic<bool> done{false};
+        std::thread raiser([&] {
+            for (int32_t id = 0; id < kIds; ++id) {
+                for (int32_t slot = 0; slot < kSlots; ++slot)
+                    engine_->GetChangedParameters(indexOf(slot)).Set(id);
+                if (id % 16 == 0)
+                    std::this_thread::yield();
+            }
+            done.store(true);
+        });
+        std::vector<uint8_t> seen(size_t(kSlots) * kIds, 0);
+        auto collect = [&] {
+            for (int32_t slot = 0; slot < kSlots; ++slot) {
+                const BParameterChangeMask& raised = engine_->GetChangedParameters(indexOf(slot));
+                for (int32_t id = 0; id < kIds; ++id)
+                    if (raised.Test(id))
+                        seen[size_t(slot) * kIds + id] = 1;
+            }
+        };
+        int32_t rolls = 0;
+        while (!done.load()) {
+            engine_->RollParameterFlags();
+            collect();
+            ++rolls;
         }
-        done.store(true);
-    });
-    std::vector<uint8_t> seen(size_t(kSlots) * kIds, 0);
-    auto collect = [&] {
-        for (int32_t slot = 0; slot < kSlots; ++slot) {
-            const BParameterChangeMask& raised = engine_->GetChangedParameters(indexOf(slot));
-            for (int32_t id = 0; id < kIds; ++id)
-                if (raised.Test(id))
-                    seen[size_t(slot) * kIds + id] = 1;
-        }
-    };
-    int32_t rolls = 0;
-    while (!done.load()) {
+        raiser.join();
         engine_->RollParameterFlags();
         collect();
-        ++rolls;
+        int32_t lost = 0;
+        for (uint8_t s : seen)
+            lost += s == 0;
+        EXPECT_EQ(lost, 0) << "after " << rolls << " rolls in round " << round;
+        // Two rolls leave every set empty for the next round.
+        engine_->RollParameterFlags();
+        engine_->RollParameterFlags();
     }
-    raiser.join();
-    engine_->RollParameterFlags();
-    collect();
-    int32_t lost = 0;
-    for (uint8_t s : seen)
-        lost += s == 0;
-    EXPECT_EQ(lost, 0) << "after " << rolls << " rolls";
 }
 
 TEST_F(EngineChangeFlagsTest, MarksStayUntilTheInterfaceClearsThem)
