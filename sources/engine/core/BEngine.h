@@ -781,6 +781,27 @@ public:
     // table merged back.
     static void ComputeZoneFixedGrid(BZone& zone);
 
+    // --- Section: change flags (bodies in core/BEngineChangeFlags.cpp).
+    // Marks the audio thread leaves for the interface's timer. A program
+    // index of 8192 or more, or a negative one, names the multi.
+    bool IsParameterChanged(int32_t programIndex, int32_t id) const;
+    // Once per interface tick.
+    void RollParameterFlags();
+    bool IsParameterMarked(int32_t programIndex, int32_t id) const;
+    void ClearParameterMark(int32_t programIndex, int32_t id);
+    void SetControllerReceived(int32_t controller);
+    bool WasControllerReceived(int32_t controller) const;
+    void ClearControllerFlags();
+    void ClearKeyboardDisplay(bool all);
+    // The metronome calls this at each click; the panel shows it for three ticks.
+    void SignalMetronomeClick();
+    bool ConsumeMetronomeBlink();
+    using MultiNameListener = std::function<void(const std::string&)>;
+    // The callback stays registered while the returned connection lives.
+    std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
+    void SetMultiName(const std::string& name);
+    std::string GetMultiName() const;
+
     // --- Section: script slots, dispatch and waits (bodies in
     // processing/BEngineScriptSlots.cpp and processing/BEngineScriptWaits.cpp).
     // Recompiles the scripts of one instrument (program index), of every
@@ -1050,5 +1071,18 @@ private:
     std::atomic<bool> uiNotificationPending_{false};
     BParameterChangeMask slotChangedParameters_[64];
     BParameterChangeMask rackChangedParameters_;
+    // --- Private section: change flags.
+    // Raised sets are the changed-parameter masks above; seen sets belong to
+    // the interface thread alone.
+    uint64_t slotSeenParameters_[64][BParameterChangeMask::kWords] = {};
+    uint64_t rackSeenParameters_[BParameterChangeMask::kWords] = {};
+    BParameterChangeMask slotParameterMarks_[64];
+    BParameterChangeMask rackParameterMarks_;
+    std::atomic<uint64_t> receivedControllers_[2] = {};
+    std::atomic<int32_t> metronomeBlink_{0};
+    // Connections own their callbacks; the list holds weak references.
+    std::mutex multiNameMutex_;
+    std::vector<std::weak_ptr<MultiNameListener>> multiNameListeners_;
+    BParameterChangeMask& ParameterMarks(int32_t programIndex);
     bool outputsInitialised_ = false;
 };

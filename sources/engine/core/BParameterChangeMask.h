@@ -11,6 +11,7 @@ public:
     // Ids 0..1023: every engine and editing parameter; script controls live
     // above and are reported through their own path.
     static constexpr int32_t kBits = 1024;
+    static constexpr int32_t kWords = kBits / 64;
 
     void Set(int32_t id)
     {
@@ -39,6 +40,16 @@ public:
                 return true;
         return false;
     }
+    // The interface's tick: raised ^= seen, then seen = raised. One atomic
+    // XOR per word, so a bit set while the roll runs stays raised for the
+    // next tick instead of being overwritten.
+    void Roll(uint64_t (&seen)[kWords])
+    {
+        for (int32_t w = 0; w < kWords; ++w) {
+            const uint64_t before = words_[w].fetch_xor(seen[w], std::memory_order_acq_rel);
+            seen[w] = before ^ seen[w];
+        }
+    }
     void Clear()
     {
         for (auto& word : words_)
@@ -46,5 +57,5 @@ public:
     }
 
 private:
-    std::atomic<uint64_t> words_[kBits / 64] = {};
+    std::atomic<uint64_t> words_[kWords] = {};
 };

@@ -71,20 +71,26 @@ BParameterChangeMask& BEngine::GetChangedParameters(int32_t index)
 void BEngine::MarkParameterChanged(int32_t index, int32_t id)
 {
     BParameterChangeMask& mask = GetChangedParameters(index);
+    BParameterChangeMask& marks = ParameterMarks(index);
+    // The mark stays until the interface clears it for its own edit.
+    const auto raise = [&](int32_t raisedId) {
+        mask.Set(raisedId);
+        marks.Set(raisedId);
+    };
     switch (id) {
     case ParameterId::intmod_intensity:
     case ParameterId::extmod_intensity:
         // The modulator intensities are shown through the target entries.
-        mask.Set(ParameterId::mod_target_intensity);
-        mask.Set(ParameterId::mod_target_invert);
+        raise(ParameterId::mod_target_intensity);
+        raise(ParameterId::mod_target_invert);
         return;
     case ParameterId::spirale_option_616:
-        mask.Set(id);
-        mask.Set(ParameterId::spirale_rate);
-        mask.Set(ParameterId::spirale_center);
+        raise(id);
+        raise(ParameterId::spirale_rate);
+        raise(ParameterId::spirale_center);
         return;
     default:
-        mask.Set(id);
+        raise(id);
         return;
     }
 }

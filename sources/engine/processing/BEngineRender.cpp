@@ -925,6 +925,7 @@ void BEngine::RenderTestToneAndClick(bool overwrite, int32_t frames)
     for (int32_t i = 0; i < frames; ++i) {
         if (i == start) {
             render_.lastClickStart = start;
+            SignalMetronomeClick();
             render_.clickCountdown = std::max(render_.subBlocksPerHostBuffer, 1);
             s1 = 0.0f;
             s2 = 1.0f;

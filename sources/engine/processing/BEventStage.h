@@ -137,6 +137,19 @@ public:
     // script had handled it, so the keyboard shows its own key as released.
     bool IsKeyboardNoteOffShown(int32_t key) const { return keyKeyboardNoteOffShown_[key] != 0; }
     void ClearKeyboardNoteOffShown(int32_t key) { keyKeyboardNoteOffShown_[key] = 0; }
+    // The display's tick (all false): keys whose note ended lose their entries,
+    // held keys keep them; all clears every key.
+    void ClearKeyDisplay(bool all)
+    {
+        for (int32_t key = 0; key < 128; ++key) {
+            if (all || keyNoteOffShown_[key] != 0) {
+                keyDisplayVelocity_[key] = 0;
+                keyNoteOffShown_[key] = 0;
+            }
+            if (all || keyKeyboardNoteOffShown_[key] != 0)
+                keyKeyboardNoteOffShown_[key] = 0;
+        }
+    }
     // Per slot: 0 idle, 1 played, 2 waiting for samples (kept until the loader
     // resets it).
     uint8_t GetSlotPlayState(int32_t slot) const { return slotPlayState_[slot].load(std::memory_order_relaxed); }

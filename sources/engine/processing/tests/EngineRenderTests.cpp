@@ -753,6 +753,11 @@ TEST_F(EngineRenderTest, MetronomeClickStartsAtTheBeatWithinTheBlock)
         Host host(2, 1000);
         engine->RenderBlock(host.pointers, 1000, true);
         EXPECT_EQ(state.lastClickStart, c.clickFrame) << c.unit << " " << c.start;
+        // The master panel's indicator: three ticks per click.
+        int32_t blinks = 0;
+        while (engine->ConsumeMetronomeBlink() && blinks < 10)
+            ++blinks;
+        EXPECT_EQ(blinks, c.clickFrame < 0 ? 0 : 3) << c.unit << " " << c.start;
         const int32_t silentUpTo = c.clickFrame < 0 ? 1000 : c.clickFrame + 1;
         for (int32_t i = 0; i < silentUpTo; ++i)
             ASSERT_EQ(host.channels[0][i], 0.0f) << i;

@@ -584,6 +584,33 @@ TEST_F(EventStageTest, KeyboardDisplayFollowsTheSelectedInstrumentsNotes)
     EXPECT_EQ(stage_->GetLastNote(0), 64);
 }
 
+TEST_F(EventStageTest, TheDisplayTickClearsEndedKeysAndKeepsHeldOnes)
+{
+    engine_->QueueMidiEvent(0x90, 64, 90, 0, 0);
+    engine_->QueueMidiEvent(0x90, 40, 30, 0, 0);
+    Block();
+    engine_->QueueMidiEvent(0x80, 64, 0, 0, 0);
+    Block();
+    ASSERT_TRUE(stage_->IsKeyNoteOffShown(64));
+    engine_->ClearKeyboardDisplay(false);
+    EXPECT_EQ(stage_->GetKeyDisplayVelocity(64), 0);
+    EXPECT_FALSE(stage_->IsKeyNoteOffShown(64));
+    EXPECT_EQ(stage_->GetKeyDisplayVelocity(40), 30);
+    engine_->ClearKeyboardDisplay(true);
+    EXPECT_EQ(stage_->GetKeyDisplayVelocity(40), 0);
+}
+
+TEST_F(EventStageTest, IncomingControllersRaiseTheirReceivedFlag)
+{
+    engine_->QueueMidiEvent(0xB0, 1, 10, 0, 0);
+    engine_->QueueMidiEvent(0xB0, 127, 64, 0, 0);
+    Block();
+    for (int32_t controller = 0; controller < 128; ++controller)
+        EXPECT_EQ(engine_->WasControllerReceived(controller), controller == 1 || controller == 127) << controller;
+    engine_->ClearControllerFlags();
+    EXPECT_FALSE(engine_->WasControllerReceived(1));
+}
+
 TEST_F(EventStageTest, EventsAreDelayedByTheInstrumentsShareOfTheLargestLatency)
 {
     // The engine aligns to 300 frames; this instrument's own terms add to
