@@ -1,6 +1,7 @@
 #include "engine/core/BEngine.h"
 
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -73,6 +74,35 @@ int32_t ClampEnd(int64_t end, int64_t length, int32_t start)
     return static_cast<int32_t>(std::clamp<int64_t>(end, std::numeric_limits<int32_t>::min(), 0));
 }
 
+// Keeps the groups' zone counts and current zones true to the move.
+void MoveZoneToGroup(BProgram& program, int32_t zoneIndex, int32_t groupIndex)
+{
+    BZone* zone = program.GetZone(zoneIndex);
+    if (zone->groupIndex == groupIndex)
+        return;
+    if (BGroup* old = program.GetGroup(zone->groupIndex)) {
+        --old->zoneCount;
+        if (old->currentZoneIndex == zoneIndex) {
+            old->currentZoneIndex = -1;
+            for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+                BZone* other = program.GetZone(z);
+                if (z != zoneIndex && other->groupIndex == zone->groupIndex) {
+                    old->currentZoneIndex = z;
+                    other->currentZoneFlag = 1;
+                    break;
+                }
+            }
+        }
+    }
+    BGroup* group = program.GetGroup(groupIndex);
+    zone->groupIndex = groupIndex;
+    zone->currentZoneFlag = 0;
+    if (group->zoneCount++ == 0) {
+        group->currentZoneIndex = zoneIndex;
+        zone->currentZoneFlag = 1;
+    }
+}
+
 } // namespace
 
 void BEngine::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, eZonePar which)
@@ -140,6 +170,10 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
         target = static_cast<int16_t>(value);
         onChange(low, high, lowFade, highFade, which);
         if (changed) {
+            // Notes find zones through the per-key table: a new key range
+            // must reach it, or a widened zone stays silent.
+            if (isKey)
+                program->RebuildKeyZoneTable();
             ++program->changeCounter;
             if (applyNow)
                 UpdateScripts(programIndex);
@@ -176,7 +210,7 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
     case kZoneGroup:
         if (value >= 0 && value < program->GetGroupCount()) {
             LockProgram(slot);
-            zone->groupIndex = value;
+            MoveZoneToGroup(*program, zoneIndex, value);
             UnlockProgram(slot);
         }
         break;

@@ -1,5 +1,6 @@
 #include "../../parameters/tests/ParameterAccessTestSupport.h"
 
+#include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 
@@ -134,10 +135,45 @@ TEST_F(ZoneEditTest, ModificationCounterAndNoOps)
     EXPECT_EQ(program_->changeCounter, before + 4);
 }
 
+bool KeyFindsZone(BProgram& program, int32_t key, int32_t zone)
+{
+    const BKeyZoneTable* table = program.GetKeyZoneTable().Current();
+    if (table == nullptr)
+        return false;
+    for (int32_t z = table->coveredZones; z < program.GetZoneCount(); ++z) {
+        if (z == zone)
+            return true;
+    }
+    const int32_t* list = table->ZonesAt(key);
+    for (; list != nullptr && *list >= 0; ++list) {
+        if (*list == zone)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(ZoneEditTest, NotesFollowAChangedKeyRange)
+{
+    program_->RebuildKeyZoneTable();
+    ASSERT_TRUE(KeyFindsZone(*program_, 70, 0));
+    Set(BEngine::kZoneHighKey, 64);
+    Set(BEngine::kZoneLowKey, 60);
+    EXPECT_FALSE(KeyFindsZone(*program_, 70, 0));
+    EXPECT_FALSE(KeyFindsZone(*program_, 59, 0));
+    EXPECT_TRUE(KeyFindsZone(*program_, 62, 0));
+    Set(BEngine::kZoneHighKey, 80);
+    EXPECT_TRUE(KeyFindsZone(*program_, 70, 0));
+}
+
 TEST_F(ZoneEditTest, MovesIntoExistingGroupsOnly)
 {
+    ASSERT_EQ(program_->AddZone(0), 1);
     Set(BEngine::kZoneGroup, 2);
     EXPECT_EQ(zone_->groupIndex, 2);
+    EXPECT_EQ(Group(0).zoneCount, 1);
+    EXPECT_EQ(Group(0).currentZoneIndex, 1);
+    EXPECT_EQ(Group(2).zoneCount, 1);
+    EXPECT_EQ(Group(2).currentZoneIndex, 0);
     for (int32_t bad : {3, -1, 4096}) {
         Set(BEngine::kZoneGroup, bad);
         EXPECT_EQ(zone_->groupIndex, 2);
