@@ -802,6 +802,37 @@ public:
     void SetMultiName(const std::string& name);
     std::string GetMultiName() const;
 
+    // --- Section: zones (bodies in core/BEngineZoneEdits.cpp).
+    enum eZonePar : int32_t {
+        kZoneHighKey = 1,
+        kZoneLowKey = 2,
+        kZoneHighVelocity = 3,
+        kZoneLowVelocity = 4,
+        kZoneRootKey = 5,
+        kZoneLowKeyFade = 6,
+        kZoneHighKeyFade = 7,
+        kZoneLowVelocityFade = 8,
+        kZoneHighVelocityFade = 9,
+        kZoneVolume = 10,
+        kZonePan = 11,
+        kZoneTune = 12,
+        kZoneGroup = 13,
+        kZoneSampleStart = 14,
+        kZoneSampleEnd = 15,
+        kZoneStartModRange = 16,
+    };
+    using ZoneRangeCallback = std::function<void(int16_t&, int16_t&, int16_t&, int16_t&, eZonePar)>;
+    // Keeps a key or velocity range and its fades consistent after one of them was set.
+    static void NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, eZonePar which);
+    // Sets one value of a zone; an empty callback changes nothing.
+    void SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePar which, int32_t value, bool applyNow,
+                           ZoneRangeCallback onChange);
+    // 0, or -1 when the zone has no sample (or is missing).
+    int32_t SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap);
+    int32_t SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload, bool snap);
+    int32_t SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
+                                       bool clampToLength);
+
     // --- Section: script slots, dispatch and waits (bodies in
     // processing/BEngineScriptSlots.cpp and processing/BEngineScriptWaits.cpp).
     // Recompiles the scripts of one instrument (program index), of every

@@ -14,11 +14,6 @@ bool IsRackIndex(int32_t programIndex)
     return programIndex < 0 || programIndex >= BBank::kProgramIndexCount;
 }
 
-int32_t SlotOf(int32_t programIndex)
-{
-    return programIndex / BBank::kProgramsPerSlot;
-}
-
 // Ids 287..294 share their display with the entries nine ids above.
 constexpr int32_t kSharedFirst = 287;
 constexpr int32_t kSharedLast = 294;
@@ -29,7 +24,7 @@ constexpr int32_t kSharedOffset = 9;
 bool BEngine::IsParameterChanged(int32_t programIndex, int32_t id) const
 {
     const BParameterChangeMask& raised = IsRackIndex(programIndex) ? rackChangedParameters_
-                                                                   : slotChangedParameters_[SlotOf(programIndex)];
+                                                                   : slotChangedParameters_[BBank::SlotOfProgram(programIndex)];
     if (raised.Test(id))
         return true;
     return id >= kSharedFirst && id <= kSharedLast && raised.Test(id + kSharedOffset);
@@ -44,13 +39,13 @@ void BEngine::RollParameterFlags()
 
 BParameterChangeMask& BEngine::ParameterMarks(int32_t programIndex)
 {
-    return IsRackIndex(programIndex) ? rackParameterMarks_ : slotParameterMarks_[SlotOf(programIndex)];
+    return IsRackIndex(programIndex) ? rackParameterMarks_ : slotParameterMarks_[BBank::SlotOfProgram(programIndex)];
 }
 
 bool BEngine::IsParameterMarked(int32_t programIndex, int32_t id) const
 {
     const BParameterChangeMask& marks =
-        IsRackIndex(programIndex) ? rackParameterMarks_ : slotParameterMarks_[SlotOf(programIndex)];
+        IsRackIndex(programIndex) ? rackParameterMarks_ : slotParameterMarks_[BBank::SlotOfProgram(programIndex)];
     return marks.Test(id);
 }
 

@@ -33,6 +33,8 @@ public:
     static constexpr int32_t kSlotCount = 64;
     static constexpr int32_t kProgramsPerSlot = 128;
     static constexpr int32_t kProgramIndexCount = kSlotCount * kProgramsPerSlot;
+    // The rack slot of a program index (slot x 128 + entry).
+    static constexpr int32_t SlotOfProgram(int32_t programIndex) { return programIndex / kProgramsPerSlot; }
     static constexpr int32_t kScriptEngineCount = 8;
     static constexpr int32_t kOutputChannelCount = 128;
     static constexpr int32_t kMaxProcessingThreads = 16;

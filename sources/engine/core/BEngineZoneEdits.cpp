@@ -1,0 +1,305 @@
+#include "engine/core/BEngine.h"
+
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int32_t kMinWindow = 4;
+
+// 0 for a negative x, else min(x, m): a negative limit wins over x.
+int16_t ClampFade(int32_t x, int32_t m)
+{
+    if (x < 0)
+        return 0;
+    return static_cast<int16_t>(std::max(0, std::min(x, m)));
+}
+
+float BitsToFloat(int32_t value)
+{
+    float f;
+    std::memcpy(&f, &value, sizeof f);
+    return f;
+}
+
+int64_t SampleLength(const BZone& zone)
+{
+    return zone.GetSample() != nullptr ? zone.GetSample()->info.frameCount : 0;
+}
+
+// The slice position nearest to `target`; on a tie the first wins.
+int64_t NearestSlice(const BZone& zone, int64_t target)
+{
+    int64_t best = zone.slices.front().position;
+    for (const BZone::Slice& slice : zone.slices) {
+        if (std::llabs(slice.position - target) < std::llabs(best - target))
+            best = slice.position;
+    }
+    return best;
+}
+
+bool SnapsToSlices(const BZone& zone)
+{
+    return zone.gridMode != 0 && !zone.slices.empty();
+}
+
+int32_t ClampStart(int64_t start, int64_t length, int32_t endOffset)
+{
+    start = std::max<int64_t>(start, 0);
+    if (start + kMinWindow >= length + endOffset)
+        start = length + endOffset - kMinWindow;
+    // Under 4 frames there is no room to move: the start stays 0.
+    return static_cast<int32_t>(std::max<int64_t>(start, 0));
+}
+
+int32_t ClampEnd(int64_t end, int64_t length, int32_t start)
+{
+    end = std::min<int64_t>(end, 0);
+    if (length + end < int64_t{start} + kMinWindow)
+        end = int64_t{start} + kMinWindow - length;
+    return static_cast<int32_t>(std::clamp<int64_t>(end, std::numeric_limits<int32_t>::min(), 0));
+}
+
+// Keeps the groups' zone counts and current zones true to the move.
+void MoveZoneToGroup(BProgram& program, int32_t zoneIndex, int32_t groupIndex)
+{
+    BZone* zone = program.GetZone(zoneIndex);
+    if (zone->groupIndex == groupIndex)
+        return;
+    if (BGroup* old = program.GetGroup(zone->groupIndex)) {
+        --old->zoneCount;
+        if (old->currentZoneIndex == zoneIndex) {
+            old->currentZoneIndex = -1;
+            for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+                BZone* other = program.GetZone(z);
+                if (z != zoneIndex && other->groupIndex == zone->groupIndex) {
+                    old->currentZoneIndex = z;
+                    other->currentZoneFlag = 1;
+                    break;
+                }
+            }
+        }
+    }
+    BGroup* group = program.GetGroup(groupIndex);
+    zone->groupIndex = groupIndex;
+    zone->currentZoneFlag = 0;
+    if (group->zoneCount++ == 0) {
+        group->currentZoneIndex = zoneIndex;
+        zone->currentZoneFlag = 1;
+    }
+}
+
+} // namespace
+
+void BEngine::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, eZonePar which)
+{
+    const auto highFadeLimit = [&] { return int32_t{high} - low - lowFade + 1; };
+    const auto lowFadeLimit = [&] { return int32_t{high} - low - highFade + 1; };
+    switch (which) {
+    case kZoneHighKey:
+    case kZoneHighVelocity:
+        if (high < low)
+            high = low;
+        if (high > 127)
+            high = 127;
+        highFade = ClampFade(highFade, highFadeLimit());
+        lowFade = ClampFade(lowFade, lowFadeLimit());
+        break;
+    case kZoneLowKey:
+    case kZoneLowVelocity: {
+        const int16_t minimum = which == kZoneLowKey ? 0 : 1;
+        if (low < minimum)
+            low = minimum;
+        if (low > high)
+            low = high;
+        lowFade = ClampFade(lowFade, lowFadeLimit());
+        highFade = ClampFade(highFade, highFadeLimit());
+        break;
+    }
+    case kZoneLowKeyFade:
+    case kZoneLowVelocityFade:
+        lowFade = ClampFade(lowFade, lowFadeLimit());
+        break;
+    case kZoneHighKeyFade:
+    case kZoneHighVelocityFade:
+        highFade = ClampFade(highFade, highFadeLimit());
+        break;
+    default:
+        break;
+    }
+}
+
+void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePar which, int32_t value,
+                                bool applyNow, ZoneRangeCallback onChange)
+{
+    if (!onChange)
+        return;
+    BProgram* program = GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr)
+        return;
+    const bool isKey = which == kZoneHighKey || which == kZoneLowKey || which == kZoneLowKeyFade ||
+                       which == kZoneHighKeyFade;
+    int16_t& low = isKey ? zone->lowKey : zone->lowVelocity;
+    int16_t& high = isKey ? zone->highKey : zone->highVelocity;
+    int16_t& lowFade = isKey ? zone->fadeLowKey : zone->fadeLowVelo;
+    int16_t& highFade = isKey ? zone->fadeHighKey : zone->fadeHighVelo;
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+
+    switch (which) {
+    case kZoneHighKey:
+    case kZoneLowKey:
+    case kZoneHighVelocity:
+    case kZoneLowVelocity: {
+        int16_t& target = (which == kZoneHighKey || which == kZoneHighVelocity) ? high : low;
+        const bool changed = int32_t{target} != value;
+        target = static_cast<int16_t>(value);
+        onChange(low, high, lowFade, highFade, which);
+        if (changed) {
+            // Notes find zones through the per-key table: a new key range
+            // must reach it, or a widened zone stays silent.
+            if (isKey)
+                program->RebuildKeyZoneTable();
+            ++program->changeCounter;
+            if (applyNow)
+                UpdateScripts(programIndex);
+        }
+        break;
+    }
+    case kZoneLowKeyFade:
+    case kZoneLowVelocityFade:
+        lowFade = static_cast<int16_t>(value);
+        onChange(low, high, lowFade, highFade, which);
+        break;
+    case kZoneHighKeyFade:
+    case kZoneHighVelocityFade:
+        highFade = static_cast<int16_t>(value);
+        onChange(low, high, lowFade, highFade, which);
+        break;
+    case kZoneRootKey:
+        zone->rootKey = static_cast<int16_t>(std::clamp(value, 0, 127));
+        ++program->changeCounter;
+        break;
+    case kZoneVolume:
+        zone->zoneVolume = BitsToFloat(value);
+        ++program->changeCounter;
+        break;
+    case kZonePan: {
+        const float pan = BitsToFloat(value);
+        zone->zonePan = std::isnan(pan) ? -1.0f : std::clamp(pan, -1.0f, 1.0f);
+        break;
+    }
+    case kZoneTune:
+        zone->zoneTune = BitsToFloat(value);
+        ++program->changeCounter;
+        break;
+    case kZoneGroup:
+        if (value >= 0 && value < program->GetGroupCount()) {
+            LockProgram(slot);
+            MoveZoneToGroup(*program, zoneIndex, value);
+            UnlockProgram(slot);
+        }
+        break;
+    case kZoneSampleStart:
+        LockProgram(slot);
+        SetZoneSampleStart(programIndex, zoneIndex, value, false, false);
+        UnlockProgram(slot);
+        break;
+    case kZoneSampleEnd:
+        LockProgram(slot);
+        SetZoneSampleEnd(programIndex, zoneIndex, static_cast<int32_t>(std::clamp<int64_t>(
+                                                      int64_t{value} - SampleLength(*zone),
+                                                      std::numeric_limits<int32_t>::min(), 0)),
+                         false, false);
+        UnlockProgram(slot);
+        break;
+    case kZoneStartModRange:
+        LockProgram(slot);
+        SetZoneSampleStartModRange(programIndex, zoneIndex, value, false, true);
+        UnlockProgram(slot);
+        break;
+    }
+}
+
+int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap)
+{
+    BProgram* program = GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || !zone->HasSample())
+        return -1;
+    const int64_t length = SampleLength(*zone);
+    int64_t wanted = start;
+    if (snap && SnapsToSlices(*zone))
+        wanted = NearestSlice(*zone, wanted);
+    const bool streamed = zone->GetSample()->streaming != 0;
+    // A streamed sample keeps what its voices read until the drag ends.
+    if (noReload && streamed)
+        return 0;
+    if (streamed) {
+        const int32_t slot = BBank::SlotOfProgram(programIndex);
+        LockProgram(slot);
+        zone->sampleStart = ClampStart(wanted, length, zone->sampleEnd);
+        UnlockProgram(slot);
+    } else {
+        zone->sampleStart = ClampStart(wanted, length, zone->sampleEnd);
+    }
+    return 0;
+}
+
+int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload,
+                                  bool snap)
+{
+    BProgram* program = GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || !zone->HasSample())
+        return -1;
+    const int64_t length = SampleLength(*zone);
+    int64_t wanted = endOffset;
+    if (snap && SnapsToSlices(*zone))
+        wanted = NearestSlice(*zone, length + wanted) - length;
+    const bool streamed = zone->GetSample()->streaming != 0;
+    if (noReload && streamed)
+        return 0;
+    if (streamed) {
+        const int32_t slot = BBank::SlotOfProgram(programIndex);
+        LockProgram(slot);
+        zone->sampleEnd = ClampEnd(wanted, length, zone->sampleStart);
+        UnlockProgram(slot);
+    } else {
+        zone->sampleEnd = ClampEnd(wanted, length, zone->sampleStart);
+    }
+    return 0;
+}
+
+int32_t BEngine::SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
+                                            bool clampToLength)
+{
+    BProgram* program = GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || !zone->HasSample())
+        return -1;
+    int64_t range = std::max(frames, 0);
+    if (clampToLength)
+        range = std::min(range, SampleLength(*zone));
+    const bool streamed = zone->GetSample()->streaming != 0;
+    if (streamed && noReload)
+        return 0;
+    if (streamed) {
+        const int32_t slot = BBank::SlotOfProgram(programIndex);
+        LockProgram(slot);
+        zone->sampleStartModRange = static_cast<int32_t>(range);
+        UnlockProgram(slot);
+    } else {
+        zone->sampleStartModRange = static_cast<int32_t>(range);
+    }
+    return 0;
+}
