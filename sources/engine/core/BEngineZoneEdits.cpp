@@ -98,6 +98,25 @@ void MoveZoneToGroup(BProgram& program, int32_t zoneIndex, int32_t groupIndex)
     }
 }
 
+// A streamed sample keeps what its voices read until the drag ends (no
+// reload); its slot is locked while the region changes, so that no stream
+// reads half of it.
+template <class Change>
+void ChangeRegion(BEngine& engine, int32_t programIndex, const BZone& zone, bool noReload, Change change)
+{
+    const bool streamed = zone.GetSample()->streaming != 0;
+    if (noReload && streamed)
+        return;
+    if (!streamed) {
+        change();
+        return;
+    }
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    engine.LockProgram(slot);
+    change();
+    engine.UnlockProgram(slot);
+}
+
 } // namespace
 
 void BEngine::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, eZonePar which)
@@ -240,18 +259,8 @@ int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int
     int64_t wanted = start;
     if (snap && SnapsToSlices(*zone))
         wanted = NearestSlice(*zone, wanted);
-    const bool streamed = zone->GetSample()->streaming != 0;
-    // A streamed sample keeps what its voices read until the drag ends.
-    if (noReload && streamed)
-        return 0;
-    if (streamed) {
-        const int32_t slot = BBank::SlotOfProgram(programIndex);
-        LockProgram(slot);
-        zone->sampleStart = ClampStart(wanted, length, zone->sampleEnd);
-        UnlockProgram(slot);
-    } else {
-        zone->sampleStart = ClampStart(wanted, length, zone->sampleEnd);
-    }
+    ChangeRegion(*this, programIndex, *zone, noReload,
+                 [&] { zone->sampleStart = ClampStart(wanted, length, zone->sampleEnd); });
     return 0;
 }
 
@@ -266,17 +275,8 @@ int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32
     int64_t wanted = endOffset;
     if (snap && SnapsToSlices(*zone))
         wanted = NearestSlice(*zone, length + wanted) - length;
-    const bool streamed = zone->GetSample()->streaming != 0;
-    if (noReload && streamed)
-        return 0;
-    if (streamed) {
-        const int32_t slot = BBank::SlotOfProgram(programIndex);
-        LockProgram(slot);
-        zone->sampleEnd = ClampEnd(wanted, length, zone->sampleStart);
-        UnlockProgram(slot);
-    } else {
-        zone->sampleEnd = ClampEnd(wanted, length, zone->sampleStart);
-    }
+    ChangeRegion(*this, programIndex, *zone, noReload,
+                 [&] { zone->sampleEnd = ClampEnd(wanted, length, zone->sampleStart); });
     return 0;
 }
 
@@ -290,16 +290,7 @@ int32_t BEngine::SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIn
     int64_t range = std::max(frames, 0);
     if (clampToLength)
         range = std::min(range, SampleLength(*zone));
-    const bool streamed = zone->GetSample()->streaming != 0;
-    if (streamed && noReload)
-        return 0;
-    if (streamed) {
-        const int32_t slot = BBank::SlotOfProgram(programIndex);
-        LockProgram(slot);
-        zone->sampleStartModRange = static_cast<int32_t>(range);
-        UnlockProgram(slot);
-    } else {
-        zone->sampleStartModRange = static_cast<int32_t>(range);
-    }
+    ChangeRegion(*this, programIndex, *zone, noReload,
+                 [&] { zone->sampleStartModRange = static_cast<int32_t>(range); });
     return 0;
 }
