@@ -990,11 +990,9 @@ void BEventStage::ApplyController(BEngineEvent& event)
             appliedControllers_[channel][event.data1] = static_cast<uint8_t>(event.data2);
             touchedControllers_[(channel * 128 + event.data1) >> 3] |= static_cast<uint8_t>(1u << (event.data1 & 7));
             DispatchToAssignments(slot, channel, event.data1, event.data2);
-            if (event.scriptSlot < 0) {
-                controllerActivity_[event.data1 >> 6] |= uint64_t(1) << (event.data1 & 63);
-                // For MIDI learn: only controllers that came from outside.
+            // For MIDI learn: only controllers that came from outside.
+            if (event.scriptSlot < 0)
                 engine_->SetControllerReceived(event.data1);
-            }
         }
         break;
     case BEngineEvent::kChannelPressure:

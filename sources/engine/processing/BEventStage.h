@@ -274,7 +274,6 @@ private:
     uint8_t touchedPitchBend_[BMidiEventQueue::kChannels] = {};
     uint8_t touchedPressure_[BMidiEventQueue::kChannels] = {};
     bool controllersProcessed_ = false;
-    uint64_t controllerActivity_[2] = {};
     // Per slot, the latest value of each controller that met the slot's mutex
     // held by another thread, waiting for a block that gets it.
     struct PendingControllers {
