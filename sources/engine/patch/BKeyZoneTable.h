@@ -9,6 +9,8 @@
 // Zones from `coveredZones` on were added after the build and are candidates
 // for every key until the next rebuild.
 
+#include "engine/core/BDoubleBufferedPtr.h"
+
 #include <cstdint>
 
 class BPoolMem;
@@ -37,3 +39,25 @@ struct BKeyZoneTable {
     // Back to the pool that served it (the heap without one); null is ignored.
     static void Free(BKeyZoneTable* table, BPoolMem* pool);
 };
+
+// Calls visit(zone index) for the zones a note may play: those the key table
+// lists at the key, in zone order, then the zones added since it was built. A
+// note without key, or no table, visits every zone.
+template <class Program, class Visit>
+void ForEachZoneAtKey(Program& program, int32_t note, Visit&& visit)
+{
+    const int32_t zoneCount = program.GetZoneCount();
+    int32_t scanFrom = 0;
+    {
+        BDoubleBufferedPtr<BKeyZoneTable>::ReadGuard keyTable(program.GetKeyZoneTable());
+        if (const BKeyZoneTable* table = keyTable.Get(); table != nullptr && note >= 0) {
+            if (const int32_t* listed = table->ZonesAt(note))
+                for (; *listed >= 0; ++listed)
+                    visit(*listed);
+            scanFrom = table->coveredZones;
+        }
+    }
+    for (int32_t z = scanFrom; z < zoneCount; ++z)
+        visit(z);
+}
+

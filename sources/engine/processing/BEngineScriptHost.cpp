@@ -279,19 +279,7 @@ int32_t BEngine::ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, 
             return;
         found[g >> 6] |= uint64_t(1) << (g & 63);
     };
-    const int32_t zoneCount = program->GetZoneCount();
-    int32_t scanFrom = 0;
-    {
-        BDoubleBufferedPtr<BKeyZoneTable>::ReadGuard keyTable(program->GetKeyZoneTable());
-        if (const BKeyZoneTable* table = keyTable.Get(); table != nullptr && note >= 0) {
-            if (const int32_t* listed = table->ZonesAt(note))
-                for (; *listed >= 0; ++listed)
-                    tryZone(*listed);
-            scanFrom = table->coveredZones;
-        }
-    }
-    for (int32_t z = scanFrom; z < zoneCount; ++z)
-        tryZone(z);
+    ForEachZoneAtKey(*program, note, tryZone);
 
     int32_t count = 0;
     for (int32_t g = 0; g < groupCount && count < capacity; ++g)

@@ -803,21 +803,7 @@ void BEventStage::StartNote(BEngineEvent& record)
         record.data1 = note;
         record.data2 = velocity;
     };
-    // Candidates from the key table in zone order, then the zones added since
-    // it was built; a note without key, or no table, looks at every zone.
-    const int32_t zoneCount = program->GetZoneCount();
-    int32_t scanFrom = 0;
-    {
-        BDoubleBufferedPtr<BKeyZoneTable>::ReadGuard keyTable(program->GetKeyZoneTable());
-        if (const BKeyZoneTable* table = keyTable.Get(); table != nullptr && note >= 0) {
-            if (const int32_t* listed = table->ZonesAt(note))
-                for (; *listed >= 0; ++listed)
-                    tryZone(*listed);
-            scanFrom = table->coveredZones;
-        }
-    }
-    for (int32_t z = scanFrom; z < zoneCount; ++z)
-        tryZone(z);
+    ForEachZoneAtKey(*program, note, tryZone);
     if (!anyZone && noteOffReceived)
         showNoteEnded();
 }
@@ -1069,19 +1055,7 @@ void BEventStage::ApplyPolyAftertouch(BProgram& program, const BEngineEvent& eve
         SetGroupExternalSources(*group, BParExternalMod::kPolyAftertouch, key, value);
         group->SetVoicesExternalModValue(event, BParExternalMod::kPolyAftertouch, value, key);
     };
-    const int32_t zoneCount = program.GetZoneCount();
-    int32_t scanFrom = 0;
-    {
-        BDoubleBufferedPtr<BKeyZoneTable>::ReadGuard keyTable(program.GetKeyZoneTable());
-        if (const BKeyZoneTable* table = keyTable.Get()) {
-            if (const int32_t* listed = table->ZonesAt(key))
-                for (; *listed >= 0; ++listed)
-                    applyZone(*listed);
-            scanFrom = table->coveredZones;
-        }
-    }
-    for (int32_t z = scanFrom; z < zoneCount; ++z)
-        applyZone(z);
+    ForEachZoneAtKey(program, key, applyZone);
 }
 
 void BEventStage::ApplyControllerToModulators(BProgram& program, const BEngineEvent& event)

@@ -23,6 +23,8 @@
 #include "engine/processing/tests/SampleSignals.h"
 #include "TempFolder.h"
 
+#include "RenderedOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,13 +95,7 @@ protected:
         return out;
     }
 
-    int32_t ActiveVoices()
-    {
-        int32_t count = 0;
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
-            ++count;
-        return count;
-    }
+    int32_t ActiveVoices() { return rendered_output::ActiveVoices(*engine); }
 
     void NoteOn(int32_t key, int32_t frame = 0, int32_t velocity = 100)
     {

@@ -1,9 +1,10 @@
 #pragma once
 // What tests read from an engine's rendered output: the left channel of a
-// run of host blocks, its peak over a window, and its pitch from the rising
-// zero crossings.
+// run of host blocks, its peak over a window, its pitch from the rising zero
+// crossings, where it falls silent, and how many voices sound.
 
 #include "engine/core/BEngine.h"
+#include "engine/processing/BVoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,23 @@ inline double Frequency(const std::vector<float>& x, double rate, size_t from = 
     if (crossings.size() < 2)
         return 0.0;
     return rate * double(crossings.size() - 1) / (crossings.back() - crossings.front());
+}
+
+// The last frame above a small level, -1 for silence.
+inline int64_t LastSound(const std::vector<float>& x)
+{
+    for (size_t i = x.size(); i-- > 0;)
+        if (std::fabs(x[i]) > 1e-4f)
+            return int64_t(i);
+    return -1;
+}
+
+inline int32_t ActiveVoices(BEngine& engine)
+{
+    int32_t count = 0;
+    for (BVoice* v = engine.GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        ++count;
+    return count;
 }
 
 } // namespace rendered_output

@@ -124,21 +124,9 @@ protected:
         return -1;
     }
 
-    static int64_t LastSound(const std::vector<float>& x)
-    {
-        for (size_t i = x.size(); i-- > 0;)
-            if (std::fabs(x[i]) > 1e-4f)
-                return int64_t(i);
-        return -1;
-    }
+    static int64_t LastSound(const std::vector<float>& x) { return rendered_output::LastSound(x); }
 
-    int32_t ActiveVoices()
-    {
-        int32_t count = 0;
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
-            ++count;
-        return count;
-    }
+    int32_t ActiveVoices() { return rendered_output::ActiveVoices(*engine); }
 
     // The note records a script slot made, in list order.
     std::vector<BEngineEvent*> ScriptNotes(int32_t slot)

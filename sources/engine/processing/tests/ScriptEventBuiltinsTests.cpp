@@ -14,6 +14,8 @@
 #include "script/BScriptVariables.h"
 #include "script/ScriptTree.h"
 
+#include "RenderedOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -92,13 +94,7 @@ protected:
         return out;
     }
 
-    int32_t ActiveVoices()
-    {
-        int32_t count = 0;
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
-            ++count;
-        return count;
-    }
+    int32_t ActiveVoices() { return rendered_output::ActiveVoices(*engine); }
 
     std::unique_ptr<BScriptParser> script;
 };

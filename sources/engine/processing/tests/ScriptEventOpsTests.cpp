@@ -69,22 +69,9 @@ protected:
         return rendered_output::Frequency(x, kRate, from, to);
     }
 
-    // The last frame above a small level, -1 for silence.
-    static int64_t LastSound(const std::vector<float>& x)
-    {
-        for (size_t i = x.size(); i-- > 0;)
-            if (std::fabs(x[i]) > 1e-4f)
-                return int64_t(i);
-        return -1;
-    }
+    static int64_t LastSound(const std::vector<float>& x) { return rendered_output::LastSound(x); }
 
-    int32_t ActiveVoices()
-    {
-        int32_t count = 0;
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
-            ++count;
-        return count;
-    }
+    int32_t ActiveVoices() { return rendered_output::ActiveVoices(*engine); }
 
     // A MIDI note at key 60 started; its event id.
     int32_t StartMidiNote(int32_t key = 60)
