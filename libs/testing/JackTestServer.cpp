@@ -68,7 +68,7 @@ JackTestServer* JackTestServer::shared()
         // make async-signal-safe calls.
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         const std::string& serverName = started->name_;
-        const char* arguments[] = {"jackd", "-S", "-n", serverName.c_str(), "-d", "dummy", "-r", "48000", "-p", "256", nullptr};
+        const char* arguments[] = {"jackd", "-S", "-t", "4000", "-n", serverName.c_str(), "-d", "dummy", "-r", "48000", "-p", "256", nullptr};
         const pid_t parent = getpid();
         const pid_t child = fork();
         if (child == 0) {
@@ -82,6 +82,8 @@ JackTestServer* JackTestServer::shared()
             // Not real-time (the first -r): the machine is shared by parallel
             // builds. Synchronous (-S): a client that is late makes the cycle
             // late, where otherwise its port would hand on last cycle's events.
+            // A long client timeout (-t): on a loaded machine a client opening
+            // under the sanitizers can take longer than the default 500 ms.
             execv(jackd.c_str(), const_cast<char* const*>(arguments));
             _exit(127);
         }
