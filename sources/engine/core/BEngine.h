@@ -514,6 +514,24 @@ public:
     void LockProgram(int32_t slot);
     // Releases one level of a slot's lock; never below 0.
     void UnlockProgram(int32_t slot);
+    // Edit suspension: a negative index stops the whole engine, 0..63 one
+    // slot, anything above nothing. Nests; every suspend is paired with one
+    // resume of the same index.
+    void SuspendProgram(int32_t slot);
+    void ResumeProgram(int32_t slot);
+    // Suspends on construction and resumes the same index on destruction,
+    // also when an exception passes.
+    class EditLock {
+    public:
+        EditLock(BEngine& engine, int32_t slot) : engine_(engine), slot_(slot) { engine_.SuspendProgram(slot_); }
+        ~EditLock() { engine_.ResumeProgram(slot_); }
+        EditLock(const EditLock&) = delete;
+        EditLock& operator=(const EditLock&) = delete;
+
+    private:
+        BEngine& engine_;
+        int32_t slot_;
+    };
     // The first-level work of LockProgram: the slot's voices end (faded when
     // the audio thread runs) and its lock count rises.
     void StopSlotVoices(int32_t slot, bool clearEvents);
@@ -832,6 +850,22 @@ public:
     int32_t SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload, bool snap);
     int32_t SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
                                        bool clampToLength);
+
+    // --- Section: undo steps and edit notifications (bodies in
+    // core/BEngineUndo.cpp). Program index 0..8191; 8192 and above, or
+    // negative, the multi (for ResetUndoHistory and InvalidatePerformanceView
+    // a negative index means every instrument).
+    // Marks the instrument modified, queues the update event and records an
+    // undo step of the instrument's state after the edit.
+    void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
+    // Queues the update event only; 0.
+    int32_t QueueUiUpdateEvent(int32_t programIndex);
+    // Negative steps undo, positive redo; true when the instrument was restored.
+    bool UndoRedo(int32_t programIndex, int32_t steps);
+    void ResetUndoHistory(int32_t programIndex);
+    // The instrument's history goes (it is removed or its slot cleared).
+    void DropUndoHistory(int32_t programIndex);
+    void InvalidatePerformanceView(int32_t programIndex);
 
     // --- Section: script slots, dispatch and waits (bodies in
     // processing/BEngineScriptSlots.cpp and processing/BEngineScriptWaits.cpp).

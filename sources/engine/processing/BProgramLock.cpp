@@ -139,6 +139,22 @@ void BEngine::UnlockProgram(int32_t slot)
     }
 }
 
+void BEngine::SuspendProgram(int32_t slot)
+{
+    if (slot < 0)
+        LockProcessing(false);
+    else
+        LockProgram(slot);
+}
+
+void BEngine::ResumeProgram(int32_t slot)
+{
+    if (slot < 0)
+        UnlockProcessing();
+    else
+        UnlockProgram(slot);
+}
+
 void BEngine::LockAudioThreadStack()
 {
     thread_local bool handled = false;
