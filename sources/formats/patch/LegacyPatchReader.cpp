@@ -8,6 +8,8 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BFileCompressed.h"
+#include "formats/files/BinPatchHeader.h"
+#include "formats/patch/Ts2PatchScanner.h"
 #include "gp/MessageBox.h"
 
 #include <algorithm>
@@ -15,6 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+
+// The generated grammar of the second generation.
+int ParseTs2Patch(BTs2PatchParser& parser);
 
 namespace {
 
@@ -29,7 +35,46 @@ uint16_t LoadU16(const uint8_t* p, bool swapped)
     return swapped ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
 }
 
-int32_t ToInt(const char* text) { return text != nullptr ? std::atoi(text) : 0; }
+int32_t ToInt(const char* text) { return ParseLegacyIndex(text); }
+
+bool IsCBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+int32_t HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// One "%hx" conversion: blanks, a sign, an optional 0x, hex digits. False without
+// digits. Wider numbers keep their low 16 bits, as the C library's conversion does.
+bool ReadHex16(const char*& p, uint16_t& out)
+{
+    while (IsCBlank(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigitValue(p[2]) >= 0)
+        p += 2;
+    if (HexDigitValue(*p) < 0)
+        return false;
+    uint64_t value = 0;
+    bool saturated = false;
+    for (int32_t d; (d = HexDigitValue(*p)) >= 0; ++p) {
+        if (value > (std::numeric_limits<uint64_t>::max() >> 4))
+            saturated = true;
+        value = value << 4 | static_cast<uint64_t>(d);
+    }
+    if (saturated)
+        value = std::numeric_limits<uint64_t>::max();
+    out = static_cast<uint16_t>(negative ? 0u - value : value);
+    return true;
+}
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // The parse-error box of both readers; `consequence` is the closing sentence.
@@ -59,11 +104,31 @@ int32_t DetectTs2ScriptHeader(const uint8_t* bytes, size_t length)
 
 uint16_t ParseLegacyVersion(const char* text)
 {
-    unsigned short major = 0;
-    unsigned short minor = 0;
-    if (text != nullptr)
-        std::sscanf(text, "%hx.%hx", &major, &minor);
-    return static_cast<uint16_t>((major << 8) + minor);
+    uint16_t major = 0;
+    uint16_t minor = 0;
+    if (text != nullptr && ReadHex16(text, major) && *text == '.') {
+        ++text;
+        ReadHex16(text, minor);
+    }
+    return static_cast<uint16_t>((uint32_t(major) << 8) + minor);
+}
+
+int32_t ParseLegacyIndex(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    while (IsCBlank(*text))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    int64_t value = 0;
+    constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = std::min(value * 10 + (*text - '0'), kCap);
+    value = negative ? -value : value;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // --- Shared
@@ -107,10 +172,94 @@ bool BPatchParserBase::AskCancel()
 
 // --- Second generation
 
-BTs2PatchParser::BTs2PatchParser(BEngine* owner)
+// The scanner of one parser, reading the parser's input up to the text limit.
+class Ts2ParserInput : public Ts2PatchScanner {
+public:
+    Ts2ParserInput(BTs2PatchParser& parser, Ts2StringPool& pool) : Ts2PatchScanner(pool), parser_(parser) {}
+
+protected:
+    int LexerInput(char* buffer, int maxSize) override
+    {
+        if (maxSize <= 0)
+            return 0;
+        const size_t got = parser_.ReadInput(buffer, static_cast<size_t>(maxSize));
+        read_ += got;
+        // An inflation bomb ends here, not in memory exhaustion.
+        if (read_ > parser_.textLimit)
+            ::tessaro::scanner::ReportFatal("memory exhausted");
+        if (auto* compressed = dynamic_cast<BFileCompressed*>(parser_.GetInput());
+            compressed != nullptr && compressed->HasDataError())
+            ::tessaro::scanner::ReportFatal("input in flex scanner failed");
+        return static_cast<int>(got);
+    }
+
+private:
+    BTs2PatchParser& parser_;
+    uint64_t read_ = 0;
+};
+
+namespace {
+BTs2PatchParser::ObjectBuilder& DefaultTs2ObjectBuilder()
+{
+    static BTs2PatchParser::ObjectBuilder builder;
+    return builder;
+}
+} // namespace
+
+void BTs2PatchParser::SetDefaultObjectBuilder(ObjectBuilder builder)
+{
+    DefaultTs2ObjectBuilder() = std::move(builder);
+}
+
+BTs2PatchParser::BTs2PatchParser(BEngine* owner) : objectBuilder_(DefaultTs2ObjectBuilder())
 {
     engine = owner;
     Reset();
+    SetGrammar([](BPatchParserBase& parser) { return static_cast<BTs2PatchParser&>(parser).RunGrammar(); });
+}
+
+BTs2PatchParser::~BTs2PatchParser() = default;
+
+int32_t BTs2PatchParser::RunGrammar()
+{
+    // Scanner and pool belong to one run over one input.
+    pool_.SetLimit(stringPoolLimit);
+    pool_.Reset();
+    scanner_ = std::make_unique<Ts2ParserInput>(*this, pool_);
+    int32_t result = ParseTs2Patch(*this);
+    // The grammar may accept a document whose input then failed (a damaged tail).
+    if (result == 0 && scanner_->Fatal().Failed()) {
+        lineNumber = scanner_->Line();
+        ReportParseError(scanner_->Fatal().Message().c_str());
+        result = 1;
+    }
+    scanner_.reset();
+    pool_.Clear();
+    return result;
+}
+
+int32_t BTs2PatchParser::NextToken(const char** value)
+{
+    if (!scanner_) {
+        if (value != nullptr)
+            *value = nullptr;
+        return 0;
+    }
+    const int32_t token = scanner_->NextToken(value);
+    lineNumber = scanner_->Line();
+    return token;
+}
+
+bool BTs2PatchParser::ScannerFailed() const
+{
+    return scanner_ && scanner_->Fatal().Failed();
+}
+
+void BTs2PatchParser::OnParseError(const char* message)
+{
+    if (ScannerFailed())
+        message = scanner_->Fatal().Message().c_str();
+    ReportParseError(message);
 }
 
 void BTs2PatchParser::Reset()
@@ -157,7 +306,21 @@ int32_t BTs2PatchParser::ScanFile(const BPath& path, BPathSet* list, bool collec
     auto file = std::make_unique<BFileCompressed>();
     if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
         return 2;
+    if (!SkipScanHeader(*file)) {
+        file->Close();
+        return 2;
+    }
     return ParseAll(std::move(file));
+}
+
+bool BTs2PatchParser::SkipScanHeader(BFileBase& base)
+{
+    auto& file = static_cast<BFileCompressed&>(base);
+    uint8_t header[BinPatchHeader::kSizeForm2] = {};
+    const uint64_t got = file.ReadRaw(header, sizeof header);
+    if (DetectTs2ScriptHeader(header, static_cast<size_t>(got)) != 0)
+        return file.Seek(8, kFileSeekBegin) == 0;
+    return got == sizeof header && PatchHeaderFormOfBytes(header, sizeof header) == 2;
 }
 
 int32_t BTs2PatchParser::ScanMemory(const void* buffer, size_t length, BPathSet* list, LegacyProgress* front)
@@ -403,15 +566,23 @@ void BTs2PatchParser::EndZone()
     currentZone = -1;
 }
 
-void BTs2PatchParser::BuildObject(int32_t kind, std::unique_ptr<AttributeList> list)
+void BTs2PatchParser::BuildObject(int32_t code, std::unique_ptr<Ts2AttrList> list, std::unique_ptr<Ts2AttrList> second,
+                                  std::unique_ptr<Ts2Targets> targets)
 {
     if (!list)
         return;
     // Scan mode reaches the builders too: they list the files the objects name.
-    if (skip || (!scanOnly && engine == nullptr))
+    if (skip || errorMark || (!scanOnly && engine == nullptr))
         return;
     if (objectBuilder_)
-        objectBuilder_(*this, kind, *list);
+        objectBuilder_(*this, code, *list, second.get(), targets.get());
+}
+
+void BTs2PatchParser::CheckPreset(const char* version)
+{
+    presetVersion = ParseLegacyVersion(version);
+    if (loadMode != 7)
+        skip = true;
 }
 
 // --- First generation

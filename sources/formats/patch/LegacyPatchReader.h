@@ -6,8 +6,11 @@
 // entries run a reader so that only the files the patch refers to are
 // collected, for the missing-file check of the loader.
 
+#include "formats/files/BFileBase.h"
 #include "formats/files/BPath.h"
 #include "formats/files/BPathSet.h"
+#include "formats/patch/Ts2AttrList.h"
+#include "formats/patch/Ts2StringPool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +42,12 @@ inline constexpr uint32_t kKitPatchMagicNew = 0x7FA89012;
 inline constexpr uint32_t kKitPatchMagicOld = 0xB36EE55E;
 
 // Version texts "major.minor" in hexadecimal -> major x 256 + minor; missing
-// numbers count 0.
+// numbers count 0. A number wider than 16 bits keeps its low 16 bits (0xFFFF past
+// 64 bits), and the sum is taken modulo 0x10000.
 uint16_t ParseLegacyVersion(const char* text);
+// Index texts as atoi reads them (leading blanks, a sign, digits up to the first
+// other character, 0 without digits), saturated to the 32-bit range.
+int32_t ParseLegacyIndex(const char* text);
 
 // The progress display of a load or scan.
 class LegacyProgress {
@@ -101,6 +108,8 @@ private:
 };
 
 // The second generation ("Ts2_..." elements, 170-byte header).
+class Ts2ParserInput;
+
 class BTs2PatchParser : public BPatchParserBase {
 public:
     // Section codes the grammar pushes.
@@ -111,10 +120,34 @@ public:
         kSectionProgram = 3,
         kSectionGroup = 4,
         kSectionZone = 5,
+        kSectionLoops = 6,
+        kSectionGroupInsertFX = 7,
+        kSectionProgramInsertFX = 8,
+        kSectionProgramSendFX = 9,
+        kSectionIntModulators = 10,
+        kSectionExtModulators = 11,
+        kSectionTargets = 12,
+        kSectionGroupStart = 13,
+        kSectionSlices = 14,
+        kSectionZLEs = 15,
+        kSectionPolyphony = 16,
+        kSectionPrograms = 17,
+        kSectionSlots = 18,
+        kSectionScripts = 19,
         kSectionOutput = 20,
+        kSectionOutputsNextPlugin = 21,
+        kSectionAutomation = 22,
+        kSectionMorphGroups = 23,
+        kSectionMorphMaps = 24,
     };
 
+    // The parser's stack may double from 200 entries up to this many.
+    static constexpr int32_t kParserStackLimit = 1000;
+    // The inflated text of one patch may not exceed this.
+    static constexpr uint64_t kTextLimit = uint64_t{512} << 20;
+
     explicit BTs2PatchParser(BEngine* engine = nullptr);
+    ~BTs2PatchParser() override;
 
     // Clears the reader state; one section 0 on the stack, line 1.
     void Reset();
@@ -126,14 +159,21 @@ public:
     bool LoadTs2Script(const BPath& path);
 
     // --- Grammar plumbing
+    // The grammar over the input: 0 accepted, 1 a syntax or scanner error, 2 the
+    // parser's stack exhausted. Frees the string pool afterwards.
+    int32_t RunGrammar();
+    // The scanner's next token (0 at the end of input), a string's address in `value`.
+    int32_t NextToken(const char** value);
+    // The scanner failed fatally during the last run (the load must fail).
+    bool ScannerFailed() const;
     void PushSection(int32_t code);
     void PopSection();
     int32_t GetTopSection() const { return sections_.empty() ? kSectionNone : sections_.back(); }
     // The section below the top one.
     int32_t GetOuterSection() const;
     void SetOutputIndex(int32_t index) { outputIndex = index; }
-    // The grammar's error slot.
-    void OnParseError(const char* message) { ReportParseError(message); }
+    // The grammar's error slot; a fatal scanner error is reported in its place.
+    void OnParseError(const char* message);
     void ReportParseError(const char* message);
     // Frees the token buffers, empties the nesting stack, closes the input.
     void ReleaseParseState();
@@ -149,24 +189,29 @@ public:
     // The grammar may pass the group's index too: it is not needed.
     void BeginGroup(const char* name, const char* version);
     void BeginGroup(int32_t /*index*/, const char* name, const char* version) { BeginGroup(name, version); }
+    void BeginGroup(const char* /*index*/, const char* name, const char* version) { BeginGroup(name, version); }
     void EndGroup() { currentGroup = -1; }
+    // Only the group index decides where a zone goes.
     void BeginZone(const char* groupIndex, const char* version);
+    void BeginZone(const char* /*index*/, const char* groupIndex, const char* version)
+    {
+        BeginZone(groupIndex, version);
+    }
     void EndZone();
+    // A preset's header: anything but a preset load skips the rest.
+    void CheckPreset(const char* version);
 
     // Attribute-level object builders: hooks the text format's builders fill.
-    // Kind codes as the grammar passes them (8 sample, 9 parameters, ...).
-    struct Attribute {
-        std::string name;
-        std::string value;
-    };
-    struct AttributeList {
-        int32_t tag = 0;
-        std::vector<Attribute> attributes;
-    };
-    using ObjectBuilder = std::function<void(BTs2PatchParser& parser, int32_t kind, const AttributeList& list)>;
+    // Object codes as the grammar passes them (Ts2ObjectCode); `second` and
+    // `targets` may be null. The current section tells where a list belongs.
+    using ObjectBuilder = std::function<void(BTs2PatchParser& parser, int32_t code, const Ts2AttrList& list,
+                                             const Ts2AttrList* second, const Ts2Targets* targets)>;
     void SetObjectBuilder(ObjectBuilder builder) { objectBuilder_ = std::move(builder); }
+    // The builder every new parser starts with: the object readers install theirs.
+    static void SetDefaultObjectBuilder(ObjectBuilder builder);
     // The object dispatch; it always frees the lists it was given.
-    void BuildObject(int32_t kind, std::unique_ptr<AttributeList> list);
+    void BuildObject(int32_t code, std::unique_ptr<Ts2AttrList> list, std::unique_ptr<Ts2AttrList> second = {},
+                     std::unique_ptr<Ts2Targets> targets = {});
 
     int32_t loadMode = 3;
     bool merge = false;
@@ -179,8 +224,15 @@ public:
     bool zoneDropped = false;
     int32_t outputIndex = -1;
     std::string multiName;
+    // Limits of one load: the parser's stack, the inflated text, the string pool.
+    int32_t parserStackLimit = kParserStackLimit;
+    uint64_t textLimit = kTextLimit;
+    size_t stringPoolLimit = Ts2StringPool::kDefaultLimit;
+    // The version from the last preset header (0 without one).
+    uint16_t presetVersion = 0;
 
 private:
+    friend class Ts2ParserInput;
     bool Idle();
     // The start of every element action: false when the element is not to be
     // built (a scan, skipping, or a load mode that reads nothing).
@@ -188,10 +240,26 @@ private:
     void BeginScan(BPathSet* list, bool collectMissing, LegacyProgress* progress);
     // Parses the whole input and closes it; the parse result.
     int32_t ParseAll(std::unique_ptr<BFileBase> file);
+    // Positions a scan's compressed file behind the patch or script header.
+    static bool SkipScanHeader(BFileBase& file);
     std::vector<int32_t> sections_;
     ObjectBuilder objectBuilder_;
     std::vector<const BZone*> countedSamples_;
+    Ts2StringPool pool_;
+    std::unique_ptr<Ts2ParserInput> scanner_;
 };
+
+// The second generation's load drivers (170-byte header, zlib body). Load kinds:
+// 1 multi, 2 bank into container `target`, 3 instrument at program index `target`,
+// 4 to 6 into group `group` of program `target`, 7 a preset. Results: 0 loaded,
+// 1 a syntax error, 2 not openable or the wrong header magic, 3 a checksum
+// mismatch, 4 content kind and load kind disagree, 5 a newer application is
+// needed, 11 the body could not be read or parsed (what the load built is
+// removed), 12 written by a too old application.
+int32_t LoadTs2PatchFile(BTs2PatchParser& parser, const BPath& path, int32_t loadKind, int32_t target,
+                         int32_t group = -1);
+// The common reader behind the drivers: the parser's input is open at the header.
+int32_t ReadTs2Patch(BTs2PatchParser& parser);
 
 // The first generation ("OvSS_..." elements and kit files, 36-byte header):
 // values reach the actions through a token stack.

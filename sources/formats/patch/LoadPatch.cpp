@@ -95,9 +95,33 @@ int32_t DefaultKitLoader(BEngine* engine, const BPath& path, const LegacyLoadReq
     return RunLegacyReader<BPatchParser>(engine, path, request);
 }
 
+// The second generation reads through its grammar into the rack; the road has
+// taken what the load replaces out of the rack beforehand.
 int32_t DefaultSecondGenerationLoader(BEngine* engine, const BPath& path, const LegacyLoadRequest& request)
 {
-    return RunLegacyReader<BTs2PatchParser>(engine, path, request);
+    if (request.scanOnly)
+        return RunLegacyReader<BTs2PatchParser>(engine, path, request);
+    BTs2PatchParser parser(engine);
+    parser.merge = request.merge;
+    int32_t loadKind = 3;
+    int32_t target = request.slotIndex;
+    switch (request.kind) {
+    case 1: // kKindMulti
+        loadKind = 1;
+        target = -1;
+        if (request.merge && engine->GetRack() != nullptr) {
+            for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+                if (engine->GetRack()->GetSlot(s)->GetProgramCount() > 0)
+                    parser.slotOffset = s + 1;
+        }
+        break;
+    case 2: loadKind = 2; break; // kKindBank: the container index
+    case 5: loadKind = 4; break; // kKindGroup
+    default: break;
+    }
+    const int32_t status = LoadTs2PatchFile(parser, path, loadKind, target, request.groupIndex);
+    // A body that does not parse has shown its own message: a plain failure.
+    return status == 11 ? kLegacyNothingBuilt : status;
 }
 
 LegacyPatchLoader g_kitLoader = DefaultKitLoader;
@@ -651,6 +675,45 @@ int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SO
     return status;
 }
 
+// The second generation builds into the rack while it reads: what the load
+// replaces is held aside and put back when the read fails.
+int32_t RunHeldLegacyRead(LoadState& state, const BPath& path, LegacyPatchLoader loader,
+                          const LegacyLoadRequest& request)
+{
+    BBank* rack = state.rack;
+    std::unique_ptr<HeldMulti> heldMulti;
+    std::unique_ptr<HeldContainer> heldContainer;
+    BProgram* heldProgram = nullptr;
+    if (state.slotIndex < 0 && state.kind == kKindMulti) {
+        if (state.merge) {
+            for (int32_t s = 0; s < kSlots; ++s)
+                state.freeBefore[s] = rack->GetSlot(s)->GetProgramCount() == 0;
+            state.multiTouched = true;
+        } else {
+            heldMulti = std::make_unique<HeldMulti>(rack);
+        }
+    } else if (state.kind == kKindBank) {
+        heldContainer = std::make_unique<HeldContainer>(rack->GetSlot(state.slotIndex / kPerSlot));
+    } else if (state.kind != kKindGroup && state.slotIndex >= 0) {
+        heldProgram = rack->GetSlot(state.slotIndex / kPerSlot)->DetachProgram(state.slotIndex % kPerSlot);
+    }
+    const int32_t status = loader(state.engine, path, request);
+    if (status == 0) {
+        DestroyProgram(heldProgram);
+        return status;
+    }
+    if (heldMulti != nullptr)
+        heldMulti->Restore();
+    if (heldContainer != nullptr)
+        heldContainer->Restore();
+    if (heldProgram != nullptr) {
+        rack->RemoveProgram(state.slotIndex);
+        if (!rack->GetSlot(state.slotIndex / kPerSlot)->AttachProgram(state.slotIndex % kPerSlot, heldProgram))
+            DestroyProgram(heldProgram);
+    }
+    return status;
+}
+
 int32_t RunLegacyRoad(LoadState& state, const BPath& path, LegacyPatchLoader loader, bool kit, bool& preScanFailed)
 {
     if (loader == nullptr)
@@ -679,9 +742,11 @@ int32_t RunLegacyRoad(LoadState& state, const BPath& path, LegacyPatchLoader loa
             }
         }
     }
-    // The default entries have no grammar and build nothing: the target stays as it is.
-    if (loader == DefaultKitLoader || loader == DefaultSecondGenerationLoader)
+    // The kit entry has no grammar and builds nothing: the target stays as it is.
+    if (loader == DefaultKitLoader)
         return loader(state.engine, path, request);
+    if (!kit)
+        return RunHeldLegacyRead(state, path, loader, request);
     // The older readers build into the rack themselves.
     if (state.slotIndex < 0 && state.kind == kKindMulti) {
         for (int32_t s = 0; s < kSlots; ++s)
