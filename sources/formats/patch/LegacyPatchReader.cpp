@@ -226,7 +226,10 @@ int32_t BTs2PatchParser::RunGrammar()
     pool_.SetLimit(stringPoolLimit);
     pool_.Reset();
     scanner_ = std::make_unique<Ts2ParserInput>(*this, pool_);
+    stackExhausted_ = false;
     int32_t result = ParseTs2Patch(*this);
+    if (stackExhausted_)
+        result = 2;
     // The grammar may accept a document whose input then failed (a damaged tail).
     if (result == 0 && scanner_->Fatal().Failed()) {
         lineNumber = scanner_->Line();
@@ -255,8 +258,18 @@ bool BTs2PatchParser::ScannerFailed() const
     return scanner_ && scanner_->Fatal().Failed();
 }
 
+void BTs2PatchParser::OnStackExhausted()
+{
+    if (!stackExhausted_)
+        ReportParseError("memory exhausted");
+    stackExhausted_ = true;
+}
+
 void BTs2PatchParser::OnParseError(const char* message)
 {
+    // The end of input that stops an exhausted parse is no error of its own.
+    if (stackExhausted_)
+        return;
     if (ScannerFailed())
         message = scanner_->Fatal().Message().c_str();
     ReportParseError(message);

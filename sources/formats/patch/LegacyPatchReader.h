@@ -174,6 +174,9 @@ public:
     void SetOutputIndex(int32_t index) { outputIndex = index; }
     // The grammar's error slot; a fatal scanner error is reported in its place.
     void OnParseError(const char* message);
+    // The parser's stack needs more than parserStackLimit entries: reported once,
+    // and the run's result is 2.
+    void OnStackExhausted();
     void ReportParseError(const char* message);
     // Frees the token buffers, empties the nesting stack, closes the input.
     void ReleaseParseState();
@@ -247,6 +250,7 @@ private:
     std::vector<const BZone*> countedSamples_;
     Ts2StringPool pool_;
     std::unique_ptr<Ts2ParserInput> scanner_;
+    bool stackExhausted_ = false;
 };
 
 // The second generation's load drivers (170-byte header, zlib body). Load kinds:

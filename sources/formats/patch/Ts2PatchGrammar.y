@@ -21,9 +21,9 @@ int ParseTs2Patch(BTs2PatchParser& parser);
 %code {
 #include "formats/patch/LegacyPatchReader.h"
 
-// Room for 200 entries, doubling up to the parser's limit (1000 unless a test lowers it).
+// Room for 200 entries, doubling up to 1000.
 #define YYINITDEPTH 200
-#define YYMAXDEPTH (P.parserStackLimit)
+#define YYMAXDEPTH 1000
 
 namespace {
 
@@ -34,6 +34,19 @@ int ts2patchlex(TS2PATCHSTYPE* value, BTs2PatchParser& P)
     value->str = text;
     return token;
 }
+
+// The parser's own stack limit (a test may lower it below the initial room) is
+// checked at every token request against the entries in use.
+int Ts2LexWithinLimit(TS2PATCHSTYPE* value, BTs2PatchParser& P, long depth)
+{
+    if (depth > P.parserStackLimit) {
+        P.OnStackExhausted();
+        value->str = nullptr;
+        return TS2_YYEOF;
+    }
+    return ts2patchlex(value, P);
+}
+#define ts2patchlex(value, parser) Ts2LexWithinLimit(value, parser, static_cast<long>(yyssp - yyss) + 1)
 
 void ts2patcherror(BTs2PatchParser& P, const char* message)
 {

@@ -86,11 +86,12 @@ TEST_F(LegacyReaderTest, SecondGenerationActionsBuildAnInstrument)
     parser.loadMode = 3;
     parser.targetSlot = 5 * 128 + 2;
     // The sample builder of the text format, as a hook.
-    parser.SetObjectBuilder([&](BTs2PatchParser& p, int32_t kind, const BTs2PatchParser::AttributeList&) {
+    parser.SetObjectBuilder([&](BTs2PatchParser& p, int32_t kind, const Ts2AttrList&, const Ts2AttrList*,
+                                const Ts2Targets*) {
         if (kind == 8)
             p.engine->GetProgram(p.currentProgram)->GetZone(p.currentZone)->SetSample(&sample);
     });
-    auto sampleList = [] { return std::make_unique<BTs2PatchParser::AttributeList>(); };
+    auto sampleList = [] { return std::make_unique<Ts2AttrList>(); };
 
     parser.BeginContainer("0", "rack slot", "single_program", "1.0");
     parser.BeginProgram("0", "Piano", "1.2");

@@ -1,0 +1,462 @@
+#include "formats/patch/LegacyPatchReader.h"
+
+#include "Ts2PatchTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BFileCompressed.h"
+#include "formats/patch/LoadPatch.h"
+#include "PatchFileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pairs = Ts2Seen::Pairs;
+
+const char* const kDecl = "<?xml version=\"1.0\"?>\n";
+
+std::string V(const std::string& name, const std::string& value)
+{
+    return "<V name=\"" + name + "\" value=\"" + value + "\"/>";
+}
+
+std::string Group(const std::string& index, const std::string& name, const std::string& version,
+                  const std::string& intMods = "<IntModulators/>")
+{
+    return "<Ts2_Group index=\"" + index + "\" name=\"" + name + "\" version=\"" + version + "\">\n" +
+           "<Parameters>" + V("volume", "0.5") + "</Parameters>\n" +
+           "<PlayPosOffset version=\"1.0\"/>\n<LoopOffset version=\"1.0\"></LoopOffset>\n<GroupStart/>\n" +
+           "<PlaybackMode version=\"2.0\">" + V("mode", "sampler") + "</PlaybackMode>\n<GroupInsertFX/>\n" +
+           intMods + "\n<ExtModulators/>\n</Ts2_Group>\n";
+}
+
+std::string Zone(const std::string& group, const std::string& file, const std::string& slices = "<Slices/>")
+{
+    return "<Ts2_Zone index=\"7\" groupIdx=\"" + group + "\" version=\"1.1\">\n<Parameters>" + V("lowKey", "10") +
+           "</Parameters>\n<Loops/>\n<Sample>" + V("file", file) + "</Sample>\n" + slices + "\n</Ts2_Zone>\n";
+}
+
+std::string Program(const std::string& groups, const std::string& zones, const std::string& parameters = "",
+                    const std::string& head = "index=\"0\" name=\"Piano\" version=\"1.0\"")
+{
+    return std::string(kDecl) + "<Ts2_Program " + head + ">\n" +
+           (parameters.empty() ? "<Parameters/>" : "<Parameters>" + parameters + "</Parameters>") +
+           "\n<Scripts/>\n<Polyphony/>\n<ProgramInsertFX/>\n<ProgramSendFX></ProgramSendFX>\n<Groups>\n" + groups +
+           "</Groups>\n<Zones>\n" + zones + "</Zones>\n</Ts2_Program>\n";
+}
+
+// Parses texts with a real engine into program 0 and records every dispatch.
+class Ts2ParseTest : public PatchFileTest {
+protected:
+    int32_t Parse(const std::string& text, int32_t stackLimit = BTs2PatchParser::kParserStackLimit,
+                  int32_t loadMode = 3)
+    {
+        seen_.clear();
+        body_ = Ts2Deflate(text);
+        BTs2PatchParser parser(engine_.get());
+        parser.loadMode = loadMode;
+        parser.targetSlot = 0;
+        parser.parserStackLimit = stackLimit;
+        parser.SetObjectBuilder(Recorder());
+        auto file = std::make_unique<BFileCompressedMem>();
+        EXPECT_EQ(file->OpenMemory(body_.data(), static_cast<uint32_t>(body_.size()), false), 0);
+        parser.SetInput(std::move(file));
+        const int32_t result = parser.Parse();
+        errorMark_ = parser.errorMark;
+        parser.ReleaseParseState();
+        return result;
+    }
+
+    BTs2PatchParser::ObjectBuilder Recorder()
+    {
+        return [this](BTs2PatchParser& p, int32_t code, const Ts2AttrList& list, const Ts2AttrList* second,
+                      const Ts2Targets* targets) {
+            Ts2Seen s;
+            s.code = code;
+            s.number = list.number;
+            s.pairs = Ts2PairsOf(list);
+            s.hasSecond = second != nullptr;
+            if (second != nullptr) {
+                s.secondNumber = second->number;
+                s.second = Ts2PairsOf(*second);
+            }
+            if (targets != nullptr)
+                for (const auto& t : *targets)
+                    s.targets.push_back(Ts2PairsOf(*t));
+            s.section = p.GetTopSection();
+            s.outerSection = p.GetOuterSection();
+            seen_.push_back(std::move(s));
+        };
+    }
+
+    std::vector<Ts2Seen> OfCode(int32_t code) const
+    {
+        std::vector<Ts2Seen> out;
+        for (const Ts2Seen& s : seen_)
+            if (s.code == code)
+                out.push_back(s);
+        return out;
+    }
+
+    std::string body_;
+    std::vector<Ts2Seen> seen_;
+    bool errorMark_ = false;
+};
+
+TEST_F(Ts2ParseTest, ValuesAndEmptyForms)
+{
+    const std::string text =
+        Program(Group("0", "g", "1.10"), Zone("0", "a.wav"),
+                V("a", "x &amp; y &gt; z") + V("b", "&#065;") + V("c", "&#65;") + "<V name=\"d\" value=\" \nq \"></V>");
+    ASSERT_EQ(Parse(text), 0);
+    EXPECT_FALSE(errorMark_);
+    const std::vector<Ts2Seen> parameters = OfCode(kTs2ObjectParameters);
+    // The program's, the group's and the zone's; the program's empty `<Parameters/>`
+    // forms elsewhere dispatch nothing.
+    ASSERT_EQ(parameters.size(), 3u);
+    EXPECT_EQ(parameters[0].pairs, (Pairs{{"a", "x & y &gt; z"}, {"b", "A"}, {"c", "&#65;"}, {"d", " q "}}));
+    EXPECT_EQ(parameters[0].section, BTs2PatchParser::kSectionProgram);
+    EXPECT_EQ(parameters[1].pairs, (Pairs{{"volume", "0.5"}}));
+    EXPECT_EQ(parameters[1].section, BTs2PatchParser::kSectionGroup);
+    EXPECT_EQ(parameters[2].section, BTs2PatchParser::kSectionZone);
+    // Only the non-empty offset form dispatches; versions are appended last.
+    EXPECT_TRUE(OfCode(kTs2ObjectPlayPosOffset).empty());
+    EXPECT_TRUE(OfCode(kTs2ObjectLoopOffset).empty());
+    ASSERT_EQ(OfCode(kTs2ObjectPlaybackMode).size(), 1u);
+    EXPECT_EQ(OfCode(kTs2ObjectPlaybackMode)[0].pairs, (Pairs{{"mode", "sampler"}, {"version", "2.0"}}));
+    ASSERT_EQ(OfCode(kTs2ObjectSample).size(), 1u);
+    EXPECT_EQ(OfCode(kTs2ObjectSample)[0].pairs, (Pairs{{"file", "a.wav"}}));
+    // "1.10" is 0x0110, not 0x010A.
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    ASSERT_EQ(engine_->GetProgram(0)->GetGroupCount(), 1);
+    EXPECT_EQ(engine_->GetProgram(0)->GetGroup(0)->storedVersion, 0x0110);
+}
+
+TEST_F(Ts2ParseTest, ModulatorsWithTargetsAndJoinedSlices)
+{
+    const std::string intMods =
+        "<IntModulators><Ts2_IntMod index=\"3\" version=\"1.2\">"
+        "<Targets><Target index=\"0\">" + V("par", "pitch") + "</Target>"
+        "<Target index=\"1\">" + V("par", "volume") + "<ModCurve version=\"1.0\">" + V("c", "0.5") +
+        "</ModCurve></Target></Targets>" + V("rate", "2") + V("rate", "3") +
+        "<LFO type=\"sine\" version=\"1.1\">" + V("shape", "0") + "</LFO></Ts2_IntMod></IntModulators>";
+    const std::string slices = "<Slices><Slice index=\"0\">" + V("pos", "100") + "</Slice><Slice index=\"1\">" +
+                               V("pos", "200") + V("mute", "yes") + "</Slice></Slices>";
+    ASSERT_EQ(Parse(Program(Group("0", "g", "1.0", intMods), Zone("0", "a.wav", slices))), 0);
+
+    const std::vector<Ts2Seen> mods = OfCode(kTs2ObjectIntMod);
+    ASSERT_EQ(mods.size(), 1u);
+    const Ts2Seen& mod = mods[0];
+    EXPECT_EQ(mod.number, 3);
+    EXPECT_EQ(mod.pairs, (Pairs{{"rate", "2"}, {"rate", "3"}, {"version", "1.2"}}));
+    ASSERT_TRUE(mod.hasSecond);
+    EXPECT_EQ(mod.secondNumber, kTs2KindLFO);
+    EXPECT_EQ(mod.second, (Pairs{{"shape", "0"}, {"type", "sine"}, {"version", "1.1"}}));
+    ASSERT_EQ(mod.targets.size(), 2u);
+    EXPECT_EQ(mod.targets[0], (Pairs{{"index", "0"}, {"par", "pitch"}}));
+    EXPECT_EQ(mod.targets[1], (Pairs{{"index", "1"}, {"par", "volume"}, {"c", "0.5"}, {"version", "1.0"}}));
+    EXPECT_EQ(mod.section, BTs2PatchParser::kSectionIntModulators);
+    EXPECT_EQ(mod.outerSection, BTs2PatchParser::kSectionGroup);
+
+    const std::vector<Ts2Seen> joined = OfCode(kTs2ObjectSlices);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].pairs,
+              (Pairs{{"index", "0"}, {"pos", "100"}, {"index", "1"}, {"pos", "200"}, {"mute", "yes"}}));
+    EXPECT_EQ(joined[0].section, BTs2PatchParser::kSectionSlices);
+    EXPECT_EQ(joined[0].outerSection, BTs2PatchParser::kSectionZone);
+    // Children go before their holders: the zone's parameters, its sample, its slices.
+    std::vector<int32_t> order;
+    for (const Ts2Seen& s : seen_)
+        order.push_back(s.code);
+    EXPECT_EQ(order, (std::vector<int32_t>{kTs2ObjectParameters, kTs2ObjectPlaybackMode, kTs2ObjectIntMod,
+                                           kTs2ObjectParameters, kTs2ObjectSample, kTs2ObjectSlices}));
+}
+
+TEST_F(Ts2ParseTest, PresetsBanksAndOutputs)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<int32_t> codes;
+        int32_t loadMode = 3;
+    } cases[] = {
+        {"effect preset",
+         std::string(kDecl) + "<Ts2_Preset version=\"1.0\"><Ts2_Effect index=\"2\" version=\"1.0\">" + V("a", "1") +
+             "<Filter type=\"lp\" version=\"1.3\">" + V("f", "1") + "</Filter></Ts2_Effect></Ts2_Preset>",
+         {kTs2ObjectEffect},
+         7},
+        {"table preset",
+         std::string(kDecl) + "<Ts2_Preset version=\"1.0\"><ModTable version=\"1.0\">" + V("t", "1") +
+             "</ModTable></Ts2_Preset>",
+         {kTs2ObjectPresetTable},
+         7},
+        {"output configuration",
+         std::string(kDecl) + "<Outputs><Parameters>" + V("map", "1") + "</Parameters><Output index=\"4\" name=\"o\" " +
+             "version=\"1.0\"><Parameters>" + V("ch", "2") + "</Parameters><FXChain><Ts2_Effect index=\"0\" " +
+             "version=\"1.0\">" + V("a", "1") + "<Reverb version=\"1.0\">" + V("r", "1") +
+             "</Reverb></Ts2_Effect></FXChain></Output></Outputs>",
+         {kTs2ObjectParameters, kTs2ObjectEffect, kTs2ObjectOutput}},
+        {"bank",
+         std::string(kDecl) + "<Ts2_Bank name=\"m\" version=\"1.0\"><Parameters/><Outputs/><Slots>" +
+             "<Ts2_Container index=\"1\" name=\"s\" type=\"single_program\" version=\"1.0\"><Parameters/>" +
+             "<Polyphony><VoiceGroup index=\"2\" version=\"1.0\">" + V("v", "1") + "</VoiceGroup></Polyphony>" +
+             "<Programs/></Ts2_Container></Slots></Ts2_Bank>",
+         {kTs2ObjectVoiceGroup}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Parse(c.text, BTs2PatchParser::kParserStackLimit, c.loadMode), 0);
+        std::vector<int32_t> codes;
+        for (const Ts2Seen& s : seen_)
+            codes.push_back(s.code);
+        EXPECT_EQ(codes, c.codes);
+    }
+    // The output's list: its pairs, then its name and version; effects inside it see section 20.
+    const std::vector<Ts2Seen> effects = OfCode(kTs2ObjectVoiceGroup);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].number, 2);
+    EXPECT_EQ(effects[0].section, BTs2PatchParser::kSectionPolyphony);
+    EXPECT_EQ(effects[0].outerSection, BTs2PatchParser::kSectionContainer);
+    ASSERT_EQ(Parse(cases[2].text), 0);
+    EXPECT_EQ(seen_[1].section, BTs2PatchParser::kSectionOutput);
+    EXPECT_EQ(seen_[1].secondNumber, kTs2KindReverb);
+    EXPECT_EQ(seen_[2].pairs, (Pairs{{"ch", "2"}, {"name", "o"}, {"version", "1.0"}}));
+}
+
+TEST_F(Ts2ParseTest, SyntaxErrorsStopTheParseWithTheLine)
+{
+    const std::string good = Program(Group("0", "g", "1.0"), Zone("0", "a.wav"));
+    auto without = [&good](const std::string& piece) {
+        std::string text = good;
+        text.erase(text.find(piece), piece.size());
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t line;
+    } cases[] = {
+        {"attributes swapped", Program("", "", "", "name=\"p\" index=\"0\" version=\"1.0\""), 2},
+        {"no Scripts", without("<Scripts/>"), 5},
+        {"no Polyphony", without("<Polyphony/>"), 6},
+        {"no Zones", without("<Zones>\n") , 0},
+        {"text after the document", good + "x", 0},
+        {"element after the document", good + "<Parameters/>", 0},
+        {"encoding in the declaration", "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + good.substr(22), 1},
+        {"byte-order mark", "\xEF\xBB\xBF" + good, 1},
+        {"targets without a target",
+         Program(Group("0", "g", "1.0", "<IntModulators><Ts2_IntMod index=\"0\" version=\"1.0\"><Targets></Targets>" +
+                                            V("a", "1") + "<LFO type=\"x\" version=\"1\">" + V("a", "1") +
+                                            "</LFO></Ts2_IntMod></IntModulators>"),
+                 ""),
+         0},
+        // A line feed inside a value is not counted: the error is reported a line early.
+        {"line feed in a value", std::string(kDecl) + "<Ts2_Program index=\"0\" name=\"a\n\nb\" version=\"1\">\n<Bad", 3},
+        {"unfinished string", std::string(kDecl) + "<Ts2_Program index=\"0", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_.clear();
+        EXPECT_EQ(Parse(c.text), 1);
+        EXPECT_TRUE(errorMark_);
+        ASSERT_EQ(messages_.size(), 1u);
+        if (c.line > 0) {
+            EXPECT_EQ(messages_[0], "ERROR parsing input file at line " + std::to_string(c.line) +
+                                        ":\n<syntax error>.\nThe patch is corrupt, loading will be aborted.");
+        } else {
+            EXPECT_NE(messages_[0].find("<syntax error>"), std::string::npos) << messages_[0];
+        }
+        engine_->GetRack()->RemoveProgram(0);
+    }
+    // Trailing blanks, tabs, carriage returns and line feeds are fine.
+    messages_.clear();
+    EXPECT_EQ(Parse(good + " \t\r\n\n"), 0);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(Ts2ParseTest, StackLimitReportsMemoryExhausted)
+{
+    const std::string text = Program(Group("0", "g", "1.0"), Zone("0", "a.wav"));
+    // The grammar never needs many entries: the whole program fits the default limit easily.
+    EXPECT_EQ(Parse(text), 0);
+    engine_->GetRack()->RemoveProgram(0);
+    messages_.clear();
+    EXPECT_EQ(Parse(text, 12), 2);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("<memory exhausted>"), std::string::npos) << messages_[0];
+}
+
+TEST(Ts2Numbers, IndexAndVersionTextsAreDefinedOnOverflow)
+{
+    struct Index {
+        const char* text;
+        int32_t value;
+    } indexes[] = {
+        {"12", 12},       {"  -7x", -7},          {"+3", 3},          {"", 0},
+        {"abc", 0},       {"2147483647", INT_MAX}, {"99999999999999999999", INT_MAX},
+        {"-99999999999999999999", INT_MIN},
+    };
+    for (const Index& c : indexes)
+        EXPECT_EQ(ParseLegacyIndex(c.text), c.value) << c.text;
+    EXPECT_EQ(ParseLegacyIndex(nullptr), 0);
+    struct Version {
+        const char* text;
+        uint16_t value;
+    } versions[] = {
+        {"1.10", 0x0110}, {"1.2", 0x0102},  {"2.a", 0x020A}, {"1", 0x0100},
+        {"x.1", 0},       {"12345.1", 0x4501}, // the major keeps its low 16 bits, the sum wraps
+        {"fffffffffffffffffffffffff.ffffffffffffffffffff", 0xFEFF},
+        {"0x1.0x2", 0x0102},
+    };
+    for (const Version& c : versions)
+        EXPECT_EQ(ParseLegacyVersion(c.text), c.value) << c.text;
+}
+
+// --- Through the load entry point
+
+class Ts2LoadTest : public Ts2ParseTest {
+protected:
+    void SetUp() override
+    {
+        Ts2ParseTest::SetUp();
+        folder_.write("a.wav", Pcm16WavBytes(64, 1, 44100, [](int i, int) { return i * 100; }));
+        folder_.write("b.wav", Pcm16WavBytes(32, 2, 44100, [](int i, int c) { return c ? -i : i; }));
+        // The sample reader stands in for the later object readers: without a sample
+        // a zone is dropped at its end.
+        BTs2PatchParser::SetDefaultObjectBuilder([this](BTs2PatchParser& p, int32_t code, const Ts2AttrList& list,
+                                                        const Ts2AttrList* second, const Ts2Targets* targets) {
+            // The scan pass before a load that is not quiet reaches the builder too.
+            if (p.scanOnly)
+                return;
+            Recorder()(p, code, list, second, targets);
+            if (code != kTs2ObjectSample)
+                return;
+            BProgram* program = p.engine->GetProgram(p.currentProgram);
+            BZone* zone = program != nullptr ? program->GetZone(p.currentZone) : nullptr;
+            const char* file = list.Find("file");
+            if (zone != nullptr && file != nullptr)
+                BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(file), false, true, nullptr, nullptr, true);
+        });
+    }
+    void TearDown() override
+    {
+        BTs2PatchParser::SetDefaultObjectBuilder({});
+        Ts2ParseTest::TearDown();
+    }
+    int32_t Load(int32_t slot, const std::string& name, bool quiet = true)
+    {
+        seen_.clear();
+        return LoadPatch(engine_.get(), slot, -1, PathOf(name), quiet, false, false, false, false, nullptr);
+    }
+};
+
+TEST_F(Ts2LoadTest, ProgramGroupsAndZonesComeThroughTheLoadEntry)
+{
+    const std::string text =
+        Program(Group("0", "soft", "1.10") + Group("1", "loud", "2.5"),
+                Zone("0", "a.wav") + Zone("1", "b.wav") + Zone("1", "a.wav") + Zone("0", "gone.wav"));
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        Ts2FileOptions options;
+        options.swapped = swapped;
+        folder_.write("Piano.qzi", Ts2PatchFileBytes(text, options));
+        // Not quiet: the scan pass runs over the same file first.
+        ASSERT_EQ(Load(3 * 128 + 1, "Piano.qzi", swapped), kLoadOk) << (messages_.empty() ? "" : messages_[0]);
+        BProgram* program = engine_->GetProgram(3 * 128 + 1);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->name, "Piano");
+        ASSERT_EQ(program->GetGroupCount(), 2);
+        EXPECT_EQ(program->GetGroup(0)->name, "soft");
+        EXPECT_EQ(program->GetGroup(0)->storedVersion, 0x0110);
+        EXPECT_EQ(program->GetGroup(1)->name, "loud");
+        // The zone whose sample does not exist is dropped.
+        ASSERT_EQ(program->GetZoneCount(), 3);
+        const int32_t groups[] = {0, 1, 1};
+        for (int32_t z = 0; z < 3; ++z) {
+            EXPECT_EQ(program->GetZone(z)->groupIndex, groups[z]);
+            EXPECT_TRUE(program->GetZone(z)->HasSample());
+            EXPECT_EQ(program->GetZone(z)->storedVersion, 0x0101);
+        }
+        // Every list reached the dispatcher with its code, pairs and section.
+        std::vector<std::pair<int32_t, int32_t>> codes;
+        for (const Ts2Seen& s : seen_)
+            if (s.code == kTs2ObjectParameters || s.code == kTs2ObjectSample)
+                codes.emplace_back(s.code, s.section);
+        const std::pair<int32_t, int32_t> p{kTs2ObjectParameters, BTs2PatchParser::kSectionGroup};
+        const std::pair<int32_t, int32_t> zp{kTs2ObjectParameters, BTs2PatchParser::kSectionZone};
+        const std::pair<int32_t, int32_t> s{kTs2ObjectSample, BTs2PatchParser::kSectionZone};
+        EXPECT_EQ(codes, (std::vector<std::pair<int32_t, int32_t>>{p, p, zp, s, zp, s, zp, s, zp, s}));
+        EXPECT_TRUE(messages_.empty());
+        engine_->GetRack()->RemoveProgram(3 * 128 + 1);
+    }
+}
+
+TEST_F(Ts2LoadTest, FailedLoadsLeaveTheRackAsItWas)
+{
+    const std::string good = Program(Group("0", "g", "1.0"), Zone("0", "a.wav"));
+    const std::string goodFile = Ts2PatchFileBytes(good);
+    std::string flipped = goodFile;
+    flipped[170 + (flipped.size() - 170) / 2] ^= 0x10;
+    // Megabytes of blanks inside a valid document: an inflation bomb of a few kilobytes.
+    const std::string bomb = Ts2PatchFileBytes(
+        std::string(kDecl) + "<Ts2_Program index=\"0\" name=\"p\" version=\"1.0\">" + std::string(40u << 20, ' '));
+    Ts2FileOptions older;
+    older.writer = 0x01090900;
+    Ts2FileOptions needsNewer;
+    needsNewer.needed = 0xFF000000;
+    Ts2FileOptions multiKind;
+    multiKind.kind = 0;
+    std::string badChecksum = goodFile;
+    badChecksum[60] ^= 1;
+    const std::string broken = good.substr(0, good.rfind("</Ts2_Program>")) + "</Ts2_Progrom>";
+    const std::string brokenMessage = "ERROR parsing input file at line " +
+                                      std::to_string(std::count(broken.begin(), broken.end(), '\n') + 1) +
+                                      ":\n<syntax error>.\nThe patch is corrupt, loading will be aborted.";
+    std::string badSecondMagic = goodFile;
+    badSecondMagic[10] ^= 1;
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int32_t result;
+        const char* message; // a prefix; null: none
+    } cases[] = {
+        {"truncated body", goodFile.substr(0, goodFile.size() - 20), kLoadFailed, nullptr},
+        {"bit-flipped body", flipped, kLoadFailed, "ERROR parsing input file"},
+        {"inflation bomb", bomb, kLoadFailed, "ERROR parsing input file"},
+        {"syntax error", Ts2PatchFileBytes(broken), kLoadFailed, brokenMessage.c_str()},
+        {"too old a writer", Ts2PatchFileBytes(good, older), kLoadAlphaVersion, "This patch was generated"},
+        {"needs a newer application", Ts2PatchFileBytes(good, needsNewer), kLoadTooOld, "Your version"},
+        {"a multi's header", Ts2PatchFileBytes(good, multiKind), kLoadWrongType, "This patch is corrupt"},
+        {"checksum", badChecksum, kLoadCorrupt, "This patch is corrupt"},
+        {"second magic", badSecondMagic, kLoadFailed, nullptr},
+        {"header only", goodFile.substr(0, 100), kLoadFailed, nullptr},
+    };
+    BProgram* old = engine_->GetRack()->CreateProgram(5 * 128);
+    ASSERT_NE(old, nullptr);
+    old->name = "old";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_.clear();
+        folder_.write("bad.qzi", c.bytes);
+        EXPECT_EQ(Load(5 * 128, "bad.qzi"), c.result);
+        if (c.message == nullptr) {
+            EXPECT_TRUE(messages_.empty()) << messages_[0];
+        } else {
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0].rfind(c.message, 0), 0u) << messages_[0];
+        }
+        EXPECT_EQ(engine_->GetProgram(5 * 128), old);
+        EXPECT_EQ(old->name, "old");
+        EXPECT_EQ(engine_->GetRack()->GetOccupiedSlotCount(), 1);
+    }
+}
+
+} // namespace
