@@ -459,4 +459,58 @@ TEST_F(Ts2LoadTest, FailedLoadsLeaveTheRackAsItWas)
     }
 }
 
+TEST_F(Ts2LoadTest, MultiLoadsAndAFailedOneKeepsTheOldMulti)
+{
+    const std::string program = Program(Group("0", "g", "1.0"), Zone("0", "a.wav")).substr(std::string(kDecl).size());
+    auto multi = [&program](const std::string& tail) {
+        return std::string(kDecl) + "<Ts2_Bank name=\"Stage\" version=\"1.0\">\n<Parameters/>\n<Outputs/>\n<Slots>\n" +
+               "<Ts2_Container index=\"2\" name=\"s\" type=\"single_program\" version=\"1.0\">\n<Parameters/>\n" +
+               "<Polyphony/>\n<Programs>\n" + program + "</Programs>\n</Ts2_Container>\n" + tail;
+    };
+    Ts2FileOptions options;
+    options.kind = 0;
+    options.magic = 0xAB85EF01;
+    BProgram* old = engine_->GetRack()->CreateProgram(5 * 128);
+    ASSERT_NE(old, nullptr);
+    old->name = "old";
+
+    // A damaged second slot: the multi as it was comes back.
+    folder_.write("Broken.qzm", Ts2PatchFileBytes(multi("<Ts2_Container index=\"3\">"), options));
+    EXPECT_EQ(Load(-1, "Broken.qzm"), kLoadFailed);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(engine_->GetProgram(5 * 128), old);
+    EXPECT_EQ(engine_->GetProgram(2 * 128), nullptr);
+    EXPECT_EQ(engine_->GetRack()->GetOccupiedSlotCount(), 1);
+
+    messages_.clear();
+    folder_.write("Stage.qzm", Ts2PatchFileBytes(multi("</Slots>\n</Ts2_Bank>\n"), options));
+    ASSERT_EQ(Load(-1, "Stage.qzm"), kLoadOk) << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(engine_->GetProgram(5 * 128), nullptr);
+    BProgram* loaded = engine_->GetProgram(2 * 128);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->name, "Piano");
+    EXPECT_EQ(loaded->GetZoneCount(), 1);
+    EXPECT_EQ(engine_->GetRack()->GetOccupiedSlotCount(), 1);
+}
+
+TEST_F(Ts2ParseTest, TextLimitEndsAnEndlessDocument)
+{
+    // Valid elements without end: the inflated text stops at the limit, not at memory's end.
+    std::string text = std::string(kDecl) + "<Ts2_Program index=\"0\" name=\"p\" version=\"1.0\"><Parameters>";
+    while (text.size() < (3u << 20))
+        text += V("name", std::string(100, 'v'));
+    body_ = Ts2Deflate(text);
+    BTs2PatchParser parser(engine_.get());
+    parser.targetSlot = 0;
+    parser.textLimit = 1u << 20;
+    auto file = std::make_unique<BFileCompressedMem>();
+    ASSERT_EQ(file->OpenMemory(body_.data(), static_cast<uint32_t>(body_.size()), false), 0);
+    parser.SetInput(std::move(file));
+    EXPECT_EQ(parser.Parse(), 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("<memory exhausted>"), std::string::npos) << messages_[0];
+    parser.ReleaseParseState();
+}
+
 } // namespace
