@@ -113,8 +113,8 @@ void parseMulti(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(inflateOnly)->Name("read 100 MB text multi/baseline")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(parseMulti)->Name("read 100 MB text multi/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(inflateOnly)->Name("read 100 MB text multi/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(parseMulti)->Name("read 100 MB text multi/ours")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

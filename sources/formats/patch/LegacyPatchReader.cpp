@@ -447,8 +447,11 @@ void BTs2PatchParser::BeginContainer(const char* number, const char* name, const
     } else {
         container = targetSlot >= 0 ? targetSlot / BBank::kProgramsPerSlot : -1;
     }
-    // A number from the file that names no rack slot ends the reading.
+    // A number from the file that names no rack slot ends the reading; in a multi
+    // it is a damaged file, which must not load as an empty success.
     if (container < 0 || container >= BBank::kSlotCount) {
+        if (loadMode == 1)
+            ReportParseError("slot index out of range");
         skip = true;
         return;
     }
@@ -473,6 +476,8 @@ void BTs2PatchParser::BeginProgram(const char* number, const char* name, const c
     if (loadMode == 1 || loadMode == 2) {
         const int32_t n = ToInt(number);
         if (currentContainer < 0 || n < 0 || n >= BBank::kProgramsPerSlot) {
+            if (currentContainer >= 0)
+                ReportParseError("instrument index out of range");
             skip = true;
             return;
         }

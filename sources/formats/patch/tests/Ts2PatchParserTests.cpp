@@ -366,6 +366,8 @@ TEST_F(Ts2LoadTest, ProgramGroupsAndZonesComeThroughTheLoadEntry)
         SCOPED_TRACE(swapped);
         Ts2FileOptions options;
         options.swapped = swapped;
+        // Without a body length the body is inflated straight from the file.
+        options.bodyLength = !swapped;
         folder_.write("Piano.qzi", Ts2PatchFileBytes(text, options));
         // Not quiet: the scan pass runs over the same file first.
         ASSERT_EQ(Load(3 * 128 + 1, "Piano.qzi", swapped), kLoadOk) << (messages_.empty() ? "" : messages_[0]);
@@ -393,6 +395,13 @@ TEST_F(Ts2LoadTest, ProgramGroupsAndZonesComeThroughTheLoadEntry)
         const std::pair<int32_t, int32_t> zp{kTs2ObjectParameters, BTs2PatchParser::kSectionZone};
         const std::pair<int32_t, int32_t> s{kTs2ObjectSample, BTs2PatchParser::kSectionZone};
         EXPECT_EQ(codes, (std::vector<std::pair<int32_t, int32_t>>{p, p, zp, s, zp, s, zp, s, zp, s}));
+        const std::vector<Ts2Seen> samples = OfCode(kTs2ObjectSample);
+        ASSERT_EQ(samples.size(), 4u);
+        EXPECT_EQ(samples[1].pairs, (Pairs{{"file", "b.wav"}}));
+        const std::vector<Ts2Seen> modes = OfCode(kTs2ObjectPlaybackMode);
+        ASSERT_EQ(modes.size(), 2u);
+        EXPECT_EQ(modes[1].pairs, (Pairs{{"mode", "sampler"}, {"version", "2.0"}}));
+        EXPECT_EQ(modes[1].section, BTs2PatchParser::kSectionGroup);
         EXPECT_TRUE(messages_.empty());
         engine_->GetRack()->RemoveProgram(3 * 128 + 1);
     }
@@ -481,6 +490,28 @@ TEST_F(Ts2LoadTest, MultiLoadsAndAFailedOneKeepsTheOldMulti)
     EXPECT_EQ(engine_->GetProgram(5 * 128), old);
     EXPECT_EQ(engine_->GetProgram(2 * 128), nullptr);
     EXPECT_EQ(engine_->GetRack()->GetOccupiedSlotCount(), 1);
+
+    // Absurd numbers: an instrument index past the slot's 128 fails the load with its
+    // line; versions and group indexes too wide for their fields read as defined values.
+    messages_.clear();
+    std::string absurd = multi("</Slots>\n</Ts2_Bank>\n");
+    absurd.replace(absurd.find("<Ts2_Program index=\"0\""), 22, "<Ts2_Program index=\"99999999999999999999\"");
+    folder_.write("Absurd.qzm", Ts2PatchFileBytes(absurd, options));
+    EXPECT_EQ(Load(-1, "Absurd.qzm"), kLoadFailed);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "ERROR parsing input file at line 10:\n<instrument index out of range>.\n"
+                            "The patch is corrupt, loading will be aborted.");
+    EXPECT_EQ(engine_->GetProgram(5 * 128), old);
+
+    messages_.clear();
+    std::string wide = multi("</Slots>\n</Ts2_Bank>\n");
+    const std::string groupHead = "<Ts2_Group index=\"0\" name=\"g\" version=\"1.0\"";
+    wide.replace(wide.find(groupHead), groupHead.size(),
+                 "<Ts2_Group index=\"-99999999999999999999\" name=\"g\" version=\"fffffffffffffffffff.1\"");
+    folder_.write("Wide.qzm", Ts2PatchFileBytes(wide, options));
+    ASSERT_EQ(Load(-1, "Wide.qzm"), kLoadOk) << (messages_.empty() ? "" : messages_[0]);
+    ASSERT_NE(engine_->GetProgram(2 * 128), nullptr);
+    EXPECT_EQ(engine_->GetProgram(2 * 128)->GetGroup(0)->storedVersion, 0xFF01);
 
     messages_.clear();
     folder_.write("Stage.qzm", Ts2PatchFileBytes(multi("</Slots>\n</Ts2_Bank>\n"), options));
