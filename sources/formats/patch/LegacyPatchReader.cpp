@@ -289,6 +289,7 @@ void BTs2PatchParser::Reset()
     accumulatedLength = 0.0;
     zoneDropped = false;
     outputIndex = -1;
+    presetVersion = 0;
     sections_.assign(1, kSectionNone);
     countedSamples_.clear();
 }
