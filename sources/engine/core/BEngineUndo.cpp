@@ -220,21 +220,26 @@ void BEngine::RecordUndoStep(int32_t programIndex, int32_t action, int32_t param
 bool BEngine::UndoRedo(int32_t programIndex, int32_t steps)
 {
     if (!IsUndoEnabled() || !IsInstrumentIndex(programIndex) || steps == 0 || IsOnAudioThread() ||
-        rack_ == nullptr)
+        GetProgram(programIndex) == nullptr)
         return false;
-    // The slot's lock before the undo lock, as a load that records holds
-    // them: the other order could deadlock with it.
-    std::lock_guard slotLock(rack_->GetSlot(BBank::SlotOfProgram(programIndex))->GetLock());
+    BUndoBufferStore& store = BUndoBufferStore::Instance();
+    // A step past either end must not even stop the slot's voices.
+    const int64_t wanted = int64_t{store.GetPosition(programIndex)} + steps;
+    if (!store.HasHistory(programIndex) || wanted < 0 || wanted > store.GetStepCount(programIndex))
+        return false;
+    // Suspension, the slot's lock, then the undo lock: the order of a load
+    // that records, so that neither waits for the other.
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    EditLock suspended(*this, slot);
+    std::lock_guard slotLock(rack_->GetSlot(slot)->GetLock());
     std::lock_guard lock(undoMutex_);
     BProgram* program = GetProgram(programIndex);
     if (program == nullptr)
         return false;
-    BUndoBufferStore& store = BUndoBufferStore::Instance();
     const BPath temp = GetUndoTempPatchPath();
     if (temp.IsEmpty() || !store.Restore(programIndex, temp, steps))
         return false;
 
-    const int32_t slot = BBank::SlotOfProgram(programIndex);
     UndoKeptState kept;
     kept.Take(*program, *rack_, slot);
     int32_t result = -1;

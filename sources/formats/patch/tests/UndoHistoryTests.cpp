@@ -3,7 +3,9 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BAppSettings.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -287,6 +290,47 @@ TEST_F(UndoHistoryTest, StepsFromSeveralThreadsDuringUndoAreNeverLost)
     EXPECT_EQ(Store().GetStepCount(256), kEdits);
     ASSERT_TRUE(engine_->UndoRedo(256, -kEdits));
     EXPECT_EQ(HighKey(256), 127);
+}
+
+// Undo and redo while blocks render notes of the instrument: each restore
+// suspends the slot and releases it again.
+TEST_F(UndoHistoryTest, UndoWhileRenderingReleasesEverySuspension)
+{
+    engine_->SetSampleRate(44100.0f);
+    engine_->SetVoiceCapacity(64);
+    ASSERT_EQ(engine_->Prepare(), 0);
+    engine_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+    ASSERT_EQ(engine_->PrepareRender(), 0);
+    ASSERT_NE(LoadInstrument(0), nullptr);
+    SetHighKey(0, 72);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> blocks{0};
+    std::thread render([&] {
+        std::vector<float> left(64), right(64);
+        for (int32_t b = 0; !stop.load(); ++b) {
+            engine_->QueueMidiEvent(b % 8 == 0 ? 0x90 : 0x80, 60, 100, 0, 0);
+            float* outputs[128] = {left.data(), right.data()};
+            engine_->ProcessBlock(outputs, 64);
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() < 4)
+        std::this_thread::yield();
+    int32_t restores = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        restores += engine_->UndoRedo(0, -1) ? 1 : 0;
+        restores += engine_->UndoRedo(0, +1) ? 1 : 0;
+    }
+    const int64_t seen = blocks.load();
+    while (blocks.load() < seen + 4)
+        std::this_thread::yield();
+    stop.store(true);
+    render.join();
+
+    EXPECT_EQ(restores, 8);
+    EXPECT_EQ(HighKey(0), 72);
+    EXPECT_EQ(engine_->GetRack()->GetSlot(0)->lockCount.load(), 0);
 }
 
 } // namespace
