@@ -314,6 +314,8 @@ TEST_F(UndoHistoryTest, UndoWhileRenderingReleasesEverySuspension)
             engine_->ProcessBlock(outputs, 64);
             blocks.fetch_add(1);
         }
+        // As a host stops: later waits for the audio thread end at once.
+        engine_->GetAudioTaskQueue().MarkStopped();
     });
     while (blocks.load() < 4)
         std::this_thread::yield();
