@@ -868,6 +868,9 @@ public:
         kUndoSlicerSensitivity = 7,
         kUndoSampleStart = 8,
         kUndoSampleEnd = 9,
+        kUndoNoText = 10,
+        kUndoLoopType = 11,
+        kUndoLoop = 12,
         kUndoZonesModified = 13,
         kUndoZonesDeleted = 14,
         kUndoZonesPasted = 15,
@@ -875,10 +878,26 @@ public:
         kUndoGroupsPasted = 17,
         kUndoZonesMovedToNewGroup = 18,
         kUndoGroupsAdded = 19,
+        kUndoBeatMachineActivated = 20,
+        kUndoScriptApplied = 21,
+        kUndoModulatorsAdded = 22,
+        kUndoModulatorTargetsAdded = 23,
+        kUndoGroupEffectsAdded = 24,
+        kUndoInsertEffectsAdded = 25,
+        kUndoSendEffectsAdded = 26,
+        kUndoGroupEffectsRemoved = 27,
+        kUndoInsertEffectsRemoved = 28,
+        kUndoSendEffectsRemoved = 29,
+        kUndoMasterEffectsAdded = 30,
+        kUndoMasterEffectsRemoved = 31,
+        kUndoModulatorsRemoved = 32,
+        kUndoModulatorTargetsRemoved = 33,
+        kUndoZonesAutoMapped = 34,
+        kUndoZonesAutoSpread = 35,
         kUndoUnspecified = 36,
     };
-    // Steps with a code below this merge into an equal newest step.
-    static constexpr int32_t kUndoContinuousLimit = 10;
+    // Codes 0 to 9 are continuous: a step merges into an equal newest step
+    // (BUndoBufferStore::kCoalescingActionLimit).
     // The history dialog's text of an action code ("" for 10 and unknown codes;
     // code 0 holds a %s for the parameter's name).
     static const char* GetUndoActionText(int32_t action);
