@@ -2,6 +2,7 @@
 // the state files written into the user's data folder and loaded back.
 
 #include "engine/core/BEngine.h"
+#include "engine/parameters/BEngineServices.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
@@ -191,6 +192,25 @@ TEST_F(UndoHistoryTest, NoStepWithUndoOffForTheMultiOrAnEmptySlot)
     EXPECT_FALSE(fs::exists(bufferOf(3 * 128)));
     EXPECT_FALSE(engine_->UndoRedo(3 * 128, -1));
     EXPECT_FALSE(engine_->UndoRedo(BBank::kProgramIndexCount, -1));
+}
+
+// A script's zone edit on the audio thread marks the instrument but never
+// writes files there; the history waits for the next edit of the interface.
+TEST_F(UndoHistoryTest, EditsOnTheAudioThreadRecordNoStep)
+{
+    struct AudioThreadServices : BEngineServices {
+        bool IsAudioThread() const override { return true; }
+    } services;
+    BProgram* program = LoadInstrument(0);
+    ASSERT_NE(program, nullptr);
+    program->modified = 0;
+    engine_->SetServices(&services);
+    SetHighKey(0, 66);
+    EXPECT_FALSE(engine_->UndoRedo(0, -1));
+    engine_->SetServices(nullptr);
+    EXPECT_EQ(program->modified, 1);
+    EXPECT_EQ(Store().GetStepCount(0), 0);
+    EXPECT_FALSE(fs::exists(DataFolder() / "Undo_tmp.qzi"));
 }
 
 // A temporary file that cannot be written adds no step: a step would copy a
