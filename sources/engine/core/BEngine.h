@@ -853,19 +853,83 @@ public:
 
     // --- Section: undo steps and edit notifications (bodies in
     // core/BEngineUndo.cpp). Program index 0..8191; 8192 and above, or
-    // negative, the multi (for ResetUndoHistory and InvalidatePerformanceView
-    // a negative index means every instrument).
+    // negative, the multi (for ResetUndoHistory, DropUndoHistory and
+    // InvalidatePerformanceView a negative index means every instrument).
+    // The undo protocol runs on the interface, remote and link threads, one
+    // call at a time; never on the audio thread.
+    enum UndoAction : int32_t {
+        kUndoValueChanged = 0,
+        kUndoLoopStart = 1,
+        kUndoLoopEnd = 2,
+        kUndoLoopCount = 3,
+        kUndoLoopXfade = 4,
+        kUndoLoopTune = 5,
+        kUndoSlices = 6,
+        kUndoSlicerSensitivity = 7,
+        kUndoSampleStart = 8,
+        kUndoSampleEnd = 9,
+        kUndoNoText = 10,
+        kUndoLoopType = 11,
+        kUndoLoop = 12,
+        kUndoZonesModified = 13,
+        kUndoZonesDeleted = 14,
+        kUndoZonesPasted = 15,
+        kUndoGroupsDeleted = 16,
+        kUndoGroupsPasted = 17,
+        kUndoZonesMovedToNewGroup = 18,
+        kUndoGroupsAdded = 19,
+        kUndoBeatMachineActivated = 20,
+        kUndoScriptApplied = 21,
+        kUndoModulatorsAdded = 22,
+        kUndoModulatorTargetsAdded = 23,
+        kUndoGroupEffectsAdded = 24,
+        kUndoInsertEffectsAdded = 25,
+        kUndoSendEffectsAdded = 26,
+        kUndoGroupEffectsRemoved = 27,
+        kUndoInsertEffectsRemoved = 28,
+        kUndoSendEffectsRemoved = 29,
+        kUndoMasterEffectsAdded = 30,
+        kUndoMasterEffectsRemoved = 31,
+        kUndoModulatorsRemoved = 32,
+        kUndoModulatorTargetsRemoved = 33,
+        kUndoZonesAutoMapped = 34,
+        kUndoZonesAutoSpread = 35,
+        kUndoUnspecified = 36,
+    };
+    // Codes 0 to 9 are continuous: a step merges into an equal newest step
+    // (BUndoBufferStore::kCoalescingActionLimit).
+    // The history dialog's text of an action code ("" for 10 and unknown codes;
+    // code 0 holds a %s for the parameter's name).
+    static const char* GetUndoActionText(int32_t action);
     // Marks the instrument modified, queues the update event and records an
     // undo step of the instrument's state after the edit.
     void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
     // Queues the update event only; 0.
     int32_t QueueUiUpdateEvent(int32_t programIndex);
     // Negative steps undo, positive redo; true when the instrument was restored.
+    // A failed restore leaves the instrument and its history where they were.
     bool UndoRedo(int32_t programIndex, int32_t steps);
     void ResetUndoHistory(int32_t programIndex);
     // The instrument's history goes (it is removed or its slot cleared).
     void DropUndoHistory(int32_t programIndex);
     void InvalidatePerformanceView(int32_t programIndex);
+    // A note (code 0..127: value > 0 starts it, else ends it with velocity
+    // -value), pitch bend (128, -8192..8191), modulation wheel (129) or
+    // program change (130) from the on-screen controls, for the next block.
+    // Channel -1: the channel of the instrument's slot. A release is never
+    // dropped; other events are when 256 wait already.
+    void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
+                          int32_t channel);
+    // The instrument's whole state to a file and back (the patch layer
+    // installs the writer and reader); 0, or -1. A failed restore keeps the
+    // instrument that was there.
+    int32_t SaveUndoState(int32_t programIndex, const BPath& path);
+    int32_t RestoreUndoState(int32_t programIndex, const BPath& path);
+    struct UndoStateIO {
+        int32_t (*save)(BEngine& engine, int32_t programIndex, const BPath& path);
+        int32_t (*restore)(BEngine& engine, int32_t programIndex, const BPath& path);
+    };
+    static void SetUndoStateIO(const UndoStateIO* io);
 
     // --- Section: script slots, dispatch and waits (bodies in
     // processing/BEngineScriptSlots.cpp and processing/BEngineScriptWaits.cpp).
@@ -1150,4 +1214,17 @@ private:
     std::vector<std::weak_ptr<MultiNameListener>> multiNameListeners_;
     BParameterChangeMask& ParameterMarks(int32_t programIndex);
     bool outputsInitialised_ = false;
+    // --- Private section: undo steps and edit notifications.
+    // Update-event hand-over: 0 free, 1 being written, 2 published for the
+    // audio thread, which reads channel and index only after seeing 2.
+    static constexpr int32_t kUiUpdateFree = 0;
+    static constexpr int32_t kUiUpdateWriting = 1;
+    static constexpr int32_t kUiUpdatePublished = 2;
+    std::atomic<int32_t> uiUpdateState_{kUiUpdateFree};
+    std::atomic<int32_t> uiUpdateChannel_{0};
+    std::atomic<int32_t> uiUpdateProgram_{0};
+    // Serialises the undo protocol; recursive, as a restore's load may record.
+    std::recursive_mutex undoMutex_;
+    // Audio thread, at the end of a block: posts the pending update event.
+    void ServeUiUpdateEvent();
 };

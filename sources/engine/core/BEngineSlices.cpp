@@ -123,6 +123,7 @@ int32_t BEngine::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_
     zone.gridMode = mode;
     if (mode == BZone::kGridNone) {
         zone.fileTempo = -1.0f;
+        RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
         return 0;
     }
     if (mode == BZone::kGridFixed) {
@@ -136,6 +137,7 @@ int32_t BEngine::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_
         zone.slices = std::move(table);
     }
     ++ref.program->changeCounter;
+    RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
     return 0;
 }
 
@@ -151,6 +153,7 @@ int32_t BEngine::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, i
         zone.fixedUnitNum = static_cast<uint8_t>(numerator);
         zone.fixedUnitDenom = static_cast<uint8_t>(denominator);
         ComputeZoneFixedGrid(zone);
+        RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
     }
     return 0;
 }
@@ -168,6 +171,7 @@ int32_t BEngine::SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, i
         zone.measureNum = static_cast<uint8_t>(numerator);
         zone.measureDenom = static_cast<uint8_t>(denominator);
         ComputeZoneFixedGrid(zone);
+        RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
     }
     return 0;
 }
@@ -189,6 +193,7 @@ int32_t BEngine::SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tem
     if (zone.gridMode == BZone::kGridFixed)
         ComputeZoneFixedGrid(zone);
     ++ref.program->changeCounter;
+    RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
     return 0;
 }
 
@@ -253,6 +258,8 @@ void BEngine::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, 
     }
     if (!keepOrder)
         SortSlices(table);
+    // One step for a whole drag of the slice.
+    RecordUndoStep(programIndex, kUndoSlices, zoneIndex, slice);
 }
 
 void BEngine::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t kind)
@@ -299,6 +306,7 @@ void BEngine::ToggleSliceMute(int32_t programIndex, int32_t zoneIndex, int32_t s
     if (ref.zone == nullptr || slice < 0 || slice >= static_cast<int32_t>(ref.zone->slices.size()))
         return;
     ref.zone->slices[slice].flags ^= kSliceMuted;
+    RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
 }
 
 namespace {
@@ -391,5 +399,6 @@ int32_t BEngine::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t 
     }
     const int64_t window = std::clamp<int64_t>(std::llround(std::min(length, double(room))), 4, std::max<int64_t>(4, room));
     zone.sampleEnd = static_cast<int32_t>(std::min<int64_t>(0, start + window - frames));
+    RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
     return 0;
 }

@@ -222,11 +222,11 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
         ++program->changeCounter;
         break;
     case kZoneGroup:
-        if (value >= 0 && value < program->GetGroupCount()) {
-            LockProgram(slot);
-            MoveZoneToGroup(*program, zoneIndex, value);
-            UnlockProgram(slot);
-        }
+        if (value < 0 || value >= program->GetGroupCount())
+            return;
+        LockProgram(slot);
+        MoveZoneToGroup(*program, zoneIndex, value);
+        UnlockProgram(slot);
         break;
     case kZoneSampleStart:
         LockProgram(slot);
@@ -246,7 +246,17 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
         SetZoneSampleStartModRange(programIndex, zoneIndex, value, false, true);
         UnlockProgram(slot);
         break;
+    default:
+        return;
     }
+    // The region markers are dragged: their steps merge while the same
+    // marker of the same zone moves.
+    if (which == kZoneSampleStart)
+        RecordUndoStep(programIndex, kUndoSampleStart, zoneIndex, 0);
+    else if (which == kZoneSampleEnd)
+        RecordUndoStep(programIndex, kUndoSampleEnd, zoneIndex, 0);
+    else
+        RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, which);
 }
 
 int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap)

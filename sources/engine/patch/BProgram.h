@@ -447,6 +447,9 @@ public:
     int32_t jembaloNumColumnsVisible = 0;
     uint8_t jembaloIRCVisible = 0;
     uint8_t perfViewShown = 0;
+    // Set when the performance view must rebuild the scripted controls;
+    // its panel clears it. Any editing thread raises it.
+    std::atomic<uint8_t> perfViewRebuild{0};
     int16_t perfViewScriptIdx = -1;
     uint8_t busChainEdited = 0;
     int32_t busChainEditedSlot = 0;

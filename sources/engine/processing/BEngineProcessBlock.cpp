@@ -224,6 +224,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     render_.outputOffset = 0;
     audioTaskQueue_.ProcessPending();
     ServeEventRequests();
+    ServeUiUpdateEvent();
     block.inProcess.store(false, std::memory_order_release);
 }
 

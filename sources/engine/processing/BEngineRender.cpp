@@ -770,16 +770,20 @@ void BEngine::InjectKeyboardEvents()
 {
     BEventList& incoming = GetEventStage().GetMidiQueue().GetIncoming();
     render_.keyboardQueue.Drain([this, &incoming](int32_t status, int32_t data1, int32_t data2, int32_t port,
-                                                  int32_t extra) {
+                                                  int32_t extra, int32_t target) {
         BEngineEvent* last = incoming.Head();
         while (last != nullptr && last->next != nullptr)
             last = last->next;
         QueueMidiEvent(status, data1, data2, port, 0, extra);
         // The new event (a controller only updates the channel state) is
-        // marked as played on the keyboard.
+        // marked as played on the keyboard, and goes to its one instrument
+        // when it was meant for that one only.
         BEngineEvent* added = last != nullptr ? last->next : incoming.Head();
-        if (added != nullptr)
+        if (added != nullptr) {
             added->fromKeyboard = 1;
+            if (target >= 0)
+                added->instrumentIndex = target;
+        }
     });
 }
 

@@ -29,6 +29,8 @@ struct BHostBlockState {
     static constexpr int32_t kTransportEvent = 2; // data1: 1 started, 2 stopped
     static constexpr int32_t kFrameTimerEvent = 3;
     static constexpr int32_t kBeatTimerEvent = 4;
+    // An instrument was edited: channel, instrumentIndex the program index.
+    static constexpr int32_t kUpdateEvent = 5;
 
     // One request: the count still to post and the data its event carries.
     // A requester raises busy while it writes the data; the audio thread

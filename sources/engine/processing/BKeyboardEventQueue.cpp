@@ -2,7 +2,7 @@
 
 BKeyboardEventQueue::BKeyboardEventQueue() = default;
 
-bool BKeyboardEventQueue::Post(int32_t portChannel, int32_t kind, int32_t value, int32_t extra)
+bool BKeyboardEventQueue::Post(int32_t portChannel, int32_t kind, int32_t value, int32_t extra, int32_t target)
 {
     Message unused;
     if (portChannel < 0 || portChannel >= 64 || !ToMessage(kind, value, unused))
@@ -14,11 +14,25 @@ bool BKeyboardEventQueue::Post(int32_t portChannel, int32_t kind, int32_t value,
         entry.portChannel = portChannel;
         entry.value = value;
         entry.extra = extra;
+        entry.target = target;
         entry.kind.store(kind, std::memory_order_release);
         posted_.fetch_add(1, std::memory_order_release);
         return true;
     }
+    if (kind < 128 && value <= 0) {
+        KeepRelease(portChannel, kind, value < -127 ? 127 : -value, target);
+        return true;
+    }
     return false;
+}
+
+void BKeyboardEventQueue::KeepRelease(int32_t portChannel, int32_t key, int32_t velocity, int32_t target)
+{
+    const int32_t packed = (velocity + 1) | ((target < 0 ? 0 : target + 1) << 8);
+    // Value first, then the bits that lead the drain to it.
+    keptReleases_[portChannel][key].store(packed, std::memory_order_release);
+    keptKeys_[portChannel][key >> 6].fetch_or(uint64_t(1) << (key & 63), std::memory_order_acq_rel);
+    keptChannels_.fetch_or(uint64_t(1) << portChannel, std::memory_order_acq_rel);
 }
 
 bool BKeyboardEventQueue::ToMessage(int32_t kind, int32_t value, Message& message)

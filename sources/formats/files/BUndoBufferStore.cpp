@@ -248,6 +248,12 @@ void BUndoBufferStore::Clear()
     entries_.clear();
 }
 
+bool BUndoBufferStore::HasHistory(int32_t key) const
+{
+    std::lock_guard lock(mutex_);
+    return Find(key) != nullptr;
+}
+
 int32_t BUndoBufferStore::GetPosition(int32_t key) const
 {
     std::lock_guard lock(mutex_);

@@ -49,6 +49,8 @@ public:
     void SwapKeys(int32_t a, int32_t b);
     void Clear();
 
+    // The key has a history (AddStep would store a step for it).
+    bool HasHistory(int32_t key) const;
     int32_t GetPosition(int32_t key) const;
     int32_t GetStepCount(int32_t key) const;
     // A copy of the step; none when the key has no entry or the index is out of range.

@@ -1082,6 +1082,40 @@ int32_t LoadHostContainer(BEngine* engine, int32_t kind, const BOVSRepository& r
 
 } // namespace
 
+int32_t LoadProgramStateFromRepository(BEngine* engine, int32_t programIndex, const BOVSRepository& repository)
+{
+    if (engine == nullptr || engine->GetRack() == nullptr || programIndex < 0 ||
+        programIndex >= BBank::kProgramIndexCount)
+        return kLoadFailed;
+    BLoadSaveActivity::Scope busy;
+    InstallSamplePoolLoader();
+    OV::SOUND::SoundInfo soundInfo;
+    SER::Ts43ContainerPatchData reader(engine, repository, &soundInfo);
+    if (!reader.IsOpen())
+        return kLoadCorrupt;
+    LoadState state;
+    state.engine = engine;
+    state.rack = engine->GetRack();
+    state.kind = kKindInstrument;
+    state.slotIndex = programIndex;
+    state.quiet = true;
+    const int32_t container = programIndex / kPerSlot;
+    EditLock lock(engine);
+    lock.LockContainer(container);
+    // Only the instrument comes back: the slot's sends and save settings
+    // are the slot's, not part of the instrument's history.
+    float sends[BBank::kAuxSendCount];
+    std::memcpy(sends, state.rack->slotSendLevels[container], sizeof sends);
+    const SaveSettings saveSettings = state.rack->slotSaveSettings[container];
+    const int32_t status = ReadFromReader(state, &reader, soundInfo, BPath());
+    std::memcpy(state.rack->slotSendLevels[container], sends, sizeof sends);
+    state.rack->slotSaveSettings[container] = saveSettings;
+    if (status != 0)
+        return status == 2 ? kLoadFailed : kLoadCorrupt;
+    engine->FinishLoad(programIndex, false, -1, true);
+    return kLoadOk;
+}
+
 bool LoadPatch(BEngine* engine, OV::GP::Stream& stream)
 {
     BOVSRepository repository;

@@ -69,6 +69,12 @@ bool LoadPatch(BEngine* engine, OV::GP::Stream& stream);
 // (may be null) tells whether files it names were not found.
 int32_t LoadPatchFromRepository(BEngine* engine, const BOVSRepository& repository, bool* filesMissing);
 
+// An instrument state (a sound container holding one instrument) into the
+// program index, quietly: read into a fresh program that replaces the one
+// there only once the read completed. The slot's own values stay. A
+// LoadPatchResult.
+int32_t LoadProgramStateFromRepository(BEngine* engine, int32_t programIndex, const BOVSRepository& repository);
+
 // Current-format reader status -> result, showing the message of the result.
 int32_t ReportLoadError(BEngine* engine, int32_t status);
 // Status of the older readers -> result, showing the message of the result.

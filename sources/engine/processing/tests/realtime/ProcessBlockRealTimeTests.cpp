@@ -67,6 +67,9 @@ TEST_F(ProcessBlockRealTime, HostBlocksWithEventsAndListenersNeedNoHeapAndNoLock
         parameter.extra = std::bit_cast<uint32_t>(0.5f);
         host.postMidiEvent(parameter);
         engine->RequestEvent(int32_t(b % 17) - 1, {1, 2, 3, 4});
+        // Edit notifications and the on-screen keyboard's notes and releases.
+        engine->QueueUiUpdateEvent(int32_t(b % 3));
+        engine->QueueUiMidiEvent(0, 72, b % 2 == 0 ? 90 : -100, b % 4 == 0, -1);
         if (b == 20)
             clock.changeToStopped(false);
         // Posting runs on the sending thread; only the render must not lock.
