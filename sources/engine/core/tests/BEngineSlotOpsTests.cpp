@@ -24,7 +24,7 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace slot_ops_tests {
 
 // Counts what the operations tell the forms.
 class CountingFormManager : public BFormManager {
@@ -342,4 +342,4 @@ TEST_F(SlotOpsTest, ProgressRunsOnAWorkerWhileTheCallerWaits)
     ExpectNothingHeld();
 }
 
-} // namespace
+} // namespace slot_ops_tests

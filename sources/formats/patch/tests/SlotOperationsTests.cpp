@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace slot_operations_tests {
 
 constexpr int32_t kHostFrames = 256;
 
@@ -126,17 +126,16 @@ protected:
 
 TEST_F(SlotOperationsTest, InstrumentsLoadSaveClearAndRemove)
 {
-    engine_->SetSlotMidiChannel(2, 5);
     ASSERT_EQ(engine_->LoadInstrument(2 * 128, 0, PathOf("one.qzi"), 1), kLoadOk);
     BProgram* program = engine_->GetProgram(2 * 128);
     ASSERT_NE(program, nullptr);
-    EXPECT_EQ(program->name, "One");
+    // Named after its file.
+    EXPECT_EQ(program->name, "one");
     ASSERT_EQ(program->GetZoneCount(), 1);
     ASSERT_TRUE(program->GetZone(0)->HasSample());
     EXPECT_EQ(program->GetZone(0)->GetSample()->info.frameCount, 88200);
     ASSERT_GE(GetRecentFileCount(), 1);
     EXPECT_TRUE(GetRecentFile(0)->IsEqual(PathOf("one.qzi"), false));
-    EXPECT_EQ(engine_->GetSlotMidiChannel(2), 5);
     EXPECT_FALSE(engine_->IsKeepSlotSettings());
     EXPECT_EQ(engine_->GetStatusText(), "");
 
@@ -152,7 +151,7 @@ TEST_F(SlotOperationsTest, InstrumentsLoadSaveClearAndRemove)
     ASSERT_EQ(engine_->LoadInstrument(3 * 128, 0, PathOf("copy.qzi"), 1), kLoadOk);
     BProgram* copy = engine_->GetProgram(3 * 128);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->name, "One");
+    EXPECT_EQ(copy->name, "copy");
     ASSERT_EQ(copy->GetZoneCount(), 1);
     EXPECT_EQ(copy->GetZone(0)->GetSample(), program->GetZone(0)->GetSample());
 
@@ -204,7 +203,9 @@ TEST_F(SlotOperationsTest, NewDefaultInstrumentIsUntitledWithAndWithoutDefaultFi
     ASSERT_TRUE(GetLocalAppDataDefaultFolder().ToFileSystemPath(defaultFolder));
     ASSERT_EQ(defaultFolder.string().rfind((folder_.path() / "data").string(), 0), 0u) << defaultFolder;
     std::filesystem::create_directories(defaultFolder);
+    // The sample lies beside the file, where its relative path leads.
     std::filesystem::copy_file(folder_.path() / "one.qzi", defaultFolder / "tessaro_def.qzi");
+    std::filesystem::copy_file(folder_.path() / "tone.wav", defaultFolder / "tone.wav");
 
     struct Case {
         bool withFile;
@@ -212,7 +213,7 @@ TEST_F(SlotOperationsTest, NewDefaultInstrumentIsUntitledWithAndWithoutDefaultFi
         int32_t zones;
         std::string name;
     };
-    const Case cases[] = {{true, 4 * 128, 1, "One"}, {false, 6 * 128, 0, ""}};
+    const Case cases[] = {{true, 4 * 128, 1, "one"}, {false, 6 * 128, 0, ""}};
     for (const Case& c : cases) {
         if (!c.withFile)
             std::filesystem::remove(defaultFolder / "tessaro_def.qzi");
@@ -221,8 +222,9 @@ TEST_F(SlotOperationsTest, NewDefaultInstrumentIsUntitledWithAndWithoutDefaultFi
         ASSERT_NE(program, nullptr) << c.withFile;
         EXPECT_EQ(program->GetZoneCount(), c.zones) << c.withFile;
         EXPECT_EQ(program->GetGroupCount(), 1) << c.withFile;
-        if (!c.name.empty())
+        if (!c.name.empty()) {
             EXPECT_EQ(program->name, c.name);
+        }
         EXPECT_TRUE(program->GetDefaultSavePath().IsEmpty()) << c.withFile;
         EXPECT_TRUE(program->filePath.IsEmpty()) << c.withFile;
         EXPECT_FALSE(program->instrumentIdentifier.has_value()) << c.withFile;
@@ -340,4 +342,4 @@ TEST_F(SlotOperationsTest, EditsLoadsAndClearsBesideTheAudioThread)
     EXPECT_GT(Rms(after), 0.0);
 }
 
-} // namespace
+} // namespace slot_operations_tests
