@@ -501,7 +501,8 @@ public:
     const BEngineRenderState& GetRenderState() const { return render_; }
 
     // --- Processing lock and voice retirement (processing/BProcessingLock.cpp).
-    // Stops the whole engine (nests); returns the previous depth.
+    // Stops the whole engine (nests); returns the previous depth. Throws,
+    // holding nothing, when a block never ends.
     int32_t LockProcessing(bool flushStreaming);
     void UnlockProcessing();
     // Takes a voice record from the pool and makes it active; null when none is free.
@@ -1242,6 +1243,11 @@ private:
     std::atomic<bool> keepSlotSettings_{false};
     int32_t editedProgram_ = -1;
     int32_t editedSlot_ = -1;
+    // The stop of the first processing-lock level; throws when the audio
+    // thread never lets go of a block.
+    void StopProcessingFirstLevel();
+    // Raised when a first level fails, so that the levels waiting on it fail too.
+    std::atomic<uint32_t> lockFirstLevelFailures_{0};
     // Empties one slot: its programs, their undo histories and the slot's settings.
     void EmptySlot(int32_t slot);
     // Silenced flags from mute and solo, and the render told to follow.

@@ -148,18 +148,12 @@ void BEngine::UnlockProgram(int32_t slot)
 
 void BEngine::SuspendProgram(int32_t slot)
 {
-    if (slot >= 0) {
-        LockProgram(slot);
-        return;
-    }
-    try {
+    // A lock that fails leaves nothing held and throws, so that the guard
+    // that asked is never built and resumes nothing.
+    if (slot < 0)
         LockProcessing(false);
-    } catch (...) {
-        // The audio thread never took the stop: the level taken here goes
-        // again, so that a failed suspension leaves nothing held.
-        UnlockProcessing();
-        throw;
-    }
+    else
+        LockProgram(slot);
 }
 
 void BEngine::ResumeProgram(int32_t slot)

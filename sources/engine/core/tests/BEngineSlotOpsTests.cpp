@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -340,6 +341,50 @@ TEST_F(SlotOpsTest, ProgressRunsOnAWorkerWhileTheCallerWaits)
     engine_->SetEngineDialogs(nullptr);
     EXPECT_EQ(engine_->UpdateSlotWithProgress(99999, -1, true, false), 0);
     ExpectNothingHeld();
+}
+
+// A block that never ends: the engine's stop is never acknowledged, so the
+// erase fails rather than change what the block reads, and every guard it
+// took is released. Once the block ends the engine stops as usual.
+TEST_F(SlotOpsTest, AStopTheAudioThreadNeverAnswersHoldsNothing)
+{
+    class ShortBuffers : public BAudioTaskQueue::DeviceInfo {
+    public:
+        uint32_t GetBufferFrames() const override { return 64; }
+        double GetSampleRate() const override { return 44100.0; }
+        bool IsProcessingInactive() const override { return false; }
+    } device;
+    BAudioTaskQueue& queue = engine_->GetAudioTaskQueue();
+    queue.SetDeviceInfo(&device);
+    ASSERT_NE(Place(0), nullptr);
+    const int32_t stateBefore = engine_->GetRenderState().renderState.load();
+
+    std::atomic<bool> inBlock{false};
+    std::atomic<bool> release{false};
+    std::thread audio([&] {
+        queue.MarkRunning();
+        if (!queue.RegisterAudioThread())
+            return;
+        inBlock = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        queue.ProcessPending();
+        queue.MarkStopped();
+    });
+    while (!inBlock.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    EXPECT_THROW(engine_->EraseMulti(), std::runtime_error);
+    EXPECT_TRUE(engine_->IsProgramSlotUsed(0));
+    EXPECT_EQ(engine_->GetRenderState().renderState.load(), stateBefore);
+    ExpectNothingHeld();
+
+    release = true;
+    audio.join();
+    EXPECT_EQ(engine_->EraseMulti(), 0);
+    EXPECT_FALSE(engine_->IsProgramSlotUsed(0));
+    ExpectNothingHeld();
+    queue.SetDeviceInfo(nullptr);
 }
 
 } // namespace slot_ops_tests
