@@ -501,7 +501,8 @@ public:
     const BEngineRenderState& GetRenderState() const { return render_; }
 
     // --- Processing lock and voice retirement (processing/BProcessingLock.cpp).
-    // Stops the whole engine (nests); returns the previous depth.
+    // Stops the whole engine (nests); returns the previous depth. Throws,
+    // holding nothing, when a block never ends.
     int32_t LockProcessing(bool flushStreaming);
     void UnlockProcessing();
     // Takes a voice record from the pool and makes it active; null when none is free.
@@ -747,8 +748,10 @@ public:
         int32_t (*loadFromRepository)(BEngine& engine, const BOVSRepository& repository);
     };
     static void SetHostStateIO(const HostStateIO* io);
-    // Every instrument of the multi goes, with the rack's outputs and values.
-    void EraseMulti();
+    // Every instrument of the multi goes, with the rack's outputs and values;
+    // the default output configuration is read again. 0 (body in
+    // core/BEngineSlotOps.cpp).
+    int32_t EraseMulti();
     // The program index of the only single instrument of the rack whose file
     // exists, else -1.
     int32_t FindSoleInstrument() const;
@@ -930,6 +933,87 @@ public:
         int32_t (*restore)(BEngine& engine, int32_t programIndex, const BPath& path);
     };
     static void SetUndoStateIO(const UndoStateIO* io);
+
+    // --- Section: slot operations (bodies in core/BEngineSlotOps.cpp).
+    // A program index is slot x 128 + entry; operations that take a slot
+    // ignore one above 63. Every change of a program's objects runs inside an
+    // EditLock of its slot, and the GUI's busy counter brackets each
+    // operation.
+    // What the slot operations ask of the patch layer above the engine (it
+    // installs this with the host-state readers). Until it has, loads and
+    // saves fail with -1.
+    struct SlotSaveRequest {
+        int32_t containerIndex = -1; // -1: the whole multi
+        int32_t groupIndex = -1;     // >= 0: a group file of that group
+        int32_t programEntry = -1;   // entry in the container; -1: the whole container
+        const BPath* file = nullptr;
+        const BPath* sampleFolder = nullptr;
+        int32_t sampleMode = 0; // 0 patch only, 1 with samples, 2 monolith
+        bool absoluteSamplePaths = false;
+        bool compressSamples = false;
+        bool keepFolderStructure = false;
+    };
+    struct SlotFileIO {
+        int32_t (*loadPatch)(BEngine& engine, int32_t programIndex, const BPath& path, bool quiet,
+                             bool adoptFileNames, bool merge);
+        int32_t (*savePatch)(BEngine& engine, const SlotSaveRequest& request);
+    };
+    static void SetSlotFileIO(const SlotFileIO* io);
+    bool IsProgramSlotUsed(int32_t programIndex) const;
+    // At most 255 characters; the front end takes it when changed.
+    void SetStatusText(const std::string& text);
+    std::string GetStatusText() const;
+    bool TakeStatusTextChanged() { return statusTextChanged_.exchange(false, std::memory_order_acq_rel); }
+    // The load's result code (0 loaded). `quietOption` keeps the load's
+    // questions away; `loadFlags` non-zero merges a multi behind the used slots.
+    int32_t LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath path, int32_t quietOption);
+    // The user's default instrument ("tessaro_def.qzi" in the local default
+    // folder) or, without one, an empty instrument of one group; untitled
+    // either way.
+    void NewDefaultInstrument(int32_t programIndex);
+    // A negative slot clears every slot; above 63 nothing. 0.
+    int32_t ClearSlot(int32_t slot);
+    // 0, also for an empty entry.
+    int32_t RemoveProgram(int32_t programIndex);
+    // The whole multi (slot < 0) or one slot. o1 sample mode, o2 absolute
+    // sample paths, o3 the entry to save (-1 the whole slot), o4 compress
+    // samples, o5 keep the folder structure. The saver's code (0 saved).
+    int32_t SaveProgram(int32_t slot, BPath file, BPath sampleFolder, int32_t o1, int32_t o2, int32_t o3, int32_t o4,
+                        int32_t o5);
+    // One program of a slot (a bank's entry, else the slot's instrument);
+    // `kind` >= 0 saves that group only.
+    int32_t SaveBankProgram(int32_t programIndex, int32_t kind, BPath file, BPath sampleFolder, int32_t o1, int32_t o2,
+                            int32_t o3);
+    // Reloads the samples of one group (-1: all, or the selected ones), under
+    // a progress window unless `direct`. 0.
+    int32_t UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct);
+    // The zones' samples of the chosen groups read again; the number reloaded.
+    int32_t ReloadGroupSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups);
+    // 0 omni, 1..64 four ports of 16 channels.
+    void SetSlotMidiChannel(int32_t slot, int32_t channel);
+    int32_t GetSlotMidiChannel(int32_t slot) const;
+    void SetSlotMute(int32_t slot, bool mute);
+    void SetSlotSolo(int32_t slot, bool solo);
+    // Clears the slot's mute and solo and the other slots' solo. 0.
+    int32_t ResetSlotSoloMute(int32_t slot);
+    // Groups without zones go; one group always stays.
+    void RemoveEmptyGroups(int32_t programIndex);
+    // The instrument open for editing and its slot (-1 none).
+    void SetEditedProgram(int32_t programIndex);
+    int32_t GetEditedProgram() const { return editedProgram_; }
+    int32_t GetEditedSlot() const { return editedSlot_; }
+    bool IsMultiModified() const { return multiModified_.load(std::memory_order_acquire); }
+    void SetMultiModified(bool modified) { multiModified_.store(modified, std::memory_order_release); }
+    // Set while a load, a sample reload or a slot update runs.
+    bool IsEngineBusy() const { return engineBusy_.load(std::memory_order_acquire); }
+    void SetEngineBusy(bool busy) { engineBusy_.store(busy, std::memory_order_release); }
+    // While an instrument replaces another, the slot keeps its settings.
+    void SetKeepSlotSettings(bool keep) { keepSlotSettings_.store(keep, std::memory_order_release); }
+    bool IsKeepSlotSettings() const { return keepSlotSettings_.load(std::memory_order_acquire); }
+    // The whole engine (or one slot) was suspended and resumed this many
+    // times by the slot operations: a check that none is left held.
+    int32_t GetProcessingLockDepth() const;
+    int32_t GetSlotLockDepth(int32_t slot) const;
 
     // --- Section: script slots, dispatch and waits (bodies in
     // processing/BEngineScriptSlots.cpp and processing/BEngineScriptWaits.cpp).
@@ -1227,4 +1311,22 @@ private:
     std::recursive_mutex undoMutex_;
     // Audio thread, at the end of a block: posts the pending update event.
     void ServeUiUpdateEvent();
+    // --- Private section: slot operations.
+    mutable std::mutex statusTextMutex_;
+    std::string statusText_;
+    std::atomic<bool> statusTextChanged_{false};
+    std::atomic<bool> multiModified_{false};
+    std::atomic<bool> engineBusy_{false};
+    std::atomic<bool> keepSlotSettings_{false};
+    int32_t editedProgram_ = -1;
+    int32_t editedSlot_ = -1;
+    // The stop of the first processing-lock level; throws when the audio
+    // thread never lets go of a block.
+    void StopProcessingFirstLevel();
+    // Raised when a first level fails, so that the levels waiting on it fail too.
+    std::atomic<uint32_t> lockFirstLevelFailures_{0};
+    // Empties one slot: its programs, their undo histories and the slot's settings.
+    void EmptySlot(int32_t slot);
+    // Silenced flags from mute and solo, and the render told to follow.
+    void ApplySoloMute();
 };

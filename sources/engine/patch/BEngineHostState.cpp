@@ -2,6 +2,7 @@
 // multi or one instrument in and out of the host's state, and the outputs.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineGuards.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
@@ -13,6 +14,7 @@
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
+#include "uia/InvokeInGuiThread.h"
 
 #include <atomic>
 #include <memory>
@@ -51,16 +53,38 @@ bool ReadOutputConfigurationFile(BEngine& engine, const BPath& path, BOutputConf
 
 void BEngine::SetHostStateIO(const HostStateIO* io) { g_hostStateIO.store(io); }
 
-void BEngine::EraseMulti()
+int32_t BEngine::EraseMulti()
 {
-    LockProcessing(false);
+    EngineNotifyGuard notify(*this);
+    // Stopping the whole engine ends every voice of every program.
+    EditLock lock(*this, -1);
+    // Queued UI-thread jobs may name a program that goes now.
+    if (OV::UIA::InvokeInGuiThread::isGuiThread())
+        OV::UIA::InvokeInGuiThread::ProcessPending();
     for (int32_t s = 0; s < BBank::kSlotCount; ++s) {
         BProgramContainer* container = rack_->GetSlot(s);
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+            if (container->GetProgram(entry) != nullptr)
+                DropUndoHistory(s * BBank::kProgramsPerSlot + entry);
         container->ReleasePrograms();
         container->Reset();
     }
     rack_->Reset();
-    UnlockProcessing();
+    if (editedProgram_ >= 0)
+        SetEditedProgram(-1);
+    // The outputs the user set as default come back with the empty multi;
+    // without a readable file the reset outputs stay.
+    if (outputsInitialised_ && !outputConfigurationName_.IsEmpty()) {
+        BPath path = GetLocalAppDataDefaultFolder();
+        if (!path.IsEmpty() && path.Append(BPath(outputConfigurationName_.c_str(), false))) {
+            auto scratch = std::make_unique<BOutputConfiguration>();
+            if (ReadOutputConfigurationFile(*this, path, *scratch))
+                ReadOutputConfigurationFile(*this, path, rack_->GetOutputConfiguration());
+        }
+    }
+    UpdateMultiScripts();
+    SetStatusText(std::string());
+    return 0;
 }
 
 int32_t BEngine::FindSoleInstrument() const { return rack_->FindSingleInstrument(); }

@@ -363,6 +363,34 @@ int32_t BProgram::AddGroup()
     return GetGroupCount() - 1;
 }
 
+bool BProgram::RemoveEmptyGroup(int32_t groupIndex)
+{
+    BGroup* group = GetGroup(groupIndex);
+    if (group == nullptr || GetGroupCount() <= 1)
+        return false;
+    for (const BZone* zone : zones_)
+        if (zone->groupIndex == groupIndex)
+            return false;
+    groups_.erase(static_cast<size_t>(groupIndex));
+    DeleteObject(objectPool_, group);
+    for (BZone* zone : zones_)
+        if (zone->groupIndex > groupIndex)
+            --zone->groupIndex;
+    for (int32_t i = 0; i < automation_.GetCount(); ++i) {
+        BAutomationObject& record = automation_[i];
+        if (record.groupIndex > groupIndex)
+            --record.groupIndex;
+        else if (record.groupIndex == groupIndex)
+            record.groupIndex = -2; // names no group any more
+    }
+    if (activeGroupIdx > groupIndex)
+        --activeGroupIdx;
+    else if (activeGroupIdx == groupIndex)
+        activeGroupIdx = 0;
+    RebuildKeyZoneTable();
+    return true;
+}
+
 int32_t BProgram::AddZone(int32_t groupIndex)
 {
     BGroup* group = GetGroup(groupIndex);

@@ -143,6 +143,11 @@ public:
     // selected one. Its index, or -1 for a group that does not exist, at 98304
     // zones or when memory runs out.
     int32_t AddZone(int32_t groupIndex);
+    // Takes out a group that holds no zone, in place; the caller has stopped
+    // the instrument's processing. Zones and assignments of later groups move
+    // down one index, the current group follows its group. False (nothing
+    // changed) for a missing group, one with zones, or the last group.
+    bool RemoveEmptyGroup(int32_t groupIndex);
 
     // A zone as the look-up by address finds it: slot = program index / 128,
     // entry = program index % 128, then the zone index. Checked at every step

@@ -12,6 +12,7 @@
 #include "engine/processing/BVoice.h"
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -87,26 +88,8 @@ void BEngine::RetireVoice(BVoice* voice)
     }
 }
 
-int32_t BEngine::LockProcessing(bool flushStreaming)
+void BEngine::StopProcessingFirstLevel()
 {
-    // The first-level test and the increment are one step: of two threads
-    // locking at once exactly one does the first-level work.
-    int32_t previous = render_.processingLockCount.load(std::memory_order_acquire);
-    for (;;) {
-        if (previous >= 1) {
-            if (render_.processingLockCount.compare_exchange_weak(previous, previous + 1, std::memory_order_acq_rel)) {
-                // The first level may still be stopping the engine on another thread.
-                const auto until = std::chrono::steady_clock::now() + 2 * kAudioWaitLimit;
-                while (!render_.lockFirstLevelDone.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                return previous;
-            }
-            continue;
-        }
-        if (render_.processingLockCount.compare_exchange_weak(previous, 1, std::memory_order_acq_rel))
-            break;
-    }
-
     const bool onAudioThread = render_.audioThreadId.load() == std::this_thread::get_id();
     const bool audioRunning = !onAudioThread && IsAudioRunning();
     if (audioRunning && !onAudioThread) {
@@ -136,26 +119,72 @@ int32_t BEngine::LockProcessing(bool flushStreaming)
         // No block will come: do the audio thread's part here.
         render_.renderState.store(RS::kStopped, std::memory_order_release);
     }
-    // From here on the render outputs silence: retire what is left.
-    for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = GetFirstActiveVoice())
-        RetireVoice(voice);
+    // From here on the render outputs silence. What is left goes between
+    // two blocks: a timed-out stop is no acknowledgement, and a block still
+    // running must end before anything it reads changes (the queue throws
+    // when it never does).
     render_.renderState.store(RS::kStopped, std::memory_order_release);
+    BAudioTaskQueue::Task finish([this] {
+        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = GetFirstActiveVoice())
+            RetireVoice(voice);
+        // Nothing of the old signal may ring on when processing resumes.
+        for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+            BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
+            if (container == nullptr)
+                continue;
+            for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+                if (BProgram* program = container->GetProgram(entry))
+                    ResetAllProgramEffects(*program);
+        }
+        render_.ClearStages();
+        for (bool& ringing : render_.slotRinging)
+            ringing = false;
+    });
+    audioTaskQueue_.RunSync(finish);
     render_.voicesIdleEvent.set();
     render_.stopAckEvent.set();
     audioTaskQueue_.SetDirectMode(true);
+}
 
-    // Nothing of the old signal may ring on when processing resumes.
-    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-        BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
-        if (container == nullptr)
+int32_t BEngine::LockProcessing(bool flushStreaming)
+{
+    // The first-level test and the increment are one step: of two threads
+    // locking at once exactly one does the first-level work.
+    int32_t previous = render_.processingLockCount.load(std::memory_order_acquire);
+    for (;;) {
+        if (previous >= 1) {
+            const uint32_t failures = lockFirstLevelFailures_.load(std::memory_order_acquire);
+            if (render_.processingLockCount.compare_exchange_weak(previous, previous + 1, std::memory_order_acq_rel)) {
+                // The first level may still be stopping the engine on another thread.
+                const auto until = std::chrono::steady_clock::now() + 2 * kAudioWaitLimit;
+                while (!render_.lockFirstLevelDone.load(std::memory_order_acquire) &&
+                       lockFirstLevelFailures_.load(std::memory_order_acquire) == failures &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (!render_.lockFirstLevelDone.load(std::memory_order_acquire) &&
+                    lockFirstLevelFailures_.load(std::memory_order_acquire) != failures) {
+                    // The first level never stopped the engine: this level is
+                    // no lock either.
+                    UnlockProcessing();
+                    throw std::runtime_error("the engine could not be stopped");
+                }
+                return previous;
+            }
             continue;
-        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
-            if (BProgram* program = container->GetProgram(entry))
-                ResetAllProgramEffects(*program);
+        }
+        if (render_.processingLockCount.compare_exchange_weak(previous, 1, std::memory_order_acq_rel))
+            break;
     }
-    render_.ClearStages();
-    for (bool& ringing : render_.slotRinging)
-        ringing = false;
+
+    // A first level that fails leaves nothing held: the level goes again
+    // and the failure reaches the caller.
+    try {
+        StopProcessingFirstLevel();
+    } catch (...) {
+        lockFirstLevelFailures_.fetch_add(1, std::memory_order_acq_rel);
+        UnlockProcessing();
+        throw;
+    }
     if (flushStreaming) {
         if (BStreamRequestStack::ServeNow serve = GetStreamRequestStack().serveNow.load(std::memory_order_acquire))
             serve(nullptr);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <thread>
 
 namespace {
@@ -92,22 +93,28 @@ void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
     // the blocks stop coming, retire nothing (the engine is locked) or take
     // too long, the rest ends here.
     const auto giveUp = std::chrono::steady_clock::now() + kSlotStopLimit;
-    for (;;) {
-        int32_t left = 0;
-        BAudioTaskQueue::Task countTask([this, slot, &left] {
-            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-                if (voice->GetSlot() == slot)
-                    ++left;
-        });
-        audioTaskQueue_.RunSync(countTask);
-        if (left == 0)
-            return;
-        const bool blocksRetireVoices = render_.renderState.load(std::memory_order_acquire) != RS::kStopped;
-        if (!blocksRetireVoices || std::chrono::steady_clock::now() >= giveUp || !IsAudioRunning()) {
-            BAudioTaskQueue::Task retireTask([&retireSlotVoices] { retireSlotVoices(); });
-            audioTaskQueue_.RunSync(retireTask);
-            return;
+    // The slot is locked from here on: a count that fails because a block
+    // hangs leaves the fading voices to the blocks rather than unwinding a
+    // lock the caller holds.
+    try {
+        for (;;) {
+            int32_t left = 0;
+            BAudioTaskQueue::Task countTask([this, slot, &left] {
+                for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+                    if (voice->GetSlot() == slot)
+                        ++left;
+            });
+            audioTaskQueue_.RunSync(countTask);
+            if (left == 0)
+                return;
+            const bool blocksRetireVoices = render_.renderState.load(std::memory_order_acquire) != RS::kStopped;
+            if (!blocksRetireVoices || std::chrono::steady_clock::now() >= giveUp || !IsAudioRunning()) {
+                BAudioTaskQueue::Task retireTask([&retireSlotVoices] { retireSlotVoices(); });
+                audioTaskQueue_.RunSync(retireTask);
+                return;
+            }
         }
+    } catch (const std::exception&) {
     }
 }
 
@@ -141,6 +148,8 @@ void BEngine::UnlockProgram(int32_t slot)
 
 void BEngine::SuspendProgram(int32_t slot)
 {
+    // A lock that fails leaves nothing held and throws, so that the guard
+    // that asked is never built and resumes nothing.
     if (slot < 0)
         LockProcessing(false);
     else

@@ -5,6 +5,7 @@
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/UndoState.h"
+#include "formats/patch/SlotFileIO.h"
 #include "formats/serialization/BOVSRepository.h"
 #include "gp/MemoryStream.h"
 
@@ -65,4 +66,5 @@ void InstallHostStateIO()
 {
     BEngine::SetHostStateIO(&kHostStateIO);
     InstallUndoStateIO();
+    InstallSlotFileIO();
 }

@@ -1,0 +1,84 @@
+#pragma once
+// Scope guards of the edit operations: what the entry raised, the exit
+// lowers, on every path and also when an exception passes. The suspension of
+// a slot or of the whole engine is BEngine::EditLock; the process-wide
+// load-and-save count is BLoadSaveActivity::Scope.
+
+#include "engine/core/BEngine.h"
+#include "engine/core/BFormManager.h"
+
+#include <atomic>
+#include <cstdint>
+
+// The GUI's busy counter: raised now when armed, lowered at the end through
+// the form manager the engine has then.
+class EngineNotifyGuard {
+public:
+    explicit EngineNotifyGuard(BEngine& engine, bool armed = true) : engine_(engine), armed_(armed)
+    {
+        if (armed_ && engine_.GetFormManager() != nullptr)
+            engine_.GetFormManager()->SetBusy(true);
+        else
+            armed_ = false;
+    }
+    ~EngineNotifyGuard()
+    {
+        if (armed_ && engine_.GetFormManager() != nullptr)
+            engine_.GetFormManager()->SetBusy(false);
+    }
+    EngineNotifyGuard(const EngineNotifyGuard&) = delete;
+    EngineNotifyGuard& operator=(const EngineNotifyGuard&) = delete;
+
+private:
+    BEngine& engine_;
+    bool armed_;
+};
+
+// The engine's busy flag, set for the guard's life.
+class EngineBusyFlagGuard {
+public:
+    explicit EngineBusyFlagGuard(BEngine& engine) : engine_(engine) { engine_.SetEngineBusy(true); }
+    ~EngineBusyFlagGuard() { engine_.SetEngineBusy(false); }
+    EngineBusyFlagGuard(const EngineBusyFlagGuard&) = delete;
+    EngineBusyFlagGuard& operator=(const EngineBusyFlagGuard&) = delete;
+
+private:
+    BEngine& engine_;
+};
+
+// The wait cursor while an update runs without a progress window; a null
+// manager does nothing.
+class FormUpdateGuard {
+public:
+    explicit FormUpdateGuard(BFormManager* manager) : manager_(manager)
+    {
+        if (manager_ != nullptr)
+            manager_->BeginWaitCursor();
+    }
+    ~FormUpdateGuard()
+    {
+        if (manager_ != nullptr)
+            manager_->EndWaitCursor();
+    }
+    FormUpdateGuard(const FormUpdateGuard&) = delete;
+    FormUpdateGuard& operator=(const FormUpdateGuard&) = delete;
+
+private:
+    BFormManager* manager_;
+};
+
+// Takes back one count the owner added; a null counter does nothing.
+class ScopedCountGuard {
+public:
+    explicit ScopedCountGuard(std::atomic<int32_t>* counter) : counter_(counter) {}
+    ~ScopedCountGuard()
+    {
+        if (counter_ != nullptr)
+            counter_->fetch_sub(1, std::memory_order_acq_rel);
+    }
+    ScopedCountGuard(const ScopedCountGuard&) = delete;
+    ScopedCountGuard& operator=(const ScopedCountGuard&) = delete;
+
+private:
+    std::atomic<int32_t>* counter_;
+};

@@ -1,0 +1,38 @@
+#include "formats/patch/SlotFileIO.h"
+
+#include "engine/core/BEngine.h"
+#include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchSaver.h"
+
+namespace {
+
+int32_t LoadIntoSlot(BEngine& engine, int32_t programIndex, const BPath& path, bool quiet, bool adoptFileNames,
+                     bool merge)
+{
+    return LoadPatch(&engine, programIndex, -1, path, quiet, false, adoptFileNames, false, merge, nullptr);
+}
+
+int32_t SaveFromSlot(BEngine& engine, const BEngine::SlotSaveRequest& request)
+{
+    if (request.file == nullptr)
+        return PatchSaver::kFailed;
+    PatchSaverSettings settings;
+    settings.engine = &engine;
+    settings.containerIndex = request.containerIndex;
+    settings.groupIndex = request.groupIndex;
+    settings.programIndex = request.programEntry;
+    settings.target = *request.file;
+    if (request.sampleFolder != nullptr)
+        settings.samplesFolder = *request.sampleFolder;
+    settings.sampleMode = request.sampleMode;
+    settings.absoluteSamplePaths = request.absoluteSamplePaths;
+    settings.compressSamples = request.compressSamples;
+    settings.keepFolderStructure = request.keepFolderStructure;
+    return SavePatch(settings);
+}
+
+const BEngine::SlotFileIO kSlotFileIO{&LoadIntoSlot, &SaveFromSlot};
+
+} // namespace
+
+void InstallSlotFileIO() { BEngine::SetSlotFileIO(&kSlotFileIO); }
