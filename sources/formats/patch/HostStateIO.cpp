@@ -4,6 +4,7 @@
 #include "engine/patch/BBank.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
+#include "formats/samples/SampleEditIO.h"
 #include "formats/serialization/BOVSRepository.h"
 #include "gp/MemoryStream.h"
 
@@ -60,4 +61,8 @@ const BEngine::HostStateIO kHostStateIO{&SaveHostMulti, &LoadHostMulti, &BuildHo
 
 } // namespace
 
-void InstallHostStateIO() { BEngine::SetHostStateIO(&kHostStateIO); }
+void InstallHostStateIO()
+{
+    BEngine::SetHostStateIO(&kHostStateIO);
+    InstallSampleEditIO();
+}
