@@ -4,6 +4,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BSampleEditScope.h"
+#include "engine/core/SampleEditOperations.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -77,54 +78,6 @@ void ClampMarkers(BZone& zone, int64_t frames)
     zone.editCursor = int32_t(std::clamp<int64_t>(zone.editCursor, 0, frames));
 }
 
-void ApplyOperation(BSample& copy, int32_t operation, int64_t first, int64_t count)
-{
-    const int32_t channels = copy.info.channelCount;
-    switch (operation) {
-    case BEngine::kSampleFadeIn:
-    case BEngine::kSampleFadeOut: {
-        const double step = (operation == BEngine::kSampleFadeIn ? 1.0 : -1.0) / double(count);
-        for (int32_t c = 0; c < channels; ++c) {
-            double ramp = operation == BEngine::kSampleFadeIn ? 0.0 : 1.0;
-            for (int64_t j = 0; j < count; ++j, ramp += step) {
-                const double value = double(copy.ReadFrameValue(first + j, c)) * ramp * ramp * ramp;
-                copy.WriteFrameValue(first + j, c, float(value));
-            }
-        }
-        break;
-    }
-    case BEngine::kSampleSilence:
-        for (int64_t j = 0; j < count; ++j)
-            for (int32_t c = 0; c < channels; ++c)
-                copy.WriteFrameValue(first + j, c, 0.0f);
-        break;
-    case BEngine::kSampleNormalize: {
-        float peak = 0.0f;
-        for (int64_t j = 0; j < count; ++j)
-            for (int32_t c = 0; c < channels; ++c)
-                peak = std::max(peak, std::fabs(copy.ReadFrameValue(first + j, c)));
-        if (peak >= 1.0f || peak == 0.0f)
-            break;
-        const float gain = 1.0f / peak;
-        for (int64_t j = 0; j < count; ++j)
-            for (int32_t c = 0; c < channels; ++c)
-                copy.WriteFrameValue(first + j, c, copy.ReadFrameValue(first + j, c) * gain);
-        break;
-    }
-    case BEngine::kSampleRemoveDC: copy.RemoveDC(first, count); break;
-    case BEngine::kSampleReverse:
-        for (int32_t c = 0; c < channels; ++c)
-            for (int64_t j = 0; j < count / 2; ++j) {
-                const float a = copy.ReadFrameValue(first + j, c);
-                const float b = copy.ReadFrameValue(first + count - 1 - j, c);
-                copy.WriteFrameValue(first + j, c, b);
-                copy.WriteFrameValue(first + count - 1 - j, c, a);
-            }
-        break;
-    default: break;
-    }
-}
-
 // The clipboard's sample, or null when it holds none with frames.
 std::unique_ptr<BSample> ReadClipboardSample()
 {
@@ -173,7 +126,7 @@ int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_
         return 0;
     }
     scope.SetKind(BSampleEditHistory::kFadeIn + operation);
-    sample_edit::ApplyOperation(*copy, operation, first, count);
+    ApplySampleSelectionEdit(*copy, operation, first, count);
     scope.Close();
     return 0;
 }

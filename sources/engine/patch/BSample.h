@@ -144,6 +144,10 @@ public:
     float ReadFrameValue(int64_t frame, int32_t channel) const;
     // One value in the sample's own format, integers rounded and clamped.
     void WriteFrameValue(int64_t frame, int32_t channel, float value);
+    // The same for `count` whole frames from `first` on, interleaved; false
+    // (nothing done) for a range outside the sample.
+    bool ReadInterleaved(int64_t first, int64_t count, float* out) const;
+    bool WriteInterleaved(int64_t first, int64_t count, const float* values);
     // The source's frames before frame `position` (clamped to the sample);
     // source channel c mod its channel count feeds channel c, so a mono
     // source fills every channel. The rate is not converted. The sample

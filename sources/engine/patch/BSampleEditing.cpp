@@ -17,14 +17,15 @@ namespace {
 
 int32_t BytesPerValue(int32_t formatCode) { return GetSampleFormatBitDepth(formatCode) / 8; }
 
-// Rounds and clamps v * scale to the signed range of `bits`.
-int32_t QuantizeSampleValue(float value, double scale, int32_t bits)
+// Rounds and clamps a value to the signed range of `Bits`; NaN gives 0.
+template <int Bits>
+inline int32_t QuantizeSampleValue(float value)
 {
-    const double high = std::ldexp(1.0, bits - 1) - 1.0;
-    const double low = -std::ldexp(1.0, bits - 1);
-    double v = std::isnan(value) ? 0.0 : std::nearbyint(double(value) * scale);
-    v = std::clamp(v, low, high);
-    return int32_t(v);
+    constexpr double kScale = double(int64_t{1} << (Bits - 1));
+    const double v = std::nearbyint(double(value) * kScale);
+    if (v != v)
+        return 0;
+    return int32_t(std::clamp(v, -kScale, kScale - 1.0));
 }
 
 // Second-order Butterworth high-pass, direct form II transposed.
@@ -151,28 +152,115 @@ void BSample::WriteFrameValue(int64_t frame, int32_t channel, float value)
     auto* p = static_cast<uint8_t*>(audioMemory.GetData()) + offset;
     switch (info.formatCode) {
     case 0: std::memcpy(p, &value, 4); break;
-    case 1: p[0] = uint8_t(QuantizeSampleValue(value, 128.0, 8) + 128); break;
-    case 21: p[0] = uint8_t(int8_t(QuantizeSampleValue(value, 128.0, 8))); break;
+    case 1: p[0] = uint8_t(QuantizeSampleValue<8>(value) + 128); break;
+    case 21: p[0] = uint8_t(int8_t(QuantizeSampleValue<8>(value))); break;
     case 2: {
-        const auto v = uint16_t(int16_t(QuantizeSampleValue(value, 32768.0, 16)));
+        const auto v = uint16_t(int16_t(QuantizeSampleValue<16>(value)));
         p[0] = uint8_t(v);
         p[1] = uint8_t(v >> 8);
         break;
     }
     case 3: {
-        const auto v = uint32_t(QuantizeSampleValue(value, 8388608.0, 24));
+        const auto v = uint32_t(QuantizeSampleValue<24>(value));
         p[0] = uint8_t(v);
         p[1] = uint8_t(v >> 8);
         p[2] = uint8_t(v >> 16);
         break;
     }
     case 4: {
-        const int32_t v = QuantizeSampleValue(value, 2147483648.0, 32);
+        const int32_t v = QuantizeSampleValue<32>(value);
         std::memcpy(p, &v, 4);
         break;
     }
     default: break;
     }
+}
+
+bool BSample::ReadInterleaved(int64_t first, int64_t count, float* out) const
+{
+    const int32_t bytes = BytesPerValue(info.formatCode);
+    if (first < 0 || count < 0 || first + count > info.frameCount || bytes <= 0 || audioMemory.GetData() == nullptr ||
+        uint64_t(first + count) * uint64_t(info.channelCount) * uint64_t(bytes) > audioMemory.GetSize())
+        return false;
+    const size_t n = size_t(count) * size_t(info.channelCount);
+    const uint8_t* p = static_cast<const uint8_t*>(audioMemory.GetData()) +
+                       size_t(first) * size_t(info.channelCount) * size_t(bytes);
+    switch (info.formatCode) {
+    case 0: std::memcpy(out, p, n * 4); break;
+    case 1:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = float(int32_t(p[i]) - 128) * 0x1p-7f;
+        break;
+    case 21:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = float(int8_t(p[i])) * 0x1p-7f;
+        break;
+    case 2:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = float(int16_t(uint16_t(p[2 * i] | (p[2 * i + 1] << 8)))) * 0x1p-15f;
+        break;
+    case 3:
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* v = p + 3 * i;
+            out[i] = float(int32_t((uint32_t(v[0]) << 8) | (uint32_t(v[1]) << 16) | (uint32_t(v[2]) << 24)) >> 8) *
+                     0x1p-23f;
+        }
+        break;
+    case 4:
+        for (size_t i = 0; i < n; ++i) {
+            int32_t v;
+            std::memcpy(&v, p + 4 * i, 4);
+            out[i] = float(double(v) * 0x1p-31);
+        }
+        break;
+    default: return false;
+    }
+    return true;
+}
+
+bool BSample::WriteInterleaved(int64_t first, int64_t count, const float* values)
+{
+    const int32_t bytes = BytesPerValue(info.formatCode);
+    if (first < 0 || count < 0 || first + count > info.frameCount || bytes <= 0 || audioMemory.GetData() == nullptr ||
+        IsCompressedFormatCode(info.formatCode) ||
+        uint64_t(first + count) * uint64_t(info.channelCount) * uint64_t(bytes) > audioMemory.GetSize())
+        return false;
+    const size_t n = size_t(count) * size_t(info.channelCount);
+    uint8_t* p = static_cast<uint8_t*>(audioMemory.GetData()) + size_t(first) * size_t(info.channelCount) * size_t(bytes);
+    switch (info.formatCode) {
+    case 0: std::memcpy(p, values, n * 4); break;
+    case 1:
+        for (size_t i = 0; i < n; ++i)
+            p[i] = uint8_t(QuantizeSampleValue<8>(values[i]) + 128);
+        break;
+    case 21:
+        for (size_t i = 0; i < n; ++i)
+            p[i] = uint8_t(int8_t(QuantizeSampleValue<8>(values[i])));
+        break;
+    case 2:
+        for (size_t i = 0; i < n; ++i) {
+            const auto v = uint16_t(int16_t(QuantizeSampleValue<16>(values[i])));
+            p[2 * i] = uint8_t(v);
+            p[2 * i + 1] = uint8_t(v >> 8);
+        }
+        break;
+    case 3:
+        for (size_t i = 0; i < n; ++i) {
+            const auto v = uint32_t(QuantizeSampleValue<24>(values[i]));
+            p[3 * i] = uint8_t(v);
+            p[3 * i + 1] = uint8_t(v >> 8);
+            p[3 * i + 2] = uint8_t(v >> 16);
+        }
+        break;
+    case 4:
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t v = QuantizeSampleValue<32>(values[i]);
+            std::memcpy(p + 4 * i, &v, 4);
+        }
+        break;
+    default: return false;
+    }
+    return true;
 }
 
 void BSample::InsertFrames(int64_t position, const BSample& source)

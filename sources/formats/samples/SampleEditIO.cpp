@@ -29,10 +29,7 @@ bool InterleavedValues(const BSample& copy, int64_t first, int64_t count, std::v
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (int64_t f = 0; f < count; ++f)
-        for (int32_t c = 0; c < channels; ++c)
-            out[size_t(f) * size_t(channels) + size_t(c)] = copy.ReadFrameValue(first + f, c);
-    return true;
+    return copy.ReadInterleaved(first, count, out.data());
 }
 
 // WAV's 8-bit data is unsigned; 32-bit integer data was read as floats.
@@ -111,11 +108,7 @@ bool ReadSampleForEditing(BFileBase& file, int32_t type, BSample& copy)
     copy.info.rootKey = info.rootKey;
     copy.info.tuneFactor = info.tuneFactor;
     copy.sampleType = BSample::kFileWav;
-    const int32_t channels = info.channelCount;
-    for (int64_t f = 0; f < frames; ++f)
-        for (int32_t c = 0; c < channels; ++c)
-            copy.WriteFrameValue(f, c, values[size_t(f) * size_t(channels) + size_t(c)]);
-    return true;
+    return copy.WriteInterleaved(0, frames, values.data());
 }
 
 void InstallSampleEditIO() { BEngine::SetSampleEditIO(&kSampleEditIO); }

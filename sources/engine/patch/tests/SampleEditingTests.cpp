@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -69,6 +70,41 @@ TEST_F(SampleEditing, WrittenValuesReadBackAtTheFormatsResolutionAndClamp)
         sample.WriteFrameValue(4, 0, 0.5f);
         sample.WriteFrameValue(0, 1, 0.5f);
         EXPECT_EQ(sample.ReadFrameValue(4, 0), 0.0f);
+    }
+}
+
+// The block-wise path agrees with the value-wise one in every format.
+TEST_F(SampleEditing, InterleavedBlocksMatchSingleValuesInEveryFormat)
+{
+    const float written[] = {0.0f, 0.3f, -0.7f, 1.2f, -1.0f, 0.99999f, 1.0f / 3.0f, -NAN};
+    constexpr int32_t kFrames = 4;
+    for (int32_t format : {0, 1, 2, 3, 4, 21}) {
+        SCOPED_TRACE(format);
+        const int32_t bits = format == 1 || format == 21 ? 8 : format == 2 ? 16 : format == 3 ? 24 : 32;
+        BSample single(BPath(), BSample::kFileWav);
+        BSample block(BPath(), BSample::kFileWav);
+        ASSERT_EQ(single.CreateEmpty(2, bits, 44100, kFrames + 1), 0);
+        ASSERT_EQ(block.CreateEmpty(2, bits, 44100, kFrames + 1), 0);
+        single.info.formatCode = block.info.formatCode = format;
+        for (int32_t i = 0; i < 2 * kFrames; ++i)
+            single.WriteFrameValue(1 + i / 2, i % 2, written[i]);
+        ASSERT_TRUE(block.WriteInterleaved(1, kFrames, written));
+        float back[2 * kFrames];
+        ASSERT_TRUE(block.ReadInterleaved(1, kFrames, back));
+        for (int32_t i = 0; i < 2 * kFrames; ++i) {
+            if (std::isnan(written[i]) && format == 0) {
+                EXPECT_TRUE(std::isnan(back[i]));
+                continue;
+            }
+            EXPECT_EQ(back[i], single.ReadFrameValue(1 + i / 2, i % 2)) << i;
+            if (format != 0 && !std::isnan(written[i])) {
+                EXPECT_NEAR(back[i], std::clamp(written[i], -1.0f, 1.0f), std::ldexp(1.0f, 1 - bits)) << i;
+            }
+        }
+        // Frame 0 was not written: zero bytes (-1.0 in unsigned 8-bit).
+        EXPECT_EQ(block.ReadFrameValue(0, 0), format == 1 ? -1.0f : 0.0f);
+        EXPECT_FALSE(block.ReadInterleaved(2, kFrames, back));
+        EXPECT_FALSE(block.WriteInterleaved(-1, 1, written));
     }
 }
 
