@@ -16,6 +16,7 @@
 #include "platform/Clipboard.h"
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -149,7 +150,9 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
     const int32_t cursor = zone.editCursor;
     BSampleEditScope scope(*this, programIndex, zoneIndex);
     BSample* copy = scope.GetCopy();
-    if (copy != nullptr && int64_t{selectionStart} + selectionLength > copy->info.frameCount) {
+    // Zone positions are 32-bit: a result longer than that cannot be played.
+    if (copy != nullptr && (int64_t{selectionStart} + selectionLength > copy->info.frameCount ||
+                            copy->info.frameCount - selectionLength + clip->info.frameCount > INT32_MAX)) {
         scope.Abandon();
         copy = nullptr;
     }
@@ -167,7 +170,7 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
         zone.editCursor = zone.editSelectionStart;
         zone.editSelectionLength = 0;
     }
-    const int64_t added = std::min<int64_t>(clip->info.frameCount, INT32_MAX - copy->info.frameCount);
+    const int64_t added = clip->info.frameCount;
     scope.SetShift(1, zone.editCursor, int32_t(added));
     zone.editSelectionLength = int32_t(added);
     copy->InsertFrames(zone.editCursor, *clip);

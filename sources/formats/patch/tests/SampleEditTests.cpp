@@ -506,6 +506,37 @@ TEST_F(SampleEdit, SliceRemovalKeepsTheEdgesAndWithTheFlagTheUnflagged)
     EXPECT_EQ(engine->RemoveZoneSlices(0, program->AddZone(0), false), -1);
 }
 
+// The file's loops come back into the zone, for the zone asked for or for
+// every selected zone.
+TEST_F(SampleEdit, LoopsAreReadAgainFromTheFile)
+{
+    BLoopArray fileLoops;
+    fileLoops.GetLoop(0)->mode = BLoop::kModeUntilRelease;
+    fileLoops.GetLoop(0)->start = 100;
+    fileLoops.GetLoop(0)->length = 400;
+    fileLoops.SetLoopCount(1);
+    std::vector<float> data(1000, 0.25f);
+    BFile file;
+    const BPath path = PathOf("looped.wav");
+    ASSERT_EQ(file.Open(path, true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+    ASSERT_EQ(WriteWavFile(file, data.data(), 1, 1000, 44100, 2, 60, &fileLoops), 0);
+    file.Close();
+    const int32_t a = AddZone(path);
+    const int32_t b = AddZone(WriteWav("plain.wav", 1, 1000, 2, TestSignal));
+    for (int32_t z : {a, b}) {
+        Zone(z).loops.GetLoop(0)->start = 7;
+        Zone(z).loops.GetLoop(0)->length = 9;
+    }
+    engine->ReadZoneLoopsFromFile(0, b);
+    EXPECT_EQ(Zone(a).loops.GetLoop(0)->start, 7);
+    Zone(a).selected = 1;
+    engine->ReadZoneLoopsFromFile(0, -1);
+    EXPECT_EQ(Zone(a).loops.GetLoop(0)->start, 100);
+    EXPECT_EQ(Zone(a).loops.GetLoop(0)->length, 400);
+    EXPECT_EQ(Zone(a).loops.GetLoop(0)->liveLength, 400);
+    EXPECT_EQ(Zone(b).loops.GetLoop(0)->start, 7);
+}
+
 TEST_F(SampleEdit, EditTabAndViewResetFollowTheZone)
 {
     const int32_t z = AddZone(WriteWav("a.wav", 1, 1000, 2, TestSignal));
