@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sample_edit_scope {
 
 // The sample's own file, in a format the editor can write back.
 bool IsEditableSampleFile(const BSample& sample)
@@ -38,13 +38,13 @@ std::string StemWithoutEditSuffix(std::string stem)
     return stem.substr(0, at);
 }
 
-struct ZoneState {
+struct EditedZoneState {
     BLoopArray loops;
     int32_t sampleStart = 0;
     int32_t sampleEnd = 0;
     std::vector<BZone::Slice> slices;
 
-    explicit ZoneState(const BZone& zone)
+    explicit EditedZoneState(const BZone& zone)
         : loops(zone.loops), sampleStart(zone.sampleStart), sampleEnd(zone.sampleEnd), slices(zone.slices)
     {
     }
@@ -64,7 +64,7 @@ void TellEditFailed()
                            nullptr);
 }
 
-} // namespace
+} // namespace sample_edit_scope
 
 BPath BSampleEditScope::MakeEditedPath(const BPath& original)
 {
@@ -72,7 +72,7 @@ BPath BSampleEditScope::MakeEditedPath(const BPath& original)
     if (!original.ToFileSystemPath(file) || file.empty())
         return BPath();
     const std::filesystem::path folder = file.parent_path();
-    const std::string stem = StemWithoutEditSuffix(file.stem().string());
+    const std::string stem = sample_edit_scope::StemWithoutEditSuffix(file.stem().string());
     for (int32_t n = 1; n <= 99999; ++n) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "_edit%03d.wav", static_cast<int>(n));
@@ -91,7 +91,7 @@ BSampleEditScope::BSampleEditScope(BEngine& engine, int32_t programIndex, int32_
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     const BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
     if (io == nullptr || io->readSampleFile == nullptr || io->writeSampleFile == nullptr || sample == nullptr ||
-        !IsEditableSampleFile(*sample))
+        !sample_edit_scope::IsEditableSampleFile(*sample))
         return;
     target_ = MakeEditedPath(sample->path);
     if (target_.IsEmpty())
@@ -145,12 +145,12 @@ bool BSampleEditScope::Close()
     BSamplePoolItem* before = zone != nullptr ? zone->GetSample() : nullptr;
     if (io == nullptr || before == nullptr || !io->writeSampleFile(target_, *copy_)) {
         target_.DeleteFile();
-        TellEditFailed();
+        sample_edit_scope::TellEditFailed();
         return false;
     }
 
     BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex_));
-    const ZoneState saved(*zone);
+    const sample_edit_scope::EditedZoneState saved(*zone);
     const bool streamed = before->streaming != 0 || before->info.readAheadSize != 0;
     const bool newHistory = kind_ != 0 && zone->editHistory == nullptr;
     if (newHistory) {
@@ -165,7 +165,7 @@ bool BSampleEditScope::Close()
         if (newHistory)
             zone->editHistory.reset();
         target_.DeleteFile();
-        TellEditFailed();
+        sample_edit_scope::TellEditFailed();
         return false;
     }
     if (kind_ != 0)

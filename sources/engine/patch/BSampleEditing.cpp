@@ -15,7 +15,7 @@
 
 namespace {
 
-int32_t BytesPerValue(int32_t formatCode) { return GetSampleFormatBitDepth(formatCode) / 8; }
+int32_t EditBytesPerValue(int32_t formatCode) { return GetSampleFormatBitDepth(formatCode) / 8; }
 
 // Rounds and clamps a value to the signed range of `Bits`; NaN gives 0.
 template <int Bits>
@@ -113,7 +113,7 @@ float BSample::ReadFrameValue(int64_t frame, int32_t channel) const
     if (frame < 0 || frame >= info.frameCount || channel < 0 || channel >= info.channelCount ||
         audioMemory.GetData() == nullptr)
         return 0.0f;
-    const int32_t bytes = BytesPerValue(info.formatCode);
+    const int32_t bytes = EditBytesPerValue(info.formatCode);
     const size_t offset = (size_t(frame) * size_t(info.channelCount) + size_t(channel)) * size_t(bytes);
     if (bytes <= 0 || offset + size_t(bytes) > audioMemory.GetSize())
         return 0.0f;
@@ -145,7 +145,7 @@ void BSample::WriteFrameValue(int64_t frame, int32_t channel, float value)
     if (frame < 0 || frame >= info.frameCount || channel < 0 || channel >= info.channelCount ||
         audioMemory.GetData() == nullptr || IsCompressedFormatCode(info.formatCode))
         return;
-    const int32_t bytes = BytesPerValue(info.formatCode);
+    const int32_t bytes = EditBytesPerValue(info.formatCode);
     const size_t offset = (size_t(frame) * size_t(info.channelCount) + size_t(channel)) * size_t(bytes);
     if (bytes <= 0 || offset + size_t(bytes) > audioMemory.GetSize())
         return;
@@ -178,7 +178,7 @@ void BSample::WriteFrameValue(int64_t frame, int32_t channel, float value)
 
 bool BSample::ReadInterleaved(int64_t first, int64_t count, float* out) const
 {
-    const int32_t bytes = BytesPerValue(info.formatCode);
+    const int32_t bytes = EditBytesPerValue(info.formatCode);
     if (first < 0 || count < 0 || first + count > info.frameCount || bytes <= 0 || audioMemory.GetData() == nullptr ||
         uint64_t(first + count) * uint64_t(info.channelCount) * uint64_t(bytes) > audioMemory.GetSize())
         return false;
@@ -220,7 +220,7 @@ bool BSample::ReadInterleaved(int64_t first, int64_t count, float* out) const
 
 bool BSample::WriteInterleaved(int64_t first, int64_t count, const float* values)
 {
-    const int32_t bytes = BytesPerValue(info.formatCode);
+    const int32_t bytes = EditBytesPerValue(info.formatCode);
     if (first < 0 || count < 0 || first + count > info.frameCount || bytes <= 0 || audioMemory.GetData() == nullptr ||
         IsCompressedFormatCode(info.formatCode) ||
         uint64_t(first + count) * uint64_t(info.channelCount) * uint64_t(bytes) > audioMemory.GetSize())

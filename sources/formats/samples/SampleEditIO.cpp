@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-namespace {
+namespace sample_edit_io {
 
 // The copy holds whole samples in memory: far beyond any sample the editor
 // shows, and within what one block of sample memory can address.
@@ -83,7 +83,7 @@ bool WriteImage(const BSample& copy, int64_t first, int64_t count, std::vector<u
 
 const BEngine::SampleEditIO kSampleEditIO{&ReadFile, &ReadImage, &WriteFile, &WriteImage};
 
-} // namespace
+} // namespace sample_edit_io
 
 bool ReadSampleForEditing(BFileBase& file, int32_t type, BSample& copy)
 {
@@ -92,7 +92,7 @@ bool ReadSampleForEditing(BFileBase& file, int32_t type, BSample& copy)
         return false;
     const int32_t bits = GetPlainSampleFormatBits(info.formatCode);
     if (bits == 0 || info.channelCount < 1 || info.frameCount < 0 ||
-        info.frameCount > kMaxEditValues / info.channelCount)
+        info.frameCount > sample_edit_io::kMaxEditValues / info.channelCount)
         return false;
     std::vector<float> values;
     try {
@@ -111,4 +111,4 @@ bool ReadSampleForEditing(BFileBase& file, int32_t type, BSample& copy)
     return copy.WriteInterleaved(0, frames, values.data());
 }
 
-void InstallSampleEditIO() { BEngine::SetSampleEditIO(&kSampleEditIO); }
+void InstallSampleEditIO() { BEngine::SetSampleEditIO(&sample_edit_io::kSampleEditIO); }
