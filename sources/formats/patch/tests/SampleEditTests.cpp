@@ -580,4 +580,30 @@ TEST_F(SampleEdit, ReapplyingStreamingReloadsTheStreamedSamplesOfThePath)
     EXPECT_TRUE(messages_.empty());
 }
 
+// A paste before the start of a sample streamed from disk moves the start:
+// the zone streams the new file from its new start.
+TEST_F(SampleEdit, APasteBeforeAStreamedStartStreamsTheNewFileFromTheMovedStart)
+{
+    program->GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kDFD;
+    const BPath path = WriteWav("long.wav", 2, 60000, 2, TestSignal);
+    const int32_t z = AddZone(path);
+    ASSERT_NE(Zone(z).GetSample()->streaming, 0);
+    Zone(z).sampleStart = 20000;
+    PutOnClipboard(WriteWav("clip.wav", 2, 100, 2, [](int32_t, int32_t) { return 0.5f; }));
+    Select(z, 500, 0);
+    Zone(z).editCursor = 500;
+    ASSERT_TRUE(engine->PasteIntoSample(0, z, false));
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(Zone(z).sampleStart, 20100);
+    const BSamplePoolItem* sample = Zone(z).GetSample();
+    ASSERT_NE(sample, nullptr);
+    EXPECT_NE(sample->path.ToString(), path.ToString());
+    EXPECT_NE(sample->streaming, 0);
+    EXPECT_EQ(sample->info.frameCount, 60100);
+    EXPECT_EQ(sample->edited, 1);
+    engine->StepSampleEditHistory(0, z, -1);
+    EXPECT_EQ(Zone(z).sampleStart, 20000);
+    EXPECT_EQ(SamplePathText(z), path.ToString());
+}
+
 } // namespace
