@@ -40,13 +40,6 @@ ZoneRef FindZone(const BEngine& engine, int32_t programIndex, int32_t zoneIndex)
     return ref;
 }
 
-void TellFailure()
-{
-    const std::string text = BEngine::kSampleEditFailedText;
-    OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconWarning,
-                           nullptr);
-}
-
 // True when the user goes on; only the first mismatch is asked about.
 bool ConfirmPasteMismatch(const BSample& target, const BSample& clip)
 {
@@ -64,7 +57,8 @@ bool ConfirmPasteMismatch(const BSample& target, const BSample& clip)
     if (question == nullptr)
         return true;
     const std::string text = question;
-    return OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsYesNo, OV::GP::kButtonNo,
+    // A default outside Yes and No preselects Yes.
+    return OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsYesNo, OV::GP::kButtonCancel,
                                   OV::GP::kIconWarning, "Sample Editor") == OV::GP::kButtonYes;
 }
 
@@ -119,7 +113,7 @@ int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_
     // The file may hold fewer frames than the record said.
     if (copy == nullptr || first + count > copy->info.frameCount) {
         scope.Abandon();
-        sample_edit::TellFailure();
+        BSampleEditScope::ShowEditFailed();
         return 0;
     }
     if (operation < kSampleFadeIn || operation > kSampleReverse) {
@@ -160,7 +154,7 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
         zone.editSelectionStart = selectionStart;
         zone.editSelectionLength = selectionLength;
         zone.editCursor = cursor;
-        sample_edit::TellFailure();
+        BSampleEditScope::ShowEditFailed();
         return true;
     }
     scope.SetKind(duplicate ? BSampleEditHistory::kDuplicate : BSampleEditHistory::kPaste);
@@ -238,7 +232,7 @@ void BEngine::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
         BSampleEditScope scope(*this, programIndex, z);
         BSample* copy = scope.GetCopy();
         if (copy == nullptr) {
-            sample_edit::TellFailure();
+            BSampleEditScope::ShowEditFailed();
             done.emplace(original, BPath());
             continue;
         }

@@ -57,14 +57,14 @@ struct EditedZoneState {
     }
 };
 
-void TellEditFailed()
+} // namespace sample_edit_scope
+
+void BSampleEditScope::ShowEditFailed()
 {
     const std::string text = BEngine::kSampleEditFailedText;
-    OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconWarning,
-                           nullptr);
+    OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOKCancel, OV::GP::kButtonOK,
+                           OV::GP::kIconWarning, nullptr);
 }
-
-} // namespace sample_edit_scope
 
 BPath BSampleEditScope::MakeEditedPath(const BPath& original)
 {
@@ -145,7 +145,7 @@ bool BSampleEditScope::Close()
     BSamplePoolItem* before = zone != nullptr ? zone->GetSample() : nullptr;
     if (io == nullptr || before == nullptr || !io->writeSampleFile(target_, *copy_)) {
         target_.DeleteFile();
-        sample_edit_scope::TellEditFailed();
+        ShowEditFailed();
         return false;
     }
 
@@ -165,7 +165,7 @@ bool BSampleEditScope::Close()
         if (newHistory)
             zone->editHistory.reset();
         target_.DeleteFile();
-        sample_edit_scope::TellEditFailed();
+        ShowEditFailed();
         return false;
     }
     if (kind_ != 0)

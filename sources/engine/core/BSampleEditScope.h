@@ -35,6 +35,8 @@ public:
     // it was and the user is told.
     bool Close();
 
+    // "Could not perform editing. Write protected?"
+    static void ShowEditFailed();
     // A path beside `original` that does not exist yet, ending in "wav".
     static BPath MakeEditedPath(const BPath& original);
 

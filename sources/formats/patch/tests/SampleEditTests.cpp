@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +349,44 @@ TEST_F(SampleEdit, PasteAsksAboutTheFirstMismatchAndADeclineChangesNothing)
     const std::string junk = "RIFF----WAVEjunk";
     platform::clipboard::setData(BEngine::kSampleClipboardFormat, junk.data(), junk.size());
     EXPECT_FALSE(engine->PasteIntoSample(0, z, false));
+}
+
+// The boxes' buttons, icon and caption: the question is the sample editor's,
+// the failure a warning. A sample file gone from disk cannot be edited, and
+// the name reserved for its version goes again.
+TEST_F(SampleEdit, QuestionsAndFailuresShowTheirBoxes)
+{
+    struct Box {
+        int32_t buttons, defaultButton, icon;
+        std::string caption;
+    };
+    std::vector<Box> boxes;
+    OV::GP::setMessageBoxHandler([&](std::string_view, int32_t buttons, int32_t defaultButton, int32_t icon,
+                                     const char* caption) {
+        boxes.push_back({buttons, defaultButton, icon, caption != nullptr ? caption : "<none>"});
+        return int32_t(OV::GP::kButtonNo);
+    });
+    const BPath path = WriteWav("a.wav", 2, 100, 2, TestSignal);
+    const int32_t z = AddZone(path);
+    PutOnClipboard(WriteWav("mono.wav", 1, 10, 2, TestSignal));
+    Select(z, 0, 10);
+    EXPECT_FALSE(engine->PasteIntoSample(0, z, false));
+    std::filesystem::remove(path.ToFileSystemPath());
+    EXPECT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleReverse), 0);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].buttons, OV::GP::kButtonsYesNo);
+    EXPECT_EQ(boxes[0].icon, OV::GP::kIconWarning);
+    EXPECT_EQ(boxes[0].caption, "Sample Editor");
+    EXPECT_EQ(boxes[1].buttons, OV::GP::kButtonsOKCancel);
+    EXPECT_EQ(boxes[1].defaultButton, OV::GP::kButtonOK);
+    EXPECT_EQ(boxes[1].icon, OV::GP::kIconWarning);
+    EXPECT_EQ(boxes[1].caption, "<none>");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"mono.wav"}));
+    EXPECT_EQ(Zone(z).editHistory, nullptr);
 }
 
 TEST_F(SampleEdit, DuplicateCopiesTheSelectionRightAfterItself)
