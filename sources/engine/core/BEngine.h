@@ -903,10 +903,17 @@ public:
     // The clipboard's sample over the selection, or at the cursor; false when
     // the clipboard holds none or the user declines a mismatch.
     bool PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate);
-    // The selection as a WAV image on the clipboard; false without one.
-    bool CopySampleSelection(int32_t programIndex, int32_t zoneIndex);
-    // The selection copied and pasted right after itself.
-    bool DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex);
+    // The selection as a WAV image on the clipboard; -1 without sample or
+    // selection, else 0 (also when the image could not be made).
+    int32_t CopySampleSelection(int32_t programIndex, int32_t zoneIndex);
+    // The selection copied and pasted right after itself; -1 when nothing was
+    // copied or pasted.
+    int32_t DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex);
+    // Only the selection stays (kind "crop"), or the selection goes (kind
+    // "cut" with `cut`, else "delete"); -1 without sample or when the
+    // selection is empty or the whole sample.
+    int32_t CropSample(int32_t programIndex, int32_t zoneIndex);
+    int32_t DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut);
     // Whole samples: of the zone, or of every selected zone (negative index);
     // each file is processed once and every zone that played it follows.
     void RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex);

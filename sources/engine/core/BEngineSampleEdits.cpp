@@ -176,36 +176,103 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
     return true;
 }
 
-bool BEngine::CopySampleSelection(int32_t programIndex, int32_t zoneIndex)
+int32_t BEngine::CopySampleSelection(int32_t programIndex, int32_t zoneIndex)
 {
-    const SampleEditIO* io = GetSampleEditIO();
     const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
-    if (io == nullptr || io->readSampleFile == nullptr || io->writeSampleImage == nullptr || ref.zone == nullptr ||
-        !ref.zone->HasSample())
-        return false;
+    if (ref.zone == nullptr || !ref.zone->HasSample())
+        return -1;
     BZone& zone = *ref.zone;
     const BSamplePoolItem& sample = *zone.GetSample();
     sample_edit::ClampMarkers(zone, sample.info.frameCount);
-    if (zone.editSelectionLength <= 0)
-        return false;
+    if (zone.editSelectionLength < 1)
+        return -1;
+    const SampleEditIO* io = GetSampleEditIO();
+    if (io == nullptr || io->readSampleFile == nullptr || io->writeSampleImage == nullptr)
+        return 0;
     BSample whole(sample.path, sample.sampleType);
     std::vector<uint8_t> image;
-    if (!io->readSampleFile(sample.path, whole) ||
-        int64_t{zone.editSelectionStart} + zone.editSelectionLength > whole.info.frameCount ||
-        !io->writeSampleImage(whole, zone.editSelectionStart, zone.editSelectionLength, image))
-        return false;
-    platform::clipboard::setData(kSampleClipboardFormat, image.data(), image.size());
-    return true;
+    if (io->readSampleFile(sample.path, whole) &&
+        int64_t{zone.editSelectionStart} + zone.editSelectionLength <= whole.info.frameCount &&
+        io->writeSampleImage(whole, zone.editSelectionStart, zone.editSelectionLength, image))
+        platform::clipboard::setData(kSampleClipboardFormat, image.data(), image.size());
+    return 0;
 }
 
-bool BEngine::DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex)
+int32_t BEngine::DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex)
 {
-    if (!CopySampleSelection(programIndex, zoneIndex))
-        return false;
+    if (CopySampleSelection(programIndex, zoneIndex) != 0)
+        return -1;
     BZone& zone = *sample_edit::FindZone(*this, programIndex, zoneIndex).zone;
     zone.editCursor = zone.editSelectionStart + zone.editSelectionLength;
     zone.editSelectionLength = 0;
-    return PasteIntoSample(programIndex, zoneIndex, true);
+    return PasteIntoSample(programIndex, zoneIndex, true) ? 0 : -1;
+}
+
+int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
+{
+    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr || !ref.zone->HasSample())
+        return -1;
+    BZone& zone = *ref.zone;
+    const int64_t frames = zone.GetSample()->info.frameCount;
+    sample_edit::ClampMarkers(zone, frames);
+    const int32_t start = zone.editSelectionStart;
+    const int32_t length = zone.editSelectionLength;
+    if (length < 1 || length >= frames)
+        return -1;
+    BSampleEditScope scope(*this, programIndex, zoneIndex);
+    BSample* copy = scope.GetCopy();
+    if (copy == nullptr || copy->info.frameCount != frames) {
+        scope.Abandon();
+        BSampleEditScope::ShowEditFailed();
+        return 0;
+    }
+    scope.SetKind(BSampleEditHistory::kCrop);
+    if (start > 0) {
+        scope.SetShift(0, 0, -start);
+        copy->DeleteFrames(0, start);
+    }
+    const int64_t tail = frames - length - start;
+    scope.SetShift(1, length, int32_t(-tail));
+    copy->DeleteFrames(length, tail);
+    if (scope.Close()) {
+        // The window is the whole of what is left.
+        zone.sampleStart = 0;
+        zone.sampleEnd = 0;
+        zone.editSelectionStart = 0;
+        zone.editSelectionLength = 0;
+        zone.editCursor = 0;
+    }
+    return 0;
+}
+
+int32_t BEngine::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut)
+{
+    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
+    if (ref.zone == nullptr || !ref.zone->HasSample())
+        return -1;
+    BZone& zone = *ref.zone;
+    const int64_t frames = zone.GetSample()->info.frameCount;
+    sample_edit::ClampMarkers(zone, frames);
+    const int32_t start = zone.editSelectionStart;
+    const int32_t length = zone.editSelectionLength;
+    if (length < 1 || length >= frames)
+        return -1;
+    BSampleEditScope scope(*this, programIndex, zoneIndex);
+    BSample* copy = scope.GetCopy();
+    if (copy == nullptr || copy->info.frameCount != frames) {
+        scope.Abandon();
+        BSampleEditScope::ShowEditFailed();
+        return 0;
+    }
+    scope.SetKind(cut ? BSampleEditHistory::kCut : BSampleEditHistory::kDelete);
+    scope.SetShift(0, start, -length);
+    copy->DeleteFrames(start, length);
+    if (scope.Close()) {
+        zone.editCursor = start;
+        zone.editSelectionLength = 0;
+    }
+    return 0;
 }
 
 void BEngine::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)

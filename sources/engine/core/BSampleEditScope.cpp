@@ -170,7 +170,9 @@ bool BSampleEditScope::Close()
     }
     if (kind_ != 0)
         zone->editHistory->Push(kind_, shifts_[0][0], shifts_[0][1], shifts_[1][0], shifts_[1][1]);
-    if (streamed && zone->sampleStart != saved.sampleStart)
+    // A streamed sample keeps a preload that no longer matches a moved start
+    // or a changed length.
+    if (streamed && (zone->sampleStart != saved.sampleStart || shifts_[0][1] + shifts_[1][1] != 0))
         engine_.ReapplyDFDSettings(target_, programIndex_);
     if (BSamplePoolItem* after = zone->GetSample())
         after->edited = 1;

@@ -389,12 +389,72 @@ TEST_F(SampleEdit, QuestionsAndFailuresShowTheirBoxes)
     EXPECT_EQ(Zone(z).editHistory, nullptr);
 }
 
+// Crop keeps the selection, delete and cut take it out; each is one version,
+// and the loops follow the frames that went.
+TEST_F(SampleEdit, CropDeleteAndCutRemoveFramesAndRecordTheirRanges)
+{
+    const auto ramp = [](int32_t f, int32_t c) { return float(f) / 1024.0f - float(c) / 4.0f; };
+    const struct {
+        const char* name;
+        int32_t start, length;
+        int32_t kind;
+        std::vector<int32_t> shifts;
+        int32_t frames, firstFrame;
+        int32_t loopStart, loopLength, loopMode;
+    } cases[] = {
+        {"crop", 100, 200, BSampleEditHistory::kCrop, {0, -100, 200, -200}, 200, 100, 50, 150, BLoop::kModeUntilRelease},
+        {"crop", 0, 200, BSampleEditHistory::kCrop, {0, 0, 200, -300}, 200, 0, 150, 50, BLoop::kModeUntilRelease},
+        // The loop lay in the frames that went: it is switched off where it was.
+        {"delete", 100, 200, BSampleEditHistory::kDelete, {100, -200, 0, 0}, 300, 0, 150, 150, BLoop::kModeNone},
+        {"cut", 400, 100, BSampleEditHistory::kCut, {400, -100, 0, 0}, 400, 0, 150, 150, BLoop::kModeUntilRelease},
+    };
+    int32_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.start);
+        const int32_t z = AddZone(WriteWav("s" + std::to_string(n++) + ".wav", 2, 500, 3, ramp));
+        BLoop& loop = *Zone(z).loops.GetLoop(0);
+        loop.mode = BLoop::kModeUntilRelease;
+        loop.start = 150;
+        loop.length = 150;
+        Select(z, c.start, c.length);
+        const int32_t result = c.kind == BSampleEditHistory::kCrop
+                                   ? engine->CropSample(0, z)
+                                   : engine->DeleteSampleSelection(0, z, c.kind == BSampleEditHistory::kCut);
+        ASSERT_EQ(result, 0);
+        const BSampleEditHistory::Record& r = *Zone(z).editHistory->GetRecord(1);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(std::vector<int32_t>({r.firstPosition, r.firstCount, r.secondPosition, r.secondCount}), c.shifts);
+        const std::unique_ptr<BSample> after = ReadBack(Zone(z).GetSample()->path);
+        ASSERT_EQ(after->info.frameCount, c.frames);
+        EXPECT_EQ(after->ReadFrameValue(0, 1), ramp(c.firstFrame, 1));
+        EXPECT_EQ(loop.start, c.loopStart);
+        EXPECT_EQ(loop.length, c.loopLength);
+        EXPECT_EQ(loop.mode, c.loopMode);
+        EXPECT_EQ(Zone(z).editSelectionLength, 0);
+        EXPECT_EQ(Zone(z).editCursor, c.kind == BSampleEditHistory::kCrop ? 0 : c.start);
+        std::vector<std::string> names;
+        engine->GetSampleEditHistory(0, z, names);
+        EXPECT_EQ(names, std::vector<std::string>{c.name});
+    }
+    // Nothing selected, or everything: refused before anything is read.
+    const int32_t z = AddZone(WriteWav("whole.wav", 1, 50, 2, ramp));
+    for (int32_t length : {0, 50}) {
+        Select(z, 0, length);
+        EXPECT_EQ(engine->CropSample(0, z), -1);
+        EXPECT_EQ(engine->DeleteSampleSelection(0, z, true), -1);
+    }
+    Select(z, 10, 0);
+    EXPECT_EQ(engine->CopySampleSelection(0, z), -1);
+    EXPECT_EQ(Zone(z).editHistory, nullptr);
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(SampleEdit, DuplicateCopiesTheSelectionRightAfterItself)
 {
     const BPath path = WriteWav("a.wav", 2, 100, 3, [](int32_t f, int32_t c) { return float(f + c) / 256.0f; });
     const int32_t z = AddZone(path);
     Select(z, 10, 5);
-    ASSERT_TRUE(engine->DuplicateSampleSelection(0, z));
+    ASSERT_EQ(engine->DuplicateSampleSelection(0, z), 0);
     EXPECT_TRUE(messages_.empty());
     const std::unique_ptr<BSample> after = ReadBack(Zone(z).GetSample()->path);
     ASSERT_EQ(after->info.frameCount, 105);
