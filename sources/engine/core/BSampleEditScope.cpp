@@ -12,7 +12,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,15 +67,16 @@ void BSampleEditScope::ShowEditFailed()
 
 BPath BSampleEditScope::MakeEditedPath(const BPath& original)
 {
-    std::filesystem::path file;
-    if (!original.ToFileSystemPath(file) || file.empty())
+    if (original.GetType() != BPath::kTypePlain)
         return BPath();
-    const std::filesystem::path folder = file.parent_path();
-    const std::string stem = sample_edit_scope::StemWithoutEditSuffix(file.stem().string());
+    const BPath folder = original.GetFolder();
+    const std::string stem = sample_edit_scope::StemWithoutEditSuffix(original.GetBaseName());
     for (int32_t n = 1; n <= 99999; ++n) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "_edit%03d.wav", static_cast<int>(n));
-        BPath candidate = BPath::FromFileSystemPath(folder / (stem + suffix));
+        BPath candidate = folder;
+        if (!candidate.Append(BPath((stem + suffix).c_str(), false)))
+            return BPath();
         if (!candidate.Exists())
             return candidate;
     }

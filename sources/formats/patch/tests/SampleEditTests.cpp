@@ -157,7 +157,8 @@ TEST_P(SampleEditFormats, EditsWriteVersionsThatReadBackAndStepBackRepointsTheZo
     ASSERT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleFadeIn), 0);
     const std::string fadedPath = SamplePathText(z);
     EXPECT_NE(fadedPath, original.ToString());
-    EXPECT_EQ(std::filesystem::path(fadedPath).extension(), ".wav");
+    // Versions sit beside the sample under its name, numbered on.
+    EXPECT_EQ(Zone(z).GetSample()->path.GetFileName().ToString(), "tone_edit001.wav");
     std::unique_ptr<BSample> after = ReadBack(Zone(z).GetSample()->path);
     ASSERT_EQ(after->info.frameCount, kFrames);
     EXPECT_EQ(after->info.formatCode, format);
@@ -170,6 +171,8 @@ TEST_P(SampleEditFormats, EditsWriteVersionsThatReadBackAndStepBackRepointsTheZo
 
     Select(z, 200, 5);
     ASSERT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleReverse), 0);
+    EXPECT_EQ(Zone(z).GetSample()->path.GetFileName().ToString(), "tone_edit002.wav");
+    EXPECT_EQ(Zone(z).GetSample()->path.GetFolder(), original.GetFolder());
     after = ReadBack(Zone(z).GetSample()->path);
     for (int32_t j = 0; j < 5; ++j)
         for (int32_t c = 0; c < 2; ++c)
