@@ -27,6 +27,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -680,6 +683,62 @@ TEST_F(SampleEdit, ReapplyingStreamingReloadsTheStreamedSamplesOfThePath)
     ASSERT_NE(Zone(zb).GetSample(), nullptr);
     EXPECT_EQ(SamplePathText(zb), b.ToString());
     EXPECT_TRUE(messages_.empty());
+}
+
+// Edits while the audio thread plays the zone: each waits for the slot's
+// voices to end, every suspension is released, and the edited sample plays.
+TEST_F(SampleEdit, EditsWhileTheAudioThreadPlaysReleaseEverySuspension)
+{
+    engine_test::MakeUnityPath(*engine, *program);
+    const BPath path = WriteWav("tone.wav", 2, 88200, 2, [](int32_t f, int32_t) {
+        return float(0.3 * std::sin(f * 0.05));
+    });
+    const int32_t z = AddZone(path);
+    Zone(z).lowKey = 0;
+    Zone(z).highKey = 127;
+    Zone(z).lowVelocity = 1;
+    Zone(z).highVelocity = 127;
+    program->RebuildKeyZoneTable();
+    engine->FinishLoad(-1, false, -1, false);
+    PutOnClipboard(WriteWav("clip.wav", 2, 1000, 2, [](int32_t, int32_t) { return 0.25f; }));
+
+    std::vector<float> left(256), right(256);
+    float* outputs[128] = {left.data(), right.data()};
+    std::atomic<bool> stop{false};
+    std::atomic<float> loudest{0.0f};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            engine->ProcessBlock(outputs, 256);
+            float peak = 0.0f;
+            for (float v : left)
+                peak = std::max(peak, std::fabs(v));
+            loudest.store(std::max(loudest.load(), peak));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    for (int32_t round = 0; round < 2; ++round) {
+        engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+        Select(z, 1000 + round, 500);
+        EXPECT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleFadeOut), 0);
+        EXPECT_TRUE(engine->PasteIntoSample(0, z, false));
+        engine->StepSampleEditHistory(0, z, -1);
+        engine->StepSampleEditHistory(0, z, 1);
+        engine->RemoveDCFromSamples(0, z);
+        engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+    }
+    loudest = 0.0f;
+    engine->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    for (int32_t wait = 0; wait < 500 && loudest.load() == 0.0f; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stop = true;
+    audio.join();
+
+    EXPECT_GT(loudest.load(), 0.01f);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
+    EXPECT_EQ(engine->GetRenderState().processingLockCount.load(), 0);
+    std::vector<std::string> names;
+    EXPECT_EQ(engine->GetSampleEditHistory(0, z, names), 4);
 }
 
 // A paste before the start of a sample streamed from disk moves the start:
