@@ -1015,6 +1015,78 @@ public:
     int32_t GetProcessingLockDepth() const;
     int32_t GetSlotLockDepth(int32_t slot) const;
 
+    // --- Section: sample editor (bodies in core/BEngineSampleEdits.cpp and
+    // core/BSampleEditScope.cpp). Program index and zone index first. Every
+    // edit writes the changed audio as a new WAV file beside the sample and
+    // points the zone at it; the zone's history keeps the versions.
+    // Sample files are read and written by the file layer, which installs
+    // these; until it has, edits do not open.
+    struct SampleEditIO {
+        // The file whole into `copy` as plain frames in memory.
+        bool (*readSampleFile)(const BPath& path, BSample& copy);
+        // A WAV image (the clipboard's) likewise.
+        bool (*readSampleImage)(const uint8_t* bytes, size_t size, BSample& copy);
+        // The frames of `copy` as a WAV file at `path` (created or replaced).
+        bool (*writeSampleFile)(const BPath& path, const BSample& copy);
+        // Frames first .. first + count - 1 of `copy` as a WAV image.
+        bool (*writeSampleImage)(const BSample& copy, int64_t first, int64_t count, std::vector<uint8_t>& out);
+    };
+    static void SetSampleEditIO(const SampleEditIO* io);
+    static const SampleEditIO* GetSampleEditIO();
+    // The clipboard format of a sample: a WAV image.
+    static constexpr const char* kSampleClipboardFormat = "tessaro.sample";
+    static constexpr const char* kSampleEditFailedText = "Could not perform editing. Write protected?";
+    enum SampleEditOperation : int32_t {
+        kSampleFadeIn = 0,
+        kSampleFadeOut = 1,
+        kSampleSilence = 2,
+        kSampleNormalize = 3,
+        kSampleRemoveDC = 4,
+        kSampleReverse = 5,
+    };
+    // One operation on the zone's selection; -1 when the zone has no sample
+    // or nothing is selected, else 0 (also when the edit could not be made:
+    // the user is told).
+    int32_t ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation);
+    // The clipboard's sample over the selection, or at the cursor; false when
+    // the clipboard holds none or the user declines a mismatch.
+    bool PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate);
+    // The selection as a WAV image on the clipboard; -1 without sample or
+    // selection, else 0 (also when the image could not be made).
+    int32_t CopySampleSelection(int32_t programIndex, int32_t zoneIndex);
+    // The selection copied and pasted right after itself; -1 when nothing was
+    // copied or pasted.
+    int32_t DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex);
+    // Only the selection stays (kind "crop"), or the selection goes (kind
+    // "cut" with `cut`, else "delete"); -1 without sample or when the
+    // selection is empty or the whole sample.
+    int32_t CropSample(int32_t programIndex, int32_t zoneIndex);
+    int32_t DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut);
+    // Whole samples: of the zone, or of every selected zone (negative index);
+    // each file is processed once and every zone that played it follows.
+    void RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex);
+    // The names of the versions after the unedited one; the current position
+    // (0 without history).
+    int32_t GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, std::vector<std::string>& names);
+    // Moves through the versions (negative: back), clamped to those there are.
+    void StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int32_t step);
+    bool IsZoneOnEditTab(int32_t programIndex, int32_t zoneIndex) const;
+    int32_t ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex);
+    // Keeps the first and last slice and, with flaggedOnly, the unflagged
+    // ones; -1 without sample or slices.
+    int32_t RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool flaggedOnly);
+    // The zone's (negative: every selected zone's) loops read again from the file.
+    void ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex);
+    // Samples streamed from disk (of `samplePath`, or all with an empty path)
+    // of one program or every program (-1) are loaded again; 0.
+    int32_t ReapplyDFDSettings(const BPath& samplePath, int32_t programIndex);
+    // Points the zone at another sample file, keeping its loops; false, the
+    // zone as it was, when that file cannot be loaded.
+    bool ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath);
+    // The zone the sample view shows, (-1, -1) for none.
+    void SetSampleViewZone(int32_t programIndex, int32_t zoneIndex);
+    void GetSampleViewZone(int32_t& programIndex, int32_t& zoneIndex) const;
+
     // --- Section: script slots, dispatch and waits (bodies in
     // processing/BEngineScriptSlots.cpp and processing/BEngineScriptWaits.cpp).
     // Recompiles the scripts of one instrument (program index), of every
@@ -1329,4 +1401,7 @@ private:
     void EmptySlot(int32_t slot);
     // Silenced flags from mute and solo, and the render told to follow.
     void ApplySoloMute();
+    // --- Private section: sample editor.
+    std::atomic<int32_t> sampleViewProgram_{-1};
+    std::atomic<int32_t> sampleViewZone_{-1};
 };

@@ -133,6 +133,31 @@ public:
     // stays as it was.
     int32_t DeleteFrames(int64_t first, int64_t count);
 
+    // --- Destructive editing of a plain sample held wholly in memory (the
+    // sample editor's working copy; bodies in BSampleEditing.cpp).
+    // Frames of a plain format, none streamed, all of them in memory.
+    bool HasFramesInMemory() const;
+    // New zeroed data: bits 8, 16, 24, 32 give formats 21, 2, 3, 0. 0 done,
+    // 4 no memory, 6 another bit depth (the old data is gone either way).
+    int32_t CreateEmpty(int32_t channels, int32_t bits, int32_t rate, int64_t frames);
+    // One value as a float in -1..1; 0 outside the sample or without frames.
+    float ReadFrameValue(int64_t frame, int32_t channel) const;
+    // One value in the sample's own format, integers rounded and clamped.
+    void WriteFrameValue(int64_t frame, int32_t channel, float value);
+    // The same for `count` whole frames from `first` on, interleaved; false
+    // (nothing done) for a range outside the sample.
+    bool ReadInterleaved(int64_t first, int64_t count, float* out) const;
+    bool WriteInterleaved(int64_t first, int64_t count, const float* values);
+    // The source's frames before frame `position` (clamped to the sample);
+    // source channel c mod its channel count feeds channel c, so a mono
+    // source fills every channel. The rate is not converted. The sample
+    // keeps its format; nothing happens without frames in memory.
+    void InsertFrames(int64_t position, const BSample& source);
+    // Removes the offset of frames first .. first + count - 1 (count 0: to
+    // the end) with a two-pole high-pass run forward and then backward, so
+    // nothing shifts in phase.
+    void RemoveDC(int64_t first, int64_t count);
+
     // --- Direct-from-disk streaming.
     // Divides the sample into stream segments of at most `maxBytes` each (one
     // block at least), the preloaded range being the first; sorted by block.
@@ -188,6 +213,8 @@ public:
     BPoolMem* bufferPool = GetGlobalBufferPool();
     BSampleInfo info;
     int32_t sampleType = kFileUnknown;
+    // The sample editor wrote this file: reloads keep the mark.
+    uint8_t edited = 0;
     // Run-time bookkeeping of the loaders.
     int32_t runCount = 0;
     int32_t runIndex = -1;

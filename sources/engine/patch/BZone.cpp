@@ -1,6 +1,9 @@
 #include "engine/patch/BZone.h"
 
+#include "engine/patch/BSampleEditHistory.h"
 #include "engine/patch/BSamplePool.h"
+
+#include <algorithm>
 
 BZone::BZone() : serialNumber(NextObjectSerial())
 {
@@ -56,3 +59,60 @@ std::vector<std::unique_ptr<BPath>>& BZone::GetExtraPaths()
     return *extraPaths;
 }
 
+
+void BZone::ShiftPositions(int32_t position, int32_t delta)
+{
+    ShiftPositions(position, delta, sample != nullptr ? sample->info.frameCount : 0);
+}
+
+void BZone::ShiftPositions(int32_t position, int32_t delta, int64_t length)
+{
+    if (delta == 0)
+        return;
+    const int64_t a = position;
+    const int64_t b = delta;
+    const int64_t removedEnd = a - b;
+    // A position inside a removed range goes to the first frame after it first.
+    const auto follow = [&](int64_t x) {
+        if (b < 0 && x >= a && x < removedEnd)
+            x = removedEnd;
+        return x >= a ? x + b : x;
+    };
+    for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i) {
+        BLoop& loop = *loops.GetLoop(i);
+        if (loop.mode < 2)
+            continue;
+        const int64_t start = follow(loop.start);
+        const int64_t end = follow(int64_t{loop.start} + loop.length);
+        if (start == end) {
+            loop.mode = BLoop::kModeNone;
+        } else {
+            loop.start = int32_t(start);
+            loop.length = int32_t(end - start);
+        }
+        loop.liveStart = loop.start;
+        loop.liveLength = loop.length;
+    }
+    for (Slice& slice : slices)
+        slice.position = int32_t(std::clamp<int64_t>(follow(slice.position), 0, std::max<int64_t>(length + b, 0)));
+
+    const int64_t oldEnd = length + sampleEnd;
+    const int64_t end = follow(oldEnd);
+    int64_t start = sampleStart;
+    if (b < 0 && start >= a && start < removedEnd)
+        start = removedEnd;
+    // A start right at an insertion keeps its frame: what is inserted lies before it.
+    if (start > a)
+        start += b;
+    if (start == end) {
+        start = 0;
+        sampleEnd = 0;
+    } else {
+        if (start < 0)
+            start = 0;
+        sampleEnd = int32_t(std::min<int64_t>(end - (length + b), 0));
+    }
+    sampleStart = int32_t(start);
+    // At least the window of 4 frames, inside the sample as it now is.
+    FitSampleRange(std::max<int64_t>(length + b, 0));
+}

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+class BSampleEditHistory;
+
 class BZone : public BEngineObj, public SER::BSerializableStructured {
 public:
     static constexpr uint16_t kChunkId = 44;
@@ -71,6 +73,13 @@ public:
     // Clamps the sample start and end offset to `length` frames (-1: the
     // sample's frame count), keeping a window of at least 4 frames.
     void FitSampleRange(int64_t length);
+
+    // After frames were inserted into (delta > 0, before `position`) or
+    // removed from (delta < 0, from `position` on) the zone's sample of
+    // `length` frames before the edit: the loops, slices and sample window
+    // keep pointing at the same audio. A loop that collapses is switched off.
+    void ShiftPositions(int32_t position, int32_t delta, int64_t length);
+    void ShiftPositions(int32_t position, int32_t delta);
 
     // Paths of further files the zone refers to; created on first use.
     std::vector<std::unique_ptr<BPath>>& GetExtraPaths();
@@ -140,6 +149,8 @@ public:
     std::unique_ptr<std::vector<std::unique_ptr<BPath>>> extraPaths;
     uint16_t extraPathState = 0;
     BLoopArray loops;
+    // The sample editor's versions of the sample; null until the first edit.
+    std::unique_ptr<BSampleEditHistory> editHistory;
 
     uint8_t selected = 0;
     uint8_t currentZoneFlag = 0;  // the zone is its group's current zone

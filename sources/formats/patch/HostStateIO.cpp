@@ -6,6 +6,7 @@
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/UndoState.h"
 #include "formats/patch/SlotFileIO.h"
+#include "formats/samples/SampleEditIO.h"
 #include "formats/serialization/BOVSRepository.h"
 #include "gp/MemoryStream.h"
 
@@ -67,4 +68,5 @@ void InstallHostStateIO()
     BEngine::SetHostStateIO(&kHostStateIO);
     InstallUndoStateIO();
     InstallSlotFileIO();
+    InstallSampleEditIO();
 }

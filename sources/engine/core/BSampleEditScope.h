@@ -1,0 +1,52 @@
+#pragma once
+// One destructive edit of a zone's sample: opening reads the sample file whole
+// into a writable copy and reserves the file the edit will become; closing
+// writes the copy there, moves the zone's loops by the edit's frame shifts,
+// points the zone at the new file and records the version in its history.
+// A scope that could not open changes nothing.
+
+#include "formats/files/BPath.h"
+
+#include <cstdint>
+#include <memory>
+
+class BEngine;
+class BSample;
+
+class BSampleEditScope {
+public:
+    BSampleEditScope(BEngine& engine, int32_t programIndex, int32_t zoneIndex);
+    BSampleEditScope(const BSampleEditScope&) = delete;
+    BSampleEditScope& operator=(const BSampleEditScope&) = delete;
+    // Closes a scope still open.
+    ~BSampleEditScope();
+
+    bool IsOpen() const { return copy_ != nullptr && !closed_; }
+    // The writable copy; null when the scope did not open.
+    BSample* GetCopy() const { return IsOpen() ? copy_.get() : nullptr; }
+    // 0 records no version.
+    void SetKind(int32_t kind) { kind_ = kind; }
+    // Shift 0 or 1: frames inserted (count > 0) before or removed (count < 0)
+    // from `position`.
+    void SetShift(int32_t index, int32_t position, int32_t count);
+    // Ends the scope without a change; the reserved file goes.
+    void Abandon();
+    // True when the zone now plays the edited file; on failure the zone is as
+    // it was and the user is told.
+    bool Close();
+
+    // "Could not perform editing. Write protected?"
+    static void ShowEditFailed();
+    // A path beside `original` that does not exist yet, ending in "wav".
+    static BPath MakeEditedPath(const BPath& original);
+
+private:
+    BEngine& engine_;
+    int32_t programIndex_;
+    int32_t zoneIndex_;
+    std::unique_ptr<BSample> copy_;
+    BPath target_;
+    int32_t kind_ = 0;
+    int32_t shifts_[2][2] = {};
+    bool closed_ = false;
+};
