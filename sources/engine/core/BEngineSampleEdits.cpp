@@ -3,6 +3,7 @@
 // versions earlier edits left, and the reload of samples streamed from disk.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineGuards.h"
 #include "engine/core/BSampleEditScope.h"
 #include "engine/core/SampleEditOperations.h"
 #include "engine/parameters/EngineQueries.h"
@@ -108,6 +109,7 @@ int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_
         return -1;
     const int64_t first = zone.editSelectionStart;
     const int64_t count = zone.editSelectionLength;
+    FormUpdateGuard waitCursor(GetFormManager());
     BSampleEditScope scope(*this, programIndex, zoneIndex);
     BSample* copy = scope.GetCopy();
     // The file may hold fewer frames than the record said.
@@ -142,6 +144,7 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
     const int32_t selectionStart = zone.editSelectionStart;
     const int32_t selectionLength = zone.editSelectionLength;
     const int32_t cursor = zone.editCursor;
+    FormUpdateGuard waitCursor(GetFormManager());
     BSampleEditScope scope(*this, programIndex, zoneIndex);
     BSample* copy = scope.GetCopy();
     // Zone positions are 32-bit: a result longer than that cannot be played.
@@ -220,6 +223,7 @@ int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
     const int32_t length = zone.editSelectionLength;
     if (length < 1 || length >= frames)
         return -1;
+    FormUpdateGuard waitCursor(GetFormManager());
     BSampleEditScope scope(*this, programIndex, zoneIndex);
     BSample* copy = scope.GetCopy();
     if (copy == nullptr || copy->info.frameCount != frames) {
@@ -258,6 +262,7 @@ int32_t BEngine::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, 
     const int32_t length = zone.editSelectionLength;
     if (length < 1 || length >= frames)
         return -1;
+    FormUpdateGuard waitCursor(GetFormManager());
     BSampleEditScope scope(*this, programIndex, zoneIndex);
     BSample* copy = scope.GetCopy();
     if (copy == nullptr || copy->info.frameCount != frames) {
@@ -456,6 +461,7 @@ int32_t BEngine::ReapplyDFDSettings(const BPath& samplePath, int32_t programInde
         uint8_t edited;
     };
     std::vector<Reload> reloads;
+    EngineBusyFlagGuard busy(*this);
     // What changes is suspended: the one program's slot, or everything.
     EditLock lock(*this, programIndex >= 0 ? BBank::SlotOfProgram(programIndex) : -1);
     const int32_t first = programIndex >= 0 ? programIndex : 0;

@@ -1,6 +1,7 @@
 // Undo steps and edit notifications.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineGuards.h"
 
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -227,6 +228,7 @@ bool BEngine::UndoRedo(int32_t programIndex, int32_t steps)
     const int64_t wanted = int64_t{store.GetPosition(programIndex)} + steps;
     if (!store.HasHistory(programIndex) || wanted < 0 || wanted > store.GetStepCount(programIndex))
         return false;
+    EngineNotifyGuard busy(*this);
     // Suspension, the slot's lock, then the undo lock: the order of a load
     // that records, so that neither waits for the other.
     const int32_t slot = BBank::SlotOfProgram(programIndex);
