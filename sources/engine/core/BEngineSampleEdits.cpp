@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,39 @@ std::unique_ptr<BSample> ReadClipboardSample()
         clip->info.frameCount <= 0)
         return nullptr;
     return clip;
+}
+
+// A selection that leaves frames outside it (what crop and delete need),
+// with the markers clamped first; none when the zone has no such selection.
+struct InnerSelection {
+    BZone* zone = nullptr;
+    int64_t frames = 0;
+    int32_t start = 0;
+    int32_t length = 0;
+};
+
+std::optional<InnerSelection> FindInnerSelection(const BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+{
+    BZone* zone = FindZone(engine, programIndex, zoneIndex).zone;
+    if (zone == nullptr || !zone->HasSample())
+        return std::nullopt;
+    const int64_t frames = zone->GetSample()->info.frameCount;
+    ClampMarkers(*zone, frames);
+    if (zone->editSelectionLength < 1 || zone->editSelectionLength >= frames)
+        return std::nullopt;
+    return InnerSelection{zone, frames, zone->editSelectionStart, zone->editSelectionLength};
+}
+
+// The scope's copy when it holds the whole sample; else the edit is given up
+// with the failure box.
+BSample* OpenWholeCopy(BSampleEditScope& scope, int64_t frames)
+{
+    BSample* copy = scope.GetCopy();
+    if (copy != nullptr && copy->info.frameCount == frames)
+        return copy;
+    scope.Abandon();
+    BSampleEditScope::ShowEditFailed();
+    return nullptr;
 }
 
 } // namespace sample_edit
@@ -213,24 +247,16 @@ int32_t BEngine::DuplicateSampleSelection(int32_t programIndex, int32_t zoneInde
 
 int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
 {
-    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
-    if (ref.zone == nullptr || !ref.zone->HasSample())
+    const auto selection = sample_edit::FindInnerSelection(*this, programIndex, zoneIndex);
+    if (!selection)
         return -1;
-    BZone& zone = *ref.zone;
-    const int64_t frames = zone.GetSample()->info.frameCount;
-    sample_edit::ClampMarkers(zone, frames);
-    const int32_t start = zone.editSelectionStart;
-    const int32_t length = zone.editSelectionLength;
-    if (length < 1 || length >= frames)
-        return -1;
+    const auto [zonePointer, frames, start, length] = *selection;
+    BZone& zone = *zonePointer;
     FormUpdateGuard waitCursor(GetFormManager());
     BSampleEditScope scope(*this, programIndex, zoneIndex);
-    BSample* copy = scope.GetCopy();
-    if (copy == nullptr || copy->info.frameCount != frames) {
-        scope.Abandon();
-        BSampleEditScope::ShowEditFailed();
+    BSample* copy = sample_edit::OpenWholeCopy(scope, frames);
+    if (copy == nullptr)
         return 0;
-    }
     scope.SetKind(BSampleEditHistory::kCrop);
     if (start > 0) {
         scope.SetShift(0, 0, -start);
@@ -252,24 +278,16 @@ int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
 
 int32_t BEngine::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut)
 {
-    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
-    if (ref.zone == nullptr || !ref.zone->HasSample())
+    const auto selection = sample_edit::FindInnerSelection(*this, programIndex, zoneIndex);
+    if (!selection)
         return -1;
-    BZone& zone = *ref.zone;
-    const int64_t frames = zone.GetSample()->info.frameCount;
-    sample_edit::ClampMarkers(zone, frames);
-    const int32_t start = zone.editSelectionStart;
-    const int32_t length = zone.editSelectionLength;
-    if (length < 1 || length >= frames)
-        return -1;
+    const auto [zonePointer, frames, start, length] = *selection;
+    BZone& zone = *zonePointer;
     FormUpdateGuard waitCursor(GetFormManager());
     BSampleEditScope scope(*this, programIndex, zoneIndex);
-    BSample* copy = scope.GetCopy();
-    if (copy == nullptr || copy->info.frameCount != frames) {
-        scope.Abandon();
-        BSampleEditScope::ShowEditFailed();
+    BSample* copy = sample_edit::OpenWholeCopy(scope, frames);
+    if (copy == nullptr)
         return 0;
-    }
     scope.SetKind(cut ? BSampleEditHistory::kCut : BSampleEditHistory::kDelete);
     scope.SetShift(0, start, -length);
     copy->DeleteFrames(start, length);

@@ -11,6 +11,7 @@
 #include "formats/files/BinPatchHeader.h"
 #include "formats/patch/Ts2PatchScanner.h"
 #include "gp/MessageBox.h"
+#include "platform/PercentCoding.h"
 
 #include <algorithm>
 #include <atomic>
@@ -39,17 +40,6 @@ int32_t ToInt(const char* text) { return ParseLegacyIndex(text); }
 
 bool IsCBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-int32_t HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // One "%hx" conversion: blanks, a sign, an optional 0x, hex digits. False without
 // digits. Wider numbers keep their low 16 bits, as the C library's conversion does.
 bool ReadHex16(const char*& p, uint16_t& out)
@@ -59,13 +49,13 @@ bool ReadHex16(const char*& p, uint16_t& out)
     bool negative = false;
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigitValue(p[2]) >= 0)
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && platform::hexDigitValue(p[2]) >= 0)
         p += 2;
-    if (HexDigitValue(*p) < 0)
+    if (platform::hexDigitValue(*p) < 0)
         return false;
     uint64_t value = 0;
     bool saturated = false;
-    for (int32_t d; (d = HexDigitValue(*p)) >= 0; ++p) {
+    for (int32_t d; (d = platform::hexDigitValue(*p)) >= 0; ++p) {
         if (value > (std::numeric_limits<uint64_t>::max() >> 4))
             saturated = true;
         value = value << 4 | static_cast<uint64_t>(d);
