@@ -147,16 +147,16 @@ bool IsLegacyExtension(const std::string& ext)
     return IsOneOf(ext, {"KIT", "KT2", "KT3", "QJKT", "CEL", "CL3", "QJCL"});
 }
 
-// The edit lock: the slot (or, for a multi, the whole engine) is stopped
+// The load's lock: the slot (or, for a multi, the whole engine) is stopped
 // before objects change, so that no voice is left pointing at a replaced
 // program, group or zone; the containers' own locks keep the editing side
 // out as well.
-class EditLock {
+class LoadTargetLock {
 public:
-    explicit EditLock(BEngine* engine) : engine_(engine), rack_(engine->GetRack()) {}
-    EditLock(const EditLock&) = delete;
-    EditLock& operator=(const EditLock&) = delete;
-    ~EditLock() { Release(); }
+    explicit LoadTargetLock(BEngine* engine) : engine_(engine), rack_(engine->GetRack()) {}
+    LoadTargetLock(const LoadTargetLock&) = delete;
+    LoadTargetLock& operator=(const LoadTargetLock&) = delete;
+    ~LoadTargetLock() { Release(); }
 
     void LockContainer(int32_t index)
     {
@@ -905,7 +905,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
         return kLoadFailed;
     state.groupIndex = groupIndex;
 
-    EditLock lock(engine);
+    LoadTargetLock lock(engine);
     int32_t midiChannel = -1;
     if (fileLike && isMulti) {
         lock.LockAll();
@@ -1065,7 +1065,7 @@ int32_t LoadHostContainer(BEngine* engine, int32_t kind, const BOVSRepository& r
     state.kind = kind;
     state.slotIndex = kind == kKindMulti ? -1 : 0;
     state.quiet = true;
-    EditLock lock(engine);
+    LoadTargetLock lock(engine);
     lock.LockAll();
     const int32_t result = ReportLoadError(engine, ReadFromReader(state, &reader, soundInfo, BPath()));
     if (result != kLoadOk)
@@ -1100,7 +1100,7 @@ int32_t LoadProgramStateFromRepository(BEngine* engine, int32_t programIndex, co
     state.slotIndex = programIndex;
     state.quiet = true;
     const int32_t container = programIndex / kPerSlot;
-    EditLock lock(engine);
+    LoadTargetLock lock(engine);
     lock.LockContainer(container);
     // Only the instrument comes back: the slot's sends and save settings
     // are the slot's, not part of the instrument's history.
