@@ -65,6 +65,7 @@ bool ReadHex16(const char*& p, uint16_t& out)
     out = static_cast<uint16_t>(negative ? 0u - value : value);
     return true;
 }
+
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // The parse-error box of both readers; `consequence` is the closing sentence.
