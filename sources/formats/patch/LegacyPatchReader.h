@@ -237,6 +237,9 @@ public:
     size_t stringPoolLimit = Ts2StringPool::kDefaultLimit;
     // The version from the last preset header (0 without one).
     uint16_t presetVersion = 0;
+    // The writer's version from the last 170-byte header this parser read (0
+    // before the first); kept across loads.
+    uint32_t lastWriterVersion = 0;
     // A preset's effect or modulator slot (-1: the lists' own numbers).
     int32_t targetEffectSlot = -1;
     // A preset load met something that is no preset, or a builder refused the
@@ -273,9 +276,11 @@ private:
 // 1 a syntax error, 2 not openable or the wrong header magic, 3 a checksum
 // mismatch, 4 content kind and load kind disagree, 5 a newer application is
 // needed, 11 the body could not be read or parsed (what the load built is
-// removed), 12 written by a too old application.
+// removed), 12 written by a too old application, 13 a merged multi did not fit
+// or, with `newSlot`, the last rack slot is taken. `newSlot` (banks and
+// instruments) loads into the slot after the highest one in use.
 int32_t LoadTs2PatchFile(BTs2PatchParser& parser, const BPath& path, int32_t loadKind, int32_t target,
-                         int32_t group = -1);
+                         int32_t group = -1, bool newSlot = false);
 // The same over a whole file image in memory (header and body).
 int32_t LoadTs2PatchMemory(BTs2PatchParser& parser, const void* bytes, uint32_t length, int32_t loadKind,
                            int32_t target, int32_t group = -1);

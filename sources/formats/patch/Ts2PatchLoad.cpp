@@ -9,6 +9,8 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BFileCompressed.h"
 #include "formats/files/BinPatchHeader.h"
 #include "formats/files/SoundInfoBlock.h"
@@ -26,6 +28,7 @@ constexpr uint32_t kTs2SecondMagic = 0x3E012A72;
 // Application versions packed one byte per component.
 constexpr uint32_t kTs2ChecksumSince = 0x0201090C; // 2.1.9.12
 constexpr uint32_t kTs2OldestReadable = 0x0109091D; // 1.9.9.29
+constexpr uint32_t kTs2LastBackgroundWriter = 0x040008FF; // 4.0.8.255
 
 uint32_t Ts2HeaderU32(const uint8_t* header, size_t offset)
 {
@@ -170,6 +173,17 @@ void Ts2RebuildAfterPreset(BTs2PatchParser& parser, int32_t slot, int32_t groupI
     }
 }
 
+// The progress display's activity for a load kind: multis, banks, the rest; the
+// background forms while samples load behind the display, which files written
+// after 4.0.8 do not ask for.
+int32_t Ts2LoadActivity(const BTs2PatchParser& parser, int32_t loadKind, bool mayLoadBehind)
+{
+    const int32_t activity = loadKind == 1 ? 6 : loadKind == 2 ? 4 : 2;
+    const bool behind = mayLoadBehind && BAppSettings::Get().loadSamplesInBackground &&
+                        parser.lastWriterVersion <= kTs2LastBackgroundWriter;
+    return behind ? activity + 1 : activity;
+}
+
 } // namespace
 
 int32_t ReadTs2Patch(BTs2PatchParser& parser)
@@ -188,6 +202,7 @@ int32_t ReadTs2Patch(BTs2PatchParser& parser)
     if (Ts2HeaderU32(header.data(), BinPatchHeader::kOffsetFormatConstant) != kTs2SecondMagic)
         return 2;
     const uint32_t writer = Ts2HeaderU32(header.data(), BinPatchHeader::kOffsetAppVersion);
+    parser.lastWriterVersion = writer;
     if (writer >= kTs2ChecksumSince &&
         Ts2HeaderU32(header.data(), BinPatchHeader::kOffsetChecksum) != PatchHeaderChecksum(header.data()))
         return 3;
@@ -238,9 +253,20 @@ int32_t ReadTs2Patch(BTs2PatchParser& parser)
     return 11;
 }
 
-int32_t LoadTs2PatchFile(BTs2PatchParser& parser, const BPath& path, int32_t loadKind, int32_t target, int32_t group)
+int32_t LoadTs2PatchFile(BTs2PatchParser& parser, const BPath& path, int32_t loadKind, int32_t target, int32_t group,
+                         bool newSlot)
 {
     parser.Reset();
+    if (newSlot && (loadKind == 2 || loadKind == 3)) {
+        BBank* rack = parser.engine != nullptr ? parser.engine->GetRack() : nullptr;
+        int32_t highest = -1;
+        for (int32_t s = 0; rack != nullptr && s < BBank::kSlotCount; ++s)
+            if (rack->GetSlot(s)->GetProgramCount() > 0)
+                highest = s;
+        if (rack == nullptr || highest == BBank::kSlotCount - 1)
+            return 13;
+        target = loadKind == 2 ? highest + 1 : (highest + 1) * BBank::kProgramsPerSlot;
+    }
     parser.loadMode = loadKind;
     parser.targetSlot = target;
     parser.targetGroup = group;
@@ -248,6 +274,8 @@ int32_t LoadTs2PatchFile(BTs2PatchParser& parser, const BPath& path, int32_t loa
     auto file = std::make_unique<BFileCompressed>();
     if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
         return 2;
+    if (parser.progress != nullptr)
+        parser.progress->SetActivity(Ts2LoadActivity(parser, loadKind, true), nullptr);
     parser.SetInput(std::move(file));
     const int32_t result = ReadTs2Patch(parser);
     parser.ReleaseParseState();
@@ -267,6 +295,8 @@ int32_t LoadTs2PatchMemory(BTs2PatchParser& parser, const void* bytes, uint32_t 
     auto file = std::make_unique<BFileCompressedMem>();
     if (bytes == nullptr || file->OpenMemory(bytes, length, false) != 0)
         return 2;
+    if (parser.progress != nullptr)
+        parser.progress->SetActivity(Ts2LoadActivity(parser, loadKind, false), nullptr);
     parser.SetInput(std::move(file));
     const int32_t result = ReadTs2Patch(parser);
     parser.ReleaseParseState();

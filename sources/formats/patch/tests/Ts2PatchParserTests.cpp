@@ -7,6 +7,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BZone.h"
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BFileCompressed.h"
 #include "formats/patch/LoadPatch.h"
 #include "gp/MemoryStream.h"
@@ -837,6 +838,66 @@ TEST_F(Ts2LoadTest, PresetsReachTheSectionTheirTypeSelectsAndRebuildIt)
     }
     // The insert chain was rebuilt: the slot the preset filled has its effect.
     EXPECT_NE(program->GetMainBus().GetEffectInstance(4)->object, nullptr);
+}
+
+// --- The file driver's progress activity and new slots
+
+class Ts2ActivityRecorder : public LegacyProgress {
+public:
+    void SetActivity(int32_t activity, const char*) override { activities.push_back(activity); }
+    void SetProgress(float, const std::string&, float, const std::string&) override {}
+    void SetItemText(const std::string&) override {}
+    bool IsCancelRequested() override { return false; }
+    std::vector<int32_t> activities;
+};
+
+TEST_F(Ts2LoadTest, ActivityFollowsTheKindAndTheLastWriterAndNewSlotsGoBehindTheLastUsedOne)
+{
+    const std::string text = Program(Group("0", "g", "1.0"), Zone("0", "a.wav"));
+    folder_.write("Piano.qzi", Ts2PatchFileBytes(text));
+    Ts2FileOptions older;
+    older.writer = 0x04000800; // 4.0.8.0: its samples may load behind the display
+    folder_.write("Old.qzi", Ts2PatchFileBytes(text, older));
+    BAppSettings& settings = BAppSettings::Get();
+    const bool wasBehind = settings.loadSamplesInBackground;
+
+    // One parser, loads in turn: the activity looks at the writer of the load before.
+    struct Step {
+        const char* file;
+        bool behind;
+        int32_t activity;
+    } steps[] = {
+        {"Piano.qzi", true, 3}, // nothing read yet
+        {"Old.qzi", true, 2},   // Piano's writer is newer than 4.0.8
+        {"Piano.qzi", true, 3}, // Old's is not
+        {"Piano.qzi", false, 2},
+    };
+    BTs2PatchParser parser(engine_.get());
+    Ts2ActivityRecorder recorder;
+    parser.progress = &recorder;
+    const int32_t target = 9 * 128;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.file);
+        settings.loadSamplesInBackground = step.behind;
+        recorder.activities.clear();
+        ASSERT_EQ(LoadTs2PatchFile(parser, PathOf(step.file), 3, target), 0);
+        EXPECT_EQ(recorder.activities, std::vector<int32_t>{step.activity});
+        engine_->GetRack()->RemoveProgram(target);
+    }
+    settings.loadSamplesInBackground = wasBehind;
+    parser.progress = nullptr;
+
+    // A new slot is the one after the highest in use, and none is left once slot 63 is.
+    BBank* rack = engine_->GetRack();
+    ASSERT_NE(rack->CreateProgram(0), nullptr);
+    ASSERT_NE(rack->CreateProgram(3 * 128 + 5), nullptr);
+    ASSERT_EQ(LoadTs2PatchFile(parser, PathOf("Piano.qzi"), 3, 0, -1, true), 0);
+    ASSERT_NE(engine_->GetProgram(4 * 128), nullptr);
+    EXPECT_EQ(engine_->GetProgram(4 * 128)->name, "Piano");
+    ASSERT_NE(rack->CreateProgram(63 * 128), nullptr);
+    EXPECT_EQ(LoadTs2PatchFile(parser, PathOf("Piano.qzi"), 3, 0, -1, true), 13);
+    EXPECT_EQ(rack->GetOccupiedSlotCount(), 4);
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
 }
 
 } // namespace
