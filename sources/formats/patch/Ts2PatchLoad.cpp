@@ -13,6 +13,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFileCompressed.h"
 #include "formats/files/BinPatchHeader.h"
+#include "formats/files/MonolithIndex.h"
 #include "formats/files/SoundInfoBlock.h"
 #include "formats/files/SoundInfoFill.h"
 #include "gp/MemoryStream.h"
@@ -235,6 +236,8 @@ int32_t ReadTs2Patch(BTs2PatchParser& parser)
     BBank* rack = parser.engine != nullptr ? parser.engine->GetRack() : nullptr;
     const std::vector<BProgram*> before = Ts2ProgramsOf(rack);
     const int32_t result = parser.Parse();
+    // The containers this patch named were only needed while its samples were found.
+    ClearContainerPaths();
     if (opened)
         parser.SetInput(std::move(opened));
     if (result == 0 && !parser.errorMark) {

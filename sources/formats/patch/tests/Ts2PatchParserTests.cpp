@@ -9,6 +9,7 @@
 #include "engine/patch/BZone.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFileCompressed.h"
+#include "formats/files/MonolithIndex.h"
 #include "formats/patch/LoadPatch.h"
 #include "gp/MemoryStream.h"
 #include "tslibs/ovsound/SoundInfo.h"
@@ -872,6 +873,11 @@ TEST_F(Ts2LoadTest, ActivityFollowsTheKindAndTheLastWriterAndNewSlotsGoBehindThe
         {"Piano.qzi", true, 3}, // Old's is not
         {"Piano.qzi", false, 2},
     };
+    // A load empties the registry of the containers the patch named.
+    RegisterContainerPath(PathOf("Library.qzx"), 1234);
+    uint64_t time = 0;
+    ASSERT_TRUE(FindKnownContainerFileTime(PathOf("Library.qzx"), time));
+
     BTs2PatchParser parser(engine_.get());
     Ts2ActivityRecorder recorder;
     parser.progress = &recorder;
@@ -886,6 +892,7 @@ TEST_F(Ts2LoadTest, ActivityFollowsTheKindAndTheLastWriterAndNewSlotsGoBehindThe
     }
     settings.loadSamplesInBackground = wasBehind;
     parser.progress = nullptr;
+    EXPECT_FALSE(FindKnownContainerFileTime(PathOf("Library.qzx"), time));
 
     // A new slot is the one after the highest in use, and none is left once slot 63 is.
     BBank* rack = engine_->GetRack();
