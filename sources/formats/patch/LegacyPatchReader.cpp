@@ -3,6 +3,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -281,6 +282,8 @@ void BTs2PatchParser::Reset()
     zoneDropped = false;
     outputIndex = -1;
     presetVersion = 0;
+    targetEffectSlot = -1;
+    presetAborted = false;
     sections_.assign(1, kSectionNone);
     countedSamples_.clear();
 }
@@ -365,8 +368,37 @@ void BTs2PatchParser::PopSection()
 {
     // The reset's section 0 stays: the grammar may close more than it opened
     // on damaged text.
-    if (sections_.size() > 1)
-        sections_.pop_back();
+    if (sections_.size() <= 1)
+        return;
+    const int32_t code = sections_.back();
+    sections_.pop_back();
+    if (code == kSectionOutput)
+        FinishOutputs();
+}
+
+void BTs2PatchParser::FinishOutputs()
+{
+    // A merged multi keeps the current outputs, so there is nothing to finish.
+    if (Idle() || merge || errorMark)
+        return;
+    BBank* rack = Rack();
+    if (rack == nullptr)
+        return;
+    BOutputConfiguration& outputs = rack->GetOutputConfiguration();
+    for (BOutputConfiguration::OutputPartition& output : outputs.partitions)
+        output.displayName = output.name.c_str();
+    // Entries come from the file: one that names no host channel must not index later.
+    for (int32_t& entry : outputs.channelMap)
+        if (entry < -1 || entry > BOutputConfiguration::kOutputCount)
+            entry = BOutputConfiguration::kOutputCount;
+    // Channel counts follow the new configuration; a slot whose output is gone plays on output 0.
+    for (int32_t s = 0; s < BBank::kSlotCount; ++s) {
+        BProgramContainer* slot = rack->GetSlot(s);
+        if (slot == nullptr || slot->GetProgramCount() == 0)
+            continue;
+        const BOutputConfiguration::OutputPartition* own = outputs.GetPartition(slot->outputIndex);
+        slot->SetOutputChannel(own != nullptr && own->IsConfigured() ? slot->outputIndex : 0, true);
+    }
 }
 
 int32_t BTs2PatchParser::GetOuterSection() const
@@ -395,9 +427,12 @@ bool BTs2PatchParser::EnterElement()
 {
     if (scanOnly)
         return false;
-    // Load mode 7 reads nothing: the first element starts skipping.
-    if (loadMode == 7)
+    // Load mode 7 reads nothing: the first element starts skipping, and a preset
+    // file holding a bank, slot, instrument, group or zone is no preset.
+    if (loadMode == 7) {
         skip = true;
+        presetAborted = true;
+    }
     return !skip;
 }
 
@@ -415,7 +450,16 @@ void BTs2PatchParser::BeginBank(const char* name, const char* version)
     currentProgram = currentGroup = currentZone = currentContainer = -1;
 }
 
-void BTs2PatchParser::EndBank() {}
+void BTs2PatchParser::EndBank()
+{
+    // Also after a merge stopped for want of slots: what came before it is in the rack.
+    if (scanOnly)
+        return;
+    if (BBank* rack = Rack()) {
+        rack->RebuildPortChannelMasks();
+        rack->UpdateSoloMute();
+    }
+}
 
 void BTs2PatchParser::BeginContainer(const char* number, const char* name, const char* kind, const char* version)
 {

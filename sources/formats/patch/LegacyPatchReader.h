@@ -78,6 +78,8 @@ public:
     size_t ReadInput(char* buffer, size_t maxBytes);
     BFileBase* GetInput() const { return input_.get(); }
     void SetInput(std::unique_ptr<BFileBase> file) { input_ = std::move(file); }
+    // Hands the input over, so that a reader can read beyond what it parsed.
+    std::unique_ptr<BFileBase> TakeInput() { return std::move(input_); }
     void CloseInput();
 
     BEngine* engine = nullptr;
@@ -167,6 +169,7 @@ public:
     // The scanner failed fatally during the last run (the load must fail).
     bool ScannerFailed() const;
     void PushSection(int32_t code);
+    // Leaving the output section finishes the outputs.
     void PopSection();
     int32_t GetTopSection() const { return sections_.empty() ? kSectionNone : sections_.back(); }
     // The section below the top one.
@@ -183,6 +186,7 @@ public:
 
     // --- Structure actions (names of the grammar's reductions)
     void BeginBank(const char* name, const char* version);
+    // The multi's MIDI port masks and the slots' effective mute follow what was read.
     void EndBank();
     // The multi header.
     void BeginContainer(const char* number, const char* name, const char* kind, const char* version);
@@ -233,6 +237,19 @@ public:
     size_t stringPoolLimit = Ts2StringPool::kDefaultLimit;
     // The version from the last preset header (0 without one).
     uint16_t presetVersion = 0;
+    // The writer's version from the last 170-byte header this parser read (0
+    // before the first); kept across loads.
+    uint32_t lastWriterVersion = 0;
+    // A preset's effect or modulator slot (-1: the lists' own numbers).
+    int32_t targetEffectSlot = -1;
+    // A preset load met something that is no preset, or a builder refused the
+    // module: nothing is rebuilt and the preset load answers 1.
+    bool presetAborted = false;
+
+    // Outputs read into the rack: display names follow the names, channel table
+    // entries naming no host channel become unassigned (128), and every used
+    // slot takes its output again, output 0 when its own is gone.
+    void FinishOutputs();
 
 private:
     friend class Ts2ParserInput;
@@ -259,10 +276,24 @@ private:
 // 1 a syntax error, 2 not openable or the wrong header magic, 3 a checksum
 // mismatch, 4 content kind and load kind disagree, 5 a newer application is
 // needed, 11 the body could not be read or parsed (what the load built is
-// removed), 12 written by a too old application.
+// removed), 12 written by a too old application, 13 a merged multi did not fit
+// or, with `newSlot`, the last rack slot is taken. `newSlot` (banks and
+// instruments) loads into the slot after the highest one in use.
 int32_t LoadTs2PatchFile(BTs2PatchParser& parser, const BPath& path, int32_t loadKind, int32_t target,
-                         int32_t group = -1);
+                         int32_t group = -1, bool newSlot = false);
+// The same over a whole file image in memory (header and body).
+int32_t LoadTs2PatchMemory(BTs2PatchParser& parser, const void* bytes, uint32_t length, int32_t loadKind,
+                           int32_t target, int32_t group = -1);
+// A module preset (content kind 3). `slot` is a program index, or 8192 and up for
+// the multi's level (outputs: the output slot - 8192); `groupIndex` below 0 for the
+// program's level. Preset types: 0 insert effect, 1 send effect, 2 internal
+// modulator (group level), 5 and 6 whole insert or send chains, 7 a script, 8 a
+// multi script. Answers ReadTs2Patch's code, or 1 when the preset was refused.
+int32_t LoadTs2Preset(BTs2PatchParser& parser, const BPath& path, int32_t slot, int32_t groupIndex,
+                      int32_t chainSlot, int32_t presetType);
 // The common reader behind the drivers: the parser's input is open at the header.
+// An instrument's or multi's trailing sound-information block is applied after a
+// successful parse.
 int32_t ReadTs2Patch(BTs2PatchParser& parser);
 
 // The first generation ("OvSS_..." elements and kit files, 36-byte header):

@@ -3,10 +3,17 @@
 #include "Ts2PatchTestSupport.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BZone.h"
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BFileCompressed.h"
+#include "formats/files/MonolithIndex.h"
 #include "formats/patch/LoadPatch.h"
+#include "gp/MemoryStream.h"
+#include "tslibs/ovsound/SoundInfo.h"
+#include "tslibs/soundconverter/SoundInfoRecord.h"
 #include "PatchFileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -336,14 +343,18 @@ protected:
             if (p.scanOnly)
                 return;
             Recorder()(p, code, list, second, targets);
-            if (code != kTs2ObjectSample)
-                return;
-            BProgram* program = p.engine->GetProgram(p.currentProgram);
-            BZone* zone = program != nullptr ? program->GetZone(p.currentZone) : nullptr;
-            const char* file = list.Find("file");
-            if (zone != nullptr && file != nullptr)
-                BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(file), false, true, nullptr, nullptr, true);
+            LoadSampleOf(p, code, list);
         });
+    }
+    void LoadSampleOf(BTs2PatchParser& p, int32_t code, const Ts2AttrList& list)
+    {
+        if (code != kTs2ObjectSample)
+            return;
+        BProgram* program = p.engine->GetProgram(p.currentProgram);
+        BZone* zone = program != nullptr ? program->GetZone(p.currentZone) : nullptr;
+        const char* file = list.Find("file");
+        if (zone != nullptr && file != nullptr)
+            BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(file), false, true, nullptr, nullptr, true);
     }
     void TearDown() override
     {
@@ -542,6 +553,358 @@ TEST_F(Ts2ParseTest, TextLimitEndsAnEndlessDocument)
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find("<memory exhausted>"), std::string::npos) << messages_[0];
     parser.ReleaseParseState();
+}
+
+// --- The end of a multi, of its outputs, and what follows the body
+
+// The multi's slots as a multi file holds them: each a container with one instrument.
+std::string Ts2MultiText(const std::string& head, const std::vector<int32_t>& slots)
+{
+    const std::string program = Program(Group("0", "g", "1.0"), Zone("0", "a.wav")).substr(std::string(kDecl).size());
+    std::string text = std::string(kDecl) + "<Ts2_Bank name=\"Stage\" version=\"1.0\">\n" + head + "<Slots>\n";
+    for (int32_t slot : slots)
+        text += "<Ts2_Container index=\"" + std::to_string(slot) +
+                "\" name=\"s\" type=\"single_program\" version=\"1.0\">\n<Parameters/>\n<Polyphony/>\n<Programs>\n" +
+                program + "</Programs>\n</Ts2_Container>\n";
+    return text + "</Slots>\n</Ts2_Bank>\n";
+}
+
+std::string Ts2Output(int32_t index, const std::string& name, int32_t channels, int32_t host)
+{
+    return "<Output index=\"" + std::to_string(index) + "\" name=\"" + name + "\" version=\"1.0\">" +
+           V("channels", std::to_string(channels)) + V("host", std::to_string(host)) + "</Output>\n";
+}
+
+// Stands in for the output reader: the output at the parser's index takes the
+// list's name, channel count and channel table entry; the outputs' own
+// parameters empty the configuration first.
+void Ts2ConfigureOutput(BTs2PatchParser& p, int32_t code, const Ts2AttrList& list)
+{
+    BOutputConfiguration& outputs = p.engine->GetRack()->GetOutputConfiguration();
+    if (code == kTs2ObjectParameters && p.GetTopSection() == BTs2PatchParser::kSectionOutput)
+        outputs.ResetBusSlots();
+    if (code != kTs2ObjectOutput)
+        return;
+    BOutputConfiguration::OutputPartition* output = outputs.GetPartition(p.outputIndex);
+    ASSERT_NE(output, nullptr);
+    output->name = list.Find("name");
+    output->numChannels = static_cast<int16_t>(ParseLegacyIndex(list.Find("channels")));
+    outputs.channelMap[p.outputIndex] = ParseLegacyIndex(list.Find("host"));
+}
+
+TEST_F(Ts2LoadTest, TheEndOfAMultiAndOfItsOutputsFinishWhatWasRead)
+{
+    const std::string head = "<Parameters>" + V("solo", "2") + "</Parameters>\n<Outputs>\n<Parameters>" +
+                             V("map", "1") + "</Parameters>\n" + Ts2Output(0, "Main", 2, 0) +
+                             Ts2Output(1, "Far", 1, 999) + Ts2Output(2, "Low", 1, -5) + "</Outputs>\n";
+    Ts2FileOptions options;
+    options.kind = 0;
+    options.magic = 0xAB85EF01;
+    folder_.write("Stage.qzm", Ts2PatchFileBytes(Ts2MultiText(head, {2, 4}), options));
+
+    BBank* rack = engine_->GetRack();
+    ASSERT_STREQ(rack->GetOutputConfiguration().partitions[0].displayName.c_str(), "");
+    std::vector<std::string> shownWhileRead;
+    BTs2PatchParser parser(engine_.get());
+    parser.SetObjectBuilder([&](BTs2PatchParser& p, int32_t code, const Ts2AttrList& list, const Ts2AttrList*,
+                                const Ts2Targets*) {
+        LoadSampleOf(p, code, list);
+        Ts2ConfigureOutput(p, code, list);
+        if (code == kTs2ObjectOutput)
+            shownWhileRead.emplace_back(rack->GetOutputConfiguration().partitions[p.outputIndex].displayName.c_str());
+        // The multi's own reader: slot 2 soloed, channel 5 of port 2 ignored.
+        if (code == kTs2ObjectParameters && p.GetTopSection() == BTs2PatchParser::kSectionBank) {
+            rack->slotFlags[2][BBank::kSlotSolo] = 1;
+            rack->midiChannelMap[1][4] = -1;
+        }
+    });
+    ASSERT_EQ(LoadTs2PatchFile(parser, PathOf("Stage.qzm"), 1, -1), 0) << (messages_.empty() ? "" : messages_[0]);
+    ASSERT_NE(engine_->GetProgram(2 * 128), nullptr);
+    ASSERT_NE(engine_->GetProgram(4 * 128), nullptr);
+
+    // Solo and mute follow the slots as read, and so do the ports' channel masks.
+    EXPECT_EQ(rack->slotFlags[2][BBank::kSlotEffectiveMute], 0);
+    EXPECT_EQ(rack->slotFlags[4][BBank::kSlotEffectiveMute], 1);
+    EXPECT_EQ(rack->portChannelMasks[0], 0xFFFF);
+    EXPECT_EQ(rack->portChannelMasks[1], 0xFFFF & ~(1u << 4));
+
+    // The outputs are finished once their section ends, not output by output.
+    const BOutputConfiguration& outputs = rack->GetOutputConfiguration();
+    EXPECT_EQ(shownWhileRead, (std::vector<std::string>{"", "", ""}));
+    EXPECT_STREQ(outputs.partitions[0].displayName.c_str(), "Main");
+    EXPECT_STREQ(outputs.partitions[1].displayName.c_str(), "Far");
+    // Table entries that name no host channel read as unassigned; -1 and real channels stay.
+    EXPECT_EQ(outputs.channelMap[0], 0);
+    EXPECT_EQ(outputs.channelMap[1], 128);
+    EXPECT_EQ(outputs.channelMap[2], 128);
+    EXPECT_EQ(outputs.channelMap[3], 3);
+}
+
+TEST_F(Ts2LoadTest, OutputsFromMemoryMoveASlotWhoseOutputIsGone)
+{
+    BBank* rack = engine_->GetRack();
+    BOutputConfiguration& outputs = rack->GetOutputConfiguration();
+    outputs.partitions[0].numChannels = 2;
+    outputs.partitions[3].numChannels = 2;
+    ASSERT_NE(rack->CreateProgram(5 * 128), nullptr);
+    BProgramContainer* slot = rack->GetSlot(5);
+    slot->SetOutputChannel(3, true);
+    ASSERT_EQ(slot->outputIndex, 3);
+
+    const std::string text = std::string(kDecl) + "<Outputs>\n<Parameters>" + V("map", "1") + "</Parameters>\n" +
+                             Ts2Output(0, "Main", 2, 0) + Ts2Output(1, "Side", 2, 2) + "</Outputs>\n";
+    Ts2FileOptions options;
+    options.kind = 0;
+    options.magic = 0xAB85EF01;
+    const std::string bytes = Ts2PatchFileBytes(text, options);
+    BTs2PatchParser parser(engine_.get());
+    parser.SetObjectBuilder([](BTs2PatchParser& p, int32_t code, const Ts2AttrList& list, const Ts2AttrList*,
+                               const Ts2Targets*) { Ts2ConfigureOutput(p, code, list); });
+    ASSERT_EQ(LoadTs2PatchMemory(parser, bytes.data(), uint32_t(bytes.size()), 1, -1), 0)
+        << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_EQ(outputs.partitions[3].numChannels, 0);
+    EXPECT_EQ(slot->outputIndex, 0);
+    EXPECT_STREQ(outputs.partitions[1].displayName.c_str(), "Side");
+    EXPECT_NE(engine_->GetProgram(5 * 128), nullptr);
+
+    // Images that are no patch, or lose their body, fail without touching the rack.
+    const std::string body = bytes.substr(0, bytes.size() - 8);
+    struct Case {
+        const char* what;
+        const void* data;
+        uint32_t length;
+        int32_t result;
+    } cases[] = {
+        {"no bytes", nullptr, 0, 2},
+        {"a header cut short", bytes.data(), 100, 2},
+        {"a body cut short", body.data(), uint32_t(body.size()), 11},
+        {"an instrument's header for a multi", nullptr, 0, 4},
+    };
+    const std::string instrument = Ts2PatchFileBytes(text);
+    cases[3].data = instrument.data();
+    cases[3].length = uint32_t(instrument.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        outputs.partitions[3].numChannels = 2;
+        EXPECT_EQ(LoadTs2PatchMemory(parser, c.data, c.length, 1, -1), c.result);
+        EXPECT_EQ(outputs.partitions[3].numChannels, 2);
+        EXPECT_NE(engine_->GetProgram(5 * 128), nullptr);
+    }
+}
+
+// The sound-information block as a saver writes it behind the body: magic,
+// format and length as little-endian words (or reversed), then the document.
+std::string Ts2SoundInfoBlock(const SoundInfoRecord& record, uint32_t format = 0x000C0101, bool reversed = false)
+{
+    OV::GP::MemoryStream document;
+    if (!document.open(3, 1024, 1.5f) || !record.writeDocument(document))
+        return {};
+    const auto length = static_cast<uint32_t>(document.storage()->tell());
+    std::string out;
+    for (uint32_t field : {0xB00EE1AEu, format, length})
+        for (int i = 0; i < 4; ++i)
+            out += char(field >> (reversed ? 8 * (3 - i) : 8 * i));
+    return out + std::string(reinterpret_cast<const char*>(document.memory().data()), length);
+}
+
+TEST_F(Ts2LoadTest, TheBlockBehindTheBodyDescribesTheInstrumentOrMulti)
+{
+    SoundInfoRecord record;
+    record.author = "Ann";
+    record.comment = "warm pads";
+    const std::string block = Ts2SoundInfoBlock(record);
+    ASSERT_FALSE(block.empty());
+    const std::string file = Ts2PatchFileBytes(Program(Group("0", "g", "1.0"), Zone("0", "a.wav")));
+    struct Case {
+        const char* what;
+        std::string tail;
+        const char* author;
+    } cases[] = {
+        {"a block", block, "Ann"},
+        {"a reversed header", Ts2SoundInfoBlock(record, 0x000C0101, true), "Ann"},
+        {"no block", "", ""},
+        {"another format", Ts2SoundInfoBlock(record, 0x000C0102), ""},
+        {"a block cut short", block.substr(0, block.size() - 10), ""},
+        {"no document", block.substr(0, 12) + std::string(block.size() - 12, 'x'), ""},
+    };
+    const int32_t target = 7 * 128;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder_.write("Info.qzi", file + c.tail);
+        BTs2PatchParser parser(engine_.get());
+        ASSERT_EQ(LoadTs2PatchFile(parser, PathOf("Info.qzi"), 3, target), 0);
+        BProgram* program = engine_->GetProgram(target);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->GetSoundInfo().author, c.author);
+        EXPECT_EQ(program->GetZoneCount(), 1);
+        engine_->GetRack()->RemoveProgram(target);
+    }
+
+    // A multi's block describes the multi.
+    Ts2FileOptions options;
+    options.kind = 0;
+    options.magic = 0xAB85EF01;
+    folder_.write("Stage.qzm", Ts2PatchFileBytes(Ts2MultiText("<Parameters/>\n<Outputs/>\n", {1}), options) + block);
+    BTs2PatchParser parser(engine_.get());
+    ASSERT_EQ(LoadTs2PatchFile(parser, PathOf("Stage.qzm"), 1, -1), 0);
+    EXPECT_EQ(engine_->GetRack()->GetSoundInfo().author, "Ann");
+    EXPECT_EQ(engine_->GetRack()->GetSoundInfo().comment, "warm pads");
+}
+
+// --- Presets
+
+TEST_F(Ts2LoadTest, PresetsReachTheSectionTheirTypeSelectsAndRebuildIt)
+{
+    const std::string effect = std::string(kDecl) + "<Ts2_Preset version=\"1.2\"><Ts2_Effect index=\"2\" " +
+                               "version=\"1.0\">" + V("a", "1") + "<Delay version=\"1.0\">" + V("t", "1") +
+                               "</Delay></Ts2_Effect></Ts2_Preset>";
+    const std::string chain = std::string(kDecl) + "<Ts2_Preset version=\"1.0\"><FXChain><Ts2_Effect index=\"0\" " +
+                              "version=\"1.0\">" + V("a", "1") + "<Delay version=\"1.0\">" + V("t", "1") +
+                              "</Delay></Ts2_Effect><Ts2_Effect index=\"1\" version=\"1.0\">" + V("a", "2") +
+                              "<Chorus version=\"1.0\">" + V("c", "1") + "</Chorus></Ts2_Effect></FXChain></Ts2_Preset>";
+    const std::string modulator = std::string(kDecl) + "<Ts2_Preset version=\"1.0\"><Ts2_IntMod index=\"9\" " +
+                                  "version=\"1.0\"><Targets><Target index=\"0\">" + V("p", "1") + "</Target>" +
+                                  "</Targets>" + V("m", "1") + "<LFO type=\"sine\" version=\"1.0\">" + V("r", "1") +
+                                  "</LFO></Ts2_IntMod></Ts2_Preset>";
+    const std::string script = std::string(kDecl) + "<Ts2_Preset version=\"1.0\"><Script index=\"1\" " +
+                               "version=\"1.0\">" + V("source", "on init end on") + "</Script></Ts2_Preset>";
+    const std::string instrument = Program(Group("0", "g", "1.0"), Zone("0", "a.wav"));
+    Ts2FileOptions preset;
+    preset.kind = 3;
+    preset.magic = 0x10874353;
+    for (const auto& [name, text] : {std::pair{"effect", effect}, std::pair{"chain", chain},
+                                     std::pair{"modulator", modulator}, std::pair{"script", script},
+                                     std::pair{"instrument", instrument}})
+        folder_.write(std::string(name) + ".qzp", Ts2PatchFileBytes(text, preset));
+    folder_.write("kind.qzp", Ts2PatchFileBytes(effect));
+
+    const int32_t p = 6 * 128 + 2;
+    BProgram* program = engine_->GetRack()->CreateProgram(p);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->AddGroup(), 0);
+
+    struct Dispatch {
+        int32_t code, section, outer, effectSlot, output, program, group;
+        bool operator==(const Dispatch&) const = default;
+    };
+    const int32_t multi = BBank::kProgramIndexCount;
+    using S = BTs2PatchParser::Section;
+    struct Case {
+        const char* what;
+        const char* file;
+        int32_t slot, group, chainSlot, type, result;
+        std::vector<Dispatch> dispatches;
+    } cases[] = {
+        {"insert effect", "effect", p, -1, 4, 0, 0, {{1, S::kSectionProgramInsertFX, S::kSectionProgram, 4, -1, p, -1}}},
+        {"send effect", "effect", p, -1, 2, 1, 0, {{1, S::kSectionProgramSendFX, S::kSectionProgram, 2, -1, p, -1}}},
+        {"whole insert chain", "chain", p, -1, 4, 5, 0,
+         {{1, S::kSectionProgramInsertFX, S::kSectionProgram, -1, -1, p, -1},
+          {1, S::kSectionProgramInsertFX, S::kSectionProgram, -1, -1, p, -1}}},
+        {"group insert effect", "effect", p, 0, 3, 0, 0, {{1, S::kSectionGroupInsertFX, S::kSectionGroup, 3, -1, p, 0}}},
+        {"group modulator", "modulator", p, 0, 3, 2, 0, {{2, S::kSectionIntModulators, S::kSectionGroup, 3, -1, p, 0}}},
+        {"instrument script", "script", p, -1, 1, 7, 0, {{16, S::kSectionScripts, S::kSectionProgram, 1, -1, p, -1}}},
+        {"multi script", "script", multi, -1, 1, 8, 0, {{16, S::kSectionScripts, S::kSectionBank, 1, -1, -1, -1}}},
+        {"output effect", "effect", multi + 5, -1, 0, 0, 0, {{1, S::kSectionOutput, S::kSectionBank, 0, 5, -1, -1}}},
+        {"an instrument in a preset file", "instrument", p, -1, 0, 0, 1, {}},
+        {"an instrument's header", "kind", p, -1, 0, 0, 4, {}},
+        {"a type the level does not take", "effect", p, -1, 0, 2, 4, {}},
+        {"no such group", "effect", p, 3, 0, 0, 4, {}},
+        {"no such instrument", "effect", p + 1, -1, 0, 0, 4, {}},
+        {"no such output", "effect", multi + 128, -1, 0, 0, 4, {}},
+        {"no file", "gone", p, -1, 0, 0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Dispatch> seen;
+        BTs2PatchParser parser(engine_.get());
+        parser.SetObjectBuilder([&seen, program](BTs2PatchParser& q, int32_t code, const Ts2AttrList&,
+                                                 const Ts2AttrList*, const Ts2Targets*) {
+            seen.push_back({code, q.GetTopSection(), q.GetOuterSection(), q.targetEffectSlot, q.outputIndex,
+                            q.currentProgram, q.currentGroup});
+            // The effect reader's part: a reverb in the targeted insert slot.
+            if (code == kTs2ObjectEffect && q.GetTopSection() == BTs2PatchParser::kSectionProgramInsertFX &&
+                q.targetEffectSlot >= 0)
+                if (BParFX* block = program->GetMainBus().effects.ResetSlot(q.targetEffectSlot))
+                    block->effectType = BParFX::kQuorinReverb;
+        });
+        EXPECT_EQ(LoadTs2Preset(parser, PathOf(std::string(c.file) + ".qzp"), c.slot, c.group, c.chainSlot, c.type),
+                  c.result);
+        EXPECT_TRUE(seen == c.dispatches) << seen.size();
+        if (c.result == 0) {
+            EXPECT_EQ(parser.presetVersion, c.file == std::string("effect") ? 0x0102 : 0x0100);
+        }
+        EXPECT_TRUE(messages_.empty()) << messages_[0];
+        EXPECT_EQ(engine_->GetRack()->GetOccupiedSlotCount(), 1);
+        EXPECT_EQ(program->name, "");
+    }
+    // The insert chain was rebuilt: the slot the preset filled has its effect.
+    EXPECT_NE(program->GetMainBus().GetEffectInstance(4)->object, nullptr);
+}
+
+// --- The file driver's progress activity and new slots
+
+class Ts2ActivityRecorder : public LegacyProgress {
+public:
+    void SetActivity(int32_t activity, const char*) override { activities.push_back(activity); }
+    void SetProgress(float, const std::string&, float, const std::string&) override {}
+    void SetItemText(const std::string&) override {}
+    bool IsCancelRequested() override { return false; }
+    std::vector<int32_t> activities;
+};
+
+TEST_F(Ts2LoadTest, ActivityFollowsTheKindAndTheLastWriterAndNewSlotsGoBehindTheLastUsedOne)
+{
+    const std::string text = Program(Group("0", "g", "1.0"), Zone("0", "a.wav"));
+    folder_.write("Piano.qzi", Ts2PatchFileBytes(text));
+    Ts2FileOptions older;
+    older.writer = 0x04000800; // 4.0.8.0: its samples may load behind the display
+    folder_.write("Old.qzi", Ts2PatchFileBytes(text, older));
+    BAppSettings& settings = BAppSettings::Get();
+    const bool wasBehind = settings.loadSamplesInBackground;
+
+    // One parser, loads in turn: the activity looks at the writer of the load before.
+    struct Step {
+        const char* file;
+        bool behind;
+        int32_t activity;
+    } steps[] = {
+        {"Piano.qzi", true, 3}, // nothing read yet
+        {"Old.qzi", true, 2},   // Piano's writer is newer than 4.0.8
+        {"Piano.qzi", true, 3}, // Old's is not
+        {"Piano.qzi", false, 2},
+    };
+    // A load empties the registry of the containers the patch named.
+    RegisterContainerPath(PathOf("Library.qzx"), 1234);
+    uint64_t time = 0;
+    ASSERT_TRUE(FindKnownContainerFileTime(PathOf("Library.qzx"), time));
+
+    BTs2PatchParser parser(engine_.get());
+    Ts2ActivityRecorder recorder;
+    parser.progress = &recorder;
+    const int32_t target = 9 * 128;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.file);
+        settings.loadSamplesInBackground = step.behind;
+        recorder.activities.clear();
+        ASSERT_EQ(LoadTs2PatchFile(parser, PathOf(step.file), 3, target), 0);
+        EXPECT_EQ(recorder.activities, std::vector<int32_t>{step.activity});
+        engine_->GetRack()->RemoveProgram(target);
+    }
+    settings.loadSamplesInBackground = wasBehind;
+    parser.progress = nullptr;
+    EXPECT_FALSE(FindKnownContainerFileTime(PathOf("Library.qzx"), time));
+
+    // A new slot is the one after the highest in use, and none is left once slot 63 is.
+    BBank* rack = engine_->GetRack();
+    ASSERT_NE(rack->CreateProgram(0), nullptr);
+    ASSERT_NE(rack->CreateProgram(3 * 128 + 5), nullptr);
+    ASSERT_EQ(LoadTs2PatchFile(parser, PathOf("Piano.qzi"), 3, 0, -1, true), 0);
+    ASSERT_NE(engine_->GetProgram(4 * 128), nullptr);
+    EXPECT_EQ(engine_->GetProgram(4 * 128)->name, "Piano");
+    ASSERT_NE(rack->CreateProgram(63 * 128), nullptr);
+    EXPECT_EQ(LoadTs2PatchFile(parser, PathOf("Piano.qzi"), 3, 0, -1, true), 13);
+    EXPECT_EQ(rack->GetOccupiedSlotCount(), 4);
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
 }
 
 } // namespace
