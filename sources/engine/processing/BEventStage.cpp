@@ -527,6 +527,23 @@ void BEventStage::RunEventStage(int32_t frames)
         controllers_.SetChanged(false);
         uiUpdates_.SetChanged(false);
 
+        // Update events were added at the end of the block before, ahead of
+        // this block's MIDI: among equals they come first.
+        for (BEngineEvent* event = uiUpdates_.Head(); event != nullptr;) {
+            BEngineEvent* next = event->next;
+            if ((firstPass || event->isNew) && !IsEventDeferred(*event)) {
+                event->isNew = 0;
+                if (event->done) {
+                    if (event->holdCount == 0)
+                        uiUpdates_.Free(event);
+                } else if (event->time >= blockTime) {
+                    event->time = Aged(event->time, blockTime);
+                } else {
+                    InsertIntoBlockList(event, BEngineEvent::kBlockUiUpdate, -1);
+                }
+            }
+            event = next;
+        }
         for (BEngineEvent* record = noteRecords_.Head(); record != nullptr;) {
             BEngineEvent* next = record->next;
             if ((firstPass || record->isNew) && !IsEventDeferred(*record)) {
@@ -568,21 +585,6 @@ void BEventStage::RunEventStage(int32_t frames)
                     InsertIntoBlockList(event, BEngineEvent::kBlockController, event->scriptSlot);
                 else if (event->holdCount == 0)
                     controllers_.Free(event);
-            }
-            event = next;
-        }
-        for (BEngineEvent* event = uiUpdates_.Head(); event != nullptr;) {
-            BEngineEvent* next = event->next;
-            if ((firstPass || event->isNew) && !IsEventDeferred(*event)) {
-                event->isNew = 0;
-                if (event->done) {
-                    if (event->holdCount == 0)
-                        uiUpdates_.Free(event);
-                } else if (event->time >= blockTime) {
-                    event->time = Aged(event->time, blockTime);
-                } else {
-                    InsertIntoBlockList(event, BEngineEvent::kBlockUiUpdate, -1);
-                }
             }
             event = next;
         }

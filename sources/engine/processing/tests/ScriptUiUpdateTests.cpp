@@ -300,4 +300,29 @@ TEST_F(ScriptUiUpdate, AWaitingCallbackKeepsItsEventAndTheNextEditStillRuns)
     EXPECT_EQ(Read(script, "$started"), 2);
 }
 
+// Merged into the block's time-ordered stream: the update, added at the end
+// of the block before, runs ahead of a note that arrives at the same time.
+TEST_F(ScriptUiUpdate, TheUpdateRunsAheadOfTheBlocksNotesAtItsStart)
+{
+    program->GetScriptSlot(0)->text = "on init\n"
+                                      "declare $order := 0\n"
+                                      "end on\n"
+                                      "on ui_update\n"
+                                      "$order := $order * 10 + 1\n"
+                                      "end on\n"
+                                      "on note\n"
+                                      "$order := $order * 10 + 2\n"
+                                      "end on\n";
+    program->GetScriptSlot(0)->applyPending = true;
+    engine->RecompileScripts(0, false);
+    ASSERT_EQ(program->GetScriptSlot(0)->compileError, "");
+    Render();
+
+    engine->QueueUiUpdateEvent(0);
+    Render();
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    Render();
+    EXPECT_EQ(Read(program->GetScriptEngine(0), "$order"), 12);
+}
+
 } // namespace script_ui_update_test
