@@ -180,6 +180,9 @@ void BEngine::ServeUiUpdateEvent()
     const int32_t channel = uiUpdateChannel_.load(std::memory_order_relaxed);
     const int32_t programIndex = uiUpdateProgram_.load(std::memory_order_relaxed);
     uiUpdateState_.store(kUiUpdateFree, std::memory_order_release);
+    const int32_t id = eventStage_->GetMidiQueue().NextEventId();
+    // The scripts hear of it in the next block's event stage.
+    eventStage_->QueueUiUpdate(channel, programIndex, -1, id);
     BEngineEvent* event = hostBlock_.posted.Add();
     if (event == nullptr)
         return;
@@ -188,7 +191,7 @@ void BEngine::ServeUiUpdateEvent()
     event->instrumentIndex = programIndex;
     event->data1 = 0;
     event->data2 = 0;
-    event->id = eventStage_->GetMidiQueue().NextEventId();
+    event->id = id;
 }
 
 void BEngine::RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2)

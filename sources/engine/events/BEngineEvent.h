@@ -25,6 +25,7 @@ struct BEngineEvent {
     static constexpr int32_t kBlockNoteRelease = 2;
     static constexpr int32_t kBlockNoteRecord = 4;
     static constexpr int32_t kBlockController = 5;
+    static constexpr int32_t kBlockUiUpdate = 7;
 
     // Note record flags.
     static constexpr uint8_t kFlagNoteOffReceived = 1;

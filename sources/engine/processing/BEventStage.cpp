@@ -42,6 +42,7 @@ BEventStage::BEventStage(BEngine* engine)
       noteRecords_(kNoteRecordCapacity),
       noteOffs_(kNoteOffCapacity),
       controllers_(kControllerCapacity),
+      uiUpdates_(kUiUpdateCapacity),
       groupMasks_(std::make_unique<uint64_t[]>(static_cast<size_t>(kNoteRecordCapacity) *
                                                BEngineEvent::kGroupMaskWords)),
       pendingControllers_(std::make_unique<PendingControllers[]>(kSlots))
@@ -459,6 +460,13 @@ void BEventStage::ClearPendingEvents(int32_t index, bool bySlot)
             controllers_.Free(event);
         event = next;
     }
+    // A waiting callback still reads its update event: that one stays.
+    for (BEngineEvent* event = uiUpdates_.Head(); event != nullptr;) {
+        BEngineEvent* next = event->next;
+        if (event->holdCount == 0 && matches(event->instrumentIndex))
+            uiUpdates_.Free(event);
+        event = next;
+    }
     if (index < 0) {
         midi_.GetIncoming().Clear();
         std::fill(std::begin(lastNote_), std::end(lastNote_), -1);
@@ -517,7 +525,25 @@ void BEventStage::RunEventStage(int32_t frames)
         noteRecords_.SetChanged(false);
         noteOffs_.SetChanged(false);
         controllers_.SetChanged(false);
+        uiUpdates_.SetChanged(false);
 
+        // Update events were added at the end of the block before, ahead of
+        // this block's MIDI: among equals they come first.
+        for (BEngineEvent* event = uiUpdates_.Head(); event != nullptr;) {
+            BEngineEvent* next = event->next;
+            if ((firstPass || event->isNew) && !IsEventDeferred(*event)) {
+                event->isNew = 0;
+                if (event->done) {
+                    if (event->holdCount == 0)
+                        uiUpdates_.Free(event);
+                } else if (event->time >= blockTime) {
+                    event->time = Aged(event->time, blockTime);
+                } else {
+                    InsertIntoBlockList(event, BEngineEvent::kBlockUiUpdate, -1);
+                }
+            }
+            event = next;
+        }
         for (BEngineEvent* record = noteRecords_.Head(); record != nullptr;) {
             BEngineEvent* next = record->next;
             if ((firstPass || record->isNew) && !IsEventDeferred(*record)) {
@@ -694,8 +720,65 @@ void BEventStage::ProcessBlockEntry(BEngineEvent* event, int32_t blockTime)
             controllers_.Free(event);
         break;
     }
+    case BEngineEvent::kBlockUiUpdate:
+        event->done = 1;
+        DispatchUiUpdate(*event);
+        if (event->holdCount == 0)
+            uiUpdates_.Free(event);
+        break;
     default:
         break;
+    }
+}
+
+// --- Edit notifications.
+
+bool BEventStage::QueueUiUpdate(int32_t channel, int32_t instrumentIndex, int32_t scriptSlot, int32_t id)
+{
+    const bool multi = instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit;
+    if (multi && (scriptSlot < 0 || scriptSlot >= kScriptSlots))
+        scriptSlot = -1;
+    if (multi)
+        instrumentIndex = -1;
+    // The scripts read the instrument's state when they run, so a second
+    // event for the same target before the first ran would tell nothing new.
+    for (const BEngineEvent* e = uiUpdates_.Head(); e != nullptr; e = e->next)
+        if (!e->done && e->instrumentIndex == instrumentIndex && e->extra[kUiUpdateNamedScript] == scriptSlot)
+            return true;
+    BEngineEvent* event = uiUpdates_.Add();
+    if (event == nullptr)
+        return false;
+    event->isNew = 1;
+    event->time = 0;
+    event->channel = IsValidChannel(channel) ? channel : 0;
+    event->instrumentIndex = instrumentIndex;
+    event->id = id;
+    event->data1 = 0;
+    event->data2 = 0;
+    // The named multi script; scriptSlot stays -1, as for every event from
+    // outside: no script counts as its origin.
+    event->extra[kUiUpdateNamedScript] = scriptSlot;
+    return true;
+}
+
+void BEventStage::DispatchUiUpdate(BEngineEvent& event)
+{
+    BProgram* program = nullptr;
+    int32_t first = 0;
+    int32_t last = kScriptSlots - 1;
+    if (event.instrumentIndex >= 0) {
+        program = engine_->GetProgram(event.instrumentIndex);
+        // Cleared since the edit: nobody left to tell.
+        if (program == nullptr)
+            return;
+    } else if (event.extra[kUiUpdateNamedScript] >= 0) {
+        first = last = event.extra[kUiUpdateNamedScript];
+    }
+    // Every script hears of the edit: one that ignores the event does not
+    // hide it from the next.
+    for (int32_t slot = first; slot <= last; ++slot) {
+        event.ignoredAt = -1;
+        RunScripts(program, slot, slot, kCallbackUiUpdate, event);
     }
 }
 

@@ -27,6 +27,9 @@ public:
     static constexpr int32_t kNoteRecordCapacity = 1024;
     static constexpr int32_t kNoteOffCapacity = 1024;
     static constexpr int32_t kControllerCapacity = 2048;
+    // One update event a block at most, and one pending per target: room
+    // for events held back by locked slots or kept by a waiting callback.
+    static constexpr int32_t kUiUpdateCapacity = 64;
     static constexpr int32_t kScriptSlots = 8;
     static constexpr int32_t kSlots = 64;
     static constexpr int32_t kMultiIndexLimit = 8191;
@@ -40,6 +43,7 @@ public:
     static constexpr int32_t kCallbackRelease = 2;
     static constexpr int32_t kCallbackController = 3;
     static constexpr int32_t kCallbackPolyPressure = 4;
+    static constexpr int32_t kCallbackUiUpdate = 7;
     static constexpr int32_t kCallbackMidiIn = 9;
     static constexpr int32_t kCallbackRpn = 10;
     static constexpr int32_t kCallbackNrpn = 11;
@@ -61,6 +65,7 @@ public:
     BEventList& GetNoteRecords() { return noteRecords_; }
     BEventList& GetNoteOffs() { return noteOffs_; }
     BEventList& GetControllers() { return controllers_; }
+    BEventList& GetUiUpdates() { return uiUpdates_; }
 
     void SetScriptCallback(ScriptCallback callback, void* context)
     {
@@ -97,6 +102,12 @@ public:
     // addressed instrument when instrumentIndex >= 0).
     void QueueControllerEvent(int32_t kind, int32_t channel, int32_t data1, int32_t data2, int32_t time,
                               int32_t instrumentIndex = -1);
+    // An instrument (0..8191) or the multi (any other index) was edited:
+    // its scripts' ui_update callbacks run at the start of the next
+    // sub-block. A multi event with scriptSlot 0..7 reaches that script only.
+    // An event already waiting for the same target absorbs the new one.
+    // Audio thread; false when the pool is exhausted.
+    bool QueueUiUpdate(int32_t channel, int32_t instrumentIndex, int32_t scriptSlot, int32_t id);
     void StartNote(BEngineEvent& record);
     void ReleaseNote(BEngineEvent& off);
     // A controller event the stage has reached: state, script callbacks and
@@ -212,6 +223,10 @@ private:
     // of the instrument (null: the multi), until one ignores the event.
     void RunScripts(BProgram* program, int32_t firstSlot, int32_t lastSlot, int32_t kind, BEngineEvent& event);
     void InsertIntoBlockList(BEngineEvent* event, int32_t blockKind, int32_t orderKey);
+    // The extra word of an update event that holds the named multi script.
+    static constexpr int32_t kUiUpdateNamedScript = 2;
+    // Runs ui_update in every unbypassed script the event reaches.
+    void DispatchUiUpdate(BEngineEvent& event);
     void ProcessBlockEntry(BEngineEvent* event, int32_t blocks);
     void FreeNoteRecordIfDone(BEngineEvent* record);
     void DispatchToAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value);
@@ -246,6 +261,7 @@ private:
     BEventList noteRecords_;
     BEventList noteOffs_;
     BEventList controllers_;
+    BEventList uiUpdates_;
     BEngineEvent* blockHead_ = nullptr;
     int32_t subBlockOffset_ = 0;
     int64_t subBlockCount_ = 0;
