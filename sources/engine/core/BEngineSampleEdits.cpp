@@ -115,7 +115,7 @@ int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_
     // The file may hold fewer frames than the record said.
     if (copy == nullptr || first + count > copy->info.frameCount) {
         scope.Abandon();
-        BSampleEditScope::ShowEditFailed();
+        scope.ShowFailure();
         return 0;
     }
     if (operation < kSampleFadeIn || operation > kSampleReverse) {
@@ -157,7 +157,7 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
         zone.editSelectionStart = selectionStart;
         zone.editSelectionLength = selectionLength;
         zone.editCursor = cursor;
-        BSampleEditScope::ShowEditFailed();
+        scope.ShowFailure();
         return true;
     }
     scope.SetKind(duplicate ? BSampleEditHistory::kDuplicate : BSampleEditHistory::kPaste);
@@ -228,7 +228,7 @@ int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
     BSample* copy = scope.GetCopy();
     if (copy == nullptr || copy->info.frameCount != frames) {
         scope.Abandon();
-        BSampleEditScope::ShowEditFailed();
+        scope.ShowFailure();
         return 0;
     }
     scope.SetKind(BSampleEditHistory::kCrop);
@@ -267,7 +267,7 @@ int32_t BEngine::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, 
     BSample* copy = scope.GetCopy();
     if (copy == nullptr || copy->info.frameCount != frames) {
         scope.Abandon();
-        BSampleEditScope::ShowEditFailed();
+        scope.ShowFailure();
         return 0;
     }
     scope.SetKind(cut ? BSampleEditHistory::kCut : BSampleEditHistory::kDelete);
@@ -304,7 +304,7 @@ void BEngine::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
         BSampleEditScope scope(*this, programIndex, z);
         BSample* copy = scope.GetCopy();
         if (copy == nullptr) {
-            BSampleEditScope::ShowEditFailed();
+            scope.ShowFailure();
             done.emplace(original, BPath());
             continue;
         }
@@ -396,6 +396,7 @@ int32_t BEngine::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex)
     if (BSample::GetLastRead() == ref.zone->GetSample())
         BSample::SetLastRead(nullptr);
     BZone& zone = *ref.zone;
+    zone.GetSample()->BuildPeakCache();
     zone.curEditorTab = 0;
     zone.zoomScaleX = 1;
     zone.zoomScaleY = 1.0f;
