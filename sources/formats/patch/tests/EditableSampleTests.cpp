@@ -15,6 +15,7 @@
 #include "formats/files/BFile.h"
 #include "formats/files/UserFolders.h"
 #include "formats/patch/HostStateIO.h"
+#include "formats/patch/PatchSaver.h"
 #include "formats/samples/SampleEditIO.h"
 #include "formats/samples/SampleFileWriter.h"
 #include "gp/MessageBox.h"
@@ -218,6 +219,44 @@ TEST_F(EditableSample, ACompressedSampleIsEditedThroughAWavCopyOnlyWhenTheUserAg
         EXPECT_EQ(listed.back().option, 0);
         EXPECT_EQ(listed.back().text, now.path.ToString());
     }
+}
+
+// A WAV packed into a monolith is copied out beside the monolith file.
+TEST_F(EditableSample, AContainedSampleIsCopiedBesideItsContainer)
+{
+    std::filesystem::create_directory(folder_.path() / "src");
+    folder_.write("src/tone.wav", Pcm16WavBytes(700, 1, 44100, [](int i, int) { return int16_t(i * 41 - 9000); }));
+    const int32_t z = AddZone(PathOf("src/tone.wav"));
+    PatchSaverSettings settings;
+    settings.engine = engine.get();
+    settings.containerIndex = 0;
+    settings.programIndex = 0;
+    settings.sampleMode = 2;
+    settings.target = PathOf("packed.qzi");
+    std::string error;
+    ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    BPath inside;
+    ASSERT_TRUE(inside.MakeContainerPath(settings.target, BPath("tone.wav", false)));
+    ASSERT_EQ(BEngine::LoadZoneSample(engine.get(), program, Zone(z), inside, false, true, nullptr, nullptr, false),
+              BEngine::kZoneSampleLoaded);
+    ASSERT_EQ(Zone(z).GetSample()->path.GetType(), BPath::kTypeContainer);
+    answer_ = OV::GP::kButtonOK;
+    messages_.clear();
+
+    EXPECT_EQ(Silence(z), 0);
+    EXPECT_EQ(messages_, std::vector<std::string>{"tone.wav can not be edited directly.\nTessaro will now create an "
+                                                  "editable copy of the sample"});
+    const BPath copyPath = PathOf("tone.wav");
+    const std::unique_ptr<BSample> copy = ReadBack(copyPath);
+    ASSERT_EQ(copy->info.frameCount, 700);
+    for (int64_t f = 0; f < 700; f += 9)
+        ASSERT_EQ(copy->ReadFrameValue(f, 0), float(int16_t(f * 41 - 9000)) / 32768.0f) << f;
+    EXPECT_EQ(Zone(z).GetSample()->path.GetType(), BPath::kTypePlain);
+    EXPECT_EQ(Zone(z).GetSample()->path.GetFolder().ToString(), copyPath.GetFolder().ToString());
+    EXPECT_EQ(ReadBack(Zone(z).GetSample()->path)->ReadFrameValue(12, 0), 0.0f);
+    const std::vector<AutoListEntry> listed = ReadAutoList();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].text, copyPath.ToString());
 }
 
 // As root the folder's mode alone would not stop the write: the edit runs on
