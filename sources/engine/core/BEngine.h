@@ -1087,6 +1087,11 @@ public:
     void SetSampleViewZone(int32_t programIndex, int32_t zoneIndex);
     void GetSampleViewZone(int32_t& programIndex, int32_t& zoneIndex) const;
 
+    // --- Section: leftovers (bodies in core/BEngineSlotOps.cpp).
+    // Recomputes whether any loaded instrument holds an effect whose
+    // type-specific flag is on (GetEffectFlagSummary).
+    void UpdateUsageFlag();
+
     // --- Section: script slots, dispatch and waits (bodies in
     // processing/BEngineScriptSlots.cpp and processing/BEngineScriptWaits.cpp).
     // Recompiles the scripts of one instrument (program index), of every

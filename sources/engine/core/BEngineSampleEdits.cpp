@@ -119,7 +119,7 @@ BSample* OpenWholeCopy(BSampleEditScope& scope, int64_t frames)
     if (copy != nullptr && copy->info.frameCount == frames)
         return copy;
     scope.Abandon();
-    BSampleEditScope::ShowEditFailed();
+    scope.ShowFailure();
     return nullptr;
 }
 
@@ -149,7 +149,7 @@ int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_
     // The file may hold fewer frames than the record said.
     if (copy == nullptr || first + count > copy->info.frameCount) {
         scope.Abandon();
-        BSampleEditScope::ShowEditFailed();
+        scope.ShowFailure();
         return 0;
     }
     if (operation < kSampleFadeIn || operation > kSampleReverse) {
@@ -191,7 +191,7 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
         zone.editSelectionStart = selectionStart;
         zone.editSelectionLength = selectionLength;
         zone.editCursor = cursor;
-        BSampleEditScope::ShowEditFailed();
+        scope.ShowFailure();
         return true;
     }
     scope.SetKind(duplicate ? BSampleEditHistory::kDuplicate : BSampleEditHistory::kPaste);
@@ -322,7 +322,7 @@ void BEngine::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
         BSampleEditScope scope(*this, programIndex, z);
         BSample* copy = scope.GetCopy();
         if (copy == nullptr) {
-            BSampleEditScope::ShowEditFailed();
+            scope.ShowFailure();
             done.emplace(original, BPath());
             continue;
         }
@@ -414,6 +414,7 @@ int32_t BEngine::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex)
     if (BSample::GetLastRead() == ref.zone->GetSample())
         BSample::SetLastRead(nullptr);
     BZone& zone = *ref.zone;
+    zone.GetSample()->BuildPeakCache();
     zone.curEditorTab = 0;
     zone.zoomScaleX = 1;
     zone.zoomScaleY = 1.0f;

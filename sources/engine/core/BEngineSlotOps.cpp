@@ -88,6 +88,18 @@ void BEngine::SetEditedProgram(int32_t programIndex)
     editedSlot_ = editedProgram_ >= 0 ? BBank::SlotOfProgram(editedProgram_) : -1;
 }
 
+void BEngine::UpdateUsageFlag()
+{
+    bool any = false;
+    for (int32_t s = 0; rack_ != nullptr && s < BBank::kSlotCount && !any; ++s) {
+        const BProgramContainer* container = rack_->GetSlot(s);
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount && !any; ++entry)
+            if (const BProgram* program = container->GetProgram(entry))
+                any = program->HasEffectFlag();
+    }
+    effectFlagSummary_ = any;
+}
+
 int32_t BEngine::GetProcessingLockDepth() const
 {
     return render_.processingLockCount.load(std::memory_order_acquire);
@@ -212,6 +224,7 @@ int32_t BEngine::ClearSlot(int32_t slot)
                             container->slotKind != BProgramContainer::kKindEmpty;
             EmptySlot(s);
         }
+        UpdateUsageFlag();
         ApplySoloMute();
         SetStatusText(std::string());
     }
@@ -243,6 +256,7 @@ int32_t BEngine::RemoveProgram(int32_t programIndex)
             GetAudioTaskQueue().RunSync(emptyKind);
         }
         rack_->RemoveProgram(programIndex);
+        UpdateUsageFlag();
         ClearKeyboardDisplay(true);
         if (editedSlot_ == slot)
             editedSlot_ = -1;

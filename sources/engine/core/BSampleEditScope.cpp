@@ -90,9 +90,19 @@ BSampleEditScope::BSampleEditScope(BEngine& engine, int32_t programIndex, int32_
     BProgram* program = engine.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     const BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
-    if (io == nullptr || io->readSampleFile == nullptr || io->writeSampleFile == nullptr || sample == nullptr ||
-        !sample_edit_scope::IsEditableSampleFile(*sample))
+    if (io == nullptr || io->readSampleFile == nullptr || io->writeSampleFile == nullptr || sample == nullptr)
         return;
+    // A compressed or contained sample is edited through a WAV copy, when
+    // the user agrees to one.
+    if (!sample_edit_scope::IsEditableSampleFile(*sample)) {
+        if (!zone->MakeSampleEditable(engine, programIndex)) {
+            told_ = true;
+            return;
+        }
+        sample = zone->GetSample();
+        if (sample == nullptr || !sample_edit_scope::IsEditableSampleFile(*sample))
+            return;
+    }
     target_ = MakeEditedPath(sample->path);
     if (target_.IsEmpty())
         return;
@@ -170,6 +180,8 @@ bool BSampleEditScope::Close()
     }
     if (kind_ != 0)
         zone->editHistory->Push(kind_, shifts_[0][0], shifts_[0][1], shifts_[1][0], shifts_[1][1]);
+    // Edited versions are the program's own files, listed for cleaning up.
+    target_.RememberInAutoList(0);
     // A streamed sample keeps a preload that no longer matches a moved start
     // or a changed length.
     if (streamed && (zone->sampleStart != saved.sampleStart || shifts_[0][1] + shifts_[1][1] != 0))

@@ -37,6 +37,13 @@ public:
 
     // "Could not perform editing. Write protected?"
     static void ShowEditFailed();
+    // The same, unless the user already declined the editable copy or was
+    // told it could not be written.
+    void ShowFailure() const
+    {
+        if (!told_)
+            ShowEditFailed();
+    }
     // A path beside `original` that does not exist yet, ending in "wav".
     static BPath MakeEditedPath(const BPath& original);
 
@@ -49,4 +56,5 @@ private:
     int32_t kind_ = 0;
     int32_t shifts_[2][2] = {};
     bool closed_ = false;
+    bool told_ = false;
 };

@@ -70,6 +70,7 @@ int32_t BEngine::EraseMulti()
         container->Reset();
     }
     rack_->Reset();
+    UpdateUsageFlag();
     if (editedProgram_ >= 0)
         SetEditedProgram(-1);
     // The outputs the user set as default come back with the empty multi;

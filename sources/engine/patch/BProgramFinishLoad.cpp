@@ -334,7 +334,12 @@ bool BProgram::HasEffectFlag() const
     for (int32_t b = 0; b < kBusCount; ++b)
         if (ChainHasEffectFlag(self.buses[b].effects))
             return true;
-    return ChainHasEffectFlag(sendEffects) || ChainHasEffectFlag(self.GetAuxBus().effects);
+    if (ChainHasEffectFlag(sendEffects) || ChainHasEffectFlag(self.GetAuxBus().effects))
+        return true;
+    for (int32_t g = 0; g < GetGroupCount(); ++g)
+        if (const BGroup* group = GetGroup(g); group != nullptr && ChainHasEffectFlag(group->insertEffects))
+            return true;
+    return false;
 }
 
 void BProgram::PostModulationRouting(BAudioTaskQueue& queue)
@@ -408,13 +413,7 @@ int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, 
     if (rack == nullptr)
         return 0;
 
-    effectFlagSummary_ = false;
-    for (int32_t c = 0; c < BBank::kSlotCount && !effectFlagSummary_; ++c)
-        for (BProgram* program : ProgramsOf(*rack->GetSlot(c)))
-            if (program->HasEffectFlag()) {
-                effectFlagSummary_ = true;
-                break;
-            }
+    UpdateUsageFlag();
 
     UpdateVoiceBufferSizes(2, false, false);
     UpdateMaxLatency();

@@ -59,6 +59,8 @@ public:
 
     // Bits of the flag word.
     static constexpr uint32_t kFlagInfoPresent = 0x200;
+    // A copy the program wrote so that the sample editor can change it.
+    static constexpr uint32_t kFlagEditableCopy = 0x400;
     static constexpr uint32_t kFlagDataResident = 0x1000;
     static constexpr uint32_t kFlagDataReleased = 0x80000;
 };
@@ -169,6 +171,9 @@ public:
     int32_t GetBlockCount() const;
     // The min/max overview the waveform displays draw, 128 frames a peak.
     void BuildOverview(BSampleOverview& overview, bool force);
+    // Builds the sample's own overview (peakCache) anew from its frames, so
+    // the displays see an edit at once; false when the memory is not there.
+    bool BuildPeakCache();
 
     // Buffer 0..6; null for any other index.
     BSampleBuffer* GetBuffer(int index) { return index >= 0 && index < kBufferCount ? &buffers[index] : nullptr; }
@@ -215,6 +220,8 @@ public:
     int32_t sampleType = kFileUnknown;
     // The sample editor wrote this file: reloads keep the mark.
     uint8_t edited = 0;
+    // The overview the editors draw from; absent until first asked for.
+    std::unique_ptr<BSampleOverview> peakCache;
     // Run-time bookkeeping of the loaders.
     int32_t runCount = 0;
     int32_t runIndex = -1;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 
 void BSample::BuildOverview(BSampleOverview& overview, bool force)
 {
@@ -49,4 +51,17 @@ void BSample::BuildOverview(BSampleOverview& overview, bool force)
             overview.pairs[at + 1] = high;
         }
     }
+}
+
+bool BSample::BuildPeakCache()
+{
+    auto fresh = std::make_unique<BSampleOverview>();
+    try {
+        BuildOverview(*fresh, true);
+    } catch (const std::bad_alloc&) {
+        peakCache.reset();
+        return false;
+    }
+    peakCache = std::move(fresh);
+    return true;
 }

@@ -97,6 +97,33 @@ TEST_F(FinishLoad, EffectFlagSummaryFollowsSyncedEffects)
     EXPECT_TRUE(engine_->GetEffectFlagSummary());
 }
 
+// The summary counts group insert chains too, and follows instruments out
+// of the rack however they go.
+TEST_F(FinishLoad, EffectFlagSummaryCountsGroupsAndGoesWithItsInstruments)
+{
+    BProgram& first = *Rack().CreateProgram(0);
+    BProgram& grouped = *Rack().CreateProgram(3 * 128);
+    const int32_t g = grouped.AddGroup();
+    PutEffect(grouped.GetGroup(g)->insertEffects, 5, BParFX::kChorus).chorus.speedSync.synced = true;
+    engine_->FinishLoad(-1, false, -1, false);
+    EXPECT_TRUE(engine_->GetEffectFlagSummary());
+    EXPECT_EQ(engine_->RemoveProgram(3 * 128), 0);
+    EXPECT_FALSE(engine_->GetEffectFlagSummary());
+
+    BProgram& bused = *Rack().CreateProgram(5 * 128);
+    PutEffect(bused.buses[2].effects, 0, BParFX::kFlanger).flanger.speedSync.synced = true;
+    engine_->UpdateUsageFlag();
+    EXPECT_TRUE(engine_->GetEffectFlagSummary());
+    EXPECT_EQ(engine_->ClearSlot(5), 0);
+    EXPECT_FALSE(engine_->GetEffectFlagSummary());
+
+    PutEffect(first.sendEffects, 1, BParFX::kDelay).delay.timeSync.synced = true;
+    engine_->UpdateUsageFlag();
+    EXPECT_TRUE(engine_->GetEffectFlagSummary());
+    EXPECT_EQ(engine_->EraseMulti(), 0);
+    EXPECT_FALSE(engine_->GetEffectFlagSummary());
+}
+
 TEST_F(FinishLoad, VoicePoolsFollowTheComputedCounts)
 {
     BProgram& a = *Rack().CreateProgram(0);

@@ -17,11 +17,13 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
+#include "formats/files/UserFolders.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/samples/SampleEditIO.h"
 #include "formats/samples/SampleFileWriter.h"
 #include "platform/Clipboard.h"
 #include "testing/FilePermissions.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +31,13 @@
 #include <cmath>
 #include <thread>
 #include <chrono>
+#include <cstdlib>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +59,11 @@ protected:
     void SetUp() override
     {
         PatchFileTest::SetUp();
+        // Edited versions are listed in the local data folder: the test's own.
+        const char* dataHome = std::getenv("XDG_DATA_HOME");
+        savedDataHome_ = dataHome != nullptr ? std::optional<std::string>(dataHome) : std::nullopt;
+        setenv("XDG_DATA_HOME", dataHome_.path().string().c_str(), 1);
+        ForgetUserFolders();
         savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
         BAppSettings::Get().loadSamplesInBackground = false;
         InstallHostStateIO();
@@ -69,6 +78,11 @@ protected:
         engine.reset();
         platform::clipboard::clear("");
         BAppSettings::Get().loadSamplesInBackground = savedBackground_;
+        if (savedDataHome_)
+            setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        ForgetUserFolders();
         PatchFileTest::TearDown();
     }
 
@@ -125,6 +139,8 @@ protected:
     std::unique_ptr<BInstrument> engine;
     BProgram* program = nullptr;
     bool savedBackground_ = false;
+    std::optional<std::string> savedDataHome_;
+    testing_support::TempFolder dataHome_;
 };
 
 // Frames 96..111: a plateau of 0.5 for the fades; 200..204: a ramp to
