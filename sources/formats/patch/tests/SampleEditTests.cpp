@@ -904,4 +904,79 @@ TEST_F(SampleEdit, LoopReadsAndSliceRemovalRebuildTheSlices)
     EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
 }
 
+// Slice and region edits while the audio thread plays the zone: every
+// rebuilt table reaches the zone between two blocks, each suspension is
+// released, and the zone still sounds.
+TEST_F(SampleEdit, SliceAndRegionEditsBesideTheAudioThreadReleaseEverySuspension)
+{
+    engine_test::MakeUnityPath(*engine, *program);
+    const int32_t z = AddZone(WriteWav("tone.wav", 2, 44100, 2, [](int32_t f, int32_t) {
+        return float(0.3 * std::sin(f * 0.05));
+    }));
+    BZone& zone = Zone(z);
+    zone.lowKey = 0;
+    zone.highKey = 127;
+    zone.lowVelocity = 1;
+    zone.highVelocity = 127;
+    BLoop& loop = *zone.loops.GetLoop(0);
+    loop.mode = BLoop::kModeUntilEnd;
+    loop.start = loop.liveStart = 30000;
+    loop.length = loop.liveLength = 20000;
+    program->RebuildKeyZoneTable();
+    engine->FinishLoad(-1, false, -1, false);
+
+    std::vector<float> left(256), right(256);
+    float* outputs[128] = {left.data(), right.data()};
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread audio([&] {
+        int32_t key = 0;
+        while (!stop.load()) {
+            engine->QueueMidiEvent(0x90, 48 + key % 24, 100, 0, 0);
+            engine->QueueMidiEvent(0x80, 48 + (key + 11) % 24, 0, 0, 0);
+            ++key;
+            engine->ProcessBlock(outputs, 256);
+            blocks.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int32_t i = 0; i < 60; ++i) {
+        ASSERT_EQ(engine->SetZoneGridMode(0, z, i % 3 == 0 ? BZone::kGridNone : BZone::kGridFixed), 0);
+        engine->SetZoneFixedGridUnit(0, z, 1, i % 2 == 0 ? 8 : 16);
+        engine->SetZoneRangeValue(0, z, BEngine::kZoneSampleStart, (i * 37) % 3000, false,
+                                  &BEngine::NormalizeZoneRange);
+        engine->SetZoneSampleEnd(0, z, -((i * 53) % 5000), false, false);
+        engine->MoveSlice(0, z, 1, 2000 + i * 10, false);
+        if (i % 10 == 9)
+            engine->RemoveZoneSlices(0, z, true);
+    }
+    while (blocks.load() < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
+    EXPECT_EQ(engine->GetRenderState().processingLockCount.load(), 0);
+    ASSERT_EQ(zone.gridMode, BZone::kGridFixed);
+    ASSERT_FALSE(zone.slices.empty());
+    EXPECT_TRUE(std::is_sorted(zone.slices.begin(), zone.slices.end(),
+                               [](const BZone::Slice& a, const BZone::Slice& b) { return a.position < b.position; }));
+    bool atStart = false;
+    for (const BZone::Slice& s : zone.slices)
+        atStart = atStart || s.position == zone.sampleStart;
+    EXPECT_TRUE(atStart);
+    // The loop was cut to the sample by the first rebuild.
+    EXPECT_EQ(loop.start + loop.length, 44100);
+    EXPECT_TRUE(messages_.empty());
+
+    float peak = 0.0f;
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    for (int32_t block = 0; block < 8; ++block) {
+        engine->ProcessBlock(outputs, 256);
+        for (float v : left)
+            peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 0.01f);
+}
+
 } // namespace
