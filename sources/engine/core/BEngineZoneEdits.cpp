@@ -126,6 +126,14 @@ void ChangeStreamedRegion(BEngine& engine, int32_t programIndex, BZone& zone, Ch
     zone.RebuildSlices(false);
 }
 
+// The group's modules take the zone's new region (the start modulation
+// reaches into it).
+void RebuildZoneGroupModulation(BProgram& program, const BZone& zone)
+{
+    if (BGroup* group = program.GetGroup(zone.groupIndex))
+        group->RebuildModulation(false, false, false, true);
+}
+
 // A sample in memory: a zone with slices changes once the drag ends and
 // rebuilds them; one without changes at once.
 template <class Change>
@@ -296,8 +304,11 @@ int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int
     const auto store = [&] { zone->sampleStart = ClampStart(wanted, length, zone->sampleEnd); };
     if (!IsStreamed(*zone))
         ChangeResidentRegion(*zone, noReload, store);
-    else if (!noReload)
+    else if (noReload)
+        return 0;
+    else
         ChangeStreamedRegion(*this, programIndex, *zone, store);
+    RebuildZoneGroupModulation(*program, *zone);
     return 0;
 }
 
@@ -315,8 +326,11 @@ int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32
     const auto store = [&] { zone->sampleEnd = ClampEnd(wanted, length, zone->sampleStart); };
     if (!IsStreamed(*zone))
         ChangeResidentRegion(*zone, noReload, store);
-    else if (!noReload)
+    else if (noReload)
+        return 0;
+    else
         ChangeStreamedRegion(*this, programIndex, *zone, store);
+    RebuildZoneGroupModulation(*program, *zone);
     return 0;
 }
 
