@@ -62,9 +62,11 @@ void SortSlices(Slices& slices)
 
 // A new slice at a muted one's position takes its flags; muted slices the new
 // table lacks go back in at their positions.
-void MergeMuted(Slices& table, const Slices& muted)
+void MergeMuted(Slices& table, Slices muted)
 {
+    // A drag that kept its order may have left either unsorted.
     SortSlices(table);
+    SortSlices(muted);
     table.Merge(muted, true);
 }
 

@@ -100,7 +100,7 @@ void MoveZoneToGroup(BProgram& program, int32_t zoneIndex, int32_t groupIndex)
     }
 }
 
-bool IsStreamed(const BZone& zone)
+bool IsZoneSampleStreamed(const BZone& zone)
 {
     const BSamplePoolItem* sample = zone.GetSample();
     return sample->streaming != 0 || sample->info.readAheadSize != 0;
@@ -302,7 +302,7 @@ int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int
     if (snap && SnapsToSlices(*zone))
         wanted = NearestSlice(*zone, wanted);
     const auto store = [&] { zone->sampleStart = ClampStart(wanted, length, zone->sampleEnd); };
-    if (!IsStreamed(*zone))
+    if (!IsZoneSampleStreamed(*zone))
         ChangeResidentRegion(*zone, noReload, store);
     else if (noReload)
         return 0;
@@ -324,7 +324,7 @@ int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32
     if (snap && SnapsToSlices(*zone))
         wanted = NearestSlice(*zone, length + wanted) - length;
     const auto store = [&] { zone->sampleEnd = ClampEnd(wanted, length, zone->sampleStart); };
-    if (!IsStreamed(*zone))
+    if (!IsZoneSampleStreamed(*zone))
         ChangeResidentRegion(*zone, noReload, store);
     else if (noReload)
         return 0;
@@ -345,7 +345,7 @@ int32_t BEngine::SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIn
     if (clampToLength)
         range = std::min(range, SampleLength(*zone));
     const auto store = [&] { zone->sampleStartModRange = static_cast<int32_t>(range); };
-    if (!IsStreamed(*zone))
+    if (!IsZoneSampleStreamed(*zone))
         store();
     else if (!noReload)
         ChangeStreamedRegion(*this, programIndex, *zone, store);
