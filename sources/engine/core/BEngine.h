@@ -796,7 +796,8 @@ public:
     void SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
     void SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
     void SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
-    // The zone's tempo in beats per minute: 120 without a sample.
+    // The zone's tempo in beats per minute: the file's own when it has one,
+    // else what the sample implies as one bar; 120 without a sample.
     static float GetZoneTempoOf(const BZone& zone);
     // The fixed grid over the zone's sample window, muted slices of the old
     // table merged back.

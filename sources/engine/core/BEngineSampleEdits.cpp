@@ -360,7 +360,7 @@ void BEngine::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int
     const BLoopArray loops = zone.loops;
     const int32_t start = zone.sampleStart;
     const int32_t end = zone.sampleEnd;
-    const std::vector<BZone::Slice> slices = zone.slices;
+    const SliceTable slices = zone.slices;
     const BSamplePoolItem* before = zone.GetSample();
     const bool streamed = before->streaming != 0 || before->info.readAheadSize != 0;
     int64_t length = before->info.frameCount;
@@ -434,14 +434,15 @@ int32_t BEngine::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool 
     if (ref.zone == nullptr || !ref.zone->HasSample() || ref.zone->slices.empty())
         return -1;
     EditLock lock(*this, BBank::SlotOfProgram(programIndex));
-    std::vector<BZone::Slice>& table = ref.zone->slices;
+    SliceTable& table = ref.zone->slices;
     std::vector<BZone::Slice> kept;
     for (size_t i = 0; i < table.size(); ++i) {
         const bool edge = i == 0 || i + 1 == table.size();
         if (edge || (flaggedOnly && (table[i].flags & 1u) == 0))
             kept.push_back(table[i]);
     }
-    table = std::move(kept);
+    table = SliceTable(std::move(kept), table.GetHeaderValue());
+    ref.zone->RebuildSlices(false);
     ++ref.program->changeCounter;
     return 0;
 }
@@ -468,6 +469,7 @@ void BEngine::ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex)
                 loop.liveLength = loop.length;
                 loop.liveXfadeLength = loop.xfadeLength;
             }
+        zone->RebuildSlices(false);
     }
 }
 

@@ -1,6 +1,6 @@
 // The zone's slice grid, its tempo and time signature, and the sample
-// editor's markers. None of these suspend the instrument: the beat-slicing
-// source mode tolerates a table rebuilt between blocks.
+// editor's markers. None of these suspend the instrument: a rebuilt slice
+// table reaches the audio thread whole, between two blocks.
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BProgram.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-using Slices = std::vector<BZone::Slice>;
+using Slices = SliceTable;
 
 struct ZoneRef {
     BProgram* program = nullptr;
@@ -47,6 +47,7 @@ int64_t WindowEnd(const BZone& zone)
 Slices KeepMuted(const BZone& zone)
 {
     Slices muted;
+    muted.SetHeaderValue(zone.slices.GetHeaderValue());
     for (const BZone::Slice& slice : zone.slices)
         if ((slice.flags & BEngine::kSliceMuted) != 0)
             muted.push_back(slice);
@@ -61,17 +62,12 @@ void SortSlices(Slices& slices)
 
 // A new slice at a muted one's position takes its flags; muted slices the new
 // table lacks go back in at their positions.
-void MergeMuted(Slices& table, const Slices& muted)
+void MergeMuted(Slices& table, Slices muted)
 {
-    for (const BZone::Slice& old : muted) {
-        auto same = std::find_if(table.begin(), table.end(),
-            [&](const BZone::Slice& s) { return s.position == old.position; });
-        if (same != table.end())
-            same->flags = old.flags;
-        else
-            table.push_back(old);
-    }
+    // A drag that kept its order may have left either unsorted.
     SortSlices(table);
+    SortSlices(muted);
+    table.Merge(muted, true);
 }
 
 } // namespace
@@ -80,16 +76,17 @@ float BEngine::GetZoneTempoOf(const BZone& zone)
 {
     if (!zone.HasSample())
         return 120.0f;
-    float natural = zone.fileTempo > 0.0f ? zone.fileTempo : zone.naturalTempo;
-    if (!(natural > 0.0f))
-        natural = 120.0f;
-    return natural * zone.tempoScaling;
+    // A tempo the file brought wins over the one its length implies.
+    if (zone.fileTempo > 0.0f)
+        return zone.fileTempo * zone.tempoScaling;
+    return zone.GetTempo(false);
 }
 
 void BEngine::ComputeZoneFixedGrid(BZone& zone)
 {
     const Slices muted = KeepMuted(zone);
     Slices table;
+    table.SetHeaderValue(zone.slices.GetHeaderValue());
     if (zone.HasSample() && zone.fixedUnitDenom > 0) {
         const int32_t rate = zone.GetSample()->info.sampleRate > 0 ? zone.GetSample()->info.sampleRate : 44100;
         float tempo = GetZoneTempoOf(zone);
@@ -136,6 +133,7 @@ int32_t BEngine::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_
         MergeMuted(table, KeepMuted(zone));
         zone.slices = std::move(table);
     }
+    zone.RebuildSlices(false);
     ++ref.program->changeCounter;
     RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
     return 0;
@@ -153,6 +151,7 @@ int32_t BEngine::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, i
         zone.fixedUnitNum = static_cast<uint8_t>(numerator);
         zone.fixedUnitDenom = static_cast<uint8_t>(denominator);
         ComputeZoneFixedGrid(zone);
+        zone.RebuildSlices(false);
         RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
     }
     return 0;
@@ -171,6 +170,7 @@ int32_t BEngine::SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, i
         zone.measureNum = static_cast<uint8_t>(numerator);
         zone.measureDenom = static_cast<uint8_t>(denominator);
         ComputeZoneFixedGrid(zone);
+        zone.RebuildSlices(false);
         RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
     }
     return 0;
@@ -187,11 +187,13 @@ int32_t BEngine::SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tem
     if (tempo == GetZoneTempoOf(zone) || zone.fileTempo > 0.0f)
         return 0;
     zone.tempoScaling = 1.0f;
-    const float natural = GetZoneTempoOf(zone);
+    const float natural = zone.GetTempo(false);
     if (natural > 0.0f)
         zone.tempoScaling = tempo / natural;
-    if (zone.gridMode == BZone::kGridFixed)
+    if (zone.gridMode == BZone::kGridFixed) {
         ComputeZoneFixedGrid(zone);
+        zone.RebuildSlices(false);
+    }
     ++ref.program->changeCounter;
     RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
     return 0;
@@ -256,8 +258,10 @@ void BEngine::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, 
             return;
         table[slice].position = static_cast<int32_t>(std::clamp<int64_t>(position, lowest, highest));
     }
-    if (!keepOrder)
+    if (!keepOrder) {
         SortSlices(table);
+        ref.zone->RebuildSlices(false);
+    }
     // One step for a whole drag of the slice.
     RecordUndoStep(programIndex, kUndoSlices, zoneIndex, slice);
 }

@@ -1,4 +1,5 @@
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineGuards.h"
 
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -98,23 +100,53 @@ void MoveZoneToGroup(BProgram& program, int32_t zoneIndex, int32_t groupIndex)
     }
 }
 
-// A streamed sample keeps what its voices read until the drag ends (no
-// reload); its slot is locked while the region changes, so that no stream
-// reads half of it.
-template <class Change>
-void ChangeRegion(BEngine& engine, int32_t programIndex, const BZone& zone, bool noReload, Change change)
+bool IsZoneSampleStreamed(const BZone& zone)
 {
-    const bool streamed = zone.GetSample()->streaming != 0;
-    if (noReload && streamed)
-        return;
-    if (!streamed) {
+    const BSamplePoolItem* sample = zone.GetSample();
+    return sample->streaming != 0 || sample->info.readAheadSize != 0;
+}
+
+// A streamed sample keeps what its voices read until the drag ends (no
+// reload). Then, under the wait cursor and with the slot suspended (unless
+// it or the engine is already), the region changes and the sample streams
+// again from it: the preload held in memory is cut for the old start.
+template <class Change>
+void ChangeStreamedRegion(BEngine& engine, int32_t programIndex, BZone& zone, Change change)
+{
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    FormUpdateGuard waitCursor(engine.GetFormManager());
+    std::optional<BEngine::EditLock> suspension;
+    if (!engine.IsSlotLocked(slot) &&
+        engine.GetRenderState().processingLockCount.load(std::memory_order_acquire) == 0)
+        suspension.emplace(engine, slot);
+    change();
+    // The path is copied: the reload replaces the pool item that holds it.
+    const BPath path = zone.GetSample()->path;
+    engine.ReapplyDFDSettings(path, -1);
+    zone.RebuildSlices(false);
+}
+
+// The group's modules take the zone's new region (the start modulation
+// reaches into it).
+void RebuildZoneGroupModulation(BProgram& program, const BZone& zone)
+{
+    if (BGroup* group = program.GetGroup(zone.groupIndex))
+        group->RebuildModulation(false, false, false, true);
+}
+
+// A sample in memory: a zone with slices changes once the drag ends and
+// rebuilds them; one without changes at once.
+template <class Change>
+void ChangeResidentRegion(BZone& zone, bool noReload, Change change)
+{
+    if (zone.slices.empty()) {
         change();
         return;
     }
-    const int32_t slot = BBank::SlotOfProgram(programIndex);
-    engine.LockProgram(slot);
+    if (noReload)
+        return;
     change();
-    engine.UnlockProgram(slot);
+    zone.RebuildSlices(false);
 }
 
 } // namespace
@@ -221,31 +253,31 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
         zone->zoneTune = BitsToFloat(value);
         ++program->changeCounter;
         break;
-    case kZoneGroup:
+    case kZoneGroup: {
         if (value < 0 || value >= program->GetGroupCount())
             return;
-        LockProgram(slot);
+        EditLock lock(*this, slot);
         MoveZoneToGroup(*program, zoneIndex, value);
-        UnlockProgram(slot);
         break;
-    case kZoneSampleStart:
-        LockProgram(slot);
+    }
+    case kZoneSampleStart: {
+        EditLock lock(*this, slot);
         SetZoneSampleStart(programIndex, zoneIndex, value, false, false);
-        UnlockProgram(slot);
         break;
-    case kZoneSampleEnd:
-        LockProgram(slot);
+    }
+    case kZoneSampleEnd: {
+        EditLock lock(*this, slot);
         SetZoneSampleEnd(programIndex, zoneIndex, static_cast<int32_t>(std::clamp<int64_t>(
                                                       int64_t{value} - SampleLength(*zone),
                                                       std::numeric_limits<int32_t>::min(), 0)),
                          false, false);
-        UnlockProgram(slot);
         break;
-    case kZoneStartModRange:
-        LockProgram(slot);
+    }
+    case kZoneStartModRange: {
+        EditLock lock(*this, slot);
         SetZoneSampleStartModRange(programIndex, zoneIndex, value, false, true);
-        UnlockProgram(slot);
         break;
+    }
     default:
         return;
     }
@@ -269,8 +301,14 @@ int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int
     int64_t wanted = start;
     if (snap && SnapsToSlices(*zone))
         wanted = NearestSlice(*zone, wanted);
-    ChangeRegion(*this, programIndex, *zone, noReload,
-                 [&] { zone->sampleStart = ClampStart(wanted, length, zone->sampleEnd); });
+    const auto store = [&] { zone->sampleStart = ClampStart(wanted, length, zone->sampleEnd); };
+    if (!IsZoneSampleStreamed(*zone))
+        ChangeResidentRegion(*zone, noReload, store);
+    else if (noReload)
+        return 0;
+    else
+        ChangeStreamedRegion(*this, programIndex, *zone, store);
+    RebuildZoneGroupModulation(*program, *zone);
     return 0;
 }
 
@@ -285,8 +323,14 @@ int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32
     int64_t wanted = endOffset;
     if (snap && SnapsToSlices(*zone))
         wanted = NearestSlice(*zone, length + wanted) - length;
-    ChangeRegion(*this, programIndex, *zone, noReload,
-                 [&] { zone->sampleEnd = ClampEnd(wanted, length, zone->sampleStart); });
+    const auto store = [&] { zone->sampleEnd = ClampEnd(wanted, length, zone->sampleStart); };
+    if (!IsZoneSampleStreamed(*zone))
+        ChangeResidentRegion(*zone, noReload, store);
+    else if (noReload)
+        return 0;
+    else
+        ChangeStreamedRegion(*this, programIndex, *zone, store);
+    RebuildZoneGroupModulation(*program, *zone);
     return 0;
 }
 
@@ -300,7 +344,10 @@ int32_t BEngine::SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIn
     int64_t range = std::max(frames, 0);
     if (clampToLength)
         range = std::min(range, SampleLength(*zone));
-    ChangeRegion(*this, programIndex, *zone, noReload,
-                 [&] { zone->sampleStartModRange = static_cast<int32_t>(range); });
+    const auto store = [&] { zone->sampleStartModRange = static_cast<int32_t>(range); };
+    if (!IsZoneSampleStreamed(*zone))
+        store();
+    else if (!noReload)
+        ChangeStreamedRegion(*this, programIndex, *zone, store);
     return 0;
 }

@@ -41,7 +41,7 @@ struct EditedZoneState {
     BLoopArray loops;
     int32_t sampleStart = 0;
     int32_t sampleEnd = 0;
-    std::vector<BZone::Slice> slices;
+    SliceTable slices;
 
     explicit EditedZoneState(const BZone& zone)
         : loops(zone.loops), sampleStart(zone.sampleStart), sampleEnd(zone.sampleEnd), slices(zone.slices)

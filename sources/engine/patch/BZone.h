@@ -11,6 +11,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BSampleBuffer.h"
 #include "engine/patch/BZoneLevelEnv.h"
+#include "engine/patch/SliceTable.h"
 #include "formats/files/BPath.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "formats/serialization/QuickBrowseData.h"
@@ -86,6 +87,22 @@ public:
     void ShiftPositions(int32_t position, int32_t delta, int64_t length);
     void ShiftPositions(int32_t position, int32_t delta);
 
+    // With a table, a sample and the grid on: boundaries at the sample start,
+    // at its end and around the playing loops (loops that play past the
+    // sample's end are cut to it). The new table is exchanged on the audio
+    // thread unless `direct` says the caller stopped it, or there is no engine.
+    void RebuildSlices(bool direct);
+
+    // Tempo (beats per minute) at which the whole sample lasts one bar of the
+    // zone's time signature, times the tempo scaling; 120 without a sample.
+    float GetNaturalTempo() const;
+    // The sample (with `region`, the played window) counted in bars, beats
+    // and thousandths of a beat at the natural tempo; all 0 without a sample.
+    void GetLengthInBars(int32_t& bars, int32_t& beats, int32_t& thousandths, bool region) const;
+    // The tempo of that musical length over the whole sample: 120 without a
+    // sample, 0 when the length comes out empty and `region` is clear.
+    float GetTempo(bool region) const;
+
     // Paths of further files the zone refers to; created on first use.
     std::vector<std::unique_ptr<BPath>>& GetExtraPaths();
     bool HasExtraPaths() const { return extraPaths != nullptr; }
@@ -117,14 +134,10 @@ public:
     int32_t userZoneOwner = -1;
 
     QuickBrowseData quickBrowse;
-    // The slice table kept with the zone's sample.
-    struct Slice {
-        int32_t position = 0;
-        float value = 0.0f;
-        uint32_t flags = 0;
-    };
-    std::vector<Slice> slices;
-    uint32_t sliceListValue = 0;
+    // The slice table kept with the zone's sample; the editors change it, a
+    // rebuild replaces it whole.
+    using Slice = SliceTable::Entry;
+    SliceTable slices;
     int32_t loadState = 0;
     BSamplePoolItem* sample = nullptr;
     int64_t sampleIndex = -1;

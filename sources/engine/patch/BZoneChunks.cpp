@@ -424,8 +424,7 @@ void BZone::ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStre
         }
         SER::CheckRead(stream);
     }
-    slices = std::move(readSlices);
-    sliceListValue = listValue;
+    slices = SliceTable(std::move(readSlices), listValue);
     FinishBareChunk(stream, end);
 }
 
@@ -446,15 +445,7 @@ void BZone::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* contex
         return;
     WriteBareChunk(stream, context, kSampleChunkId, [&] {
         SER::WriteSerializable(stream, *sample, context);
-        stream.writeUInt32(static_cast<uint32_t>(slices.size()));
-        if (!slices.empty()) {
-            stream.writeUInt32(sliceListValue);
-            for (const Slice& slice : slices) {
-                stream.writeInt32(slice.position);
-                stream.writeFloat(slice.value);
-                stream.writeUInt32(slice.flags);
-            }
-        }
+        slices.Write(stream, true);
         SER::CheckWrite(stream);
     });
 }

@@ -12,7 +12,8 @@ namespace {
 
 constexpr int32_t kProgram = 0;
 constexpr int32_t kFrames = 48000;
-// 1/16 notes at 120 beats per minute, quarter-note beats, 48 kHz.
+// The 1-second sample is one bar of 2/4, which makes 120 beats per minute:
+// 1/16 notes, quarter-note beats, 48 kHz.
 constexpr int32_t kSixteenth = 6000;
 
 class ZoneSliceTest : public EngineTest {
@@ -31,6 +32,8 @@ protected:
         sample_.info.frameCount = kFrames;
         sample_.info.sampleRate = 48000;
         zone_->SetSample(&sample_);
+        zone_->measureNum = 2;
+        zone_->measureDenom = 4;
     }
     void TearDown() override
     {
@@ -70,7 +73,8 @@ TEST_F(ZoneSliceTest, FixedGridComesFromNoneButAutoSlicesAreKept)
     zone_->gridMode = BZone::kGridAuto;
     SetTable({100, 7777, 30001});
     ASSERT_EQ(engine_->SetZoneGridMode(kProgram, zoneIndex_, BZone::kGridFixed), 0);
-    EXPECT_EQ(Positions(), (std::vector<int32_t>{100, 7777, 30001}));
+    // The rebuild adds the boundary at the sample start.
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 100, 7777, 30001}));
 
     EXPECT_EQ(engine_->SetZoneGridMode(kProgram, zoneIndex_, 3), -1);
     EXPECT_EQ(zone_->gridMode, BZone::kGridFixed);
@@ -87,9 +91,10 @@ TEST_F(ZoneSliceTest, MutedSlicesSurviveAGridChange)
     EXPECT_EQ(Flags(2) & BEngine::kSliceMuted, BEngine::kSliceMuted);
     EXPECT_EQ(Flags(3) & BEngine::kSliceMuted, 0u);
 
-    // A time signature change recomputes too, and keeps them again.
+    // A time signature change recomputes too, and keeps them again: one bar
+    // of 3/8 in the second makes 90 beats per minute, an eighth 32000 frames.
     ASSERT_EQ(engine_->SetZoneTimeSignature(kProgram, zoneIndex_, 3, 8), 0);
-    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12000, 24000}));
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 6000, 12000, 32000}));
     EXPECT_EQ(Flags(1) & BEngine::kSliceMuted, BEngine::kSliceMuted);
 }
 
@@ -139,6 +144,9 @@ TEST_F(ZoneSliceTest, MovesStopShortOfNeighboursAndTheSample)
         expected[c.slice] = c.expected;
         if (c.slice == 2)
             expected = {1000, 1500, kFrames};
+        // The rebuild puts a boundary at the sample start.
+        if (expected.front() != 0)
+            expected.insert(expected.begin(), 0);
         engine_->MoveSlice(kProgram, zoneIndex_, c.slice, c.to, false);
         EXPECT_EQ(Positions(), expected) << "slice " << c.slice << " to " << c.to;
     }
@@ -233,11 +241,135 @@ TEST_F(ZoneSliceTest, LengthLongerThanTheSampleDoublesTheTempo)
 {
     zone_->gridMode = BZone::kGridFixed;
     ASSERT_EQ(engine_->SetZoneLength(kProgram, zoneIndex_, 2, 9, 5000), 0);
-    // Beats clamp to 3 and ticks to 999: 11.999 beats take 6 s at 120, the
+    // Beats clamp to 1 and ticks to 999: 5.999 beats take 3 s at 120, the
     // sample lasts 1 s.
-    EXPECT_FLOAT_EQ(zone_->tempoScaling, 8.0f);
+    EXPECT_FLOAT_EQ(zone_->tempoScaling, 4.0f);
     EXPECT_GE(kFrames + zone_->sampleEnd - zone_->sampleStart, 4);
     EXPECT_LE(zone_->sampleEnd, 0);
+}
+
+// The rebuild's boundaries: the sample start, the end before the end offset,
+// and the loops that play on (mode above 2), cut to the sample first.
+TEST_F(ZoneSliceTest, RebuildPutsBoundariesAtTheWindowAndThePlayingLoops)
+{
+    struct Loop {
+        int32_t mode, start, length;
+    };
+    struct Case {
+        const char* what;
+        int32_t gridMode, start, end;
+        std::vector<int32_t> table;
+        Loop loop;
+        std::vector<int32_t> want;
+        int32_t wantLoopLength;
+    } cases[] = {
+        {"start and end", BZone::kGridAuto, 1000, -8000, {0, 20000, 48000}, {0, 0, 0}, {0, 1000, 20000, 40000, 48000}, 0},
+        {"boundaries there already", BZone::kGridAuto, 0, 0, {0, 24000, 48000}, {0, 0, 0}, {0, 24000, 48000}, 0},
+        // Nothing lies past the sample's end: no boundary goes there.
+        {"end past the last entry", BZone::kGridAuto, 0, 0, {0, 24000}, {0, 0, 0}, {0, 24000}, 0},
+        {"loop past the end is cut", BZone::kGridAuto, 0, 0, {0, 10000, 48000}, {BLoop::kModeUntilEnd, 30000, 30000},
+         {0, 10000, 30000, 48000}, 18000},
+        {"loop until release", BZone::kGridFixed, 0, 0, {0, 40000, 48000}, {BLoop::kModeUntilRelease, 5000, 2000},
+         {0, 5000, 7000, 40000, 48000}, 2000},
+        {"one-shot loop left out", BZone::kGridAuto, 0, 0, {0, 48000}, {BLoop::kModeOneShot, 5000, 2000}, {0, 48000},
+         2000},
+        {"grid off", BZone::kGridNone, 1000, -8000, {500, 48000}, {BLoop::kModeUntilEnd, 30000, 30000}, {500, 48000},
+         30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zone_->gridMode = c.gridMode;
+        zone_->sampleStart = c.start;
+        zone_->sampleEnd = c.end;
+        zone_->loops.Reset();
+        BLoop& loop = *zone_->loops.GetLoop(0);
+        loop.mode = c.loop.mode;
+        loop.start = loop.liveStart = c.loop.start;
+        loop.length = loop.liveLength = c.loop.length;
+        SetTable(c.table);
+        zone_->slices.SetHeaderValue(48000);
+        zone_->RebuildSlices(false);
+        EXPECT_EQ(Positions(), c.want);
+        EXPECT_EQ(loop.length, c.wantLoopLength);
+        EXPECT_EQ(zone_->slices.GetHeaderValue(), 48000u);
+    }
+
+    // The fixed grid always has an anchor: the first slice when none is marked.
+    zone_->loops.Reset();
+    zone_->sampleStart = 0;
+    zone_->sampleEnd = 0;
+    zone_->gridMode = BZone::kGridFixed;
+    SetTable({0, 6000, 12000});
+    zone_->RebuildSlices(true);
+    EXPECT_EQ(Flags(0), BEngine::kSliceFromGrid);
+    EXPECT_EQ(Flags(1), 0u);
+}
+
+// Region edits of a sample in memory: a zone with slices moves its start once
+// the drag ends and rebuilds the slices around it.
+TEST_F(ZoneSliceTest, RegionEditsRebuildTheSlicesOnceTheDragEnds)
+{
+    zone_->gridMode = BZone::kGridAuto;
+    SetTable({0, 24000, 48000});
+    ASSERT_EQ(engine_->SetZoneSampleStart(kProgram, zoneIndex_, 5000, true, false), 0);
+    EXPECT_EQ(zone_->sampleStart, 0);
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 24000, 48000}));
+    ASSERT_EQ(engine_->SetZoneSampleStart(kProgram, zoneIndex_, 5000, false, false), 0);
+    EXPECT_EQ(zone_->sampleStart, 5000);
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 5000, 24000, 48000}));
+    ASSERT_EQ(engine_->SetZoneSampleEnd(kProgram, zoneIndex_, -18000, false, false), 0);
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 5000, 24000, 30000, 48000}));
+    // Slicing a new grid keeps the window's boundaries too.
+    zone_->gridMode = BZone::kGridNone;
+    zone_->slices.clear();
+    ASSERT_EQ(engine_->SetZoneGridMode(kProgram, zoneIndex_, BZone::kGridFixed), 0);
+    EXPECT_EQ(Positions().front(), 5000);
+    EXPECT_EQ(Flags(0) & BEngine::kSliceFromGrid, BEngine::kSliceFromGrid);
+    EXPECT_EQ(engine_->GetRack()->GetSlot(0)->lockCount.load(), 0);
+}
+
+// The tempo a sample implies is the one at which it lasts one bar.
+TEST_F(ZoneSliceTest, TempoComesFromTheSampleAsOneBar)
+{
+    struct Case {
+        int64_t frames;
+        int32_t num, denom;
+        float scaling;
+        float want;
+        int32_t bars, beats, thousandths;
+    } cases[] = {
+        {96000, 4, 4, 1.0f, 120.0f, 1, 0, 0},
+        {144000, 4, 4, 1.0f, 80.0f, 1, 0, 0},
+        {48000, 3, 4, 1.0f, 180.0f, 1, 0, 0},
+        {48000, 7, 8, 1.0f, 210.0f, 0, 3, 500},
+        {96000, 4, 4, 0.5f, 60.0f, 0, 2, 0},
+        {96000, 4, 4, 1.5f, 180.0f, 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        sample_.info.frameCount = c.frames;
+        zone_->measureNum = uint8_t(c.num);
+        zone_->measureDenom = uint8_t(c.denom);
+        zone_->tempoScaling = c.scaling;
+        EXPECT_NEAR(zone_->GetNaturalTempo(), c.want, 0.01f);
+        int32_t bars = -1, beats = -1, thousandths = -1;
+        zone_->GetLengthInBars(bars, beats, thousandths, false);
+        EXPECT_EQ(bars, c.bars);
+        EXPECT_EQ(beats, c.beats);
+        EXPECT_EQ(thousandths, c.thousandths);
+        EXPECT_NEAR(zone_->GetTempo(false), c.want, 0.01f);
+        float tempo = 0.0f;
+        EXPECT_EQ(engine_->GetZoneTempo(kProgram, zoneIndex_, tempo), 0);
+        EXPECT_NEAR(tempo, c.want, 0.01f);
+    }
+    // A length that counts as nothing: no tempo, unless forced.
+    zone_->tempoScaling = 1e-6f;
+    EXPECT_EQ(zone_->GetTempo(false), 0.0f);
+    float tempo = 1.0f;
+    EXPECT_EQ(engine_->GetZoneTempo(kProgram, zoneIndex_, tempo), -1);
+    zone_->SetSample(nullptr);
+    EXPECT_EQ(zone_->GetTempo(false), 120.0f);
+    EXPECT_EQ(zone_->GetNaturalTempo(), 120.0f);
 }
 
 } // namespace

@@ -520,7 +520,7 @@ void FillZone(BZone& zone)
     envelope.firstFlag = 0;
     envelope.envelopeByte = 4;
     zone.slices = {{100, 0.25f, 1}, {400, 0.5f, 2}};
-    zone.sliceListValue = 17;
+    zone.slices.SetHeaderValue(17);
 }
 
 void ExpectSameZone(const BZone& a, const BZone& b)
@@ -601,7 +601,7 @@ void ExpectSameZone(const BZone& a, const BZone& b)
         EXPECT_EQ(a.slices[i].value, b.slices[i].value);
         EXPECT_EQ(a.slices[i].flags, b.slices[i].flags);
     }
-    EXPECT_EQ(a.sliceListValue, b.sliceListValue);
+    EXPECT_EQ(a.slices.GetHeaderValue(), b.slices.GetHeaderValue());
 }
 
 class ZoneChunks : public ChunkTest {

@@ -5,6 +5,7 @@
 
 #include "PatchFileTestSupport.h"
 
+#include "engine/core/BFormManager.h"
 #include "engine/core/BInstrument.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/parblocks/BParSrcMode.h"
@@ -14,6 +15,7 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BStreamPage.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
@@ -781,6 +783,216 @@ TEST_F(SampleEdit, APasteBeforeAStreamedStartStreamsTheNewFileFromTheMovedStart)
     engine->StepSampleEditHistory(0, z, -1);
     EXPECT_EQ(Zone(z).sampleStart, 20000);
     EXPECT_EQ(SamplePathText(z), path.ToString());
+}
+
+// The wait cursor's shows and hides, as the front end would see them.
+class CountingForms : public BFormManager {
+public:
+    int32_t shown = 0;
+    int32_t hidden = 0;
+
+protected:
+    void ShowWaitCursor(bool on) override { ++(on ? shown : hidden); }
+};
+
+// Waits until the disk has loaded every page the voices hold, as it would in
+// the time a block takes to play.
+void WaitForHeldPages(const BSample& sample)
+{
+    const auto pending = [&] {
+        for (int32_t i = 0; i < sample.streamPageCount; ++i) {
+            const BStreamPage& page = sample.streamPages[i];
+            if (!page.pinned && page.refCount.load() > 0 &&
+                sample.streamBlocks[page.firstBlock].load(std::memory_order_acquire) == nullptr)
+                return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (pending() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// A new start of a sample streamed from disk takes effect once the drag ends:
+// under the wait cursor, with the slot suspended, the sample streams again
+// and the next note plays from there. The new start lies inside the preload:
+// the pool holds a streamed sample's first frames only.
+TEST_F(SampleEdit, AStreamedZonePlaysFromItsNewStartOnceTheDragEnds)
+{
+    engine_test::MakeUnityPath(*engine, *program);
+    program->GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kDFD;
+    // Four times as loud from frame 6000 on.
+    const BPath path = WriteWav("steps.wav", 2, 60000, 2, [](int32_t f, int32_t) { return f < 6000 ? 0.2f : 0.8f; });
+    const int32_t z = AddZone(path);
+    ASSERT_NE(Zone(z).GetSample()->streaming, 0);
+    Zone(z).lowKey = 0;
+    Zone(z).highKey = 127;
+    Zone(z).lowVelocity = 1;
+    Zone(z).highVelocity = 127;
+    Zone(z).rootKey = 60;
+    program->RebuildKeyZoneTable();
+    engine->FinishLoad(-1, false, -1, false);
+    CountingForms forms;
+    engine->SetFormManager(&forms);
+
+    std::vector<float> left(256), right(256);
+    float* outputs[128] = {left.data(), right.data()};
+    // The loudest frame of the note's first 2048 frames.
+    const auto play = [&] {
+        engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+        float peak = 0.0f;
+        for (int32_t block = 0; block < 8; ++block) {
+            engine->ProcessBlock(outputs, 256);
+            WaitForHeldPages(*Zone(z).GetSample());
+            for (float v : left)
+                peak = std::max(peak, std::fabs(v));
+        }
+        engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+        for (int32_t block = 0; block < 64; ++block)
+            engine->ProcessBlock(outputs, 256);
+        return peak;
+    };
+    const float fromStart = play();
+    ASSERT_GT(fromStart, 0.01f);
+
+    // While the marker is dragged the voices keep the old start.
+    const BSamplePoolItem* before = Zone(z).GetSample();
+    ASSERT_EQ(engine->SetZoneSampleStart(0, z, 8000, true, false), 0);
+    EXPECT_EQ(Zone(z).sampleStart, 0);
+    EXPECT_EQ(Zone(z).GetSample(), before);
+    EXPECT_EQ(forms.shown, 0);
+
+    ASSERT_EQ(engine->SetZoneSampleStart(0, z, 8000, false, false), 0);
+    EXPECT_EQ(Zone(z).sampleStart, 8000);
+    ASSERT_NE(Zone(z).GetSample(), nullptr);
+    EXPECT_NE(Zone(z).GetSample()->streaming, 0);
+    EXPECT_EQ(forms.shown, 1);
+    EXPECT_EQ(forms.hidden, 1);
+    EXPECT_EQ(forms.GetWaitCursorDepth(), 0);
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
+    EXPECT_EQ(engine->GetRenderState().processingLockCount.load(), 0);
+
+    const float fromNewStart = play();
+    EXPECT_NEAR(fromNewStart / fromStart, 4.0f, 0.2f);
+
+    // The end likewise, through the absolute position of the range setter.
+    engine->SetZoneRangeValue(0, z, BEngine::kZoneSampleEnd, 50000, false, &BEngine::NormalizeZoneRange);
+    EXPECT_EQ(Zone(z).sampleEnd, -10000);
+    EXPECT_EQ(forms.shown, 2);
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
+    EXPECT_EQ(engine->GetRenderState().processingLockCount.load(), 0);
+    EXPECT_TRUE(messages_.empty());
+    engine->SetFormManager(nullptr);
+}
+
+// With the grid on, the slices follow what the file and the removal leave:
+// boundaries at the file's loop and at the sample start come back.
+TEST_F(SampleEdit, LoopReadsAndSliceRemovalRebuildTheSlices)
+{
+    BLoopArray fileLoops;
+    fileLoops.GetLoop(0)->mode = BLoop::kModeUntilRelease;
+    fileLoops.GetLoop(0)->start = 100;
+    fileLoops.GetLoop(0)->length = 400;
+    fileLoops.SetLoopCount(1);
+    std::vector<float> data(1000, 0.25f);
+    BFile file;
+    const BPath path = PathOf("looped.wav");
+    ASSERT_EQ(file.Open(path, true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+    ASSERT_EQ(WriteWavFile(file, data.data(), 1, 1000, 44100, 2, 60, &fileLoops), 0);
+    file.Close();
+    const int32_t z = AddZone(path);
+    BZone& zone = Zone(z);
+    zone.gridMode = BZone::kGridAuto;
+    zone.loops.Reset();
+    zone.slices = {{0, 0, 0}, {700, 700, 1}, {1000, 1000, 0}};
+    engine->ReadZoneLoopsFromFile(0, z);
+    std::vector<int32_t> positions;
+    for (const BZone::Slice& s : zone.slices)
+        positions.push_back(s.position);
+    EXPECT_EQ(positions, (std::vector<int32_t>{0, 100, 500, 700, 1000}));
+
+    zone.sampleStart = 50;
+    ASSERT_EQ(engine->RemoveZoneSlices(0, z, false), 0);
+    positions.clear();
+    for (const BZone::Slice& s : zone.slices)
+        positions.push_back(s.position);
+    EXPECT_EQ(positions, (std::vector<int32_t>{0, 50, 100, 500, 1000}));
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
+}
+
+// Slice and region edits while the audio thread plays the zone: every
+// rebuilt table reaches the zone between two blocks, each suspension is
+// released, and the zone still sounds.
+TEST_F(SampleEdit, SliceAndRegionEditsBesideTheAudioThreadReleaseEverySuspension)
+{
+    engine_test::MakeUnityPath(*engine, *program);
+    const int32_t z = AddZone(WriteWav("tone.wav", 2, 44100, 2, [](int32_t f, int32_t) {
+        return float(0.3 * std::sin(f * 0.05));
+    }));
+    BZone& zone = Zone(z);
+    zone.lowKey = 0;
+    zone.highKey = 127;
+    zone.lowVelocity = 1;
+    zone.highVelocity = 127;
+    BLoop& loop = *zone.loops.GetLoop(0);
+    loop.mode = BLoop::kModeUntilEnd;
+    loop.start = loop.liveStart = 30000;
+    loop.length = loop.liveLength = 20000;
+    program->RebuildKeyZoneTable();
+    engine->FinishLoad(-1, false, -1, false);
+
+    std::vector<float> left(256), right(256);
+    float* outputs[128] = {left.data(), right.data()};
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread audio([&] {
+        int32_t key = 0;
+        while (!stop.load()) {
+            engine->QueueMidiEvent(0x90, 48 + key % 24, 100, 0, 0);
+            engine->QueueMidiEvent(0x80, 48 + (key + 11) % 24, 0, 0, 0);
+            ++key;
+            engine->ProcessBlock(outputs, 256);
+            blocks.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int32_t i = 0; i < 60; ++i) {
+        ASSERT_EQ(engine->SetZoneGridMode(0, z, i % 3 == 0 ? BZone::kGridNone : BZone::kGridFixed), 0);
+        engine->SetZoneFixedGridUnit(0, z, 1, i % 2 == 0 ? 8 : 16);
+        engine->SetZoneRangeValue(0, z, BEngine::kZoneSampleStart, (i * 37) % 3000, false,
+                                  &BEngine::NormalizeZoneRange);
+        engine->SetZoneSampleEnd(0, z, -((i * 53) % 5000), false, false);
+        engine->MoveSlice(0, z, 1, 2000 + i * 10, false);
+        if (i % 10 == 9)
+            engine->RemoveZoneSlices(0, z, true);
+    }
+    while (blocks.load() < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
+    EXPECT_EQ(engine->GetRenderState().processingLockCount.load(), 0);
+    ASSERT_EQ(zone.gridMode, BZone::kGridFixed);
+    ASSERT_FALSE(zone.slices.empty());
+    EXPECT_TRUE(std::is_sorted(zone.slices.begin(), zone.slices.end(),
+                               [](const BZone::Slice& a, const BZone::Slice& b) { return a.position < b.position; }));
+    bool atStart = false;
+    for (const BZone::Slice& s : zone.slices)
+        atStart = atStart || s.position == zone.sampleStart;
+    EXPECT_TRUE(atStart);
+    // The loop was cut to the sample by the first rebuild.
+    EXPECT_EQ(loop.start + loop.length, 44100);
+    EXPECT_TRUE(messages_.empty());
+
+    float peak = 0.0f;
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    for (int32_t block = 0; block < 8; ++block) {
+        engine->ProcessBlock(outputs, 256);
+        for (float v : left)
+            peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 0.01f);
 }
 
 } // namespace

@@ -4,11 +4,19 @@
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
 #include "engine/core/BAudioTaskQueue.h"
+#include "engine/core/BInstrument.h"
 #include "engine/core/BKeyboardModel.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +115,58 @@ TEST_F(KeyboardRealTime, ScriptCallsNeedNoHeapAndNoPool)
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(EngineUsed(), poolBefore);
     EXPECT_NE(sink, -1);
+}
+
+using SliceRebuildRealTime = EngineTest;
+
+// A zone's rebuilt slice table changes hands on the audio thread between two
+// blocks; the audio side of that exchange never reaches the heap, while the
+// editing thread builds and frees the tables.
+TEST_F(SliceRebuildRealTime, TheAudioSideOfAnExchangeNeedsNoHeap)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+    ASSERT_EQ(engine->PrepareRender(), 0);
+    BProgram* program = engine->GetRack()->CreateProgram(0);
+    ASSERT_NE(program, nullptr);
+    ASSERT_GE(program->AddGroup(), 0);
+    BZone* zone = program->GetZone(program->AddZone(0));
+    ASSERT_NE(zone, nullptr);
+    BSamplePoolItem sample(BPath(), 0);
+    sample.info.frameCount = 48000;
+    sample.info.sampleRate = 48000;
+    zone->SetSample(&sample);
+    zone->gridMode = BZone::kGridAuto;
+    std::vector<float> left(256), right(256);
+    float* outputs[128] = {left.data(), right.data()};
+    engine->ProcessBlock(outputs, 256); // this thread is the audio thread from now on
+
+    std::atomic<int> step{0};
+    std::future<size_t> editing = std::async(std::launch::async, [&] {
+        testing_support::UncountedThread editingMayAllocate;
+        step.store(1);
+        while (step.load() != 2)
+            std::this_thread::yield();
+        for (int32_t i = 0; i < 20; ++i) {
+            zone->slices = {{0, 0.0f, 0}, {24000, 24000.0f, 0}, {48000, 48000.0f, 0}};
+            zone->sampleStart = 100 + i;
+            zone->RebuildSlices(false);
+        }
+        return zone->slices.size();
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    {
+        testing_support::AllocationScope scope;
+        step.store(2);
+        while (editing.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            engine->ProcessBlock(outputs, 256);
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_EQ(editing.get(), 4u);
+    EXPECT_EQ(zone->slices[1].position, 119);
+    EXPECT_EQ(engine->GetAudioTaskQueue().GetTimeoutCount(), 0u);
+    zone->SetSample(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,112 @@
+// The zone's slice rebuild and the tempo its sample implies.
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BZone.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+
+namespace zone_slices {
+
+int32_t ToFrame(int64_t frames) { return static_cast<int32_t>(std::clamp<int64_t>(frames, INT32_MIN, INT32_MAX)); }
+
+// Truncation as the counts need it, defined for any double.
+int32_t Truncate(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    return value >= double(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+// Seconds of `frames` at `rate`, rounded to a float's milliseconds; 0 when either is missing.
+double Seconds(int64_t frames, int32_t rate)
+{
+    if (frames <= 0 || rate <= 0)
+        return 0.0;
+    return double(static_cast<float>(double(frames) / rate * 1000.0)) * 0.001;
+}
+
+} // namespace zone_slices
+
+void BZone::RebuildSlices(bool direct)
+{
+    if (slices.empty() || sample == nullptr || gridMode == kGridNone)
+        return;
+    const int64_t frames = sample->info.frameCount;
+    SliceTable rebuilt = slices;
+    if (gridMode == kGridFixed &&
+        std::none_of(rebuilt.begin(), rebuilt.end(), [](const Slice& s) { return (s.flags & 8u) != 0; }))
+        rebuilt.front().flags |= 8u;
+    rebuilt.InsertBoundary(sampleStart);
+    rebuilt.InsertBoundary(zone_slices::ToFrame(frames + sampleEnd));
+    for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i) {
+        BLoop& loop = *loops.GetLoop(i);
+        if (loop.mode <= 2)
+            continue;
+        // Loops that play on to the end must not reach past it; a start
+        // beyond the sample leaves an empty loop rather than a negative one.
+        if (int64_t{loop.start} + loop.length > frames)
+            loop.length = zone_slices::ToFrame(std::max<int64_t>(frames - loop.start, 0));
+        if (int64_t{loop.liveStart} + loop.liveLength > frames)
+            loop.liveLength = zone_slices::ToFrame(std::max<int64_t>(frames - loop.liveStart, 0));
+        rebuilt.InsertBoundary(loop.start);
+        rebuilt.InsertBoundary(zone_slices::ToFrame(int64_t{loop.start} + loop.length));
+    }
+    if (direct || engine_ == nullptr) {
+        slices.Swap(rebuilt);
+        return;
+    }
+    BAudioTaskQueue::Task exchange([this, &rebuilt] { slices.Swap(rebuilt); });
+    try {
+        engine_->GetAudioTaskQueue().RunSync(exchange);
+    } catch (const std::exception&) {
+        // A hung block never took the task: the zone keeps the table it had.
+    }
+    // `rebuilt` now holds the old table and frees it here, off the audio thread.
+}
+
+float BZone::GetNaturalTempo() const
+{
+    if (sample == nullptr)
+        return 120.0f;
+    const double seconds = zone_slices::Seconds(sample->info.frameCount, sample->info.sampleRate);
+    if (seconds <= 0.0 || measureDenom == 0)
+        return 0.0f;
+    return static_cast<float>(240.0 / measureDenom * measureNum / seconds * tempoScaling);
+}
+
+void BZone::GetLengthInBars(int32_t& bars, int32_t& beats, int32_t& thousandths, bool region) const
+{
+    bars = beats = thousandths = 0;
+    if (sample == nullptr)
+        return;
+    const int64_t length = sample->info.frameCount;
+    const int64_t counted = region ? length - (int64_t{sampleStart} - sampleEnd) : length;
+    double e = zone_slices::Seconds(counted, sample->info.sampleRate);
+    const double natural = GetNaturalTempo();
+    if (e <= 0.0 || !(natural > 0.0) || !std::isfinite(natural) || measureNum == 0)
+        return;
+    const double h = 60.0 / natural;
+    bars = zone_slices::Truncate(e / (measureNum * h) + 0.01);
+    e -= measureNum * h * bars;
+    beats = zone_slices::Truncate(e / h + 0.01);
+    thousandths = zone_slices::Truncate((e - beats * h) * (1000.0 / h) + 0.01);
+}
+
+float BZone::GetTempo(bool region) const
+{
+    if (sample == nullptr)
+        return 120.0f;
+    int32_t bars = 0;
+    int32_t beats = 0;
+    int32_t thousandths = 0;
+    GetLengthInBars(bars, beats, thousandths, region);
+    if (bars == 0 && beats == 0 && thousandths == 0 && !region)
+        return 0.0f;
+    const double seconds = zone_slices::Seconds(sample->info.frameCount, sample->info.sampleRate);
+    if (seconds <= 0.0)
+        return 0.0f;
+    return static_cast<float>((double(measureNum) * bars + beats + thousandths * 0.001) / seconds) * 60.0f;
+}

@@ -1,0 +1,70 @@
+#include "engine/patch/SliceTable.h"
+
+#include "gp/Stream.h"
+
+#include <algorithm>
+
+int32_t SliceTable::InsertBoundary(int32_t position, bool* existed)
+{
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].position == position) {
+            if (existed != nullptr)
+                *existed = true;
+            return static_cast<int32_t>(i);
+        }
+    }
+    const auto after = std::find_if(entries_.begin(), entries_.end(),
+                                    [position](const Entry& e) { return e.position > position; });
+    if (after == entries_.end())
+        return -1;
+    const auto placed = entries_.insert(after, Entry{position, static_cast<float>(position), 0});
+    return static_cast<int32_t>(placed - entries_.begin());
+}
+
+void SliceTable::Merge(const SliceTable& other, bool takeFlags)
+{
+    std::vector<Entry> merged;
+    merged.reserve(entries_.size() + other.entries_.size());
+    auto theirs = other.entries_.begin();
+    for (const Entry& own : entries_) {
+        while (theirs != other.entries_.end() && theirs->position < own.position)
+            merged.push_back(*theirs++);
+        Entry kept = own;
+        if (theirs != other.entries_.end() && theirs->position == own.position) {
+            if (takeFlags)
+                kept.flags = theirs->flags;
+            ++theirs;
+        }
+        merged.push_back(kept);
+    }
+    merged.insert(merged.end(), theirs, other.entries_.end());
+    entries_ = std::move(merged);
+}
+
+void SliceTable::Write(OV::GP::Stream& stream, bool withExact) const
+{
+    stream.writeUInt32(static_cast<uint32_t>(entries_.size()));
+    if (entries_.empty())
+        return;
+    stream.writeUInt32(headerValue_);
+    for (const Entry& e : entries_) {
+        stream.writeInt32(e.position);
+        if (withExact)
+            stream.writeFloat(e.value);
+        stream.writeUInt32(e.flags);
+    }
+}
+
+int32_t SliceTable::GetEntryFirst(int32_t index) const
+{
+    if (entries_.empty())
+        return 0;
+    return entries_[static_cast<size_t>(std::clamp(index, 0, GetCount() - 1))].position;
+}
+
+uint32_t SliceTable::GetEntryThird(int32_t index) const
+{
+    if (entries_.empty())
+        return 0;
+    return entries_[static_cast<size_t>(std::clamp(index, 0, GetCount() - 1))].flags;
+}

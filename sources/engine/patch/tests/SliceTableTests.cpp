@@ -1,0 +1,140 @@
+#include "engine/patch/SliceTable.h"
+
+#include "gp/MemoryStream.h"
+#include "gp/Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<int32_t> Positions(const SliceTable& table)
+{
+    std::vector<int32_t> out;
+    for (const SliceTable::Entry& e : table)
+        out.push_back(e.position);
+    return out;
+}
+
+std::vector<uint32_t> Flags(const SliceTable& table)
+{
+    std::vector<uint32_t> out;
+    for (const SliceTable::Entry& e : table)
+        out.push_back(e.flags);
+    return out;
+}
+
+TEST(SliceTable, BoundariesGoBeforeTheFirstGreaterEntryOrNowhere)
+{
+    struct Case {
+        int32_t position;
+        int32_t index;
+        bool existed;
+        std::vector<int32_t> after;
+    } cases[] = {
+        {500, 2, false, {100, 400, 500, 800}},
+        {900, -1, false, {100, 400, 800}},
+        {400, 1, true, {100, 400, 800}},
+        {0, 0, false, {0, 100, 400, 800}},
+        {800, 2, true, {100, 400, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        SliceTable table(std::vector<SliceTable::Entry>{{100, 100.0f, 1}, {400, 400.5f, 4}, {800, 800.0f, 0}}, 77);
+        bool existed = false;
+        EXPECT_EQ(table.InsertBoundary(c.position, &existed), c.index);
+        EXPECT_EQ(existed, c.existed);
+        EXPECT_EQ(Positions(table), c.after);
+        EXPECT_EQ(table.GetHeaderValue(), 77u);
+        if (c.index >= 0 && !c.existed) {
+            EXPECT_EQ(table[size_t(c.index)].value, float(c.position));
+            EXPECT_EQ(table[size_t(c.index)].flags, 0u);
+        }
+    }
+    // The existing entries keep their values and flags.
+    SliceTable table(std::vector<SliceTable::Entry>{{100, 100.0f, 1}, {400, 400.5f, 4}});
+    table.InsertBoundary(200);
+    EXPECT_EQ(Flags(table), (std::vector<uint32_t>{1, 0, 4}));
+    EXPECT_EQ(table[2].value, 400.5f);
+
+    SliceTable empty;
+    EXPECT_EQ(empty.InsertBoundary(10), -1);
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST(SliceTable, MergeMakesTheUnionAndTakesFlagsWhenAsked)
+{
+    using E = SliceTable::Entry;
+    struct Case {
+        const char* what;
+        std::vector<E> own, other;
+        bool takeFlags;
+        std::vector<int32_t> positions;
+        std::vector<uint32_t> flags;
+    } cases[] = {
+        {"10, 20 into 20", {{20, 20, 0}}, {{10, 10, 0}, {20, 20, 0}}, true, {10, 20}, {0, 0}},
+        {"flags taken", {{0, 0, 8}, {100, 100, 8}}, {{100, 100, 1}, {300, 300, 1}}, true, {0, 100, 300}, {8, 1, 1}},
+        {"flags kept", {{0, 0, 8}, {100, 100, 8}}, {{100, 100, 1}}, false, {0, 100}, {8, 8}},
+        {"into an empty table", {}, {{5, 5, 1}}, true, {5}, {1}},
+        {"nothing to merge", {{5, 5, 4}}, {}, true, {5}, {4}},
+        {"interleaved", {{10, 10, 0}, {30, 30, 0}}, {{5, 5, 1}, {20, 20, 1}, {40, 40, 1}}, true,
+         {5, 10, 20, 30, 40}, {1, 0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SliceTable table(c.own, 9);
+        table.Merge(SliceTable(c.other, 3), c.takeFlags);
+        EXPECT_EQ(Positions(table), c.positions);
+        EXPECT_EQ(Flags(table), c.flags);
+        EXPECT_EQ(table.GetHeaderValue(), 9u);
+    }
+}
+
+std::vector<uint8_t> Written(const SliceTable& table, bool withExact)
+{
+    OV::GP::MemoryStream stream;
+    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 16, 1.5f));
+    table.Write(stream, withExact);
+    const uint8_t* data = stream.memory().data();
+    return std::vector<uint8_t>(data, data + stream.memory().position());
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> out;
+    for (uint32_t w : words)
+        for (int32_t i = 0; i < 4; ++i)
+            out.push_back(uint8_t(w >> (8 * i)));
+    return out;
+}
+
+uint32_t FloatWord(float f)
+{
+    uint32_t w;
+    std::memcpy(&w, &f, sizeof w);
+    return w;
+}
+
+TEST(SliceTable, WritesCountHeaderAndEntries)
+{
+    const SliceTable table(std::vector<SliceTable::Entry>{{100, 100.25f, 1}, {-3, -3.0f, 8}}, 17);
+    EXPECT_EQ(Written(table, true), Words({2, 17, 100, FloatWord(100.25f), 1, uint32_t(-3), FloatWord(-3.0f), 8}));
+    EXPECT_EQ(Written(table, false), Words({2, 17, 100, 1, uint32_t(-3), 8}));
+    EXPECT_EQ(Written(SliceTable(), true), Words({0}));
+}
+
+TEST(SliceTable, EntryReadsClampTheIndex)
+{
+    const SliceTable table(std::vector<SliceTable::Entry>{{100, 0, 1}, {200, 0, 4}});
+    EXPECT_EQ(table.GetEntryFirst(-5), 100);
+    EXPECT_EQ(table.GetEntryFirst(1), 200);
+    EXPECT_EQ(table.GetEntryFirst(99), 200);
+    EXPECT_EQ(table.GetEntryThird(99), 4u);
+    EXPECT_EQ(table.GetCount(), 2);
+    EXPECT_EQ(SliceTable().GetEntryFirst(0), 0);
+    EXPECT_EQ(SliceTable().GetEntryThird(3), 0u);
+}
+
+} // namespace
