@@ -3,6 +3,7 @@
 // are listed for cleaning up, and the view reset rebuilds the sample's
 // overview from the file the zone plays now.
 
+#include "DataHomeScope.h"
 #include "PatchFileTestSupport.h"
 
 #include "engine/core/BInstrument.h"
@@ -73,10 +74,7 @@ protected:
     void SetUp() override
     {
         PatchFileTest::SetUp();
-        const char* dataHome = std::getenv("XDG_DATA_HOME");
-        savedDataHome_ = dataHome != nullptr ? std::optional<std::string>(dataHome) : std::nullopt;
-        setenv("XDG_DATA_HOME", dataHome_.path().string().c_str(), 1);
-        ForgetUserFolders();
+        dataHomeScope_.emplace(dataHome_.path());
         savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
         BAppSettings::Get().loadSamplesInBackground = false;
         InstallHostStateIO();
@@ -89,11 +87,7 @@ protected:
                 z->DetachSample();
         engine.reset();
         BAppSettings::Get().loadSamplesInBackground = savedBackground_;
-        if (savedDataHome_)
-            setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        ForgetUserFolders();
+        dataHomeScope_.reset();
         PatchFileTest::TearDown();
     }
 
@@ -145,8 +139,8 @@ protected:
     std::unique_ptr<BInstrument> engine;
     BProgram* program = nullptr;
     bool savedBackground_ = false;
-    std::optional<std::string> savedDataHome_;
     testing_support::TempFolder dataHome_;
+    std::optional<DataHomeScope> dataHomeScope_;
 };
 
 const char* const kQuestion = "cello.qcw can not be edited directly.\nTessaro will now create an editable copy of the "

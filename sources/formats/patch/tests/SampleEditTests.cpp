@@ -3,6 +3,7 @@
 // be stepped through, pastes come from the clipboard as WAV images, and a
 // folder that cannot be written leaves everything as it was.
 
+#include "DataHomeScope.h"
 #include "PatchFileTestSupport.h"
 
 #include "engine/core/BFormManager.h"
@@ -61,11 +62,7 @@ protected:
     void SetUp() override
     {
         PatchFileTest::SetUp();
-        // Edited versions are listed in the local data folder: the test's own.
-        const char* dataHome = std::getenv("XDG_DATA_HOME");
-        savedDataHome_ = dataHome != nullptr ? std::optional<std::string>(dataHome) : std::nullopt;
-        setenv("XDG_DATA_HOME", dataHome_.path().string().c_str(), 1);
-        ForgetUserFolders();
+        dataHomeScope_.emplace(dataHome_.path());
         savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
         BAppSettings::Get().loadSamplesInBackground = false;
         InstallHostStateIO();
@@ -80,11 +77,7 @@ protected:
         engine.reset();
         platform::clipboard::clear("");
         BAppSettings::Get().loadSamplesInBackground = savedBackground_;
-        if (savedDataHome_)
-            setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        ForgetUserFolders();
+        dataHomeScope_.reset();
         PatchFileTest::TearDown();
     }
 
@@ -141,8 +134,8 @@ protected:
     std::unique_ptr<BInstrument> engine;
     BProgram* program = nullptr;
     bool savedBackground_ = false;
-    std::optional<std::string> savedDataHome_;
     testing_support::TempFolder dataHome_;
+    std::optional<DataHomeScope> dataHomeScope_;
 };
 
 // Frames 96..111: a plateau of 0.5 for the fades; 200..204: a ramp to

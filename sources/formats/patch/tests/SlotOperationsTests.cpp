@@ -17,6 +17,7 @@
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"
 
+#include "formats/patch/tests/DataHomeScope.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,34 +35,6 @@
 namespace slot_operations_tests {
 
 constexpr int32_t kHostFrames = 256;
-
-// Sets XDG_DATA_HOME for the test's life, so that the local data folder is the
-// test's own.
-class DataHomeScope {
-public:
-    explicit DataHomeScope(const std::filesystem::path& home)
-    {
-        const char* old = std::getenv("XDG_DATA_HOME");
-        had_ = old != nullptr;
-        saved_ = had_ ? old : "";
-        setenv("XDG_DATA_HOME", home.string().c_str(), 1);
-        ForgetUserFolders();
-    }
-    ~DataHomeScope()
-    {
-        if (had_)
-            setenv("XDG_DATA_HOME", saved_.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        ForgetUserFolders();
-    }
-    DataHomeScope(const DataHomeScope&) = delete;
-    DataHomeScope& operator=(const DataHomeScope&) = delete;
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
 
 class SlotOperationsTest : public PatchFileTest {
 protected:

@@ -16,9 +16,12 @@
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/UndoState.h"
 
+#include "formats/patch/tests/DataHomeScope.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <atomic>
 #include <cmath>
@@ -38,11 +41,7 @@ protected:
     void SetUp() override
     {
         PatchFileTest::SetUp();
-        const char* saved = std::getenv("XDG_DATA_HOME");
-        savedDataHome_ = saved != nullptr ? saved : "";
-        hadDataHome_ = saved != nullptr;
-        setenv("XDG_DATA_HOME", (folder_.path() / "data").c_str(), 1);
-        ForgetUserFolders();
+        dataHomeScope_.emplace(folder_.path() / "data");
         PrepareUndoBufferFolder();
         BUndoBufferStore::Instance().Clear();
         savedDisableUndo_ = BAppSettings::Get().disableUndo;
@@ -57,11 +56,7 @@ protected:
     {
         BUndoBufferStore::Instance().Clear();
         BAppSettings::Get().disableUndo = savedDisableUndo_;
-        if (hadDataHome_)
-            setenv("XDG_DATA_HOME", savedDataHome_.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        ForgetUserFolders();
+        dataHomeScope_.reset();
         PatchFileTest::TearDown();
     }
 
@@ -86,8 +81,7 @@ protected:
     static fs::path DataFolder() { return GetLocalAppDataFolder().ToFileSystemPath(); }
     static BUndoBufferStore& Store() { return BUndoBufferStore::Instance(); }
 
-    std::string savedDataHome_;
-    bool hadDataHome_ = false;
+    std::optional<DataHomeScope> dataHomeScope_;
     bool savedDisableUndo_ = true;
 };
 
