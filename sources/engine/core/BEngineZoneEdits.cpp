@@ -149,6 +149,21 @@ void ChangeResidentRegion(BZone& zone, bool noReload, Change change)
     zone.RebuildSlices(false);
 }
 
+// One sample-region value: a resident sample changes at once (or when the
+// drag ends), a streamed one streams again unless the change waits for the
+// reload; the group's modulation follows the new region.
+template <class Change>
+void ChangeRegion(BEngine& engine, int32_t programIndex, BProgram& program, BZone& zone, bool noReload, Change change)
+{
+    if (!IsZoneSampleStreamed(zone))
+        ChangeResidentRegion(zone, noReload, change);
+    else if (noReload)
+        return;
+    else
+        ChangeStreamedRegion(engine, programIndex, zone, change);
+    RebuildZoneGroupModulation(program, zone);
+}
+
 } // namespace
 
 void BEngine::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, eZonePar which)
@@ -302,13 +317,7 @@ int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int
     if (snap && SnapsToSlices(*zone))
         wanted = NearestSlice(*zone, wanted);
     const auto store = [&] { zone->sampleStart = ClampStart(wanted, length, zone->sampleEnd); };
-    if (!IsZoneSampleStreamed(*zone))
-        ChangeResidentRegion(*zone, noReload, store);
-    else if (noReload)
-        return 0;
-    else
-        ChangeStreamedRegion(*this, programIndex, *zone, store);
-    RebuildZoneGroupModulation(*program, *zone);
+    ChangeRegion(*this, programIndex, *program, *zone, noReload, store);
     return 0;
 }
 
@@ -324,13 +333,7 @@ int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32
     if (snap && SnapsToSlices(*zone))
         wanted = NearestSlice(*zone, length + wanted) - length;
     const auto store = [&] { zone->sampleEnd = ClampEnd(wanted, length, zone->sampleStart); };
-    if (!IsZoneSampleStreamed(*zone))
-        ChangeResidentRegion(*zone, noReload, store);
-    else if (noReload)
-        return 0;
-    else
-        ChangeStreamedRegion(*this, programIndex, *zone, store);
-    RebuildZoneGroupModulation(*program, *zone);
+    ChangeRegion(*this, programIndex, *program, *zone, noReload, store);
     return 0;
 }
 

@@ -185,6 +185,20 @@ int32_t Ts2LoadActivity(const BTs2PatchParser& parser, int32_t loadKind, bool ma
     return behind ? activity + 1 : activity;
 }
 
+// The opened body read whole; 13 when the load ran out of slots.
+int32_t ReadOpenedTs2Patch(BTs2PatchParser& parser, std::unique_ptr<BFileBase> file, int32_t loadKind,
+                           bool mayLoadBehind)
+{
+    if (parser.progress != nullptr)
+        parser.progress->SetActivity(Ts2LoadActivity(parser, loadKind, mayLoadBehind), nullptr);
+    parser.SetInput(std::move(file));
+    const int32_t result = ReadTs2Patch(parser);
+    parser.ReleaseParseState();
+    if (parser.tooMany)
+        return 13;
+    return result;
+}
+
 } // namespace
 
 int32_t ReadTs2Patch(BTs2PatchParser& parser)
@@ -277,14 +291,7 @@ int32_t LoadTs2PatchFile(BTs2PatchParser& parser, const BPath& path, int32_t loa
     auto file = std::make_unique<BFileCompressed>();
     if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
         return 2;
-    if (parser.progress != nullptr)
-        parser.progress->SetActivity(Ts2LoadActivity(parser, loadKind, true), nullptr);
-    parser.SetInput(std::move(file));
-    const int32_t result = ReadTs2Patch(parser);
-    parser.ReleaseParseState();
-    if (parser.tooMany)
-        return 13;
-    return result;
+    return ReadOpenedTs2Patch(parser, std::move(file), loadKind, true);
 }
 
 int32_t LoadTs2PatchMemory(BTs2PatchParser& parser, const void* bytes, uint32_t length, int32_t loadKind,
@@ -298,14 +305,7 @@ int32_t LoadTs2PatchMemory(BTs2PatchParser& parser, const void* bytes, uint32_t 
     auto file = std::make_unique<BFileCompressedMem>();
     if (bytes == nullptr || file->OpenMemory(bytes, length, false) != 0)
         return 2;
-    if (parser.progress != nullptr)
-        parser.progress->SetActivity(Ts2LoadActivity(parser, loadKind, false), nullptr);
-    parser.SetInput(std::move(file));
-    const int32_t result = ReadTs2Patch(parser);
-    parser.ReleaseParseState();
-    if (parser.tooMany)
-        return 13;
-    return result;
+    return ReadOpenedTs2Patch(parser, std::move(file), loadKind, false);
 }
 
 int32_t LoadTs2Preset(BTs2PatchParser& parser, const BPath& path, int32_t slot, int32_t groupIndex,
