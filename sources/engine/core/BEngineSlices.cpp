@@ -332,49 +332,38 @@ bool SnapToSlice(const BZone& zone, int64_t frames, int32_t& snapped)
     return found;
 }
 
+// One editor marker counted from `origin` (the selection start for its
+// length). Snapping on a grid moves it to the nearest slice, or leaves it
+// when the zone has none.
+void SetEditorMarker(BZone& zone, int32_t& marker, int64_t origin, int32_t frames, bool snap)
+{
+    if (!snap || zone.gridMode == BZone::kGridNone) {
+        marker = frames;
+        return;
+    }
+    int32_t snapped = 0;
+    if (SnapToSlice(zone, origin + frames, snapped))
+        marker = static_cast<int32_t>(snapped - origin);
+}
+
 } // namespace
 
 void BEngine::SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
 {
-    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
-    if (ref.zone == nullptr)
-        return;
-    if (!snap || ref.zone->gridMode == BZone::kGridNone) {
-        ref.zone->editSelectionStart = frames;
-        return;
-    }
-    int32_t snapped = 0;
-    if (SnapToSlice(*ref.zone, frames, snapped))
-        ref.zone->editSelectionStart = snapped;
+    if (BZone* zone = FindSampledZone(*this, programIndex, zoneIndex).zone)
+        SetEditorMarker(*zone, zone->editSelectionStart, 0, frames, snap);
 }
 
 void BEngine::SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
 {
-    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
-    if (ref.zone == nullptr)
-        return;
-    if (!snap || ref.zone->gridMode == BZone::kGridNone) {
-        ref.zone->editSelectionLength = frames;
-        return;
-    }
-    int32_t snapped = 0;
-    const int64_t start = ref.zone->editSelectionStart;
-    if (SnapToSlice(*ref.zone, start + frames, snapped))
-        ref.zone->editSelectionLength = static_cast<int32_t>(snapped - start);
+    if (BZone* zone = FindSampledZone(*this, programIndex, zoneIndex).zone)
+        SetEditorMarker(*zone, zone->editSelectionLength, zone->editSelectionStart, frames, snap);
 }
 
 void BEngine::SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
 {
-    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
-    if (ref.zone == nullptr)
-        return;
-    if (!snap || ref.zone->gridMode == BZone::kGridNone) {
-        ref.zone->editCursor = frames;
-        return;
-    }
-    int32_t snapped = 0;
-    if (SnapToSlice(*ref.zone, frames, snapped))
-        ref.zone->editCursor = snapped;
+    if (BZone* zone = FindSampledZone(*this, programIndex, zoneIndex).zone)
+        SetEditorMarker(*zone, zone->editCursor, 0, frames, snap);
 }
 
 int32_t BEngine::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t bars, int32_t beats, int32_t ticks)
