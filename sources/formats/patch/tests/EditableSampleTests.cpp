@@ -3,8 +3,7 @@
 // are listed for cleaning up, and the view reset rebuilds the sample's
 // overview from the file the zone plays now.
 
-#include "DataHomeScope.h"
-#include "PatchFileTestSupport.h"
+#include "SampleEditingTest.h"
 
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BProgram.h"
@@ -69,28 +68,8 @@ std::vector<AutoListEntry> ReadAutoList()
     return entries;
 }
 
-class EditableSample : public PatchFileTest {
+class EditableSample : public SampleEditingTest {
 protected:
-    void SetUp() override
-    {
-        PatchFileTest::SetUp();
-        dataHomeScope_.emplace(dataHome_.path());
-        savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
-        BAppSettings::Get().loadSamplesInBackground = false;
-        InstallHostStateIO();
-        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
-    }
-    void TearDown() override
-    {
-        if (program != nullptr)
-            for (BZone* z : program->GetZones())
-                z->DetachSample();
-        engine.reset();
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
-        dataHomeScope_.reset();
-        PatchFileTest::TearDown();
-    }
-
     // A stereo 16-bit compressed file of kFrames frames.
     BPath WriteCompressed(const std::filesystem::path& name)
     {
@@ -127,20 +106,7 @@ protected:
         return engine->ApplySampleEdit(0, zone, BEngine::kSampleSilence);
     }
 
-    static std::unique_ptr<BSample> ReadBack(const BPath& path)
-    {
-        auto sample = std::make_unique<BSample>(path, BSample::kFileWav);
-        BFile file;
-        EXPECT_EQ(file.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr), 0);
-        EXPECT_TRUE(ReadSampleForEditing(file, BSample::kFileWav, *sample));
-        return sample;
-    }
 
-    std::unique_ptr<BInstrument> engine;
-    BProgram* program = nullptr;
-    bool savedBackground_ = false;
-    testing_support::TempFolder dataHome_;
-    std::optional<DataHomeScope> dataHomeScope_;
 };
 
 const char* const kQuestion = "cello.qcw can not be edited directly.\nTessaro will now create an editable copy of the "

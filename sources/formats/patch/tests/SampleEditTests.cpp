@@ -3,8 +3,7 @@
 // be stepped through, pastes come from the clipboard as WAV images, and a
 // folder that cannot be written leaves everything as it was.
 
-#include "DataHomeScope.h"
-#include "PatchFileTestSupport.h"
+#include "SampleEditingTest.h"
 
 #include "engine/core/BFormManager.h"
 #include "engine/core/BInstrument.h"
@@ -57,28 +56,17 @@ std::string FileBytes(const std::filesystem::path& path)
     return bytes.str();
 }
 
-class SampleEdit : public PatchFileTest {
+class SampleEdit : public SampleEditingTest {
 protected:
     void SetUp() override
     {
-        PatchFileTest::SetUp();
-        dataHomeScope_.emplace(dataHome_.path());
-        savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
-        BAppSettings::Get().loadSamplesInBackground = false;
-        InstallHostStateIO();
+        SampleEditingTest::SetUp();
         platform::clipboard::clear("");
-        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
     }
     void TearDown() override
     {
-        if (program != nullptr)
-            for (BZone* z : program->GetZones())
-                z->DetachSample();
-        engine.reset();
+        SampleEditingTest::TearDown();
         platform::clipboard::clear("");
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
-        dataHomeScope_.reset();
-        PatchFileTest::TearDown();
     }
 
     // A WAV file of the folder in format 0 (float), 2 (16-bit) or 3 (24-bit).
@@ -107,15 +95,6 @@ protected:
         return index;
     }
 
-    // The file's frames as the editor reads them.
-    static std::unique_ptr<BSample> ReadBack(const BPath& path)
-    {
-        auto sample = std::make_unique<BSample>(path, BSample::kFileWav);
-        BFile file;
-        EXPECT_EQ(file.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr), 0);
-        EXPECT_TRUE(ReadSampleForEditing(file, BSample::kFileWav, *sample));
-        return sample;
-    }
 
     BZone& Zone(int32_t index) { return *program->GetZone(index); }
     void Select(int32_t zone, int32_t start, int32_t length)
@@ -131,11 +110,6 @@ protected:
         platform::clipboard::setData(BEngine::kSampleClipboardFormat, bytes.data(), bytes.size());
     }
 
-    std::unique_ptr<BInstrument> engine;
-    BProgram* program = nullptr;
-    bool savedBackground_ = false;
-    testing_support::TempFolder dataHome_;
-    std::optional<DataHomeScope> dataHomeScope_;
 };
 
 // Frames 96..111: a plateau of 0.5 for the fades; 200..204: a ramp to
