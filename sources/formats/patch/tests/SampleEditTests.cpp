@@ -85,6 +85,24 @@ protected:
         return path;
     }
 
+    // 1000 mono 16-bit frames whose file holds one until-release loop at
+    // 100, 400 frames long.
+    BPath WriteLoopedWav()
+    {
+        BLoopArray fileLoops;
+        fileLoops.GetLoop(0)->mode = BLoop::kModeUntilRelease;
+        fileLoops.GetLoop(0)->start = 100;
+        fileLoops.GetLoop(0)->length = 400;
+        fileLoops.SetLoopCount(1);
+        std::vector<float> data(1000, 0.25f);
+        BFile file;
+        const BPath path = PathOf("looped.wav");
+        EXPECT_EQ(file.Open(path, true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+        EXPECT_EQ(WriteWavFile(file, data.data(), 1, 1000, 44100, 2, 60, &fileLoops), 0);
+        file.Close();
+        return path;
+    }
+
     // A zone of the program playing the file; its index.
     int32_t AddZone(const BPath& path)
     {
@@ -600,17 +618,7 @@ TEST_F(SampleEdit, SliceRemovalKeepsTheEdgesAndWithTheFlagTheUnflagged)
 // every selected zone.
 TEST_F(SampleEdit, LoopsAreReadAgainFromTheFile)
 {
-    BLoopArray fileLoops;
-    fileLoops.GetLoop(0)->mode = BLoop::kModeUntilRelease;
-    fileLoops.GetLoop(0)->start = 100;
-    fileLoops.GetLoop(0)->length = 400;
-    fileLoops.SetLoopCount(1);
-    std::vector<float> data(1000, 0.25f);
-    BFile file;
-    const BPath path = PathOf("looped.wav");
-    ASSERT_EQ(file.Open(path, true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
-    ASSERT_EQ(WriteWavFile(file, data.data(), 1, 1000, 44100, 2, 60, &fileLoops), 0);
-    file.Close();
+    const BPath path = WriteLoopedWav();
     const int32_t a = AddZone(path);
     const int32_t b = AddZone(WriteWav("plain.wav", 1, 1000, 2, TestSignal));
     for (int32_t z : {a, b}) {
@@ -856,17 +864,7 @@ TEST_F(SampleEdit, AStreamedZonePlaysFromItsNewStartOnceTheDragEnds)
 // boundaries at the file's loop and at the sample start come back.
 TEST_F(SampleEdit, LoopReadsAndSliceRemovalRebuildTheSlices)
 {
-    BLoopArray fileLoops;
-    fileLoops.GetLoop(0)->mode = BLoop::kModeUntilRelease;
-    fileLoops.GetLoop(0)->start = 100;
-    fileLoops.GetLoop(0)->length = 400;
-    fileLoops.SetLoopCount(1);
-    std::vector<float> data(1000, 0.25f);
-    BFile file;
-    const BPath path = PathOf("looped.wav");
-    ASSERT_EQ(file.Open(path, true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
-    ASSERT_EQ(WriteWavFile(file, data.data(), 1, 1000, 44100, 2, 60, &fileLoops), 0);
-    file.Close();
+    const BPath path = WriteLoopedWav();
     const int32_t z = AddZone(path);
     BZone& zone = Zone(z);
     zone.gridMode = BZone::kGridAuto;
