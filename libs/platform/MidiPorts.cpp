@@ -19,8 +19,6 @@ namespace {
 
 constexpr const char* kMidiClientName = "Tessaro";
 
-RtMidi::Api rtMidiApi(Api api) { return api == Api::kJack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA; }
-
 // Without a callback RtMidi throws on errors or prints warnings; with it,
 // failures are noted and read back through isPortOpen and the text.
 void noteMidiError(RtMidiError::Type, const std::string& text, void* userData)
@@ -29,16 +27,16 @@ void noteMidiError(RtMidiError::Type, const std::string& text, void* userData)
 }
 
 // Null, with the reason in `error`, when the API cannot be reached.
-std::unique_ptr<RtMidiIn> makeMidiIn(Api api, std::string& error)
+std::unique_ptr<RtMidiIn> makeMidiIn(std::string& error)
 {
     // Without the sequencer device ALSA's library prints its own errors on
     // every attempt.
-    if (api == Api::kAlsa && access("/dev/snd/seq", F_OK) != 0) {
+    if (access("/dev/snd/seq", F_OK) != 0) {
         error = "no ALSA sequencer on this machine (/dev/snd/seq)";
         return nullptr;
     }
     try {
-        auto in = std::make_unique<RtMidiIn>(rtMidiApi(api), kMidiClientName);
+        auto in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kMidiClientName);
         in->setErrorCallback(&noteMidiError, &error);
         return in;
     } catch (const RtMidiError& failure) {
@@ -58,25 +56,19 @@ bool isAlsaPortNumber(const std::string& text, size_t start)
     return digits(start, colon) && digits(colon + 1, text.size());
 }
 
-std::vector<PortInfo> listMidiInPorts(RtMidiIn& in, Api api)
+std::vector<PortInfo> listMidiInPorts(RtMidiIn& in)
 {
     std::vector<PortInfo> ports;
     const unsigned count = in.getPortCount();
     ports.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
         std::string systemName = in.getPortName(i);
-        ports.push_back({stablePortName(systemName, api), std::move(systemName)});
+        ports.push_back({stablePortName(systemName, Api::kAlsa), std::move(systemName)});
     }
     return ports;
 }
 
 } // namespace
-
-Api selectedApi()
-{
-    const char* value = std::getenv("TESSARO_MIDI_API");
-    return value != nullptr && std::strcmp(value, "jack") == 0 ? Api::kJack : Api::kAlsa;
-}
 
 std::string stablePortName(const std::string& systemName, Api api)
 {
@@ -96,10 +88,7 @@ struct PortList::Impl {
     std::unique_ptr<RtMidiIn> in;
 };
 
-PortList::PortList(Api api) : api_(api), impl_(std::make_unique<Impl>())
-{
-    impl_->in = makeMidiIn(api, error_);
-}
+PortList::PortList() : impl_(std::make_unique<Impl>()) { impl_->in = makeMidiIn(error_); }
 
 PortList::~PortList() = default;
 
@@ -109,7 +98,7 @@ std::vector<PortInfo> PortList::inputPorts()
 {
     if (!impl_->in)
         return {};
-    return listMidiInPorts(*impl_->in, api_);
+    return listMidiInPorts(*impl_->in);
 }
 
 struct InputPort::Impl {
@@ -128,7 +117,7 @@ struct InputPort::Impl {
     bool start(InputPort& owner, Receiver&& receive, const std::function<bool(RtMidiIn&)>& openIt)
     {
         owner.error_.clear();
-        in = makeMidiIn(owner.api_, owner.error_);
+        in = makeMidiIn(owner.error_);
         if (!in)
             return false;
         receiver = std::move(receive);
@@ -144,7 +133,7 @@ struct InputPort::Impl {
     }
 };
 
-InputPort::InputPort(Api api) : api_(api), impl_(std::make_unique<Impl>()) {}
+InputPort::InputPort() : impl_(std::make_unique<Impl>()) {}
 
 InputPort::~InputPort() { close(); }
 
@@ -193,8 +182,8 @@ struct PortWatcher::Impl {
     bool stopping = false;
     std::thread thread;
 
-    Impl(Changed changedCall, std::chrono::milliseconds pollInterval, Api api)
-        : changed(std::move(changedCall)), interval(pollInterval), list(api), last(list.inputPorts())
+    Impl(Changed changedCall, std::chrono::milliseconds pollInterval)
+        : changed(std::move(changedCall)), interval(pollInterval), last(list.inputPorts())
     {
     }
 
@@ -234,8 +223,8 @@ struct PortWatcher::Impl {
 
 // The first list is read here, so that every change after the constructor
 // returns is reported.
-PortWatcher::PortWatcher(Changed changed, std::chrono::milliseconds interval, Api api)
-    : impl_(std::make_unique<Impl>(std::move(changed), interval, api))
+PortWatcher::PortWatcher(Changed changed, std::chrono::milliseconds interval)
+    : impl_(std::make_unique<Impl>(std::move(changed), interval))
 {
     impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }

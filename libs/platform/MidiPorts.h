@@ -1,10 +1,10 @@
 #pragma once
-// The system's MIDI input ports, over the ALSA sequencer (or Jack, chosen
-// with TESSARO_MIDI_API=jack; the machines the tests run on have no
-// sequencer). Ports are listed by their own name, without the client:port
-// numbers that change from one plug-in to the next, so a device keeps its
-// name across scans and restarts. Nothing is filtered: SysEx, clock and
-// active sensing all reach the receiver.
+// The system's MIDI input ports on the ALSA sequencer, through RtMidi (Jack
+// MIDI runs on the program's own Jack client, above this layer). Ports are
+// listed by their own name, without the client:port numbers that change
+// from one plug-in to the next, so a device keeps its name across scans and
+// restarts. Nothing is filtered: SysEx, clock and active sensing all reach
+// the receiver.
 
 #include <chrono>
 #include <cstddef>
@@ -16,10 +16,8 @@
 
 namespace platform::midi {
 
+// Whose port names stablePortName reads.
 enum class Api { kAlsa, kJack };
-
-// ALSA unless TESSARO_MIDI_API is "jack".
-Api selectedApi();
 
 struct PortInfo {
     // Stable: the port's own name (hardware ports carry the product in it).
@@ -32,11 +30,11 @@ struct PortInfo {
 // "Client:Port Name 24:0" (ALSA) or "client:Port Name" (Jack) → "Port Name".
 std::string stablePortName(const std::string& systemName, Api api);
 
-// A connection to the MIDI system for listing its input ports. Keep one
-// and list again: making one is a client of the sequencer or the server.
+// A connection to the sequencer for listing its input ports. Keep one and
+// list again: making one is a client of the sequencer.
 class PortList {
 public:
-    explicit PortList(Api api = selectedApi());
+    PortList();
     ~PortList();
     PortList(const PortList&) = delete;
     PortList& operator=(const PortList&) = delete;
@@ -45,14 +43,12 @@ public:
     // error() tells why. An unreachable list is empty.
     bool isAvailable() const;
     const std::string& error() const { return error_; }
-    Api api() const { return api_; }
 
     // The ports that send to us, by current index.
     std::vector<PortInfo> inputPorts();
 
 private:
     struct Impl;
-    Api api_;
     std::string error_;
     std::unique_ptr<Impl> impl_;
 };
@@ -64,7 +60,7 @@ class InputPort {
 public:
     using Receiver = std::function<void(const uint8_t* bytes, size_t count)>;
 
-    explicit InputPort(Api api = selectedApi());
+    InputPort();
     ~InputPort();
     InputPort(const InputPort&) = delete;
     InputPort& operator=(const InputPort&) = delete;
@@ -82,7 +78,6 @@ public:
 
 private:
     struct Impl;
-    Api api_;
     std::string error_;
     std::unique_ptr<Impl> impl_;
 };
@@ -95,8 +90,7 @@ class PortWatcher {
 public:
     using Changed = std::function<void(bool removed)>;
 
-    PortWatcher(Changed changed, std::chrono::milliseconds interval = std::chrono::milliseconds(100),
-                Api api = selectedApi());
+    explicit PortWatcher(Changed changed, std::chrono::milliseconds interval = std::chrono::milliseconds(100));
     // Waits for the thread; no call follows.
     ~PortWatcher();
     PortWatcher(const PortWatcher&) = delete;

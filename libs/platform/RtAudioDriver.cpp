@@ -14,7 +14,7 @@ namespace platform::audio {
 namespace {
 
 constexpr const char* kRtAudioIdPrefix = "rtaudio:";
-// The client name Jack shows for the program's ports.
+// The name the sound system shows for the program's stream.
 constexpr const char* kStreamName = "Tessaro";
 // Where the host may choose (ALSA): powers of two in this range.
 constexpr int32_t kMinimumFrames = 32;
@@ -28,7 +28,6 @@ struct RtAudioApiName {
 };
 constexpr RtAudioApiName kRtAudioApis[] = {
     {RtAudio::LINUX_ALSA, "alsa", ""},
-    {RtAudio::UNIX_JACK, "jack", " (JACK)"},
 };
 
 bool apiCompiled(RtAudio::Api api)
@@ -38,15 +37,12 @@ bool apiCompiled(RtAudio::Api api)
     return std::find(apis.begin(), apis.end(), api) != apis.end();
 }
 
-// ALSA where the kernel has cards (else its library only reports errors);
-// Jack only when asked for.
+// ALSA where the kernel has cards (else its library only reports errors).
+// Jack is the Jack driver's, on the program's own client.
 std::vector<RtAudioApiName> apisInUse()
 {
     std::vector<RtAudioApiName> apis;
-    const char* chosen = std::getenv("TESSARO_AUDIO_API");
     for (const auto& api : kRtAudioApis) {
-        if (api.api == RtAudio::UNIX_JACK && (chosen == nullptr || std::strcmp(chosen, "jack") != 0))
-            continue;
         if (api.api == RtAudio::LINUX_ALSA && !alsaSoundCardsPresent())
             continue;
         if (apiCompiled(api.api))
@@ -138,25 +134,6 @@ bool RtAudioDriver::init(void*)
     audio_ = makeRtAudio(RtAudio::Api(api_));
     if (!audio_ || !findDevice())
         return false;
-    if (api_ == RtAudio::UNIX_JACK) {
-        // The server fixes the buffer size; a short stream tells it.
-        RtAudio::StreamParameters parameters;
-        parameters.deviceId = deviceIndex();
-        parameters.nChannels = 1;
-        RtAudio::StreamOptions options;
-        options.streamName = kStreamName;
-        options.flags = RTAUDIO_NONINTERLEAVED | RTAUDIO_JACK_DONT_CONNECT;
-        unsigned int frames = kPreferredFrames;
-        try {
-            audio_->openStream(outputs_ > 0 ? &parameters : nullptr, outputs_ > 0 ? nullptr : &parameters,
-                               RTAUDIO_FLOAT32, unsigned(rate_), &frames, &RtAudioDriver::streamCallback, this,
-                               &options);
-            audio_->closeStream();
-        } catch (const std::exception&) {
-            return false;
-        }
-        fixedFrames_ = int32_t(frames);
-    }
     initialised_ = true;
     return true;
 }
@@ -234,13 +211,13 @@ Error RtAudioDriver::getBufferSize(int32_t* minimum, int32_t* maximum, int32_t* 
     if (!initialised_)
         return kNotPresent;
     if (minimum != nullptr)
-        *minimum = fixedFrames_ != 0 ? fixedFrames_ : kMinimumFrames;
+        *minimum = kMinimumFrames;
     if (maximum != nullptr)
-        *maximum = fixedFrames_ != 0 ? fixedFrames_ : kMaximumFrames;
+        *maximum = kMaximumFrames;
     if (preferred != nullptr)
-        *preferred = fixedFrames_ != 0 ? fixedFrames_ : kPreferredFrames;
+        *preferred = kPreferredFrames;
     if (granularity != nullptr)
-        *granularity = fixedFrames_ != 0 ? 0 : -1;
+        *granularity = -1;
     return kOk;
 }
 
@@ -331,7 +308,7 @@ Error RtAudioDriver::createBuffers(BufferInfo* infos, int32_t count, int32_t fra
     if (!infos_.empty())
         return kInvalidMode;
     if (infos == nullptr || count <= 0 || callbacks == nullptr || callbacks->bufferSwitch == nullptr ||
-        frames < kMinimumFrames || frames > kMaximumFrames || (fixedFrames_ != 0 && frames != fixedFrames_))
+        frames < kMinimumFrames || frames > kMaximumFrames)
         return kInvalidParameter;
     int32_t openInputs = 0;
     int32_t openOutputs = 0;

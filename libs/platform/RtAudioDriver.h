@@ -1,7 +1,6 @@
 #pragma once
 // The machine's sound cards through RtAudio: one driver per device of the
-// ALSA API, and of the JACK API when TESSARO_AUDIO_API=jack (for tests:
-// the build machines have no kernel sound). The double buffers hold
+// ALSA API. The double buffers hold
 // 32-bit floats per channel; the buffer switch runs on RtAudio's callback
 // thread, once per buffer the card asks for.
 
@@ -57,8 +56,6 @@ private:
     int32_t outputs_ = 0;
     std::vector<unsigned int> rates_;
     double rate_ = 48000.0;
-    // What the server fixes (Jack); 0 where the host may choose.
-    int32_t fixedFrames_ = 0;
 
     // Set up by createBuffers; the callback only reads them.
     std::vector<BufferInfo> infos_;

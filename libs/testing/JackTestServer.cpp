@@ -55,73 +55,103 @@ void ignoreJackMessage(const char*) {}
 JackTestServer* JackTestServer::shared()
 {
     static std::unique_ptr<JackTestServer> server = []() -> std::unique_ptr<JackTestServer> {
-        const std::string jackd = findOnPath("jackd");
-        if (jackd.empty()) {
-            jackStartFailure() = "jackd is not installed";
+        auto started = std::make_unique<JackTestServer>("tessaro-test-" + std::to_string(getpid()));
+        if (!started->start())
             return nullptr;
-        }
-        jack_set_error_function(&ignoreJackMessage);
-        jack_set_info_function(&ignoreJackMessage);
-        std::unique_ptr<JackTestServer> started(new JackTestServer);
-        started->name_ = "tessaro-test-" + std::to_string(getpid());
-        // Everything the child needs is made before the fork: it may only
-        // make async-signal-safe calls.
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        const std::string& serverName = started->name_;
-        const char* arguments[] = {"jackd", "-S", "-t", "4000", "-n", serverName.c_str(), "-d", "dummy", "-r", "48000", "-p", "256", nullptr};
-        const pid_t parent = getpid();
-        const pid_t child = fork();
-        if (child == 0) {
-            // The server goes with the test process, even when that crashes.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(1);
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            // Not real-time (the first -r): the machine is shared by parallel
-            // builds. Synchronous (-S): a client that is late makes the cycle
-            // late, where otherwise its port would hand on last cycle's events.
-            // A long client timeout (-t): on a loaded machine a client opening
-            // under the sanitizers can take longer than the default 500 ms.
-            execv(jackd.c_str(), const_cast<char* const*>(arguments));
-            _exit(127);
-        }
-        if (child < 0) {
-            jackStartFailure() = "fork failed";
-            return nullptr;
-        }
-        started->pid_ = child;
-        setenv("JACK_DEFAULT_SERVER", started->name_.c_str(), 1);
-        setenv("TESSARO_MIDI_API", "jack", 1);
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            if (jack_client_t* probe = openJackClient("tessaro-probe")) {
-                jack_client_close(probe);
-                return started;
-            }
-            int status = 0;
-            if (waitpid(child, &status, WNOHANG) == child) {
-                started->pid_ = -1;
-                jackStartFailure() = "jackd exited at start";
-                return nullptr;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        jackStartFailure() = "jackd did not come up";
-        return nullptr;
+        setenv("JACK_DEFAULT_SERVER", started->name().c_str(), 1);
+        return started;
     }();
     return server.get();
 }
 
 const std::string& JackTestServer::reason() { return jackStartFailure(); }
 
-JackTestServer::~JackTestServer()
+JackTestServer::JackTestServer(std::string name) : name_(std::move(name)) {}
+
+JackTestServer::~JackTestServer() { stop(); }
+
+bool JackTestServer::start(uint32_t period)
+{
+    if (pid_ > 0)
+        return true;
+    const std::string jackd = findOnPath("jackd");
+    if (jackd.empty()) {
+        jackStartFailure() = "jackd is not installed";
+        return false;
+    }
+    jack_set_error_function(&ignoreJackMessage);
+    jack_set_info_function(&ignoreJackMessage);
+    // Everything the child needs is made before the fork: it may only make
+    // async-signal-safe calls.
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    const std::string periodText = std::to_string(period);
+    const std::string rateText = std::to_string(kRate);
+    const char* arguments[] = {"jackd", "-S", "-t", "4000", "-n", name_.c_str(), "-d", "dummy",
+                               "-r", rateText.c_str(), "-p", periodText.c_str(), nullptr};
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        // The server goes with the test process, even when that crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        // Synchronous (-S): a client that is late makes the cycle
+        // late, where otherwise its port would hand on last cycle's events.
+        // A long client timeout (-t): on a loaded machine a client opening
+        // under the sanitizers can take longer than the default 500 ms.
+        execv(jackd.c_str(), const_cast<char* const*>(arguments));
+        _exit(127);
+    }
+    if (child < 0) {
+        jackStartFailure() = "fork failed";
+        return false;
+    }
+    pid_ = child;
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        jack_status_t status{};
+        if (jack_client_t* probe = jack_client_open("tessaro-probe", jack_options_t(JackNoStartServer | JackServerName), &status, name_.c_str())) {
+            jack_client_close(probe);
+            return true;
+        }
+        int exitStatus = 0;
+        if (waitpid(child, &exitStatus, WNOHANG) == child) {
+            pid_ = -1;
+            jackStartFailure() = "jackd exited at start";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    stop(true);
+    jackStartFailure() = "jackd did not come up";
+    return false;
+}
+
+void JackTestServer::stop(bool kill)
 {
     if (pid_ <= 0)
         return;
-    kill(pid_, SIGTERM);
+    ::kill(pid_, kill ? SIGKILL : SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+JackServerScope::JackServerScope(const std::string& name)
+{
+    if (const char* value = std::getenv("JACK_DEFAULT_SERVER"))
+        previous_ = value;
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+}
+
+JackServerScope::~JackServerScope()
+{
+    if (previous_.empty())
+        unsetenv("JACK_DEFAULT_SERVER");
+    else
+        setenv("JACK_DEFAULT_SERVER", previous_.c_str(), 1);
 }
 
 struct JackMidiSender::Impl {

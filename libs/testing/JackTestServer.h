@@ -1,9 +1,9 @@
 #pragma once
-// A Jack server with the dummy driver for tests that reach MIDI or audio
-// through Jack, and a small MIDI sender client on it. The server is started
-// once per test process under a name of its own and stopped at exit; Jack
-// clients of the process (and the MIDI layer, switched to Jack) find it
-// through JACK_DEFAULT_SERVER.
+// Jack servers with the dummy driver for tests that reach MIDI or audio
+// through Jack. The shared server is started once per test process under a
+// name of its own (period 256 at 48 kHz) and stopped at exit; the program's
+// Jack client and the test clients find it through JACK_DEFAULT_SERVER. A
+// test that stops and starts a server makes one of its own.
 
 #include <chrono>
 #include <cstdint>
@@ -15,18 +15,41 @@ namespace testing_support {
 
 class JackTestServer {
 public:
-    // The running server, started on first use; null when jackd is missing or
-    // does not come up (reason() tells why, for the test's skip message).
+    static constexpr uint32_t kRate = 48000;
+    static constexpr uint32_t kPeriod = 256;
+
+    // The running shared server, started on first use; null when jackd is
+    // missing or does not come up (reason() tells why, for the skip message).
     static JackTestServer* shared();
     static const std::string& reason();
 
-    const std::string& name() const { return name_; }
+    // A server of the test's own under `name`, not started yet.
+    explicit JackTestServer(std::string name);
     ~JackTestServer();
+    JackTestServer(const JackTestServer&) = delete;
+    JackTestServer& operator=(const JackTestServer&) = delete;
+
+    // Starts jackd and waits until a client can connect; false (with
+    // reason()) when it does not come up.
+    bool start(uint32_t period = kPeriod);
+    // SIGKILL when `kill`, else SIGTERM; waits for the process.
+    void stop(bool kill = false);
+    bool isRunning() const { return pid_ > 0; }
+    const std::string& name() const { return name_; }
 
 private:
-    JackTestServer() = default;
     std::string name_;
     int pid_ = -1;
+};
+
+// Points the process's Jack clients at another server while it lives.
+class JackServerScope {
+public:
+    explicit JackServerScope(const std::string& name);
+    ~JackServerScope();
+
+private:
+    std::string previous_;
 };
 
 // Skips the calling test when no server could be started.

@@ -2,6 +2,7 @@
 
 #include "abframework/ASIODriver.h"
 #include "abframework/BaseDriver.h"
+#include "abframework/JackDriver.h"
 #include "abframework/WinMidiDriver.h"
 
 namespace OV::HAF {
@@ -31,7 +32,12 @@ void AudioEngine::stopDrivers()
 void AudioEngine::createDrivers()
 {
     audioDrivers_.push_back(std::make_unique<ASIODriver>(this));
-    midiDrivers_.push_back(std::make_unique<WinMidiDriver>(this));
+    auto jack = std::make_unique<JackDriver>(this);
+    // MIDI on Jack runs on the Jack driver's client: the MIDI driver is
+    // released first (stopDrivers), so the ports go before the client.
+    JackMidiPorts& jackMidi = jack->getMidiPorts();
+    audioDrivers_.push_back(std::move(jack));
+    midiDrivers_.push_back(std::make_unique<WinMidiDriver>(this, &jackMidi));
 }
 
 } // namespace OV::HAF

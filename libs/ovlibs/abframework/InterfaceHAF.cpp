@@ -217,9 +217,15 @@ std::shared_ptr<SyncedClock> InterfaceHAF::exchangeMasterClock(std::shared_ptr<S
 {
     std::shared_ptr<MasterClock> clock = std::dynamic_pointer_cast<MasterClock>(newClock);
     if (clock == nullptr) return nullptr;
-    std::shared_ptr<MasterClock> previous = std::atomic_exchange(&currentClock_, clock);
-    setClock(clock);
-    clock->sampleRateChanged();
+    std::shared_ptr<MasterClock> previous;
+    {
+        // The audio thread only tries this lock, so it never sees the base's
+        // clock reference change inside a buffer.
+        std::lock_guard guard(lock_);
+        previous = std::atomic_exchange(&currentClock_, clock);
+        setClock(clock);
+        clock->sampleRateChanged();
+    }
     followExternalClock(clock->getSyncMode() == SyncMode::Slave);
     return previous;
 }

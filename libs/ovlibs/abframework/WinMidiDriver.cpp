@@ -1,19 +1,34 @@
 #include "abframework/WinMidiDriver.h"
 
+#include "abframework/AlsaMidiPorts.h"
 #include "abframework/WinMidiInputDevice.h"
-#include "platform/MidiPorts.h"
 
 #include <algorithm>
 #include <map>
 
 namespace OV::HAF {
 
-WinMidiDriver::WinMidiDriver(AudioEngine* engine, std::string virtualPortName)
-    : MidiDriver<unsigned>(engine), virtualPortName_(std::move(virtualPortName))
+WinMidiDriver::WinMidiDriver(AudioEngine* engine, MidiPortSystem* jackPorts, std::string virtualPortName)
+    : MidiDriver<unsigned>(engine), virtualPortName_(std::move(virtualPortName)), jack_(jackPorts)
 {
 }
 
 WinMidiDriver::~WinMidiDriver() { releaseDevices(); }
+
+std::vector<MidiPortSystem*> WinMidiDriver::getSystems() const
+{
+    std::vector<MidiPortSystem*> systems;
+    if (alsa_)
+        systems.push_back(alsa_.get());
+    if (jack_ != nullptr)
+        systems.push_back(jack_);
+    return systems;
+}
+
+WinMidiInputDevice* WinMidiDriver::getVirtualInput() const
+{
+    return virtualInputs_.empty() ? nullptr : virtualInputs_.front();
+}
 
 bool WinMidiDriver::scanDevices()
 {
@@ -21,14 +36,9 @@ bool WinMidiDriver::scanDevices()
     if (timer_ != 0)
         killTimer(timer_);
     timer_ = startTimer(kTimerIntervalMs);
-    if (!ports_)
-        ports_ = std::make_unique<platform::midi::PortList>();
+    if (!alsa_)
+        alsa_ = std::make_unique<AlsaMidiPorts>();
     enumerateDevices();
-    // Without the MIDI system there is nothing our own port could receive.
-    if (virtualInput_ == nullptr && ports_->isAvailable()) {
-        virtualInput_ = new WinMidiInputDevice(this, kVirtualInputName, virtualPortName_);
-        addDevice(virtualInput_);
-    }
     if (!listening_) {
         GP::addDeviceNotificationListener(this);
         listening_ = true;
@@ -48,7 +58,7 @@ void WinMidiDriver::releaseDevices()
     }
     MidiDriver<unsigned>::releaseDevices();
     inputs_.clear();
-    virtualInput_ = nullptr;
+    virtualInputs_.clear();
 }
 
 bool WinMidiDriver::enumerateDevices()
@@ -61,31 +71,54 @@ bool WinMidiDriver::enumerateDevices()
         ~ScanDepthGuard() { --depth; }
     } guard{scanDepth_};
 
-    std::vector<platform::midi::PortInfo> ports;
-    if (ports_)
-        ports = ports_->inputPorts();
     std::vector<WinMidiInputDevice*> found;
+    // One count of names over every system: a port keeps "Keys #2" when the
+    // first "Keys" is on the other system.
     std::map<std::string, int32_t> seen;
-    for (unsigned index = 0; index < ports.size(); ++index) {
-        const platform::midi::PortInfo& port = ports[index];
-        const int32_t duplicate = seen[port.name]++;
-        auto known = std::find_if(inputs_.begin(), inputs_.end(), [&](WinMidiInputDevice* device) {
-            return device->getPortName() == port.name && device->getDuplicateIndex() == duplicate;
-        });
-        if (known != inputs_.end()) {
-            (*known)->moveTo(index, port.systemName);
-            found.push_back(*known);
-            inputs_.erase(known);
-            continue;
+    for (MidiPortSystem* system : getSystems()) {
+        const std::vector<MidiPortInfo> ports = system->isAvailable() ? system->inputPorts() : std::vector<MidiPortInfo>();
+        for (unsigned index = 0; index < ports.size(); ++index) {
+            const MidiPortInfo& port = ports[index];
+            const int32_t duplicate = seen[port.name]++;
+            auto known = std::find_if(inputs_.begin(), inputs_.end(), [&](WinMidiInputDevice* device) {
+                return device->getSystem() == system && device->getPortName() == port.name &&
+                       device->getDuplicateIndex() == duplicate;
+            });
+            if (known != inputs_.end()) {
+                (*known)->moveTo(index, port.systemName);
+                found.push_back(*known);
+                inputs_.erase(known);
+                continue;
+            }
+            auto* device = new WinMidiInputDevice(this, system, index, port.name, duplicate, port.systemName);
+            found.push_back(device);
+            addDevice(device);
         }
-        auto* device = new WinMidiInputDevice(this, index, port.name, duplicate, port.systemName);
-        found.push_back(device);
-        addDevice(device);
     }
     for (WinMidiInputDevice* gone : inputs_)
         removeDevice(gone);
     inputs_ = std::move(found);
+    updateVirtualInputs();
     return true;
+}
+
+void WinMidiDriver::updateVirtualInputs()
+{
+    for (MidiPortSystem* system : getSystems()) {
+        const auto own = std::find_if(virtualInputs_.begin(), virtualInputs_.end(),
+                                      [&](WinMidiInputDevice* device) { return device->getSystem() == system; });
+        const bool reachable = system->isAvailable();
+        if (reachable && own == virtualInputs_.end()) {
+            const char* name = system == jack_ ? kJackVirtualInputName : kVirtualInputName;
+            auto* device = new WinMidiInputDevice(this, system, name, virtualPortName_);
+            virtualInputs_.push_back(device);
+            addDevice(device);
+        } else if (!reachable && own != virtualInputs_.end()) {
+            WinMidiInputDevice* gone = *own;
+            virtualInputs_.erase(own);
+            removeDevice(gone);
+        }
+    }
 }
 
 void WinMidiDriver::addDevice(WinMidiInputDevice* device)

@@ -1,9 +1,10 @@
 #pragma once
-// The MIDI driver: lists the system's MIDI input ports, keeps one device
-// per port with a name that stays the same from scan to scan, and rescans
+// The MIDI driver: lists the MIDI input ports of every MIDI system there is
+// (the ALSA sequencer, the program's Jack client), keeps one device per
+// port with a name that stays the same from scan to scan, and rescans
 // shortly after ports come or go. The engine hears of every device that
 // comes or goes and decides which to open. Our own input port is one more
-// device, there from the first scan to the release.
+// device on each system that can be reached.
 
 #include "abframework/MidiDriver.h"
 #include "gp/DeviceNotification.h"
@@ -15,12 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace platform::midi {
-class PortList;
-}
-
 namespace OV::HAF {
 
+class MidiPortSystem;
 class WinMidiInputDevice;
 
 class WinMidiDriver : public MidiDriver<unsigned>, public GP::DeviceNotificationListener, public UIA::EventTarget {
@@ -28,10 +26,15 @@ public:
     static constexpr uint32_t kTimerIntervalMs = 160;
     // Ticks after the last notification; the scan runs on the next one.
     static constexpr int32_t kRescanTicks = 3;
+    // Our own port's device on the ALSA sequencer and on Jack.
     static constexpr const char* kVirtualInputName = "Tessaro Virtual Input";
+    static constexpr const char* kJackVirtualInputName = "Tessaro Virtual Input (Jack)";
 
-    // `virtualPortName` is what other programs see of our own input port.
-    explicit WinMidiDriver(AudioEngine* engine, std::string virtualPortName = "Tessaro");
+    // `jackPorts` (may be null) are the Jack client's; the ALSA sequencer is
+    // the driver's own. `virtualPortName` is what other programs see of our
+    // own input port.
+    explicit WinMidiDriver(AudioEngine* engine, MidiPortSystem* jackPorts = nullptr,
+                           std::string virtualPortName = "Tessaro");
     ~WinMidiDriver() override;
 
     std::string getName() override { return "WinMidi"; }
@@ -46,24 +49,32 @@ public:
     // The timer's tick; never consumed.
     bool onEvent(int32_t event) override;
 
-    // The inputs in the order of the last scan (our own port not among them).
+    // The inputs in the order of the last scan (our own ports not among them).
     const std::vector<WinMidiInputDevice*>& getInputs() const { return inputs_; }
-    WinMidiInputDevice* getVirtualInput() const { return virtualInput_; }
+    // Our own port on the ALSA sequencer, else on Jack; null when neither
+    // system can be reached.
+    WinMidiInputDevice* getVirtualInput() const;
+    const std::vector<WinMidiInputDevice*>& getVirtualInputs() const { return virtualInputs_; }
+    // The systems the driver lists, ALSA first.
+    std::vector<MidiPortSystem*> getSystems() const;
     int32_t getRescanCountdown() const { return rescanCountdown_.load(); }
 
 private:
     void addDevice(WinMidiInputDevice* device);
     void removeDevice(WinMidiInputDevice* device);
+    // Our own port on every system that can be reached, and not on the others.
+    void updateVirtualInputs();
 
     std::vector<WinMidiInputDevice*> inputs_;
+    std::vector<WinMidiInputDevice*> virtualInputs_;
     UIA::EventQueue::TimerId timer_ = 0;
-    // -1 when idle. Set by notifications from the watcher's thread.
+    // -1 when idle. Set by notifications from the watchers' threads.
     std::atomic<int32_t> rescanCountdown_{-1};
     int32_t scanDepth_ = 0;
     bool listening_ = false;
     std::string virtualPortName_;
-    WinMidiInputDevice* virtualInput_ = nullptr;
-    std::unique_ptr<platform::midi::PortList> ports_;
+    std::unique_ptr<MidiPortSystem> alsa_;
+    MidiPortSystem* jack_;
 };
 
 } // namespace OV::HAF

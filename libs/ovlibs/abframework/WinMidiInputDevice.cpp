@@ -1,6 +1,6 @@
 #include "abframework/WinMidiInputDevice.h"
 
-#include "ab/HostTime.h"
+#include "abframework/AudioEngine.h"
 #include "abframework/WinMidiDriver.h"
 
 namespace OV::HAF {
@@ -8,6 +8,8 @@ namespace OV::HAF {
 namespace {
 
 constexpr uint8_t kDroppedActiveSensing = 0xFE;
+constexpr uint8_t kSysExStart = 0xF0;
+constexpr uint8_t kSysExEnd = 0xF7;
 
 // Whole messages of one to three bytes that do not belong to a SysEx stream
 // take the direct path; everything else is a byte stream for the parser.
@@ -19,24 +21,26 @@ bool isWholeShortMessage(const uint8_t* bytes, size_t count)
 
 } // namespace
 
-WinMidiInputDevice::WinMidiInputDevice(WinMidiDriver* driver, unsigned index, std::string name, int32_t duplicateIndex,
-                                       std::string systemName)
-    : MidiDeviceOS<unsigned>(driver, kInput), virtual_(false), index_(index), name_(std::move(name)),
-      duplicateIndex_(duplicateIndex), systemName_(std::move(systemName))
+WinMidiInputDevice::WinMidiInputDevice(WinMidiDriver* driver, MidiPortSystem* system, unsigned index,
+                                       std::string name, int32_t duplicateIndex, std::string systemName)
+    : MidiDeviceOS<unsigned>(driver, kInput), system_(system), virtual_(false), index_(index),
+      name_(std::move(name)), duplicateIndex_(duplicateIndex), systemName_(std::move(systemName))
 {
 }
 
-WinMidiInputDevice::WinMidiInputDevice(WinMidiDriver* driver, std::string name, std::string portName)
-    : MidiDeviceOS<unsigned>(driver, kInput), virtual_(true), index_(kVirtualIndex), name_(std::move(name)),
-      duplicateIndex_(0), systemName_(std::move(portName))
+WinMidiInputDevice::WinMidiInputDevice(WinMidiDriver* driver, MidiPortSystem* system, std::string name,
+                                       std::string portName)
+    : MidiDeviceOS<unsigned>(driver, kInput), system_(system), virtual_(true), index_(kVirtualIndex),
+      name_(std::move(name)), duplicateIndex_(0), systemName_(std::move(portName))
 {
 }
 
 WinMidiInputDevice::~WinMidiInputDevice()
 {
-    // The port's thread must be gone before the parser and the device go.
+    // The system's thread must be done with the device before the parser
+    // and the device go.
     running_.store(false, std::memory_order_release);
-    port_.close();
+    connection_.reset();
 }
 
 std::string WinMidiInputDevice::getName()
@@ -48,30 +52,27 @@ std::string WinMidiInputDevice::getUniqueId() { return driver_->getName() + " In
 
 bool WinMidiInputDevice::open()
 {
-    if (open_)
+    if (connection_ != nullptr)
         return false;
-    auto receiver = [this](const uint8_t* bytes, size_t count) { receive(bytes, count); };
-    const bool opened = virtual_ ? port_.openVirtual(systemName_, receiver) : port_.open(index_, systemName_, receiver);
-    if (!opened)
-        return false;
-    open_ = true;
-    return true;
+    openError_.clear();
+    connection_ = virtual_ ? system_->openOwnInput(systemName_, *this, openError_)
+                           : system_->openInput(index_, {name_, systemName_}, getName(), *this, openError_);
+    return connection_ != nullptr;
 }
 
 int32_t WinMidiInputDevice::close()
 {
-    if (!open_)
+    if (connection_ == nullptr)
         return 0;
     if (isRunning())
         return 1;
-    port_.close();
-    open_ = false;
+    connection_.reset();
     return 0;
 }
 
 bool WinMidiInputDevice::start()
 {
-    if (!open_ || isRunning())
+    if (connection_ == nullptr || isRunning())
         return false;
     running_.store(true, std::memory_order_release);
     return true;
@@ -92,7 +93,7 @@ bool WinMidiInputDevice::moveTo(unsigned index, const std::string& systemName)
     if (systemName == systemName_)
         return true;
     systemName_ = systemName;
-    if (!open_)
+    if (connection_ == nullptr)
         return true;
     // Still listening to the port that went: follow the name to the port it
     // now stands for.
@@ -104,18 +105,22 @@ bool WinMidiInputDevice::moveTo(unsigned index, const std::string& systemName)
     return !wasRunning || start();
 }
 
-void WinMidiInputDevice::receive(const uint8_t* bytes, size_t count)
+void WinMidiInputDevice::receiveStamped(const uint8_t* bytes, size_t count, uint64_t hostTimeUs)
 {
     if (count == 0 || !isRunning())
         return;
-    const uint64_t hostTime = AB::currentTimeUs();
     if (isWholeShortMessage(bytes, count)) {
         if (bytes[0] == kDroppedActiveSensing)
             return;
-        forwardShortMessage(bytes[0], count > 1 ? bytes[1] : 0, count > 2 ? bytes[2] : 0, hostTime);
+        forwardShortMessage(bytes[0], count > 1 ? bytes[1] : 0, count > 2 ? bytes[2] : 0, hostTimeUs);
         return;
     }
-    parser_->parse(bytes, count, hostTime, true);
+    // A whole SysEx nobody takes is not assembled (on Jack's thread that
+    // would allocate). Pieces of one still go through the parser, which
+    // keeps them from passing for running-status data.
+    if (bytes[0] == kSysExStart && bytes[count - 1] == kSysExEnd && !driver_->getEngine()->acceptSysEx)
+        return;
+    parser_->parse(bytes, count, hostTimeUs, true);
 }
 
 } // namespace OV::HAF

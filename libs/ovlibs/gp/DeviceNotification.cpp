@@ -60,4 +60,6 @@ void removeDeviceNotificationListener(DeviceNotificationListener* listener)
     idle.reset();
 }
 
+void notifyDeviceChange(bool removed) { DeviceChangeDispatcher::instance().dispatch(removed); }
+
 } // namespace OV::GP

@@ -20,5 +20,8 @@ void addDeviceNotificationListener(DeviceNotificationListener* listener);
 // Removes the first registration of the listener; once this returns the
 // listener is not called any more.
 void removeDeviceNotificationListener(DeviceNotificationListener* listener);
+// Any thread: devices came (removed false) or went somewhere the port
+// watcher does not see (the Jack server's ports, say).
+void notifyDeviceChange(bool removed);
 
 } // namespace OV::GP

@@ -1,20 +1,24 @@
 #include "abframework/WinMidiDriver.h"
 
 #include "ab/HostTime.h"
+#include "abframework/JackDriver.h"
 #include "abframework/WinMidiInputDevice.h"
 
+#include "JackTestClient.h"
 #include "JackTestServer.h"
 #include "MidiRecordingEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 using OV::AB::MidiEvent;
+using OV::HAF::JackDriver;
 using OV::HAF::WinMidiDriver;
 using OV::HAF::WinMidiInputDevice;
 using testing_support::JackMidiSender;
@@ -44,6 +48,20 @@ std::vector<std::string> displayNames(const WinMidiDriver& driver)
 
 uint32_t noteOn(uint8_t key, uint8_t velocity) { return 0x20900000u | uint32_t(key) << 8 | velocity; }
 
+// The program's Jack client, as the engine's driver set makes it, with the
+// MIDI driver listing its ports.
+struct JackMidiRig {
+    explicit JackMidiRig(MidiRecordingEngine& engine, const char* ownPort)
+        : jack(&engine), driver(&engine, &jack.getMidiPorts(), ownPort)
+    {
+    }
+    ~JackMidiRig() { driver.releaseDevices(); }
+    bool scan() { return jack.scanDevices() && driver.scanDevices(); }
+
+    JackDriver jack;
+    WinMidiDriver driver;
+};
+
 // The device is open and running on its port; false otherwise.
 bool openAndStart(WinMidiInputDevice* device, int32_t port)
 {
@@ -59,12 +77,13 @@ TEST(WinMidiDriver, DuplicateNamesCountUpAndTheRemainingPortTakesOverTheFirstNam
     JackMidiSender second("keys-second");
     ASSERT_FALSE(first.addPort("Keys").empty());
     ASSERT_FALSE(second.addPort("Keys").empty());
-    WinMidiDriver driver(&engine, "Duplicates In");
-    ASSERT_TRUE(driver.scanDevices());
+    JackMidiRig rig(engine, "Duplicates In");
+    ASSERT_TRUE(rig.scan());
+    WinMidiDriver& driver = rig.driver;
 
     EXPECT_EQ(displayNames(driver), (std::vector<std::string>{"Keys", "Keys #2"}));
     EXPECT_EQ(engine.added, (std::vector<std::string>{"WinMidi Input Keys", "WinMidi Input Keys #2",
-                                                      "WinMidi Input Tessaro Virtual Input"}));
+                                                      "WinMidi Input Tessaro Virtual Input (Jack)"}));
     ASSERT_EQ(driver.getInputs().size(), 2u);
     WinMidiInputDevice* keys = driver.getInputs()[0];
     ASSERT_TRUE(openAndStart(keys, 4));
@@ -100,8 +119,9 @@ TEST(WinMidiDriver, ABurstOfNotificationsGivesOneScanOnTheFourthTickAndAPortThat
     JackMidiSender sender("burst-sender");
     ASSERT_FALSE(sender.addPort("Old").empty());
     ASSERT_FALSE(sender.addPort("Keys").empty());
-    WinMidiDriver driver(&engine, "Burst In");
-    ASSERT_TRUE(driver.scanDevices());
+    JackMidiRig rig(engine, "Burst In");
+    ASSERT_TRUE(rig.scan());
+    WinMidiDriver& driver = rig.driver;
     ASSERT_EQ(displayNames(driver), (std::vector<std::string>{"Old", "Keys"}));
     WinMidiInputDevice* keys = driver.getInputs()[1];
     EXPECT_EQ(keys->getIndex(), 1u);
@@ -151,48 +171,42 @@ TEST(WinMidiDriver, ABurstOfNotificationsGivesOneScanOnTheFourthTickAndAPortThat
     EXPECT_EQ(received[0].event.port, 7);
 }
 
-TEST(WinMidiDriver, NotesArriveOnceInOrderStampedAsTheyWereSent)
+TEST(WinMidiDriver, NotesArriveOnceInOrderStampedWithTheTimeOfTheirFrame)
 {
     TESSARO_REQUIRE_JACK();
     MidiRecordingEngine engine;
-    JackMidiSender sender("notes-sender");
-    ASSERT_FALSE(sender.addPort("Keys").empty());
-    WinMidiDriver driver(&engine, "Notes In");
-    ASSERT_TRUE(driver.scanDevices());
-    ASSERT_EQ(driver.getInputs().size(), 1u);
-    WinMidiInputDevice* keys = driver.getInputs()[0];
+    testing_support::JackTestClient sender("notes-sender");
+    ASSERT_FALSE(sender.addMidiOut("Keys").empty());
+    ASSERT_TRUE(sender.activate());
+    JackMidiRig rig(engine, "Notes In");
+    ASSERT_TRUE(rig.scan());
+    ASSERT_EQ(rig.driver.getInputs().size(), 1u);
+    WinMidiInputDevice* keys = rig.driver.getInputs()[0];
     ASSERT_TRUE(openAndStart(keys, 2));
 
-    constexpr int kNotes = 8;
-    constexpr uint64_t kSpacingUs = 40000;
-    // Jack delivers once per period (256 frames, 5.3 ms); the rest is the
-    // scheduling of a busy machine.
-    constexpr int64_t kToleranceUs = 25000;
-    std::vector<uint64_t> sentAt;
-    for (int i = 0; i < kNotes; ++i) {
-        sentAt.push_back(OV::AB::currentTimeUs());
-        sender.send("Keys", {0x90, uint8_t(60 + i), 100});
-        std::this_thread::sleep_for(std::chrono::microseconds(kSpacingUs));
-    }
+    // Offsets inside the period, and one past it (written on its last frame).
+    const std::vector<uint32_t> offsets = {0, 1, 17, 100, 255, 400, 3, 254};
+    for (size_t i = 0; i < offsets.size(); ++i)
+        sender.sendAt(0, offsets[i], {0x90, uint8_t(60 + i), 100});
     ASSERT_TRUE(sender.waitSent());
-    std::this_thread::sleep_for(100ms);
-    const std::vector<MidiRecordingEngine::Received> received = engine.waitForEvents(kNotes + 1, 0ms);
-    ASSERT_EQ(received.size(), size_t(kNotes));
-    for (int i = 0; i < kNotes; ++i) {
-        const MidiEvent& event = received[size_t(i)].event;
+    const std::vector<MidiRecordingEngine::Received> received = engine.waitForEvents(offsets.size());
+    const std::vector<testing_support::JackTestClient::SentEvent> sent = sender.sent();
+    ASSERT_EQ(sent.size(), offsets.size());
+    ASSERT_EQ(received.size(), offsets.size());
+    const uint32_t rate = sender.sampleRate();
+    for (size_t i = 0; i < received.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MidiEvent& event = received[i].event;
         EXPECT_EQ(event.kind, MidiEvent::kShortMessage);
         EXPECT_EQ(event.size, 40u);
         EXPECT_EQ(event.frameOffset, 0u);
         EXPECT_EQ(event.port, 2);
         EXPECT_EQ(event.message, noteOn(uint8_t(60 + i), 100));
-        EXPECT_GE(event.hostTime, sentAt[size_t(i)]);
-        if (i == 0)
-            continue;
-        const uint64_t previous = received[size_t(i - 1)].event.hostTime;
-        EXPECT_GT(event.hostTime, previous);
-        const int64_t gap = int64_t(event.hostTime - previous);
-        const int64_t sentGap = int64_t(sentAt[size_t(i)] - sentAt[size_t(i - 1)]);
-        EXPECT_NEAR(double(gap), double(sentGap), double(kToleranceUs)) << "note " << i;
+        // The start of the note's cycle, plus its offset rounded up to the
+        // microsecond, which the per-buffer placement rounds down from.
+        const uint64_t offsetUs = (uint64_t(sent[i].offset) * 1000000 + uint64_t(rate) - 1) / uint64_t(rate);
+        EXPECT_EQ(event.hostTime, sent[i].cycleStartUs + offsetUs);
+        EXPECT_EQ((event.hostTime - sent[i].cycleStartUs) * uint64_t(rate) / 1000000, sent[i].offset);
     }
 }
 
@@ -202,8 +216,9 @@ TEST(WinMidiDriver, ActiveSensingIsDroppedStreamsAreParsedAndSysExPassesOnlyWhen
     MidiRecordingEngine engine;
     JackMidiSender sender("stream-sender");
     ASSERT_FALSE(sender.addPort("Keys").empty());
-    WinMidiDriver driver(&engine, "Stream In");
-    ASSERT_TRUE(driver.scanDevices());
+    JackMidiRig rig(engine, "Stream In");
+    ASSERT_TRUE(rig.scan());
+    WinMidiDriver& driver = rig.driver;
     ASSERT_EQ(driver.getInputs().size(), 1u);
     WinMidiInputDevice* keys = driver.getInputs()[0];
     ASSERT_TRUE(openAndStart(keys, 3));
@@ -265,13 +280,14 @@ TEST(WinMidiDriver, OwnPortFollowsTheDeviceRulesAndReceivesWhileRunning)
 {
     TESSARO_REQUIRE_JACK();
     MidiRecordingEngine engine;
-    WinMidiDriver driver(&engine, "Rules In");
-    ASSERT_TRUE(driver.scanDevices());
+    JackMidiRig rig(engine, "Rules In");
+    ASSERT_TRUE(rig.scan());
+    WinMidiDriver& driver = rig.driver;
     WinMidiInputDevice* own = driver.getVirtualInput();
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->getName(), "Tessaro Virtual Input");
-    EXPECT_EQ(own->getUniqueId(), "WinMidi Input Tessaro Virtual Input");
-    EXPECT_EQ(engine.added, std::vector<std::string>{"WinMidi Input Tessaro Virtual Input"});
+    EXPECT_EQ(own->getName(), "Tessaro Virtual Input (Jack)");
+    EXPECT_EQ(own->getUniqueId(), "WinMidi Input Tessaro Virtual Input (Jack)");
+    EXPECT_EQ(engine.added, std::vector<std::string>{"WinMidi Input Tessaro Virtual Input (Jack)"});
     EXPECT_FALSE(own->requiresUniqueIdMatch());
     EXPECT_FALSE(own->sendSysEx(nullptr));
 
@@ -321,7 +337,7 @@ TEST(WinMidiDriver, TheEngineCreatesItAndHearsOfEveryRemovalInListOrder)
     ASSERT_EQ(engine.getMidiDrivers().size(), 1u);
     EXPECT_EQ(engine.getMidiDrivers()[0]->getName(), "WinMidi");
     EXPECT_EQ(engine.added, (std::vector<std::string>{"WinMidi Input Keys", "WinMidi Input Pads",
-                                                      "WinMidi Input Tessaro Virtual Input"}));
+                                                      "WinMidi Input Tessaro Virtual Input (Jack)"}));
     auto* driver = static_cast<WinMidiDriver*>(engine.getMidiDrivers()[0].get());
     ASSERT_TRUE(openAndStart(driver->getInputs()[1], 1));
 

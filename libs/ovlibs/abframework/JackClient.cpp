@@ -1,0 +1,170 @@
+#include "abframework/JackClient.h"
+
+#include "ab/HostTime.h"
+#include "ab/MasterClock.h"
+#include "abframework/JackAudioDevice.h"
+#include "abframework/JackMidiPorts.h"
+#include "abframework/JackSyncedClocks.h"
+
+#include <chrono>
+#include <thread>
+
+namespace OV::HAF {
+
+JackClient::JackClient(const JackApi& api) : api_(api), timebaseScratch_(std::make_unique<TimebaseScratch>()) {}
+
+JackClient::~JackClient() { close(); }
+
+bool JackClient::open(Listener* listener)
+{
+    if (handle_ != nullptr)
+        return true;
+    handle_ = api_.clientOpen(kClientName, platform::jack::kNoStartServer, nullptr);
+    if (handle_ == nullptr)
+        return false;
+    listener_ = listener;
+    gone_.store(false, std::memory_order_release);
+    if (char* given = api_.getClientName(handle_))
+        name_ = given;
+    sampleRate_.store(api_.getSampleRate(handle_), std::memory_order_relaxed);
+    bufferSize.store(api_.getBufferSize(handle_), std::memory_order_relaxed);
+    // Every callback is set before the client is first activated; the process
+    // callback finds what it runs through the atomic parts.
+    api_.setProcessCallback(handle_, &JackClient::process, this);
+    api_.setBufferSizeCallback(handle_, &JackClient::bufferSizeChanged, this);
+    api_.setSampleRateCallback(handle_, &JackClient::sampleRateChanged, this);
+    api_.setPortRegistrationCallback(handle_, &JackClient::portRegistered, this);
+    api_.setXrunCallback(handle_, &JackClient::xrun, this);
+    api_.onShutdown(handle_, &JackClient::shutdown, this);
+    return true;
+}
+
+void JackClient::close()
+{
+    if (handle_ == nullptr)
+        return;
+    {
+        std::lock_guard guard(activationMutex_);
+        if (activations_ > 0 && !isGone())
+            api_.deactivate(handle_);
+        activations_ = 0;
+    }
+    audioDevice_.store(nullptr, std::memory_order_release);
+    midiPorts_.store(nullptr, std::memory_order_release);
+    // Also after a shutdown: closing frees what the library keeps for it.
+    api_.clientClose(handle_);
+    handle_ = nullptr;
+    listener_ = nullptr;
+    name_.clear();
+    std::atomic_store(&innerClock, std::shared_ptr<AB::MasterClock>());
+}
+
+bool JackClient::acquireActivation()
+{
+    std::lock_guard guard(activationMutex_);
+    if (handle_ == nullptr || isGone())
+        return false;
+    if (activations_ == 0 && api_.activate(handle_) != 0)
+        return false;
+    ++activations_;
+    return true;
+}
+
+void JackClient::releaseActivation()
+{
+    std::lock_guard guard(activationMutex_);
+    if (activations_ == 0)
+        return;
+    if (--activations_ == 0 && handle_ != nullptr && !isGone())
+        api_.deactivate(handle_);
+}
+
+void JackClient::setAudioDevice(JackAudioDevice* device)
+{
+    audioDevice_.store(device, std::memory_order_release);
+    waitForCycleEnd();
+}
+
+void JackClient::setMidiPorts(JackMidiPorts* ports)
+{
+    midiPorts_.store(ports, std::memory_order_release);
+    waitForCycleEnd();
+}
+
+void JackClient::waitForCycleEnd() const
+{
+    const uint64_t seen = cycleSequence_.load(std::memory_order_acquire);
+    if ((seen & 1) == 0)
+        return;
+    // A cycle lasts one period at most unless the server is gone, and then no
+    // cycle runs any more.
+    while (cycleSequence_.load(std::memory_order_acquire) == seen && !isGone())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+int JackClient::process(platform::jack::Frames frames, void* arg)
+{
+    auto* self = static_cast<JackClient*>(arg);
+    self->cycleSequence_.fetch_add(1, std::memory_order_acq_rel);
+    self->bufferSize.store(frames, std::memory_order_relaxed);
+    platform::jack::Frames cycleFrames = 0;
+    platform::jack::TimeUs start = 0;
+    platform::jack::TimeUs next = 0;
+    float period = 0.0f;
+    // The same time stamps the MIDI and the audio of the cycle.
+    if (self->api_.getCycleTimes(self->handle_, &cycleFrames, &start, &next, &period) != 0 || start == 0)
+        start = AB::currentTimeUs();
+    const uint32_t rate = self->sampleRate();
+    JackMidiPorts* midi = self->midiPorts_.load(std::memory_order_acquire);
+    if (midi != nullptr)
+        midi->readInputs(self->api_, frames, start, rate);
+    if (JackAudioDevice* device = self->audioDevice_.load(std::memory_order_acquire))
+        device->processCycle(frames, start);
+    if (midi != nullptr)
+        midi->writeOutputs(self->api_, frames, start, rate);
+    self->cycleSequence_.fetch_add(1, std::memory_order_release);
+    // A non-zero result would make the server drop the client, and with it
+    // every port of the program: a cycle that could not run stays silent.
+    return 0;
+}
+
+void JackClient::shutdown(void* arg)
+{
+    auto* self = static_cast<JackClient*>(arg);
+    self->gone_.store(true, std::memory_order_release);
+    if (self->listener_ != nullptr)
+        self->listener_->jackServerGone();
+}
+
+int JackClient::bufferSizeChanged(platform::jack::Frames frames, void* arg)
+{
+    auto* self = static_cast<JackClient*>(arg);
+    self->bufferSize.store(frames, std::memory_order_relaxed);
+    if (self->listener_ != nullptr)
+        self->listener_->jackBufferSizeChanged(frames);
+    return 0;
+}
+
+int JackClient::sampleRateChanged(platform::jack::Frames rate, void* arg)
+{
+    auto* self = static_cast<JackClient*>(arg);
+    const uint32_t before = self->sampleRate_.exchange(rate, std::memory_order_relaxed);
+    if (before != rate && self->listener_ != nullptr)
+        self->listener_->jackSampleRateChanged(rate);
+    return 0;
+}
+
+void JackClient::portRegistered(platform::jack::PortId, int, void* arg)
+{
+    auto* self = static_cast<JackClient*>(arg);
+    if (self->listener_ != nullptr)
+        self->listener_->jackPortsChanged();
+}
+
+int JackClient::xrun(void* arg)
+{
+    static_cast<JackClient*>(arg)->xruns_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+} // namespace OV::HAF

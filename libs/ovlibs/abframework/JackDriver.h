@@ -1,0 +1,82 @@
+#pragma once
+// The driver of the Jack audio server: one client of the program's own
+// (JackClient), three devices that differ in how they treat the Jack
+// transport, and the MIDI ports the MIDI driver opens on the same client.
+// When the server goes away its devices are reported removed; while no
+// server runs the driver looks for one twice a second and, when it is back,
+// lists its devices again.
+//
+// Everything but the Jack callbacks runs on the UI thread. The callbacks
+// only raise flags that the driver's timer reads, so no Jack thread ever
+// waits for the UI thread while the UI thread waits for the server.
+
+#include "abframework/AudioDriver.h"
+#include "abframework/JackClient.h"
+#include "abframework/JackMidiPorts.h"
+#include "uia/EventTarget.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace OV::HAF {
+
+class JackAudioDevice;
+
+class JackDriver : public AudioDriver<int>, public JackClient::Listener, public UIA::EventTarget {
+public:
+    static constexpr uint32_t kTimerIntervalMs = 100;
+    // Ticks between two looks for a server while none runs.
+    static constexpr int32_t kServerLookTicks = 5;
+
+    explicit JackDriver(AudioEngine* engine);
+    ~JackDriver() override;
+
+    std::string getName() override { return "Jack"; }
+    // False without the library, a table entry, or a server; while the
+    // library is there the driver keeps looking for a server.
+    bool scanDevices() override;
+    void releaseDevices() override;
+
+    JackMidiPorts& getMidiPorts() { return midiPorts_; }
+    JackClient* getClient() const { return client_.get(); }
+    JackAudioDevice* getPlainDevice() const { return plain_; }
+    JackAudioDevice* getSlaveDevice() const { return slave_; }
+    JackAudioDevice* getMasterDevice() const { return master_; }
+
+    // The timer's tick: the server's reports, the look for a server.
+    bool onEvent(int32_t event) override;
+
+    // Jack's threads.
+    void jackServerGone() override;
+    void jackPortsChanged() override;
+    void jackBufferSizeChanged(uint32_t frames) override;
+    void jackSampleRateChanged(uint32_t rate) override;
+
+private:
+    // A client on the server with the devices listed; false when no server
+    // accepts one.
+    bool connectToServer();
+    bool createDevices();
+    // Each device told to the engine as removed, then deleted.
+    void removeDevices();
+    // The server went: devices, MIDI ports and client go; the look begins.
+    void dropServer();
+    void startTimerOnce();
+    JackAudioDevice* openDevice() const;
+
+    void* module_ = nullptr;
+    JackApi api_;
+    std::unique_ptr<JackClient> client_;
+    JackAudioDevice* plain_ = nullptr;
+    JackAudioDevice* slave_ = nullptr;
+    JackAudioDevice* master_ = nullptr;
+    JackMidiPorts midiPorts_;
+    UIA::EventQueue::TimerId timer_ = 0;
+    int32_t ticksToLook_ = 0;
+    std::atomic<bool> serverGone_{false};
+    std::atomic<bool> bufferSizeChanged_{false};
+    std::atomic<bool> sampleRateChanged_{false};
+};
+
+} // namespace OV::HAF

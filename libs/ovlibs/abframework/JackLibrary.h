@@ -1,0 +1,17 @@
+#pragma once
+// The Jack client library, found at run time: the program starts and plays
+// elsewhere on a machine without it.
+
+#include "platform/JackApi.h"
+
+namespace OV::HAF {
+
+using JackApi = platform::jack::Api;
+
+// The module handle; null when the library is not installed.
+void* loadJackLibrary();
+// Every function bound into `api`; false, with the table cleared, when one is
+// missing (the caller then unloads the library).
+bool bindJackApi(void* module, JackApi& api);
+
+} // namespace OV::HAF

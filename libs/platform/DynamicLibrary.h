@@ -1,0 +1,16 @@
+#pragma once
+// Shared libraries loaded at run time by file name, with the system's search
+// order (dlopen). Handles are opaque; null means not loaded.
+
+#include <string>
+
+namespace platform {
+
+// Null when the library cannot be found or loaded.
+void* loadDynamicLibrary(const std::string& fileName);
+// Null handles are ignored.
+void freeDynamicLibrary(void* library);
+// The address of `name` in the library; null when it has none.
+void* findLibrarySymbol(void* library, const char* name);
+
+} // namespace platform

@@ -1,0 +1,50 @@
+/* A library that exports the Jack functions the program binds, as empty
+   stand-ins, but for the one the build leaves out: the binding must refuse
+   it. Never called. */
+
+#define STAND_IN(name) \
+    void name(void) {}
+
+STAND_IN(jack_client_open)
+STAND_IN(jack_client_close)
+STAND_IN(jack_set_process_callback)
+STAND_IN(jack_set_sample_rate_callback)
+STAND_IN(jack_on_shutdown)
+STAND_IN(jack_activate)
+STAND_IN(jack_deactivate)
+STAND_IN(jack_port_register)
+STAND_IN(jack_port_unregister)
+STAND_IN(jack_port_get_buffer)
+STAND_IN(jack_port_get_connections)
+STAND_IN(jack_get_sample_rate)
+STAND_IN(jack_get_buffer_size)
+STAND_IN(jack_port_get_total_latency)
+STAND_IN(jack_get_cycle_times)
+STAND_IN(jack_transport_query)
+STAND_IN(jack_transport_start)
+STAND_IN(jack_transport_stop)
+STAND_IN(jack_set_timebase_callback)
+#ifndef TESSARO_STAND_IN_LACKS_RELEASE_TIMEBASE
+STAND_IN(jack_release_timebase)
+#endif
+STAND_IN(jack_set_buffer_size_callback)
+STAND_IN(jack_set_xrun_callback)
+STAND_IN(jack_set_port_registration_callback)
+STAND_IN(jack_set_error_function)
+STAND_IN(jack_set_info_function)
+STAND_IN(jack_get_client_name)
+STAND_IN(jack_get_ports)
+STAND_IN(jack_free)
+STAND_IN(jack_port_name)
+STAND_IN(jack_port_short_name)
+STAND_IN(jack_port_flags)
+STAND_IN(jack_port_type)
+STAND_IN(jack_port_by_name)
+STAND_IN(jack_port_is_mine)
+STAND_IN(jack_connect)
+STAND_IN(jack_disconnect)
+STAND_IN(jack_midi_get_event_count)
+STAND_IN(jack_midi_event_get)
+STAND_IN(jack_midi_clear_buffer)
+STAND_IN(jack_midi_event_write)
+STAND_IN(jack_midi_max_event_size)
