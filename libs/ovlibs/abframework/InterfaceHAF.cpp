@@ -174,6 +174,7 @@ void InterfaceHAF::audioDeviceRemoved(HAF::AudioDevice* device)
     {
         std::unique_lock list(deviceListLock_);
         if (device == currentDevice_->getDevice()) {
+            saveDeviceChannelKeys();
             // The names stay, so that the device becomes current again when
             // it returns.
             currentDevice_->setDevice(nullptr);
@@ -245,6 +246,7 @@ bool InterfaceHAF::selectAudioDevice(HAF::AudioDevice* device, bool start)
     if (device == nullptr || std::find(audioDevices_.begin(), audioDevices_.end(), device) == audioDevices_.end())
         return false;
     if (HAF::AudioDevice* previous = currentDevice_->getDevice()) {
+        saveDeviceChannelKeys();
         if (previous->isRunning()) previous->stop();
         if (previous->isOpen()) previous->close();
     }

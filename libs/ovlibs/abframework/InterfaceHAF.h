@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,13 @@ struct MidiDeviceEntry {
     int32_t type = 0;
     int32_t port = -1;
     bool matched = false;
+};
+
+// Routing as the settings hold it: the device channel of each instrument
+// output and input, -1 for none.
+struct ChannelKeys {
+    std::vector<int32_t> outputs;
+    std::vector<int32_t> inputs;
 };
 
 struct SeenMidiDevice {
@@ -129,10 +137,25 @@ public:
     std::vector<HAF::AudioDevice*> getAudioDevices();
     LockedAudioDevice& getCurrentDevice() { return *currentDevice_; }
 
-    // --- Routing.
-    // The current device's stored routing; false without one (the caller
-    // applies its default).
+    // --- Routing (UI thread).
+    // The current device's stored routing: from the routing file the settings
+    // name when it applies, else from the routing values. False without a
+    // device (the caller applies its default).
     bool loadRouting();
+    // A routing file for the current device; blank in the settings while it is
+    // tried, its path written back only when it was applied.
+    bool loadRoutingFromFile(const std::u16string& path);
+    // Routing text "I<n> <c>,O<n> <c>,..." or "none"; everything is disconnected
+    // first, and a malformed item ends the parse with false.
+    bool parseRouting(std::string_view text);
+    bool loadChannelKeyRouting(const std::string& deviceKey);
+    // The values of a device; identity when none is stored.
+    ChannelKeys readDeviceChannelKeys(const std::string& deviceKey);
+    // The values of older versions without a device key, deleted once read;
+    // empty when none was stored.
+    ChannelKeys readOldChannelKeys();
+    // The current device's routing; a channel not connected has no value.
+    bool saveDeviceChannelKeys();
     const std::vector<int32_t>& getInputMap() const { return inputMap_; }
     const std::vector<int32_t>& getOutputMap() const { return outputMap_; }
 
@@ -149,6 +172,8 @@ private:
     // Engine work that drivers report on their own threads, done on the UI
     // thread: delivered through the own async id like the interface events.
     enum InternalEvent : int32_t { kReattachDevice = 15720, kApplyDeviceRate = 15721 };
+    // The application's own settings key.
+    static constexpr int32_t kSettingsRoot = 0;
 
     // Per buffer (audio thread).
     void routeIncomingEvent(const MidiEvent& event);

@@ -13,8 +13,6 @@ namespace OV::AB {
 
 namespace {
 
-// The application's own key.
-constexpr int32_t kSettingsRoot = 0;
 constexpr const char* kAudioDeviceValue = "AB2 AudioDevice";
 constexpr const char* kAudioSampleRateValue = "AB2 AudioSampleRate";
 // The older name of the rate: read once in preference, then deleted.
@@ -44,12 +42,6 @@ std::string deviceKeyOf(HAF::AudioDevice* device)
 std::string InterfaceHAF::deviceKey() const
 {
     return currentDevice_->getDriverName() + " " + currentDevice_->getDeviceName();
-}
-
-bool InterfaceHAF::loadRouting()
-{
-    // No routing is stored for any device yet: the caller applies its default.
-    return false;
 }
 
 bool InterfaceHAF::loadAudioSettings()
@@ -156,6 +148,7 @@ void InterfaceHAF::saveSettings()
         std::shared_lock list(deviceListLock_);
         if (currentDevice_->getDevice() != nullptr) {
             GP::writeRegistryString(kAudioDeviceValue, deviceKey(), kSettingsRoot);
+            saveDeviceChannelKeys();
             uint32_t rate = 0;
             if (currentDevice_->getSampleRate(rate)) GP::writeRegistryUInt(kAudioSampleRateValue, rate, kSettingsRoot);
             uint32_t frames = 0;
