@@ -147,3 +147,146 @@ TEST_F(JackHostPlaying, AHeldNoteSoundsOnThroughPeriodChangesAndNotesKeepTheirFr
 }
 
 } // namespace
+
+namespace {
+
+using OV::HAF::JackMasterClockAudioDevice;
+using OV::HAF::JackSlaveClockAudioDevice;
+using testing_support::JackServerScope;
+using testing_support::JackTestServer;
+
+TEST_F(JackHostTest, TheProgramIsOneClientWithPortsOnlyForWhatItUses)
+{
+    JackTestClient watcher("client-watcher");
+    ASSERT_TRUE(watcher.activate());
+    ASSERT_NO_FATAL_FAILURE(OpenHost());
+    ASSERT_NO_FATAL_FAILURE(PlayOn(JackAudioDevice::kPlainName));
+    ASSERT_NO_FATAL_FAILURE(StartMidi(WinMidiDriver::kJackVirtualInputName));
+    ASSERT_TRUE(PumpUntil([&] { return !watcher.clientChanges().empty(); }));
+    // Whatever the MIDI driver and the devices did meanwhile.
+    const uint64_t buffers = instrument_->buffers.load();
+    ASSERT_TRUE(PumpUntil([&] { return instrument_->buffers.load() > buffers + 20; }));
+    EXPECT_EQ(watcher.clientChanges(), std::vector<std::string>{"+Orvelle"});
+    const std::vector<std::string> ports = watcher.ports("^Orvelle:", nullptr, 0);
+    EXPECT_EQ(ports, (std::vector<std::string>{"Orvelle:Out 1 - Out 1 L", "Orvelle:Out 2 - Out 1 R", "Orvelle:Tessaro"}));
+}
+
+TEST_F(JackHostTest, TheServerGoingAwayWithdrawsItsDevicesAndItsReturnPlaysOnAgain)
+{
+    JackTestServer server("tessaro-returning-" + std::to_string(getpid()));
+    ASSERT_TRUE(server.start()) << JackTestServer::reason();
+    JackServerScope scope(server.name());
+    ASSERT_NO_FATAL_FAILURE(OpenHost());
+    ASSERT_NO_FATAL_FAILURE(PlayOn(JackAudioDevice::kPlainName));
+    ASSERT_NO_FATAL_FAILURE(StartMidi(WinMidiDriver::kJackVirtualInputName));
+
+    server.stop(true);
+    ASSERT_TRUE(PumpUntil([&] { return Device(JackAudioDevice::kPlainName) == nullptr; }));
+    EXPECT_TRUE(host_->hasNoDevice());
+    EXPECT_EQ(host_->getCurrentDevice().getDeviceName(), JackAudioDevice::kPlainName);
+    ASSERT_TRUE(PumpUntil([&] { return MidiSlot(WinMidiDriver::kJackVirtualInputName)->isOpen() == false; }));
+
+    ASSERT_TRUE(server.start()) << JackTestServer::reason();
+    // The current device came back under its names: open, running, routed.
+    ASSERT_TRUE(PumpUntil([&] { return host_->isDeviceRunning(); }));
+    const uint64_t buffers = instrument_->buffers.load();
+    ASSERT_TRUE(PumpUntil([&] { return instrument_->buffers.load() > buffers + 4; }));
+    ASSERT_TRUE(PumpUntil([&] { return MidiSlot(WinMidiDriver::kJackVirtualInputName)->isRunning(); }));
+    JackTestClient ears("returned-ears");
+    EXPECT_EQ(ears.ports("^Orvelle:", nullptr, 0),
+              (std::vector<std::string>{"Orvelle:Out 1 - Out 1 L", "Orvelle:Out 2 - Out 1 R", "Orvelle:Tessaro"}));
+}
+
+// A song position as quarters, for comparing with Jack's bar, beat and tick.
+double Quarters(const OV::AB::TimeInfo& info) { return info.position.quarters; }
+
+TEST_F(JackHostTest, TheSlaveDeviceFollowsTheTransportAnotherClientStartsAndLocates)
+{
+    JackTestClient conductor("conductor");
+    ASSERT_TRUE(conductor.activate());
+    ASSERT_TRUE(conductor.becomeTimebaseMaster(120.0));
+    conductor.transportStop();
+    ASSERT_NO_FATAL_FAILURE(OpenHost());
+    ASSERT_NO_FATAL_FAILURE(PlayOn(JackSlaveClockAudioDevice::kName));
+    auto* clock = dynamic_cast<OV::AB::MasterClock*>(host_->masterClock());
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->getSyncMode(), OV::AB::SyncMode::Slave);
+
+    // Two seconds at 120: bar 2, beat 1, four quarters in.
+    conductor.transportLocate(2 * JackTestServer::kRate);
+    OV::AB::TimeInfo info;
+    ASSERT_TRUE(PumpUntil([&] {
+        host_->getTimeInfo(&info);
+        return info.position.beat == 4 && info.position.tick == 0;
+    })) << Quarters(info);
+    EXPECT_EQ(info.flags & 2u, 0u);
+    EXPECT_EQ(info.tempo, 120.0f);
+    EXPECT_EQ(info.numerator, 4);
+
+    conductor.transportStart();
+    ASSERT_TRUE(PumpUntil([&] {
+        host_->getTimeInfo(&info);
+        return (info.flags & 2u) != 0 && info.position.beat >= 5;
+    })) << Quarters(info);
+    conductor.transportStop();
+    ASSERT_TRUE(PumpUntil([&] {
+        host_->getTimeInfo(&info);
+        return (info.flags & 2u) == 0;
+    }));
+    // Stopped, the song stands where Jack's position is.
+    const JackTestClient::Transport jack = conductor.transport();
+    ASSERT_TRUE(jack.barBeatTick);
+    const double jackQuarters = (jack.bar - 1) * 4.0 + (jack.beat - 1) + jack.tick / jack.ticksPerBeat;
+    ASSERT_TRUE(PumpUntil([&] {
+        host_->getTimeInfo(&info);
+        return std::abs(Quarters(info) - jackQuarters) < 1e-6;
+    })) << Quarters(info) << " against " << jackQuarters;
+}
+
+TEST_F(JackHostTest, TheMasterDeviceLeadsJacksTransportAndGivesBackTheClockItReplaced)
+{
+    JackTestClient listener("listener");
+    ASSERT_TRUE(listener.activate());
+    listener.transportStop();
+    ASSERT_NO_FATAL_FAILURE(OpenHost());
+    OV::AB::SyncedClock* before = host_->masterClock();
+    ASSERT_NO_FATAL_FAILURE(PlayOn(JackMasterClockAudioDevice::kName));
+    auto* clock = dynamic_cast<OV::AB::MasterClock*>(host_->masterClock());
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(host_->masterClock(), before);
+    EXPECT_EQ(clock->getSyncMode(), OV::AB::SyncMode::Master);
+
+    clock->start();
+    JackTestClient::Transport jack;
+    ASSERT_TRUE(PumpUntil([&] {
+        jack = listener.transport();
+        return jack.rolling && jack.barBeatTick && jack.bar >= 2;
+    })) << jack.bar;
+    EXPECT_EQ(jack.beatsPerBar, 4.0f);
+    EXPECT_EQ(jack.ticksPerBeat, 240000.0);
+    EXPECT_EQ(jack.beatsPerMinute, 120.0);
+    clock->stop(true);
+    ASSERT_TRUE(PumpUntil([&] { return !listener.transport().rolling; }));
+
+    host_->chooseAudioDevice(Device(JackAudioDevice::kPlainName));
+    EXPECT_EQ(host_->masterClock(), before);
+}
+
+TEST_F(JackHostTest, TheMasterDeviceFollowsWhenAnotherClientIsTimebaseMaster)
+{
+    JackTestClient conductor("other-master");
+    ASSERT_TRUE(conductor.activate());
+    ASSERT_TRUE(conductor.becomeTimebaseMaster(90.0));
+    ASSERT_NO_FATAL_FAILURE(OpenHost());
+    ASSERT_NO_FATAL_FAILURE(PlayOn(JackMasterClockAudioDevice::kName));
+    auto* clock = dynamic_cast<OV::AB::MasterClock*>(host_->masterClock());
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->getSyncMode(), OV::AB::SyncMode::Slave);
+    OV::AB::TimeInfo info;
+    ASSERT_TRUE(PumpUntil([&] {
+        host_->getTimeInfo(&info);
+        return info.tempo == 90.0f;
+    }));
+}
+
+} // namespace
