@@ -180,7 +180,6 @@ public:
     int32_t getInputMaskChanges() const { return inputMaskChanges_.load(); }
 
     SyncedClock* getMasterClock() const { return clock_.get(); }
-    const float* getTempoAddress() const { return &clock_->tempo; }
     // Follow an outside tempo (MIDI clock, Link, Jack) instead of our own.
     bool getExternalTempoSync() const { return externalTempoSync_; }
     virtual void setExternalTempoSync(bool on) { externalTempoSync_ = on; }

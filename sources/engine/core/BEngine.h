@@ -247,8 +247,9 @@ public:
     BFormManager* GetFormManager() const { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const { return engineDialogs_; }
-    OV::AB::SyncedClock* GetHostClock() const { return hostClock_; }
-    const float* GetHostTempo() const { return hostTempo_; }
+    // The host's current clock. Audio thread: the host swaps clocks only
+    // between two of its buffers.
+    const OV::AB::SyncedClock* GetCurrentHostClock() const;
 
     // --- Parameter access by id (engine/parameters).
     // Reads one parameter in the asked value kind into `result`; never fails
@@ -1215,8 +1216,9 @@ protected:
     // Once a host block, before anything of it is rendered.
     virtual void OnProcessBlockStart(int32_t frames) {}
 
-    OV::AB::SyncedClock* hostClock_ = nullptr;
-    const float* hostTempo_ = nullptr;
+    // The tempo of the host's clock at the latest block (0: no host), for
+    // every thread that asks for the tempo.
+    std::atomic<float> hostTempo_{0.0f};
     int32_t hostMode_ = 0;
 
 private:

@@ -8,8 +8,7 @@ BInstrument::BInstrument(OV::AB::InterfaceBase* host) : BEngine(), OV::AB::IInst
     for (int64_t& value : channelHostValues)
         value = -1;
     if (host != nullptr) {
-        hostClock_ = host->getMasterClock();
-        hostTempo_ = host->getTempoAddress();
+        hostTempo_.store(host->getMasterClock()->tempo, std::memory_order_relaxed);
         host->setClipOutputs(true);
         host->setOverloadGuard(false, kOverloadThreshold);
     }

@@ -526,8 +526,9 @@ BParameterCell* BEngine::GetEngineParameter(BParameterCell* result, int32_t prog
 
 float BEngine::GetTempoBpm() const
 {
-    if (hostTempo_ != nullptr && std::isfinite(*hostTempo_) && *hostTempo_ > 0.0)
-        return static_cast<float>(*hostTempo_);
+    const float hostTempo = hostTempo_.load(std::memory_order_relaxed);
+    if (std::isfinite(hostTempo) && hostTempo > 0.0f)
+        return hostTempo;
     const BBank* rack = GetRack();
     if (rack != nullptr && rack->masterTempo > 0)
         return static_cast<float>(rack->masterTempo) * 0.001f;

@@ -157,7 +157,10 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         if (host->getExternalTempoSync() != follow)
             host->setExternalTempoSync(follow);
     }
-    block.transport = readBlockTiming(hostClock_);
+    const OV::AB::SyncedClock* clock = GetCurrentHostClock();
+    if (clock != nullptr)
+        hostTempo_.store(clock->tempo, std::memory_order_relaxed);
+    block.transport = readBlockTiming(clock);
     const BTransportRecord timing = block.transport;
     block.posted.Clear();
     OnProcessBlockStart(frames);
@@ -272,7 +275,8 @@ void BEngine::GenerateListenerEvents(int32_t frames)
         return;
 
     const double rate = sampleRate_;
-    const double tempo = hostClock_ != nullptr ? double(hostClock_->tempo) : double(GetTempoBpm());
+    const OV::AB::SyncedClock* clock = GetCurrentHostClock();
+    const double tempo = clock != nullptr ? double(clock->tempo) : double(GetTempoBpm());
     const int64_t a = frames;
     for (int32_t i = 0; i < listeners.GetCount(); ++i) {
         BScriptListeners::Registration& r = listeners.At(i);
@@ -374,4 +378,10 @@ float BEngine::GetHostLoadPeak(bool reset)
 {
     return reset ? hostBlock_.hostLoadPeak.exchange(0.0f, std::memory_order_relaxed)
                  : hostBlock_.hostLoadPeak.load(std::memory_order_relaxed);
+}
+
+const OV::AB::SyncedClock* BEngine::GetCurrentHostClock() const
+{
+    const OV::AB::InterfaceBase* host = GetHostInterface();
+    return host != nullptr ? host->getMasterClock() : nullptr;
 }

@@ -109,8 +109,8 @@ int64_t BEngine::GetScriptFrameCounter() const
 
 bool BEngine::IsScriptTransportActive() const
 {
-    // Only a host or a master clock drives the transport from outside.
-    return (GetHostInterface() != nullptr || hostClock_ != nullptr) && render_.transportPlaying;
+    // Only a host drives the transport from outside.
+    return GetHostInterface() != nullptr && render_.transportPlaying;
 }
 
 void BEngine::GetScriptTransport(ScriptTransportState& state) const

@@ -41,7 +41,6 @@ TEST(InterfaceBase, OverloadGuardRestartsItsCountOnlyWhenSwitched)
 
     host.setProcessingLoad(250.0f);
     EXPECT_FLOAT_EQ(host.getProcessingLoad(), 100.0f);
-    EXPECT_EQ(host.getTempoAddress(), &host.getMasterClock()->tempo);
 }
 
 // The clock reference is replaced whole; a null clock is refused.
@@ -51,7 +50,6 @@ TEST(InterfaceBase, SetClockReplacesTheMasterClock)
     auto clock = std::make_shared<OV::AB::SyncedClock>(&host, 90.0f);
     host.setClock(clock);
     EXPECT_EQ(host.getMasterClock(), clock.get());
-    EXPECT_EQ(host.getTempoAddress(), &clock->tempo);
     host.setClock(nullptr);
     EXPECT_EQ(host.getMasterClock(), clock.get());
 }

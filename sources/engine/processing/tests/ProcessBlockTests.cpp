@@ -385,3 +385,25 @@ TEST_F(ProcessBlockTest, KeepsTheHostsLoadPeakAndFollowsItsTempoSetting)
 }
 
 } // namespace
+
+namespace {
+
+// The host may make another clock current (a Jack transport device, Link):
+// the next block runs on that clock's transport and tempo.
+TEST_F(ProcessBlockTest, TheBlockFollowsTheClockTheHostMadeCurrent)
+{
+    auto following = std::make_shared<OV::AB::SyncedClock>(&host, 140.0f);
+    following->playing = 1;
+    following->position.set(7, 0);
+    following->endPosition = following->position;
+    following->endPosition.addTicks(60000);
+    following->frames = 512;
+    host.setClock(following);
+    Render(512);
+    ASSERT_FALSE(engine->subBlocks.empty());
+    EXPECT_TRUE(engine->subBlocks[0].record.playing);
+    EXPECT_EQ(engine->subBlocks[0].record.start.beat, 7);
+    EXPECT_FLOAT_EQ(engine->GetTempoBpm(), 140.0f);
+}
+
+} // namespace
