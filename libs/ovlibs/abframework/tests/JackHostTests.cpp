@@ -290,3 +290,29 @@ TEST_F(JackHostTest, TheMasterDeviceFollowsWhenAnotherClientIsTimebaseMaster)
 }
 
 } // namespace
+
+#include "abframework/JackDriver.h"
+#include "RecordingAudioEngine.h"
+
+namespace {
+
+TEST(JackDriver, ListsNothingWithoutAServerAndOnlyThePlainDeviceForAnEngineWithoutAClock)
+{
+    TESSARO_REQUIRE_JACK();
+    OV::HAF::testsupport::RecordingAudioEngine engine;
+    {
+        testing_support::JackServerScope nowhere("tessaro-no-such-server");
+        OV::HAF::JackDriver driver(&engine);
+        EXPECT_FALSE(driver.scanDevices());
+        EXPECT_EQ(driver.getClient(), nullptr);
+        EXPECT_TRUE(engine.added.empty());
+    }
+    OV::HAF::JackDriver driver(&engine);
+    ASSERT_TRUE(driver.scanDevices());
+    EXPECT_EQ(engine.added, std::vector<std::string>{JackAudioDevice::kPlainName});
+    EXPECT_EQ(driver.getSlaveDevice(), nullptr);
+    driver.releaseDevices();
+    EXPECT_EQ(engine.removed, std::vector<std::string>{JackAudioDevice::kPlainName});
+}
+
+} // namespace
