@@ -2,7 +2,6 @@
 // received for a buffer place the transport, locked to the sender's clock
 // grid. Audio thread, inside process; nothing here allocates or waits.
 
-#include "ab/InterfaceBase.h"
 #include "ab/MasterClockMidi.h"
 #include "ab/MidiClockLog.h"
 
