@@ -1,21 +1,14 @@
 #include "ab/MasterClockMidi.h"
 
 #include "ab/InterfaceBase.h"
-
-#include "gp/LogChannel.h"
-
-#include <fmt/format.h>
+#include "ab/MidiClockLog.h"
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
-#include <utility>
 
 namespace OV::AB {
 
 namespace {
-
-constexpr const char* kClockLogChannel = "-HAF.MIDI.Clock";
 
 const char* syncModeName(uint32_t mode)
 {
@@ -25,17 +18,6 @@ const char* syncModeName(uint32_t mode)
     case uint32_t(SyncMode::Master): return "master";
     default: return "unknown";
     }
-}
-
-// Formats into a stack buffer, and only when the channel is on: with it off
-// (the default) the audio thread pays for one check.
-template <typename... Args>
-void logClock(fmt::format_string<Args...> format, Args&&... args)
-{
-    if (!GP::isLogChannelEnabled(kClockLogChannel)) return;
-    char line[200];
-    const auto written = fmt::format_to_n(line, sizeof(line), format, std::forward<Args>(args)...);
-    GP::debugPrint(kClockLogChannel, std::string_view(line, std::min(written.size, sizeof(line))));
 }
 
 void roundUpToMultipleOf(MusicalPosition& p, uint32_t step)
@@ -70,6 +52,7 @@ MasterClockMidi::MasterClockMidi(InterfaceBase* owner, float initialTempo)
     pendingLoopStart_.store(loopStart);
     pendingLoopEnd_.store(loopEnd);
     recomputeTicksPerSample();
+    resetReceiver(initialTempo, false);
 }
 
 uint32_t MasterClockMidi::engineRate() const
@@ -266,17 +249,25 @@ int64_t MasterClockMidi::latencyTicks() const
 void MasterClockMidi::logRequests(uint32_t bits, const Snapshot& pending) const
 {
     if (bits == 0) return;
-    logClock("requests {:#x}: tempo {} signature {}/{} playing {} position {}:{} loop {} {}:{}-{}:{}", bits,
-             pending.tempo, pending.numerator, pending.denominator, pending.playing, pending.position.beat,
-             pending.position.tick, pending.loopActive, pending.loopStart.beat, pending.loopStart.tick,
-             pending.loopEnd.beat, pending.loopEnd.tick);
+    logMidiClock("requests {:#x}: tempo {} signature {}/{} playing {} position {}:{} loop {} {}:{}-{}:{}", bits,
+                 pending.tempo, pending.numerator, pending.denominator, pending.playing, pending.position.beat,
+                 pending.position.tick, pending.loopActive, pending.loopStart.beat, pending.loopStart.tick,
+                 pending.loopEnd.beat, pending.loopEnd.tick);
+}
+
+void MasterClockMidi::advanceRunning(uint32_t bufferFrames)
+{
+    const double x = bufferFrames * ticksPerSample_ + tickCarry_;
+    const double n = std::nearbyint(x);
+    tickCarry_ = x - n;
+    running_ = shiftedPosition(running_, int64_t(n));
 }
 
 // Once per buffer on the audio thread: mode, requests, transport events,
-// advance, then the clocks of the span just advanced over.
-void MasterClockMidi::process([[maybe_unused]] EventList& inputEvents, EventList& outputEvents,
-                              EventList& engineEvents, uint32_t flags, uint32_t deviceFrames,
-                              [[maybe_unused]] uint64_t time)
+// advance (or, as slave, the received clock), then the clocks of the span
+// just advanced over.
+void MasterClockMidi::process(EventList& inputEvents, EventList& outputEvents, EventList& engineEvents,
+                              uint32_t flags, uint32_t deviceFrames, [[maybe_unused]] uint64_t time)
 {
     // A setter mid-write leaves requests and mode change to the next buffer.
     Snapshot pending{};
@@ -286,10 +277,12 @@ void MasterClockMidi::process([[maybe_unused]] EventList& inputEvents, EventList
     const uint32_t requested = requestedMode_.load(std::memory_order_acquire);
     if (taken && requested != syncMode) {
         if (requested == uint32_t(SyncMode::Slave)) {
-            // Following starts from a stopped, rewound transport.
+            // Following starts from a stopped, rewound transport and no
+            // history of a clock received before.
             bits |= kRequestPlayState | kRequestPosition;
             pending.playing = 0;
             pending.position = MusicalPosition{};
+            resetReceiver(tempo, false);
         }
         if (requested == uint32_t(SyncMode::Master) && (bits & kRequestPosition) == 0) {
             // Sends where the transport stands, not the last locate that
@@ -302,10 +295,11 @@ void MasterClockMidi::process([[maybe_unused]] EventList& inputEvents, EventList
                 roundUpToMultipleOf(pending.position, kTicksPerMidiClock);
             }
         }
-        logClock("sync mode {} -> {}", syncModeName(syncMode), syncModeName(requested));
+        logMidiClock("sync mode {} -> {}", syncModeName(syncMode), syncModeName(requested));
         syncMode = requested;
     }
     const bool master = syncMode == uint32_t(SyncMode::Master);
+    const bool slave = syncMode == uint32_t(SyncMode::Slave);
     const bool engineClocks = (flags & kClockEventsToEngine) != 0;
     const uint32_t d = master && getLatencyMs() != 0 ? uint32_t(std::lround(getLatencySamples())) : 0;
 
@@ -324,8 +318,9 @@ void MasterClockMidi::process([[maybe_unused]] EventList& inputEvents, EventList
 
     if ((bits & (kRequestPlayState | kRequestPosition)) != 0) {
         // Land the new position on the clock grid that is already running.
+        // A follower has no grid of its own: the received clocks place it.
         MusicalPosition grid = running_;
-        roundUpToMultipleOf(grid, kTicksPerMidiClock);
+        if (!slave) roundUpToMultipleOf(grid, kTicksPerMidiClock);
         if (master && getLatencyMs() != 0) grid = shiftedPosition(grid, latencyTicks());
         const int64_t delta = ticksBetween(running_, grid);
 
@@ -385,12 +380,11 @@ void MasterClockMidi::process([[maybe_unused]] EventList& inputEvents, EventList
 
     frames = owner != nullptr ? uint32_t(std::clamp<int64_t>(owner->engineFrameCount(deviceFrames), 0, UINT32_MAX))
                               : deviceFrames;
-    const MusicalPosition bufferStart = running_;
-    if (syncMode != uint32_t(SyncMode::Slave)) {
-        const double x = frames * ticksPerSample_ + tickCarry_;
-        const double n = std::nearbyint(x);
-        tickCarry_ = x - n;
-        running_ = shiftedPosition(running_, int64_t(n));
+    MusicalPosition bufferStart = running_;
+    if (slave) {
+        syncToMidiClock(inputEvents, bufferStart);
+    } else {
+        advanceRunning(frames);
         if (playing != 0) {
             position = bufferStart;
             endPosition = running_;

@@ -1,9 +1,11 @@
 #pragma once
-// The host's default clock: runs on its own tempo and, as master, keeps the
-// MIDI clock grid running even while the transport is stopped.
+// The host's default clock: runs on its own tempo, follows a received MIDI
+// clock as slave, and as master keeps the MIDI clock grid running even while
+// the transport is stopped.
 
 #include "ab/ClockScheduler.h"
 #include "ab/MasterClock.h"
+#include "ab/MidiClockEstimator.h"
 #include "ab/MidiEvent.h"
 
 #include <atomic>
@@ -59,6 +61,9 @@ public:
     // Start/Continue still owed to the MIDI outputs (a start before zero).
     bool isOutputStartOwed() const { return outputStartOwed_ != 0; }
     bool isEngineStartOwed() const { return engineStartOwed_ != 0; }
+    // The receiver's state in slave mode.
+    const MidiClockEstimator& getEstimator() const { return estimator_; }
+    uint32_t getReceivedClockCount() const { return receivedClockCount_; }
 
 private:
     // Positions as two atomics: a setter and process may meet on them.
@@ -91,6 +96,26 @@ private:
     uint8_t startStatusAt(const MusicalPosition& p) const;
     int64_t latencyTicks() const;
     void logRequests(uint32_t bits, const Snapshot& pending) const;
+    // The buffer's frames at the current tempo, with the fraction carried.
+    void advanceRunning(uint32_t bufferFrames);
+
+    // --- Slave mode (MasterClockMidiSync.cpp).
+    // Forgets the received clock; the tempo estimate starts from the seed.
+    void resetReceiver(float tempoSeed, bool keepSongPosition);
+    // Places the transport for this buffer from the received clock, song
+    // position and transport messages. `startPosition` comes in as the
+    // running position at the buffer's start and leaves as the start of the
+    // buffer's span.
+    void syncToMidiClock(const EventList& inputEvents, MusicalPosition& startPosition);
+    void receiveSongPosition(const MidiEvent& event);
+    void receiveContinue(const MidiEvent& event);
+    void followEstimatedTempo();
+    bool isStartClockRecorded() const;
+    // Playback begins with the recorded start clock, at its sample.
+    void startAtClock(MusicalPosition& startPosition);
+    // The running position at the buffer's end from the clocks counted so
+    // far and where the newest one would have arrived without jitter.
+    void placeAtClock(const MusicalPosition& startPosition);
 
     MusicalPosition running_;
     MusicalPosition parked_;
@@ -108,7 +133,8 @@ private:
     std::atomic<uint32_t> requestSequence_{0};
     // What the setters compare with: the tempo and signature the requests
     // taken so far have set, written by the audio thread while it holds the
-    // sequence count.
+    // sequence count; in slave mode also the received tempo, which wins over
+    // a setter's anyway.
     std::atomic<float> publishedTempo_;
     std::atomic<uint32_t> publishedNumerator_;
     std::atomic<uint32_t> publishedDenominator_;
@@ -122,6 +148,15 @@ private:
     PendingPosition pendingLoopStart_;
     PendingPosition pendingLoopEnd_;
     std::atomic<uint32_t> requestedMode_{uint32_t(SyncMode::Internal)};
+
+    // The receiver (audio thread only). Indexes of the ring, or none.
+    static constexpr uint32_t kNoClockIndex = 0xFFFFFFFF;
+    MidiClockEstimator estimator_;
+    uint32_t startIndex_ = kNoClockIndex;
+    uint32_t stopIndex_ = kNoClockIndex;
+    MusicalPosition receivedSongPosition_;
+    // Clocks since the last start or song position.
+    uint32_t receivedClockCount_ = 0;
 };
 
 } // namespace OV::AB

@@ -407,6 +407,12 @@ void InterfaceHAF::followExternalClock(bool on)
     externalSync_ = on;
 }
 
+void InterfaceHAF::setExternalTempoSync(bool on)
+{
+    InterfaceBase::setExternalTempoSync(on);
+    followExternalClock(on);
+}
+
 void InterfaceHAF::addListener(UIA::EventTarget* target)
 {
     std::lock_guard guard(listenersMutex_);

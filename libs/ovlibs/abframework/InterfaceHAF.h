@@ -131,6 +131,9 @@ public:
     int32_t getMasterDelayCompensation();
     void setMasterDelayCompensation(int32_t ms);
     void followExternalClock(bool on);
+    // The rack's "follow an outside tempo" each block: the base keeps the
+    // flag, the current clock follows the MIDI clock input.
+    void setExternalTempoSync(bool on) override;
     void addListener(UIA::EventTarget* target);
     void removeListener(UIA::EventTarget* target);
     // The devices the drivers reported, in report order (a copy).
