@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
@@ -271,6 +272,80 @@ std::vector<std::string> JackMidiSender::findPorts(const std::string& pattern, b
         names.emplace_back(*name);
     jack_free(found);
     return names;
+}
+
+struct JackMidiReceiver::Impl {
+    struct Port {
+        std::string name;
+        jack_port_t* port;
+    };
+
+    jack_client_t* client = nullptr;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::unique_ptr<Port>> ports;
+    std::vector<Received> received;
+
+    // A test client: it may lock and allocate in its process callback.
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<Impl*>(arg);
+        const jack_nframes_t cycleStart = jack_last_frame_time(self->client);
+        std::lock_guard lock(self->mutex);
+        for (auto& port : self->ports) {
+            void* buffer = jack_port_get_buffer(port->port, frames);
+            const jack_nframes_t count = jack_midi_get_event_count(buffer);
+            for (jack_nframes_t i = 0; i < count; ++i) {
+                jack_midi_event_t event;
+                if (jack_midi_event_get(&event, buffer, i) != 0)
+                    continue;
+                self->received.push_back({port->name, std::vector<uint8_t>(event.buffer, event.buffer + event.size),
+                                          uint64_t(cycleStart) + event.time});
+            }
+        }
+        self->arrived.notify_all();
+        return 0;
+    }
+};
+
+JackMidiReceiver::JackMidiReceiver(const std::string& clientName) : impl_(std::make_unique<Impl>())
+{
+    impl_->client = openJackClient(clientName);
+    if (impl_->client == nullptr)
+        return;
+    jack_set_process_callback(impl_->client, &Impl::process, impl_.get());
+    if (jack_activate(impl_->client) != 0) {
+        jack_client_close(impl_->client);
+        impl_->client = nullptr;
+    }
+}
+
+JackMidiReceiver::~JackMidiReceiver()
+{
+    if (impl_->client != nullptr)
+        jack_client_close(impl_->client);
+}
+
+bool JackMidiReceiver::isOpen() const { return impl_->client != nullptr; }
+
+std::string JackMidiReceiver::addPort(const std::string& portName)
+{
+    if (impl_->client == nullptr)
+        return {};
+    // Registered outside the lock: the server may wait for the process cycle.
+    jack_port_t* port = jack_port_register(impl_->client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (port == nullptr)
+        return {};
+    std::lock_guard lock(impl_->mutex);
+    impl_->ports.push_back(std::make_unique<Impl::Port>(Impl::Port{portName, port}));
+    return jack_port_name(port);
+}
+
+std::vector<JackMidiReceiver::Received> JackMidiReceiver::waitFor(size_t count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(impl_->mutex);
+    impl_->arrived.wait_for(lock, timeout, [&] { return impl_->received.size() >= count; });
+    return impl_->received;
 }
 
 } // namespace testing_support

@@ -65,4 +65,31 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A Jack client with MIDI input ports that keeps every event it receives,
+// with the frame it arrived at, for tests of what the program sends.
+class JackMidiReceiver {
+public:
+    struct Received {
+        std::string port;
+        std::vector<uint8_t> bytes;
+        // The cycle's first frame plus the event's offset.
+        uint64_t frame;
+    };
+
+    explicit JackMidiReceiver(const std::string& clientName);
+    ~JackMidiReceiver();
+    JackMidiReceiver(const JackMidiReceiver&) = delete;
+    JackMidiReceiver& operator=(const JackMidiReceiver&) = delete;
+
+    bool isOpen() const;
+    // The port's full name ("client:port"); empty when refused.
+    std::string addPort(const std::string& portName);
+    // The events once `count` have come, or what came before the timeout.
+    std::vector<Received> waitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 } // namespace testing_support
