@@ -1,6 +1,7 @@
 #include "abframework/WinMidiDriver.h"
 
 #include "abframework/WinMidiInputDevice.h"
+#include "platform/MidiOutputPorts.h"
 #include "platform/MidiPorts.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ void WinMidiDriver::releaseDevices()
     }
     MidiDriver<unsigned>::releaseDevices();
     inputs_.clear();
+    outputs_.clear();
     virtualInput_ = nullptr;
 }
 
@@ -85,6 +87,7 @@ bool WinMidiDriver::enumerateDevices()
     for (WinMidiInputDevice* gone : inputs_)
         removeDevice(gone);
     inputs_ = std::move(found);
+    enumerateOutputs();
     return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The MIDI driver: lists the system's MIDI input ports, keeps one device
+// The MIDI driver: lists the system's MIDI input and output ports, keeps one device
 // per port with a name that stays the same from scan to scan, and rescans
 // shortly after ports come or go. The engine hears of every device that
 // comes or goes and decides which to open. Our own input port is one more
@@ -17,11 +17,13 @@
 
 namespace platform::midi {
 class PortList;
-}
+class MidiOutputs;
+} // namespace platform::midi
 
 namespace OV::HAF {
 
 class WinMidiInputDevice;
+class WinMidiOutputDevice;
 
 class WinMidiDriver : public MidiDriver<unsigned>, public GP::DeviceNotificationListener, public UIA::EventTarget {
 public:
@@ -49,11 +51,18 @@ public:
     // The inputs in the order of the last scan (our own port not among them).
     const std::vector<WinMidiInputDevice*>& getInputs() const { return inputs_; }
     WinMidiInputDevice* getVirtualInput() const { return virtualInput_; }
+    // The outputs in the order of the last scan.
+    const std::vector<WinMidiOutputDevice*>& getOutputs() const { return outputs_; }
+    // Output ports and connections in place of the system's; before the
+    // first scan (tests).
+    void useMidiOutputs(std::unique_ptr<platform::midi::MidiOutputs> outputs);
     int32_t getRescanCountdown() const { return rescanCountdown_.load(); }
 
 private:
     void addDevice(WinMidiInputDevice* device);
     void removeDevice(WinMidiInputDevice* device);
+    // The output half of a scan (WinMidiDriverOutputs.cpp).
+    void enumerateOutputs();
 
     std::vector<WinMidiInputDevice*> inputs_;
     UIA::EventQueue::TimerId timer_ = 0;
@@ -64,6 +73,8 @@ private:
     std::string virtualPortName_;
     WinMidiInputDevice* virtualInput_ = nullptr;
     std::unique_ptr<platform::midi::PortList> ports_;
+    std::vector<WinMidiOutputDevice*> outputs_;
+    std::unique_ptr<platform::midi::MidiOutputs> midiOutputs_;
 };
 
 } // namespace OV::HAF
