@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
@@ -49,6 +50,19 @@ jack_client_t* openJackClient(const std::string& name)
 
 // Quiet: a test that expects no server must not fill the log.
 void ignoreJackMessage(const char*) {}
+
+// A client running `process`; null when the server refused it.
+jack_client_t* openActiveClient(const std::string& name, JackProcessCallback process, void* arg)
+{
+    jack_client_t* client = openJackClient(name);
+    if (client == nullptr)
+        return nullptr;
+    jack_set_process_callback(client, process, arg);
+    if (jack_activate(client) == 0)
+        return client;
+    jack_client_close(client);
+    return nullptr;
+}
 
 } // namespace
 
@@ -195,14 +209,7 @@ struct JackMidiSender::Impl {
 
 JackMidiSender::JackMidiSender(const std::string& clientName) : impl_(std::make_unique<Impl>())
 {
-    impl_->client = openJackClient(clientName);
-    if (impl_->client == nullptr)
-        return;
-    jack_set_process_callback(impl_->client, &Impl::process, impl_.get());
-    if (jack_activate(impl_->client) != 0) {
-        jack_client_close(impl_->client);
-        impl_->client = nullptr;
-    }
+    impl_->client = openActiveClient(clientName, &Impl::process, impl_.get());
 }
 
 JackMidiSender::~JackMidiSender()

@@ -89,8 +89,8 @@ private:
 
 class JackMidiPorts::OutputConnection : public JackMidiPorts::Output {
 public:
-    OutputConnection(JackMidiPorts& ports, size_t slot, uint64_t generation)
-        : ports_(ports), slot_(slot), generation_(generation)
+    OutputConnection(JackMidiPorts& ports, size_t slot, uint64_t generation, std::string target)
+        : ports_(ports), slot_(slot), generation_(generation), target_(std::move(target))
     {
     }
     ~OutputConnection() override { ports_.closeOutput(slot_, generation_); }
@@ -123,10 +123,19 @@ public:
         return (*ports_.outputs_)[slot_].refused.load(std::memory_order_relaxed);
     }
 
+    bool retarget(const std::string& systemName) override
+    {
+        if (!ports_.retargetOutput(slot_, generation_, target_, systemName))
+            return false;
+        target_ = systemName;
+        return true;
+    }
+
 private:
     JackMidiPorts& ports_;
     size_t slot_;
     uint64_t generation_;
+    std::string target_;
 };
 
 JackMidiPorts::JackMidiPorts()
@@ -297,7 +306,7 @@ std::unique_ptr<JackMidiPorts::Output> JackMidiPorts::openOutput(const MidiPortI
     free->read.store(free->written.load());
     free->refused.store(0);
     free->port.store(ours, std::memory_order_release);
-    return std::make_unique<OutputConnection>(*this, size_t(free - outputs_->begin()), free->generation);
+    return std::make_unique<OutputConnection>(*this, size_t(free - outputs_->begin()), free->generation, port.systemName);
 }
 
 void JackMidiPorts::closeInput(size_t index, uint64_t generation)
@@ -333,6 +342,18 @@ void JackMidiPorts::closeOutput(size_t index, uint64_t generation)
     }
     slot.used = false;
     ++slot.generation;
+}
+
+bool JackMidiPorts::retargetOutput(size_t index, uint64_t generation, const std::string& from, const std::string& to)
+{
+    std::lock_guard guard(mutex_);
+    OutputSlot& slot = (*outputs_)[index];
+    platform::jack::PortHandle* port = slot.port.load(std::memory_order_acquire);
+    if (!slot.used || slot.generation != generation || port == nullptr || client_ == nullptr || client_->isGone())
+        return false;
+    const JackApi& api = client_->api();
+    api.disconnect(client_->handle(), api.portName(port), from.c_str());
+    return api.connect(client_->handle(), api.portName(port), to.c_str()) == 0;
 }
 
 void JackMidiPorts::readInputs(const JackApi& api, uint32_t frames, uint64_t cycleStartUs, uint32_t rate)

@@ -51,6 +51,9 @@ public:
         // when the message does not fit the queue (it is dropped and counted).
         virtual bool queue(const uint8_t* bytes, size_t count, uint64_t hostTimeUs) = 0;
         virtual uint32_t getRefusedCount() const = 0;
+        // UI thread: the port sends to `systemName` from now on, its queue
+        // untouched; false when that port cannot be reached.
+        virtual bool retarget(const std::string& systemName) = 0;
     };
 
     JackMidiPorts();
@@ -89,6 +92,7 @@ private:
     platform::jack::PortHandle* registerPort(const std::string& name, bool input, std::string& error);
     void closeInput(size_t slot, uint64_t generation);
     void closeOutput(size_t slot, uint64_t generation);
+    bool retargetOutput(size_t slot, uint64_t generation, const std::string& from, const std::string& to);
     std::vector<MidiPortInfo> listPorts(bool senders);
 
     std::mutex mutex_;

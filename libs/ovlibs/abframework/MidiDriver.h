@@ -5,6 +5,8 @@
 #include "abframework/BaseDriver.h"
 #include "abframework/MidiDevice.h"
 
+#include <algorithm>
+
 namespace OV::HAF {
 
 template <class Id>
@@ -22,6 +24,27 @@ public:
             this->items_.pop_front();
             delete device;
         }
+    }
+
+protected:
+    // Lists a new device and tells the engine, under the mutex.
+    void addListedDevice(MidiDeviceOS<Id>* device)
+    {
+        std::lock_guard lock(this->mutex_);
+        this->items_.push_back(device);
+        this->engine_->midiDeviceAdded(device);
+    }
+    // A device that went: the engine is told while it is still listed, then
+    // it is unlisted and deleted, under the mutex.
+    void removeListedDevice(MidiDeviceOS<Id>* device)
+    {
+        std::lock_guard lock(this->mutex_);
+        auto item = std::find(this->items_.begin(), this->items_.end(), static_cast<typename MidiDriver::Item*>(device));
+        if (item != this->items_.end()) {
+            this->engine_->midiDeviceRemoved(device);
+            this->items_.erase(item);
+        }
+        delete device;
     }
 };
 

@@ -1,14 +1,16 @@
 #include "abframework/WinMidiDriver.h"
 
 #include "abframework/AlsaMidiPorts.h"
+#include "abframework/JackMidiPorts.h"
 #include "abframework/WinMidiInputDevice.h"
+#include "platform/MidiOutputPorts.h"
 
 #include <algorithm>
 #include <map>
 
 namespace OV::HAF {
 
-WinMidiDriver::WinMidiDriver(AudioEngine* engine, MidiPortSystem* jackPorts, std::string virtualPortName)
+WinMidiDriver::WinMidiDriver(AudioEngine* engine, JackMidiPorts* jackPorts, std::string virtualPortName)
     : MidiDriver<unsigned>(engine), virtualPortName_(std::move(virtualPortName)), jack_(jackPorts)
 {
 }
@@ -58,6 +60,7 @@ void WinMidiDriver::releaseDevices()
     }
     MidiDriver<unsigned>::releaseDevices();
     inputs_.clear();
+    outputs_.clear();
     virtualInputs_.clear();
 }
 
@@ -99,6 +102,7 @@ bool WinMidiDriver::enumerateDevices()
         removeDevice(gone);
     inputs_ = std::move(found);
     updateVirtualInputs();
+    enumerateOutputs();
     return true;
 }
 

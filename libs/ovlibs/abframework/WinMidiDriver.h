@@ -1,10 +1,10 @@
 #pragma once
-// The MIDI driver: lists the MIDI input ports of every MIDI system there is
-// (the ALSA sequencer, the program's Jack client), keeps one device per
-// port with a name that stays the same from scan to scan, and rescans
-// shortly after ports come or go. The engine hears of every device that
-// comes or goes and decides which to open. Our own input port is one more
-// device on each system that can be reached.
+// The MIDI driver: lists the MIDI input and output ports of every MIDI
+// system there is (the ALSA sequencer, the program's Jack client), keeps
+// one device per port with a name that stays the same from scan to scan,
+// and rescans shortly after ports come or go. The engine hears of every
+// device that comes or goes and decides which to open. Our own input port
+// is one more device on each system that can be reached.
 
 #include "abframework/MidiDriver.h"
 #include "gp/DeviceNotification.h"
@@ -16,10 +16,16 @@
 #include <string>
 #include <vector>
 
+namespace platform::midi {
+class MidiOutputs;
+}
+
 namespace OV::HAF {
 
+class JackMidiPorts;
 class MidiPortSystem;
 class WinMidiInputDevice;
+class WinMidiOutputDevice;
 
 class WinMidiDriver : public MidiDriver<unsigned>, public GP::DeviceNotificationListener, public UIA::EventTarget {
 public:
@@ -33,7 +39,7 @@ public:
     // `jackPorts` (may be null) are the Jack client's; the ALSA sequencer is
     // the driver's own. `virtualPortName` is what other programs see of our
     // own input port.
-    explicit WinMidiDriver(AudioEngine* engine, MidiPortSystem* jackPorts = nullptr,
+    explicit WinMidiDriver(AudioEngine* engine, JackMidiPorts* jackPorts = nullptr,
                            std::string virtualPortName = "Tessaro");
     ~WinMidiDriver() override;
 
@@ -57,6 +63,11 @@ public:
     const std::vector<WinMidiInputDevice*>& getVirtualInputs() const { return virtualInputs_; }
     // The systems the driver lists, ALSA first.
     std::vector<MidiPortSystem*> getSystems() const;
+    // The outputs in the order of the last scan.
+    const std::vector<WinMidiOutputDevice*>& getOutputs() const { return outputs_; }
+    // Output ports and connections of the ALSA sequencer in place of the
+    // system's; before the first scan (tests).
+    void useMidiOutputs(std::unique_ptr<platform::midi::MidiOutputs> outputs);
     int32_t getRescanCountdown() const { return rescanCountdown_.load(); }
 
 private:
@@ -64,6 +75,8 @@ private:
     void removeDevice(WinMidiInputDevice* device);
     // Our own port on every system that can be reached, and not on the others.
     void updateVirtualInputs();
+    // The output half of a scan (WinMidiDriverOutputs.cpp).
+    void enumerateOutputs();
 
     std::vector<WinMidiInputDevice*> inputs_;
     std::vector<WinMidiInputDevice*> virtualInputs_;
@@ -74,7 +87,9 @@ private:
     bool listening_ = false;
     std::string virtualPortName_;
     std::unique_ptr<MidiPortSystem> alsa_;
-    MidiPortSystem* jack_;
+    JackMidiPorts* jack_;
+    std::vector<WinMidiOutputDevice*> outputs_;
+    std::unique_ptr<platform::midi::MidiOutputs> midiOutputs_;
 };
 
 } // namespace OV::HAF
