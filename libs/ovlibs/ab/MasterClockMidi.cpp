@@ -1,15 +1,10 @@
 #include "ab/MasterClockMidi.h"
 
+#include "ab/ClockLog.h"
 #include "ab/InterfaceBase.h"
-
-#include "gp/LogChannel.h"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
-#include <utility>
 
 namespace OV::AB {
 
@@ -25,22 +20,6 @@ const char* syncModeName(uint32_t mode)
     case uint32_t(SyncMode::Master): return "master";
     default: return "unknown";
     }
-}
-
-// Formats into a stack buffer, and only when the channel is on: with it off
-// (the default) the audio thread pays for one check.
-template <typename... Args>
-void logClock(fmt::format_string<Args...> format, Args&&... args)
-{
-    if (!GP::isLogChannelEnabled(kClockLogChannel)) return;
-    char line[200];
-    const auto written = fmt::format_to_n(line, sizeof(line), format, std::forward<Args>(args)...);
-    GP::debugPrint(kClockLogChannel, std::string_view(line, std::min(written.size, sizeof(line))));
-}
-
-void roundUpToMultipleOf(MusicalPosition& p, uint32_t step)
-{
-    if (p.tick % step != 0) p.addTicks(step - p.tick % step);
 }
 
 } // namespace
@@ -266,7 +245,7 @@ int64_t MasterClockMidi::latencyTicks() const
 void MasterClockMidi::logRequests(uint32_t bits, const Snapshot& pending) const
 {
     if (bits == 0) return;
-    logClock("requests {:#x}: tempo {} signature {}/{} playing {} position {}:{} loop {} {}:{}-{}:{}", bits,
+    logClockLine(kClockLogChannel, "requests {:#x}: tempo {} signature {}/{} playing {} position {}:{} loop {} {}:{}-{}:{}", bits,
              pending.tempo, pending.numerator, pending.denominator, pending.playing, pending.position.beat,
              pending.position.tick, pending.loopActive, pending.loopStart.beat, pending.loopStart.tick,
              pending.loopEnd.beat, pending.loopEnd.tick);
@@ -302,7 +281,7 @@ void MasterClockMidi::process([[maybe_unused]] EventList& inputEvents, EventList
                 roundUpToMultipleOf(pending.position, kTicksPerMidiClock);
             }
         }
-        logClock("sync mode {} -> {}", syncModeName(syncMode), syncModeName(requested));
+        logClockLine(kClockLogChannel, "sync mode {} -> {}", syncModeName(syncMode), syncModeName(requested));
         syncMode = requested;
     }
     const bool master = syncMode == uint32_t(SyncMode::Master);
