@@ -61,6 +61,7 @@ public:
     int64_t getOutputLatencyUs() const { return outputLatencyUs_.load(std::memory_order_relaxed); }
     // Any thread: the next buffer starts the host-time filter afresh.
     void resetHostTimeFilter() { hostTimeFilterReset_.store(true, std::memory_order_release); }
+    bool isHostTimeFilterResetPending() const { return hostTimeFilterReset_.load(std::memory_order_acquire); }
     // To join the network (enable) and count peers; not on the audio thread.
     platform::link::LinkSession& getSession() { return session_; }
 
