@@ -1,23 +1,13 @@
+#include "PrivateLoopback.h"
+
 #include "platform/HostClock.h"
 #include "platform/LinkSession.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -65,89 +55,6 @@ TEST(LinkSession, WithoutPeersARequestedBeatLandsAtItsTimeAndMovesAtTheTempo)
 
 // --- Two peers on the loopback.
 
-// Link's discovery group; the probe uses a port of its own.
-constexpr const char* kLinkGroup = "224.76.78.75";
-
-// Brings the loopback of the calling thread's network namespace up.
-bool bringLoopbackUp(std::string& why)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        why = std::string("no socket: ") + std::strerror(errno);
-        return false;
-    }
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-    if (up) {
-        request.ifr_flags = short(request.ifr_flags | IFF_UP);
-        up = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-    }
-    if (!up) why = std::string("the loopback does not come up: ") + std::strerror(errno);
-    close(fd);
-    return up;
-}
-
-// Whether a datagram sent to Link's multicast group on the loopback comes
-// back; without that, peers on the loopback can never meet.
-bool loopbackCarriesMulticast(std::string& why)
-{
-    const int receiver = socket(AF_INET, SOCK_DGRAM, 0);
-    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
-    bool received = false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    socklen_t length = sizeof(address);
-    ip_mreq membership{};
-    inet_pton(AF_INET, kLinkGroup, &membership.imr_multiaddr);
-    inet_pton(AF_INET, "127.0.0.1", &membership.imr_interface);
-    if (receiver >= 0 && sender >= 0 && bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-        setsockopt(receiver, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof(membership)) == 0 &&
-        setsockopt(sender, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface, sizeof(in_addr)) == 0) {
-        address.sin_addr = membership.imr_multiaddr;
-        const char probe[] = "probe";
-        if (sendto(sender, probe, sizeof(probe), 0, reinterpret_cast<sockaddr*>(&address), sizeof(address)) > 0) {
-            pollfd wait{receiver, POLLIN, 0};
-            char answer[16];
-            received = poll(&wait, 1, 2000) == 1 && recv(receiver, answer, sizeof(answer), 0) == sizeof(probe);
-        }
-    }
-    if (!received) why = std::string("the loopback carries no multicast: ") + std::strerror(errno);
-    if (receiver >= 0) close(receiver);
-    if (sender >= 0) close(sender);
-    return received;
-}
-
-// Runs `body` on a thread of its own in a new network namespace whose only
-// interface is the loopback, so the peers it starts (and the library threads
-// they start, which inherit the namespace) reach nothing beyond this machine.
-// Returns why it could not, or an empty string.
-std::string runOnPrivateLoopback(const std::function<void()>& body)
-{
-    std::string why;
-    std::thread thread([&] {
-        if (unshare(CLONE_NEWNET) != 0) {
-            why = std::string("no network namespace of its own: ") + std::strerror(errno);
-            return;
-        }
-        if (bringLoopbackUp(why) && loopbackCarriesMulticast(why)) body();
-    });
-    thread.join();
-    return why;
-}
-
-// Polls `condition` every 10 ms for at most `limit`.
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 double capturedTempo(LinkSession& session)
 {
     session.captureAudioState();
@@ -165,17 +72,17 @@ TEST(LinkSession, TwoPeersOnTheLoopbackShareTempoAndPhase)
         double tempoA = 0, tempoB = 0;
         double phaseA = 0, phaseB = 0;
     } outcome;
-    const std::string why = runOnPrivateLoopback([&outcome] {
+    const std::string why = testing_support::runOnPrivateLoopback([&outcome] {
         LinkSession a(120.0), b(100.0);
         a.enable(true);
         b.enable(true);
-        outcome.met = waitFor([&] { return a.numPeers() == 1 && b.numPeers() == 1; }, std::chrono::seconds(30));
+        outcome.met = testing_support::pollUntil([&] { return a.numPeers() == 1 && b.numPeers() == 1; }, std::chrono::seconds(30));
         if (!outcome.met) return;
 
         a.captureAudioState();
         a.setTempo(97.5, nowUs());
         a.commitAudioState();
-        outcome.tempoArrived = waitFor([&] { return std::fabs(capturedTempo(b) - 97.5) < kTempoResolution; },
+        outcome.tempoArrived = testing_support::pollUntil([&] { return std::fabs(capturedTempo(b) - 97.5) < kTempoResolution; },
                                        std::chrono::seconds(30));
         outcome.tempoA = capturedTempo(a);
         outcome.tempoB = capturedTempo(b);

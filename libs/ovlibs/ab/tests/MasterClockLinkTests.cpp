@@ -1,19 +1,26 @@
+#include "PrivateLoopback.h"
 #include "SentClockEvents.h"
 
 #include "ab/InterfaceBase.h"
 #include "ab/MasterClockLink.h"
 #include "ab/MasterClockMidi.h"
 #include "gp/RegularAllocator.h"
+#include "platform/HostClock.h"
+#include "platform/LinkSession.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using ab_testing::ClockEvent;
 using ab_testing::kContinue;
+using ab_testing::kStart;
 using ab_testing::kStop;
 using ab_testing::kTimingClock;
 using OV::AB::InterfaceBase;
@@ -277,6 +284,72 @@ TEST_F(LinkClock, SignaturesWithAZeroPartAreRefused)
     EXPECT_EQ(clock.numerator, 7u);
     EXPECT_EQ(clock.denominator, 8u);
     EXPECT_EQ(clock.getNumerator(), 7u);
+}
+
+// With a peer a start waits for the shared bar line: a start at beat 3
+// tick 10000 asks for beat 4, the next bar of 4/4, and MIDI Start goes out,
+// without a song position, in the buffer in which the session reaches it.
+TEST(LinkClockWithPeer, StartWaitsForTheSharedBarLine)
+{
+    struct Outcome {
+        bool met = false;
+        MusicalPosition requested;
+        std::vector<ClockEvent> startBuffer;
+        MusicalPosition startBufferEnd;
+        bool playing = false;
+        double barPhase = 0, peerPhase = 0;
+    } outcome;
+    const std::string why = testing_support::runOnPrivateLoopback([&outcome] {
+        InterfaceBase host;
+        host.setInstrumentSampleRate(48000);
+        MasterClockLink clock(&host, 120.0f);
+        platform::link::LinkSession peer(120.0);
+        clock.getSession().enable(true);
+        peer.enable(true);
+        outcome.met = testing_support::pollUntil(
+            [&] { return clock.getSession().numPeers() == 1 && peer.numPeers() == 1; }, std::chrono::seconds(30));
+        if (!outcome.met) return;
+
+        OV::GP::Atomic::RegularAllocator pool(OV::AB::EventList::kNodeSize, 200);
+        OV::AB::EventList input(pool), output(pool), engine(pool);
+        clock.setSyncMode(int32_t(SyncMode::Master));
+        clock.setPosition(MusicalPosition::at(3, 10000));
+        clock.start();
+        // Buffers of 441 frames at a device's pace, for at most three bars.
+        auto due = std::chrono::steady_clock::now();
+        for (int i = 0; i < 700 && outcome.startBuffer.empty(); ++i) {
+            clock.process(input, output, engine, 0, 441, 0);
+            if (i == 0) outcome.requested = clock.getRequestedStart();
+            if (!clock.isMidiStartPending()) {
+                outcome.startBuffer = ab_testing::clockEvents(output);
+                outcome.startBufferEnd = clock.getBufferEndPosition();
+                outcome.playing = clock.playing != 0;
+            }
+            output.clear();
+            due += std::chrono::microseconds(9188);
+            std::this_thread::sleep_until(due);
+        }
+        const int64_t t = int64_t(platform::currentTimeUs());
+        clock.getSession().captureAudioState();
+        peer.captureAudioState();
+        outcome.barPhase = std::fmod(clock.getSession().beatAtTime(t, 4.0) + 400.0, 4.0);
+        outcome.peerPhase = peer.phaseAtTime(t, 4.0);
+        clock.getSession().enable(false);
+        peer.enable(false);
+    });
+    if (!why.empty()) GTEST_SKIP() << "Link peers cannot meet here (" << why << ")";
+
+    ASSERT_TRUE(outcome.met) << "the peers did not see each other within 30 s";
+    EXPECT_EQ(outcome.requested, MusicalPosition::at(4, 0));
+    ASSERT_FALSE(outcome.startBuffer.empty()) << "no MIDI start within three bars";
+    EXPECT_EQ(outcome.startBuffer.front(), (ClockEvent{0, -1, kStart}));
+    for (const ClockEvent& e : outcome.startBuffer) EXPECT_NE(e.message & 0xFFFF0000u, 0x10F20000u) << "no song position";
+    EXPECT_FALSE(outcome.startBufferEnd < MusicalPosition::at(4, 0));
+    EXPECT_TRUE(outcome.playing);
+    // The clock's bars are the session's bars.
+    double apart = std::fabs(outcome.barPhase - outcome.peerPhase);
+    apart = std::min(apart, 4.0 - apart);
+    EXPECT_LT(apart * 500.0, 1.0) << outcome.barPhase << " " << outcome.peerPhase;
 }
 
 } // namespace
