@@ -77,7 +77,8 @@ int64_t MasterClockLink::latencyTicks() const { return std::llround(getLatencySa
 
 void MasterClockLink::queue(const ClockCommand& command)
 {
-    if (!commands_.push(command)) logClockLine(kLinkClockLogChannel, "request dropped: {} waiting", CommandQueue::kCapacity);
+    if (!commands_.push(command))
+        logClockLine(kLinkClockLogChannel, "request dropped: {} waiting", CommandQueue::kCapacity);
 }
 
 void MasterClockLink::setTempo(float bpm) { queue({.tempo = bpm}); }

@@ -245,10 +245,11 @@ int64_t MasterClockMidi::latencyTicks() const
 void MasterClockMidi::logRequests(uint32_t bits, const Snapshot& pending) const
 {
     if (bits == 0) return;
-    logClockLine(kClockLogChannel, "requests {:#x}: tempo {} signature {}/{} playing {} position {}:{} loop {} {}:{}-{}:{}", bits,
-             pending.tempo, pending.numerator, pending.denominator, pending.playing, pending.position.beat,
-             pending.position.tick, pending.loopActive, pending.loopStart.beat, pending.loopStart.tick,
-             pending.loopEnd.beat, pending.loopEnd.tick);
+    logClockLine(kClockLogChannel,
+                 "requests {:#x}: tempo {} signature {}/{} playing {} position {}:{} loop {} {}:{}-{}:{}", bits,
+                 pending.tempo, pending.numerator, pending.denominator, pending.playing, pending.position.beat,
+                 pending.position.tick, pending.loopActive, pending.loopStart.beat, pending.loopStart.tick,
+                 pending.loopEnd.beat, pending.loopEnd.tick);
 }
 
 // Once per buffer on the audio thread: mode, requests, transport events,

@@ -76,14 +76,15 @@ TEST(LinkSession, TwoPeersOnTheLoopbackShareTempoAndPhase)
         LinkSession a(120.0), b(100.0);
         a.enable(true);
         b.enable(true);
-        outcome.met = testing_support::pollUntil([&] { return a.numPeers() == 1 && b.numPeers() == 1; }, std::chrono::seconds(30));
+        outcome.met = testing_support::pollUntil([&] { return a.numPeers() == 1 && b.numPeers() == 1; },
+                                                 std::chrono::seconds(30));
         if (!outcome.met) return;
 
         a.captureAudioState();
         a.setTempo(97.5, nowUs());
         a.commitAudioState();
-        outcome.tempoArrived = testing_support::pollUntil([&] { return std::fabs(capturedTempo(b) - 97.5) < kTempoResolution; },
-                                       std::chrono::seconds(30));
+        outcome.tempoArrived = testing_support::pollUntil(
+            [&] { return std::fabs(capturedTempo(b) - 97.5) < kTempoResolution; }, std::chrono::seconds(30));
         outcome.tempoA = capturedTempo(a);
         outcome.tempoB = capturedTempo(b);
 

@@ -343,7 +343,8 @@ TEST(LinkClockWithPeer, StartWaitsForTheSharedBarLine)
     EXPECT_EQ(outcome.requested, MusicalPosition::at(4, 0));
     ASSERT_FALSE(outcome.startBuffer.empty()) << "no MIDI start within three bars";
     EXPECT_EQ(outcome.startBuffer.front(), (ClockEvent{0, -1, kStart}));
-    for (const ClockEvent& e : outcome.startBuffer) EXPECT_NE(e.message & 0xFFFF0000u, 0x10F20000u) << "no song position";
+    for (const ClockEvent& e : outcome.startBuffer)
+        EXPECT_NE(e.message & 0xFFFF0000u, 0x10F20000u) << "no song position";
     EXPECT_FALSE(outcome.startBufferEnd < MusicalPosition::at(4, 0));
     EXPECT_TRUE(outcome.playing);
     // The clock's bars are the session's bars.
