@@ -28,6 +28,7 @@ void raiseLargestCounted(uint64_t size)
 // thread working alongside the audio thread). Constant-initialised, so reading
 // it inside the allocator allocates nothing.
 thread_local bool threadUncounted = false;
+thread_local uint64_t threadCounted = 0;
 
 // Called for every allocation of every thread; must itself never allocate.
 void recordAllocation(std::size_t size)
@@ -35,6 +36,7 @@ void recordAllocation(std::size_t size)
     if (countingWindows.load(std::memory_order_acquire) == 0 || threadUncounted)
         return;
     countedAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadCounted;
     raiseLargestCounted(size);
 }
 
@@ -120,7 +122,7 @@ const bool allocationHooksInstalled = true;
 
 namespace testing_support {
 
-AllocationScope::AllocationScope() : start_(0), outerLargest_(0)
+AllocationScope::AllocationScope() : start_(0), threadStart_(threadCounted), outerLargest_(0)
 {
     if (!allocationHooksInstalled) {
         std::fputs("AllocationScope: the allocator hooks could not be installed\n", stderr);
@@ -142,6 +144,7 @@ UncountedThread::UncountedThread() : outer_(threadUncounted) { threadUncounted =
 UncountedThread::~UncountedThread() { threadUncounted = outer_; }
 
 uint64_t AllocationScope::count() const { return countedAllocations.load() - start_; }
+uint64_t AllocationScope::countOnThisThread() const { return threadCounted - threadStart_; }
 uint64_t AllocationScope::largestRequest() const { return largestCounted.load(); }
 
 } // namespace testing_support

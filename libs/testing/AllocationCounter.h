@@ -20,12 +20,16 @@ public:
 
     // Allocations of every thread since the scope opened.
     uint64_t count() const;
+    // Allocations of the thread that opened the scope, asked on that thread:
+    // for a path that wakes threads of a library which may allocate.
+    uint64_t countOnThisThread() const;
     // The largest single request since the scope opened, so that a count taken
     // from damaged data shows up even when the allocation succeeds.
     uint64_t largestRequest() const;
 
 private:
     uint64_t start_;
+    uint64_t threadStart_;
     uint64_t outerLargest_;
 };
 

@@ -99,6 +99,11 @@ MusicalPosition shiftedPosition(const MusicalPosition& p, int64_t ticks)
     return shifted;
 }
 
+void roundUpToMultipleOf(MusicalPosition& p, uint32_t step)
+{
+    if (p.tick % step != 0) p.addTicks(step - p.tick % step);
+}
+
 ClockSpan makeClockSpan(const MusicalPosition& start, const MusicalPosition& end, uint32_t frames)
 {
     ClockSpan span{start, end, frames, 0.0};

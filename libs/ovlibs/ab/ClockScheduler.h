@@ -36,6 +36,9 @@ int64_t ticksBetween(const MusicalPosition& a, const MusicalPosition& b);
 double quartersBetween(const MusicalPosition& a, const MusicalPosition& b);
 // p moved by a signed tick count, carrying and borrowing whole quarters.
 MusicalPosition shiftedPosition(const MusicalPosition& p, int64_t ticks);
+// Raises p's tick to the next multiple of step (a clock, a sixteenth),
+// carrying into the beat; a tick already on one stays.
+void roundUpToMultipleOf(MusicalPosition& p, uint32_t step);
 
 struct ClockSpan {
     MusicalPosition start; // at the first sample

@@ -1,5 +1,7 @@
 #include "ab/Transport.h"
 
+#include <atomic>
+
 namespace OV::AB {
 
 void MusicalPosition::set(int32_t newBeat, uint32_t newTick)
@@ -27,11 +29,32 @@ void MusicalPosition::subtractTicks(uint32_t n)
     set(newBeat, newTick - rest);
 }
 
+void MusicalPosition::storeShared(const MusicalPosition& p)
+{
+    std::atomic_ref(beat).store(p.beat, std::memory_order_relaxed);
+    std::atomic_ref(tick).store(p.tick, std::memory_order_relaxed);
+    std::atomic_ref(quarters).store(p.quarters, std::memory_order_relaxed);
+}
+
+MusicalPosition MusicalPosition::loadShared()
+{
+    MusicalPosition p;
+    p.beat = std::atomic_ref(beat).load(std::memory_order_relaxed);
+    p.tick = std::atomic_ref(tick).load(std::memory_order_relaxed);
+    p.quarters = std::atomic_ref(quarters).load(std::memory_order_relaxed);
+    return p;
+}
+
+void SyncedClock::raiseChangeFlags(uint32_t bits)
+{
+    std::atomic_ref(changeFlags).fetch_or(bits, std::memory_order_relaxed);
+}
+
 void SyncedClock::changeTempo(float bpm)
 {
     if (bpm != tempo) {
         tempo = bpm;
-        changeFlags |= kTempo;
+        raiseChangeFlags(kTempo);
     }
 }
 
@@ -40,7 +63,7 @@ void SyncedClock::changeTimeSignature(uint32_t newNumerator, uint32_t newDenomin
     if (newNumerator != numerator || newDenominator != denominator) {
         numerator = newNumerator;
         denominator = newDenominator;
-        changeFlags |= kSignature;
+        raiseChangeFlags(kSignature);
     }
 }
 
@@ -48,7 +71,7 @@ void SyncedClock::changeToPlaying()
 {
     if (playing == 0) {
         playing = 1;
-        changeFlags |= kPlayState;
+        raiseChangeFlags(kPlayState);
     }
 }
 
@@ -56,28 +79,26 @@ void SyncedClock::changeToStopped(bool rewind)
 {
     if (playing != 0) {
         playing = 0;
-        changeFlags |= kPlayState;
+        raiseChangeFlags(kPlayState);
         if (!rewind) return;
     }
     if (!position.isZero()) {
         position.set(0, 0);
-        changeFlags |= kPosition;
+        raiseChangeFlags(kPosition);
     }
 }
 
 void SyncedClock::changeLoopActive(uint8_t active)
 {
-    if (active != loopActive) {
-        loopActive = active;
-        changeFlags |= kLoopSwitch;
-    }
+    if (std::atomic_ref(loopActive).exchange(active, std::memory_order_relaxed) != active)
+        raiseChangeFlags(kLoopSwitch);
 }
 
 void SyncedClock::changePosition(const MusicalPosition& newPosition)
 {
     if (!(newPosition == position)) {
         position = newPosition;
-        changeFlags |= kPosition;
+        raiseChangeFlags(kPosition);
     }
 }
 

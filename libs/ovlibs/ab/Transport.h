@@ -32,6 +32,12 @@ struct MusicalPosition {
         return beat != other.beat ? beat < other.beat : tick < other.tick;
     }
     bool operator==(const MusicalPosition& other) const { return beat == other.beat && tick == other.tick; }
+
+    // Field by field with atomic accesses, for a position that one thread
+    // stores while another reads it; pairs them under a sequence count
+    // where the fields must match.
+    void storeShared(const MusicalPosition& p);
+    MusicalPosition loadShared();
 };
 
 class Transport {
@@ -50,11 +56,14 @@ public:
     void changeTimeSignature(uint32_t newNumerator, uint32_t newDenominator);
     void changeToPlaying();
     void changeToStopped(bool rewind);
+    // A clock may set its loop from any thread (the Link clock does, at
+    // once): the loop operations store atomically, and every change
+    // operation raises its flag with an atomic OR, so none is lost to another.
     void changeLoopActive(uint8_t active);
     void changePosition(const MusicalPosition& newPosition);
     void storeReferencePosition(const MusicalPosition& p) { referencePosition = p; }
-    void storeLoopStart(const MusicalPosition& p) { loopStart = p; }
-    void storeLoopEnd(const MusicalPosition& p) { loopEnd = p; }
+    void storeLoopStart(const MusicalPosition& p) { loopStart.storeShared(p); }
+    void storeLoopEnd(const MusicalPosition& p) { loopEnd.storeShared(p); }
 
     float tempo;
     uint32_t numerator = 4;
@@ -69,6 +78,9 @@ public:
     uint32_t frames = 0;
     InterfaceBase* owner;
     uint32_t changeFlags = 0;
+
+private:
+    void raiseChangeFlags(uint32_t bits);
 };
 
 } // namespace OV::AB

@@ -1,6 +1,7 @@
 #include "abframework/InterfaceHAF.h"
 
 #include "ab/IInstrument.h"
+#include "ab/MasterClockLink.h"
 #include "ab/MasterClockMidi.h"
 #include "ab/MidiEventQueue.h"
 #include "abframework/AudioDevice.h"
@@ -27,6 +28,7 @@ InterfaceHAF::InterfaceHAF(uint32_t inputs, uint32_t outputs)
     : InterfaceBase(int32_t(inputs), int32_t(outputs)),
       currentDevice_(std::make_unique<LockedAudioDevice>(&audioDeviceLock_)),
       midiClock_(std::make_shared<MasterClockMidi>(this, 120.0f)),
+      linkClock_(std::make_shared<MasterClockLink>(this, 120.0f)),
       midiInQueue_(std::make_unique<MidiEventQueue>()),
       midiOutQueue_(std::make_unique<MidiEventQueue>()),
       midiDeferredQueue_(std::make_unique<MidiEventQueue>()),
@@ -449,7 +451,14 @@ bool InterfaceHAF::onEvent(int32_t event)
         break;
     }
     if (event < AudioDeviceAdded || event > MidiConfigurationChanged) return false;
-    if (event == ConfigurationChanged) outputLatencyUs_ = uint64_t(getOutputLatencyUs());
+    if (event == ConfigurationChanged) {
+        outputLatencyUs_ = uint64_t(getOutputLatencyUs());
+        // The Link clock maps its buffers to output time with this.
+        if (linkClock_ != nullptr) {
+            linkClock_->setOutputLatencyUs(int64_t(outputLatencyUs_));
+            linkClock_->resetHostTimeFilter();
+        }
+    }
     std::lock_guard guard(listenersMutex_);
     // A listener may remove itself while it handles the event.
     const std::list<UIA::EventTarget*> listeners = listeners_;

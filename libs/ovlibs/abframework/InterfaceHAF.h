@@ -30,6 +30,7 @@
 namespace OV::AB {
 
 class MasterClock;
+class MasterClockLink;
 class MasterClockMidi;
 class MidiEventQueue;
 
@@ -105,6 +106,9 @@ public:
     std::shared_ptr<SyncedClock> exchangeMasterClock(std::shared_ptr<SyncedClock> newClock) override;
     // Any thread but the audio thread: makes `clock` current between two buffers, carrying the transport over.
     void handOverMasterClock(std::shared_ptr<MasterClock> clock);
+    // The Link clock made with the interface (120 BPM, its session off the
+    // network until enabled); not current until handed over.
+    std::shared_ptr<MasterClockLink> getLinkClock() const { return linkClock_; }
 
     // --- Device control (UI thread).
     bool selectAudioDevice(HAF::AudioDevice* device, bool start);
@@ -211,6 +215,7 @@ private:
     std::atomic<bool> externalSync_{false}; // the rack sets it from the audio thread too
     std::shared_ptr<MasterClock> currentClock_; // atomic access only
     std::shared_ptr<MasterClockMidi> midiClock_;
+    std::shared_ptr<MasterClockLink> linkClock_;
     uint64_t bufferTime_ = 0;
     uint32_t bufferFrames_ = 0;
     uint64_t outputLatencyUs_ = 0;

@@ -1,3 +1,5 @@
+#include "SentClockEvents.h"
+
 #include "ab/InterfaceBase.h"
 #include "ab/MasterClockMidi.h"
 #include "gp/LogChannel.h"
@@ -12,48 +14,18 @@
 #include <thread>
 #include <vector>
 
-namespace OV::AB {
-void PrintTo(const MusicalPosition& p, std::ostream* os) { *os << p.beat << ":" << p.tick; }
-} // namespace OV::AB
-
 namespace {
 
 using OV::AB::InterfaceBase;
 using OV::AB::MasterClockMidi;
 using OV::AB::MusicalPosition;
 using OV::AB::SyncMode;
+using SeenEvent = ab_testing::ClockEvent;
+using ab_testing::kContinue;
+using ab_testing::kSongPositionZero;
+using ab_testing::kStop;
+using ab_testing::kTimingClock;
 
-
-struct SeenEvent {
-    uint32_t offset;
-    int32_t port;
-    uint32_t message;
-    uint32_t extra = 0;
-    uint32_t kind = OV::AB::MidiEvent::kShortMessage;
-    bool operator==(const SeenEvent&) const = default;
-};
-
-void PrintTo(const SeenEvent& e, std::ostream* os)
-{
-    *os << "{" << e.offset << ", port " << e.port << ", 0x" << std::hex << e.message << std::dec << ", " << e.extra
-        << ", kind " << e.kind << "}";
-}
-
-std::vector<SeenEvent> seenEvents(const OV::AB::EventList& list)
-{
-    std::vector<SeenEvent> events;
-    for (const auto* node = list.head(); node != nullptr; node = node->next) {
-        const auto& e = node->event;
-        EXPECT_EQ(e.size, 40u);
-        events.push_back({e.frameOffset, e.port, e.message, e.extra, e.kind});
-    }
-    return events;
-}
-
-constexpr uint32_t kSongPositionZero = 0x10F20000;
-constexpr uint32_t kContinue = 0x10FB0000;
-constexpr uint32_t kStop = 0x10FC0000;
-constexpr uint32_t kTimingClock = 0x10F80000;
 constexpr uint32_t kEngineFlags = MasterClockMidi::kClockEventsToEngine;
 
 // 120 BPM at 48 kHz: ten ticks a frame, one MIDI clock every 1000 frames.
@@ -70,8 +42,8 @@ protected:
     void processOther(MasterClockMidi& other, uint32_t frames, uint32_t flags = 0)
     {
         other.process(input, output, engine, flags, frames, 0);
-        sent = seenEvents(output);
-        sentToEngine = seenEvents(engine);
+        sent = ab_testing::clockEvents(output);
+        sentToEngine = ab_testing::clockEvents(engine);
         output.clear();
         engine.clear();
     }

@@ -1,6 +1,7 @@
 #include "ProcessProbeInstrument.h"
 
 #include "ab/MasterClock.h"
+#include "ab/MasterClockLink.h"
 #include "ab/EventList.h"
 #include "abframework/InterfaceHAF.h"
 #include "abframework/MidiDevice.h"
@@ -245,6 +246,34 @@ TEST(InterfaceProcess, SystemMessagesGoWhereTheFlagsSay)
             EXPECT_EQ(clock->received[0].frameOffset, 48u);
         }
     }
+}
+
+// The host's own Link clock, handed over while the MIDI clock plays, plays
+// on at once from the MIDI clock's song position at the session's tempo, and
+// the instrument reads its transport.
+TEST(InterfaceProcess, HandedOverLinkClockPlaysOnFromTheMidiClock)
+{
+    ProcessHost probe(0, 2);
+    auto* midi = dynamic_cast<OV::AB::MasterClock*>(probe.host.getMasterClock());
+    ASSERT_NE(midi, nullptr);
+    midi->setTempo(100.0f);
+    midi->setPosition(OV::AB::MusicalPosition::at(4, 0));
+    midi->start();
+    probe.runBuffer(0);
+    ASSERT_EQ(midi->playing, 1);
+
+    const std::shared_ptr<OV::AB::MasterClockLink> link = probe.host.getLinkClock();
+    probe.host.handOverMasterClock(link);
+    EXPECT_EQ(probe.host.getMasterClock(), link.get());
+    EXPECT_EQ(link->playing, 1);
+    probe.runBuffer(1);
+    OV::AB::TimeInfo info;
+    probe.host.getTimeInfo(&info);
+    EXPECT_EQ(info.flags, 0x3002u);
+    EXPECT_EQ(info.position, OV::AB::MusicalPosition::at(4, 0));
+    EXPECT_EQ(info.tempo, 120.0f);
+    // 512 frames at 120 BPM and 48 kHz.
+    EXPECT_EQ(link->endPosition, OV::AB::MusicalPosition::at(4, 5120));
 }
 
 // A handed-over clock takes the transport over from the current one between

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ab/MasterClockLink.h"
 #include "ab/MasterClockMidi.h"
 
 #include <thread>
@@ -91,6 +92,24 @@ TEST_F(StandAloneInterfaceTest, ExchangedClockBecomesTheTransportOfBothSides)
     // Only a master clock can drive the host.
     EXPECT_EQ(host.exchangeMasterClock(std::make_shared<OV::AB::SyncedClock>(&host, 60.0f)), nullptr);
     EXPECT_EQ(host.masterClock(), other.get());
+}
+
+// The Link clock waits beside the MIDI clock; each configuration change
+// gives it the device's output latency and a fresh host-time filter.
+TEST_F(StandAloneInterfaceTest, ConfigurationChangesGiveTheLinkClockTheOutputLatency)
+{
+    TestInterface host(2, 2, {{"Alpha", {{.name = "Card", .rate = 48000, .outputLatency = 256}}}});
+    const std::shared_ptr<OV::AB::MasterClockLink> link = host.getLinkClock();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->getTempo(), 120.0f);
+    EXPECT_NE(host.getMasterClock(), link.get());
+    EXPECT_FALSE(link->getSession().isEnabled());
+
+    ASSERT_TRUE(host.open());
+    ASSERT_TRUE(host.selectAudioDevice(&host.device(0, 0), true));
+    deliverPostedEvents();
+    EXPECT_EQ(link->getOutputLatencyUs(), 5333);
+    EXPECT_TRUE(link->isHostTimeFilterResetPending());
 }
 
 TEST_F(StandAloneInterfaceTest, MasterDelayCompensationStaysWithinTheDialogsRange)

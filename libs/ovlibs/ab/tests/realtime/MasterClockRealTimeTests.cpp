@@ -2,6 +2,7 @@
 #include "LockCounter.h"
 
 #include "ab/InterfaceBase.h"
+#include "ab/MasterClockLink.h"
 #include "ab/MasterClockMidi.h"
 #include "gp/RegularAllocator.h"
 
@@ -56,6 +57,7 @@ TEST(MasterClockRealTime, ALoopOfOneTickAllocatesNothing)
     EXPECT_EQ(running.tick, 0u);
 }
 
+<<<<<<< HEAD
 // Following a received clock through start, song position, continue and
 // stop, with clock events for the engine: nothing reaches the heap and
 // nothing waits for a lock.
@@ -91,6 +93,48 @@ TEST(MasterClockRealTime, FollowingAReceivedClockAllocatesNothing)
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(locks.count(), 0u);
     EXPECT_NEAR(clock.tempo, 2500000.0 / 18376.0, 0.1);
+=======
+// The Link clock's buffers with requests of every kind, starts, stops and
+// the MIDI clocks of a loop: the audio thread allocates nothing and takes no
+// lock. (Commits wake the library's own threads, which may allocate.)
+TEST(MasterClockRealTime, LinkClockBuffersAllocateNothingAndTakeNoLock)
+{
+    OV::AB::InterfaceBase host;
+    host.setInstrumentSampleRate(48000);
+    OV::AB::MasterClockLink clock(&host, 120.0f);
+    OV::GP::Atomic::RegularAllocator pool(OV::AB::EventList::kNodeSize, 256);
+    OV::AB::EventList input(pool), output(pool), engine(pool);
+    clock.setSyncMode(int32_t(OV::AB::SyncMode::Master));
+    clock.setLatencyMs(7);
+    clock.process(input, output, engine, 0, 441, 0);
+    output.clear();
+
+    testing_support::AllocationScope scope;
+    testing_support::LockScope locks;
+    for (int i = 0; i < 1200; ++i) {
+        switch (i % 60) {
+        case 0: clock.setPosition(OV::AB::MusicalPosition::at(i / 60, 30000)); break;
+        case 5: clock.start(); break;
+        case 20: clock.setTempo(i % 120 == 20 ? 90.0f : 133.0f); break;
+        case 30: clock.setTimeSignature(i % 120 == 30 ? 7 : 4, i % 120 == 30 ? 8 : 4); break;
+        case 40:
+            clock.setLoopStart(OV::AB::MusicalPosition::at(1, 0));
+            clock.setLoopEnd(OV::AB::MusicalPosition::at(1, 1));
+            clock.setLoopActive(i % 120 == 40);
+            break;
+        case 50: clock.stop(i % 120 == 50); break;
+        case 55: clock.resetHostTimeFilter(); break;
+        default: break;
+        }
+        clock.process(input, output, engine, 0, i % 2 == 0 ? 441 : 17, 0);
+        output.clear();
+    }
+    // Read before either check: a failed check takes the framework's lock.
+    const uint64_t allocations = scope.countOnThisThread();
+    const uint64_t lockCount = locks.count();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(lockCount, 0u);
+>>>>>>> h-link
 }
 
 } // namespace
