@@ -2,10 +2,7 @@
 
 #include "ab/ClockLog.h"
 #include "ab/InterfaceBase.h"
-<<<<<<< HEAD
 #include "ab/MidiClockLog.h"
-=======
->>>>>>> h-link
 
 #include <algorithm>
 #include <cmath>
@@ -24,14 +21,6 @@ const char* syncModeName(uint32_t mode)
     }
 }
 
-<<<<<<< HEAD
-void roundUpToMultipleOf(MusicalPosition& p, uint32_t step)
-{
-    if (p.tick % step != 0) p.addTicks(step - p.tick % step);
-}
-
-=======
->>>>>>> h-link
 } // namespace
 
 void MasterClockMidi::PendingPosition::store(const MusicalPosition& p)
@@ -256,7 +245,6 @@ int64_t MasterClockMidi::latencyTicks() const
 void MasterClockMidi::logRequests(uint32_t bits, const Snapshot& pending) const
 {
     if (bits == 0) return;
-<<<<<<< HEAD
     logMidiClock("requests {:#x}: tempo {} signature {}/{} playing {} position {}:{} loop {} {}:{}-{}:{}", bits,
                  pending.tempo, pending.numerator, pending.denominator, pending.playing, pending.position.beat,
                  pending.position.tick, pending.loopActive, pending.loopStart.beat, pending.loopStart.tick,
@@ -269,13 +257,6 @@ void MasterClockMidi::advanceRunning(uint32_t bufferFrames)
     const double n = std::nearbyint(x);
     tickCarry_ = x - n;
     running_ = shiftedPosition(running_, int64_t(n));
-=======
-    logClockLine(kClockLogChannel,
-                 "requests {:#x}: tempo {} signature {}/{} playing {} position {}:{} loop {} {}:{}-{}:{}", bits,
-                 pending.tempo, pending.numerator, pending.denominator, pending.playing, pending.position.beat,
-                 pending.position.tick, pending.loopActive, pending.loopStart.beat, pending.loopStart.tick,
-                 pending.loopEnd.beat, pending.loopEnd.tick);
->>>>>>> h-link
 }
 
 // Once per buffer on the audio thread: mode, requests, transport events,
@@ -310,11 +291,7 @@ void MasterClockMidi::process(EventList& inputEvents, EventList& outputEvents, E
                 roundUpToMultipleOf(pending.position, kTicksPerMidiClock);
             }
         }
-<<<<<<< HEAD
         logMidiClock("sync mode {} -> {}", syncModeName(syncMode), syncModeName(requested));
-=======
-        logClockLine(kClockLogChannel, "sync mode {} -> {}", syncModeName(syncMode), syncModeName(requested));
->>>>>>> h-link
         syncMode = requested;
     }
     const bool master = syncMode == uint32_t(SyncMode::Master);

@@ -57,7 +57,6 @@ TEST(MasterClockRealTime, ALoopOfOneTickAllocatesNothing)
     EXPECT_EQ(running.tick, 0u);
 }
 
-<<<<<<< HEAD
 // Following a received clock through start, song position, continue and
 // stop, with clock events for the engine: nothing reaches the heap and
 // nothing waits for a lock.
@@ -93,7 +92,8 @@ TEST(MasterClockRealTime, FollowingAReceivedClockAllocatesNothing)
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(locks.count(), 0u);
     EXPECT_NEAR(clock.tempo, 2500000.0 / 18376.0, 0.1);
-=======
+}
+
 // The Link clock's buffers with requests of every kind, starts, stops and
 // the MIDI clocks of a loop: the audio thread allocates nothing and takes no
 // lock. (Commits wake the library's own threads, which may allocate.)
@@ -134,7 +134,6 @@ TEST(MasterClockRealTime, LinkClockBuffersAllocateNothingAndTakeNoLock)
     const uint64_t lockCount = locks.count();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(lockCount, 0u);
->>>>>>> h-link
 }
 
 } // namespace
