@@ -1,11 +1,13 @@
-// When no audio device starts, the program asks whether to try again: no
-// quits with nothing left running, yes tries every device again.
+// When no audio device starts (no Jack server, no card, the null and
+// WAV-file devices broken), the program asks whether to try again: no quits
+// with nothing left running, yes tries every device again.
 
 #include "abframework/InterfaceHAF.h"
 #include "app/BApp.h"
 #include "app/tests/AppTestEnvironment.h"
 #include "gp/MessageBox.h"
 #include "platform/SimulatedAudioDriver.h"
+#include "testing/JackTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,8 @@ protected:
 
     std::vector<std::string> questions_;
     bool repairOnFirstQuestion_ = false;
+    // No Jack server either, whatever other tests of the process started.
+    testing_support::JackServerScope noJack_{"tessaro-no-such-server"};
 };
 
 TEST_F(StartUpQuestionTest, NoQuitsWithNothingLeftRunning)
