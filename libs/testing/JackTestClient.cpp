@@ -28,7 +28,15 @@ struct JackTestClient::Impl {
     mutable std::mutex mutex;
     std::deque<Queued> queue;
     std::vector<SentEvent> sentEvents;
-    std::vector<ReceivedEvent> receivedEvents;
+    // Written by the process callback alone, read up to the published count:
+    // nothing received is lost to a reader holding the mutex.
+    struct Arrived {
+        uint32_t frame;
+        uint8_t size;
+        uint8_t bytes[16];
+    };
+    std::vector<Arrived> arrived = std::vector<Arrived>(1 << 16);
+    std::atomic<size_t> arrivedCount{0};
     std::atomic<bool> recording{false};
     std::atomic<bool> recordingStarted{false};
     uint32_t recordStart = 0;
@@ -66,10 +74,16 @@ struct JackTestClient::Impl {
         for (jack_port_t* port : self.midiIns) {
             void* buffer = jack_port_get_buffer(port, frames);
             const uint32_t count = jack_midi_get_event_count(buffer);
-            for (uint32_t i = 0; i < count && lock.owns_lock(); ++i) {
+            for (uint32_t i = 0; i < count; ++i) {
                 jack_midi_event_t event;
-                if (jack_midi_event_get(&event, buffer, i) == 0)
-                    self.receivedEvents.push_back({cycle + event.time, {event.buffer, event.buffer + event.size}});
+                const size_t at = self.arrivedCount.load(std::memory_order_relaxed);
+                if (jack_midi_event_get(&event, buffer, i) != 0 || at == self.arrived.size())
+                    continue;
+                Arrived& slot = self.arrived[at];
+                slot.frame = cycle + event.time;
+                slot.size = uint8_t(std::min<size_t>(event.size, sizeof slot.bytes));
+                std::copy(event.buffer, event.buffer + slot.size, slot.bytes);
+                self.arrivedCount.store(at + 1, std::memory_order_release);
             }
         }
         if (self.recording.load()) {
@@ -202,8 +216,13 @@ std::vector<JackTestClient::SentEvent> JackTestClient::sent() const
 
 std::vector<JackTestClient::ReceivedEvent> JackTestClient::received() const
 {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->receivedEvents;
+    std::vector<ReceivedEvent> events;
+    const size_t count = impl_->arrivedCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < count; ++i) {
+        const Impl::Arrived& slot = impl_->arrived[i];
+        events.push_back({slot.frame, {slot.bytes, slot.bytes + slot.size}});
+    }
+    return events;
 }
 
 void JackTestClient::startRecording()

@@ -316,3 +316,53 @@ TEST(JackDriver, ListsNothingWithoutAServerAndOnlyThePlainDeviceForAnEngineWitho
 }
 
 } // namespace
+
+#include "ab/MasterClockMidi.h"
+
+namespace {
+
+TEST_F(JackHostTest, NotesAndClocksSentToAJackOutputArriveOnTheirFrames)
+{
+    JackTestClient synth("synth");
+    ASSERT_FALSE(synth.addMidiIn("notes in").empty());
+    ASSERT_TRUE(synth.activate());
+    ASSERT_NO_FATAL_FAILURE(OpenHost());
+    ASSERT_NO_FATAL_FAILURE(PlayOn(JackAudioDevice::kPlainName));
+    ASSERT_NO_FATAL_FAILURE(StartMidi("notes in"));
+    const uint32_t period = host_->getBlockSize();
+
+    // Notes the rack sends at chosen frames of one buffer each.
+    const std::vector<uint32_t> offsets = {0, 1, 17, 100, 255};
+    for (uint32_t offset : offsets) {
+        const OV::AB::MidiEvent note = OV::AB::MidiEvent::makeShort(offset, -1, 0x90, uint8_t(60 + offset % 12), 100);
+        ASSERT_TRUE(host_->sendMidiEvent(&note));
+        const uint64_t buffers = instrument_->buffers.load();
+        ASSERT_TRUE(PumpUntil([&] { return instrument_->buffers.load() > buffers + 1; }));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return synth.received().size() >= offsets.size(); }));
+    const std::vector<JackTestClient::ReceivedEvent> notes = synth.received();
+    ASSERT_EQ(notes.size(), offsets.size());
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        SCOPED_TRACE(offsets[i]);
+        EXPECT_EQ(notes[i].bytes[0], 0x90);
+        EXPECT_EQ(notes[i].frame % period, offsets[i]);
+    }
+
+    // MIDI clock as master: at 120 BPM and 48 kHz every 1000 frames exactly.
+    auto* clock = dynamic_cast<OV::AB::MasterClockMidi*>(host_->masterClock());
+    ASSERT_NE(clock, nullptr);
+    clock->setSyncMode(int32_t(OV::AB::SyncMode::Master));
+    auto clocks = [&] {
+        std::vector<uint32_t> frames;
+        for (const JackTestClient::ReceivedEvent& event : synth.received())
+            if (event.bytes == std::vector<uint8_t>{0xF8})
+                frames.push_back(event.frame);
+        return frames;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return clocks().size() >= 97; }));
+    const std::vector<uint32_t> frames = clocks();
+    for (size_t k = 1; k < frames.size(); ++k)
+        EXPECT_EQ(frames[k] - frames[k - 1], 1000u) << "clock " << k;
+}
+
+} // namespace
