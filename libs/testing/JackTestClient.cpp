@@ -17,6 +17,8 @@ struct JackTestClient::Impl {
         size_t port;
         uint32_t offset;
         std::vector<uint8_t> bytes;
+        bool atFrame = false;
+        uint32_t frame = 0;
     };
 
     jack_client_t* client = nullptr;
@@ -62,7 +64,21 @@ struct JackTestClient::Impl {
             jack_midi_clear_buffer(buffer);
             if (!lock.owns_lock())
                 continue;
-            const auto next = std::find_if(self.queue.begin(), self.queue.end(), [&](const Queued& q) { return q.port == p; });
+            // Events for a frame: every one this cycle holds (or that is past).
+            for (auto q = self.queue.begin(); q != self.queue.end();) {
+                const int32_t ahead = int32_t(q->frame - cycle);
+                if (q->port != p || !q->atFrame || ahead >= int32_t(frames)) {
+                    ++q;
+                    continue;
+                }
+                const uint32_t offset = ahead < 0 ? 0 : uint32_t(ahead);
+                if (jack_midi_event_write(buffer, offset, q->bytes.data(), q->bytes.size()) != 0)
+                    break;
+                self.sentEvents.push_back({cycle + offset, offset, cycleStart, q->bytes});
+                q = self.queue.erase(q);
+            }
+            const auto next = std::find_if(self.queue.begin(), self.queue.end(),
+                                           [&](const Queued& q) { return q.port == p && !q.atFrame; });
             if (next == self.queue.end())
                 continue;
             const uint32_t offset = std::min<uint32_t>(next->offset, frames - 1);
@@ -193,6 +209,14 @@ void JackTestClient::sendAt(size_t port, uint32_t offset, std::vector<uint8_t> b
     std::lock_guard lock(impl_->mutex);
     impl_->queue.push_back({port, offset, std::move(bytes)});
 }
+
+void JackTestClient::sendAtFrame(size_t port, uint32_t frame, std::vector<uint8_t> bytes)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->queue.push_back({port, 0, std::move(bytes), true, frame});
+}
+
+uint32_t JackTestClient::frameTime() const { return impl_->client != nullptr ? jack_frame_time(impl_->client) : 0; }
 
 bool JackTestClient::waitSent(std::chrono::milliseconds timeout)
 {

@@ -58,6 +58,12 @@ public:
     // one queued event per cycle at most (offsets beyond the cycle go to its
     // last frame). Returns at once; waitSent tells when all are out.
     void sendAt(size_t port, uint32_t offset, std::vector<uint8_t> bytes);
+    // Writes `bytes` on the absolute frame `frame` (Jack's frame time), in
+    // the cycle that holds it; a frame already past goes out at once.
+    // Queued in frame order, several in one cycle.
+    void sendAtFrame(size_t port, uint32_t frame, std::vector<uint8_t> bytes);
+    // Jack's frame time now (an estimate between cycles).
+    uint32_t frameTime() const;
     bool waitSent(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     std::vector<SentEvent> sent() const;
     std::vector<ReceivedEvent> received() const;

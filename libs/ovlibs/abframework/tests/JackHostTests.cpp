@@ -366,3 +366,65 @@ TEST_F(JackHostTest, NotesAndClocksSentToAJackOutputArriveOnTheirFrames)
 }
 
 } // namespace
+
+namespace {
+
+// Another client's MIDI clock, sent on exact frames into the program's own
+// port: the transport follows its tempo, its start, stop, continue and song
+// position.
+TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
+{
+    JackTestClient drummer("drum-machine");
+    ASSERT_FALSE(drummer.addMidiOut("clock").empty());
+    ASSERT_TRUE(drummer.activate());
+    ASSERT_NO_FATAL_FAILURE(OpenHost());
+    ASSERT_NO_FATAL_FAILURE(PlayOn(JackAudioDevice::kPlainName));
+    ASSERT_NO_FATAL_FAILURE(StartMidi(WinMidiDriver::kJackVirtualInputName));
+    ASSERT_TRUE(drummer.connect("drum-machine:clock", OurPort(drummer, "Tessaro", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)));
+    host_->setExternalTempoSync(true);
+
+    for (const double bpm : {90.0, 150.0}) {
+        SCOPED_TRACE(bpm);
+        const double spacing = 60.0 / bpm / 24.0 * JackTestServer::kRate;
+        const uint32_t first = drummer.frameTime() + 4 * JackTestServer::kPeriod;
+        drummer.sendAtFrame(0, first - 10, {0xFA});
+        // Two beats and a little more.
+        for (int k = 0; k <= 52; ++k)
+            drummer.sendAtFrame(0, first + uint32_t(std::lround(k * spacing)), {0xF8});
+        ASSERT_TRUE(drummer.waitSent());
+        OV::AB::TimeInfo info;
+        ASSERT_TRUE(PumpUntil([&] {
+            host_->getTimeInfo(&info);
+            return std::abs(info.tempo - bpm) < 0.1 && (info.flags & 2u) != 0;
+        })) << info.tempo;
+        // 52 clocks in: two beats and four clocks.
+        EXPECT_EQ(info.position.beat, 2);
+
+        drummer.sendAt(0, 0, {0xFC});
+        ASSERT_TRUE(drummer.waitSent());
+        ASSERT_TRUE(PumpUntil([&] {
+            host_->getTimeInfo(&info);
+            return (info.flags & 2u) == 0;
+        }));
+    }
+
+    // Song position 10 (sixteenths), continue, one clock, stop within the
+    // next period: the song stands at beat 2, tick 120000 and the few ticks
+    // up to the end of the buffer that held the stop.
+    const uint32_t at = drummer.frameTime() + 4 * JackTestServer::kPeriod;
+    drummer.sendAtFrame(0, at, {0xF2, 10, 0});
+    drummer.sendAtFrame(0, at + 1, {0xFB});
+    drummer.sendAtFrame(0, at + 100, {0xF8});
+    drummer.sendAtFrame(0, at + 200, {0xFC});
+    ASSERT_TRUE(drummer.waitSent());
+    OV::AB::TimeInfo info;
+    const uint64_t buffers = instrument_->buffers.load();
+    ASSERT_TRUE(PumpUntil([&] { return instrument_->buffers.load() > buffers + 4; }));
+    host_->getTimeInfo(&info);
+    EXPECT_EQ(info.flags & 2u, 0u);
+    EXPECT_EQ(info.position.beat, 2);
+    EXPECT_GE(info.position.tick, 120000u);
+    EXPECT_LT(info.position.tick, 120000u + 2 * 3200u) << "at most two periods past the song position";
+}
+
+} // namespace
