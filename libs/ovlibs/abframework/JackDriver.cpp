@@ -96,7 +96,7 @@ void JackDriver::removeDevices()
     }
 }
 
-void JackDriver::dropServer()
+void JackDriver::closeClient()
 {
     midiPorts_.setClient(nullptr);
     removeDevices();
@@ -105,6 +105,11 @@ void JackDriver::dropServer()
         client_->close();
         client_.reset();
     }
+}
+
+void JackDriver::dropServer()
+{
+    closeClient();
     GP::notifyDeviceChange(true);
     ticksToLook_ = kServerLookTicks;
 }
@@ -115,13 +120,7 @@ void JackDriver::releaseDevices()
         killTimer(timer_);
         timer_ = 0;
     }
-    midiPorts_.setClient(nullptr);
-    removeDevices();
-    if (client_ != nullptr) {
-        client_->setMidiPorts(nullptr);
-        client_->close();
-        client_.reset();
-    }
+    closeClient();
     if (module_ != nullptr) {
         UIA::freeDynamicLibrary(module_);
         module_ = nullptr;

@@ -60,7 +60,9 @@ private:
     bool createDevices();
     // Each device told to the engine as removed, then deleted.
     void removeDevices();
-    // The server went: devices, MIDI ports and client go; the look begins.
+    // The MIDI ports, the devices (each told to the engine) and the client go.
+    void closeClient();
+    // The server went: the client goes and the look for a server begins.
     void dropServer();
     void startTimerOnce();
     JackAudioDevice* openDevice() const;

@@ -239,32 +239,18 @@ std::unique_ptr<MidiInputConnection> JackMidiPorts::openInput(unsigned, const Mi
                                                               const std::string& label, MidiInputSink& sink,
                                                               std::string& error)
 {
-    std::lock_guard guard(mutex_);
-    const auto free = std::find_if(inputs_->begin(), inputs_->end(), [](const InputSlot& slot) { return !slot.used; });
-    if (free == inputs_->end()) {
-        error = "too many MIDI ports open on Jack";
-        return nullptr;
-    }
-    platform::jack::PortHandle* ours = registerPort(kInputPrefix + label, true, error);
-    if (ours == nullptr)
-        return nullptr;
-    const JackApi& api = client_->api();
-    // Found by name, so a port that went since the list was read is refused.
-    if (api.connect(client_->handle(), port.systemName.c_str(), api.portName(ours)) != 0) {
-        api.portUnregister(client_->handle(), ours);
-        client_->releaseActivation();
-        error = "cannot connect " + port.systemName;
-        return nullptr;
-    }
-    free->used = true;
-    free->own = false;
-    free->sink = &sink;
-    free->port.store(ours, std::memory_order_release);
-    return std::make_unique<InputConnection>(*this, size_t(free - inputs_->begin()), free->generation);
+    return openInputSlot(kInputPrefix + label, &port.systemName, sink, error);
 }
 
 std::unique_ptr<MidiInputConnection> JackMidiPorts::openOwnInput(const std::string& portName, MidiInputSink& sink,
                                                                  std::string& error)
+{
+    return openInputSlot(portName, nullptr, sink, error);
+}
+
+std::unique_ptr<MidiInputConnection> JackMidiPorts::openInputSlot(const std::string& portName,
+                                                                  const std::string* sender, MidiInputSink& sink,
+                                                                  std::string& error)
 {
     std::lock_guard guard(mutex_);
     const auto free = std::find_if(inputs_->begin(), inputs_->end(), [](const InputSlot& slot) { return !slot.used; });
@@ -275,8 +261,16 @@ std::unique_ptr<MidiInputConnection> JackMidiPorts::openOwnInput(const std::stri
     platform::jack::PortHandle* ours = registerPort(portName, true, error);
     if (ours == nullptr)
         return nullptr;
+    const JackApi& api = client_->api();
+    // Found by name, so a port that went since the list was read is refused.
+    if (sender != nullptr && api.connect(client_->handle(), sender->c_str(), api.portName(ours)) != 0) {
+        api.portUnregister(client_->handle(), ours);
+        client_->releaseActivation();
+        error = "cannot connect " + *sender;
+        return nullptr;
+    }
     free->used = true;
-    free->own = true;
+    free->own = sender == nullptr;
     free->sink = &sink;
     free->port.store(ours, std::memory_order_release);
     return std::make_unique<InputConnection>(*this, size_t(free - inputs_->begin()), free->generation);

@@ -88,6 +88,9 @@ private:
     struct InputSlot;
     struct OutputSlot;
 
+    // Our own port (no sender) or one connected to the sender.
+    std::unique_ptr<MidiInputConnection> openInputSlot(const std::string& portName, const std::string* sender,
+                                                       MidiInputSink& sink, std::string& error);
     // With mutex_ held: a port of ours, or null with the reason.
     platform::jack::PortHandle* registerPort(const std::string& name, bool input, std::string& error);
     void closeInput(size_t slot, uint64_t generation);

@@ -10,10 +10,10 @@
 #include "abframework/LockedMidiDevice.h"
 #include "abframework/WinMidiDriver.h"
 #include "uia/EventTarget.h"
-#include "uia/InvokeInGuiThread.h"
 
 #include "JackTestClient.h"
 #include "JackTestServer.h"
+#include "UiThreadPump.h"
 #include "NoteStepInstrument.h"
 
 #include <gtest/gtest.h>
@@ -98,17 +98,7 @@ protected:
     template <typename Done>
     bool PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(20))
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            OV::UIA::EventQueue::instance().dispatchPosted();
-            OV::UIA::EventQueue::instance().runDueTimers(OV::UIA::EventQueue::Clock::now());
-            OV::UIA::InvokeInGuiThread::ProcessPending();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        return testing_support::pumpUiUntil(done, limit);
     }
 
     std::unique_ptr<OV::AB::InterfaceHAF> host_;
