@@ -6,6 +6,7 @@
 // from port to port. The client is active while the audio device or a MIDI
 // port needs it.
 
+#include "abframework/JackCycleClock.h"
 #include "abframework/JackLibrary.h"
 
 #include <atomic>
@@ -102,6 +103,8 @@ private:
     // Odd while a cycle runs.
     std::atomic<uint64_t> cycleSequence_{0};
     std::atomic<uint32_t> xruns_{0};
+    // Jack's process thread only.
+    JackCycleClock cycleClock_;
     std::unique_ptr<TimebaseScratch> timebaseScratch_;
 };
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -73,6 +74,9 @@ TEST(WinMidiOutputRealTime, StreamSendsOfFullBuffersAndBurstsAllocateNothingAndT
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(locks, 0u);
+    // A busy machine may not have run the sender thread yet.
+    for (int wait = 0; wait < 10000 && outputs.sent.load() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GT(outputs.sent.load(), 0u);
     EXPECT_GT(device.getRefusedCount(), 0u) << "the bursts outran the pool";
     EXPECT_EQ(device.stop(), 0);
