@@ -128,6 +128,7 @@ void InterfaceBase::close()
     std::lock_guard guard(lock_);
     running_ = false;
     if (instrument_ == nullptr) return;
+    processingStopped();
     instrument_->deactivate();
     for (EventQueue* queue : {instrumentEvents_.get(), secondEvents_.get()}) {
         queue->merge(nullptr);
@@ -411,13 +412,23 @@ void InterfaceBase::suspend(bool on)
     if (!on && suspendCount_.load() == 0) return;
     std::lock_guard guard(lock_);
     if (on) {
+        // With the lock held no buffer is inside the instrument, and from
+        // here none enters it.
         suspendCount_.fetch_add(1);
+        processingStopped();
         return;
     }
     // Never below zero, even with two threads lowering it.
     int32_t count = suspendCount_.load();
     while (count > 0 && !suspendCount_.compare_exchange_weak(count, count - 1)) {
     }
+}
+
+void InterfaceBase::processingStopped()
+{
+    // Under the lock: close frees the instrument under it.
+    std::lock_guard guard(lock_);
+    if (instrument_ != nullptr) instrument_->stopProcessing();
 }
 
 void InterfaceBase::setClock(std::shared_ptr<SyncedClock> clock)

@@ -163,6 +163,12 @@ public:
     // The processing hold (suspend): while above zero nothing is processed.
     int32_t getSuspendCount() const { return suspendCount_.load(std::memory_order_acquire); }
 
+    // What the instrument's helpers ask of the device behind the host, on
+    // any thread but the audio thread: the frames of a device buffer (0
+    // unknown), and whether buffers reach the instrument now.
+    virtual uint32_t getHostBufferFrames() { return 0; }
+    virtual bool isHostProcessing() { return isProcessing(); }
+
     int32_t getInputChannelCount() const { return inputChannels_; }
     int32_t getOutputChannelCount() const { return outputChannels_; }
     uint32_t getInstrumentSampleRate() const { return instrumentRate_; }
@@ -201,6 +207,11 @@ public:
     // Per-bus masks of disabled channels the instrument set.
     uint32_t getInstrumentOutputMask(size_t bus) const;
     int32_t getOutputMaskChanges() const { return outputMaskChanges_.load(); }
+
+protected:
+    // Buffers stopped reaching the instrument (not on the audio thread):
+    // the instrument hears it, so that nothing of it waits for one.
+    void processingStopped();
 
 private:
     void buildBuses(AudioBlockList& list, int32_t channels, bool inputs);

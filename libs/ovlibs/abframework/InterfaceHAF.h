@@ -139,6 +139,10 @@ public:
     // The UI thread's handler of the interface events.
     bool onEvent(int32_t event) override;
 
+    // The current device's buffer size, and whether it runs for the started interface.
+    uint32_t getHostBufferFrames() override { return getBlockSize(); }
+    bool isHostProcessing() override { return isStarted() && isProcessing() && isDeviceRunning(); }
+
     uint32_t getMidiFlags() const { return midiFlags_; }
     void setMidiFlags(uint32_t flags) { midiFlags_ = flags; }
     void setDefaultMidiPort(int32_t port) { defaultMidiPort_ = port; }

@@ -314,6 +314,55 @@ TEST(BAudioTaskQueue, StoppingAudioThreadServesTheTasksStillWaiting)
     EXPECT_FALSE(queue.IsAudioRunning());
 }
 
+// The host stops or holds processing while callers wait for a render thread
+// that is alive but gets no more blocks: each caller runs its own task at
+// once, nothing counts as a timeout, and a block after the resume finds
+// nothing left to run.
+TEST(BAudioTaskQueue, ProcessingStoppedHandsTheWaitingTasksBackToTheirCallers)
+{
+    BAudioTaskQueue queue; // without a device: an 8 s wait
+    RenderThread render(queue, RenderThread::kStepping);
+    constexpr int kCallers = 3;
+    std::atomic<int> runs[kCallers] = {};
+    std::atomic<int> ranInCaller{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+        callers.emplace_back([&, i] {
+            const std::thread::id me = std::this_thread::get_id();
+            BAudioTaskQueue::Task task([&, i, me] {
+                runs[i].fetch_add(1);
+                if (std::this_thread::get_id() == me)
+                    ranInCaller.fetch_add(1);
+            });
+            queue.RunSync(task);
+        });
+        WaitUntil([&] { return queue.CountPending() == static_cast<size_t>(i + 1); });
+    }
+    EXPECT_TRUE(queue.ProcessingStopped());
+    for (std::thread& caller : callers)
+        caller.join();
+    for (int i = 0; i < kCallers; ++i)
+        EXPECT_EQ(runs[i].load(), 1) << i;
+    EXPECT_EQ(ranInCaller.load(), kCallers);
+    EXPECT_EQ(queue.GetTimeoutCount(), 0u);
+    EXPECT_EQ(queue.CountPending(), 0u);
+    EXPECT_FALSE(queue.IsAudioRunning());
+
+    // Until the next block tasks run in their callers; from it on, there.
+    std::thread::id ranOn;
+    BAudioTaskQueue::Task next([&] { ranOn = std::this_thread::get_id(); });
+    queue.RunSync(next);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    render.Step();
+    std::thread caller([&] { queue.RunSync(next); });
+    WaitUntil([&] { return queue.CountPending() == 1; });
+    render.Step();
+    caller.join();
+    EXPECT_EQ(ranOn, render.GetId());
+    for (int i = 0; i < kCallers; ++i)
+        EXPECT_EQ(runs[i].load(), 1) << i;
+}
+
 // An audio thread that registered and then stopped answering: each caller runs
 // its own task once after the wait, takes it back out of the queue, and the
 // queue counts the audio thread as stopped.
