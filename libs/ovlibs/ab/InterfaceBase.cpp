@@ -407,6 +407,20 @@ void InterfaceBase::setOverloadGuard(bool enabled, float threshold)
     }
 }
 
+void InterfaceBase::reportDeviceOverload()
+{
+    deviceOverloads_.fetch_add(1, std::memory_order_relaxed);
+    deviceOverloadPending_.store(true, std::memory_order_release);
+}
+
+void InterfaceBase::takeDeviceOverload()
+{
+    // No measured figure can say more than a missed deadline.
+    if (!deviceOverloadPending_.exchange(false, std::memory_order_acq_rel)) return;
+    lastLoad_ = 100.0f;
+    load_ = 100.0f;
+}
+
 void InterfaceBase::suspend(bool on)
 {
     if (!on && suspendCount_.load() == 0) return;

@@ -138,6 +138,14 @@ public:
     void processBlock();
     void setClipOutputs(bool on);
     void setOverloadGuard(bool enabled, float threshold);
+    // Any thread, lock-free: the device missed a deadline. The next buffer
+    // that reaches the instrument counts as fully loaded (the load figures
+    // at 100 percent) before the overload guard looks at it, so that two
+    // xruns in a row engage the guard.
+    void reportDeviceOverload();
+    uint32_t getDeviceOverloadCount() const { return deviceOverloads_.load(std::memory_order_relaxed); }
+    // Audio thread, with the interface lock held, before the guard.
+    void takeDeviceOverload();
     // Any thread but the audio thread: raises (true) or lowers (false) the
     // processing hold under the interface lock.
     void suspend(bool on);
@@ -253,6 +261,8 @@ protected:
     float lastLoad_ = 0.0f;
     // 110 percent for a buffer that takes its own duration.
     float loadFactor_ = float(44100.0 * 110.0 / double(platform::kPerformanceFrequency));
+    std::atomic<bool> deviceOverloadPending_{false};
+    std::atomic<uint32_t> deviceOverloads_{0};
     bool overloadGuard_ = false;
     float overloadThreshold_ = 0.0f;
     int32_t overloadedBuffers_ = 0;

@@ -95,6 +95,7 @@ public:
     bool getInputChannelName(int32_t index, std::string* name) override;
     SyncedClock* masterClock() override;
     std::shared_ptr<SyncedClock> exchangeMasterClock(std::shared_ptr<SyncedClock> newClock) override;
+    void deviceOverloaded(HAF::AudioDevice*) override { reportDeviceOverload(); }
     // Any thread but the audio thread: makes `clock` current between two buffers, carrying the transport over.
     void handOverMasterClock(std::shared_ptr<MasterClock> clock);
 

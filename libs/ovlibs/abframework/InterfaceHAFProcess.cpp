@@ -116,6 +116,7 @@ void InterfaceHAF::processAudio(HAF::AudioDevice*, AudioBlock* input, uint64_t i
         return;
     }
 
+    takeDeviceOverload();
     if (overloadGuard_) {
         if (overloadThreshold_ > load_) {
             overloadedBuffers_ = 0;
