@@ -74,6 +74,13 @@ public:
     virtual void loadMidiSettings();
     virtual void loadMasterDelayCompensation();
     virtual void saveSettings();
+    // The current device's key, rate and block size, flushed (the
+    // first part of saveSettings): a device chosen now opens at the next start.
+    void saveDeviceSettings();
+    // "<driver> <device>", as the settings store the device.
+    static std::string deviceKeyOf(HAF::AudioDevice* device);
+    std::string getSavedDeviceKey();
+    std::vector<MidiDeviceEntry> readSavedMidiDevices();
 
     // --- The engine contract.
     void processAudio(HAF::AudioDevice* device, AudioBlock* input, uint64_t inputTime, AudioBlock* output,
