@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -147,6 +149,46 @@ void WaitUntil(const std::function<bool()>& condition)
     while (!condition())
         std::this_thread::yield();
 }
+
+// Callers that each run one task through the queue, noting how often it ran
+// and whether in the caller's own thread.
+class Callers {
+public:
+    static constexpr int kCount = 3;
+
+    // With `eachQueued`, every caller waits in the queue before the next starts.
+    Callers(BAudioTaskQueue& queue, bool eachQueued)
+    {
+        for (int i = 0; i < kCount; ++i) {
+            threads_.emplace_back([this, &queue, i] {
+                const std::thread::id me = std::this_thread::get_id();
+                BAudioTaskQueue::Task task([this, i, me] {
+                    runs[i].fetch_add(1);
+                    if (std::this_thread::get_id() == me)
+                        ranInCaller.fetch_add(1);
+                });
+                queue.RunSync(task);
+            });
+            if (eachQueued)
+                WaitUntil([&] { return queue.CountPending() == static_cast<size_t>(i + 1); });
+        }
+    }
+    void Join()
+    {
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    bool EachRanOnce() const
+    {
+        return std::all_of(std::begin(runs), std::end(runs), [](const std::atomic<int>& n) { return n.load() == 1; });
+    }
+
+    std::atomic<int> runs[kCount] = {};
+    std::atomic<int> ranInCaller{0};
+
+private:
+    std::vector<std::thread> threads_;
+};
 
 TEST(BAudioTaskQueue, TimeoutFollowsTheDeviceBuffer)
 {
@@ -322,28 +364,11 @@ TEST(BAudioTaskQueue, ProcessingStoppedHandsTheWaitingTasksBackToTheirCallers)
 {
     BAudioTaskQueue queue; // without a device: an 8 s wait
     RenderThread render(queue, RenderThread::kStepping);
-    constexpr int kCallers = 3;
-    std::atomic<int> runs[kCallers] = {};
-    std::atomic<int> ranInCaller{0};
-    std::vector<std::thread> callers;
-    for (int i = 0; i < kCallers; ++i) {
-        callers.emplace_back([&, i] {
-            const std::thread::id me = std::this_thread::get_id();
-            BAudioTaskQueue::Task task([&, i, me] {
-                runs[i].fetch_add(1);
-                if (std::this_thread::get_id() == me)
-                    ranInCaller.fetch_add(1);
-            });
-            queue.RunSync(task);
-        });
-        WaitUntil([&] { return queue.CountPending() == static_cast<size_t>(i + 1); });
-    }
+    Callers callers(queue, true);
     EXPECT_TRUE(queue.ProcessingStopped());
-    for (std::thread& caller : callers)
-        caller.join();
-    for (int i = 0; i < kCallers; ++i)
-        EXPECT_EQ(runs[i].load(), 1) << i;
-    EXPECT_EQ(ranInCaller.load(), kCallers);
+    callers.Join();
+    EXPECT_TRUE(callers.EachRanOnce());
+    EXPECT_EQ(callers.ranInCaller.load(), Callers::kCount);
     EXPECT_EQ(queue.GetTimeoutCount(), 0u);
     EXPECT_EQ(queue.CountPending(), 0u);
     EXPECT_FALSE(queue.IsAudioRunning());
@@ -359,8 +384,7 @@ TEST(BAudioTaskQueue, ProcessingStoppedHandsTheWaitingTasksBackToTheirCallers)
     render.Step();
     caller.join();
     EXPECT_EQ(ranOn, render.GetId());
-    for (int i = 0; i < kCallers; ++i)
-        EXPECT_EQ(runs[i].load(), 1) << i;
+    EXPECT_TRUE(callers.EachRanOnce());
 }
 
 // An audio thread that registered and then stopped answering: each caller runs
@@ -372,27 +396,10 @@ TEST(BAudioTaskQueue, TimedOutTasksRunOnceInTheirCallersAndLeaveTheQueue)
     BAudioTaskQueue queue(&device);
     RenderThread render(queue, RenderThread::kStepping);
 
-    constexpr int kCallers = 3;
-    std::atomic<int> runs[kCallers] = {};
-    std::atomic<int> ranInCaller{0};
-    std::vector<std::thread> callers;
-    for (int i = 0; i < kCallers; ++i) {
-        callers.emplace_back([&, i] {
-            const std::thread::id me = std::this_thread::get_id();
-            BAudioTaskQueue::Task task([&, i, me] {
-                runs[i].fetch_add(1);
-                if (std::this_thread::get_id() == me)
-                    ranInCaller.fetch_add(1);
-            });
-            queue.RunSync(task);
-        });
-    }
-    for (std::thread& caller : callers)
-        caller.join();
-
-    for (int i = 0; i < kCallers; ++i)
-        EXPECT_EQ(runs[i].load(), 1) << i;
-    EXPECT_EQ(ranInCaller.load(), kCallers);
+    Callers callers(queue, false);
+    callers.Join();
+    EXPECT_TRUE(callers.EachRanOnce());
+    EXPECT_EQ(callers.ranInCaller.load(), Callers::kCount);
     EXPECT_EQ(queue.CountPending(), 0u);
     EXPECT_GE(queue.GetTimeoutCount(), 1u);
     EXPECT_FALSE(queue.IsAudioRunning());
@@ -407,8 +414,7 @@ TEST(BAudioTaskQueue, TimedOutTasksRunOnceInTheirCallersAndLeaveTheQueue)
 
     // The audio thread's next pass finds nothing left to run.
     render.Step();
-    for (int i = 0; i < kCallers; ++i)
-        EXPECT_EQ(runs[i].load(), 1) << i;
+    EXPECT_TRUE(callers.EachRanOnce());
     EXPECT_TRUE(queue.IsAudioRunning());
 }
 
