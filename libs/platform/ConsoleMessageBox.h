@@ -1,6 +1,7 @@
 #pragma once
-// The message box of a process without windows: prints the caption, the text and
-// the buttons to stderr and answers without waiting. Tests install an answer.
+// The message box of a process without windows: prints the caption, the text and,
+// when there is a choice, the buttons to stderr, and answers without waiting.
+// The program installs the terminal's answer (TerminalAnswer), tests their own.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,10 @@ struct ConsoleMessageBoxRequest {
 // Returns the code of the answered button: the installed answer's result, else the
 // default button's code.
 int32_t showConsoleMessageBox(const ConsoleMessageBoxRequest& request);
+
+// The index of the button that declines: Cancel, else No, else Abort, else
+// the default one.
+size_t decliningButton(const ConsoleMessageBoxRequest& request);
 
 using ConsoleMessageBoxAnswer = std::function<int32_t(const ConsoleMessageBoxRequest&)>;
 // Process-wide; an empty function restores the default answer.

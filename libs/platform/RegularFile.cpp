@@ -9,10 +9,11 @@
 
 namespace platform {
 
-std::FILE* openRegularFile(const std::string& path, bool write, bool create, int& outError)
+namespace {
+
+std::FILE* openRegular(const std::string& path, bool readWrite, bool create, bool empty, int& outError)
 {
     outError = 0;
-    const bool readWrite = write || create;
     int flags = (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (create)
         flags |= O_CREAT;
@@ -39,12 +40,24 @@ std::FILE* openRegularFile(const std::string& path, bool write, bool create, int
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
         return refuse(errno);
     // Emptied only once it is known to be a regular file.
-    if (create && ::ftruncate(fd, 0) != 0)
+    if (empty && ::ftruncate(fd, 0) != 0)
         return refuse(errno);
     std::FILE* stream = ::fdopen(fd, readWrite ? "r+b" : "rb");
     if (stream == nullptr)
         return refuse(errno);
     return stream;
+}
+
+} // namespace
+
+std::FILE* openRegularFile(const std::string& path, bool write, bool create, int& outError)
+{
+    return openRegular(path, write || create, create, create, outError);
+}
+
+std::FILE* openRegularFileKeepingContents(const std::string& path, int& outError)
+{
+    return openRegular(path, true, true, false, outError);
 }
 
 bool streamFileSize(std::FILE* stream, uint64_t& outSize)

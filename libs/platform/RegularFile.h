@@ -14,6 +14,9 @@ namespace platform {
 // and anything but a regular file is refused. Null on failure, with an errno
 // value in outError: EISDIR for a folder, EINVAL for any other kind of entry.
 std::FILE* openRegularFile(const std::string& path, bool write, bool create, int& outError);
+// For reading and writing, made when missing, but kept as it is: a writer
+// that must lock the file before it may empty it (truncateStream) opens so.
+std::FILE* openRegularFileKeepingContents(const std::string& path, int& outError);
 
 // The size of the stream's file as the descriptor sees it; false when unknown.
 bool streamFileSize(std::FILE* stream, uint64_t& outSize);

@@ -395,15 +395,20 @@ Error RtAudioDriver::outputReady()
     return kOk;
 }
 
-int RtAudioDriver::streamCallback(void* output, void* input, unsigned int frames, double, unsigned int, void* self)
+int RtAudioDriver::streamCallback(void* output, void* input, unsigned int frames, double, unsigned int status,
+                                  void* self)
 {
     static_cast<RtAudioDriver*>(self)->processBuffer(static_cast<float*>(output), static_cast<const float*>(input),
-                                                     frames);
+                                                     frames, status);
     return 0;
 }
 
-void RtAudioDriver::processBuffer(float* output, const float* input, unsigned int frames)
+void RtAudioDriver::processBuffer(float* output, const float* input, unsigned int frames, unsigned int status)
 {
+    // An input overflow or output underflow before this buffer: the host
+    // hears it as the driver's overload message.
+    if ((status & (RTAUDIO_INPUT_OVERFLOW | RTAUDIO_OUTPUT_UNDERFLOW)) != 0 && callbacks_.message != nullptr)
+        callbacks_.message(kOverload, 0, nullptr, nullptr);
     // Non-interleaved: channel c of the stream starts at c × frames.
     if (int32_t(frames) != frames_) {
         if (output != nullptr)

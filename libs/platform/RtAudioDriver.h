@@ -44,7 +44,7 @@ public:
 private:
     static int streamCallback(void* output, void* input, unsigned int frames, double streamTime,
                               unsigned int status, void* self);
-    void processBuffer(float* output, const float* input, unsigned int frames);
+    void processBuffer(float* output, const float* input, unsigned int frames, unsigned int status);
     unsigned int deviceIndex() const;
     bool findDevice();
 

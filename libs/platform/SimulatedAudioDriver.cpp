@@ -481,6 +481,10 @@ void SimulatedAudioDriver::runCard()
 
         const int64_t position = originPosition + switches * frames;
         position_.publish(position, uint64_t(due));
+        if (device.pendingOverloads_.load(std::memory_order_relaxed) > 0 && callbacks_.message != nullptr) {
+            device.pendingOverloads_.fetch_sub(1);
+            callbacks_.message(kOverload, 0, nullptr, nullptr);
+        }
         if (callbacks_.bufferSwitchTimeInfo != nullptr) {
             TimeInfo info;
             info.speed = 1.0;

@@ -78,6 +78,10 @@ public:
     // Runs inside the driver's controlPanel, on the caller's thread, as a
     // modal panel would.
     void setControlPanelAction(std::function<void()> action);
+    // The next `count` buffer switches each come after an xrun: the card
+    // thread sends the overload message just before the switch, as a card
+    // driver does.
+    void reportOverloads(int32_t count) { pendingOverloads_.fetch_add(count); }
 
     double currentRate() const { return rate_.load(); }
     // Counted since the buffers were created.
@@ -106,6 +110,7 @@ private:
     std::optional<Callbacks> callbacks_;
     const SimulatedAudioDriver* callbackOwner_ = nullptr;
 
+    std::atomic<int32_t> pendingOverloads_{0};
     std::atomic<int64_t> switches_{0};
     std::atomic<int64_t> outputReadies_{0};
     std::atomic<bool> running_{false};

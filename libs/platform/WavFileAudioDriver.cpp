@@ -1,9 +1,13 @@
 #include "platform/WavFileAudioDriver.h"
 
+#include "platform/FileLock.h"
 #include "platform/KnownFolders.h"
 #include "platform/RegularFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -14,6 +18,9 @@ namespace {
 
 std::mutex wavFilePathMutex;
 std::string wavFilePath;
+std::string wavFileInUse;
+// Other names tried when the file is in use: "-2" to this.
+constexpr int kMaxWavFileAlternatives = 99;
 
 // Integer samples: RIFF/WAVE, a 16-byte "fmt " chunk with format 1 and the
 // "data" chunk's size. Floats (format 3) are not PCM, so their "fmt " chunk
@@ -74,6 +81,36 @@ void makeWavHeader(uint8_t* header, SampleType type, int32_t channels, uint32_t 
     putLittleEndian(data + 4, dataBytes, 4);
 }
 
+std::string alternativeWavName(const std::string& path, int number)
+{
+    const std::filesystem::path wanted(path);
+    std::filesystem::path other = wanted;
+    other.replace_filename(wanted.stem().string() + "-" + std::to_string(number) + wanted.extension().string());
+    return other.string();
+}
+
+// The wanted file, or the first other name no other program records into,
+// locked and emptied; null (error set) when one cannot be opened at all.
+std::FILE* openOwnRecording(const std::string& wanted, std::string& used, int& error)
+{
+    for (int number = 1; number <= kMaxWavFileAlternatives; ++number) {
+        used = number == 1 ? wanted : alternativeWavName(wanted, number);
+        std::FILE* file = openRegularFileKeepingContents(used, error);
+        if (file == nullptr)
+            return nullptr;
+        if (lockWholeFile(descriptorOf(file), false)) {
+            if (truncateStream(file, 0))
+                return file;
+            error = errno;
+            std::fclose(file);
+            return nullptr;
+        }
+        std::fclose(file);
+    }
+    error = EBUSY;
+    return nullptr;
+}
+
 } // namespace
 
 void setWavFilePath(const std::string& path)
@@ -89,6 +126,12 @@ std::string getWavFilePath()
         return wavFilePath;
     const auto data = knownFolderPath(KnownFolder::kLocalData);
     return data ? *data + "/tessaro/output.wav" : std::string("tessaro-output.wav");
+}
+
+std::string getWavFileInUse()
+{
+    std::lock_guard lock(wavFilePathMutex);
+    return wavFileInUse;
 }
 
 WavFileAudioDriver::WavFileAudioDriver(std::shared_ptr<SimulatedDevice> device)
@@ -132,15 +175,21 @@ Error WavFileAudioDriver::starting()
     if (!folder.empty())
         std::filesystem::create_directories(folder, ignored);
     int error = 0;
-    file_ = openRegularFile(path, true, true, error);
+    std::string used;
+    file_ = openOwnRecording(path, used, error);
     if (file_ == nullptr)
         return kHardwareMalfunction;
+    {
+        std::lock_guard lock(wavFilePathMutex);
+        wavFileInUse = used;
+    }
     uint8_t header[kMaxHeaderBytes];
     double rate = 0.0;
     getSampleRate(&rate);
     fileRate_ = uint32_t(rate);
     makeWavHeader(header, openConfig().outputType, channels_, fileRate_, 0);
     dataBytes_ = 0;
+    framesSinceHeader_ = 0;
     // The first write also makes the stream's buffer, here rather than on the card thread.
     const size_t headerBytes = wavHeaderBytes(openConfig().outputType);
     writeFailed_ = std::fwrite(header, 1, headerBytes, file_) != headerBytes;
@@ -174,10 +223,28 @@ void WavFileAudioDriver::afterSwitch(int32_t index)
         }
     }
     // A failed write (a full disk) ends the recording; the header keeps what was written.
-    if (std::fwrite(interleaved_.data(), 1, bytes, file_) != bytes)
+    if (std::fwrite(interleaved_.data(), 1, bytes, file_) != bytes) {
         writeFailed_ = true;
-    else
-        dataBytes_ += bytes;
+        return;
+    }
+    dataBytes_ += bytes;
+    framesSinceHeader_ += uint32_t(frames());
+    if (framesSinceHeader_ >= fileRate_) {
+        framesSinceHeader_ = 0;
+        updateHeader();
+    }
+}
+
+void WavFileAudioDriver::updateHeader()
+{
+    // What the header counts must be on disk first; later bytes past it are
+    // left out by a reader.
+    if (std::fflush(file_) != 0)
+        return;
+    uint8_t header[kMaxHeaderBytes];
+    const SampleType type = openConfig().outputType;
+    makeWavHeader(header, type, channels_, fileRate_, uint32_t(dataBytes_));
+    [[maybe_unused]] const ssize_t written = ::pwrite(descriptorOf(file_), header, wavHeaderBytes(type), 0);
 }
 
 void WavFileAudioDriver::stopped()

@@ -2,7 +2,11 @@
 // The WAV-file device: a simulated card that records what the host puts in
 // its output halves, in the device's output sample type, so a headless run
 // can be heard and tested. The file is rewritten at every start; its sizes
-// are patched when the device stops or the driver goes.
+// are brought up to date about once a second of audio while it plays (a
+// killed program leaves a playable file) and when the device stops or the
+// driver goes. A file another program records into (it holds the file's
+// lock) is left alone: the recording goes to the first free
+// "<name>-2.wav", "<name>-3.wav" and so on instead.
 
 #include "platform/SimulatedAudioDriver.h"
 
@@ -16,6 +20,9 @@ namespace platform::audio {
 // user's data folder. Read at each start.
 void setWavFilePath(const std::string& path);
 std::string getWavFilePath();
+// The file the last start of the device records into: the path above, or
+// the other name it took; empty before the first start.
+std::string getWavFileInUse();
 
 class WavFileAudioDriver : public SimulatedAudioDriver {
 public:
@@ -30,8 +37,12 @@ protected:
 
 private:
     void closeFile();
+    // The header with the sizes of what was written, over the file's first
+    // bytes; the stream's position stays.
+    void updateHeader();
 
     std::FILE* file_ = nullptr;
+    uint32_t framesSinceHeader_ = 0;
     bool writeFailed_ = false;
     uint64_t dataBytes_ = 0;
     uint32_t fileRate_ = 0;

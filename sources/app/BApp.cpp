@@ -4,6 +4,7 @@
 #include "abframework/BaseDriver.h"
 #include "abframework/InterfaceHAF.h"
 #include "abframework/MidiDevice.h"
+#include "app/DeviceList.h"
 #include "app/StatusTextDisplay.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
@@ -51,7 +52,9 @@ BApp::BApp() = default;
 
 BApp::~BApp() { Stop(); }
 
-bool BApp::Start()
+bool BApp::Start(const std::string& deviceChoice) { return Open() && StartAudio(deviceChoice); }
+
+bool BApp::Open()
 {
     interface_ = std::make_unique<OV::AB::InterfaceHAF>(0, kOutputChannels);
     rack_ = new BInstrument(interface_.get());
@@ -70,7 +73,17 @@ bool BApp::Start()
     }
     interface_->setDefaultMidiPort(0);
     interface_->addListener(this);
-    while (!StartAudioOnce()) {
+    return true;
+}
+
+bool BApp::StartAudio(const std::string& deviceChoice)
+{
+    if (!interface_)
+        return false;
+    if (!deviceChoice.empty() && !StartChosenDevice(deviceChoice))
+        fmt::print(stderr, "{}: {} did not start; the saved device or another one plays instead\n", kProductName,
+                   deviceChoice);
+    while (!interface_->isDeviceRunning() && !StartAudioOnce()) {
         const std::string question = fmt::sprintf(kNoDeviceQuestion, kProductName);
         if (OV::GP::showMessageBox(question.c_str(), question.size(), OV::GP::kButtonsYesNo,
                                    OV::GP::kButtonNo, OV::GP::kIconQuestion, nullptr) != OV::GP::kButtonYes) {
@@ -79,8 +92,25 @@ bool BApp::Start()
         }
     }
     OpenMidiInputs(*interface_);
+    if (!HasMidiSystem(*interface_))
+        fmt::print(stderr, "{}: {}\n", kProductName, kNoMidiSystemNote);
     statusText_ = std::make_unique<StatusTextDisplay>(rack_->GetScriptStatusText(), stdout);
     return true;
+}
+
+bool BApp::StartChosenDevice(const std::string& deviceChoice)
+{
+    for (OV::HAF::AudioDevice* device : FindAudioDevices(*interface_, deviceChoice)) {
+        interface_->chooseAudioDevice(device);
+        if (!interface_->isDeviceRunning())
+            continue;
+        // What loadAudioSettings would have brought besides the device.
+        interface_->loadMidiSettings();
+        interface_->loadMasterDelayCompensation();
+        interface_->saveDeviceSettings();
+        return true;
+    }
+    return false;
 }
 
 void BApp::OpenMidiInputs(OV::AB::InterfaceHAF& host)
@@ -88,7 +118,8 @@ void BApp::OpenMidiInputs(OV::AB::InterfaceHAF& host)
     std::list<OV::AB::LockedMidiDevice*> slots;
     host.getMidiDevices(slots);
     for (OV::AB::LockedMidiDevice* slot : slots) {
-        if (slot->getType() != OV::HAF::MidiDevice::kInput)
+        // A saved sender that is not there waits: the slot opens it when it comes.
+        if (slot->getType() != OV::HAF::MidiDevice::kInput || slot->getDevice() == nullptr)
             continue;
         // The saved settings give no port to an input they do not name: it
         // would play nowhere.
@@ -146,6 +177,10 @@ bool BApp::OpenFile(const std::string& path)
         return false;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (!error && std::filesystem::is_directory(absolute, error)) {
+        fmt::print(stderr, "{}: {} is a folder\n", kProductName, path);
+        return false;
+    }
     if (error || !std::filesystem::is_regular_file(absolute, error)) {
         fmt::print(stderr, "{}: cannot load {}: no such file\n", kProductName, path);
         return false;
@@ -160,14 +195,15 @@ bool BApp::OpenFile(const std::string& path)
     return true;
 }
 
-void BApp::Stop()
+void BApp::Stop(bool saveSettings)
 {
     statusText_.reset();
     if (!interface_)
         return;
     interface_->removeListener(this);
     if (interface_->isStarted()) {
-        interface_->saveSettings();
+        if (saveSettings)
+            interface_->saveSettings();
         interface_->close();
     }
     interface_.reset();
@@ -182,7 +218,12 @@ std::string BApp::DescribeDevice()
     std::string text = fmt::format("{} ({}), {} Hz, {} frames", device.getDeviceName(), device.getDriverName(),
                                    interface_->getSampleRate(), interface_->getBlockSize());
     // Without a sound card this is where the sound goes.
-    if (device.getDeviceName() == platform::audio::kWavFileDeviceName)
-        text += fmt::format(", writing {}", platform::audio::getWavFilePath());
+    if (device.getDeviceName() == platform::audio::kWavFileDeviceName) {
+        const std::string wanted = platform::audio::getWavFilePath();
+        const std::string used = platform::audio::getWavFileInUse();
+        text += fmt::format(", writing {}", used.empty() ? wanted : used);
+        if (!used.empty() && used != wanted)
+            text += fmt::format(" ({} is in use by another recording)", wanted);
+    }
     return text;
 }

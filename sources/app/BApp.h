@@ -1,10 +1,10 @@
 #pragma once
 // The application object as far as it is built: the audio and MIDI interface
-// with the rack as its instrument, audio started on the saved device (else a
-// running Jack server, else the first device that starts, the WAV-file device
-// rather than the null device), the file named on
-// the command line, and at exit the settings saved and everything closed in
-// reverse order. There is no window yet.
+// with the rack as its instrument, audio started on the device the command
+// line chose, else the saved device (else a running Jack server, else the
+// first device that starts, the WAV-file device rather than the null
+// device), the file named on the command line, and at exit the settings
+// saved and everything closed in reverse order. There is no window yet.
 
 #include "uia/EventTarget.h"
 
@@ -34,19 +34,26 @@ public:
     BApp& operator=(const BApp&) = delete;
     ~BApp() override;
 
-    // Creates and opens the interface and the rack and starts audio, asking
-    // again while no device starts. False when the interface cannot open or
-    // the user chose to quit (nothing is left running then).
-    bool Start();
+    // Open, then StartAudio: false when either fails (nothing is left running then).
+    bool Start(const std::string& deviceChoice = {});
+    // Creates and opens the interface with the rack, without starting audio.
+    bool Open();
+    // Starts audio: on the device `deviceChoice` names (see FindAudioDevices; it
+    // is saved as the device to open at the next start) when it starts, else
+    // on the saved device, a running Jack server or the first that starts,
+    // asking again while none starts. False when the user chose to quit.
+    bool StartAudio(const std::string& deviceChoice);
     // Loads an instrument or multi into the rack; a failure is printed and
     // changes nothing. True when it loaded.
     bool OpenFile(const std::string& path);
-    // Settings saved, interface closed and destroyed (the rack with it).
-    void Stop();
+    // Settings saved (unless told not to), interface closed and destroyed
+    // (the rack with it).
+    void Stop(bool saveSettings = true);
 
-    // Every MIDI input the slots know is opened and started, on port 0 when
-    // it has none: with no window to choose them, all of them play (the
-    // program's own port among them).
+    // Every MIDI input that is present is opened and started, on port 0
+    // when it has none: with no window to choose them, all of them play (the
+    // program's own port among them). A saved input that is absent waits:
+    // its slot opens it when it comes.
     static void OpenMidiInputs(OV::AB::InterfaceHAF& host);
     // The interface's events, on the UI thread.
     bool onEvent(int32_t event) override;
@@ -60,6 +67,8 @@ public:
 private:
     // One attempt: the saved device, else Jack, else the first that starts.
     bool StartAudioOnce();
+    // The first of the named devices that starts; saved when one does.
+    bool StartChosenDevice(const std::string& deviceChoice);
 
     std::unique_ptr<OV::AB::InterfaceHAF> interface_;
     BInstrument* rack_ = nullptr; // owned by the interface

@@ -66,8 +66,13 @@ public:
     virtual void channelMaskChanged() = 0;
     virtual void setSampleRate(uint32_t rate) = 0;
     virtual void reset() = 0;
-    virtual void reserved10() {}
-    virtual void reserved11() {}
+    // The host calls stopProcessing (never on the audio thread) once
+    // buffers stopped reaching the instrument: the device stopped, or the
+    // host holds or ends processing. Buffers that come again start it on
+    // their own; startProcessing has no caller. Each answers whether the
+    // instrument counted as processing.
+    virtual bool startProcessing() { return false; }
+    virtual bool stopProcessing() { return false; }
     virtual bool setProcessMode(int32_t mode, int32_t a, int32_t b);
     virtual bool supportsSampleRate(uint32_t) { return true; }
     virtual bool onCpuOverload() { return true; }

@@ -128,6 +128,7 @@ void InterfaceBase::close()
     std::lock_guard guard(lock_);
     running_ = false;
     if (instrument_ == nullptr) return;
+    processingStopped();
     instrument_->deactivate();
     for (EventQueue* queue : {instrumentEvents_.get(), secondEvents_.get()}) {
         queue->merge(nullptr);
@@ -406,18 +407,42 @@ void InterfaceBase::setOverloadGuard(bool enabled, float threshold)
     }
 }
 
+void InterfaceBase::reportDeviceOverload()
+{
+    deviceOverloads_.fetch_add(1, std::memory_order_relaxed);
+    deviceOverloadPending_.store(true, std::memory_order_release);
+}
+
+void InterfaceBase::takeDeviceOverload()
+{
+    // No measured figure can say more than a missed deadline.
+    if (!deviceOverloadPending_.exchange(false, std::memory_order_acq_rel)) return;
+    lastLoad_ = 100.0f;
+    load_ = 100.0f;
+}
+
 void InterfaceBase::suspend(bool on)
 {
     if (!on && suspendCount_.load() == 0) return;
     std::lock_guard guard(lock_);
     if (on) {
+        // With the lock held no buffer is inside the instrument, and from
+        // here none enters it.
         suspendCount_.fetch_add(1);
+        processingStopped();
         return;
     }
     // Never below zero, even with two threads lowering it.
     int32_t count = suspendCount_.load();
     while (count > 0 && !suspendCount_.compare_exchange_weak(count, count - 1)) {
     }
+}
+
+void InterfaceBase::processingStopped()
+{
+    // Under the lock: close frees the instrument under it.
+    std::lock_guard guard(lock_);
+    if (instrument_ != nullptr) instrument_->stopProcessing();
 }
 
 void InterfaceBase::setClock(std::shared_ptr<SyncedClock> clock)

@@ -138,6 +138,14 @@ public:
     void processBlock();
     void setClipOutputs(bool on);
     void setOverloadGuard(bool enabled, float threshold);
+    // Any thread, lock-free: the device missed a deadline. The next buffer
+    // that reaches the instrument counts as fully loaded (the load figures
+    // at 100 percent) before the overload guard looks at it, so that two
+    // xruns in a row engage the guard.
+    void reportDeviceOverload();
+    uint32_t getDeviceOverloadCount() const { return deviceOverloads_.load(std::memory_order_relaxed); }
+    // Audio thread, with the interface lock held, before the guard.
+    void takeDeviceOverload();
     // Any thread but the audio thread: raises (true) or lowers (false) the
     // processing hold under the interface lock.
     void suspend(bool on);
@@ -162,6 +170,12 @@ public:
 
     // The processing hold (suspend): while above zero nothing is processed.
     int32_t getSuspendCount() const { return suspendCount_.load(std::memory_order_acquire); }
+
+    // What the instrument's helpers ask of the device behind the host, on
+    // any thread but the audio thread: the frames of a device buffer (0
+    // unknown), and whether buffers reach the instrument now.
+    virtual uint32_t getHostBufferFrames() { return 0; }
+    virtual bool isHostProcessing() { return isProcessing(); }
 
     int32_t getInputChannelCount() const { return inputChannels_; }
     int32_t getOutputChannelCount() const { return outputChannels_; }
@@ -200,6 +214,11 @@ public:
     // Per-bus masks of disabled channels the instrument set.
     uint32_t getInstrumentOutputMask(size_t bus) const;
     int32_t getOutputMaskChanges() const { return outputMaskChanges_.load(); }
+
+protected:
+    // Buffers stopped reaching the instrument (not on the audio thread):
+    // the instrument hears it, so that nothing of it waits for one.
+    void processingStopped();
 
 private:
     void buildBuses(AudioBlockList& list, int32_t channels, bool inputs);
@@ -241,6 +260,8 @@ protected:
     float lastLoad_ = 0.0f;
     // 110 percent for a buffer that takes its own duration.
     float loadFactor_ = float(44100.0 * 110.0 / double(platform::kPerformanceFrequency));
+    std::atomic<bool> deviceOverloadPending_{false};
+    std::atomic<uint32_t> deviceOverloads_{0};
     bool overloadGuard_ = false;
     float overloadThreshold_ = 0.0f;
     int32_t overloadedBuffers_ = 0;

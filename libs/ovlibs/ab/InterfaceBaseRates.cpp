@@ -69,6 +69,7 @@ void InterfaceBase::setDeviceSampleRate(uint32_t rate)
     // Buffers are skipped from here on; the lock waits for one in progress.
     running_ = false;
     std::lock_guard guard(lock_);
+    processingStopped();
     deviceRate_ = rate;
     loadFactor_ = float(double(rate) * 110.0 / double(platform::kPerformanceFrequency));
 

@@ -506,10 +506,10 @@ int32_t ASIODevice::asioMessage(int32_t selector, int32_t value)
         return 1;
     case kBufferSizeChange: UIA::queueAsyncEvent(getAsyncId(), kBufferSizeChangedEvent); return 1;
     case kLatenciesChanged: UIA::queueAsyncEvent(getAsyncId(), kLatenciesChangedEvent); return 1;
+    case kOverload: getEngine()->deviceOverloaded(this); return 1;
     case kResyncRequest:
     case kSupportsTimeInfo:
-    case kSupportsInputMonitor:
-    case kOverload: return 1;
+    case kSupportsInputMonitor: return 1;
     default: return 0;
     }
 }

@@ -48,6 +48,9 @@ public:
     virtual bool getInputChannelName(int32_t index, std::string* name) = 0;
     virtual AB::SyncedClock* masterClock() { return nullptr; }
     virtual std::shared_ptr<AB::SyncedClock> exchangeMasterClock(std::shared_ptr<AB::SyncedClock>) { return {}; }
+    // The device missed a buffer's deadline (an xrun). On the driver's
+    // thread, often the audio thread: must neither block nor allocate.
+    virtual void deviceOverloaded(AudioDevice*) {}
 
     // Creates the drivers and scans them, audio drivers first; false when
     // already started.

@@ -82,6 +82,7 @@ void InterfaceHAF::releaseCurrentDevice()
     std::shared_lock list(deviceListLock_);
     if (currentDevice_->getDevice() == nullptr) return;
     if (currentDevice_->isRunning()) currentDevice_->stop();
+    processingStopped();
     if (currentDevice_->isOpen()) currentDevice_->close();
     currentDevice_->setDevice(nullptr);
 }
@@ -181,6 +182,7 @@ void InterfaceHAF::audioDeviceRemoved(HAF::AudioDevice* device)
             // it returns.
             currentDevice_->setDevice(nullptr);
             if (device->isRunning()) device->stop();
+            processingStopped();
             if (device->isOpen()) device->close();
         }
         audioDevices_.erase(std::remove(audioDevices_.begin(), audioDevices_.end(), device), audioDevices_.end());
@@ -250,6 +252,7 @@ bool InterfaceHAF::selectAudioDevice(HAF::AudioDevice* device, bool start)
     if (HAF::AudioDevice* previous = currentDevice_->getDevice()) {
         saveDeviceChannelKeys();
         if (previous->isRunning()) previous->stop();
+        processingStopped();
         if (previous->isOpen()) previous->close();
     }
     currentDevice_->setDevice(device);
@@ -320,6 +323,7 @@ bool InterfaceHAF::setSampleRate(uint32_t rate)
 {
     const bool wasRunning = currentDevice_->isRunning();
     if (wasRunning) currentDevice_->stop();
+    processingStopped();
     uint32_t old = 0;
     if (!currentDevice_->getSampleRate(old)) return false;
     setDeviceSampleRate(rate);
@@ -338,6 +342,7 @@ void InterfaceHAF::setBlockSize(uint32_t frames)
     if (!currentDevice_->getBufferSize(current) || current == frames) return;
     const bool wasRunning = currentDevice_->isRunning();
     if (wasRunning) currentDevice_->stop();
+    processingStopped();
     currentDevice_->setBufferSize(frames);
     if (wasRunning) currentDevice_->start();
 }

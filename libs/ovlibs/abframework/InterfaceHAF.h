@@ -83,6 +83,13 @@ public:
     virtual void loadMidiSettings();
     virtual void loadMasterDelayCompensation();
     virtual void saveSettings();
+    // The current device's key, rate and block size, flushed (the
+    // first part of saveSettings): a device chosen now opens at the next start.
+    void saveDeviceSettings();
+    // "<driver> <device>", as the settings store the device.
+    static std::string deviceKeyOf(HAF::AudioDevice* device);
+    std::string getSavedDeviceKey();
+    std::vector<MidiDeviceEntry> readSavedMidiDevices();
 
     // --- The engine contract.
     void processAudio(HAF::AudioDevice* device, AudioBlock* input, uint64_t inputTime, AudioBlock* output,
@@ -104,6 +111,7 @@ public:
     bool getInputChannelName(int32_t index, std::string* name) override;
     SyncedClock* masterClock() override;
     std::shared_ptr<SyncedClock> exchangeMasterClock(std::shared_ptr<SyncedClock> newClock) override;
+    void deviceOverloaded(HAF::AudioDevice*) override { reportDeviceOverload(); }
     // Any thread but the audio thread: makes `clock` current between two buffers, carrying the transport over.
     void handOverMasterClock(std::shared_ptr<MasterClock> clock);
     // The Link clock made with the interface (120 BPM, its session off the
@@ -168,6 +176,10 @@ public:
 
     // The UI thread's handler of the interface events.
     bool onEvent(int32_t event) override;
+
+    // The current device's buffer size, and whether it runs for the started interface.
+    uint32_t getHostBufferFrames() override { return getBlockSize(); }
+    bool isHostProcessing() override { return isStarted() && isProcessing() && isDeviceRunning(); }
 
     uint32_t getMidiFlags() const { return midiFlags_; }
     void setMidiFlags(uint32_t flags) { midiFlags_ = flags; }

@@ -109,13 +109,14 @@ void InterfaceHAF::processAudio(HAF::AudioDevice*, AudioBlock* input, uint64_t i
     }
     std::unique_lock guard(lock_, std::try_to_lock);
     // Closing stops running under the lock before it frees the instrument,
-    // so the instrument is only touched once the lock is held.
-    if (!guard.owns_lock() || !running_.load(std::memory_order_acquire) || instrument_ == nullptr ||
-        deviceOutputs_ == nullptr) {
+    // and a hold is raised under it: both are seen again once it is held.
+    if (!guard.owns_lock() || !running_.load(std::memory_order_acquire) || getSuspendCount() > 0 ||
+        instrument_ == nullptr || deviceOutputs_ == nullptr) {
         silenceEnabledOutputs(*output, frames);
         return;
     }
 
+    takeDeviceOverload();
     if (overloadGuard_) {
         if (overloadThreshold_ > load_) {
             overloadedBuffers_ = 0;

@@ -31,13 +31,20 @@ std::string midiDeviceValueName(uint32_t index, const char* field)
     return fmt::format("AB2 MidiDevice{} {}", index, field);
 }
 
-std::string deviceKeyOf(HAF::AudioDevice* device)
+} // namespace
+
+std::string InterfaceHAF::deviceKeyOf(HAF::AudioDevice* device)
 {
     const std::string driverName = device->getDriver() != nullptr ? device->getDriver()->getName() : std::string();
     return driverName + " " + device->getName();
 }
 
-} // namespace
+std::string InterfaceHAF::getSavedDeviceKey()
+{
+    std::string key;
+    GP::readRegistryString(kAudioDeviceValue, "", key, kSettingsRoot);
+    return key;
+}
 
 std::string InterfaceHAF::deviceKey() const
 {
@@ -111,6 +118,12 @@ bool InterfaceHAF::loadAudioSettings()
 
 void InterfaceHAF::loadMidiSettings()
 {
+    std::vector<MidiDeviceEntry> entries = readSavedMidiDevices();
+    applyMidiConfiguration(entries, true, true, true, true);
+}
+
+std::vector<MidiDeviceEntry> InterfaceHAF::readSavedMidiDevices()
+{
     std::vector<MidiDeviceEntry> entries;
     // The list ends at the first index whose values are incomplete.
     for (uint32_t n = 0;; ++n) {
@@ -131,7 +144,7 @@ void InterfaceHAF::loadMidiSettings()
         entry.type = int32_t(type);
         entries.push_back(std::move(entry));
     }
-    applyMidiConfiguration(entries, true, true, true, true);
+    return entries;
 }
 
 void InterfaceHAF::loadMasterDelayCompensation()
@@ -142,7 +155,7 @@ void InterfaceHAF::loadMasterDelayCompensation()
     if (const std::shared_ptr<MasterClock> clock = std::atomic_load(&currentClock_)) clock->setLatencyMs(ms);
 }
 
-void InterfaceHAF::saveSettings()
+void InterfaceHAF::saveDeviceSettings()
 {
     {
         std::shared_lock list(deviceListLock_);
@@ -156,6 +169,12 @@ void InterfaceHAF::saveSettings()
                 GP::writeRegistryUInt(kAudioBlockSizeValue, frames, kSettingsRoot);
         }
     }
+    GP::flushRegistry();
+}
+
+void InterfaceHAF::saveSettings()
+{
+    saveDeviceSettings();
 
     uint32_t n = 0;
     for (LockedMidiDevice* slot = midiDevices_.load(); slot != nullptr; slot = slot->next.load()) {

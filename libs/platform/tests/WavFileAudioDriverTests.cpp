@@ -297,6 +297,85 @@ TEST_F(WavFileAudioDriverTest, RestartRewritesAndDestructionPatches)
     EXPECT_EQ(dataSize / (256 * 2 * 4), uint32_t(device->switchCount() - before));
 }
 
+uint32_t littleEndian32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+// While it plays the header counts what is on disk, brought up to date once
+// per second of audio: a program killed meanwhile leaves a playable file.
+TEST_F(WavFileAudioDriverTest, HeaderFollowsTheRecordingWhilePlaying)
+{
+    SimulatedDriverConfig config;
+    config.inputs = 0;
+    config.outputType = kInt16LSB; // a 44-byte header
+    config.rate = 44100.0;
+    auto device = findSimulatedDevice(kWavFileDeviceName);
+    device->setConfig(config);
+    driver = openDriver("wavfile");
+    ASSERT_TRUE(driver->init(nullptr));
+    buffers = {BufferInfo{0, 0, {nullptr, nullptr}}, BufferInfo{0, 1, {nullptr, nullptr}}};
+    wavHost.buffers = &buffers;
+    wavHost.driver = driver.get();
+    wavHost.frames = 1024;
+    wavHost.sampleBytes = 2;
+    Callbacks callbacks{wavHostSwitch, nullptr, nullptr, nullptr};
+    ASSERT_EQ(driver->createBuffers(buffers.data(), 2, 1024, &callbacks), kOk);
+    ASSERT_EQ(driver->start(), kOk);
+    // 44 switches of 1024 frames are a second at 44.1 kHz: from the 44th on
+    // the header counts whole steps of them.
+    ASSERT_TRUE(device->waitForSwitches(50, std::chrono::seconds(10)));
+    const auto bytes = readWholeFile(path);
+    ASSERT_GE(bytes.size(), 44u);
+    const uint32_t dataSize = littleEndian32(bytes, 40);
+    constexpr uint32_t kStep = 44u * 1024 * 2 * 2;
+    EXPECT_GE(dataSize, kStep);
+    EXPECT_EQ(dataSize % kStep, 0u);
+    EXPECT_EQ(littleEndian32(bytes, 4), dataSize + 36);
+    EXPECT_GE(bytes.size(), 44u + dataSize);
+    EXPECT_EQ(driver->stop(), kOk);
+}
+
+// A second recorder finds the file locked by the first: it records into
+// "out-2.wav" and says so, and neither recording has bytes of the other.
+TEST_F(WavFileAudioDriverTest, FileInUseGoesToTheNextFreeName)
+{
+    SimulatedDriverConfig config;
+    config.inputs = 0;
+    config.outputType = kInt32LSB;
+    auto device = findSimulatedDevice(kWavFileDeviceName);
+    device->setConfig(config);
+    std::unique_ptr<Driver> first = openDriver("wavfile");
+    std::unique_ptr<Driver> second = openDriver("wavfile");
+    std::vector<BufferInfo> firstBuffers{BufferInfo{0, 0, {nullptr, nullptr}}};
+    std::vector<BufferInfo> secondBuffers{BufferInfo{0, 0, {nullptr, nullptr}}};
+    Callbacks quiet{[](int32_t, int32_t) {}, nullptr, nullptr, nullptr};
+    for (auto* pair : {&first, &second}) {
+        ASSERT_TRUE((*pair)->init(nullptr));
+        auto& infos = pair == &first ? firstBuffers : secondBuffers;
+        ASSERT_EQ((*pair)->createBuffers(infos.data(), 1, 256, &quiet), kOk);
+    }
+    ASSERT_EQ(first->start(), kOk);
+    EXPECT_EQ(getWavFileInUse(), path);
+    ASSERT_EQ(second->start(), kOk);
+    const std::string other = folder + "/sub/out-2.wav";
+    EXPECT_EQ(getWavFileInUse(), other);
+    second.reset();
+    first.reset();
+    for (const std::string& file : {path, other}) {
+        const auto bytes = readWholeFile(file);
+        ASSERT_GE(bytes.size(), 44u) << file;
+        EXPECT_EQ(littleEndian32(bytes, 40), bytes.size() - 44) << file;
+    }
+
+    // Once the first has let go, the next start takes the wanted name again.
+    std::unique_ptr<Driver> third = openDriver("wavfile");
+    ASSERT_TRUE(third->init(nullptr));
+    ASSERT_EQ(third->createBuffers(firstBuffers.data(), 1, 256, &quiet), kOk);
+    ASSERT_EQ(third->start(), kOk);
+    EXPECT_EQ(getWavFileInUse(), path);
+}
+
 TEST_F(WavFileAudioDriverTest, UnwritablePathFailsTheStart)
 {
     // A folder where the file should be.

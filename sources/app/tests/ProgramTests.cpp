@@ -1,132 +1,33 @@
 // The program itself, as scripts/run starts it: it plays the file named on
 // its command line on a device that starts (here, without a card, the
-// WAV-file device), says so in one line, and on
-// SIGTERM or Ctrl-C quits cleanly with its settings saved. Without a terminal
-// the start-up question takes its default answer.
+// WAV-file device), says so in one line, and on SIGTERM or Ctrl-C quits
+// cleanly and at once with its settings saved. Without a terminal the
+// start-up question takes its default answer; at a terminal a box without a
+// choice does not wait for Enter.
 
-#include "app/tests/AppTestEnvironment.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/RecordedWav.h"
+#include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-// The program run with `arguments`, its output in files of `home`, its
-// settings and data folders below `home`, no terminal on standard input.
-class ProgramRun {
-public:
-    ProgramRun(const std::filesystem::path& home, const std::vector<std::string>& arguments) : home_(home)
-    {
-        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
-                                        "XDG_DATA_HOME=" + (home / "data").string(),
-                                        "JACK_NO_START_SERVER=1"};
-        // Without a Jack server other tests of this process may have started.
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string_view entry(*e);
-            if (entry.rfind("XDG_", 0) != 0 && entry.rfind("JACK_", 0) != 0 &&
-                entry.rfind("TESSARO_AUDIO_API=", 0) != 0 && entry.rfind("TESSARO_MIDI_API=", 0) != 0)
-                env.emplace_back(*e);
-        }
-        std::vector<std::string> args = {TESSARO_PROGRAM};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv, envp;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+using app_test::Occurrences;
+using app_test::PianoPath;
+using app_test::ProgramRun;
+using app_test::WavOf;
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, (home / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (home / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        // The test's own blocked signals must not reach the child blocked.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    ~ProgramRun()
-    {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    bool started() const { return pid_ > 0; }
-    std::string out() const { return read("out.txt"); }
-    std::string err() const { return read("err.txt"); }
-
-    bool WaitForOutput(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (out().find(text) != std::string::npos)
-                return true;
-            if (exited_ || waitpid(pid_, &status_, WNOHANG) == pid_) {
-                exited_ = true;
-                return out().find(text) != std::string::npos;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    // The exit code, or -1 when it did not end by itself within the limit
-    // (or ended through a signal).
-    int Signal(int signal, std::chrono::seconds limit = std::chrono::seconds(30))
-    {
-        if (!exited_)
-            kill(pid_, signal);
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!exited_ && std::chrono::steady_clock::now() < end) {
-            if (waitpid(pid_, &status_, WNOHANG) == pid_)
-                exited_ = true;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    }
-
-private:
-    std::string read(const char* name) const
-    {
-        std::ifstream in(home_ / name);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    std::filesystem::path home_;
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool exited_ = false;
-};
+constexpr const char* kNoTimeouts = "waits for the audio thread ran out";
 
 bool HasFileBelow(const std::filesystem::path& folder)
 {
@@ -138,9 +39,19 @@ bool HasFileBelow(const std::filesystem::path& folder)
     return false;
 }
 
+// The "data" chunk's size in the header of a WAV of floats (58-byte header).
+uint32_t FloatWavDataBytes(const std::filesystem::path& wav)
+{
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<unsigned char> bytes(58);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), 58))
+        return 0;
+    return bytes[54] | bytes[55] << 8 | bytes[56] << 16 | uint32_t(bytes[57]) << 24;
+}
+
 TEST(Program, PlaysTheNamedFileAndQuitsCleanlyOnEitherSignal)
 {
-    const std::string piano = (app_test::ExamplesFolder() / "piano" / "Piano.qzi").string();
+    const std::string piano = PianoPath();
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         testing_support::TempFolder home;
@@ -153,9 +64,30 @@ TEST(Program, PlaysTheNamedFileAndQuitsCleanlyOnEitherSignal)
         EXPECT_NE(run.out().find("quitting"), std::string::npos) << run.out();
         EXPECT_TRUE(HasFileBelow(home.path() / "config")) << "no settings saved";
         // No card here: the render went to the WAV file, and the line said where.
-        const std::filesystem::path wav = home.path() / "data" / "tessaro" / "output.wav";
-        EXPECT_NE(run.out().find("writing " + wav.string()), std::string::npos) << run.out();
-        EXPECT_GT(std::filesystem::file_size(wav), 44u);
+        EXPECT_NE(run.out().find("writing " + WavOf(home.path()).string()), std::string::npos) << run.out();
+        EXPECT_GT(std::filesystem::file_size(WavOf(home.path())), 44u);
+    }
+}
+
+// With an instrument loaded the quit stops the device, and the rack hears
+// it: nothing waits for a block that does not come (the program says at
+// exit when a wait ran out). The device chosen stays for the next start.
+TEST(Program, QuitsWithAnInstrumentLoadedWithoutAWaitRunningOut)
+{
+    for (const char* device : {"Null Audio Device", "WAV File Audio Device"}) {
+        SCOPED_TRACE(device);
+        testing_support::TempFolder home;
+        for (const bool chosen : {true, false}) {
+            std::vector<std::string> arguments = {PianoPath()};
+            if (chosen)
+                arguments = {"--device", device, PianoPath()};
+            ProgramRun run(home.path(), arguments, ProgramRun::Input::kNone, chosen ? "chosen" : "saved");
+            ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+            EXPECT_NE(run.out().find(std::string("playing on ") + device + " (ASIO)"), std::string::npos)
+                << run.out();
+            EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+            EXPECT_EQ(run.err().find(kNoTimeouts), std::string::npos) << run.err();
+        }
     }
 }
 
@@ -163,11 +95,117 @@ TEST(Program, KeepsRunningWhenTheFileDoesNotLoad)
 {
     testing_support::TempFolder home;
     home.write("broken.qzi", "not an instrument");
-    ProgramRun run(home.path(), {(home.path() / "broken.qzi").string()});
+    std::filesystem::create_directories(home.path() / "Piano Folder");
+    for (const std::string& file : {home.file("broken.qzi"), home.file("Piano Folder")}) {
+        SCOPED_TRACE(file);
+        ProgramRun run(home.path(), {file});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+        const bool folder = file.ends_with("Folder");
+        EXPECT_NE(run.err().find(folder ? file + " is a folder" : "cannot load " + file), std::string::npos)
+            << run.err();
+        EXPECT_EQ(run.out().find("loaded"), std::string::npos) << run.out();
+        EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();
+    }
+}
+
+// A musician at a terminal: the first start's "No settings were found" box
+// is printed and the program goes on without waiting for Enter.
+TEST(Program, AtATerminalABoxWithoutAChoiceDoesNotWait)
+{
+    testing_support::TempFolder home;
+    ProgramRun run(home.path(), {PianoPath()}, ProgramRun::Input::kTerminal);
     ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits", std::chrono::seconds(30))) << run.out() << run.err();
+    EXPECT_NE(run.err().find("No settings were found"), std::string::npos) << run.err();
+    EXPECT_EQ(run.err().find("<OK>"), std::string::npos) << run.err();
+    EXPECT_EQ(run.Signal(SIGINT), 0) << run.err();
+}
+
+// Killed while it plays, the program leaves a WAV file that plays: its
+// header counts what was written up to its last update, about a second ago.
+TEST(Program, AKilledRecordingStillPlays)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    testing_support::TempFolder home;
+    ProgramRun run(home.path(), {PianoPath()});
     ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
-    EXPECT_NE(run.err().find("cannot load"), std::string::npos) << run.err();
-    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (FloatWavDataBytes(WavOf(home.path())) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    run.Kill();
+    const uint32_t counted = FloatWavDataBytes(WavOf(home.path()));
+    ASSERT_GT(counted, 0u) << "the header was never brought up to date";
+    EXPECT_GE(std::filesystem::file_size(WavOf(home.path())), 58u + counted);
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(WavOf(home.path()));
+    ASSERT_TRUE(recording.has_value());
+    EXPECT_EQ(recording->rate, 48000u);
+    EXPECT_EQ(recording->frames.size(), counted / 8); // two channels of floats
+}
+
+// A second program finds the recording in use: it records into another
+// file and says so; neither recording is spliced with the other.
+TEST(Program, ASecondProgramRecordsIntoAFileOfItsOwn)
+{
+    testing_support::TempFolder home;
+    ProgramRun first(home.path(), {PianoPath()}, ProgramRun::Input::kNone, "first");
+    ASSERT_TRUE(first.WaitForOutput("Ctrl-C quits")) << first.err();
+    ProgramRun second(home.path(), {}, ProgramRun::Input::kNone, "second");
+    ASSERT_TRUE(second.WaitForOutput("Ctrl-C quits")) << second.err();
+    EXPECT_NE(second.out().find("writing " + WavOf(home.path(), "output-2.wav").string() + " (" + WavOf(home.path()).string() +
+                                " is in use by another recording)"),
+              std::string::npos)
+        << second.out();
+    EXPECT_EQ(second.Signal(SIGTERM), 0);
+    EXPECT_EQ(first.Signal(SIGTERM), 0);
+    if (!app_test::HaveSox())
+        return;
+    for (const char* name : {"output.wav", "output-2.wav"}) {
+        const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(WavOf(home.path(), name));
+        ASSERT_TRUE(recording.has_value()) << name;
+        EXPECT_EQ(recording->frames.size(), FloatWavDataBytes(WavOf(home.path(), name)) / 8) << name;
+    }
+}
+
+// A sender saved by an earlier run but not there now waits for its return:
+// no start tries to open it or reports it, and it stays saved.
+TEST(Program, AnAbsentSavedMidiSenderIsNotTriedOrReported)
+{
+    testing_support::TempFolder home;
+    {
+        platform::SettingsStore store((home.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
+        store.load();
+        const std::string key = "Software\\Orvelle\\Tessaro Application";
+        store.set(key, "AB2 MidiDevice0 Name", platform::SettingsValue::text("Gone Keyboard"));
+        store.set(key, "AB2 MidiDevice0 UID", platform::SettingsValue::text("gone-keyboard-0"));
+        store.set(key, "AB2 MidiDevice0 PortID", platform::SettingsValue::uint32(0));
+        store.set(key, "AB2 MidiDevice0 Type", platform::SettingsValue::uint32(0));
+        ASSERT_TRUE(store.save());
+    }
+    for (const char* name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        ProgramRun run(home.path(), {}, ProgramRun::Input::kNone, name);
+        ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.err();
+        EXPECT_EQ(run.Signal(SIGTERM), 0);
+        EXPECT_EQ(run.err().find("Gone Keyboard"), std::string::npos) << run.err();
+    }
+    ProgramRun list(home.path(), {"--list-devices"}, ProgramRun::Input::kNone, "list");
+    EXPECT_EQ(list.Wait(), 0);
+    EXPECT_NE(list.out().find("input \"Gone Keyboard\" (saved, not present)"), std::string::npos) << list.out();
+}
+
+// Without any MIDI system (no sequencer, no Jack server) the program says so
+// once and plays on.
+TEST(Program, SaysOnceThatThereIsNoMidiSystem)
+{
+    if (std::filesystem::exists("/dev/snd/seq"))
+        GTEST_SKIP() << "this machine has the ALSA sequencer";
+    testing_support::TempFolder home;
+    ProgramRun run(home.path(), {});
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.err();
+    EXPECT_EQ(run.Signal(SIGTERM), 0);
+    EXPECT_EQ(Occurrences(run.err(), "no MIDI system was found"), 1u) << run.err();
 }
 
 } // namespace

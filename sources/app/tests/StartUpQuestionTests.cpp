@@ -7,11 +7,18 @@
 #include "app/tests/AppTestEnvironment.h"
 #include "gp/MessageBox.h"
 #include "platform/SimulatedAudioDriver.h"
+#include "platform/TerminalAnswer.h"
 #include "testing/JackTestServer.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,6 +69,34 @@ TEST_F(StartUpQuestionTest, NoQuitsWithNothingLeftRunning)
     EXPECT_EQ(questions_[0],
               "You have to set at least a valid audio interface.\nTry again? (choosing no will quit Tessaro)");
     EXPECT_EQ(app.GetInterface(), nullptr);
+}
+
+// Ctrl-C while the question waits for an answer typed at the terminal:
+// the question is declined at once and the start ends with nothing running.
+TEST_F(StartUpQuestionTest, AQuitWhileTheQuestionWaitsDeclinesIt)
+{
+    int typing[2] = {-1, -1};
+    ASSERT_EQ(pipe(typing), 0);
+    std::FILE* terminal = fdopen(typing[0], "r");
+    platform::TerminalAnswer answers(terminal);
+    std::atomic<int> asked{0};
+    platform::setConsoleMessageBoxAnswer([&](const platform::ConsoleMessageBoxRequest& request) {
+        asked.fetch_add(1);
+        return answers(request);
+    });
+    std::thread signal([&] {
+        while (asked.load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        answers.quit(); // what the program's signal watcher does
+    });
+    BApp app;
+    EXPECT_FALSE(app.Start());
+    signal.join();
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(app.GetInterface(), nullptr);
+    platform::setConsoleMessageBoxAnswer({});
+    ::close(typing[1]);
+    std::fclose(terminal);
 }
 
 TEST_F(StartUpQuestionTest, YesTriesAgainAndPlaysOnceADeviceStarts)

@@ -22,6 +22,8 @@ void ReportSlowAudioThread(const char* what, uint32_t waitedMs)
         std::fprintf(stderr, "audio task queue: %s after %u ms\n", what, waitedMs);
 }
 
+std::atomic<uint32_t> processTimeoutCount{0};
+
 // How often a caller looks again while the audio thread finishes a block.
 constexpr std::chrono::milliseconds kTaskQueuePoll{1};
 
@@ -92,6 +94,31 @@ bool BAudioTaskQueue::MarkStopped()
     return audioRunning_.exchange(false);
 }
 
+bool BAudioTaskQueue::ProcessingStopped()
+{
+    const bool wasRunning = audioRunning_.exchange(false);
+    // Under the lock no caller unlinks its task and no pass claims one, so
+    // every listed task is alive; its caller finds it still queued and runs
+    // it itself.
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (Task* task = pending_.load(); task != nullptr; task = task->next) {
+        std::lock_guard<std::mutex> taskGuard(task->taskLock);
+        task->doneEvent->set();
+    }
+    return wasRunning;
+}
+
+void BAudioTaskQueue::CountTimeout()
+{
+    timeoutCount_.fetch_add(1);
+    processTimeoutCount.fetch_add(1);
+}
+
+uint32_t BAudioTaskQueue::GetProcessTimeoutCount()
+{
+    return processTimeoutCount.load();
+}
+
 void BAudioTaskQueue::SetDirectMode(bool on)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -119,7 +146,7 @@ bool BAudioTaskQueue::RunDirectLocked(Task& task, std::chrono::steady_clock::tim
     // within microseconds, unless the audio thread hangs inside it.
     while (inBlock_.load()) {
         if (std::chrono::steady_clock::now() >= giveUp) {
-            timeoutCount_.fetch_add(1);
+            CountTimeout();
             throw std::runtime_error("audio thread hangs inside a block");
         }
         std::this_thread::sleep_for(kTaskQueuePoll);
@@ -167,6 +194,8 @@ void BAudioTaskQueue::RunSync(Task& task)
     const auto giveUp = GiveUpTime(timeoutMs);
     if (!task.doneEvent)
         task.doneEvent.emplace();
+    else
+        task.doneEvent->tryWait(); // a hand-back of an earlier run
     task.state.store(Task::kQueued);
     Push(task);
 
@@ -179,14 +208,18 @@ void BAudioTaskQueue::RunSync(Task& task)
         // of the block serves the queue.
         while (!signalled && inBlock_.load() && std::chrono::steady_clock::now() < giveUp)
             signalled = task.doneEvent->waitFor(kTaskQueuePoll);
-        if (signalled) {
-            if (task.state.load() == Task::kFailed)
-                throw std::runtime_error("audio task failed on the audio thread");
+        // A signal with the task still queued (or claimed by a block after a
+        // resume) is the hand-back of ProcessingStopped: taken over below.
+        const int32_t state = task.state.load();
+        if (signalled && state == Task::kDone)
             return;
+        if (signalled && state == Task::kFailed)
+            throw std::runtime_error("audio task failed on the audio thread");
+        if (!signalled) {
+            timedOut = true;
+            CountTimeout();
+            ReportSlowAudioThread("no answer from the audio thread", timeoutMs);
         }
-        timedOut = true;
-        timeoutCount_.fetch_add(1);
-        ReportSlowAudioThread("no answer from the audio thread", timeoutMs);
     }
 
     int32_t expected = Task::kQueued;
@@ -246,7 +279,7 @@ void BAudioTaskQueue::LockReporting(uint32_t sliceMs)
         const auto now = std::chrono::steady_clock::now();
         if (now >= nextReport) {
             nextReport = now + std::chrono::milliseconds(sliceMs);
-            timeoutCount_.fetch_add(1);
+            CountTimeout();
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
             ReportSlowAudioThread("audio thread still inside its task pass", static_cast<uint32_t>(waited));
         }
@@ -258,7 +291,7 @@ void BAudioTaskQueue::WaitForClaimedTask(Task& task, uint32_t sliceMs)
     uint32_t waited = 0;
     while (!task.doneEvent->waitFor(std::chrono::milliseconds(sliceMs))) {
         waited += sliceMs;
-        timeoutCount_.fetch_add(1);
+        CountTimeout();
         ReportSlowAudioThread("task still running on the audio thread", waited);
     }
     if (task.state.load() == Task::kFailed)

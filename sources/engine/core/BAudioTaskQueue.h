@@ -1,8 +1,9 @@
 #pragma once
 // Hands small tasks from other threads to the audio thread, which runs them
 // between two render blocks while the caller waits. When the audio thread is
-// not running, when the engine is locked for editing, or when the audio thread
-// does not answer in time, the caller runs the task itself.
+// not running, when the engine is locked for editing, when the host stops or
+// holds processing, or when the audio thread does not answer in time, the
+// caller runs the task itself.
 //
 // A task is built by the caller, usually on its stack, and must stay alive
 // until RunSync returns; RunSync never returns while the queue or the audio
@@ -89,6 +90,11 @@ public:
     // Audio thread, when it stops: returns whether it was running. Calling
     // ProcessPending afterwards hands waiting callers their tasks at once.
     bool MarkStopped();
+    // Any thread but the audio thread, once the host stopped or holds
+    // processing (no block starts until it resumes): the queue counts as
+    // stopped, and every caller still waiting takes its task back and runs it
+    // itself at once. Returns whether the queue was running.
+    bool ProcessingStopped();
     // The host starts processing: marks the queue running; returns whether it was.
     bool MarkRunning() { return audioRunning_.exchange(true); }
 
@@ -106,8 +112,13 @@ public:
     // its ProcessPending.
     bool IsInBlock() const { return inBlock_.load(); }
 
-    // Waits that ran out without an answer from the audio thread.
+    // Waits for the audio thread that ran out without an answer: the queue's
+    // own and those the engine reports through CountTimeout.
     uint32_t GetTimeoutCount() const { return timeoutCount_.load(); }
+    void CountTimeout();
+    // The same, summed over every queue of the process (at exit the engines
+    // are gone).
+    static uint32_t GetProcessTimeoutCount();
     // Tasks waiting for the audio thread now. Takes the lock, so never from
     // the audio thread.
     size_t CountPending();

@@ -539,8 +539,15 @@ public:
     void StopSlotVoices(int32_t slot, bool clearEvents);
     bool IsSlotLocked(int32_t slot) const;
     // Whether render blocks still arrive: waits up to 2 s for the next one.
-    // Once none came it answers false at once until the render runs again.
+    // Once none came, or the host said it stopped, it answers false at once
+    // until the render runs again.
     bool IsAudioRunning();
+    // Any thread but the audio thread, once the host stopped or holds
+    // processing: no block comes until it resumes, so every wait for one
+    // ends now (the task queue hands its tasks back, the stop handshake
+    // goes on without the blocks). Returns whether the task queue counted the
+    // audio thread as running.
+    bool HostStoppedProcessing();
     // Keeps the calling thread's stack resident (once per thread, where the
     // system allows memory locking).
     static void LockAudioThreadStack();

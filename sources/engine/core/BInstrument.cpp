@@ -1,6 +1,7 @@
 #include "engine/core/BInstrument.h"
 
 #include "ab/InterfaceBase.h"
+#include "engine/core/BHostDeviceInfo.h"
 #include "usagedata/UsageTimeTracker.h"
 
 BInstrument::BInstrument(OV::AB::InterfaceBase* host) : BEngine(), OV::AB::IInstrument(host, kHostParameterCount)
@@ -11,11 +12,14 @@ BInstrument::BInstrument(OV::AB::InterfaceBase* host) : BEngine(), OV::AB::IInst
         hostTempo_.store(host->getMasterClock()->tempo, std::memory_order_relaxed);
         host->setClipOutputs(true);
         host->setOverloadGuard(false, kOverloadThreshold);
+        hostDevice_ = std::make_unique<BHostDeviceInfo>(*host);
+        GetAudioTaskQueue().SetDeviceInfo(hostDevice_.get());
     }
     UsageTimeTracker::instance().countInstance();
 }
 
-BInstrument::~BInstrument() = default;
+// The engine part still runs tasks while it goes; the answers go first.
+BInstrument::~BInstrument() { GetAudioTaskQueue().SetDeviceInfo(nullptr); }
 
 void BInstrument::SetHostMode(int32_t mode)
 {

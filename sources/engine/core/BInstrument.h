@@ -11,12 +11,14 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace OV::AB {
 class InterfaceBase;
 }
+class BHostDeviceInfo;
 
 class BInstrument : public BEngine, public OV::AB::IInstrument, public OV::UIA::EventTarget {
 public:
@@ -47,10 +49,8 @@ public:
     void setSampleRate(uint32_t rate) override;
     void reset() override;
     // The host starts and stops processing; each answers the running flag as it was.
-    void reserved10() override { startProcessing(); }
-    void reserved11() override { stopProcessing(); }
-    bool startProcessing();
-    bool stopProcessing();
+    bool startProcessing() override;
+    bool stopProcessing() override;
     bool setProcessMode(int32_t mode, int32_t a, int32_t b) override;
     bool onCpuOverload() override { return false; }
     bool getOutputBusInfo(int32_t bus, OV::AB::BusInfo& info) override;
@@ -98,6 +98,8 @@ private:
     // run at once on the UI thread itself.
     bool LoadStateOnGuiThread(OV::GP::Stream& stream);
 
+    // What the task queue asks of the device; set while the rack has a host.
+    std::unique_ptr<BHostDeviceInfo> hostDevice_;
     OV::UIA::EventQueue::TimerId usageTimer_ = 0;
     int32_t hostOutputChannels_ = 0;
     bool processingModeRequest_ = false;

@@ -127,7 +127,7 @@ bool BInstrument::startProcessing() { return GetAudioTaskQueue().MarkRunning(); 
 bool BInstrument::stopProcessing()
 {
     threadSetupPending_.store(false);
-    return GetAudioTaskQueue().MarkStopped();
+    return HostStoppedProcessing();
 }
 
 bool BInstrument::setProcessMode(int32_t mode, int32_t, int32_t)

@@ -102,15 +102,25 @@ void BEngine::StopProcessingFirstLevel()
             render_.voicesIdleEvent.tryWait();
             for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
                 ForceReleaseVoice(voice);
-            if (GetFirstActiveVoice() == nullptr)
+            // Without blocks (the host stopped meanwhile) nothing fades them.
+            if (GetFirstActiveVoice() == nullptr || !render_.audioRunning.load(std::memory_order_acquire))
                 render_.voicesIdleEvent.set();
         });
         audioTaskQueue_.RunSync(task);
-        const bool idle = render_.voicesIdleEvent.waitFor(kAudioWaitLimit);
-        if (idle)
+        // The host's stop clears audioRunning before it sets both events, so
+        // a wait either sees it stopped or is woken.
+        const auto waitForBlocks = [this](platform::Event& event) {
+            if (!render_.audioRunning.load(std::memory_order_acquire))
+                return false;
+            if (event.waitFor(kAudioWaitLimit))
+                return true;
+            audioTaskQueue_.CountTimeout();
+            return false;
+        };
+        if (waitForBlocks(render_.voicesIdleEvent))
             render_.voicesIdleEvent.set();
         render_.renderState.store(RS::kFadeOutRequested, std::memory_order_release);
-        if (render_.stopAckEvent.waitFor(kAudioWaitLimit))
+        if (waitForBlocks(render_.stopAckEvent))
             render_.stopAckEvent.set();
         else
             render_.audioRunning.store(false, std::memory_order_release); // no block came: stop ourselves

@@ -44,15 +44,28 @@ bool BEngine::IsAudioRunning()
     for (int32_t look = 1; look <= kHeartbeatLooks; ++look) {
         if (render_.blockStarted.load(std::memory_order_acquire) > 0)
             return true;
+        if (!render_.audioRunning.load(std::memory_order_acquire))
+            return false; // the host said it stopped
         std::this_thread::sleep_until(start + look * kHeartbeatInterval);
     }
     if (render_.blockStarted.load(std::memory_order_acquire) > 0)
         return true;
     // The host stopped calling without a word. Until a render registers again
     // tasks run on their callers, which keeps a late block off the engine.
+    audioTaskQueue_.CountTimeout();
     render_.audioRunning.store(false, std::memory_order_release);
     audioTaskQueue_.MarkStopped();
     return false;
+}
+
+bool BEngine::HostStoppedProcessing()
+{
+    render_.audioRunning.store(false, std::memory_order_release);
+    const bool wasRunning = audioTaskQueue_.ProcessingStopped();
+    // A stop handshake in progress waits for these from a block.
+    render_.voicesIdleEvent.set();
+    render_.stopAckEvent.set();
+    return wasRunning;
 }
 
 void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
@@ -108,7 +121,10 @@ void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
             if (left == 0)
                 return;
             const bool blocksRetireVoices = render_.renderState.load(std::memory_order_acquire) != RS::kStopped;
-            if (!blocksRetireVoices || std::chrono::steady_clock::now() >= giveUp || !IsAudioRunning()) {
+            const bool tooLong = std::chrono::steady_clock::now() >= giveUp;
+            if (tooLong)
+                audioTaskQueue_.CountTimeout();
+            if (!blocksRetireVoices || tooLong || !IsAudioRunning()) {
                 BAudioTaskQueue::Task retireTask([&retireSlotVoices] { retireSlotVoices(); });
                 audioTaskQueue_.RunSync(retireTask);
                 return;

@@ -543,6 +543,27 @@ TEST_F(ASIODeviceTest, MessagesAreAnsweredByTheSelectorTable)
     d->stop();
 }
 
+// A card's xrun reaches the engine through the driver's overload message,
+// once per xrun, on the card's thread before the buffer that follows it.
+TEST_F(ASIODeviceTest, XrunsReachTheEngineBeforeTheirBuffer)
+{
+    auto card = addCard("Card", smallBufferCard(0, 2));
+    scan();
+    ASIODevice* d = openAll("Card");
+    ASSERT_NE(d, nullptr);
+    std::atomic<int> overloadsSeenInBuffers{0};
+    engine.duringBuffer = [&] { overloadsSeenInBuffers.store(engine.overloads.load()); };
+    ASSERT_TRUE(d->start());
+    ASSERT_TRUE(engine.waitForBuffers(2));
+    EXPECT_EQ(engine.overloads.load(), 0);
+    card->reportOverloads(2);
+    const size_t after = engine.bufferCount() + 4;
+    ASSERT_TRUE(engine.waitForBuffers(after));
+    d->stop();
+    EXPECT_EQ(engine.overloads.load(), 2);
+    EXPECT_EQ(overloadsSeenInBuffers.load(), 2);
+}
+
 TEST_F(ASIODeviceTest, ChannelNamesOfBothSidesComeAsUTF8)
 {
     SimulatedDriverConfig config = smallBufferCard(2, 1);

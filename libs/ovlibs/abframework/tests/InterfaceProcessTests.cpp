@@ -543,6 +543,44 @@ TEST(InterfaceProcess, OverloadGuardAsksTheInstrumentOncePerSecond)
     }
 }
 
+// An xrun counts as a fully loaded buffer: the load figure stands at 100
+// percent when the guard looks at the next buffer, so one xrun only shows in
+// the load, and two in a row engage the guard.
+TEST(InterfaceProcess, XrunsReachTheLoadFigureAndTheOverloadGuard)
+{
+    {
+        ProcessHost probe(0, 2);
+        probe.instrument->holdOnOverload = true;
+        // At 100 only a missed deadline reaches the threshold.
+        probe.host.setOverloadGuard(true, 100.0f);
+        probe.runBuffer(0);
+        probe.host.deviceOverloaded(nullptr);
+        probe.runBuffer(1);
+        EXPECT_GE(probe.host.getProcessingLoad(), 70.0f); // 0.3 of the measured plus 0.7 of 100
+        probe.runBuffer(2);
+        EXPECT_EQ(probe.instrument->overloadCalls, 0u);
+        probe.host.deviceOverloaded(nullptr);
+        probe.runBuffer(3);
+        probe.host.deviceOverloaded(nullptr);
+        probe.runBuffer(4);
+        EXPECT_EQ(probe.instrument->overloadCalls, 1u);
+        EXPECT_EQ(probe.host.getSuspendCount(), 1);
+        EXPECT_EQ(probe.host.getDeviceOverloadCount(), 3u);
+        EXPECT_EQ(probe.instrument->buffers, 4u);
+    }
+    {
+        // Xruns while nothing is processed wait for the next buffer that is.
+        ProcessHost probe(0, 2);
+        probe.host.suspend(true);
+        probe.host.deviceOverloaded(nullptr);
+        probe.runBuffer(0);
+        probe.host.suspend(false);
+        EXPECT_EQ(probe.host.getProcessingLoad(), 0.0f);
+        probe.runBuffer(1);
+        EXPECT_GE(probe.host.getProcessingLoad(), 70.0f);
+    }
+}
+
 } // namespace
 
 // The device wires its own buffers in every buffer: the lists' memory is let

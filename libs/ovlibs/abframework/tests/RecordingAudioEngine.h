@@ -67,6 +67,7 @@ public:
     }
     void midiDeviceAdded(MidiDevice*) override {}
     void midiDeviceRemoved(MidiDevice*) override {}
+    void deviceOverloaded(AudioDevice*) override { overloads.fetch_add(1); }
     bool getOutputChannelCount(int32_t* count) override { return *count = 0, false; }
     bool getInputChannelCount(int32_t* count) override { return *count = 0, false; }
     bool getOutputChannelName(int32_t, std::string* name) override { return name->clear(), false; }
@@ -100,6 +101,7 @@ public:
     }
 
     std::atomic<float> outputValue{0.0f};
+    std::atomic<int> overloads{0};
     // Runs inside processAudio on the device's thread.
     std::function<void()> duringBuffer;
     std::vector<std::string> added;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -147,6 +149,46 @@ void WaitUntil(const std::function<bool()>& condition)
     while (!condition())
         std::this_thread::yield();
 }
+
+// Callers that each run one task through the queue, noting how often it ran
+// and whether in the caller's own thread.
+class Callers {
+public:
+    static constexpr int kCount = 3;
+
+    // With `eachQueued`, every caller waits in the queue before the next starts.
+    Callers(BAudioTaskQueue& queue, bool eachQueued)
+    {
+        for (int i = 0; i < kCount; ++i) {
+            threads_.emplace_back([this, &queue, i] {
+                const std::thread::id me = std::this_thread::get_id();
+                BAudioTaskQueue::Task task([this, i, me] {
+                    runs[i].fetch_add(1);
+                    if (std::this_thread::get_id() == me)
+                        ranInCaller.fetch_add(1);
+                });
+                queue.RunSync(task);
+            });
+            if (eachQueued)
+                WaitUntil([&] { return queue.CountPending() == static_cast<size_t>(i + 1); });
+        }
+    }
+    void Join()
+    {
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    bool EachRanOnce() const
+    {
+        return std::all_of(std::begin(runs), std::end(runs), [](const std::atomic<int>& n) { return n.load() == 1; });
+    }
+
+    std::atomic<int> runs[kCount] = {};
+    std::atomic<int> ranInCaller{0};
+
+private:
+    std::vector<std::thread> threads_;
+};
 
 TEST(BAudioTaskQueue, TimeoutFollowsTheDeviceBuffer)
 {
@@ -314,6 +356,37 @@ TEST(BAudioTaskQueue, StoppingAudioThreadServesTheTasksStillWaiting)
     EXPECT_FALSE(queue.IsAudioRunning());
 }
 
+// The host stops or holds processing while callers wait for a render thread
+// that is alive but gets no more blocks: each caller runs its own task at
+// once, nothing counts as a timeout, and a block after the resume finds
+// nothing left to run.
+TEST(BAudioTaskQueue, ProcessingStoppedHandsTheWaitingTasksBackToTheirCallers)
+{
+    BAudioTaskQueue queue; // without a device: an 8 s wait
+    RenderThread render(queue, RenderThread::kStepping);
+    Callers callers(queue, true);
+    EXPECT_TRUE(queue.ProcessingStopped());
+    callers.Join();
+    EXPECT_TRUE(callers.EachRanOnce());
+    EXPECT_EQ(callers.ranInCaller.load(), Callers::kCount);
+    EXPECT_EQ(queue.GetTimeoutCount(), 0u);
+    EXPECT_EQ(queue.CountPending(), 0u);
+    EXPECT_FALSE(queue.IsAudioRunning());
+
+    // Until the next block tasks run in their callers; from it on, there.
+    std::thread::id ranOn;
+    BAudioTaskQueue::Task next([&] { ranOn = std::this_thread::get_id(); });
+    queue.RunSync(next);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    render.Step();
+    std::thread caller([&] { queue.RunSync(next); });
+    WaitUntil([&] { return queue.CountPending() == 1; });
+    render.Step();
+    caller.join();
+    EXPECT_EQ(ranOn, render.GetId());
+    EXPECT_TRUE(callers.EachRanOnce());
+}
+
 // An audio thread that registered and then stopped answering: each caller runs
 // its own task once after the wait, takes it back out of the queue, and the
 // queue counts the audio thread as stopped.
@@ -323,27 +396,10 @@ TEST(BAudioTaskQueue, TimedOutTasksRunOnceInTheirCallersAndLeaveTheQueue)
     BAudioTaskQueue queue(&device);
     RenderThread render(queue, RenderThread::kStepping);
 
-    constexpr int kCallers = 3;
-    std::atomic<int> runs[kCallers] = {};
-    std::atomic<int> ranInCaller{0};
-    std::vector<std::thread> callers;
-    for (int i = 0; i < kCallers; ++i) {
-        callers.emplace_back([&, i] {
-            const std::thread::id me = std::this_thread::get_id();
-            BAudioTaskQueue::Task task([&, i, me] {
-                runs[i].fetch_add(1);
-                if (std::this_thread::get_id() == me)
-                    ranInCaller.fetch_add(1);
-            });
-            queue.RunSync(task);
-        });
-    }
-    for (std::thread& caller : callers)
-        caller.join();
-
-    for (int i = 0; i < kCallers; ++i)
-        EXPECT_EQ(runs[i].load(), 1) << i;
-    EXPECT_EQ(ranInCaller.load(), kCallers);
+    Callers callers(queue, false);
+    callers.Join();
+    EXPECT_TRUE(callers.EachRanOnce());
+    EXPECT_EQ(callers.ranInCaller.load(), Callers::kCount);
     EXPECT_EQ(queue.CountPending(), 0u);
     EXPECT_GE(queue.GetTimeoutCount(), 1u);
     EXPECT_FALSE(queue.IsAudioRunning());
@@ -358,8 +414,7 @@ TEST(BAudioTaskQueue, TimedOutTasksRunOnceInTheirCallersAndLeaveTheQueue)
 
     // The audio thread's next pass finds nothing left to run.
     render.Step();
-    for (int i = 0; i < kCallers; ++i)
-        EXPECT_EQ(runs[i].load(), 1) << i;
+    EXPECT_TRUE(callers.EachRanOnce());
     EXPECT_TRUE(queue.IsAudioRunning());
 }
 

@@ -1,0 +1,69 @@
+#include "app/CommandLine.h"
+
+#include "app/BApp.h"
+#include "formats/files/BinPatchHeader.h"
+
+#include <fmt/core.h>
+
+CommandLine CommandLine::Parse(int argc, const char* const* argv)
+{
+    CommandLine line;
+    const auto wrong = [&line](std::string error) {
+        line.action = Action::kWrong;
+        line.error = std::move(error);
+        return line;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--help" || word == "-h") {
+            line.action = Action::kHelp;
+        } else if (word == "--version") {
+            line.action = Action::kVersion;
+        } else if (word == "--list-devices") {
+            line.action = Action::kListDevices;
+        } else if (word == "--device" || word.starts_with("--device=")) {
+            if (word == "--device" && i + 1 == argc)
+                return wrong("--device needs the name of a device or driver");
+            line.device = word == "--device" ? argv[++i] : std::string(word.substr(9));
+            if (line.device.empty())
+                return wrong("--device needs the name of a device or driver");
+        } else if (word.size() > 1 && word.starts_with("-")) {
+            return wrong(fmt::format("unknown option {}", word));
+        } else if (!line.file.empty()) {
+            return wrong("only one file can be opened");
+        } else {
+            line.file = word;
+        }
+    }
+    // A request for help or the version answers whatever else is on the line.
+    return line;
+}
+
+std::string CommandLine::Usage(std::string_view program)
+{
+    return fmt::format(
+        "usage: {0} [--device NAME] [INSTRUMENT-OR-MULTI]\n"
+        "       {0} --list-devices | --version | --help\n"
+        "\n"
+        "Plays the instrument or multi (.qzi, .qzm, .qzb, .qzg) from MIDI on the audio\n"
+        "device chosen last time; Ctrl-C (or SIGTERM) quits and saves the settings, a\n"
+        "second Ctrl-C quits at once without saving.\n"
+        "\n"
+        "  --device NAME    play on this audio device and keep it for the next starts.\n"
+        "                   NAME is a device name, a device key \"<driver> <device>\"\n"
+        "                   or a driver name (its first device that starts), as\n"
+        "                   --list-devices shows them. A device saved by an earlier\n"
+        "                   run opens before a running Jack server: --device chooses\n"
+        "                   the Jack device (or any other) instead.\n"
+        "  --list-devices   list the audio and MIDI devices and which are saved,\n"
+        "                   without playing.\n"
+        "  --version        print the version.\n"
+        "  --help, -h       print this help.\n",
+        program);
+}
+
+std::string CommandLine::VersionText()
+{
+    const uint32_t packed = GetAppVersionPacked();
+    return fmt::format("{} {}.{}.{}", BApp::kProductName, packed >> 24, (packed >> 16) & 0xFF, (packed >> 8) & 0xFF);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The program's command line: at most one instrument or multi to open, and
+// the options that print something or choose the audio device.
+
+#include <string>
+#include <string_view>
+
+struct CommandLine {
+    enum class Action { kPlay, kHelp, kVersion, kListDevices, kWrong };
+
+    Action action = Action::kPlay;
+    std::string file;   // empty: none
+    std::string device; // --device NAME; empty: the saved choice
+    std::string error;  // what is wrong with the line (kWrong)
+
+    static CommandLine Parse(int argc, const char* const* argv);
+    // The --help text: every option.
+    static std::string Usage(std::string_view program);
+    // "Tessaro 6.6.0": the version the program writes into its files.
+    static std::string VersionText();
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The devices as the interface reports them, for the command line: the
+// devices a name stands for, and the lists the program prints.
+
+#include <string>
+#include <vector>
+
+namespace OV::AB {
+class InterfaceHAF;
+}
+namespace OV::HAF {
+class AudioDevice;
+}
+
+inline constexpr const char* kNoMidiSystemNote =
+    "no MIDI system was found (neither the ALSA sequencer nor a Jack server): no notes can reach the program";
+
+// The listed audio devices `name` stands for: the device with that key
+// ("<driver> <device>", as the settings store it) or name, else every
+// device of the driver of that name, in list order; none when nothing is
+// called so.
+std::vector<OV::HAF::AudioDevice*> FindAudioDevices(OV::AB::InterfaceHAF& host, const std::string& name);
+// One line per audio device (name, driver, key; the saved one marked).
+std::string DescribeAudioDevices(OV::AB::InterfaceHAF& host);
+// The audio devices, then the MIDI devices (the saved ones marked, also
+// those not present), as --list-devices prints them.
+std::string ListDevices(OV::AB::InterfaceHAF& host);
+// Whether the MIDI system is there: a MIDI device is present (with it comes
+// at least the program's own input).
+bool HasMidiSystem(OV::AB::InterfaceHAF& host);

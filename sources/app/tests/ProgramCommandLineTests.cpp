@@ -1,0 +1,161 @@
+// The program's options as a musician types them: the version, the help,
+// the device list (without playing), and the device chosen by name, key or
+// driver, kept for the next start; a name that means no device is refused
+// with the list, and nothing is played or saved then.
+
+#include "app/CommandLine.h"
+#include "app/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using app_test::ProgramRun;
+using app_test::WavOf;
+
+TEST(ProgramCommandLine, VersionAndHelp)
+{
+    testing_support::TempFolder home;
+    ProgramRun version(home.path(), {"--version"}, ProgramRun::Input::kNone, "version");
+    EXPECT_EQ(version.Wait(), 0);
+    // The one version: what the program writes into its files, and the build's.
+    EXPECT_EQ(version.out(), std::string("Tessaro ") + TESSARO_PROJECT_VERSION + "\n");
+    EXPECT_EQ(CommandLine::VersionText(), std::string("Tessaro ") + TESSARO_PROJECT_VERSION);
+
+    ProgramRun help(home.path(), {"--help"}, ProgramRun::Input::kNone, "help");
+    EXPECT_EQ(help.Wait(), 0);
+    for (const char* option : {"--device NAME", "--list-devices", "--version", "--help", "Jack", "Ctrl-C"})
+        EXPECT_NE(help.out().find(option), std::string::npos) << option << "\n" << help.out();
+    // Nothing started: no settings, no recording.
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "config"));
+
+    ProgramRun wrong(home.path(), {"--volume", "11"}, ProgramRun::Input::kNone, "wrong");
+    EXPECT_EQ(wrong.Wait(), 2);
+    EXPECT_NE(wrong.err().find("unknown option --volume"), std::string::npos) << wrong.err();
+    EXPECT_NE(wrong.err().find("usage:"), std::string::npos) << wrong.err();
+}
+
+TEST(ProgramCommandLine, ParsesOptionsAndOneFile)
+{
+    struct Case {
+        std::vector<const char*> words;
+        CommandLine::Action action;
+        const char* file;
+        const char* device;
+    };
+    const Case cases[] = {
+        {{}, CommandLine::Action::kPlay, "", ""},
+        {{"piano.qzi"}, CommandLine::Action::kPlay, "piano.qzi", ""},
+        {{"--device", "ASIO Null Audio Device", "piano.qzi"}, CommandLine::Action::kPlay, "piano.qzi",
+         "ASIO Null Audio Device"},
+        {{"--device=ASIO"}, CommandLine::Action::kPlay, "", "ASIO"},
+        {{"--list-devices"}, CommandLine::Action::kListDevices, "", ""},
+        {{"-h", "piano.qzi"}, CommandLine::Action::kHelp, "piano.qzi", ""},
+        {{"a.qzi", "b.qzi"}, CommandLine::Action::kWrong, "a.qzi", ""},
+        {{"--device"}, CommandLine::Action::kWrong, "", ""},
+        {{"--device="}, CommandLine::Action::kWrong, "", ""},
+        {{"-x"}, CommandLine::Action::kWrong, "", ""},
+        {{"-"}, CommandLine::Action::kPlay, "-", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"tessaro"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        const CommandLine line = CommandLine::Parse(int(argv.size()), argv.data());
+        SCOPED_TRACE(argv.size() > 1 ? argv[1] : "(nothing)");
+        EXPECT_EQ(int(line.action), int(c.action));
+        if (line.action != CommandLine::Action::kWrong) {
+            EXPECT_EQ(line.file, c.file);
+            EXPECT_EQ(line.device, c.device);
+        } else {
+            EXPECT_FALSE(line.error.empty());
+        }
+    }
+}
+
+// The list names every device with its driver and key, as --device takes
+// them, and marks the saved one; listing plays nothing and saves no device.
+TEST(ProgramCommandLine, ListsTheDevicesAndMarksTheSavedOne)
+{
+    testing_support::TempFolder home;
+    ProgramRun before(home.path(), {"--list-devices"}, ProgramRun::Input::kNone, "before");
+    EXPECT_EQ(before.Wait(), 0) << before.err();
+    EXPECT_NE(before.out().find("Null Audio Device  [driver \"ASIO\", key \"ASIO Null Audio Device\"]\n"),
+              std::string::npos)
+        << before.out();
+    EXPECT_NE(before.out().find("WAV File Audio Device  [driver \"ASIO\", key \"ASIO WAV File Audio Device\"]\n"),
+              std::string::npos)
+        << before.out();
+    EXPECT_NE(before.out().find("MIDI devices:\n"), std::string::npos) << before.out();
+    EXPECT_FALSE(std::filesystem::exists(WavOf(home.path())));
+
+    ProgramRun play(home.path(), {"--device", "ASIO Null Audio Device"}, ProgramRun::Input::kNone, "play");
+    ASSERT_TRUE(play.WaitForOutput("Ctrl-C quits")) << play.err();
+    EXPECT_EQ(play.Signal(SIGTERM), 0);
+
+    ProgramRun after(home.path(), {"--list-devices"}, ProgramRun::Input::kNone, "after");
+    EXPECT_EQ(after.Wait(), 0);
+    EXPECT_NE(after.out().find("key \"ASIO Null Audio Device\"] (saved)\n"), std::string::npos) << after.out();
+    EXPECT_EQ(app_test::Occurrences(after.out(), "(saved)"), 1u) << after.out();
+}
+
+// By device name, by key and by driver (its first device that starts): the
+// device plays and opens again at the next start without the option.
+TEST(ProgramCommandLine, DeviceChosenByNameKeyOrDriverIsKept)
+{
+    struct Case {
+        const char* name;
+        const char* plays; // a prefix of "playing on ..."
+    };
+    const Case cases[] = {
+        {"WAV File Audio Device", "playing on WAV File Audio Device (ASIO)"},
+        {"ASIO Null Audio Device", "playing on Null Audio Device (ASIO)"},
+        {"ASIO", "playing on "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempFolder home;
+        ProgramRun chosen(home.path(), {"--device", c.name}, ProgramRun::Input::kNone, "chosen");
+        ASSERT_TRUE(chosen.WaitForOutput("Ctrl-C quits")) << chosen.err();
+        const std::string out = chosen.out();
+        const size_t at = out.find(c.plays);
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string line = out.substr(at, out.find(',', at) - at); // "playing on <device> (<driver>)"
+        // Killed: the choice was saved when the device started, not only at the quit.
+        chosen.Kill();
+        ProgramRun again(home.path(), {}, ProgramRun::Input::kNone, "again");
+        ASSERT_TRUE(again.WaitForOutput("Ctrl-C quits")) << again.err();
+        EXPECT_NE(again.out().find(line), std::string::npos) << line << "\n" << again.out();
+        EXPECT_EQ(again.Signal(SIGTERM), 0);
+    }
+}
+
+TEST(ProgramCommandLine, UnknownDeviceIsRefusedWithTheList)
+{
+    testing_support::TempFolder home;
+    ProgramRun saved(home.path(), {"--device", "Null Audio Device"}, ProgramRun::Input::kNone, "saved");
+    ASSERT_TRUE(saved.WaitForOutput("Ctrl-C quits")) << saved.err();
+    EXPECT_EQ(saved.Signal(SIGTERM), 0);
+
+    ProgramRun wrong(home.path(), {"--device", "Sound Blaster 16", app_test::PianoPath()}, ProgramRun::Input::kNone,
+                     "wrong");
+    EXPECT_EQ(wrong.Wait(), 2);
+    EXPECT_NE(wrong.err().find("no audio device or driver is called \"Sound Blaster 16\""), std::string::npos)
+        << wrong.err();
+    EXPECT_NE(wrong.err().find("key \"ASIO WAV File Audio Device\""), std::string::npos) << wrong.err();
+    EXPECT_EQ(wrong.out().find("playing"), std::string::npos) << wrong.out();
+    EXPECT_FALSE(std::filesystem::exists(WavOf(home.path())));
+
+    // The saved choice is untouched.
+    ProgramRun again(home.path(), {}, ProgramRun::Input::kNone, "again");
+    ASSERT_TRUE(again.WaitForOutput("Ctrl-C quits")) << again.err();
+    EXPECT_NE(again.out().find("playing on Null Audio Device"), std::string::npos) << again.out();
+    EXPECT_EQ(again.Signal(SIGTERM), 0);
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#pragma once
+// The program itself run as a test's child: its settings and data folders
+// below a home of the test's, its output in files there, and standard input
+// either empty or, like a musician's, a terminal (standard error goes there
+// too then).
+
+#include "app/tests/AppTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace app_test {
+
+class ProgramRun {
+public:
+    enum class Input { kNone, kTerminal };
+
+    // `name` keeps the output files of runs in one home apart.
+    ProgramRun(const std::filesystem::path& home, const std::vector<std::string>& arguments,
+               Input input = Input::kNone, const std::string& name = "run")
+        : home_(home), name_(name)
+    {
+        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
+                                        "XDG_DATA_HOME=" + (home / "data").string(),
+                                        "JACK_NO_START_SERVER=1"};
+        // Without a Jack server other tests of this process may have started.
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string_view entry(*e);
+            if (entry.rfind("XDG_", 0) != 0 && entry.rfind("JACK_", 0) != 0 &&
+                entry.rfind("TESSARO_AUDIO_API=", 0) != 0 && entry.rfind("TESSARO_MIDI_API=", 0) != 0 &&
+                entry.rfind("TESSARO_CONFIG_HOME=", 0) != 0)
+                env.emplace_back(*e);
+        }
+        std::vector<std::string> args = {TESSARO_PROGRAM};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv, envp;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (input == Input::kTerminal && OpenTerminal()) {
+            posix_spawn_file_actions_addopen(&actions, 0, terminalName_.c_str(), O_RDWR, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, terminalName_.c_str(), O_RDWR, 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+        // The test's own blocked signals must not reach the child blocked.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~ProgramRun()
+    {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        stopReading_.store(true);
+        if (reader_.joinable())
+            reader_.join();
+        if (terminal_ >= 0)
+            ::close(terminal_);
+    }
+
+    bool started() const { return pid_ > 0; }
+    std::string out() const { return Read("out"); }
+    std::string err() const
+    {
+        if (terminal_ < 0)
+            return Read("err");
+        std::lock_guard lock(terminalMutex_);
+        return terminalText_;
+    }
+
+    bool WaitForOutput(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        return WaitFor([&] { return out().find(text) != std::string::npos; }, limit);
+    }
+    bool WaitForError(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        return WaitFor([&] { return err().find(text) != std::string::npos; }, limit);
+    }
+
+    // The exit code once it ended by itself within the limit; -1 otherwise
+    // (or when a signal ended it).
+    int Wait(std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!exited_ && std::chrono::steady_clock::now() < end) {
+            if (waitpid(pid_, &status_, WNOHANG) == pid_)
+                exited_ = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+    int Signal(int signal, std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        if (!exited_)
+            kill(pid_, signal);
+        return Wait(limit);
+    }
+    // Killed on the spot, as a crash or the system would.
+    void Kill()
+    {
+        if (exited_)
+            return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+        exited_ = true;
+    }
+
+private:
+    std::string File(const char* kind) const { return (home_ / (name_ + "." + kind + ".txt")).string(); }
+    std::string Read(const char* kind) const
+    {
+        std::ifstream in(File(kind));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    template <typename Done>
+    bool WaitFor(Done done, std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (done())
+                return true;
+            if (exited_ || waitpid(pid_, &status_, WNOHANG) == pid_) {
+                exited_ = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the terminal's last bytes
+                return done();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    bool OpenTerminal()
+    {
+        terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0)
+            return false;
+        terminalName_ = ptsname(terminal_);
+        // Drained all along, so that the child never waits for room.
+        reader_ = std::thread([this] {
+            char buffer[512];
+            while (!stopReading_.load()) {
+                pollfd fd{terminal_, POLLIN, 0};
+                if (poll(&fd, 1, 20) <= 0 || (fd.revents & POLLIN) == 0)
+                    continue;
+                const ssize_t got = ::read(terminal_, buffer, sizeof buffer);
+                if (got <= 0)
+                    continue;
+                std::lock_guard lock(terminalMutex_);
+                terminalText_.append(buffer, size_t(got));
+            }
+        });
+        return true;
+    }
+
+    std::filesystem::path home_;
+    std::string name_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool exited_ = false;
+    int terminal_ = -1;
+    std::string terminalName_;
+    std::thread reader_;
+    std::atomic<bool> stopReading_{false};
+    mutable std::mutex terminalMutex_;
+    std::string terminalText_;
+};
+
+inline std::string PianoPath() { return (ExamplesFolder() / "piano" / "Piano.qzi").string(); }
+
+// Where a run in `home` records with the WAV-file device.
+inline std::filesystem::path WavOf(const std::filesystem::path& home, const std::string& name = "output.wav")
+{
+    return home / "data" / "tessaro" / name;
+}
+
+// How often `text` occurs in `in`.
+inline size_t Occurrences(const std::string& in, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+} // namespace app_test
