@@ -2,13 +2,16 @@
 
 #include "abframework/AudioDevice.h"
 #include "abframework/BaseDriver.h"
+#include "ab/MasterClockLink.h"
 #include "abframework/InterfaceHAF.h"
 #include "abframework/MidiDevice.h"
+#include "app/AudioDeviceFallback.h"
 #include "app/DeviceList.h"
 #include "app/StatusTextDisplay.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/patch/LoadPatch.h"
 #include "gp/MessageBox.h"
@@ -73,6 +76,8 @@ bool BApp::Open()
     }
     interface_->setDefaultMidiPort(0);
     interface_->addListener(this);
+    fallback_ = std::make_unique<AudioDeviceFallback>(
+        *interface_, [this] { return StartAnyDevice(); }, [this] { return DescribeDevice(); });
     return true;
 }
 
@@ -138,15 +143,24 @@ void BApp::OpenMidiInputs(OV::AB::InterfaceHAF& host)
 
 bool BApp::onEvent(int32_t event)
 {
-    if (event == OV::AB::MidiDeviceAdded && interface_ && interface_->isStarted())
-        OpenMidiInputs(*interface_);
+    if (!interface_ || !interface_->isStarted())
+        return true;
+    switch (event) {
+    case OV::AB::MidiDeviceAdded: OpenMidiInputs(*interface_); break;
+    case OV::AB::AudioDeviceRemoved: fallback_->deviceRemoved(); break;
+    case OV::AB::AudioDeviceAdded: fallback_->deviceAdded(); break;
+    default: break;
+    }
     return true;
 }
 
 bool BApp::StartAudioOnce()
 {
-    if (interface_->loadAudioSettings() && interface_->isDeviceRunning())
-        return true;
+    return (interface_->loadAudioSettings() && interface_->isDeviceRunning()) || StartAnyDevice();
+}
+
+bool BApp::StartAnyDevice()
+{
     // A running Jack server is where a user of a Linux studio wants to hear us.
     for (OV::HAF::AudioDevice* device : interface_->getAudioDevices()) {
         const std::string driver = device->getDriver() != nullptr ? device->getDriver()->getName() : std::string();
@@ -169,6 +183,25 @@ bool BApp::StartAudioOnce()
             interface_->openStartupDevice("");
     }
     return interface_->isDeviceRunning();
+}
+
+void BApp::FollowMidiClock(bool on)
+{
+    // The rack hands the setting to the host with every block.
+    BAppSettings::Get().syncToExtTempo = on;
+    fmt::print("{}: {}\n", kProductName,
+               on ? "following the MIDI clock that comes in" : "running on the program's own tempo");
+}
+
+void BApp::JoinLinkSession()
+{
+    if (!interface_)
+        return;
+    const std::shared_ptr<OV::AB::MasterClockLink> link = interface_->getLinkClock();
+    link->getSession().enable(true);
+    interface_->handOverMasterClock(link);
+    fmt::print("{}: following the Ableton Link session ({} peers so far)\n", kProductName,
+               link->getSession().numPeers());
 }
 
 bool BApp::OpenFile(const std::string& path)
@@ -202,10 +235,13 @@ void BApp::Stop(bool saveSettings)
         return;
     interface_->removeListener(this);
     if (interface_->isStarted()) {
-        if (saveSettings)
+        if (saveSettings) {
             interface_->saveSettings();
+            fallback_->keepLostDeviceSaved();
+        }
         interface_->close();
     }
+    fallback_.reset();
     interface_.reset();
     rack_ = nullptr;
 }

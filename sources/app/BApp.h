@@ -18,7 +18,7 @@ namespace OV::AB {
 class InterfaceHAF;
 }
 
-// Listens to the interface: MIDI inputs that come later are opened too.
+class AudioDeviceFallback;
 class StatusTextDisplay;
 
 class BApp : public OV::UIA::EventTarget {
@@ -43,6 +43,12 @@ public:
     // on the saved device, a running Jack server or the first that starts,
     // asking again while none starts. False when the user chose to quit.
     bool StartAudio(const std::string& deviceChoice);
+    // The tempo and song position follow incoming MIDI clock (a saved
+    // setting), or the program's own tempo again.
+    void FollowMidiClock(bool on);
+    // Joins the Ableton Link session and makes its clock the host's: the
+    // tempo and beat follow the session's peers (this run only).
+    void JoinLinkSession();
     // Loads an instrument or multi into the rack; a failure is printed and
     // changes nothing. True when it loaded.
     bool OpenFile(const std::string& path);
@@ -55,7 +61,8 @@ public:
     // program's own port among them). A saved input that is absent waits:
     // its slot opens it when it comes.
     static void OpenMidiInputs(OV::AB::InterfaceHAF& host);
-    // The interface's events, on the UI thread.
+    // The interface's events, on the UI thread: MIDI inputs that come later
+    // are opened too; a device that goes is stood in for until it is back.
     bool onEvent(int32_t event) override;
 
     // "<device> (<driver>), <rate> Hz, <frames> frames", or "no audio device".
@@ -65,12 +72,16 @@ public:
     BInstrument* GetRack() const { return rack_; }
 
 private:
-    // One attempt: the saved device, else Jack, else the first that starts.
+    // One attempt: the saved device, else StartAnyDevice.
     bool StartAudioOnce();
+    // A running Jack server, else the first device that starts (the WAV-file
+    // device rather than the null device).
+    bool StartAnyDevice();
     // The first of the named devices that starts; saved when one does.
     bool StartChosenDevice(const std::string& deviceChoice);
 
     std::unique_ptr<OV::AB::InterfaceHAF> interface_;
     BInstrument* rack_ = nullptr; // owned by the interface
     std::unique_ptr<StatusTextDisplay> statusText_;
+    std::unique_ptr<AudioDeviceFallback> fallback_;
 };

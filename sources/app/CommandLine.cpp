@@ -27,6 +27,18 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.device = word == "--device" ? argv[++i] : std::string(word.substr(9));
             if (line.device.empty())
                 return wrong("--device needs the name of a device or driver");
+        } else if (word == "--follow" || word.starts_with("--follow=")) {
+            if (word == "--follow" && i + 1 == argc)
+                return wrong("--follow needs midi, link or none");
+            const std::string_view clock = word == "--follow" ? std::string_view(argv[++i]) : word.substr(9);
+            if (clock == "midi")
+                line.follow = Follow::kMidiClock;
+            else if (clock == "link")
+                line.follow = Follow::kLink;
+            else if (clock == "none")
+                line.follow = Follow::kNone;
+            else
+                return wrong(fmt::format("--follow takes midi, link or none, not {}", clock));
         } else if (word.size() > 1 && word.starts_with("-")) {
             return wrong(fmt::format("unknown option {}", word));
         } else if (!line.file.empty()) {
@@ -42,7 +54,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
 std::string CommandLine::Usage(std::string_view program)
 {
     return fmt::format(
-        "usage: {0} [--device NAME] [INSTRUMENT-OR-MULTI]\n"
+        "usage: {0} [--device NAME] [--follow midi|link|none] [INSTRUMENT-OR-MULTI]\n"
         "       {0} --list-devices | --version | --help\n"
         "\n"
         "Plays the instrument or multi (.qzi, .qzm, .qzb, .qzg) from MIDI on the audio\n"
@@ -55,6 +67,14 @@ std::string CommandLine::Usage(std::string_view program)
         "                   --list-devices shows them. A device saved by an earlier\n"
         "                   run opens before a running Jack server: --device chooses\n"
         "                   the Jack device (or any other) instead.\n"
+        "  --follow midi    follow the MIDI clock that comes in (tempo, start, stop,\n"
+        "                   song position), from now on until --follow none.\n"
+        "  --follow link    join the Ableton Link session on the network and follow\n"
+        "                   its tempo and beat (this run only).\n"
+        "  --follow none    run on the program's own tempo again.\n"
+        "                   The Jack transport is followed or led by choosing the\n"
+        "                   Jack device \"Slave timeline synchronization\" or\n"
+        "                   \"Timebase master (try, fallback: slave)\" with --device.\n"
         "  --list-devices   list the audio and MIDI devices and which are saved,\n"
         "                   without playing.\n"
         "  --version        print the version.\n"

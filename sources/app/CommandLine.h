@@ -7,10 +7,13 @@
 
 struct CommandLine {
     enum class Action { kPlay, kHelp, kVersion, kListDevices, kWrong };
+    // --follow: whose tempo and song position the program follows.
+    enum class Follow { kSaved, kNone, kMidiClock, kLink };
 
     Action action = Action::kPlay;
     std::string file;   // empty: none
     std::string device; // --device NAME; empty: the saved choice
+    Follow follow = Follow::kSaved;
     std::string error;  // what is wrong with the line (kWrong)
 
     static CommandLine Parse(int argc, const char* const* argv);

@@ -44,6 +44,10 @@ int Play(const CommandLine& command, OV::UIA::MessageLoop& loop, const platform:
         return answers.isQuitting() ? 0 : 1;
     if (!command.file.empty() && !answers.isQuitting())
         app.OpenFile(command.file);
+    if (command.follow == CommandLine::Follow::kMidiClock || command.follow == CommandLine::Follow::kNone)
+        app.FollowMidiClock(command.follow == CommandLine::Follow::kMidiClock);
+    else if (command.follow == CommandLine::Follow::kLink)
+        app.JoinLinkSession();
     fmt::print("{}: playing on {}; Ctrl-C quits\n", BApp::kProductName, app.DescribeDevice());
     std::fflush(stdout);
     if (answers.isQuitting())

@@ -89,6 +89,8 @@ public:
     // "<driver> <device>", as the settings store the device.
     static std::string deviceKeyOf(HAF::AudioDevice* device);
     std::string getSavedDeviceKey();
+    // The device the next start opens first, flushed.
+    void setSavedDeviceKey(const std::string& key);
     std::vector<MidiDeviceEntry> readSavedMidiDevices();
 
     // --- The engine contract.

@@ -46,6 +46,12 @@ std::string InterfaceHAF::getSavedDeviceKey()
     return key;
 }
 
+void InterfaceHAF::setSavedDeviceKey(const std::string& key)
+{
+    GP::writeRegistryString(kAudioDeviceValue, key, kSettingsRoot);
+    GP::flushRegistry();
+}
+
 std::string InterfaceHAF::deviceKey() const
 {
     return currentDevice_->getDriverName() + " " + currentDevice_->getDeviceName();

@@ -30,7 +30,8 @@ TEST(ProgramCommandLine, VersionAndHelp)
 
     ProgramRun help(home.path(), {"--help"}, ProgramRun::Input::kNone, "help");
     EXPECT_EQ(help.Wait(), 0);
-    for (const char* option : {"--device NAME", "--list-devices", "--version", "--help", "Jack", "Ctrl-C"})
+    for (const char* option : {"--device NAME", "--follow midi", "--follow link", "--list-devices", "--version",
+                               "--help", "Jack", "Ctrl-C"})
         EXPECT_NE(help.out().find(option), std::string::npos) << option << "\n" << help.out();
     // Nothing started: no settings, no recording.
     EXPECT_FALSE(std::filesystem::exists(home.path() / "config"));
@@ -48,6 +49,7 @@ TEST(ProgramCommandLine, ParsesOptionsAndOneFile)
         CommandLine::Action action;
         const char* file;
         const char* device;
+        CommandLine::Follow follow = CommandLine::Follow::kSaved;
     };
     const Case cases[] = {
         {{}, CommandLine::Action::kPlay, "", ""},
@@ -62,6 +64,11 @@ TEST(ProgramCommandLine, ParsesOptionsAndOneFile)
         {{"--device="}, CommandLine::Action::kWrong, "", ""},
         {{"-x"}, CommandLine::Action::kWrong, "", ""},
         {{"-"}, CommandLine::Action::kPlay, "-", ""},
+        {{"--follow", "midi", "piano.qzi"}, CommandLine::Action::kPlay, "piano.qzi", "", CommandLine::Follow::kMidiClock},
+        {{"--follow=link"}, CommandLine::Action::kPlay, "", "", CommandLine::Follow::kLink},
+        {{"--follow", "none"}, CommandLine::Action::kPlay, "", "", CommandLine::Follow::kNone},
+        {{"--follow", "jack"}, CommandLine::Action::kWrong, "", ""},
+        {{"--follow"}, CommandLine::Action::kWrong, "", ""},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"tessaro"};
@@ -72,6 +79,7 @@ TEST(ProgramCommandLine, ParsesOptionsAndOneFile)
         if (line.action != CommandLine::Action::kWrong) {
             EXPECT_EQ(line.file, c.file);
             EXPECT_EQ(line.device, c.device);
+            EXPECT_EQ(int(line.follow), int(c.follow));
         } else {
             EXPECT_FALSE(line.error.empty());
         }

@@ -35,20 +35,20 @@ class ProgramRun {
 public:
     enum class Input { kNone, kTerminal };
 
-    // `name` keeps the output files of runs in one home apart.
+    // `name` keeps the output files of runs in one home apart. The program
+    // finds no Jack server unless `jackServer` names one.
     ProgramRun(const std::filesystem::path& home, const std::vector<std::string>& arguments,
-               Input input = Input::kNone, const std::string& name = "run")
+               Input input = Input::kNone, const std::string& name = "run", const std::string& jackServer = {})
         : home_(home), name_(name)
     {
         std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
                                         "XDG_DATA_HOME=" + (home / "data").string(),
-                                        "JACK_NO_START_SERVER=1"};
+                                        "JACK_NO_START_SERVER=1",
+                                        "JACK_DEFAULT_SERVER=" + (jackServer.empty() ? "tessaro-no-such-server" : jackServer)};
         // Without a Jack server other tests of this process may have started.
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string_view entry(*e);
-            if (entry.rfind("XDG_", 0) != 0 && entry.rfind("JACK_", 0) != 0 &&
-                entry.rfind("TESSARO_AUDIO_API=", 0) != 0 && entry.rfind("TESSARO_MIDI_API=", 0) != 0 &&
-                entry.rfind("TESSARO_CONFIG_HOME=", 0) != 0)
+            if (entry.rfind("XDG_", 0) != 0 && entry.rfind("JACK_", 0) != 0 && entry.rfind("TESSARO_CONFIG_HOME=", 0) != 0)
                 env.emplace_back(*e);
         }
         std::vector<std::string> args = {TESSARO_PROGRAM};
