@@ -34,6 +34,7 @@ struct JackTestClient::Impl {
     // nothing received is lost to a reader holding the mutex.
     struct Arrived {
         uint32_t frame;
+        uint32_t offset;
         uint8_t size;
         uint8_t bytes[16];
     };
@@ -97,6 +98,7 @@ struct JackTestClient::Impl {
                     continue;
                 Arrived& slot = self.arrived[at];
                 slot.frame = cycle + event.time;
+                slot.offset = event.time;
                 slot.size = uint8_t(std::min<size_t>(event.size, sizeof slot.bytes));
                 std::copy(event.buffer, event.buffer + slot.size, slot.bytes);
                 self.arrivedCount.store(at + 1, std::memory_order_release);
@@ -244,7 +246,7 @@ std::vector<JackTestClient::ReceivedEvent> JackTestClient::received() const
     const size_t count = impl_->arrivedCount.load(std::memory_order_acquire);
     for (size_t i = 0; i < count; ++i) {
         const Impl::Arrived& slot = impl_->arrived[i];
-        events.push_back({slot.frame, {slot.bytes, slot.bytes + slot.size}});
+        events.push_back({slot.frame, slot.offset, {slot.bytes, slot.bytes + slot.size}});
     }
     return events;
 }

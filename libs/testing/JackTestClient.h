@@ -24,8 +24,11 @@ public:
         uint64_t cycleStartUs;
         std::vector<uint8_t> bytes;
     };
+    // One MIDI event as it arrived: its absolute frame and its offset in
+    // the cycle.
     struct ReceivedEvent {
         uint32_t frame;
+        uint32_t offset;
         std::vector<uint8_t> bytes;
     };
     struct Transport {

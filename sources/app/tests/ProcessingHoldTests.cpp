@@ -15,6 +15,7 @@
 #include "formats/patch/LoadPatch.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "platform/WavFileAudioDriver.h"
+#include "testing/JackTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,9 @@ protected:
     BAudioTaskQueue& Queue() { return app_->GetRack()->GetAudioTaskQueue(); }
 
     testing_support::TempFolder folder_;
+    // The program plays on the WAV-file device, not on a Jack server another
+    // test of the process started.
+    testing_support::JackServerScope noJack_{"tessaro-no-such-server"};
     std::unique_ptr<BApp> app_;
     std::shared_ptr<platform::audio::SimulatedDevice> card_;
     const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;

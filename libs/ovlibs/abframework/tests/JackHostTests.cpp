@@ -329,7 +329,6 @@ TEST_F(JackHostTest, NotesAndClocksSentToAJackOutputArriveOnTheirFrames)
     ASSERT_NO_FATAL_FAILURE(OpenHost());
     ASSERT_NO_FATAL_FAILURE(PlayOn(JackAudioDevice::kPlainName));
     ASSERT_NO_FATAL_FAILURE(StartMidi("notes in"));
-    const uint32_t period = host_->getBlockSize();
 
     // Notes the rack sends at chosen frames of one buffer each.
     const std::vector<uint32_t> offsets = {0, 1, 17, 100, 255};
@@ -345,7 +344,7 @@ TEST_F(JackHostTest, NotesAndClocksSentToAJackOutputArriveOnTheirFrames)
     for (size_t i = 0; i < offsets.size(); ++i) {
         SCOPED_TRACE(offsets[i]);
         EXPECT_EQ(notes[i].bytes[0], 0x90);
-        EXPECT_EQ(notes[i].frame % period, offsets[i]);
+        EXPECT_EQ(notes[i].offset, offsets[i]);
     }
 
     // MIDI clock as master: at 120 BPM and 48 kHz every 1000 frames exactly.

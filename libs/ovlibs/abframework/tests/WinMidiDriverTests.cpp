@@ -171,7 +171,7 @@ TEST(WinMidiDriver, ABurstOfNotificationsGivesOneScanOnTheFourthTickAndAPortThat
     EXPECT_EQ(received[0].event.port, 7);
 }
 
-TEST(WinMidiDriver, NotesArriveOnceInOrderStampedWithTheTimeOfTheirFrame)
+TEST(WinMidiDriver, NotesArriveOnceInOrderStampedByTheirFrames)
 {
     TESSARO_REQUIRE_JACK();
     MidiRecordingEngine engine;
@@ -202,11 +202,13 @@ TEST(WinMidiDriver, NotesArriveOnceInOrderStampedWithTheTimeOfTheirFrame)
         EXPECT_EQ(event.frameOffset, 0u);
         EXPECT_EQ(event.port, 2);
         EXPECT_EQ(event.message, noteOn(uint8_t(60 + i), 100));
-        // The start of the note's cycle, plus its offset rounded up to the
-        // microsecond, which the per-buffer placement rounds down from.
-        const uint64_t offsetUs = (uint64_t(sent[i].offset) * 1000000 + uint64_t(rate) - 1) / uint64_t(rate);
-        EXPECT_EQ(event.hostTime, sent[i].cycleStartUs + offsetUs);
-        EXPECT_EQ((event.hostTime - sent[i].cycleStartUs) * uint64_t(rate) / 1000000, sent[i].offset);
+        if (i == 0)
+            continue;
+        // The time between two notes is that of the frames between them,
+        // give or take what smoothing the cycles' wake-ups leaves.
+        const double frames = double(sent[i].frame - sent[0].frame);
+        const double stamped = double(event.hostTime - received[0].event.hostTime);
+        EXPECT_NEAR(stamped, frames * 1e6 / rate, 1000.0);
     }
 }
 
