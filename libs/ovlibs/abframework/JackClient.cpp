@@ -114,9 +114,9 @@ int JackClient::process(platform::jack::Frames frames, void* arg)
     // The same time stamps the MIDI and the audio of the cycle.
     if (self->api_.getCycleTimes(self->handle_, &cycleFrames, &start, &next, &period) != 0 || start == 0)
         start = AB::currentTimeUs();
-    else
-        start = self->cycleClock_.cycleStart(cycleFrames, start);
     const uint32_t rate = self->sampleRate();
+    if (start != 0 && cycleFrames != 0)
+        start = self->cycleClock_.cycleStart(cycleFrames, start, rate);
     JackMidiPorts* midi = self->midiPorts_.load(std::memory_order_acquire);
     if (midi != nullptr)
         midi->readInputs(self->api_, frames, start, rate);
