@@ -2,6 +2,7 @@
 
 #include "abframework/ASIODriver.h"
 #include "abframework/BaseDriver.h"
+#include "abframework/WASAPIDriver.h"
 #include "abframework/WinMidiDriver.h"
 
 namespace OV::HAF {
@@ -31,6 +32,8 @@ void AudioEngine::stopDrivers()
 void AudioEngine::createDrivers()
 {
     audioDrivers_.push_back(std::make_unique<ASIODriver>(this));
+    audioDrivers_.push_back(std::make_unique<WASAPIDriver>(this, false));
+    audioDrivers_.push_back(std::make_unique<WASAPIDriver>(this, true));
     midiDrivers_.push_back(std::make_unique<WinMidiDriver>(this));
 }
 
