@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace platform::audio {
 
@@ -124,12 +125,9 @@ DesktopEndpointStream::DesktopEndpointStream(DesktopEndpointDetails details) : d
 DesktopEndpointStream::~DesktopEndpointStream()
 {
     if (thread_.joinable()) {
+        closing_.store(true);
         stop();
-        {
-            std::lock_guard lock(runMutex_);
-            closing_ = true;
-        }
-        runChanged_.notify_all();
+        wake_.set();
         thread_.join();
     }
     if (server_ != nullptr)
@@ -280,12 +278,8 @@ EndpointResult DesktopEndpointStream::start()
         return EndpointResult::NotInitialized;
     if (invalidated_.load())
         return EndpointResult::DeviceInvalidated;
-    std::lock_guard lock(runMutex_);
-    if (runRequested_)
-        return EndpointResult::Failed;
-    stopping_.store(false);
-    runRequested_ = true;
-    runChanged_.notify_all();
+    runRequested_.store(true);
+    wake_.set();
     return EndpointResult::Ok;
 }
 
@@ -293,30 +287,37 @@ EndpointResult DesktopEndpointStream::stop()
 {
     if (!isOpen())
         return EndpointResult::NotInitialized;
-    std::unique_lock lock(runMutex_);
-    if (!runRequested_)
-        return EndpointResult::Ok;
-    runRequested_ = false;
-    // A period waiting for a late packet lets go first.
-    stopping_.store(true);
+    runRequested_.store(false);
+    // A period waiting for a late packet lets go.
     packetCommitted_.set();
-    runChanged_.notify_all();
-    // At most the period in progress: the server takes or gives it within its time.
-    runChanged_.wait(lock, [this] { return !running_; });
     return EndpointResult::Ok;
 }
 
+// A render reset waits for the thread that takes the packets; a capture
+// reset drops what is queued from the reading side, while the thread may
+// still be finishing a period.
 EndpointResult DesktopEndpointStream::reset()
 {
     if (!isOpen())
         return EndpointResult::NotInitialized;
-    std::lock_guard lock(runMutex_);
-    if (runRequested_ || running_)
+    if (runRequested_.load())
         return EndpointResult::Failed;
-    ring_.clear();
-    handedOut_ = nullptr;
+    if (isRender()) {
+        waitParked();
+        ring_.clear();
+        handedOut_ = nullptr;
+    } else {
+        ring_.dropQueued();
+    }
     overflowed_.store(false);
     return EndpointResult::Ok;
+}
+
+void DesktopEndpointStream::waitParked() const
+{
+    // At most the period in progress: the server takes it within its time.
+    while (running_.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 EndpointResult DesktopEndpointStream::getCurrentPadding(uint32_t* frames)
@@ -410,18 +411,17 @@ EndpointResult DesktopEndpointStream::releaseCaptureBuffer(uint32_t frames)
 void DesktopEndpointStream::run()
 {
     setCurrentThreadName("Desktop stream");
-    std::unique_lock lock(runMutex_);
+    int error = 0;
     for (;;) {
-        runChanged_.wait(lock, [this] { return closing_ || runRequested_; });
-        if (closing_)
+        while (!closing_.load() && !runRequested_.load())
+            wake_.wait();
+        if (closing_.load())
             return;
-        running_ = true;
-        lock.unlock();
+        running_.store(true);
         // What a capture stream gathered while it was stopped is stale.
-        int error = 0;
         if (!isRender())
             pa_simple_flush(server_, &error);
-        while (!stopping_.load() && !invalidated_.load()) {
+        while (runRequested_.load() && !invalidated_.load()) {
             if (isRender())
                 renderPeriod();
             else
@@ -430,10 +430,9 @@ void DesktopEndpointStream::run()
         // What the server holds of a stopped render stream goes unplayed.
         if (isRender())
             pa_simple_flush(server_, &error);
-        lock.lock();
-        running_ = false;
-        runRequested_ = false;
-        runChanged_.notify_all();
+        if (invalidated_.load())
+            runRequested_.store(false);
+        running_.store(false);
     }
 }
 
@@ -443,11 +442,11 @@ void DesktopEndpointStream::renderPeriod()
     uint8_t* data = nullptr;
     PacketInfo packet;
     bool ready = ring_.peek(&data, &packet);
-    if (!ready) {
+    if (!ready && runRequested_.load()) {
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::microseconds(uint64_t(kDesktopLatePeriods) * periodFrames_ * 1000000u /
                                                         std::max(format_.rate, 1u));
-        while (!ready && !stopping_.load()) {
+        while (!ready && runRequested_.load()) {
             const auto left = deadline - std::chrono::steady_clock::now();
             if (left <= std::chrono::nanoseconds::zero())
                 break;

@@ -22,8 +22,6 @@
 #include "platform/PacketRing.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -73,6 +71,8 @@ private:
     EndpointResult open(bool exclusive, uint32_t periodFrames, const EndpointFormat& format);
     // The stream's own thread: one period after the other while started.
     void run();
+    // Until the stream thread has left its periods (a render reset).
+    void waitParked() const;
     void renderPeriod();
     void capturePeriod();
 
@@ -91,13 +91,12 @@ private:
     std::vector<uint8_t> period_; // the stream thread's transfer buffer
     uint64_t capturedFrames_ = 0;  // the stream thread only
 
-    // start and stop hand the stream thread on and wait for it to park.
-    std::mutex runMutex_;
-    std::condition_variable runChanged_;
-    bool runRequested_ = false;
-    bool running_ = false;
-    bool closing_ = false;
-    std::atomic<bool> stopping_{false};
+    // start and stop only ask: neither waits for the stream thread, so that
+    // the client's thread may restart a capture stream.
+    std::atomic<bool> runRequested_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> closing_{false};
+    Event wake_;
     std::atomic<bool> invalidated_{false};
     std::atomic<bool> overflowed_{false};
     std::thread thread_;

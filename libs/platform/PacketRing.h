@@ -19,7 +19,7 @@ struct PacketInfo {
 
 class PacketRing {
 public:
-    // Not while either side runs.
+    // Not while either side runs (nor clear).
     void allocate(uint32_t slots, uint32_t slotBytes)
     {
         storage_.assign(size_t(slots) * slotBytes, 0);
@@ -59,6 +59,8 @@ public:
         return true;
     }
     void pop() { read_.store(read_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    // Drops every committed packet, while the writer may go on.
+    void dropQueued() { read_.store(written_.load(std::memory_order_acquire), std::memory_order_release); }
 
     // Either side.
     uint32_t queuedPackets() const { return uint32_t(written_.load() - read_.load()); }
