@@ -1,0 +1,99 @@
+#include "AllocationCounter.h"
+#include "FakeEndpointSystem.h"
+
+#include "abframework/AudioEngine.h"
+#include "abframework/WASAPIDevice.h"
+#include "abframework/WASAPIDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace OV::HAF {
+namespace {
+
+using namespace testsupport;
+
+// Counts buffers and writes a level into the outputs; allocates nothing.
+class CountingEngine : public AudioEngine {
+public:
+    ~CountingEngine() override { stopDrivers(); }
+    void processAudio(AudioDevice*, AB::AudioBlock*, uint64_t, AB::AudioBlock* output, uint64_t) override
+    {
+        for (uint32_t c = 0; c < output->getChannelCount(); ++c)
+            for (uint32_t f = 0; f < output->getFrames(); ++f)
+                output->getChannel(c)[f] = 0.25f;
+        buffers.fetch_add(1);
+    }
+    void midiSysExReceived(MidiDevice*, std::shared_ptr<AB::MidiSysExEvent>) override {}
+    void midiEventReceived(MidiDevice*, const AB::MidiEvent*) override {}
+    void sampleRateChanged(AudioDevice*, int32_t) override {}
+    void bufferSizeChanged(AudioDevice*, uint32_t) override {}
+    void audioDeviceAdded(AudioDevice*) override {}
+    void audioDeviceRemoved(AudioDevice*) override {}
+    void midiDeviceAdded(MidiDevice*) override {}
+    void midiDeviceRemoved(MidiDevice*) override {}
+    bool getOutputChannelCount(int32_t* count) override { return *count = 0, false; }
+    bool getInputChannelCount(int32_t* count) override { return *count = 0, false; }
+    bool getOutputChannelName(int32_t, std::string*) override { return false; }
+    bool getInputChannelName(int32_t, std::string*) override { return false; }
+
+    std::atomic<int64_t> buffers{0};
+};
+
+bool WaitForBuffers(const CountingEngine& engine, int64_t count)
+{
+    // Bounded only against a hang.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (engine.buffers.load() < count)
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+    return true;
+}
+
+// Packets kept for the next wake-up and 16-bit conversion included.
+TEST(WASAPIThreadRealTime, WakeUpsAllocateNothing)
+{
+    auto system = std::make_shared<FakeEndpointSystem>();
+    FakeEndpoint render = Endpoint("out", "Card", "Speakers", EndpointFlow::Render);
+    render.mix = Format(48000, 2, 16, 16, false);
+    FakeEndpoint capture = Endpoint("in", "Card", "Line In", EndpointFlow::Capture);
+    capture.mix = Format(48000, 2, 16, 16, false);
+    system->add(render);
+    system->add(capture);
+    CountingEngine engine;
+    WASAPIDriver driver(&engine, false, system);
+    ASSERT_TRUE(driver.scanDevices());
+    auto* device = static_cast<WASAPIDevice*>(driver.findDevice("out"));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->open());
+    for (int32_t c = 0; c < 2; ++c) {
+        ASSERT_TRUE(device->setOutputChannelEnabled(c, true));
+        ASSERT_TRUE(device->setInputChannelEnabled(c, true));
+    }
+    ASSERT_TRUE(device->start());
+    FakeStream* out = system->stream("out");
+    FakeStream* in = system->stream("in");
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(WaitForBuffers(engine, 1));
+    {
+        testing_support::AllocationScope scope;
+        // The card keeps what it plays: its own allocations do not count.
+        testing_support::UncountedThread card;
+        for (int64_t cycle = 2; cycle <= 41; ++cycle) {
+            in->deliverPacket(480, 0.5f, cycle % 5 != 0);
+            if (cycle % 5 == 0)
+                in->deliverPacket(480, -0.5f);
+            out->playPeriod();
+            ASSERT_TRUE(WaitForBuffers(engine, cycle));
+        }
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    device->stop();
+}
+
+} // namespace
+} // namespace OV::HAF
