@@ -20,6 +20,7 @@ constexpr auto kDesktopWatchInterval = std::chrono::milliseconds(500);
 
 struct DesktopSnapshot {
     bool read = false;
+    bool answered = false;
     std::vector<DesktopEndpointDetails> endpoints;
 
     const DesktopEndpointDetails* find(const std::string& id) const
@@ -41,7 +42,7 @@ struct DesktopSnapshot {
 DesktopSnapshot readDesktopSnapshot()
 {
     DesktopSnapshot snapshot;
-    snapshot.read = readDesktopServerEndpoints(snapshot.endpoints);
+    snapshot.read = readDesktopServerEndpoints(snapshot.endpoints, &snapshot.answered);
     return snapshot;
 }
 
@@ -188,6 +189,9 @@ private:
         setCurrentThreadName("Endpoint watch");
         std::unique_lock lock(watchMutex_);
         while (!watchWake_.wait_for(lock, kDesktopWatchInterval, [this] { return stopRequested_; })) {
+            // Without a server the look costs nothing until its socket appears.
+            if (!reported.answered && !desktopServerSocketPresent())
+                continue;
             lock.unlock();
             DesktopSnapshot now = readDesktopSnapshot();
             if (now.read) {

@@ -1,8 +1,13 @@
 #include "platform/DesktopServerList.h"
 
 #include <pulse/pulseaudio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace platform::audio {
@@ -210,10 +215,30 @@ std::string DesktopEndpointDetails::id() const
     return (flow == EndpointFlow::Render ? "render:" : "capture:") + serverName;
 }
 
-bool readDesktopServerEndpoints(std::vector<DesktopEndpointDetails>& endpoints)
+bool desktopServerSocketPresent()
+{
+    char path[512];
+    if (const char* server = std::getenv("PULSE_SERVER"); server != nullptr && server[0] != 0) {
+        const char* local = std::strncmp(server, "unix:", 5) == 0 ? server + 5 : server;
+        // A list of servers, a host or a port: the library's to try.
+        if (local[0] != '/' || std::strpbrk(local, " \t") != nullptr)
+            return true;
+        std::snprintf(path, sizeof path, "%s", local);
+    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] != 0) {
+        std::snprintf(path, sizeof path, "%s/pulse/native", runtime);
+    } else {
+        std::snprintf(path, sizeof path, "/run/user/%u/pulse/native", unsigned(getuid()));
+    }
+    struct stat status {};
+    return stat(path, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+bool readDesktopServerEndpoints(std::vector<DesktopEndpointDetails>& endpoints, bool* serverAnswered)
 {
     endpoints.clear();
     DesktopServerReading reading = readDesktopServer();
+    if (serverAnswered != nullptr)
+        *serverAnswered = reading.serverAnswered;
     if (!reading.serverAnswered)
         return !reading.failed;
     if (reading.failed)

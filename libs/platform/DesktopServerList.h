@@ -40,6 +40,12 @@ struct DesktopEndpointDetails {
 
 // No server: an empty list and true; false when the server answered but its
 // list could not be read.
-bool readDesktopServerEndpoints(std::vector<DesktopEndpointDetails>& endpoints);
+bool readDesktopServerEndpoints(std::vector<DesktopEndpointDetails>& endpoints, bool* serverAnswered = nullptr);
+
+// Whether a server socket is where the client library looks first (the
+// address in PULSE_SERVER, else the user's runtime folder); true for an
+// address of another kind, which only the library can try. It allocates
+// nothing, so a watcher may ask it often while no server runs.
+bool desktopServerSocketPresent();
 
 } // namespace platform::audio

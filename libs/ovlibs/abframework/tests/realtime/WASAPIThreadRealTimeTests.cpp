@@ -4,6 +4,7 @@
 #include "abframework/AudioEngine.h"
 #include "abframework/WASAPIDevice.h"
 #include "abframework/WASAPIDriver.h"
+#include "abframework/WASAPIEndpoint.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +65,16 @@ TEST(WASAPIThreadRealTime, WakeUpsAllocateNothing)
     system->add(render);
     system->add(capture);
     CountingEngine engine;
+    // Made without a scan: the notification catcher, whose device-change
+    // watcher lists MIDI ports on a thread of its own, stays out of the count.
     WASAPIDriver driver(&engine, false, system);
-    ASSERT_TRUE(driver.scanDevices());
-    auto* device = static_cast<WASAPIDevice*>(driver.findDevice("out"));
-    ASSERT_NE(device, nullptr);
+    WASAPIDriver::Endpoints endpoints;
+    for (const char* id : {"out", "in"}) {
+        EndpointInfo info;
+        ASSERT_TRUE(system->findEndpoint(id, &info));
+        ASSERT_TRUE(driver.createEndpoint(info, info.state, endpoints, endpoints, false));
+    }
+    auto device = std::make_unique<WASAPIDevice>(&driver, std::move(endpoints));
     ASSERT_TRUE(device->open());
     for (int32_t c = 0; c < 2; ++c) {
         ASSERT_TRUE(device->setOutputChannelEnabled(c, true));
