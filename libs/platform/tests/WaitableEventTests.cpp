@@ -8,7 +8,7 @@
 namespace {
 
 using platform::WaitableEvent;
-using platform::WaitResult;
+using AllWait = platform::WaitResult;
 
 TEST(WaitableEvent, AWaitForAllEndsOnlyWhenEveryEventIsSetAndConsumesTheAutoResetOnes)
 {
@@ -18,10 +18,10 @@ TEST(WaitableEvent, AWaitForAllEndsOnlyWhenEveryEventIsSetAndConsumesTheAutoRese
     WaitableEvent* events[] = {&early, &late, &run};
 
     early.set();
-    EXPECT_EQ(platform::waitForAll(events, 3, 0), WaitResult::Timeout);
+    EXPECT_EQ(platform::waitForAll(events, 3, 0), AllWait::Timeout);
     EXPECT_TRUE(early.isSet()) << "an event set early waits for the slowest";
     late.set();
-    EXPECT_EQ(platform::waitForAll(events, 3, 0), WaitResult::AllSignalled);
+    EXPECT_EQ(platform::waitForAll(events, 3, 0), AllWait::AllSignalled);
     EXPECT_FALSE(early.isSet());
     EXPECT_FALSE(late.isSet());
     EXPECT_TRUE(run.isSet()) << "a manual-reset event stays set";
@@ -29,12 +29,12 @@ TEST(WaitableEvent, AWaitForAllEndsOnlyWhenEveryEventIsSetAndConsumesTheAutoRese
     early.set();
     late.set();
     run.reset();
-    EXPECT_EQ(platform::waitForAll(events, 3, 1), WaitResult::Timeout);
+    EXPECT_EQ(platform::waitForAll(events, 3, 1), AllWait::Timeout);
     EXPECT_TRUE(early.isSet());
 
     WaitableEvent* missing[] = {&early, nullptr};
-    EXPECT_EQ(platform::waitForAll(missing, 2, 0), WaitResult::Failed);
-    EXPECT_EQ(platform::waitForAll(events, 0, 0), WaitResult::Failed);
+    EXPECT_EQ(platform::waitForAll(missing, 2, 0), AllWait::Failed);
+    EXPECT_EQ(platform::waitForAll(events, 0, 0), AllWait::Failed);
 }
 
 TEST(WaitableEvent, ASetFromAnotherThreadWakesTheWait)
@@ -50,7 +50,7 @@ TEST(WaitableEvent, ASetFromAnotherThreadWakesTheWait)
     });
     waiting.store(true);
     // Bounded only against a hang: the set comes at once.
-    EXPECT_EQ(platform::waitForAll(events, 2, 60000), WaitResult::AllSignalled);
+    EXPECT_EQ(platform::waitForAll(events, 2, 60000), AllWait::AllSignalled);
     setter.join();
 }
 
