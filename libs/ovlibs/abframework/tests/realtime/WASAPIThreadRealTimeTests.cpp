@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "CountingAudioEngine.h"
 #include "FakeEndpointSystem.h"
 
 #include "abframework/AudioEngine.h"
@@ -17,34 +18,7 @@ namespace {
 
 using namespace testsupport;
 
-// Counts buffers and writes a level into the outputs; allocates nothing.
-class CountingEngine : public AudioEngine {
-public:
-    ~CountingEngine() override { stopDrivers(); }
-    void processAudio(AudioDevice*, AB::AudioBlock*, uint64_t, AB::AudioBlock* output, uint64_t) override
-    {
-        for (uint32_t c = 0; c < output->getChannelCount(); ++c)
-            for (uint32_t f = 0; f < output->getFrames(); ++f)
-                output->getChannel(c)[f] = 0.25f;
-        buffers.fetch_add(1);
-    }
-    void midiSysExReceived(MidiDevice*, std::shared_ptr<AB::MidiSysExEvent>) override {}
-    void midiEventReceived(MidiDevice*, const AB::MidiEvent*) override {}
-    void sampleRateChanged(AudioDevice*, int32_t) override {}
-    void bufferSizeChanged(AudioDevice*, uint32_t) override {}
-    void audioDeviceAdded(AudioDevice*) override {}
-    void audioDeviceRemoved(AudioDevice*) override {}
-    void midiDeviceAdded(MidiDevice*) override {}
-    void midiDeviceRemoved(MidiDevice*) override {}
-    bool getOutputChannelCount(int32_t* count) override { return *count = 0, false; }
-    bool getInputChannelCount(int32_t* count) override { return *count = 0, false; }
-    bool getOutputChannelName(int32_t, std::string*) override { return false; }
-    bool getInputChannelName(int32_t, std::string*) override { return false; }
-
-    std::atomic<int64_t> buffers{0};
-};
-
-bool WaitForBuffers(const CountingEngine& engine, int64_t count)
+bool WaitForBuffers(const CountingAudioEngine& engine, int64_t count)
 {
     // Bounded only against a hang.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -64,7 +38,7 @@ TEST(WASAPIThreadRealTime, WakeUpsAllocateNothing)
     capture.mix = Format(48000, 2, 16, 16, false);
     system->add(render);
     system->add(capture);
-    CountingEngine engine;
+    CountingAudioEngine engine;
     // Made without a scan: the notification catcher, whose device-change
     // watcher lists MIDI ports on a thread of its own, stays out of the count.
     WASAPIDriver driver(&engine, false, system);
