@@ -221,7 +221,7 @@ EndpointResult DesktopEndpointStream::open(bool exclusive, uint32_t periodFrames
         return EndpointResult::DeviceInUse;
     holdsEndpoint_ = true;
 
-    const pa_sample_spec spec{serverSampleFormat(format), format.rate, uint8_t(format.channels)};
+    const pa_sample_spec sampleSpec{serverSampleFormat(format), format.rate, uint8_t(format.channels)};
     const pa_channel_map map = serverChannelMap(format);
     const uint32_t periodBytes = periodFrames * format.blockAlign();
     pa_buffer_attr attributes;
@@ -232,7 +232,7 @@ EndpointResult DesktopEndpointStream::open(bool exclusive, uint32_t periodFrames
     attributes.fragsize = isRender() ? uint32_t(-1) : periodBytes;
     int error = 0;
     server_ = pa_simple_new(nullptr, kDesktopStreamName, isRender() ? PA_STREAM_PLAYBACK : PA_STREAM_RECORD,
-                            details_.serverName.c_str(), "Tessaro", &spec, &map, &attributes, &error);
+                            details_.serverName.c_str(), "Tessaro", &sampleSpec, &map, &attributes, &error);
     if (server_ == nullptr)
         return error == PA_ERR_NOENTITY || error == PA_ERR_CONNECTIONREFUSED ? EndpointResult::DeviceInvalidated
                                                                                : EndpointResult::Failed;
