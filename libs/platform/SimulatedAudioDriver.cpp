@@ -1,6 +1,7 @@
 #include "platform/SimulatedAudioDriver.h"
 
 #include "platform/HostClock.h"
+#include "platform/RealTimeScheduling.h"
 #include "platform/ThreadName.h"
 #include "platform/WavFileAudioDriver.h"
 
@@ -9,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <pthread.h>
-#include <sched.h>
 
 namespace platform::audio {
 
@@ -60,14 +59,6 @@ int64_t framesToNs(int64_t frames, double rate)
         rate = 44100.0;
     const auto milliHertz = static_cast<WideCount>(rate * 1000.0 + 0.5);
     return static_cast<int64_t>(static_cast<WideCount>(frames) * 1000000000000LL / milliHertz);
-}
-
-void raiseToRealTime()
-{
-    sched_param parameter{};
-    parameter.sched_priority = std::min(70, sched_get_priority_max(SCHED_FIFO));
-    // Without the right to real-time scheduling the card still keeps time.
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter);
 }
 
 } // namespace
@@ -446,7 +437,8 @@ Error SimulatedAudioDriver::outputReady()
 void SimulatedAudioDriver::runCard()
 {
     setCurrentThreadName("audio card");
-    raiseToRealTime();
+    // Without the right to real-time scheduling the card still keeps time.
+    raiseCurrentThreadToRealTime();
     auto& device = *device_;
     double rate = device.rate_.load();
     int64_t origin = performanceCounter();

@@ -3,6 +3,7 @@
 #include "abframework/ASIODriver.h"
 #include "abframework/BaseDriver.h"
 #include "abframework/JackDriver.h"
+#include "abframework/WASAPIDriver.h"
 #include "abframework/WinMidiDriver.h"
 
 namespace OV::HAF {
@@ -37,6 +38,8 @@ void AudioEngine::createDrivers()
     // released first (stopDrivers), so the ports go before the client.
     JackMidiPorts& jackMidi = jack->getMidiPorts();
     audioDrivers_.push_back(std::move(jack));
+    audioDrivers_.push_back(std::make_unique<WASAPIDriver>(this, false));
+    audioDrivers_.push_back(std::make_unique<WASAPIDriver>(this, true));
     midiDrivers_.push_back(std::make_unique<WinMidiDriver>(this, &jackMidi));
 }
 

@@ -2,7 +2,6 @@
 // What the WAV-file device recorded, decoded by sox (an independent reader)
 // into floats of one channel, with the pitch and level of a sine in it.
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "SineMeasure.h"
 
 namespace app_test {
 
@@ -44,35 +45,12 @@ inline std::optional<Recording> DecodeWithSox(const std::filesystem::path& wav, 
     return recording;
 }
 
-struct SineMeasure {
-    double frequency = 0.0;
-    double peak = 0.0;
-    double rmsLevel = 0.0; // RMS x sqrt(2): the amplitude of a pure sine
-};
+using testing_support::SineMeasure;
 
 // Rising zero crossings, placed between frames, from `from` on.
 inline SineMeasure MeasureSine(const Recording& recording, size_t from)
 {
-    SineMeasure measure;
-    double first = -1.0, last = -1.0, sum = 0.0;
-    int64_t crossings = 0;
-    const std::vector<float>& x = recording.frames;
-    for (size_t i = from + 1; i < x.size(); ++i) {
-        measure.peak = std::max(measure.peak, std::fabs(double(x[i])));
-        sum += double(x[i]) * x[i];
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
-            const double t = double(i - 1) + double(-x[i - 1]) / double(x[i] - x[i - 1]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    if (crossings > 1 && last > first)
-        measure.frequency = double(crossings - 1) / (last - first) * recording.rate;
-    if (x.size() > from + 1)
-        measure.rmsLevel = std::sqrt(sum / double(x.size() - from - 1)) * std::sqrt(2.0);
-    return measure;
+    return testing_support::MeasureSine(recording.frames, recording.rate, from);
 }
 
 } // namespace app_test

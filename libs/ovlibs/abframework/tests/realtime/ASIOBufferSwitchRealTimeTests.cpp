@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "CountingAudioEngine.h"
 
 #include "abframework/ASIODevice.h"
 #include "abframework/ASIODriver.h"
@@ -14,32 +15,6 @@ namespace OV::HAF {
 namespace {
 
 using namespace platform::audio;
-
-// Counts buffers and writes a level into the outputs; allocates nothing.
-class SwitchCountingEngine : public AudioEngine {
-public:
-    ~SwitchCountingEngine() override { stopDrivers(); }
-    void processAudio(AudioDevice*, AB::AudioBlock*, uint64_t, AB::AudioBlock* output, uint64_t) override
-    {
-        for (uint32_t c = 0; c < output->getChannelCount(); ++c)
-            for (uint32_t f = 0; f < output->getFrames(); ++f) output->getChannel(c)[f] = 0.25f;
-        buffers.fetch_add(1);
-    }
-    void midiSysExReceived(MidiDevice*, std::shared_ptr<AB::MidiSysExEvent>) override {}
-    void midiEventReceived(MidiDevice*, const AB::MidiEvent*) override {}
-    void sampleRateChanged(AudioDevice*, int32_t) override {}
-    void bufferSizeChanged(AudioDevice*, uint32_t) override {}
-    void audioDeviceAdded(AudioDevice*) override {}
-    void audioDeviceRemoved(AudioDevice*) override {}
-    void midiDeviceAdded(MidiDevice*) override {}
-    void midiDeviceRemoved(MidiDevice*) override {}
-    bool getOutputChannelCount(int32_t* count) override { return *count = 0, false; }
-    bool getInputChannelCount(int32_t* count) override { return *count = 0, false; }
-    bool getOutputChannelName(int32_t, std::string*) override { return false; }
-    bool getInputChannelName(int32_t, std::string*) override { return false; }
-
-    std::atomic<int64_t> buffers{0};
-};
 
 // Byte swaps, aligned containers and 64-bit floats convert in place or in
 // scratch made at start.
@@ -57,7 +32,7 @@ TEST(ASIOBufferSwitchRealTime, SwitchesAllocateNothingInAnySampleType)
         config.preferredFrames = 64;
         auto card = addSimulatedDevice("Real-time card", config);
         ASSERT_NE(card, nullptr);
-        SwitchCountingEngine engine;
+        testsupport::CountingAudioEngine engine;
         {
             ASIODriver driver(&engine);
             driver.scanDevices();

@@ -1,0 +1,159 @@
+#include "PulseTestServer.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace testing_support {
+
+namespace {
+
+constexpr int kPulseStartAttempts = 200;
+constexpr auto kPulseStartPoll = std::chrono::milliseconds(50);
+
+bool onPath(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs `arguments` in a child with its output to `output` (or nowhere); the
+// child goes with the test process, even when that crashes. Everything the
+// child uses is made before the fork.
+int spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+          const std::string& output)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+        const int target = output.empty() ? ::open("/dev/null", O_WRONLY)
+                                          : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(target, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return child;
+}
+
+void stopChild(int& pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+} // namespace
+
+std::unique_ptr<PulseTestServer> PulseTestServer::start(uint32_t rate, std::string& reason)
+{
+    if (!onPath("pulseaudio") || !onPath("pactl") || !onPath("parec")) {
+        reason = "pulseaudio and pulseaudio-utils are not installed";
+        return nullptr;
+    }
+    std::unique_ptr<PulseTestServer> server(new PulseTestServer);
+    const std::filesystem::path home = server->folder_.path();
+    const std::filesystem::path runtime = home / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::string socket = (home / "native").string();
+    server->address_ = "unix:" + socket;
+    server->rate_ = rate;
+    {
+        std::ofstream config(home / "server.pa");
+        config << "load-module module-null-sink sink_name=" << kSinkName << " rate=" << rate
+               << " sink_properties=\"device.description='" << kSinkDescription << "'\"\n"
+               << "load-module module-native-protocol-unix socket=" << socket << " auth-anonymous=1\n";
+    }
+    const std::vector<std::string> environment = {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                                                  "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                                  "PATH=/usr/bin:/bin"};
+    server->serverPid_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                "--log-target=file:" + (home / "server.log").string(), "-F",
+                                (home / "server.pa").string()},
+                               environment, "");
+    if (server->serverPid_ < 0) {
+        reason = "fork failed";
+        return nullptr;
+    }
+    for (int attempt = 0; attempt < kPulseStartAttempts; ++attempt) {
+        if (server->control("info")) {
+            setenv("PULSE_SERVER", server->address_.c_str(), 1);
+            return server;
+        }
+        int status = 0;
+        if (waitpid(server->serverPid_, &status, WNOHANG) == server->serverPid_) {
+            server->serverPid_ = -1;
+            reason = "pulseaudio exited at start (see its log: " + server->folder_.read("server.log") + ")";
+            return nullptr;
+        }
+        std::this_thread::sleep_for(kPulseStartPoll);
+    }
+    reason = "pulseaudio did not come up";
+    return nullptr;
+}
+
+PulseTestServer::~PulseTestServer()
+{
+    stopChild(recorderPid_);
+    unsetenv("PULSE_SERVER");
+    stopChild(serverPid_);
+}
+
+bool PulseTestServer::control(const std::string& arguments) const
+{
+    const std::string command = "pactl --server='" + address_ + "' " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool PulseTestServer::startRecording()
+{
+    if (recorderPid_ > 0)
+        return false;
+    recorderPid_ = spawn({"parec", "--server=" + address_, "--device=" + std::string(kSinkName) + ".monitor", "--raw",
+                          "--format=float32le", "--rate=" + std::to_string(rate_), "--channels=2",
+                          "--latency-msec=20"},
+                         {"HOME=" + folder_.path().string(), "PATH=/usr/bin:/bin"}, folder_.file("monitor.f32"));
+    return recorderPid_ > 0;
+}
+
+uint64_t PulseTestServer::recordedFrames() const
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(folder_.path() / "monitor.f32", error);
+    return error ? 0 : uint64_t(bytes) / (2 * sizeof(float));
+}
+
+std::vector<float> PulseTestServer::stopRecording(int channel)
+{
+    stopChild(recorderPid_);
+    std::ifstream in(folder_.path() / "monitor.f32", std::ios::binary);
+    std::vector<float> frames;
+    float sample[2] = {};
+    while (in.read(reinterpret_cast<char*>(sample), sizeof sample))
+        frames.push_back(sample[channel == 2 ? 1 : 0]);
+    return frames;
+}
+
+} // namespace testing_support

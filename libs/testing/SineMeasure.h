@@ -1,0 +1,43 @@
+#pragma once
+// The pitch and level of a sine in one channel of recorded frames.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace testing_support {
+
+struct SineMeasure {
+    double frequency = 0.0;
+    double peak = 0.0;
+    double rmsLevel = 0.0; // RMS x sqrt(2): the amplitude of a pure sine
+};
+
+// Rising zero crossings, placed between frames, over [from, to).
+inline SineMeasure MeasureSine(const std::vector<float>& x, uint32_t rate, size_t from, size_t to = SIZE_MAX)
+{
+    SineMeasure measure;
+    to = std::min(to, x.size());
+    double first = -1.0, last = -1.0, sum = 0.0;
+    int64_t crossings = 0;
+    for (size_t i = from + 1; i < to; ++i) {
+        measure.peak = std::max(measure.peak, std::fabs(double(x[i])));
+        sum += double(x[i]) * x[i];
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+            const double t = double(i - 1) + double(-x[i - 1]) / double(x[i] - x[i - 1]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    if (crossings > 1 && last > first)
+        measure.frequency = double(crossings - 1) / (last - first) * rate;
+    if (to > from + 1)
+        measure.rmsLevel = std::sqrt(sum / double(to - from - 1)) * std::sqrt(2.0);
+    return measure;
+}
+
+} // namespace testing_support
