@@ -1,5 +1,5 @@
 #pragma once
-// The host's time base: CLOCK_MONOTONIC, the clock Jack stamps with, read
+// The host's time base: CLOCK_MONOTONIC (Jack keeps a clock of its own), read
 // as a performance counter in nanoseconds. Never blocks; callable on the
 // audio thread.
 

@@ -108,7 +108,8 @@ bool bindApi(void* library, Api& api)
                        bindOne(library, "jack_midi_event_get", api.midiEventGet) &&
                        bindOne(library, "jack_midi_clear_buffer", api.midiClearBuffer) &&
                        bindOne(library, "jack_midi_event_write", api.midiEventWrite) &&
-                       bindOne(library, "jack_midi_max_event_size", api.midiMaxEventSize);
+                       bindOne(library, "jack_midi_max_event_size", api.midiMaxEventSize) &&
+                       bindOne(library, "jack_get_time", api.getTime);
     if (!bound)
         api = Api{};
     return bound;

@@ -121,6 +121,8 @@ struct Api {
     void (*midiClearBuffer)(void* buffer) = nullptr;
     int (*midiEventWrite)(void* buffer, Frames time, const unsigned char* data, size_t size) = nullptr;
     size_t (*midiMaxEventSize)(void* buffer) = nullptr;
+    // The server's clock now (it need not be the host clock).
+    TimeUs (*getTime)() = nullptr;
 };
 
 // The library's file name on this system.

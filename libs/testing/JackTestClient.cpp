@@ -54,11 +54,6 @@ struct JackTestClient::Impl {
     {
         auto& self = *static_cast<Impl*>(arg);
         const jack_nframes_t cycle = jack_last_frame_time(self.client);
-        jack_nframes_t cycleFrames = 0;
-        jack_time_t cycleStart = 0;
-        jack_time_t nextStart = 0;
-        float period = 0.0f;
-        jack_get_cycle_times(self.client, &cycleFrames, &cycleStart, &nextStart, &period);
         std::unique_lock lock(self.mutex, std::try_to_lock);
         for (size_t p = 0; p < self.midiOuts.size(); ++p) {
             void* buffer = jack_port_get_buffer(self.midiOuts[p], frames);
@@ -75,7 +70,7 @@ struct JackTestClient::Impl {
                 const uint32_t offset = ahead < 0 ? 0 : uint32_t(ahead);
                 if (jack_midi_event_write(buffer, offset, q->bytes.data(), q->bytes.size()) != 0)
                     break;
-                self.sentEvents.push_back({cycle + offset, offset, cycleStart, q->bytes});
+                self.sentEvents.push_back({cycle + offset, offset, q->bytes});
                 q = self.queue.erase(q);
             }
             const auto next = std::find_if(self.queue.begin(), self.queue.end(),
@@ -84,7 +79,7 @@ struct JackTestClient::Impl {
                 continue;
             const uint32_t offset = std::min<uint32_t>(next->offset, frames - 1);
             if (jack_midi_event_write(buffer, offset, next->bytes.data(), next->bytes.size()) == 0) {
-                self.sentEvents.push_back({cycle + offset, offset, cycleStart, next->bytes});
+                self.sentEvents.push_back({cycle + offset, offset, next->bytes});
                 self.queue.erase(next);
             }
         }
@@ -278,6 +273,7 @@ std::vector<float> JackTestClient::recording(size_t input) const
 }
 
 uint32_t JackTestClient::xruns() const { return impl_->xrunCount.load(); }
+
 
 uint32_t JackTestClient::bufferSize() const { return impl_->client != nullptr ? jack_get_buffer_size(impl_->client) : 0; }
 

@@ -17,11 +17,10 @@ namespace testing_support {
 class JackTestClient {
 public:
     // One MIDI event as it was written: the frame time of its cycle plus its
-    // offset, and the start of that cycle in microseconds of the host clock.
+    // offset.
     struct SentEvent {
         uint32_t frame;
         uint32_t offset;
-        uint64_t cycleStartUs;
         std::vector<uint8_t> bytes;
     };
     // One MIDI event as it arrived: its absolute frame and its offset in

@@ -111,12 +111,17 @@ int JackClient::process(platform::jack::Frames frames, void* arg)
     platform::jack::TimeUs start = 0;
     platform::jack::TimeUs next = 0;
     float period = 0.0f;
-    // The same time stamps the MIDI and the audio of the cycle.
-    if (self->api_.getCycleTimes(self->handle_, &cycleFrames, &start, &next, &period) != 0 || start == 0)
-        start = AB::currentTimeUs();
+    // The same time stamps the MIDI and the audio of the cycle. The server
+    // keeps its own clock (CLOCK_MONOTONIC_RAW on Linux, which drifts from
+    // the host clock and stands apart from it): its times are moved onto the
+    // host clock, which MIDI from elsewhere and the other clocks use.
     const uint32_t rate = self->sampleRate();
-    if (start != 0 && cycleFrames != 0)
-        start = self->cycleClock_.cycleStart(cycleFrames, start, rate);
+    if (self->api_.getCycleTimes(self->handle_, &cycleFrames, &start, &next, &period) != 0 || start == 0) {
+        start = AB::currentTimeUs();
+    } else {
+        const int64_t toHostClock = int64_t(AB::currentTimeUs()) - int64_t(self->api_.getTime());
+        start = self->cycleClock_.cycleStart(cycleFrames, uint64_t(int64_t(start) + toHostClock), rate);
+    }
     JackMidiPorts* midi = self->midiPorts_.load(std::memory_order_acquire);
     if (midi != nullptr)
         midi->readInputs(self->api_, frames, start, rate);

@@ -1,12 +1,14 @@
 #pragma once
 // The start times of Jack's cycles, smoothed. The server stamps each cycle
-// with the moment its driver woke up, which on a busy machine (and always
-// with the dummy driver) comes late by up to milliseconds, never early. The
-// line under the last cycles' (first frame, wake-up) pairs (through the
-// least late of them, since lateness only lifts a point) gives the time of a frame as the sample clock runs; the
-// program stamps a cycle's MIDI and audio from it, so intervals between
-// notes and clocks in microseconds follow their frames, and a cycle's frames
-// still map onto its buffer exactly.
+// with the moment its driver woke up (through a filter of its own), which
+// on a busy machine, and always with the dummy driver, wanders by up to
+// milliseconds, mostly late. The line under the last cycles' (first frame,
+// wake-up) pairs, through the least late of them, tells where the sample
+// clock stands against the host clock; the start the program gives a cycle
+// follows that line at the sample clock's own rate and never faster than a
+// sample clock could drift, so the microseconds between two notes or two
+// MIDI clocks follow the frames between them. A cycle's frames still map
+// onto its buffer exactly.
 
 #include <array>
 #include <cstddef>
@@ -17,9 +19,12 @@ namespace OV::HAF {
 class JackCycleClock {
 public:
     static constexpr size_t kCycles = 512;
-    // Cycles over which the start follows a change of the line, and the
-    // change beyond which it jumps at once.
-    static constexpr double kFollowCycles = 16.0;
+    // In the first cycles (about a third of a second at 256 frames) the
+    // start is on the line; after them it leans towards the line by at most
+    // this much (parts per million of the time passed).
+    static constexpr size_t kSettlingCycles = 64;
+    static constexpr double kLeanPpm = 100.0;
+    // Beyond this the start jumps onto the line (no sample clock does that).
     static constexpr double kSnapUs = 10000.0;
 
     // Jack's process thread, once per cycle: the cycle's first frame (Jack's
@@ -28,12 +33,17 @@ public:
     uint64_t cycleStart(uint32_t frame, uint64_t measuredUs, uint32_t rate);
 
 private:
+    // The sample clock's microseconds per frame, from the lowest points of
+    // the older and the newer half of the window.
+    double windowSlope(double nominal) const;
+
     std::array<int64_t, kCycles> frames_{};
     std::array<uint64_t, kCycles> times_{};
     size_t count_ = 0;
     size_t next_ = 0;
     uint32_t lastFrame_ = 0;
     int64_t unwrapped_ = 0;
+    double slope_ = 0.0;
     uint64_t lastStart_ = 0;
     int64_t lastStartFrame_ = 0;
 };

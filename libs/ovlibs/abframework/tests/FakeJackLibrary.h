@@ -135,6 +135,7 @@ inline int midiGet(platform::jack::MidiEvent*, void*, uint32_t) { return -1; }
 inline void midiClear(void*) {}
 inline int midiWrite(void*, Frames, const unsigned char*, size_t) { return 0; }
 inline size_t midiMax(void*) { return 0; }
+inline platform::jack::TimeUs serverTime() { return 0; }
 
 } // namespace fake_jack
 
@@ -184,6 +185,7 @@ inline OV::HAF::JackApi fakeJackApi()
     api.midiClearBuffer = &midiClear;
     api.midiEventWrite = &midiWrite;
     api.midiMaxEventSize = &midiMax;
+    api.getTime = &serverTime;
     return api;
 }
 

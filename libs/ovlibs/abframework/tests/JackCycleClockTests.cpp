@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -33,19 +34,26 @@ TEST(JackCycleClock, SmoothsWakeUpsThatComeLateByMilliseconds)
         const uint64_t base = 5000000;
         double worst = 0.0;
         double worstStep = 0.0;
-        uint64_t previous = 0;
+        double worstSpan = 0.0;
+        std::vector<uint64_t> starts;
         for (int cycle = 0; cycle < 2000; ++cycle, frame += 256) {
             const double truth = double(base) + double(cycle) * 256 * microsecondsPerFrame;
-            const uint64_t smoothed = clock.cycleStart(frame, uint64_t(truth) + c.late(cycle, random), 48000);
-            if (cycle >= int(OV::HAF::JackCycleClock::kCycles)) {
-                worst = std::max(worst, std::fabs(double(smoothed) - truth));
-                worstStep = std::max(worstStep, std::fabs(double(smoothed - previous) - 256 * microsecondsPerFrame));
-            }
-            previous = smoothed;
+            starts.push_back(clock.cycleStart(frame, uint64_t(truth) + c.late(cycle, random), 48000));
+            if (cycle < int(OV::HAF::JackCycleClock::kCycles))
+                continue;
+            worst = std::max(worst, std::fabs(double(starts.back()) - truth));
+            worstStep = std::max(worstStep, std::fabs(double(starts.back() - starts[starts.size() - 2]) -
+                                                      256 * microsecondsPerFrame));
+            // A second and a bit: two beats of MIDI clock at 110 BPM.
+            const double span = 200 * 256 * microsecondsPerFrame;
+            worstSpan = std::max(worstSpan, std::fabs(double(starts.back() - starts[starts.size() - 201]) - span) / span);
         }
-        // A tenth of what the raw times scatter by, and smooth from cycle to cycle.
+        // A tenth of what the raw times scatter by, smooth from cycle to
+        // cycle, and over a second in step with the frames to a few parts in
+        // ten thousand (a few hundredths of a BPM).
         EXPECT_LT(worst, 400.0);
-        EXPECT_LT(worstStep, 60.0);
+        EXPECT_LT(worstStep, 10.0);
+        EXPECT_LT(worstSpan, 3e-4);
     }
 }
 

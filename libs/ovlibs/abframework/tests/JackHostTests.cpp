@@ -3,6 +3,7 @@
 // transport is followed or led, and the program shows itself as one client.
 
 #include "abframework/JackAudioDevice.h"
+#include "abframework/JackCycleClock.h"
 #include "abframework/JackTransportDevices.h"
 
 #include "JackHostRig.h"
@@ -368,6 +369,9 @@ TEST_F(JackHostTest, NotesAndClocksSentToAJackOutputArriveOnTheirFrames)
 
 namespace {
 
+// How far the dummy server's sample clock may run from the host clock.
+constexpr double kDummyClockDrift = 600e-6;
+
 // Another client's MIDI clock, sent on exact frames into the program's own
 // port: the transport follows its tempo, its start, stop, continue and song
 // position.
@@ -381,6 +385,9 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
     ASSERT_NO_FATAL_FAILURE(StartMidi(WinMidiDriver::kJackVirtualInputName));
     ASSERT_TRUE(drummer.connect("drum-machine:clock", OurPort(drummer, "Tessaro", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)));
     host_->setExternalTempoSync(true);
+    // The program has played for a while, as it has when a drum machine starts.
+    const uint64_t settled = instrument_->buffers.load() + 2 * OV::HAF::JackCycleClock::kSettlingCycles;
+    ASSERT_TRUE(PumpUntil([&] { return instrument_->buffers.load() > settled; }));
 
     for (const double bpm : {90.0, 150.0}) {
         SCOPED_TRACE(bpm);
@@ -391,10 +398,14 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
         for (int k = 0; k <= 52; ++k)
             drummer.sendAtFrame(0, first + uint32_t(std::lround(k * spacing)), {0xF8});
         ASSERT_TRUE(drummer.waitSent());
+        // The clocks are sent by frames; the tempo is read on the host clock,
+        // against which the dummy server's sample clock runs a few hundred
+        // parts per million off (453 slow, measured on a build machine).
+        const double allowance = 0.1 + bpm * kDummyClockDrift;
         OV::AB::TimeInfo info;
         ASSERT_TRUE(PumpUntil([&] {
             host_->getTimeInfo(&info);
-            return std::abs(info.tempo - bpm) < 0.1 && (info.flags & 2u) != 0;
+            return std::abs(info.tempo - bpm) < allowance && (info.flags & 2u) != 0;
         })) << info.tempo;
         // 52 clocks in: two beats and four clocks.
         EXPECT_EQ(info.position.beat, 2);

@@ -1,6 +1,7 @@
 #include "abframework/WinMidiDriver.h"
 
 #include "ab/HostTime.h"
+#include "abframework/JackCycleClock.h"
 #include "abframework/JackDriver.h"
 #include "abframework/WinMidiInputDevice.h"
 
@@ -183,6 +184,11 @@ TEST(WinMidiDriver, NotesArriveOnceInOrderStampedByTheirFrames)
     ASSERT_EQ(rig.driver.getInputs().size(), 1u);
     WinMidiInputDevice* keys = rig.driver.getInputs()[0];
     ASSERT_TRUE(openAndStart(keys, 2));
+    // Sent once the program's client has run for a while, as it has when
+    // someone plays.
+    const uint32_t settled = sender.frameTime() + 2 * OV::HAF::JackCycleClock::kSettlingCycles * sender.bufferSize();
+    while (int32_t(sender.frameTime() - settled) < 0)
+        std::this_thread::sleep_for(10ms);
 
     // Offsets inside the period, and one past it (written on its last frame).
     const std::vector<uint32_t> offsets = {0, 1, 17, 100, 255, 400, 3, 254};
