@@ -1,5 +1,6 @@
 #include "platform/DesktopEndpointStream.h"
 
+#include "platform/RealTimeScheduling.h"
 #include "platform/ThreadName.h"
 
 #include <pulse/simple.h>
@@ -411,6 +412,9 @@ EndpointResult DesktopEndpointStream::releaseCaptureBuffer(uint32_t frames)
 void DesktopEndpointStream::run()
 {
     setCurrentThreadName("Desktop stream");
+    // It carries the audio between the program's audio thread and the
+    // server: late, it leaves a gap in what is heard.
+    raiseCurrentThreadToRealTime();
     int error = 0;
     for (;;) {
         while (!closing_.load() && !runRequested_.load())

@@ -89,7 +89,10 @@ std::unique_ptr<PulseTestServer> PulseTestServer::start(uint32_t rate, std::stri
     const std::vector<std::string> environment = {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
                                                   "XDG_CONFIG_HOME=" + (home / "config").string(),
                                                   "PATH=/usr/bin:/bin"};
+    // Real-time, as a desktop's server is, so that a busy machine does not
+    // starve its sink.
     server->serverPid_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                "--realtime=yes", "--high-priority=yes",
                                 "--log-target=file:" + (home / "server.log").string(), "-F",
                                 (home / "server.pa").string()},
                                environment, "");
