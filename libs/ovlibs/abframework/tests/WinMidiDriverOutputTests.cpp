@@ -141,8 +141,10 @@ TEST(WinMidiDriverOutputs, AJackOutputReceivesWhatTheDeviceSends)
     ASSERT_TRUE(keys->open());
     ASSERT_TRUE(keys->start());
     EventBuffer events;
-    const uint64_t now = OV::AB::currentTimeUs();
-    events.shortMessage(now, 0x90, 60, 100).shortMessage(now + 2000, 0xC0, 5).shortMessage(now + 4000, 0x80, 60, 0);
+    // Far enough ahead that a busy machine cannot make them late: each goes
+    // out on the frame its time gives.
+    const uint64_t soon = OV::AB::currentTimeUs() + 200000;
+    events.shortMessage(soon, 0x90, 60, 100).shortMessage(soon + 2000, 0xC0, 5).shortMessage(soon + 4000, 0x80, 60, 0);
     EXPECT_TRUE(keys->send(events.list()));
     for (int i = 0; i < 1000 && receiver.received().size() < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -151,9 +153,10 @@ TEST(WinMidiDriverOutputs, AJackOutputReceivesWhatTheDeviceSends)
     EXPECT_EQ(received[0].bytes, (abframework_testing::Bytes{0x90, 60, 100}));
     EXPECT_EQ(received[1].bytes, (abframework_testing::Bytes{0xC0, 5}));
     EXPECT_EQ(received[2].bytes, (abframework_testing::Bytes{0x80, 60, 0}));
-    // 2 ms apart, on the frames their times give (within the microsecond
-    // rounding and the cycles' time stamps).
-    EXPECT_NEAR(double(received[1].frame - received[0].frame), 96.0, 48.0);
+    // 2 ms apart, on the frames their times give (within the rounding to
+    // the frame).
+    EXPECT_NEAR(double(received[1].frame - received[0].frame), 96.0, 1.0);
+    EXPECT_NEAR(double(received[2].frame - received[1].frame), 96.0, 1.0);
     EXPECT_EQ(keys->getRefusedCount(), 0u);
     keys->stop();
     keys->close();

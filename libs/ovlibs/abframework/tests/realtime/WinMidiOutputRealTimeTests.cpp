@@ -72,7 +72,9 @@ TEST(WinMidiOutputRealTime, StreamSendsOfFullBuffersAndBurstsAllocateNothingAndT
         }
         locks = lockScope.count();
     }
-    EXPECT_EQ(scope.count(), 0u);
+    // The sending thread's own count: the stream's sender thread is not the
+    // audio thread and may meanwhile take what it needs.
+    EXPECT_EQ(scope.countOnThisThread(), 0u);
     EXPECT_EQ(locks, 0u);
     // A busy machine may not have run the sender thread yet.
     for (int wait = 0; wait < 10000 && outputs.sent.load() == 0; ++wait)
