@@ -68,7 +68,8 @@ TEST(InterfaceProcessRealTime, BuffersWithFullQueuesAndATinyLoopAllocateNothing)
 
         testing_support::AllocationScope scope;
         for (int b = 0; b < 50; ++b) runBuffer();
-        EXPECT_EQ(scope.count(), 0u);
+        // The host's own threads may allocate meanwhile; the buffers run here.
+        EXPECT_EQ(scope.countOnThisThread(), 0u);
         EXPECT_EQ(instrument->buffers, 54u);
         EXPECT_FALSE(instrument->seen.empty());
     }
