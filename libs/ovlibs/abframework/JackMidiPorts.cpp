@@ -303,19 +303,24 @@ std::unique_ptr<JackMidiPorts::Output> JackMidiPorts::openOutput(const MidiPortI
     return std::make_unique<OutputConnection>(*this, size_t(free - outputs_->begin()), free->generation, port.systemName);
 }
 
-void JackMidiPorts::closeInput(size_t index, uint64_t generation)
+void JackMidiPorts::unregisterPort(std::atomic<platform::jack::PortHandle*>& slotPort)
 {
-    std::lock_guard guard(mutex_);
-    InputSlot& slot = (*inputs_)[index];
-    if (!slot.used || slot.generation != generation)
-        return;
-    platform::jack::PortHandle* port = slot.port.exchange(nullptr, std::memory_order_acq_rel);
+    platform::jack::PortHandle* port = slotPort.exchange(nullptr, std::memory_order_acq_rel);
     if (client_ != nullptr) {
         client_->waitForCycleEnd();
         if (port != nullptr && !client_->isGone())
             client_->api().portUnregister(client_->handle(), port);
         client_->releaseActivation();
     }
+}
+
+void JackMidiPorts::closeInput(size_t index, uint64_t generation)
+{
+    std::lock_guard guard(mutex_);
+    InputSlot& slot = (*inputs_)[index];
+    if (!slot.used || slot.generation != generation)
+        return;
+    unregisterPort(slot.port);
     slot.used = false;
     slot.sink = nullptr;
     ++slot.generation;
@@ -327,13 +332,7 @@ void JackMidiPorts::closeOutput(size_t index, uint64_t generation)
     OutputSlot& slot = (*outputs_)[index];
     if (!slot.used || slot.generation != generation)
         return;
-    platform::jack::PortHandle* port = slot.port.exchange(nullptr, std::memory_order_acq_rel);
-    if (client_ != nullptr) {
-        client_->waitForCycleEnd();
-        if (port != nullptr && !client_->isGone())
-            client_->api().portUnregister(client_->handle(), port);
-        client_->releaseActivation();
-    }
+    unregisterPort(slot.port);
     slot.used = false;
     ++slot.generation;
 }

@@ -95,6 +95,8 @@ private:
     platform::jack::PortHandle* registerPort(const std::string& name, bool input, std::string& error);
     void closeInput(size_t slot, uint64_t generation);
     void closeOutput(size_t slot, uint64_t generation);
+    // Takes the port away from the process callback, then from the server.
+    void unregisterPort(std::atomic<platform::jack::PortHandle*>& slotPort);
     bool retargetOutput(size_t slot, uint64_t generation, const std::string& from, const std::string& to);
     std::vector<MidiPortInfo> listPorts(bool senders);
 
