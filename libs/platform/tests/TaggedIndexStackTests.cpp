@@ -52,8 +52,12 @@ TEST(TaggedIndexStack, SlotsMovedBetweenTwoStacksByManyThreadsStayUniqueAndCompl
     auto mover = [&](platform::TaggedIndexStack& from, platform::TaggedIndexStack& to) {
         for (int done = 0; done < kMoves;) {
             const uint32_t slot = from.Pop();
-            if (slot == platform::TaggedIndexStack::kNone)
+            if (slot == platform::TaggedIndexStack::kNone) {
+                // Give the other side the core: on two cores six spinning
+                // threads otherwise move a slot only once per time slice.
+                std::this_thread::yield();
                 continue;
+            }
             if (owners[slot].fetch_add(1) != 0)
                 doubleOwned.fetch_add(1);
             owners[slot].fetch_sub(1);
