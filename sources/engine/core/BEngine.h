@@ -443,11 +443,9 @@ public:
     static int32_t SplitHostBuffer(int32_t frames, int32_t& partFrames);
     void RunVoiceQueue(int32_t thread);
     void ProcessVoice(BVoice* voice, int32_t thread);
-    // The instrument-slot stage of one render thread: every unclaimed slot
-    // with work; with a render slot of 0 or more slots are claimed by
-    // compare-and-swap, with -1 every slot is run in place. Returns the last
-    // slot state seen.
-    int32_t RenderInstrumentSlots(int32_t renderSlot);
+    // The instrument-slot stage of one render thread (0 the audio thread):
+    // every slot with work that it claims first by compare-and-swap.
+    void RenderInstrumentSlots(int32_t thread);
     // A bus or the instrument's chains: the lanes merged, pending state
     // copies taken, the chain run; true when it ran.
     bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);

@@ -370,29 +370,22 @@ void BEngine::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
         forEachSlotProgram(container, [](BProgram& program) { program.MarkBusesIdle(); });
 }
 
-int32_t BEngine::RenderInstrumentSlots(int32_t renderSlot)
+void BEngine::RenderInstrumentSlots(int32_t thread)
 {
-    const bool claiming = renderSlot >= 0;
-    const int32_t thread = std::max(renderSlot, 0);
     uint8_t* memory = GetRenderArea(thread);
     const bool timed = render_.profiling.load(std::memory_order_relaxed) && render_.meterBlockMs > 0.0;
-    int32_t seen = 0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
         std::atomic<int32_t>& state = render_.slotStageState[slot];
-        seen = state.load(std::memory_order_acquire);
-        if (seen != 0)
-            continue;
-        if (claiming && !state.compare_exchange_strong(seen, 1, std::memory_order_acquire))
+        int32_t seen = state.load(std::memory_order_acquire);
+        if (seen != 0 || !state.compare_exchange_strong(seen, 1, std::memory_order_acquire))
             continue;
         const double start = timed ? MonotonicMs() : 0.0;
         if (memory != nullptr)
             RenderSlotStages(slot, *BRenderThreadArea::FromMemory(memory));
         if (timed)
             addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - start) / render_.meterBlockMs));
-        if (claiming)
-            seen = state.exchange(2, std::memory_order_release);
+        state.store(2, std::memory_order_release);
     }
-    return seen;
 }
 
 // Mixes the first `channels` rows of `from` into engine output block `block`
@@ -1267,19 +1260,20 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
         }
         render_.slotHadVoices[slot] = false;
     }
+    // A helper woken in an earlier block may wake only now and claim a slot
+    // of this one, so the audio thread claims its slots too, even alone, and
+    // waits for every claimed slot: no slot is rendered twice or mixed early.
     const int32_t slotWorkers = std::min(threads, busySlots);
-    if (slotWorkers < 2) {
-        RenderInstrumentSlots(-1);
-    } else {
+    if (slotWorkers >= 2) {
         threadControl_.store(kStageGroupsAndBuses, std::memory_order_release);
         for (int32_t t = 1; t < slotWorkers; ++t)
             wake(*this, t);
-        RenderInstrumentSlots(0);
-        for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-            while (render_.slotStageState[slot].load(std::memory_order_acquire) != 2) {
-                for (int i = 0; i < 256; ++i)
-                    platform::CpuPause();
-            }
+    }
+    RenderInstrumentSlots(0);
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        while (render_.slotStageState[slot].load(std::memory_order_acquire) != 2) {
+            for (int i = 0; i < 256; ++i)
+                platform::CpuPause();
         }
     }
     MixSlotOutputs();

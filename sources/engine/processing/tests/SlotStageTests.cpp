@@ -22,10 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -196,6 +198,50 @@ TEST_F(SlotStageTest, SixtyFourSlotsGiveTheSameOutputsOnOneFourAndSixteenThreads
         ASSERT_EQ(rendered.size(), reference.size());
         EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), rendered.size() * sizeof(float)), 0)
             << threads << " threads";
+    }
+}
+
+// A helper thread woken in one block may run only in a later one, beside the
+// audio thread rendering alone: it takes a share or nothing, and the output is
+// that of an engine without it, bit for bit.
+TEST_F(SlotStageTest, AHelperWakingLateRendersNoSlotTwice)
+{
+    std::vector<float> reference;
+    for (bool lateHelper : {false, true}) {
+        auto engine = MakeEngine(2, {2}, &slotSineVoice);
+        BProgram* program = AddInstrument(*engine, 5, 0);
+        ASSERT_NE(program, nullptr);
+        program->GetMainBus().volume = program->GetMainBus().currentVolume = 0.5f;
+        program->GetMainBus().pan = -0.25f;
+        program->GetBus(2)->volume = 0.7f;
+        StartVoice(*engine, program, 5, BVoice::kDestinationOutputStage, 40);
+        StartVoice(*engine, program, 5, BVoice::kDestinationBusBase + 2, 52);
+
+        // Stands in for render thread 1 waking late, again and again, for
+        // either stage, while the audio thread renders.
+        std::atomic<bool> stop{false};
+        std::thread helper;
+        if (lateHelper)
+            helper = std::thread([&] {
+                for (int32_t pass = 0; !stop.load(); ++pass)
+                    engine->RunAuxStage(1, pass % 2 == 0 ? BEngine::kStageVoices : BEngine::kStageGroupsAndBuses);
+            });
+        Host host(2, 100);
+        std::vector<float> rendered;
+        for (int32_t block = 0; block < 200; ++block) {
+            engine->RenderBlock(host.pointers, 100, true);
+            for (const auto& channel : host.channels)
+                rendered.insert(rendered.end(), channel.begin(), channel.end());
+        }
+        stop.store(true);
+        if (helper.joinable())
+            helper.join();
+        if (!lateHelper) {
+            reference = rendered;
+            continue;
+        }
+        ASSERT_EQ(rendered.size(), reference.size());
+        EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), rendered.size() * sizeof(float)), 0);
     }
 }
 
