@@ -377,14 +377,14 @@ void BEngine::RenderInstrumentSlots(int32_t thread)
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
         std::atomic<int32_t>& state = render_.slotStageState[slot];
         int32_t seen = state.load(std::memory_order_acquire);
-        if (seen != 0 || !state.compare_exchange_strong(seen, 1, std::memory_order_acquire))
+        if (seen != RS::kSlotWaiting || !state.compare_exchange_strong(seen, RS::kSlotClaimed, std::memory_order_acquire))
             continue;
         const double start = timed ? MonotonicMs() : 0.0;
         if (memory != nullptr)
             RenderSlotStages(slot, *BRenderThreadArea::FromMemory(memory));
         if (timed)
             addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - start) / render_.meterBlockMs));
-        state.store(2, std::memory_order_release);
+        state.store(RS::kSlotDone, std::memory_order_release);
     }
 }
 
@@ -1251,11 +1251,11 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     int32_t busySlots = 0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
         if (!render_.slotHadVoices[slot] || slotLocked(slot)) {
-            render_.slotStageState[slot].store(2, std::memory_order_relaxed);
+            render_.slotStageState[slot].store(RS::kSlotDone, std::memory_order_relaxed);
             render_.slotIdle[slot] = true;
         } else {
             render_.slotIdle[slot] = false;
-            render_.slotStageState[slot].store(0, std::memory_order_release);
+            render_.slotStageState[slot].store(RS::kSlotWaiting, std::memory_order_release);
             ++busySlots;
         }
         render_.slotHadVoices[slot] = false;
@@ -1271,7 +1271,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     }
     RenderInstrumentSlots(0);
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-        while (render_.slotStageState[slot].load(std::memory_order_acquire) != 2) {
+        while (render_.slotStageState[slot].load(std::memory_order_acquire) != RS::kSlotDone) {
             for (int i = 0; i < 256; ++i)
                 platform::CpuPause();
         }

@@ -111,7 +111,13 @@ struct BEngineRenderState {
     int32_t slotVoiceCount[kSlots] = {};
 
     // --- Container stage.
-    std::atomic<int32_t> slotStageState[kSlots] = {};
+    // A slot's stage in the block: waiting for a thread to claim it, claimed,
+    // or done. Every slot starts done, so a helper that wakes before the
+    // first block claims nothing.
+    static constexpr int32_t kSlotWaiting = 0;
+    static constexpr int32_t kSlotClaimed = 1;
+    static constexpr int32_t kSlotDone = 2;
+    std::atomic<int32_t> slotStageState[kSlots];
     bool slotHadVoices[kSlots] = {};
     bool slotIdle[kSlots] = {};
     // Slots holding an instrument and slots locked, read once at block start:
@@ -251,6 +257,8 @@ struct BEngineRenderState {
         // Engine channel j feeds host output j until routed otherwise.
         for (int32_t j = 0; j < kMaxChannels; ++j)
             hostChannel[j] = j;
+        for (std::atomic<int32_t>& state : slotStageState)
+            state.store(kSlotDone, std::memory_order_relaxed);
         ClearStages();
     }
 };
