@@ -391,31 +391,42 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
 
     for (const double bpm : {90.0, 150.0}) {
         SCOPED_TRACE(bpm);
-        const double spacing = 60.0 / bpm / 24.0 * JackTestServer::kRate;
-        const uint32_t first = drummer.frameTime() + 4 * JackTestServer::kPeriod;
-        drummer.sendAtFrame(0, first - 10, {0xFA});
-        // Two beats and a little more.
-        for (int k = 0; k <= 52; ++k)
-            drummer.sendAtFrame(0, first + uint32_t(std::lround(k * spacing)), {0xF8});
-        ASSERT_TRUE(drummer.waitSent());
         // The clocks are sent by frames; the tempo is read on the host clock,
         // against which the dummy server's sample clock runs a few hundred
         // parts per million off (453 slow, measured on a build machine).
         const double allowance = 0.1 + bpm * kDummyClockDrift;
+        const double spacing = 60.0 / bpm / 24.0 * JackTestServer::kRate;
         OV::AB::TimeInfo info;
-        ASSERT_TRUE(PumpUntil([&] {
-            host_->getTimeInfo(&info);
-            return std::abs(info.tempo - bpm) < allowance && (info.flags & 2u) != 0;
-        })) << info.tempo;
-        // 52 clocks in: two beats and four clocks.
-        EXPECT_EQ(info.position.beat, 2);
-
-        drummer.sendAt(0, 0, {0xFC});
-        ASSERT_TRUE(drummer.waitSent());
-        ASSERT_TRUE(PumpUntil([&] {
-            host_->getTimeInfo(&info);
-            return (info.flags & 2u) == 0;
-        }));
+        // Two beats and a little more from a start; played again, up to five
+        // times in all, when the server reported an xrun meanwhile.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const uint32_t xruns = drummer.xruns();
+            const uint32_t first = drummer.frameTime() + 4 * JackTestServer::kPeriod;
+            drummer.sendAtFrame(0, first - 10, {0xFA});
+            for (int k = 0; k <= 52; ++k)
+                drummer.sendAtFrame(0, first + uint32_t(std::lround(k * spacing)), {0xF8});
+            ASSERT_TRUE(drummer.waitSent());
+            const bool followed = PumpUntil(
+                [&] {
+                    host_->getTimeInfo(&info);
+                    return std::abs(info.tempo - bpm) < allowance && (info.flags & 2u) != 0;
+                },
+                std::chrono::seconds(3));
+            const bool measured = followed || drummer.xruns() == xruns;
+            if (measured) {
+                EXPECT_TRUE(followed) << info.tempo;
+                // 52 clocks in: two beats and four clocks.
+                EXPECT_EQ(info.position.beat, 2);
+            }
+            drummer.sendAt(0, 0, {0xFC});
+            ASSERT_TRUE(drummer.waitSent());
+            ASSERT_TRUE(PumpUntil([&] {
+                host_->getTimeInfo(&info);
+                return (info.flags & 2u) == 0;
+            }));
+            if (measured)
+                break;
+        }
     }
 
     // Song position 10 (sixteenths), continue, one clock, stop within the

@@ -60,7 +60,9 @@ TEST(WinMidiOutputRealTime, StreamSendsOfFullBuffersAndBurstsAllocateNothingAndT
     abframework_testing::EventBuffer full, burst;
     const uint64_t now = OV::AB::currentTimeUs();
     full.notes(128, now);
-    burst.notes(700, now);
+    // The bursts play a minute ahead, so the stream holds their blocks and a
+    // burst past the pool is refused however fast the sender thread runs.
+    burst.notes(700, now + 60'000'000);
 
     uint64_t locks = 0;
     testing_support::AllocationScope scope;
