@@ -453,6 +453,7 @@ TEST_F(FilesEndToEndTest, MovedSampleIsReportedAndTheLoadStopsOrGoesOn)
     resolver.shown.clear();
     ASSERT_EQ(Load(*engine_, 6 * 128, "solo.qzi"), kLoadOk);
     EXPECT_TRUE(resolver.shown.empty());
+    EXPECT_EQ(GetSamplesNotFound(), std::vector<BPath>{PathOf("strings/soft.wav")});
     BProgram* quiet = engine_->GetRack()->GetProgram(6 * 128);
     ASSERT_NE(quiet, nullptr);
     ASSERT_EQ(quiet->GetZoneCount(), loaded->GetZoneCount());
