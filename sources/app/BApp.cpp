@@ -225,6 +225,9 @@ bool BApp::OpenFile(const std::string& path)
         return false;
     }
     fmt::print("{}: loaded {}\n", kProductName, path);
+    // Their zones stay silent until the files are back.
+    for (const BPath& missing : GetSamplesNotFound())
+        fmt::print(stderr, "{}: sample not found: {}\n", kProductName, missing.ToString());
     return true;
 }
 

@@ -109,6 +109,31 @@ TEST(Program, KeepsRunningWhenTheFileDoesNotLoad)
     }
 }
 
+// An instrument whose sample was moved away still loads and plays the rest;
+// the program names the sample it did not find.
+TEST(Program, NamesTheSampleItDidNotFind)
+{
+    testing_support::TempFolder home;
+    const std::filesystem::path piano = home.path() / "piano";
+    std::filesystem::copy(std::filesystem::path(PianoPath()).parent_path(), piano,
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::path gone;
+    for (const auto& entry : std::filesystem::directory_iterator(piano / "samples"))
+        if (gone.empty() && entry.path().extension() == ".wav")
+            gone = entry.path();
+    ASSERT_FALSE(gone.empty());
+    std::filesystem::rename(gone, home.path() / "away.wav");
+
+    const std::string file = (piano / std::filesystem::path(PianoPath()).filename()).string();
+    ProgramRun run(home.path(), {file});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    EXPECT_NE(run.out().find("loaded " + file), std::string::npos) << run.out();
+    EXPECT_EQ(Occurrences(run.err(), "sample not found: "), 1u) << run.err();
+    EXPECT_NE(run.err().find("sample not found: " + gone.string()), std::string::npos) << run.err();
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();
+}
+
 // A musician at a terminal: the first start's "No settings were found" box
 // is printed and the program goes on without waiting for Enter.
 TEST(Program, AtATerminalABoxWithoutAChoiceDoesNotWait)

@@ -155,7 +155,9 @@ void BSample::Write(OV::GP::Stream& stream, PatchStreamContext* context)
 {
     if (context == nullptr) throw SER::BStreamBadWrite();
     stream.writeUInt8(sampleMark);
-    context->AddPath(stream, path);
+    // Stored as the zone's own reference is, so that an instrument moved with
+    // its samples names no file that is gone.
+    context->AddPathWithMode(stream, path);
     SER::CheckWrite(stream);
 }
 

@@ -140,9 +140,12 @@ int32_t BSampleFileAccess::ReadLoops(const BSample&, BLoopArray&)
     return BSamplePool::kStatusCannotOpen;
 }
 
-bool BSamplePool::AcquireSample(BZone* zone, const BPath& path, BSampleRequest* request, bool defer, void* extra,
+bool BSamplePool::AcquireSample(BZone* zone, const BPath& givenPath, BSampleRequest* request, bool defer, void* extra,
                                 int32_t* statusOut, void* /*attachContext*/)
 {
+    // Items are shared by every instrument and saved relative to each one's
+    // file: a relative path names its file in the working folder of now.
+    const BPath path = givenPath.ResolveAgainstWorkingFolder();
     auto report = [&](int32_t status) {
         if (statusOut != nullptr)
             *statusOut = status;

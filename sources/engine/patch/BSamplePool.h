@@ -92,6 +92,8 @@ public:
     // or creates, loads and inserts one, and attaches the zone to it. True
     // when the zone now plays a pooled item; `statusOut` (when given) gets the
     // status. A null request is a default one. On failure nothing changes.
+    // A relative path is taken in the working folder of the call (the item
+    // keeps the absolute path).
     bool AcquireSample(BZone* zone, const BPath& path, BSampleRequest* request, bool defer, void* extra,
                        int32_t* statusOut, void* attachContext = nullptr);
     // Detaches the zone from its sample; an item that no zone uses any more is

@@ -238,6 +238,12 @@ public:
     // An absolute path gets the nameless root; the last part is a file name
     // unless `folder` is set.
     static BPath FromFileSystemPath(const std::filesystem::path& path, bool folder = false);
+    // A path of files that does not begin with a root (plain, or into a
+    // monolith or container) as the working folder followed by it, normalised:
+    // what a relative path given now names, wherever the working folder is
+    // later. Every other path, and any path when the working folder is
+    // unknown, is returned as it is.
+    BPath ResolveAgainstWorkingFolder() const;
 
     bool Exists() const;
     bool IsExistingFolder() const;

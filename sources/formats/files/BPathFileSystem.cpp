@@ -76,6 +76,20 @@ BPath BPath::FromFileSystemPath(const std::filesystem::path& path, bool folder)
     return result;
 }
 
+BPath BPath::ResolveAgainstWorkingFolder() const
+{
+    const int32_t type = GetType();
+    if (IsAbsolute() || (type != kTypePlain && type != kTypeMonolith && type != kTypeContainer))
+        return *this;
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    if (error || working.empty())
+        return *this;
+    BPath result = ResolveAgainst(*this, FromFileSystemPath(working, true));
+    result.Normalize();
+    return result;
+}
+
 bool BPath::Exists() const
 {
     // An item inside a monolith or file container exists when its directory

@@ -453,6 +453,28 @@ bool HasUnresolvedEntry(const MissingFileTable& table)
     });
 }
 
+std::vector<BPath>& SamplesNotFound()
+{
+    static std::vector<BPath> samples;
+    return samples;
+}
+
+// The samples the zones just read name and that neither were there nor were
+// found for them; the ones the user chose to ignore are not told again.
+void NoteSamplesNotFound(const PatchStreamContext& context, const MissingFileTable& shared)
+{
+    std::vector<BPath>& notFound = SamplesNotFound();
+    for (const PatchStreamContext::SampleFileEntry& entry : context.GetSampleTable()) {
+        if (entry.status != PatchStreamContext::kSampleMissing || entry.path.IsEmpty())
+            continue;
+        const auto known = shared.find(entry.path);
+        if (known != shared.end() && known->second.state == PathMapEntry::kStateIgnored)
+            continue;
+        if (std::find(notFound.begin(), notFound.end(), entry.path) == notFound.end())
+            notFound.push_back(entry.path);
+    }
+}
+
 struct LoadState {
     BEngine* engine = nullptr;
     BBank* rack = nullptr;
@@ -527,6 +549,7 @@ int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionCl
 int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SOUND::SoundInfo& soundInfo,
                        const BPath& path)
 {
+    SamplesNotFound().clear();
     OV::GP::Stream* stream = reader->GetStream();
     if (stream == nullptr)
         return 2;
@@ -667,6 +690,8 @@ int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SO
     } catch (...) {
         status = 11;
     }
+    if (status == 0)
+        NoteSamplesNotFound(*context, shared);
     DestroyProgram(fresh);
     if (held != nullptr)
         held->Restore();
@@ -768,6 +793,11 @@ MissingFileTable& GetSharedMissingFileTable()
 {
     static MissingFileTable table;
     return table;
+}
+
+const std::vector<BPath>& GetSamplesNotFound()
+{
+    return SamplesNotFound();
 }
 
 void SetLoadMissingFileResolver(MissingFileResolver* resolver)
@@ -880,6 +910,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
         return kLoadFailed;
     if (!batch)
         GetSharedMissingFileTable().clear();
+    SamplesNotFound().clear();
 
     LoadState state;
     state.engine = engine;

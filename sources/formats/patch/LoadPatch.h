@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class BEngine;
 class BinPatchHeader;
@@ -82,6 +83,11 @@ int32_t ReportLegacyLoadError(int32_t status);
 
 // The missing-file table shared by the loads of a batch.
 MissingFileTable& GetSharedMissingFileTable();
+// The sample files the zones of the last load name and that were neither
+// there nor found for them (nor ignored by the user), each once. Their zones
+// stay, with the stored sample records and no sample data; a quiet load
+// tells of missing samples only here.
+const std::vector<BPath>& GetSamplesNotFound();
 // The user half of the missing-file check (the engine's dialogs); null: a
 // missing file cancels a load that is not quiet.
 void SetLoadMissingFileResolver(MissingFileResolver* resolver);

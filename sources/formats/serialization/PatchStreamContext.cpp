@@ -551,11 +551,14 @@ void PatchStreamContext::CollectMissingFiles(MissingFileTable& table)
 
 void PatchStreamContext::ApplyFileResolutions(MissingFileTable& table)
 {
+    // An entry nobody found has no path to give: the reference keeps the path
+    // it names (and a sample its missing status), so that its zone stays with
+    // the stored record and the file can still be found later.
     auto resolution = [&table](const BPath& path) -> const PathMapEntry* {
         if (path.IsEmpty())
             return nullptr;
         const auto it = table.find(path);
-        if (it == table.end() || it->second.state == PathMapEntry::kStateIgnored)
+        if (it == table.end() || it->second.state == PathMapEntry::kStateIgnored || it->second.resolvedPath.IsEmpty())
             return nullptr;
         return &it->second;
     };

@@ -235,6 +235,8 @@ public:
     static void InsertMissingFile(MissingFileTable& table, const BPath& path, int32_t state, const BPath* resolved,
                                   int64_t time);
     void CollectMissingFiles(MissingFileTable& table);
+    // The paths found (with their statuses and times) replace the references;
+    // entries ignored or not found leave them as they are.
     void ApplyFileResolutions(MissingFileTable& table);
     // Collects, asks the user when something is missing, applies. False when no
     // dialog may be shown or the user cancelled; nothing is applied then.

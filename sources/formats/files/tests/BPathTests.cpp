@@ -2,9 +2,11 @@
 
 #include "engine/memory/BPoolString.h"
 #include "gp/CityHash.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -232,6 +234,46 @@ TEST(BPath, ConverterObjectsAreClonedWithThePath)
         EXPECT_EQ(FakeItem::live, 3);
     }
     EXPECT_EQ(FakeItem::live, 0);
+}
+
+// What a relative path names is fixed when it is given: the working folder
+// of that moment goes in front. Rooted paths, placeholders and converter
+// paths are no working folder's.
+TEST(BPath, RelativePathsResolveInTheWorkingFolder)
+{
+    const testing_support::TempFolder folder;
+    std::filesystem::create_directories(folder.path() / "work");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path() / "work");
+    const std::filesystem::path work = std::filesystem::current_path();
+    BPath converter;
+    converter.SetConverter(std::make_unique<FakeItem>("program 1"));
+    struct Case {
+        const char* name;
+        BPath given;
+        BPath expected;
+    };
+    const Case cases[] = {
+        {"below", BPath::FromFileSystemPath("takes/a.wav"), BPath::FromFileSystemPath(work / "takes/a.wav")},
+        {"above", BPath::FromFileSystemPath("../a.wav"), BPath::FromFileSystemPath(work.parent_path() / "a.wav")},
+        {"into a monolith", makePath({{"x.qzm", kPathMonolith}, {"a.wav", kPathFile}}),
+         [&] {
+             BPath path = BPath::FromFileSystemPath(work, true);
+             path.AddElement("x.qzm", kPathMonolith);
+             path.AddElement("a.wav", kPathFile);
+             return path;
+         }()},
+        {"rooted", BPath::FromFileSystemPath("/elsewhere/a.wav"), BPath::FromFileSystemPath("/elsewhere/a.wav")},
+        {"library", makePath({{"", kPathLibrary}, {"a.wav", kPathFile}}),
+         makePath({{"", kPathLibrary}, {"a.wav", kPathFile}})},
+        {"factory", makePath({{"", kPathFactory}, {"a.wav", kPathFile}}),
+         makePath({{"", kPathFactory}, {"a.wav", kPathFile}})},
+        {"converter", converter, converter},
+        {"empty", BPath(), BPath()},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.given.ResolveAgainstWorkingFolder().IsEqual(c.expected, false)) << c.name;
+    std::filesystem::current_path(previous);
 }
 
 } // namespace

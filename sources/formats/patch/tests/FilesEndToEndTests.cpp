@@ -448,18 +448,21 @@ TEST_F(FilesEndToEndTest, MovedSampleIsReportedAndTheLoadStopsOrGoesOn)
     EXPECT_EQ(loaded->GetZone(3)->GetSample()->path, PathOf("moved/soft.wav"));
     EXPECT_EQ(loaded->GetZone(3)->GetSample()->info.frameCount, 1500);
 
-    // A quiet load asks no one: it goes on without the moved file (a zone
-    // without sample is not kept) and keeps the rest.
+    // A quiet load asks no one: it goes on, lists the moved file as not
+    // found, and keeps its zone with the stored record and no data.
     resolver.shown.clear();
     ASSERT_EQ(Load(*engine_, 6 * 128, "solo.qzi"), kLoadOk);
     EXPECT_TRUE(resolver.shown.empty());
+    EXPECT_EQ(GetSamplesNotFound(), std::vector<BPath>{PathOf("strings/soft.wav")});
     BProgram* quiet = engine_->GetRack()->GetProgram(6 * 128);
     ASSERT_NE(quiet, nullptr);
-    ASSERT_EQ(quiet->GetZoneCount(), loaded->GetZoneCount() - 1);
-    for (int32_t z = 0; z < quiet->GetZoneCount(); ++z) {
-        ASSERT_NE(quiet->GetZone(z)->GetSample(), nullptr);
-        EXPECT_NE(quiet->GetZone(z)->GetSample()->path, PathOf("strings/soft.wav"));
-    }
+    ASSERT_EQ(quiet->GetZoneCount(), loaded->GetZoneCount());
+    const BSamplePoolItem* notFound = quiet->GetZone(3)->GetSample();
+    ASSERT_NE(notFound, nullptr);
+    EXPECT_EQ(notFound->path, PathOf("strings/soft.wav"));
+    EXPECT_EQ(notFound->info.frameCount, 1500);
+    EXPECT_EQ(notFound->audioMemory.GetSize(), 0u);
+    EXPECT_EQ(quiet->GetZone(3)->purged, 1);
     EXPECT_EQ(quiet->GetZone(0)->GetSample(), loaded->GetZone(0)->GetSample());
     EXPECT_EQ(quiet->GetGroupCount(), 3);
 }

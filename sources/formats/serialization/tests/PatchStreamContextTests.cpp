@@ -233,18 +233,22 @@ TEST_F(MissingFiles, CollectListsWhatIsGoneOrChanged)
     EXPECT_EQ(table.at(shifted).fileTime, timeOf(shifted));
 }
 
-TEST_F(MissingFiles, ApplyTakesResolutionsButNotIgnoredEntries)
+TEST_F(MissingFiles, ApplyTakesResolutionsButNotIgnoredOrUnfoundEntries)
 {
     const BPath gone = absent("gone.wav");
     const BPath ignored = absent("ignored.wav");
+    const BPath unfound = absent("unfound.wav");
+    const BPath unfoundFile = absent("unfound.nkr");
     const BPath found = makeFile("found.wav");
     auto context = roundTrip([&](PatchStreamContext& w, OV::GP::Stream& s) {
         w.AddSampleFile(s, gone, 5 * kSecond, 0);
         w.AddSampleFile(s, ignored, 5 * kSecond, 0);
+        w.AddSampleFile(s, unfound, 5 * kSecond, 0);
+        w.AddPath(s, unfoundFile);
     });
     MissingFileTable table;
     context->CollectMissingFiles(table);
-    ASSERT_EQ(table.size(), 2u);
+    ASSERT_EQ(table.size(), 4u);
     table.at(gone).resolvedPath = found;
     table.at(ignored).resolvedPath = found;
     table.at(ignored).state = PathMapEntry::kStateIgnored;
@@ -254,6 +258,10 @@ TEST_F(MissingFiles, ApplyTakesResolutionsButNotIgnoredEntries)
     EXPECT_EQ(samples[0].status, PatchStreamContext::kSampleChanged);
     EXPECT_EQ(samples[0].fileTime, timeOf(found));
     EXPECT_EQ(samples[1].path, ignored);
+    // Found by nobody: the reference still names the file, which is missing.
+    EXPECT_EQ(samples[2].path, unfound);
+    EXPECT_EQ(samples[2].status, PatchStreamContext::kSampleMissing);
+    EXPECT_EQ(context->GetPathTable().at(0), unfoundFile);
 }
 
 TEST_F(MissingFiles, ResolutionsIntoContainersTakeTheContainerFileTime)
