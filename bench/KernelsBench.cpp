@@ -1,5 +1,6 @@
 // The buffer kernels' vector forms against their scalar forms on 16-byte
-// aligned blocks: the vector flags off is the baseline, on is ours.
+// aligned blocks: the vector flags off is the baseline, on is ours. The
+// accurate 2^x of pitch also runs against the library's std::exp2.
 
 #include "BaselineReporter.h"
 
@@ -7,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -32,7 +34,7 @@ KernelBlock& Block()
     return block;
 }
 
-enum class Kernel { AddScaledRamp, CopyScaled, Scale, Clamp, Exp2 };
+enum class Kernel { AddScaledRamp, CopyScaled, Scale, Clamp, Exp2, LibraryExp2 };
 
 void RunKernel(benchmark::State& state, Kernel kernel, int32_t frames, bool vector)
 {
@@ -49,7 +51,12 @@ void RunKernel(benchmark::State& state, Kernel kernel, int32_t frames, bool vect
         case Kernel::Exp2:
             // Keep the input in a sounding range: copy a pitch curve in, then convert.
             MixBufferCopyScaled(block.a, block.b, 1.0f, nullptr, frames);
-            FastExp2InPlace(block.a, frames);
+            AccurateExp2InPlace(block.a, frames);
+            break;
+        case Kernel::LibraryExp2:
+            MixBufferCopyScaled(block.a, block.b, 1.0f, nullptr, frames);
+            for (int32_t k = 0; k < frames; ++k)
+                block.a[k] = std::exp2(block.a[k]);
             break;
         }
         benchmark::DoNotOptimize(block.a);
@@ -59,14 +66,19 @@ void RunKernel(benchmark::State& state, Kernel kernel, int32_t frames, bool vect
     SetVectorFlags(saved);
 }
 
-void Register(const char* name, Kernel kernel)
+void RegisterPair(const std::string& name, Kernel baseline, bool baselineVector, Kernel ours)
 {
-    for (const int32_t frames : {64, 1024})
-        for (const bool vector : {false, true})
-            benchmark::RegisterBenchmark(
-                (std::string(name) + " " + std::to_string(frames) + (vector ? "/ours" : "/baseline")).c_str(),
-                [kernel, frames, vector](benchmark::State& state) { RunKernel(state, kernel, frames, vector); });
+    for (const int32_t frames : {64, 1024}) {
+        const std::string prefix = name + " " + std::to_string(frames);
+        benchmark::RegisterBenchmark((prefix + "/baseline").c_str(), [=](benchmark::State& state) {
+            RunKernel(state, baseline, frames, baselineVector);
+        });
+        benchmark::RegisterBenchmark((prefix + "/ours").c_str(),
+                                     [=](benchmark::State& state) { RunKernel(state, ours, frames, true); });
+    }
 }
+
+void Register(const char* name, Kernel kernel) { RegisterPair(name, kernel, false, kernel); }
 
 } // namespace
 
@@ -76,6 +88,7 @@ int main(int argc, char** argv)
     Register("MixBufferCopyScaled", Kernel::CopyScaled);
     Register("ScaleBuffer", Kernel::Scale);
     Register("ClampNegativeToZero", Kernel::Clamp);
-    Register("FastExp2InPlace", Kernel::Exp2);
+    Register("AccurateExp2InPlace", Kernel::Exp2);
+    RegisterPair("AccurateExp2InPlace against std::exp2", Kernel::LibraryExp2, true, Kernel::Exp2);
     return bench::runWithRatios(argc, argv);
 }

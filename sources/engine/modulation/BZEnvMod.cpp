@@ -1,10 +1,10 @@
 #include "engine/modulation/BZEnvMod.h"
 
 #include "engine/patch/BZoneLevelEnv.h"
+#include "engine/processing/BufferKernels.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -40,15 +40,8 @@ BZEnvMod::BZEnvMod()
 
 float BZEnvMod::FastExp(float z)
 {
-    // 2^t through the float's exponent field with a parabolic correction of
-    // the mantissa; t is kept where the bit pattern stays a finite normal.
-    const float t = std::clamp(z * 1.442695f, -126.0f, 127.99f);
-    const float n = std::floor(t);
-    const float f = t - n;
-    const auto bits = static_cast<int32_t>((t + 127.0f - 0.33971f * (f - f * f)) * 8388608.0f);
-    float result = 0.0f;
-    std::memcpy(&result, &bits, sizeof result);
-    return result;
+    // e^z as 2^(z / ln 2), kept where the result stays a finite normal.
+    return FastExp2(std::clamp(z * 1.442695f, -126.0f, 127.99f));
 }
 
 bool BZEnvMod::HasValidSegment() const

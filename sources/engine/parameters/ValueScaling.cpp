@@ -1,6 +1,7 @@
 #include "engine/parameters/ValueScaling.h"
 
 #include "engine/parameters/EffectValueConversions.h"
+#include "engine/processing/BufferKernels.h"
 
 #include <bit>
 #include <cfloat>
@@ -101,10 +102,7 @@ float RatioMap::ToNormalized(float v)
 
 float FastLfoFrequencyMap::FromNormalized(float n)
 {
-    const float a = Clamp01(n) * 14.316152f - 6.584316f;
-    const float f = a - FloorByTruncation(a);
-    const float scaled = (a + 127.0f - (f - f * f) * 0.33971f) * 8388608.0f;
-    return std::bit_cast<float>(static_cast<int32_t>(scaled));
+    return FastExp2(Clamp01(n) * 14.316152f - 6.584316f);
 }
 
 float FastLfoFrequencyMap::ToNormalized(float v)

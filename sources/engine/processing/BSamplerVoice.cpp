@@ -199,7 +199,7 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
         area.pitchFactors = nullptr;
         if (area.pitchBufferReady) {
             // Modulation writes octaves; the readers step by factors.
-            FastExp2InPlace(area.modBuffer, frames);
+            AccurateExp2InPlace(area.modBuffer, frames);
             area.pitchFactors = area.modBuffer;
         }
     }
@@ -217,7 +217,7 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
     if (voice.inLoop && voice.HasActiveLoop())
         r *= voice.loops[voice.loopIndex].tune;
     if (!silent && area.constantPitchReady)
-        r *= FastExp2(area.constantPitch);
+        r *= AccurateExp2(area.constantPitch);
     // A broken factor (NaN, negative, absurd) must not run the position wild.
     r = r > 0.0f ? std::min(r, kMaxReadRatio) : 0.0f;
     voice.pitchRatio = r;

@@ -59,6 +59,21 @@ inline float RampGain(float gain, float step, int32_t k) { return gain + float(k
 inline float MaxAsVector(float value, float bound) { return value > bound ? value : bound; }
 inline float MinAsVector(float value, float bound) { return value < bound ? value : bound; }
 
+// floor as the vector form takes it: the truncation, one less for negative
+// non-integers. Exact for the clamped arguments of the 2^x forms.
+inline float Exp2Floor(float x)
+{
+    const float f = float(int32_t(x));
+    return f > x ? f - 1.0f : f;
+}
+
+inline float FloatFromBits(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 inline bool IsUnityGain(float gain) { return !(gain < 1.0f || gain > 1.0f); }
 
 enum class MixKind { Add, AddScaled, CopyScaled };
@@ -116,17 +131,28 @@ constexpr float kExp2High = 130.0f;
 // The bit pattern of +infinity, as a float: the largest pattern let through.
 constexpr float kExp2Infinity = 2139095040.0f;
 
+// Clamp of AccurateExp2's argument: floor -127 gives the exponent field 0
+// and so the result 0; 128 gives the field of infinity.
+constexpr float kAccurateExp2Low = -127.0f;
+constexpr float kAccurateExp2High = 128.0f;
+// 2^t = 1 + t x (c1 + c2 t + c3 t^2 + c4 t^3 + c5 t^4) on 0 <= t < 1, the
+// relative minimax fit with 2^0 exact.
+constexpr float kExp2Fraction[5] = {0x1.62e4bap-1f, 0x1.ebdb56p-3f, 0x1.c91ce6p-5f, 0x1.277856p-7f,
+                                    0x1.e974fap-10f};
+
 #if TESSARO_KERNELS_SSE
-inline __m128 FastExp2x4(__m128 x)
+inline __m128 AccurateExp2x4(__m128 x)
 {
-    x = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(kExp2Low)), _mm_set1_ps(kExp2High));
-    __m128 f = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
-    f = _mm_sub_ps(f, _mm_and_ps(_mm_cmpgt_ps(f, x), _mm_set1_ps(1.0f)));
-    const __m128 t = _mm_sub_ps(x, f);
-    const __m128 curve = _mm_mul_ps(_mm_sub_ps(t, _mm_mul_ps(t, t)), _mm_set1_ps(0.33971f));
-    __m128 scaled = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(x, _mm_set1_ps(127.0f)), curve), _mm_set1_ps(8388608.0f));
-    scaled = _mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(kExp2Infinity));
-    return _mm_castsi128_ps(_mm_cvttps_epi32(scaled));
+    x = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(kAccurateExp2Low)), _mm_set1_ps(kAccurateExp2High));
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    const __m128 n = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, x), _mm_set1_ps(1.0f)));
+    const __m128 t = _mm_sub_ps(x, n);
+    __m128 q = _mm_set1_ps(kExp2Fraction[4]);
+    for (int32_t i = 3; i >= 0; --i)
+        q = _mm_add_ps(_mm_mul_ps(q, t), _mm_set1_ps(kExp2Fraction[i]));
+    const __m128 p = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(t, q));
+    const __m128i exponent = _mm_add_epi32(_mm_cvttps_epi32(n), _mm_set1_epi32(127));
+    return _mm_mul_ps(p, _mm_castsi128_ps(_mm_slli_epi32(exponent, 23)));
 }
 
 // Four samples of one channel, already as integers, to floats.
@@ -333,28 +359,33 @@ void ClampNegativeToZero(float* buffer, int32_t frames)
 float FastExp2(float x)
 {
     x = MinAsVector(MaxAsVector(x, kExp2Low), kExp2High);
-    float f = float(int32_t(x));
-    if (f > x)
-        f -= 1.0f;
-    const float t = x - f;
+    const float t = x - Exp2Floor(x);
     float scaled = (x + 127.0f - (t - t * t) * 0.33971f) * 8388608.0f;
     scaled = MinAsVector(MaxAsVector(scaled, 0.0f), kExp2Infinity);
-    const auto bits = uint32_t(int32_t(scaled));
-    float result;
-    std::memcpy(&result, &bits, sizeof result);
-    return result;
+    return FloatFromBits(uint32_t(int32_t(scaled)));
 }
 
-void FastExp2InPlace(float* buffer, int32_t frames)
+float AccurateExp2(float x)
+{
+    x = MinAsVector(MaxAsVector(x, kAccurateExp2Low), kAccurateExp2High);
+    const float n = Exp2Floor(x);
+    const float t = x - n;
+    float q = kExp2Fraction[4];
+    for (int32_t i = 3; i >= 0; --i)
+        q = q * t + kExp2Fraction[i];
+    return (1.0f + t * q) * FloatFromBits(uint32_t(int32_t(n) + 127) << 23);
+}
+
+void AccurateExp2InPlace(float* buffer, int32_t frames)
 {
     int32_t k = 0;
 #if TESSARO_KERNELS_SSE
     if (gExp2KernelVector.load(std::memory_order_relaxed))
         for (; k + 4 <= frames; k += 4)
-            _mm_storeu_ps(buffer + k, FastExp2x4(_mm_loadu_ps(buffer + k)));
+            _mm_storeu_ps(buffer + k, AccurateExp2x4(_mm_loadu_ps(buffer + k)));
 #endif
     for (; k < frames; ++k)
-        buffer[k] = FastExp2(buffer[k]);
+        buffer[k] = AccurateExp2(buffer[k]);
 }
 
 void MixSendSmoothed(float* destination, const float* source, float& gainState, float target,

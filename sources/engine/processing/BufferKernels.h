@@ -2,8 +2,8 @@
 // The stateless kernels that move blocks of float samples through the voice
 // render, the output stages and the send mixing: add, scale, copy, balance
 // and channel routing, PCM conversion, the clamp of modulation buffers, the
-// fast 2^x of pitch modulation and the smoothed send mix. Buffers belong to
-// the caller; nothing here allocates.
+// two forms of 2^x (accurate for pitch, fast for curves and rates) and the
+// smoothed send mix. Buffers belong to the caller; nothing here allocates.
 //
 // Every kernel has a vector form (4 frames at a time, chosen per call from
 // the vector flags and the buffers' 16-byte alignment) and a scalar form;
@@ -16,7 +16,7 @@
 struct VectorFlags {
     // The vector forms of the add, scale, copy and clamp kernels.
     bool buffers = false;
-    // The vector form of FastExp2InPlace.
+    // The vector form of AccurateExp2InPlace.
     bool exp2 = false;
 };
 
@@ -72,10 +72,19 @@ void ConvertPcm24ToFloatScalar(int32_t channels, const uint8_t* source, float* d
 void ClampNegativeToZero(float* buffer, int32_t frames);
 
 // The fast 2^x: f = floor(x), t = x - f; the float whose bits are the integer
-// part of (x + 127 - (t - t^2) x 0.33971) x 2^23. Within about 0.1 % of 2^x;
-// 0 below the smallest exponent (and for NaN), infinity above the largest.
+// part of (x + 127 - (t - t^2) x 0.33971) x 2^23. Measured against 2^x it is
+// off by up to 0.27 % either way (4.66 cents as a pitch), exact at integers:
+// for shapes and rates, never for pitch. 0 below the smallest exponent (and
+// for NaN), infinity above the largest.
 float FastExp2(float x);
-void FastExp2InPlace(float* buffer, int32_t frames);
+
+// The accurate 2^x, for pitch in octaves to a frequency ratio: 2^floor(x)
+// placed in the exponent field times a degree-5 minimax polynomial of the
+// fraction. Measured against 2^x it is within 1.7e-7 (under 3 float steps,
+// 0.0003 cent), exact at integers; 0 below 2^-126 (and for NaN), infinity
+// from 2^128 on.
+float AccurateExp2(float x);
+void AccurateExp2InPlace(float* buffer, int32_t frames);
 
 // Mixes source x modulation (when given) x gain into the destination
 // (replacing it with `replace`). A gain further than 0.1 % from the target

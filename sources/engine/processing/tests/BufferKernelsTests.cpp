@@ -1,11 +1,14 @@
 // The buffer kernels: every case runs with the vector forms on and off, on
 // 16-byte aligned and unaligned buffers, against plain loops written here
-// from the definitions; golden values pin the conversions and the fast 2^x.
+// from the definitions; golden values pin the conversions and both forms of
+// 2^x, whose errors against std::exp2 are held to what their comments say.
 
 #include "engine/processing/BufferKernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -228,12 +231,13 @@ std::vector<KernelCase> AllCases()
                     v.dst[k] = v.dst[k] > 0.0f ? v.dst[k] : 0.0f;
             },
             [](const View& v) { SetDst(v, {kNaN, -0.0f, -2.0f, 0.25f, kNaN}); });
-        add("FastExp2InPlace" + at, n, [](const View& v, int32_t f) { FastExp2InPlace(v.dst, f); },
+        // The plain loop of the scalar form: the vector form gives its values bit for bit.
+        add("AccurateExp2InPlace" + at, n, [](const View& v, int32_t f) { AccurateExp2InPlace(v.dst, f); },
             [](const View& v, int32_t f) {
-                for (int32_t k = 0; k < f; ++k) v.dst[k] = RefExp2(v.dst[k]);
+                for (int32_t k = 0; k < f; ++k) v.dst[k] = AccurateExp2(v.dst[k]);
             },
             [](const View& v) {
-                SetDst(v, {-200.0f, -130.5f, -127.0f, -1e-30f, 3.3f, 127.9f, 128.5f, 200.0f, kNaN, -3.75f, 1e30f,
+                SetDst(v, {-200.0f, -127.5f, -126.0f, -1e-30f, 3.3f, 127.9f, 128.0f, 200.0f, kNaN, -3.75f, 1e30f,
                            -1e30f, 64.0f, -0.5f});
             });
         for (int32_t channels : {1, 2, 3}) {
@@ -369,11 +373,11 @@ std::vector<KernelCase> AllCases()
             std::memcpy(v.pcm, bytes, sizeof bytes);
         },
         [](const View& v) { ExpectDst(v, {-1.0f, 8388607.0f / 8388608.0f, 0.0f, -1.0f / 8388608.0f, 0.5f}); });
-    add("FastExp2InPlace golden values", 7, [](const View& v, int32_t f) { FastExp2InPlace(v.dst, f); }, none,
-        [](const View& v) { SetDst(v, {0.0f, 1.0f, -1.0f, 0.5f, -200.0f, 200.0f, kNaN}); },
+    add("AccurateExp2InPlace golden values", 10, [](const View& v, int32_t f) { AccurateExp2InPlace(v.dst, f); },
+        none,
+        [](const View& v) { SetDst(v, {0.0f, 1.0f, -1.0f, 4.0f, -126.0f, 127.0f, -126.5f, 128.0f, 200.0f, kNaN}); },
         [](const View& v) {
-            EXPECT_NEAR(v.dst[3], 1.4151f, 1e-4f);
-            ExpectDst(v, {1.0f, 2.0f, 0.5f, v.dst[3], 0.0f, kInf, 0.0f});
+            ExpectDst(v, {1.0f, 2.0f, 0.5f, 16.0f, 0x1p-126f, 0x1p127f, 0.0f, kInf, kInf, 0.0f});
         });
     add("MixSendSmoothed from 0 toward 1 reaches 0.632 after 1800 frames", 1800,
         [](const View& v, int32_t f) { MixSendSmoothed(v.dst, v.src, *v.gainState, 1.0f, nullptr, f, true); }, none,
@@ -432,6 +436,65 @@ TEST(BufferKernels, EveryFormGivesTheDefinitionsValues)
         }
     }
     SetVectorFlags(saved);
+}
+
+// The largest relative error against std::exp2 of `convert` (a buffer of
+// exponents in place) over the fractions k x 2^-23 of each octave, every
+// `stride`-th one.
+template <typename Convert>
+double WorstRelativeError(Convert convert, const std::vector<int32_t>& octaves, int32_t stride)
+{
+    std::vector<float> x(1 << 16);
+    std::vector<float> y(x.size());
+    double worst = 0.0;
+    for (int32_t octave : octaves) {
+        for (int32_t k = 0; k < (1 << 23);) {
+            size_t n = 0;
+            for (; n < x.size() && k < (1 << 23); ++n, k += stride)
+                x[n] = float(octave) + float(k) * 0x1p-23f;
+            std::copy(x.begin(), x.begin() + ptrdiff_t(n), y.begin());
+            convert(y.data(), int32_t(n));
+            for (size_t i = 0; i < n; ++i)
+                worst = std::max(worst, std::fabs(double(y[i]) / std::exp2(double(x[i])) - 1.0));
+        }
+    }
+    return worst;
+}
+
+double Cents(double relative) { return 1200.0 * std::log2(1.0 + relative); }
+
+// The accurate form, vector and scalar, over every fraction of one octave
+// and across the octaves of a bend of +-48 semitones and the ends of the
+// float range: within 1.7e-7 (0.0003 cent), where pitch needs 0.1 cent.
+TEST(BufferKernels, AccurateExp2IsWithinItsStatedBoundOfStdExp2)
+{
+    const VectorFlags saved = GetVectorFlags();
+    for (bool vector : {true, false}) {
+        SCOPED_TRACE(vector ? "vector" : "scalar");
+        SetVectorFlags({vector, vector});
+        double worst = WorstRelativeError(AccurateExp2InPlace, {0}, 1);
+        worst = std::max(worst, WorstRelativeError(AccurateExp2InPlace, {-126, -4, -3, -2, -1, 1, 2, 3, 126}, 97));
+        EXPECT_LE(worst, 1.7e-7);
+        EXPECT_LT(Cents(worst), 0.0003);
+    }
+    SetVectorFlags(saved);
+}
+
+// The fast form follows its definition bit for bit and is off by the 0.27 %
+// (4.66 cents) its comment states: not below 0.26 %, not above 0.27 %.
+TEST(BufferKernels, FastExp2FollowsItsDefinitionAndStatedBound)
+{
+    for (float x : {0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 3.3f, -3.75f, 64.0f, -127.0f, 127.9f, -200.0f, 200.0f, kNaN})
+        EXPECT_EQ(std::bit_cast<uint32_t>(FastExp2(x)), std::bit_cast<uint32_t>(RefExp2(x))) << x;
+    EXPECT_NEAR(FastExp2(0.5f), 1.4151f, 1e-4f);
+    const auto convert = [](float* values, int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            values[i] = FastExp2(values[i]);
+    };
+    const double worst = WorstRelativeError(convert, {-1, 0, 1}, 7);
+    EXPECT_LE(worst, 0.0027);
+    EXPECT_GE(worst, 0.0026);
+    EXPECT_NEAR(Cents(worst), 4.66, 0.01);
 }
 
 TEST(BufferKernels, VectorFlagsFollowTheProcessor)

@@ -18,7 +18,6 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/BufferKernels.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "TempFolder.h"
@@ -588,8 +587,8 @@ TEST_F(EngineEndToEnd, PitchBendAndModWheelOnPitchMoveTheHeardPitchFromTheirCont
         for (size_t f = 0; f < kHostFrames + 6 * 32; ++f)
             ASSERT_EQ(out[0][f], sine[f]) << f;
         EXPECT_NE(out[0][kHostFrames + 7 * 32], sine[kHostFrames + 7 * 32]);
-        // Octaves become speed through the engine's fast 2^x.
-        EXPECT_NEAR(sample_signals::PeakFrequency(out[0], 2 * kHostFrames, 16384, kRate) / kHz, FastExp2(c.octaves), 0.0003);
+        EXPECT_NEAR(sample_signals::PeakFrequency(out[0], 2 * kHostFrames, 16384, kRate) / kHz, std::exp2(c.octaves),
+                    0.0003);
         voice->moduleCount = 0;
         voice->modules[0] = nullptr;
         program->GetZone(0)->SetSample(nullptr);

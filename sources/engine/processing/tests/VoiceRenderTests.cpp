@@ -452,6 +452,27 @@ TEST_F(VoiceRender, ConstantPitchModulationOfAnOctaveDoublesTheSpeed)
     EXPECT_EQ(voice.position, position + kBlock);
 }
 
+// A pitch held from one buffer to the next becomes one factor for the whole
+// buffer (the first buffer still runs it frame by frame); that factor is
+// 2^octaves to a thousandth of a cent across +-48 semitones.
+TEST_F(VoiceRender, HeldPitchModulationIsOneExactFactor)
+{
+    const std::vector<float> dc(40000, 0.25f);
+    BSample sample(BPath(), BSample::kFileWav);
+    FillPlain(sample, {dc});
+    for (const double semitones : {-48.0, -24.0, -12.0, -7.0, -2.0, -0.5, 0.3, 2.0, 7.0, 12.0, 24.0, 48.0}) {
+        SCOPED_TRACE(semitones);
+        Start(sample);
+        float pitch[32];
+        std::fill(std::begin(pitch), std::end(pitch), float(semitones / 12.0));
+        for (int32_t block = 0; block < 2; ++block) {
+            area->modSlots.Set(6, 0, kStamp, pitch, true);
+            Render(kBlock);
+        }
+        EXPECT_LT(std::fabs(1200.0 * std::log2(double(voice.pitchRatio) / std::exp2(semitones / 12.0))), 0.001);
+    }
+}
+
 TEST_F(VoiceRender, SecondWriterAddsToTheDestination)
 {
     const std::vector<float> dc(2000, 0.25f);
