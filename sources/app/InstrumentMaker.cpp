@@ -1,43 +1,155 @@
 #include "app/InstrumentMaker.h"
 
 #include "engine/core/BInstrument.h"
-#include "engine/patch/BBank.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterIds.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BPath.h"
 #include "formats/patch/PatchSaver.h"
 
-bool MakeSampleInstrument(const std::filesystem::path& target, const std::string& name,
-                          const std::vector<InstrumentZoneSpec>& zones, std::string& error)
+namespace {
+
+constexpr int32_t kProgramIndex = 0;
+constexpr int32_t kTargetVolume = 2;
+constexpr int32_t kTargetPitch = 6;
+
+bool SetInstrumentParameter(BInstrument& engine, int32_t id, int32_t groupIndex, const BParameterCell& value)
+{
+    return engine.SetEngineParameter(kProgramIndex, id, kValuePlain, &value, 0, groupIndex, -1, true, false, true,
+                                     false) == kParameterWriteDone;
+}
+
+// An external source of the group with one target at the intensity a new
+// assignment has, scaled by `scale`.
+bool AssignExternalSource(BGroup& group, int32_t slot, int32_t kind, int32_t target, float scale)
+{
+    BParExternalMod* block = group.externalModulators.ResetSlot(slot);
+    if (block == nullptr)
+        return false;
+    block->sourceClass = BParExternalMod::kSource;
+    block->sourceKind = kind;
+    block->assignments[0].targetKind = target;
+    block->assignments[0].intensity *= scale;
+    block->assignmentCount = 1;
+    return true;
+}
+
+bool AddVolumeEnvelope(BGroup& group, const VolumeEnvelopeSpec& spec)
+{
+    BParInternalMod* block = group.internalModulators.ResetSlot(0);
+    if (block == nullptr)
+        return false;
+    block->modulatorKind = BParInternalMod::kEnvelope;
+    block->env.envelopeType = BParEnv::kAHDSR;
+    float* values = block->env.ahdsr.values;
+    values[BParEnv_AHDSR::Attack] = spec.attackMs;
+    values[BParEnv_AHDSR::Hold] = spec.holdMs;
+    values[BParEnv_AHDSR::Decay] = spec.decayMs;
+    values[BParEnv_AHDSR::Sustain] = spec.sustain;
+    values[BParEnv_AHDSR::Release] = spec.releaseMs;
+    block->assignments[0].targetKind = kTargetVolume;
+    block->assignmentCount = 1;
+    return true;
+}
+
+void SetLoop(BZone& zone, const InstrumentLoopSpec& spec)
+{
+    zone.loops.Reset();
+    zone.loops.SetLoopCount(1);
+    BLoop& loop = *zone.loops.GetLoop(0);
+    loop.mode = BLoop::kModeUntilEnd;
+    loop.start = loop.liveStart = spec.start;
+    loop.length = loop.liveLength = spec.length;
+    loop.xfadeLength = loop.liveXfadeLength = spec.crossfade;
+    loop.alternating = spec.alternating ? 1 : 0;
+}
+
+bool AddZones(BInstrument& engine, BProgram& program, const InstrumentSpec& spec, std::string& error)
+{
+    for (const InstrumentZoneSpec& zoneSpec : spec.zones) {
+        const int32_t index = program.AddZone(0);
+        BZone* zone = index >= 0 ? program.GetZone(index) : nullptr;
+        if (zone == nullptr) {
+            error = "cannot add a zone for " + zoneSpec.sample.string();
+            return false;
+        }
+        zone->lowKey = zoneSpec.low;
+        zone->highKey = zoneSpec.high;
+        zone->lowVelocity = zoneSpec.lowVelocity;
+        zone->highVelocity = zoneSpec.highVelocity;
+        zone->rootKey = zoneSpec.root;
+        const std::filesystem::path named = spec.relativeSamplePaths
+                                                ? std::filesystem::relative(zoneSpec.sample)
+                                                : std::filesystem::absolute(zoneSpec.sample);
+        if (BEngine::LoadZoneSample(&engine, &program, *zone, BPath::FromFileSystemPath(named), false, false, nullptr,
+                                    nullptr, false) != BEngine::kZoneSampleLoaded) {
+            error = "cannot load the sample " + zoneSpec.sample.string();
+            return false;
+        }
+        if (zoneSpec.loop)
+            SetLoop(*zone, *zoneSpec.loop);
+    }
+    return true;
+}
+
+// What the description adds to the default instrument's group and settings.
+bool ShapeInstrument(BInstrument& engine, BProgram& program, const InstrumentSpec& spec, std::string& error)
+{
+    BGroup& group = *program.GetGroup(0);
+    int32_t source = 0;
+    if (spec.velocityOnVolume &&
+        !AssignExternalSource(group, source++, BParExternalMod::kVelocity, kTargetVolume, 1.0f)) {
+        error = "cannot assign the velocity";
+        return false;
+    }
+    // A pitch target's intensity is in octaves at full source.
+    if (spec.pitchBendSemitones != 0.0f &&
+        !AssignExternalSource(group, source++, BParExternalMod::kPitchBend, kTargetPitch,
+                              spec.pitchBendSemitones / 12.0f)) {
+        error = "cannot assign the pitch bend";
+        return false;
+    }
+    if (spec.volumeEnvelope && !AddVolumeEnvelope(group, *spec.volumeEnvelope)) {
+        error = "cannot add the volume envelope";
+        return false;
+    }
+    if (spec.streamFromDisk &&
+        !SetInstrumentParameter(engine, ParameterId::source_mode, 0, BParameterCell::Int(BParSrcMode::kDFD))) {
+        error = "cannot stream the group from disk";
+        return false;
+    }
+    if (spec.masterVolume &&
+        !SetInstrumentParameter(engine, ParameterId::volume, -1,
+                                BParameterCell::Float(*spec.masterVolume))) {
+        error = "cannot set the master volume";
+        return false;
+    }
+    if (spec.voiceLimit)
+        program.GetVoiceLimit(0).maxNumVoices = *spec.voiceLimit;
+    return true;
+}
+
+} // namespace
+
+bool MakeSampleInstrument(const std::filesystem::path& target, const InstrumentSpec& spec, std::string& error)
 {
     BInstrument engine(nullptr);
-    BProgram* program = engine.GetRack()->CreateProgram(0);
-    if (program == nullptr || program->AddGroup() != 0) {
+    engine.NewDefaultInstrument(kProgramIndex);
+    BProgram* program = engine.GetProgram(kProgramIndex);
+    if (program == nullptr || program->GetGroupCount() < 1) {
         error = "cannot create the instrument";
         return false;
     }
-    program->name = name;
-    program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
-    for (int32_t channel = 0; channel < 2; ++channel)
-        engine.SetRoutingCode(0, 0, channel, channel, 4);
-    for (const InstrumentZoneSpec& spec : zones) {
-        const int32_t index = program->AddZone(0);
-        BZone* zone = index >= 0 ? program->GetZone(index) : nullptr;
-        if (zone == nullptr) {
-            error = "cannot add a zone for " + spec.sample.string();
-            return false;
-        }
-        zone->lowKey = spec.low;
-        zone->highKey = spec.high;
-        zone->lowVelocity = 1;
-        zone->highVelocity = 127;
-        zone->rootKey = spec.root;
-        if (BEngine::LoadZoneSample(&engine, program, *zone, BPath::FromFileSystemPath(spec.sample), false, false,
-                                    nullptr, nullptr, false) != BEngine::kZoneSampleLoaded) {
-            error = "cannot load the sample " + spec.sample.string();
-            return false;
-        }
-    }
+    program->name = spec.name;
+    // The source mode decides whether the zones' samples stream, so it comes first.
+    if (!ShapeInstrument(engine, *program, spec, error) || !AddZones(engine, *program, spec, error))
+        return false;
     engine.FinishLoad(-1, false, -1, false);
 
     PatchSaverSettings settings;
@@ -54,4 +166,3 @@ bool MakeSampleInstrument(const std::filesystem::path& target, const std::string
     }
     return true;
 }
-

@@ -1,21 +1,59 @@
 #pragma once
-// An instrument over recorded notes, saved with the engine's own saver: one
-// group, one zone per sample playing from its lowest to its highest key
-// with the sample's pitch at its root key. Sample paths are stored relative
-// to the instrument. Needs the application's libraries started.
+// An instrument over recorded notes, saved with the engine's own saver. It
+// starts as the engine's default instrument (one group, the default volume)
+// and gets one zone per sample playing from its lowest to its highest key and
+// velocity with the sample's pitch at its root key, plus the modulation the
+// description asks for. Sample paths are stored relative to the instrument.
+// Needs the application's libraries started; runs on the calling thread.
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+struct InstrumentLoopSpec {
+    int32_t start = 0;  // frames
+    int32_t length = 0; // frames
+    int32_t crossfade = 0;
+    bool alternating = false;
+};
 
 struct InstrumentZoneSpec {
     std::filesystem::path sample;
     int16_t root = 60;
     int16_t low = 0;
     int16_t high = 127;
+    int16_t lowVelocity = 1;
+    int16_t highVelocity = 127;
+    // Played until the sample's end, endlessly.
+    std::optional<InstrumentLoopSpec> loop;
+};
+
+struct VolumeEnvelopeSpec {
+    float attackMs = 0.0f;
+    float holdMs = 0.0f;
+    float decayMs = 0.0f;
+    float sustain = 1.0f;
+    float releaseMs = 0.0f;
+};
+
+struct InstrumentSpec {
+    std::string name;
+    std::vector<InstrumentZoneSpec> zones;
+    // Velocity on the volume at a new assignment's intensity.
+    bool velocityOnVolume = false;
+    // Pitch bend on the pitch: semitones at full bend, none at 0.
+    float pitchBendSemitones = 0.0f;
+    std::optional<VolumeEnvelopeSpec> volumeEnvelope;
+    bool streamFromDisk = false;
+    // The instrument's master volume (a gain); the default instrument's when absent.
+    std::optional<float> masterVolume;
+    std::optional<int32_t> voiceLimit;
+    // Each sample is named to the zone by its path relative to the current
+    // folder, as a user typing a short path would.
+    bool relativeSamplePaths = false;
 };
 
 // True when saved; otherwise what failed is in `error` and nothing is written.
-bool MakeSampleInstrument(const std::filesystem::path& target, const std::string& name,
-                          const std::vector<InstrumentZoneSpec>& zones, std::string& error);
+bool MakeSampleInstrument(const std::filesystem::path& target, const InstrumentSpec& spec, std::string& error);

@@ -1,5 +1,10 @@
 // The example instrument that ships with the repository loads through the
-// program's own reader, spreads its zones over the keyboard, and sounds.
+// program's own reader into the rack as the program loads a file named on its
+// command line, spreads its zones over the keyboard, and plays as the README
+// says: velocity shapes its level, pitch bend bends it by the default range,
+// the mod wheel does nothing, and it listens on the channels the README names.
+// Heard through the host's own buffer entry at a length that is not a
+// multiple of the control block.
 
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
@@ -9,6 +14,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
 
@@ -24,54 +30,79 @@
 
 namespace {
 
+constexpr uint32_t kRate = 44100;
+constexpr uint32_t kBuffer = 441;
+
+struct TimedMessage {
+    uint32_t frame;
+    uint8_t status, data1, data2;
+};
+
 class ExampleInstrumentTest : public testing::Test {
 protected:
     void SetUp() override
     {
         BAppSettings::Get().loadSamplesInBackground = false;
-        host_ = std::make_unique<OV::AB::InterfaceBase>(0, 2);
-        rack_ = new BInstrument(host_.get());
-        host_->setInstrument(rack_);
-        rack_->SetSampleRate(44100.0f);
-        rack_->SetVoiceCapacity(64);
-        ASSERT_EQ(rack_->Prepare(), 0);
-        rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(rack_->PrepareRender(), 0);
         // A copy elsewhere: the samples are found beside the instrument,
         // wherever the repository is.
         std::filesystem::copy(app_test::ExamplesFolder() / "piano", copy_.path() / "piano",
                               std::filesystem::copy_options::recursive);
-        const BPath piano = BPath::FromFileSystemPath(copy_.path() / "piano" / "Piano.qzi");
-        ASSERT_EQ(LoadPatch(rack_, 0, -1, piano, true, false, false, false, false, nullptr), kLoadOk);
-        rack_->GetRack()->slotNumbers[0] = 0;
-        ASSERT_TRUE(host_->open());
+        Load();
     }
     void TearDown() override
     {
         host_.reset();
         BAppSettings::Get().loadSamplesInBackground = savedBackground_;
+        BAppSettings::Get().midiChannelAssignment = savedAssignment_;
     }
 
-    // RMS of the left output over `frames` after a note of `key`.
-    double NoteLevel(int key, uint32_t frames)
+    // A fresh rack holding the example, loaded into the first free slot as
+    // the program loads the file named on its command line.
+    void Load()
     {
-        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(key), 100));
-        double sum = 0.0;
-        constexpr uint32_t kBlock = 512;
-        for (uint32_t done = 0; done < frames; done += kBlock) {
-            EXPECT_TRUE(host_->renderBuffer(kBlock));
-            const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
-            for (uint32_t i = 0; i < kBlock; ++i)
-                sum += double(left[i]) * left[i];
+        host_.reset();
+        host_ = std::make_unique<OV::AB::InterfaceBase>(0, 2);
+        rack_ = new BInstrument(host_.get());
+        host_->setInstrument(rack_);
+        rack_->SetSampleRate(float(kRate));
+        rack_->SetVoiceCapacity(64);
+        ASSERT_EQ(rack_->Prepare(), 0);
+        rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        ASSERT_EQ(rack_->PrepareRender(), 0);
+        const BPath piano = BPath::FromFileSystemPath(copy_.path() / "piano" / "Piano.qzi");
+        ASSERT_EQ(LoadPatch(rack_, -1, -1, piano, true, false, false, false, false, nullptr), kLoadOk);
+        ASSERT_TRUE(host_->open());
+    }
+
+    // The left output of `frames` frames with the messages posted before the
+    // buffers that hold their frames, at their offsets in them.
+    std::vector<float> Play(const std::vector<TimedMessage>& messages, uint32_t frames)
+    {
+        std::vector<float> left;
+        for (uint32_t start = 0; start < frames; start += kBuffer) {
+            for (const TimedMessage& m : messages)
+                if (m.frame >= start && m.frame < start + kBuffer)
+                    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(m.frame - start, 0, m.status, m.data1, m.data2));
+            EXPECT_TRUE(host_->renderBuffer(kBuffer));
+            const float* channel = rack_->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + kBuffer);
         }
-        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, uint8_t(key), 0));
-        return std::sqrt(sum / frames);
+        return left;
+    }
+
+    static double LevelDb(const std::vector<float>& x, size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i)
+            sum += double(x[i]) * x[i];
+        return 10.0 * std::log10(sum / double(to - from));
     }
 
     testing_support::TempFolder copy_;
     std::unique_ptr<OV::AB::InterfaceBase> host_;
     BInstrument* rack_ = nullptr;
     const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
+    const int32_t savedAssignment_ = BAppSettings::Get().midiChannelAssignment;
 };
 
 TEST_F(ExampleInstrumentTest, ZonesCoverTheKeyboardWithTheirOwnSamples)
@@ -95,17 +126,83 @@ TEST_F(ExampleInstrumentTest, ZonesCoverTheKeyboardWithTheirOwnSamples)
         EXPECT_EQ(zone->rootKey, expected[size_t(i)].root);
         EXPECT_EQ(zone->lowKey, expected[size_t(i)].low);
         EXPECT_EQ(zone->highKey, expected[size_t(i)].high);
+        EXPECT_EQ(zone->lowVelocity, 1);
+        EXPECT_EQ(zone->highVelocity, 127);
         ASSERT_NE(zone->GetSample(), nullptr);
         EXPECT_EQ(zone->GetSample()->path.ToFileSystemPath(),
                   copy_.path() / "piano" / "samples" / expected[size_t(i)].sample);
     }
 }
 
-TEST_F(ExampleInstrumentTest, NotesAcrossTheKeyboardSound)
+TEST_F(ExampleInstrumentTest, NotesAcrossTheKeyboardSoundOnBothSides)
 {
-    for (int key : {21, 60, 108}) {
-        SCOPED_TRACE(key);
-        EXPECT_GT(NoteLevel(key, 44100 / 4), 0.01);
+    for (uint8_t key : {21, 60, 108}) {
+        SCOPED_TRACE(int(key));
+        Load();
+        const std::vector<float> left = Play({{0, 0x90, key, 100}}, kRate / 4);
+        EXPECT_GT(LevelDb(left, 0, left.size()), -40.0);
+        const float* right = rack_->getOutputBuses().at(0)->getChannel(1);
+        const float* last = rack_->getOutputBuses().at(0)->getChannel(0);
+        for (uint32_t i = 0; i < kBuffer; ++i)
+            ASSERT_EQ(right[i], last[i]) << "mono samples sound alike on both sides";
+    }
+}
+
+// A velocity assignment to the volume at a new assignment's intensity scales
+// the level by velocity / 127.
+TEST_F(ExampleInstrumentTest, VelocityShapesTheLevelByItsShareOfTheFullVelocity)
+{
+    double levels[128] = {};
+    for (uint8_t velocity : {1, 64, 127}) {
+        Load();
+        // Held past the measured half second, inside one buffer's frames.
+        const std::vector<float> left = Play({{100, 0x90, 60, velocity}}, kRate / 2 + kBuffer);
+        levels[velocity] = LevelDb(left, 100, 100 + kRate / 2);
+    }
+    EXPECT_NEAR(levels[1] - levels[127], 20.0 * std::log10(1.0 / 127.0), 0.05);
+    EXPECT_NEAR(levels[64] - levels[127], 20.0 * std::log10(64.0 / 127.0), 0.05);
+}
+
+// Full bend up on a held note, measured against the same note unbent.
+TEST_F(ExampleInstrumentTest, FullPitchBendRaisesAHeldNoteByTheDefaultBendRange)
+{
+    constexpr uint32_t kFrom = kRate / 10;
+    constexpr uint32_t kWindow = 32768;
+    const std::vector<float> unbent = Play({{7, 0x90, 72, 100}}, kFrom + kWindow);
+    Load();
+    const std::vector<float> bent = Play({{7, 0x90, 72, 100}, {2000, 0xE0, 0x7F, 0x7F}}, kFrom + kWindow);
+    const double ratio = sample_signals::PeakFrequency(bent, kFrom, kWindow, kRate) /
+                         sample_signals::PeakFrequency(unbent, kFrom, kWindow, kRate);
+    // The highest bend is 8191 / 8192 of the range.
+    const double expectedCents = BAppSettings::Get().GetPitchBendOctaves() * 1200.0 * 8191.0 / 8192.0;
+    EXPECT_NEAR(expectedCents, 200.0, 0.1);
+    // Slack for the fast 2^x that modulated pitch goes through today (up to
+    // 4.6 cents off at this bend): how exactly it is heard is not this test's.
+    EXPECT_NEAR(1200.0 * std::log2(ratio), expectedCents, 6.0);
+}
+
+TEST_F(ExampleInstrumentTest, TheModWheelChangesNothing)
+{
+    const std::vector<float> plain = Play({{7, 0x90, 60, 100}}, kRate / 4);
+    Load();
+    const std::vector<float> wheeled = Play({{0, 0xB0, 1, 127}, {7, 0x90, 60, 100}, {3000, 0xB0, 1, 0}}, kRate / 4);
+    EXPECT_EQ(plain, wheeled);
+}
+
+// What the README says: the example listens on MIDI channel 1, the channel
+// the program gives the first instrument it loads; with the setting
+// "midiChannelAssignment" at 1 it listens on every channel.
+TEST_F(ExampleInstrumentTest, ItListensOnTheChannelsTheReadmeNames)
+{
+    for (int32_t assignment : {0, 1}) {
+        BAppSettings::Get().midiChannelAssignment = assignment;
+        for (uint8_t channel = 0; channel < 16; ++channel) {
+            SCOPED_TRACE(testing::Message() << "assignment " << assignment << ", channel " << channel + 1);
+            Load();
+            const std::vector<float> left = Play({{50, uint8_t(0x90 | channel), 60, 100}}, 20 * kBuffer);
+            const bool heard = LevelDb(left, 0, left.size()) > -60.0;
+            EXPECT_EQ(heard, assignment == 1 || channel == 0);
+        }
     }
 }
 

@@ -65,10 +65,11 @@ TEST(RackEndToEnd, NotesIntoThePortPlayTheSampleOnTheFrameTheyWereSentAt)
     TESSARO_REQUIRE_JACK();
     testing_support::TempFolder folder;
     folder.write("burst.wav", BurstWavBytes(48000, 2400, 2400, 1000.0, 0.5));
+    InstrumentSpec instrument;
+    instrument.name = "Burst";
+    instrument.zones.emplace_back().sample = folder.path() / "burst.wav";
     std::string error;
-    ASSERT_TRUE(MakeSampleInstrument(folder.path() / "burst.qzi", "Burst", {{folder.path() / "burst.wav", 60, 0, 127}},
-                                     error))
-        << error;
+    ASSERT_TRUE(MakeSampleInstrument(folder.path() / "burst.qzi", instrument, error)) << error;
     testing_support::JackTestClient keys("rack-keys");
     testing_support::JackTestClient ears("rack-ears", 10.0);
     ASSERT_FALSE(keys.addMidiOut("out").empty());

@@ -3,11 +3,14 @@
 //
 //   tessaro-make-instrument OUT.qzi NAME SAMPLE.wav:ROOT:LOW:HIGH ...
 //
-// One group; one zone per sample, playing from LOW to HIGH with its pitch at
-// ROOT.
+// The engine's default instrument with one zone per sample, playing from LOW
+// to HIGH with its pitch at ROOT. Velocity shapes the level as a new
+// assignment of it to the volume does, and pitch bend bends over the range of
+// the "pitchBendRange" setting (its default: the tool reads no user settings).
 
 #include "app/BAppModule.h"
 #include "app/InstrumentMaker.h"
+#include "formats/files/BAppSettings.h"
 
 #include <fmt/core.h>
 
@@ -61,19 +64,22 @@ int main(int argc, char** argv)
         fmt::print(stderr, "usage: {} OUT.qzi NAME SAMPLE.wav:ROOT:LOW:HIGH ...\n", argv[0]);
         return 2;
     }
-    std::vector<InstrumentZoneSpec> zones;
+    InstrumentSpec spec;
+    spec.name = argv[2];
+    spec.velocityOnVolume = true;
     for (int i = 3; i < argc; ++i) {
         const std::optional<InstrumentZoneSpec> zone = parseZone(argv[i]);
         if (!zone) {
             fmt::print(stderr, "not SAMPLE:ROOT:LOW:HIGH with keys 0 to 127: {}\n", argv[i]);
             return 2;
         }
-        zones.push_back(*zone);
+        spec.zones.push_back(*zone);
     }
     BAppModule module;
     module.Init(false);
+    spec.pitchBendSemitones = BAppSettings::Get().GetPitchBendOctaves() * 12.0f;
     std::string error;
-    const bool made = MakeSampleInstrument(argv[1], argv[2], zones, error);
+    const bool made = MakeSampleInstrument(argv[1], spec, error);
     if (!made)
         fmt::print(stderr, "{}\n", error);
     module.Exit();

@@ -70,6 +70,17 @@ void BGroup::Reset()
         GetOutputRouting(channels)->Clear();
 }
 
+void BGroup::ResetOutputRouting()
+{
+    constexpr int32_t kUnityCode = 4;
+    for (int32_t channels = 1; channels <= kRoutingCount; ++channels) {
+        BGroupOutputRoutingBase* routing = GetOutputRouting(channels);
+        routing->Clear();
+        for (int32_t c = 0; c < channels; ++c)
+            routing->SetCode(c, c, kUnityCode);
+    }
+}
+
 BGroupOutputRoutingBase* BGroup::GetOutputRouting(int32_t channels)
 {
     return const_cast<BGroupOutputRoutingBase*>(static_cast<const BGroup*>(this)->GetOutputRouting(channels));

@@ -99,6 +99,9 @@ public:
     // Routing for `channels` output channels, 1..16.
     BGroupOutputRoutingBase* GetOutputRouting(int32_t channels);
     const BGroupOutputRoutingBase* GetOutputRouting(int32_t channels) const;
+    // Every matrix at the routing of a new group: voice channel c into output
+    // channel c at 0 dB, nothing else.
+    void ResetOutputRouting();
     // Start criterion 0..3.
     BParStartCriteria* GetStartCriteria(int32_t index);
     // Modulator slot 0..47: 0..15 internal, 16..47 external.

@@ -355,6 +355,8 @@ int32_t BProgram::AddGroup()
             return -1;
         group->SetEngine(engine_);
         group->name = "empty group";
+        // Heard at once: with every matrix cleared its voices reach no output.
+        group->ResetOutputRouting();
         groups_.push_back(group);
     } catch (const std::bad_alloc&) {
         DeleteObject(objectPool_, group);

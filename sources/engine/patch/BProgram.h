@@ -134,8 +134,9 @@ public:
     BPoolVector<BZone*>& GetZones() { return zones_; }
     BPoolVector<BGroup*>& GetGroups() { return groups_; }
 
-    // Appends a new group named "empty group" (constructed, given the engine)
-    // in place; the caller has stopped the instrument's processing. Its index,
+    // Appends a new group named "empty group" (constructed, given the engine,
+    // each voice channel routed to its own output channel) in place; the
+    // caller has stopped the instrument's processing. Its index,
     // or -1 at 4096 groups or when memory runs out.
     int32_t AddGroup();
     // Appends a new zone of group `groupIndex` in place; the first zone of a

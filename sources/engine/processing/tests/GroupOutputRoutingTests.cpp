@@ -75,13 +75,14 @@ TEST_F(EngineRouting, TheInstrumentsOutputWidthChoosesTheMatrix)
     program->outputChannelCount = 2;
     EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 1, 0), 5) << "switching back keeps the matrix";
 
+    const int32_t before = engine->GetRoutingCode(kIndex, 1, 0, 0);
     for (int32_t count : {0, 17, -1}) {
         program->outputChannelCount = count;
-        engine->SetRoutingCode(kIndex, 1, 0, 0, 4);
+        engine->SetRoutingCode(kIndex, 1, 0, 0, 6);
         EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 0, 0), 0) << count;
     }
     program->outputChannelCount = 2;
-    EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 0, 0), 0) << "writes at a bad width change nothing";
+    EXPECT_EQ(engine->GetRoutingCode(kIndex, 1, 0, 0), before) << "writes at a bad width change nothing";
     EXPECT_EQ(engine->GetRoutingCode(kIndex, 7, 0, 0), 0);
     EXPECT_EQ(engine->GetRoutingCode(kIndex + 1, 0, 0, 0), 0);
     EXPECT_EQ(engine->GetRoutingCode(-1, 0, 0, 0), 0);

@@ -1,0 +1,106 @@
+#include "app/RackRender.h"
+
+#include "ab/InterfaceBase.h"
+#include "ab/MidiEvent.h"
+#include "app/BApp.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/processing/BStreamingThread.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BPath.h"
+#include "formats/patch/LoadPatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The settings a render changes, back as they were afterwards.
+class RenderSettingsScope {
+public:
+    explicit RenderSettingsScope(int32_t threads)
+        : settings_(BAppSettings::Get()), background_(settings_.loadSamplesInBackground),
+          threads_(settings_.GetProcessingThreadCount())
+    {
+        // A sample a note needs is there when the note starts, as in a render
+        // that waits for its samples.
+        settings_.loadSamplesInBackground = false;
+        settings_.SetProcessingThreadCount(threads);
+    }
+    ~RenderSettingsScope()
+    {
+        settings_.loadSamplesInBackground = background_;
+        settings_.SetProcessingThreadCount(threads_);
+    }
+    RenderSettingsScope(const RenderSettingsScope&) = delete;
+    RenderSettingsScope& operator=(const RenderSettingsScope&) = delete;
+
+private:
+    BAppSettings& settings_;
+    const bool background_;
+    const int32_t threads_;
+};
+
+uint64_t FrameOf(double seconds, uint32_t rate) { return uint64_t(std::llround(std::max(seconds, 0.0) * rate)); }
+
+} // namespace
+
+bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, std::string& error)
+{
+    frames.clear();
+    if (request.bufferFrames == 0 || request.loadRate == 0 || request.playRate == 0) {
+        error = "rates and the buffer length must not be 0";
+        return false;
+    }
+    RenderSettingsScope settings(request.threads);
+    auto host = std::make_unique<OV::AB::InterfaceBase>(0, BApp::kOutputChannels);
+    auto* rack = new BInstrument(host.get());
+    host->setInstrument(rack);
+    rack->SetVoiceCapacity(BApp::kVoiceCapacity);
+    rack->GetRack()->GetOutputConfiguration().partitions[0].numChannels = BApp::kOutputChannels;
+    if (rack->Prepare() != 0 || rack->PrepareRender() != 0 || !host->open()) {
+        error = "the rack could not be prepared";
+        return false;
+    }
+    host->setDeviceSampleRate(request.loadRate);
+    const int32_t loaded = LoadPatch(rack, -1, -1, BPath::FromFileSystemPath(std::filesystem::absolute(request.instrument)),
+                                     true, false, false, false, false, nullptr);
+    if (loaded != kLoadOk) {
+        error = "cannot load " + request.instrument.string() + " (" + std::to_string(loaded) + ")";
+        return false;
+    }
+    if (request.playRate != request.loadRate)
+        host->setDeviceSampleRate(request.playRate);
+
+    const uint32_t rate = request.playRate;
+    const double end = (request.song.empty() ? 0.0 : request.song.back().seconds) + request.tailSeconds;
+    const uint64_t total = FrameOf(end, rate);
+    frames.reserve(size_t(total) * BApp::kOutputChannels);
+    size_t next = 0;
+    for (uint64_t start = 0; start < total; start += request.bufferFrames) {
+        const auto length = uint32_t(std::min<uint64_t>(request.bufferFrames, total - start));
+        for (; next < request.song.size(); ++next) {
+            const TimedMidiMessage& m = request.song[next];
+            const uint64_t frame = FrameOf(m.seconds, rate);
+            if (frame >= start + length)
+                break;
+            host->postMidiEvent(OV::AB::MidiEvent::makeShort(uint32_t(frame - start), 0, m.status, m.data1, m.data2));
+        }
+        if (!host->renderBuffer(length)) {
+            error = "the host did not run the buffer at frame " + std::to_string(start);
+            return false;
+        }
+        ServeStreamRequestsNow(nullptr);
+        const OV::AB::AudioBlock& out = *rack->getOutputBuses().at(0);
+        for (uint32_t i = 0; i < length; ++i)
+            for (uint32_t c = 0; c < uint32_t(BApp::kOutputChannels); ++c)
+                frames.push_back(out.getChannel(c)[i]);
+    }
+    if (host->getDroppedEventCount() != 0) {
+        error = "the host dropped " + std::to_string(host->getDroppedEventCount()) + " messages";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// A song played into a rack hosted as the application hosts it: the rack with
+// the program's voice capacity and output width behind the host interface, a
+// device rate set before the instrument file is loaded into the first free
+// slot, and every buffer run through the host's buffer entry with the song's
+// messages at their frames. What a disk would have streamed in time is served
+// after each buffer, so that a render does not depend on how fast it runs.
+// Calling thread (it stands in for the device's); needs the application's
+// libraries started.
+
+#include "app/StandardMidiFile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RackRenderRequest {
+    std::filesystem::path instrument;
+    std::vector<TimedMidiMessage> song;
+    uint32_t loadRate = 44100; // device rate while the instrument loads
+    uint32_t playRate = 44100; // device rate it plays at, set after the load
+    uint32_t bufferFrames = 512;
+    int32_t threads = 1;       // processing threads of the engine
+    double tailSeconds = 1.0;  // rendered past the song's last message
+};
+
+// The stereo output, interleaved; false with the reason in `error`.
+bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, std::string& error);
