@@ -8,6 +8,9 @@
 // The voicing ("Room" 0, "Hall" 1) is fixed at construction. While the core
 // is suspended (after construction and suspend) every setParameter takes
 // effect at once; after resume changes ramp.
+//
+// Decay times hold at every internal rate: the loop gains are designed for
+// the rate the network runs at.
 
 #include "ab/SampleRateConverter.h"
 #include "dsp/AlignedObject.h"
@@ -48,6 +51,29 @@ public:
             const float fraction = delay - static_cast<float>(whole);
             const uint32_t at = writeIndex - static_cast<uint32_t>(whole);
             return (1.0f - fraction) * buffer[at & mask] + fraction * buffer[(at - 1u) & mask];
+        }
+        // First-order all-pass read at a delay of at least 1.5 samples, in
+        // two parts that a loop over many lines computes side by side: the
+        // whole samples and the coefficient of the fraction. previous is the
+        // read's last result. Lossless at every frequency: the tank loops
+        // through it hundreds of times per decay, and a linear read under the
+        // moving modulation shortened long decays by a tenth and more, most
+        // at the top of the band.
+        static int32_t allPassWhole(float delay)
+        {
+            // The fraction in 0.5..1.5 keeps the coefficient within -0.2..1/3.
+            return static_cast<int32_t>(delay - 0.5f);
+        }
+        static float allPassCoefficient(float delay, int32_t whole)
+        {
+            const float fraction = delay - static_cast<float>(whole);
+            return (1.0f - fraction) / (1.0f + fraction);
+        }
+        float readAllPass(int32_t whole, float coefficient, float& previous) const
+        {
+            const uint32_t at = writeIndex - static_cast<uint32_t>(whole);
+            previous = coefficient * (buffer[at & mask] - previous) + buffer[(at - 1u) & mask];
+            return previous;
         }
         void advance() { writeIndex = (writeIndex + 1u) & mask; }
 
@@ -135,6 +161,7 @@ public:
     // rebuilds the chains.
     bool setNumInputs(int32_t count) override;
 
+    // For the internal rate.
     void updateDecay(float decaySeconds, float dampingAmount);
     void updateLineGains();
     void updateDiffusion(float amount);
@@ -148,6 +175,8 @@ public:
     float lineIn[32] = {};
     float lineOut[32] = {};
     float lineState[32] = {};
+    // The last all-pass read of each tank line.
+    float lineRead[32] = {};
     float lineGain[32] = {};
     float lineDamping[32] = {};
     float preDelayOut[2] = {};
@@ -198,8 +227,10 @@ public:
 
 private:
     // The shelf and low-pass are designed at this rate whatever the internal
-    // rate, as are the decay formulas.
+    // rate.
     static constexpr float kDesignRate = 44100.0f;
+    // The high-frequency decay time holds at this frequency.
+    static constexpr double kHighDecayFrequency = 14550.0;
     static constexpr float kShelfFrequency = 200.0f;
 
     static float lowPassCoefficient(float cutoff)

@@ -99,11 +99,19 @@ void QuorinReverb::processBlock(const float* const* inputs, float* const* output
         for (int32_t j = 1; j < kTankLines; ++j)
             lineDelay[j] = lengths[j] + ((j & 1) != 0 ? cosMod : sinMod);
 
+        // A line read at lineDelay - 1 right after its write loops in lineDelay samples.
+        int32_t readWhole[kTankLines];
+        float readCoefficient[kTankLines];
+        for (int32_t j = 0; j < kTankLines; ++j) {
+            readWhole[j] = DelayLine::allPassWhole(lineDelay[j] - 1.0f);
+            readCoefficient[j] = DelayLine::allPassCoefficient(lineDelay[j] - 1.0f, readWhole[j]);
+        }
+
         for (int32_t j = 0; j < kTankLines; ++j) {
             DelayLine& line = tankLines[j];
             line.buffer[line.writeIndex] = lineIn[j];
             line.buffer[(line.writeIndex - injectionOffset) & line.mask] += injection[j];
-            lineOut[j] = line.read(lineDelay[j] - 1.0f);
+            lineOut[j] = line.readAllPass(readWhole[j], readCoefficient[j], lineRead[j]);
             line.advance();
         }
 

@@ -3,6 +3,7 @@
 // what bad control input does to it.
 
 #include "CoreHostLoop.h"
+#include "DecayTime.h"
 
 #include "dsp/QuorinReverb.h"
 
@@ -66,30 +67,6 @@ bool allSamplesFinite(const ReverbChannels& channels)
             if (!std::isfinite(x))
                 return false;
     return true;
-}
-
-// Seconds for 60 dB of decay from the Schroeder integral of the energy
-// response, fitted between -5 and -35 dB.
-double schroederDecayTime(const std::vector<double>& power, double rate)
-{
-    std::vector<double> remaining(power.size() + 1, 0.0);
-    for (std::size_t i = power.size(); i-- > 0;)
-        remaining[i] = remaining[i + 1] + power[i];
-    double sumT = 0.0, sumL = 0.0, sumTT = 0.0, sumTL = 0.0;
-    double count = 0.0;
-    for (std::size_t i = 0; i < power.size(); ++i) {
-        const double level = 10.0 * std::log10(remaining[i] / remaining[0]);
-        if (level > -5.0 || level < -35.0)
-            continue;
-        const double t = double(i) / rate;
-        sumT += t;
-        sumL += level;
-        sumTT += t * t;
-        sumTL += t * level;
-        count += 1.0;
-    }
-    const double slope = (count * sumTL - sumT * sumL) / (count * sumTT - sumT * sumT);
-    return -60.0 / slope;
 }
 
 } // namespace
@@ -354,26 +331,30 @@ TEST(QuorinReverb, WidthZeroGivesEveryChannelTheMean)
     }
 }
 
-// With no damping every line loses 60 dB in the decay time at 44.1 kHz; at
-// internal rates of 48 kHz the same per-sample gains decay faster.
-TEST(QuorinReverb, SchroederDecayTimeMatchesTheDecayParameter)
+// With no damping every frequency decays 60 dB in the decay time asked, at
+// every rate: each line loses exactly its loop gain per pass. The cases came
+// out 9 to 18 % short (the top of the band read through a moving fraction,
+// more so in long decays, and internal rates of 48 kHz); the full table of
+// settings, voicings and rates is bench/quorin_decay_table. Each response is
+// recorded to -50 dB, which leaves the fit down to -35 dB within 1 %.
+TEST(QuorinReverb, DecayTimeHoldsForEveryVoicingAndRate)
 {
     struct Case {
         int32_t voicing;
         float rate, decay;
-        double expectedSeconds;
     };
-    const double room = 0.5 * std::exp(3.7 * 0.2);
     const Case cases[] = {
-        {0, 44100.0f, 0.2f, room},
-        {1, 44100.0f, 0.0f, 0.5},
-        {0, 48000.0f, 0.0f, 0.5 * 44100.0 / 48000.0},
-        {1, 96000.0f, 0.0f, 0.5 * 44100.0 / 48000.0},
+        {1, 44100.0f, 0.6f},
+        {0, 44100.0f, 0.3f},
+        {1, 48000.0f, 0.2f},
+        {0, 96000.0f, 0.2f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.voicing << " " << c.rate);
-        auto core = makeReverb(c.voicing, c.rate, 2, {{0, c.decay}, {2, 0.0f}, {8, 1.0f}});
-        const auto frames = int32_t(1.3 * c.expectedSeconds * c.rate) / 32 * 32;
+        const double asked = 0.5 * std::exp(3.7 * double(c.decay));
+        SCOPED_TRACE(testing::Message() << c.voicing << " " << c.rate << " " << asked << " s");
+        // No damping, the high cut fully open, wet only.
+        auto core = makeReverb(c.voicing, c.rate, 2, {{0, c.decay}, {2, 0.0f}, {6, 0.0f}, {8, 1.0f}});
+        const auto frames = int32_t(50.0 / 60.0 * asked * c.rate) / 32 * 32;
         ReverbChannels audio(2, std::vector<float>(std::size_t(frames), 0.0f));
         audio[0][0] = 1.0f;
         audio[1][0] = 1.0f;
@@ -382,7 +363,7 @@ TEST(QuorinReverb, SchroederDecayTimeMatchesTheDecayParameter)
         std::vector<double> power(static_cast<std::size_t>(frames));
         for (std::size_t i = 1; i < power.size(); ++i)
             power[i] = double(audio[0][i]) * audio[0][i] + double(audio[1][i]) * audio[1][i];
-        EXPECT_NEAR(schroederDecayTime(power, c.rate) / c.expectedSeconds, 1.0, 0.05);
+        EXPECT_NEAR(testing_support::SchroederDecaySeconds(power, c.rate) / asked, 1.0, 0.05);
     }
 }
 
@@ -404,10 +385,10 @@ TEST(QuorinReverb, RequestStopCountsTheTailDownInHostFrames)
     host.render(*core, audio, 0, 32);
     EXPECT_EQ(core->tailFrames, 0);
 
-    // At 96 kHz the core runs at 48 kHz, where the same gains decay 60 dB in
-    // 44100/48000 of the decay time: the tail covers that in host frames.
+    // At 96 kHz the core runs at 48 kHz and decays in the same time: the
+    // tail covers it in host frames.
     auto fast = makeReverb(0, 96000.0f, 2);
-    const double decayHostFrames = 0.5 * std::exp(3.7 * 0.2) * 44100.0 / 48000.0 * 96000.0;
+    const double decayHostFrames = 0.5 * std::exp(3.7 * 0.2) * 96000.0;
     EXPECT_GE(fast->requestStop(), int32_t(decayHostFrames));
 
     // Suspending holds the count.
