@@ -203,6 +203,7 @@ void QuorinReverb::release()
     srcOut.release();
     internalBuffers = {};
     internalCapacity = 0;
+    admittedInputs = {};
 }
 
 void QuorinReverb::configureInternalRate(int32_t channels)
@@ -211,6 +212,7 @@ void QuorinReverb::configureInternalRate(int32_t channels)
         srcIn.release();
         srcOut.release();
         internalBuffers = {};
+        admittedInputs = {};
         return;
     }
     const auto count = static_cast<uint32_t>(channels);
@@ -220,6 +222,7 @@ void QuorinReverb::configureInternalRate(int32_t channels)
     // frame more than the block yields.
     internalCapacity = hostBlockSize + 4;
     internalBuffers.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(internalCapacity), 0.0f);
+    admittedInputs.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(hostBlockSize), 0.0f);
 }
 
 bool QuorinReverb::setSampleRate(float sampleRate, int32_t blockSize)
@@ -260,6 +263,8 @@ bool QuorinReverb::setSampleRate(float sampleRate, int32_t blockSize)
 
 void QuorinReverb::resume()
 {
+    if (active == 0)
+        reset();
     recompute();
     suspended = false;
     active = 1;
@@ -275,6 +280,10 @@ void QuorinReverb::suspend()
 
 void QuorinReverb::reset()
 {
+    srcIn.reset();
+    srcOut.reset();
+    phasor.re = 1.0;
+    phasor.im = 0.0;
     std::fill_n(preDelayOut, 2, 0.0f);
     std::fill_n(chainOut, 16, 0.0f);
     std::fill_n(lineIn, 32, 0.0f);
@@ -285,9 +294,12 @@ void QuorinReverb::reset()
         line.clear();
     for (DelayLine& line : preDelayLines)
         line.clear();
-    for (OutputChain& chain : outputChains)
+    for (OutputChain& chain : outputChains) {
         for (DiffusionStage& stage : chain.stages)
             stage.clear();
+        chain.shelf.clear();
+        chain.lowPassState = 0.0f;
+    }
 }
 
 void QuorinReverb::updateParameters()

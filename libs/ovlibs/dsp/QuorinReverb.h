@@ -10,7 +10,7 @@
 // effect at once; after resume changes ramp.
 //
 // Decay times hold at every internal rate: the loop gains are designed for
-// the rate the network runs at.
+// the rate the network runs at. A non-finite input sample is heard as 0.
 
 #include "ab/SampleRateConverter.h"
 #include "dsp/AlignedObject.h"
@@ -33,6 +33,12 @@ public:
     static constexpr int32_t kTankLines = 31;
     // The deepest modulation the depth parameter gives, in samples.
     static constexpr float kMaxModDepth = 10.0f;
+    // Input at or beyond this magnitude, NaN and infinity are taken as 0: one
+    // such sample would otherwise overflow the tank and ring for ever.
+    static constexpr float kInputLimit = 1e18f;
+
+    // No branch in an optimised build: a compare and a mask.
+    static float admittedInput(float x) { return std::fabs(x) < kInputLimit ? x : 0.0f; }
 
     // A power-of-two ring: every index is masked, never tested.
     class DelayLine {
@@ -144,8 +150,13 @@ public:
     // Refused (false, nothing changed) for rates the converters do not take
     // and for block sizes below 1.
     bool setSampleRate(float sampleRate, int32_t blockSize) override;
+    // A core that is not running (suspended, or its tail counted down)
+    // starts again from silence: whatever the idle tank still held is
+    // cleared, also a state no input can reach any more.
     void resume() override;
     void suspend() override;
+    // Clears every state: tank, pre-delay, each output chain's diffusion,
+    // shelf and low-pass, the converters' histories and the modulation phase.
     void reset() override;
     void process(const float* const* inputs, float* const* outputs, uint32_t numFrames, const void* reserved,
                  int32_t reservedFlags) override;
@@ -224,6 +235,9 @@ public:
     // One row per channel, each internalCapacity frames.
     std::vector<float> internalBuffers;
     int32_t internalCapacity = 0;
+    // The host block with bad samples taken as 0, before the converter
+    // keeps it in its history: one row per channel, hostBlockSize frames.
+    std::vector<float> admittedInputs;
 
 private:
     // The shelf and low-pass are designed at this rate whatever the internal

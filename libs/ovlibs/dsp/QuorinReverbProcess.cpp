@@ -66,16 +66,16 @@ void QuorinReverb::processBlock(const float* const* inputs, float* const* output
         float left;
         float right;
         if constexpr (Stereo) {
-            left = inputs[0][n];
-            right = inputs[1][n];
+            left = admittedInput(inputs[0][n]);
+            right = admittedInput(inputs[1][n]);
         } else if (channels == 1) {
             // Mono feeds both pre-delay lines.
-            left = inputs[0][n];
+            left = admittedInput(inputs[0][n]);
             right = left;
         } else {
             float sum = 0.0f;
             for (int32_t ch = 0; ch < channels; ++ch)
-                sum += inputs[ch][n];
+                sum += admittedInput(inputs[ch][n]);
             left = sum / static_cast<float>(channels);
             right = left;
         }
@@ -137,8 +137,13 @@ void QuorinReverb::processBlock(const float* const* inputs, float* const* output
         }
 
         const float mean = sum * meanScale;
-        for (int32_t ch = 0; ch < channels; ++ch)
-            outputs[ch][n] = ((chainOut[ch] - mean) * c[10] + mean) * wet + dry * inputs[ch][n];
+        if constexpr (Stereo) {
+            outputs[0][n] = ((chainOut[0] - mean) * c[10] + mean) * wet + dry * left;
+            outputs[1][n] = ((chainOut[1] - mean) * c[10] + mean) * wet + dry * right;
+        } else {
+            for (int32_t ch = 0; ch < channels; ++ch)
+                outputs[ch][n] = ((chainOut[ch] - mean) * c[10] + mean) * wet + dry * admittedInput(inputs[ch][n]);
+        }
     }
 }
 
@@ -168,15 +173,20 @@ void QuorinReverb::process(const float* const* inputs, float* const* outputs, ui
     } else {
         const auto channels = static_cast<uint32_t>(numInputs);
         float* internal[kMaxChannels];
+        float* admitted[kMaxChannels];
         const float* hostIn[kMaxChannels];
         float* hostOut[kMaxChannels];
-        for (uint32_t ch = 0; ch < channels; ++ch)
+        for (uint32_t ch = 0; ch < channels; ++ch) {
             internal[ch] = internalBuffers.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(internalCapacity);
+            admitted[ch] = admittedInputs.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(hostBlockSize);
+            hostIn[ch] = admitted[ch];
+        }
         // The internal buffers hold one host block: longer calls go in pieces.
         for (int32_t done = 0; done < frames;) {
             const int32_t n = std::min(frames - done, hostBlockSize);
             for (uint32_t ch = 0; ch < channels; ++ch) {
-                hostIn[ch] = inputs[ch] + done;
+                for (int32_t i = 0; i < n; ++i)
+                    admitted[ch][i] = admittedInput(inputs[ch][done + i]);
                 hostOut[ch] = outputs[ch] + done;
             }
             const int32_t m = std::min(srcIn.outputFramesFor(n), internalCapacity);

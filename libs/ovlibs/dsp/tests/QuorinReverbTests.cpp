@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -630,19 +632,132 @@ TEST(QuorinReverb, NoChannelsProcessNothing)
     }
 }
 
+// A clear leaves nothing to ring: not the tank, not the output chains'
+// filters, not the converters' histories.
 TEST(QuorinReverb, ClearedStateRingsNoMore)
 {
-    auto core = makeReverb(1, 44100.0f, 2, {{8, 1.0f}});
-    ReverbChannels audio = reverbNoise(2, 2000, 8);
-    CoreHostLoop host;
-    host.render(*core, audio, 0, 2000);
-    core->reset();
-    ReverbChannels silence(2, std::vector<float>(2000, 0.0f));
-    host.render(*core, silence, 0, 2000);
-    // Only the output filters' own short memories are left to die away.
-    for (const auto& channel : silence)
-        for (std::size_t i = 1000; i < channel.size(); ++i)
-            ASSERT_LT(std::fabs(channel[i]), 1e-6f) << i;
+    for (const float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        auto core = makeReverb(1, rate, 2, {{8, 1.0f}});
+        ReverbChannels audio = reverbNoise(2, 2000, 8);
+        CoreHostLoop host;
+        host.render(*core, audio, 0, 2000);
+        core->reset();
+        ReverbChannels silence(2, std::vector<float>(2000, 0.0f));
+        host.render(*core, silence, 0, 2000);
+        EXPECT_EQ(silence, ReverbChannels(2, std::vector<float>(2000, 0.0f)));
+    }
+}
+
+// A NaN or infinite input sample, or one so large that the tank would
+// overflow, is heard as a 0 sample: the output is the one a 0 there gives,
+// finite, and the reverb goes on with what follows.
+TEST(QuorinReverb, BadInputSamplesAreHeardAsZero)
+{
+    struct Case {
+        int32_t voicing;
+        float rate;
+        int32_t channels;
+        float value;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0, 44100.0f, 2, nan},       {1, 44100.0f, 2, infinity}, {0, 96000.0f, 2, -infinity},
+        {1, 96000.0f, 1, nan},       {0, 48000.0f, 1, infinity}, {1, 44100.0f, 3, nan},
+        {0, 44100.0f, 2, std::numeric_limits<float>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.voicing << " " << c.rate << " " << c.channels << " " << c.value);
+        auto core = makeReverb(c.voicing, c.rate, c.channels);
+        auto twin = makeReverb(c.voicing, c.rate, c.channels);
+        ReverbChannels audio = reverbNoise(c.channels, 3000, 12);
+        ReverbChannels expected = audio;
+        for (int32_t ch = 0; ch < c.channels; ++ch) {
+            audio[std::size_t(ch)][std::size_t(1000 + ch)] = c.value;
+            expected[std::size_t(ch)][std::size_t(1000 + ch)] = 0.0f;
+        }
+        CoreHostLoop host, twinHost;
+        host.render(*core, audio, 0, 3000);
+        twinHost.render(*twin, expected, 0, 3000);
+        ASSERT_TRUE(allSamplesFinite(audio));
+        EXPECT_EQ(audio, expected);
+        EXPECT_GT(reverbEnergy(std::vector<float>(audio[0].begin() + 2000, audio[0].end())), 1.0);
+    }
+}
+
+// A state that holds a NaN (as one bad sample left it before inputs were
+// checked) is gone after a clear, after suspend and resume, and after the
+// engine's preparation for a rate: the core then sounds as a new one.
+TEST(QuorinReverb, ClearSuspendAndPreparationRecoverAPoisonedCore)
+{
+    struct Recovery {
+        const char* name;
+        void (*recover)(QuorinReverb&);
+        // The rate the core runs at afterwards.
+        float rate;
+    };
+    const Recovery recoveries[] = {
+        {"clear", [](QuorinReverb& core) { core.reset(); }, 44100.0f},
+        {"suspend and resume",
+         [](QuorinReverb& core) {
+             core.suspend();
+             core.resume();
+         },
+         44100.0f},
+        {"tail counted down, then resume",
+         [](QuorinReverb& core) {
+             core.requestStop();
+             core.tailFrames = 1;
+             float silence[2][1] = {};
+             const float* in[2] = {silence[0], silence[1]};
+             float* out[2] = {silence[0], silence[1]};
+             core.process(in, out, 1, nullptr, 0);
+             ASSERT_FALSE(core.isRunning());
+             core.resume();
+         },
+         44100.0f},
+        // As the engine prepares its effects for a new rate.
+        {"new rate",
+         [](QuorinReverb& core) {
+             core.suspend();
+             core.setSampleRate(48000.0f, core_test::kControlBlock);
+             core.reset();
+             core.resume();
+         },
+         48000.0f},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const int32_t voicing : {0, 1}) {
+        for (const Recovery& recovery : recoveries) {
+            SCOPED_TRACE(testing::Message() << voicing << " " << recovery.name);
+            auto core = makeReverb(voicing, 44100.0f, 2, {{8, 0.7f}});
+            ReverbChannels before = reverbNoise(2, 1000, 13);
+            CoreHostLoop host;
+            host.render(*core, before, 0, 1000);
+            for (QuorinReverb::OutputChain& chain : core->outputChains) {
+                chain.shelf.ic1 = nan;
+                chain.shelf.ic2 = nan;
+                chain.lowPassState = nan;
+                chain.stages[2].z[1] = nan;
+                chain.stages[3].lines[0].buffer[5] = nan;
+            }
+            core->lineState[4] = nan;
+            core->lineRead[7] = nan;
+            core->tankLines[9].buffer[100] = nan;
+            core->preDelayLines[1].buffer[3] = nan;
+
+            recovery.recover(*core);
+            auto fresh = makeReverb(voicing, recovery.rate, 2, {{8, 0.7f}});
+            ReverbChannels after = reverbNoise(2, 3000, 14);
+            ReverbChannels expected = after;
+            CoreHostLoop afterHost, freshHost;
+            afterHost.render(*core, after, 0, 3000);
+            freshHost.render(*fresh, expected, 0, 3000);
+            ASSERT_TRUE(allSamplesFinite(after));
+            EXPECT_EQ(after, expected);
+        }
+    }
 }
 
 TEST(QuorinReverb, CopyStateRampsToTheSourceParameters)
