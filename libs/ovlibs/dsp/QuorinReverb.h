@@ -33,11 +33,17 @@ public:
     static constexpr int32_t kTankLines = 31;
     // The deepest modulation the depth parameter gives, in samples.
     static constexpr float kMaxModDepth = 10.0f;
+    // Every recursive state below this (-300 dB) is taken as silence, so a
+    // tail ends in exact zeros: with denormals flushed the shelf's
+    // integrators otherwise stop near 1e-38 and hold the output there, and
+    // without flushing denormal rounding keeps the loops cycling.
+    static constexpr float kSilenceFloor = 1e-15f;
     // Input at or beyond this magnitude, NaN and infinity are taken as 0: one
     // such sample would otherwise overflow the tank and ring for ever.
     static constexpr float kInputLimit = 1e18f;
 
-    // No branch in an optimised build: a compare and a mask.
+    // No branch in an optimised build: a compare and a mask each.
+    static float belowFloorToZero(float x) { return std::fabs(x) < kSilenceFloor ? 0.0f : x; }
     static float admittedInput(float x) { return std::fabs(x) < kInputLimit ? x : 0.0f; }
 
     // A power-of-two ring: every index is masked, never tested.
@@ -101,7 +107,7 @@ public:
         float process(float x)
         {
             for (int r = 0; r < 3; ++r)
-                s[r] = (A[r][0] * z[0] + A[r][1] * z[1] + A[r][2] * z[2]) + B[r] * x;
+                s[r] = belowFloorToZero((A[r][0] * z[0] + A[r][1] * z[1] + A[r][2] * z[2]) + B[r] * x);
             const float y = C[0] * z[0] + D * x;
             for (int r = 0; r < 3; ++r) {
                 DelayLine& line = lines[r];

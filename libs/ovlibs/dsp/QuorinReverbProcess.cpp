@@ -116,7 +116,7 @@ void QuorinReverb::processBlock(const float* const* inputs, float* const* output
         }
 
         for (int32_t j = 0; j < 32; ++j) {
-            lineOut[j] = lineGain[j] * lineOut[j] + lineDamping[j] * lineState[j];
+            lineOut[j] = belowFloorToZero(lineGain[j] * lineOut[j] + lineDamping[j] * lineState[j]);
             lineState[j] = lineOut[j];
         }
 
@@ -130,7 +130,9 @@ void QuorinReverb::processBlock(const float* const* inputs, float* const* output
             for (int32_t k = 0; k < kStages; ++k)
                 y = chain.stages[k].process(y);
             y = chain.shelf.process(y);
-            y = (chain.lowPassState - y) * chain.lowPassCoefficient + y;
+            chain.shelf.ic1 = belowFloorToZero(chain.shelf.ic1);
+            chain.shelf.ic2 = belowFloorToZero(chain.shelf.ic2);
+            y = belowFloorToZero((chain.lowPassState - y) * chain.lowPassCoefficient + y);
             chain.lowPassState = y;
             chainOut[ch] = y;
             sum += y;

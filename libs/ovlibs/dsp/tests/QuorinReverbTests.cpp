@@ -6,6 +6,7 @@
 #include "DecayTime.h"
 
 #include "dsp/QuorinReverb.h"
+#include "platform/FloatingPointMode.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -756,6 +758,58 @@ TEST(QuorinReverb, ClearSuspendAndPreparationRecoverAPoisonedCore)
             freshHost.render(*fresh, expected, 0, 3000);
             ASSERT_TRUE(allSamplesFinite(after));
             EXPECT_EQ(after, expected);
+        }
+    }
+}
+
+// After the input stops the tail ends in exact zeros, with denormals flushed
+// as on the render threads and without: within the frames it takes to fall
+// 300 dB (the silence floor) at 60 dB per decay time, every state the core
+// reads again is 0, so it stays silent for ever.
+TEST(QuorinReverb, TailEndsInExactZeros)
+{
+    struct Case {
+        int32_t voicing;
+        float rate;
+        bool flushDenormals;
+    };
+    const Case cases[] = {{0, 44100.0f, true}, {1, 44100.0f, false}, {1, 96000.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.voicing << " " << c.rate << " " << c.flushDenormals);
+        std::optional<platform::FloatingPointMode> audioMode;
+        if (c.flushDenormals)
+            audioMode.emplace();
+        // Decay 0.5 s, the rest at the core's defaults, wet only.
+        auto core = makeReverb(c.voicing, c.rate, 2, {{0, 0.0f}, {8, 1.0f}});
+        const auto bound = int32_t(5.0 * 0.5 * c.rate);
+        ReverbChannels audio(2, std::vector<float>(std::size_t(bound), 0.0f));
+        audio[0][0] = 1.0f;
+        audio[1][0] = -1.0f;
+        CoreHostLoop host;
+        host.render(*core, audio, 0, bound);
+        EXPECT_GT(reverbEnergy(audio[0]), 1e-3);
+        for (const auto& channel : audio)
+            EXPECT_EQ(std::vector<float>(channel.end() - 100, channel.end()), std::vector<float>(100, 0.0f));
+        const auto isZero = [](float x) { return x == 0.0f; };
+        // A tank line's ring is longer than its reads reach: what lies beyond
+        // is never heard again and is overwritten in time.
+        for (int32_t j = 0; j < QuorinReverb::kTankLines; ++j) {
+            const QuorinReverb::DelayLine& line = core->tankLines[j];
+            const auto reach = uint32_t(core->lineLength[j] + int32_t(QuorinReverb::kMaxModDepth) + 2);
+            for (uint32_t back = 1; back <= reach; ++back)
+                ASSERT_EQ(line.buffer[(line.writeIndex - back) & line.mask], 0.0f) << "line " << j << " " << back;
+        }
+        EXPECT_TRUE(std::all_of(core->lineOut, core->lineOut + 32, isZero));
+        EXPECT_TRUE(std::all_of(core->lineRead, core->lineRead + 32, isZero));
+        for (const QuorinReverb::OutputChain& chain : core->outputChains) {
+            EXPECT_EQ(chain.shelf.ic1, 0.0f);
+            EXPECT_EQ(chain.shelf.ic2, 0.0f);
+            EXPECT_EQ(chain.lowPassState, 0.0f);
+            for (const QuorinReverb::DiffusionStage& stage : chain.stages) {
+                EXPECT_TRUE(std::all_of(stage.z, stage.z + 3, isZero));
+                for (const QuorinReverb::DelayLine& line : stage.lines)
+                    EXPECT_TRUE(std::all_of(line.buffer.get(), line.buffer.get() + line.capacity(), isZero));
+            }
         }
     }
 }
