@@ -203,6 +203,7 @@ void QuorinReverb::release()
     srcOut.release();
     internalBuffers = {};
     internalCapacity = 0;
+    admittedInputs = {};
 }
 
 void QuorinReverb::configureInternalRate(int32_t channels)
@@ -211,6 +212,7 @@ void QuorinReverb::configureInternalRate(int32_t channels)
         srcIn.release();
         srcOut.release();
         internalBuffers = {};
+        admittedInputs = {};
         return;
     }
     const auto count = static_cast<uint32_t>(channels);
@@ -220,6 +222,7 @@ void QuorinReverb::configureInternalRate(int32_t channels)
     // frame more than the block yields.
     internalCapacity = hostBlockSize + 4;
     internalBuffers.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(internalCapacity), 0.0f);
+    admittedInputs.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(hostBlockSize), 0.0f);
 }
 
 bool QuorinReverb::setSampleRate(float sampleRate, int32_t blockSize)
@@ -260,6 +263,8 @@ bool QuorinReverb::setSampleRate(float sampleRate, int32_t blockSize)
 
 void QuorinReverb::resume()
 {
+    if (active == 0)
+        reset();
     recompute();
     suspended = false;
     active = 1;
@@ -275,18 +280,26 @@ void QuorinReverb::suspend()
 
 void QuorinReverb::reset()
 {
+    srcIn.reset();
+    srcOut.reset();
+    phasor.re = 1.0;
+    phasor.im = 0.0;
     std::fill_n(preDelayOut, 2, 0.0f);
     std::fill_n(chainOut, 16, 0.0f);
     std::fill_n(lineIn, 32, 0.0f);
     std::fill_n(lineOut, 32, 0.0f);
     std::fill_n(lineState, 32, 0.0f);
+    std::fill_n(lineRead, 32, 0.0f);
     for (DelayLine& line : tankLines)
         line.clear();
     for (DelayLine& line : preDelayLines)
         line.clear();
-    for (OutputChain& chain : outputChains)
+    for (OutputChain& chain : outputChains) {
         for (DiffusionStage& stage : chain.stages)
             stage.clear();
+        chain.shelf.clear();
+        chain.lowPassState = 0.0f;
+    }
 }
 
 void QuorinReverb::updateParameters()
@@ -468,12 +481,17 @@ void QuorinReverb::updateDecay(float decaySeconds, float dampingAmount)
 {
     const float b = std::log(2.0f * decaySeconds) * 0.27027026f;
     decayTimeHigh = decaySeconds * ((1.0f - 0.5f * dampingAmount) * (1.0f - b) + (1.0f - 0.95f * dampingAmount) * b);
-    decayBase = std::pow(10.0f, -6.802721e-5f / decaySeconds);
-    decayRatioHigh = std::pow(10.0f, -6.802721e-5f / decayTimeHigh + 6.802721e-5f / decaySeconds);
+    // 60 dB, as a power of ten, per sample.
+    const float perSample = 3.0f / internalRate;
+    decayBase = std::pow(10.0f, -perSample / decaySeconds);
+    decayRatioHigh = std::pow(10.0f, -perSample / decayTimeHigh + perSample / decaySeconds);
 }
 
 void QuorinReverb::updateLineGains()
 {
+    // The damping pole c puts the one-pole's magnitude at r on this cosine:
+    // the root of (x - 1)c^2 - 2(x - k)c + (x - 1) = 0 inside the unit circle.
+    const auto k = static_cast<float>(std::cos(2.0 * std::numbers::pi * kHighDecayFrequency / internalRate));
     for (int32_t j = 0; j < kTankLines; ++j) {
         const float length = lengthBank.current(static_cast<std::size_t>(j));
         const float g = std::pow(decayBase, length);
@@ -481,7 +499,7 @@ void QuorinReverb::updateLineGains()
         const float x = 1.0f / (r * r);
         float c = 0.0f;
         if (x != 1.0f && !std::isnan(x))
-            c = (std::sqrt(2.962758f * x - 0.7682742f) - (x + 0.48137906f)) / (1.0f - x);
+            c = (std::sqrt((2.0f * x - k - 1.0f) * (1.0f - k)) - (x - k)) / (1.0f - x);
         lineDamping[j] = c;
         lineGain[j] = g * (1.0f - c);
     }

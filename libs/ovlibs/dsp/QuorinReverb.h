@@ -8,6 +8,9 @@
 // The voicing ("Room" 0, "Hall" 1) is fixed at construction. While the core
 // is suspended (after construction and suspend) every setParameter takes
 // effect at once; after resume changes ramp.
+//
+// Decay times hold at every internal rate: the loop gains are designed for
+// the rate the network runs at. A non-finite input sample is heard as 0.
 
 #include "ab/SampleRateConverter.h"
 #include "dsp/AlignedObject.h"
@@ -30,6 +33,18 @@ public:
     static constexpr int32_t kTankLines = 31;
     // The deepest modulation the depth parameter gives, in samples.
     static constexpr float kMaxModDepth = 10.0f;
+    // Every recursive state below this (-300 dB) is taken as silence, so a
+    // tail ends in exact zeros: with denormals flushed the shelf's
+    // integrators otherwise stop near 1e-38 and hold the output there, and
+    // without flushing denormal rounding keeps the loops cycling.
+    static constexpr float kSilenceFloor = 1e-15f;
+    // Input at or beyond this magnitude, NaN and infinity are taken as 0: one
+    // such sample would otherwise overflow the tank and ring for ever.
+    static constexpr float kInputLimit = 1e18f;
+
+    // No branch in an optimised build: a compare and a mask each.
+    static float belowFloorToZero(float x) { return std::fabs(x) < kSilenceFloor ? 0.0f : x; }
+    static float admittedInput(float x) { return std::fabs(x) < kInputLimit ? x : 0.0f; }
 
     // A power-of-two ring: every index is masked, never tested.
     class DelayLine {
@@ -48,6 +63,29 @@ public:
             const float fraction = delay - static_cast<float>(whole);
             const uint32_t at = writeIndex - static_cast<uint32_t>(whole);
             return (1.0f - fraction) * buffer[at & mask] + fraction * buffer[(at - 1u) & mask];
+        }
+        // First-order all-pass read at a delay of at least 1.5 samples, in
+        // two parts that a loop over many lines computes side by side: the
+        // whole samples and the coefficient of the fraction. previous is the
+        // read's last result. Lossless at every frequency: the tank loops
+        // through it hundreds of times per decay, and a linear read under the
+        // moving modulation shortened long decays by a tenth and more, most
+        // at the top of the band.
+        static int32_t allPassWhole(float delay)
+        {
+            // The fraction in 0.5..1.5 keeps the coefficient within -0.2..1/3.
+            return static_cast<int32_t>(delay - 0.5f);
+        }
+        static float allPassCoefficient(float delay, int32_t whole)
+        {
+            const float fraction = delay - static_cast<float>(whole);
+            return (1.0f - fraction) / (1.0f + fraction);
+        }
+        float readAllPass(int32_t whole, float coefficient, float& previous) const
+        {
+            const uint32_t at = writeIndex - static_cast<uint32_t>(whole);
+            previous = coefficient * (buffer[at & mask] - previous) + buffer[(at - 1u) & mask];
+            return previous;
         }
         void advance() { writeIndex = (writeIndex + 1u) & mask; }
 
@@ -69,7 +107,7 @@ public:
         float process(float x)
         {
             for (int r = 0; r < 3; ++r)
-                s[r] = (A[r][0] * z[0] + A[r][1] * z[1] + A[r][2] * z[2]) + B[r] * x;
+                s[r] = belowFloorToZero((A[r][0] * z[0] + A[r][1] * z[1] + A[r][2] * z[2]) + B[r] * x);
             const float y = C[0] * z[0] + D * x;
             for (int r = 0; r < 3; ++r) {
                 DelayLine& line = lines[r];
@@ -118,8 +156,13 @@ public:
     // Refused (false, nothing changed) for rates the converters do not take
     // and for block sizes below 1.
     bool setSampleRate(float sampleRate, int32_t blockSize) override;
+    // A core that is not running (suspended, or its tail counted down)
+    // starts again from silence: whatever the idle tank still held is
+    // cleared, also a state no input can reach any more.
     void resume() override;
     void suspend() override;
+    // Clears every state: tank, pre-delay, each output chain's diffusion,
+    // shelf and low-pass, the converters' histories and the modulation phase.
     void reset() override;
     void process(const float* const* inputs, float* const* outputs, uint32_t numFrames, const void* reserved,
                  int32_t reservedFlags) override;
@@ -135,6 +178,7 @@ public:
     // rebuilds the chains.
     bool setNumInputs(int32_t count) override;
 
+    // For the internal rate.
     void updateDecay(float decaySeconds, float dampingAmount);
     void updateLineGains();
     void updateDiffusion(float amount);
@@ -148,6 +192,8 @@ public:
     float lineIn[32] = {};
     float lineOut[32] = {};
     float lineState[32] = {};
+    // The last all-pass read of each tank line.
+    float lineRead[32] = {};
     float lineGain[32] = {};
     float lineDamping[32] = {};
     float preDelayOut[2] = {};
@@ -195,11 +241,16 @@ public:
     // One row per channel, each internalCapacity frames.
     std::vector<float> internalBuffers;
     int32_t internalCapacity = 0;
+    // The host block with bad samples taken as 0, before the converter
+    // keeps it in its history: one row per channel, hostBlockSize frames.
+    std::vector<float> admittedInputs;
 
 private:
     // The shelf and low-pass are designed at this rate whatever the internal
-    // rate, as are the decay formulas.
+    // rate.
     static constexpr float kDesignRate = 44100.0f;
+    // The high-frequency decay time holds at this frequency.
+    static constexpr double kHighDecayFrequency = 14550.0;
     static constexpr float kShelfFrequency = 200.0f;
 
     static float lowPassCoefficient(float cutoff)

@@ -66,16 +66,16 @@ void QuorinReverb::processBlock(const float* const* inputs, float* const* output
         float left;
         float right;
         if constexpr (Stereo) {
-            left = inputs[0][n];
-            right = inputs[1][n];
+            left = admittedInput(inputs[0][n]);
+            right = admittedInput(inputs[1][n]);
         } else if (channels == 1) {
             // Mono feeds both pre-delay lines.
-            left = inputs[0][n];
+            left = admittedInput(inputs[0][n]);
             right = left;
         } else {
             float sum = 0.0f;
             for (int32_t ch = 0; ch < channels; ++ch)
-                sum += inputs[ch][n];
+                sum += admittedInput(inputs[ch][n]);
             left = sum / static_cast<float>(channels);
             right = left;
         }
@@ -99,16 +99,24 @@ void QuorinReverb::processBlock(const float* const* inputs, float* const* output
         for (int32_t j = 1; j < kTankLines; ++j)
             lineDelay[j] = lengths[j] + ((j & 1) != 0 ? cosMod : sinMod);
 
+        // A line read at lineDelay - 1 right after its write loops in lineDelay samples.
+        int32_t readWhole[kTankLines];
+        float readCoefficient[kTankLines];
+        for (int32_t j = 0; j < kTankLines; ++j) {
+            readWhole[j] = DelayLine::allPassWhole(lineDelay[j] - 1.0f);
+            readCoefficient[j] = DelayLine::allPassCoefficient(lineDelay[j] - 1.0f, readWhole[j]);
+        }
+
         for (int32_t j = 0; j < kTankLines; ++j) {
             DelayLine& line = tankLines[j];
             line.buffer[line.writeIndex] = lineIn[j];
             line.buffer[(line.writeIndex - injectionOffset) & line.mask] += injection[j];
-            lineOut[j] = line.read(lineDelay[j] - 1.0f);
+            lineOut[j] = line.readAllPass(readWhole[j], readCoefficient[j], lineRead[j]);
             line.advance();
         }
 
         for (int32_t j = 0; j < 32; ++j) {
-            lineOut[j] = lineGain[j] * lineOut[j] + lineDamping[j] * lineState[j];
+            lineOut[j] = belowFloorToZero(lineGain[j] * lineOut[j] + lineDamping[j] * lineState[j]);
             lineState[j] = lineOut[j];
         }
 
@@ -122,15 +130,22 @@ void QuorinReverb::processBlock(const float* const* inputs, float* const* output
             for (int32_t k = 0; k < kStages; ++k)
                 y = chain.stages[k].process(y);
             y = chain.shelf.process(y);
-            y = (chain.lowPassState - y) * chain.lowPassCoefficient + y;
+            chain.shelf.ic1 = belowFloorToZero(chain.shelf.ic1);
+            chain.shelf.ic2 = belowFloorToZero(chain.shelf.ic2);
+            y = belowFloorToZero((chain.lowPassState - y) * chain.lowPassCoefficient + y);
             chain.lowPassState = y;
             chainOut[ch] = y;
             sum += y;
         }
 
         const float mean = sum * meanScale;
-        for (int32_t ch = 0; ch < channels; ++ch)
-            outputs[ch][n] = ((chainOut[ch] - mean) * c[10] + mean) * wet + dry * inputs[ch][n];
+        if constexpr (Stereo) {
+            outputs[0][n] = ((chainOut[0] - mean) * c[10] + mean) * wet + dry * left;
+            outputs[1][n] = ((chainOut[1] - mean) * c[10] + mean) * wet + dry * right;
+        } else {
+            for (int32_t ch = 0; ch < channels; ++ch)
+                outputs[ch][n] = ((chainOut[ch] - mean) * c[10] + mean) * wet + dry * admittedInput(inputs[ch][n]);
+        }
     }
 }
 
@@ -160,15 +175,20 @@ void QuorinReverb::process(const float* const* inputs, float* const* outputs, ui
     } else {
         const auto channels = static_cast<uint32_t>(numInputs);
         float* internal[kMaxChannels];
+        float* admitted[kMaxChannels];
         const float* hostIn[kMaxChannels];
         float* hostOut[kMaxChannels];
-        for (uint32_t ch = 0; ch < channels; ++ch)
+        for (uint32_t ch = 0; ch < channels; ++ch) {
             internal[ch] = internalBuffers.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(internalCapacity);
+            admitted[ch] = admittedInputs.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(hostBlockSize);
+            hostIn[ch] = admitted[ch];
+        }
         // The internal buffers hold one host block: longer calls go in pieces.
         for (int32_t done = 0; done < frames;) {
             const int32_t n = std::min(frames - done, hostBlockSize);
             for (uint32_t ch = 0; ch < channels; ++ch) {
-                hostIn[ch] = inputs[ch] + done;
+                for (int32_t i = 0; i < n; ++i)
+                    admitted[ch][i] = admittedInput(inputs[ch][done + i]);
                 hostOut[ch] = outputs[ch] + done;
             }
             const int32_t m = std::min(srcIn.outputFramesFor(n), internalCapacity);

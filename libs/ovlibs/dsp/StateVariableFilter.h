@@ -33,6 +33,12 @@ struct StateVariableFilter {
     // value or a rate that is not positive and finite leaves the filter as it
     // was; other out-of-range values are clamped to a stable design.
     void design(float frequency, float quality, float gainDb, int type, float sampleRate);
+    // Memories and the kept values of the run to 0; the design stays.
+    void clear()
+    {
+        ic1 = ic2 = 0.0f;
+        band = low = drive = input = 0.0f;
+    }
 
     float process(float x)
     {

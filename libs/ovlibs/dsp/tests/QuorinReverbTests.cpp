@@ -3,17 +3,22 @@
 // what bad control input does to it.
 
 #include "CoreHostLoop.h"
+#include "DecayTime.h"
 
 #include "dsp/QuorinReverb.h"
+#include "platform/FloatingPointMode.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,30 +71,6 @@ bool allSamplesFinite(const ReverbChannels& channels)
             if (!std::isfinite(x))
                 return false;
     return true;
-}
-
-// Seconds for 60 dB of decay from the Schroeder integral of the energy
-// response, fitted between -5 and -35 dB.
-double schroederDecayTime(const std::vector<double>& power, double rate)
-{
-    std::vector<double> remaining(power.size() + 1, 0.0);
-    for (std::size_t i = power.size(); i-- > 0;)
-        remaining[i] = remaining[i + 1] + power[i];
-    double sumT = 0.0, sumL = 0.0, sumTT = 0.0, sumTL = 0.0;
-    double count = 0.0;
-    for (std::size_t i = 0; i < power.size(); ++i) {
-        const double level = 10.0 * std::log10(remaining[i] / remaining[0]);
-        if (level > -5.0 || level < -35.0)
-            continue;
-        const double t = double(i) / rate;
-        sumT += t;
-        sumL += level;
-        sumTT += t * t;
-        sumTL += t * level;
-        count += 1.0;
-    }
-    const double slope = (count * sumTL - sumT * sumL) / (count * sumTT - sumT * sumT);
-    return -60.0 / slope;
 }
 
 } // namespace
@@ -354,26 +335,30 @@ TEST(QuorinReverb, WidthZeroGivesEveryChannelTheMean)
     }
 }
 
-// With no damping every line loses 60 dB in the decay time at 44.1 kHz; at
-// internal rates of 48 kHz the same per-sample gains decay faster.
-TEST(QuorinReverb, SchroederDecayTimeMatchesTheDecayParameter)
+// With no damping every frequency decays 60 dB in the decay time asked, at
+// every rate: each line loses exactly its loop gain per pass. The cases came
+// out 9 to 18 % short (the top of the band read through a moving fraction,
+// more so in long decays, and internal rates of 48 kHz); the full table of
+// settings, voicings and rates is bench/quorin_decay_table. Each response is
+// recorded to -50 dB, which leaves the fit down to -35 dB within 1 %.
+TEST(QuorinReverb, DecayTimeHoldsForEveryVoicingAndRate)
 {
     struct Case {
         int32_t voicing;
         float rate, decay;
-        double expectedSeconds;
     };
-    const double room = 0.5 * std::exp(3.7 * 0.2);
     const Case cases[] = {
-        {0, 44100.0f, 0.2f, room},
-        {1, 44100.0f, 0.0f, 0.5},
-        {0, 48000.0f, 0.0f, 0.5 * 44100.0 / 48000.0},
-        {1, 96000.0f, 0.0f, 0.5 * 44100.0 / 48000.0},
+        {1, 44100.0f, 0.6f},
+        {0, 44100.0f, 0.3f},
+        {1, 48000.0f, 0.2f},
+        {0, 96000.0f, 0.2f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.voicing << " " << c.rate);
-        auto core = makeReverb(c.voicing, c.rate, 2, {{0, c.decay}, {2, 0.0f}, {8, 1.0f}});
-        const auto frames = int32_t(1.3 * c.expectedSeconds * c.rate) / 32 * 32;
+        const double asked = 0.5 * std::exp(3.7 * double(c.decay));
+        SCOPED_TRACE(testing::Message() << c.voicing << " " << c.rate << " " << asked << " s");
+        // No damping, the high cut fully open, wet only.
+        auto core = makeReverb(c.voicing, c.rate, 2, {{0, c.decay}, {2, 0.0f}, {6, 0.0f}, {8, 1.0f}});
+        const auto frames = int32_t(50.0 / 60.0 * asked * c.rate) / 32 * 32;
         ReverbChannels audio(2, std::vector<float>(std::size_t(frames), 0.0f));
         audio[0][0] = 1.0f;
         audio[1][0] = 1.0f;
@@ -382,7 +367,7 @@ TEST(QuorinReverb, SchroederDecayTimeMatchesTheDecayParameter)
         std::vector<double> power(static_cast<std::size_t>(frames));
         for (std::size_t i = 1; i < power.size(); ++i)
             power[i] = double(audio[0][i]) * audio[0][i] + double(audio[1][i]) * audio[1][i];
-        EXPECT_NEAR(schroederDecayTime(power, c.rate) / c.expectedSeconds, 1.0, 0.05);
+        EXPECT_NEAR(testing_support::SchroederDecaySeconds(power, c.rate) / asked, 1.0, 0.05);
     }
 }
 
@@ -404,10 +389,10 @@ TEST(QuorinReverb, RequestStopCountsTheTailDownInHostFrames)
     host.render(*core, audio, 0, 32);
     EXPECT_EQ(core->tailFrames, 0);
 
-    // At 96 kHz the core runs at 48 kHz, where the same gains decay 60 dB in
-    // 44100/48000 of the decay time: the tail covers that in host frames.
+    // At 96 kHz the core runs at 48 kHz and decays in the same time: the
+    // tail covers it in host frames.
     auto fast = makeReverb(0, 96000.0f, 2);
-    const double decayHostFrames = 0.5 * std::exp(3.7 * 0.2) * 44100.0 / 48000.0 * 96000.0;
+    const double decayHostFrames = 0.5 * std::exp(3.7 * 0.2) * 96000.0;
     EXPECT_GE(fast->requestStop(), int32_t(decayHostFrames));
 
     // Suspending holds the count.
@@ -649,19 +634,184 @@ TEST(QuorinReverb, NoChannelsProcessNothing)
     }
 }
 
+// A clear leaves nothing to ring: not the tank, not the output chains'
+// filters, not the converters' histories.
 TEST(QuorinReverb, ClearedStateRingsNoMore)
 {
-    auto core = makeReverb(1, 44100.0f, 2, {{8, 1.0f}});
-    ReverbChannels audio = reverbNoise(2, 2000, 8);
-    CoreHostLoop host;
-    host.render(*core, audio, 0, 2000);
-    core->reset();
-    ReverbChannels silence(2, std::vector<float>(2000, 0.0f));
-    host.render(*core, silence, 0, 2000);
-    // Only the output filters' own short memories are left to die away.
-    for (const auto& channel : silence)
-        for (std::size_t i = 1000; i < channel.size(); ++i)
-            ASSERT_LT(std::fabs(channel[i]), 1e-6f) << i;
+    for (const float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        auto core = makeReverb(1, rate, 2, {{8, 1.0f}});
+        ReverbChannels audio = reverbNoise(2, 2000, 8);
+        CoreHostLoop host;
+        host.render(*core, audio, 0, 2000);
+        core->reset();
+        ReverbChannels silence(2, std::vector<float>(2000, 0.0f));
+        host.render(*core, silence, 0, 2000);
+        EXPECT_EQ(silence, ReverbChannels(2, std::vector<float>(2000, 0.0f)));
+    }
+}
+
+// A NaN or infinite input sample, or one so large that the tank would
+// overflow, is heard as a 0 sample: the output is the one a 0 there gives,
+// finite, and the reverb goes on with what follows.
+TEST(QuorinReverb, BadInputSamplesAreHeardAsZero)
+{
+    struct Case {
+        int32_t voicing;
+        float rate;
+        int32_t channels;
+        float value;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0, 44100.0f, 2, nan},       {1, 44100.0f, 2, infinity}, {0, 96000.0f, 2, -infinity},
+        {1, 96000.0f, 1, nan},       {0, 48000.0f, 1, infinity}, {1, 44100.0f, 3, nan},
+        {0, 44100.0f, 2, std::numeric_limits<float>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.voicing << " " << c.rate << " " << c.channels << " " << c.value);
+        auto core = makeReverb(c.voicing, c.rate, c.channels);
+        auto twin = makeReverb(c.voicing, c.rate, c.channels);
+        ReverbChannels audio = reverbNoise(c.channels, 3000, 12);
+        ReverbChannels expected = audio;
+        for (int32_t ch = 0; ch < c.channels; ++ch) {
+            audio[std::size_t(ch)][std::size_t(1000 + ch)] = c.value;
+            expected[std::size_t(ch)][std::size_t(1000 + ch)] = 0.0f;
+        }
+        CoreHostLoop host, twinHost;
+        host.render(*core, audio, 0, 3000);
+        twinHost.render(*twin, expected, 0, 3000);
+        ASSERT_TRUE(allSamplesFinite(audio));
+        EXPECT_EQ(audio, expected);
+        EXPECT_GT(reverbEnergy(std::vector<float>(audio[0].begin() + 2000, audio[0].end())), 1.0);
+    }
+}
+
+// A state that holds a NaN (as one bad sample left it before inputs were
+// checked) is gone after a clear, after suspend and resume, and after the
+// engine's preparation for a rate: the core then sounds as a new one.
+TEST(QuorinReverb, ClearSuspendAndPreparationRecoverAPoisonedCore)
+{
+    struct Recovery {
+        const char* name;
+        void (*recover)(QuorinReverb&);
+        // The rate the core runs at afterwards.
+        float rate;
+    };
+    const Recovery recoveries[] = {
+        {"clear", [](QuorinReverb& core) { core.reset(); }, 44100.0f},
+        {"suspend and resume",
+         [](QuorinReverb& core) {
+             core.suspend();
+             core.resume();
+         },
+         44100.0f},
+        {"tail counted down, then resume",
+         [](QuorinReverb& core) {
+             core.requestStop();
+             core.tailFrames = 1;
+             float silence[2][1] = {};
+             const float* in[2] = {silence[0], silence[1]};
+             float* out[2] = {silence[0], silence[1]};
+             core.process(in, out, 1, nullptr, 0);
+             ASSERT_FALSE(core.isRunning());
+             core.resume();
+         },
+         44100.0f},
+        // As the engine prepares its effects for a new rate.
+        {"new rate",
+         [](QuorinReverb& core) {
+             core.suspend();
+             core.setSampleRate(48000.0f, core_test::kControlBlock);
+             core.reset();
+             core.resume();
+         },
+         48000.0f},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const int32_t voicing : {0, 1}) {
+        for (const Recovery& recovery : recoveries) {
+            SCOPED_TRACE(testing::Message() << voicing << " " << recovery.name);
+            auto core = makeReverb(voicing, 44100.0f, 2, {{8, 0.7f}});
+            ReverbChannels before = reverbNoise(2, 1000, 13);
+            CoreHostLoop host;
+            host.render(*core, before, 0, 1000);
+            for (QuorinReverb::OutputChain& chain : core->outputChains) {
+                chain.shelf.ic1 = nan;
+                chain.shelf.ic2 = nan;
+                chain.lowPassState = nan;
+                chain.stages[2].z[1] = nan;
+                chain.stages[3].lines[0].buffer[5] = nan;
+            }
+            core->lineState[4] = nan;
+            core->lineRead[7] = nan;
+            core->tankLines[9].buffer[100] = nan;
+            core->preDelayLines[1].buffer[3] = nan;
+
+            recovery.recover(*core);
+            auto fresh = makeReverb(voicing, recovery.rate, 2, {{8, 0.7f}});
+            ReverbChannels after = reverbNoise(2, 3000, 14);
+            ReverbChannels expected = after;
+            CoreHostLoop afterHost, freshHost;
+            afterHost.render(*core, after, 0, 3000);
+            freshHost.render(*fresh, expected, 0, 3000);
+            ASSERT_TRUE(allSamplesFinite(after));
+            EXPECT_EQ(after, expected);
+        }
+    }
+}
+
+// After the input stops the tail ends in exact zeros, with denormals flushed
+// as on the render threads and without: within the frames it takes to fall
+// 300 dB (the silence floor) at 60 dB per decay time, every state the core
+// reads again is 0, so it stays silent for ever.
+TEST(QuorinReverb, TailEndsInExactZeros)
+{
+    struct Case {
+        int32_t voicing;
+        float rate;
+        bool flushDenormals;
+    };
+    const Case cases[] = {{0, 44100.0f, true}, {1, 44100.0f, false}, {1, 96000.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.voicing << " " << c.rate << " " << c.flushDenormals);
+        std::optional<platform::FloatingPointMode> audioMode;
+        if (c.flushDenormals)
+            audioMode.emplace();
+        // Decay 0.5 s, the rest at the core's defaults, wet only.
+        auto core = makeReverb(c.voicing, c.rate, 2, {{0, 0.0f}, {8, 1.0f}});
+        const auto bound = int32_t(5.0 * 0.5 * c.rate);
+        ReverbChannels audio(2, std::vector<float>(std::size_t(bound), 0.0f));
+        audio[0][0] = 1.0f;
+        audio[1][0] = -1.0f;
+        CoreHostLoop host;
+        host.render(*core, audio, 0, bound);
+        EXPECT_GT(reverbEnergy(audio[0]), 1e-3);
+        for (const auto& channel : audio)
+            EXPECT_EQ(std::vector<float>(channel.end() - 100, channel.end()), std::vector<float>(100, 0.0f));
+        const auto isZero = [](float x) { return x == 0.0f; };
+        // A tank line's ring is longer than its reads reach: what lies beyond
+        // is never heard again and is overwritten in time.
+        for (int32_t j = 0; j < QuorinReverb::kTankLines; ++j) {
+            const QuorinReverb::DelayLine& line = core->tankLines[j];
+            const auto reach = uint32_t(core->lineLength[j] + int32_t(QuorinReverb::kMaxModDepth) + 2);
+            for (uint32_t back = 1; back <= reach; ++back)
+                ASSERT_EQ(line.buffer[(line.writeIndex - back) & line.mask], 0.0f) << "line " << j << " " << back;
+        }
+        EXPECT_TRUE(std::all_of(core->lineOut, core->lineOut + 32, isZero));
+        EXPECT_TRUE(std::all_of(core->lineRead, core->lineRead + 32, isZero));
+        for (const QuorinReverb::OutputChain& chain : core->outputChains) {
+            EXPECT_EQ(chain.shelf.ic1, 0.0f);
+            EXPECT_EQ(chain.shelf.ic2, 0.0f);
+            EXPECT_EQ(chain.lowPassState, 0.0f);
+            for (const QuorinReverb::DiffusionStage& stage : chain.stages) {
+                EXPECT_TRUE(std::all_of(stage.z, stage.z + 3, isZero));
+                for (const QuorinReverb::DelayLine& line : stage.lines)
+                    EXPECT_TRUE(std::all_of(line.buffer.get(), line.buffer.get() + line.capacity(), isZero));
+            }
+        }
+    }
 }
 
 TEST(QuorinReverb, CopyStateRampsToTheSourceParameters)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -18,8 +19,9 @@ using RealTimeChannels = std::vector<std::vector<float>>;
 
 // Once prepared, everything the engine calls per control block allocates
 // nothing: parameter changes (also of the size, which recomputes the line
-// lengths), the ramps they start, the tail, a repeated channel count and the
-// resampled path, in every specialisation of the sample loop.
+// lengths), the ramps they start, the tail, a repeated channel count, bad
+// input samples, a clear, a resume that clears an idle core and the resampled
+// path, in every specialisation of the sample loop.
 TEST(QuorinReverbRealTime, ControlAndProcessingAllocateAndLockNothing)
 {
     struct Case {
@@ -38,6 +40,7 @@ TEST(QuorinReverbRealTime, ControlAndProcessingAllocateAndLockNothing)
         core->resume();
         other->setParameter(2, 0.9f);
         RealTimeChannels audio(std::size_t(c.channels), std::vector<float>(4096, 0.25f));
+        audio[0][1500] = std::numeric_limits<float>::quiet_NaN();
         core_test::CoreHostLoop host;
 
         testing_support::AllocationScope scope;
@@ -49,7 +52,11 @@ TEST(QuorinReverbRealTime, ControlAndProcessingAllocateAndLockNothing)
         core->copyStateFrom(*other);
         EXPECT_TRUE(core->setNumInputs(c.channels));
         core->requestStop();
-        host.render(*core, audio, 2000, 2096);
+        host.render(*core, audio, 2000, 1096);
+        core->reset();
+        core->suspend();
+        core->resume();
+        host.render(*core, audio, 3096, 1000);
         EXPECT_EQ(scope.count(), 0u);
         EXPECT_EQ(locks.count(), 0u);
     }
