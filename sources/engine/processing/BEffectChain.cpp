@@ -275,6 +275,12 @@ bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int3
     return ran;
 }
 
+void BProgram::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames, float sampleRate)
+{
+    ApplyGainPanGlide(buffer, buffer.channels, frames, volume, std::clamp(pan, -1.0f, 1.0f), BEffectChain::kSlotGlide,
+                      20.0f / std::max(sampleRate, 1.0f), currentVolume, currentPan, outputStarted, panRamp);
+}
+
 void BProgram::MarkBusesIdle()
 {
     for (BInsertBus& bus : buses)
@@ -290,8 +296,8 @@ void BProgramContainer::ApplyOutputGainPan(const BChannelBuffer& buffer, float* 
         gainTarget = volume;
         panTarget = pan;
     } else if (BProgram* program = GetProgram(0)) {
-        gainTarget = program->GetMainBus().volume;
-        panTarget = program->GetMainBus().pan;
+        gainTarget = program->volume;
+        panTarget = program->pan;
     }
     ApplyGainPanGlide(buffer, buffer.channels, frames, gainTarget, std::clamp(panTarget, -1.0f, 1.0f),
                       BEffectChain::kSlotGlide, 20.0f / std::max(sampleRate, 1.0f), currentVolume, currentPan,

@@ -344,7 +344,7 @@ void BEngine::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
             } else if (container != nullptr) {
                 // In a bank each program's own volume and pan come first.
                 if (container->slotKind == BProgramContainer::kKindBank)
-                    bus->chain.ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+                    entry.program->ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
                 for (int32_t c = 0; c < std::min(sum.channels, BProgram::kMetersPerRow); ++c)
                     entry.program->busMeters[c].Feed(sum.data + static_cast<int64_t>(c) * sum.stride, frames, 0,
                                                      1.0f);
