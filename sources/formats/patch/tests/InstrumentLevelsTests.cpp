@@ -30,9 +30,8 @@ constexpr uint32_t kRate = 44100;
 constexpr double kToneHz = 441.0;  // 100 frames a period
 constexpr double kToneAmplitude = 16000.0;
 constexpr int kSampleFrames = 44100;
-constexpr uint32_t kHostBuffer = 441;  // not a multiple of 32
-constexpr uint32_t kNoteFrame = 17;
-constexpr uint32_t kRenderedFrames = 20 * kHostBuffer;
+constexpr uint32_t kNoteFrame = 5;
+constexpr uint32_t kRenderedFrames = 8820;
 // The measured stretch: well after the onset, well before the sample ends.
 constexpr size_t kFrom = 1000;
 constexpr size_t kTo = 8000;
@@ -107,21 +106,22 @@ protected:
     }
 
     // Loads `file` into slot 0 of the running rack (over whatever it held)
-    // and plays key 60 from frame kNoteFrame of the first host buffer.
-    Stereo LoadAndPlay(const std::string& file)
+    // and plays key 60 from frame kNoteFrame of the first host buffer, in
+    // host buffers of `hostBuffer` frames (none a multiple of 32).
+    Stereo LoadAndPlay(const std::string& file, uint32_t hostBuffer = 441)
     {
         EXPECT_EQ(LoadPatch(rack_, 0, -1, PathOf(file), true, false, false, false, false, nullptr), kLoadOk);
         rack_->GetRack()->slotNumbers[0] = 0;
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(kNoteFrame, 0, 0x90, 60, 127));
         Stereo out;
-        for (uint32_t done = 0; done < kRenderedFrames; done += kHostBuffer) {
-            EXPECT_TRUE(host_->renderBuffer(kHostBuffer));
+        for (uint32_t done = 0; done < kRenderedFrames; done += hostBuffer) {
+            EXPECT_TRUE(host_->renderBuffer(hostBuffer));
             const OV::AB::AudioBlock& bus = *rack_->getOutputBuses().at(0);
-            out.left.insert(out.left.end(), bus.getChannel(0), bus.getChannel(0) + kHostBuffer);
-            out.right.insert(out.right.end(), bus.getChannel(1), bus.getChannel(1) + kHostBuffer);
+            out.left.insert(out.left.end(), bus.getChannel(0), bus.getChannel(0) + hostBuffer);
+            out.right.insert(out.right.end(), bus.getChannel(1), bus.getChannel(1) + hostBuffer);
         }
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-        EXPECT_TRUE(host_->renderBuffer(kHostBuffer));
+        EXPECT_TRUE(host_->renderBuffer(hostBuffer));
         return out;
     }
 
@@ -178,12 +178,15 @@ TEST_F(InstrumentLevelsTest, SavedMasterVolumeIsTheGainHeardAfterLoad)
     struct Case {
         float volume;
         double decibels;
+        uint32_t hostBuffer;
     };
-    for (const Case c : {Case{0.5f, -6.0206}, Case{0.1f, -20.0}, Case{1.0f, 0.0}}) {
-        SCOPED_TRACE(c.volume);
+    const Case cases[] = {{0.5f, -6.0206, 441}, {0.1f, -20.0, 441}, {1.0f, 0.0, 441},
+                          {0.1f, -20.0, 17},    {0.5f, -6.0206, 100}, {1.0f, 0.0, 33}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << ", host buffer " << c.hostBuffer);
         const std::string file = "volume" + std::to_string(int(c.volume * 10)) + ".qzi";
         SaveInstrument(file, c.volume, 0.0f, 0.0f);
-        const Stereo out = LoadAndPlay(file);
+        const Stereo out = LoadAndPlay(file, c.hostBuffer);
         const BProgram* program = rack_->GetProgram(0);
         ASSERT_NE(program, nullptr);
         EXPECT_EQ(program->volume, c.volume);
