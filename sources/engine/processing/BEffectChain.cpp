@@ -287,18 +287,12 @@ void BProgram::MarkBusesIdle()
         bus.chain.idle = 1;
 }
 
-void BProgramContainer::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames,
-                                           float sampleRate)
+void BProgramContainer::ApplyOutputGainPan(const BChannelBuffer& buffer, const BProgram& program, float* panRamp,
+                                           int32_t frames, float sampleRate)
 {
-    float gainTarget = 1.0f;
-    float panTarget = 0.0f;
-    if (slotKind == kKindBank) {
-        gainTarget = volume;
-        panTarget = pan;
-    } else if (BProgram* program = GetProgram(0)) {
-        gainTarget = program->volume;
-        panTarget = program->pan;
-    }
+    const bool bank = slotKind == kKindBank;
+    const float gainTarget = bank ? volume : program.volume;
+    const float panTarget = bank ? pan : program.pan;
     ApplyGainPanGlide(buffer, buffer.channels, frames, gainTarget, std::clamp(panTarget, -1.0f, 1.0f),
                       BEffectChain::kSlotGlide, 20.0f / std::max(sampleRate, 1.0f), currentVolume, currentPan,
                       outputStarted, panRamp);

@@ -351,7 +351,7 @@ void BEngine::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
                 container->currentVolume = startGain;
                 container->currentPan = startPan;
                 container->outputStarted = started;
-                container->ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+                container->ApplyOutputGainPan(sum, *entry.program, area.panBuffer, frames, rate);
             }
             if (entry.toMain) {
                 const int32_t main = findStage(rs, slot, entry.program, RS::kMainStage);
