@@ -80,19 +80,8 @@ protected:
     void SaveInstrument(const std::string& file, float volume, float pan, float tuneOctaves)
     {
         BInstrument scratch(nullptr);
-        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        BProgram* program = AddOneZoneInstrument(scratch, 0, "tone.wav");
         ASSERT_NE(program, nullptr);
-        ASSERT_EQ(program->AddGroup(), 0);
-        BZone* zone = program->GetZone(program->AddZone(0));
-        ASSERT_NE(zone, nullptr);
-        zone->lowKey = 0;
-        zone->highKey = 127;
-        zone->lowVelocity = 1;
-        zone->highVelocity = 127;
-        zone->rootKey = 60;
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf("tone.wav"), false, true, nullptr, nullptr,
-                                          true),
-                  0);
         engine_test::MakeUnityPath(scratch, *program);
         scratch.FinishLoad(-1, false, -1, false);
         for (auto [id, value] : {std::pair{ParameterId::volume, volume}, std::pair{ParameterId::pan, pan},

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int32_t kMax = BVoiceLimit::kMaxVoices;
-// The largest voice count a 24-bit field of a damaged or hostile file gives.
+// Far more voices than memory holds: 2^24 - 1.
 constexpr int32_t kHuge = 16777215;
 
 class VoiceLimitFilesTest : public PatchFileTest {
@@ -34,24 +34,6 @@ protected:
         SetThreads(1);
         folder_.write("click.wav", Pcm16WavBytes(2000, 1, 44100, [](int i, int) { return 8000.0 * std::sin(i * 0.1); }));
     }
-
-    // An instrument of one mono zone at program index `index` of `engine`.
-    BProgram* AddInstrument(BEngine& engine, int32_t index)
-    {
-        BProgram* program = engine.GetRack()->CreateProgram(index);
-        EXPECT_NE(program, nullptr);
-        if (program == nullptr || program->AddGroup() != 0)
-            return nullptr;
-        BZone* zone = program->GetZone(program->AddZone(0));
-        zone->lowKey = 0;
-        zone->highKey = 127;
-        zone->lowVelocity = 1;
-        zone->highVelocity = 127;
-        EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf("click.wav"), false, true, nullptr, nullptr,
-                                          true),
-                  0);
-        return program;
-    }
 };
 
 // The files: an instrument asking for 16,777,215 voices with a voice group of
@@ -61,12 +43,12 @@ TEST_F(VoiceLimitFilesTest, AStoredLimitAboveTheMaximumLoadsHeldToItAndIsLogged)
 {
     {
         BInstrument scratch(nullptr);
-        BProgram* solo = AddInstrument(scratch, 0);
+        BProgram* solo = AddOneZoneInstrument(scratch, 0, "click.wav");
         ASSERT_NE(solo, nullptr);
         solo->GetVoiceLimit(0).maxNumVoices = kHuge;
         solo->GetVoiceLimit(1).maxNumVoices = 200000;
-        ASSERT_NE(AddInstrument(scratch, 128), nullptr);
-        ASSERT_NE(AddInstrument(scratch, 129), nullptr);
+        ASSERT_NE(AddOneZoneInstrument(scratch, 128, "click.wav"), nullptr);
+        ASSERT_NE(AddOneZoneInstrument(scratch, 129, "click.wav"), nullptr);
         BProgramContainer& bank = *scratch.GetRack()->GetSlot(1);
         bank.slotKind = BProgramContainer::kKindBank;
         bank.GetVoiceLimit().maxNumVoices = 20000;
