@@ -234,6 +234,14 @@ public:
     bool ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int32_t frames, BChannelBuffer& into);
     // The instrument produced nothing in a block: all 16 buses are idle.
     void MarkBusesIdle();
+    // Audio thread, in a bank slot: the master volume and pan on the
+    // instrument's output, gliding as a slot's output does (a cleared
+    // outputStarted starts at the targets). A single instrument's are the
+    // slot's own (BProgramContainer::ApplyOutputGainPan).
+    void ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames, float sampleRate);
+    float currentVolume = 0.5f;
+    float currentPan = 0.0f;
+    uint8_t outputStarted = 0;
     std::atomic<int32_t>& GetAtomicCounter() { return atomicCounter_; }
     std::map<std::string, std::string>& GetProperties() { return properties_; }
 
@@ -383,6 +391,8 @@ public:
     uint8_t autoLoadMode = 1;
     double numBytesSamplesTotal = 0.0;
     int8_t transpose = 0;
+    // The master volume, pan and tune (ids 411 to 413): what the instrument's
+    // output carries and every voice's pitch is multiplied by.
     float volume = 0.5f;  // gain
     float pan = 0.0f;
     float tune = 1.0f;  // frequency ratio

@@ -80,6 +80,9 @@ bool BProgramContainer::AttachProgram(int32_t entry, BProgram* program)
         return false;
     programs_[entry] = program;
     UpdateInUseSummary();
+    // The slot's output starts at the new instrument's level instead of
+    // gliding in from the last one's.
+    outputStarted = 0;
     return true;
 }
 

@@ -154,10 +154,11 @@ public:
     float currentVolume = 1.0f;
     float currentPan = 0.0f;
     uint8_t outputStarted = 0;
-    // Volume and pan of the slot's output on `buffer`, gliding an 1800th of
-    // the way per frame: a single instrument's own (its main bus), a bank's
-    // own, else unity. `panRamp` holds a block of floats.
-    void ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames, float sampleRate);
+    // Volume and pan of the slot's output on `buffer`, the output of
+    // `program`, gliding an 1800th of the way per frame: a bank's own, else
+    // the instrument's master volume and pan. `panRamp` holds a block of floats.
+    void ApplyOutputGainPan(const BChannelBuffer& buffer, const BProgram& program, float* panRamp, int32_t frames,
+                            float sampleRate);
     int32_t indexes[2] = {-1, -1};
     uint8_t persistedBytes[4] = {};
     std::string text;

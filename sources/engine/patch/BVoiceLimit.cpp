@@ -1,7 +1,25 @@
 #include "engine/patch/BVoiceLimit.h"
 
 #include "formats/serialization/BSerError.h"
+#include "gp/LogChannel.h"
 #include "gp/Stream.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+namespace {
+
+// The load keeps going with the maximum; the user learns why the instrument
+// plays fewer voices than its file asks for.
+void LogHeldVoiceCount(const std::string& name, int32_t asked)
+{
+    const std::string limit = name.empty() ? "a voice limit" : fmt::format("the voice limit \"{}\"", name);
+    OV::GP::debugPrint("+LoadPatch", fmt::format("{} asks for {} voices, more than the engine's {}: it loads with {}",
+                                                 limit, asked, BVoiceLimit::kMaxVoices, BVoiceLimit::kMaxVoices));
+}
+
+} // namespace
 
 void BVoiceLimit::SetDefaults(int32_t maxVoices, const std::string& recordName)
 {
@@ -27,11 +45,13 @@ void BVoiceLimit::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamCont
     const int32_t readExclusion = stream.readInt32();
     if (!stream.isGood()) throw SER::BStreamBadRead();
     if (readMode < kKillAny || readMode > kKillLowest) throw SER::BWrongValue();
+    if (readMax > kMaxVoices)
+        LogHeldVoiceCount(readName, readMax);
 
     name = std::move(readName);
     mode = static_cast<uint16_t>(readMode);
     preferReleased = readPrefer;
-    maxNumVoices = readMax;
+    maxNumVoices = std::min(readMax, kMaxVoices);
     msFadeTime = readFade;
     exclusionGroup = readExclusion;
     storedVersion = version;

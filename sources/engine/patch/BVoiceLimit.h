@@ -19,6 +19,11 @@ public:
     static constexpr uint16_t kKillHighest = 3;
     static constexpr uint16_t kKillLowest = 4;
 
+    // The most voices a limit holds, as the instrument's voice field offers
+    // them. A file asking for more reads as this many: every voice a limit
+    // allows takes pool memory when the instrument loads.
+    static constexpr int32_t kMaxVoices = 50000;
+
     // The owner's reset gives the values (SetDefaults); until then they are 0.
     BVoiceLimit() = default;
     ~BVoiceLimit() override = default;
@@ -28,7 +33,8 @@ public:
     bool IsStructured() const override { return false; }
 
     // Only version 96 and the five stealing modes; nothing changes unless the
-    // whole record was read.
+    // whole record was read. A voice count above kMaxVoices is held to it and
+    // the load log says so.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     // A mode outside the five is refused before anything is written.
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;

@@ -275,24 +275,24 @@ bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int3
     return ran;
 }
 
+void BProgram::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames, float sampleRate)
+{
+    ApplyGainPanGlide(buffer, buffer.channels, frames, volume, std::clamp(pan, -1.0f, 1.0f), BEffectChain::kSlotGlide,
+                      20.0f / std::max(sampleRate, 1.0f), currentVolume, currentPan, outputStarted, panRamp);
+}
+
 void BProgram::MarkBusesIdle()
 {
     for (BInsertBus& bus : buses)
         bus.chain.idle = 1;
 }
 
-void BProgramContainer::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames,
-                                           float sampleRate)
+void BProgramContainer::ApplyOutputGainPan(const BChannelBuffer& buffer, const BProgram& program, float* panRamp,
+                                           int32_t frames, float sampleRate)
 {
-    float gainTarget = 1.0f;
-    float panTarget = 0.0f;
-    if (slotKind == kKindBank) {
-        gainTarget = volume;
-        panTarget = pan;
-    } else if (BProgram* program = GetProgram(0)) {
-        gainTarget = program->GetMainBus().volume;
-        panTarget = program->GetMainBus().pan;
-    }
+    const bool bank = slotKind == kKindBank;
+    const float gainTarget = bank ? volume : program.volume;
+    const float panTarget = bank ? pan : program.pan;
     ApplyGainPanGlide(buffer, buffer.channels, frames, gainTarget, std::clamp(panTarget, -1.0f, 1.0f),
                       BEffectChain::kSlotGlide, 20.0f / std::max(sampleRate, 1.0f), currentVolume, currentPan,
                       outputStarted, panRamp);

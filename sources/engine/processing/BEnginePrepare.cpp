@@ -350,8 +350,12 @@ void BEngine::UpdateVoiceBufferSizes(int32_t what, bool lock, bool force)
 
     if (lock)
         LockProcessing(false);
+    // However many slots add up their limits, the engine holds no more
+    // voices than one limit may ask for.
+    voices = std::min<int64_t>(voices, BVoiceLimit::kMaxVoices);
+    weighted = std::min<int64_t>(weighted, voices * widest);
     if (what == 2) {
-        const auto count = static_cast<int32_t>(voices < 16 ? 32 : std::min<int64_t>(voices + 16, INT32_MAX));
+        const auto count = static_cast<int32_t>(voices < 16 ? 32 : voices + 16);
         if (force || count != voiceCount_ || count != voicePoolSize_) {
             voiceCount_ = count;
             SetVoicePoolSize(count);

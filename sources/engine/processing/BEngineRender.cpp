@@ -344,14 +344,14 @@ void BEngine::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
             } else if (container != nullptr) {
                 // In a bank each program's own volume and pan come first.
                 if (container->slotKind == BProgramContainer::kKindBank)
-                    bus->chain.ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+                    entry.program->ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
                 for (int32_t c = 0; c < std::min(sum.channels, BProgram::kMetersPerRow); ++c)
                     entry.program->busMeters[c].Feed(sum.data + static_cast<int64_t>(c) * sum.stride, frames, 0,
                                                      1.0f);
                 container->currentVolume = startGain;
                 container->currentPan = startPan;
                 container->outputStarted = started;
-                container->ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+                container->ApplyOutputGainPan(sum, *entry.program, area.panBuffer, frames, rate);
             }
             if (entry.toMain) {
                 const int32_t main = findStage(rs, slot, entry.program, RS::kMainStage);

@@ -392,7 +392,7 @@ protected:
         programs[0]->GetBus(5)->output = 1;
         // Unity main buses: the stage sums then count voices.
         for (BProgram* program : programs)
-            program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
+            program->volume = 1.0f;
         return engine;
     }
 
@@ -488,7 +488,7 @@ TEST_F(EngineRenderTest, EveryInstrumentAndBusOfAFullRackReachesItsOwnOutput)
             BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
             ASSERT_NE(program, nullptr);
             engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot);
-            program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
+            program->volume = 1.0f;
             program->GetBus(3)->output = 64 + slot;
             program->GetBus(3)->volume = program->GetBus(3)->currentVolume = 1.0f;
             const int32_t destinations[3] = {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 3,
@@ -534,7 +534,7 @@ TEST_F(EngineRenderTest, VoicesShareALaneOfTheirOwnStageWhenTheStageRowsRunDry)
             BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
             ASSERT_NE(program, nullptr);
             engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot % 16);
-            program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
+            program->volume = 1.0f;
             program->GetBus(3)->volume = program->GetBus(3)->currentVolume = 1.0f;
             for (int32_t k = 0; k < 6; ++k) {
                 BVoice* voice = engine->AcquireVoice();
@@ -949,8 +949,7 @@ TEST_F(EngineStageTest, ChainRebuildRunsOncePerRequestAndWaitsForTheGuard)
 TEST_F(EngineStageTest, BusVolumeAndPanScaleTheirStagesAndRampWhenChanged)
 {
     auto engine = MakeRack(1, &unitVoice);
-    BInsertBus& main = programs[0]->GetMainBus();
-    main.Reset(); // the instrument's default volume, a gain of 0.5
+    programs[0]->volume = 0.5f; // the instrument's default volume
     BInsertBus& bus = *programs[0]->GetBus(5);
     bus.volume = bus.currentVolume = 0.25f;
     bus.pan = bus.currentPan = 0.5f;

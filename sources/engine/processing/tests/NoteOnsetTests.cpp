@@ -55,7 +55,7 @@ protected:
         BBank& rack = *engine_->GetRack();
         for (int32_t i = 0; i < 2; ++i) {
             BProgram& program = *programs_[i];
-            program.GetMainBus().volume = program.GetMainBus().currentVolume = 1.0f;
+            program.volume = 1.0f;
             program.GetGroup(0)->volume = 1.0f;
             program.GetGroup(0)->pan = 0.0f;
             for (int32_t c = 0; c < 2; ++c)

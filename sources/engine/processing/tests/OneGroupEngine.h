@@ -34,11 +34,12 @@ inline void MakeOneGroupEngine(std::unique_ptr<BInstrument>& engine, BProgram*& 
     program->outputChannelCount = 2;
 }
 
-// Group `group` and the instrument's output stage at unity, each voice
-// channel straight to its output channel: the output is the voice itself.
+// Group `group` and the instrument's output at unity, each voice channel
+// straight to its output channel: the output is the voice itself.
 inline void MakeUnityPath(BInstrument& engine, BProgram& program, int32_t group = 0)
 {
-    program.GetMainBus().volume = program.GetMainBus().currentVolume = 1.0f;
+    program.volume = 1.0f;
+    program.pan = 0.0f;
     program.GetGroup(group)->volume = 1.0f;
     program.GetGroup(group)->pan = 0.0f;
     for (int32_t i = 0; i < 2; ++i)

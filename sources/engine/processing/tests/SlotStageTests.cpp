@@ -134,7 +134,7 @@ protected:
         if (program == nullptr)
             return nullptr;
         engine.GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(block);
-        program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
+        program->volume = 1.0f;
         return program;
     }
 
@@ -167,7 +167,7 @@ TEST_F(SlotStageTest, SixtyFourSlotsGiveTheSameOutputsOnOneFourAndSixteenThreads
             own.volume = 0.4f + 0.01f * static_cast<float>(slot);
             own.pan = slot % 2 == 0 ? 0.3f : -0.6f;
             program->GetBus(7)->volume = 0.7f;
-            program->GetMainBus().pan = -0.25f;
+            program->pan = -0.25f;
             if (slot % 5 == 0) {
                 PlaceEffect(*program->GetBus(7), 1)->tail = 2;
                 PlaceEffect(program->GetMainBus(), 0)->gain = 0.75f;
@@ -211,8 +211,8 @@ TEST_F(SlotStageTest, AHelperWakingLateRendersNoSlotTwice)
         auto engine = MakeEngine(2, {2}, &slotSineVoice);
         BProgram* program = AddInstrument(*engine, 5, 0);
         ASSERT_NE(program, nullptr);
-        program->GetMainBus().volume = program->GetMainBus().currentVolume = 0.5f;
-        program->GetMainBus().pan = -0.25f;
+        program->volume = 0.5f;
+        program->pan = -0.25f;
         program->GetBus(2)->volume = 0.7f;
         StartVoice(*engine, program, 5, BVoice::kDestinationOutputStage, 40);
         StartVoice(*engine, program, 5, BVoice::kDestinationBusBase + 2, 52);
@@ -320,7 +320,7 @@ TEST_F(SlotStageTest, ABankGlidesItsOwnVolumeAnEighteenHundredthPerFrameOverEach
     BProgramContainer& bank = *engine->GetRack()->GetSlot(2);
     bank.slotKind = BProgramContainer::kKindBank;
     bank.volume = 0.5f;
-    second->GetMainBus().volume = 0.5f;
+    second->volume = 0.5f;
     StartVoice(*engine, first, 2, BVoice::kDestinationOutputStage, 60);
     BVoice* voice = StartVoice(*engine, second, 2, BVoice::kDestinationOutputStage, 61);
     voice->instrumentIndex = 2 * 128 + 1;

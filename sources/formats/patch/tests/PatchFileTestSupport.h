@@ -63,25 +63,32 @@ protected:
         return BPath::FromFileSystemPath(folder_.path() / relative);
     }
 
-    // An instrument of one zone over the whole keyboard, saved to `file`.
-    void WriteOneZoneInstrument(const std::string& file, const std::string& sample, const std::string& name)
+    // An instrument at program index `index` of `engine` with one zone over
+    // the whole keyboard (root key 60) playing `sample` of the folder; null
+    // when it cannot be made.
+    BProgram* AddOneZoneInstrument(BEngine& engine, int32_t index, const std::string& sample)
     {
-        BInstrument scratch(nullptr);
-        BProgram* program = scratch.GetRack()->CreateProgram(0);
-        ASSERT_NE(program, nullptr);
-        program->name = name;
-        ASSERT_EQ(program->AddGroup(), 0);
-        const int32_t z = program->AddZone(0);
-        ASSERT_GE(z, 0);
-        BZone* zone = program->GetZone(z);
+        BProgram* program = engine.GetRack()->CreateProgram(index);
+        BZone* zone = program != nullptr && program->AddGroup() == 0 ? program->GetZone(program->AddZone(0)) : nullptr;
+        if (zone == nullptr)
+            return nullptr;
         zone->lowKey = 0;
         zone->highKey = 127;
         zone->lowVelocity = 1;
         zone->highVelocity = 127;
         zone->rootKey = 60;
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(sample), false, true, nullptr, nullptr,
-                                          true),
-                  0);
+        const bool loaded = BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(sample), false, true, nullptr,
+                                                    nullptr, true) == 0;
+        return loaded ? program : nullptr;
+    }
+
+    // An instrument of one zone over the whole keyboard, saved to `file`.
+    void WriteOneZoneInstrument(const std::string& file, const std::string& sample, const std::string& name)
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = AddOneZoneInstrument(scratch, 0, sample);
+        ASSERT_NE(program, nullptr);
+        program->name = name;
         engine_test::MakeUnityPath(scratch, *program);
         scratch.FinishLoad(-1, false, -1, false);
         Save(scratch, file, 0, 0);

@@ -247,7 +247,7 @@ protected:
     void MakeEngine()
     {
         ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
-        program->GetMainBus().volume = program->GetMainBus().currentVolume = 1.0f;
+        program->volume = 1.0f;
         BGroup& group = *program->GetGroup(0);
         group.volume = 1.0f;
         group.pan = 0.0f;
