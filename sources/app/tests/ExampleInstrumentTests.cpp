@@ -14,6 +14,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/tests/HostedRack.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
@@ -60,15 +61,8 @@ protected:
     // the program loads the file named on its command line.
     void Load()
     {
-        host_.reset();
-        host_ = std::make_unique<OV::AB::InterfaceBase>(0, 2);
-        rack_ = new BInstrument(host_.get());
-        host_->setInstrument(rack_);
-        rack_->SetSampleRate(float(kRate));
-        rack_->SetVoiceCapacity(64);
-        ASSERT_EQ(rack_->Prepare(), 0);
-        rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(rack_->PrepareRender(), 0);
+        rack_ = engine_test::HostRack(host_, float(kRate));
+        ASSERT_NE(rack_, nullptr);
         const BPath piano = BPath::FromFileSystemPath(copy_.path() / "piano" / "Piano.qzi");
         ASSERT_EQ(LoadPatch(rack_, -1, -1, piano, true, false, false, false, false, nullptr), kLoadOk);
         ASSERT_TRUE(host_->open());

@@ -16,6 +16,7 @@
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
+#include "engine/processing/tests/HostedRack.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 
 #include <fftw3.h>
@@ -145,14 +146,8 @@ protected:
 
     void MakeRack()
     {
-        host_ = std::make_unique<OV::AB::InterfaceBase>(0, 2);
-        rack_ = new BInstrument(host_.get());
-        host_->setInstrument(rack_);
-        rack_->SetSampleRate(float(kRate));
-        rack_->SetVoiceCapacity(16);
-        ASSERT_EQ(rack_->Prepare(), 0);
-        rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(rack_->PrepareRender(), 0);
+        rack_ = engine_test::HostRack(host_, float(kRate), 16);
+        ASSERT_NE(rack_, nullptr);
         program_ = rack_->GetRack()->CreateProgram(0);
         ASSERT_NE(program_, nullptr);
         ASSERT_EQ(program_->AddGroup(), 0);

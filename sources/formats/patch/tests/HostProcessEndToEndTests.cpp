@@ -12,6 +12,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
 
@@ -72,15 +73,8 @@ protected:
     void OpenRack()
     {
         BAppSettings::Get().loadSamplesInBackground = false;
-        host_.reset();
-        host_ = std::make_unique<OV::AB::InterfaceBase>(0, 2);
-        rack_ = new ObservedRack(host_.get());
-        host_->setInstrument(rack_);
-        rack_->SetSampleRate(44100.0f);
-        rack_->SetVoiceCapacity(64);
-        ASSERT_EQ(rack_->Prepare(), 0);
-        rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(rack_->PrepareRender(), 0);
+        rack_ = engine_test::HostRack<ObservedRack>(host_, 44100.0f);
+        ASSERT_NE(rack_, nullptr);
         ASSERT_EQ(LoadPatch(rack_, 0, -1, PathOf("tone.qzi"), true, false, false, false, false, nullptr), kLoadOk);
         rack_->GetRack()->slotNumbers[0] = 0;
         ASSERT_TRUE(host_->open());

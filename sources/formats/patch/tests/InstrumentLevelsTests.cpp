@@ -11,6 +11,7 @@
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
 
@@ -58,14 +59,8 @@ protected:
         // The same tone on both channels, so that a pan shows as one silent side.
         folder_.write("tone.wav", Pcm16WavBytes(kSampleFrames, 2, kRate, [](int i, int) { return ToneValue(i); }));
         BAppSettings::Get().loadSamplesInBackground = false;
-        host_ = std::make_unique<OV::AB::InterfaceBase>(0, 2);
-        rack_ = new BInstrument(host_.get());
-        host_->setInstrument(rack_);
-        rack_->SetSampleRate(float(kRate));
-        rack_->SetVoiceCapacity(64);
-        ASSERT_EQ(rack_->Prepare(), 0);
-        rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(rack_->PrepareRender(), 0);
+        rack_ = engine_test::HostRack(host_, float(kRate));
+        ASSERT_NE(rack_, nullptr);
         ASSERT_TRUE(host_->open());
     }
     void TearDown() override

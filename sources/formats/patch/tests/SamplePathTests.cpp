@@ -10,6 +10,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPathFileTypes.h"
 #include "formats/files/BinPatchData.h"
@@ -129,15 +130,11 @@ protected:
     // A host over a fresh rack; the instrument is loaded quietly into slot 0.
     int32_t LoadIntoHost(const std::filesystem::path& file)
     {
-        host_.reset();
-        host_ = std::make_unique<OV::AB::InterfaceBase>(0, 2);
-        rack_ = new BInstrument(host_.get());
-        host_->setInstrument(rack_);
-        rack_->SetSampleRate(44100.0f);
-        rack_->SetVoiceCapacity(64);
-        EXPECT_EQ(rack_->Prepare(), 0);
-        rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        EXPECT_EQ(rack_->PrepareRender(), 0);
+        rack_ = engine_test::HostRack(host_, 44100.0f);
+        if (rack_ == nullptr) {
+            ADD_FAILURE() << "the rack could not be prepared";
+            return -1;
+        }
         const int32_t result = LoadPatch(rack_, 0, -1, BPath::FromFileSystemPath(file), true, false, false, false,
                                          false, nullptr);
         rack_->GetRack()->slotNumbers[0] = 0;
