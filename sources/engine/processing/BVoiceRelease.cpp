@@ -155,5 +155,7 @@ void BEngine::ReleaseVoice(BVoice* voice)
                 break;
         }
     }
-    voice->StartFadeOut(voice->releaseCountdown, kReleaseFadeMs, true);
+    // The fade counts from the voice's first frame in the block, which a
+    // voice started in this block has after its start delay.
+    voice->StartFadeOut(voice->FramesUntil(voice->releaseCountdown), kReleaseFadeMs, true);
 }

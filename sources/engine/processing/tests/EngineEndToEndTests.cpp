@@ -308,35 +308,48 @@ TEST_F(EngineEndToEnd, EventsLandAtTheirFrameWithinTheBlockAndAcrossSubBlocks)
         ASSERT_EQ(host[0][i], signal[0][i - 1000]) << i;
 }
 
+// A note-off fades the voice from its own frame, also when the note started
+// earlier in the same host buffer.
 TEST_F(EngineEndToEnd, NoteOffFadesTheVoiceFromItsFrameThenSilenceAndRetirement)
 {
-    MakeEngine();
-    AddZone(PlainSample(Constant(20000, 0.5f)));
-    // At the root key: the level comes through without interpolation.
-    NoteOn(60);
-    Process(2 * kHostFrames);
-    ASSERT_EQ(ActiveVoices(), 1);
-    engine->QueueMidiEvent(0x80, 60, 0, 0, 100 * kTime);
-    const Signal out = Process(2 * kHostFrames);
-    for (size_t c = 0; c < 2; ++c) {
-        // Untouched before the note-off's frame.
-        for (size_t i = 0; i < 100; ++i)
-            ASSERT_EQ(out[c][i], 0.5f) << i;
-        // A falling ramp of 10 ms (441 frames) ...
-        for (size_t i = 101; i < 100 + 441; ++i) {
-            ASSERT_LT(out[c][i], out[c][i - 1]) << i;
-            ASSERT_NEAR(out[c][i], 0.5f * (1.0f - float(i - 100) / 440.0f), 1e-4f) << i;
+    const struct {
+        const char* what;
+        int32_t on, off;
+    } cases[] = {
+        {"note-on in an earlier buffer", 0, 2 * kHostFrames + 100},
+        {"note-on and note-off in one buffer", 100, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeEngine();
+        AddZone(PlainSample(Constant(20000, 0.5f)));
+        // At the root key: the level comes through without interpolation.
+        const Signal out = Play({{c.on, 0x90, 60, 100}, {c.off, 0x80, 60, 0}}, (c.off / kHostFrames + 2) * kHostFrames,
+                                kHostFrames);
+        for (size_t ch = 0; ch < 2; ++ch) {
+            for (size_t i = 0; i < size_t(c.on); ++i)
+                ASSERT_EQ(out[ch][i], 0.0f) << i;
+            // Untouched up to the note-off's frame.
+            for (size_t i = size_t(c.on); i <= size_t(c.off); ++i)
+                ASSERT_EQ(out[ch][i], 0.5f) << i;
+            // A falling ramp of 10 ms (441 frames) ...
+            for (size_t i = size_t(c.off) + 1; i < size_t(c.off) + 441; ++i) {
+                ASSERT_LT(out[ch][i], out[ch][i - 1]) << i;
+                ASSERT_NEAR(out[ch][i], 0.5f * (1.0f - float(i - size_t(c.off)) / 440.0f), 1e-4f) << i;
+            }
+            // ... then silence.
+            for (size_t i = size_t(c.off) + 441; i < out[ch].size(); ++i)
+                ASSERT_EQ(out[ch][i], 0.0f) << i;
         }
-        // ... then silence.
-        for (size_t i = 100 + 441; i < out[c].size(); ++i)
-            ASSERT_EQ(out[c][i], 0.0f) << i;
+        // The fade ended in the buffer before; this one retires the voice.
+        Process(kHostFrames);
+        EXPECT_EQ(ActiveVoices(), 0);
+        // Nothing is left of the note: no record, no pending note-off.
+        EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 0);
+        EXPECT_EQ(engine->GetEventStage().GetNoteOffs().GetCount(), 0);
+        TearDown();
+        SetUp();
     }
-    // The fade ended in the second buffer; the block after retires the voice.
-    Process(kHostFrames);
-    EXPECT_EQ(ActiveVoices(), 0);
-    // Nothing is left of the note: no record, no pending note-off.
-    EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 0);
-    EXPECT_EQ(engine->GetEventStage().GetNoteOffs().GetCount(), 0);
 }
 
 TEST_F(EngineEndToEnd, ControllersAndParameterNumbersReachTheirTargetsThroughTheProcessStep)
