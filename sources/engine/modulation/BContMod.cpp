@@ -80,6 +80,7 @@ BContMod::BContMod(const BContMod& other)
       sharedBuffer(other.sharedBuffer),
       voiceCopies(other.voiceCopies),
       blockPadding(other.blockPadding),
+      lastOutput(other.lastOutput),
       sharedOutput(other.sharedOutput),
       stateCopied(other.stateCopied),
       capabilityFlags(other.capabilityFlags),
@@ -92,6 +93,7 @@ void BContMod::SetValue(float value)
     rate = value;
     voiceCopies = 0;
     blockPadding = 0;
+    lastOutput = 0.0f;
 }
 
 void BContMod::CopyState(const BSoundObj& other)

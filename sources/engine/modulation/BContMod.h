@@ -141,7 +141,11 @@ public:
     BHeapMem outputBuffer;
     float* sharedBuffer = nullptr;
     int32_t voiceCopies = 0;
+    // Frames by which the last control period of the voice's latest render
+    // reaches past that render: the next render's first frames still belong
+    // to that tick, whose value is lastOutput.
     int32_t blockPadding = 0;
+    float lastOutput = 0.0f;
     uint8_t sharedOutput = 0;
     uint8_t stateCopied = 0;
     uint32_t capabilityFlags = 0;

@@ -11,8 +11,8 @@ void BGroup::SetVoicesExternalModValue(const BEngineEvent& event, int32_t kind, 
 {
     if (engine_ == nullptr)
         return;
-    // Event times are 1/1024 frame: >> 15 gives the 32-frame sub-block.
-    const int32_t subBlock = std::max(event.time, 0) >> 15;
+    // Event times are 1/1024 frame.
+    const int32_t frame = std::max(event.time, 0) / BEngineEvent::kTimeScale;
     for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (voice->group != this || (key >= 0 && voice->key != key))
             continue;
@@ -22,11 +22,11 @@ void BGroup::SetVoicesExternalModValue(const BEngineEvent& event, int32_t kind, 
                 (kind == BParExternalMod::kController && source->controllerNumber != event.data1))
                 continue;
             source->pending = value;
-            if (subBlock == 0) {
+            if (const int32_t tick = voice->TickAt(frame); tick == 0) {
                 source->current = value;
                 source->countdown = -1;
             } else {
-                source->countdown = subBlock;
+                source->countdown = tick;
             }
         }
     }

@@ -163,6 +163,12 @@ public:
     void ResolveGroupOutputs(int32_t groupIndex);
     BInsertBus& GetMainBus() { return mainBus; }
     BInsertBus& GetAuxBus() { return auxBus; }
+    // The engine's rate changed: every module in service takes it without a
+    // reset (a playing envelope runs on), then the groups rebuild for it
+    // (times in ticks of the new rate) and the buses and sends recreate
+    // their effects. Editing thread, with the instrument loaded. True when a
+    // module was in service.
+    bool SetSampleRate();
 
     // --- Scripts. Slots 0..7 exist in memory; 0..4 are stored.
     BScriptParser* GetScriptEngine(int32_t slot) const;

@@ -4,10 +4,8 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/memory/BPoolMem.h"
-#include "engine/modulation/BContMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
-#include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -34,52 +32,13 @@ int32_t voiceChannels(const BVoice& voice)
     return std::clamp(channels, 0, BSampleBlockCache::kMaxChannels);
 }
 
-// Modulators compute one value per 32 samples.
-constexpr float kControlTick = 32.0f;
-
-// Gives a live processing object its new rate; true when there was one.
+// Gives an output effect its new rate; true when there was one.
 bool setRate(BModuleSlot& slot, float rate)
 {
     if (slot.object == nullptr)
         return false;
     slot.object->SetValue(rate);
     return true;
-}
-
-bool setBusRate(BInsertBus& bus, float rate)
-{
-    bool any = false;
-    for (int32_t s = 0; s < BInsertBus::kEffectSlots; ++s) {
-        any |= setRate(bus.effectInstances[s], rate);
-        any |= setRate(bus.pendingEffectInstances[s], rate);
-    }
-    return any;
-}
-
-// The program's rate-dependent state: every effect of its buses and sends,
-// and every group's modulators, effects and own object.
-bool updateProgramRate(BProgram& program, float rate)
-{
-    bool any = setBusRate(program.GetMainBus(), rate);
-    any |= setBusRate(program.GetAuxBus(), rate);
-    for (int32_t b = 0; b < BProgram::kBusCount; ++b)
-        if (BInsertBus* bus = program.GetBus(b))
-            any |= setBusRate(*bus, rate);
-    for (int32_t s = 0; s < BProgram::kSendEffectSlots; ++s) {
-        any |= setRate(program.sendEffectInstances[s], rate);
-        any |= setRate(program.pendingSendEffectInstances[s], rate);
-    }
-    for (int32_t g = 0; g < program.GetGroupCount(); ++g) {
-        BGroup* group = program.GetGroup(g);
-        if (group == nullptr)
-            continue;
-        for (BModuleSlot& slot : group->modulatorInstances)
-            any |= setRate(slot, rate / kControlTick);
-        for (BModuleSlot& slot : group->effectInstances)
-            any |= setRate(slot, rate);
-        any |= setRate(group->machineInstance, rate);
-    }
-    return any;
 }
 
 // The largest channel count among the program's groups. A group whose count
@@ -457,9 +416,10 @@ void BEngine::SetSampleRate(float rate)
         BProgramContainer* container = rack_->GetSlot(slot);
         if (container == nullptr)
             continue;
+        // Running modules keep their state: a playing envelope is not wiped.
         for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
             if (BProgram* program = container->GetProgram(entry))
-                updated |= updateProgramRate(*program, rate);
+                updated |= program->SetSampleRate();
     }
     BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
     for (BOutputConfiguration::OutputPartition& partition : outputs.partitions) {

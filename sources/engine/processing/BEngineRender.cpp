@@ -645,14 +645,19 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
         stamp = 1;
     render_.voicesRendered.fetch_add(1, std::memory_order_relaxed);
 
-    // End detection: a finished envelope on the volume ends the voice.
+    // End detection: a finished envelope on the volume ends the voice, once
+    // the volume has come to rest: the control values still glide over the
+    // periods of the envelope's last ticks, and a voice cut before that would
+    // end where the host's buffer happened to end.
+    const BVoiceModSmoother& volume = voice->volumeModSmoother;
+    const bool volumeAtRest = !volume.initialised || volume.current == volume.previous;
     for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
         BContMod* module = voice->modules[m];
         if (module == nullptr || !IsVolumeEnvelope(*module))
             continue;
         if (module->IsFinished()) {
             voice->envelopeFinished = true;
-            if (!voice->tailActive)
+            if (!voice->tailActive && volumeAtRest)
                 voice->state = BVoice::kStopped;
             break;
         }

@@ -351,8 +351,8 @@ void SetPanOffset(BEngine& engine, BEngineEvent& e, double pan)
 // slot id) take the value from the frame's control tick on.
 void SetVoiceModValue(BEngine& engine, BEngineEvent& e, int32_t index, bool byId, float value, int32_t frame)
 {
-    const int32_t tick = std::max(frame, 0) / 32;
     ForEachVoiceOf(engine, e, [&](BVoice& voice) {
+        const int32_t tick = voice.TickAt(std::max(frame, 0));
         for (int32_t m = 0; m < voice.moduleCount && m < BVoice::kMaxModules; ++m) {
             auto* source = dynamic_cast<BExtMod*>(voice.modules[m]);
             if (source == nullptr)

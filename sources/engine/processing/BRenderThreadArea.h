@@ -71,8 +71,9 @@ public:
     static constexpr int32_t kChannels = 16;
     static constexpr int32_t kFrames = 1024;
     static constexpr int32_t kModBufferPoolSize = 64;
-    // Control values of one sub-block: one per 32 frames.
-    static constexpr int32_t kControlValues = kFrames / 32;
+    // Control values of one sub-block: one per 32 frames, and the tick in
+    // progress when the sub-block starts inside a control period.
+    static constexpr int32_t kControlValues = kFrames / 32 + 1;
     static constexpr int32_t kModules = 48;
 
     // The area laid into a thread's render memory. The engine zeroes that
@@ -111,6 +112,9 @@ public:
 
     BModSlotTable modSlots;
 
+    // Frames into its control period the current voice render started at:
+    // control value k covers the render's frames from k x 32 - this on.
+    int32_t controlPhase;
     bool pitchBufferReady;
     bool constantPitchReady;
     float constantPitch;

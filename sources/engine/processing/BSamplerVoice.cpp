@@ -257,7 +257,9 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
             inSpanLoop = true;
             voice.GetLoopRegionBounds(s, e);
             if (loopStartMod != nullptr || loopLengthMod != nullptr) {
-                const int32_t control = std::min(done / 32, BRenderThreadArea::kControlValues - 1);
+                // The spans follow the voice's control periods.
+                const int32_t into = (area.controlPhase & 31) + done;
+                const int32_t control = std::min(into / 32, BRenderThreadArea::kControlValues - 1);
                 const int32_t sign = voice.direction >= 0 ? 1 : -1;
                 if (loopStartMod != nullptr) {
                     const auto b = int32_t(std::clamp(double(length) * loopStartMod[control], -1e9, 1e9));
@@ -266,7 +268,7 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
                 }
                 if (loopLengthMod != nullptr)
                     e += sign * int32_t(std::clamp(double(length) * loopLengthMod[control], -1e9, 1e9));
-                spanEnd = std::min(frames, done + 32);
+                spanEnd = std::min(frames, done + 32 - (into & 31));
             }
             // Kept inside the sample, at least 4 frames long.
             if (s < 0) {

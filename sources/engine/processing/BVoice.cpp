@@ -1,5 +1,6 @@
 #include "engine/processing/BVoice.h"
 
+#include <algorithm>
 #include <new>
 
 void BVoice::InitRecord(void* record, int32_t)
@@ -127,3 +128,16 @@ void BVoice::Reset()
 static_assert(sizeof(BRecordLink) <= BVoice::kRecordOffset);
 static_assert(alignof(BVoice) <= 16);
 static_assert(BVoice::kRecordOffset + sizeof(BVoice) <= 2048, "a voice must fit the engine's voice record");
+
+int32_t BVoice::FramesUntil(int32_t frame) const
+{
+    return std::max(frame - std::max(startDelay, 0), 0);
+}
+
+int32_t BVoice::TickAt(int32_t frame) const
+{
+    // The next render's first tick starts where the tick in progress ends.
+    const int32_t firstTick = (32 - (controlPhase & 31)) & 31;
+    const int32_t into = FramesUntil(frame);
+    return into <= firstTick ? 0 : (into - firstTick + 31) / 32;
+}

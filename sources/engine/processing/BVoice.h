@@ -205,6 +205,17 @@ struct BVoice : BVoiceSampleState {
     // Back to a free pool record.
     void Reset();
 
+    // Frames of the coming block before frame `frame` that the voice plays:
+    // its start delay is left out.
+    int32_t FramesUntil(int32_t frame) const;
+    // The control tick that takes a change made at frame `frame` of the
+    // coming block, counted from the first tick the voice's next render
+    // produces: the first tick of the voice's own grid (every 32 frames of its
+    // audio from its start) at or after the frame. A tick already rendered
+    // cannot change, so a change never lands on the period it falls inside,
+    // whatever the buffer lengths.
+    int32_t TickAt(int32_t frame) const;
+
     // --- Fades (bodies in BVoiceRelease.cpp).
     // Starts a fade-out after `delayFrames` over `timeMs`, the voice ending
     // with it when `killAfterFade`. A voice whose sample is not ready stops

@@ -14,6 +14,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/VoiceBufferOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,9 +141,18 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
                                     BVoice& voice, int32_t frames)
 {
     area.nextModBuffer = 0;
+    area.controlPhase = voice.controlPhase & 31;
     if (voice.isPreview || frames <= 0)
         return;
-    const int32_t n = (std::min(frames, BRenderThreadArea::kFrames) + 31) / 32;
+    frames = std::min(frames, BRenderThreadArea::kFrames);
+    // The voice's ticks fall every 32 frames of its own audio: a render that
+    // starts inside a period first repeats the tick in progress and renders
+    // only the ticks whose periods start inside it.
+    const int32_t phase = area.controlPhase;
+    const int32_t carried = phase != 0 ? 1 : 0;
+    const int32_t n = ControlValueCount(phase, frames);
+    const int32_t fresh = n - carried;
+    const int32_t padding = (32 - ((phase + frames) & 31)) & 31;
     VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     const bool onSharedLane = voice.group != nullptr && voice.lane == voice.group->sharedLane;
@@ -153,7 +163,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         // Zone envelopes play only once bound to their zone's envelope data.
         if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0)
             continue;
-        module->blockPadding = n * 32 - frames;
+        module->blockPadding = padding;
         // An envelope reads its inputs only inside a render (at restart and
         // at release), so one waiting for them renders even while it holds a
         // constant sustain.
@@ -167,6 +177,13 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         // the values, in voice order, before the others read them.
         const bool shared = module->sharedBuffer != nullptr && master != nullptr && master->sharedOutput != 0 &&
                             onSharedLane;
+        const auto renderInto = [&](float* values) {
+            if (carried != 0)
+                values[0] = module->lastOutput;
+            if (fresh > 0)
+                module->Render(values + carried, fresh);
+        };
+        const bool renders = inputsWired || !module->IsOutputConstant();
         if (shared) {
             // The first voice of the block renders for the group; the others
             // take its values and its phase.
@@ -176,21 +193,29 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
                 output = words + std::max(0, last - n);
                 module->CopyPhaseState(*master);
             } else {
-                module->Render(words, n);
+                renderInto(words);
                 master->CopyPhaseState(*module);
                 WriteWord(words, BContMod::kSharedCountWord, static_cast<uint32_t>(n));
                 WriteWord(words, BContMod::kSharedStampWord, blockStamp);
                 output = words;
             }
             constant = false;
-        } else if (inputsWired || !module->IsOutputConstant()) {
+        } else if (renders) {
             float* values = area.moduleOutputs[m];
-            module->Render(values, n);
+            renderInto(values);
             output = values;
             // Whether what was just rendered is one value throughout.
-            constant = module->IsOutputConstantHeld();
+            constant = fresh == 0 || (module->IsOutputConstantHeld() && (carried == 0 || values[0] == values[1]));
+        } else if (carried != 0 && module->lastOutput != module->GetConstantOutput()) {
+            // Held from the next tick on: the tick in progress keeps its value.
+            float* values = area.moduleOutputs[m];
+            values[0] = module->lastOutput;
+            std::fill(values + 1, values + n, module->GetConstantOutput());
+            output = values;
+            constant = fresh == 0;
         }
         module->ApplyTargets(output, n, constant, destinations);
+        module->lastOutput = output != nullptr ? output[n - 1] : module->GetConstantOutput();
     }
 }
 

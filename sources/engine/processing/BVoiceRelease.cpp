@@ -111,11 +111,7 @@ void BEngine::ReleaseVoice(BVoice* voice)
     }
     if (voice->state == BVoice::kStopped)
         return;
-    // The control tick of the release frame, counted from the first tick the
-    // voice's next render produces.
-    const int32_t frame = std::max(voice->releaseCountdown - std::max(voice->startDelay, 0), 0);
-    const int32_t phase = voice->controlPhase & 31;
-    const int32_t tick = std::max((phase + frame) / 32 - (phase != 0 ? 1 : 0), 0);
+    const int32_t tick = voice->TickAt(voice->releaseCountdown);
 
     const float releaseValue = float(std::clamp(voice->releaseVelocity, 0, 127)) / 127.0f;
     for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
@@ -159,5 +155,7 @@ void BEngine::ReleaseVoice(BVoice* voice)
                 break;
         }
     }
-    voice->StartFadeOut(voice->releaseCountdown, kReleaseFadeMs, true);
+    // The fade counts from the voice's first frame in the block, which a
+    // voice started in this block has after its start delay.
+    voice->StartFadeOut(voice->FramesUntil(voice->releaseCountdown), kReleaseFadeMs, true);
 }

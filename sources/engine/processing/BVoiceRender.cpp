@@ -35,10 +35,13 @@ bool IsSampleReady(const BSample& sample) { return (sample.flags & BSample::kFla
 bool IsSampleStreamed(const BSample& sample) { return sample.info.readAheadSize != 0; }
 
 // Whether a control-rate slot must be interpolated or counts as one value.
+// Only a value the interpolation would hold exactly counts as one: a render
+// that took a nearly equal value for it would sound different from one
+// whose buffer ended elsewhere.
 bool NeedsInterpolation(const float* control, bool constant, const BVoiceModSmoother& smoother)
 {
-    return !constant || !smoother.initialised || std::fabs(smoother.current - smoother.previous) >= 0.001f ||
-           std::fabs(smoother.current - control[0]) >= 0.001f;
+    return !constant || !smoother.initialised || smoother.current != smoother.previous ||
+           smoother.current != control[0];
 }
 
 // Writes channel `source` into destination j with the gain, copying on the
@@ -218,8 +221,8 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     if (const float* volumeMod = area.modSlots.Find(kTargetVolume, 0, voiceStamp, &volumeConstant)) {
         BVoiceModSmoother& smoother = voice.volumeModSmoother;
         if (NeedsInterpolation(volumeMod, volumeConstant, smoother)) {
-            const int32_t n = (N + 31) / 32;
-            float control[BRenderThreadArea::kFrames / 32];
+            const int32_t n = ControlValueCount(oldPhase, N);
+            float control[BRenderThreadArea::kControlValues];
             for (int32_t k = 0; k < n; ++k)
                 control[k] = std::max(volumeMod[k], 0.0f);
             UpsampleControlBuffer(area.modBuffer, control, N, true, smoother, oldPhase);

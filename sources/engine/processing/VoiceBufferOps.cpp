@@ -28,18 +28,24 @@ float WriteOnePoleRamp(float* out, float start, float target, float coefficient,
     return g;
 }
 
+int32_t ControlValueCount(int32_t phase, int32_t frames)
+{
+    return ((phase & 31) + std::max(frames, 0) + 31) / 32;
+}
+
 void UpsampleControlBuffer(float* out, const float* control, int32_t frames, bool write, BVoiceModSmoother& smoother,
                            int32_t phase)
 {
     if (frames <= 0)
         return;
-    const int32_t available = (frames + 31) / 32;
+    int32_t ph = phase & 31;
+    const int32_t available = ControlValueCount(ph, frames);
     if (!smoother.initialised) {
         smoother.previous = smoother.current = control[0];
         smoother.initialised = true;
     }
-    int32_t next = 0;
-    int32_t ph = phase & 31;
+    // The tick in progress is the smoother's current value already.
+    int32_t next = ph != 0 ? 1 : 0;
     constexpr float kStep = 1.0f / 32.0f;
     for (int32_t i = 0; i < frames; ++i) {
         if (ph == 0) {

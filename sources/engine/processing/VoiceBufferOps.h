@@ -17,10 +17,16 @@ bool GainNeedsRamp(float target, float current);
 // g += (target - g) x coefficient. Returns the g after the last frame.
 float WriteOnePoleRamp(float* out, float start, float target, float coefficient, int32_t frames);
 
-// One value per frame from control values one per 32 frames, interpolated
-// linearly and continuing the 32-frame periods across blocks from `phase`
-// (the frames already played of the current period) with the smoother's
-// memory. At most ceil(frames / 32) control values are read. With `write`
-// false the output is multiplied instead of written.
+// The control values of a voice render of `frames` frames that starts
+// `phase` frames into a 32-frame control period: with a phase the first value
+// is the tick in progress (rendered by the render before), then one for each
+// period that starts inside the render. ceil((phase + frames) / 32).
+int32_t ControlValueCount(int32_t phase, int32_t frames);
+
+// One value per frame from control values one per 32 frames (laid out as
+// ControlValueCount says), interpolated linearly and continuing the 32-frame
+// periods across blocks from `phase` (the frames already played of the
+// current period) with the smoother's memory, which already holds the tick in
+// progress. With `write` false the output is multiplied instead of written.
 void UpsampleControlBuffer(float* out, const float* control, int32_t frames, bool write, BVoiceModSmoother& smoother,
                            int32_t phase);

@@ -7,7 +7,6 @@
 #include "engine/core/BInstrument.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
-#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -29,6 +28,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -94,7 +94,36 @@ protected:
         return out;
     }
 
+    struct TimedEvent {
+        int32_t frame;
+        uint8_t status, data1, data2;
+    };
+
+    // `frames` frames in host buffers of `hostFrames`, each event queued in
+    // the buffer that holds its frame; both channels.
+    // `beforeBuffer`, when given, runs before each buffer with the frames done.
+    Signal Play(const std::vector<TimedEvent>& events, int32_t frames, int32_t hostFrames,
+                const std::function<void(int32_t)>& beforeBuffer = {})
+    {
+        Signal out(2, std::vector<float>(size_t(frames)));
+        std::vector<float> buffer[2] = {std::vector<float>(size_t(hostFrames)), std::vector<float>(size_t(hostFrames))};
+        for (int32_t done = 0; done < frames; done += hostFrames) {
+            if (beforeBuffer)
+                beforeBuffer(done);
+            for (const TimedEvent& e : events)
+                if (e.frame >= done && e.frame < done + hostFrames)
+                    engine->QueueMidiEvent(e.status, e.data1, e.data2, 0, (e.frame - done) * kTime);
+            float* outputs[128] = {buffer[0].data(), buffer[1].data()};
+            engine->ProcessBlock(outputs, hostFrames);
+            const int32_t n = std::min(hostFrames, frames - done);
+            for (size_t c = 0; c < 2; ++c)
+                std::copy(buffer[c].begin(), buffer[c].begin() + n, out[c].begin() + done);
+        }
+        return out;
+    }
+
     int32_t ActiveVoices() { return rendered_output::ActiveVoices(*engine); }
+
 
     void NoteOn(int32_t key, int32_t frame = 0, int32_t velocity = 100)
     {
@@ -278,35 +307,48 @@ TEST_F(EngineEndToEnd, EventsLandAtTheirFrameWithinTheBlockAndAcrossSubBlocks)
         ASSERT_EQ(host[0][i], signal[0][i - 1000]) << i;
 }
 
+// A note-off fades the voice from its own frame, also when the note started
+// earlier in the same host buffer.
 TEST_F(EngineEndToEnd, NoteOffFadesTheVoiceFromItsFrameThenSilenceAndRetirement)
 {
-    MakeEngine();
-    AddZone(PlainSample(Constant(20000, 0.5f)));
-    // At the root key: the level comes through without interpolation.
-    NoteOn(60);
-    Process(2 * kHostFrames);
-    ASSERT_EQ(ActiveVoices(), 1);
-    engine->QueueMidiEvent(0x80, 60, 0, 0, 100 * kTime);
-    const Signal out = Process(2 * kHostFrames);
-    for (size_t c = 0; c < 2; ++c) {
-        // Untouched before the note-off's frame.
-        for (size_t i = 0; i < 100; ++i)
-            ASSERT_EQ(out[c][i], 0.5f) << i;
-        // A falling ramp of 10 ms (441 frames) ...
-        for (size_t i = 101; i < 100 + 441; ++i) {
-            ASSERT_LT(out[c][i], out[c][i - 1]) << i;
-            ASSERT_NEAR(out[c][i], 0.5f * (1.0f - float(i - 100) / 440.0f), 1e-4f) << i;
+    const struct {
+        const char* what;
+        int32_t on, off;
+    } cases[] = {
+        {"note-on in an earlier buffer", 0, 2 * kHostFrames + 100},
+        {"note-on and note-off in one buffer", 100, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeEngine();
+        AddZone(PlainSample(Constant(20000, 0.5f)));
+        // At the root key: the level comes through without interpolation.
+        const Signal out = Play({{c.on, 0x90, 60, 100}, {c.off, 0x80, 60, 0}}, (c.off / kHostFrames + 2) * kHostFrames,
+                                kHostFrames);
+        for (size_t ch = 0; ch < 2; ++ch) {
+            for (size_t i = 0; i < size_t(c.on); ++i)
+                ASSERT_EQ(out[ch][i], 0.0f) << i;
+            // Untouched up to the note-off's frame.
+            for (size_t i = size_t(c.on); i <= size_t(c.off); ++i)
+                ASSERT_EQ(out[ch][i], 0.5f) << i;
+            // A falling ramp of 10 ms (441 frames) ...
+            for (size_t i = size_t(c.off) + 1; i < size_t(c.off) + 441; ++i) {
+                ASSERT_LT(out[ch][i], out[ch][i - 1]) << i;
+                ASSERT_NEAR(out[ch][i], 0.5f * (1.0f - float(i - size_t(c.off)) / 440.0f), 1e-4f) << i;
+            }
+            // ... then silence.
+            for (size_t i = size_t(c.off) + 441; i < out[ch].size(); ++i)
+                ASSERT_EQ(out[ch][i], 0.0f) << i;
         }
-        // ... then silence.
-        for (size_t i = 100 + 441; i < out[c].size(); ++i)
-            ASSERT_EQ(out[c][i], 0.0f) << i;
+        // The fade ended in the buffer before; this one retires the voice.
+        Process(kHostFrames);
+        EXPECT_EQ(ActiveVoices(), 0);
+        // Nothing is left of the note: no record, no pending note-off.
+        EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 0);
+        EXPECT_EQ(engine->GetEventStage().GetNoteOffs().GetCount(), 0);
+        TearDown();
+        SetUp();
     }
-    // The fade ended in the second buffer; the block after retires the voice.
-    Process(kHostFrames);
-    EXPECT_EQ(ActiveVoices(), 0);
-    // Nothing is left of the note: no record, no pending note-off.
-    EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 0);
-    EXPECT_EQ(engine->GetEventStage().GetNoteOffs().GetCount(), 0);
 }
 
 TEST_F(EngineEndToEnd, ControllersAndParameterNumbersReachTheirTargetsThroughTheProcessStep)
@@ -578,15 +620,16 @@ TEST_F(EngineEndToEnd, PitchBendAndModWheelOnPitchMoveTheHeardPitchFromTheirCont
         voice->modules[0] = copy;
         voice->moduleIds[0] = 16;
         voice->moduleCount = 1;
-        // Control tick 6 of the second buffer.
+        // Frame 200 of the second buffer: the first control tick at or
+        // after it is tick 7 (frame 224).
         engine->QueueMidiEvent(c.status, c.data1, c.data2, 0, 200 * kTime);
         const Signal later = Process(40 * kHostFrames);
         out[0].insert(out[0].end(), later[0].begin(), later[0].end());
 
-        // Unmoved through control value 5, moved from value 7 on.
-        for (size_t f = 0; f < kHostFrames + 6 * 32; ++f)
+        // Unmoved up to tick 7's start, moved by its end.
+        for (size_t f = 0; f <= kHostFrames + 7 * 32; ++f)
             ASSERT_EQ(out[0][f], sine[f]) << f;
-        EXPECT_NE(out[0][kHostFrames + 7 * 32], sine[kHostFrames + 7 * 32]);
+        EXPECT_NE(out[0][kHostFrames + 8 * 32], sine[kHostFrames + 8 * 32]);
         EXPECT_NEAR(sample_signals::PeakFrequency(out[0], 2 * kHostFrames, 16384, kRate) / kHz, std::exp2(c.octaves),
                     0.0003);
         voice->moduleCount = 0;
@@ -605,8 +648,10 @@ TEST_F(EngineEndToEnd, PitchBendAndModWheelOnPitchMoveTheHeardPitchFromTheirCont
 // output the contour itself, which is compared frame by frame with the
 // envelope's definition: x moves geometrically per stage, each stage maps x
 // to the output, and the volume follows the control ticks linearly, one tick
-// behind. The release starts at the note-off's control tick from the level
-// reached there and ends the voice.
+// behind. The release starts at the first control tick at or after the
+// note-off from the level reached there and ends the voice. The ticks fall
+// every 32 frames of the voice's audio from its start, whatever the host's
+// buffer length.
 TEST_F(EngineEndToEnd, AnAhdsrOnTheVolumeShapesTheHeardNoteAndItsReleaseEndsTheVoice)
 {
     constexpr double kLevel = 0.5;
@@ -627,92 +672,116 @@ TEST_F(EngineEndToEnd, AnAhdsrOnTheVolumeShapesTheHeardNoteAndItsReleaseEndsTheV
         // The voice's ticks run 100 frames after the blocks'.
         {"started inside a block", -0.5f, 50.0f, 20.0f, 100.0f, 0.5f, 80.0f, 100, 20 * kHostFrames + 50},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        MakeEngine();
-        AddZone(PlainSample(Constant(60000, float(kLevel))));
-        BGroup& group = *program->GetGroup(0);
-        BParInternalMod* block = group.internalModulators.ResetSlot(0);
-        ASSERT_NE(block, nullptr);
-        block->modulatorKind = BParInternalMod::kEnvelope;
-        block->env.envelopeType = BParEnv::kAHDSR;
-        float* values = block->env.ahdsr.values;
-        values[BParEnv_AHDSR::Curve] = c.curve;
-        values[BParEnv_AHDSR::Attack] = c.attackMs;
-        values[BParEnv_AHDSR::Hold] = c.holdMs;
-        values[BParEnv_AHDSR::Decay] = c.decayMs;
-        values[BParEnv_AHDSR::Sustain] = c.sustain;
-        values[BParEnv_AHDSR::Release] = c.releaseMs;
-        block->assignments[0].targetKind = 2; // volume
-        block->assignments[0].intensity = 1.0f;
-        block->assignmentCount = 1;
-        group.RebuildModulation(true, true, false, true);
-        ASSERT_TRUE(group.modulatorInstances[0].IsLive());
+    for (const int32_t hostFrames : {512, 17, 33, 100, 441}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(hostFrames);
+            MakeEngine();
+            AddZone(PlainSample(Constant(60000, float(kLevel))));
+            ASSERT_NO_FATAL_FAILURE(engine_test::SetVolumeEnvelope(
+                *program->GetGroup(0), {c.curve, c.attackMs, c.holdMs, c.decayMs, c.sustain, c.releaseMs}));
 
-        const auto ticksOf = [&](float ms) { return int32_t(ms * 0.001f * kControlRate); };
-        const int32_t attack = ticksOf(c.attackMs);
-        const int32_t hold = ticksOf(c.holdMs);
-        const int32_t decay = ticksOf(c.decayMs);
-        const int32_t release = ticksOf(c.releaseMs);
-        const double s = c.sustain;
-        // The level while the key is held.
-        const auto held = [&](int32_t t) {
-            if (t < attack) {
-                // The curve sets where x starts: o = 25 at 0, 1/20000 at +-1.
-                const double o = std::exp((1.0 - std::fabs(c.curve)) * std::log(500000.0) - std::log(20000.0));
-                const double p = double(t) / attack;
-                // Rising from o to o + 1, or falling from o + 1 to o.
-                if (c.curve <= 0.0f)
-                    return o * std::pow((o + 1.0) / o, p) - o;
-                return (o + 1.0) - (o + 1.0) * std::pow(o / (o + 1.0), p);
+            const auto ticksOf = [&](float ms) { return int32_t(ms * 0.001f * kControlRate); };
+            const int32_t attack = ticksOf(c.attackMs);
+            const int32_t hold = ticksOf(c.holdMs);
+            const int32_t decay = ticksOf(c.decayMs);
+            const int32_t release = ticksOf(c.releaseMs);
+            const double s = c.sustain;
+            // The level while the key is held.
+            const auto held = [&](int32_t t) {
+                if (t < attack) {
+                    // The curve sets where x starts: o = 25 at 0, 1/20000 at +-1.
+                    const double o = std::exp((1.0 - std::fabs(c.curve)) * std::log(500000.0) - std::log(20000.0));
+                    const double p = double(t) / attack;
+                    // Rising from o to o + 1, or falling from o + 1 to o.
+                    if (c.curve <= 0.0f)
+                        return o * std::pow((o + 1.0) / o, p) - o;
+                    return (o + 1.0) - (o + 1.0) * std::pow(o / (o + 1.0), p);
+                }
+                t -= attack;
+                if (t < hold)
+                    return 1.0;
+                t -= hold;
+                if (t < decay)
+                    return (kTop * std::pow(kFloor / kTop, double(t) / decay) - kFloor) * (1.0 - s) + s;
+                return s;
+            };
+            const int32_t releaseTick = (c.noteOffFrame - c.noteOnFrame + 31) / 32;
+            const auto tick = [&](int32_t t) {
+                if (t < releaseTick)
+                    return held(t);
+                t -= releaseTick;
+                if (t >= release)
+                    return 0.0;
+                return held(releaseTick) * (kTop * std::pow(kFloor / kTop, double(t) / release) - kFloor);
+            };
+
+            const int32_t endFrame = c.noteOnFrame + (releaseTick + release + 1) * 32;
+            const Signal out = Play({{c.noteOnFrame, 0x90, 60, 100}, {c.noteOffFrame, 0x80, 60, 64}},
+                                    endFrame + 2 * kHostFrames, hostFrames);
+
+            for (size_t ch = 0; ch < 2; ++ch) {
+                for (int32_t f = 0; f < c.noteOnFrame; ++f)
+                    ASSERT_EQ(out[ch][size_t(f)], 0.0f) << "channel " << ch << " frame " << f;
+                for (int32_t f = c.noteOnFrame; f < int32_t(out[ch].size()); ++f) {
+                    const int32_t v = f - c.noteOnFrame;
+                    const int32_t k = v / 32;
+                    const double previous = tick(std::max(k - 1, 0));
+                    const double expected = kLevel * (previous + (tick(k) - previous) * (v % 32) / 32.0);
+                    // The voice ends with the block that reached the end tick,
+                    // which may cut the last tick's fall to 0 short.
+                    if (k >= releaseTick + release && out[ch][size_t(f)] == 0.0f)
+                        continue;
+                    ASSERT_NEAR(out[ch][size_t(f)], expected, 3e-5) << "channel " << ch << " frame " << f << " tick " << k;
+                }
             }
-            t -= attack;
-            if (t < hold)
-                return 1.0;
-            t -= hold;
-            if (t < decay)
-                return (kTop * std::pow(kFloor / kTop, double(t) / decay) - kFloor) * (1.0 - s) + s;
-            return s;
-        };
-        const int32_t releaseTick = (c.noteOffFrame - c.noteOnFrame) / 32;
-        const auto tick = [&](int32_t t) {
-            if (t < releaseTick)
-                return held(t);
-            t -= releaseTick;
-            if (t >= release)
-                return 0.0;
-            return held(releaseTick) * (kTop * std::pow(kFloor / kTop, double(t) / release) - kFloor);
-        };
-
-        NoteOn(60, c.noteOnFrame);
-        const int32_t offBuffer = c.noteOffFrame / kHostFrames;
-        Signal out = Process(offBuffer * kHostFrames);
-        engine->QueueMidiEvent(0x80, 60, 64, 0, (c.noteOffFrame % kHostFrames) * kTime);
-        const int32_t endFrame = c.noteOnFrame + (releaseTick + release + 1) * 32;
-        const Signal after = Process(endFrame - offBuffer * kHostFrames + 2 * kHostFrames);
-        for (size_t ch = 0; ch < 2; ++ch)
-            out[ch].insert(out[ch].end(), after[ch].begin(), after[ch].end());
-
-        for (size_t ch = 0; ch < 2; ++ch) {
-            for (int32_t f = 0; f < c.noteOnFrame; ++f)
-                ASSERT_EQ(out[ch][size_t(f)], 0.0f) << "channel " << ch << " frame " << f;
-            for (int32_t f = c.noteOnFrame; f < int32_t(out[ch].size()); ++f) {
-                const int32_t v = f - c.noteOnFrame;
-                const int32_t k = v / 32;
-                const double previous = tick(std::max(k - 1, 0));
-                const double expected = kLevel * (previous + (tick(k) - previous) * (v % 32) / 32.0);
-                // The voice ends with the block that reached the end tick,
-                // which may cut the last tick's fall to 0 short.
-                if (k >= releaseTick + release && out[ch][size_t(f)] == 0.0f)
-                    continue;
-                ASSERT_NEAR(out[ch][size_t(f)], expected, 3e-5) << "channel " << ch << " frame " << f << " tick " << k;
-            }
+            // The finished release ended the voice.
+            EXPECT_EQ(ActiveVoices(), 0);
+            TearDown();
+            SetUp();
         }
-        // The finished release ended the voice.
-        EXPECT_EQ(ActiveVoices(), 0);
+    }
+}
+
+// A rebuild while a note plays makes the voice's copies again; the copies of
+// unchanged modules carry their running state, in the middle of a control
+// period too: the envelope plays on as if nothing had happened.
+TEST_F(EngineEndToEnd, AVoiceWhoseModulesAreCopiedAgainMidPeriodPlaysOnAlike)
+{
+    constexpr int32_t kFrames = 12000;
+    constexpr int32_t kHost = 33;
+    const std::vector<TimedEvent> notes = {{100, 0x90, 60, 100}, {7000, 0x80, 60, 64}};
+    Signal renders[2];
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "copied again" : "left alone");
+        MakeEngine();
+        AddZone(PlainSample(Constant(20000, 0.5f)));
+        ASSERT_NO_FATAL_FAILURE(
+            engine_test::SetVolumeEnvelope(*program->GetGroup(0), {-0.5f, 50.0f, 20.0f, 100.0f, 0.5f, 80.0f}));
+        void* oldBlock = nullptr;
+        renders[edited] = Play(notes, kFrames, kHost, [&](int32_t done) {
+            if (!edited)
+                return;
+            // 20 buffers in: the attack runs, the voice is 560 frames into
+            // it, 16 into a control period. A source on the pitch that moves
+            // nothing renews the voice's module block.
+            if (done == 20 * kHost) {
+                ASSERT_NO_FATAL_FAILURE(engine_test::SetExternalSource(
+                    *program->GetGroup(0), 0, BParExternalMod::kKeyPosition, 6, 0.0f));
+                oldBlock = engine->GetFirstActiveVoice()->moduleBlock;
+                program->GetGroup(0)->RebuildModulation(true, false, false, true);
+            } else if (done == 21 * kHost) {
+                const BVoice& voice = *engine->GetFirstActiveVoice();
+                EXPECT_EQ(voice.moduleCount, 2);
+                EXPECT_NE(voice.moduleBlock, oldBlock);
+            }
+        });
         TearDown();
         SetUp();
     }
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < size_t(kFrames); ++i)
+            ASSERT_EQ(renders[1][c][i], renders[0][c][i]) << "channel " << c << " frame " << i;
 }
 
 } // namespace

@@ -21,20 +21,29 @@
 
 namespace {
 
-// Remembers the last rate it was given.
+// Writes the rates it is given into a log that outlives it (a rebuild may
+// take an object that nothing asks for out of service).
+struct RateLog {
+    float reset = 0.0f;   // SetValue: the rate with a reset
+    float direct = 0.0f;  // SetValueDirect: the rate alone
+    int32_t resets = 0;
+};
+
 struct RateRecorder : BSoundObj {
+    explicit RateRecorder(RateLog* log) : log(log) {}
     void SetValue(float value) override
     {
         BSoundObj::SetValue(value);
-        ++calls;
+        log->reset = value;
+        ++log->resets;
     }
-    int32_t calls = 0;
+    void SetValueDirect(float value) override
+    {
+        BSoundObj::SetValueDirect(value);
+        log->direct = value;
+    }
+    RateLog* log;
 };
-
-float rateOf(const BModuleSlot& slot)
-{
-    return static_cast<const RateRecorder*>(slot.object)->rate;
-}
 
 class EngineLifecycleTest : public EngineTest {
 protected:
@@ -45,6 +54,9 @@ protected:
     }
 };
 
+// The instrument's modules in service take the rate without a reset, an
+// effect's second instance only behind a main one in service; the output
+// blocks' effects take it through their resetting setter.
 TEST_F(EngineLifecycleTest, RateChangeReachesProgramAndOutputObjectsUnlessLocked)
 {
     auto engine = std::make_unique<BInstrument>(nullptr);
@@ -53,38 +65,54 @@ TEST_F(EngineLifecycleTest, RateChangeReachesProgramAndOutputObjectsUnlessLocked
     const int32_t groupIndex = program->AddGroup();
     ASSERT_GE(groupIndex, 0);
     BGroup* group = program->GetGroup(groupIndex);
-    group->effectInstances[3].Create<RateRecorder>();
-    group->modulatorInstances[20].Create<RateRecorder>();
-    program->GetMainBus().pendingEffectInstances[1].Create<RateRecorder>();
-    program->GetBus(5)->effectInstances[0].Create<RateRecorder>();
-    program->sendEffectInstances[7].Create<RateRecorder>();
     BOutputConfiguration::OutputPartition& output = engine->GetRack()->GetOutputConfiguration().partitions[9];
-    output.mainSlots[0].Create<RateRecorder>();
-    output.secondSlots[3].Create<RateRecorder>();
-    const BModuleSlot* effects[] = {&group->effectInstances[3], &program->GetMainBus().pendingEffectInstances[1],
-                                    &program->GetBus(5)->effectInstances[0], &program->sendEffectInstances[7],
-                                    &output.mainSlots[0], &output.secondSlots[3]};
-    for (const BModuleSlot* slot : effects)
-        ASSERT_NE(slot->object, nullptr);
+    // The recreations after the rate may set up the bus and send effects
+    // again (-1: not looked at).
+    struct Entry {
+        const char* what;
+        BModuleSlot& slot;
+        bool live;
+        float direct;  // the rate it takes without a reset, 0 for none
+        float reset;   // the rate it takes with one, 0 for none
+    };
+    Entry entries[] = {
+        {"group effect", group->effectInstances[3], true, 48000.0f, 0.0f},
+        {"group modulator", group->modulatorInstances[20], true, 48000.0f / 32.0f, 0.0f},
+        {"bus effect", program->GetBus(5)->effectInstances[0], true, 48000.0f, -1.0f},
+        {"its second instance", program->GetBus(5)->pendingEffectInstances[0], true, 48000.0f, -1.0f},
+        {"second instance behind an empty main", program->GetMainBus().pendingEffectInstances[1], true, 0.0f, -1.0f},
+        {"send effect", program->sendEffectInstances[7], true, 48000.0f, -1.0f},
+        {"send effect out of service", program->sendEffectInstances[6], false, 0.0f, -1.0f},
+        {"output effect", output.mainSlots[0], false, 0.0f, 48000.0f},
+        {"output second effect", output.secondSlots[3], false, 0.0f, 48000.0f},
+    };
+    std::vector<RateLog> logs(std::size(entries));
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        entries[i].slot.Create<RateRecorder>(GetGlobalEnginePool(), &logs[i]);
+        ASSERT_NE(entries[i].slot.object, nullptr) << entries[i].what;
+        entries[i].slot.keep = entries[i].live ? 1 : 0;
+    }
 
     engine->SetSampleRate(48000.0f);
-    for (const BModuleSlot* slot : effects)
-        EXPECT_EQ(rateOf(*slot), 48000.0f);
-    EXPECT_EQ(rateOf(group->modulatorInstances[20]), 48000.0f / 32.0f); // control rate
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        EXPECT_EQ(logs[i].direct, entries[i].direct) << entries[i].what;
+        if (entries[i].reset >= 0.0f) {
+            EXPECT_EQ(logs[i].reset, entries[i].reset) << entries[i].what;
+        }
+    }
     EXPECT_EQ(engine->GetServices().GetRequests().scriptRecompiles.load(), 1);
     EXPECT_EQ(engine->GetRenderState().processingLockCount.load(), 0);
 
     // Below the threshold: nothing is touched.
     engine->SetSampleRate(48000.05f);
-    EXPECT_EQ(static_cast<RateRecorder*>(group->effectInstances[3].object)->calls, 1);
+    EXPECT_EQ(logs[7].resets, 1);
 
     // While locked the engine rate changes, the objects wait for their rebuild.
     engine->LockProcessing(false);
     engine->SetSampleRate(96000.0f);
     engine->UnlockProcessing();
     EXPECT_EQ(engine->GetSampleRate(), 96000.0f);
-    for (const BModuleSlot* slot : effects)
-        EXPECT_EQ(rateOf(*slot), 48000.0f);
+    EXPECT_EQ(logs[7].reset, 48000.0f);
     EXPECT_EQ(engine->GetServices().GetRequests().scriptRecompiles.load(), 1);
 }
 

@@ -1010,7 +1010,10 @@ TEST_F(EventStageTest, ScriptsFindTheNewestAddressableNoteById)
     EXPECT_EQ(stage_->FindNoteEventById(first->id + 100), nullptr);
 }
 
-TEST_F(EventStageTest, ExternalSourcesTakeControllerValuesAtTheirSubBlock)
+// A voice's sources take a value from the first control tick of the voice at
+// or after the event's frame: at once for frame 0, else after that many
+// ticks of 32 frames.
+TEST_F(EventStageTest, ExternalSourcesTakeControllerValuesFromTheTickAtOrAfterTheirFrame)
 {
     BGroup* group = program_->GetGroup(0);
     BModuleSlot* slot = group->GetModulatorInstance(BGroup::kInternalModulators);
@@ -1033,10 +1036,10 @@ TEST_F(EventStageTest, ExternalSourcesTakeControllerValuesAtTheirSubBlock)
         {0xE0, 0x00, 0x40, 0, BParExternalMod::kPitchBend, 0.0f, -1},
         {0xE0, 0x7F, 0x7F, 0, BParExternalMod::kPitchBend, 8191.0f / 8192.0f, -1},
         {0xE0, 0x00, 0x00, 0, BParExternalMod::kPitchBend, -1.0f, -1},
-        {0xB0, 1, 127, 31, BParExternalMod::kController, 1.0f, -1},
+        {0xB0, 1, 127, 31, BParExternalMod::kController, 1.0f, 1},
         {0xB0, 1, 0, 32, BParExternalMod::kController, 0.0f, 1},
-        {0xB0, 1, 127, 100, BParExternalMod::kController, 1.0f, 3},
-        {0xD0, 127, 0, 100, BParExternalMod::kChannelAftertouch, 1.0f, 3},
+        {0xB0, 1, 127, 100, BParExternalMod::kController, 1.0f, 4},
+        {0xD0, 127, 0, 100, BParExternalMod::kChannelAftertouch, 1.0f, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.status << " " << c.data1 << " " << c.data2 << std::dec

@@ -5,6 +5,8 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
@@ -44,6 +46,45 @@ inline void MakeUnityPath(BInstrument& engine, BProgram& program, int32_t group 
     program.GetGroup(group)->pan = 0.0f;
     for (int32_t i = 0; i < 2; ++i)
         engine.SetRoutingCode(0, group, i, i, 4);
+}
+
+// An AHDSR on the volume in the group's first modulator slot, as a loaded
+// instrument has it: the parameter block, put into service by the rebuild.
+struct VolumeEnvelope {
+    float curve, attackMs, holdMs, decayMs, sustain, releaseMs;
+};
+
+inline void SetVolumeEnvelope(BGroup& group, const VolumeEnvelope& e)
+{
+    BParInternalMod* block = group.internalModulators.ResetSlot(0);
+    ASSERT_NE(block, nullptr);
+    block->modulatorKind = BParInternalMod::kEnvelope;
+    block->env.envelopeType = BParEnv::kAHDSR;
+    float* values = block->env.ahdsr.values;
+    values[BParEnv_AHDSR::Curve] = e.curve;
+    values[BParEnv_AHDSR::Attack] = e.attackMs;
+    values[BParEnv_AHDSR::Hold] = e.holdMs;
+    values[BParEnv_AHDSR::Decay] = e.decayMs;
+    values[BParEnv_AHDSR::Sustain] = e.sustain;
+    values[BParEnv_AHDSR::Release] = e.releaseMs;
+    block->assignments[0].targetKind = 2; // volume
+    block->assignments[0].intensity = 1.0f;
+    block->assignmentCount = 1;
+    group.RebuildModulation(true, true, false, true);
+    ASSERT_TRUE(group.modulatorInstances[0].IsLive());
+}
+
+// External source `index` of the group: a source of `kind` on one target.
+// The caller rebuilds the group's modulation.
+inline void SetExternalSource(BGroup& group, int32_t index, int32_t kind, int32_t target, float intensity)
+{
+    BParExternalMod* block = group.externalModulators.ResetSlot(index);
+    ASSERT_NE(block, nullptr);
+    block->sourceClass = BParExternalMod::kSource;
+    block->sourceKind = kind;
+    block->assignments[0].targetKind = target;
+    block->assignments[0].intensity = intensity;
+    block->assignmentCount = 1;
 }
 
 // A zone of `group` over the keys, all velocities, root key 60, playing `sample`.

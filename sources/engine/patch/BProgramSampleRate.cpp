@@ -1,0 +1,99 @@
+// A new engine rate for a loaded instrument: the modules in service keep
+// running, the groups, buses and sends are rebuilt for the rate.
+
+#include "engine/patch/BProgram.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/machines/TM3ResourceManager.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+
+#include <cmath>
+
+namespace {
+
+// Modulators run one value per 32 frames.
+constexpr float kModulatorRatePerSampleRate = 0.03125f;
+
+// The rate for a module in service; true when the slot had one.
+bool SetLiveRate(BModuleSlot& slot, float rate)
+{
+    if (!slot.IsLive())
+        return false;
+    slot.object->SetValueDirect(rate);
+    return true;
+}
+
+// A main instance and, only behind a live one, its second instance.
+bool SetPairRate(BModuleSlot& main, BModuleSlot& second, float rate)
+{
+    if (!SetLiveRate(main, rate))
+        return false;
+    SetLiveRate(second, rate);
+    return true;
+}
+
+} // namespace
+
+bool BInsertBus::SetSampleRate()
+{
+    BEngine* engine = owner != nullptr ? owner->GetEngine() : nullptr;
+    if (engine == nullptr)
+        return false;
+    const float rate = engine->GetSampleRate();
+    bool any = false;
+    for (int32_t s = 0; s < kEffectSlots; ++s)
+        any |= SetPairRate(effectInstances[s], pendingEffectInstances[s], rate);
+    RecreateEffects(true, false, true, -1, false);
+    return any;
+}
+
+bool BProgram::SetSampleRate()
+{
+    BEngine* engine = GetEngine();
+    if (engine == nullptr)
+        return false;
+    const float rate = engine->GetSampleRate();
+
+    // The time-stretch kit instances are made for one rate: while they are
+    // rebuilt no voice may hold one. Without instances there is nothing to
+    // rebuild, and the voices play on.
+    TM3ResourceManager* stretch = GetTimeStretchResources();
+    if (stretch != nullptr && !stretch->IsReady()) {
+        stretch->SetSampleRate(rate);
+    } else if (stretch != nullptr && std::fabs(stretch->GetSampleRate() - rate) > 0.01f) {
+        const int32_t slot = GetProgramIndex() / 128;
+        if (slot < 0)
+            engine->LockProcessing(false);
+        else
+            engine->LockProgram(slot);
+        stretch->SetSampleRate(rate);
+        if (slot < 0)
+            engine->UnlockProcessing();
+        else
+            engine->UnlockProgram(slot);
+    }
+
+    bool any = false;
+    for (BGroup* group : GetGroups()) {
+        if (group == nullptr)
+            continue;
+        for (BModuleSlot& slot : group->modulatorInstances)
+            any |= SetLiveRate(slot, rate * kModulatorRatePerSampleRate);
+        any |= SetLiveRate(group->machineInstance, rate);
+        for (BModuleSlot& slot : group->effectInstances)
+            any |= SetLiveRate(slot, rate);
+        group->RebuildModulation(true, false, false, true);
+    }
+
+    for (int32_t b = 0; b < kBusCount; ++b)
+        any |= buses[b].SetSampleRate();
+    any |= mainBus.SetSampleRate();
+    // The second bus's effects run at the engine rate as well.
+    any |= auxBus.SetSampleRate();
+
+    for (int32_t s = 0; s < kSendEffectSlots; ++s)
+        any |= SetPairRate(sendEffectInstances[s], pendingSendEffectInstances[s], rate);
+    RecreateSendEffects(*this, true, false, true, -1);
+    return any;
+}
