@@ -170,9 +170,9 @@ TEST_F(ExampleInstrumentTest, FullPitchBendRaisesAHeldNoteByTheDefaultBendRange)
     // The highest bend is 8191 / 8192 of the range.
     const double expectedCents = BAppSettings::Get().GetPitchBendOctaves() * 1200.0 * 8191.0 / 8192.0;
     EXPECT_NEAR(expectedCents, 200.0, 0.1);
-    // Slack for the fast 2^x that modulated pitch goes through today (up to
-    // 4.6 cents off at this bend): how exactly it is heard is not this test's.
-    EXPECT_NEAR(1200.0 * std::log2(ratio), expectedCents, 6.0);
+    // The spectral peak of a decaying piano note is read to about half a
+    // cent (199.49 for 199.98 here); the bend itself is exact to far less.
+    EXPECT_NEAR(1200.0 * std::log2(ratio), expectedCents, 1.0);
 }
 
 TEST_F(ExampleInstrumentTest, TheModWheelChangesNothing)
