@@ -186,6 +186,11 @@ struct JackMidiSender::Impl {
         for (auto& port : self->ports) {
             void* buffer = jack_port_get_buffer(port->port, frames);
             jack_midi_clear_buffer(buffer);
+            // A connection made a moment ago may not be in this cycle's
+            // graph yet (a busy server switches it a cycle or more later):
+            // what is queued waits for it instead of going nowhere.
+            if (jack_port_connected(port->port) == 0)
+                continue;
             size_t budget = kBytesPerCycle;
             while (!port->queue.empty() && port->queue.front().size() <= budget) {
                 const std::vector<uint8_t>& message = port->queue.front();

@@ -76,6 +76,7 @@ public:
     std::string addPort(const std::string& portName);
     void removePort(const std::string& portName);
     bool connect(const std::string& portName, const std::string& destination);
+    // Written in the first cycle in which the port is connected.
     void send(const std::string& portName, std::vector<uint8_t> bytes);
     // True once everything queued so far has been written.
     bool waitSent(std::chrono::milliseconds timeout = std::chrono::seconds(10));
