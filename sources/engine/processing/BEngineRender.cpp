@@ -743,7 +743,7 @@ void BEngine::RunPreviewVoice()
     }
     voice->volume = voice->volumeRamp = previewVolume_;
     voice->position = std::max(request.startFrame, 0);
-    voice->positionFrac = 0.0f;
+    voice->positionFrac = 0.0;
     // The sample plays at its own rate, untuned.
     voice->pitchFactor = GetSampleRateRatio(*sample);
     // No source machine of its own yet: the machine start plays through the sampler.

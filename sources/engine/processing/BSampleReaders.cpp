@@ -366,8 +366,11 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
             const int32_t first = stream.OffsetInSlot(g - 1, slot) + 1;
             if (first >= 1 && first + 2 < kReaderBlock) {
                 int32_t stop = kReaderBlock - 2;
+                // The last output before t reads frame t + 1: a frame the
+                // window maps elsewhere (a wrapped or mirrored loop end) is
+                // left to the seam path, as it is when a render starts there.
                 int32_t t = endPosition;
-                if (!window.MapsToItself(t))
+                if (!window.MapsToItself(t) || !window.MapsToItself(t + 1))
                     t -= 2;
                 const int64_t tIndex = int64_t(t) - g + first;
                 if (tIndex >= 0 && tIndex < kReaderBlock)

@@ -31,15 +31,18 @@ struct BResamplePosition {
     int32_t index = 0;
     uint32_t fraction = 0;
 
-    static BResamplePosition At(int32_t index, float fraction)
+    static BResamplePosition At(int32_t index, double fraction)
     {
         BResamplePosition p;
         p.index = index;
-        p.fraction = uint32_t(std::clamp(double(fraction), 0.0, 1.0 - 0x1p-32) * 4294967296.0);
+        p.fraction = uint32_t(std::clamp(fraction, 0.0, 1.0 - 0x1p-32) * 4294967296.0);
         return p;
     }
     // The fraction as the interpolators take it: exact in a float, below 1.
     float Fraction() const { return float(fraction >> 8) * 0x1p-24f; }
+    // The whole fraction, for a voice to keep between renders: any less and
+    // each render would move the voice by its rounding.
+    double ExactFraction() const { return double(fraction) * 0x1p-32; }
     int64_t Fixed() const { return int64_t(index) * 4294967296LL + int64_t(fraction); }
     void SetFixed(int64_t value)
     {

@@ -37,7 +37,7 @@ int32_t ReadAheadLeadFrames(const BSample& sample)
 // The voice's play state that the silent copy moves and the voice keeps.
 struct VoicePlayState {
     int32_t position;
-    float fraction;
+    double fraction;
     int32_t loopIndex;
     int32_t loopsLeft;
     int32_t direction;
@@ -354,7 +354,7 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
         spanEnd = frames;
     }
     voice.position = position.index;
-    voice.positionFrac = position.Fraction();
+    voice.positionFrac = position.ExactFraction();
     if (framesAdvanced != nullptr)
         *framesAdvanced = int32_t(std::clamp<int64_t>(advanced, INT32_MIN, INT32_MAX));
     if (!ok)

@@ -42,7 +42,7 @@ void BVoice::Reset()
 
     loopIndex = 8;
     position = 0;
-    positionFrac = 0.0f;
+    positionFrac = 0.0;
     startDelay = 0;
     inLoop = false;
     state = kPlaying;
@@ -114,7 +114,7 @@ void BVoice::Reset()
     blockCache.Reset();
     readAheadCache.Reset();
     readAheadPosition = 0;
-    readAheadFraction = 0.0f;
+    readAheadFraction = 0.0;
     readAheadLoopIndex = 8;
     readAheadLoopsLeft = 0;
     readAheadDirection = 1;

@@ -77,7 +77,7 @@ struct BVoice : BVoiceSampleState {
     // --- Render state.
     int32_t loopIndex = 8;               // 8 = none
     int32_t position = 0;
-    float positionFrac = 0.0f;
+    double positionFrac = 0.0;           // exact to the readers' 2^-32 steps
     int32_t startDelay = 0;
     bool inLoop = false;
     uint8_t state = kPlaying;
@@ -192,7 +192,7 @@ struct BVoice : BVoiceSampleState {
     // passes (ReadAheadVoice), and how far it and the voice have moved.
     BSampleBlockCache readAheadCache;
     int32_t readAheadPosition = 0;
-    float readAheadFraction = 0.0f;
+    double readAheadFraction = 0.0;
     int32_t readAheadLoopIndex = 8;
     int32_t readAheadLoopsLeft = 0;
     int32_t readAheadDirection = 1;

@@ -311,12 +311,12 @@ void BEngine::ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice,
     const double moved = position + std::trunc(double(range) * double(slot[0]) + 0.5);
     if (moved < 0.0) {
         voice.position = 0;
-        voice.positionFrac = 0.0f;
+        voice.positionFrac = 0.0;
     } else if (moved >= double(length)) {
         voice.position = static_cast<int32_t>(std::min<int64_t>(length - 1, INT32_MAX));
-        voice.positionFrac = 0.0f;
+        voice.positionFrac = 0.0;
     } else {
         voice.position = static_cast<int32_t>(moved);
-        voice.positionFrac = static_cast<float>(moved - std::trunc(moved));
+        voice.positionFrac = moved - std::trunc(moved);
     }
 }

@@ -115,7 +115,7 @@ bool BEngine::PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program
         voice->sampleStart = 0;
     }
     voice->position = voice->direction < 0 ? -voice->endOffset : voice->sampleStart;
-    voice->positionFrac = 0.0f;
+    voice->positionFrac = 0.0;
     return true;
 }
 

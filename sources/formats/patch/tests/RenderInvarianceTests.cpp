@@ -1,7 +1,7 @@
 // What a musician hears does not depend on how the host cuts the time: an
 // instrument built from real WAV files (an AHDSR on the volume, velocity on
-// the volume, pitch bend, a loop with and one without a cross-fade, a group
-// streamed from disk, the sustain pedal of the system scripts) plays the same
+// the volume, pitch bend, a loop with and one without a cross-fade, a loudest
+// velocity layer whose loop alternates, a group streamed from disk, the sustain pedal of the system scripts) plays the same
 // MIDI through the host's own buffer entry at many buffer lengths and on one
 // and four processing threads; and across a change of the device's rate the
 // envelope keeps its times and the notes their pitch.
@@ -164,26 +164,35 @@ protected:
         ASSERT_NO_FATAL_FAILURE(engine_test::SetVolumeEnvelope(group, envelope));
     }
 
-    // The instrument every buffer length plays. Below the middle a mono tone
-    // whose loop has no cross-fade, above it a stereo tone whose loop fades
-    // across; from disk, in a second group, a long stereo recording at
-    // another rate over the keys 60 to 72.
+    // The instrument every buffer length plays. Up to velocity 100, below
+    // the middle a mono tone whose loop has no cross-fade, above it a stereo
+    // tone whose loop fades across; above velocity 100 a tone whose loop
+    // plays forwards and backwards; from disk, in a second group, a long
+    // stereo recording at another rate over the keys 60 to 72.
     void WriteInstrumentSamples()
     {
         low_ = WriteWav({"low.wav", 1, 12000, 44100, 220.0, 3000, 4000});
         high_ = WriteWav({"high.wav", 2, 12000, 44100, 330.0, 2500, 6000});
+        loud_ = WriteWav({"loud.wav", 1, 12000, 44100, 440.0, 2000, 3000});
         disk_ = WriteWav({"disk.wav", 2, 96000, 48000, 110.0, 0, 0});
     }
     void BuildInstrument(int32_t threads)
     {
         BProgram* program = OpenRack(threads);
         ASSERT_NE(program, nullptr);
-        ASSERT_NE(AddZone(*program, 0, low_, 0, 63), nullptr);
+        BZone* plain = AddZone(*program, 0, low_, 0, 63);
+        ASSERT_NE(plain, nullptr);
+        plain->highVelocity = 100;
         BZone* faded = AddZone(*program, 0, high_, 64, 127);
         ASSERT_NE(faded, nullptr);
+        faded->highVelocity = 100;
         BLoop& loop = *faded->loops.GetLoop(0);
         ASSERT_EQ(loop.mode, BLoop::kModeUntilEnd);
         loop.xfadeLength = loop.liveXfadeLength = 800;
+        BZone* loud = AddZone(*program, 0, loud_, 0, 127);
+        ASSERT_NE(loud, nullptr);
+        loud->lowVelocity = 101;
+        loud->loops.GetLoop(0)->alternating = 1;
         program->dfdChannelPreloadSize = 8192;
         while (program->GetGroupCount() < 2)
             ASSERT_GE(program->AddGroup(), 0);
@@ -230,7 +239,7 @@ protected:
     }
 
     testing_support::TempFolder folder_;
-    BPath low_, high_, disk_;
+    BPath low_, high_, loud_, disk_;
     std::unique_ptr<OV::AB::InterfaceBase> host_;
     BInstrument* rack_ = nullptr;
     const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
