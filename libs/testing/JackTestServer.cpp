@@ -173,6 +173,10 @@ struct JackMidiSender::Impl {
         std::string name;
         jack_port_t* port;
         std::deque<std::vector<uint8_t>> queue;
+        // Being removed: still cleared every cycle, never written, until a
+        // cycle's graph holds no connection of it.
+        bool leaving = false;
+        bool cutOff = false;
     };
 
     jack_client_t* client = nullptr;
@@ -186,10 +190,16 @@ struct JackMidiSender::Impl {
         for (auto& port : self->ports) {
             void* buffer = jack_port_get_buffer(port->port, frames);
             jack_midi_clear_buffer(buffer);
-            // A connection made a moment ago may not be in this cycle's
-            // graph yet (a busy server switches it a cycle or more later):
-            // what is queued waits for it instead of going nowhere.
-            if (jack_port_connected(port->port) == 0)
+            // A connection made or cut a moment ago may not be in this
+            // cycle's graph yet (a busy server switches it a cycle or more
+            // later): what is queued waits for a connection instead of going
+            // nowhere, and a port that goes is cleared until it is cut off.
+            const bool connected = jack_port_connected(port->port) > 0;
+            if (port->leaving) {
+                port->cutOff = port->cutOff || !connected;
+                continue;
+            }
+            if (!connected)
                 continue;
             size_t budget = kBytesPerCycle;
             while (!port->queue.empty() && port->queue.front().size() <= budget) {
@@ -241,15 +251,28 @@ std::string JackMidiSender::addPort(const std::string& portName)
 void JackMidiSender::removePort(const std::string& portName)
 {
     // Cut off first: once the process callback no longer clears the port,
-    // its buffer would hand the last cycle's events on again.
+    // its buffer would hand the last cycle's events on again to a reader
+    // still connected in the graph of that cycle.
     jack_port_t* cut = nullptr;
     {
         std::lock_guard lock(impl_->mutex);
-        if (Impl::Port* port = impl_->find(portName))
+        if (Impl::Port* port = impl_->find(portName)) {
+            port->leaving = true;
             cut = port->port;
+        }
     }
-    if (cut != nullptr)
-        jack_port_disconnect(impl_->client, cut);
+    if (cut == nullptr)
+        return;
+    jack_port_disconnect(impl_->client, cut);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        {
+            std::lock_guard lock(impl_->mutex);
+            if (impl_->find(portName)->cutOff || std::chrono::steady_clock::now() > end)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::unique_ptr<Impl::Port> gone;
     {
         std::lock_guard lock(impl_->mutex);
@@ -261,8 +284,7 @@ void JackMidiSender::removePort(const std::string& portName)
             }
         }
     }
-    if (gone)
-        jack_port_unregister(impl_->client, gone->port);
+    jack_port_unregister(impl_->client, gone->port);
 }
 
 bool JackMidiSender::connect(const std::string& portName, const std::string& destination)

@@ -93,7 +93,7 @@ std::unique_ptr<PulseTestServer> PulseTestServer::start(uint32_t rate, std::stri
     // starve its sink.
     server->serverPid_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                                 "--realtime=yes", "--high-priority=yes",
-                                "--log-target=file:" + (home / "server.log").string(), "-F",
+                                "--log-level=debug", "--log-target=file:" + (home / "server.log").string(), "-F",
                                 (home / "server.pa").string()},
                                environment, "");
     if (server->serverPid_ < 0) {
@@ -157,6 +157,15 @@ std::vector<float> PulseTestServer::stopRecording(int channel)
     while (in.read(reinterpret_cast<char*>(sample), sizeof sample))
         frames.push_back(sample[channel == 2 ? 1 : 0]);
     return frames;
+}
+
+size_t PulseTestServer::underrunsEnded() const
+{
+    const std::string log = folder_.read("server.log");
+    size_t count = 0;
+    for (size_t at = log.find("end of underrun"); at != std::string::npos; at = log.find("end of underrun", at + 1))
+        ++count;
+    return count;
 }
 
 } // namespace testing_support

@@ -39,6 +39,10 @@ public:
     uint64_t recordedFrames() const;
     // Stops the recorder; the frames of one channel (1 or 2).
     std::vector<float> stopRecording(int channel);
+    // How often a playing stream has come out of an underrun so far (the
+    // server's own count, from its log): a recording across one has a gap
+    // the player did not make, as a Jack xrun is the server's.
+    size_t underrunsEnded() const;
 
 private:
     PulseTestServer() = default;
