@@ -9,6 +9,7 @@
 #include "FakeMidiOutputs.h"
 #include "JackTestClient.h"
 #include "JackTestServer.h"
+#include "abframework/JackCycleClock.h"
 #include "abframework/JackDriver.h"
 #include "MidiRecordingEngine.h"
 
@@ -140,6 +141,13 @@ TEST(WinMidiDriverOutputs, AJackOutputReceivesWhatTheDeviceSends)
     WinMidiOutputDevice* keys = driver.getOutputs()[0];
     ASSERT_TRUE(keys->open());
     ASSERT_TRUE(keys->start());
+    // The program's cycle starts have settled, as they have once it has
+    // played for a moment: a time then maps onto a frame the same way from
+    // one cycle to the next.
+    const uint32_t started = receiver.frameTime();
+    const uint32_t settled = 2 * OV::HAF::JackCycleClock::kSettlingCycles * testing_support::JackTestServer::kPeriod;
+    for (int i = 0; i < 1000 && receiver.frameTime() - started < settled; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EventBuffer events;
     // Far enough ahead that a busy machine cannot make them late: each goes
     // out on the frame its time gives.
