@@ -110,6 +110,9 @@ public:
     virtual EndpointResult getCurrentPadding(uint32_t* frames) = 0;
     virtual EndpointResult getBuffer(uint32_t frames, uint8_t** data) = 0;
     virtual EndpointResult releaseBuffer(uint32_t frames, uint32_t flags) = 0;
+    // Periods a render stream had to play as silence because no packet was
+    // ready in time, since it was opened: the program's own xruns.
+    virtual uint64_t latePeriods() const = 0;
 
     // Capture: the next packet in whole.
     virtual EndpointResult getNextPacketSize(uint32_t* frames) = 0;

@@ -422,6 +422,7 @@ void DesktopEndpointStream::run()
         if (closing_.load())
             return;
         running_.store(true);
+        playedSinceStart_ = false;
         // What a capture stream gathered while it was stopped is stale.
         if (!isRender())
             pa_simple_flush(server_, &error);
@@ -462,8 +463,12 @@ void DesktopEndpointStream::renderPeriod()
     if (played > 0)
         std::memcpy(period_.data(), data, played * frameBytes);
     std::memset(period_.data() + played * frameBytes, 0, (periodFrames_ - played) * frameBytes);
-    if (ready)
+    if (ready) {
         ring_.pop();
+        playedSinceStart_ = true;
+    } else if (playedSinceStart_ && runRequested_.load()) {
+        latePeriods_.fetch_add(1, std::memory_order_relaxed);
+    }
     event_->set();
     int error = 0;
     if (pa_simple_write(server_, period_.data(), period_.size(), &error) < 0) {

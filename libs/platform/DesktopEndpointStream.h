@@ -59,6 +59,7 @@ public:
     EndpointResult getCurrentPadding(uint32_t* frames) override;
     EndpointResult getBuffer(uint32_t frames, uint8_t** data) override;
     EndpointResult releaseBuffer(uint32_t frames, uint32_t flags) override;
+    uint64_t latePeriods() const override { return latePeriods_.load(std::memory_order_relaxed); }
     EndpointResult getNextPacketSize(uint32_t* frames) override;
     EndpointResult getCaptureBuffer(uint8_t** data, uint32_t* frames, uint32_t* flags,
                                     uint64_t* devicePosition) override;
@@ -99,6 +100,10 @@ private:
     Event wake_;
     std::atomic<bool> invalidated_{false};
     std::atomic<bool> overflowed_{false};
+    std::atomic<uint64_t> latePeriods_{0};
+    // A packet was played since the stream started: silence before the
+    // first is the start, not a late period.
+    bool playedSinceStart_ = false;
     std::thread thread_;
 };
 

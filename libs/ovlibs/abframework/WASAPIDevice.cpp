@@ -81,8 +81,8 @@ WASAPIDevice::WASAPIDevice(BaseDriver* driver, Endpoints group)
     : AudioDeviceOS<std::string>(driver), exclusive_(group.front()->exclusive), system_(group.front()->device),
       name_(group.front()->adapterName),
       thread_([this] { stopFromThread(); }, [this] { return isRunning(); },
-              [this](uint64_t input, uint64_t output) { processBuffer(input, output); }, inputBlock_, outputBlock_,
-              inputs_, outputs_)
+              [this](uint64_t input, uint64_t output) { processBuffer(input, output); },
+              [this] { getEngine()->deviceOverloaded(this); }, inputBlock_, outputBlock_, inputs_, outputs_)
 {
     for (auto& endpoint : group)
         (endpoint->isCapture ? inputs_ : outputs_).push_back(std::move(endpoint));

@@ -89,6 +89,8 @@ struct WASAPIEndpoint {
     std::atomic<uint32_t> status{kStatusFailed};
     const bool exclusive;
     std::unique_ptr<platform::audio::EndpointStream> client;
+    // The client's late periods the audio thread has reported.
+    uint64_t latePeriodsSeen = 0;
     // The render or capture side of the client is open.
     bool serviceOpen = false;
     // Stable while the stream is started.

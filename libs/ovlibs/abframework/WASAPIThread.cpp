@@ -12,10 +12,11 @@ namespace OV::HAF {
 using platform::audio::EndpointResult;
 
 WASAPIThread::WASAPIThread(std::function<void()> stopFromThread, std::function<bool()> isRunning,
-                           std::function<void(uint64_t, uint64_t)> processBuffer, AB::AudioBlock& input,
-                           AB::AudioBlock& output, Endpoints& inputs, Endpoints& outputs)
+                           std::function<void(uint64_t, uint64_t)> processBuffer, std::function<void()> overloaded,
+                           AB::AudioBlock& input, AB::AudioBlock& output, Endpoints& inputs, Endpoints& outputs)
     : stopFromThread_(std::move(stopFromThread)), isRunning_(std::move(isRunning)),
-      processBuffer_(std::move(processBuffer)), input_(input), output_(output), inputs_(inputs), outputs_(outputs)
+      processBuffer_(std::move(processBuffer)), overloaded_(std::move(overloaded)), input_(input), output_(output),
+      inputs_(inputs), outputs_(outputs)
 {
 }
 
@@ -110,6 +111,12 @@ void WASAPIThread::processEndpoints(Endpoints& endpoints, bool isInput, bool& da
                 readCapture(*endpoint, firstChannel, channels, result);
             else
                 writeRender(*endpoint, firstChannel, channels, result);
+            if (!isInput) {
+                const uint64_t late = endpoint->client->latePeriods();
+                if (late > endpoint->latePeriodsSeen && overloaded_)
+                    overloaded_();
+                endpoint->latePeriodsSeen = late;
+            }
             if (result == EndpointResult::Ok) {
                 data = true;
             } else if (result == EndpointResult::DeviceInvalidated) {

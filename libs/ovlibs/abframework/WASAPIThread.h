@@ -31,9 +31,11 @@ class WASAPIThread {
 public:
     using Endpoints = std::vector<std::unique_ptr<WASAPIEndpoint>>;
 
+    // `overloaded` is told when a render stream played a period as silence
+    // because the program's packet came late.
     WASAPIThread(std::function<void()> stopFromThread, std::function<bool()> isRunning,
-                 std::function<void(uint64_t, uint64_t)> processBuffer, AB::AudioBlock& input, AB::AudioBlock& output,
-                 Endpoints& inputs, Endpoints& outputs);
+                 std::function<void(uint64_t, uint64_t)> processBuffer, std::function<void()> overloaded,
+                 AB::AudioBlock& input, AB::AudioBlock& output, Endpoints& inputs, Endpoints& outputs);
     ~WASAPIThread();
     WASAPIThread(const WASAPIThread&) = delete;
     WASAPIThread& operator=(const WASAPIThread&) = delete;
@@ -68,6 +70,7 @@ private:
     const std::function<void()> stopFromThread_;
     const std::function<bool()> isRunning_;
     const std::function<void(uint64_t, uint64_t)> processBuffer_;
+    const std::function<void()> overloaded_;
     AB::AudioBlock& input_;
     AB::AudioBlock& output_;
     Endpoints& inputs_;

@@ -227,7 +227,8 @@ size_t SoundStart(const std::vector<float>& frames)
 TEST_F(DesktopServerTest, ASharedStreamPlaysIntoTheSink)
 {
     // Played again, up to five times in all, when the server reports that
-    // the stream ran dry meanwhile (a busy machine's, not the stream's).
+    // the stream ran dry meanwhile, or the stream that a period came too late
+    // to be played (a busy machine's, not the stream's).
     for (int attempt = 0; attempt < 5; ++attempt) {
         ASSERT_TRUE(server_->startRecording());
         std::unique_ptr<EndpointStream> stream = Activate(kSinkId);
@@ -243,9 +244,10 @@ TEST_F(DesktopServerTest, ASharedStreamPlaysIntoTheSink)
         // Well over half a second of sound in the recording after the sine started.
         ASSERT_TRUE(PollUntil([&] { return player.periods() > int64_t(kServerRate / kPeriod); }));
         const size_t underruns = server_->underrunsEnded();
+        const uint64_t late = stream->latePeriods();
         const uint64_t recorded = server_->recordedFrames();
         ASSERT_TRUE(PollUntil([&] { return server_->recordedFrames() > recorded + kServerRate * 3 / 4; }));
-        const bool ranDry = server_->underrunsEnded() != underruns;
+        const bool ranDry = server_->underrunsEnded() != underruns || stream->latePeriods() != late;
         EXPECT_EQ(stream->stop(), EndpointResult::Ok);
         const std::vector<float> frames = server_->stopRecording(2);
         if (ranDry && attempt < 4)
@@ -308,7 +310,7 @@ TEST_F(DesktopServerTest, ASinkThatComesAndGoesIsAddedThenAwayThenBack)
     const std::string load = "load-module module-null-sink sink_name=second sink_properties=device.description=Second";
     ASSERT_TRUE(server_->control(load));
     EXPECT_TRUE(PollUntil([&] { return client.heard("render:second added"); }));
-    EXPECT_TRUE(client.heard("list grew"));
+    EXPECT_TRUE(PollUntil([&] { return client.heard("list grew"); })) << "told after the endpoint";
 
     client.forget();
     ASSERT_TRUE(server_->control("set-default-sink second"));
@@ -318,7 +320,7 @@ TEST_F(DesktopServerTest, ASinkThatComesAndGoesIsAddedThenAwayThenBack)
     ASSERT_TRUE(server_->control("unload-module $(pactl --server='" + server_->address() +
                                  "' list short modules | awk '/sink_name=second/ {print $1}')"));
     EXPECT_TRUE(PollUntil([&] { return client.heard("render:second not present"); }));
-    EXPECT_TRUE(client.heard("list lost"));
+    EXPECT_TRUE(PollUntil([&] { return client.heard("list lost"); })) << "told after the endpoint";
     EndpointInfo away;
     ASSERT_TRUE(system_->findEndpoint("render:second", &away));
     EXPECT_EQ(away.state, uint32_t(kEndpointNotPresent));

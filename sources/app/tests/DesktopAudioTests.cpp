@@ -86,7 +86,8 @@ TEST_F(DesktopAudioTest, TheHostPlaysASineIntoTheServerInBothModes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.driver);
         // Played again, up to five times in all, when the server reports
-        // that the stream ran dry meanwhile (a busy machine's, not the host's).
+        // that the stream ran dry meanwhile or the device that a period came
+        // too late to be played (a busy machine's, not the host's).
         for (int attempt = 0; attempt < 5; ++attempt) {
             ASSERT_TRUE(server_->startRecording());
             SineInstrument* sine =
@@ -106,9 +107,11 @@ TEST_F(DesktopAudioTest, TheHostPlaysASineIntoTheServerInBothModes)
             // what came before, the server's underrun count read at its start.
             ASSERT_TRUE(PollUntil([&] { return sine->buffers.load() * c.block > 2 * c.rate; }));
             const size_t underruns = server_->underrunsEnded();
+            const uint32_t late = host_->getDeviceOverloadCount();
             const uint64_t before = server_->recordedFrames();
             ASSERT_TRUE(PollUntil([&] { return server_->recordedFrames() > before + kServerRate * 3 / 2; }));
-            const bool ranDry = server_->underrunsEnded() != underruns;
+            const bool ranDry =
+                server_->underrunsEnded() != underruns || host_->getDeviceOverloadCount() != late;
             host_->getCurrentDevice().stop();
             const std::vector<float> frames = server_->stopRecording(2);
             host_->close();

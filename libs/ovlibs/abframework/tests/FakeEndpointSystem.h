@@ -73,6 +73,7 @@ public:
     ~FakeStream() override;
 
     bool offersSharedPeriods() override { return endpoint_.sharedPeriods; }
+    uint64_t latePeriods() const override { return 0; }
     EndpointResult getMixFormat(EndpointFormat* format) override { return *format = endpoint_.mix, EndpointResult::Ok; }
     EndpointResult getDeviceFormat(EndpointFormat* format) override
     {
