@@ -6,6 +6,7 @@
 #include "engine/core/BEngineGuards.h"
 #include "engine/core/BSampleEditScope.h"
 #include "engine/core/SampleEditOperations.h"
+#include "engine/core/ZoneRef.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -28,19 +29,6 @@
 namespace sample_edit {
 
 std::atomic<const BEngine::SampleEditIO*> installedIO{nullptr};
-
-struct ZoneRef {
-    BProgram* program = nullptr;
-    BZone* zone = nullptr;
-};
-
-ZoneRef FindZone(const BEngine& engine, int32_t programIndex, int32_t zoneIndex)
-{
-    ZoneRef ref;
-    ref.program = engine.GetProgram(programIndex);
-    ref.zone = ref.program != nullptr ? ref.program->GetZone(zoneIndex) : nullptr;
-    return ref;
-}
 
 // True when the user goes on; only the first mismatch is asked about.
 bool ConfirmPasteMismatch(const BSample& target, const BSample& clip)
@@ -134,7 +122,7 @@ const BEngine::SampleEditIO* BEngine::GetSampleEditIO()
 
 int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation)
 {
-    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
     BZone& zone = *ref.zone;
@@ -167,7 +155,7 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
     std::unique_ptr<BSample> clip = sample_edit::ReadClipboardSample();
     if (clip == nullptr)
         return false;
-    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return false;
     BZone& zone = *ref.zone;
@@ -215,7 +203,7 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
 
 int32_t BEngine::CopySampleSelection(int32_t programIndex, int32_t zoneIndex)
 {
-    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
     BZone& zone = *ref.zone;
@@ -239,7 +227,7 @@ int32_t BEngine::DuplicateSampleSelection(int32_t programIndex, int32_t zoneInde
 {
     if (CopySampleSelection(programIndex, zoneIndex) != 0)
         return -1;
-    BZone& zone = *sample_edit::FindZone(*this, programIndex, zoneIndex).zone;
+    BZone& zone = *FindZone(*this, programIndex, zoneIndex).zone;
     zone.editCursor = zone.editSelectionStart + zone.editSelectionLength;
     zone.editSelectionLength = 0;
     return PasteIntoSample(programIndex, zoneIndex, true) ? 0 : -1;
@@ -335,7 +323,7 @@ void BEngine::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
 int32_t BEngine::GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, std::vector<std::string>& names)
 {
     names.clear();
-    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->editHistory == nullptr)
         return 0;
     const BSampleEditHistory& history = *ref.zone->editHistory;
@@ -346,7 +334,7 @@ int32_t BEngine::GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, s
 
 void BEngine::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int32_t step)
 {
-    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->editHistory == nullptr || !ref.zone->HasSample())
         return;
     BZone& zone = *ref.zone;
@@ -401,13 +389,13 @@ void BEngine::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int
 
 bool BEngine::IsZoneOnEditTab(int32_t programIndex, int32_t zoneIndex) const
 {
-    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     return ref.zone != nullptr && ref.zone->curEditorTab == 3;
 }
 
 int32_t BEngine::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex)
 {
-    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
     // The display's cached reads may hold the file's old frames.
@@ -430,7 +418,7 @@ int32_t BEngine::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex)
 
 int32_t BEngine::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool flaggedOnly)
 {
-    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample() || ref.zone->slices.empty())
         return -1;
     EditLock lock(*this, BBank::SlotOfProgram(programIndex));
@@ -518,7 +506,7 @@ int32_t BEngine::ReapplyDFDSettings(const BPath& samplePath, int32_t programInde
 
 bool BEngine::ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath)
 {
-    const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || samplePath.IsEmpty())
         return false;
     EditLock lock(*this, BBank::SlotOfProgram(programIndex));

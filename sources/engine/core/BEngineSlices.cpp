@@ -3,40 +3,21 @@
 // table reaches the audio thread whole, between two blocks.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/ZoneRef.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/ZonePositions.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using Slices = SliceTable;
-
-struct ZoneRef {
-    BProgram* program = nullptr;
-    BZone* zone = nullptr;
-};
-
-// The zone when it exists and has a sample; everything here leaves
-// sample-less zones alone.
-ZoneRef FindSampledZone(const BEngine& engine, int32_t programIndex, int32_t zoneIndex)
-{
-    ZoneRef ref;
-    BProgram* program = engine.GetProgram(programIndex);
-    if (program == nullptr)
-        return ref;
-    BZone* zone = program->GetZone(zoneIndex);
-    if (zone == nullptr || !zone->HasSample())
-        return ref;
-    ref.program = program;
-    ref.zone = zone;
-    return ref;
-}
 
 int64_t WindowEnd(const BZone& zone)
 {
@@ -315,23 +296,6 @@ void BEngine::ToggleSliceMute(int32_t programIndex, int32_t zoneIndex, int32_t s
 
 namespace {
 
-// The nearest slice position to `frames`, the first of equal distances
-// winning; false without slices.
-bool SnapToSlice(const BZone& zone, int64_t frames, int32_t& snapped)
-{
-    bool found = false;
-    int64_t best = 0;
-    for (const BZone::Slice& slice : zone.slices) {
-        const int64_t distance = std::llabs(int64_t{slice.position} - frames);
-        if (!found || distance < best) {
-            found = true;
-            best = distance;
-            snapped = slice.position;
-        }
-    }
-    return found;
-}
-
 // One editor marker counted from `origin` (the selection start for its
 // length). Snapping on a grid moves it to the nearest slice, or leaves it
 // when the zone has none.
@@ -341,9 +305,8 @@ void SetEditorMarker(BZone& zone, int32_t& marker, int64_t origin, int32_t frame
         marker = frames;
         return;
     }
-    int32_t snapped = 0;
-    if (SnapToSlice(zone, origin + frames, snapped))
-        marker = static_cast<int32_t>(snapped - origin);
+    if (const std::optional<int32_t> snapped = NearestSlice(zone, origin + frames))
+        marker = static_cast<int32_t>(*snapped - origin);
 }
 
 } // namespace
@@ -379,7 +342,7 @@ int32_t BEngine::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t 
     const double totalBeats = double(perBar) * bars + beats + ticks / 1000.0;
     const int32_t rate = zone.GetSample()->info.sampleRate > 0 ? zone.GetSample()->info.sampleRate : 44100;
     const int64_t frames = zone.GetSample()->info.frameCount;
-    const int64_t start = std::clamp<int64_t>(zone.sampleStart, 0, std::max<int64_t>(0, frames - 4));
+    const int64_t start = std::clamp<int64_t>(zone.sampleStart, 0, std::max<int64_t>(0, frames - kMinSampleWindow));
     const int64_t room = frames - start;
     float tempo = GetZoneTempoOf(zone);
     if (!(tempo > 0.0f) || !std::isfinite(tempo))
@@ -390,7 +353,8 @@ int32_t BEngine::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t 
         zone.tempoScaling *= 2.0f;
         length *= 0.5;
     }
-    const int64_t window = std::clamp<int64_t>(std::llround(std::min(length, double(room))), 4, std::max<int64_t>(4, room));
+    const int64_t window = std::clamp<int64_t>(std::llround(std::min(length, double(room))), kMinSampleWindow,
+                                               std::max<int64_t>(kMinSampleWindow, room));
     zone.sampleEnd = static_cast<int32_t>(std::min<int64_t>(0, start + window - frames));
     RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
     return 0;

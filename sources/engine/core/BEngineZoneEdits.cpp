@@ -6,17 +6,15 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/ZonePositions.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
 
 namespace {
-
-constexpr int32_t kMinWindow = 4;
 
 // 0 for a negative x, else min(x, m): a negative limit wins over x.
 int16_t ClampFade(int32_t x, int32_t m)
@@ -38,37 +36,12 @@ int64_t SampleLength(const BZone& zone)
     return zone.GetSample() != nullptr ? zone.GetSample()->info.frameCount : 0;
 }
 
-// The slice position nearest to `target`; on a tie the first wins.
-int64_t NearestSlice(const BZone& zone, int64_t target)
+// The slice nearest to `target` when the zone snaps to its grid, else the target.
+int64_t SnapToGrid(const BZone& zone, int64_t target)
 {
-    int64_t best = zone.slices.front().position;
-    for (const BZone::Slice& slice : zone.slices) {
-        if (std::llabs(slice.position - target) < std::llabs(best - target))
-            best = slice.position;
-    }
-    return best;
-}
-
-bool SnapsToSlices(const BZone& zone)
-{
-    return zone.gridMode != 0 && !zone.slices.empty();
-}
-
-int32_t ClampStart(int64_t start, int64_t length, int32_t endOffset)
-{
-    start = std::max<int64_t>(start, 0);
-    if (start + kMinWindow >= length + endOffset)
-        start = length + endOffset - kMinWindow;
-    // Under 4 frames there is no room to move: the start stays 0.
-    return static_cast<int32_t>(std::max<int64_t>(start, 0));
-}
-
-int32_t ClampEnd(int64_t end, int64_t length, int32_t start)
-{
-    end = std::min<int64_t>(end, 0);
-    if (length + end < int64_t{start} + kMinWindow)
-        end = int64_t{start} + kMinWindow - length;
-    return static_cast<int32_t>(std::clamp<int64_t>(end, std::numeric_limits<int32_t>::min(), 0));
+    if (zone.gridMode == 0)
+        return target;
+    return NearestSlice(zone, target).value_or(target);
 }
 
 // Keeps the groups' zone counts and current zones true to the move.
@@ -313,10 +286,8 @@ int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int
     if (zone == nullptr || !zone->HasSample())
         return -1;
     const int64_t length = SampleLength(*zone);
-    int64_t wanted = start;
-    if (snap && SnapsToSlices(*zone))
-        wanted = NearestSlice(*zone, wanted);
-    const auto store = [&] { zone->sampleStart = ClampStart(wanted, length, zone->sampleEnd); };
+    const int64_t wanted = snap ? SnapToGrid(*zone, start) : start;
+    const auto store = [&] { zone->sampleStart = ClampSampleStart(wanted, length, zone->sampleEnd); };
     ChangeRegion(*this, programIndex, *program, *zone, noReload, store);
     return 0;
 }
@@ -329,10 +300,8 @@ int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32
     if (zone == nullptr || !zone->HasSample())
         return -1;
     const int64_t length = SampleLength(*zone);
-    int64_t wanted = endOffset;
-    if (snap && SnapsToSlices(*zone))
-        wanted = NearestSlice(*zone, length + wanted) - length;
-    const auto store = [&] { zone->sampleEnd = ClampEnd(wanted, length, zone->sampleStart); };
+    const int64_t wanted = snap ? SnapToGrid(*zone, length + endOffset) - length : endOffset;
+    const auto store = [&] { zone->sampleEnd = ClampSampleEnd(wanted, length, zone->sampleStart); };
     ChangeRegion(*this, programIndex, *program, *zone, noReload, store);
     return 0;
 }

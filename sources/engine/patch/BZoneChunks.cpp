@@ -6,6 +6,7 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/ZonePositions.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr uint16_t kLoopArrayChunkId = 57;
 constexpr uint16_t kSampleChunkId = 53;
 constexpr int32_t kGridModeTable[] = {BZone::kGridNone, BZone::kGridFixed, BZone::kGridAuto};
-// Frames kept between the sample window's start and end.
-constexpr int32_t kMinWindow = 4;
 
 const boost::posix_time::ptime& Epoch()
 {
@@ -461,15 +460,8 @@ void BZone::FitSampleRange(int64_t length)
 {
     if (length < 0)
         length = sample != nullptr ? sample->info.frameCount : 0;
-    if (sampleStart < 0)
-        sampleStart = 0;
-    // The end offset counts back from the last frame: never past it.
-    if (sampleEnd > 0)
-        sampleEnd = 0;
-    if (int64_t{sampleStart} + kMinWindow >= length + sampleEnd)
-        sampleStart = static_cast<int32_t>(std::max<int64_t>(0, length + sampleEnd - kMinWindow));
-    if (length + sampleEnd < int64_t{sampleStart} + kMinWindow)
-        sampleEnd = static_cast<int32_t>(int64_t{sampleStart} - length + kMinWindow);
+    sampleStart = ClampSampleStart(sampleStart, length, std::min(sampleEnd, 0));
+    sampleEnd = ClampSampleEnd(sampleEnd, length, sampleStart);
 }
 
 void BZone::OnAfterRead(uint16_t, PatchStreamContext* context)

@@ -21,6 +21,7 @@
 #include "formats/files/BFile.h"
 #include "formats/files/UserFolders.h"
 #include "formats/patch/HostStateIO.h"
+#include "formats/patch/LoadPatch.h"
 #include "formats/samples/SampleEditIO.h"
 #include "formats/samples/SampleFileWriter.h"
 #include "platform/Clipboard.h"
@@ -455,6 +456,29 @@ TEST_F(SampleEdit, CropDeleteAndCutRemoveFramesAndRecordTheirRanges)
     Select(z, 10, 0);
     EXPECT_EQ(engine->CopySampleSelection(0, z), -1);
     EXPECT_EQ(Zone(z).editHistory, nullptr);
+    EXPECT_TRUE(messages_.empty());
+}
+
+// A sample shorter than the window of 4 frames: its window is the whole
+// sample, in the editor and in the instrument read back alike.
+TEST_F(SampleEdit, ACropToTwoFramesKeepsTheWindowInsideTheSampleThroughASave)
+{
+    const auto ramp = [](int32_t f, int32_t) { return float(f) / 16.0f; };
+    const int32_t z = AddZone(WriteWav("short.wav", 1, 10, 2, ramp));
+    Select(z, 3, 2);
+    ASSERT_EQ(engine->CropSample(0, z), 0);
+    ASSERT_EQ(ReadBack(Zone(z).GetSample()->path)->info.frameCount, 2);
+    EXPECT_EQ(Zone(z).sampleStart, 0);
+    EXPECT_EQ(Zone(z).sampleEnd, 0);
+    Save(*engine, "short.qzi", 0, 0);
+
+    BInstrument reread(nullptr);
+    ASSERT_EQ(LoadPatch(&reread, 0, -1, PathOf("short.qzi"), true, false, false, false, false, nullptr), kLoadOk);
+    const BZone& zone = *reread.GetProgram(0)->GetZone(0);
+    ASSERT_NE(zone.GetSample(), nullptr);
+    EXPECT_EQ(zone.GetSample()->info.frameCount, 2);
+    EXPECT_EQ(zone.sampleStart, 0);
+    EXPECT_EQ(zone.sampleEnd, 0);
     EXPECT_TRUE(messages_.empty());
 }
 
