@@ -57,6 +57,7 @@ class BProgram;
 class BRenderThreadArea;
 struct BResamplePosition;
 struct BChannelBuffer;
+class BLoopArray;
 class BSample;
 class BVoiceLimit;
 class BZone;
@@ -1029,12 +1030,15 @@ public:
     // Sample files are read and written by the file layer, which installs
     // these; until it has, edits do not open.
     struct SampleEditIO {
-        // The file whole into `copy` as plain frames in memory.
-        bool (*readSampleFile)(const BPath& path, BSample& copy);
+        // The file whole into `copy` as plain frames in memory; `fileLoops`
+        // (may be null) gets the loops the file holds.
+        bool (*readSampleFile)(const BPath& path, BSample& copy, BLoopArray* fileLoops);
         // A WAV image (the clipboard's) likewise.
         bool (*readSampleImage)(const uint8_t* bytes, size_t size, BSample& copy);
-        // The frames of `copy` as a WAV file at `path` (created or replaced).
-        bool (*writeSampleFile)(const BPath& path, const BSample& copy);
+        // The frames of `copy` with its root key and the loops (may be null) as
+        // a WAV file at `path`, which appears only once it is whole; false
+        // (nothing written) when `path` exists.
+        bool (*writeSampleFile)(const BPath& path, const BSample& copy, const BLoopArray* loops);
         // Frames first .. first + count - 1 of `copy` as a WAV image.
         bool (*writeSampleImage)(const BSample& copy, int64_t first, int64_t count, std::vector<uint8_t>& out);
     };

@@ -7,7 +7,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "formats/codec/CompressedSampleFormat.h"
-#include "formats/files/BFile.h"
+#include "formats/files/BStagedFile.h"
 #include "gp/MessageBox.h"
 
 #include <cctype>
@@ -77,7 +77,7 @@ BPath BSampleEditScope::MakeEditedPath(const BPath& original)
         BPath candidate = folder;
         if (!candidate.Append(BPath((stem + suffix).c_str(), false)))
             return BPath();
-        if (!candidate.Exists())
+        if (!candidate.Exists() && !BStagedFile::TemporaryPathOf(candidate).Exists())
             return candidate;
     }
     return BPath();
@@ -106,19 +106,13 @@ BSampleEditScope::BSampleEditScope(BEngine& engine, int32_t programIndex, int32_
     target_ = MakeEditedPath(sample->path);
     if (target_.IsEmpty())
         return;
-    // Reserving the name now tells a write-protected folder before anything
-    // is changed.
-    {
-        BFile reserve;
-        if (reserve.Open(target_, true, true, BFileBase::kAnyType, nullptr, nullptr) != 0)
-            return;
-        reserve.Close();
-    }
-    auto copy = std::make_unique<BSample>(sample->path, sample->sampleType);
-    if (!io->readSampleFile(sample->path, *copy) || !copy->HasFramesInMemory()) {
-        target_.DeleteFile();
+    // A trial write now tells a write-protected folder before anything is
+    // changed; it leaves nothing behind.
+    if (!BStagedFile(target_, false).Open())
         return;
-    }
+    auto copy = std::make_unique<BSample>(sample->path, sample->sampleType);
+    if (!io->readSampleFile(sample->path, *copy, &fileLoops_) || !copy->HasFramesInMemory())
+        return;
     copy_ = std::move(copy);
 }
 
@@ -138,10 +132,7 @@ void BSampleEditScope::SetShift(int32_t index, int32_t position, int32_t count)
 
 void BSampleEditScope::Abandon()
 {
-    if (!IsOpen())
-        return;
     closed_ = true;
-    target_.DeleteFile();
 }
 
 bool BSampleEditScope::Close()
@@ -153,8 +144,9 @@ bool BSampleEditScope::Close()
     BProgram* program = engine_.GetProgram(programIndex_);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex_) : nullptr;
     BSamplePoolItem* before = zone != nullptr ? zone->GetSample() : nullptr;
-    if (io == nullptr || before == nullptr || !io->writeSampleFile(target_, *copy_)) {
-        target_.DeleteFile();
+    fileLoops_.ShiftPositions(shifts_[0][0], shifts_[0][1]);
+    fileLoops_.ShiftPositions(shifts_[1][0], shifts_[1][1]);
+    if (io == nullptr || before == nullptr || !io->writeSampleFile(target_, *copy_, &fileLoops_)) {
         ShowEditFailed();
         return false;
     }

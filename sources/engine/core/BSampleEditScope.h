@@ -1,10 +1,12 @@
 #pragma once
 // One destructive edit of a zone's sample: opening reads the sample file whole
-// into a writable copy and reserves the file the edit will become; closing
-// writes the copy there, moves the zone's loops by the edit's frame shifts,
-// points the zone at the new file and records the version in its history.
-// A scope that could not open changes nothing.
+// into a writable copy, with the file's loops, and chooses the name the edit
+// will become; closing writes the copy there (the name appears only with the
+// whole file), moves the zone's and the file's loops by the edit's frame
+// shifts, points the zone at the new file and records the version in its
+// history. A scope that could not open changes nothing.
 
+#include "engine/patch/BLoop.h"
 #include "formats/files/BPath.h"
 
 #include <cstdint>
@@ -29,7 +31,7 @@ public:
     // Shift 0 or 1: frames inserted (count > 0) before or removed (count < 0)
     // from `position`.
     void SetShift(int32_t index, int32_t position, int32_t count);
-    // Ends the scope without a change; the reserved file goes.
+    // Ends the scope without a change.
     void Abandon();
     // True when the zone now plays the edited file; on failure the zone is as
     // it was and the user is told.
@@ -44,7 +46,8 @@ public:
         if (!told_)
             ShowEditFailed();
     }
-    // A path beside `original` that does not exist yet, ending in "wav".
+    // A path beside `original` that does not exist yet, nor is being
+    // written, ending in "wav".
     static BPath MakeEditedPath(const BPath& original);
 
 private:
@@ -52,6 +55,8 @@ private:
     int32_t programIndex_;
     int32_t zoneIndex_;
     std::unique_ptr<BSample> copy_;
+    // What the file says of its loops, carried into the version.
+    BLoopArray fileLoops_;
     BPath target_;
     int32_t kind_ = 0;
     int32_t shifts_[2][2] = {};

@@ -1,4 +1,5 @@
 #include "engine/patch/BLoop.h"
+#include "engine/patch/ZonePositions.h"
 
 #include "formats/serialization/BSerError.h"
 #include "gp/Stream.h"
@@ -111,4 +112,26 @@ int32_t BLoopArray::Reset()
     SetLoopCount(0);
     SetGlobalTune(1.0f);
     return BLoop::kVersion;
+}
+
+void BLoopArray::ShiftPositions(int32_t position, int32_t delta)
+{
+    if (delta == 0)
+        return;
+    const auto follow = [&](int64_t x) { return FollowFrameShift(x, position, delta); };
+    for (int32_t i = 0; i < kLoopCount; ++i) {
+        BLoop& loop = *GetLoop(i);
+        if (loop.mode < 2)
+            continue;
+        const int64_t start = follow(loop.start);
+        const int64_t end = follow(int64_t{loop.start} + loop.length);
+        if (start == end) {
+            loop.mode = BLoop::kModeNone;
+        } else {
+            loop.start = int32_t(start);
+            loop.length = int32_t(end - start);
+        }
+        loop.liveStart = loop.start;
+        loop.liveLength = loop.length;
+    }
 }

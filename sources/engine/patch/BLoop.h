@@ -75,6 +75,11 @@ public:
     float GetGlobalTune() const { return records[0].tune; }
     void SetGlobalTune(float value) { records[0].tune = value; }
 
+    // Frames inserted (delta > 0) before or removed (delta < 0) from
+    // `position` on: looping loops follow their frames, a loop left without
+    // frames is switched off.
+    void ShiftPositions(int32_t position, int32_t delta);
+
     // Loop 0..7; null for any other index.
     BLoop* GetLoop(int index) { return index >= 0 && index < kLoopCount ? &records[1 + index] : nullptr; }
     const BLoop* GetLoop(int index) const

@@ -2,6 +2,7 @@
 
 #include "engine/patch/BSampleEditHistory.h"
 #include "engine/patch/BSamplePool.h"
+#include "engine/patch/ZonePositions.h"
 
 #include <algorithm>
 
@@ -72,27 +73,8 @@ void BZone::ShiftPositions(int32_t position, int32_t delta, int64_t length)
     const int64_t a = position;
     const int64_t b = delta;
     const int64_t removedEnd = a - b;
-    // A position inside a removed range goes to the first frame after it first.
-    const auto follow = [&](int64_t x) {
-        if (b < 0 && x >= a && x < removedEnd)
-            x = removedEnd;
-        return x >= a ? x + b : x;
-    };
-    for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i) {
-        BLoop& loop = *loops.GetLoop(i);
-        if (loop.mode < 2)
-            continue;
-        const int64_t start = follow(loop.start);
-        const int64_t end = follow(int64_t{loop.start} + loop.length);
-        if (start == end) {
-            loop.mode = BLoop::kModeNone;
-        } else {
-            loop.start = int32_t(start);
-            loop.length = int32_t(end - start);
-        }
-        loop.liveStart = loop.start;
-        loop.liveLength = loop.length;
-    }
+    const auto follow = [&](int64_t x) { return FollowFrameShift(x, a, b); };
+    loops.ShiftPositions(position, delta);
     for (Slice& slice : slices)
         slice.position = int32_t(std::clamp<int64_t>(follow(slice.position), 0, std::max<int64_t>(length + b, 0)));
 

@@ -5,6 +5,7 @@
 #include "engine/core/BSampleEditScope.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
@@ -115,9 +116,12 @@ bool BZone::MakeSampleEditable(BEngine& engine, int32_t programIndex)
     const BEngine::SampleEditIO* io = BEngine::GetSampleEditIO();
     const BPath target = zone_editable_sample::EditableCopyPath(before->path);
     BSample copy(target, BSample::kFileWav);
+    // The copy keeps the loops its file holds; one that cannot be written
+    // leaves nothing under the target's name.
+    BLoopArray fileLoops;
+    before->ReadFileLoops(fileLoops);
     if (io == nullptr || io->writeSampleFile == nullptr || target.IsEmpty() ||
-        !zone_editable_sample::CopyFrames(*before, copy) || !io->writeSampleFile(target, copy)) {
-        target.DeleteFile();
+        !zone_editable_sample::CopyFrames(*before, copy) || !io->writeSampleFile(target, copy, &fileLoops)) {
         zone_editable_sample::ShowCouldNotWrite(target);
         return false;
     }

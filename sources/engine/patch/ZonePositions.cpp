@@ -6,6 +6,13 @@
 #include <cstdlib>
 #include <limits>
 
+int64_t FollowFrameShift(int64_t x, int64_t position, int64_t delta)
+{
+    if (delta < 0 && x >= position && x < position - delta)
+        x = position - delta;
+    return x >= position ? x + delta : x;
+}
+
 int32_t ClampSampleStart(int64_t start, int64_t length, int32_t endOffset)
 {
     start = std::max<int64_t>(start, 0);

@@ -1,12 +1,18 @@
 #pragma once
-// Positions inside a zone's sample that the loader and the editors share: the
-// sample window (a start frame and an end offset counted back from the last
-// frame) and the snapping of a marker to the nearest slice.
+// Positions inside a zone's sample that the loader and the editors share:
+// frames moved by an edit, the sample window (a start frame and an end offset
+// counted back from the last frame) and the snapping of a marker to the
+// nearest slice.
 
 #include <cstdint>
 #include <optional>
 
 class BZone;
+
+// Where frame `x` goes when `delta` frames are inserted before (delta > 0) or
+// removed from (delta < 0) `position` on; a removed frame goes to the first
+// frame after the removed range.
+int64_t FollowFrameShift(int64_t x, int64_t position, int64_t delta);
 
 // Frames kept between the sample window's start and end.
 constexpr int32_t kMinSampleWindow = 4;

@@ -12,6 +12,7 @@
 #include "formats/files/BMonolith.h"
 #include "formats/files/MonolithIndex.h"
 #include "formats/files/BPathFileTypes.h"
+#include "formats/files/BStagedFile.h"
 #include "formats/files/BinPatchData.h"
 #include "formats/patch/BGroupCompleteSer.h"
 #include "formats/serialization/BOVSRepository.h"
@@ -660,6 +661,12 @@ bool PatchSaver::ReplaceFileWithBytes(const std::filesystem::path& target, const
 {
     fs::path temp = target;
     temp += kTempSuffix;
+    // Listed while it exists: what a crash leaves goes at the next start-up.
+    BStagedFile::List(temp);
+    struct Unlisting {
+        const fs::path& path;
+        ~Unlisting() { BStagedFile::Unlist(path); }
+    } unlisting{temp};
     std::error_code ec;
     std::FILE* out = std::fopen(temp.c_str(), "wb");
     if (out == nullptr) {

@@ -1,9 +1,11 @@
 #include "formats/samples/SampleEditIO.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BFileMem.h"
+#include "formats/files/BStagedFile.h"
 #include "formats/samples/SampleFileReader.h"
 #include "formats/samples/SampleFileWriter.h"
 
@@ -35,22 +37,22 @@ bool InterleavedValues(const BSample& copy, int64_t first, int64_t count, std::v
 // WAV's 8-bit data is unsigned; 32-bit integer data was read as floats.
 int32_t WavFormatOf(int32_t formatCode) { return formatCode == 21 ? 1 : formatCode; }
 
-bool WriteFrames(BFileBase& file, const BSample& copy, int64_t first, int64_t count)
+bool WriteFrames(BFileBase& file, const BSample& copy, int64_t first, int64_t count, const BLoopArray* loops)
 {
     std::vector<float> values;
     if (!InterleavedValues(copy, first, count, values))
         return false;
     const int32_t rate = copy.info.sampleRate > 0 ? copy.info.sampleRate : 44100;
     return WriteWavFile(file, values.data(), copy.info.channelCount, count, rate, WavFormatOf(copy.info.formatCode),
-                        copy.info.rootKey) == 0;
+                        copy.info.rootKey, loops) == 0;
 }
 
-bool ReadFile(const BPath& path, BSample& copy)
+bool ReadFile(const BPath& path, BSample& copy, BLoopArray* fileLoops)
 {
     BFile file;
     if (file.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
         return false;
-    return ReadSampleForEditing(file, BSample::GetFileKindFromExtension(path.GetExtensionUpper()), copy);
+    return ReadSampleForEditing(file, BSample::GetFileKindFromExtension(path.GetExtensionUpper()), copy, fileLoops);
 }
 
 bool ReadImage(const uint8_t* bytes, size_t size, BSample& copy)
@@ -60,22 +62,20 @@ bool ReadImage(const uint8_t* bytes, size_t size, BSample& copy)
     BFileMem file;
     if (file.OpenMemory(bytes, uint32_t(size), false) != 0)
         return false;
-    return ReadSampleForEditing(file, BSample::kFileWav, copy);
+    return ReadSampleForEditing(file, BSample::kFileWav, copy, nullptr);
 }
 
-bool WriteFile(const BPath& path, const BSample& copy)
+bool WriteFile(const BPath& path, const BSample& copy, const BLoopArray* loops)
 {
-    BFile file;
-    if (file.Open(path, true, true, BFileBase::kAnyType, nullptr, nullptr) != 0)
-        return false;
-    const bool written = WriteFrames(file, copy, 0, copy.info.frameCount);
-    return file.Close() == 0 && written;
+    // A version never replaces a file: its name was free when it was chosen.
+    BStagedFile staged(path, false);
+    return staged.Open() && WriteFrames(staged.File(), copy, 0, copy.info.frameCount, loops) && staged.Commit();
 }
 
 bool WriteImage(const BSample& copy, int64_t first, int64_t count, std::vector<uint8_t>& out)
 {
     BFileMem file;
-    if (file.OpenMemory(nullptr, 0, true) != 0 || !WriteFrames(file, copy, first, count))
+    if (file.OpenMemory(nullptr, 0, true) != 0 || !WriteFrames(file, copy, first, count, nullptr))
         return false;
     out.assign(file.GetData(), file.GetData() + file.GetContentSize());
     return true;
@@ -85,10 +85,12 @@ const BEngine::SampleEditIO kSampleEditIO{&ReadFile, &ReadImage, &WriteFile, &Wr
 
 } // namespace sample_edit_io
 
-bool ReadSampleForEditing(BFileBase& file, int32_t type, BSample& copy)
+bool ReadSampleForEditing(BFileBase& file, int32_t type, BSample& copy, BLoopArray* fileLoops)
 {
+    if (fileLoops != nullptr)
+        fileLoops->Reset();
     BSampleInfo info;
-    if (ReadSampleFileInfo(info, file, type, nullptr) != kSampleLoaded)
+    if (ReadSampleFileInfo(info, file, type, fileLoops) != kSampleLoaded)
         return false;
     const int32_t bits = GetPlainSampleFormatBits(info.formatCode);
     if (bits == 0 || info.channelCount < 1 || info.frameCount < 0 ||

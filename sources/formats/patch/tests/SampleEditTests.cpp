@@ -659,6 +659,56 @@ TEST_F(SampleEdit, LoopsAreReadAgainFromTheFile)
     EXPECT_EQ(Zone(b).loops.GetLoop(0)->start, 7);
 }
 
+// What the file says of itself beyond its frames (its root key and loops)
+// goes into every version, the loops moved with the frames the edit moved.
+TEST_F(SampleEdit, VersionsKeepTheFilesRootKeyAndLoopsMovedByTheEdit)
+{
+    const struct {
+        const char* name;
+        int32_t start, length;
+        int32_t loopStart, loopLength;
+    } cases[] = {
+        {"fade-in", 600, 10, 100, 400},
+        {"delete", 0, 50, 50, 400},
+        {"crop", 20, 700, 80, 400},
+    };
+    int32_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BLoopArray fileLoops;
+        fileLoops.GetLoop(0)->mode = BLoop::kModeUntilEnd;
+        fileLoops.GetLoop(0)->start = 100;
+        fileLoops.GetLoop(0)->length = 400;
+        fileLoops.SetLoopCount(1);
+        std::vector<float> data(1000, 0.25f);
+        const BPath path = PathOf("rooted" + std::to_string(n++) + ".wav");
+        {
+            BFile file;
+            ASSERT_EQ(file.Open(path, true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+            ASSERT_EQ(WriteWavFile(file, data.data(), 1, 1000, 44100, 2, 48, &fileLoops), 0);
+        }
+        const int32_t z = AddZone(path);
+        Zone(z).loops.Reset();
+        Select(z, c.start, c.length);
+        if (std::string(c.name) == "fade-in")
+            ASSERT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleFadeIn), 0);
+        else if (std::string(c.name) == "delete")
+            ASSERT_EQ(engine->DeleteSampleSelection(0, z, false), 0);
+        else
+            ASSERT_EQ(engine->CropSample(0, z), 0);
+        ASSERT_NE(SamplePathText(z), path.ToString());
+
+        EXPECT_EQ(ReadBack(Zone(z).GetSample()->path)->info.rootKey, 48);
+        Zone(z).loops.Reset();
+        engine->ReadZoneLoopsFromFile(0, z);
+        const BLoop& loop = *Zone(z).loops.GetLoop(0);
+        EXPECT_NE(loop.mode, BLoop::kModeNone);
+        EXPECT_EQ(loop.start, c.loopStart);
+        EXPECT_EQ(loop.length, c.loopLength);
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(SampleEdit, EditTabAndViewResetFollowTheZone)
 {
     const int32_t z = AddZone(WriteWav("a.wav", 1, 1000, 2, TestSignal));
