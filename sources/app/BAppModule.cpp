@@ -4,6 +4,8 @@
 #include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parameters/ParameterNameRegistry.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/BStagedFile.h"
+#include "formats/files/BUndoBufferStore.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/SamplePoolLoader.h"
 #include "formats/serialization/BOVSRepository.h"
@@ -29,6 +31,12 @@ void BAppModule::Init(bool userSettings)
         LoadApplicationSettings(false);
     OV::UIA::InvokeInGuiThread::create();
     InstallSamplePoolLoader();
+    // Each run begins without the undo buffers and half-written files of the
+    // last one. Tools leave them: the program may be running beside them.
+    if (userSettings) {
+        PrepareUndoBufferFolder();
+        BStagedFile::RemoveStale();
+    }
     initialised_ = true;
 }
 
@@ -39,6 +47,7 @@ void BAppModule::Exit()
     initialised_ = false;
     OV::UIA::InvokeInGuiThread::destroy();
     if (userSettings_) {
+        BUndoBufferStore::Instance().Clear();
         SaveApplicationSettings();
         OV::GP::shutdownRegistry();
     }

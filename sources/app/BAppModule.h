@@ -1,8 +1,10 @@
 #pragma once
 // The application's libraries in their start-up order: file types, the sound
 // library with the application's item factory and the rack's state readers,
-// sample memory, the name registries, the user settings and the UI-thread job
-// queue. Exit undoes them in reverse and writes the settings back.
+// sample memory, the name registries, the user settings, the UI-thread job
+// queue, and the program's undo folder and half-written files cleaned. Exit
+// undoes them in reverse, removes the undo histories and writes the settings
+// back.
 
 class BAppModule {
 public:

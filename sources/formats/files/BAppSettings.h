@@ -128,6 +128,8 @@ class BPath;
     X(bufferSizeDFD, 196608, kNoLimitLow, kNoLimitHigh, true)                                                          \
     X(bufferSizeVoiceDFD, 0, kNoLimitLow, kNoLimitHigh, true)                                                          \
     X(interpQualityOffline, 3, 0, 3, true)                                                                             \
+    X(undoHistorySteps, 1000, 1, 1000000, true)                                                                        \
+    X(undoHistoryMegabytes, 2048, 1, 1048576, true)                                                                    \
     X(crashDumpMode, 0, kNoLimitLow, kNoLimitHigh, false)                                                              \
     X(saveDlgMode, 1, kNoLimitLow, kNoLimitHigh, true)                                                                 \
     X(defaultMinSliceDuration, 50, kNoLimitLow, kNoLimitHigh, true)                                                    \

@@ -1,10 +1,12 @@
 #include "formats/files/BUndoBufferStore.h"
 
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
 #include "formats/files/FolderOperations.h"
 #include "formats/files/UserFolders.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 namespace {
@@ -70,6 +72,8 @@ void PrepareUndoBufferFolder()
     if (folder.IsEmpty()) return;
     if (!folder.IsExistingFolder()) folder.CreateFolders(false);
     DeleteFolderContents(folder, false);
+    GetUndoTempPatchPath().DeleteFile();
+    GetUndoBufferTempPath().DeleteFile();
 }
 
 BUndoBufferStore& BUndoBufferStore::Instance()
@@ -166,6 +170,46 @@ void BUndoBufferStore::AddStep(const BPath& source, int32_t action, int32_t para
     source.DeleteFile();
     entry->steps.push_back(Step{action, parameter, value, offset, size});
     ++entry->position;
+    DropOldestBeyondBound(*entry);
+}
+
+void BUndoBufferStore::DropOldestBeyondBound(Entry& entry)
+{
+    const BAppSettings& settings = BAppSettings::Get();
+    const size_t maxSteps = static_cast<size_t>(std::max(1, settings.undoHistorySteps));
+    const int64_t maxBytes = int64_t{std::max(1, settings.undoHistoryMegabytes)} << 20;
+    // States dropped from the oldest on; the newest always stays.
+    int64_t bytes = KeptSize(entry);
+    size_t dropped = 0;
+    while (dropped < entry.steps.size() && (entry.steps.size() - dropped > maxSteps || bytes > maxBytes)) {
+        bytes -= dropped == 0 ? entry.baseSize : entry.steps[dropped - 1].size;
+        ++dropped;
+    }
+    if (dropped == 0) return;
+    const Step newBase = entry.steps[dropped - 1];
+    // The kept states move to the front of a new buffer file; when that
+    // fails the history stays as long as it was.
+    const BPath bufferPath = GetUndoBufferPath(entry.key);
+    const BPath copyPath = GetUndoBufferTempPath();
+    {
+        BFile buffer;
+        BFile copy;
+        if (!OpenForRead(buffer, bufferPath) || !OpenCreated(copy, copyPath)) return;
+        const bool copied = buffer.Seek(newBase.offset, kFileSeekBegin) == kFileOK &&
+                            copy.CopyBytesFrom(buffer, static_cast<uint64_t>(bytes));
+        if (copy.Close() != kFileOK || !copied) {
+            copyPath.DeleteFile();
+            return;
+        }
+    }
+    if (bufferPath.MoveFrom(copyPath) != kFileOK) {
+        copyPath.DeleteFile();
+        return;
+    }
+    entry.baseSize = newBase.size;
+    entry.steps.erase(entry.steps.begin(), entry.steps.begin() + static_cast<std::ptrdiff_t>(dropped));
+    for (Step& step : entry.steps) step.offset -= newBase.offset;
+    entry.position = std::max(0, entry.position - static_cast<int32_t>(dropped));
 }
 
 bool BUndoBufferStore::Restore(int32_t key, const BPath& target, int32_t delta)

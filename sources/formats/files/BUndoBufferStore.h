@@ -1,7 +1,8 @@
 #pragma once
 // Undo history of instruments on disk: each key (a program index) has one buffer
 // file holding its base state followed by one saved instrument per step. Offsets
-// and sizes live only here; the file has no header.
+// and sizes live only here; the file has no header. A history is bounded by
+// the settings "undoHistorySteps" and "undoHistoryMegabytes".
 
 #include "formats/files/BPath.h"
 
@@ -16,7 +17,8 @@ BPath GetUndoTempPatchPath();
 BPath GetUndoBufferPath(int32_t key);
 // Local application-data folder / "UndoBuffer.tmp".
 BPath GetUndoBufferTempPath();
-// Start-up: creates "UndoBuffers" when missing and empties it (not recursive).
+// Start-up: creates "UndoBuffers" when missing and empties it (not recursive);
+// the temporaries a crash left ("Undo_tmp.qzi", "UndoBuffer.tmp") go too.
 void PrepareUndoBufferFolder();
 
 class BUndoBufferStore {
@@ -71,6 +73,9 @@ private:
     Entry* Find(int32_t key);
     const Entry* Find(int32_t key) const;
     static int64_t KeptSize(const Entry& entry);
+    // Past the bound of the settings (steps, bytes of all states) the oldest
+    // states go and the oldest kept one becomes the base.
+    static void DropOldestBeyondBound(Entry& entry);
 
     // UI, remote and link threads all edit; none of them is the audio thread.
     mutable std::mutex mutex_;

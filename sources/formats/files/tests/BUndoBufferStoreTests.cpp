@@ -1,5 +1,6 @@
 #include "FolderTestEnvironment.h"
 
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,65 @@ TEST_F(UndoBufferStoreTest, AMissingSourceAddsNoStep)
     store.AddStep(GetUndoTempPatchPath(), 20, 0, 0, 0);
     EXPECT_EQ(store.GetStepCount(0), 0);
     EXPECT_EQ(fs::file_size(Buffer(0)), 1000u);
+}
+
+// Past the bound in steps or in bytes the oldest states go, the oldest kept
+// one becoming the base; the newest state always stays.
+TEST_F(UndoBufferStoreTest, TheHistoryKeepsWithinItsBoundDroppingTheOldestFirst)
+{
+    BAppSettings& settings = BAppSettings::Get();
+    const int32_t savedSteps = settings.undoHistorySteps;
+    const int32_t savedMegabytes = settings.undoHistoryMegabytes;
+    const std::string big = StateBytes(700 * 1024, 'e');
+    const std::string bigger = StateBytes(701 * 1024, 'g');
+    const std::string huge = StateBytes(1536 * 1024, 'f');
+    const struct {
+        const char* name;
+        int32_t steps, megabytes;
+        std::vector<std::string> states; // base, then the steps
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"steps", 2, 1024, {base, s1, s2, s3}, {s1, s2, s3}},
+        {"bytes", 1000, 1, {base, big, bigger, s2}, {bigger, s2}},
+        {"a state past the bound alone", 1000, 1, {base, s1, huge}, {huge}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.undoHistorySteps = c.steps;
+        settings.undoHistoryMegabytes = c.megabytes;
+        StartWith(1, c.states[0]);
+        for (size_t i = 1; i < c.states.size(); ++i)
+            Add(1, c.states[i]);
+        std::string file;
+        for (const std::string& state : c.kept)
+            file += state;
+        // Sizes first: a mismatch of megabytes is no message to print.
+        const std::string kept = ReadFile(Buffer(1));
+        ASSERT_EQ(kept.size(), file.size());
+        EXPECT_TRUE(kept == file);
+        ASSERT_EQ(store.GetStepCount(1), static_cast<int32_t>(c.kept.size()) - 1);
+        EXPECT_EQ(store.GetPosition(1), store.GetStepCount(1));
+        // Undo walks back through what is kept down to the new base, no further.
+        for (size_t i = c.kept.size() - 1; i-- > 0;)
+            EXPECT_TRUE(Restore(1, -1) == c.kept[i]) << i;
+        EXPECT_EQ(Restore(1, -1), std::nullopt);
+        if (c.kept.size() > 1) {
+            EXPECT_TRUE(Restore(1, static_cast<int32_t>(c.kept.size()) - 1) == c.kept.back());
+        }
+        EXPECT_FALSE(fs::exists(GetUndoBufferTempPath().ToFileSystemPath()));
+    }
+    settings.undoHistorySteps = savedSteps;
+    settings.undoHistoryMegabytes = savedMegabytes;
+}
+
+// Start-up begins with no history and no temporary of an earlier run.
+TEST_F(UndoBufferStoreTest, PrepareAlsoRemovesTheTemporariesACrashLeft)
+{
+    WriteFile(Temp(), base);
+    WriteFile(GetUndoBufferTempPath().ToFileSystemPath(), s1);
+    PrepareUndoBufferFolder();
+    EXPECT_FALSE(fs::exists(Temp()));
+    EXPECT_FALSE(fs::exists(GetUndoBufferTempPath().ToFileSystemPath()));
 }
 
 } // namespace
