@@ -31,6 +31,16 @@ extern char** environ;
 
 namespace app_test {
 
+// The strings as the argument and environment lists of a process to start.
+inline std::vector<char*> NullTerminated(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 class ProgramRun {
 public:
     enum class Input { kNone, kTerminal };
@@ -53,13 +63,8 @@ public:
         }
         std::vector<std::string> args = {TESSARO_PROGRAM};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv, envp;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<char*> argv = NullTerminated(args);
+        std::vector<char*> envp = NullTerminated(env);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

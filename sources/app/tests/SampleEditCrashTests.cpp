@@ -155,13 +155,8 @@ public:
                 entry.rfind("GTEST_", 0) != 0)
                 env.emplace_back(*e);
         }
-        std::vector<char*> argv, envp;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<char*> argv = app_test::NullTerminated(args);
+        std::vector<char*> envp = app_test::NullTerminated(env);
         int fds[2];
         if (pipe(fds) != 0)
             return;

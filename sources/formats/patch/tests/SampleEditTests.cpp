@@ -88,7 +88,7 @@ protected:
 
     // 1000 mono 16-bit frames whose file holds one until-release loop at
     // 100, 400 frames long.
-    BPath WriteLoopedWav()
+    BPath WriteLoopedWav(const std::string& name = "looped.wav", int32_t rootKey = 60)
     {
         BLoopArray fileLoops;
         fileLoops.GetLoop(0)->mode = BLoop::kModeUntilRelease;
@@ -97,9 +97,9 @@ protected:
         fileLoops.SetLoopCount(1);
         std::vector<float> data(1000, 0.25f);
         BFile file;
-        const BPath path = PathOf("looped.wav");
+        const BPath path = PathOf(name);
         EXPECT_EQ(file.Open(path, true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
-        EXPECT_EQ(WriteWavFile(file, data.data(), 1, 1000, 44100, 2, 60, &fileLoops), 0);
+        EXPECT_EQ(WriteWavFile(file, data.data(), 1, 1000, 44100, 2, rootKey, &fileLoops), 0);
         file.Close();
         return path;
     }
@@ -675,18 +675,7 @@ TEST_F(SampleEdit, VersionsKeepTheFilesRootKeyAndLoopsMovedByTheEdit)
     int32_t n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BLoopArray fileLoops;
-        fileLoops.GetLoop(0)->mode = BLoop::kModeUntilEnd;
-        fileLoops.GetLoop(0)->start = 100;
-        fileLoops.GetLoop(0)->length = 400;
-        fileLoops.SetLoopCount(1);
-        std::vector<float> data(1000, 0.25f);
-        const BPath path = PathOf("rooted" + std::to_string(n++) + ".wav");
-        {
-            BFile file;
-            ASSERT_EQ(file.Open(path, true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
-            ASSERT_EQ(WriteWavFile(file, data.data(), 1, 1000, 44100, 2, 48, &fileLoops), 0);
-        }
+        const BPath path = WriteLoopedWav("rooted" + std::to_string(n++) + ".wav", 48);
         const int32_t z = AddZone(path);
         Zone(z).loops.Reset();
         Select(z, c.start, c.length);
