@@ -48,6 +48,8 @@ void BAppModule::Exit()
     OV::UIA::InvokeInGuiThread::destroy();
     if (userSettings_) {
         BUndoBufferStore::Instance().Clear();
+        // A merged step leaves its state file behind.
+        GetUndoTempPatchPath().DeleteFile();
         SaveApplicationSettings();
         OV::GP::shutdownRegistry();
     }

@@ -122,6 +122,9 @@ void EditAndSave(const fs::path& folder)
         std::string error;
         ASSERT_EQ(SavePatch(save, &error), PatchSaver::kSaved) << error;
     }
+    // A drag's steps merge: the second leaves its state file unstored.
+    rack.RecordUndoStep(0, BEngine::kUndoSampleStart, 0, 0);
+    rack.RecordUndoStep(0, BEngine::kUndoSampleStart, 0, 0);
     Mark(kMarks);
 }
 
@@ -318,7 +321,7 @@ TEST(SampleEditCrash, KilledRunsLeaveOriginalsAndSavesWholeAndTheNextStartUpClea
     EXPECT_EQ(Leftovers(home.path(), scratch), std::vector<fs::path>{});
 }
 
-// A run that ends by itself takes its undo histories with it.
+// A run that ends by itself takes its undo histories and state files with it.
 TEST(SampleEditCrash, AnEndedRunLeavesNoUndoBuffers)
 {
     testing_support::TempFolder home;
