@@ -79,7 +79,10 @@ public:
     void Record(char mark, const fs::path& temporary)
     {
         std::lock_guard lock(mutex_);
-        const std::string text = temporary.string();
+        // Absolute: the clean may run in another working folder.
+        std::error_code error;
+        const fs::path absolute = fs::absolute(temporary, error);
+        const std::string text = (error ? temporary : absolute).string();
         if (mark == '+' ? !EnsureOpen() : listedPaths_.find(text) == listedPaths_.end())
             return;
         std::fprintf(file_, "%c%zu:", mark, text.size());
