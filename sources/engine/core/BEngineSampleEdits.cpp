@@ -134,6 +134,7 @@ const BEngine::SampleEditIO* BEngine::GetSampleEditIO()
 
 int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
@@ -167,6 +168,7 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
     std::unique_ptr<BSample> clip = sample_edit::ReadClipboardSample();
     if (clip == nullptr)
         return false;
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return false;
@@ -237,6 +239,7 @@ int32_t BEngine::CopySampleSelection(int32_t programIndex, int32_t zoneIndex)
 
 int32_t BEngine::DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     if (CopySampleSelection(programIndex, zoneIndex) != 0)
         return -1;
     BZone& zone = *sample_edit::FindZone(*this, programIndex, zoneIndex).zone;
@@ -247,6 +250,7 @@ int32_t BEngine::DuplicateSampleSelection(int32_t programIndex, int32_t zoneInde
 
 int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const auto selection = sample_edit::FindInnerSelection(*this, programIndex, zoneIndex);
     if (!selection)
         return -1;
@@ -278,6 +282,7 @@ int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
 
 int32_t BEngine::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const auto selection = sample_edit::FindInnerSelection(*this, programIndex, zoneIndex);
     if (!selection)
         return -1;
@@ -300,6 +305,7 @@ int32_t BEngine::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, 
 
 void BEngine::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     BProgram* program = GetProgram(programIndex);
     if (program == nullptr)
         return;
@@ -346,6 +352,7 @@ int32_t BEngine::GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, s
 
 void BEngine::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int32_t step)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->editHistory == nullptr || !ref.zone->HasSample())
         return;
@@ -430,6 +437,7 @@ int32_t BEngine::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex)
 
 int32_t BEngine::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool flaggedOnly)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample() || ref.zone->slices.empty())
         return -1;
@@ -449,6 +457,7 @@ int32_t BEngine::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool 
 
 void BEngine::ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     BProgram* program = GetProgram(programIndex);
     if (program == nullptr)
         return;
@@ -518,6 +527,7 @@ int32_t BEngine::ReapplyDFDSettings(const BPath& samplePath, int32_t programInde
 
 bool BEngine::ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const sample_edit::ZoneRef ref = sample_edit::FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || samplePath.IsEmpty())
         return false;

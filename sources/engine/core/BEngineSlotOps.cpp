@@ -114,6 +114,9 @@ int32_t BEngine::GetSlotLockDepth(int32_t slot) const
 int32_t BEngine::LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath path, int32_t quietOption)
 {
     const SlotFileIO* io = g_slotFileIO.load();
+    // The slot is this load's from its first look at the slot to the new
+    // instrument's history.
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     EngineNotifyGuard notify(*this);
     int32_t result = -1;
     if (io != nullptr) {
@@ -172,7 +175,6 @@ void BEngine::NewDefaultInstrument(int32_t programIndex)
     }
 
     container->saveSettings.Reset();
-    ResetUndoHistory(programIndex);
     SetStatusText(std::string());
     if (BProgram* program = GetProgram(programIndex)) {
         // Untitled: a save asks for a name instead of writing over the default.
@@ -181,6 +183,8 @@ void BEngine::NewDefaultInstrument(int32_t programIndex)
         program->volume = GetDefaultVolumeGain();
         program->instrumentIdentifier.reset();
     }
+    // The base is the finished instrument: the first undo changes nothing of it.
+    ResetUndoHistory(programIndex);
 }
 
 void BEngine::EmptySlot(int32_t slot)
@@ -214,6 +218,7 @@ int32_t BEngine::ClearSlot(int32_t slot)
     bool heldSomething = false;
     {
         EngineNotifyGuard notify(*this);
+        SlotGuard guard(*this, slot < 0 ? -1 : slot);
         EditLock lock(*this, slot < 0 ? -1 : slot);
         RunQueuedUiJobsForSlotOps();
         const int32_t first = slot < 0 ? 0 : slot;
@@ -235,6 +240,7 @@ int32_t BEngine::ClearSlot(int32_t slot)
 
 int32_t BEngine::RemoveProgram(int32_t programIndex)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     if (!IsProgramSlotUsed(programIndex))
         return 0;
     const int32_t slot = BBank::SlotOfProgram(programIndex);
