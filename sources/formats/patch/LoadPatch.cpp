@@ -31,7 +31,6 @@
 #include <array>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
