@@ -114,18 +114,23 @@ int32_t BEngine::GetSlotLockDepth(int32_t slot) const
 int32_t BEngine::LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath path, int32_t quietOption)
 {
     const SlotFileIO* io = g_slotFileIO.load();
-    // The slot is this load's from its first look at the slot to the new
-    // instrument's history.
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     EngineNotifyGuard notify(*this);
     int32_t result = -1;
     if (io != nullptr) {
         EngineBusyFlagGuard busy(*this);
-        KeepSlotSettingsScope keep(*this, IsProgramSlotUsed(programIndex));
+        // The load guards its slots itself (a multi every slot, which no
+        // thread may wait for while it holds one): here only the looks.
+        bool slotInUse = false;
+        {
+            SlotGuard guard(*this, GuardedSlotOf(programIndex));
+            slotInUse = IsProgramSlotUsed(programIndex);
+        }
+        KeepSlotSettingsScope keep(*this, slotInUse);
         result = io->loadPatch(*this, programIndex, path, quietOption != 0, true, loadFlags != 0);
     }
     if (result == 0) {
         AddToRecentFiles(path);
+        SlotGuard guard(*this, GuardedSlotOf(programIndex));
         InvalidatePerformanceView(programIndex);
     }
     SetStatusText(std::string());
