@@ -520,16 +520,45 @@ public:
     // resume of the same index.
     void SuspendProgram(int32_t slot);
     void ResumeProgram(int32_t slot);
-    // Suspends on construction and resumes the same index on destruction,
-    // also when an exception passes.
+    // One editing thread at a time on a rack slot: every edit, undo, redo,
+    // load, clear and removal of a slot holds its guard while it reads or
+    // changes the slot's programs, so that none of them sees a program
+    // another one frees. A negative index holds every slot (in slot order),
+    // an index above 63 none. It nests on one thread. The audio thread never
+    // waits on it: it only tries the slot's lock and plays through the swap
+    // and task paths. No thread may wait for every slot while it holds one.
+    class SlotGuard {
+    public:
+        SlotGuard(BEngine& engine, int32_t slot);
+        ~SlotGuard();
+        SlotGuard(const SlotGuard&) = delete;
+        SlotGuard& operator=(const SlotGuard&) = delete;
+
+    private:
+        BBank* rack_;
+        int32_t first_ = 0;
+        int32_t last_ = -1;
+    };
+    // The slot a program index lies in; 64 (no slot) outside 0..8191.
+    static int32_t GuardedSlotOf(int32_t programIndex);
+    // A slot's guard with its suspension, taken in that order and released
+    // in reverse, also when an exception passes. A negative index suspends
+    // the whole engine but guards no slot: work on the whole rack takes
+    // SlotGuard(-1) first.
     class EditLock {
     public:
-        EditLock(BEngine& engine, int32_t slot) : engine_(engine), slot_(slot) { engine_.SuspendProgram(slot_); }
+        EditLock(BEngine& engine, int32_t slot)
+            : guard_(engine, slot < 0 ? kNoSlot : slot), engine_(engine), slot_(slot)
+        {
+            engine_.SuspendProgram(slot_);
+        }
         ~EditLock() { engine_.ResumeProgram(slot_); }
         EditLock(const EditLock&) = delete;
         EditLock& operator=(const EditLock&) = delete;
 
     private:
+        static constexpr int32_t kNoSlot = 64;
+        SlotGuard guard_;
         BEngine& engine_;
         int32_t slot_;
     };
@@ -913,8 +942,12 @@ public:
     // code 0 holds a %s for the parameter's name).
     static const char* GetUndoActionText(int32_t action);
     // Marks the instrument modified, queues the update event and records an
-    // undo step of the instrument's state after the edit.
+    // undo step of the instrument's state after the edit. Any thread but the
+    // audio thread records; there the instrument is only marked.
     void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
+    // The same for one event of a drag whatever its action: the step takes
+    // the place of a newest step with the same action and parameters.
+    void RecordDragUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
     // Queues the update event only; 0.
     int32_t QueueUiUpdateEvent(int32_t programIndex);
     // Negative steps undo, positive redo; true when the instrument was restored.
@@ -1396,8 +1429,13 @@ private:
     std::atomic<int32_t> uiUpdateState_{kUiUpdateFree};
     std::atomic<int32_t> uiUpdateChannel_{0};
     std::atomic<int32_t> uiUpdateProgram_{0};
-    // Serialises the undo protocol; recursive, as a restore's load may record.
+    // Serialises the undo protocol (all slots share the temporary file);
+    // recursive, as a restore's load may record. Taken after a slot's guard.
     std::recursive_mutex undoMutex_;
+    void RecordUndoStepMerging(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2,
+                               bool merge);
+    // The program's present state becomes the base of its new history.
+    void StartUndoHistory(int32_t programIndex);
     // Audio thread, at the end of a block: posts the pending update event.
     void ServeUiUpdateEvent();
     // --- Private section: slot operations.

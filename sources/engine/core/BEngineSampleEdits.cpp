@@ -122,6 +122,7 @@ const BEngine::SampleEditIO* BEngine::GetSampleEditIO()
 
 int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
@@ -155,6 +156,7 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
     std::unique_ptr<BSample> clip = sample_edit::ReadClipboardSample();
     if (clip == nullptr)
         return false;
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return false;
@@ -225,6 +227,7 @@ int32_t BEngine::CopySampleSelection(int32_t programIndex, int32_t zoneIndex)
 
 int32_t BEngine::DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     if (CopySampleSelection(programIndex, zoneIndex) != 0)
         return -1;
     BZone& zone = *FindZone(*this, programIndex, zoneIndex).zone;
@@ -235,6 +238,7 @@ int32_t BEngine::DuplicateSampleSelection(int32_t programIndex, int32_t zoneInde
 
 int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const auto selection = sample_edit::FindInnerSelection(*this, programIndex, zoneIndex);
     if (!selection)
         return -1;
@@ -266,6 +270,7 @@ int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
 
 int32_t BEngine::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const auto selection = sample_edit::FindInnerSelection(*this, programIndex, zoneIndex);
     if (!selection)
         return -1;
@@ -288,6 +293,7 @@ int32_t BEngine::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, 
 
 void BEngine::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     BProgram* program = GetProgram(programIndex);
     if (program == nullptr)
         return;
@@ -334,6 +340,7 @@ int32_t BEngine::GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, s
 
 void BEngine::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int32_t step)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->editHistory == nullptr || !ref.zone->HasSample())
         return;
@@ -418,6 +425,7 @@ int32_t BEngine::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex)
 
 int32_t BEngine::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool flaggedOnly)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample() || ref.zone->slices.empty())
         return -1;
@@ -437,6 +445,7 @@ int32_t BEngine::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool 
 
 void BEngine::ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     BProgram* program = GetProgram(programIndex);
     if (program == nullptr)
         return;
@@ -506,6 +515,7 @@ int32_t BEngine::ReapplyDFDSettings(const BPath& samplePath, int32_t programInde
 
 bool BEngine::ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
     if (ref.zone == nullptr || samplePath.IsEmpty())
         return false;

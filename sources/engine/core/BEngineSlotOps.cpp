@@ -118,11 +118,19 @@ int32_t BEngine::LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath p
     int32_t result = -1;
     if (io != nullptr) {
         EngineBusyFlagGuard busy(*this);
-        KeepSlotSettingsScope keep(*this, IsProgramSlotUsed(programIndex));
+        // The load guards its slots itself (a multi every slot, which no
+        // thread may wait for while it holds one): here only the looks.
+        bool slotInUse = false;
+        {
+            SlotGuard guard(*this, GuardedSlotOf(programIndex));
+            slotInUse = IsProgramSlotUsed(programIndex);
+        }
+        KeepSlotSettingsScope keep(*this, slotInUse);
         result = io->loadPatch(*this, programIndex, path, quietOption != 0, true, loadFlags != 0);
     }
     if (result == 0) {
         AddToRecentFiles(path);
+        SlotGuard guard(*this, GuardedSlotOf(programIndex));
         InvalidatePerformanceView(programIndex);
     }
     SetStatusText(std::string());
@@ -172,7 +180,6 @@ void BEngine::NewDefaultInstrument(int32_t programIndex)
     }
 
     container->saveSettings.Reset();
-    ResetUndoHistory(programIndex);
     SetStatusText(std::string());
     if (BProgram* program = GetProgram(programIndex)) {
         // Untitled: a save asks for a name instead of writing over the default.
@@ -181,6 +188,8 @@ void BEngine::NewDefaultInstrument(int32_t programIndex)
         program->volume = GetDefaultVolumeGain();
         program->instrumentIdentifier.reset();
     }
+    // The base is the finished instrument: the first undo changes nothing of it.
+    ResetUndoHistory(programIndex);
 }
 
 void BEngine::EmptySlot(int32_t slot)
@@ -214,6 +223,7 @@ int32_t BEngine::ClearSlot(int32_t slot)
     bool heldSomething = false;
     {
         EngineNotifyGuard notify(*this);
+        SlotGuard guard(*this, slot < 0 ? -1 : slot);
         EditLock lock(*this, slot < 0 ? -1 : slot);
         RunQueuedUiJobsForSlotOps();
         const int32_t first = slot < 0 ? 0 : slot;
@@ -235,6 +245,7 @@ int32_t BEngine::ClearSlot(int32_t slot)
 
 int32_t BEngine::RemoveProgram(int32_t programIndex)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     if (!IsProgramSlotUsed(programIndex))
         return 0;
     const int32_t slot = BBank::SlotOfProgram(programIndex);

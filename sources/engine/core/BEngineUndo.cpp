@@ -196,12 +196,33 @@ void BEngine::ServeUiUpdateEvent()
 
 void BEngine::RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2)
 {
+    RecordUndoStepMerging(programIndex, action, parameter1, parameter2,
+                          action < BUndoBufferStore::kCoalescingActionLimit);
+}
+
+void BEngine::RecordDragUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2)
+{
+    RecordUndoStepMerging(programIndex, action, parameter1, parameter2, true);
+}
+
+void BEngine::RecordUndoStepMerging(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2,
+                                    bool merge)
+{
+    if (IsOnAudioThread()) {
+        // A script's edit: the audio thread waits for no slot and writes no
+        // file, and it plays no slot a load is replacing.
+        if (BProgram* program = IsInstrumentIndex(programIndex) ? GetProgram(programIndex) : nullptr)
+            program->modified = 1;
+        QueueUiUpdateEvent(programIndex);
+        return;
+    }
+    // The program is saved as it is: no other thread replaces it meanwhile.
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     BProgram* program = IsInstrumentIndex(programIndex) ? GetProgram(programIndex) : nullptr;
     if (program != nullptr)
         program->modified = 1;
     QueueUiUpdateEvent(programIndex);
-    // A script's edit on the audio thread gets no step: saving does file I/O.
-    if (program == nullptr || !IsUndoEnabled() || IsOnAudioThread())
+    if (program == nullptr || !IsUndoEnabled())
         return;
 
     std::lock_guard lock(undoMutex_);
@@ -218,29 +239,26 @@ void BEngine::RecordUndoStep(int32_t programIndex, int32_t action, int32_t param
         temp.DeleteFile();
         return;
     }
-    store.AddStep(temp, action, parameter1, parameter2, programIndex);
+    store.AddStep(temp, action, parameter1, parameter2, programIndex, merge);
 }
 
 bool BEngine::UndoRedo(int32_t programIndex, int32_t steps)
 {
-    if (!IsUndoEnabled() || !IsInstrumentIndex(programIndex) || steps == 0 || IsOnAudioThread() ||
-        GetProgram(programIndex) == nullptr)
+    if (!IsUndoEnabled() || !IsInstrumentIndex(programIndex) || steps == 0 || IsOnAudioThread())
         return false;
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    SlotGuard guard(*this, slot);
     BUndoBufferStore& store = BUndoBufferStore::Instance();
     // A step past either end must not even stop the slot's voices.
     const int64_t wanted = int64_t{store.GetPosition(programIndex)} + steps;
-    if (!store.HasHistory(programIndex) || wanted < 0 || wanted > store.GetStepCount(programIndex))
+    if (GetProgram(programIndex) == nullptr || !store.HasHistory(programIndex) || wanted < 0 ||
+        wanted > store.GetStepCount(programIndex))
         return false;
     EngineNotifyGuard busy(*this);
-    // Suspension, the slot's lock, then the undo lock: the order of a load
-    // that records, so that neither waits for the other.
-    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    // The slot's guard, then the undo lock: the order of a load that records.
     EditLock suspended(*this, slot);
-    std::lock_guard slotLock(rack_->GetSlot(slot)->GetLock());
     std::lock_guard lock(undoMutex_);
     BProgram* program = GetProgram(programIndex);
-    if (program == nullptr)
-        return false;
     const BPath temp = GetUndoTempPatchPath();
     if (temp.IsEmpty() || !store.Restore(programIndex, temp, steps))
         return false;
@@ -267,37 +285,47 @@ void BEngine::ResetUndoHistory(int32_t programIndex)
 {
     if (!IsUndoEnabled() || IsOnAudioThread())
         return;
-    std::lock_guard lock(undoMutex_);
-    BUndoBufferStore& store = BUndoBufferStore::Instance();
-    const BPath temp = GetUndoTempPatchPath();
-    // A restore's own rebuild starts no history: the history being walked stays.
-    if (temp.IsEmpty() || store.IsRestoring())
-        return;
-    auto startHistory = [&](int32_t index) {
-        if (SaveUndoState(index, temp) != 0) {
-            temp.DeleteFile();
-            // No base: an older history of the index would restore another instrument.
-            store.Remove(index);
-            return;
-        }
-        store.Start(index, temp);
-    };
     if (programIndex >= 0) {
-        if (IsInstrumentIndex(programIndex) && GetProgram(programIndex) != nullptr)
-            startHistory(programIndex);
+        if (IsInstrumentIndex(programIndex))
+            StartUndoHistory(programIndex);
         return;
     }
-    store.Remove(-1);
+    {
+        std::lock_guard lock(undoMutex_);
+        // A restore's own rebuild starts no history: the history being walked stays.
+        if (BUndoBufferStore::Instance().IsRestoring())
+            return;
+        BUndoBufferStore::Instance().Remove(-1);
+    }
     if (rack_ == nullptr)
         return;
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+        SlotGuard guard(*this, slot);
         const BProgramContainer* container = rack_->GetSlot(slot);
         if (container == nullptr || container->GetProgramCount() == 0)
             continue;
         for (int32_t entry = 0; entry < BBank::kProgramsPerSlot; ++entry)
             if (container->GetProgram(entry) != nullptr)
-                startHistory(slot * BBank::kProgramsPerSlot + entry);
+                StartUndoHistory(slot * BBank::kProgramsPerSlot + entry);
     }
+}
+
+void BEngine::StartUndoHistory(int32_t programIndex)
+{
+    SlotGuard guard(*this, BBank::SlotOfProgram(programIndex));
+    std::lock_guard lock(undoMutex_);
+    BUndoBufferStore& store = BUndoBufferStore::Instance();
+    const BPath temp = GetUndoTempPatchPath();
+    // A restore's own rebuild starts no history: the history being walked stays.
+    if (temp.IsEmpty() || store.IsRestoring() || GetProgram(programIndex) == nullptr)
+        return;
+    if (SaveUndoState(programIndex, temp) != 0) {
+        temp.DeleteFile();
+        // No base: an older history of the index would restore another instrument.
+        store.Remove(programIndex);
+        return;
+    }
+    store.Start(programIndex, temp);
 }
 
 void BEngine::DropUndoHistory(int32_t programIndex)

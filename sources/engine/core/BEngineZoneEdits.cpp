@@ -137,6 +137,28 @@ void ChangeRegion(BEngine& engine, int32_t programIndex, BProgram& program, BZon
     RebuildZoneGroupModulation(program, zone);
 }
 
+// What SetZoneRangeValue can change of a zone; floats by their bits, so that
+// a NaN stored again is no change.
+struct ZoneRangeValues {
+    int32_t integers[13];
+    uint32_t floats[3] = {};
+
+    explicit ZoneRangeValues(const BZone& zone)
+        : integers{zone.sampleStart,  zone.sampleEnd,  zone.sampleStartModRange, zone.lowVelocity, zone.highVelocity,
+                   zone.lowKey,       zone.highKey,    zone.fadeLowVelo,         zone.fadeHighVelo, zone.fadeLowKey,
+                   zone.fadeHighKey,  zone.rootKey,    zone.groupIndex}
+    {
+        std::memcpy(&floats[0], &zone.zoneVolume, sizeof(float));
+        std::memcpy(&floats[1], &zone.zonePan, sizeof(float));
+        std::memcpy(&floats[2], &zone.zoneTune, sizeof(float));
+    }
+    bool operator==(const ZoneRangeValues& other) const
+    {
+        return std::memcmp(integers, other.integers, sizeof integers) == 0 &&
+               std::memcmp(floats, other.floats, sizeof floats) == 0;
+    }
+};
+
 } // namespace
 
 void BEngine::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, eZonePar which)
@@ -182,10 +204,13 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
 {
     if (!onChange)
         return;
+    // No undo, redo, load or clear of the slot replaces the zone meanwhile.
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     BProgram* program = GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr)
         return;
+    const ZoneRangeValues before(*zone);
     const bool isKey = which == kZoneHighKey || which == kZoneLowKey || which == kZoneLowKeyFade ||
                        which == kZoneHighKeyFade;
     int16_t& low = isKey ? zone->lowKey : zone->lowVelocity;
@@ -269,18 +294,21 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
     default:
         return;
     }
-    // The region markers are dragged: their steps merge while the same
-    // marker of the same zone moves.
+    if (ZoneRangeValues(*zone) == before)
+        return;
+    // Every value is dragged in the editors: the steps merge while the same
+    // value of the same zone moves.
     if (which == kZoneSampleStart)
         RecordUndoStep(programIndex, kUndoSampleStart, zoneIndex, 0);
     else if (which == kZoneSampleEnd)
         RecordUndoStep(programIndex, kUndoSampleEnd, zoneIndex, 0);
     else
-        RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, which);
+        RecordDragUndoStep(programIndex, kUndoZonesModified, zoneIndex, which);
 }
 
 int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     BProgram* program = GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample())
@@ -295,6 +323,7 @@ int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int
 int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload,
                                   bool snap)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     BProgram* program = GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample())
@@ -309,6 +338,7 @@ int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32
 int32_t BEngine::SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
                                             bool clampToLength)
 {
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     BProgram* program = GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample())

@@ -86,6 +86,7 @@ BPath BSampleEditScope::MakeEditedPath(const BPath& original)
 BSampleEditScope::BSampleEditScope(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
     : engine_(engine), programIndex_(programIndex), zoneIndex_(zoneIndex)
 {
+    BEngine::SlotGuard guard(engine, BEngine::GuardedSlotOf(programIndex));
     const BEngine::SampleEditIO* io = BEngine::GetSampleEditIO();
     BProgram* program = engine.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
@@ -140,6 +141,9 @@ bool BSampleEditScope::Close()
     if (!IsOpen())
         return false;
     closed_ = true;
+    // The zone is looked up under the slot's guard and changed under its
+    // suspension: no undo, load or clear of the slot frees it meanwhile.
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex_));
     const BEngine::SampleEditIO* io = BEngine::GetSampleEditIO();
     BProgram* program = engine_.GetProgram(programIndex_);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex_) : nullptr;

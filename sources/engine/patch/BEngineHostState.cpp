@@ -56,7 +56,9 @@ void BEngine::SetHostStateIO(const HostStateIO* io) { g_hostStateIO.store(io); }
 int32_t BEngine::EraseMulti()
 {
     EngineNotifyGuard notify(*this);
-    // Stopping the whole engine ends every voice of every program.
+    // Stopping the whole engine ends every voice of every program; no other
+    // editing thread is in any slot meanwhile.
+    SlotGuard everySlot(*this, -1);
     EditLock lock(*this, -1);
     // Queued UI-thread jobs may name a program that goes now.
     if (OV::UIA::InvokeInGuiThread::isGuiThread())

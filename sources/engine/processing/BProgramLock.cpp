@@ -162,6 +162,29 @@ void BEngine::UnlockProgram(int32_t slot)
     }
 }
 
+BEngine::SlotGuard::SlotGuard(BEngine& engine, int32_t slot) : rack_(engine.GetRack())
+{
+    if (rack_ == nullptr || slot >= RS::kSlots)
+        return;
+    first_ = slot < 0 ? 0 : slot;
+    last_ = slot < 0 ? RS::kSlots - 1 : slot;
+    // Always in slot order, so that two guards of every slot never cross.
+    for (int32_t s = first_; s <= last_; ++s)
+        rack_->GetSlot(s)->GetLock().lock();
+}
+
+BEngine::SlotGuard::~SlotGuard()
+{
+    for (int32_t s = last_; s >= first_; --s)
+        rack_->GetSlot(s)->GetLock().unlock();
+}
+
+int32_t BEngine::GuardedSlotOf(int32_t programIndex)
+{
+    return programIndex >= 0 && programIndex < BBank::kProgramIndexCount ? BBank::SlotOfProgram(programIndex)
+                                                                        : RS::kSlots;
+}
+
 void BEngine::SuspendProgram(int32_t slot)
 {
     // A lock that fails leaves nothing held and throws, so that the guard

@@ -136,6 +136,12 @@ void BUndoBufferStore::Start(int32_t key, const BPath& source)
 
 void BUndoBufferStore::AddStep(const BPath& source, int32_t action, int32_t parameter, int32_t value, int32_t key)
 {
+    AddStep(source, action, parameter, value, key, action < kCoalescingActionLimit);
+}
+
+void BUndoBufferStore::AddStep(const BPath& source, int32_t action, int32_t parameter, int32_t value, int32_t key,
+                               bool merge)
+{
     std::lock_guard lock(mutex_);
     if (restoring_) return;
     Entry* entry = Find(key);
@@ -149,25 +155,34 @@ void BUndoBufferStore::AddStep(const BPath& source, int32_t action, int32_t para
         entry->steps.resize(static_cast<size_t>(entry->position));
     }
 
-    if (action < kCoalescingActionLimit && !entry->steps.empty()) {
-        const Step& last = entry->steps.back();
-        if (last.action == action && last.parameter == parameter && last.value == value) return;
-    }
-
+    // A merged step is written over the newest state, which is the end of the
+    // file: the buffer keeps its layout of states one after another.
+    const bool merging = merge && !entry->steps.empty() && entry->steps.back().action == action &&
+                         entry->steps.back().parameter == parameter && entry->steps.back().value == value;
     BFile input;
     if (!OpenForRead(input, source)) return;
-    const int64_t offset = KeptSize(*entry);
+    const int64_t offset = merging ? entry->steps.back().offset : KeptSize(*entry);
     const int64_t size = static_cast<int64_t>(input.GetSize());
     bool stored = buffer.Seek(offset, kFileSeekBegin) == kFileOK &&
-                  buffer.CopyBytesFrom(input, static_cast<uint64_t>(size));
+                  buffer.CopyBytesFrom(input, static_cast<uint64_t>(size)) &&
+                  buffer.Seek(offset + size, kFileSeekBegin) == kFileOK && buffer.Truncate() == kFileOK;
     input.Close();
+    if (stored) stored = buffer.Close() == kFileOK;
     if (!stored) {
-        // No step for a partial state; drop what was appended of it.
+        // No step for a partial state; drop what was written of it. A merged
+        // step's old state is gone with it.
         if (buffer.Seek(offset, kFileSeekBegin) == kFileOK) buffer.Truncate();
+        if (merging) {
+            entry->steps.pop_back();
+            --entry->position;
+        }
         return;
     }
-    if (buffer.Close() != kFileOK) return;
     source.DeleteFile();
+    if (merging) {
+        entry->steps.back().size = size;
+        return;
+    }
     entry->steps.push_back(Step{action, parameter, value, offset, size});
     ++entry->position;
     DropOldestBeyondBound(*entry);

@@ -42,7 +42,11 @@ public:
     // Makes the source file the key's base state and deletes the source.
     void Start(int32_t key, const BPath& source);
     // Stores the source as the key's next state after dropping the redo states.
+    // A merged step (by default the actions below the limit) whose newest step
+    // has the same action, parameter and value takes that step's place: the
+    // newest step then holds the last state of a drag.
     void AddStep(const BPath& source, int32_t action, int32_t parameter, int32_t value, int32_t key);
+    void AddStep(const BPath& source, int32_t action, int32_t parameter, int32_t value, int32_t key, bool merge);
     // Writes the state at position + delta into the target; the position moves
     // only when the whole state was written.
     bool Restore(int32_t key, const BPath& target, int32_t delta);

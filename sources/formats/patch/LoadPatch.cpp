@@ -31,7 +31,7 @@
 #include <array>
 #include <cstring>
 #include <iostream>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,10 +147,10 @@ bool IsLegacyExtension(const std::string& ext)
     return IsOneOf(ext, {"KIT", "KT2", "KT3", "QJKT", "CEL", "CL3", "QJCL"});
 }
 
-// The load's lock: the slot (or, for a multi, the whole engine) is stopped
-// before objects change, so that no voice is left pointing at a replaced
-// program, group or zone; the containers' own locks keep the editing side
-// out as well.
+// The load's lock: the slot (or, for a multi, every slot and the whole
+// engine) is guarded against the other editing threads and stopped before
+// objects change, so that no voice is left pointing at a replaced program,
+// group or zone and no edit, undo or clear works on one.
 class LoadTargetLock {
 public:
     explicit LoadTargetLock(BEngine* engine) : engine_(engine), rack_(engine->GetRack()) {}
@@ -162,47 +162,66 @@ public:
     {
         if (rack_->GetSlot(index) == nullptr)
             return;
-        engine_->LockProgram(index);
-        stoppedSlot_ = index;
-        HoldContainer(index);
+        edit_.emplace(*engine_, index);
+        MarkBusy(index);
     }
     void LockAll()
     {
-        engine_->LockProcessing(false);
-        engineStopped_ = true;
+        everySlot_.emplace(*engine_, -1);
+        edit_.emplace(*engine_, -1);
         for (int32_t s = 0; s < kSlots; ++s)
-            HoldContainer(s);
+            MarkBusy(s);
     }
     void Release()
     {
-        for (auto it = locked_.rbegin(); it != locked_.rend(); ++it) {
+        for (auto it = busy_.rbegin(); it != busy_.rend(); ++it)
             --(*it)->GetBusyCounter();
-            (*it)->GetLock().unlock();
-        }
-        locked_.clear();
-        if (stoppedSlot_ >= 0)
-            engine_->UnlockProgram(stoppedSlot_);
-        stoppedSlot_ = -1;
-        if (engineStopped_)
-            engine_->UnlockProcessing();
-        engineStopped_ = false;
+        busy_.clear();
+        edit_.reset();
+        everySlot_.reset();
     }
 
 private:
-    void HoldContainer(int32_t index)
+    void MarkBusy(int32_t index)
     {
         BProgramContainer* container = rack_->GetSlot(index);
-        container->GetLock().lock();
         ++container->GetBusyCounter();
-        locked_.push_back(container);
+        busy_.push_back(container);
     }
 
     BEngine* engine_;
     BBank* rack_;
-    std::vector<BProgramContainer*> locked_;
-    int32_t stoppedSlot_ = -1;
-    bool engineStopped_ = false;
+    std::optional<BEngine::SlotGuard> everySlot_;
+    std::optional<BEngine::EditLock> edit_;
+    std::vector<BProgramContainer*> busy_;
 };
+
+// A history belongs to the instrument it was recorded on: what a load put
+// into the rack starts a history from its loaded state, and none of the
+// instruments it replaced lives on in it. A group joins the instrument as a
+// step of its history.
+void RestartUndoHistories(BEngine* engine, int32_t kind, int32_t slotIndex, int32_t groupIndex)
+{
+    if (kind == kKindMulti || slotIndex < 0) {
+        engine->ResetUndoHistory(-1);
+        return;
+    }
+    if (kind == kKindGroup) {
+        engine->RecordUndoStep(slotIndex, BEngine::kUndoGroupsAdded, groupIndex, 0);
+        return;
+    }
+    if (kind == kKindBank) {
+        const int32_t first = slotIndex / kPerSlot * kPerSlot;
+        for (int32_t p = first; p < first + kPerSlot; ++p) {
+            if (engine->GetProgram(p) != nullptr)
+                engine->ResetUndoHistory(p);
+            else
+                engine->DropUndoHistory(p);
+        }
+        return;
+    }
+    engine->ResetUndoHistory(slotIndex);
+}
 
 void DestroyProgram(BProgram* program)
 {
@@ -936,6 +955,11 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
         return kLoadFailed;
     state.groupIndex = groupIndex;
 
+    // The target slot is the load's from the choice of its channel on; a
+    // multi guards every slot below.
+    std::optional<BEngine::SlotGuard> target;
+    if (!(fileLike && isMulti) && slotIndex >= 0)
+        target.emplace(*engine, slotIndex / kPerSlot);
     LoadTargetLock lock(engine);
     int32_t midiChannel = -1;
     if (fileLike && isMulti) {
@@ -975,8 +999,11 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
     if (pathType == BPath::kTypeConverter) {
         lock.Release();
         const int32_t result = LoadForeignPatch(engine, path, slotIndex);
-        if (result == kLoadOk && selectedBefore == std::max(slotIndex, 0) / kPerSlot)
-            rack->index = selectedBefore;
+        if (result == kLoadOk) {
+            RestartUndoHistories(engine, kKindInstrument, slotIndex, -1);
+            if (selectedBefore == std::max(slotIndex, 0) / kPerSlot)
+                rack->index = selectedBefore;
+        }
         return result;
     }
     if (!fileLike)
@@ -1054,6 +1081,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
         }
         if (selectedBefore == std::max(slotIndex, 0) / kPerSlot)
             rack->index = selectedBefore;
+        RestartUndoHistories(engine, state.kind, slotIndex, groupIndex);
     } else if (!preScanFailed && state.multiTouched) {
         // A failed multi leaves no half-read slot: a merge takes back only what it
         // placed (all of it is kept when it merely ran out of space); the older
@@ -1069,6 +1097,9 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
         } else {
             engine->EraseMulti();
         }
+    } else if (state.kind == kKindInstrument && slotIndex >= 0 && rack->GetProgram(slotIndex) == nullptr) {
+        // A reader that built into the slot itself left it empty.
+        engine->DropUndoHistory(slotIndex);
     }
     return result;
 }
@@ -1108,6 +1139,7 @@ int32_t LoadHostContainer(BEngine* engine, int32_t kind, const BOVSRepository& r
     if (filesMissing != nullptr)
         *filesMissing = HasUnresolvedEntry(shared);
     engine->FinishLoad(-1, false, -1, true);
+    RestartUndoHistories(engine, kKindMulti, -1, -1);
     return kLoadOk;
 }
 

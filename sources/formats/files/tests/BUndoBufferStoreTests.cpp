@@ -51,6 +51,11 @@ protected:
         WriteFile(Temp(), bytes);
         store.AddStep(GetUndoTempPatchPath(), action, parameter, value, key);
     }
+    void Add(int32_t key, const std::string& bytes, int32_t action, int32_t parameter, int32_t value, bool merge)
+    {
+        WriteFile(Temp(), bytes);
+        store.AddStep(GetUndoTempPatchPath(), action, parameter, value, key, merge);
+    }
     // The restored bytes, or none when Restore answered false.
     std::optional<std::string> Restore(int32_t key, int32_t delta)
     {
@@ -136,7 +141,9 @@ TEST_F(UndoBufferStoreTest, AStepAfterUndoCutsOffTheRedoStates)
     EXPECT_EQ(Restore(0, 1), fresh);
 }
 
-TEST_F(UndoBufferStoreTest, RepeatedSmallActionsCoalesce)
+// A drag is one step holding its last state: undo goes back to before the
+// drag and redo to where it ended, never to a state the user passed.
+TEST_F(UndoBufferStoreTest, RepeatedSmallActionsCoalesceIntoTheLastState)
 {
     struct Case {
         int32_t action;
@@ -150,10 +157,39 @@ TEST_F(UndoBufferStoreTest, RepeatedSmallActionsCoalesce)
         Add(1, s1, c.action, 5, 7);
         Add(1, s2, c.action, c.secondParameter, 7);
         EXPECT_EQ(store.GetStepCount(1), c.expectedSteps);
-        // A coalesced source is neither stored nor deleted.
-        EXPECT_EQ(fs::exists(Temp()), c.expectedSteps == 1);
-        EXPECT_EQ(fs::file_size(Buffer(1)), c.expectedSteps == 1 ? 2100u : 3300u);
+        EXPECT_EQ(store.GetPosition(1), c.expectedSteps);
+        EXPECT_FALSE(fs::exists(Temp())) << "the source is consumed";
+        EXPECT_EQ(ReadFile(Buffer(1)), c.expectedSteps == 1 ? base + s2 : base + s1 + s2);
+        EXPECT_EQ(Restore(1, -c.expectedSteps), base);
+        EXPECT_EQ(Restore(1, c.expectedSteps), s2);
     }
+}
+
+TEST_F(UndoBufferStoreTest, AMergedStepOverwritesTheNewestStateOnly)
+{
+    StartWith(3, base);
+    Add(3, s1, 20);
+    Add(3, s3, 0, 4, 1);
+    // A shorter last state leaves nothing of the longer one behind.
+    Add(3, s2, 0, 4, 1);
+    EXPECT_EQ(Offsets(3), (std::vector<int64_t>{1000, 2100}));
+    EXPECT_EQ(store.GetStep(3, 1)->size, 1200);
+    EXPECT_EQ(ReadFile(Buffer(3)), base + s1 + s2);
+
+    // After an undo the redo state goes first; the drag then merges into the
+    // step it went back to only when that is the same drag.
+    ASSERT_EQ(Restore(3, -1), s1);
+    Add(3, s3, 0, 4, 1);
+    EXPECT_EQ(store.GetStepCount(3), 2);
+    EXPECT_EQ(ReadFile(Buffer(3)), base + s1 + s3);
+
+    // Any action merges when the caller says so; none does when it says not.
+    Add(3, s1, 13, 2, 1, true);
+    Add(3, s2, 13, 2, 1, true);
+    Add(3, s3, 3, 0, 0, false);
+    Add(3, s1, 3, 0, 0, false);
+    EXPECT_EQ(store.GetStepCount(3), 5);
+    EXPECT_EQ(ReadFile(Buffer(3)), base + s1 + s3 + s2 + s3 + s1);
 }
 
 TEST_F(UndoBufferStoreTest, AddStepWithoutEntryAndTheRestoringMarkChangeNothing)

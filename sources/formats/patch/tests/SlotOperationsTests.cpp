@@ -254,9 +254,11 @@ TEST_F(SlotOperationsTest, SoloAndMuteSilenceEveryOtherSlotInTheOutput)
     ExpectNothingHeld(*engine_);
 }
 
-// One thread edits zones of slot 0, another loads, removes and clears slots
-// 1 to 3, while the audio thread renders with notes held: nothing crashes and
-// every suspension is released.
+// One thread edits zones of a slot, another loads, removes and clears slots
+// 1 to 3, while the audio thread renders with notes held: the edited slot is
+// first one the other thread leaves alone (slot 0), then one it replaces and
+// empties under the edits (slot 2). Nothing crashes and every suspension is
+// released.
 TEST_F(SlotOperationsTest, EditsLoadsAndClearsBesideTheAudioThread)
 {
     PrepareRender(*engine_);
@@ -277,28 +279,35 @@ TEST_F(SlotOperationsTest, EditsLoadsAndClearsBesideTheAudioThread)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    std::thread edits([&] {
-        for (int32_t i = 0; i < 150; ++i) {
-            engine_->SetZoneRangeValue(0, 0, BEngine::kZoneHighKey, 60 + i % 60, true, &BEngine::NormalizeZoneRange);
-            engine_->SetZoneRangeValue(0, 0, BEngine::kZoneLowKey, i % 40, true, &BEngine::NormalizeZoneRange);
-            engine_->SetZoneSampleStart(0, 0, (i * 37) % 1000, false, false);
-            BEngine::EditLock lock(*engine_, 0);
-            engine_->GetProgram(0)->GetZone(0)->rootKey = static_cast<int16_t>(48 + i % 24);
-        }
-    });
-    std::thread slots([&] {
-        for (int32_t round = 0; round < 6; ++round) {
-            for (int32_t s = 1; s <= 3; ++s)
-                EXPECT_EQ(engine_->LoadInstrument(s * 128, 0, PathOf("one.qzi"), 1), kLoadOk);
-            EXPECT_EQ(engine_->RemoveProgram(2 * 128), 0);
-            EXPECT_EQ(engine_->ClearSlot(1), 0);
-            engine_->NewDefaultInstrument(2 * 128);
-            EXPECT_EQ(engine_->ClearSlot(3), 0);
-            EXPECT_EQ(engine_->ClearSlot(2), 0);
-        }
-    });
-    edits.join();
-    slots.join();
+    for (const int32_t edited : {0, 2 * 128}) {
+        SCOPED_TRACE(testing::Message() << "edits of program " << edited);
+        std::thread edits([&] {
+            for (int32_t i = 0; i < 150; ++i) {
+                engine_->SetZoneRangeValue(edited, 0, BEngine::kZoneHighKey, 60 + i % 60, true,
+                                           &BEngine::NormalizeZoneRange);
+                engine_->SetZoneRangeValue(edited, 0, BEngine::kZoneLowKey, i % 40, true,
+                                           &BEngine::NormalizeZoneRange);
+                engine_->SetZoneSampleStart(edited, 0, (i * 37) % 1000, false, false);
+                BEngine::EditLock lock(*engine_, BBank::SlotOfProgram(edited));
+                BProgram* program = engine_->GetProgram(edited);
+                if (BZone* zone = program != nullptr ? program->GetZone(0) : nullptr)
+                    zone->rootKey = static_cast<int16_t>(48 + i % 24);
+            }
+        });
+        std::thread slots([&] {
+            for (int32_t round = 0; round < 6; ++round) {
+                for (int32_t s = 1; s <= 3; ++s)
+                    EXPECT_EQ(engine_->LoadInstrument(s * 128, 0, PathOf("one.qzi"), 1), kLoadOk);
+                EXPECT_EQ(engine_->RemoveProgram(2 * 128), 0);
+                EXPECT_EQ(engine_->ClearSlot(1), 0);
+                engine_->NewDefaultInstrument(2 * 128);
+                EXPECT_EQ(engine_->ClearSlot(3), 0);
+                EXPECT_EQ(engine_->ClearSlot(2), 0);
+            }
+        });
+        edits.join();
+        slots.join();
+    }
     stop = true;
     audio.join();
 

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -60,13 +61,11 @@ protected:
         PatchFileTest::TearDown();
     }
 
-    // The instrument file into the program index, with a fresh history.
-    BProgram* LoadInstrument(int32_t programIndex)
+    // The instrument file into the program index; the load starts its history.
+    BProgram* LoadInstrument(int32_t programIndex, const char* file = "Piano.qzi")
     {
-        EXPECT_EQ(LoadPatch(engine_.get(), programIndex, -1, PathOf("Piano.qzi"), true, false, false, false, false,
-                            nullptr),
+        EXPECT_EQ(LoadPatch(engine_.get(), programIndex, -1, PathOf(file), true, false, false, false, false, nullptr),
                   kLoadOk);
-        engine_->ResetUndoHistory(programIndex);
         return engine_->GetProgram(programIndex);
     }
 
@@ -141,17 +140,23 @@ TEST_F(UndoHistoryTest, AKnobDragIsOneStepAndItsUndoGoesBackToBeforeTheDrag)
         engine_->RecordUndoStep(0, BEngine::kUndoValueChanged, 7, 1);
     }
     EXPECT_EQ(Store().GetStepCount(0), 1);
-    // Another parameter starts a step of its own; so does a zone edit.
+    // Another parameter starts a step of its own; so does a drag of a zone's
+    // key, which is one step however many values it passes.
     engine_->RecordUndoStep(0, BEngine::kUndoValueChanged, 7, 2);
     SetHighKey(0, 70);
     SetHighKey(0, 71);
-    EXPECT_EQ(Store().GetStepCount(0), 4);
+    EXPECT_EQ(Store().GetStepCount(0), 3);
 
-    ASSERT_TRUE(engine_->UndoRedo(0, -4));
+    // The drag's step holds where it ended.
+    ASSERT_TRUE(engine_->UndoRedo(0, -1));
+    EXPECT_EQ(HighKey(0), 127);
+    ASSERT_TRUE(engine_->UndoRedo(0, +1));
+    EXPECT_EQ(HighKey(0), 71);
+    ASSERT_TRUE(engine_->UndoRedo(0, -3));
     EXPECT_FLOAT_EQ(engine_->GetProgram(0)->volume, before);
     EXPECT_EQ(HighKey(0), 127);
-    ASSERT_TRUE(engine_->UndoRedo(0, +4));
-    EXPECT_EQ(HighKey(0), 71);
+    ASSERT_TRUE(engine_->UndoRedo(0, +1));
+    EXPECT_FLOAT_EQ(engine_->GetProgram(0)->volume, 0.8f);
 }
 
 TEST_F(UndoHistoryTest, NoStepWithUndoOffForTheMultiOrAnEmptySlot)
@@ -186,6 +191,104 @@ TEST_F(UndoHistoryTest, NoStepWithUndoOffForTheMultiOrAnEmptySlot)
     EXPECT_FALSE(fs::exists(bufferOf(3 * 128)));
     EXPECT_FALSE(engine_->UndoRedo(3 * 128, -1));
     EXPECT_FALSE(engine_->UndoRedo(BBank::kProgramIndexCount, -1));
+}
+
+// Every way an instrument comes into a slot starts its history from the
+// state it came in with, and whatever held the slot before takes its
+// history with it: an undo never brings back another instrument's zones.
+TEST_F(UndoHistoryTest, LoadsStartTheSlotsHistoryAndClearsEndIt)
+{
+    folder_.write("organ.wav", Pcm16WavBytes(700, 1, 44100, [](int i, int) { return (i * 91) % 16000 - 8000; }));
+    WriteOneZoneInstrument("Organ.qzi", "organ.wav", "Organ");
+    const auto samplePathAt = [this](int32_t programIndex) {
+        return engine_->GetProgram(programIndex)->GetZone(0)->GetSample()->path.ToFileSystemPath();
+    };
+
+    ASSERT_NE(LoadInstrument(0), nullptr);
+    EXPECT_TRUE(Store().HasHistory(0));
+    SetHighKey(0, 72);
+    ASSERT_EQ(Store().GetStepCount(0), 1);
+
+    // Another instrument into the same slot, through the engine's own load.
+    ASSERT_EQ(engine_->LoadInstrument(0, 0, PathOf("Organ.qzi"), 1), kLoadOk);
+    EXPECT_EQ(Store().GetStepCount(0), 0);
+    EXPECT_FALSE(engine_->UndoRedo(0, -1));
+    SetHighKey(0, 50);
+    ASSERT_TRUE(engine_->UndoRedo(0, -1));
+    EXPECT_EQ(samplePathAt(0), folder_.path() / "organ.wav");
+    EXPECT_EQ(HighKey(0), 127);
+    EXPECT_FALSE(engine_->UndoRedo(0, -1));
+
+    // Cleared, removed: no history is left to restore into the empty entry.
+    EXPECT_EQ(engine_->ClearSlot(0), 0);
+    EXPECT_FALSE(Store().HasHistory(0));
+    ASSERT_NE(LoadInstrument(128), nullptr);
+    EXPECT_EQ(engine_->RemoveProgram(128), 0);
+    EXPECT_FALSE(Store().HasHistory(128));
+}
+
+// The history of a new default instrument starts when it is complete: its
+// first undo gives back the untitled instrument at the default volume.
+TEST_F(UndoHistoryTest, ANewDefaultInstrumentsFirstUndoKeepsItsDefaults)
+{
+    const int32_t savedVolume = BAppSettings::Get().defaultVolume;
+    BAppSettings::Get().defaultVolume = 1200;
+    engine_->NewDefaultInstrument(3 * 128);
+    BAppSettings::Get().defaultVolume = savedVolume;
+    BProgram* program = engine_->GetProgram(3 * 128);
+    ASSERT_NE(program, nullptr);
+    ASSERT_FLOAT_EQ(program->volume, 0.25f);
+
+    program->volume = 0.9f;
+    engine_->RecordUndoStep(3 * 128, BEngine::kUndoValueChanged, 411, 0);
+    ASSERT_TRUE(engine_->UndoRedo(3 * 128, -1));
+    EXPECT_FLOAT_EQ(engine_->GetProgram(3 * 128)->volume, 0.25f);
+    EXPECT_EQ(engine_->GetProgram(3 * 128)->GetGroupCount(), 1);
+}
+
+// A value set to what it already is makes no step and leaves the instrument
+// unmodified; a drag over many values is one step, however it ends.
+TEST_F(UndoHistoryTest, ZoneValuesRecordAStepOnlyWhenTheyChange)
+{
+    BProgram* program = LoadInstrument(0);
+    ASSERT_NE(program, nullptr);
+    const BZone& zone = *program->GetZone(0);
+    const auto floatBits = [](float value) {
+        int32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    };
+    struct Case {
+        BEngine::eZonePar which;
+        int32_t value;
+    };
+    const Case unchanged[] = {
+        {BEngine::kZoneHighKey, zone.highKey},
+        {BEngine::kZoneLowVelocity, 0}, // clamped to the 1 it is
+        {BEngine::kZoneRootKey, zone.rootKey},
+        {BEngine::kZoneVolume, floatBits(zone.zoneVolume)},
+        {BEngine::kZonePan, floatBits(zone.zonePan)},
+        {BEngine::kZoneGroup, zone.groupIndex},
+        {BEngine::kZoneSampleStart, zone.sampleStart},
+        {BEngine::kZoneHighKeyFade, 0},
+    };
+    program->modified = 0;
+    for (const Case& c : unchanged) {
+        SCOPED_TRACE(static_cast<int>(c.which));
+        engine_->SetZoneRangeValue(0, 0, c.which, c.value, true, &BEngine::NormalizeZoneRange);
+        EXPECT_EQ(Store().GetStepCount(0), 0);
+        EXPECT_EQ(program->modified, 0);
+    }
+
+    for (int32_t key = 126; key >= 90; --key)
+        SetHighKey(0, key);
+    EXPECT_EQ(Store().GetStepCount(0), 1);
+    engine_->SetZoneRangeValue(0, 0, BEngine::kZoneLowKey, 10, true, &BEngine::NormalizeZoneRange);
+    EXPECT_EQ(Store().GetStepCount(0), 2);
+    ASSERT_TRUE(engine_->UndoRedo(0, -1));
+    EXPECT_EQ(HighKey(0), 90);
+    ASSERT_TRUE(engine_->UndoRedo(0, -1));
+    EXPECT_EQ(HighKey(0), 127);
 }
 
 // A script's zone edit on the audio thread marks the instrument but never
@@ -276,34 +379,55 @@ TEST_F(UndoHistoryTest, AStateFileRestoresIntoAnySlotAndSavingKeepsTheModifiedFl
     EXPECT_EQ(SaveUndoStateFile(*engine_, 5 * 128, state), -1);
 }
 
-// Steps of other instruments recorded from other threads while one
-// instrument is being restored are all kept.
+// Steps recorded from other threads while an instrument is being restored
+// are never lost when they edit other instruments; when they edit the same
+// one, each edit and each restore takes its turn and the history stays whole.
 TEST_F(UndoHistoryTest, StepsFromSeveralThreadsDuringUndoAreNeverLost)
 {
-    ASSERT_NE(LoadInstrument(0), nullptr);
-    ASSERT_NE(LoadInstrument(128), nullptr);
-    ASSERT_NE(LoadInstrument(256), nullptr);
-    SetHighKey(0, 72);
-
     constexpr int32_t kEdits = 6;
-    auto editor = [this](int32_t programIndex) {
-        for (int32_t i = 0; i < kEdits; ++i)
-            SetHighKey(programIndex, 100 - i);
-    };
-    std::thread first(editor, 128);
-    std::thread second(editor, 256);
-    int32_t restores = 0;
-    for (int32_t i = 0; i < 2 * kEdits; ++i)
-        restores += engine_->UndoRedo(0, i % 2 == 0 ? -1 : +1) ? 1 : 0;
-    first.join();
-    second.join();
+    for (const bool sameSlot : {false, true}) {
+        SCOPED_TRACE(sameSlot ? "the same slot" : "other slots");
+        ASSERT_NE(LoadInstrument(0), nullptr);
+        ASSERT_NE(LoadInstrument(128), nullptr);
+        ASSERT_NE(LoadInstrument(256), nullptr);
+        SetHighKey(0, 72);
 
-    EXPECT_EQ(restores, 2 * kEdits);
-    EXPECT_EQ(HighKey(0), 72);
-    EXPECT_EQ(Store().GetStepCount(128), kEdits);
-    EXPECT_EQ(Store().GetStepCount(256), kEdits);
-    ASSERT_TRUE(engine_->UndoRedo(256, -kEdits));
-    EXPECT_EQ(HighKey(256), 127);
+        // High and low key by turns: no two edits in a row merge.
+        auto editor = [this](int32_t programIndex) {
+            for (int32_t i = 0; i < kEdits; ++i) {
+                if (i % 2 == 0)
+                    SetHighKey(programIndex, 100 - i);
+                else
+                    engine_->SetZoneRangeValue(programIndex, 0, BEngine::kZoneLowKey, i, false,
+                                               &BEngine::NormalizeZoneRange);
+            }
+        };
+        std::thread first(editor, sameSlot ? 0 : 128);
+        std::thread second(editor, sameSlot ? 0 : 256);
+        int32_t restores = 0;
+        for (int32_t i = 0; i < 2 * kEdits; ++i)
+            restores += engine_->UndoRedo(0, i % 2 == 0 ? -1 : +1) ? 1 : 0;
+        first.join();
+        second.join();
+
+        if (!sameSlot) {
+            EXPECT_EQ(restores, 2 * kEdits);
+            EXPECT_EQ(HighKey(0), 72);
+            EXPECT_EQ(Store().GetStepCount(128), kEdits);
+            EXPECT_EQ(Store().GetStepCount(256), kEdits);
+            ASSERT_TRUE(engine_->UndoRedo(256, -kEdits));
+            EXPECT_EQ(HighKey(256), 127);
+            continue;
+        }
+        const int32_t position = Store().GetPosition(0);
+        const int32_t steps = Store().GetStepCount(0);
+        ASSERT_GE(position, 1);
+        ASSERT_TRUE(engine_->UndoRedo(0, -position));
+        EXPECT_EQ(HighKey(0), 127);
+        EXPECT_EQ(engine_->GetProgram(0)->GetZone(0)->lowKey, 0);
+        ASSERT_TRUE(engine_->UndoRedo(0, steps));
+        EXPECT_FALSE(engine_->UndoRedo(0, +1));
+    }
 }
 
 // Undo and redo while blocks render notes of the instrument: each restore
