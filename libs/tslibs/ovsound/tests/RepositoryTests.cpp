@@ -527,3 +527,76 @@ TEST(RepositoryTest, AnItemOfAFileContainerLoadsLikeAFile)
 }
 
 } // namespace
+
+// Damaged copies of a written file, spread over all of it: truncations at
+// every length of the first record header and at every 53rd beyond, and at
+// every 17th byte a flip of the low bit, the high bit or all bits in turn.
+std::vector<Bytes> damagedCopiesOf(const Bytes& bytes)
+{
+    std::vector<Bytes> copies;
+    for (size_t n = 0; n < bytes.size(); n += n < 64 ? 1 : 53) copies.emplace_back(bytes.begin(), bytes.begin() + long(n));
+    const uint8_t masks[] = {0x01, 0x80, 0xFF};
+    for (size_t at = 0; at < bytes.size(); at += 17) {
+        copies.push_back(bytes);
+        copies.back()[at] ^= masks[(at / 17) % 3];
+    }
+    return copies;
+}
+
+TEST(RepositoryTest, AFailedLoadLeavesTheTreeItHad)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    ovsound_test::buildEveryItemTree(*written.getRoot().get());
+    const OV::GP::FilePath path(folder.file("every.ovs"));
+    ASSERT_EQ(written.save(path), kStatusOk);
+    const std::string file = folder.read("every.ovs");
+    const Bytes original(file.begin(), file.end());
+    const OV::GP::FilePath damagedPath(folder.file("damaged.ovs"));
+
+    Repository held;
+    ASSERT_EQ(held.load(path), kStatusOk);
+    const HItem root = held.getRoot();
+    const std::vector<Bytes> copies = damagedCopiesOf(original);
+    size_t failed = 0;
+    for (const Bytes& damaged : copies) {
+        folder.write("damaged.ovs", std::string(damaged.begin(), damaged.end()));
+        if (isOk(held.load(damagedPath))) {
+            ASSERT_EQ(held.load(path), kStatusOk);
+            continue;
+        }
+        ++failed;
+        ASSERT_EQ(held.getRoot().get(), root.get());
+        ASSERT_EQ(saveToMemory(held), original) << "after a failed load of " << damaged.size() << " bytes";
+    }
+    EXPECT_GT(failed, copies.size() / 2);
+}
+
+TEST(RepositoryTest, AFailedFilteredLoadKeepsWhatTheTreeStillHasToLoad)
+{
+    testing_support::TempFolder folder;
+    Repository written;
+    ovsound_test::buildEveryItemTree(*written.getRoot().get());
+    const OV::GP::FilePath path(folder.file("every.ovs"));
+    ASSERT_EQ(written.save(path), kStatusOk);
+    const std::string file = folder.read("every.ovs");
+    const Bytes original(file.begin(), file.end());
+
+    Repository held;
+    ReadContext context;
+    ASSERT_EQ(loadApplicationItems(held, context, path), kStatusOk);
+    const size_t deferred = context.deferredItems->size();
+    ASSERT_GT(deferred, 0u);
+    for (const Bytes& damaged : damagedCopiesOf(original)) {
+        OV::GP::MemoryStream stream;
+        stream.openConstBuffer(damaged.data(), damaged.size());
+        stream.setByteOrder(OV::GP::Stream::kNativeOrder);
+        if (isOk(held.load(stream, context))) {
+            ASSERT_EQ(loadApplicationItems(held, context, path), kStatusOk);
+        }
+        ASSERT_EQ(context.deferredItems->size(), deferred);
+    }
+    // The items skipped by the first load still load from the file it came from.
+    ASSERT_TRUE(held.loadDeferred(held.getRoot(), path, *context.deferredItems, -1));
+    EXPECT_EQ(saveToMemory(held), original);
+}
