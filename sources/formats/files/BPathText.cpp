@@ -8,6 +8,7 @@
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -386,9 +387,35 @@ BPoolString BPath::GetPersistentText() const
     if (converter_ != nullptr)
         return BPoolString(converter_->GetPersistentText().c_str());
     std::string text = "@";
+    size_t digits = 3;
     for (const BPathElement& element : elements_)
-        element.ToToken(text);
+        digits = std::max(digits, element.ToToken(text));
+    // Earlier builds wrote a field only as wide as it needs and read the widths
+    // back by trying them. Where that finds another path (a name beginning with
+    // a digit, a library number followed by a parent step), the text gives one
+    // width to every field instead; the other texts stay as they were written.
+    if (digits > 3 && !ReadsBackAsWritten(text)) {
+        text = "@" + std::string(1, kFixedWidthMark) + std::to_string(digits);
+        for (const BPathElement& element : elements_)
+            element.ToToken(text, digits);
+    }
     return BPoolString(text.c_str());
+}
+
+bool BPath::ReadsBackAsWritten(const std::string& text) const
+{
+    BPath read;
+    if (!read.SetFromPersistentText(text.c_str()))
+        return false;
+    size_t at = 0;
+    for (const BPathElement& element : elements_) {
+        if (!element.HasToken())
+            continue;
+        if (at == read.elements_.size() || !element.IsReadBackAs(read.elements_[at]))
+            return false;
+        ++at;
+    }
+    return at == read.elements_.size();
 }
 
 bool BPath::SetFromPersistentText(const BPoolString& text, bool ansiNames)
@@ -409,6 +436,14 @@ bool BPath::SetFromPersistentText(const char* text, bool ansiNames)
     if (!view.starts_with("@"))
         return false;
     const std::string_view tokens = view.substr(1);
+    if (tokens.size() > 1 && tokens[0] == kFixedWidthMark && tokens[1] >= '0' && tokens[1] <= '9') {
+        if (ParseFixedWidthTokens(tokens.substr(1), ansiNames)) {
+            Changed();
+            return true;
+        }
+        Clear();
+        return false;
+    }
     // A length of 1000 or more has four digits or more, and a name may begin
     // with a digit; so the width of a token's number shows only in whether the
     // rest of the text reads to its end. Known codes are tried first, then the
@@ -421,6 +456,32 @@ bool BPath::SetFromPersistentText(const char* text, bool ansiNames)
     }
     Clear();
     return false;
+}
+
+bool BPath::ParseFixedWidthTokens(std::string_view text, bool ansiNames)
+{
+    // The width, then the tokens; no token code is a digit.
+    constexpr size_t kMaxDigits = 19;
+    size_t digits = 0;
+    size_t at = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        digits = digits * 10 + static_cast<size_t>(text[at] - '0');
+        if (digits > kMaxDigits)
+            return false;
+    }
+    if (digits <= 3)
+        return false;
+    elements_.clear();
+    const PathTokenReading reading{digits, true, true};
+    while (at < text.size()) {
+        BPathElement element;
+        const size_t used = element.ParsePersistent(text.substr(at), ansiNames, reading);
+        if (used == 0)
+            return false;
+        elements_.push_back(element);
+        at += used;
+    }
+    return true;
 }
 
 bool BPath::ParseEncodedTokens(std::string_view text, bool ansiNames, bool strict)
@@ -441,7 +502,7 @@ bool BPath::ParseEncodedTokens(std::string_view text, bool ansiNames, bool stric
         BPathElement element;
         size_t used = 0;
         for (; !dead[at] && digits <= kMaxNumberDigits; ++digits) {
-            used = element.ParsePersistent(text.substr(at), ansiNames, digits, strict);
+            used = element.ParsePersistent(text.substr(at), ansiNames, {digits, strict, false});
             if (used != 0 && !dead[at + used])
                 break;
             used = 0;
