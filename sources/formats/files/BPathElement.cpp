@@ -284,7 +284,7 @@ bool BPathElement::IsReadBackAs(const BPathElement& read) const
     return read.kind_ == kind_ && (!hasName(kind_) || read.name_ == name_);
 }
 
-size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, PathTokenReading reading)
+size_t ReadPathToken(std::string_view text, bool ansiNames, PathTokenReading reading, PathToken& token)
 {
     if (text.empty())
         return 0;
@@ -306,9 +306,7 @@ size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, Path
         std::string name;
         if (!DecodeTokenText(name, text.substr(at, length), ansiNames))
             return 0;
-        SetName(name);
-        kind_ = kind;
-        extra_ = 0;
+        token = {kind, 0, std::move(name)};
         return at + length + skip;
     };
     // Tokens without a wide number field exist in one width only.
@@ -350,16 +348,12 @@ size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, Path
     case 'b':
     case 'k':
     case 'L':
-        SetName(std::string_view());
-        kind_ = code == 'b' ? kPathParent : code == 'k' ? kPathFactory : kPathLibraryUnnumbered;
-        extra_ = 0;
+        token = {code == 'b' ? kPathParent : code == 'k' ? kPathFactory : kPathLibraryUnnumbered, 0, {}};
         return at;
     case 'c':
         if (!readDecimal(text.substr(at), 3, length))
             return 0;
-        SetName(std::string_view());
-        kind_ = kPathLibraryCoded;
-        extra_ = static_cast<uint16_t>(ToLibraryBcd(static_cast<uint32_t>(length)));
+        token = {kPathLibraryCoded, static_cast<uint16_t>(ToLibraryBcd(static_cast<uint32_t>(length))), {}};
         return at + 3;
     case 'C': {
         // Three hex digits, or four for a value from 0x1000 on; right-aligned,
@@ -368,18 +362,23 @@ size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, Path
         const bool width = fixed || numberDigits == 3 || (numberDigits == 4 && at < text.size() && text[at] != '0');
         if (!width || !readHex(text.substr(at), numberDigits, value))
             return 0;
-        SetName(std::string_view());
-        kind_ = kPathLibraryCoded;
-        extra_ = value;
+        token = {kPathLibraryCoded, value, {}};
         return at + numberDigits;
     }
     default:
         if (reading.strict)
             return 0;
         // Unknown codes make an element without kind, as older readers did.
-        SetName(std::string_view());
-        kind_ = 0;
-        extra_ = 0;
+        token = {};
         return at;
     }
+}
+
+size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, PathTokenReading reading)
+{
+    PathToken token;
+    const size_t used = ReadPathToken(text, ansiNames, reading, token);
+    if (used != 0)
+        *this = BPathElement(token.name, token.kind, token.extra);
+    return used;
 }

@@ -48,6 +48,17 @@ struct PathTokenReading {
     bool fixed = false;
 };
 
+// One token of the encoded text as read, its name not yet interned: a search
+// through the possible readings of a text interns only the one it keeps.
+struct PathToken {
+    uint16_t kind = 0;
+    uint16_t extra = 0;
+    std::string name;
+};
+// Answers the characters the token at the text's start takes, 0 when it runs
+// past the end or is malformed (the token is then unchanged).
+size_t ReadPathToken(std::string_view text, bool ansiNames, PathTokenReading reading, PathToken& token);
+
 class BPathElement {
 public:
     // The interned empty name, kind 0, extra 0.
@@ -72,8 +83,7 @@ public:
     void RemoveExtension();
 
     // One token of the encoded text (names escaped UTF-16, or ANSI with the
-    // flag); answers the characters consumed, 0 for a token that runs past the
-    // end of the text or is malformed (the element is then unchanged).
+    // flag) into this element; answers as ReadPathToken.
     size_t ParsePersistent(std::string_view text, bool ansiNames, PathTokenReading reading = {});
     // Appends this element's token, every number field zero-padded to at
     // least `digits` digits; answers the digits of its widest field (3 for a

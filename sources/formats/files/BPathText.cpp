@@ -490,6 +490,7 @@ bool BPath::ParseEncodedTokens(std::string_view text, bool ansiNames, bool stric
     struct Choice {
         size_t at;
         size_t digits;
+        PathToken token;
     };
     elements_.clear();
     // Positions from which no reading reaches the end, so that the search
@@ -499,17 +500,16 @@ bool BPath::ParseEncodedTokens(std::string_view text, bool ansiNames, bool stric
     size_t at = 0;
     size_t digits = 3;
     while (at < text.size()) {
-        BPathElement element;
+        PathToken token;
         size_t used = 0;
         for (; !dead[at] && digits <= kMaxNumberDigits; ++digits) {
-            used = element.ParsePersistent(text.substr(at), ansiNames, {digits, strict, false});
+            used = ReadPathToken(text.substr(at), ansiNames, {digits, strict, false}, token);
             if (used != 0 && !dead[at + used])
                 break;
             used = 0;
         }
         if (used != 0) {
-            choices.push_back({at, digits});
-            elements_.push_back(element);
+            choices.push_back({at, digits, std::move(token)});
             at += used;
             digits = 3;
             continue;
@@ -520,8 +520,9 @@ bool BPath::ParseEncodedTokens(std::string_view text, bool ansiNames, bool stric
         at = choices.back().at;
         digits = choices.back().digits + 1;
         choices.pop_back();
-        elements_.pop_back();
     }
+    for (const Choice& choice : choices)
+        elements_.emplace_back(choice.token.name, choice.token.kind, choice.token.extra);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "formats/files/LibraryFolders.h"
 
 #include "gp/MemoryStream.h"
+#include "gp/StringPool.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -395,6 +396,20 @@ TEST(BPathEncodedText, EarlierTextsReadAsBefore)
         EXPECT_TRUE(read.IsEqual(c.read, false)) << describe(read).substr(0, 200);
         EXPECT_TRUE(c.read.GetPersistentText().c_str() == c.text) << c.read.GetPersistentText().GetData();
     }
+}
+
+TEST(BPathEncodedText, ReadingKeepsOnlyTheNamesOfThePathItGives)
+{
+    // Read as three digits first: a name of 100 characters that the rest of
+    // the text then refuses.
+    const std::string name = repeated("interned once ", 72) + "1234";
+    const std::string text = "@d1012" + name;
+    OV::GP::StringPool& pool = OV::GP::StringPool::instance();
+    const size_t before = pool.size();
+    BPath read;
+    ASSERT_TRUE(read.SetFromPersistentText(text.c_str()));
+    EXPECT_EQ(read.GetElementName(0), name);
+    EXPECT_EQ(pool.size(), before + 1);
 }
 
 TEST(BPathEncodedText, PathsThatEarlierTextsMisreadGetOneWidth)
