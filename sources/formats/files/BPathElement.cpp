@@ -277,11 +277,11 @@ bool BPathElement::HasToken() const
     return kind_ >= kPathRoot && kind_ <= kPathLibraryUnnumbered && kind_ != kPathEmpty;
 }
 
-bool BPathElement::IsReadBackAs(const BPathElement& read) const
+bool BPathElement::IsReadBackAs(const PathToken& read) const
 {
     if (kind_ == kPathLibrary || kind_ == kPathLibraryCoded)
-        return read.kind_ == kPathLibraryCoded && read.extra_ == extra_;
-    return read.kind_ == kind_ && (!hasName(kind_) || read.name_ == name_);
+        return read.kind == kPathLibraryCoded && read.extra == extra_;
+    return read.kind == kind_ && (!hasName(kind_) || read.name == GetName());
 }
 
 size_t ReadPathToken(std::string_view text, bool ansiNames, PathTokenReading reading, PathToken& token)

@@ -93,7 +93,7 @@ public:
     // whether `read` is what that token reads back as: the fields the token
     // carries, kind 5 as kind 10.
     bool HasToken() const;
-    bool IsReadBackAs(const BPathElement& read) const;
+    bool IsReadBackAs(const PathToken& read) const;
     // The name's length in the encoded text.
     static size_t EscapedLength(std::string_view name);
 

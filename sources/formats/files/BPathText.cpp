@@ -382,6 +382,53 @@ void BPath::ToWideString(std::u16string& out, int32_t style) const
         out = OV::GP::utf8ToWide(ToString(style));
 }
 
+namespace {
+
+// The tokens after the "@", their widths tried as earlier builds wrote them;
+// false when no reading reaches the end of the text.
+bool SearchEncodedTokens(std::string_view text, bool ansiNames, bool strict, std::vector<PathToken>& tokens)
+{
+    constexpr size_t kMaxNumberDigits = 6;
+    struct Choice {
+        size_t at;
+        size_t digits;
+    };
+    tokens.clear();
+    // Positions from which no reading reaches the end, so that the search
+    // visits each position once.
+    std::vector<bool> dead(text.size() + 1, false);
+    std::vector<Choice> choices;
+    size_t at = 0;
+    size_t digits = 3;
+    while (at < text.size()) {
+        PathToken token;
+        size_t used = 0;
+        for (; !dead[at] && digits <= kMaxNumberDigits; ++digits) {
+            used = ReadPathToken(text.substr(at), ansiNames, {digits, strict, false}, token);
+            if (used != 0 && !dead[at + used])
+                break;
+            used = 0;
+        }
+        if (used != 0) {
+            choices.push_back({at, digits});
+            tokens.push_back(std::move(token));
+            at += used;
+            digits = 3;
+            continue;
+        }
+        dead[at] = true;
+        if (choices.empty())
+            return false;
+        at = choices.back().at;
+        digits = choices.back().digits + 1;
+        choices.pop_back();
+        tokens.pop_back();
+    }
+    return true;
+}
+
+} // namespace
+
 BPoolString BPath::GetPersistentText() const
 {
     if (converter_ != nullptr)
@@ -404,18 +451,20 @@ BPoolString BPath::GetPersistentText() const
 
 bool BPath::ReadsBackAsWritten(const std::string& text) const
 {
-    BPath read;
-    if (!read.SetFromPersistentText(text.c_str()))
+    // Unknown codes never match a written element, so the strict reading is
+    // the one that can.
+    std::vector<PathToken> tokens;
+    if (!SearchEncodedTokens(std::string_view(text).substr(1), false, true, tokens))
         return false;
     size_t at = 0;
     for (const BPathElement& element : elements_) {
         if (!element.HasToken())
             continue;
-        if (at == read.elements_.size() || !element.IsReadBackAs(read.elements_[at]))
+        if (at == tokens.size() || !element.IsReadBackAs(tokens[at]))
             return false;
         ++at;
     }
-    return at == read.elements_.size();
+    return at == tokens.size();
 }
 
 bool BPath::SetFromPersistentText(const BPoolString& text, bool ansiNames)
@@ -486,43 +535,12 @@ bool BPath::ParseFixedWidthTokens(std::string_view text, bool ansiNames)
 
 bool BPath::ParseEncodedTokens(std::string_view text, bool ansiNames, bool strict)
 {
-    constexpr size_t kMaxNumberDigits = 6;
-    struct Choice {
-        size_t at;
-        size_t digits;
-        PathToken token;
-    };
+    std::vector<PathToken> tokens;
     elements_.clear();
-    // Positions from which no reading reaches the end, so that the search
-    // visits each position once.
-    std::vector<bool> dead(text.size() + 1, false);
-    std::vector<Choice> choices;
-    size_t at = 0;
-    size_t digits = 3;
-    while (at < text.size()) {
-        PathToken token;
-        size_t used = 0;
-        for (; !dead[at] && digits <= kMaxNumberDigits; ++digits) {
-            used = ReadPathToken(text.substr(at), ansiNames, {digits, strict, false}, token);
-            if (used != 0 && !dead[at + used])
-                break;
-            used = 0;
-        }
-        if (used != 0) {
-            choices.push_back({at, digits, std::move(token)});
-            at += used;
-            digits = 3;
-            continue;
-        }
-        dead[at] = true;
-        if (choices.empty())
-            return false;
-        at = choices.back().at;
-        digits = choices.back().digits + 1;
-        choices.pop_back();
-    }
-    for (const Choice& choice : choices)
-        elements_.emplace_back(choice.token.name, choice.token.kind, choice.token.extra);
+    if (!SearchEncodedTokens(text, ansiNames, strict, tokens))
+        return false;
+    for (const PathToken& token : tokens)
+        elements_.emplace_back(token.name, token.kind, token.extra);
     return true;
 }
 

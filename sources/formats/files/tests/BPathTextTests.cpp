@@ -405,11 +405,18 @@ TEST(BPathEncodedText, ReadingKeepsOnlyTheNamesOfThePathItGives)
     const std::string name = repeated("interned once ", 72) + "1234";
     const std::string text = "@d1012" + name;
     OV::GP::StringPool& pool = OV::GP::StringPool::instance();
+    BPathElement::EmptyName(); // interned at its first use
     const size_t before = pool.size();
     BPath read;
     ASSERT_TRUE(read.SetFromPersistentText(text.c_str()));
     EXPECT_EQ(read.GetElementName(0), name);
     EXPECT_EQ(pool.size(), before + 1);
+
+    // Nor does the writer keep what it finds an earlier build would read.
+    const BPath misread = make({{("7" + repeated("k", 1003)).c_str(), kPathFolder}});
+    const size_t made = pool.size();
+    EXPECT_EQ(std::string(misread.GetPersistentText().c_str(), 4), "@w4d");
+    EXPECT_EQ(pool.size(), made);
 }
 
 TEST(BPathEncodedText, PathsThatEarlierTextsMisreadGetOneWidth)
