@@ -600,3 +600,31 @@ TEST(RepositoryTest, AFailedFilteredLoadKeepsWhatTheTreeStillHasToLoad)
     ASSERT_TRUE(held.loadDeferred(held.getRoot(), path, *context.deferredItems, -1));
     EXPECT_EQ(saveToMemory(held), original);
 }
+
+TEST(RepositoryTest, ALoadFillsTheRootThatHandlesAlreadyHold)
+{
+    Repository written;
+    RepositoryRoot& source = dynamic_cast<RepositoryRoot&>(*written.getRoot().get());
+    source.repositoryMagic = 7;
+    source.repositoryType = 2;
+    source.reference = Reference{1, "/sounds/other.ovs", "second", "07f"};
+    for (uint8_t i = 0; i < 16; ++i) source.referencedItem[i] = uint8_t(i + 1);
+    SampleTree tree(written);
+    const Bytes bytes = saveToMemory(written);
+
+    Repository read;
+    const HItem before = read.getRoot();
+    read.getRoot()->createChild(kTypeItem, kDomain);
+    ASSERT_EQ(loadFromMemory(read, bytes), kStatusOk);
+    ASSERT_EQ(read.getRoot().get(), before.get());
+    const auto& root = dynamic_cast<const RepositoryRoot&>(*before.get());
+    EXPECT_EQ(root.getUuid(), source.getUuid());
+    EXPECT_EQ(root.repositoryMagic, 7u);
+    EXPECT_EQ(read.getRepositoryType(), 2u);
+    EXPECT_EQ(root.reference, source.reference);
+    EXPECT_EQ(root.referencedItem, source.referencedItem);
+    ASSERT_EQ(root.getChildCount(), 1u);
+    EXPECT_EQ(root.getChildAt(0)->getParent(), before.get());
+    EXPECT_EQ(firstPreset(read)->getUuid(), tree.uuid);
+    EXPECT_EQ(saveToMemory(read), bytes);
+}
