@@ -526,8 +526,6 @@ TEST(RepositoryTest, AnItemOfAFileContainerLoadsLikeAFile)
     EXPECT_EQ(read.save(item), kStatusFile);
 }
 
-} // namespace
-
 // Damaged copies of a written file, spread over all of it: truncations at
 // every length of the first record header and at every 53rd beyond, and at
 // every 17th byte a flip of the low bit, the high bit or all bits in turn.
@@ -543,15 +541,25 @@ std::vector<Bytes> damagedCopiesOf(const Bytes& bytes)
     return copies;
 }
 
-TEST(RepositoryTest, AFailedLoadLeavesTheTreeItHad)
-{
+// A file of every item class, written by the repository's own save.
+class RepositoryDamagedFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Repository written;
+        ovsound_test::buildEveryItemTree(*written.getRoot().get());
+        ASSERT_EQ(written.save(path), kStatusOk);
+        const std::string file = folder.read("every.ovs");
+        original.assign(file.begin(), file.end());
+    }
+
     testing_support::TempFolder folder;
-    Repository written;
-    ovsound_test::buildEveryItemTree(*written.getRoot().get());
-    const OV::GP::FilePath path(folder.file("every.ovs"));
-    ASSERT_EQ(written.save(path), kStatusOk);
-    const std::string file = folder.read("every.ovs");
-    const Bytes original(file.begin(), file.end());
+    const OV::GP::FilePath path{folder.file("every.ovs")};
+    Bytes original;
+};
+
+TEST_F(RepositoryDamagedFileTest, AFailedLoadLeavesTheTreeItHad)
+{
     const OV::GP::FilePath damagedPath(folder.file("damaged.ovs"));
 
     Repository held;
@@ -572,16 +580,8 @@ TEST(RepositoryTest, AFailedLoadLeavesTheTreeItHad)
     EXPECT_GT(failed, copies.size() / 2);
 }
 
-TEST(RepositoryTest, AFailedFilteredLoadKeepsWhatTheTreeStillHasToLoad)
+TEST_F(RepositoryDamagedFileTest, AFailedFilteredLoadKeepsWhatTheTreeStillHasToLoad)
 {
-    testing_support::TempFolder folder;
-    Repository written;
-    ovsound_test::buildEveryItemTree(*written.getRoot().get());
-    const OV::GP::FilePath path(folder.file("every.ovs"));
-    ASSERT_EQ(written.save(path), kStatusOk);
-    const std::string file = folder.read("every.ovs");
-    const Bytes original(file.begin(), file.end());
-
     Repository held;
     ReadContext context;
     ASSERT_EQ(loadApplicationItems(held, context, path), kStatusOk);
@@ -628,3 +628,5 @@ TEST(RepositoryTest, ALoadFillsTheRootThatHandlesAlreadyHold)
     EXPECT_EQ(firstPreset(read)->getUuid(), tree.uuid);
     EXPECT_EQ(saveToMemory(read), bytes);
 }
+
+} // namespace
