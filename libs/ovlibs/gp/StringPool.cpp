@@ -46,7 +46,14 @@ const InternedString* StringPool::intern(std::string_view text)
     auto* entry = new InternedString(text, hash);
     entry->next = head.next;
     head.next = entry;
+    ++size_;
     return entry;
+}
+
+size_t StringPool::size()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return size_;
 }
 
 const InternedString* internString(std::string_view text)

@@ -41,6 +41,8 @@ public:
 
     // The entry of the text, inserted when new.
     const InternedString* intern(std::string_view text);
+    // How many texts have been added.
+    size_t size();
 
     StringPool(const StringPool&) = delete;
     StringPool& operator=(const StringPool&) = delete;
@@ -51,6 +53,7 @@ private:
 
     // Each head starts a circular chain; an empty bucket points to itself.
     StringPoolLink buckets_[kBucketCount];
+    size_t size_ = 0;
     std::mutex mutex_;
 };
 

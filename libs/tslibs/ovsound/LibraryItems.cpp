@@ -287,6 +287,22 @@ Status RepositoryRoot::read(GP::Stream& stream, ReadContext& context)
     return stream.isGood() ? kStatusOk : kStatusMalformed;
 }
 
+void RepositoryRoot::takeContentOf(RepositoryRoot& loaded)
+{
+    std::swap(children_, loaded.children_);
+    for (size_t i = 0; i < children_->size(); ++i) children_->at(i)->setParent(this);
+    for (size_t i = 0; i < loaded.children_->size(); ++i) loaded.children_->at(i)->setParent(&loaded);
+    flags_ = loaded.flags_;
+    uuid_ = loaded.uuid_;
+    block = std::move(loaded.block);
+    libraryVersion = loaded.libraryVersion;
+    repositoryMagic = loaded.repositoryMagic;
+    repositoryType = loaded.repositoryType;
+    repositoryVersion = loaded.repositoryVersion;
+    reference = std::move(loaded.reference);
+    referencedItem = loaded.referencedItem;
+}
+
 // ---- sound info, controller pages ----
 
 Status SoundInfoItem::write(GP::Stream& stream, WriteContext& context) const

@@ -122,6 +122,10 @@ public:
     Item* clone() const override { return new RepositoryRoot(*this); }
     Status write(GP::Stream& stream, WriteContext& context) const override;
     Status read(GP::Stream& stream, ReadContext& context) override;
+    // Takes the identifier, payload and children of a root read elsewhere, so
+    // that handles on this root see the new tree; `loaded` gets this root's
+    // former children, to go with it.
+    void takeContentOf(RepositoryRoot& loaded);
 
     uint32_t libraryVersion = kLibraryVersion;
     uint32_t repositoryMagic = 0;

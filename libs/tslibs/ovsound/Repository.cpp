@@ -10,16 +10,23 @@
 
 namespace OV::SOUND {
 
-Repository::Repository()
+namespace {
+
+// A root of the installed factory's class, or the library's own.
+std::unique_ptr<RepositoryRoot> makeRoot()
 {
     Item* item = installedFactory().create(kTypeRepositoryRoot, kDomain);
-    root_.reset(dynamic_cast<RepositoryRoot*>(item));
-    if (!root_) {
+    std::unique_ptr<RepositoryRoot> root(dynamic_cast<RepositoryRoot*>(item));
+    if (!root) {
         delete item;
-        root_ = std::make_unique<RepositoryRoot>();
+        root = std::make_unique<RepositoryRoot>();
     }
-    ++root_->referenceCount;
+    return root;
 }
+
+} // namespace
+
+Repository::Repository() : root_(makeRoot()) { ++root_->referenceCount; }
 
 Repository::~Repository()
 {
@@ -66,13 +73,31 @@ Status Repository::save(const GP::FilePath& path)
 
 Status Repository::load(GP::Stream& stream, ReadContext& context)
 {
-    if (context.deferredItems != nullptr) context.deferredItems->clear();
     // The root object is reused, so the first item must be a repository root:
     // any other class would be read through the root's levels.
     const HeaderEntries entries = peekHeaderEntries(stream);
     if (!entries.empty() && (entries.front().typeId != kTypeRepositoryRoot || entries.front().domain != kDomain))
         return kStatusWrongTag;
-    return readItem(*root_, stream, context);
+    // Read whole, then take over: a failed load leaves the tree it had, and the
+    // records of what that tree still has to load.
+    std::unique_ptr<RepositoryRoot> loaded = makeRoot();
+    DeferredMap records;
+    DeferredMap* const kept = context.deferredItems;
+    if (kept != nullptr) context.deferredItems = &records;
+    const Status status = readItem(*loaded, stream, context);
+    context.deferredItems = kept;
+    if (!isOk(status)) return status;
+    root_->takeContentOf(*loaded);
+    if (kept != nullptr) {
+        // The root's own record names the object it was read into.
+        if (auto node = records.extract(loaded.get())) {
+            node.key() = root_.get();
+            node.mapped().item = root_.get();
+            records.insert(std::move(node));
+        }
+        *kept = std::move(records);
+    }
+    return status;
 }
 
 Status Repository::load(const GP::FilePath& path, ReadContext& context)

@@ -219,7 +219,9 @@ public:
     void ToWideString(std::u16string& out, int32_t style = kStyleNative) const;
 
     // The encoded text of settings: "@" + one token per element, or "#" + the
-    // converter object's text. An empty path is "@".
+    // converter object's text. An empty path is "@". A path whose text would
+    // read back as another one is written "@w" + a width + tokens whose every
+    // number field has that many digits.
     BPoolString GetPersistentText() const;
     // Reads that text (names escaped UTF-16, or ANSI with the flag). False, with
     // an empty path, for a malformed or truncated text.
@@ -272,9 +274,14 @@ public:
 private:
     void Changed() { hashValid_ = false; }
     void ParseText(const std::string& text, int32_t style);
-    // The tokens after the "@" into the elements; false when they do not read
-    // to the end.
+    // The tokens after the "@" into the elements, their widths tried as
+    // earlier builds wrote them; false when they do not read to the end.
     bool ParseEncodedTokens(std::string_view text, bool ansiNames, bool strict);
+    // The width after the "w" and the tokens of that width into the elements.
+    bool ParseFixedWidthTokens(std::string_view text, bool ansiNames);
+    // Whether the text, read as earlier builds read it, gives this path.
+    bool ReadsBackAsWritten(const std::string& text) const;
+    static constexpr char kFixedWidthMark = 'w';
     void CopyRange(const BPath& source, size_t first, size_t end);
 
     mutable bool hashValid_ = true;

@@ -96,10 +96,10 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-void appendHex(std::string& text, uint32_t value, int digits)
+void appendHex(std::string& text, uint32_t value, size_t digits)
 {
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-        text += kHexDigits[(value >> shift) & 0xF];
+    for (size_t place = digits; place-- > 0;)
+        text += place < 8 ? kHexDigits[(value >> (4 * place)) & 0xF] : '0';
 }
 
 bool hexValue(char c, uint16_t& value)
@@ -129,36 +129,47 @@ bool readDecimal(std::string_view text, size_t digits, size_t& value)
     return true;
 }
 
-// Exactly `digits` hex digits, right-aligned into the value.
+// Exactly `digits` hex digits, right-aligned into the value, which must fit.
 bool readHex(std::string_view text, size_t digits, uint16_t& value)
 {
     if (text.size() < digits)
         return false;
-    value = 0;
+    uint32_t wide = 0;
     for (size_t i = 0; i < digits; ++i) {
         uint16_t nibble = 0;
         if (!hexValue(text[i], nibble))
             return false;
-        value = static_cast<uint16_t>((value << 4) | nibble);
+        wide = (wide << 4) | nibble;
+        if (wide > 0xFFFF)
+            return false;
     }
+    value = static_cast<uint16_t>(wide);
     return true;
 }
 
-// A length field: at least three digits; a longer one never starts with 0,
-// since the writer pads to three only.
-bool readLength(std::string_view text, size_t digits, size_t& value)
+// A length field of `digits` digits. Where only a field that needs more than
+// three is wider, it never starts with 0.
+bool readLength(std::string_view text, size_t digits, bool fixed, size_t& value)
 {
-    if (digits > 3 && (text.empty() || text[0] == '0'))
+    if (!fixed && digits > 3 && (text.empty() || text[0] == '0'))
         return false;
     return readDecimal(text, digits, value);
 }
 
-void appendLength(std::string& text, size_t length)
+// Zero-padded to at least `digits`; answers the digits written.
+size_t appendLength(std::string& text, size_t length, size_t digits)
 {
-    std::string digits = std::to_string(length);
-    if (digits.size() < 3)
-        digits.insert(0, 3 - digits.size(), '0');
-    text += digits;
+    const std::string number = std::to_string(length);
+    if (number.size() < digits)
+        text.append(digits - number.size(), '0');
+    text += number;
+    return std::max(digits, number.size());
+}
+
+bool hasName(uint16_t kind)
+{
+    return kind == kPathRoot || kind == kPathFolder || kind == kPathFile || kind == kPathMonolith ||
+           kind == kPathContainer;
 }
 
 } // namespace
@@ -232,43 +243,62 @@ size_t BPathElement::EscapedLength(std::string_view name)
     return EscapedNameLength(name);
 }
 
-void BPathElement::ToToken(std::string& text) const
+size_t BPathElement::ToToken(std::string& text, size_t digits) const
 {
     const std::string& name = GetName();
     switch (kind_) {
     case kPathRoot: text += 'v'; break;
     case kPathFolder: text += 'd'; break;
-    case kPathParent: text += 'b'; return;
+    case kPathParent: text += 'b'; return 3;
     case kPathFile: text += "F00000"; break;
     case kPathLibrary:
-    case kPathLibraryCoded:
+    case kPathLibraryCoded: {
         // The extra as it is, right-aligned: three hex digits, four from 0x1000.
+        const size_t width = std::max<size_t>(digits, extra_ > 0xFFF ? 4 : 3);
         text += 'C';
-        appendHex(text, extra_, extra_ > 0xFFF ? 4 : 3);
-        return;
-    case kPathFactory: text += 'k'; return;
+        appendHex(text, extra_, width);
+        return width;
+    }
+    case kPathFactory: text += 'k'; return 3;
     case kPathMonolith: text += 'm'; break;
     case kPathContainer: text += 'M'; break;
-    case kPathLibraryUnnumbered: text += 'L'; return;
-    default: return; // kind 7 and unknown kinds are not written
+    case kPathLibraryUnnumbered: text += 'L'; return 3;
+    default: return 3; // kind 7 and unknown kinds are not written
     }
-    appendLength(text, EscapedNameLength(name));
+    const size_t width = appendLength(text, EscapedNameLength(name), digits);
     if (kind_ == kPathFile)
         text += "000";
     AppendEscapedName(text, name, true);
+    return width;
 }
 
-size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, size_t numberDigits, bool strict)
+bool BPathElement::HasToken() const
+{
+    return kind_ >= kPathRoot && kind_ <= kPathLibraryUnnumbered && kind_ != kPathEmpty;
+}
+
+bool BPathElement::IsReadBackAs(const PathToken& read) const
+{
+    if (kind_ == kPathLibrary || kind_ == kPathLibraryCoded)
+        return read.kind == kPathLibraryCoded && read.extra == extra_;
+    return read.kind == kind_ && (!hasName(kind_) || read.name == GetName());
+}
+
+size_t ReadPathToken(std::string_view text, bool ansiNames, PathTokenReading reading, PathToken& token)
 {
     if (text.empty())
         return 0;
     size_t at = 0;
     if (text[0] == 'x') {
-        if (text.size() < 7)
+        if (reading.fixed || text.size() < 7)
             return 0;
         at = 6;
     }
     const char code = text[at++];
+    if (reading.fixed && std::string_view("vdFmMbkLC").find(code) == std::string_view::npos)
+        return 0;
+    const size_t numberDigits = reading.digits;
+    const bool fixed = reading.fixed;
     // A name of `length` characters after `at`, then `skip` more.
     auto takeName = [&](size_t length, size_t skip, uint16_t kind) -> size_t {
         if (length > text.size() - at || skip > text.size() - at - length)
@@ -276,15 +306,13 @@ size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, size
         std::string name;
         if (!DecodeTokenText(name, text.substr(at, length), ansiNames))
             return 0;
-        SetName(name);
-        kind_ = kind;
-        extra_ = 0;
+        token = {kind, 0, std::move(name)};
         return at + length + skip;
     };
     // Tokens without a wide number field exist in one width only.
     const bool wideField = code == 'v' || code == 'd' || code == 'g' || code == 's' || code == 'm' || code == 'M' ||
                            code == 'a' || code == 'f' || code == 'F' || code == 'C';
-    if (numberDigits != 3 && !wideField)
+    if (!fixed && numberDigits != 3 && !wideField)
         return 0;
     size_t length = 0;
     size_t skip = 0;
@@ -295,14 +323,14 @@ size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, size
     case 's':
     case 'm':
     case 'M': {
-        if (!readLength(text.substr(at), numberDigits, length))
+        if (!readLength(text.substr(at), numberDigits, fixed, length))
             return 0;
         at += numberDigits;
         const uint16_t kind = code == 'v' ? kPathRoot : code == 'm' ? kPathMonolith : code == 'M' ? kPathContainer : kPathFolder;
         return takeName(length, 0, kind);
     }
     case 'a':
-        if (at >= text.size() || !readLength(text.substr(at + 1), numberDigits, length))
+        if (at >= text.size() || !readLength(text.substr(at + 1), numberDigits, fixed, length))
             return 0;
         at += 1 + numberDigits;
         return takeName(length, 0, kPathFolder);
@@ -312,7 +340,7 @@ size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, size
         at += 5;
         [[fallthrough]];
     case 'f':
-        if (!readLength(text.substr(at), numberDigits, length) ||
+        if (!readLength(text.substr(at), numberDigits, fixed, length) ||
             !readDecimal(text.substr(at + numberDigits), 3, skip))
             return 0;
         at += numberDigits + 3;
@@ -320,36 +348,37 @@ size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, size
     case 'b':
     case 'k':
     case 'L':
-        SetName(std::string_view());
-        kind_ = code == 'b' ? kPathParent : code == 'k' ? kPathFactory : kPathLibraryUnnumbered;
-        extra_ = 0;
+        token = {code == 'b' ? kPathParent : code == 'k' ? kPathFactory : kPathLibraryUnnumbered, 0, {}};
         return at;
     case 'c':
         if (!readDecimal(text.substr(at), 3, length))
             return 0;
-        SetName(std::string_view());
-        kind_ = kPathLibraryCoded;
-        extra_ = static_cast<uint16_t>(ToLibraryBcd(static_cast<uint32_t>(length)));
+        token = {kPathLibraryCoded, static_cast<uint16_t>(ToLibraryBcd(static_cast<uint32_t>(length))), {}};
         return at + 3;
     case 'C': {
         // Three hex digits, or four for a value from 0x1000 on; right-aligned,
         // as written.
         uint16_t value = 0;
-        if (numberDigits > 4 || (numberDigits == 4 && (at >= text.size() || text[at] == '0')) ||
-            !readHex(text.substr(at), numberDigits, value))
+        const bool width = fixed || numberDigits == 3 || (numberDigits == 4 && at < text.size() && text[at] != '0');
+        if (!width || !readHex(text.substr(at), numberDigits, value))
             return 0;
-        SetName(std::string_view());
-        kind_ = kPathLibraryCoded;
-        extra_ = value;
+        token = {kPathLibraryCoded, value, {}};
         return at + numberDigits;
     }
     default:
-        if (strict)
+        if (reading.strict)
             return 0;
         // Unknown codes make an element without kind, as older readers did.
-        SetName(std::string_view());
-        kind_ = 0;
-        extra_ = 0;
+        token = {};
         return at;
     }
+}
+
+size_t BPathElement::ParsePersistent(std::string_view text, bool ansiNames, PathTokenReading reading)
+{
+    PathToken token;
+    const size_t used = ReadPathToken(text, ansiNames, reading, token);
+    if (used != 0)
+        *this = BPathElement(token.name, token.kind, token.extra);
+    return used;
 }

@@ -37,6 +37,28 @@ uint16_t ParseHex4(std::string_view text);
 void AssignUtf8FromAnsi(std::string& out, const char* text);
 void AssignAnsiFromUtf8(std::string& out, std::string_view text);
 
+// How the number fields of a token (a name length, a library number) are
+// read. Texts as earlier builds wrote them pad a field to three digits and
+// write a wider one without leading zero; `fixed` texts pad every field to
+// `digits` and hold only the codes the writer writes. `strict` refuses unknown
+// codes, which older readers took as elements without kind.
+struct PathTokenReading {
+    size_t digits = 3;
+    bool strict = false;
+    bool fixed = false;
+};
+
+// One token of the encoded text as read, its name not yet interned: a search
+// through the possible readings of a text interns only the one it keeps.
+struct PathToken {
+    uint16_t kind = 0;
+    uint16_t extra = 0;
+    std::string name;
+};
+// Answers the characters the token at the text's start takes, 0 when it runs
+// past the end or is malformed (the token is then unchanged).
+size_t ReadPathToken(std::string_view text, bool ansiNames, PathTokenReading reading, PathToken& token);
+
 class BPathElement {
 public:
     // The interned empty name, kind 0, extra 0.
@@ -61,13 +83,17 @@ public:
     void RemoveExtension();
 
     // One token of the encoded text (names escaped UTF-16, or ANSI with the
-    // flag); answers the characters consumed, 0 for a token that runs past the
-    // end of the text or is malformed (the element is then unchanged). A name
-    // length or library number has `numberDigits` digits (3 unless the value
-    // needs more); `strict` refuses unknown codes.
-    size_t ParsePersistent(std::string_view text, bool ansiNames, size_t numberDigits = 3, bool strict = false);
-    // Appends this element's token.
-    void ToToken(std::string& text) const;
+    // flag) into this element; answers as ReadPathToken.
+    size_t ParsePersistent(std::string_view text, bool ansiNames, PathTokenReading reading = {});
+    // Appends this element's token, every number field zero-padded to at
+    // least `digits` digits; answers the digits of its widest field (3 for a
+    // token without one).
+    size_t ToToken(std::string& text, size_t digits = 3) const;
+    // Whether the element has a token (kind 7 and unknown kinds have none), and
+    // whether `read` is what that token reads back as: the fields the token
+    // carries, kind 5 as kind 10.
+    bool HasToken() const;
+    bool IsReadBackAs(const PathToken& read) const;
     // The name's length in the encoded text.
     static size_t EscapedLength(std::string_view name);
 

@@ -8,6 +8,7 @@
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -381,14 +382,89 @@ void BPath::ToWideString(std::u16string& out, int32_t style) const
         out = OV::GP::utf8ToWide(ToString(style));
 }
 
+namespace {
+
+// The tokens after the "@", their widths tried as earlier builds wrote them;
+// false when no reading reaches the end of the text.
+bool SearchEncodedTokens(std::string_view text, bool ansiNames, bool strict, std::vector<PathToken>& tokens)
+{
+    constexpr size_t kMaxNumberDigits = 6;
+    struct Choice {
+        size_t at;
+        size_t digits;
+    };
+    tokens.clear();
+    // Positions from which no reading reaches the end, so that the search
+    // visits each position once.
+    std::vector<bool> dead(text.size() + 1, false);
+    std::vector<Choice> choices;
+    size_t at = 0;
+    size_t digits = 3;
+    while (at < text.size()) {
+        PathToken token;
+        size_t used = 0;
+        for (; !dead[at] && digits <= kMaxNumberDigits; ++digits) {
+            used = ReadPathToken(text.substr(at), ansiNames, {digits, strict, false}, token);
+            if (used != 0 && !dead[at + used])
+                break;
+            used = 0;
+        }
+        if (used != 0) {
+            choices.push_back({at, digits});
+            tokens.push_back(std::move(token));
+            at += used;
+            digits = 3;
+            continue;
+        }
+        dead[at] = true;
+        if (choices.empty())
+            return false;
+        at = choices.back().at;
+        digits = choices.back().digits + 1;
+        choices.pop_back();
+        tokens.pop_back();
+    }
+    return true;
+}
+
+} // namespace
+
 BPoolString BPath::GetPersistentText() const
 {
     if (converter_ != nullptr)
         return BPoolString(converter_->GetPersistentText().c_str());
     std::string text = "@";
+    size_t digits = 3;
     for (const BPathElement& element : elements_)
-        element.ToToken(text);
+        digits = std::max(digits, element.ToToken(text));
+    // Earlier builds wrote a field only as wide as it needs and read the widths
+    // back by trying them. Where that finds another path (a name beginning with
+    // a digit, a library number followed by a parent step), the text gives one
+    // width to every field instead; the other texts stay as they were written.
+    if (digits > 3 && !ReadsBackAsWritten(text)) {
+        text = "@" + std::string(1, kFixedWidthMark) + std::to_string(digits);
+        for (const BPathElement& element : elements_)
+            element.ToToken(text, digits);
+    }
     return BPoolString(text.c_str());
+}
+
+bool BPath::ReadsBackAsWritten(const std::string& text) const
+{
+    // Unknown codes never match a written element, so the strict reading is
+    // the one that can.
+    std::vector<PathToken> tokens;
+    if (!SearchEncodedTokens(std::string_view(text).substr(1), false, true, tokens))
+        return false;
+    size_t at = 0;
+    for (const BPathElement& element : elements_) {
+        if (!element.HasToken())
+            continue;
+        if (at == tokens.size() || !element.IsReadBackAs(tokens[at]))
+            return false;
+        ++at;
+    }
+    return at == tokens.size();
 }
 
 bool BPath::SetFromPersistentText(const BPoolString& text, bool ansiNames)
@@ -409,6 +485,14 @@ bool BPath::SetFromPersistentText(const char* text, bool ansiNames)
     if (!view.starts_with("@"))
         return false;
     const std::string_view tokens = view.substr(1);
+    if (tokens.size() > 1 && tokens[0] == kFixedWidthMark && tokens[1] >= '0' && tokens[1] <= '9') {
+        if (ParseFixedWidthTokens(tokens.substr(1), ansiNames)) {
+            Changed();
+            return true;
+        }
+        Clear();
+        return false;
+    }
     // A length of 1000 or more has four digits or more, and a name may begin
     // with a digit; so the width of a token's number shows only in whether the
     // rest of the text reads to its end. Known codes are tried first, then the
@@ -423,44 +507,40 @@ bool BPath::SetFromPersistentText(const char* text, bool ansiNames)
     return false;
 }
 
-bool BPath::ParseEncodedTokens(std::string_view text, bool ansiNames, bool strict)
+bool BPath::ParseFixedWidthTokens(std::string_view text, bool ansiNames)
 {
-    constexpr size_t kMaxNumberDigits = 6;
-    struct Choice {
-        size_t at;
-        size_t digits;
-    };
-    elements_.clear();
-    // Positions from which no reading reaches the end, so that the search
-    // visits each position once.
-    std::vector<bool> dead(text.size() + 1, false);
-    std::vector<Choice> choices;
+    // The width, then the tokens; no token code is a digit.
+    constexpr size_t kMaxDigits = 19;
+    size_t digits = 0;
     size_t at = 0;
-    size_t digits = 3;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        digits = digits * 10 + static_cast<size_t>(text[at] - '0');
+        if (digits > kMaxDigits)
+            return false;
+    }
+    if (digits <= 3)
+        return false;
+    elements_.clear();
+    const PathTokenReading reading{digits, true, true};
     while (at < text.size()) {
         BPathElement element;
-        size_t used = 0;
-        for (; !dead[at] && digits <= kMaxNumberDigits; ++digits) {
-            used = element.ParsePersistent(text.substr(at), ansiNames, digits, strict);
-            if (used != 0 && !dead[at + used])
-                break;
-            used = 0;
-        }
-        if (used != 0) {
-            choices.push_back({at, digits});
-            elements_.push_back(element);
-            at += used;
-            digits = 3;
-            continue;
-        }
-        dead[at] = true;
-        if (choices.empty())
+        const size_t used = element.ParsePersistent(text.substr(at), ansiNames, reading);
+        if (used == 0)
             return false;
-        at = choices.back().at;
-        digits = choices.back().digits + 1;
-        choices.pop_back();
-        elements_.pop_back();
+        elements_.push_back(element);
+        at += used;
     }
+    return true;
+}
+
+bool BPath::ParseEncodedTokens(std::string_view text, bool ansiNames, bool strict)
+{
+    std::vector<PathToken> tokens;
+    elements_.clear();
+    if (!SearchEncodedTokens(text, ansiNames, strict, tokens))
+        return false;
+    for (const PathToken& token : tokens)
+        elements_.emplace_back(token.name, token.kind, token.extra);
     return true;
 }
 

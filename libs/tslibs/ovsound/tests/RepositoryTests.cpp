@@ -526,4 +526,107 @@ TEST(RepositoryTest, AnItemOfAFileContainerLoadsLikeAFile)
     EXPECT_EQ(read.save(item), kStatusFile);
 }
 
+// Damaged copies of a written file, spread over all of it: truncations at
+// every length of the first record header and at every 53rd beyond, and at
+// every 17th byte a flip of the low bit, the high bit or all bits in turn.
+std::vector<Bytes> damagedCopiesOf(const Bytes& bytes)
+{
+    std::vector<Bytes> copies;
+    for (size_t n = 0; n < bytes.size(); n += n < 64 ? 1 : 53) copies.emplace_back(bytes.begin(), bytes.begin() + long(n));
+    const uint8_t masks[] = {0x01, 0x80, 0xFF};
+    for (size_t at = 0; at < bytes.size(); at += 17) {
+        copies.push_back(bytes);
+        copies.back()[at] ^= masks[(at / 17) % 3];
+    }
+    return copies;
+}
+
+// A file of every item class, written by the repository's own save.
+class RepositoryDamagedFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Repository written;
+        ovsound_test::buildEveryItemTree(*written.getRoot().get());
+        ASSERT_EQ(written.save(path), kStatusOk);
+        const std::string file = folder.read("every.ovs");
+        original.assign(file.begin(), file.end());
+    }
+
+    testing_support::TempFolder folder;
+    const OV::GP::FilePath path{folder.file("every.ovs")};
+    Bytes original;
+};
+
+TEST_F(RepositoryDamagedFileTest, AFailedLoadLeavesTheTreeItHad)
+{
+    const OV::GP::FilePath damagedPath(folder.file("damaged.ovs"));
+
+    Repository held;
+    ASSERT_EQ(held.load(path), kStatusOk);
+    const HItem root = held.getRoot();
+    const std::vector<Bytes> copies = damagedCopiesOf(original);
+    size_t failed = 0;
+    for (const Bytes& damaged : copies) {
+        folder.write("damaged.ovs", std::string(damaged.begin(), damaged.end()));
+        if (isOk(held.load(damagedPath))) {
+            ASSERT_EQ(held.load(path), kStatusOk);
+            continue;
+        }
+        ++failed;
+        ASSERT_EQ(held.getRoot().get(), root.get());
+        ASSERT_EQ(saveToMemory(held), original) << "after a failed load of " << damaged.size() << " bytes";
+    }
+    EXPECT_GT(failed, copies.size() / 2);
+}
+
+TEST_F(RepositoryDamagedFileTest, AFailedFilteredLoadKeepsWhatTheTreeStillHasToLoad)
+{
+    Repository held;
+    ReadContext context;
+    ASSERT_EQ(loadApplicationItems(held, context, path), kStatusOk);
+    const size_t deferred = context.deferredItems->size();
+    ASSERT_GT(deferred, 0u);
+    for (const Bytes& damaged : damagedCopiesOf(original)) {
+        OV::GP::MemoryStream stream;
+        stream.openConstBuffer(damaged.data(), damaged.size());
+        stream.setByteOrder(OV::GP::Stream::kNativeOrder);
+        if (isOk(held.load(stream, context))) {
+            ASSERT_EQ(loadApplicationItems(held, context, path), kStatusOk);
+        }
+        ASSERT_EQ(context.deferredItems->size(), deferred);
+    }
+    // The items skipped by the first load still load from the file it came from.
+    ASSERT_TRUE(held.loadDeferred(held.getRoot(), path, *context.deferredItems, -1));
+    EXPECT_EQ(saveToMemory(held), original);
+}
+
+TEST(RepositoryTest, ALoadFillsTheRootThatHandlesAlreadyHold)
+{
+    Repository written;
+    RepositoryRoot& source = dynamic_cast<RepositoryRoot&>(*written.getRoot().get());
+    source.repositoryMagic = 7;
+    source.repositoryType = 2;
+    source.reference = Reference{1, "/sounds/other.ovs", "second", "07f"};
+    for (uint8_t i = 0; i < 16; ++i) source.referencedItem[i] = uint8_t(i + 1);
+    SampleTree tree(written);
+    const Bytes bytes = saveToMemory(written);
+
+    Repository read;
+    const HItem before = read.getRoot();
+    read.getRoot()->createChild(kTypeItem, kDomain);
+    ASSERT_EQ(loadFromMemory(read, bytes), kStatusOk);
+    ASSERT_EQ(read.getRoot().get(), before.get());
+    const auto& root = dynamic_cast<const RepositoryRoot&>(*before.get());
+    EXPECT_EQ(root.getUuid(), source.getUuid());
+    EXPECT_EQ(root.repositoryMagic, 7u);
+    EXPECT_EQ(read.getRepositoryType(), 2u);
+    EXPECT_EQ(root.reference, source.reference);
+    EXPECT_EQ(root.referencedItem, source.referencedItem);
+    ASSERT_EQ(root.getChildCount(), 1u);
+    EXPECT_EQ(root.getChildAt(0)->getParent(), before.get());
+    EXPECT_EQ(firstPreset(read)->getUuid(), tree.uuid);
+    EXPECT_EQ(saveToMemory(read), bytes);
+}
+
 } // namespace

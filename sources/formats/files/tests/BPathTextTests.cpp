@@ -3,11 +3,13 @@
 #include "formats/files/LibraryFolders.h"
 
 #include "gp/MemoryStream.h"
+#include "gp/StringPool.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,204 @@ TEST(BPathStoredForms, EncodedReaderAcceptsOlderTokensAndRefusesTruncatedOnes)
     BPath ansi;
     ASSERT_TRUE(ansi.SetFromPersistentText("@f005000Caf\xE9!", true));
     EXPECT_EQ(ansi.GetElementName(0), "Caf\xC3\xA9!");
+}
+
+// Whether the path reads back from its encoded text, with every kind, extra
+// and name as it was.
+::testing::AssertionResult readsBack(const BPath& path)
+{
+    const std::string text = path.GetPersistentText().c_str();
+    BPath read = make({{"junk", kPathFile}});
+    if (!read.SetFromPersistentText(text.c_str()))
+        return ::testing::AssertionFailure() << "refused: " << text.substr(0, 60);
+    if (!read.IsEqual(path, false))
+        return ::testing::AssertionFailure() << text.substr(0, 60) << "... -> " << describe(read).substr(0, 200);
+    return ::testing::AssertionSuccess();
+}
+
+const uint16_t kNamedKinds[] = {kPathRoot, kPathFolder, kPathFile, kPathMonolith, kPathContainer};
+
+TEST(BPathEncodedText, NamesOfEveryLengthReadBack)
+{
+    // A digit first, then characters that are token codes themselves: the
+    // names that a guessed width turns into other tokens.
+    for (size_t length = 0; length <= 1100; ++length) {
+        std::string name = length > 0 ? std::string(1, char('0' + length % 10)) : std::string();
+        while (name.size() < length)
+            name += "bkLbb"[name.size() % 5];
+        const uint16_t kind = kNamedKinds[length % std::size(kNamedKinds)];
+        SCOPED_TRACE(std::to_string(length) + " characters, kind " + std::to_string(kind));
+        ASSERT_TRUE(readsBack(make({{name.c_str(), kind}})));
+        ASSERT_TRUE(readsBack(make({{name.c_str(), kind}, {"", kPathParent}, {"9", kPathFile}})));
+    }
+    for (const size_t length : {9999, 10000, 10004, 100000}) {
+        SCOPED_TRACE(length);
+        EXPECT_TRUE(readsBack(make({{("1" + repeated("b", length - 1)).c_str(), kPathFolder}, {"", kPathParent}})));
+        EXPECT_TRUE(readsBack(make({{repeated("\xE4\xB8\xAD", length / 5).c_str(), kPathFile}})));
+    }
+}
+
+TEST(BPathEncodedText, LibraryNumbersOfEveryValueReadBack)
+{
+    for (uint32_t extra = 0; extra <= 0xFFFF; ++extra) {
+        SCOPED_TRACE(extra);
+        const auto value = static_cast<uint16_t>(extra);
+        ASSERT_TRUE(readsBack(make({{"", kPathLibraryCoded, value}})));
+        ASSERT_TRUE(readsBack(make({{"", kPathLibraryCoded, value}, {"", kPathParent}, {"f", kPathFile}})));
+    }
+}
+
+TEST(BPathEncodedText, RandomPathsReadBack)
+{
+    const uint16_t kinds[] = {kPathRoot,  kPathFolder,   kPathParent,       kPathFile,
+                              kPathFactory, kPathMonolith, kPathContainer, kPathLibraryCoded,
+                              kPathLibraryUnnumbered};
+    // Token codes, digits, hex letters and escapes, then any byte but NUL.
+    const std::string alphabet = "bkLCcdvFmMxw0123456789abcdef%";
+    for (uint32_t seed = 1; seed <= 2000; ++seed) {
+        std::mt19937 random(seed);
+        const auto below = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+        BPath path;
+        const uint32_t count = 1 + below(8);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint16_t kind = kinds[below(std::size(kinds))];
+            if (kind == kPathLibraryCoded) {
+                path.AddElement("", kind, static_cast<uint16_t>(below(0x10000)));
+                continue;
+            }
+            const bool named = kind != kPathParent && kind != kPathFactory && kind != kPathLibraryUnnumbered;
+            const uint32_t lengths[] = {below(12), 990 + below(20), 9990 + below(20)};
+            const uint32_t pick = below(32);
+            const uint32_t length = named ? lengths[pick < 27 ? 0 : pick < 31 ? 1 : 2] : 0;
+            std::string name;
+            for (uint32_t c = 0; c < length; ++c)
+                name += below(4) != 0 ? alphabet[below(alphabet.size())] : static_cast<char>(1 + below(255));
+            path.AddElement(name, kind);
+        }
+        SCOPED_TRACE(seed);
+        ASSERT_TRUE(readsBack(path));
+    }
+}
+
+TEST(BPathEncodedText, EarlierTextsReadAsBefore)
+{
+    // Texts as earlier builds wrote them, and what they read as; the path each
+    // reads as is still written so.
+    struct Case {
+        const char* what;
+        std::string text;
+        BPath read;
+    };
+    const Case cases[] = {
+        {"ordinary", "@v000d007SamplesF00000005000a.wav", make({{"", kPathRoot}, {"Samples", kPathFolder}, {"a.wav", kPathFile}})},
+        {"library from 1000 on, then a file", "@C1abfF00000001000x", make({{"", kPathLibraryCoded, 0x1ABF}, {"x", kPathFile}})},
+        {"library from 1000 on, then a folder", "@C1234d002ab", make({{"", kPathLibraryCoded, 0x1234}, {"ab", kPathFolder}})},
+        {"1000-character monolith", "@m1000" + repeated("z", 1000) + "b", make({{repeated("z", 1000).c_str(), kPathMonolith}, {"", kPathParent}})},
+        // Read as three digits wherever that reaches the end of the text.
+        {"library 0x1ABB", "@C1abb", make({{"", kPathLibraryCoded, 0x1AB}, {"", kPathParent}})},
+        {"1004 b characters", "@d1004" + repeated("b", 1004),
+         [] {
+             BPath path = make({{("4" + repeated("b", 99)).c_str(), kPathFolder}});
+             for (int i = 0; i < 905; ++i)
+                 path.AddElement("", kPathParent);
+             return path;
+         }()},
+        {"file of 1200 k characters", "@F000001200000" + repeated("k", 1200),
+         [] {
+             BPath path = make({{("0" + repeated("k", 119)).c_str(), kPathFile}});
+             for (int i = 0; i < 1081; ++i)
+                 path.AddElement("", kPathFactory);
+             return path;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BPath read;
+        ASSERT_TRUE(read.SetFromPersistentText(c.text.c_str()));
+        EXPECT_TRUE(read.IsEqual(c.read, false)) << describe(read).substr(0, 200);
+        EXPECT_TRUE(c.read.GetPersistentText().c_str() == c.text) << c.read.GetPersistentText().GetData();
+    }
+}
+
+TEST(BPathEncodedText, ReadingKeepsOnlyTheNamesOfThePathItGives)
+{
+    // Read as three digits first: a name of 100 characters that the rest of
+    // the text then refuses.
+    const std::string name = repeated("interned once ", 72) + "1234";
+    const std::string text = "@d1012" + name;
+    OV::GP::StringPool& pool = OV::GP::StringPool::instance();
+    BPathElement::EmptyName(); // interned at its first use
+    const size_t before = pool.size();
+    BPath read;
+    ASSERT_TRUE(read.SetFromPersistentText(text.c_str()));
+    EXPECT_EQ(read.GetElementName(0), name);
+    EXPECT_EQ(pool.size(), before + 1);
+
+    // Nor does the writer keep what it finds an earlier build would read.
+    const BPath misread = make({{("7" + repeated("k", 1003)).c_str(), kPathFolder}});
+    const size_t made = pool.size();
+    EXPECT_EQ(std::string(misread.GetPersistentText().c_str(), 4), "@w4d");
+    EXPECT_EQ(pool.size(), made);
+}
+
+TEST(BPathEncodedText, PathsThatEarlierTextsMisreadGetOneWidth)
+{
+    struct Case {
+        BPath path;
+        std::string text;
+    };
+    const Case cases[] = {
+        {make({{"", kPathLibraryCoded, 0x1ABB}}), "@w4C1abb"},
+        {make({{"", kPathLibraryCoded, 0xABBB}, {"", kPathParent}}), "@w4Cabbbb"},
+        {make({{repeated("b", 1004).c_str(), kPathFolder}}), "@w4d1004" + repeated("b", 1004)},
+        {make({{"", kPathRoot}, {repeated("b", 1004).c_str(), kPathFolder}, {"a.wav", kPathFile}}),
+         "@w4v0000d1004" + repeated("b", 1004) + "F000000005000a.wav"},
+        {make({{"", kPathLibraryCoded, 0x12}, {repeated("k", 1200).c_str(), kPathFile}}),
+         "@w4C0012F000001200000" + repeated("k", 1200)},
+        {make({{("1" + repeated("L", 99999)).c_str(), kPathContainer}}), "@w6M100000" + ("1" + repeated("L", 99999))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        const std::string text = c.path.GetPersistentText().c_str();
+        EXPECT_TRUE(text == c.text) << text.substr(0, 40);
+        EXPECT_TRUE(readsBack(c.path));
+    }
+}
+
+TEST(BPathEncodedText, OneWidthTextsHoldOnlyWhatTheWriterWrites)
+{
+    struct Case {
+        const char* text;
+        const char* expected; // describe() of the result; null: refused
+    };
+    const Case cases[] = {
+        {"@w4C1abbb", "10:#6843 3: "},
+        {"@w5C01abbb", "10:#6843 3: "},
+        {"@w4v0000d0002abbkL", "1: 2:ab 3: 6: 11: "},
+        {"@w4M0003Box", "9:Box "},
+        {"@w4", ""},
+        {"@w5C10000", nullptr}, // more than 16 bits
+        {"@w4d0003ab", nullptr},
+        {"@w4d003abc", nullptr},
+        {"@w4c123", nullptr},
+        {"@w4x12345d0001a", nullptr},
+        {"@w4g0001a", nullptr},
+        {"@w4Z", nullptr},
+        {"@w3d001a", nullptr},
+        {"@w20d00000000000000000001a", nullptr},
+        {"@w4F0000", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BPath path = make({{"junk", kPathFile}});
+        const bool ok = path.SetFromPersistentText(c.text);
+        EXPECT_EQ(ok, c.expected != nullptr);
+        EXPECT_EQ(describe(path), c.expected != nullptr ? c.expected : "");
+    }
+    // Without a width after it, the letter is an unknown code as it always was.
+    BPath older;
+    ASSERT_TRUE(older.SetFromPersistentText("@wd001a"));
+    EXPECT_EQ(describe(older), "0: 2:a ");
 }
 
 TEST(BPathStoredForms, StreamFormDetails)
