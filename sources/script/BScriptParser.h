@@ -65,6 +65,7 @@ public:
 
     // "ERROR (line %d): %s" at the lexer's line; a later report replaces an earlier one.
     void ReportCompileError(const char* message);
+    void ReportCompileError(int32_t line, const char* message);
 
     // Parser hooks: a header builds its callback or function, its end stores the
     // threaded body, the complete item registers it. A check-only compile builds
@@ -269,6 +270,10 @@ public:
     int32_t GetCallStackTop() const { return callStackTop_; }
     int32_t GetCurrentLine() const { return currentLine_; }
     static constexpr int32_t kWhileLimit = 1000000;
+    // Levels of expression nesting a compile accepts (the terms of a sum nest
+    // one level each). Sized so that evaluating the deepest tree fits the stack of
+    // the smallest thread that runs scripts.
+    static constexpr int32_t kMaxExpressionDepth = 512;
 
     // --- Section: expressions and built-in variables.
     int32_t EvalInt(const MPrsExpression* expression);
@@ -443,6 +448,9 @@ private:
     void ForgetListEnds();
     // After a clean compile: deletes the pending nodes that no callback owns.
     void DeleteUnownedNodes();
+    // After a clean parse: sets every statement's work and refuses (with the
+    // error) expressions nested deeper than kMaxExpressionDepth.
+    bool MeasureTree();
     std::vector<std::string>* conditions_ = nullptr;
     bool makePerfview_ = false;
     bool hideInstIcon_ = false;
@@ -465,6 +473,8 @@ private:
     void AssignInt(const MPrsStatement* p, int32_t delta);
     void AssignReal(const MPrsStatement* p);
     void AssignString(VariableBase* target, int32_t index, const char* text);
+    [[gnu::noinline]] void ExecuteStringAssign(const MPrsStatement* p);
+    [[gnu::noinline]] void ExecuteMessage(const MPrsStatement* p);
     ScriptHost& Host() const;
 
     // --- Private section: expressions and built-in variables.
@@ -485,8 +495,9 @@ private:
     int32_t EventFrame() const;
     int64_t vztTimerStart_ = VztClockNow();
     // Nesting of the evaluators: a deeper tree reads 0 instead of running the
-    // audio thread out of stack.
-    static constexpr int32_t kMaxEvalDepth = 1024;
+    // audio thread out of stack. The compile refuses such trees, so only a tree
+    // built by other means meets this guard.
+    static constexpr int32_t kMaxEvalDepth = kMaxExpressionDepth;
     int32_t evalDepth_ = 0;
     bool EnterEval();
     int32_t EvalIntNode(const MPrsExpression& x);

@@ -281,6 +281,24 @@ void BScriptParser::AssignString(VariableBase* target, int32_t index, const char
     }
 }
 
+// The text buffers live in these frames, not in Execute's: a built-in whose
+// value an expression takes runs Execute once more for every level of nesting.
+void BScriptParser::ExecuteStringAssign(const MPrsStatement* p)
+{
+    const int32_t index = p->e[0] != nullptr ? EvalInt(p->e[0]) : 0;
+    char text[MPrsStringExpr::kMaxText + 1];
+    EvalString(p->s1, text);
+    AssignString(GetUserVariable(p->var), index, text);
+}
+
+void BScriptParser::ExecuteMessage(const MPrsStatement* p)
+{
+    char text[MPrsStringExpr::kMaxText + 1];
+    EvalString(p->s1, text);
+    text[kWarningLength] = 0;
+    PrintMessage(text);
+}
+
 uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
 {
     using namespace scriptexecutor;
@@ -309,13 +327,9 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
         case kRealAssign:
             AssignReal(p);
             break;
-        case kStringAssign: {
-            const int32_t index = p->e[0] != nullptr ? EvalInt(p->e[0]) : 0;
-            char text[MPrsStringExpr::kMaxText + 1];
-            EvalString(p->s1, text);
-            AssignString(GetUserVariable(p->var), index, text);
+        case kStringAssign:
+            ExecuteStringAssign(p);
             break;
-        }
         case kIf: {
             MPrsStatement* block = EvalCondition(p->e[0]) ? p->child : p->elseList;
             if (block != nullptr) {
@@ -356,13 +370,9 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
         }
         case kCase:
             break;
-        case kMessage: {
-            char text[MPrsStringExpr::kMaxText + 1];
-            EvalString(p->s1, text);
-            text[kWarningLength] = 0;
-            PrintMessage(text);
+        case kMessage:
+            ExecuteMessage(p);
             break;
-        }
         case kExit:
             sequence = false;
             if (callDepth_ == 0 || !PopCall(next) || !Unwind(next, hasResult))

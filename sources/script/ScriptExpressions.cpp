@@ -407,13 +407,11 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
         std::snprintf(out, size, "%.*g", 15, EvalReal(x.r1));
         break;
     case kConcat: {
-        char left[MPrsStringExpr::kMaxText + 1];
-        char right[MPrsStringExpr::kMaxText + 1];
-        EvalString(x.left, left, sizeof left);
-        EvalString(x.right, right, sizeof right);
-        CopyText(left, out, size);
+        // Both sides straight into the result: a level of a deep concatenation
+        // costs no text buffer of its own on the stack.
+        EvalString(x.left, out, size);
         const size_t used = std::strlen(out);
-        CopyText(right, out + used, size - used);
+        EvalString(x.right, out + used, size - used);
         break;
     }
     default:
