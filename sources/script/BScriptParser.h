@@ -274,6 +274,10 @@ public:
     // one level each). Sized so that evaluating the deepest tree fits the stack of
     // the smallest thread that runs scripts.
     static constexpr int32_t kMaxExpressionDepth = 512;
+    // Nesting of the evaluators: a deeper tree reads 0 instead of running the
+    // audio thread out of stack. Twice the nesting a compile accepts, which
+    // leaves room for the heavier frames of built-ins used as values.
+    static constexpr int32_t kMaxEvalDepth = 2 * kMaxExpressionDepth;
 
     // --- Section: expressions and built-in variables.
     int32_t EvalInt(const MPrsExpression* expression);
@@ -494,10 +498,6 @@ private:
     bool IsMouseAreaEvent() const;
     int32_t EventFrame() const;
     int64_t vztTimerStart_ = VztClockNow();
-    // Nesting of the evaluators: a deeper tree reads 0 instead of running the
-    // audio thread out of stack. The compile refuses such trees, so only a tree
-    // built by other means meets this guard.
-    static constexpr int32_t kMaxEvalDepth = kMaxExpressionDepth;
     int32_t evalDepth_ = 0;
     bool EnterEval();
     int32_t EvalIntNode(const MPrsExpression& x);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -120,6 +121,40 @@ TEST(ScriptRunaway, TheDeepestAcceptedExpressionsRunOnTheSmallestAudioThreadStac
         text += "ab";
     EXPECT_EQ(s.Text("@text"), text);
     EXPECT_EQ(s.Int("$true"), 1);
+    EXPECT_TRUE(s.host.texts.empty()) << s.host.texts.front();
+}
+
+TEST(ScriptRunaway, TreesAtTheEvaluatorsGuardFitTheSmallestAudioThreadStack)
+{
+    // Deeper than any compile makes: only the guard stands between such a tree
+    // and the end of the stack.
+    const int32_t depth = Parser::kMaxEvalDepth;
+    std::unique_ptr<MPrsExpression> sum(scripttest::Int(1));
+    for (int32_t n = 1; n < depth; ++n)
+        sum.reset(scripttest::Compare(ScriptKind::kAdd, sum.release(), scripttest::Int(1)));
+    auto literal = [](const char* text) {
+        auto* node = new MPrsStringExpr(0);
+        node->kind = ScriptKind::kLiteral;
+        std::strcpy(node->text, text);
+        return node;
+    };
+    std::unique_ptr<MPrsStringExpr> concat(literal("x"));
+    for (int32_t n = 1; n < depth; ++n) {
+        auto* node = new MPrsStringExpr(0);
+        node->kind = ScriptKind::kConcat;
+        node->left = concat.release();
+        node->right = literal("y");
+        concat.reset(node);
+    }
+    scripttest::RunScript s;
+    int32_t value = 0;
+    char text[MPrsStringExpr::kMaxText + 1] = {};
+    ASSERT_TRUE(platform::runOnThreadWithStack(platform::kSmallestAudioThreadStack, [&] {
+        value = s.script.EvalInt(sum.get());
+        s.script.EvalString(concat.get(), text);
+    }));
+    EXPECT_EQ(value, depth);
+    EXPECT_EQ(std::string(text), "x" + std::string(MPrsStringExpr::kMaxText - 1, 'y'));
     EXPECT_TRUE(s.host.texts.empty()) << s.host.texts.front();
 }
 
