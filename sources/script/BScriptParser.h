@@ -270,6 +270,15 @@ public:
     int32_t GetCallStackTop() const { return callStackTop_; }
     int32_t GetCurrentLine() const { return currentLine_; }
     static constexpr int32_t kWhileLimit = 1000000;
+    // Work a callback instance may do in one engine block (statements and
+    // calls, each with the expression nodes it evaluates) before it is
+    // stopped: several times what a while loop at its limit does, far more
+    // than any playing script needs. Init runs outside the audio thread and
+    // may do more.
+    static constexpr int64_t kWorkBudget = 8000000;
+    static constexpr int64_t kInitWorkBudget = 16 * kWorkBudget;
+    // The work the running (or last) callback instance counted in this block.
+    int64_t GetWorkDone() const { return workDone_; }
     // Levels of expression nesting a compile accepts (the terms of a sum nest
     // one level each). Sized so that evaluating the deepest tree fits the stack of
     // the smallest thread that runs scripts.
@@ -315,6 +324,9 @@ public:
 
     // --- Section: messages and warnings.
     void ReportRuntimeWarning(const char* text);
+    // The same report even while warnings are switched off: for a callback
+    // the executor had to stop.
+    void ShowRuntimeWarning(const char* text);
     void ReportCompileWarning(const char* text);
     void PrintMessage(const char* text);
     // Out-of-bounds array access: is-read picks the read or the write text.
@@ -428,6 +440,11 @@ private:
     int32_t callStackTop_ = 0;
     int32_t currentLine_ = 0;
     uint8_t deferredTask_ = 0;
+    int64_t workDone_ = 0;
+    // Counts a statement's work; false (after the report) when the budget is spent.
+    bool ChargeWork(const MPrsStatement& statement);
+    // Ends the running instance for good: its call frames go.
+    void DropCallFrames();
 
     // --- Private section: parse tree builders.
     // A new node at the lexer's line, on the pending list.

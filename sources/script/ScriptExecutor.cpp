@@ -91,6 +91,13 @@ void StoreText(BPoolString& target, const char* text, int32_t length)
 // Stands in for the engine when a script runs without one: every answer harmless.
 ScriptHost gNoHost;
 
+// The callbacks by kind, as the author wrote them.
+constexpr const char* kCallbackNames[BScriptParser::kCallbackTypeCount] = {
+    "function",   "on note",   "on release", "on controller", "on poly_at",        "on init",
+    "on ui_control", "on ui_update", "on pgs_changed", "on midi_in", "on rpn", "on nrpn",
+    "on listener", "on async_complete", "on persistence_changed",
+};
+
 bool InRange(int32_t index, int32_t size)
 {
     return index >= 0 && index < size;
@@ -113,6 +120,7 @@ void BScriptParser::SetRunState(int32_t kind, BEngineEvent* event, int32_t insta
     callDepth_ = callDepth;
     mayWait_ = mayWait;
     runFlags_ = kRunFlagRunning;
+    workDone_ = 0;
 }
 
 int64_t BScriptParser::MicrosecondsToStamp(int64_t microseconds) const
@@ -172,6 +180,29 @@ MPrsStatement* BScriptParser::FindWaitContinuation(MPrsStatement* p)
     return next;
 }
 
+bool BScriptParser::ChargeWork(const MPrsStatement& statement)
+{
+    using namespace scriptexecutor;
+    workDone_ += std::max(statement.work, 1);
+    const int64_t budget = runKind_ == kInitCallback ? kInitWorkBudget : kWorkBudget;
+    if (workDone_ <= budget)
+        return true;
+    const bool known = runKind_ >= 0 && runKind_ < kCallbackTypeCount;
+    char text[96];
+    *fmt::format_to_n(text, sizeof text - 1, "{} stopped (too much work in one audio buffer, no wait statement)",
+                      known ? kCallbackNames[runKind_] : "callback")
+         .out = 0;
+    ShowRuntimeWarning(text);
+    return false;
+}
+
+void BScriptParser::DropCallFrames()
+{
+    MPrsStatement* dropped = nullptr;
+    while (PopCall(dropped)) {
+    }
+}
+
 bool BScriptParser::Suspend(MPrsStatement* continuation, int64_t stamp, double beats, int32_t asyncId)
 {
     ScriptWaitRecord* wait = Host().AllocateWaitRecord();
@@ -188,6 +219,8 @@ bool BScriptParser::Suspend(MPrsStatement* continuation, int64_t stamp, double b
     wait->remainingBeats = beats;
     wait->mayWait = 1;
     wait->asyncId = asyncId;
+    wait->workDone = workDone_;
+    wait->workFrame = Host().GetScriptFrameCounter();
     if (runEvent_ != nullptr)
         ++runEvent_->holdCount;
     runFlags_ &= ~kRunFlagRunning;
@@ -308,6 +341,13 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
     int32_t loops = 0;
     while (p != nullptr) {
         currentLine_ = p->line;
+        // A built-in that gives an expression its value was counted with the
+        // statement that holds the expression.
+        if (!hasResult && !ChargeWork(*p)) {
+            DropCallFrames();
+            proceed = 0;
+            break;
+        }
         int32_t value = hasResult ? *result : 0;
         MPrsStatement* next = nullptr;
         // Control flow that picks its next statement clears this; everything
@@ -422,9 +462,7 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
             if (!Suspend(continuation, stamp, beats, -1)) {
                 ReportRuntimeWarning(kWaitPoolEmpty);
                 // Nothing will resume this instance: its frames must not stay behind.
-                MPrsStatement* dropped = nullptr;
-                while (PopCall(dropped)) {
-                }
+                DropCallFrames();
             }
             break;
         }

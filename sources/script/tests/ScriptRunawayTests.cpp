@@ -159,3 +159,127 @@ TEST(ScriptRunaway, TreesAtTheEvaluatorsGuardFitTheSmallestAudioThreadStack)
 }
 
 } // namespace script_runaway
+
+namespace script_runaway_budget {
+
+using scripttest::TextScript;
+using Parser = BScriptParser;
+
+// The most one statement of these scripts counts: the budget may be passed by
+// no more than that.
+constexpr int64_t kLargestStatement = 16;
+
+std::string Stopped(int32_t line, const char* callback)
+{
+    return "SCRIPT WARNING (Line: " + std::to_string(line) + ", Script: 3):   " + callback +
+           " stopped (too much work in one audio buffer, no wait statement)";
+}
+
+std::string Repeat(const std::string& line, int32_t n)
+{
+    std::string text;
+    for (int32_t i = 0; i < n; ++i)
+        text += line;
+    return text;
+}
+
+// f0 counts, f_k calls f_(k-1) twice: calling f_n runs 2^n counts.
+std::string DoublingChain(int32_t n)
+{
+    std::string text = "function f0\ninc($n)\nend function\n";
+    for (int32_t k = 1; k <= n; ++k) {
+        const std::string inner = "call f" + std::to_string(k - 1) + "\n";
+        text += "function f" + std::to_string(k) + "\n" + inner + inner + "end function\n";
+    }
+    return text;
+}
+
+TEST(ScriptRunawayBudget, RunawayCallbacksStopWithinOneBuffersWorkAndTheNextNotePlays)
+{
+    const std::string limit = "SCRIPT WARNING (Line: 7, Script: 3):   "
+                              "while loop terminated (too much iterations, no wait statement)";
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const std::string declarations = "on init\ndeclare $n\ndeclare $i\ndeclare $j\nend on\n";
+    const Row rows[] = {
+        {"doubling call chain", declarations + DoublingChain(27) + "on note\ncall f27\nend on\n",
+         Stopped(7, "on note")},
+        {"while with a call", declarations + "function f\n" + Repeat("inc($n)\n", 20) + "end function\n" +
+                                  "on note\nwhile (1 = 1)\ncall f\nend while\nend on\n",
+         Stopped(30, "on note")},
+        // Inner and outer loop share the iteration limit, which ends them first.
+        {"nested loops at the iteration limit",
+         declarations + "on note\nwhile ($i < 100000)\n$j := 0\nwhile ($j < 100000)\ninc($j)\nend while\n"
+                        "inc($i)\nend while\nend on\n",
+         limit},
+        {"nested loops with long bodies",
+         declarations + "on note\nwhile ($i < 100000)\n$j := 0\nwhile ($j < 100000)\n" +
+             Repeat("inc($n)\n", 10) + "inc($j)\nend while\ninc($i)\nend while\nend on\n",
+         Stopped(10, "on note")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextScript s;
+        s.Load(row.text + "on release\ninc($i)\nend on\n");
+        s.PlayNote(60, 1);
+        EXPECT_LE(s.script.GetWorkDone(), Parser::kWorkBudget + kLargestStatement);
+        ASSERT_FALSE(s.host.texts.empty());
+        EXPECT_EQ(s.host.texts.back(), row.message);
+        EXPECT_EQ(s.script.GetCallStackTop(), 0);
+        // The script goes on playing: the next callback has a budget of its own.
+        const int32_t before = s.Int("$i");
+        BEngineEvent release = s.notes.back();
+        s.script.RunCallback(Parser::kReleaseCallback, &release);
+        EXPECT_EQ(s.Int("$i"), before + 1);
+        EXPECT_LE(s.script.GetWorkDone(), 2);
+    }
+}
+
+TEST(ScriptRunawayBudget, WaitsThatResumeInTheSameBufferShareItsBudget)
+{
+    TextScript s(1);
+    s.Load("on init\ndeclare $n\nend on\non note\nwhile (1 = 1)\n" + Repeat("inc($n)\n", 50) +
+           "wait(1)\nend while\nend on\n");
+    // Every resumption after the first in a buffer goes on counting.
+    s.PlayNote(60, 1);
+    int64_t resumptions = 0;
+    while (s.host.used == 1 && resumptions < Parser::kWorkBudget) {
+        s.host.used = 0;
+        s.Resume(0);
+        ++resumptions;
+    }
+    EXPECT_EQ(s.host.texts.back(), Stopped(12, "on note"));
+    EXPECT_LE(s.script.GetWorkDone(), Parser::kWorkBudget + kLargestStatement);
+    EXPECT_GT(s.Int("$n"), Parser::kWorkBudget / 2);
+
+    // A resumption in the next buffer starts from nothing.
+    TextScript next(1);
+    next.Load("on init\ndeclare $n\nend on\non note\nwhile (1 = 1)\n" + Repeat("inc($n)\n", 50) +
+              "wait(1)\nend while\nend on\n");
+    next.PlayNote(60, 1);
+    for (int32_t buffer = 0; buffer < 3; ++buffer) {
+        next.host.frameCounter += 100;
+        next.host.used = 0;
+        next.Resume(0);
+        EXPECT_EQ(next.host.used, 1u);
+        EXPECT_LT(next.script.GetWorkDone(), 64);
+    }
+    EXPECT_TRUE(next.host.texts.empty());
+}
+
+TEST(ScriptRunawayBudget, InitMayDoMoreThanAPlayingCallback)
+{
+    // Three arrays of the largest size filled in init: past a playing callback's
+    // budget, within init's.
+    TextScript s;
+    s.Load("on init\ndeclare %a[1000000]\ndeclare %b[1000000]\ndeclare %c[1000000]\ndeclare $i\n"
+           "while ($i < 999999)\n%a[$i] := $i\n%b[$i] := $i\n%c[$i] := $i\ninc($i)\nend while\nend on\n");
+    EXPECT_GT(s.script.GetWorkDone(), Parser::kWorkBudget);
+    EXPECT_EQ(s.Int("%c", 999998), 999998);
+    EXPECT_TRUE(s.host.texts.empty()) << s.host.texts.front();
+}
+
+} // namespace script_runaway_budget
