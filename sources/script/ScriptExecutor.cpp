@@ -47,47 +47,6 @@ int32_t AddWrapped(int32_t value, int32_t delta)
     return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(delta));
 }
 
-// A text of the longest length a script makes, to size a buffer once.
-struct LongestText {
-    char text[MPrsStringExpr::kMaxText + 1];
-    constexpr LongestText() : text()
-    {
-        for (int32_t i = 0; i < MPrsStringExpr::kMaxText; ++i)
-            text[i] = ' ';
-        text[MPrsStringExpr::kMaxText] = 0;
-    }
-};
-constexpr LongestText kLongestText;
-
-// Copies into the string's own buffer when it fits, so that a run reuses the
-// storage a variable already has. A buffer that is too small is replaced by one
-// for the longest text at once: a variable takes new storage at most once.
-void StoreText(BPoolString& target, const char* text, int32_t length)
-{
-    char* data = target.GetData();
-    if (data != nullptr) {
-        size_t capacity;
-        if (target.GetSizeClass() < BPoolString::kNoClass)
-            capacity = BPoolString::ClassBytes(target.GetSizeClass());
-        else if (target.GetPool() != nullptr)
-            capacity = BPoolMem::BlockSize(data);
-        else
-            capacity = static_cast<size_t>(target.GetLength()) + 1;
-        if (static_cast<size_t>(length) + 1 <= capacity) {
-            std::memcpy(data, text, static_cast<size_t>(length) + 1);
-            return;
-        }
-    }
-    if (length > MPrsStringExpr::kMaxText) {
-        target = text;
-        return;
-    }
-    target.Clear();
-    target.Assign(kLongestText.text);
-    if (target.GetData() != nullptr)
-        std::memcpy(target.GetData(), text, static_cast<size_t>(length) + 1);
-}
-
 // Stands in for the engine when a script runs without one: every answer harmless.
 ScriptHost gNoHost;
 
@@ -303,14 +262,14 @@ void BScriptParser::AssignString(VariableBase* target, int32_t index, const char
     const auto length = static_cast<int32_t>(std::strlen(text));
     if (target->kind == kKindString) {
         auto& variable = static_cast<VariableString&>(*target);
-        StoreText(variable.text, text, length);
+        StoreScriptText(variable.text, text, static_cast<size_t>(length));
         variable.length = static_cast<int32_t>(variable.text.GetLength());
     } else if (target->kind == kKindStringArray) {
         auto& array = static_cast<VariableStringArray&>(*target);
         if (!InRange(index, array.elements.Size()))
             ArrayIndexWarning(array.name.c_str(), array.elements.Size(), index, false);
         else
-            StoreText(array.elements[index], text, length);
+            StoreScriptText(array.elements[index], text, static_cast<size_t>(length));
     }
 }
 
