@@ -5,7 +5,11 @@
 //   128 note-ons from MIDI, on a real engine playing a sampled sine;
 // - the while loop that runs into its limit (1,000,000 iterations) against a
 //   plain C++ loop of the same arithmetic;
-// - compiling large generated system scripts against scanning their text.
+// - compiling large generated system scripts against scanning their text;
+// - the busy note callback with its work counted against a budget, against the
+//   same callback with the counting off;
+// - a 64-note chord in one sub-block with the busy note callback on every note
+//   against the same chord with no instrument script.
 
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
@@ -238,6 +242,42 @@ void notesPerBlock(benchmark::State& state, bool fromScript)
     state.SetItemsProcessed(state.iterations() * 128);
 }
 
+void countedNoteCallback(benchmark::State& state, bool counted)
+{
+    CompiledScript s(IdleEngine(), kBusyNote);
+    if (!s.compiled) {
+        state.SkipWithError(s.script.GetErrorText().c_str());
+        return;
+    }
+    s.script.SetWorkCounted(counted);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.script.RunCallback(BScriptParser::kNoteCallback, &s.event));
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One block with a 64-note chord from MIDI, then an idle engine again.
+void chordPerBlock(benchmark::State& state, const char* text)
+{
+    ScriptedEngine engine(text);
+    if (!engine.CompileError().empty()) {
+        state.SkipWithError(engine.CompileError().c_str());
+        return;
+    }
+    int32_t voices = 0;
+    for (auto _ : state) {
+        for (int32_t key = 32; key < 96; ++key)
+            engine.engine->QueueMidiEvent(0x90, key, 100, 0, 0);
+        engine.Block();
+        state.PauseTiming();
+        voices = engine.ActiveVoices();
+        engine.Clear();
+        state.ResumeTiming();
+    }
+    if (voices != 64)
+        state.SkipWithError(("started " + std::to_string(voices) + " voices, not 64").c_str());
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+
 void whileLimitScript(benchmark::State& state)
 {
     CompiledScript s(IdleEngine(), kWhileLimit);
@@ -358,6 +398,10 @@ BENCHMARK_CAPTURE(noteCallback, empty, kEmptyNote)->Name("note callback of a few
 BENCHMARK_CAPTURE(noteCallback, busy, kBusyNote)->Name("note callback of a few statements/ours");
 BENCHMARK_CAPTURE(notesPerBlock, midi, false)->Name("128 notes in one sub-block, play_note against MIDI/baseline");
 BENCHMARK_CAPTURE(notesPerBlock, script, true)->Name("128 notes in one sub-block, play_note against MIDI/ours");
+BENCHMARK_CAPTURE(countedNoteCallback, uncounted, false)->Name("note callback, work counted against a budget/baseline");
+BENCHMARK_CAPTURE(countedNoteCallback, counted, true)->Name("note callback, work counted against a budget/ours");
+BENCHMARK_CAPTURE(chordPerBlock, plain, "on init\nend on\n")->Name("64-note chord, a script on every note/baseline");
+BENCHMARK_CAPTURE(chordPerBlock, scripted, kBusyNote)->Name("64-note chord, a script on every note/ours");
 BENCHMARK(whileLimitPlain)->Name("while loop to its limit/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(whileLimitScript)->Name("while loop to its limit/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(systemScriptsScan)->Name("large system scripts, compile against scan/baseline");

@@ -279,6 +279,8 @@ public:
     static constexpr int64_t kInitWorkBudget = 16 * kWorkBudget;
     // The work the running (or last) callback instance counted in this block.
     int64_t GetWorkDone() const { return workDone_; }
+    // Off only to measure what the counting costs: nothing is counted or stopped.
+    void SetWorkCounted(bool counted) { workCounted_ = counted; }
     // Levels of expression nesting a compile accepts (the terms of a sum nest
     // one level each). Sized so that evaluating the deepest tree fits the stack of
     // the smallest thread that runs scripts.
@@ -441,6 +443,7 @@ private:
     int32_t currentLine_ = 0;
     uint8_t deferredTask_ = 0;
     int64_t workDone_ = 0;
+    bool workCounted_ = true;
     // Counts a statement's work; false (after the report) when the budget is spent.
     bool ChargeWork(const MPrsStatement& statement);
     // Ends the running instance for good: its call frames go.

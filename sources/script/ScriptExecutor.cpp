@@ -302,7 +302,7 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
         currentLine_ = p->line;
         // A built-in that gives an expression its value was counted with the
         // statement that holds the expression.
-        if (!hasResult && !ChargeWork(*p)) {
+        if (!hasResult && workCounted_ && !ChargeWork(*p)) {
             DropCallFrames();
             proceed = 0;
             break;
