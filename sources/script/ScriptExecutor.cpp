@@ -4,7 +4,6 @@
 #include "script/BScriptParser.h"
 
 #include "engine/events/BEngineEvent.h"
-#include "engine/memory/BPoolMem.h"
 #include "script/BScriptVariables.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptTree.h"

@@ -79,6 +79,25 @@ TEST(ScriptRunaway, ExpressionsNestedPastTheLimitAreRefusedAndAllBelowEvaluateEv
     }
 }
 
+TEST(ScriptRunaway, DeepStringAndRealExpressionsAreRefusedLikeSums)
+{
+    const int32_t limit = Parser::kMaxExpressionDepth;
+    const std::string rows[] = {
+        "@text := " + Chain("\"ab\"", " & ", limit + 1),
+        "@text := " + Chain("$one", " & ", 100000),
+        "~real := " + Chain("~half", " * ", limit + 1),
+        "if (" + Chain("$one = 1", " or ", limit) + ")\nend if",
+    };
+    for (const std::string& row : rows) {
+        TextScript s;
+        EXPECT_EQ(s.Compile("on init\ndeclare $one := 1\ndeclare ~half := 0.5\ndeclare @text\ndeclare ~real\n"
+                            "end on\non note\n" + row + "\nend on\n"),
+                  1)
+            << row.substr(0, 40);
+        EXPECT_EQ(s.script.GetErrorText(), DepthError(8)) << row.substr(0, 40);
+    }
+}
+
 TEST(ScriptRunaway, ATreeAsDeepAsAHugeSumIsFreedWithoutStack)
 {
     // Built by hand: the compile refuses it, but nothing may rely on that to free it.
