@@ -285,10 +285,12 @@ public:
     // one level each). Sized so that evaluating the deepest tree fits the stack of
     // the smallest thread that runs scripts.
     static constexpr int32_t kMaxExpressionDepth = 512;
-    // Nesting of the evaluators: a deeper tree reads 0 instead of running the
-    // audio thread out of stack. Twice the nesting a compile accepts, which
-    // leaves room for the heavier frames of built-ins used as values.
-    static constexpr int32_t kMaxEvalDepth = 2 * kMaxExpressionDepth;
+    // Levels a built-in whose value an expression takes counts for: its
+    // statement's frames weigh that much more than an operator's.
+    static constexpr int32_t kBuiltinCallLevels = 16;
+    // Nesting of the evaluators: a deeper tree (only one built by other means
+    // than a compile) reads 0 instead of running the audio thread out of stack.
+    static constexpr int32_t kMaxEvalDepth = kMaxExpressionDepth;
 
     // --- Section: expressions and built-in variables.
     int32_t EvalInt(const MPrsExpression* expression);
@@ -475,6 +477,7 @@ private:
     // After a clean parse: sets every statement's work and refuses (with the
     // error) expressions nested deeper than kMaxExpressionDepth.
     bool MeasureTree();
+    void ReportDepthError(int32_t line);
     std::vector<std::string>* conditions_ = nullptr;
     bool makePerfview_ = false;
     bool hideInstIcon_ = false;
@@ -514,13 +517,15 @@ private:
     int32_t NumElements(int32_t id);
     int32_t SearchArray(int32_t id, int32_t value);
     void WarnArrayRead(const VariableBase& array, int32_t size, int32_t index);
-    void WarnIfNotFinite(double value);
+    [[gnu::noinline]] void WarnIfNotFinite(double value);
+    [[gnu::noinline]] void WarnRealToIntClipped(double value, int32_t result);
     bool IsMouseAreaEvent() const;
     int32_t EventFrame() const;
     int64_t vztTimerStart_ = VztClockNow();
     int32_t evalDepth_ = 0;
-    bool EnterEval();
+    bool EnterEval(int32_t levels = 1);
     int32_t EvalIntNode(const MPrsExpression& x);
+    [[gnu::noinline]] int32_t EvalIntBuiltin(const MPrsExpression& x);
     bool EvalConditionNode(const MPrsExpression& x);
     double EvalRealNode(const MPrsRealExpr& x);
     void EvalStringNode(const MPrsStringExpr& x, char* out, size_t size);

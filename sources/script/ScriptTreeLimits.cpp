@@ -27,6 +27,13 @@ void Charge(MPrsStatement& statement)
 
 } // namespace scripttreelimits
 
+void BScriptParser::ReportDepthError(int32_t line)
+{
+    ReportCompileError(line, fmt::format("expression nested too deeply (more than {} levels): split it up",
+                                         kMaxExpressionDepth)
+                                 .c_str());
+}
+
 bool BScriptParser::MeasureTree()
 {
     using scripttreelimits::Visit;
@@ -54,23 +61,27 @@ bool BScriptParser::MeasureTree()
                 add(statement->child, 0, nullptr);
                 add(statement->elseList, 0, nullptr);
                 add(statement->next, 0, nullptr);
-            } else {
-                // A built-in whose value an expression takes runs inside it.
+            }
+            // A built-in whose value an expression takes runs inside it, on
+            // heavier frames.
+            const int32_t operands = visit.charged == nullptr ? inner : visit.depth + kBuiltinCallLevels;
+            if (visit.charged != nullptr) {
                 scripttreelimits::Charge(*charged);
+                if (operands > kMaxExpressionDepth) {
+                    ReportDepthError(statement->line);
+                    return false;
+                }
             }
             for (MPrsExpression* operand : statement->e)
-                add(operand, inner, charged);
-            add(statement->x, inner, charged);
-            add(statement->s1, inner, charged);
-            add(statement->s2, inner, charged);
-            add(statement->r1, inner, charged);
+                add(operand, operands, charged);
+            add(statement->x, operands, charged);
+            add(statement->s1, operands, charged);
+            add(statement->s2, operands, charged);
+            add(statement->r1, operands, charged);
             continue;
         }
         if (visit.depth > kMaxExpressionDepth) {
-            ReportCompileError(visit.node->line,
-                               fmt::format("expression nested too deeply (more than {} levels): split it up",
-                                           kMaxExpressionDepth)
-                                   .c_str());
+            ReportDepthError(visit.node->line);
             return false;
         }
         scripttreelimits::Charge(*visit.charged);

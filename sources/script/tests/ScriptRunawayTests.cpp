@@ -28,6 +28,21 @@ std::string Chain(const std::string& term, const char* op, int32_t n)
     return text;
 }
 
+// get_event_par(get_event_par(... $one ...)): each call nests its value and
+// the levels of its statement.
+int32_t NestedCallsAccepted()
+{
+    return (Parser::kMaxExpressionDepth - 1) / (Parser::kBuiltinCallLevels + 1);
+}
+
+std::string NestedCalls(int32_t n)
+{
+    std::string text = "$one";
+    for (int32_t i = 0; i < n; ++i)
+        text = "get_event_par(" + text + ", 0)";
+    return text;
+}
+
 std::string DepthError(int32_t line)
 {
     return "ERROR (line " + std::to_string(line) + "): expression nested too deeply (more than " +
@@ -87,6 +102,7 @@ TEST(ScriptRunaway, DeepStringAndRealExpressionsAreRefusedLikeSums)
         "@text := " + Chain("$one", " & ", 100000),
         "~real := " + Chain("~half", " * ", limit + 1),
         "if (" + Chain("$one = 1", " or ", limit) + ")\nend if",
+        "$one := " + NestedCalls(NestedCallsAccepted() + 1),
     };
     for (const std::string& row : rows) {
         TextScript s;
@@ -120,10 +136,7 @@ TEST(ScriptRunaway, ATreeAsDeepAsAHugeSumIsFreedWithoutStack)
 TEST(ScriptRunaway, TheDeepestAcceptedExpressionsRunOnTheSmallestAudioThreadStack)
 {
     const int32_t limit = Parser::kMaxExpressionDepth;
-    // get_event_par nests two levels for each call: its value and the call.
-    std::string nestedCalls = "$one";
-    for (int32_t i = 0; i < limit / 2 - 1; ++i)
-        nestedCalls = "get_event_par(" + nestedCalls + ", 0)";
+    const std::string nestedCalls = NestedCalls(NestedCallsAccepted());
     TextScript s;
     s.Load("on init\ndeclare $one := 1\ndeclare $sum\ndeclare $call\ndeclare $true\ndeclare ~half := 0.5\n"
            "declare ~real\ndeclare @text\nend on\non note\n"
