@@ -5,7 +5,11 @@
 //   128 note-ons from MIDI, on a real engine playing a sampled sine;
 // - the while loop that runs into its limit (1,000,000 iterations) against a
 //   plain C++ loop of the same arithmetic;
-// - compiling large generated system scripts against scanning their text.
+// - compiling large generated system scripts against scanning their text;
+// - the busy note callback with its work counted against a budget, against the
+//   same callback with the counting off;
+// - a 64-note chord in one sub-block with the busy note callback on every note
+//   against the same chord with no instrument script.
 
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
@@ -198,44 +202,66 @@ ScriptedEngine& IdleEngine()
     return engine;
 }
 
-void noteCallback(benchmark::State& state, const char* text)
+// With `counted` off the callback's work is not counted against its budget.
+void noteCallback(benchmark::State& state, const char* text, bool counted = true)
 {
     CompiledScript s(IdleEngine(), text);
     if (!s.compiled) {
         state.SkipWithError(s.script.GetErrorText().c_str());
         return;
     }
+    s.script.SetWorkCounted(counted);
     for (auto _ : state)
         benchmark::DoNotOptimize(s.script.RunCallback(BScriptParser::kNoteCallback, &s.event));
     state.SetItemsProcessed(state.iterations());
 }
 
-// One block with 128 notes starting at its first frame, then an idle engine again.
-void notesPerBlock(benchmark::State& state, bool fromScript)
+// Blocks that each start `voices` voices (queued by `queue`), then an idle
+// engine again.
+template <typename Queue>
+void timeBlocks(benchmark::State& state, ScriptedEngine& engine, int32_t voices, Queue queue)
 {
-    ScriptedEngine engine(fromScript ? kPlay128 : "on init\nend on\n");
     if (!engine.CompileError().empty()) {
         state.SkipWithError(engine.CompileError().c_str());
         return;
     }
-    int32_t voices = 0;
+    int32_t started = 0;
     for (auto _ : state) {
+        queue();
+        engine.Block();
+        state.PauseTiming();
+        started = engine.ActiveVoices();
+        engine.Clear();
+        state.ResumeTiming();
+    }
+    // Both sides must have started the same voices, or the comparison says nothing.
+    if (started != voices)
+        state.SkipWithError(("started " + std::to_string(started) + " voices, not " + std::to_string(voices)).c_str());
+    state.SetItemsProcessed(state.iterations() * voices);
+}
+
+// One block with 128 notes starting at its first frame.
+void notesPerBlock(benchmark::State& state, bool fromScript)
+{
+    ScriptedEngine engine(fromScript ? kPlay128 : "on init\nend on\n");
+    timeBlocks(state, engine, 128, [&] {
         if (fromScript) {
             engine.engine->QueueMidiEvent(0xB0, 1, 64, 0, 0);
         } else {
             for (int32_t key = 0; key < 128; ++key)
                 engine.engine->QueueMidiEvent(0x90, key, 100, 0, 0);
         }
-        engine.Block();
-        state.PauseTiming();
-        voices = engine.ActiveVoices();
-        engine.Clear();
-        state.ResumeTiming();
-    }
-    // Both sides must have started the same voices, or the comparison says nothing.
-    if (voices != 128)
-        state.SkipWithError(("started " + std::to_string(voices) + " voices, not 128").c_str());
-    state.SetItemsProcessed(state.iterations() * 128);
+    });
+}
+
+// One block with a 64-note chord from MIDI, every note through `text`.
+void chordPerBlock(benchmark::State& state, const char* text)
+{
+    ScriptedEngine engine(text);
+    timeBlocks(state, engine, 64, [&] {
+        for (int32_t key = 32; key < 96; ++key)
+            engine.engine->QueueMidiEvent(0x90, key, 100, 0, 0);
+    });
 }
 
 void whileLimitScript(benchmark::State& state)
@@ -358,6 +384,10 @@ BENCHMARK_CAPTURE(noteCallback, empty, kEmptyNote)->Name("note callback of a few
 BENCHMARK_CAPTURE(noteCallback, busy, kBusyNote)->Name("note callback of a few statements/ours");
 BENCHMARK_CAPTURE(notesPerBlock, midi, false)->Name("128 notes in one sub-block, play_note against MIDI/baseline");
 BENCHMARK_CAPTURE(notesPerBlock, script, true)->Name("128 notes in one sub-block, play_note against MIDI/ours");
+BENCHMARK_CAPTURE(noteCallback, uncounted, kBusyNote, false)->Name("note callback, work counted against a budget/baseline");
+BENCHMARK_CAPTURE(noteCallback, counted, kBusyNote, true)->Name("note callback, work counted against a budget/ours");
+BENCHMARK_CAPTURE(chordPerBlock, plain, "on init\nend on\n")->Name("64-note chord, a script on every note/baseline");
+BENCHMARK_CAPTURE(chordPerBlock, scripted, kBusyNote)->Name("64-note chord, a script on every note/ours");
 BENCHMARK(whileLimitPlain)->Name("while loop to its limit/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(whileLimitScript)->Name("while loop to its limit/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(systemScriptsScan)->Name("large system scripts, compile against scan/baseline");

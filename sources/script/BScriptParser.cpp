@@ -128,13 +128,23 @@ int BScriptParser::Compile(const char* text, bool checkOnly, bool applySideEffec
         DiscardCompileObjects();
         return 1;
     }
+    if (!checkOnly_ && !MeasureTree()) {
+        FreeCallbacks();
+        DiscardCompileObjects();
+        return 1;
+    }
     DeleteUnownedNodes();
     return 0;
 }
 
 void BScriptParser::ReportCompileError(const char* message)
 {
-    errorLine_ = lexer_ != nullptr ? lexer_->GetLine() : 0;
+    ReportCompileError(lexer_ != nullptr ? lexer_->GetLine() : 0, message);
+}
+
+void BScriptParser::ReportCompileError(int32_t line, const char* message)
+{
+    errorLine_ = line;
     errorText_ = fmt::format("ERROR (line {}): {}", errorLine_, message);
     compileFailed_ = true;
 }

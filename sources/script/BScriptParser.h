@@ -65,6 +65,7 @@ public:
 
     // "ERROR (line %d): %s" at the lexer's line; a later report replaces an earlier one.
     void ReportCompileError(const char* message);
+    void ReportCompileError(int32_t line, const char* message);
 
     // Parser hooks: a header builds its callback or function, its end stores the
     // threaded body, the complete item registers it. A check-only compile builds
@@ -269,6 +270,27 @@ public:
     int32_t GetCallStackTop() const { return callStackTop_; }
     int32_t GetCurrentLine() const { return currentLine_; }
     static constexpr int32_t kWhileLimit = 1000000;
+    // Work a callback instance may do in one engine block (statements and
+    // calls, each with the expression nodes it evaluates) before it is
+    // stopped: several times what a while loop at its limit does, far more
+    // than any playing script needs. Init runs outside the audio thread and
+    // may do more.
+    static constexpr int64_t kWorkBudget = 8000000;
+    static constexpr int64_t kInitWorkBudget = 16 * kWorkBudget;
+    // The work the running (or last) callback instance counted in this block.
+    int64_t GetWorkDone() const { return workDone_; }
+    // Off only to measure what the counting costs: nothing is counted or stopped.
+    void SetWorkCounted(bool counted) { workCounted_ = counted; }
+    // Levels of expression nesting a compile accepts (the terms of a sum nest
+    // one level each). Sized so that evaluating the deepest tree fits the stack of
+    // the smallest thread that runs scripts.
+    static constexpr int32_t kMaxExpressionDepth = 512;
+    // Levels a built-in whose value an expression takes counts for: its
+    // statement's frames weigh that much more than an operator's.
+    static constexpr int32_t kBuiltinCallLevels = 16;
+    // Nesting of the evaluators: a deeper tree (only one built by other means
+    // than a compile) reads 0 instead of running the audio thread out of stack.
+    static constexpr int32_t kMaxEvalDepth = kMaxExpressionDepth;
 
     // --- Section: expressions and built-in variables.
     int32_t EvalInt(const MPrsExpression* expression);
@@ -306,6 +328,9 @@ public:
 
     // --- Section: messages and warnings.
     void ReportRuntimeWarning(const char* text);
+    // The same report even while warnings are switched off: for a callback
+    // the executor had to stop.
+    void ShowRuntimeWarning(const char* text);
     void ReportCompileWarning(const char* text);
     void PrintMessage(const char* text);
     // Out-of-bounds array access: is-read picks the read or the write text.
@@ -419,6 +444,12 @@ private:
     int32_t callStackTop_ = 0;
     int32_t currentLine_ = 0;
     uint8_t deferredTask_ = 0;
+    int64_t workDone_ = 0;
+    bool workCounted_ = true;
+    // Counts a statement's work; false (after the report) when the budget is spent.
+    bool ChargeWork(const MPrsStatement& statement);
+    // Ends the running instance for good: its call frames go.
+    void DropCallFrames();
 
     // --- Private section: parse tree builders.
     // A new node at the lexer's line, on the pending list.
@@ -443,6 +474,10 @@ private:
     void ForgetListEnds();
     // After a clean compile: deletes the pending nodes that no callback owns.
     void DeleteUnownedNodes();
+    // After a clean parse: sets every statement's work and refuses (with the
+    // error) expressions nested deeper than kMaxExpressionDepth.
+    bool MeasureTree();
+    void ReportDepthError(int32_t line);
     std::vector<std::string>* conditions_ = nullptr;
     bool makePerfview_ = false;
     bool hideInstIcon_ = false;
@@ -465,6 +500,8 @@ private:
     void AssignInt(const MPrsStatement* p, int32_t delta);
     void AssignReal(const MPrsStatement* p);
     void AssignString(VariableBase* target, int32_t index, const char* text);
+    [[gnu::noinline]] void ExecuteStringAssign(const MPrsStatement* p);
+    [[gnu::noinline]] void ExecuteMessage(const MPrsStatement* p);
     ScriptHost& Host() const;
 
     // --- Private section: expressions and built-in variables.
@@ -480,16 +517,15 @@ private:
     int32_t NumElements(int32_t id);
     int32_t SearchArray(int32_t id, int32_t value);
     void WarnArrayRead(const VariableBase& array, int32_t size, int32_t index);
-    void WarnIfNotFinite(double value);
+    [[gnu::noinline]] void WarnIfNotFinite(double value);
+    [[gnu::noinline]] void WarnRealToIntClipped(double value, int32_t result);
     bool IsMouseAreaEvent() const;
     int32_t EventFrame() const;
     int64_t vztTimerStart_ = VztClockNow();
-    // Nesting of the evaluators: a deeper tree reads 0 instead of running the
-    // audio thread out of stack.
-    static constexpr int32_t kMaxEvalDepth = 1024;
     int32_t evalDepth_ = 0;
-    bool EnterEval();
+    bool EnterEval(int32_t levels = 1);
     int32_t EvalIntNode(const MPrsExpression& x);
+    [[gnu::noinline]] int32_t EvalIntBuiltin(const MPrsExpression& x);
     bool EvalConditionNode(const MPrsExpression& x);
     double EvalRealNode(const MPrsRealExpr& x);
     void EvalStringNode(const MPrsStringExpr& x, char* out, size_t size);

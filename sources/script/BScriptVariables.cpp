@@ -29,6 +29,32 @@ std::string LowerCaseVariableKey(std::string_view name)
     return key;
 }
 
+// A text of the longest length a script makes, to size a buffer once.
+struct LongestText {
+    char text[MPrsStringExpr::kMaxText + 1];
+    constexpr LongestText() : text()
+    {
+        for (int32_t i = 0; i < MPrsStringExpr::kMaxText; ++i)
+            text[i] = ' ';
+        text[MPrsStringExpr::kMaxText] = 0;
+    }
+};
+constexpr LongestText kLongestText;
+
+// Bytes the string's buffer holds; a heap buffer outside the size classes is
+// known to hold its text only.
+size_t TextCapacity(const BPoolString& text)
+{
+    const char* data = text.GetData();
+    if (data == nullptr)
+        return 0;
+    if (text.GetSizeClass() < BPoolString::kNoClass)
+        return BPoolString::ClassBytes(text.GetSizeClass());
+    if (text.GetPool() != nullptr)
+        return BPoolMem::BlockSize(data);
+    return static_cast<size_t>(text.GetLength()) + 1;
+}
+
 bool IsArrayKind(int32_t kind)
 {
     return kind == BScriptParser::kKindIntArray || kind == BScriptParser::kKindRealArray ||
@@ -80,7 +106,43 @@ void BScriptParser::VariableRealArray::Clear()
 void BScriptParser::VariableStringArray::Clear()
 {
     for (BPoolString& text : elements)
-        text.Clear();
+        EmptyScriptText(text);
+}
+
+bool ReserveScriptText(BPoolString& text)
+{
+    text.Clear();
+    text.Assign(kLongestText.text);
+    EmptyScriptText(text);
+    return text.GetData() != nullptr;
+}
+
+void StoreScriptText(BPoolString& target, const char* text, size_t length)
+{
+    const size_t capacity = TextCapacity(target);
+    if (length + 1 > capacity && target.GetPool() == nullptr) {
+        target = text;
+        return;
+    }
+    if (capacity == 0)
+        return;
+    const size_t kept = std::min(length, capacity - 1);
+    char* data = target.GetData();
+    std::memcpy(data, text, kept);
+    data[kept] = 0;
+}
+
+void ReplaceScriptText(BPoolString& target, const char* text, size_t length)
+{
+    if (TextCapacity(target) < static_cast<size_t>(MPrsStringExpr::kMaxText) + 1)
+        ReserveScriptText(target);
+    StoreScriptText(target, text, length);
+}
+
+void EmptyScriptText(BPoolString& text)
+{
+    if (char* data = text.GetData())
+        data[0] = 0;
 }
 
 int32_t BScriptParser::FindVariable(std::string_view name) const
@@ -131,14 +193,19 @@ int32_t BScriptParser::DeclareVariable(const char* name, int32_t kind, int32_t s
         variable = std::move(array);
         break;
     }
-    case kKindString:
-        variable = std::make_unique<VariableString>(scriptPool_);
+    case kKindString: {
+        auto string = std::make_unique<VariableString>(scriptPool_);
+        stored = ReserveScriptText(string->text);
+        variable = std::move(string);
         break;
+    }
     case kKindStringArray: {
         auto array = std::make_unique<VariableStringArray>(scriptPool_);
         stored = array->elements.Allocate(scriptPool_, cells);
-        for (BPoolString& text : array->elements)
+        for (BPoolString& text : array->elements) {
             text.SetPool(scriptPool_);
+            stored = stored && ReserveScriptText(text);
+        }
         variable = std::move(array);
         break;
     }

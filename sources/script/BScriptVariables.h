@@ -9,6 +9,20 @@
 #include <array>
 #include <cstdint>
 
+// Storage for the longest text a script makes (MPrsStringExpr::kMaxText
+// characters), holding the empty text; taken when a text variable is declared,
+// so that no assignment while playing needs any. False when none could be had.
+bool ReserveScriptText(BPoolString& text);
+// Copies the text into the storage the string has. Pool storage never changes
+// here, as the audio thread assigns through this: a text longer than it holds
+// is cut. Only a string on the heap (a script without engine) takes new storage.
+void StoreScriptText(BPoolString& target, const char* text, size_t length);
+// Off the audio thread: the same, after storage for the longest text is taken
+// again when the string has less (someone assigned it a short text).
+void ReplaceScriptText(BPoolString& target, const char* text, size_t length);
+// The empty text, in the storage the string has.
+void EmptyScriptText(BPoolString& text);
+
 class BScriptParser::VariableBase {
 public:
     VariableBase(int32_t kind) : kind(kind) {}
@@ -98,7 +112,7 @@ public:
     explicit VariableString(BPoolMem* pool) : VariableBase(kKindString) { text.SetPool(pool); }
     void Clear() override
     {
-        text.Clear();
+        EmptyScriptText(text);
         length = 0;
     }
     BPoolString text;

@@ -4,7 +4,6 @@
 #include "script/BScriptParser.h"
 
 #include "engine/events/BEngineEvent.h"
-#include "engine/memory/BPoolMem.h"
 #include "script/BScriptVariables.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptTree.h"
@@ -47,49 +46,15 @@ int32_t AddWrapped(int32_t value, int32_t delta)
     return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(delta));
 }
 
-// A text of the longest length a script makes, to size a buffer once.
-struct LongestText {
-    char text[MPrsStringExpr::kMaxText + 1];
-    constexpr LongestText() : text()
-    {
-        for (int32_t i = 0; i < MPrsStringExpr::kMaxText; ++i)
-            text[i] = ' ';
-        text[MPrsStringExpr::kMaxText] = 0;
-    }
-};
-constexpr LongestText kLongestText;
-
-// Copies into the string's own buffer when it fits, so that a run reuses the
-// storage a variable already has. A buffer that is too small is replaced by one
-// for the longest text at once: a variable takes new storage at most once.
-void StoreText(BPoolString& target, const char* text, int32_t length)
-{
-    char* data = target.GetData();
-    if (data != nullptr) {
-        size_t capacity;
-        if (target.GetSizeClass() < BPoolString::kNoClass)
-            capacity = BPoolString::ClassBytes(target.GetSizeClass());
-        else if (target.GetPool() != nullptr)
-            capacity = BPoolMem::BlockSize(data);
-        else
-            capacity = static_cast<size_t>(target.GetLength()) + 1;
-        if (static_cast<size_t>(length) + 1 <= capacity) {
-            std::memcpy(data, text, static_cast<size_t>(length) + 1);
-            return;
-        }
-    }
-    if (length > MPrsStringExpr::kMaxText) {
-        target = text;
-        return;
-    }
-    target.Clear();
-    target.Assign(kLongestText.text);
-    if (target.GetData() != nullptr)
-        std::memcpy(target.GetData(), text, static_cast<size_t>(length) + 1);
-}
-
 // Stands in for the engine when a script runs without one: every answer harmless.
 ScriptHost gNoHost;
+
+// The callbacks by kind, as the author wrote them.
+constexpr const char* kCallbackNames[BScriptParser::kCallbackTypeCount] = {
+    "function",   "on note",   "on release", "on controller", "on poly_at",        "on init",
+    "on ui_control", "on ui_update", "on pgs_changed", "on midi_in", "on rpn", "on nrpn",
+    "on listener", "on async_complete", "on persistence_changed",
+};
 
 bool InRange(int32_t index, int32_t size)
 {
@@ -113,6 +78,7 @@ void BScriptParser::SetRunState(int32_t kind, BEngineEvent* event, int32_t insta
     callDepth_ = callDepth;
     mayWait_ = mayWait;
     runFlags_ = kRunFlagRunning;
+    workDone_ = 0;
 }
 
 int64_t BScriptParser::MicrosecondsToStamp(int64_t microseconds) const
@@ -172,6 +138,29 @@ MPrsStatement* BScriptParser::FindWaitContinuation(MPrsStatement* p)
     return next;
 }
 
+bool BScriptParser::ChargeWork(const MPrsStatement& statement)
+{
+    using namespace scriptexecutor;
+    workDone_ += std::max(statement.work, 1);
+    const int64_t budget = runKind_ == kInitCallback ? kInitWorkBudget : kWorkBudget;
+    if (workDone_ <= budget)
+        return true;
+    const bool known = runKind_ >= 0 && runKind_ < kCallbackTypeCount;
+    char text[96];
+    *fmt::format_to_n(text, sizeof text - 1, "{} stopped (too much work in one audio buffer, no wait statement)",
+                      known ? kCallbackNames[runKind_] : "callback")
+         .out = 0;
+    ShowRuntimeWarning(text);
+    return false;
+}
+
+void BScriptParser::DropCallFrames()
+{
+    MPrsStatement* dropped = nullptr;
+    while (PopCall(dropped)) {
+    }
+}
+
 bool BScriptParser::Suspend(MPrsStatement* continuation, int64_t stamp, double beats, int32_t asyncId)
 {
     ScriptWaitRecord* wait = Host().AllocateWaitRecord();
@@ -188,6 +177,8 @@ bool BScriptParser::Suspend(MPrsStatement* continuation, int64_t stamp, double b
     wait->remainingBeats = beats;
     wait->mayWait = 1;
     wait->asyncId = asyncId;
+    wait->workDone = workDone_;
+    wait->workFrame = Host().GetScriptFrameCounter();
     if (runEvent_ != nullptr)
         ++runEvent_->holdCount;
     runFlags_ &= ~kRunFlagRunning;
@@ -270,15 +261,33 @@ void BScriptParser::AssignString(VariableBase* target, int32_t index, const char
     const auto length = static_cast<int32_t>(std::strlen(text));
     if (target->kind == kKindString) {
         auto& variable = static_cast<VariableString&>(*target);
-        StoreText(variable.text, text, length);
+        StoreScriptText(variable.text, text, static_cast<size_t>(length));
         variable.length = static_cast<int32_t>(variable.text.GetLength());
     } else if (target->kind == kKindStringArray) {
         auto& array = static_cast<VariableStringArray&>(*target);
         if (!InRange(index, array.elements.Size()))
             ArrayIndexWarning(array.name.c_str(), array.elements.Size(), index, false);
         else
-            StoreText(array.elements[index], text, length);
+            StoreScriptText(array.elements[index], text, static_cast<size_t>(length));
     }
+}
+
+// The text buffers live in these frames, not in Execute's: a built-in whose
+// value an expression takes runs Execute once more for every level of nesting.
+void BScriptParser::ExecuteStringAssign(const MPrsStatement* p)
+{
+    const int32_t index = p->e[0] != nullptr ? EvalInt(p->e[0]) : 0;
+    char text[MPrsStringExpr::kMaxText + 1];
+    EvalString(p->s1, text);
+    AssignString(GetUserVariable(p->var), index, text);
+}
+
+void BScriptParser::ExecuteMessage(const MPrsStatement* p)
+{
+    char text[MPrsStringExpr::kMaxText + 1];
+    EvalString(p->s1, text);
+    text[kWarningLength] = 0;
+    PrintMessage(text);
 }
 
 uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
@@ -290,6 +299,13 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
     int32_t loops = 0;
     while (p != nullptr) {
         currentLine_ = p->line;
+        // A built-in that gives an expression its value was counted with the
+        // statement that holds the expression.
+        if (!hasResult && workCounted_ && !ChargeWork(*p)) {
+            DropCallFrames();
+            proceed = 0;
+            break;
+        }
         int32_t value = hasResult ? *result : 0;
         MPrsStatement* next = nullptr;
         // Control flow that picks its next statement clears this; everything
@@ -309,13 +325,9 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
         case kRealAssign:
             AssignReal(p);
             break;
-        case kStringAssign: {
-            const int32_t index = p->e[0] != nullptr ? EvalInt(p->e[0]) : 0;
-            char text[MPrsStringExpr::kMaxText + 1];
-            EvalString(p->s1, text);
-            AssignString(GetUserVariable(p->var), index, text);
+        case kStringAssign:
+            ExecuteStringAssign(p);
             break;
-        }
         case kIf: {
             MPrsStatement* block = EvalCondition(p->e[0]) ? p->child : p->elseList;
             if (block != nullptr) {
@@ -356,13 +368,9 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
         }
         case kCase:
             break;
-        case kMessage: {
-            char text[MPrsStringExpr::kMaxText + 1];
-            EvalString(p->s1, text);
-            text[kWarningLength] = 0;
-            PrintMessage(text);
+        case kMessage:
+            ExecuteMessage(p);
             break;
-        }
         case kExit:
             sequence = false;
             if (callDepth_ == 0 || !PopCall(next) || !Unwind(next, hasResult))
@@ -412,9 +420,7 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
             if (!Suspend(continuation, stamp, beats, -1)) {
                 ReportRuntimeWarning(kWaitPoolEmpty);
                 // Nothing will resume this instance: its frames must not stay behind.
-                MPrsStatement* dropped = nullptr;
-                while (PopCall(dropped)) {
-                }
+                DropCallFrames();
             }
             break;
         }

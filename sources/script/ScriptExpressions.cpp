@@ -102,13 +102,13 @@ void CopyText(const char* text, char* out, size_t size)
 
 } // namespace
 
-bool BScriptParser::EnterEval()
+bool BScriptParser::EnterEval(int32_t levels)
 {
-    if (evalDepth_ >= kMaxEvalDepth) {
+    if (evalDepth_ + levels > kMaxEvalDepth) {
         ReportRuntimeWarning("expression nested too deeply (using 0)");
         return false;
     }
-    ++evalDepth_;
+    evalDepth_ += levels;
     return true;
 }
 
@@ -124,75 +124,81 @@ int32_t BScriptParser::EvalInt(const MPrsExpression* expression)
     return value;
 }
 
+namespace {
+
+// The operators whose operands are plain integers, on their values.
+int32_t ApplyIntOperator(int32_t kind, int32_t a, int32_t b)
+{
+    switch (kind) {
+    case kAdd: return Wrap(Bits(a) + Bits(b));
+    case kSubtract: return Wrap(Bits(a) - Bits(b));
+    case kMultiply: return Wrap(Bits(a) * Bits(b));
+    case kDivide: return Divide(a, b);
+    case kModulo: return Modulo(a, b);
+    case kRandom: return Random(a, b);
+    case kShiftLeft: return Wrap(Bits(a) << (Bits(b) & 31u));
+    case kShiftRight: return a >> (Bits(b) & 31u);
+    case kBitOr: return a | b;
+    case kBitAnd: return a & b;
+    case kNegate: return Wrap(0u - Bits(a));
+    case kBitNot: return ~a;
+    case kByMarks: return Wrap(Bits(a) | 0x80000000u);
+    case kAbs: return a < 0 ? Wrap(0u - Bits(a)) : a;
+    case kLsb: return a & 127;
+    case kMsb: return (a >> 7) & 127;
+    case kByTrack: return Wrap(0u - Bits(a) - 2u);
+    default: return 0;
+    }
+}
+
+bool IsBinaryOperator(int32_t kind)
+{
+    return (kind >= kAdd && kind <= kRandom) || (kind >= kShiftLeft && kind <= kBitAnd);
+}
+
+bool IsUnaryOperator(int32_t kind) { return kind >= kNegate && kind <= kByTrack; }
+
+} // namespace
+
+// Every level of a deep expression passes through here: it keeps the frame
+// small and leaves the rarer kinds to EvalIntBuiltin.
 int32_t BScriptParser::EvalIntNode(const MPrsExpression& x)
 {
-    switch (x.kind) {
-    case kIntConstant:
-    case kConditionConstant:
+    if (x.kind == kIntConstant || x.kind == kConditionConstant)
         return x.value;
-    case kIntRead:
+    if (x.kind == kIntRead)
         return ReadIntVariable(x.value, x.e1 != nullptr ? EvalInt(x.e1) : 0, x.line);
-    case kAdd: {
+    if (IsBinaryOperator(x.kind)) {
+        // Left before right, as the script is written.
         const int32_t a = EvalInt(x.e1);
-        return Wrap(Bits(a) + Bits(EvalInt(x.e2)));
+        return ApplyIntOperator(x.kind, a, EvalInt(x.e2));
     }
-    case kSubtract: {
-        const int32_t a = EvalInt(x.e1);
-        return Wrap(Bits(a) - Bits(EvalInt(x.e2)));
-    }
-    case kMultiply: {
-        const int32_t a = EvalInt(x.e1);
-        return Wrap(Bits(a) * Bits(EvalInt(x.e2)));
-    }
-    case kDivide: {
-        const int32_t a = EvalInt(x.e1);
-        return Divide(a, EvalInt(x.e2));
-    }
-    case kModulo: {
-        const int32_t a = EvalInt(x.e1);
-        return Modulo(a, EvalInt(x.e2));
-    }
-    case kRandom: {
-        const int32_t a = EvalInt(x.e1);
-        return Random(a, EvalInt(x.e2));
-    }
+    if (IsUnaryOperator(x.kind))
+        return ApplyIntOperator(x.kind, EvalInt(x.e1), 0);
+    // Condition kinds read as 0 or 1.
+    if (IsConditionKind(x.kind))
+        return EvalConditionNode(x) ? 1 : 0;
+    return EvalIntBuiltin(x);
+}
+
+int32_t BScriptParser::EvalIntBuiltin(const MPrsExpression& x)
+{
+    switch (x.kind) {
     case kChangeTimeWithPitch: {
         const int32_t id = EvalInt(x.e1);
         const int32_t time = EvalInt(x.e2);
         currentLine_ = x.line;
         return EvalChangeTimeWithPitch(id, time);
     }
-    case kShiftLeft: {
-        const int32_t a = EvalInt(x.e1);
-        return Wrap(Bits(a) << (Bits(EvalInt(x.e2)) & 31u));
-    }
-    case kShiftRight: {
-        const int32_t a = EvalInt(x.e1);
-        return a >> (Bits(EvalInt(x.e2)) & 31u);
-    }
-    case kBitOr: {
-        const int32_t a = EvalInt(x.e1);
-        return a | EvalInt(x.e2);
-    }
-    case kBitAnd: {
-        const int32_t a = EvalInt(x.e1);
-        return a & EvalInt(x.e2);
-    }
-    case kNegate: return Wrap(0u - Bits(EvalInt(x.e1)));
-    case kBitNot: return ~EvalInt(x.e1);
-    case kByMarks: return Wrap(Bits(EvalInt(x.e1)) | 0x80000000u);
-    case kAbs: {
-        const int32_t a = EvalInt(x.e1);
-        return a < 0 ? Wrap(0u - Bits(a)) : a;
-    }
-    case kLsb: return EvalInt(x.e1) & 127;
-    case kMsb: return (EvalInt(x.e1) >> 7) & 127;
-    case kByTrack: return Wrap(0u - Bits(EvalInt(x.e1)) - 2u);
     case kEventStatus: return EvalEventStatus(EvalInt(x.e1));
     case kCallResult: {
+        // The statement's frames are heavier than an expression's: it counts
+        // for more levels.
         int32_t result = 0;
-        if (x.call != nullptr)
-            Execute(x.call, &result);
+        if (x.call == nullptr || !EnterEval(kBuiltinCallLevels))
+            return 0;
+        Execute(x.call, &result);
+        evalDepth_ -= kBuiltinCallLevels;
         return result;
     }
     case kSearch: return SearchArray(x.value, EvalInt(x.e1));
@@ -203,10 +209,8 @@ int32_t BScriptParser::EvalIntNode(const MPrsExpression& x)
         const double value = EvalReal(x.r1);
         const int32_t result = RealToInt(value);
         if (!std::isfinite(value)) {
-            char text[96];
-            std::snprintf(text, sizeof text, "real_to_int() clipped %g to %i.", value, result);
             currentLine_ = x.line;
-            ReportRuntimeWarning(text);
+            WarnRealToIntClipped(value, result);
         }
         return result;
     }
@@ -221,10 +225,8 @@ int32_t BScriptParser::EvalIntNode(const MPrsExpression& x)
                                           : host_->GetScriptSlotFromGuiIndex(index);
     }
     default:
-        // Condition kinds read as 0 or 1; the built-ins of instruments, zones,
-        // slices and storage keys give 0 until they exist.
-        if (IsConditionKind(x.kind))
-            return EvalConditionNode(x) ? 1 : 0;
+        // The built-ins of instruments, zones, slices and storage keys give 0
+        // until they exist.
         return 0;
     }
 }
@@ -318,6 +320,14 @@ int32_t BScriptParser::RealToInt(double value)
     return ClampToInt(value);
 }
 
+// Its text buffer lives here, not in the frame of every nested evaluation.
+void BScriptParser::WarnRealToIntClipped(double value, int32_t result)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "real_to_int() clipped %g to %i.", value, result);
+    ReportRuntimeWarning(text);
+}
+
 void BScriptParser::WarnIfNotFinite(double value)
 {
     if (std::isfinite(value))
@@ -407,13 +417,11 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
         std::snprintf(out, size, "%.*g", 15, EvalReal(x.r1));
         break;
     case kConcat: {
-        char left[MPrsStringExpr::kMaxText + 1];
-        char right[MPrsStringExpr::kMaxText + 1];
-        EvalString(x.left, left, sizeof left);
-        EvalString(x.right, right, sizeof right);
-        CopyText(left, out, size);
+        // Both sides straight into the result: a level of a deep concatenation
+        // costs no text buffer of its own on the stack.
+        EvalString(x.left, out, size);
         const size_t used = std::strlen(out);
-        CopyText(right, out + used, size - used);
+        EvalString(x.right, out + used, size - used);
         break;
     }
     default:

@@ -85,8 +85,12 @@ void BScriptParser::SendLogRecord(int32_t kind, const char* text, bool compileTi
 
 void BScriptParser::ReportRuntimeWarning(const char* text)
 {
-    if (logSwitches_[kLogWarning] == 0)
-        return;
+    if (logSwitches_[kLogWarning] != 0)
+        ShowRuntimeWarning(text);
+}
+
+void BScriptParser::ShowRuntimeWarning(const char* text)
+{
     char status[kWarningLength + 1];
     scriptmessages::FormatCut(status, kWarningLength, "SCRIPT WARNING (Line: {}, Script: {}):   ", currentLine_, ownerScriptSlot_);
     const size_t prefix = std::strlen(status);

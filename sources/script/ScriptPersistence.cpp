@@ -106,7 +106,7 @@ bool SameRealBits(double a, double b)
 void AssignPersistentText(BPoolString& target, std::string_view text)
 {
     const std::string copy(text.substr(0, MPrsStringExpr::kMaxText));
-    target = copy.c_str();
+    ReplaceScriptText(target, copy.c_str(), copy.size());
 }
 
 } // namespace persistence_text

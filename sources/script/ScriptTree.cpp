@@ -1,23 +1,52 @@
 #include "script/ScriptTree.h"
 
+namespace {
+
+void Doom(MPrsObject*& doomed, MPrsObject* node)
+{
+    if (node == nullptr)
+        return;
+    node->doomedNext = doomed;
+    doomed = node;
+}
+
+template <typename Node>
+void DoomField(MPrsObject*& doomed, Node*& field)
+{
+    Doom(doomed, field);
+    field = nullptr;
+}
+
+} // namespace
+
+void MPrsObject::DeleteOwned()
+{
+    MPrsObject* doomed = nullptr;
+    HandOverChildren(doomed);
+    while (doomed != nullptr) {
+        MPrsObject* node = doomed;
+        doomed = node->doomedNext;
+        node->HandOverChildren(doomed);
+        delete node;
+    }
+}
+
 MPrsStatement::~MPrsStatement()
 {
-    for (MPrsExpression* operand : e)
-        delete operand;
-    delete child;
-    delete elseList;
-    delete s1;
-    delete s2;
-    delete r1;
-    delete x;
-    // A long list is deleted in a loop, not by recursion through `next`.
-    MPrsStatement* following = next;
-    while (following != nullptr) {
-        MPrsStatement* after = following->next;
-        following->next = nullptr;
-        delete following;
-        following = after;
-    }
+    DeleteOwned();
+}
+
+void MPrsStatement::HandOverChildren(MPrsObject*& doomed)
+{
+    for (MPrsExpression*& operand : e)
+        DoomField(doomed, operand);
+    DoomField(doomed, child);
+    DoomField(doomed, elseList);
+    DoomField(doomed, s1);
+    DoomField(doomed, s2);
+    DoomField(doomed, r1);
+    DoomField(doomed, next);
+    DoomField(doomed, x);
 }
 
 void MPrsStatement::DetachChildren()
@@ -37,20 +66,19 @@ void MPrsStatement::DetachChildren()
 
 MPrsExpression::~MPrsExpression()
 {
-    delete e1;
-    delete e2;
-    delete e3;
-    delete r1;
-    delete r2;
-    delete s1;
-    delete call;
-    MPrsExpression* following = next;
-    while (following != nullptr) {
-        MPrsExpression* after = following->next;
-        following->next = nullptr;
-        delete following;
-        following = after;
-    }
+    DeleteOwned();
+}
+
+void MPrsExpression::HandOverChildren(MPrsObject*& doomed)
+{
+    DoomField(doomed, e1);
+    DoomField(doomed, e2);
+    DoomField(doomed, e3);
+    DoomField(doomed, r1);
+    DoomField(doomed, r2);
+    DoomField(doomed, s1);
+    DoomField(doomed, call);
+    DoomField(doomed, next);
 }
 
 void MPrsExpression::DetachChildren()
@@ -64,16 +92,15 @@ void MPrsExpression::DetachChildren()
 
 MPrsRealExpr::~MPrsRealExpr()
 {
-    delete r1;
-    delete r2;
-    delete e1;
-    MPrsRealExpr* following = next;
-    while (following != nullptr) {
-        MPrsRealExpr* after = following->next;
-        following->next = nullptr;
-        delete following;
-        following = after;
-    }
+    DeleteOwned();
+}
+
+void MPrsRealExpr::HandOverChildren(MPrsObject*& doomed)
+{
+    DoomField(doomed, r1);
+    DoomField(doomed, r2);
+    DoomField(doomed, e1);
+    DoomField(doomed, next);
 }
 
 void MPrsRealExpr::DetachChildren()
@@ -85,11 +112,16 @@ void MPrsRealExpr::DetachChildren()
 
 MPrsStringExpr::~MPrsStringExpr()
 {
-    for (MPrsExpression* operand : e)
-        delete operand;
-    delete r1;
-    delete left;
-    delete right;
+    DeleteOwned();
+}
+
+void MPrsStringExpr::HandOverChildren(MPrsObject*& doomed)
+{
+    for (MPrsExpression*& operand : e)
+        DoomField(doomed, operand);
+    DoomField(doomed, r1);
+    DoomField(doomed, left);
+    DoomField(doomed, right);
 }
 
 void MPrsStringExpr::DetachChildren()
@@ -102,11 +134,16 @@ void MPrsStringExpr::DetachChildren()
 
 MPrsCallback::~MPrsCallback()
 {
-    delete body;
+    DeleteOwned();
     delete[] name;
     // Leaves its kind's list.
     if (MPrsCallbackHook::is_linked())
         MPrsCallbackHook::unlink();
+}
+
+void MPrsCallback::HandOverChildren(MPrsObject*& doomed)
+{
+    DoomField(doomed, body);
 }
 
 void MPrsCallback::DetachChildren()

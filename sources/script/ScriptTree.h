@@ -7,6 +7,8 @@
 // Ownership: a node owns every child its fields point at, and a statement owns
 // the statements after it through `next`. While a compile runs, every node is
 // also on the parser's pending list; a node unlinks itself when destroyed.
+// Deleting a node frees what it owns in a loop, never by recursion: a tree as
+// deep as a 200,000-term sum needs no stack to go.
 
 #include <boost/intrusive/list.hpp>
 
@@ -29,10 +31,20 @@ public:
     // Forgets every child without deleting it, so that a failed compile can
     // delete each pending node on its own.
     virtual void DetachChildren() = 0;
+    // Moves every owned child onto a list of nodes to delete (through
+    // doomedNext) and forgets it.
+    virtual void HandOverChildren(MPrsObject*& doomed) = 0;
 
     int32_t line;
     // Set only while a finished compile looks for the nodes its callbacks reach.
     bool reached = false;
+    // The next node to delete while a tree is freed.
+    MPrsObject* doomedNext = nullptr;
+
+protected:
+    // Deletes what the node owns, node by node; the children's own destructors
+    // then find nothing left to free.
+    void DeleteOwned();
 };
 
 using MPrsPendingList = boost::intrusive::list<MPrsObject, boost::intrusive::constant_time_size<false>>;
@@ -43,6 +55,7 @@ public:
     using MPrsObject::MPrsObject;
     ~MPrsStatement() override;
     void DetachChildren() override;
+    void HandOverChildren(MPrsObject*& doomed) override;
 
     int32_t kind = 0;
     int32_t var = -1;
@@ -61,6 +74,9 @@ public:
     MPrsStatement* continuation = nullptr;
     // The called user function; not owned.
     MPrsCallback* function = nullptr;
+    // What running the statement counts against a callback's work budget: the
+    // statement and the expression nodes it evaluates (set by the compile).
+    int32_t work = 1;
 };
 
 // An integer expression or a condition.
@@ -69,6 +85,7 @@ public:
     using MPrsObject::MPrsObject;
     ~MPrsExpression() override;
     void DetachChildren() override;
+    void HandOverChildren(MPrsObject*& doomed) override;
 
     int32_t kind = 0;
     int32_t value = 0; // the constant, or a variable id
@@ -88,6 +105,7 @@ public:
     using MPrsObject::MPrsObject;
     ~MPrsRealExpr() override;
     void DetachChildren() override;
+    void HandOverChildren(MPrsObject*& doomed) override;
 
     int32_t kind = 0;
     int32_t var = -1;
@@ -105,6 +123,7 @@ public:
     using MPrsObject::MPrsObject;
     ~MPrsStringExpr() override;
     void DetachChildren() override;
+    void HandOverChildren(MPrsObject*& doomed) override;
 
     int32_t kind = 0;
     int32_t var = -1;
@@ -125,6 +144,7 @@ public:
     using MPrsObject::MPrsObject;
     ~MPrsCallback() override;
     void DetachChildren() override;
+    void HandOverChildren(MPrsObject*& doomed) override;
 
     int32_t kind = 0;
     int32_t controlId = -1; // the control variable of a ui_control callback

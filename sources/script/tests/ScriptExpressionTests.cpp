@@ -851,15 +851,17 @@ TEST(ScriptExpressions, DeepTreesHaveADefinedValue)
             root = left;
         }
     };
-    MPrsExpression* shallow = chain(1000);
-    EXPECT_EQ(s.script.EvalInt(shallow), 1000);
+    // As deep as the guard lets a tree be.
+    const int32_t shallowDepth = BScriptParser::kMaxEvalDepth;
+    MPrsExpression* shallow = chain(shallowDepth);
+    EXPECT_EQ(s.script.EvalInt(shallow), shallowDepth);
     release(shallow);
 
     MPrsExpression* deep = chain(200000);
     EXPECT_LT(s.script.EvalInt(deep), 200000);
     // The nesting count is back where it started: the next evaluation is whole.
-    MPrsExpression* again = chain(1000);
-    EXPECT_EQ(s.script.EvalInt(again), 1000);
+    MPrsExpression* again = chain(shallowDepth);
+    EXPECT_EQ(s.script.EvalInt(again), shallowDepth);
     release(again);
     release(deep);
 
