@@ -7,7 +7,9 @@
 #include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parameters/ParameterNameRegistry.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
@@ -33,6 +35,8 @@ PatchLoadFixture::PatchLoadFixture()
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     InitSampleMemory();
+    // No processing threads to start and stop for every input.
+    BAppSettings::Get().SetProcessingThreadCount(1);
     BuildParameterNameRegistry();
     BuildModTargetNameRegistry();
     InstallSamplePoolLoader();
@@ -41,16 +45,23 @@ PatchLoadFixture::PatchLoadFixture()
         [](std::string_view, int32_t, int32_t, int32_t, const char*) { return int32_t{OV::GP::kButtonNo}; });
 }
 
-PatchLoadFixture::~PatchLoadFixture() = default;
+PatchLoadFixture::~PatchLoadFixture()
+{
+    engine_.reset();
+    std::filesystem::remove_all(folder_);
+}
 
 BInstrument& PatchLoadFixture::FreshEngine()
 {
-    engine_.reset();
-    engine_ = std::make_unique<BInstrument>(nullptr);
+    if (engine_ == nullptr)
+        engine_ = std::make_unique<BInstrument>(nullptr);
+    else
+        engine_->EraseMulti();
     BProgram* program = engine_->GetRack()->CreateProgram(0);
     Require(program != nullptr && program->AddGroup() == 0, "the known instrument can be made");
     program->name = kKnownName;
     knownProgram_ = program;
+    knownGroup_ = program->GetGroup(0);
     return *engine_;
 }
 
@@ -59,14 +70,16 @@ int32_t PatchLoadFixture::Load(const std::string& name, const uint8_t* data, siz
     const std::filesystem::path file = std::filesystem::path(folder_) / name;
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return LoadPatch(engine_.get(), slot, 0, BPath::FromFileSystemPath(file), true, false, false, false, false,
-                     nullptr);
+    const BPath path = BPath::FromFileSystemPath(file);
+    const int32_t group = path.GetExtensionUpper() == "QZG" ? 0 : -1;
+    return LoadPatch(engine_.get(), slot, group, path, true, false, false, false, false, nullptr);
 }
 
 bool PatchLoadFixture::KeepsKnownInstrument() const
 {
     BProgram* program = engine_->GetProgram(0);
-    return program == knownProgram_ && program->name == kKnownName && program->GetGroupCount() == 1;
+    return program == knownProgram_ && program->name == kKnownName && program->GetGroupCount() == 1 &&
+           program->GetGroup(0) == knownGroup_;
 }
 
 std::vector<uint8_t> PatchLoadFixture::Save(const std::string& name, int32_t container, int32_t program, int32_t group)
@@ -89,16 +102,19 @@ std::vector<uint8_t> PatchLoadFixture::Save(const std::string& name, int32_t con
     return {begin, begin + stream.memory().tell()};
 }
 
-// Kept to the end of the process: the engine must not outlive the engine's own
-// process-wide tables, which go first at exit. Only the folder is removed.
+// Torn down at exit before the engine's process-wide tables, which are made
+// with the first engine: the handler is registered after it, so it runs first.
 PatchLoadFixture& Patches()
 {
-    static PatchLoadFixture* fixture = [] {
-        auto* made = new PatchLoadFixture;
-        static const std::string folder = made->Folder();
-        std::atexit([] { std::filesystem::remove_all(folder); });
-        return made;
-    }();
+    static PatchLoadFixture* fixture = nullptr;
+    if (fixture == nullptr) {
+        fixture = new PatchLoadFixture;
+        fixture->FreshEngine();
+        std::atexit([] {
+            delete fixture;
+            fixture = nullptr;
+        });
+    }
     return *fixture;
 }
 

@@ -17,22 +17,23 @@ public:
     PatchLoadFixture();
     ~PatchLoadFixture();
 
-    // A fresh rack with the known instrument in slot 0.
+    // An emptied rack with the known instrument in slot 0.
     BInstrument& FreshEngine();
-    // Writes bytes as the file name in the folder and loads it into slot
-    // `slot` (group 0 for group files): a LoadPatchResult.
+    // Writes bytes as the file name in the folder and loads it, quietly, into
+    // slot `slot` (container x 128 + entry; group 0 for group files): a
+    // LoadPatchResult.
     int32_t Load(const std::string& name, const uint8_t* data, size_t size, int32_t slot);
     // True while slot 0 still holds the known instrument.
     bool KeepsKnownInstrument() const;
     // The saver's bytes of slot `slot` (or the whole multi for -1) in the form
     // the file name's extension asks for; empty when the save failed.
     std::vector<uint8_t> Save(const std::string& name, int32_t container, int32_t program, int32_t group = -1);
-    const std::string& Folder() const { return folder_; }
 
 private:
     std::string folder_;
     std::unique_ptr<BInstrument> engine_;
     const void* knownProgram_ = nullptr;
+    const void* knownGroup_ = nullptr;
 };
 
 PatchLoadFixture& Patches();

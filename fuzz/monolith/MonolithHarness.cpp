@@ -19,8 +19,10 @@ namespace {
 using namespace BMonolith;
 
 std::filesystem::path gFolder;
-// Listing stops here, so that a wide or deep tree stays quick.
-constexpr size_t kMaxNodes = 256;
+// Listing stops here, so that a wide or deep (or cyclic) tree stays quick:
+// every lookup walks the directories from the root again.
+constexpr size_t kMaxNodes = 64;
+constexpr size_t kMaxDepth = 8;
 
 struct Node {
     uint16_t kind = 0;
@@ -67,7 +69,7 @@ void List(MonolithBase& reader, BFileBase& file, uint64_t fileSize, std::vector<
         return;
     }
     for (const DirectoryEntry& entry : entries) {
-        if (tree.size() >= kMaxNodes || at.size() >= kMaxFolderDepth)
+        if (tree.size() >= kMaxNodes || at.size() >= kMaxDepth)
             return;
         at.push_back(entry.name);
         Node node;

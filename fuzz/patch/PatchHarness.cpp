@@ -14,6 +14,9 @@
 namespace {
 
 const char* const kNames[] = {"input.qzi", "input.qzm", "input.qzb", "input.qzg"};
+// Where each kind loads: beside the known instrument, the whole multi, the
+// second container, the known instrument's group 0.
+const int32_t kSlots[] = {1, -1, 128, 0};
 
 std::vector<uint8_t> WithName(uint8_t name, const std::vector<uint8_t>& file)
 {
@@ -52,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t result = kLoadFailed;
     {
         fuzz::AllocationBound bound(size, 256, 16 << 20);
-        result = fuzz::Patches().Load(kNames[kind], data + 1, size - 1, kind == 3 ? 0 : 1);
+        result = fuzz::Patches().Load(kNames[kind], data + 1, size - 1, kSlots[kind]);
     }
     if (result != kLoadOk) {
         if (kind != 1)

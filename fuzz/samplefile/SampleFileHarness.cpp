@@ -118,11 +118,22 @@ std::vector<fuzz::Seed> fuzz::Seeds()
     for (uint32_t v : {0u, 0x1000u, 0x7fffu, 0x8000u})
         Be(aiff, v, 2);
     seeds.push_back({"aiff-16", WithType(1, aiff)});
-    std::vector<uint8_t> snd{'.', 's', 'n', 'd'};
-    for (uint32_t v : {24u, 8u, 3u, 22050u, 2u})
-        Be(snd, v, 4);
-    for (uint32_t v : {0u, 0x4000u, 0xc000u, 0x7fffu})
-        Be(snd, v, 2);
+    // The sampler's SND: a 42-byte little-endian header with the frame range
+    // and one loop, then 16-bit frames.
+    std::vector<uint8_t> snd(42, 0);
+    const auto le32 = [&snd](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            snd[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    le32(22, 0); // first frame
+    le32(26, 6); // loop end
+    le32(30, 8); // last frame
+    le32(34, 4); // loop length
+    snd[38] = 1;
+    for (int i = 0; i < 8; ++i) {
+        snd.push_back(uint8_t(i * 16));
+        snd.push_back(uint8_t(i * 9));
+    }
     seeds.push_back({"snd-16", WithType(2, snd)});
     return seeds;
 }

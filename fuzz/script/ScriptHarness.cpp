@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     script.ResetUIControls();
     const int result = script.Compile(text.c_str(), false, true);
     if (result != 0) {
-        fuzz::Require(!script.GetErrorText().empty(), "a failed compile says what is wrong");
+        // -1: an empty text, which has nothing to report.
+        fuzz::Require(result == -1 || !script.GetErrorText().empty(), "a failed compile says what is wrong");
         script.ResetUIControls();
         fuzz::Require(script.Compile(kKnownGood, false, true) == 0, "a failed compile leaves the slot usable");
         return 0;

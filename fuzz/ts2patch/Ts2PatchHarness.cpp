@@ -28,7 +28,7 @@ std::string Zone(const std::string& group, const std::string& file)
 
 std::string Program(const std::string& groups, const std::string& zones)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+    return "<?xml version=\"1.0\"?>\n"
            "<Ts2_Program index=\"0\" name=\"Piano\" version=\"1.0\">\n<Parameters/>\n<Scripts/>\n<Polyphony/>\n"
            "<ProgramInsertFX/>\n<ProgramSendFX></ProgramSendFX>\n<Groups>\n" + groups + "</Groups>\n<Zones>\n" +
            zones + "</Zones>\n</Ts2_Program>\n";
