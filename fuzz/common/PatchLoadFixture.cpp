@@ -11,6 +11,7 @@
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
+#include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/SamplePoolLoader.h"
@@ -40,6 +41,7 @@ PatchLoadFixture::PatchLoadFixture()
     BuildParameterNameRegistry();
     BuildModTargetNameRegistry();
     InstallSamplePoolLoader();
+    InstallHostStateIO();
     // Questions are declined: a load asking to go on stops.
     OV::GP::setMessageBoxHandler(
         [](std::string_view, int32_t, int32_t, int32_t, const char*) { return int32_t{OV::GP::kButtonNo}; });

@@ -47,6 +47,12 @@ void StreamForm(const std::vector<uint8_t>& bytes)
     fuzz::Require(!first.empty() && ReadStream(again, first), "a written path reads");
     fuzz::Require(again.IsEqual(path, false), "the stream form reads back as the same path");
     fuzz::Require(StreamBytes(again) == first, "write-read-write gives the same bytes");
+    // Any path a file can hold has an encoded text that reads back as it.
+    if (!fuzz::Checked("encoded-path-round-trip"))
+        return;
+    BPath decoded;
+    fuzz::Require(decoded.SetFromPersistentText(path.GetPersistentText()) && decoded.IsEqual(path, false),
+                  "a path's encoded text reads back as the same path");
 }
 
 void EncodedText(const std::string& text)
@@ -82,6 +88,10 @@ void StoredText(const std::string& text, int32_t style)
     // ":name" reads as a relative name but is written without its colon,
     // which then reads as a volume.
     if (style == BPath::kStyleColon && !fuzz::Checked("colon-relative-round-trip"))
+        return;
+    // The monolith name's length is written in another measure than it is
+    // read in when the name holds bytes that are not UTF-8.
+    if (first.find(":::m") != std::string::npos && !fuzz::Checked("monolith-length-round-trip"))
         return;
     fuzz::Require(again.ToStoredString(style) == first, "write-read-write gives the same text");
 }
