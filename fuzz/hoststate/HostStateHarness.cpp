@@ -99,10 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!multi)
         return 0;
-    const std::vector<uint8_t> first = MultiState(engine);
-    fuzz::Require(!first.empty(), "a read multi writes");
+    fuzz::Require(!MultiState(engine).empty(), "a read multi writes");
+    // The state stream's header carries the time of the save; the saver with
+    // a fixed time writes the same form for the comparison.
+    const std::vector<uint8_t> first = fuzz::Patches().Save("state.qzm", -1, -1);
+    fuzz::Require(!first.empty(), "a read multi saves");
     BInstrument& again = fuzz::Patches().FreshEngine();
     fuzz::Require(LoadMulti(again, first.data(), first.size()), "a written multi reads");
-    fuzz::Require(MultiState(again) == first, "write-read-write gives the same bytes");
+    fuzz::Require(fuzz::Patches().Save("state.qzm", -1, -1) == first, "write-read-write gives the same bytes");
     return 0;
 }
