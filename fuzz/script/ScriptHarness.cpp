@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -84,6 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     script.SetOwner(0, 3);
     script.SetScriptPool(&pool);
     script.ResetUIControls();
+    // Declared arrays take what their sizes ask, up to the language's limits;
+    // string arrays asked for more while that was being mended.
+    std::optional<fuzz::AllocationBound> bound;
+    if (fuzz::Checked("script-allocation"))
+        bound.emplace(size, 1024, 32 << 20);
     const int result = script.Compile(text.c_str(), false, true);
     if (result != 0) {
         // -1: an empty text, which has nothing to report.

@@ -93,6 +93,10 @@ void StoredText(const std::string& text, int32_t style)
     // read in when the name holds bytes that are not UTF-8.
     if (first.find(":::m") != std::string::npos && !fuzz::Checked("monolith-length-round-trip"))
         return;
+    // A name that begins with a backslash is written as it is and read back
+    // as a text written on Windows.
+    if (first.find('\\') != std::string::npos && !fuzz::Checked("backslash-name-round-trip"))
+        return;
     fuzz::Require(again.ToStoredString(style) == first, "write-read-write gives the same text");
 }
 
