@@ -2,6 +2,8 @@
 
 #include "AllocationCounter.h"
 
+#include <unistd.h>
+
 namespace fuzz {
 
 struct AllocationBound::Scope {
@@ -35,6 +37,29 @@ bool Checked(const char* name)
         return true;
     const std::string list = std::string(",") + skipped + ",";
     return list.find(std::string(",") + name + ",") == std::string::npos;
+}
+
+} // namespace fuzz
+
+namespace fuzz {
+
+std::filesystem::path ScratchFolder(const char* name)
+{
+    const std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    static std::vector<std::filesystem::path>* made = [] {
+        auto* folders = new std::vector<std::filesystem::path>;
+        std::atexit([] {
+            for (const auto& folder : *made)
+                std::filesystem::remove_all(folder);
+        });
+        return folders;
+    }();
+    const std::filesystem::path folder = base / ("tessaro-fuzz-" + std::string(name) + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    made->push_back(folder);
+    return folder;
 }
 
 } // namespace fuzz

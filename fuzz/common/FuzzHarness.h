@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,20 @@ void Prepare();
 std::vector<Seed> Seeds();
 
 inline std::vector<uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A harness input whose first byte chooses what the rest is.
+template <class Bytes>
+std::vector<uint8_t> Prefixed(uint8_t first, const Bytes& rest)
+{
+    std::vector<uint8_t> input{first};
+    input.insert(input.end(), rest.begin(), rest.end());
+    return input;
+}
+
+// A fresh folder of this process for the files a reader needs, on a
+// memory-backed file system where there is one (saves sync their files);
+// removed at exit.
+std::filesystem::path ScratchFolder(const char* name);
 
 // A broken promise: abort so that both forms report the input.
 [[noreturn]] inline void Fail(const char* what)

@@ -20,7 +20,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace fuzz {
 
@@ -30,11 +29,7 @@ constexpr const char* kKnownName = "Known instrument";
 
 PatchLoadFixture::PatchLoadFixture()
 {
-    const std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    folder_ = (base / ("tessaro-fuzz-patch-" + std::to_string(getpid()))).string();
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    folder_ = ScratchFolder("patch").string();
     InitSampleMemory();
     // No processing threads to start and stop for every input.
     BAppSettings::Get().SetProcessingThreadCount(1);
@@ -47,11 +42,7 @@ PatchLoadFixture::PatchLoadFixture()
         [](std::string_view, int32_t, int32_t, int32_t, const char*) { return int32_t{OV::GP::kButtonNo}; });
 }
 
-PatchLoadFixture::~PatchLoadFixture()
-{
-    engine_.reset();
-    std::filesystem::remove_all(folder_);
-}
+PatchLoadFixture::~PatchLoadFixture() = default;
 
 BInstrument& PatchLoadFixture::FreshEngine()
 {
@@ -65,6 +56,16 @@ BInstrument& PatchLoadFixture::FreshEngine()
     knownProgram_ = program;
     knownGroup_ = program->GetGroup(0);
     return *engine_;
+}
+
+BInstrument& PatchLoadFixture::SeedEngine()
+{
+    BInstrument& engine = FreshEngine();
+    BProgram* second = engine.GetRack()->CreateProgram(1);
+    Require(second != nullptr && second->AddGroup() == 0 && second->AddGroup() == 1, "a second instrument");
+    second->name = "Second";
+    second->AddZone(1);
+    return engine;
 }
 
 int32_t PatchLoadFixture::Load(const std::string& name, const uint8_t* data, size_t size, int32_t slot)

@@ -19,6 +19,9 @@ public:
 
     // An emptied rack with the known instrument in slot 0.
     BInstrument& FreshEngine();
+    // The rack the seeds are saved from: the known instrument and, at program
+    // index 1, one of two groups and a zone.
+    BInstrument& SeedEngine();
     // Writes bytes as the file name in the folder and loads it, quietly, into
     // slot `slot` (container x 128 + entry; group 0 for group files): a
     // LoadPatchResult.

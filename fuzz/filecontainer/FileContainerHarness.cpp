@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 namespace {
 
@@ -92,11 +91,7 @@ bool Create(const std::filesystem::path& path, const std::map<std::string, std::
 
 void fuzz::Prepare()
 {
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    gFolder = base / ("tessaro-fuzz-container-" + std::to_string(getpid()));
-    std::filesystem::remove_all(gFolder);
-    std::filesystem::create_directories(gFolder);
-    std::atexit([] { std::filesystem::remove_all(gFolder); });
+    gFolder = ScratchFolder("container");
 }
 
 std::vector<fuzz::Seed> fuzz::Seeds()

@@ -53,15 +53,10 @@ std::vector<fuzz::Seed> fuzz::Seeds()
                                  "//server/share/f.wav"};
     int index = 0;
     for (const std::string& path : paths) {
-        std::vector<uint8_t> asPath{1};
-        asPath.insert(asPath.end(), path.begin(), path.end());
-        seeds.push_back({"path-" + std::to_string(index), asPath});
-        const std::string url = OV::GP::pathTextToFileURL(path);
-        std::vector<uint8_t> asUrl{0};
-        asUrl.insert(asUrl.end(), url.begin(), url.end());
-        seeds.push_back({"url-" + std::to_string(index++), asUrl});
+        seeds.push_back({"path-" + std::to_string(index), Prefixed(1, path)});
+        seeds.push_back({"url-" + std::to_string(index++), Prefixed(0, OV::GP::pathTextToFileURL(path))});
     }
-    seeds.push_back({"url-localhost", BytesOf(std::string(1, '\0') + "file://localhost/C|/a%20b/%E9.wav")});
+    seeds.push_back({"url-localhost", Prefixed(0, std::string("file://localhost/C|/a%20b/%E9.wav"))});
     return seeds;
 }
 

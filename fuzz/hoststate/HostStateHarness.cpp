@@ -57,26 +57,15 @@ bool LoadInstrument(BInstrument& engine, const uint8_t* data, size_t size)
     return LoadPatchFromRepository(&engine, repository, &missing) == kLoadOk;
 }
 
-std::vector<uint8_t> WithForm(uint8_t form, const std::vector<uint8_t>& bytes)
-{
-    std::vector<uint8_t> input{form};
-    input.insert(input.end(), bytes.begin(), bytes.end());
-    return input;
-}
-
 } // namespace
 
 void fuzz::Prepare() { Patches(); }
 
 std::vector<fuzz::Seed> fuzz::Seeds()
 {
-    BInstrument& engine = fuzz::Patches().FreshEngine();
-    BProgram* second = engine.GetRack()->CreateProgram(1);
-    Require(second != nullptr && second->AddGroup() == 0 && second->AddGroup() == 1, "a second instrument");
-    second->name = "Second";
-    second->AddZone(1);
-    std::vector<Seed> seeds{{"multi", WithForm(0, MultiState(engine))},
-                            {"instrument", WithForm(1, InstrumentContainer(engine, 1))}};
+    BInstrument& engine = fuzz::Patches().SeedEngine();
+    std::vector<Seed> seeds{{"multi", Prefixed(0, MultiState(engine))},
+                            {"instrument", Prefixed(1, InstrumentContainer(engine, 1))}};
     for (const Seed& seed : seeds)
         Require(seed.bytes.size() > 1, "every seed is written");
     return seeds;

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 namespace {
 
@@ -131,11 +130,7 @@ bool Write(const Tree& tree, const std::filesystem::path& target)
 
 void fuzz::Prepare()
 {
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    gFolder = base / ("tessaro-fuzz-monolith-" + std::to_string(getpid()));
-    std::filesystem::remove_all(gFolder);
-    std::filesystem::create_directories(gFolder);
-    std::atexit([] { std::filesystem::remove_all(gFolder); });
+    gFolder = ScratchFolder("monolith");
 }
 
 std::vector<fuzz::Seed> fuzz::Seeds()

@@ -6,9 +6,6 @@
 #include "FuzzHarness.h"
 #include "PatchLoadFixture.h"
 
-#include "engine/core/BInstrument.h"
-#include "engine/patch/BBank.h"
-#include "engine/patch/BProgram.h"
 #include "formats/patch/LoadPatch.h"
 
 namespace {
@@ -18,13 +15,6 @@ const char* const kNames[] = {"input.qzi", "input.qzm", "input.qzb", "input.qzg"
 // second container, the known instrument's group 0.
 const int32_t kSlots[] = {1, -1, 128, 0};
 
-std::vector<uint8_t> WithName(uint8_t name, const std::vector<uint8_t>& file)
-{
-    std::vector<uint8_t> input{name};
-    input.insert(input.end(), file.begin(), file.end());
-    return input;
-}
-
 } // namespace
 
 void fuzz::Prepare() { Patches(); }
@@ -32,15 +22,11 @@ void fuzz::Prepare() { Patches(); }
 std::vector<fuzz::Seed> fuzz::Seeds()
 {
     std::vector<Seed> seeds;
-    BInstrument& engine = fuzz::Patches().FreshEngine();
-    BProgram* second = engine.GetRack()->CreateProgram(1);
-    Require(second != nullptr && second->AddGroup() == 0 && second->AddGroup() == 1, "a second instrument");
-    second->name = "Second";
-    second->AddZone(1);
-    seeds.push_back({"instrument", WithName(0, fuzz::Patches().Save("seed.qzi", 0, 1))});
-    seeds.push_back({"multi", WithName(1, fuzz::Patches().Save("seed.qzm", -1, -1))});
-    seeds.push_back({"bank", WithName(2, fuzz::Patches().Save("seed.qzb", 0, -1))});
-    seeds.push_back({"group", WithName(3, fuzz::Patches().Save("seed.qzg", 0, 1, 1))});
+    fuzz::Patches().SeedEngine();
+    seeds.push_back({"instrument", Prefixed(0, fuzz::Patches().Save("seed.qzi", 0, 1))});
+    seeds.push_back({"multi", Prefixed(1, fuzz::Patches().Save("seed.qzm", -1, -1))});
+    seeds.push_back({"bank", Prefixed(2, fuzz::Patches().Save("seed.qzb", 0, -1))});
+    seeds.push_back({"group", Prefixed(3, fuzz::Patches().Save("seed.qzg", 0, 1, 1))});
     for (const Seed& seed : seeds)
         Require(seed.bytes.size() > 1, "the saver writes every seed");
     return seeds;

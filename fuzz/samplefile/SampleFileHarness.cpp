@@ -71,13 +71,6 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-std::vector<uint8_t> WithType(uint8_t type, const std::vector<uint8_t>& file)
-{
-    std::vector<uint8_t> input{type};
-    input.insert(input.end(), file.begin(), file.end());
-    return input;
-}
-
 void Be(std::vector<uint8_t>& out, uint32_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
@@ -101,7 +94,7 @@ std::vector<fuzz::Seed> fuzz::Seeds()
     for (int32_t format : {0, 1, 2, 3, 4})
         for (int32_t channels : {1, 2})
             seeds.push_back({"wav-" + std::to_string(format) + "-" + std::to_string(channels),
-                             WithType(0, Wav(ramp, channels, 44100, format, format == 2 ? &loops : nullptr))});
+                             Prefixed(0, Wav(ramp, channels, 44100, format, format == 2 ? &loops : nullptr))});
     // No writer makes AIFF or SND: the smallest files of each, by hand.
     std::vector<uint8_t> aiff{'F', 'O', 'R', 'M'};
     Be(aiff, 4 + 26 + 8 + 16 + 8, 4);
@@ -117,7 +110,7 @@ std::vector<fuzz::Seed> fuzz::Seeds()
     Be(aiff, 0, 4);
     for (uint32_t v : {0u, 0x1000u, 0x7fffu, 0x8000u})
         Be(aiff, v, 2);
-    seeds.push_back({"aiff-16", WithType(1, aiff)});
+    seeds.push_back({"aiff-16", Prefixed(1, aiff)});
     // The sampler's SND: a 42-byte little-endian header with the frame range
     // and one loop, then 16-bit frames.
     std::vector<uint8_t> snd(42, 0);
@@ -134,7 +127,7 @@ std::vector<fuzz::Seed> fuzz::Seeds()
         snd.push_back(uint8_t(i * 16));
         snd.push_back(uint8_t(i * 9));
     }
-    seeds.push_back({"snd-16", WithType(2, snd)});
+    seeds.push_back({"snd-16", Prefixed(2, snd)});
     return seeds;
 }
 

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace {
 
@@ -59,15 +58,10 @@ std::string LoadAndSave()
 
 void fuzz::Prepare()
 {
-    // Saves sync their file: a memory-backed folder keeps that quick.
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    gFolder = base / ("tessaro-fuzz-settings-" + std::to_string(getpid()));
-    std::filesystem::remove_all(gFolder);
-    std::filesystem::create_directories(gFolder);
+    gFolder = ScratchFolder("settings");
     platform::SettingsStore::setFolderOverrides((gFolder / "user").string(), (gFolder / "machine").string());
     platform::setConsoleMessageBoxAnswer(
         [](const platform::ConsoleMessageBoxRequest& request) { return request.buttons[request.defaultIndex].code; });
-    std::atexit([] { std::filesystem::remove_all(gFolder); });
 }
 
 std::vector<fuzz::Seed> fuzz::Seeds()

@@ -145,13 +145,6 @@ std::vector<BPath> SeedPaths()
     return paths;
 }
 
-std::vector<uint8_t> WithForm(uint8_t form, const std::string& text)
-{
-    std::vector<uint8_t> input{form};
-    input.insert(input.end(), text.begin(), text.end());
-    return input;
-}
-
 } // namespace
 
 void fuzz::Prepare() {}
@@ -163,11 +156,11 @@ std::vector<fuzz::Seed> fuzz::Seeds()
     for (const BPath& path : SeedPaths()) {
         const std::string n = std::to_string(index++);
         const std::vector<uint8_t> stream = StreamBytes(path);
-        seeds.push_back({"stream-" + n, WithForm(0, std::string(stream.begin(), stream.end()))});
-        seeds.push_back({"encoded-" + n, WithForm(1, path.GetPersistentText().c_str())});
-        seeds.push_back({"stored-" + n, WithForm(2, path.ToStoredString())});
-        seeds.push_back({"plain-" + n, WithForm(3, path.ToString())});
-        seeds.push_back({"windows-" + n, WithForm(3 + 4 * BPath::kStyleWindows, path.ToString(BPath::kStyleWindows))});
+        seeds.push_back({"stream-" + n, Prefixed(0, std::string(stream.begin(), stream.end()))});
+        seeds.push_back({"encoded-" + n, Prefixed(1, std::string(path.GetPersistentText().c_str()))});
+        seeds.push_back({"stored-" + n, Prefixed(2, path.ToStoredString())});
+        seeds.push_back({"plain-" + n, Prefixed(3, path.ToString())});
+        seeds.push_back({"windows-" + n, Prefixed(3 + 4 * BPath::kStyleWindows, path.ToString(BPath::kStyleWindows))});
     }
     return seeds;
 }
