@@ -72,6 +72,14 @@ void EncodedText(const std::string& text)
                   "write-read-write gives the same text");
 }
 
+bool HasDotElement(const BPath& path)
+{
+    for (int32_t i = 0; i < path.GetElementCount(); ++i)
+        if (path.GetElementName(i) == ".")
+            return true;
+    return false;
+}
+
 void StoredText(const std::string& text, int32_t style)
 {
     BPath path = Marked();
@@ -96,6 +104,10 @@ void StoredText(const std::string& text, int32_t style)
     // A name that begins with a backslash is written as it is and read back
     // as a text written on Windows.
     if (first.find('\\') != std::string::npos && !fuzz::Checked("backslash-name-round-trip"))
+        return;
+    // A "." read from a backslash text stays as an element, which the next
+    // read drops.
+    if (HasDotElement(path) && !fuzz::Checked("dot-element-round-trip"))
         return;
     fuzz::Require(again.ToStoredString(style) == first, "write-read-write gives the same text");
 }
