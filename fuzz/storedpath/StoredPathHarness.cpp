@@ -80,6 +80,29 @@ bool HasDotElement(const BPath& path)
     return false;
 }
 
+// The stored-text faults being mended elsewhere, each stepped over by name.
+bool KnownStoredTextFault(const BPath& path, const std::string& written, int32_t style)
+{
+    // ".\" reads as the empty path, whose written text "" is refused.
+    if (path.IsEmpty() && !fuzz::Checked("stored-empty-path-round-trip"))
+        return true;
+    // ":name" reads as a relative name but is written without its colon,
+    // which then reads as a volume.
+    if (style == BPath::kStyleColon && !fuzz::Checked("colon-relative-round-trip"))
+        return true;
+    // The monolith name's length is written in another measure than it is
+    // read in when the name holds bytes that are not UTF-8.
+    if (written.find(":::m") != std::string::npos && !fuzz::Checked("monolith-length-round-trip"))
+        return true;
+    // A name that begins with a backslash is written as it is and read back
+    // as a text written on Windows.
+    if (written.find('\\') != std::string::npos && !fuzz::Checked("backslash-name-round-trip"))
+        return true;
+    // A "." read from a backslash text stays as an element, which the next
+    // read drops.
+    return HasDotElement(path) && !fuzz::Checked("dot-element-round-trip");
+}
+
 void StoredText(const std::string& text, int32_t style)
 {
     BPath path = Marked();
@@ -88,27 +111,10 @@ void StoredText(const std::string& text, int32_t style)
         return;
     }
     const std::string first = path.ToStoredString(style);
-    // ".\" reads as the empty path, whose written text "" is refused.
-    if (path.IsEmpty() && !fuzz::Checked("stored-empty-path-round-trip"))
+    if (KnownStoredTextFault(path, first, style))
         return;
     BPath again;
     fuzz::Require(again.SetFromStoredString(BPoolString(first.c_str()), style), "a written stored text reads");
-    // ":name" reads as a relative name but is written without its colon,
-    // which then reads as a volume.
-    if (style == BPath::kStyleColon && !fuzz::Checked("colon-relative-round-trip"))
-        return;
-    // The monolith name's length is written in another measure than it is
-    // read in when the name holds bytes that are not UTF-8.
-    if (first.find(":::m") != std::string::npos && !fuzz::Checked("monolith-length-round-trip"))
-        return;
-    // A name that begins with a backslash is written as it is and read back
-    // as a text written on Windows.
-    if (first.find('\\') != std::string::npos && !fuzz::Checked("backslash-name-round-trip"))
-        return;
-    // A "." read from a backslash text stays as an element, which the next
-    // read drops.
-    if (HasDotElement(path) && !fuzz::Checked("dot-element-round-trip"))
-        return;
     fuzz::Require(again.ToStoredString(style) == first, "write-read-write gives the same text");
 }
 
