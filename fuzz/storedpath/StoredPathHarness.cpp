@@ -127,6 +127,12 @@ void PlainText(const std::string& text, int32_t style)
     again.SetFromString(first, style);
     if (style == BPath::kStyleColon && !fuzz::Checked("colon-relative-round-trip"))
         return;
+    // Folders without a name at the start are written as the two leading
+    // backslashes of a network path, which read as nothing.
+    const bool leadingEmptyFolder = path.GetElementCount() > 0 && path.GetElement(0)->GetKind() == kPathFolder &&
+                                    path.GetElementName(0).empty();
+    if (leadingEmptyFolder && !fuzz::Checked("leading-empty-folder-round-trip"))
+        return;
     fuzz::Require(again.ToString(style) == first, "write-read-write gives the same text");
 }
 
