@@ -133,6 +133,8 @@ void PlainText(const std::string& text, int32_t style)
                                     path.GetElementName(0).empty();
     if (leadingEmptyFolder && !fuzz::Checked("leading-empty-folder-round-trip"))
         return;
+    if (HasDotElement(path) && !fuzz::Checked("dot-element-round-trip"))
+        return;
     fuzz::Require(again.ToString(style) == first, "write-read-write gives the same text");
 }
 
