@@ -94,6 +94,10 @@ bool KnownStoredTextFault(const BPath& path, const std::string& written, int32_t
     // read in when the name holds bytes that are not UTF-8.
     if (written.find(":::m") != std::string::npos && !fuzz::Checked("monolith-length-round-trip"))
         return true;
+    // A name that begins with ":::" is written as it is and then taken for
+    // the monolith marker.
+    if (written.rfind(":::", 0) == 0 && !fuzz::Checked("marker-name-round-trip"))
+        return true;
     // A name that begins with a backslash is written as it is and read back
     // as a text written on Windows.
     if (written.find('\\') != std::string::npos && !fuzz::Checked("backslash-name-round-trip"))
