@@ -14,6 +14,18 @@ if(TESSARO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz harnesses as libFuzzer programs (scripts/fuzz): every target gets the
+# coverage the fuzzer steers by, the harnesses link its driver.
+option(TESSARO_FUZZ "Build the fuzz harnesses as libFuzzer programs (clang only)" OFF)
+if(TESSARO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TESSARO_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined -g1)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # The fastest linker at hand. mold links in the foreground, so that ninja's job count holds
 # and the link's time is the build's.
 include(CheckLinkerFlag)
