@@ -271,6 +271,8 @@ void whileLimitScript(benchmark::State& state)
         state.SkipWithError(s.script.GetErrorText().c_str());
         return;
     }
+    // The work budget would stop this loop before its iteration limit.
+    s.script.SetWorkCounted(false);
     for (auto _ : state)
         benchmark::DoNotOptimize(s.script.RunCallback(BScriptParser::kNoteCallback, &s.event));
     int32_t sum = 0;

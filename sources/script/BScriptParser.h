@@ -272,9 +272,9 @@ public:
     static constexpr int32_t kWhileLimit = 1000000;
     // Work a callback instance may do in one engine block (statements and
     // calls, each with the expression nodes it evaluates) before it is
-    // stopped: several times what a while loop at its limit does, far more
-    // than any playing script needs. Init runs outside the audio thread and
-    // may do more.
+    // stopped: far more than any playing script needs, and less than a loop
+    // that runs into the iteration limit with a body of two statements, which
+    // is runaway work too. Init runs outside the audio thread and may do more.
     static constexpr int64_t kWorkBudget = 8000000;
     static constexpr int64_t kInitWorkBudget = 16 * kWorkBudget;
     // The work the running (or last) callback instance counted in this block.
