@@ -1174,7 +1174,10 @@ public:
     void StopWaits(int32_t instanceId, int32_t flag) override;
     bool IsAsyncIdPending(int32_t asyncId) const override;
     double GetScriptTempo() const override { return GetTempoBpm(); }
-    bool IsScriptTransportRunning() const override { return render_.transportPlaying; }
+    bool IsScriptTransportRunning() const override
+    {
+        return render_.transportPlaying.load(std::memory_order_relaxed);
+    }
 
     // --- Section: script host answers (bodies in
     // processing/BEngineScriptHost.cpp). `slot` is the script's owner as the

@@ -882,7 +882,7 @@ void BEngine::RenderTestToneAndClick(bool overwrite, int32_t frames)
         overwrite = false; // the click adds to the tone
     }
 
-    const bool playing = render_.transportPlaying;
+    const bool playing = render_.transportPlaying.load(std::memory_order_relaxed);
     if (!(render_.metronomeOn.load(std::memory_order_relaxed) && playing) && render_.clickCountdown <= 0)
         return;
     if (render_.clickEnvelope > 0.0f)
@@ -899,8 +899,8 @@ void BEngine::RenderTestToneAndClick(bool overwrite, int32_t frames)
     int32_t start = -1;
     bool accent = false;
     render_.lastClickStart = -1;
-    const double p0 = render_.songPositionStart;
-    const double p1 = render_.songPositionEnd;
+    const double p0 = render_.songPositionStart.load(std::memory_order_relaxed);
+    const double p1 = render_.songPositionEnd.load(std::memory_order_relaxed);
     if (render_.metronomeOn.load(std::memory_order_relaxed) && playing && p1 > p0) {
         const double unit = std::max(render_.beatUnit, 1);
         const double framesPerQuarter = frames / (p1 - p0);
@@ -1372,7 +1372,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     }
 
     // 21. Test tone and click.
-    const bool clicking = (render_.metronomeOn.load(std::memory_order_relaxed) && render_.transportPlaying) ||
+    const bool clicking = (render_.metronomeOn.load(std::memory_order_relaxed) && render_.transportPlaying.load(std::memory_order_relaxed)) ||
                           render_.clickCountdown > 0;
     if ((render_.referenceToneOn.load(std::memory_order_relaxed) || clicking) && blocks > 0) {
         RenderTestToneAndClick(block0Skipped, frames);

@@ -200,10 +200,11 @@ struct BEngineRenderState {
 
     // --- Metronome click. The transport of the current sub-block is set by
     // the host side before the block (song positions in quarter notes).
+    // Scripts that a load runs on its own thread read the transport too.
     std::atomic<bool> metronomeOn{false};
-    bool transportPlaying = false;
-    double songPositionStart = 0.0;
-    double songPositionEnd = 0.0;
+    std::atomic<bool> transportPlaying{false};
+    std::atomic<double> songPositionStart{0.0};
+    std::atomic<double> songPositionEnd{0.0};
     int32_t beatUnit = 4;
     int32_t beatsPerBar = 4;
     int32_t subBlocksPerHostBuffer = 1;

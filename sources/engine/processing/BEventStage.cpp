@@ -1,6 +1,7 @@
 #include "engine/processing/BEventStage.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BAutomationObject.h"
@@ -285,8 +286,12 @@ bool BEventStage::DispatchMidiEvent(BEngineEvent& event)
 
 BProgram* BEventStage::ListeningProgram(int32_t slot, int32_t channel) const
 {
+    // The lock first: a suspended slot's programs and kind are being
+    // replaced, and only the lock's release makes them safe to read again.
+    if (IsSlotLocked(slot))
+        return nullptr;
     BProgram* program = ReceivingProgram(slot);
-    if (program == nullptr || IsSlotLocked(slot))
+    if (program == nullptr)
         return nullptr;
     // A slot on channel 0 hears every channel; else its own channel and the
     // ones its groups name.
@@ -836,7 +841,13 @@ void BEventStage::StartNote(BEngineEvent& record)
     bool anyZone = false;
     auto tryZone = [&](int32_t z) {
         BZone* zone = program->GetZone(z);
-        if (zone == nullptr || (note >= 0 && (note < zone->lowKey || note > zone->highKey)))
+        if (zone == nullptr)
+            return;
+        // The map editor may move these meanwhile: each is read once.
+        const int32_t lowKey = ReadLive(zone->lowKey);
+        const int32_t highKey = ReadLive(zone->highKey);
+        const int32_t highVelocity = ReadLive(zone->highVelocity);
+        if (note >= 0 && (note < lowKey || note > highKey))
             return;
         anyZone = true;
         if (record.IsGroupMasked(zone->groupIndex)) {
@@ -844,7 +855,7 @@ void BEventStage::StartNote(BEngineEvent& record)
                 showNoteEnded();
             return;
         }
-        if (velocity >= 0 && (velocity < zone->lowVelocity || velocity > zone->highVelocity))
+        if (velocity >= 0 && (velocity < ReadLive(zone->lowVelocity) || velocity > highVelocity))
             return;
         BGroup* group = program->GetGroup(zone->groupIndex);
         if (group == nullptr || group->muted != 0)
@@ -871,11 +882,12 @@ void BEventStage::StartNote(BEngineEvent& record)
             }
         }
         // What the zone plays for a missing key or velocity; restored below.
-        if (note < 0)
-            record.data1 = zone->rootKey >= zone->lowKey && zone->rootKey <= zone->highKey ? zone->rootKey
-                                                                                             : zone->lowKey;
+        if (note < 0) {
+            const int32_t rootKey = ReadLive(zone->rootKey);
+            record.data1 = rootKey >= lowKey && rootKey <= highKey ? rootKey : lowKey;
+        }
         if (velocity < 0)
-            record.data2 = zone->highVelocity;
+            record.data2 = highVelocity;
         const BSample* sample = zone->GetSample();
         if (sample != nullptr && (sample->flags & BSample::kFlagDataResident) == 0) {
             slotPlayState_[slot].store(kPlayStateLoading, std::memory_order_relaxed);
@@ -1126,7 +1138,7 @@ void BEventStage::ApplyPolyAftertouch(BProgram& program, const BEngineEvent& eve
     uint64_t applied[BProgram::kMaxGroups / 64] = {};
     auto applyZone = [&](int32_t z) {
         const BZone* zone = program.GetZone(z);
-        if (zone == nullptr || key < zone->lowKey || key > zone->highKey)
+        if (zone == nullptr || key < ReadLive(zone->lowKey) || key > ReadLive(zone->highKey))
             return;
         const int32_t g = zone->groupIndex;
         BGroup* group = program.GetGroup(g);
