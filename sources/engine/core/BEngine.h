@@ -1326,7 +1326,9 @@ private:
     // callbacks run with; outlive the rack, whose scripts they lead into.
     std::unique_ptr<BScriptWaitList> scriptWaits_ = std::make_unique<BScriptWaitList>();
     BEngineEvent scriptInitEvent_;
-    int32_t scriptRecompileDepth_ = 0;
+    // Recompiles in progress on this thread: their nested calls find the slot
+    // locked already. Per thread, as recompiles of other slots run beside.
+    static inline thread_local int32_t scriptRecompileDepth_ = 0;
     std::unique_ptr<BBank> rack_;
 
     void* outputChannelRecords_ = nullptr;

@@ -327,7 +327,8 @@ int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int
         return -1;
     const int64_t length = SampleLength(*zone);
     const int64_t wanted = snap ? SnapToGrid(*zone, start) : start;
-    const auto store = [&] { zone->sampleStart = ClampSampleStart(wanted, length, zone->sampleEnd); };
+    // A resident sample's zone changes while notes start from it.
+    const auto store = [&] { WriteLive(zone->sampleStart, ClampSampleStart(wanted, length, zone->sampleEnd)); };
     ChangeRegion(*this, programIndex, *program, *zone, noReload, store);
     return 0;
 }
@@ -342,7 +343,7 @@ int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32
         return -1;
     const int64_t length = SampleLength(*zone);
     const int64_t wanted = snap ? SnapToGrid(*zone, length + endOffset) - length : endOffset;
-    const auto store = [&] { zone->sampleEnd = ClampSampleEnd(wanted, length, zone->sampleStart); };
+    const auto store = [&] { WriteLive(zone->sampleEnd, ClampSampleEnd(wanted, length, zone->sampleStart)); };
     ChangeRegion(*this, programIndex, *program, *zone, noReload, store);
     return 0;
 }
@@ -358,7 +359,7 @@ int32_t BEngine::SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIn
     int64_t range = std::max(frames, 0);
     if (clampToLength)
         range = std::min(range, SampleLength(*zone));
-    const auto store = [&] { zone->sampleStartModRange = static_cast<int32_t>(range); };
+    const auto store = [&] { WriteLive(zone->sampleStartModRange, range); };
     if (!IsZoneSampleStreamed(*zone))
         store();
     else if (!noReload)

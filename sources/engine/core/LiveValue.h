@@ -1,10 +1,11 @@
 #pragma once
-// A plain field that an editing thread changes while the render thread reads
-// it, say a zone's key range dragged in the map editor. Both sides go through
-// relaxed atomics: a reader sees the old value or the new one, never a torn
-// one, and no order between two such fields is promised. The field keeps its
-// plain type, so stored forms and every other reader stay as they are; a
-// thread that is the field's only writer may read it plainly.
+// A plain field that one thread changes while another reads it (a zone's key
+// range dragged in the map editor while notes start), or that the render
+// threads store one value into at once. Both sides go through relaxed
+// atomics: a reader sees the old value or the new one, never a torn one, and
+// no order between two such fields is promised. The field keeps its plain
+// type, so stored forms and every other reader stay as they are; a thread
+// that is the field's only writer may read it plainly.
 
 #include <atomic>
 

@@ -2,6 +2,7 @@
 // over the container and output stages to the host's output buffers.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/LiveValue.h"
 
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTarget.h"
@@ -53,7 +54,7 @@ void spinUntilDone(const BVoice* voice)
 bool sampleReady(const BVoice* voice)
 {
     // A voice without a sample has nothing to wait for.
-    return voice->sample == nullptr || (voice->sample->flags & BSampleEnums::kFlagDataResident) != 0;
+    return voice->sample == nullptr || voice->sample->IsDataResident();
 }
 
 // Sets a wake event; a failure is counted, never thrown on the audio thread.
@@ -552,15 +553,16 @@ void BEngine::RunAuxStage(int32_t thread, int32_t stage)
 {
     if (thread < 1 || thread >= RS::kMaxThreads)
         return;
+    // A helper woken late stores its times while the block reads them.
     double* times = render_.threadTimes[thread];
     if (stage == kStageVoices) {
-        times[0] = MonotonicMs();
+        WriteLive(times[0], MonotonicMs());
         RunVoiceQueue(thread);
-        times[1] = MonotonicMs();
+        WriteLive(times[1], MonotonicMs());
     } else if (stage == kStageGroupsAndBuses) {
-        times[2] = MonotonicMs();
+        WriteLive(times[2], MonotonicMs());
         RenderInstrumentSlots(thread);
-        times[3] = MonotonicMs();
+        WriteLive(times[3], MonotonicMs());
     }
 }
 
@@ -572,9 +574,13 @@ void BEngine::RunVoiceQueue(int32_t thread)
         BVoice* head = render_.voiceStack.Pop();
         if (head == nullptr)
             return;
-        for (BVoice* voice = head; voice != nullptr; voice = voice->laneNext) {
+        // The next voice is taken before this one is done: from then on the
+        // block may go on and relink the lanes.
+        for (BVoice* voice = head; voice != nullptr;) {
+            BVoice* const next = voice->laneNext;
             if (!voice->done.load(std::memory_order_relaxed))
                 ProcessVoice(voice, std::max(thread, 0));
+            voice = next;
         }
     }
 }
@@ -591,7 +597,7 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
     const int32_t slot = voice->GetSlot();
     const bool toStage = voice->destination >= BVoice::kDestinationOutputStage;
     if (toStage && slot >= 0 && slot < RS::kSlots)
-        render_.slotHadVoices[slot] = true;
+        WriteLive(render_.slotHadVoices[slot], true); // by every lane's thread at once
 
     // The instrument's output stage or one of its buses: its buffer in the
     // voice's lane. A voice whose stage could not be had is not heard.
@@ -719,7 +725,7 @@ void BEngine::RunPreviewVoice()
     if (state != Request::kStart && state != Request::kStartWithMachine)
         return;
     BSample* sample = request.sample;
-    BVoice* voice = sample != nullptr && (sample->flags & BSampleEnums::kFlagDataResident) != 0 ? AcquireVoice()
+    BVoice* voice = sample != nullptr && sample->IsDataResident() ? AcquireVoice()
                                                                                                 : nullptr;
     // A stop that arrived meanwhile is kept.
     int32_t expected = state;
@@ -1025,7 +1031,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     const int32_t threads = std::clamp(GetProcessingThreadCount(), 1, RS::kMaxThreads);
     for (int32_t t = 0; t < threads; ++t)
         for (double& time : render_.threadTimes[t])
-            time = 0.0;
+            WriteLive(time, 0.0);
     render_.threadTimes[0][0] = MonotonicMs();
     render_.synchronousStreaming = render_.synchronousStreamingRequest.load(std::memory_order_relaxed);
     GetStreamingControl().synchronousStreaming.store(render_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
@@ -1464,7 +1470,8 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     // 28. Load.
     for (int32_t k = 0; k < threads; ++k) {
         const double* times = render_.threadTimes[k];
-        const double d = ((times[1] - times[0]) + (times[3] - times[2])) / blockMs;
+        const double d =
+            ((ReadLive(times[1]) - ReadLive(times[0])) + (ReadLive(times[3]) - ReadLive(times[2]))) / blockMs;
         const float peak = render_.threadLoadPeak[k].load(std::memory_order_relaxed);
         render_.threadLoadPeak[k].store(std::max(peak, static_cast<float>(d)), std::memory_order_relaxed);
         const float load = render_.threadLoad[k].load(std::memory_order_relaxed);

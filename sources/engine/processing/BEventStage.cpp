@@ -152,7 +152,8 @@ int64_t BEventStage::EventTimeOffset(const BProgram* program) const
 {
     int64_t frames = engine_->GetMaxLatency();
     if (program != nullptr)
-        frames -= int64_t(program->delayTerms[0]) + program->delayTerms[1] + program->largestEffectLatency;
+        frames -= int64_t(ReadLive(program->delayTerms[0])) + ReadLive(program->delayTerms[1]) +
+                  ReadLive(program->largestEffectLatency);
     return frames * kScale;
 }
 
@@ -802,7 +803,7 @@ void BEventStage::StartNote(BEngineEvent& record)
 
     const int32_t note = record.data1;
     if (ShowsOnKeyboard(index, note))
-        keyDisplayVelocity_[note] = static_cast<uint8_t>(std::clamp(record.data2, 0, 127));
+        keyDisplayVelocity_[note].store(static_cast<uint8_t>(std::clamp(record.data2, 0, 127)), std::memory_order_relaxed);
     previousNote_[slot] = lastNote_[slot] >= 0 ? lastNote_[slot] : note;
     lastNote_[slot] = note;
     if (!IsSlotLocked(slot)) {
@@ -836,7 +837,7 @@ void BEventStage::StartNote(BEngineEvent& record)
     auto showNoteEnded = [&] {
         record.flags &= static_cast<uint8_t>(~BEngineEvent::kFlagSounding);
         if (ShowsOnKeyboard(index, note))
-            keyNoteOffShown_[note] = 1;
+            keyNoteOffShown_[note].store(1, std::memory_order_relaxed);
     };
     bool anyZone = false;
     auto tryZone = [&](int32_t z) {
@@ -889,7 +890,7 @@ void BEventStage::StartNote(BEngineEvent& record)
         if (velocity < 0)
             record.data2 = highVelocity;
         const BSample* sample = zone->GetSample();
-        if (sample != nullptr && (sample->flags & BSample::kFlagDataResident) == 0) {
+        if (sample != nullptr && !sample->IsDataResident()) {
             slotPlayState_[slot].store(kPlayStateLoading, std::memory_order_relaxed);
             engine_->RequestSlotSampleLoad(slot);
         }
@@ -920,9 +921,9 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     engine_->ReleaseFollowingNotes(*record, off.time);
     const int32_t index = record->instrumentIndex;
     if (ShowsOnKeyboard(index, record->data1)) {
-        keyNoteOffShown_[record->data1] = 1;
+        keyNoteOffShown_[record->data1].store(1, std::memory_order_relaxed);
         if (record->fromKeyboard != 0 && record->scriptSlot < 0)
-            keyKeyboardNoteOffShown_[record->data1] = 1;
+            keyKeyboardNoteOffShown_[record->data1].store(1, std::memory_order_relaxed);
     }
     if (index >= 0 && index <= kMultiIndexLimit && IsSlotLocked(index / 128))
         return;
@@ -970,7 +971,7 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
         voice->releaseVelocity = off.data2;
         // The block render releases the voice when it reaches the frame; a
         // voice whose sample is not ready ends now.
-        if (voice->sample != nullptr && (voice->sample->flags & BSample::kFlagDataResident) != 0)
+        if (voice->sample != nullptr && voice->sample->IsDataResident())
             voice->delayedRelease = true;
         else
             engine_->ReleaseVoice(voice);

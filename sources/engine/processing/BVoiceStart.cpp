@@ -30,7 +30,7 @@ constexpr int32_t kMinStartFrames = 4;
 
 bool IsResident(const BSample& sample)
 {
-    return (sample.flags & BSample::kFlagDataResident) != 0;
+    return sample.IsDataResident();
 }
 
 // Source modes whose voices can play a sample backwards.
@@ -111,8 +111,8 @@ bool BEngine::PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program
     const int64_t frames = sample->info.frameCount;
     if (frames >= kMinStartFrames) {
         const int32_t longest = int32_t(std::min<int64_t>(frames - kMinStartFrames, INT32_MAX));
-        voice->endOffset = std::clamp(zone.sampleEnd, -longest, 0);
-        voice->sampleStart = std::clamp(zone.sampleStart, 0, longest);
+        voice->endOffset = std::clamp(ReadLive(zone.sampleEnd), -longest, 0);
+        voice->sampleStart = std::clamp(ReadLive(zone.sampleStart), 0, longest);
     } else {
         voice->endOffset = 0;
         voice->sampleStart = 0;
