@@ -216,7 +216,8 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
                        which == kZoneHighKeyFade;
     // Notes start from these while the drag goes on: the range is worked out
     // in copies and each value stored once, as the render thread reads it.
-    int16_t* const fields[4] = {isKey ? &zone->lowKey : &zone->lowVelocity, isKey ? &zone->highKey : &zone->highVelocity,
+    int16_t* const fields[4] = {isKey ? &zone->lowKey : &zone->lowVelocity,
+                                isKey ? &zone->highKey : &zone->highVelocity,
                                 isKey ? &zone->fadeLowKey : &zone->fadeLowVelo,
                                 isKey ? &zone->fadeHighKey : &zone->fadeHighVelo};
     int16_t low = *fields[0];

@@ -374,7 +374,8 @@ void BEngine::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
 void BEngine::RenderInstrumentSlots(int32_t thread)
 {
     uint8_t* memory = GetRenderArea(thread);
-    const bool timed = render_.profiling.load(std::memory_order_relaxed) && render_.meterBlockMs > 0.0;
+    const double meterBlockMs = render_.meterBlockMs.load(std::memory_order_relaxed);
+    const bool timed = render_.profiling.load(std::memory_order_relaxed) && meterBlockMs > 0.0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
         std::atomic<int32_t>& state = render_.slotStageState[slot];
         int32_t seen = state.load(std::memory_order_acquire);
@@ -384,7 +385,7 @@ void BEngine::RenderInstrumentSlots(int32_t thread)
         if (memory != nullptr)
             RenderSlotStages(slot, *BRenderThreadArea::FromMemory(memory));
         if (timed)
-            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - start) / render_.meterBlockMs));
+            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - start) / meterBlockMs));
         state.store(RS::kSlotDone, std::memory_order_release);
     }
 }
@@ -640,8 +641,9 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
         else
             RenderVoice(*BRenderThreadArea::FromMemory(memory), render_.blockStamp[thread], render_.voiceStamp[thread], destination, *voice, frames,
                         firstWriter);
-        if (timed && slot >= 0 && slot < RS::kSlots && render_.meterBlockMs > 0.0) {
-            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - before) / render_.meterBlockMs));
+        const double meterBlockMs = render_.meterBlockMs.load(std::memory_order_relaxed);
+        if (timed && slot >= 0 && slot < RS::kSlots && meterBlockMs > 0.0) {
+            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - before) / meterBlockMs));
         }
     }
 
@@ -1212,13 +1214,13 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     // 14. Voice stage.
     const int32_t voiceWorkers = std::min(threads, count / 4);
     if (voiceWorkers < 2) {
-        render_.meterBlockMs = blockMs;
+        render_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
         RunVoiceQueue(-1);
         // A helper woken late in an earlier block may still hold a lane.
         for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
             spinUntilDone(voice);
     } else {
-        render_.meterBlockMs = 2.0 * blockMs;
+        render_.meterBlockMs.store(2.0 * blockMs, std::memory_order_relaxed);
         threadControl_.store(kStageVoices, std::memory_order_release);
         for (int32_t t = 1; t < voiceWorkers; ++t)
             wake(*this, t);
@@ -1378,8 +1380,8 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     }
 
     // 21. Test tone and click.
-    const bool clicking = (render_.metronomeOn.load(std::memory_order_relaxed) && render_.transportPlaying.load(std::memory_order_relaxed)) ||
-                          render_.clickCountdown > 0;
+    const bool playing = render_.transportPlaying.load(std::memory_order_relaxed);
+    const bool clicking = (render_.metronomeOn.load(std::memory_order_relaxed) && playing) || render_.clickCountdown > 0;
     if ((render_.referenceToneOn.load(std::memory_order_relaxed) || clicking) && blocks > 0) {
         RenderTestToneAndClick(block0Skipped, frames);
         const int32_t channels = std::min<int32_t>(configuration.partitions[0].numChannels, render_.preparedChannels);

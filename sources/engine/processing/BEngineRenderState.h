@@ -68,7 +68,8 @@ struct BEngineRenderState {
     std::atomic<float> threadLoadPeak[kMaxThreads] = {};
     uint32_t blockStamp[kMaxThreads] = {};
     uint32_t voiceStamp[kMaxThreads] = {};
-    double meterBlockMs = 0.0;
+    // Read by a helper woken late while the next block sets it.
+    std::atomic<double> meterBlockMs{0.0};
     float sampleRate = 44100.0f;
     float lastSampleRate = 0.0f;
     double invSampleRate = 1.0 / 44100.0;

@@ -126,7 +126,8 @@ void BEngine::GetScriptTransport(ScriptTransportState& state) const
 
 void BEngine::RememberScriptTransportState()
 {
-    scriptTransportRemembered_.store(render_.transportPlaying.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    const bool playing = render_.transportPlaying.load(std::memory_order_relaxed);
+    scriptTransportRemembered_.store(playing, std::memory_order_relaxed);
 }
 
 // --- The rack and the script's instrument.

@@ -803,7 +803,8 @@ void BEventStage::StartNote(BEngineEvent& record)
 
     const int32_t note = record.data1;
     if (ShowsOnKeyboard(index, note))
-        keyDisplayVelocity_[note].store(static_cast<uint8_t>(std::clamp(record.data2, 0, 127)), std::memory_order_relaxed);
+        keyDisplayVelocity_[note].store(static_cast<uint8_t>(std::clamp(record.data2, 0, 127)),
+                                        std::memory_order_relaxed);
     previousNote_[slot] = lastNote_[slot] >= 0 ? lastNote_[slot] : note;
     lastNote_[slot] = note;
     if (!IsSlotLocked(slot)) {

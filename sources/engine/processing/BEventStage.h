@@ -141,12 +141,18 @@ public:
         selectedInstrument_.store(instrumentIndex, std::memory_order_relaxed);
     }
     int32_t GetSelectedInstrument() const { return selectedInstrument_.load(std::memory_order_relaxed); }
-    uint8_t GetKeyDisplayVelocity(int32_t key) const { return keyDisplayVelocity_[key].load(std::memory_order_relaxed); }
+    uint8_t GetKeyDisplayVelocity(int32_t key) const
+    {
+        return keyDisplayVelocity_[key].load(std::memory_order_relaxed);
+    }
     bool IsKeyNoteOffShown(int32_t key) const { return keyNoteOffShown_[key].load(std::memory_order_relaxed) != 0; }
     void ClearKeyNoteOffShown(int32_t key) { keyNoteOffShown_[key].store(0, std::memory_order_relaxed); }
     // The second flag: the key's note came from the on-screen keyboard and no
     // script had handled it, so the keyboard shows its own key as released.
-    bool IsKeyboardNoteOffShown(int32_t key) const { return keyKeyboardNoteOffShown_[key].load(std::memory_order_relaxed) != 0; }
+    bool IsKeyboardNoteOffShown(int32_t key) const
+    {
+        return keyKeyboardNoteOffShown_[key].load(std::memory_order_relaxed) != 0;
+    }
     void ClearKeyboardNoteOffShown(int32_t key) { keyKeyboardNoteOffShown_[key].store(0, std::memory_order_relaxed); }
     // The display's tick (all false): keys whose note ended lose their entries,
     // held keys keep them; all clears every key.
