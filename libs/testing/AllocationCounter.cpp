@@ -42,7 +42,7 @@ void recordAllocation(std::size_t size)
 
 } // namespace
 
-#if defined(TESSARO_ADDRESS_SANITIZER)
+#if defined(TESSARO_SANITIZER_OWNS_MALLOC)
 
 // The sanitizer owns malloc and operator new; its allocator calls these hooks
 // after every allocation, whatever function asked and on whatever thread.
@@ -59,6 +59,36 @@ const bool allocationHooksInstalled =
     __sanitizer_install_malloc_and_free_hooks(&countedAllocation, &uncountedFree) != 0;
 
 } // namespace
+
+#if defined(TESSARO_THREAD_SANITIZER)
+
+// ThreadSanitizer's aligned allocation functions run no hooks: these count
+// and hand over to its own.
+extern "C" {
+void* __interceptor_aligned_alloc(std::size_t alignment, std::size_t size) noexcept;
+void* __interceptor_memalign(std::size_t alignment, std::size_t size) noexcept;
+int __interceptor_posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept;
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
+{
+    recordAllocation(size);
+    return __interceptor_aligned_alloc(alignment, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) noexcept
+{
+    recordAllocation(size);
+    return __interceptor_memalign(alignment, size);
+}
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
+{
+    recordAllocation(size);
+    return __interceptor_posix_memalign(out, alignment, size);
+}
+}
+
+#endif
 
 #else
 

@@ -1174,7 +1174,10 @@ public:
     void StopWaits(int32_t instanceId, int32_t flag) override;
     bool IsAsyncIdPending(int32_t asyncId) const override;
     double GetScriptTempo() const override { return GetTempoBpm(); }
-    bool IsScriptTransportRunning() const override { return render_.transportPlaying; }
+    bool IsScriptTransportRunning() const override
+    {
+        return render_.transportPlaying.load(std::memory_order_relaxed);
+    }
 
     // --- Section: script host answers (bodies in
     // processing/BEngineScriptHost.cpp). `slot` is the script's owner as the
@@ -1323,7 +1326,9 @@ private:
     // callbacks run with; outlive the rack, whose scripts they lead into.
     std::unique_ptr<BScriptWaitList> scriptWaits_ = std::make_unique<BScriptWaitList>();
     BEngineEvent scriptInitEvent_;
-    int32_t scriptRecompileDepth_ = 0;
+    // Recompiles in progress on this thread: their nested calls find the slot
+    // locked already. Per thread, as recompiles of other slots run beside.
+    static inline thread_local int32_t scriptRecompileDepth_ = 0;
     std::unique_ptr<BBank> rack_;
 
     void* outputChannelRecords_ = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineGuards.h"
+#include "engine/core/LiveValue.h"
 
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -213,10 +214,22 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
     const ZoneRangeValues before(*zone);
     const bool isKey = which == kZoneHighKey || which == kZoneLowKey || which == kZoneLowKeyFade ||
                        which == kZoneHighKeyFade;
-    int16_t& low = isKey ? zone->lowKey : zone->lowVelocity;
-    int16_t& high = isKey ? zone->highKey : zone->highVelocity;
-    int16_t& lowFade = isKey ? zone->fadeLowKey : zone->fadeLowVelo;
-    int16_t& highFade = isKey ? zone->fadeHighKey : zone->fadeHighVelo;
+    // Notes start from these while the drag goes on: the range is worked out
+    // in copies and each value stored once, as the render thread reads it.
+    int16_t* const fields[4] = {isKey ? &zone->lowKey : &zone->lowVelocity,
+                                isKey ? &zone->highKey : &zone->highVelocity,
+                                isKey ? &zone->fadeLowKey : &zone->fadeLowVelo,
+                                isKey ? &zone->fadeHighKey : &zone->fadeHighVelo};
+    int16_t low = *fields[0];
+    int16_t high = *fields[1];
+    int16_t lowFade = *fields[2];
+    int16_t highFade = *fields[3];
+    const auto normalize = [&] {
+        onChange(low, high, lowFade, highFade, which);
+        const int16_t results[4] = {low, high, lowFade, highFade};
+        for (int32_t i = 0; i < 4; ++i)
+            WriteLive(*fields[i], results[i]);
+    };
     const int32_t slot = BBank::SlotOfProgram(programIndex);
 
     switch (which) {
@@ -227,7 +240,7 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
         int16_t& target = (which == kZoneHighKey || which == kZoneHighVelocity) ? high : low;
         const bool changed = int32_t{target} != value;
         target = static_cast<int16_t>(value);
-        onChange(low, high, lowFade, highFade, which);
+        normalize();
         if (changed) {
             // Notes find zones through the per-key table: a new key range
             // must reach it, or a widened zone stays silent.
@@ -242,28 +255,28 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
     case kZoneLowKeyFade:
     case kZoneLowVelocityFade:
         lowFade = static_cast<int16_t>(value);
-        onChange(low, high, lowFade, highFade, which);
+        normalize();
         break;
     case kZoneHighKeyFade:
     case kZoneHighVelocityFade:
         highFade = static_cast<int16_t>(value);
-        onChange(low, high, lowFade, highFade, which);
+        normalize();
         break;
     case kZoneRootKey:
-        zone->rootKey = static_cast<int16_t>(std::clamp(value, 0, 127));
+        WriteLive(zone->rootKey, std::clamp(value, 0, 127));
         ++program->changeCounter;
         break;
     case kZoneVolume:
-        zone->zoneVolume = BitsToFloat(value);
+        WriteLive(zone->zoneVolume, BitsToFloat(value));
         ++program->changeCounter;
         break;
     case kZonePan: {
         const float pan = BitsToFloat(value);
-        zone->zonePan = std::isnan(pan) ? -1.0f : std::clamp(pan, -1.0f, 1.0f);
+        WriteLive(zone->zonePan, std::isnan(pan) ? -1.0f : std::clamp(pan, -1.0f, 1.0f));
         break;
     }
     case kZoneTune:
-        zone->zoneTune = BitsToFloat(value);
+        WriteLive(zone->zoneTune, BitsToFloat(value));
         ++program->changeCounter;
         break;
     case kZoneGroup: {
@@ -315,7 +328,8 @@ int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int
         return -1;
     const int64_t length = SampleLength(*zone);
     const int64_t wanted = snap ? SnapToGrid(*zone, start) : start;
-    const auto store = [&] { zone->sampleStart = ClampSampleStart(wanted, length, zone->sampleEnd); };
+    // A resident sample's zone changes while notes start from it.
+    const auto store = [&] { WriteLive(zone->sampleStart, ClampSampleStart(wanted, length, zone->sampleEnd)); };
     ChangeRegion(*this, programIndex, *program, *zone, noReload, store);
     return 0;
 }
@@ -330,7 +344,7 @@ int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32
         return -1;
     const int64_t length = SampleLength(*zone);
     const int64_t wanted = snap ? SnapToGrid(*zone, length + endOffset) - length : endOffset;
-    const auto store = [&] { zone->sampleEnd = ClampSampleEnd(wanted, length, zone->sampleStart); };
+    const auto store = [&] { WriteLive(zone->sampleEnd, ClampSampleEnd(wanted, length, zone->sampleStart)); };
     ChangeRegion(*this, programIndex, *program, *zone, noReload, store);
     return 0;
 }
@@ -346,7 +360,7 @@ int32_t BEngine::SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIn
     int64_t range = std::max(frames, 0);
     if (clampToLength)
         range = std::min(range, SampleLength(*zone));
-    const auto store = [&] { zone->sampleStartModRange = static_cast<int32_t>(range); };
+    const auto store = [&] { WriteLive(zone->sampleStartModRange, range); };
     if (!IsZoneSampleStreamed(*zone))
         store();
     else if (!noReload)

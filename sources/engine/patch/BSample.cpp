@@ -173,7 +173,8 @@ int32_t BSample::Load()
         Unload();
         return BSamplePool::kStatusNoMemory;
     }
-    flags |= kFlagDataReleased;
+    // The render thread reads the word from the moment the data is there.
+    MarkDataResident(kFlagDataReleased);
     return 0;
 }
 

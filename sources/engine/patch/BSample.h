@@ -203,6 +203,18 @@ public:
     void* workBuffer = nullptr; // from the buffer pool
     int64_t residentStart = 0;
     uint32_t flags = 0;
+    // Whether the data is there, as the render thread asks while a loader
+    // thread reads it: pairs with MarkDataResident, so that what the loader
+    // read and stored is seen whole.
+    bool IsDataResident() const
+    {
+        return (std::atomic_ref<uint32_t>(const_cast<uint32_t&>(flags)).load(std::memory_order_acquire) &
+                kFlagDataResident) != 0;
+    }
+    void MarkDataResident(uint32_t alsoFlags = 0)
+    {
+        std::atomic_ref<uint32_t>(flags).fetch_or(kFlagDataResident | alsoFlags, std::memory_order_release);
+    }
     uint8_t isVolatile = 0;
     // Set on samples whose zones a save may leave out.
     uint8_t sampleMark = 0;

@@ -3,6 +3,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BVoiceListGuard.h"
+#include "engine/core/LiveValue.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -366,10 +367,13 @@ void BEngine::UpdateMaxLatency()
             int32_t buses = 0;
             for (int32_t b = 0; b < BProgram::kBusCount; ++b)
                 buses = std::max(buses, program->buses[b].latency);
-            program->delayTerms[0] = std::max(program->sendLatency, 0);
-            program->delayTerms[1] = std::max(program->mainBus.latency, 0);
-            program->largestEffectLatency = buses;
-            const int64_t total = int64_t{buses} + program->delayTerms[0] + program->delayTerms[1];
+            // A load runs this for every slot while the others play.
+            const int32_t send = std::max(program->sendLatency, 0);
+            const int32_t main = std::max(program->mainBus.latency, 0);
+            WriteLive(program->delayTerms[0], send);
+            WriteLive(program->delayTerms[1], main);
+            WriteLive(program->largestEffectLatency, buses);
+            const int64_t total = int64_t{buses} + send + main;
             largest = static_cast<int32_t>(std::max<int64_t>(largest, std::min<int64_t>(total, INT32_MAX)));
         }
     }

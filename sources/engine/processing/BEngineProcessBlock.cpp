@@ -216,9 +216,9 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
             start = record.end;
         }
         block.transport = record;
-        render_.transportPlaying = record.playing;
-        render_.songPositionStart = quartersOf(record.start);
-        render_.songPositionEnd = quartersOf(record.end);
+        render_.transportPlaying.store(record.playing, std::memory_order_relaxed);
+        render_.songPositionStart.store(quartersOf(record.start), std::memory_order_relaxed);
+        render_.songPositionEnd.store(quartersOf(record.end), std::memory_order_relaxed);
         render_.outputOffset = offset;
         ProcessIncomingMidi(length);
         RunEventStage(length);

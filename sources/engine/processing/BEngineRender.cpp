@@ -2,6 +2,7 @@
 // over the container and output stages to the host's output buffers.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/LiveValue.h"
 
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTarget.h"
@@ -53,7 +54,7 @@ void spinUntilDone(const BVoice* voice)
 bool sampleReady(const BVoice* voice)
 {
     // A voice without a sample has nothing to wait for.
-    return voice->sample == nullptr || (voice->sample->flags & BSampleEnums::kFlagDataResident) != 0;
+    return voice->sample == nullptr || voice->sample->IsDataResident();
 }
 
 // Sets a wake event; a failure is counted, never thrown on the audio thread.
@@ -373,7 +374,8 @@ void BEngine::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
 void BEngine::RenderInstrumentSlots(int32_t thread)
 {
     uint8_t* memory = GetRenderArea(thread);
-    const bool timed = render_.profiling.load(std::memory_order_relaxed) && render_.meterBlockMs > 0.0;
+    const double meterBlockMs = render_.meterBlockMs.load(std::memory_order_relaxed);
+    const bool timed = render_.profiling.load(std::memory_order_relaxed) && meterBlockMs > 0.0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
         std::atomic<int32_t>& state = render_.slotStageState[slot];
         int32_t seen = state.load(std::memory_order_acquire);
@@ -383,7 +385,7 @@ void BEngine::RenderInstrumentSlots(int32_t thread)
         if (memory != nullptr)
             RenderSlotStages(slot, *BRenderThreadArea::FromMemory(memory));
         if (timed)
-            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - start) / render_.meterBlockMs));
+            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - start) / meterBlockMs));
         state.store(RS::kSlotDone, std::memory_order_release);
     }
 }
@@ -552,15 +554,16 @@ void BEngine::RunAuxStage(int32_t thread, int32_t stage)
 {
     if (thread < 1 || thread >= RS::kMaxThreads)
         return;
+    // A helper woken late stores its times while the block reads them.
     double* times = render_.threadTimes[thread];
     if (stage == kStageVoices) {
-        times[0] = MonotonicMs();
+        WriteLive(times[0], MonotonicMs());
         RunVoiceQueue(thread);
-        times[1] = MonotonicMs();
+        WriteLive(times[1], MonotonicMs());
     } else if (stage == kStageGroupsAndBuses) {
-        times[2] = MonotonicMs();
+        WriteLive(times[2], MonotonicMs());
         RenderInstrumentSlots(thread);
-        times[3] = MonotonicMs();
+        WriteLive(times[3], MonotonicMs());
     }
 }
 
@@ -572,9 +575,13 @@ void BEngine::RunVoiceQueue(int32_t thread)
         BVoice* head = render_.voiceStack.Pop();
         if (head == nullptr)
             return;
-        for (BVoice* voice = head; voice != nullptr; voice = voice->laneNext) {
+        // The next voice is taken before this one is done: from then on the
+        // block may go on and relink the lanes.
+        for (BVoice* voice = head; voice != nullptr;) {
+            BVoice* const next = voice->laneNext;
             if (!voice->done.load(std::memory_order_relaxed))
                 ProcessVoice(voice, std::max(thread, 0));
+            voice = next;
         }
     }
 }
@@ -591,7 +598,7 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
     const int32_t slot = voice->GetSlot();
     const bool toStage = voice->destination >= BVoice::kDestinationOutputStage;
     if (toStage && slot >= 0 && slot < RS::kSlots)
-        render_.slotHadVoices[slot] = true;
+        WriteLive(render_.slotHadVoices[slot], true); // by every lane's thread at once
 
     // The instrument's output stage or one of its buses: its buffer in the
     // voice's lane. A voice whose stage could not be had is not heard.
@@ -634,8 +641,9 @@ void BEngine::ProcessVoice(BVoice* voice, int32_t thread)
         else
             RenderVoice(*BRenderThreadArea::FromMemory(memory), render_.blockStamp[thread], render_.voiceStamp[thread], destination, *voice, frames,
                         firstWriter);
-        if (timed && slot >= 0 && slot < RS::kSlots && render_.meterBlockMs > 0.0) {
-            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - before) / render_.meterBlockMs));
+        const double meterBlockMs = render_.meterBlockMs.load(std::memory_order_relaxed);
+        if (timed && slot >= 0 && slot < RS::kSlots && meterBlockMs > 0.0) {
+            addSlotLoad(render_, slot, static_cast<float>((MonotonicMs() - before) / meterBlockMs));
         }
     }
 
@@ -719,7 +727,7 @@ void BEngine::RunPreviewVoice()
     if (state != Request::kStart && state != Request::kStartWithMachine)
         return;
     BSample* sample = request.sample;
-    BVoice* voice = sample != nullptr && (sample->flags & BSampleEnums::kFlagDataResident) != 0 ? AcquireVoice()
+    BVoice* voice = sample != nullptr && sample->IsDataResident() ? AcquireVoice()
                                                                                                 : nullptr;
     // A stop that arrived meanwhile is kept.
     int32_t expected = state;
@@ -882,7 +890,7 @@ void BEngine::RenderTestToneAndClick(bool overwrite, int32_t frames)
         overwrite = false; // the click adds to the tone
     }
 
-    const bool playing = render_.transportPlaying;
+    const bool playing = render_.transportPlaying.load(std::memory_order_relaxed);
     if (!(render_.metronomeOn.load(std::memory_order_relaxed) && playing) && render_.clickCountdown <= 0)
         return;
     if (render_.clickEnvelope > 0.0f)
@@ -899,8 +907,8 @@ void BEngine::RenderTestToneAndClick(bool overwrite, int32_t frames)
     int32_t start = -1;
     bool accent = false;
     render_.lastClickStart = -1;
-    const double p0 = render_.songPositionStart;
-    const double p1 = render_.songPositionEnd;
+    const double p0 = render_.songPositionStart.load(std::memory_order_relaxed);
+    const double p1 = render_.songPositionEnd.load(std::memory_order_relaxed);
     if (render_.metronomeOn.load(std::memory_order_relaxed) && playing && p1 > p0) {
         const double unit = std::max(render_.beatUnit, 1);
         const double framesPerQuarter = frames / (p1 - p0);
@@ -1025,7 +1033,7 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     const int32_t threads = std::clamp(GetProcessingThreadCount(), 1, RS::kMaxThreads);
     for (int32_t t = 0; t < threads; ++t)
         for (double& time : render_.threadTimes[t])
-            time = 0.0;
+            WriteLive(time, 0.0);
     render_.threadTimes[0][0] = MonotonicMs();
     render_.synchronousStreaming = render_.synchronousStreamingRequest.load(std::memory_order_relaxed);
     GetStreamingControl().synchronousStreaming.store(render_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
@@ -1206,13 +1214,13 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     // 14. Voice stage.
     const int32_t voiceWorkers = std::min(threads, count / 4);
     if (voiceWorkers < 2) {
-        render_.meterBlockMs = blockMs;
+        render_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
         RunVoiceQueue(-1);
         // A helper woken late in an earlier block may still hold a lane.
         for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
             spinUntilDone(voice);
     } else {
-        render_.meterBlockMs = 2.0 * blockMs;
+        render_.meterBlockMs.store(2.0 * blockMs, std::memory_order_relaxed);
         threadControl_.store(kStageVoices, std::memory_order_release);
         for (int32_t t = 1; t < voiceWorkers; ++t)
             wake(*this, t);
@@ -1372,8 +1380,8 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     }
 
     // 21. Test tone and click.
-    const bool clicking = (render_.metronomeOn.load(std::memory_order_relaxed) && render_.transportPlaying) ||
-                          render_.clickCountdown > 0;
+    const bool playing = render_.transportPlaying.load(std::memory_order_relaxed);
+    const bool clicking = (render_.metronomeOn.load(std::memory_order_relaxed) && playing) || render_.clickCountdown > 0;
     if ((render_.referenceToneOn.load(std::memory_order_relaxed) || clicking) && blocks > 0) {
         RenderTestToneAndClick(block0Skipped, frames);
         const int32_t channels = std::min<int32_t>(configuration.partitions[0].numChannels, render_.preparedChannels);
@@ -1464,7 +1472,8 @@ void BEngine::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
     // 28. Load.
     for (int32_t k = 0; k < threads; ++k) {
         const double* times = render_.threadTimes[k];
-        const double d = ((times[1] - times[0]) + (times[3] - times[2])) / blockMs;
+        const double d =
+            ((ReadLive(times[1]) - ReadLive(times[0])) + (ReadLive(times[3]) - ReadLive(times[2]))) / blockMs;
         const float peak = render_.threadLoadPeak[k].load(std::memory_order_relaxed);
         render_.threadLoadPeak[k].store(std::max(peak, static_cast<float>(d)), std::memory_order_relaxed);
         const float load = render_.threadLoad[k].load(std::memory_order_relaxed);

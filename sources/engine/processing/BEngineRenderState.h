@@ -68,7 +68,8 @@ struct BEngineRenderState {
     std::atomic<float> threadLoadPeak[kMaxThreads] = {};
     uint32_t blockStamp[kMaxThreads] = {};
     uint32_t voiceStamp[kMaxThreads] = {};
-    double meterBlockMs = 0.0;
+    // Read by a helper woken late while the next block sets it.
+    std::atomic<double> meterBlockMs{0.0};
     float sampleRate = 44100.0f;
     float lastSampleRate = 0.0f;
     double invSampleRate = 1.0 / 44100.0;
@@ -200,10 +201,11 @@ struct BEngineRenderState {
 
     // --- Metronome click. The transport of the current sub-block is set by
     // the host side before the block (song positions in quarter notes).
+    // Scripts that a load runs on its own thread read the transport too.
     std::atomic<bool> metronomeOn{false};
-    bool transportPlaying = false;
-    double songPositionStart = 0.0;
-    double songPositionEnd = 0.0;
+    std::atomic<bool> transportPlaying{false};
+    std::atomic<double> songPositionStart{0.0};
+    std::atomic<double> songPositionEnd{0.0};
     int32_t beatUnit = 4;
     int32_t beatsPerBar = 4;
     int32_t subBlocksPerHostBuffer = 1;

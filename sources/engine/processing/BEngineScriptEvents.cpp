@@ -4,6 +4,7 @@
 // lists and voices are only walked and changed, nothing allocates or locks.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BBank.h"
@@ -733,16 +734,16 @@ bool BEngine::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t
         return false;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
         const BZone* zone = program->GetZone(z);
-        if (zone == nullptr || e->data1 < zone->lowKey || e->data1 > zone->highKey || e->data2 < zone->lowVelocity ||
-            e->data2 > zone->highVelocity)
+        if (zone == nullptr || e->data1 < ReadLive(zone->lowKey) || e->data1 > ReadLive(zone->highKey) ||
+            e->data2 < ReadLive(zone->lowVelocity) || e->data2 > ReadLive(zone->highVelocity))
             continue;
         const BGroup* group = program->GetGroup(zone->groupIndex);
         const BSample* sample = zone->GetSample();
         if (group == nullptr || sample == nullptr)
             continue;
-        const double keyRatio = group->keyTracking != 0 ? std::exp2((e->data1 - zone->rootKey) / 12.0) : 1.0;
+        const double keyRatio = group->keyTracking != 0 ? std::exp2((e->data1 - ReadLive(zone->rootKey)) / 12.0) : 1.0;
         const double ratio = keyRatio * GetSampleRateRatio(*sample) * sample->info.tuneFactor * GetMasterTuneRatio() *
-                             group->tune * program->tune * zone->zoneTune * e->tune;
+                             group->tune * program->tune * ReadLive(zone->zoneTune) * e->tune;
         if (!(ratio > 0.0) || !std::isfinite(ratio))
             return false;
         return scaled(ratio);

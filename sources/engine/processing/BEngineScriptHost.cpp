@@ -4,6 +4,7 @@
 // read in place, nothing allocates or locks.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/LiveValue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BKeyZoneTable.h"
@@ -110,13 +111,13 @@ int64_t BEngine::GetScriptFrameCounter() const
 bool BEngine::IsScriptTransportActive() const
 {
     // Only a host drives the transport from outside.
-    return GetHostInterface() != nullptr && render_.transportPlaying;
+    return GetHostInterface() != nullptr && render_.transportPlaying.load(std::memory_order_relaxed);
 }
 
 void BEngine::GetScriptTransport(ScriptTransportState& state) const
 {
     state = ScriptTransportState{};
-    state.positionBeats = render_.songPositionStart;
+    state.positionBeats = render_.songPositionStart.load(std::memory_order_relaxed);
     state.signatureNumerator = render_.beatsPerBar > 0 ? render_.beatsPerBar : 4;
     state.signatureDenominator = render_.beatUnit > 0 ? render_.beatUnit : 4;
     const double barBeats = 4.0 * state.signatureNumerator / state.signatureDenominator;
@@ -125,7 +126,8 @@ void BEngine::GetScriptTransport(ScriptTransportState& state) const
 
 void BEngine::RememberScriptTransportState()
 {
-    scriptTransportRemembered_.store(render_.transportPlaying, std::memory_order_relaxed);
+    const bool playing = render_.transportPlaying.load(std::memory_order_relaxed);
+    scriptTransportRemembered_.store(playing, std::memory_order_relaxed);
 }
 
 // --- The rack and the script's instrument.
@@ -266,8 +268,8 @@ int32_t BEngine::ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, 
     uint64_t found[BEngineEvent::kGroupMaskWords] = {};
     auto tryZone = [&](int32_t z) {
         const BZone* zone = program->GetZone(z);
-        if (zone == nullptr || (note >= 0 && (note < zone->lowKey || note > zone->highKey)) ||
-            (velocity >= 0 && (velocity < zone->lowVelocity || velocity > zone->highVelocity)))
+        if (zone == nullptr || (note >= 0 && (note < ReadLive(zone->lowKey) || note > ReadLive(zone->highKey))) ||
+            (velocity >= 0 && (velocity < ReadLive(zone->lowVelocity) || velocity > ReadLive(zone->highVelocity))))
             return;
         const int32_t g = zone->groupIndex;
         const BGroup* group = g >= 0 && g < groupCount ? program->GetGroup(g) : nullptr;

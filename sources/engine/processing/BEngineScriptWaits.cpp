@@ -124,7 +124,11 @@ void BEngine::AgeScriptWaits(int32_t frames)
         return;
     const double tempo = GetTempoBpm();
     const double derived = sampleRate_ > 0.0f ? frames * tempo / (60.0 * sampleRate_) : 0.0;
-    double advance = render_.transportPlaying ? render_.songPositionEnd - render_.songPositionStart : 0.0;
+    double advance = 0.0;
+    if (render_.transportPlaying.load(std::memory_order_relaxed)) {
+        const double end = render_.songPositionEnd.load(std::memory_order_relaxed);
+        advance = end - render_.songPositionStart.load(std::memory_order_relaxed);
+    }
     // A transport that jumped or stands says nothing about the time that passed.
     if (!(advance <= derived * 1.5 && advance >= derived * 0.5))
         advance = derived;

@@ -1,6 +1,7 @@
 #include "engine/processing/BEventStage.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BAutomationObject.h"
@@ -151,7 +152,8 @@ int64_t BEventStage::EventTimeOffset(const BProgram* program) const
 {
     int64_t frames = engine_->GetMaxLatency();
     if (program != nullptr)
-        frames -= int64_t(program->delayTerms[0]) + program->delayTerms[1] + program->largestEffectLatency;
+        frames -= int64_t(ReadLive(program->delayTerms[0])) + ReadLive(program->delayTerms[1]) +
+                  ReadLive(program->largestEffectLatency);
     return frames * kScale;
 }
 
@@ -285,8 +287,12 @@ bool BEventStage::DispatchMidiEvent(BEngineEvent& event)
 
 BProgram* BEventStage::ListeningProgram(int32_t slot, int32_t channel) const
 {
+    // The lock first: a suspended slot's programs and kind are being
+    // replaced, and only the lock's release makes them safe to read again.
+    if (IsSlotLocked(slot))
+        return nullptr;
     BProgram* program = ReceivingProgram(slot);
-    if (program == nullptr || IsSlotLocked(slot))
+    if (program == nullptr)
         return nullptr;
     // A slot on channel 0 hears every channel; else its own channel and the
     // ones its groups name.
@@ -797,7 +803,8 @@ void BEventStage::StartNote(BEngineEvent& record)
 
     const int32_t note = record.data1;
     if (ShowsOnKeyboard(index, note))
-        keyDisplayVelocity_[note] = static_cast<uint8_t>(std::clamp(record.data2, 0, 127));
+        keyDisplayVelocity_[note].store(static_cast<uint8_t>(std::clamp(record.data2, 0, 127)),
+                                        std::memory_order_relaxed);
     previousNote_[slot] = lastNote_[slot] >= 0 ? lastNote_[slot] : note;
     lastNote_[slot] = note;
     if (!IsSlotLocked(slot)) {
@@ -831,12 +838,18 @@ void BEventStage::StartNote(BEngineEvent& record)
     auto showNoteEnded = [&] {
         record.flags &= static_cast<uint8_t>(~BEngineEvent::kFlagSounding);
         if (ShowsOnKeyboard(index, note))
-            keyNoteOffShown_[note] = 1;
+            keyNoteOffShown_[note].store(1, std::memory_order_relaxed);
     };
     bool anyZone = false;
     auto tryZone = [&](int32_t z) {
         BZone* zone = program->GetZone(z);
-        if (zone == nullptr || (note >= 0 && (note < zone->lowKey || note > zone->highKey)))
+        if (zone == nullptr)
+            return;
+        // The map editor may move these meanwhile: each is read once.
+        const int32_t lowKey = ReadLive(zone->lowKey);
+        const int32_t highKey = ReadLive(zone->highKey);
+        const int32_t highVelocity = ReadLive(zone->highVelocity);
+        if (note >= 0 && (note < lowKey || note > highKey))
             return;
         anyZone = true;
         if (record.IsGroupMasked(zone->groupIndex)) {
@@ -844,7 +857,7 @@ void BEventStage::StartNote(BEngineEvent& record)
                 showNoteEnded();
             return;
         }
-        if (velocity >= 0 && (velocity < zone->lowVelocity || velocity > zone->highVelocity))
+        if (velocity >= 0 && (velocity < ReadLive(zone->lowVelocity) || velocity > highVelocity))
             return;
         BGroup* group = program->GetGroup(zone->groupIndex);
         if (group == nullptr || group->muted != 0)
@@ -871,13 +884,14 @@ void BEventStage::StartNote(BEngineEvent& record)
             }
         }
         // What the zone plays for a missing key or velocity; restored below.
-        if (note < 0)
-            record.data1 = zone->rootKey >= zone->lowKey && zone->rootKey <= zone->highKey ? zone->rootKey
-                                                                                             : zone->lowKey;
+        if (note < 0) {
+            const int32_t rootKey = ReadLive(zone->rootKey);
+            record.data1 = rootKey >= lowKey && rootKey <= highKey ? rootKey : lowKey;
+        }
         if (velocity < 0)
-            record.data2 = zone->highVelocity;
+            record.data2 = highVelocity;
         const BSample* sample = zone->GetSample();
-        if (sample != nullptr && (sample->flags & BSample::kFlagDataResident) == 0) {
+        if (sample != nullptr && !sample->IsDataResident()) {
             slotPlayState_[slot].store(kPlayStateLoading, std::memory_order_relaxed);
             engine_->RequestSlotSampleLoad(slot);
         }
@@ -908,9 +922,9 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     engine_->ReleaseFollowingNotes(*record, off.time);
     const int32_t index = record->instrumentIndex;
     if (ShowsOnKeyboard(index, record->data1)) {
-        keyNoteOffShown_[record->data1] = 1;
+        keyNoteOffShown_[record->data1].store(1, std::memory_order_relaxed);
         if (record->fromKeyboard != 0 && record->scriptSlot < 0)
-            keyKeyboardNoteOffShown_[record->data1] = 1;
+            keyKeyboardNoteOffShown_[record->data1].store(1, std::memory_order_relaxed);
     }
     if (index >= 0 && index <= kMultiIndexLimit && IsSlotLocked(index / 128))
         return;
@@ -958,7 +972,7 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
         voice->releaseVelocity = off.data2;
         // The block render releases the voice when it reaches the frame; a
         // voice whose sample is not ready ends now.
-        if (voice->sample != nullptr && (voice->sample->flags & BSample::kFlagDataResident) != 0)
+        if (voice->sample != nullptr && voice->sample->IsDataResident())
             voice->delayedRelease = true;
         else
             engine_->ReleaseVoice(voice);
@@ -1126,7 +1140,7 @@ void BEventStage::ApplyPolyAftertouch(BProgram& program, const BEngineEvent& eve
     uint64_t applied[BProgram::kMaxGroups / 64] = {};
     auto applyZone = [&](int32_t z) {
         const BZone* zone = program.GetZone(z);
-        if (zone == nullptr || key < zone->lowKey || key > zone->highKey)
+        if (zone == nullptr || key < ReadLive(zone->lowKey) || key > ReadLive(zone->highKey))
             return;
         const int32_t g = zone->groupIndex;
         BGroup* group = program.GetGroup(g);

@@ -141,24 +141,30 @@ public:
         selectedInstrument_.store(instrumentIndex, std::memory_order_relaxed);
     }
     int32_t GetSelectedInstrument() const { return selectedInstrument_.load(std::memory_order_relaxed); }
-    uint8_t GetKeyDisplayVelocity(int32_t key) const { return keyDisplayVelocity_[key]; }
-    bool IsKeyNoteOffShown(int32_t key) const { return keyNoteOffShown_[key] != 0; }
-    void ClearKeyNoteOffShown(int32_t key) { keyNoteOffShown_[key] = 0; }
+    uint8_t GetKeyDisplayVelocity(int32_t key) const
+    {
+        return keyDisplayVelocity_[key].load(std::memory_order_relaxed);
+    }
+    bool IsKeyNoteOffShown(int32_t key) const { return keyNoteOffShown_[key].load(std::memory_order_relaxed) != 0; }
+    void ClearKeyNoteOffShown(int32_t key) { keyNoteOffShown_[key].store(0, std::memory_order_relaxed); }
     // The second flag: the key's note came from the on-screen keyboard and no
     // script had handled it, so the keyboard shows its own key as released.
-    bool IsKeyboardNoteOffShown(int32_t key) const { return keyKeyboardNoteOffShown_[key] != 0; }
-    void ClearKeyboardNoteOffShown(int32_t key) { keyKeyboardNoteOffShown_[key] = 0; }
+    bool IsKeyboardNoteOffShown(int32_t key) const
+    {
+        return keyKeyboardNoteOffShown_[key].load(std::memory_order_relaxed) != 0;
+    }
+    void ClearKeyboardNoteOffShown(int32_t key) { keyKeyboardNoteOffShown_[key].store(0, std::memory_order_relaxed); }
     // The display's tick (all false): keys whose note ended lose their entries,
     // held keys keep them; all clears every key.
     void ClearKeyDisplay(bool all)
     {
         for (int32_t key = 0; key < 128; ++key) {
-            if (all || keyNoteOffShown_[key] != 0) {
-                keyDisplayVelocity_[key] = 0;
-                keyNoteOffShown_[key] = 0;
+            if (all || IsKeyNoteOffShown(key)) {
+                keyDisplayVelocity_[key].store(0, std::memory_order_relaxed);
+                ClearKeyNoteOffShown(key);
             }
-            if (all || keyKeyboardNoteOffShown_[key] != 0)
-                keyKeyboardNoteOffShown_[key] = 0;
+            if (all || IsKeyboardNoteOffShown(key))
+                ClearKeyboardNoteOffShown(key);
         }
     }
     // Per slot: 0 idle, 1 played, 2 waiting for samples (kept until the loader
@@ -275,9 +281,10 @@ private:
     int16_t appliedPitchBend_[BMidiEventQueue::kChannels] = {};
     int16_t appliedPressure_[BMidiEventQueue::kChannels] = {};
     std::atomic<int32_t> selectedInstrument_{-1};
-    uint8_t keyDisplayVelocity_[128] = {};
-    uint8_t keyNoteOffShown_[128] = {};
-    uint8_t keyKeyboardNoteOffShown_[128] = {};
+    // Written by the blocks, read and cleared by the display's tick.
+    std::atomic<uint8_t> keyDisplayVelocity_[128] = {};
+    std::atomic<uint8_t> keyNoteOffShown_[128] = {};
+    std::atomic<uint8_t> keyKeyboardNoteOffShown_[128] = {};
     std::atomic<uint8_t> slotPlayState_[kSlots] = {};
     static inline std::atomic<bool> playedFlag_{false};
     std::unique_ptr<uint64_t[]> groupMasks_;

@@ -211,7 +211,7 @@ int32_t BEngine::QueueBackgroundResidency(BProgram* program)
         BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
         if (sample == nullptr)
             continue;
-        const bool resident = (sample->flags & BSample::kFlagDataResident) != 0;
+        const bool resident = sample->IsDataResident();
         int64_t key = 0;
         const bool known = queue.Find(sample, key);
         if (resident && zone->purged != 0) {

@@ -192,7 +192,7 @@ const uint8_t* BSample::GetBlockData(int32_t block, int32_t mode)
     }
     if (offset < 0 || size <= 0) return nullptr;
 
-    const bool resident = (flags & kFlagDataResident) != 0;
+    const bool resident = IsDataResident();
     const bool streamed = info.readAheadSize != 0;
     const auto fromMemory = [&]() -> const uint8_t* {
         const auto* memory = static_cast<const uint8_t*>(audioMemory.GetData());

@@ -3,6 +3,7 @@
 // end of the sample. The sample readers fill each span.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/LiveValue.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
@@ -212,7 +213,7 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
         if (voice.program != nullptr)
             r *= voice.program->tune;
         if (voice.zone != nullptr)
-            r *= voice.zone->zoneTune;
+            r *= ReadLive(voice.zone->zoneTune);
     }
     if (voice.inLoop && voice.HasActiveLoop())
         r *= voice.loops[voice.loopIndex].tune;

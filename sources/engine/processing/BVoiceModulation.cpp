@@ -5,6 +5,7 @@
 // cleared between voices.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/LiveValue.h"
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
@@ -304,7 +305,7 @@ void BEngine::ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice,
     if (length <= 0)
         return;
     const BZone& zone = *voice.zone;
-    int64_t range = zone.sampleStartModRange;
+    int64_t range = ReadLive(zone.sampleStartModRange);
     if (range < 0)
         range = sample.info.readAheadSize != 0 ? 0 : length;
     const double position = double(voice.position) + double(voice.positionFrac);

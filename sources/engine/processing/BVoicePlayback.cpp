@@ -62,7 +62,7 @@ void BVoice::LeaveLoop()
     }
     loopIndex = 8;
     inLoop = false;
-    const bool ready = sample != nullptr && (sample->flags & BSample::kFlagDataResident) != 0;
+    const bool ready = sample != nullptr && sample->IsDataResident();
     if (!ready) {
         retire = true;
         state = kStopped;

@@ -20,14 +20,14 @@ constexpr float kReleaseFadeMs = 10.0f;
 // A voice without a sample has nothing to wait for.
 bool IsVoiceSampleReady(const BVoice& voice)
 {
-    return voice.sample == nullptr || (voice.sample->flags & BSample::kFlagDataResident) != 0;
+    return voice.sample == nullptr || voice.sample->IsDataResident();
 }
 
 } // namespace
 
 void BVoice::StartFadeOut(int32_t delayFrames, float timeMs, bool killAfterFade)
 {
-    if (sample != nullptr && (sample->flags & BSample::kFlagDataResident) == 0) {
+    if (sample != nullptr && !sample->IsDataResident()) {
         // Nothing could be faded: the voice ends with this block.
         killNow = true;
         retire = true;

@@ -5,6 +5,7 @@
 // channels nobody wrote.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/LiveValue.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
@@ -30,7 +31,7 @@ constexpr float kGroupRampCoefficient = 1.0f / 180.0f;
 constexpr float kVoiceRampCoefficient = 1.0f / 1800.0f;
 constexpr int32_t kMaxChannels = BRenderThreadArea::kChannels;
 
-bool IsSampleReady(const BSample& sample) { return (sample.flags & BSample::kFlagDataResident) != 0; }
+bool IsSampleReady(const BSample& sample) { return sample.IsDataResident(); }
 
 bool IsSampleStreamed(const BSample& sample) { return sample.info.readAheadSize != 0; }
 
@@ -245,23 +246,25 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                 ScaleBuffer(area.channels[c], -1.0f, nullptr, N);
     }
 
-    // 16. Group volume.
+    // 16. Group volume. Voices of one group in several lanes store the same
+    // end values at once.
     if (group != nullptr) {
         const float target = group->effectiveMute != 0 ? 0.0f : group->volume;
         const float start = group->rampsPrimed != 0 ? group->volumeAtBlockStart : target;
         if (GainNeedsRamp(target, start)) {
-            group->volumeAtBlockEnd = WriteOnePoleRamp(area.modBuffer, start, target, kGroupRampCoefficient, N);
+            WriteLive(group->volumeAtBlockEnd,
+                      WriteOnePoleRamp(area.modBuffer, start, target, kGroupRampCoefficient, N));
             for (int32_t c = 0; c < S; ++c)
                 MultiplyBuffer(area.channels[c], area.modBuffer, N);
             area.volumeGroups.Add(group);
         } else {
-            group->volumeAtBlockEnd = start;
+            WriteLive(group->volumeAtBlockEnd, start);
             for (int32_t c = 0; c < S; ++c)
                 ScaleBuffer(area.channels[c], target, nullptr, N);
         }
         if (group->rampsPrimed == 0) {
             // First block of the group: its ramps start from where it stands.
-            group->panAtBlockEnd = group->pan;
+            WriteLive(group->panAtBlockEnd, group->pan);
             area.volumeGroups.Add(group);
             area.panGroups.Add(group);
         }
@@ -323,7 +326,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                     area.modBuffer[i] = panMod != nullptr ? area.modBuffer[i] + g : g;
                     g += (panTarget - g) * kVoiceRampCoefficient;
                 }
-                group->panAtBlockEnd = g;
+                WriteLive(group->panAtBlockEnd, g);
                 area.panGroups.Add(group);
                 w = 0.0f;
             }

@@ -5,6 +5,7 @@
 // popped and pushed again between a reader's load and its swap is never taken
 // for the old head.
 
+#include "engine/core/LiveValue.h"
 #include "engine/processing/BVoice.h"
 
 #include <atomic>
@@ -19,7 +20,8 @@ public:
     {
         uint64_t head = head_.load(std::memory_order_relaxed);
         for (;;) {
-            voice->next = Address(head);
+            // A helper woken late may still read the link of a voice it saw.
+            WriteLive(voice->next, Address(head));
             const uint64_t wanted = Pack(voice, Tag(head) + 1);
             if (head_.compare_exchange_weak(head, wanted, std::memory_order_release, std::memory_order_relaxed))
                 return;
@@ -34,7 +36,9 @@ public:
             BVoice* voice = Address(head);
             if (voice == nullptr)
                 return nullptr;
-            const uint64_t wanted = Pack(voice->next, Tag(head) + 1);
+            // A stale link fails the swap below, but is read while the block
+            // may relink the voice.
+            const uint64_t wanted = Pack(ReadLive(voice->next), Tag(head) + 1);
             if (head_.compare_exchange_weak(head, wanted, std::memory_order_acquire, std::memory_order_acquire))
                 return voice;
         }

@@ -3,6 +3,7 @@
 // and the voice limits check. Audio thread only.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/LiveValue.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -29,7 +30,7 @@ constexpr int32_t kMinStartFrames = 4;
 
 bool IsResident(const BSample& sample)
 {
-    return (sample.flags & BSample::kFlagDataResident) != 0;
+    return sample.IsDataResident();
 }
 
 // Source modes whose voices can play a sample backwards.
@@ -92,24 +93,26 @@ bool BEngine::PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program
 
     const int32_t key = voice->key;
     const int32_t velocity = voice->velocity;
-    voice->keyTrackingRatio = group->keyTracking != 0 ? float(std::exp2((key - zone.rootKey) / 12.0)) : 1.0f;
+    // The map editor may change the zone's map and levels meanwhile.
+    voice->keyTrackingRatio =
+        group->keyTracking != 0 ? float(std::exp2((key - ReadLive(zone.rootKey)) / 12.0)) : 1.0f;
 
-    float gain = CrossfadeStep(key - zone.lowKey, zone.fadeLowKey);
-    gain *= CrossfadeStep(zone.highKey - key, zone.fadeHighKey);
-    gain *= CrossfadeStep(velocity - zone.lowVelocity, zone.fadeLowVelo);
-    gain *= CrossfadeStep(zone.highVelocity - velocity, zone.fadeHighVelo);
+    float gain = CrossfadeStep(key - ReadLive(zone.lowKey), ReadLive(zone.fadeLowKey));
+    gain *= CrossfadeStep(ReadLive(zone.highKey) - key, ReadLive(zone.fadeHighKey));
+    gain *= CrossfadeStep(velocity - ReadLive(zone.lowVelocity), ReadLive(zone.fadeLowVelo));
+    gain *= CrossfadeStep(ReadLive(zone.highVelocity) - velocity, ReadLive(zone.fadeHighVelo));
     voice->crossfadeGain = gain;
     voice->velocityGain = voice->volume * gain;
-    voice->volume = gain * zone.zoneVolume * voice->volume;
-    voice->pan = std::clamp(zone.zonePan + voice->pan, -1.0f, 1.0f);
+    voice->volume = gain * ReadLive(zone.zoneVolume) * voice->volume;
+    voice->pan = std::clamp(ReadLive(zone.zonePan) + voice->pan, -1.0f, 1.0f);
 
     voice->direction = group->reverse != 0 && PlaysReverse(sourceMode) ? -1 : 1;
     // Below 4 frames the clamps would invert: such a sample plays from 0.
     const int64_t frames = sample->info.frameCount;
     if (frames >= kMinStartFrames) {
         const int32_t longest = int32_t(std::min<int64_t>(frames - kMinStartFrames, INT32_MAX));
-        voice->endOffset = std::clamp(zone.sampleEnd, -longest, 0);
-        voice->sampleStart = std::clamp(zone.sampleStart, 0, longest);
+        voice->endOffset = std::clamp(ReadLive(zone.sampleEnd), -longest, 0);
+        voice->sampleStart = std::clamp(ReadLive(zone.sampleStart), 0, longest);
     } else {
         voice->endOffset = 0;
         voice->sampleStart = 0;
@@ -180,8 +183,8 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
 
     // The note's values for the group's note sources; the voice copies take
     // them over.
-    const int32_t key = note.data1 >= 0 ? note.data1 : zone.rootKey;
-    const int32_t velocity = note.data2 >= 0 ? note.data2 : zone.highVelocity;
+    const int32_t key = note.data1 >= 0 ? note.data1 : ReadLive(zone.rootKey);
+    const int32_t velocity = note.data2 >= 0 ? note.data2 : ReadLive(zone.highVelocity);
     const int32_t sourceKey = noteOrMinus1 >= 0 ? noteOrMinus1 : key;
     const int32_t sourceVelocity = velocityOrMinus1 >= 0 ? velocityOrMinus1 : velocity;
     for (int32_t slot = BGroup::kInternalModulators; slot < BGroup::kModulatorSlots; ++slot) {
@@ -290,7 +293,7 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
 
     if (!voice->isPreview && voice->sample != nullptr) {
         const float ratio = voice->eventTune * GetSampleRateRatio(*voice->sample) * voice->sample->info.tuneFactor *
-                      GetMasterTuneRatio() * group->tune * program.tune * zone.zoneTune;
+                      GetMasterTuneRatio() * group->tune * program.tune * ReadLive(zone.zoneTune);
         voice->pitchRatio = ratio * voice->keyTrackingRatio;
         voice->pitchFactor = 1.0f;
     }

@@ -120,7 +120,7 @@ void BGrindleRateCoefficients::SetSampleRate(float rate)
 
 bool BZone::IsSampleResident() const
 {
-    return sample != nullptr && (sample->flags & BSample::kFlagDataResident) != 0;
+    return sample != nullptr && sample->IsDataResident();
 }
 
 void BProgramContainer::ResolveOutputReference(const BBank& rack, uint32_t reference)

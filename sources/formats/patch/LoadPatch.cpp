@@ -474,7 +474,8 @@ bool HasUnresolvedEntry(const MissingFileTable& table)
 
 std::vector<BPath>& SamplesNotFound()
 {
-    static std::vector<BPath> samples;
+    // Each loading thread's own, as the table below.
+    thread_local std::vector<BPath> samples;
     return samples;
 }
 
@@ -810,7 +811,9 @@ int32_t RunLegacyRoad(LoadState& state, const BPath& path, LegacyPatchLoader loa
 
 MissingFileTable& GetSharedMissingFileTable()
 {
-    static MissingFileTable table;
+    // Per thread: a batch runs on one thread, and a load on another thread
+    // (an undo beside the user's load) must not clear the map this one walks.
+    thread_local MissingFileTable table;
     return table;
 }
 

@@ -81,9 +81,10 @@ int32_t ReportLoadError(BEngine* engine, int32_t status);
 // Status of the older readers -> result, showing the message of the result.
 int32_t ReportLegacyLoadError(int32_t status);
 
-// The missing-file table shared by the loads of a batch.
+// The missing-file table shared by the loads of a batch, the calling
+// thread's own.
 MissingFileTable& GetSharedMissingFileTable();
-// The sample files the zones of the last load name and that were neither
+// The sample files the zones of the calling thread's last load name and that were neither
 // there nor found for them (nor ignored by the user), each once. Their zones
 // stay, with the stored sample records and no sample data; a quiet load
 // tells of missing samples only here.

@@ -172,9 +172,10 @@ public:
         }
         if (status == kSampleDataNotLoaded)
             return kSampleLoaded;
-        // Voices start only on samples whose data is there.
+        // Voices start only on samples whose data is there; the render thread
+        // may look from now on.
         if (status == kSampleLoaded)
-            item.flags |= BSample::kFlagDataResident;
+            item.MarkDataResident();
         return status;
     }
 

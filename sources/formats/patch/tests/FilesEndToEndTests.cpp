@@ -31,6 +31,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -465,6 +466,30 @@ TEST_F(FilesEndToEndTest, MovedSampleIsReportedAndTheLoadStopsOrGoesOn)
     EXPECT_EQ(quiet->GetZone(3)->purged, 1);
     EXPECT_EQ(quiet->GetZone(0)->GetSample(), loaded->GetZone(0)->GetSample());
     EXPECT_EQ(quiet->GetGroupCount(), 3);
+}
+
+// What a load found missing belongs to its thread: a load on another thread
+// (an undo beside the user's load) starts its own lists and leaves these.
+TEST_F(FilesEndToEndTest, ALoadOnAnotherThreadLeavesThisThreadsSamplesNotFound)
+{
+    BuildInstrument(*engine_, 0, "solo");
+    Finish(*engine_);
+    ASSERT_EQ(Save(*engine_, "solo.qzi", 0, 0), PatchSaver::kSaved);
+    fs::create_directories(folder_.path() / "moved");
+    fs::rename(folder_.path() / "strings" / "soft.wav", folder_.path() / "moved" / "soft.wav");
+    ASSERT_EQ(Load(*engine_, 6 * 128, "solo.qzi"), kLoadOk);
+    ASSERT_EQ(GetSamplesNotFound(), std::vector<BPath>{PathOf("strings/soft.wav")});
+    ASSERT_FALSE(GetSharedMissingFileTable().empty());
+
+    bool otherSawNone = false;
+    std::thread other([&] {
+        EXPECT_NE(Load(*engine_, 7 * 128, "absent.qzi"), kLoadOk);
+        otherSawNone = GetSamplesNotFound().empty() && GetSharedMissingFileTable().empty();
+    });
+    other.join();
+    EXPECT_TRUE(otherSawNone);
+    EXPECT_EQ(GetSamplesNotFound(), std::vector<BPath>{PathOf("strings/soft.wav")});
+    EXPECT_FALSE(GetSharedMissingFileTable().empty());
 }
 
 // Damaged container files give the result and message of their kind of damage
