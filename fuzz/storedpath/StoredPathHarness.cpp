@@ -38,6 +38,19 @@ BPath Marked()
     return path;
 }
 
+// The path as its encoded text holds it: elements without a kind (unknown
+// codes that older readers kept) are not written.
+BPath Encodable(const BPath& path)
+{
+    if (path.GetType() == BPath::kTypeConverter)
+        return path;
+    BPath kept;
+    for (int32_t i = 0; i < path.GetElementCount(); ++i)
+        if (path.GetElement(i)->HasToken())
+            kept.AddElement(*path.GetElement(i));
+    return kept;
+}
+
 void StreamForm(const std::vector<uint8_t>& bytes)
 {
     BPath path;
@@ -49,10 +62,8 @@ void StreamForm(const std::vector<uint8_t>& bytes)
     fuzz::Require(again.IsEqual(path, false), "the stream form reads back as the same path");
     fuzz::Require(StreamBytes(again) == first, "write-read-write gives the same bytes");
     // Any path a file can hold has an encoded text that reads back as it.
-    if (!fuzz::Checked("encoded-path-round-trip"))
-        return;
     BPath decoded;
-    fuzz::Require(decoded.SetFromPersistentText(path.GetPersistentText()) && decoded.IsEqual(path, false),
+    fuzz::Require(decoded.SetFromPersistentText(path.GetPersistentText()) && decoded.IsEqual(Encodable(path), false),
                   "a path's encoded text reads back as the same path");
 }
 
@@ -66,9 +77,7 @@ void EncodedText(const std::string& text)
     const BPoolString first = path.GetPersistentText();
     BPath again;
     fuzz::Require(again.SetFromPersistentText(first), "a written encoded text reads");
-    if (!fuzz::Checked("encoded-path-round-trip"))
-        return;
-    fuzz::Require(again.IsEqual(path, false), "the encoded text reads back as the same path");
+    fuzz::Require(again.IsEqual(Encodable(path), false), "the encoded text reads back as the same path");
     fuzz::Require(std::string(again.GetPersistentText().c_str()) == first.c_str(),
                   "write-read-write gives the same text");
 }
@@ -187,6 +196,13 @@ std::vector<BPath> SeedPaths()
     coded.AddElement("", kPathLibraryUnnumbered);
     coded.AddElement("z.aif", kPathFile);
     paths.push_back(coded);
+    // A wide library number before a parent step reads back only from the
+    // text that gives every field one width.
+    BPath wide;
+    wide.AddElement("", kPathLibraryCoded, 0xABBB);
+    wide.AddElement("..", kPathParent);
+    wide.AddElement("1004.wav", kPathFile);
+    paths.push_back(wide);
     return paths;
 }
 
