@@ -248,16 +248,18 @@ int32_t storedStyle(std::string_view text, int32_t style)
     return style;
 }
 
-// The stored reader takes a text beginning with ":::" for a monolith path and
-// a native text with a backslash for one written on Windows; a relative text
-// that would be taken so is marked as relative.
-void markStoredRelativeText(std::string& text, const BPath& path, int32_t style)
+// The stored reader takes a text beginning with ":::" for a monolith path, a
+// native text with a backslash for one written on Windows and a second
+// character ':' for a drive, all in the ANSI code page; a relative text that
+// would be taken so is marked as relative.
+void markStoredRelativeText(std::string& ansi, const BPath& path, int32_t style)
 {
     const std::string_view marker = relativeMarker(style);
-    if (!isRelative(path) || marker.empty() || text.starts_with(marker))
+    if (!isRelative(path) || marker.empty() || ansi.starts_with(marker))
         return;
-    if (text.starts_with(":::") || storedStyle(text, style) != style)
-        text.insert(0, marker);
+    const bool drive = ansi.size() >= 2 && ansi[1] == ':';
+    if (drive || ansi.starts_with(":::") || storedStyle(ansi, style) != style)
+        ansi.insert(0, marker);
 }
 
 // Placeholder names at the start of a stored text become their kinds.
@@ -333,31 +335,24 @@ bool BPath::SetFromStoredString(const BPoolString& stored, int32_t style)
 
 std::string BPath::ToStoredString(int32_t style) const
 {
-    std::string out;
-    std::string ansi;
-    if (GetType() == kTypeMonolith) {
-        BPath file;
-        BPath inner;
-        SplitContainerPath(file, inner);
-        std::string fileText;
-        file.Format(fileText, style);
-        markStoredRelativeText(fileText, file, style);
-        AssignAnsiFromUtf8(ansi, fileText);
-        if (ansi.size() > 999)
-            return {};
-        out = ":::m";
-        std::string digits = std::to_string(ansi.size());
-        out += std::string(3 - digits.size(), '0') + digits + ansi;
-        std::string innerText;
-        inner.Format(innerText, style);
-        markStoredRelativeText(innerText, inner, style);
-        AssignAnsiFromUtf8(ansi, innerText);
-        return out + ansi;
-    }
-    Format(out, style);
-    markStoredRelativeText(out, *this, style);
-    AssignAnsiFromUtf8(ansi, out);
-    return ansi;
+    const auto storedText = [style](const BPath& path) {
+        std::string text;
+        path.Format(text, style);
+        std::string ansi;
+        AssignAnsiFromUtf8(ansi, text);
+        markStoredRelativeText(ansi, path, style);
+        return ansi;
+    };
+    if (GetType() != kTypeMonolith)
+        return storedText(*this);
+    BPath file;
+    BPath inner;
+    SplitContainerPath(file, inner);
+    const std::string fileText = storedText(file);
+    if (fileText.size() > 999)
+        return {};
+    const std::string digits = std::to_string(fileText.size());
+    return ":::m" + std::string(3 - digits.size(), '0') + digits + fileText + storedText(inner);
 }
 
 void BPath::Format(std::string& out, int32_t style, bool reverse) const

@@ -632,6 +632,8 @@ TEST(BPathText, RelativeTextsReadBackAsTheirPath)
         {make({{"m:", kPathFolder}, {"u", kPathFile}}), BPath::kStyleSlash, true, "./m:/u"},
         {make({{"m:", kPathFolder}, {"u", kPathFile}}), BPath::kStyleNative, false, "./m:/u"},
         {make({{"m:", kPathFolder}, {"u", kPathFile}}), BPath::kStyleWindows, true, ".\\m:\\u"},
+        // A drive in the ANSI code page, though not in UTF-8.
+        {make({{"\xC3\xBF:", kPathFolder}, {"u", kPathFile}}), BPath::kStyleWindows, true, ".\\\xFF:\\u"},
         {make({{"", kPathFolder}, {"x", kPathFile}}), BPath::kStyleNative, true, ".//x"},
         {make({{"", kPathFolder}, {"x", kPathFile}}), BPath::kStyleSlash, true, "/x"},
         {make({{"", kPathFolder}, {"", kPathFolder}, {"x", kPathFile}}), BPath::kStyleWindows, false, ".\\\\\\x"},
