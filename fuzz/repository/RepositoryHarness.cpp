@@ -73,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         read = Read(repository, data, size);
     }
     if (!read) {
-        if (fuzz::Checked("repository-failed-load-keeps-tree"))
-            fuzz::Require(Bytes(repository) == before, "a failed read leaves the tree as it was");
+        fuzz::Require(Bytes(repository) == before, "a failed read leaves the tree as it was");
         return 0;
     }
     const std::vector<uint8_t> first = Bytes(repository);

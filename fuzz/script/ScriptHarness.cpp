@@ -6,6 +6,7 @@
 
 #include "engine/events/BEngineEvent.h"
 #include "engine/memory/BPoolMem.h"
+#include "engine/memory/BPoolString.h"
 #include "script/BScriptParser.h"
 #include "script/MIDIScanner.h"
 #include "script/ScriptHost.h"
@@ -14,13 +15,13 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 namespace {
 
-// The executor has no instruction budget yet: scripts that can loop are
-// compiled only, and texts stay short enough that a run ends quickly.
-constexpr size_t kMaxRunLength = 2048;
+// The largest single request a declaration makes of the script pool: an
+// array at the cell limit, in a chunk of its own.
+constexpr uint64_t kLargestDeclaration =
+    uint64_t(BScriptParser::kMaxArrayCells) * std::max(sizeof(double), sizeof(BPoolString)) + BPoolMem::kDefaultChunkSize;
 
 class WaitPoolHost : public ScriptHost {
 public:
@@ -38,13 +39,6 @@ private:
 };
 
 constexpr const char* kKnownGood = "on init\ndeclare $kept := 5\nend on\non note\n$kept := $kept + 1\nend on\n";
-
-bool MayLoop(const std::string& text)
-{
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lowered.find("while") != std::string::npos;
-}
 
 } // namespace
 
@@ -72,6 +66,8 @@ std::vector<fuzz::Seed> fuzz::Seeds()
     seeds.push_back({"values", BytesOf("on init\ndeclare %a[4] := (1, 2, 3, 4)\ndeclare @s\ndeclare ~r := 1.5\n"
                                        "@s := \"x\" & %a[2]\nmessage(@s & real_to_int(~r))\nend on\n"
                                        "on note\nif ($EVENT_NOTE > 60)\nwait(1000)\nend if\nend on\n")});
+    seeds.push_back({"loops", BytesOf("on init\ndeclare $i\ndeclare @t\nwhile ($i < 100)\ninc($i)\n@t := @t & $i\n"
+                                      "end while\nend on\non note\nwhile (1 = 1)\ninc($i)\nend while\nend on\n")});
     return seeds;
 }
 
@@ -85,11 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     script.SetOwner(0, 3);
     script.SetScriptPool(&pool);
     script.ResetUIControls();
-    // Declared arrays take what their sizes ask, up to the language's limits;
-    // string arrays asked for more while that was being mended.
-    std::optional<fuzz::AllocationBound> bound;
-    if (fuzz::Checked("script-allocation"))
-        bound.emplace(size, 1024, 32 << 20);
+    // Declared arrays take what their sizes ask, up to the language's limits.
+    fuzz::AllocationBound bound(size, 1024, kLargestDeclaration);
     const int result = script.Compile(text.c_str(), false, true);
     if (result != 0) {
         // -1: an empty text, which has nothing to report.
@@ -98,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::Require(script.Compile(kKnownGood, false, true) == 0, "a failed compile leaves the slot usable");
         return 0;
     }
-    if (size > kMaxRunLength || MayLoop(text))
-        return 0;
+    // Loops run: the work budget ends a callback that does not.
     BEngineEvent init;
     script.RunCallback(BScriptParser::kInitCallback, &init);
     BEngineEvent note;

@@ -93,6 +93,40 @@ bool isLetter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// What a relative text begins with where it has to be told from another.
+std::string_view relativeMarker(int32_t style)
+{
+    switch (style) {
+    case BPath::kStyleNative:
+    case BPath::kStyleSlash: return "./";
+    case BPath::kStyleWindows: return ".\\";
+    case BPath::kStyleColon: return ":";
+    default: return {};
+    }
+}
+
+bool isRelative(const BPath& path)
+{
+    return path.GetElementCount() > 0 && path.GetElement(0)->GetKind() != kPathRoot;
+}
+
+// A relative text goes without its marker unless it would read as another
+// path: in the colon style a text without a leading colon begins with a
+// volume; elsewhere a first name like "m:" reads as a drive, and an empty one
+// as the root or a network path (the slash style reads it back as it is).
+bool needsRelativeMarker(const BPath& path, int32_t style)
+{
+    if (!isRelative(path))
+        return false;
+    if (style == BPath::kStyleColon)
+        return true;
+    const BPathElement& first = *path.GetElement(0);
+    if (first.GetKind() != kPathFolder && first.GetKind() != kPathFile)
+        return false;
+    const std::string& name = first.GetName();
+    return (name.empty() && style != BPath::kStyleSlash) || (name.size() >= 2 && name[1] == ':');
+}
+
 } // namespace
 
 void BPath::ParseText(const std::string& text, int32_t style)
@@ -214,6 +248,20 @@ int32_t storedStyle(std::string_view text, int32_t style)
     return style;
 }
 
+// The stored reader takes a text beginning with ":::" for a monolith path, a
+// native text with a backslash for one written on Windows and a second
+// character ':' for a drive, all in the ANSI code page; a relative text that
+// would be taken so is marked as relative.
+void markStoredRelativeText(std::string& ansi, const BPath& path, int32_t style)
+{
+    const std::string_view marker = relativeMarker(style);
+    if (!isRelative(path) || marker.empty() || ansi.starts_with(marker))
+        return;
+    const bool drive = ansi.size() >= 2 && ansi[1] == ':';
+    if (drive || ansi.starts_with(":::") || storedStyle(ansi, style) != style)
+        ansi.insert(0, marker);
+}
+
 // Placeholder names at the start of a stored text become their kinds.
 void resolvePlaceholderNames(BPath& path)
 {
@@ -287,28 +335,24 @@ bool BPath::SetFromStoredString(const BPoolString& stored, int32_t style)
 
 std::string BPath::ToStoredString(int32_t style) const
 {
-    std::string out;
-    std::string ansi;
-    if (GetType() == kTypeMonolith) {
-        BPath file;
-        BPath inner;
-        SplitContainerPath(file, inner);
-        std::string fileText;
-        file.Format(fileText, style);
-        AssignAnsiFromUtf8(ansi, fileText);
-        if (ansi.size() > 999)
-            return {};
-        out = ":::m";
-        std::string digits = std::to_string(ansi.size());
-        out += std::string(3 - digits.size(), '0') + digits + ansi;
-        std::string innerText;
-        inner.Format(innerText, style);
-        AssignAnsiFromUtf8(ansi, innerText);
-        return out + ansi;
-    }
-    Format(out, style);
-    AssignAnsiFromUtf8(ansi, out);
-    return ansi;
+    const auto storedText = [style](const BPath& path) {
+        std::string text;
+        path.Format(text, style);
+        std::string ansi;
+        AssignAnsiFromUtf8(ansi, text);
+        markStoredRelativeText(ansi, path, style);
+        return ansi;
+    };
+    if (GetType() != kTypeMonolith)
+        return storedText(*this);
+    BPath file;
+    BPath inner;
+    SplitContainerPath(file, inner);
+    const std::string fileText = storedText(file);
+    if (fileText.size() > 999)
+        return {};
+    const std::string digits = std::to_string(fileText.size());
+    return ":::m" + std::string(3 - digits.size(), '0') + digits + fileText + storedText(inner);
 }
 
 void BPath::Format(std::string& out, int32_t style, bool reverse) const
@@ -324,6 +368,8 @@ void BPath::Format(std::string& out, int32_t style, bool reverse) const
         for (size_t i = elements_.size(); i-- > 0;)
             formatElement(out, elements_[i], style);
     } else {
+        if (needsRelativeMarker(*this, style))
+            out += relativeMarker(style);
         for (const BPathElement& element : elements_)
             formatElement(out, element, style);
     }

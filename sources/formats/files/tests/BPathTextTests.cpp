@@ -610,6 +610,52 @@ TEST(BPathText, StoredStrings)
     }
 }
 
+TEST(BPathText, RelativeTextsReadBackAsTheirPath)
+{
+    // A relative text carries its marker where it would otherwise read as a
+    // volume, a drive, a root, a monolith path or a text written on Windows;
+    // other relative texts stay as earlier builds wrote them.
+    struct Case {
+        BPath path;
+        int32_t style;
+        bool stored;
+        const char* text;
+    };
+    const BPath monolithItem = make({{"", kPathRoot}, {"lib.qzx", kPathMonolith}, {"\\x", kPathFile}});
+    const Case cases[] = {
+        {make({{"Samples", kPathFolder}, {"a.wav", kPathFile}}), BPath::kStyleNative, true, "Samples/a.wav"},
+        {make({{"Samples", kPathFolder}, {"a.wav", kPathFile}}), BPath::kStyleWindows, false, "Samples\\a.wav"},
+        {make({{"ab", kPathFile}}), BPath::kStyleColon, true, ":ab"},
+        {make({{"Samples", kPathFolder}, {"", kPathParent}, {"a.aif", kPathFile}}), BPath::kStyleColon, false,
+         ":Samples::a.aif"},
+        {make({{"", kPathParent}, {"x", kPathFile}}), BPath::kStyleColon, false, "::x"},
+        {make({{"m:", kPathFolder}, {"u", kPathFile}}), BPath::kStyleSlash, true, "./m:/u"},
+        {make({{"m:", kPathFolder}, {"u", kPathFile}}), BPath::kStyleNative, false, "./m:/u"},
+        {make({{"m:", kPathFolder}, {"u", kPathFile}}), BPath::kStyleWindows, true, ".\\m:\\u"},
+        // A drive in the ANSI code page, though not in UTF-8.
+        {make({{"\xC3\xBF:", kPathFolder}, {"u", kPathFile}}), BPath::kStyleWindows, true, ".\\\xFF:\\u"},
+        {make({{"", kPathFolder}, {"x", kPathFile}}), BPath::kStyleNative, true, ".//x"},
+        {make({{"", kPathFolder}, {"x", kPathFile}}), BPath::kStyleSlash, true, "/x"},
+        {make({{"", kPathFolder}, {"", kPathFolder}, {"x", kPathFile}}), BPath::kStyleWindows, false, ".\\\\\\x"},
+        {make({{":::", kPathFile}}), BPath::kStyleNative, true, "./:::"},
+        {make({{":::m0:00", kPathFolder}, {"a", kPathFile}}), BPath::kStyleWindows, true, ".\\:::m0:00\\a"},
+        {make({{"\\", kPathFile}}), BPath::kStyleNative, true, "./\\"},
+        {make({{"\\a", kPathFolder}, {"b", kPathFile}}), BPath::kStyleNative, true, "./\\a/b"},
+        {make({{"\\a", kPathFolder}, {"b", kPathFile}}), BPath::kStyleNative, false, "\\a/b"},
+        {monolithItem, BPath::kStyleNative, true, ":::m008/lib.qzx./\\x"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.stored ? c.path.ToStoredString(c.style) : c.path.ToString(c.style);
+        EXPECT_EQ(text, c.text) << describe(c.path);
+        BPath read;
+        if (c.stored)
+            ASSERT_TRUE(read.SetFromStoredString(BPoolString(text.c_str()), c.style)) << text;
+        else
+            read.SetFromString(text, c.style);
+        EXPECT_TRUE(read.IsEqual(c.path, false)) << text << " -> " << describe(read);
+    }
+}
+
 TEST(BPathStructure, RelativeAndAbsolute)
 {
     BPath file;
