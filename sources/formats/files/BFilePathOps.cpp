@@ -92,7 +92,15 @@ bool IsMonolithPatchFile(const BPath& path)
     BFile file;
     if (file.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != kFileOK) return false;
     uint8_t header[BinPatchHeader::kSizeForm2];
-    if (file.Read(header, sizeof(header)) != sizeof(header)) return false;
+    const uint64_t got = file.Read(header, sizeof(header));
+    return IsMonolithPatchBytes(header, static_cast<size_t>(got));
+}
+
+bool IsMonolithPatchBytes(const uint8_t* bytes, size_t length)
+{
+    if (bytes == nullptr || length < BinPatchHeader::kSizeForm2) return false;
+    uint8_t header[BinPatchHeader::kSizeForm2];
+    std::memcpy(header, bytes, sizeof(header));
     uint32_t mark;
     std::memcpy(&mark, header + BinPatchHeader::kOffsetMonolithMark, sizeof(mark));
     if (mark == 1) return true;

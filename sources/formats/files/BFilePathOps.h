@@ -1,6 +1,7 @@
 #pragma once
 // File-level helpers on paths that open the file through the file classes.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
@@ -32,6 +33,8 @@ int64_t GetFileSizeOfPath(const BPath& path, bool second);
 // The file's first 170 bytes are a patch header whose monolith mark is 1, in
 // either byte order.
 bool IsMonolithPatchFile(const BPath& path);
+// The same test on a file's first bytes already read; false for fewer than 170.
+bool IsMonolithPatchBytes(const uint8_t* bytes, size_t length);
 // The file opens and its patch header has the 36-byte form.
 bool HasPatchHeaderVersion1(const BPath& path);
 // 36, 170 or 222 by the file's header form; 0 when it cannot be opened or has

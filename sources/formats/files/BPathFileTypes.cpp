@@ -1,5 +1,6 @@
 #include "formats/files/BPathFileTypes.h"
 
+#include "gp/FileContainerFormat.h"
 #include "gp/FileContainerStorage.h"
 #include "gp/FilePath.h"
 
@@ -97,6 +98,12 @@ bool IsFileContainer(const BPath& path)
     if (!path.IsFile() || !path.ToFileSystemPath(text))
         return false;
     return OV::GP::isFileContainer(OV::GP::FilePath(text.string()));
+}
+
+bool IsFileContainerBytes(const uint8_t* bytes, size_t length)
+{
+    namespace Fmt = OV::GP::FileContainerFormat;
+    return bytes != nullptr && length >= Fmt::kMetadataBlockSize && Fmt::hasMetadataMarker(bytes, Fmt::kMetadataBlockSize);
 }
 
 bool IsConverterExtension(const std::string& upperExtension)

@@ -5,6 +5,8 @@
 
 #include "formats/files/BPath.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct TConvertDescriptor;
@@ -26,6 +28,9 @@ bool IsLibraryContainerFile(const BPath& path, bool alsoPatches);
 bool IsDrumKitFile(const BPath& path, bool alsoCells, bool plainKit);
 // The file opens as a file container of the general-purpose library.
 bool IsFileContainer(const BPath& path);
+// The same test on a file's first bytes already read: they begin with a
+// container's metadata block.
+bool IsFileContainerBytes(const uint8_t* bytes, size_t length);
 
 // True when the upper-case extension is one the format converter reads.
 bool IsConverterExtension(const std::string& upperExtension);

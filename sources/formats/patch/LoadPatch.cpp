@@ -9,14 +9,12 @@
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
-#include "formats/files/BFilePathOps.h"
-#include "formats/files/BMonolith.h"
-#include "formats/files/BPathFileTypes.h"
+#include "formats/files/BFileMem.h"
 #include "formats/files/BinPatchData.h"
-#include "formats/files/MonolithIndex.h"
 #include "formats/patch/BGroupCompleteSer.h"
 #include "formats/patch/ForeignFormatLoad.h"
 #include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/LoadSource.h"
 #include "formats/patch/SamplePoolLoader.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/ContainerPatchData.h"
@@ -46,10 +44,10 @@ constexpr const char* kMsgIncompatible = "This patch is not compatible with your
 constexpr const char* kMsgMergeNoSpace = "not enough free space in the multi to load all merged instruments";
 
 // Kinds of the native roads.
-constexpr int32_t kKindMulti = 1;
-constexpr int32_t kKindBank = 2;
-constexpr int32_t kKindInstrument = 3;
-constexpr int32_t kKindGroup = 5;
+constexpr int32_t kKindMulti = kLoadKindMulti;
+constexpr int32_t kKindBank = kLoadKindBank;
+constexpr int32_t kKindInstrument = kLoadKindInstrument;
+constexpr int32_t kKindGroup = kLoadKindGroup;
 
 constexpr int32_t kSlots = BBank::kSlotCount;
 constexpr int32_t kPerSlot = BBank::kProgramsPerSlot;
@@ -130,21 +128,6 @@ LegacyPatchLoader g_secondGenerationLoader = DefaultSecondGenerationLoader;
 void ShowMessage(const char* text, int32_t icon)
 {
     OV::GP::showMessageBox(text, std::strlen(text), OV::GP::kButtonsOK, OV::GP::kNoDefaultButton, icon, nullptr);
-}
-
-bool IsOneOf(const std::string& value, std::initializer_list<const char*> list)
-{
-    return std::any_of(list.begin(), list.end(), [&value](const char* item) { return value == item; });
-}
-
-bool IsNativeExtension(const std::string& ext)
-{
-    return IsOneOf(ext, {"QZI", "QZM", "QZB", "QZG"});
-}
-
-bool IsLegacyExtension(const std::string& ext)
-{
-    return IsOneOf(ext, {"KIT", "KT2", "KT3", "QJKT", "CEL", "CL3", "QJCL"});
 }
 
 // The load's lock: the slot (or, for a multi, every slot and the whole
@@ -328,22 +311,14 @@ private:
     std::array<std::unique_ptr<HeldContainer>, kSlots> containers_;
 };
 
-// The container reader for a container that is not a plain file (a patch
-// inside a monolith or file container): its bytes are read through the file
-// layer and the repository is read from memory.
+// The container reader over bytes already read (the classified content, or a
+// monolith item or container part read through the file layer); the repository
+// is read from memory.
 class ContainerBytesPatchData : public SER::Ts43BinPatchData {
 public:
-    ContainerBytesPatchData(const BPath& path, OV::SOUND::SoundInfo& soundInfo)
+    ContainerBytesPatchData(const std::vector<uint8_t>& bytes, OV::SOUND::SoundInfo& soundInfo)
     {
         status_ = SER::kPatchUnreadable;
-        BFile file;
-        uint64_t size = 0;
-        if (file.Open(path, false, false, BFileBase::kAnyType, &size, nullptr) != 0 ||
-            size > OV::SOUND::Repository::kInMemoryLimit)
-            return;
-        std::vector<uint8_t> bytes(static_cast<size_t>(size));
-        if (file.Read(bytes.data(), size) != size)
-            return;
         OV::GP::MemoryStream stream;
         if (!stream.openConstBuffer(bytes.data(), bytes.size()))
             return;
@@ -367,6 +342,40 @@ private:
     std::array<uint8_t, 16> identifier_{};
     bool hasIdentifier_ = false;
 };
+
+// The older generation over the classified bytes: header and compressed body.
+class PlainBytesPatchData : public SER::BinPatchData {
+public:
+    explicit PlainBytesPatchData(const std::vector<uint8_t>& bytes)
+    {
+        BFileMem file;
+        if (bytes.size() > UINT32_MAX || file.OpenMemory(bytes.data(), uint32_t(bytes.size()), false) != kFileOK) {
+            status_ = SER::kPatchUnreadable;
+            return;
+        }
+        status_ = SER::ReadPatchBody(file, header_, stream_);
+    }
+    bool IsOpen() const override { return status_ == SER::kPatchReadable; }
+    OV::GP::Stream* GetStream() override { return IsOpen() ? &stream_ : nullptr; }
+
+private:
+    OV::GP::MemoryStream stream_;
+};
+
+// The item of a monolith or container as a whole, through the file layer;
+// empty when it does not open or is larger than a reader holds in memory.
+std::vector<uint8_t> ReadItemBytes(const BPath& path)
+{
+    BFile file;
+    uint64_t size = 0;
+    if (file.Open(path, false, false, BFileBase::kAnyType, &size, nullptr) != 0 ||
+        size > OV::SOUND::Repository::kInMemoryLimit)
+        return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (file.Read(bytes.data(), size) != size)
+        return {};
+    return bytes;
+}
 
 bool StreamOk(OV::GP::Stream& stream)
 {
@@ -545,29 +554,47 @@ int32_t ReadGroupFile(BEngine* engine, OV::GP::Stream& stream, BProgram& target,
     return 0;
 }
 
-// The current-format read from an opened reader; `path` is where the patch
-// came from (empty for a host's state). Returns the reader status (0 loaded).
+// The current-format read from an opened reader; `sampleRoot` is the folder
+// the patch's sample paths resolve against (empty for a host's state).
+// Returns the reader status (0 loaded).
 int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SOUND::SoundInfo& soundInfo,
-                       const BPath& path);
+                       const BPath& sampleRoot);
+
+// The reader over what was classified. Content too large to be held is read
+// from the file, and only while it is still the file classified.
+std::unique_ptr<SER::BinPatchData> CreateSourceReader(BEngine* engine, const LoadSource& source,
+                                                      OV::SOUND::SoundInfo& soundInfo)
+{
+    if (!source.contentComplete) {
+        if (!IsLoadSourceUnchanged(source))
+            return nullptr;
+        return CreateBinPatchReader(source.versionClass, engine, source.readPath, soundInfo);
+    }
+    if (source.versionClass == 3)
+        return std::make_unique<PlainBytesPatchData>(source.content);
+    if (source.versionClass == 4)
+        return std::make_unique<ContainerBytesPatchData>(source.content, soundInfo);
+    return nullptr;
+}
 
 // The current-format read. Returns the reader status (0 loaded).
-int32_t ReadCurrentFormat(LoadState& state, const BPath& path, int32_t versionClass)
+int32_t ReadCurrentFormat(LoadState& state, const LoadSource& source)
 {
     OV::SOUND::SoundInfo soundInfo;
-    std::unique_ptr<SER::BinPatchData> reader = CreateBinPatchReader(versionClass, state.engine, path, soundInfo);
+    std::unique_ptr<SER::BinPatchData> reader = CreateSourceReader(state.engine, source, soundInfo);
     if (reader == nullptr)
         return 2;
     if (!reader->IsOpen()) {
         // The first bytes said sound container: one that cannot be read is damaged.
-        if (versionClass == 4 && reader->GetStatus() == SER::kPatchUnreadable)
+        if (source.versionClass == 4 && reader->GetStatus() == SER::kPatchUnreadable)
             return SER::kPatchInconsistent;
         return reader->GetStatus();
     }
-    return ReadFromReader(state, reader.get(), soundInfo, path);
+    return ReadFromReader(state, reader.get(), soundInfo, source.sampleRoot);
 }
 
 int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SOUND::SoundInfo& soundInfo,
-                       const BPath& path)
+                       const BPath& sampleRoot)
 {
     SamplesNotFound().clear();
     OV::GP::Stream* stream = reader->GetStream();
@@ -582,19 +609,8 @@ int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SO
     const uint32_t flags = header.GetU32(BinPatchHeader::kOffsetFlags);
     const int32_t libraryCode =
         (flags & BinPatchHeader::kFlagProductCode) != 0 ? header.GetU16(BinPatchHeader::kOffsetLibraryCode) : 0;
-    // Inside a monolith the samples lie beside the patch, in the monolith's root.
-    BPath folder = path.GetFolder();
-    if (path.GetType() == BPath::kTypeMonolith) {
-        BPath root;
-        if (root.MakeMonolithPath(path.GetContainerFilePath(), BPath()))
-            folder = root;
-    } else if (path.GetType() == BPath::kTypeContainer) {
-        BPath root;
-        if (root.MakeContainerPath(path.GetContainerFilePath(), BPath()))
-            folder = root;
-    }
     std::unique_ptr<PatchStreamContext> context =
-        PatchStreamContext::ForReading(state.engine, folder, GetHeaderLibraryId(header), libraryCode,
+        PatchStreamContext::ForReading(state.engine, sampleRoot, GetHeaderLibraryId(header), libraryCode,
                                        header.GetU32(BinPatchHeader::kOffsetAppVersion));
     context->readerOption = state.readerOption ? 1 : 0;
     if (state.kind == kKindMulti)
@@ -662,8 +678,6 @@ int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SO
             // A host's state has no path: the instrument keeps the one it stored.
             if (state.callerPath != nullptr)
                 fresh->filePath = *state.callerPath;
-            else if (!path.IsEmpty())
-                fresh->filePath = path;
             fresh->GetSoundInfo() = soundInfo;
             if (const auto* pages = static_cast<const OV::SOUND::ControllerAssignmentList*>(reader->GetControllerPages()))
                 fresh->controllerPages = *pages;
@@ -759,10 +773,14 @@ int32_t RunHeldLegacyRead(LoadState& state, const BPath& path, LegacyPatchLoader
     return status;
 }
 
-int32_t RunLegacyRoad(LoadState& state, const BPath& path, LegacyPatchLoader loader, bool kit, bool& preScanFailed)
+// The older readers open the file by its path: only while it is still the one
+// classified, else they could parse what was never judged.
+int32_t RunLegacyRoad(LoadState& state, const LoadSource& source, LegacyPatchLoader loader, bool kit,
+                      bool& preScanFailed)
 {
-    if (loader == nullptr)
+    if (loader == nullptr || !IsLoadSourceUnchanged(source))
         return 2;
+    const BPath& path = source.readPath;
     LegacyLoadRequest request;
     request.kind = state.kind;
     request.slotIndex = state.kind == kKindBank && state.slotIndex >= 0 ? state.slotIndex / kPerSlot : state.slotIndex;
@@ -873,25 +891,7 @@ int32_t GetInstrumentFileVersion(const BPath& path)
         return 0;
     uint8_t bytes[BinPatchHeader::kSize] = {};
     const uint64_t got = file.Read(bytes, std::min<uint64_t>(sizeof bytes, size));
-    file.Close();
-    {
-        OV::GP::MemoryStream stream;
-        if (got > 0 && stream.openConstBuffer(bytes, got)) {
-            stream.setByteOrder(OV::GP::Stream::kNativeOrder);
-            if (OV::SOUND::isItemStream(stream))
-                return 4;
-        }
-    }
-    const int32_t form = PatchHeaderFormOfBytes(bytes, static_cast<size_t>(got));
-    if (form == 0)
-        return 0;
-    uint16_t version = 0;
-    std::memcpy(&version, bytes + BinPatchHeader::kOffsetHeaderVersion, sizeof version);
-    if (BinPatchHeader::NeedsByteSwap(bytes) != 0)
-        version = static_cast<uint16_t>((version >> 8) | (version << 8));
-    if (version >= 0x110)
-        return 3;
-    return version >= 0x100 ? 2 : 1;
+    return InstrumentFileVersionOfBytes(bytes, static_cast<size_t>(got));
 }
 
 std::unique_ptr<SER::BinPatchData> CreateBinPatchReader(int32_t versionClass, BEngine* engine, const BPath& path,
@@ -902,7 +902,7 @@ std::unique_ptr<SER::BinPatchData> CreateBinPatchReader(int32_t versionClass, BE
     if (versionClass == 4) {
         if (path.GetType() == BPath::kTypePlain)
             return std::make_unique<SER::Ts43ContainerPatchData>(engine, path, &soundInfo);
-        return std::make_unique<ContainerBytesPatchData>(path, soundInfo);
+        return std::make_unique<ContainerBytesPatchData>(ReadItemBytes(path), soundInfo);
     }
     return nullptr;
 }
@@ -925,6 +925,17 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
 {
     if (engine == nullptr || engine->GetRack() == nullptr)
         return kLoadFailed;
+    return LoadPatchFromSource(engine, slotIndex, groupIndex, ClassifyLoadSource(path), quiet, readerOption,
+                               adoptFileNames, batch, merge, searchFolder);
+}
+
+int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const LoadSource& source,
+                            bool quiet, bool readerOption, bool adoptFileNames, bool batch, bool merge,
+                            const BPath* searchFolder)
+{
+    if (engine == nullptr || engine->GetRack() == nullptr)
+        return kLoadFailed;
+    const BPath& path = source.askedPath;
     BLoadSaveActivity::Scope busy;
     InstallSamplePoolLoader();
     BBank* rack = engine->GetRack();
@@ -945,13 +956,10 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
     state.searchFolder = searchFolder;
     state.callerPath = &path;
 
-    const int32_t pathType = path.GetType();
-    const bool fileLike = pathType == BPath::kTypePlain || pathType == BPath::kTypeMonolith;
-    const std::string ext = fileLike ? path.GetExtensionUpper() : std::string();
-    const bool isMulti = ext == "QZM";
-    const bool isBank = ext == "QZB";
-    const bool isGroup = IsOneOf(ext, {"QZG", "CEL", "CL3", "QJCL"});
-    const bool isKit = fileLike && (ext == "KIT" || (pathType == BPath::kTypePlain && HasPatchHeaderVersion1(path)));
+    const std::string& ext = source.extension;
+    const bool isMulti = source.kind == kKindMulti;
+    const bool isBank = source.kind == kKindBank;
+    const bool isGroup = source.kind == kKindGroup;
     if (!isGroup)
         groupIndex = -1;
     else if (groupIndex < 0)
@@ -961,14 +969,14 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
     // The target slot is the load's from the choice of its channel on; a
     // multi guards every slot below.
     std::optional<BEngine::SlotGuard> target;
-    if (!(fileLike && isMulti) && slotIndex >= 0)
+    if (!isMulti && slotIndex >= 0)
         target.emplace(*engine, slotIndex / kPerSlot);
     LoadTargetLock lock(engine);
     int32_t midiChannel = -1;
-    if (fileLike && isMulti) {
+    if (isMulti) {
         lock.LockAll();
         state.slotIndex = slotIndex = -1;
-    } else if (fileLike && isGroup) {
+    } else if (isGroup) {
         if (slotIndex < 0)
             return kLoadFailed;
         lock.LockContainer(slotIndex / kPerSlot);
@@ -999,7 +1007,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
     const int32_t selectedBefore = rack->index;
 
     // Foreign paths go through the converter; their slot is never emptied here.
-    if (pathType == BPath::kTypeConverter) {
+    if (source.road == LoadRoad::kForeign) {
         lock.Release();
         const int32_t result = LoadForeignPatch(engine, path, slotIndex);
         if (result == kLoadOk) {
@@ -1009,54 +1017,39 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
         }
         return result;
     }
-    if (!fileLike)
+    if (source.road == LoadRoad::kNotLoadable)
         return kLoadNotLoadable;
-    if (!IsNativeExtension(ext) && !IsLegacyExtension(ext)) {
+    if (source.road == LoadRoad::kWrongType) {
         // Nothing was touched: the slot keeps what it holds.
         ShowMessage(kMsgFileType, OV::GP::kIconError);
         return kLoadWrongType;
     }
 
-    state.kind = isMulti ? kKindMulti : isBank ? kKindBank : isGroup ? kKindGroup : kKindInstrument;
+    state.kind = source.kind;
     int32_t result = kLoadFailed;
     bool preScanFailed = false;
-    bool legacyRoad = false;
-    if (isKit) {
-        legacyRoad = true;
-        result = ReportLegacyLoadError(RunLegacyRoad(state, path, g_kitLoader, true, preScanFailed));
-    } else {
-        BPath readPath = path;
-        ClearContainerPaths();
-        if (IsMonolithPatchFile(readPath)) {
-            BFile file;
-            std::string name;
-            uint32_t offset = static_cast<uint32_t>(GetPatchHeaderSizeOfFile(readPath));
-            if (file.Open(readPath, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0 ||
-                !BMonolith::FindFirstItemOfKind(file, BMonolith::kKindPatch, name, offset))
-                return kLoadFailed;
-            BPath inner(name.c_str(), false);
-            BPath monolithPath;
-            if (!monolithPath.MakeMonolithPath(path, inner))
-                return kLoadFailed;
-            readPath = monolithPath;
-        }
-        if (readPath.GetType() == BPath::kTypePlain && IsFileContainer(readPath)) {
-            const std::string innerName = "patch." + readPath.GetExtension(false);
-            BPath containerPath;
-            if (containerPath.MakeContainerPath(readPath, BPath(innerName.c_str(), false)))
-                readPath = containerPath;
-        }
+    switch (source.road) {
+    case LoadRoad::kKit:
+        result = ReportLegacyLoadError(RunLegacyRoad(state, source, g_kitLoader, true, preScanFailed));
+        break;
+    case LoadRoad::kCurrent:
+    case LoadRoad::kSecondGeneration:
         if (isBank && slotIndex % kPerSlot != 0)
             return kLoadWrongType;
-        const int32_t versionClass = GetInstrumentFileVersion(readPath);
-        if (versionClass >= 3) {
-            result = ReportLoadError(engine, ReadCurrentFormat(state, readPath, versionClass));
-        } else {
-            legacyRoad = true;
+        if (source.road == LoadRoad::kCurrent)
+            result = ReportLoadError(engine, ReadCurrentFormat(state, source));
+        else
             result = ReportLegacyLoadError(
-                RunLegacyRoad(state, readPath, g_secondGenerationLoader, false, preScanFailed));
-        }
+                RunLegacyRoad(state, source, g_secondGenerationLoader, false, preScanFailed));
+        break;
+    default:
+        // The file does not open, its monolith holds no patch, or it changed while it was read.
+        if (isBank && slotIndex % kPerSlot != 0 && !source.monolith)
+            return kLoadWrongType;
+        return kLoadFailed;
     }
+    const bool legacyRoad = source.road != LoadRoad::kCurrent;
+    const bool isKit = source.road == LoadRoad::kKit;
 
     if (result == kLoadOk) {
         const int32_t container = slotIndex >= 0 ? slotIndex / kPerSlot : -1;

@@ -17,6 +17,7 @@
 class BEngine;
 class BinPatchHeader;
 class BOVSRepository;
+struct LoadSource;
 
 namespace OV::GP {
 class Stream;
@@ -55,6 +56,11 @@ enum LoadPatchResult : int32_t {
 // search.
 int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const BPath& path, bool quiet,
                   bool readerOption, bool adoptFileNames, bool batch, bool merge, const BPath* searchFolder);
+// The same over a file already classified (ClassifyLoadSource): the readers
+// take its bytes and do not judge the file again.
+int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const LoadSource& source,
+                            bool quiet, bool readerOption, bool adoptFileNames, bool batch, bool merge,
+                            const BPath* searchFolder);
 // The form with a trailing option that older callers pass; the option changes
 // nothing.
 int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const BPath& path, bool quiet,
