@@ -925,6 +925,8 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
 {
     if (engine == nullptr || engine->GetRack() == nullptr)
         return kLoadFailed;
+    // Reading the file is already part of the load.
+    BLoadSaveActivity::Scope busy;
     return LoadPatchFromSource(engine, slotIndex, groupIndex, ClassifyLoadSource(path), quiet, readerOption,
                                adoptFileNames, batch, merge, searchFolder);
 }

@@ -43,8 +43,8 @@ bool IsLoadableExtension(const std::string& ext)
     return ExtensionIn(ext, {"QZI", "QZM", "QZB", "QZG", "KIT", "KT2", "KT3", "QJKT", "CEL", "CL3", "QJCL"});
 }
 
-// Reads up to `limit` bytes at the file's position; the whole `size` when it
-// fits, else only the first probe bytes (complete false).
+// Reads `size` bytes at the file's position when a reader may hold them in
+// memory, else only the first probe bytes (content not complete).
 bool ReadContent(BFile& file, uint64_t size, LoadSource& source)
 {
     source.contentComplete = size <= OV::SOUND::Repository::kInMemoryLimit;
