@@ -8,7 +8,6 @@
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BDYXResponse.h"
 #include "engine/core/BDsp.h"
-#include "engine/core/BParameterChangeMask.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/effects/BFXDataCollector.h"
@@ -47,6 +46,7 @@ class BPath;
 class BSampleInfo;
 class BBackgroundLoader;
 class BBank;
+class BChangeFlags;
 class BContMod;
 class BEngineDialogs;
 class BFormManager;
@@ -766,8 +766,6 @@ public:
     // Records that parameter `id` of program index `index` (slot x 128 +
     // entry; 8192 and above, or negative: the rack) changed.
     void MarkParameterChanged(int32_t index, int32_t id);
-    // The changed-parameter mask of that program index's slot, or the rack's.
-    BParameterChangeMask& GetChangedParameters(int32_t index);
     // A retiring voice's share of its note record: the record's voice count
     // goes down when the record is still the voice's note, and the voice
     // forgets it.
@@ -847,18 +845,19 @@ public:
     void RollParameterFlags();
     bool IsParameterMarked(int32_t programIndex, int32_t id) const;
     void ClearParameterMark(int32_t programIndex, int32_t id);
-    void SetControllerReceived(int32_t controller);
     bool WasControllerReceived(int32_t controller) const;
     void ClearControllerFlags();
     void ClearKeyboardDisplay(bool all);
-    // The metronome calls this at each click; the panel shows it for three ticks.
-    void SignalMetronomeClick();
+    // The panel shows a metronome click for three ticks.
     bool ConsumeMetronomeBlink();
     using MultiNameListener = std::function<void(const std::string&)>;
     // The callback stays registered while the returned connection lives.
     std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
     void SetMultiName(const std::string& name);
     std::string GetMultiName() const;
+    // The flags themselves, for the audio path and the raisers no forwarder names.
+    BChangeFlags& ChangeFlags() { return *changeFlags_; }
+    const BChangeFlags& ChangeFlags() const { return *changeFlags_; }
 
     // --- Section: zones (bodies in core/BEngineZoneEdits.cpp).
     enum eZonePar : int32_t {
@@ -1409,21 +1408,7 @@ private:
     BModuleCopyArea moduleCopies_;
     HostParameterHook hostParameterHook_;
     std::atomic<bool> uiNotificationPending_{false};
-    BParameterChangeMask slotChangedParameters_[64];
-    BParameterChangeMask rackChangedParameters_;
-    // --- Private section: change flags.
-    // Raised sets are the changed-parameter masks above; seen sets belong to
-    // the interface thread alone.
-    uint64_t slotSeenParameters_[64][BParameterChangeMask::kWords] = {};
-    uint64_t rackSeenParameters_[BParameterChangeMask::kWords] = {};
-    BParameterChangeMask slotParameterMarks_[64];
-    BParameterChangeMask rackParameterMarks_;
-    std::atomic<uint64_t> receivedControllers_[2] = {};
-    std::atomic<int32_t> metronomeBlink_{0};
-    // Connections own their callbacks; the list holds weak references.
-    std::mutex multiNameMutex_;
-    std::vector<std::weak_ptr<MultiNameListener>> multiNameListeners_;
-    BParameterChangeMask& ParameterMarks(int32_t programIndex);
+    std::unique_ptr<BChangeFlags> changeFlags_;
     bool outputsInitialised_ = false;
     // --- Private section: undo steps and edit notifications.
     // Update-event hand-over: 0 free, 1 being written, 2 published for the
