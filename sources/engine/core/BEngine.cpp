@@ -1,5 +1,6 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BChangeFlags.h"
+#include "engine/core/BUndoRecorder.h"
 
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
@@ -96,7 +97,8 @@ BEngine::BEngine()
     : secondPool_(GetGlobalBufferPool()),
       constructionTime_(monotonicNanoseconds()),
       constructionTick_(monotonicMilliseconds()),
-      changeFlags_(std::make_unique<BChangeFlags>())
+      changeFlags_(std::make_unique<BChangeFlags>()),
+      undo_(std::make_unique<BUndoRecorder>(*this))
 {
     if (secondPool_ == nullptr)
         throw BEngineConstructionError("the engine memory pools are not set up");

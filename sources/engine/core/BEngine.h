@@ -47,6 +47,7 @@ class BSampleInfo;
 class BBackgroundLoader;
 class BBank;
 class BChangeFlags;
+class BUndoRecorder;
 class BContMod;
 class BEngineDialogs;
 class BFormManager;
@@ -937,24 +938,16 @@ public:
     };
     // Codes 0 to 9 are continuous: a step merges into an equal newest step
     // (BUndoBufferStore::kCoalescingActionLimit).
-    // The history dialog's text of an action code ("" for 10 and unknown codes;
-    // code 0 holds a %s for the parameter's name).
-    static const char* GetUndoActionText(int32_t action);
     // Marks the instrument modified, queues the update event and records an
     // undo step of the instrument's state after the edit. Any thread but the
     // audio thread records; there the instrument is only marked.
     void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
-    // The same for one event of a drag whatever its action: the step takes
-    // the place of a newest step with the same action and parameters.
-    void RecordDragUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
     // Queues the update event only; 0.
     int32_t QueueUiUpdateEvent(int32_t programIndex);
     // Negative steps undo, positive redo; true when the instrument was restored.
     // A failed restore leaves the instrument and its history where they were.
     bool UndoRedo(int32_t programIndex, int32_t steps);
     void ResetUndoHistory(int32_t programIndex);
-    // The instrument's history goes (it is removed or its slot cleared).
-    void DropUndoHistory(int32_t programIndex);
     void InvalidatePerformanceView(int32_t programIndex);
     // A note (code 0..127: value > 0 starts it, else ends it with velocity
     // -value), pitch bend (128, -8192..8191), modulation wheel (129) or
@@ -973,6 +966,8 @@ public:
         int32_t (*restore)(BEngine& engine, int32_t programIndex, const BPath& path);
     };
     static void SetUndoStateIO(const UndoStateIO* io);
+    // The recorder itself, for drags and dropped histories.
+    BUndoRecorder& UndoRecorder() { return *undo_; }
 
     // --- Section: slot operations (bodies in core/BEngineSlotOps.cpp).
     // A program index is slot x 128 + entry; operations that take a slot
@@ -1411,23 +1406,7 @@ private:
     std::unique_ptr<BChangeFlags> changeFlags_;
     bool outputsInitialised_ = false;
     // --- Private section: undo steps and edit notifications.
-    // Update-event hand-over: 0 free, 1 being written, 2 published for the
-    // audio thread, which reads channel and index only after seeing 2.
-    static constexpr int32_t kUiUpdateFree = 0;
-    static constexpr int32_t kUiUpdateWriting = 1;
-    static constexpr int32_t kUiUpdatePublished = 2;
-    std::atomic<int32_t> uiUpdateState_{kUiUpdateFree};
-    std::atomic<int32_t> uiUpdateChannel_{0};
-    std::atomic<int32_t> uiUpdateProgram_{0};
-    // Serialises the undo protocol (all slots share the temporary file);
-    // recursive, as a restore's load may record. Taken after a slot's guard.
-    std::recursive_mutex undoMutex_;
-    void RecordUndoStepMerging(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2,
-                               bool merge);
-    // The program's present state becomes the base of its new history.
-    void StartUndoHistory(int32_t programIndex);
-    // Audio thread, at the end of a block: posts the pending update event.
-    void ServeUiUpdateEvent();
+    std::unique_ptr<BUndoRecorder> undo_;
     // --- Private section: slot operations.
     mutable std::mutex statusTextMutex_;
     std::string statusText_;
