@@ -893,10 +893,9 @@ public:
 
     // --- Section: undo steps and edit notifications (bodies in
     // core/BEngineUndo.cpp). Program index 0..8191; 8192 and above, or
-    // negative, the multi (for ResetUndoHistory, DropUndoHistory and
-    // InvalidatePerformanceView a negative index means every instrument).
-    // The undo protocol runs on the interface, remote and link threads, one
-    // call at a time; never on the audio thread.
+    // negative, the multi (for ResetUndoHistory and InvalidatePerformanceView
+    // a negative index means every instrument). The undo protocol lives in
+    // BUndoRecorder.
     enum UndoAction : int32_t {
         kUndoValueChanged = 0,
         kUndoLoopStart = 1,

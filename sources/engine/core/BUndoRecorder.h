@@ -27,6 +27,8 @@ public:
     void RecordDragUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
     bool UndoRedo(int32_t programIndex, int32_t steps);
     void ResetUndoHistory(int32_t programIndex);
+    // The instrument's history goes (it is removed or its slot cleared); a
+    // negative index drops every history.
     void DropUndoHistory(int32_t programIndex);
     int32_t QueueUiUpdateEvent(int32_t programIndex);
     // Audio thread, at the end of a block: posts the pending update event to
