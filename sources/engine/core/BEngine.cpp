@@ -1,4 +1,6 @@
 #include "engine/core/BEngine.h"
+#include "engine/core/BChangeFlags.h"
+#include "engine/core/BUndoRecorder.h"
 
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
@@ -94,7 +96,9 @@ void BEngine::AuxProcessThread::Run(std::promise<void> started)
 BEngine::BEngine()
     : secondPool_(GetGlobalBufferPool()),
       constructionTime_(monotonicNanoseconds()),
-      constructionTick_(monotonicMilliseconds())
+      constructionTick_(monotonicMilliseconds()),
+      changeFlags_(std::make_unique<BChangeFlags>()),
+      undo_(std::make_unique<BUndoRecorder>(*this))
 {
     if (secondPool_ == nullptr)
         throw BEngineConstructionError("the engine memory pools are not set up");

@@ -8,7 +8,6 @@
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BDYXResponse.h"
 #include "engine/core/BDsp.h"
-#include "engine/core/BParameterChangeMask.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/effects/BFXDataCollector.h"
@@ -47,6 +46,8 @@ class BPath;
 class BSampleInfo;
 class BBackgroundLoader;
 class BBank;
+class BChangeFlags;
+class BUndoRecorder;
 class BContMod;
 class BEngineDialogs;
 class BFormManager;
@@ -766,8 +767,6 @@ public:
     // Records that parameter `id` of program index `index` (slot x 128 +
     // entry; 8192 and above, or negative: the rack) changed.
     void MarkParameterChanged(int32_t index, int32_t id);
-    // The changed-parameter mask of that program index's slot, or the rack's.
-    BParameterChangeMask& GetChangedParameters(int32_t index);
     // A retiring voice's share of its note record: the record's voice count
     // goes down when the record is still the voice's note, and the voice
     // forgets it.
@@ -847,18 +846,19 @@ public:
     void RollParameterFlags();
     bool IsParameterMarked(int32_t programIndex, int32_t id) const;
     void ClearParameterMark(int32_t programIndex, int32_t id);
-    void SetControllerReceived(int32_t controller);
     bool WasControllerReceived(int32_t controller) const;
     void ClearControllerFlags();
     void ClearKeyboardDisplay(bool all);
-    // The metronome calls this at each click; the panel shows it for three ticks.
-    void SignalMetronomeClick();
+    // The panel shows a metronome click for three ticks.
     bool ConsumeMetronomeBlink();
     using MultiNameListener = std::function<void(const std::string&)>;
     // The callback stays registered while the returned connection lives.
     std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
     void SetMultiName(const std::string& name);
     std::string GetMultiName() const;
+    // The flags themselves, for the audio path and the raisers no forwarder names.
+    BChangeFlags& ChangeFlags() { return *changeFlags_; }
+    const BChangeFlags& ChangeFlags() const { return *changeFlags_; }
 
     // --- Section: zones (bodies in core/BEngineZoneEdits.cpp).
     enum eZonePar : int32_t {
@@ -893,10 +893,9 @@ public:
 
     // --- Section: undo steps and edit notifications (bodies in
     // core/BEngineUndo.cpp). Program index 0..8191; 8192 and above, or
-    // negative, the multi (for ResetUndoHistory, DropUndoHistory and
-    // InvalidatePerformanceView a negative index means every instrument).
-    // The undo protocol runs on the interface, remote and link threads, one
-    // call at a time; never on the audio thread.
+    // negative, the multi (for ResetUndoHistory and InvalidatePerformanceView
+    // a negative index means every instrument). The undo protocol lives in
+    // BUndoRecorder.
     enum UndoAction : int32_t {
         kUndoValueChanged = 0,
         kUndoLoopStart = 1,
@@ -938,24 +937,16 @@ public:
     };
     // Codes 0 to 9 are continuous: a step merges into an equal newest step
     // (BUndoBufferStore::kCoalescingActionLimit).
-    // The history dialog's text of an action code ("" for 10 and unknown codes;
-    // code 0 holds a %s for the parameter's name).
-    static const char* GetUndoActionText(int32_t action);
     // Marks the instrument modified, queues the update event and records an
     // undo step of the instrument's state after the edit. Any thread but the
     // audio thread records; there the instrument is only marked.
     void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
-    // The same for one event of a drag whatever its action: the step takes
-    // the place of a newest step with the same action and parameters.
-    void RecordDragUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
     // Queues the update event only; 0.
     int32_t QueueUiUpdateEvent(int32_t programIndex);
     // Negative steps undo, positive redo; true when the instrument was restored.
     // A failed restore leaves the instrument and its history where they were.
     bool UndoRedo(int32_t programIndex, int32_t steps);
     void ResetUndoHistory(int32_t programIndex);
-    // The instrument's history goes (it is removed or its slot cleared).
-    void DropUndoHistory(int32_t programIndex);
     void InvalidatePerformanceView(int32_t programIndex);
     // A note (code 0..127: value > 0 starts it, else ends it with velocity
     // -value), pitch bend (128, -8192..8191), modulation wheel (129) or
@@ -974,6 +965,8 @@ public:
         int32_t (*restore)(BEngine& engine, int32_t programIndex, const BPath& path);
     };
     static void SetUndoStateIO(const UndoStateIO* io);
+    // The recorder itself, for drags and dropped histories.
+    BUndoRecorder& UndoRecorder() { return *undo_; }
 
     // --- Section: slot operations (bodies in core/BEngineSlotOps.cpp).
     // A program index is slot x 128 + entry; operations that take a slot
@@ -1409,40 +1402,10 @@ private:
     BModuleCopyArea moduleCopies_;
     HostParameterHook hostParameterHook_;
     std::atomic<bool> uiNotificationPending_{false};
-    BParameterChangeMask slotChangedParameters_[64];
-    BParameterChangeMask rackChangedParameters_;
-    // --- Private section: change flags.
-    // Raised sets are the changed-parameter masks above; seen sets belong to
-    // the interface thread alone.
-    uint64_t slotSeenParameters_[64][BParameterChangeMask::kWords] = {};
-    uint64_t rackSeenParameters_[BParameterChangeMask::kWords] = {};
-    BParameterChangeMask slotParameterMarks_[64];
-    BParameterChangeMask rackParameterMarks_;
-    std::atomic<uint64_t> receivedControllers_[2] = {};
-    std::atomic<int32_t> metronomeBlink_{0};
-    // Connections own their callbacks; the list holds weak references.
-    std::mutex multiNameMutex_;
-    std::vector<std::weak_ptr<MultiNameListener>> multiNameListeners_;
-    BParameterChangeMask& ParameterMarks(int32_t programIndex);
+    std::unique_ptr<BChangeFlags> changeFlags_;
     bool outputsInitialised_ = false;
     // --- Private section: undo steps and edit notifications.
-    // Update-event hand-over: 0 free, 1 being written, 2 published for the
-    // audio thread, which reads channel and index only after seeing 2.
-    static constexpr int32_t kUiUpdateFree = 0;
-    static constexpr int32_t kUiUpdateWriting = 1;
-    static constexpr int32_t kUiUpdatePublished = 2;
-    std::atomic<int32_t> uiUpdateState_{kUiUpdateFree};
-    std::atomic<int32_t> uiUpdateChannel_{0};
-    std::atomic<int32_t> uiUpdateProgram_{0};
-    // Serialises the undo protocol (all slots share the temporary file);
-    // recursive, as a restore's load may record. Taken after a slot's guard.
-    std::recursive_mutex undoMutex_;
-    void RecordUndoStepMerging(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2,
-                               bool merge);
-    // The program's present state becomes the base of its new history.
-    void StartUndoHistory(int32_t programIndex);
-    // Audio thread, at the end of a block: posts the pending update event.
-    void ServeUiUpdateEvent();
+    std::unique_ptr<BUndoRecorder> undo_;
     // --- Private section: slot operations.
     mutable std::mutex statusTextMutex_;
     std::string statusText_;

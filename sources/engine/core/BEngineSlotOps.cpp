@@ -3,6 +3,7 @@
 // slot's MIDI channel, mute and solo, and the reload of a slot's samples.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/core/BFormManager.h"
@@ -202,7 +203,7 @@ void BEngine::EmptySlot(int32_t slot)
         SetMultiModified(true);
     for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
         if (container->GetProgram(entry) != nullptr)
-            DropUndoHistory(slot * BBank::kProgramsPerSlot + entry);
+            undo_->DropUndoHistory(slot * BBank::kProgramsPerSlot + entry);
     BAudioTaskQueue::Task emptyKind([container] { container->slotKind = BProgramContainer::kKindEmpty; });
     GetAudioTaskQueue().RunSync(emptyKind);
     for (int32_t entry = BProgramContainer::kProgramCount - 1; entry >= 0; --entry)
@@ -257,7 +258,7 @@ int32_t BEngine::RemoveProgram(int32_t programIndex)
         EditLock lock(*this, slot);
         RunQueuedUiJobsForSlotOps();
         SetMultiModified(true);
-        DropUndoHistory(programIndex);
+        undo_->DropUndoHistory(programIndex);
         BProgramContainer* container = rack_->GetSlot(slot);
         std::vector<uint16_t>& entries = container->GetBankEntries();
         entries.erase(std::remove(entries.begin(), entries.end(), static_cast<uint16_t>(entry)), entries.end());

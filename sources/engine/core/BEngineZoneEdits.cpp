@@ -1,4 +1,5 @@
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/core/LiveValue.h"
 
@@ -316,7 +317,7 @@ void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePa
     else if (which == kZoneSampleEnd)
         RecordUndoStep(programIndex, kUndoSampleEnd, zoneIndex, 0);
     else
-        RecordDragUndoStep(programIndex, kUndoZonesModified, zoneIndex, which);
+        undo_->RecordDragUndoStep(programIndex, kUndoZonesModified, zoneIndex, which);
 }
 
 int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap)

@@ -2,6 +2,7 @@
 // multi or one instrument in and out of the host's state, and the outputs.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -67,7 +68,7 @@ int32_t BEngine::EraseMulti()
         BProgramContainer* container = rack_->GetSlot(s);
         for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
             if (container->GetProgram(entry) != nullptr)
-                DropUndoHistory(s * BBank::kProgramsPerSlot + entry);
+                undo_->DropUndoHistory(s * BBank::kProgramsPerSlot + entry);
         container->ReleasePrograms();
         container->Reset();
     }

@@ -1,8 +1,6 @@
 #include "engine/processing/BEngineLifecycle.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/parameters/ParameterIds.h"
-#include "engine/patch/BBank.h"
 #include "formats/serialization/BSerError.h"
 
 #include <atomic>
@@ -12,7 +10,6 @@
 namespace {
 
 constexpr int32_t kHostParameterCount = 512;
-constexpr int32_t kRackIndex = BBank::kProgramIndexCount;
 
 std::atomic<BEngine::FormNotifyHook> formNotifyHook{nullptr};
 std::atomic<ProgressActivityHook> progressActivityHook{nullptr};
@@ -57,42 +54,6 @@ void BEngine::NotifyUserInterface()
     }
     // No form manager yet: the front end's timer picks it up.
     uiNotificationPending_.store(true);
-}
-
-// --- Changed parameters.
-
-BParameterChangeMask& BEngine::GetChangedParameters(int32_t index)
-{
-    if (index >= 0 && index < kRackIndex)
-        return slotChangedParameters_[index / BBank::kProgramsPerSlot];
-    return rackChangedParameters_;
-}
-
-void BEngine::MarkParameterChanged(int32_t index, int32_t id)
-{
-    BParameterChangeMask& mask = GetChangedParameters(index);
-    BParameterChangeMask& marks = ParameterMarks(index);
-    // The mark stays until the interface clears it for its own edit.
-    const auto raise = [&](int32_t raisedId) {
-        mask.Set(raisedId);
-        marks.Set(raisedId);
-    };
-    switch (id) {
-    case ParameterId::intmod_intensity:
-    case ParameterId::extmod_intensity:
-        // The modulator intensities are shown through the target entries.
-        raise(ParameterId::mod_target_intensity);
-        raise(ParameterId::mod_target_invert);
-        return;
-    case ParameterId::spirale_option_616:
-        raise(id);
-        raise(ParameterId::spirale_rate);
-        raise(ParameterId::spirale_center);
-        return;
-    default:
-        raise(id);
-        return;
-    }
 }
 
 // --- Progress jobs.

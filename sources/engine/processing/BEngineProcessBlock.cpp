@@ -2,6 +2,7 @@
 // queued events to the render of its output buses in sub-blocks.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 
 #include "ab/AudioBlock.h"
 #include "ab/InterfaceBase.h"
@@ -227,7 +228,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     render_.outputOffset = 0;
     audioTaskQueue_.ProcessPending();
     ServeEventRequests();
-    ServeUiUpdateEvent();
+    undo_->ServeUiUpdateEvent(*eventStage_, hostBlock_.posted);
     block.inProcess.store(false, std::memory_order_release);
 }
 

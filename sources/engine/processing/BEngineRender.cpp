@@ -2,6 +2,7 @@
 // over the container and output stages to the host's output buffers.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BChangeFlags.h"
 #include "engine/core/LiveValue.h"
 
 #include "engine/modulation/BContMod.h"
@@ -935,7 +936,7 @@ void BEngine::RenderTestToneAndClick(bool overwrite, int32_t frames)
     for (int32_t i = 0; i < frames; ++i) {
         if (i == start) {
             render_.lastClickStart = start;
-            SignalMetronomeClick();
+            changeFlags_->SignalMetronomeClick();
             render_.clickCountdown = std::max(render_.subBlocksPerHostBuffer, 1);
             s1 = 0.0f;
             s2 = 1.0f;

@@ -1,6 +1,7 @@
 #include "engine/processing/BEventStage.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BChangeFlags.h"
 #include "engine/core/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -1075,7 +1076,7 @@ void BEventStage::ApplyController(BEngineEvent& event)
             DispatchToAssignments(slot, channel, event.data1, event.data2);
             // For MIDI learn: only controllers that came from outside.
             if (event.scriptSlot < 0)
-                engine_->SetControllerReceived(event.data1);
+                engine_->ChangeFlags().SetControllerReceived(event.data1);
         }
         break;
     case BEngineEvent::kChannelPressure:

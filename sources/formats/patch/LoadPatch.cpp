@@ -1,6 +1,7 @@
 #include "formats/patch/LoadPatch.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/core/BWorkerThread.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
@@ -199,7 +200,7 @@ void RestartUndoHistories(BEngine* engine, int32_t kind, int32_t slotIndex, int3
             if (engine->GetProgram(p) != nullptr)
                 engine->ResetUndoHistory(p);
             else
-                engine->DropUndoHistory(p);
+                engine->UndoRecorder().DropUndoHistory(p);
         }
         return;
     }
@@ -1097,7 +1098,7 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
         }
     } else if (state.kind == kKindInstrument && slotIndex >= 0 && rack->GetProgram(slotIndex) == nullptr) {
         // A reader that built into the slot itself left it empty.
-        engine->DropUndoHistory(slotIndex);
+        engine->UndoRecorder().DropUndoHistory(slotIndex);
     }
     return result;
 }

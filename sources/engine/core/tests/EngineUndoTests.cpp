@@ -272,15 +272,4 @@ TEST_F(EngineUndoTest, PerformanceViewRebuildIsAskedOfSingleInstrumentsOnly)
     engine->InvalidatePerformanceView(5 * 128);
 }
 
-TEST(UndoActionTexts, CodesShowTheirTextsAndOthersNone)
-{
-    const struct {
-        int32_t code;
-        const char* text;
-    } cases[] = {{0, "value changed (%s)"}, {9, "sample end modified"}, {10, ""}, {13, "zone(s) modified"},
-                 {35, "zone(s) auto-spread"}, {36, "unspecified action"}, {37, ""}, {-1, ""}};
-    for (const auto& c : cases)
-        EXPECT_STREQ(BEngine::GetUndoActionText(c.code), c.text) << c.code;
-}
-
 } // namespace

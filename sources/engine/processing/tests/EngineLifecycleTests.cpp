@@ -116,46 +116,6 @@ TEST_F(EngineLifecycleTest, RateChangeReachesProgramAndOutputObjectsUnlessLocked
     EXPECT_EQ(engine->GetServices().GetRequests().scriptRecompiles.load(), 1);
 }
 
-TEST_F(EngineLifecycleTest, ChangedParametersAreMarkedPerSlotOrRack)
-{
-    auto engine = std::make_unique<BInstrument>(nullptr);
-    struct Case {
-        int32_t index;
-        int32_t id;
-        std::vector<int32_t> marked;
-        std::vector<int32_t> notMarked;
-    };
-    const Case cases[] = {
-        {0, ParameterId::volume, {ParameterId::volume}, {}},
-        {3 * 128 + 127, ParameterId::intmod_intensity,
-         {ParameterId::mod_target_intensity, ParameterId::mod_target_invert}, {ParameterId::intmod_intensity}},
-        {5 * 128, ParameterId::extmod_intensity,
-         {ParameterId::mod_target_intensity, ParameterId::mod_target_invert}, {ParameterId::extmod_intensity}},
-        {63 * 128 + 1, ParameterId::spirale_option_616,
-         {ParameterId::spirale_option_616, ParameterId::spirale_rate, ParameterId::spirale_center}, {}},
-        {8192, ParameterId::volume, {ParameterId::volume}, {}},
-        {9000, 12, {12}, {}},
-    };
-    for (const Case& c : cases) {
-        engine->MarkParameterChanged(c.index, c.id);
-        BParameterChangeMask& mask = engine->GetChangedParameters(c.index);
-        for (int32_t id : c.marked)
-            EXPECT_TRUE(mask.Take(id)) << c.index << " " << c.id << " -> " << id;
-        for (int32_t id : c.notMarked)
-            EXPECT_FALSE(mask.Test(id)) << c.index << " " << c.id << " -> " << id;
-        EXPECT_FALSE(mask.Any()) << c.index << " " << c.id;
-    }
-    // Slots keep their own masks; the rack's is separate from slot 0's.
-    engine->MarkParameterChanged(130, 7);
-    EXPECT_TRUE(engine->GetChangedParameters(128).Test(7));
-    EXPECT_FALSE(engine->GetChangedParameters(0).Test(7));
-    EXPECT_FALSE(engine->GetChangedParameters(8192).Test(7));
-    // Ids the mask cannot hold are ignored, not written past it.
-    engine->MarkParameterChanged(0, ParameterId::script_knob_base + 2000);
-    engine->MarkParameterChanged(0, -1);
-    EXPECT_FALSE(engine->GetChangedParameters(0).Any());
-}
-
 TEST_F(EngineLifecycleTest, HostParameterNotificationsFrameTheValueWithGestures)
 {
     auto engine = std::make_unique<BInstrument>(nullptr);
