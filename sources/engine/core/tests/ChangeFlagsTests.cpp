@@ -1,8 +1,8 @@
 #include "engine/core/BChangeFlags.h"
 #include "engine/core/BInstrument.h"
-#include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/tests/PatchTestPools.h"
 
 #include <gtest/gtest.h>
 
@@ -235,21 +235,7 @@ TEST_F(ChangeFlagsTest, AMetronomeClickBlinksForThreeTicks)
 }
 
 // The multi's name lives in the rack: these go through an engine.
-class EngineMultiNameTest : public EngineTest {
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        SetThreads(1);
-        engine_ = std::make_unique<BInstrument>(nullptr);
-    }
-    void TearDown() override
-    {
-        engine_.reset();
-        EngineTest::TearDown();
-    }
-    std::unique_ptr<BInstrument> engine_;
-};
+using EngineMultiNameTest = WithInstrument;
 
 TEST_F(EngineMultiNameTest, MultiNameReachesConnectedListenersOnly)
 {
