@@ -10,6 +10,7 @@
 #include "gp/MemoryStream.h"
 
 #include <cctype>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -170,44 +171,32 @@ void PlainText(const std::string& text, int32_t style)
     fuzz::Require(again.ToString(style) == first, "write-read-write gives the same text");
 }
 
+struct SeedElement {
+    const char* name;
+    uint16_t kind;
+    uint16_t extra = 0;
+};
+
+BPath SeedPath(std::initializer_list<SeedElement> elements)
+{
+    BPath path;
+    for (const SeedElement& element : elements)
+        path.AddElement(element.name, element.kind, element.extra);
+    return path;
+}
+
 std::vector<BPath> SeedPaths()
 {
-    std::vector<BPath> paths;
-    BPath plain;
-    plain.AddElement("", kPathRoot);
-    plain.AddElement("home", kPathFolder);
-    plain.AddElement("Sample \xc3\xa9 1.wav", kPathFile);
-    paths.push_back(plain);
-    BPath library;
-    library.AddElement("", kPathLibrary, 0x1AB);
-    library.AddElement("Samples", kPathFolder);
-    library.AddElement("..", kPathParent);
-    library.AddElement("a%b.wav", kPathFile);
-    paths.push_back(library);
-    BPath monolith;
-    monolith.AddElement("", kPathRoot);
-    monolith.AddElement("lib.qzx", kPathMonolith);
-    monolith.AddElement("Samples", kPathFolder);
-    monolith.AddElement("C.qcw", kPathFile);
-    paths.push_back(monolith);
-    BPath container;
-    container.AddElement("", kPathFactory);
-    container.AddElement("set.qzr", kPathContainer);
-    container.AddElement("x.wav", kPathFile);
-    paths.push_back(container);
-    BPath coded;
-    coded.AddElement("", kPathLibraryCoded, 0x0123);
-    coded.AddElement("", kPathLibraryUnnumbered);
-    coded.AddElement("z.aif", kPathFile);
-    paths.push_back(coded);
-    // A wide library number before a parent step reads back only from the
-    // text that gives every field one width.
-    BPath wide;
-    wide.AddElement("", kPathLibraryCoded, 0xABBB);
-    wide.AddElement("..", kPathParent);
-    wide.AddElement("1004.wav", kPathFile);
-    paths.push_back(wide);
-    return paths;
+    return {
+        SeedPath({{"", kPathRoot}, {"home", kPathFolder}, {"Sample \xc3\xa9 1.wav", kPathFile}}),
+        SeedPath({{"", kPathLibrary, 0x1AB}, {"Samples", kPathFolder}, {"..", kPathParent}, {"a%b.wav", kPathFile}}),
+        SeedPath({{"", kPathRoot}, {"lib.qzx", kPathMonolith}, {"Samples", kPathFolder}, {"C.qcw", kPathFile}}),
+        SeedPath({{"", kPathFactory}, {"set.qzr", kPathContainer}, {"x.wav", kPathFile}}),
+        SeedPath({{"", kPathLibraryCoded, 0x0123}, {"", kPathLibraryUnnumbered}, {"z.aif", kPathFile}}),
+        // A wide library number before a parent step reads back only from the
+        // text that gives every field one width.
+        SeedPath({{"", kPathLibraryCoded, 0xABBB}, {"..", kPathParent}, {"1004.wav", kPathFile}}),
+    };
 }
 
 } // namespace

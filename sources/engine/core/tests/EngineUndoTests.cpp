@@ -40,9 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        if (second != nullptr)
-            for (int32_t i = 0; i < second->GetZoneCount(); ++i)
-                second->GetZone(i)->SetSample(nullptr);
+        engine_test::ReleaseZoneSamples(second);
         second = nullptr;
         BAppSettings::Get().disableUndo = savedDisableUndo_;
         EngineWithSamples::TearDown();

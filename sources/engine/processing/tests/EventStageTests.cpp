@@ -14,6 +14,7 @@
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BMidiEventQueue.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/tests/OneGroupEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -143,8 +144,7 @@ protected:
     }
     void TearDown() override
     {
-        for (int32_t i = 0; i < program_->GetZoneCount(); ++i)
-            program_->GetZone(i)->SetSample(nullptr);
+        engine_test::ReleaseZoneSamples(program_);
         engine_.reset();
         EngineTest::TearDown();
     }

@@ -59,9 +59,7 @@ protected:
         for (void* block : taken)
             GetGlobalEnginePool()->Free(block);
         taken.clear();
-        if (program != nullptr)
-            for (int32_t i = 0; i < program->GetZoneCount(); ++i)
-                program->GetZone(i)->SetSample(nullptr);
+        engine_test::ReleaseZoneSamples(program);
         engine.reset();
         sample.reset();
         EngineTest::TearDown();

@@ -104,15 +104,22 @@ inline BZone* AddSampleZone(BProgram& program, BSamplePoolItem& sample, int16_t 
     return zone;
 }
 
+// Lets every zone of `program` go of its sample, so the samples can go before
+// the engine does.
+inline void ReleaseZoneSamples(BProgram* program)
+{
+    if (program != nullptr)
+        for (int32_t i = 0; i < program->GetZoneCount(); ++i)
+            program->GetZone(i)->SetSample(nullptr);
+}
+
 // A test that owns an engine, its instrument and the samples its zones
 // play; the zones let go of their samples before the engine goes.
 class EngineWithSamples : public EngineTest {
 protected:
     void TearDown() override
     {
-        if (program != nullptr)
-            for (int32_t i = 0; i < program->GetZoneCount(); ++i)
-                program->GetZone(i)->SetSample(nullptr);
+        ReleaseZoneSamples(program);
         program = nullptr;
         engine.reset();
         samples.clear();

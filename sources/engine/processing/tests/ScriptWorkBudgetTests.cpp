@@ -65,9 +65,7 @@ class ScriptWorkBudget : public EngineTest {
 protected:
     void TearDown() override
     {
-        if (program_ != nullptr)
-            for (int32_t i = 0; i < program_->GetZoneCount(); ++i)
-                program_->GetZone(i)->SetSample(nullptr);
+        engine_test::ReleaseZoneSamples(program_);
         program_ = nullptr;
         host_.reset();
         sample_.reset();

@@ -16,12 +16,9 @@
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/UndoState.h"
 
-#include "formats/patch/tests/DataHomeScope.h"
-#include "formats/patch/tests/PatchFileTestSupport.h"
+#include "formats/patch/tests/UndoFileTest.h"
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 #include <atomic>
 #include <cmath>
@@ -37,28 +34,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UndoHistoryTest : public PatchFileTest {
+class UndoHistoryTest : public UndoFileTest {
 protected:
     void SetUp() override
     {
-        PatchFileTest::SetUp();
-        dataHomeScope_.emplace(folder_.path() / "data");
-        PrepareUndoBufferFolder();
-        BUndoBufferStore::Instance().Clear();
-        savedDisableUndo_ = BAppSettings::Get().disableUndo;
-        BAppSettings::Get().disableUndo = false;
-        InstallHostStateIO();
-
+        UndoFileTest::SetUp();
         std::ofstream(folder_.path() / "tone.wav", std::ios::binary)
             << Pcm16WavBytes(2000, 2, 44100, [](int i, int c) { return (i * 37 + c * 1000) % 20000 - 10000; });
         WriteOneZoneInstrument("Piano.qzi", "tone.wav", "Piano");
-    }
-    void TearDown() override
-    {
-        BUndoBufferStore::Instance().Clear();
-        BAppSettings::Get().disableUndo = savedDisableUndo_;
-        dataHomeScope_.reset();
-        PatchFileTest::TearDown();
     }
 
     // The instrument file into the program index; the load starts its history.
@@ -80,8 +63,6 @@ protected:
     static fs::path DataFolder() { return GetLocalAppDataFolder().ToFileSystemPath(); }
     static BUndoBufferStore& Store() { return BUndoBufferStore::Instance(); }
 
-    std::optional<DataHomeScope> dataHomeScope_;
-    bool savedDisableUndo_ = true;
 };
 
 TEST_F(UndoHistoryTest, UndoRestoresTheEarlierTreeButKeepsNameChannelAndOpenEditors)

@@ -18,8 +18,8 @@
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"
 
-#include "formats/patch/tests/DataHomeScope.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "formats/patch/tests/UndoFileTest.h"
 
 #include <gtest/gtest.h>
 
@@ -68,17 +68,12 @@ struct InstrumentState {
     bool operator==(const InstrumentState&) const = default;
 };
 
-class UndoWalkTest : public PatchFileTest {
+class UndoWalkTest : public UndoFileTest {
 protected:
     void SetUp() override
     {
-        PatchFileTest::SetUp();
-        dataHomeScope_.emplace(folder_.path() / "data");
-        PrepareUndoBufferFolder();
-        BUndoBufferStore::Instance().Clear();
-        BAppSettings::Get().disableUndo = false;
+        UndoFileTest::SetUp();
         BAppSettings::Get().loadSamplesInBackground = false;
-        InstallHostStateIO();
         for (int32_t z = 0; z < kZones; ++z) {
             folder_.write(SampleName(z), Pcm16WavBytes(kSampleFrames, 1 + z % 2, 44100, [z](int i, int c) {
                               return 8000.0 * std::sin(i * (0.03 + 0.02 * z) + c);
@@ -92,11 +87,8 @@ protected:
     {
         StopRender();
         host_.reset();
-        BUndoBufferStore::Instance().Clear();
-        BAppSettings::Get().disableUndo = savedDisableUndo_;
         BAppSettings::Get().loadSamplesInBackground = savedBackground_;
-        dataHomeScope_.reset();
-        PatchFileTest::TearDown();
+        UndoFileTest::TearDown();
     }
 
     static std::string SampleName(int32_t zone) { return "part" + std::to_string(zone) + ".wav"; }
@@ -236,8 +228,6 @@ protected:
     std::atomic<int64_t> blocks_{0};
 
 private:
-    std::optional<DataHomeScope> dataHomeScope_;
-    const bool savedDisableUndo_ = BAppSettings::Get().disableUndo;
     const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
 };
 
