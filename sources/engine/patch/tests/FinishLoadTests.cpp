@@ -11,6 +11,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/patch/tests/PatchTestPools.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/tests/LoaderHeldOff.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "testing/TempFolder.h"
 
@@ -155,7 +156,12 @@ TEST_F(FinishLoad, VoicePoolsFollowTheComputedCounts)
     quad.info.channelCount = 4;
     c.GetZone(zone)->sample = &quad;
     engine_->FinishLoad(-1, false, -1, false);
-    c.GetZone(zone)->sample = nullptr;
+    {
+        // The finishing queued the sample for the loader; it leaves the queue before it goes.
+        engine_test::LoaderHeldOff loader;
+        loader.Withdraw(quad);
+        c.GetZone(zone)->sample = nullptr;
+    }
     EXPECT_EQ(engine_->GetVoiceChannelCount(), 16 + 60 + 128 + 96);
 }
 

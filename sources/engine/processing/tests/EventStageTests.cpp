@@ -764,7 +764,9 @@ TEST_F(EventStageTest, NotesMarkTheSlotPlayedOrAskForItsSamples)
     EXPECT_EQ(engine_->TakeSlotLoadRequests(), 0u);
 
     // A zone whose sample is not in memory asks the loader for the slot; the
-    // slot stays waiting for its samples while further notes play.
+    // slot stays waiting for its samples while further notes play. The loader
+    // waits meanwhile: the sample's flags are the test's.
+    engine_test::LoaderHeldOff loader;
     sample_.flags &= ~BSample::kFlagDataResident;
     engine_->QueueMidiEvent(0x90, 40, 100, 0, 0);
     Block();
@@ -776,6 +778,7 @@ TEST_F(EventStageTest, NotesMarkTheSlotPlayedOrAskForItsSamples)
     Block();
     EXPECT_EQ(stage_->GetSlotPlayState(0), BEventStage::kPlayStateLoading);
     EXPECT_EQ(engine_->TakeSlotLoadRequests(), 0u);
+    loader.Withdraw(sample_);
 }
 
 TEST_F(EventStageTest, OnScreenKeyboardNotesShowTheirOwnRelease)

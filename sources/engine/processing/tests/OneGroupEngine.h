@@ -13,6 +13,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/tests/LoaderHeldOff.h"
 #include "engine/processing/tests/SampleSignals.h"
 
 #include <gtest/gtest.h>
@@ -108,9 +109,22 @@ inline BZone* AddSampleZone(BProgram& program, BSamplePoolItem& sample, int16_t 
 // the engine does.
 inline void ReleaseZoneSamples(BProgram* program)
 {
-    if (program != nullptr)
-        for (int32_t i = 0; i < program->GetZoneCount(); ++i)
-            program->GetZone(i)->SetSample(nullptr);
+    if (program == nullptr)
+        return;
+    {
+        // A test's own samples leave the loader's queues as they leave their zones.
+        LoaderHeldOff loader;
+        for (int32_t i = 0; i < program->GetZoneCount(); ++i) {
+            BZone& zone = *program->GetZone(i);
+            if (zone.sample != nullptr && zone.sample->pool == nullptr) {
+                loader.Withdraw(*zone.sample);
+                zone.SetSample(nullptr);
+            }
+        }
+    }
+    // Pooled samples go through their pool, which takes the lock itself.
+    for (int32_t i = 0; i < program->GetZoneCount(); ++i)
+        program->GetZone(i)->SetSample(nullptr);
 }
 
 // A test that owns an engine, its instrument and the samples its zones
