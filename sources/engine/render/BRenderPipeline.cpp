@@ -470,7 +470,8 @@ void BRenderPipeline::MixIntoOutputBlock(const BChannelBuffer& from, int32_t cha
 void BRenderPipeline::MixSlotOutputs()
 {
     RS& rs = state_;
-    const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
+    BBank& rack = *engine_.GetRack();
+    const BOutputConfiguration& outputs = rack.GetOutputConfiguration();
     for (int32_t i = 0; i < rs.stageCount; ++i) {
         RS::StageEntry& entry = rs.stages[i];
         if (!entry.mixPending)
@@ -481,7 +482,7 @@ void BRenderPipeline::MixSlotOutputs()
             continue;
         MixIntoOutputBlock(*sum, entry.channels, entry.block, 1.0f);
         for (int32_t aux = 0; entry.bus == RS::kMainStage && aux < BBank::kAuxSendCount; ++aux) {
-            const float level = engine_.GetRack()->slotSendLevels[entry.slot][aux];
+            const float level = rack.slotSendLevels[entry.slot][aux];
             if (!(level >= kMinAuxSendLevel))
                 continue;
             for (int32_t b = 0; b < BOutputConfiguration::kOutputCount && outputs.partitions[b].numChannels > 0; ++b) {
@@ -821,6 +822,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         return;
     frames = std::min(frames, RS::kMaxBlockFrames);
     const int32_t offset = state_.outputOffset;
+    BBank& rack = *engine_.GetRack();
 
     auto silence = [&] {
         for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
@@ -853,7 +855,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 4. Per-slot CPU meters. Only slots in use are visited: each slot's
     // container sits on its own pages, a cache miss apiece.
-    const uint64_t slotsInUse = engine_.GetRack()->GetSlotsInUse();
+    const uint64_t slotsInUse = rack.GetSlotsInUse();
     if (state_.profiling.load(std::memory_order_relaxed)) {
         for (uint64_t rest = slotsInUse; rest != 0; rest &= rest - 1) {
             const int32_t slot = std::countr_zero(rest);
@@ -872,7 +874,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     state_.slotsLocked = 0;
     for (uint64_t rest = slotsInUse; rest != 0; rest &= rest - 1) {
         const int32_t slot = std::countr_zero(rest);
-        if (engine_.GetRack()->GetSlot(slot)->lockCount.load(std::memory_order_acquire) > 0) {
+        if (rack.GetSlot(slot)->lockCount.load(std::memory_order_acquire) > 0) {
             state_.slotsLocked |= uint64_t(1) << slot;
             // Its meters may be touched while locked: taken again after.
             state_.meterProgram[slot] = nullptr;
@@ -1008,7 +1010,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         const int32_t slot = voice->GetSlot();
         if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr && slot >= 0 &&
             slot < RS::kSlots)
-            voice->stage = addStage(state_, *engine_.GetRack(), voice->program, slot, stageBusOf(voice->destination),
+            voice->stage = addStage(state_, rack, voice->program, slot, stageBusOf(voice->destination),
                                     count % RS::kLanes);
         ++count;
     }
@@ -1017,12 +1019,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         if (!state_.slotRinging[slot])
             continue;
         state_.slotRinging[slot] = false;
-        ForEachSlotProgram(engine_.GetRack()->GetSlot(slot), [&](BProgram& program) {
+        ForEachSlotProgram(rack.GetSlot(slot), [&](BProgram& program) {
             if (program.GetMainBus().chain.chainActive != 0 || program.GetAuxBus().chain.chainActive != 0)
-                addStage(state_, *engine_.GetRack(), &program, slot, RS::kMainStage, 0);
+                addStage(state_, rack, &program, slot, RS::kMainStage, 0);
             for (int32_t bus = 0; bus < BProgram::kBusCount; ++bus)
                 if (program.GetBus(bus)->chain.chainActive != 0)
-                    addStage(state_, *engine_.GetRack(), &program, slot, bus, 0);
+                    addStage(state_, rack, &program, slot, bus, 0);
             state_.slotHadVoices[slot] = true;
         });
     }
@@ -1113,11 +1115,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // order afterwards.
     // Slots out of use were not asked for their lock above; one with voices
     // is asked here.
-    auto slotLocked = [this](int32_t slot) {
+    auto slotLocked = [this, &rack](int32_t slot) {
         if (((state_.slotsLocked >> slot) & 1) != 0)
             return true;
         return ((state_.slotsInUse >> slot) & 1) == 0 &&
-               engine_.GetRack()->GetSlot(slot)->lockCount.load(std::memory_order_acquire) > 0;
+               rack.GetSlot(slot)->lockCount.load(std::memory_order_acquire) > 0;
     };
     int32_t busySlots = 0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
@@ -1151,7 +1153,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 20. Output stage: merge the lanes in lane order, the output's effects
     // (while they have input or ring), then volume.
-    BOutputConfiguration& configuration = engine_.GetRack()->GetOutputConfiguration();
+    BOutputConfiguration& configuration = rack.GetOutputConfiguration();
     BRenderThreadArea* outputArea = BRenderThreadArea::FromMemory(GetRenderArea(0));
     bool block0Skipped = true;
     int32_t blocks = 0;
@@ -1172,7 +1174,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         if (usable < 1 || partition.chainActive == 0) {
             // Its meters publish all the same.
             if (outputArea != nullptr)
-                engine_.GetRack()->ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, engine_.fxEngineCollectors);
+                rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, engine_.fxEngineCollectors);
             partition.currentVolume = partition.volume;
             c0 += channelCount;
             continue;
@@ -1209,7 +1211,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         for (int32_t c = 0; c < std::min(usable, 16); ++c)
             rows[c] = state_.laneBuffers[0][c0 + c].data;
         if (outputArea != nullptr)
-            engine_.GetRack()->ProcessOutputEffects(*outputArea, b, frames, rows, std::min(usable, 16), content,
+            rack.ProcessOutputEffects(*outputArea, b, frames, rows, std::min(usable, 16), content,
                                         engine_.fxEngineCollectors);
 
         const float current = partition.currentVolume;
