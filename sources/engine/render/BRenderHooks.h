@@ -15,8 +15,6 @@ public:
     virtual void RunPreviewVoice() = 0;
     // The on-screen keyboard's notes become incoming events.
     virtual void InjectKeyboardEvents() = 0;
-    // The instruments' meter values are copied for display.
-    virtual void CollectInstrumentMeters() = 0;
     // Re-syncs one voice's module copies with its group's slots.
     virtual void RebuildVoiceChain(BVoice* voice) = 0;
 
