@@ -14,8 +14,6 @@
 #include "engine/processing/BufferKernels.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/MemoryStream.h"
-#include "platform/FloatingPointMode.h"
-#include "platform/ThreadName.h"
 #include "script/BScriptParser.h"
 #include "script/MIDIScanner.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
@@ -57,42 +55,6 @@ uint64_t monotonicNanoseconds()
 
 } // namespace
 
-void BEngine::AuxProcessThread::Start(BEngine* owner, int32_t threadIndex)
-{
-    engine = owner;
-    index = threadIndex;
-    startCounter.fetch_add(1);
-    name = "AuxProcess #" + std::to_string(threadIndex);
-    // The thread owns the promise, so nothing it touches after signalling
-    // lives on this stack.
-    std::promise<void> started;
-    std::future<void> running = started.get_future();
-    thread = std::thread(&AuxProcessThread::Run, this, std::move(started));
-    running.wait();
-}
-
-void BEngine::AuxProcessThread::Run(std::promise<void> started)
-{
-    platform::setCurrentThreadName(name);
-    started.set_value();
-    if (startCounter.load() < 1)
-        return;
-    // Denormals are slow and inaudible: flushed, as on the audio thread.
-    platform::enableDenormalFlushing();
-    platform::Event& wake = engine->GetWakeEvent(index);
-    std::atomic<int32_t>& stage = engine->GetThreadControlState();
-    for (;;) {
-        wake.wait();
-        const int32_t current = stage.load(std::memory_order_acquire);
-        if (current == kStageExit)
-            return;
-        // Stages 1 and 2: this thread's share of the voices and of the
-        // groups and buses; the pass count tells how many wake-ups it served.
-        engine->RunAuxStage(index, current);
-        passes.fetch_add(1, std::memory_order_release);
-    }
-}
-
 BEngine::BEngine()
     : secondPool_(GetGlobalBufferPool()),
       constructionTime_(monotonicNanoseconds()),
@@ -129,7 +91,7 @@ BEngine::BEngine()
             rack_->GetScriptEngine(i)->SetScriptPool(&scriptPool_);
         }
 
-        StartAuxThreads();
+        pipeline_.StartAuxThreads(threadCount_);
 
         const MemoryLockState& lockState = GetMemoryLockState();
         if (lockState.lockingAvailable.load())
@@ -156,15 +118,8 @@ BEngine::BEngine()
             throw BEngineConstructionError("no memory for the output channels");
         std::memset(outputChannelRecords_, 0, recordBytes);
 
-        renderAreas_.SetAllocator(globalPool_);
-        if (renderAreas_.Allocate(kRenderAreasBytes, true) != kMemOK)
+        if (pipeline_.AllocateRenderAreas(globalPool_) != kMemOK)
             throw BEngineConstructionError("no memory for the render areas");
-        renderAreaStart_ = static_cast<uint8_t*>(renderAreas_.GetData());
-        firstRenderArea_ = renderAreaStart_ + kRenderHeaderBytes;
-        for (int32_t t = 0; t < kMaxProcessingThreads; ++t) {
-            const int32_t threadIndex = t;
-            std::memcpy(firstRenderArea_ + static_cast<size_t>(t) * kRenderAreaBytes, &threadIndex, sizeof threadIndex);
-        }
 
         const BAppSettings& settings = BAppSettings::Get();
         previewGain_ = settings.GetPreviewGain();
@@ -246,24 +201,6 @@ int32_t BEngine::Prepare()
     // limits are one number: the larger wins.
     voicePoolSize_ = std::max(voicePoolSize_, voiceCapacity_);
     return PrepareVoicePools();
-}
-
-void BEngine::StartAuxThreads()
-{
-    for (int32_t j = 1; j < threadCount_; ++j)
-        auxThreads_[j].Start(this, j);
-}
-
-void BEngine::StopAuxThreads()
-{
-    threadControl_.store(kStageExit, std::memory_order_release);
-    for (int32_t j = 1; j < kMaxProcessingThreads; ++j) {
-        if (auxThreads_[j].engine == nullptr)
-            continue;
-        wakeEvents_[j].set();
-        if (auxThreads_[j].thread.joinable())
-            auxThreads_[j].thread.join();
-    }
 }
 
 void BEngine::RegisterEngine()
@@ -357,9 +294,3 @@ BProgram* BEngine::GetProgram(int32_t programIndex) const
     return rack_->GetProgram(programIndex);
 }
 
-uint8_t* BEngine::GetRenderArea(int32_t thread) const
-{
-    if (firstRenderArea_ == nullptr || thread < 0 || thread >= kMaxProcessingThreads)
-        return nullptr;
-    return firstRenderArea_ + static_cast<size_t>(thread) * kRenderAreaBytes;
-}

@@ -25,6 +25,8 @@
 #include "engine/processing/BModuleCopyArea.h"
 #include "engine/processing/BScriptWaitList.h"
 #include "engine/processing/BStreamPage.h"
+#include "engine/render/BRenderHooks.h"
+#include "engine/render/BRenderPipeline.h"
 #include "platform/Event.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptStatusText.h"
@@ -83,7 +85,7 @@ namespace ov::scrivo {
 class ScrivoDebuggingClient;
 }
 
-class BEngine : public BDsp, public ScriptHost {
+class BEngine : public BDsp, public ScriptHost, public BRenderHooks {
 public:
     static constexpr int32_t kEventRecordListCount = 128;
     static constexpr int32_t kEventRecordsPerList = 64;
@@ -105,9 +107,6 @@ public:
     static constexpr int32_t kInitialOutputChannelCapacity = 64;
     static constexpr int32_t kOutputChannelRecordBytes = 2112;
 
-    static constexpr uint32_t kRenderHeaderBytes = 64 * 1024;
-    static constexpr uint32_t kRenderAreaBytes = 1183760;
-    static constexpr uint32_t kRenderAreasBytes = kRenderHeaderBytes + kMaxProcessingThreads * kRenderAreaBytes;
     static constexpr uint32_t kSpectralAreaBytes = 871488;
     static constexpr uint64_t kEnginePoolChunkSize = 16 * 1024 * 1024;
 
@@ -115,30 +114,11 @@ public:
     static constexpr uint32_t kMessageStreamBytes = 16384;
     static constexpr float kMessageStreamGrowth = 1.7f;
 
-    // Thread-control states: 1 the voice stage, 2 the group and bus stage,
-    // 3 tells the auxiliary threads to end.
-    static constexpr int32_t kStageVoices = 1;
-    static constexpr int32_t kStageGroupsAndBuses = 2;
-    static constexpr int32_t kStageExit = 3;
-
-    // One auxiliary processing thread (index 1 to 15); it sleeps on its wake
-    // event until the render stage or the teardown wakes it.
-    class AuxProcessThread {
-    public:
-        BEngine* engine = nullptr;
-        int32_t index = 0;
-        std::atomic<int32_t> startCounter{0};
-        std::thread thread;
-        std::string name;
-        // Wake-ups handled; the render stage waits on it.
-        std::atomic<int64_t> passes{0};
-
-        // Returns once the thread runs and has named itself.
-        void Start(BEngine* owner, int32_t threadIndex);
-
-    private:
-        void Run(std::promise<void> started);
-    };
+    // The render's thread-control states and auxiliary threads (BRenderPipeline).
+    static constexpr int32_t kStageVoices = BRenderPipeline::kStageVoices;
+    static constexpr int32_t kStageGroupsAndBuses = BRenderPipeline::kStageGroupsAndBuses;
+    static constexpr int32_t kStageExit = BRenderPipeline::kStageExit;
+    using AuxProcessThread = BRenderPipeline::AuxProcessThread;
 
     ~BEngine() override;
 
@@ -222,12 +202,12 @@ public:
     // number 1 to 12
     BRecordList& GetFurtherRecordList(int32_t number) { return furtherRecordLists_[number - 1]; }
 
-    AuxProcessThread& GetAuxThread(int32_t index) { return auxThreads_[index]; }
-    platform::Event& GetWakeEvent(int32_t index) { return wakeEvents_[index]; }
-    std::atomic<int32_t>& GetThreadControlState() { return threadControl_; }
+    AuxProcessThread& GetAuxThread(int32_t index) { return pipeline_.GetAuxThread(index); }
+    platform::Event& GetWakeEvent(int32_t index) { return pipeline_.GetWakeEvent(index); }
+    std::atomic<int32_t>& GetThreadControlState() { return pipeline_.GetThreadControlState(); }
 
-    const BHeapMem& GetRenderAreas() const { return renderAreas_; }
-    uint8_t* GetRenderArea(int32_t thread) const;
+    const BHeapMem& GetRenderAreas() const { return pipeline_.GetRenderAreas(); }
+    uint8_t* GetRenderArea(int32_t thread) const { return pipeline_.GetRenderArea(thread); }
     const BHeapMem& GetSpectralArea() const { return spectralArea_; }
     const void* GetOutputChannelRecords() const { return outputChannelRecords_; }
     int32_t GetOutputChannelRecordCount() const { return outputChannelRecordCount_; }
@@ -419,6 +399,7 @@ public:
         currentGroup_ = groupIndex;
         groupMetersShown_ = metersShown;
     }
+    int32_t GetCurrentInstrument() const { return currentInstrument_; }
     float GetSampleRate() const { return sampleRate_; }
     // Engine rate (processing/BEnginePrepare.cpp): changes below 0.1 Hz are
     // ignored, rates below 10 Hz are taken as 44100.
@@ -432,44 +413,47 @@ public:
     double GetBlockTimeMs() const { return blockTimeMs_; }
     void SetBlockTimeMs(double ms) { blockTimeMs_ = ms; }
 
-    // --- Block render (bodies in processing/BEngineRender.cpp).
+    // --- Block render: the render is BRenderPipeline's (render/); the
+    // hooks and voice operations below have their bodies in
+    // processing/BEngineRender.cpp.
     // Sizes the per-lane output channel buffers for the output configuration;
     // only while processing is stopped. 0 ok, 1 out of memory.
-    int32_t PrepareRender();
+    int32_t PrepareRender() { return pipeline_.PrepareRender(); }
     // One sub-block (1..1024 frames) of the whole multi into the 128 host
     // outputs (null = absent), from the output offset on.
-    void RenderBlock(float* const* outputs, int32_t frames, bool lockStack);
+    void RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
+    {
+        pipeline_.RenderBlock(outputs, frames, lockStack);
+    }
     // How a host buffer is cut into sub-blocks of at most 1024 frames: the
     // number of parts; `partFrames` gets the length of every part but the
     // last, which is shorter or equal.
     static int32_t SplitHostBuffer(int32_t frames, int32_t& partFrames);
-    void RunVoiceQueue(int32_t thread);
-    void ProcessVoice(BVoice* voice, int32_t thread);
+    void RunVoiceQueue(int32_t thread) { pipeline_.RunVoiceQueue(thread); }
+    void ProcessVoice(BVoice* voice, int32_t thread) { pipeline_.ProcessVoice(voice, thread); }
     // The instrument-slot stage of one render thread (0 the audio thread):
     // every slot with work that it claims first by compare-and-swap.
-    void RenderInstrumentSlots(int32_t thread);
+    void RenderInstrumentSlots(int32_t thread) { pipeline_.RenderInstrumentSlots(thread); }
     // A bus or the instrument's chains: the lanes merged, pending state
     // copies taken, the chain run; true when it ran.
-    bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);
-    void RenderSlotStages(int32_t slot, BRenderThreadArea& area);
-    void MixSlotOutputs();
-    void MixIntoOutputBlock(const BChannelBuffer& from, int32_t channels, int32_t block, float gain);
-    // Aux send levels below this send nothing.
-    static constexpr float kMinAuxSendLevel = 0x1p-16f;
+    bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames)
+    {
+        return pipeline_.RenderBusChain(entry, area, frames);
+    }
     // The work of an auxiliary processing thread woken for `stage`.
-    void RunAuxStage(int32_t thread, int32_t stage);
-    bool OutputHasContent(int32_t lane, int32_t block) const;
+    void RunAuxStage(int32_t thread, int32_t stage) { pipeline_.RunAuxStage(thread, stage); }
+    bool OutputHasContent(int32_t lane, int32_t block) const { return pipeline_.OutputHasContent(lane, block); }
     // Fade-out over 10 ms then stop; a voice without its sample stops at once.
     void ForceReleaseVoice(BVoice* voice);
-    void ReleaseMutedSlotVoices();
-    void RenderTestToneAndClick(bool overwrite, int32_t frames);
+    void ReleaseMutedSlotVoices() { pipeline_.ReleaseMutedSlotVoices(); }
+    void RenderTestToneAndClick(bool overwrite, int32_t frames) { pipeline_.RenderTestToneAndClick(overwrite, frames); }
     // Per-block hooks of the editing layer, called by the block render: the
     // effect data collectors of one unlocked slot, the sample preview voice,
     // the on-screen keyboard's notes as incoming events, and the copy of the
     // instruments' meter values for display.
-    virtual void UpdateDataCollectors(int32_t slot);
-    virtual void RunPreviewVoice();
-    virtual void InjectKeyboardEvents();
+    void UpdateDataCollectors(int32_t slot) override;
+    void RunPreviewVoice() override;
+    void InjectKeyboardEvents() override;
     virtual void CollectInstrumentMeters();
     // The history rings move on, then the shown instruments' meter values
     // are copied for display.
@@ -478,7 +462,7 @@ public:
     // (BGroup::SyncVoiceModules); a voice refused its copy block is dropped.
     // The block render calls it for every voice of a group when the voice
     // re-sync request is set.
-    virtual void RebuildVoiceChain(BVoice* voice);
+    void RebuildVoiceChain(BVoice* voice) override;
     // --- Module slots and voice copies.
     // Shared by the modulation rebuilds (held throughout) and the block
     // render (one attempt per block).
@@ -498,8 +482,8 @@ public:
     int32_t ResizeVoicePool(int32_t cloneBytes);
     // Reference tone note and level, master tuning and click level from the settings.
     void ApplyToneSettings(const BAppSettings& settings);
-    BEngineRenderState& GetRenderState() { return render_; }
-    const BEngineRenderState& GetRenderState() const { return render_; }
+    BEngineRenderState& GetRenderState() { return pipeline_.State(); }
+    const BEngineRenderState& GetRenderState() const { return pipeline_.State(); }
 
     // --- Processing lock and voice retirement (processing/BProcessingLock.cpp).
     // Stops the whole engine (nests); returns the previous depth. Throws,
@@ -1266,8 +1250,7 @@ private:
     void ServeEventRequests();
     void BuildRecordLists();
     void PrepareSpectralArea();
-    void StartAuxThreads();
-    void StopAuxThreads();
+    void StopAuxThreads() { pipeline_.StopAuxThreads(); }
     void RegisterEngine();
     void UnregisterEngine();
     // The destructor's share of the process-wide services: with the last
@@ -1290,10 +1273,6 @@ private:
     BPoolString outputConfigurationName_;
     uint64_t constructionTick_ = 0;
 
-    platform::Event wakeEvents_[kMaxProcessingThreads];
-    AuxProcessThread auxThreads_[kMaxProcessingThreads];
-    std::atomic<int32_t> threadControl_{0};
-
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;
     std::unique_ptr<OV::GP::MemoryStream> pendingStateStream_;
@@ -1303,9 +1282,6 @@ private:
     BRecordList eventRecordLists_[kEventRecordListCount];
     BRecordList furtherRecordLists_[kFurtherRecordListCount];
 
-    BHeapMem renderAreas_{true};
-    uint8_t* renderAreaStart_ = nullptr;
-    uint8_t* firstRenderArea_ = nullptr;
     BHeapMem spectralArea_{true};
     std::future<void> spectralTask_;
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
@@ -1347,7 +1323,10 @@ private:
     BAudioTaskQueue audioTaskQueue_;
     std::unique_ptr<BUIMessageQueue> messageQueue_;
     bool pagesLocked_ = false;
-    BEngineRenderState render_;
+    // The block render, its threads and render areas; render_ is its state
+    // as the engine's other sections read it.
+    BRenderPipeline pipeline_{*this, *this};
+    BEngineRenderState& render_ = pipeline_.State();
     BHostBlockState hostBlock_;
     int32_t voiceCount_ = 32;
     bool effectFlagSummary_ = false;

@@ -2,7 +2,7 @@
 // What the block render keeps between blocks: clocks, per-lane output channel
 // buffers, the voice stack, overload protection, master volume, host routing,
 // test tone and the processing lock's state. Everything is sized by
-// BEngine::PrepareRender before processing; the audio thread never allocates.
+// BRenderPipeline::PrepareRender before processing; the audio thread never allocates.
 //
 // Voices render into lanes, not into threads: voice k of a block (in active
 // list order) goes to lane k mod 16 and a lane's voices are rendered in list

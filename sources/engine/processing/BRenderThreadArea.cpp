@@ -1,9 +1,9 @@
 #include "engine/processing/BRenderThreadArea.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/render/BRenderPipeline.h"
 #include "engine/patch/BGroup.h"
 
-static_assert(sizeof(BRenderThreadArea) <= BEngine::kRenderAreaBytes, "a thread's render area must fit its share of the render memory");
+static_assert(sizeof(BRenderThreadArea) <= BRenderPipeline::kRenderAreaBytes, "a thread's render area must fit its share of the render memory");
 
 void BRenderThreadArea::CommitGroupRamps()
 {

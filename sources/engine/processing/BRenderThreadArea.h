@@ -2,7 +2,7 @@
 // What one processing thread renders voices with: its working channels, the
 // modulation buffers, the table of modulation slots and the lists of groups
 // whose ramps moved in this block. One area per thread lives in the engine's
-// render memory (BEngine::GetRenderArea); nothing here is shared between
+// render memory (BRenderPipeline::GetRenderArea); nothing here is shared between
 // threads, so the voice render needs no lock.
 
 #include <cstdint>

@@ -1,0 +1,1343 @@
+#include "engine/render/BRenderPipeline.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/core/BChangeFlags.h"
+#include "engine/core/LiveValue.h"
+#include "engine/effects/BFXDataCollector.h"
+
+#include "engine/modulation/BContMod.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/processing/BEffectChain.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSample.h"
+#include "engine/processing/BRenderThreadArea.h"
+#include "engine/processing/BVoice.h"
+#include "engine/processing/MonotonicClock.h"
+#include "engine/processing/BufferKernels.h"
+#include "engine/processing/VoiceBufferOps.h"
+#include "engine/render/BRenderHooks.h"
+#include "engine/render/ForEachSlotProgram.h"
+#include "platform/CpuPause.h"
+#include "platform/FloatingPointMode.h"
+#include "platform/ThreadName.h"
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+using RS = BEngineRenderState;
+
+void spinUntilDone(const BVoice* voice)
+{
+    while (!voice->done.load(std::memory_order_acquire)) {
+        for (int i = 0; i < 256; ++i)
+            platform::CpuPause();
+    }
+}
+
+bool sampleReady(const BVoice* voice)
+{
+    // A voice without a sample has nothing to wait for.
+    return voice->sample == nullptr || voice->sample->IsDataResident();
+}
+
+// Zeroes a host row. Rows are short, and the string store a memset of
+// them is inlined as starts too slowly.
+void zeroHostRow(float* row, int32_t frames)
+{
+    int32_t i = 0;
+#if defined(__SSE__)
+    for (; i + 4 <= frames; i += 4)
+        _mm_storeu_ps(row + i, _mm_setzero_ps());
+#endif
+    for (; i < frames; ++i)
+        row[i] = 0.0f;
+}
+
+void multiplyRamp(float* data, int32_t frames, float& gain, float target)
+{
+    float g = gain;
+    for (int32_t i = 0; i < frames; ++i) {
+        data[i] *= g;
+        g += (target - g) * RS::kRampStep;
+    }
+    gain = g;
+}
+
+// First engine channel and usable channel count of output block `block`;
+// false when the block does not exist or has no buffers.
+bool blockChannels(const BOutputConfiguration& outputs, int32_t block, int32_t prepared, int32_t& first,
+                   int32_t& count)
+{
+    first = 0;
+    count = 0;
+    for (int32_t b = 0; b < BOutputConfiguration::kOutputCount; ++b) {
+        const int32_t n = outputs.partitions[b].numChannels;
+        if (n < 1)
+            return false;
+        if (b == block) {
+            count = std::min({n, 16, std::max(prepared - first, 0)});
+            return count > 0;
+        }
+        first += n;
+    }
+    return false;
+}
+
+bool blockExists(const BOutputConfiguration& outputs, int32_t block)
+{
+    if (block < 0 || block >= BOutputConfiguration::kOutputCount)
+        return false;
+    for (int32_t b = 0; b <= block; ++b)
+        if (outputs.partitions[b].numChannels < 1)
+            return false;
+    return true;
+}
+
+// The output block a rack slot is assigned to (the ordinal of its output id);
+// block 0 when that block does not exist.
+int32_t slotOutputBlock(BBank& rack, int32_t slot)
+{
+    const BProgramContainer* container = rack.GetSlot(slot);
+    const int32_t block = container != nullptr ? static_cast<int32_t>(container->outputId & 0xFFFFu) : 0;
+    return blockExists(rack.GetOutputConfiguration(), block) ? block : 0;
+}
+
+// Adds a share of the block time to a slot's load (a negative load was not
+// measured yet); voices and slot stages of several threads add at once.
+void addSlotLoad(RS& rs, int32_t slot, float share)
+{
+    std::atomic<float>& accumulator = rs.slotCpuAccumulator[slot];
+    float old = accumulator.load(std::memory_order_relaxed);
+    while (!accumulator.compare_exchange_weak(old, old < 0.0f ? share : old + share, std::memory_order_relaxed)) {
+    }
+}
+
+// Bus number of a voice destination of 128 or more: -1 for the instrument's
+// own output stage; an invalid bus number reads as -1 too.
+int32_t stageBusOf(int32_t destination)
+{
+    if (destination < BVoice::kDestinationBusBase)
+        return RS::kMainStage;
+    const int32_t bus = destination - BVoice::kDestinationBusBase;
+    return BInsertBus::IsValidBusIndex(bus) ? bus : RS::kMainStage;
+}
+
+int32_t findStage(const RS& rs, int32_t slot, const BProgram* program, int32_t bus)
+{
+    for (int32_t i = rs.slotFirstStage[slot]; i >= 0; i = rs.stages[i].nextInSlot)
+        if (rs.stages[i].program == program && rs.stages[i].bus == bus)
+            return i;
+    return -1;
+}
+
+// The stage's buffer in `lane`, taken from the row pool when it has none
+// there yet; false when the pool is dry.
+bool takeStageBuffer(RS& rs, RS::StageEntry& entry, int32_t lane)
+{
+    BChannelBuffer& buffer = entry.lanes[lane];
+    if (buffer.data != nullptr)
+        return true;
+    const int64_t capacity = rs.stageMemory.GetSize() / (sizeof(float) * RS::kMaxBlockFrames);
+    if (rs.stageRowsUsed + entry.channels > capacity)
+        return false;
+    auto* rows = static_cast<float*>(rs.stageMemory.GetData());
+    buffer.data = rows + static_cast<int64_t>(rs.stageRowsUsed) * RS::kMaxBlockFrames;
+    buffer.stride = RS::kMaxBlockFrames;
+    buffer.channels = entry.channels;
+    buffer.usedFrames = 0;
+    rs.stageRowsUsed += entry.channels;
+    if (entry.firstLane < 0)
+        entry.firstLane = lane;
+    return true;
+}
+
+// The stage entry of (program, bus) for this block, made with a buffer in
+// `lane` when missing; a bus that feeds the instrument's output stage brings
+// that stage along. -1 when the bus has nowhere to go or when the table or
+// the row pool is full.
+int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t bus, int32_t lane)
+{
+    const int32_t found = findStage(rs, slot, program, bus);
+    if (found >= 0)
+        return found;
+    if (rs.stageChannels < 1 || rs.stages == nullptr)
+        return -1;
+    const BOutputConfiguration& outputs = rack.GetOutputConfiguration();
+    RS::StageEntry entry;
+    entry.program = program;
+    entry.slot = slot;
+    entry.bus = bus;
+    entry.block = slotOutputBlock(rack, slot);
+    int32_t main = -1;
+    if (bus != RS::kMainStage) {
+        const BInsertBus* insert = program->GetBus(bus);
+        if (insert == nullptr)
+            return -1;
+        if (blockExists(outputs, insert->output))
+            entry.block = insert->output;
+        else if ((main = addStage(rs, rack, program, slot, RS::kMainStage, lane)) >= 0)
+            entry.toMain = true;
+        else
+            return -1;
+    }
+    int32_t first = 0, count = 0;
+    if (!blockChannels(outputs, entry.block, rs.preparedChannels, first, count))
+        return -1;
+    entry.channels = std::min(entry.toMain ? rs.stages[main].channels : count, rs.stageChannels);
+    if (rs.stageCount >= RS::kMaxStages || !takeStageBuffer(rs, entry, lane)) {
+        rs.stageOverflows.fetch_add(1, std::memory_order_relaxed);
+        return -1;
+    }
+    entry.nextInSlot = rs.slotFirstStage[slot];
+    rs.slotFirstStage[slot] = rs.stageCount;
+    rs.stages[rs.stageCount] = entry;
+    return rs.stageCount++;
+}
+
+// The buffer a stage's lanes are summed into: its lowest lane's.
+BChannelBuffer* stageSum(RS::StageEntry& entry)
+{
+    for (BChannelBuffer& buffer : entry.lanes)
+        if (buffer.data != nullptr)
+            return &buffer;
+    return nullptr;
+}
+
+// Chains of the instrument's own signal: the insert chain runs on the main
+// stage's buffer, then the send effects add their returns, then the main chain.
+void runMainChains(BEngine& engine, RS::StageEntry& entry, BChannelBuffer& sum, BRenderThreadArea& area,
+                   int32_t frames, int32_t instrument)
+{
+    BProgram& program = *entry.program;
+    BInsertBus& insert = program.GetMainBus();
+    BInsertBus& main = program.GetAuxBus();
+    program.ProcessPendingSendCopies();
+    main.ProcessPendingCopies();
+    if (sum.usedFrames > 0)
+        main.active = 1;
+    insert.chain.Process(engine, sum, area, frames, program.fxCollectorLists[BFXDataCollector::ListOf(-1, -1)],
+                         instrument, -1);
+    if (program.ProcessSendEffects(engine, area, frames, sum))
+        main.active = 1;
+    main.chain.Process(engine, sum, area, frames,
+                       program.fxCollectorLists[BFXDataCollector::ListOf(-1, BInsertBus::kAuxBusIndex)], instrument,
+                       BInsertBus::kAuxBusIndex);
+}
+
+} // namespace
+
+static_assert(BRenderPipeline::kMaxThreads == BDsp::kMaxProcessingThreads, "one render area and aux thread slot per processing thread");
+
+void BRenderPipeline::AuxProcessThread::Start(BRenderPipeline* owner, int32_t threadIndex)
+{
+    pipeline = owner;
+    index = threadIndex;
+    startCounter.fetch_add(1);
+    name = "AuxProcess #" + std::to_string(threadIndex);
+    // The thread owns the promise, so nothing it touches after signalling
+    // lives on this stack.
+    std::promise<void> started;
+    std::future<void> running = started.get_future();
+    thread = std::thread(&AuxProcessThread::Run, this, std::move(started));
+    running.wait();
+}
+
+void BRenderPipeline::AuxProcessThread::Run(std::promise<void> started)
+{
+    platform::setCurrentThreadName(name);
+    started.set_value();
+    if (startCounter.load() < 1)
+        return;
+    // Denormals are slow and inaudible: flushed, as on the audio thread.
+    platform::enableDenormalFlushing();
+    platform::Event& wake = pipeline->GetWakeEvent(index);
+    std::atomic<int32_t>& stage = pipeline->GetThreadControlState();
+    for (;;) {
+        wake.wait();
+        const int32_t current = stage.load(std::memory_order_acquire);
+        if (current == kStageExit)
+            return;
+        // Stages 1 and 2: this thread's share of the voices and of the
+        // groups and buses; the pass count tells how many wake-ups it served.
+        pipeline->RunAuxStage(index, current);
+        passes.fetch_add(1, std::memory_order_release);
+    }
+}
+
+void BRenderPipeline::StartAuxThreads(int32_t threads)
+{
+    for (int32_t j = 1; j < std::min(threads, kMaxThreads); ++j)
+        auxThreads_[j].Start(this, j);
+}
+
+void BRenderPipeline::StopAuxThreads()
+{
+    threadControl_.store(kStageExit, std::memory_order_release);
+    for (int32_t j = 1; j < kMaxThreads; ++j) {
+        if (auxThreads_[j].pipeline == nullptr)
+            continue;
+        wakeEvents_[j].set();
+        if (auxThreads_[j].thread.joinable())
+            auxThreads_[j].thread.join();
+    }
+}
+
+void BRenderPipeline::Wake(int32_t thread)
+{
+    try {
+        wakeEvents_[thread].set();
+    } catch (...) {
+        state_.eventSignalFailures.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+int32_t BRenderPipeline::AllocateRenderAreas(BPoolMem* pool)
+{
+    renderAreas_.SetAllocator(pool);
+    const int32_t result = renderAreas_.Allocate(kRenderAreasBytes, true);
+    if (result != kMemOK)
+        return result;
+    firstRenderArea_ = static_cast<uint8_t*>(renderAreas_.GetData()) + kRenderHeaderBytes;
+    for (int32_t t = 0; t < kMaxThreads; ++t) {
+        const int32_t threadIndex = t;
+        std::memcpy(firstRenderArea_ + static_cast<size_t>(t) * kRenderAreaBytes, &threadIndex, sizeof threadIndex);
+    }
+    return kMemOK;
+}
+
+bool BRenderPipeline::RenderBusChain(RS::StageEntry& entry, BRenderThreadArea& area, int32_t frames)
+{
+    BChannelBuffer* summed = stageSum(entry);
+    if (summed == nullptr)
+        return false;
+    BChannelBuffer& sum = *summed;
+    for (BChannelBuffer& from : entry.lanes) {
+        if (&from != &sum && from.data != nullptr && from.usedFrames > 0) {
+            BChannelBuffer::Accumulate(sum, from);
+            from.usedFrames = 0;
+        }
+    }
+    BInsertBus* bus = entry.program->GetBus(entry.bus);
+    if (bus == nullptr)
+        return false;
+    bus->ProcessPendingCopies();
+    if (sum.usedFrames > 0)
+        bus->active = 1;
+    const int32_t instrument = entry.program->GetProgramIndex();
+    if (entry.bus == RS::kMainStage) {
+        runMainChains(engine_, entry, sum, area, frames, instrument);
+        return sum.usedFrames > 0;
+    }
+    BFXDataCollector* collectors = entry.program->fxCollectorLists[BFXDataCollector::ListOf(-1, entry.bus)];
+    return bus->chain.Process(engine_, sum, area, frames, collectors, instrument, entry.bus);
+}
+
+// One slot: its buses into the instrument's signal or their own outputs, the
+// instrument chains and output stages. What reaches an engine output is left
+// in the stage's buffer (mixPending); the audio thread mixes those in stage
+// order once every slot is done, so the sums never depend on which thread
+// ran which slot.
+void BRenderPipeline::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
+{
+    RS& rs = state_;
+    const int32_t frames = rs.blockFrames;
+    const float rate = rs.sampleRate > 0.0f ? rs.sampleRate : 44100.0f;
+    bool ringing = false;
+    bool produced = false;
+    BProgramContainer* container = engine_.GetRack()->GetSlot(slot);
+    // Every program's output stage takes the container's gain from the same start.
+    float startGain = 0.0f, startPan = 0.0f;
+    uint8_t started = 0;
+    if (container != nullptr) {
+        startGain = container->currentVolume;
+        startPan = container->currentPan;
+        started = container->outputStarted;
+    }
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t i = rs.slotFirstStage[slot]; i >= 0; i = rs.stages[i].nextInSlot) {
+            RS::StageEntry& entry = rs.stages[i];
+            if ((entry.bus == RS::kMainStage) != (pass == 1))
+                continue;
+            entry.mixPending = false;
+            RenderBusChain(entry, area, frames);
+            BInsertBus* bus = entry.program->GetBus(entry.bus);
+            BChannelBuffer* summed = stageSum(entry);
+            if (summed == nullptr || bus == nullptr)
+                continue;
+            BChannelBuffer& sum = *summed;
+            const bool tail = entry.bus == RS::kMainStage
+                                  ? bus->chain.chainActive != 0 || entry.program->GetAuxBus().chain.chainActive != 0
+                                  : bus->chain.chainActive != 0;
+            ringing = ringing || tail;
+            if (sum.usedFrames < 1) {
+                bus->chain.idle = 1;
+                continue;
+            }
+            bus->chain.idle = 0;
+            ZeroExtend(sum, frames);
+            if (entry.bus != RS::kMainStage) {
+                bus->chain.ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+            } else if (container != nullptr) {
+                // In a bank each program's own volume and pan come first.
+                if (container->slotKind == BProgramContainer::kKindBank)
+                    entry.program->ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+                for (int32_t c = 0; c < std::min(sum.channels, BProgram::kMetersPerRow); ++c)
+                    entry.program->busMeters[c].Feed(sum.data + static_cast<int64_t>(c) * sum.stride, frames, 0,
+                                                     1.0f);
+                container->currentVolume = startGain;
+                container->currentPan = startPan;
+                container->outputStarted = started;
+                container->ApplyOutputGainPan(sum, *entry.program, area.panBuffer, frames, rate);
+            }
+            if (entry.toMain) {
+                const int32_t main = findStage(rs, slot, entry.program, RS::kMainStage);
+                BChannelBuffer* mainSum = main >= 0 ? stageSum(rs.stages[main]) : nullptr;
+                if (mainSum != nullptr)
+                    BChannelBuffer::Accumulate(*mainSum, sum);
+                sum.usedFrames = 0;
+                continue;
+            }
+            entry.mixPending = true;
+            produced = true;
+        }
+    }
+    rs.slotRinging[slot] = ringing;
+    if (!produced)
+        ForEachSlotProgram(container, [](BProgram& program) { program.MarkBusesIdle(); });
+}
+
+void BRenderPipeline::RenderInstrumentSlots(int32_t thread)
+{
+    uint8_t* memory = GetRenderArea(thread);
+    const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
+    const bool timed = state_.profiling.load(std::memory_order_relaxed) && meterBlockMs > 0.0;
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        std::atomic<int32_t>& state = state_.slotStageState[slot];
+        int32_t seen = state.load(std::memory_order_acquire);
+        if (seen != RS::kSlotWaiting || !state.compare_exchange_strong(seen, RS::kSlotClaimed, std::memory_order_acquire))
+            continue;
+        const double start = timed ? MonotonicMs() : 0.0;
+        if (memory != nullptr)
+            RenderSlotStages(slot, *BRenderThreadArea::FromMemory(memory));
+        if (timed)
+            addSlotLoad(state_, slot, static_cast<float>((MonotonicMs() - start) / meterBlockMs));
+        state.store(RS::kSlotDone, std::memory_order_release);
+    }
+}
+
+// Mixes the first `channels` rows of `from` into engine output block `block`
+// at `gain`: the block's first writer replaces, later ones add.
+void BRenderPipeline::MixIntoOutputBlock(const BChannelBuffer& from, int32_t channels, int32_t block, float gain)
+{
+    RS& rs = state_;
+    const int32_t frames = rs.blockFrames;
+    int32_t first = 0, count = 0;
+    if (!blockChannels(engine_.GetRack()->GetOutputConfiguration(), block, rs.preparedChannels, first, count))
+        return;
+    channels = std::min({channels, from.channels, 16});
+    float* to[16] = {};
+    const float* rows[16] = {};
+    for (int32_t c = 0; c < channels; ++c)
+        rows[c] = from.data + static_cast<int64_t>(c) * from.stride;
+    // Nothing is cleared for a first writer.
+    const bool replace = rs.laneBuffers[0][first].usedFrames < 1;
+    for (int32_t c = 0; c < count; ++c) {
+        BChannelBuffer& out = rs.laneBuffers[0][first + c];
+        if (!replace)
+            ZeroExtend(out, frames);
+        to[c] = out.data;
+        out.usedFrames = frames;
+    }
+    MixChannelSet(to, rows, count, channels, frames, gain, replace);
+}
+
+// The slots' outputs in stage order, so that the sums never depend on the
+// thread that ran a slot; a slot's output also feeds the aux outputs its
+// send levels reach.
+void BRenderPipeline::MixSlotOutputs()
+{
+    RS& rs = state_;
+    BBank& rack = *engine_.GetRack();
+    const BOutputConfiguration& outputs = rack.GetOutputConfiguration();
+    for (int32_t i = 0; i < rs.stageCount; ++i) {
+        RS::StageEntry& entry = rs.stages[i];
+        if (!entry.mixPending)
+            continue;
+        entry.mixPending = false;
+        BChannelBuffer* sum = stageSum(entry);
+        if (sum == nullptr)
+            continue;
+        MixIntoOutputBlock(*sum, entry.channels, entry.block, 1.0f);
+        for (int32_t aux = 0; entry.bus == RS::kMainStage && aux < BBank::kAuxSendCount; ++aux) {
+            const float level = rack.slotSendLevels[entry.slot][aux];
+            if (!(level >= kMinAuxSendLevel))
+                continue;
+            for (int32_t b = 0; b < BOutputConfiguration::kOutputCount && outputs.partitions[b].numChannels > 0; ++b) {
+                if (outputs.partitions[b].auxIdx == aux) {
+                    MixIntoOutputBlock(*sum, entry.channels, b, level);
+                    break;
+                }
+            }
+        }
+        sum->usedFrames = 0;
+    }
+}
+
+int32_t BRenderPipeline::PrepareRender()
+{
+    BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
+    int32_t channels = 0;
+    for (int32_t b = 0; b < BOutputConfiguration::kOutputCount; ++b) {
+        const int32_t count = outputs.partitions[b].numChannels;
+        if (count < 1)
+            break;
+        channels += count;
+    }
+    channels = std::min(channels, RS::kMaxChannels);
+    const uint64_t floats = uint64_t(RS::kLanes) * uint64_t(std::max(channels, 1)) * RS::kMaxBlockFrames;
+    state_.channelMemory.Free();
+    if (state_.channelMemory.Allocate(static_cast<uint32_t>(floats * sizeof(float)), true) != 0) {
+        state_.preparedChannels = 0;
+        for (auto& lane : state_.laneBuffers)
+            for (BChannelBuffer& buffer : lane)
+                buffer = BChannelBuffer{};
+        return 1;
+    }
+    float* base = static_cast<float*>(state_.channelMemory.GetData());
+    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
+        for (int32_t c = 0; c < RS::kMaxChannels; ++c) {
+            BChannelBuffer& buffer = state_.laneBuffers[lane][c];
+            buffer = BChannelBuffer{};
+            if (c < channels) {
+                buffer.data = base + (int64_t(lane) * channels + c) * RS::kMaxBlockFrames;
+                buffer.stride = RS::kMaxBlockFrames;
+                buffer.channels = 1;
+            }
+        }
+    }
+    state_.preparedChannels = channels;
+
+    // Stages: as many rows as the widest output block, from one pool of rows.
+    int32_t widest = 0;
+    for (int32_t b = 0; b < BOutputConfiguration::kOutputCount && outputs.partitions[b].numChannels >= 1; ++b)
+        widest = std::max<int32_t>(widest, outputs.partitions[b].numChannels);
+    widest = std::min(widest, 16);
+    state_.stageMemory.Free();
+    state_.stageChannels = 0;
+    state_.ClearStages();
+    if (widest > 0) {
+        if (state_.stages == nullptr)
+            state_.stages = std::make_unique<RS::StageEntry[]>(RS::kMaxStages);
+        if (state_.stageMemory.Allocate(RS::kStageRows * RS::kMaxBlockFrames * sizeof(float)) != 0)
+            return 1;
+        state_.stageChannels = widest;
+    }
+    state_.budgetMsPerFrame = state_.sampleRate > 0.0f ? 1000.0 / state_.sampleRate : 0.0;
+    return 0;
+}
+
+bool BRenderPipeline::OutputHasContent(int32_t lane, int32_t block) const
+{
+    if (lane < 0 || lane >= RS::kLanes || block < 0 || block >= BOutputConfiguration::kOutputCount)
+        return false;
+    const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
+    int32_t first = 0;
+    for (int32_t b = 0; b < block; ++b) {
+        if (outputs.partitions[b].numChannels < 1)
+            return false;
+        first += outputs.partitions[b].numChannels;
+    }
+    if (first >= state_.preparedChannels || outputs.partitions[block].numChannels < 1)
+        return false;
+    return state_.laneBuffers[lane][first].usedFrames > 0;
+}
+
+void BRenderPipeline::ReleaseMutedSlotVoices()
+{
+    if (!state_.muteRequest.exchange(false, std::memory_order_acq_rel))
+        return;
+    uint64_t mask = 0;
+    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+        if (engine_.GetRack()->slotFlags[slot][BBank::kSlotEffectiveMute] != 0 && engine_.GetRack()->GetSlot(slot) != nullptr)
+            mask |= uint64_t(1) << slot;
+    }
+    if (mask == 0)
+        return;
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        const int32_t slot = voice->GetSlot();
+        if (slot >= 0 && slot < 64 && (mask >> slot) & 1)
+            engine_.ForceReleaseVoice(voice);
+    }
+}
+
+void BRenderPipeline::RunAuxStage(int32_t thread, int32_t stage)
+{
+    if (thread < 1 || thread >= RS::kMaxThreads)
+        return;
+    // A helper woken late stores its times while the block reads them.
+    double* times = state_.threadTimes[thread];
+    if (stage == kStageVoices) {
+        WriteLive(times[0], MonotonicMs());
+        RunVoiceQueue(thread);
+        WriteLive(times[1], MonotonicMs());
+    } else if (stage == kStageGroupsAndBuses) {
+        WriteLive(times[2], MonotonicMs());
+        RenderInstrumentSlots(thread);
+        WriteLive(times[3], MonotonicMs());
+    }
+}
+
+void BRenderPipeline::RunVoiceQueue(int32_t thread)
+{
+    // The stack holds the first voice of every lane; the lane's other voices
+    // follow in list order, so a lane is always rendered by one thread.
+    for (;;) {
+        BVoice* head = state_.voiceStack.Pop();
+        if (head == nullptr)
+            return;
+        // The next voice is taken before this one is done: from then on the
+        // block may go on and relink the lanes.
+        for (BVoice* voice = head; voice != nullptr;) {
+            BVoice* const next = voice->laneNext;
+            if (!voice->done.load(std::memory_order_relaxed))
+                ProcessVoice(voice, std::max(thread, 0));
+            voice = next;
+        }
+    }
+}
+
+void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
+{
+    const int32_t frames = state_.blockFrames;
+    const int32_t lane = voice->lane;
+    const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
+
+    float* destination[16] = {};
+    int32_t channels = 0;
+    bool firstWriter = true;
+    const int32_t slot = voice->GetSlot();
+    const bool toStage = voice->destination >= BVoice::kDestinationOutputStage;
+    if (toStage && slot >= 0 && slot < RS::kSlots)
+        WriteLive(state_.slotHadVoices[slot], true); // by every lane's thread at once
+
+    // The instrument's output stage or one of its buses: its buffer in the
+    // voice's lane. A voice whose stage could not be had is not heard.
+    if (toStage) {
+        const int32_t stage = voice->stage;
+        BChannelBuffer* buffer =
+            stage >= 0 && stage < state_.stageCount ? &state_.stages[stage].lanes[lane] : nullptr;
+        if (buffer != nullptr && buffer->data != nullptr) {
+            channels = buffer->channels;
+            firstWriter = buffer->usedFrames < 1;
+            for (int32_t c = 0; c < channels; ++c)
+                destination[c] = buffer->data + static_cast<int64_t>(c) * buffer->stride;
+            buffer->usedFrames = frames;
+        }
+    } else {
+        const int32_t block = voice->destination;
+        int32_t first = 0;
+        if (blockChannels(outputs, block, state_.preparedChannels, first, channels)) {
+            firstWriter = state_.laneBuffers[lane][first].usedFrames < 1;
+            for (int32_t c = 0; c < channels; ++c) {
+                BChannelBuffer& buffer = state_.laneBuffers[lane][first + c];
+                destination[c] = buffer.data;
+                buffer.usedFrames = frames;
+            }
+        }
+    }
+
+    if (channels > 0) {
+        voice->destinationChannels = channels;
+        const bool timed = state_.profiling.load(std::memory_order_relaxed);
+        const double before = timed ? MonotonicMs() : 0.0;
+        uint8_t* memory = GetRenderArea(thread);
+        if (memory == nullptr) {
+            if (firstWriter)
+                for (int32_t c = 0; c < channels; ++c)
+                    std::fill(destination[c], destination[c] + frames, 0.0f);
+        } else if (state_.voiceRenderer != nullptr)
+            state_.voiceRenderer(engine_, *BRenderThreadArea::FromMemory(memory), state_.blockStamp[thread], state_.voiceStamp[thread], destination,
+                                  *voice, frames, firstWriter);
+        else
+            engine_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.blockStamp[thread], state_.voiceStamp[thread], destination, *voice, frames,
+                        firstWriter);
+        const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
+        if (timed && slot >= 0 && slot < RS::kSlots && meterBlockMs > 0.0) {
+            addSlotLoad(state_, slot, static_cast<float>((MonotonicMs() - before) / meterBlockMs));
+        }
+    }
+
+    uint32_t& stamp = state_.voiceStamp[thread];
+    stamp += 1;
+    if (stamp == 0)
+        stamp = 1;
+    state_.voicesRendered.fetch_add(1, std::memory_order_relaxed);
+
+    // End detection: a finished envelope on the volume ends the voice, once
+    // the volume has come to rest: the control values still glide over the
+    // periods of the envelope's last ticks, and a voice cut before that would
+    // end where the host's buffer happened to end.
+    const BVoiceModSmoother& volume = voice->volumeModSmoother;
+    const bool volumeAtRest = !volume.initialised || volume.current == volume.previous;
+    for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
+        BContMod* module = voice->modules[m];
+        if (module == nullptr || !BEngine::IsVolumeEnvelope(*module))
+            continue;
+        if (module->IsFinished()) {
+            voice->envelopeFinished = true;
+            if (!voice->tailActive && volumeAtRest)
+                voice->state = BVoice::kStopped;
+            break;
+        }
+    }
+    if (voice->state == BVoice::kStopped)
+        voice->retire = true;
+    voice->age += 1;
+    voice->done.store(true, std::memory_order_release);
+}
+
+void BRenderPipeline::RenderTestToneAndClick(bool overwrite, int32_t frames)
+{
+    BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
+    const int32_t channels = std::min<int32_t>(outputs.partitions[0].numChannels, state_.preparedChannels);
+    if (channels < 1)
+        return;
+    const float rate = state_.sampleRate > 0.0f ? state_.sampleRate : 44100.0f;
+    auto write = [&](int32_t i, float x, bool replace) {
+        for (int32_t c = 0; c < channels; ++c) {
+            float* data = state_.laneBuffers[0][c].data;
+            data[i] = replace ? x : data[i] + x;
+        }
+    };
+
+    if (state_.referenceToneOn.load(std::memory_order_relaxed)) {
+        if (state_.toneNoteForK != state_.refToneNote || state_.toneRatioForK != state_.masterTuneRatio ||
+            state_.toneRateForK != rate) {
+            state_.toneNoteForK = state_.refToneNote;
+            state_.toneRatioForK = state_.masterTuneRatio;
+            state_.toneRateForK = rate;
+            state_.toneK = static_cast<float>(
+                2.0 * std::sin(1382.3008 * std::pow(2.0, (state_.refToneNote - 69) / 12.0) * state_.masterTuneRatio / rate));
+        }
+        float a = state_.toneGain;
+        float s1 = state_.toneS1;
+        float s2 = state_.toneS2;
+        const float k = state_.toneK;
+        const float target = state_.refToneLevel;
+        for (int32_t i = 0; i < frames; ++i) {
+            write(i, a * 0.24975f * s1, overwrite);
+            a += (target - a) * RS::kRampStep;
+            s1 -= k * s2;
+            s2 += k * s1;
+        }
+        state_.toneGain = a;
+        state_.toneS1 = s1;
+        state_.toneS2 = s2;
+        overwrite = false; // the click adds to the tone
+    }
+
+    const bool playing = state_.transportPlaying.load(std::memory_order_relaxed);
+    if (!(state_.metronomeOn.load(std::memory_order_relaxed) && playing) && state_.clickCountdown <= 0)
+        return;
+    if (state_.clickEnvelope > 0.0f)
+        state_.clickCountdown = std::max(state_.subBlocksPerHostBuffer, 1);
+    else
+        --state_.clickCountdown;
+    if (state_.clickRateForC != rate) {
+        state_.clickRateForC = rate;
+        state_.clickC1 = static_cast<float>(2.0 * std::sin(2764.6016 / rate));
+        state_.clickC2 = static_cast<float>(2.0 * std::sin(3685.2139 / rate));
+    }
+
+    // Where a beat starts in this sub-block, if one does.
+    int32_t start = -1;
+    bool accent = false;
+    state_.lastClickStart = -1;
+    const double p0 = state_.songPositionStart.load(std::memory_order_relaxed);
+    const double p1 = state_.songPositionEnd.load(std::memory_order_relaxed);
+    if (state_.metronomeOn.load(std::memory_order_relaxed) && playing && p1 > p0) {
+        const double unit = std::max(state_.beatUnit, 1);
+        const double framesPerQuarter = frames / (p1 - p0);
+        const double f = std::floor(unit * p1 / 4.0);
+        // Frames from the block start to beat f (a beat is 4 / unit quarters).
+        const double g = (p0 - f * 4.0 / unit) * framesPerQuarter;
+        if (g <= 0.0) {
+            start = static_cast<int32_t>(-g);
+            if (start >= frames)
+                start = -1;
+            const int64_t beat = static_cast<int64_t>(f);
+            const int64_t perBar = std::max(state_.beatsPerBar, 1);
+            accent = beat % perBar == 0;
+        }
+    }
+
+    float level = state_.clickLevel;
+    float e = state_.clickEnvelope;
+    float s1 = state_.clickS1;
+    float s2 = state_.clickS2;
+    float k = state_.clickK;
+    float decay = state_.clickDecay;
+    const float target = state_.clickLevelTarget;
+    for (int32_t i = 0; i < frames; ++i) {
+        if (i == start) {
+            state_.lastClickStart = start;
+            engine_.ChangeFlags().SignalMetronomeClick();
+            state_.clickCountdown = std::max(state_.subBlocksPerHostBuffer, 1);
+            s1 = 0.0f;
+            s2 = 1.0f;
+            e = accent ? 1.0f : 0.37f;
+            decay = (accent ? 12.5f : 4.625f) / rate;
+            k = accent ? state_.clickC2 : state_.clickC1;
+        }
+        write(i, level * 0.24975f * e * s1, overwrite);
+        level += (target - level) * RS::kRampStep;
+        e = std::clamp(e - decay, 0.0f, 1.0f);
+        s1 -= k * s2;
+        s2 += k * s1;
+    }
+    state_.clickLevel = level;
+    state_.clickEnvelope = e;
+    state_.clickS1 = s1;
+    state_.clickS2 = s2;
+    state_.clickK = k;
+    state_.clickDecay = decay;
+}
+
+void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
+{
+    if (frames < 1)
+        return;
+    frames = std::min(frames, RS::kMaxBlockFrames);
+    const int32_t offset = state_.outputOffset;
+    BBank& rack = *engine_.GetRack();
+
+    auto silence = [&] {
+        for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
+            if (outputs != nullptr && outputs[h] != nullptr)
+                std::memset(outputs[h] + offset, 0, sizeof(float) * static_cast<size_t>(frames));
+        }
+    };
+
+    // 1. A task runs directly on another thread: touch nothing.
+    if (engine_.GetAudioTaskQueue().HasDirectTasks()) {
+        silence();
+        return;
+    }
+
+    // 2. Housekeeping.
+    if (lockStack)
+        BEngine::LockAudioThreadStack();
+    state_.maxBlockFrames = std::min(std::max(state_.maxBlockFrames, frames), RS::kMaxBlockFrames);
+    if (state_.startupBlocks < 16)
+        ++state_.startupBlocks;
+    state_.audioThreadId.store(std::this_thread::get_id());
+    if (state_.blockStarted.fetch_add(1, std::memory_order_relaxed) >= 1)
+        state_.blockStarted.fetch_sub(1, std::memory_order_relaxed);
+    state_.audioRunning.store(true, std::memory_order_relaxed);
+
+    // 3. Flush denormals to zero.
+#if defined(__SSE__)
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+#endif
+
+    // 4. Per-slot CPU meters. Only slots in use are visited: each slot's
+    // container sits on its own pages, a cache miss apiece.
+    const uint64_t slotsInUse = rack.GetSlotsInUse();
+    if (state_.profiling.load(std::memory_order_relaxed)) {
+        for (uint64_t rest = slotsInUse; rest != 0; rest &= rest - 1) {
+            const int32_t slot = std::countr_zero(rest);
+            const float measured = std::max(state_.slotCpuAccumulator[slot].load(std::memory_order_relaxed), 0.0f);
+            state_.slotCpuSmoothed[slot] = 0.95f * state_.slotCpuSmoothed[slot] + 0.05f * measured;
+            state_.slotCpuDisplay[slot].store(state_.slotCpuSmoothed[slot], std::memory_order_relaxed);
+            state_.slotCpuAccumulator[slot].store(-1.0f, std::memory_order_relaxed);
+        }
+    }
+
+    // 5. Effect data collectors of the unlocked instruments.
+    // A slot that left use takes its meters again when it is back.
+    for (uint64_t rest = state_.slotsInUse & ~slotsInUse; rest != 0; rest &= rest - 1)
+        state_.meterProgram[std::countr_zero(rest)] = nullptr;
+    state_.slotsInUse = slotsInUse;
+    state_.slotsLocked = 0;
+    for (uint64_t rest = slotsInUse; rest != 0; rest &= rest - 1) {
+        const int32_t slot = std::countr_zero(rest);
+        if (rack.GetSlot(slot)->lockCount.load(std::memory_order_acquire) > 0) {
+            state_.slotsLocked |= uint64_t(1) << slot;
+            // Its meters may be touched while locked: taken again after.
+            state_.meterProgram[slot] = nullptr;
+        }
+    }
+    for (uint64_t rest = state_.slotsInUse & ~state_.slotsLocked; rest != 0; rest &= rest - 1)
+        hooks_.UpdateDataCollectors(std::countr_zero(rest));
+
+    // 6. Stopped engine.
+    if (state_.renderState.load(std::memory_order_acquire) == RS::kStopped || state_.preparedChannels < 1) {
+        silence();
+        return;
+    }
+
+    // 7. Clock.
+    const int32_t threads = std::clamp(engine_.GetProcessingThreadCount(), 1, RS::kMaxThreads);
+    for (int32_t t = 0; t < threads; ++t)
+        for (double& time : state_.threadTimes[t])
+            WriteLive(time, 0.0);
+    state_.threadTimes[0][0] = MonotonicMs();
+    state_.synchronousStreaming = state_.synchronousStreamingRequest.load(std::memory_order_relaxed);
+    engine_.GetStreamingControl().synchronousStreaming.store(state_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
+
+    // 8. Requests.
+    ReleaseMutedSlotVoices();
+    hooks_.RunPreviewVoice();
+    hooks_.InjectKeyboardEvents();
+    state_.blockFrames = frames;
+    const float rate = state_.sampleRate > 0.0f ? state_.sampleRate : 44100.0f;
+    if (rate != state_.lastSampleRate) {
+        state_.lastSampleRate = rate;
+        state_.invSampleRate = 1.0 / rate;
+        state_.budgetMsPerFrame = 1000.0 / rate;
+    }
+    const double blockMs = frames * 1000.0 / rate;
+
+    // 9. Delayed releases.
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        if (!voice->delayedRelease)
+            continue;
+        if (voice->releaseCountdown < frames) {
+            voice->delayedRelease = false;
+            engine_.ReleaseVoice(voice);
+        } else {
+            voice->releaseCountdown -= frames;
+        }
+    }
+
+    // 10. Overload protection.
+    const int32_t killMode = state_.overloadVoiceKillMode.load(std::memory_order_relaxed);
+    const bool protection = killMode >= 1 && killMode <= 3 &&
+                            state_.overloadWarmupFrames >= RS::kOverloadWarmupFrames &&
+                            !state_.synchronousStreaming && state_.budgetMsPerFrame > 0.0;
+    double t1 = 0.0;
+    {
+        int32_t playing = 0;
+        for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            ++playing;
+        if (playing > 0 && state_.overloadWarmupFrames < RS::kOverloadWarmupFrames)
+            state_.overloadWarmupFrames = std::min(state_.overloadWarmupFrames + frames, RS::kOverloadWarmupFrames);
+        if (protection) {
+            const double T = frames * state_.budgetMsPerFrame * 0.93;
+            const double R = T - frames * state_.otherMsPerFrame;
+            const double p = std::sqrt(std::max(R, 0.1 * T) / T);
+            const double V = frames * state_.voiceMsPerFrame;
+            const double base = killMode == 1 ? 0.1 : (killMode == 2 ? 0.25 : 0.4);
+            const double allowed = (1.0 - std::pow(base, p)) * R;
+            if (V > allowed && playing > 0) {
+                state_.overloadFlag.store(true, std::memory_order_relaxed);
+                const int32_t kills = static_cast<int32_t>((V - allowed) / (V / playing) + 0.5);
+                for (int32_t k = 0; k < kills; ++k) {
+                    BVoice* oldest = nullptr;
+                    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+                        if (voice->state != BVoice::kPlaying && voice->state != BVoice::kFadingIn)
+                            continue;
+                        if (oldest == nullptr || (oldest->keyHeld && !voice->keyHeld) ||
+                            (oldest->keyHeld == voice->keyHeld && voice->age > oldest->age))
+                            oldest = voice;
+                    }
+                    if (oldest == nullptr)
+                        break;
+                    engine_.ForceReleaseVoice(oldest);
+                    const int32_t index = oldest->instrumentIndex.load(std::memory_order_relaxed);
+                    if (oldest->key >= 0 && oldest->key < 128 && (engine_.GetCurrentInstrument() < 0 || engine_.GetCurrentInstrument() == index))
+                        state_.keyDisplayFlags[oldest->key].fetch_or(RS::kKeyNoteOffShown | RS::kKeyKilledShown,
+                                                                      std::memory_order_relaxed);
+                }
+                state_.overloadKills.fetch_add(kills, std::memory_order_relaxed);
+            }
+            t1 = MonotonicMs();
+        }
+    }
+
+    // 11. Retirement.
+    state_.cursorFrames.store(-1, std::memory_order_relaxed);
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;) {
+        BVoice* following = voice->NextActive();
+        if (voice->retire)
+            engine_.RetireVoice(voice);
+        voice = following;
+    }
+
+    // 12. Voice re-sync (all voices on request, else those started during a
+    // rebuild), unless a rebuild holds the modulation lock right now: the
+    // work then waits for a later block.
+    {
+        BSpinCounterAttempt attempt(state_.modulationLock);
+        if (attempt.owned) {
+            const bool all = engine_.IsVoiceResyncRequested();
+            for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;) {
+                BVoice* following = voice->NextActive();
+                if (all || voice->moduleSyncPending)
+                    hooks_.RebuildVoiceChain(voice);
+                voice = following;
+            }
+            engine_.ClearVoiceResyncRequest();
+        }
+    }
+
+    // 13. Voice stack: voice k of the block goes to lane k mod 16.
+    for (int32_t lane = 0; lane < RS::kLanes; ++lane)
+        state_.laneHeads[lane] = state_.laneTails[lane] = nullptr;
+    int32_t count = 0;
+    const int64_t block = state_.blocksRendered.load(std::memory_order_relaxed);
+    // Stage entries live for one block; a stage left unprocessed (its slot was
+    // locked meanwhile) must not leak into the next block's entries. Every
+    // stage gets its first buffer before any stage gets a second one.
+    state_.ClearStages();
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        if (!sampleReady(voice))
+            continue;
+        voice->stage = -1;
+        const int32_t slot = voice->GetSlot();
+        if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr && slot >= 0 &&
+            slot < RS::kSlots)
+            voice->stage = addStage(state_, rack, voice->program, slot, stageBusOf(voice->destination),
+                                    count % RS::kLanes);
+        ++count;
+    }
+    // Chains still ringing without voices keep their slot and buses running.
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        if (!state_.slotRinging[slot])
+            continue;
+        state_.slotRinging[slot] = false;
+        ForEachSlotProgram(rack.GetSlot(slot), [&](BProgram& program) {
+            if (program.GetMainBus().chain.chainActive != 0 || program.GetAuxBus().chain.chainActive != 0)
+                addStage(state_, rack, &program, slot, RS::kMainStage, 0);
+            for (int32_t bus = 0; bus < BProgram::kBusCount; ++bus)
+                if (program.GetBus(bus)->chain.chainActive != 0)
+                    addStage(state_, rack, &program, slot, bus, 0);
+            state_.slotHadVoices[slot] = true;
+        });
+    }
+    count = 0;
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        if (!sampleReady(voice)) {
+            voice->done.store(true, std::memory_order_relaxed);
+            voice->startDelay = 0;
+            continue;
+        }
+        voice->done.store(false, std::memory_order_relaxed);
+        voice->laneNext = nullptr;
+        voice->lane = count % RS::kLanes;
+        // A group whose modulators share their output keeps its voices on one
+        // lane: its first voice renders the shared values, the others reuse them.
+        BGroup* sharing = voice->group != nullptr && voice->group->sharesModulatorOutputs != 0 ? voice->group : nullptr;
+        if (sharing != nullptr && sharing->sharedLaneBlock == block)
+            voice->lane = sharing->sharedLane;
+        if (voice->stage >= 0) {
+            // No buffer left for this lane: the voice joins its stage's first lane.
+            RS::StageEntry& entry = state_.stages[voice->stage];
+            if (!takeStageBuffer(state_, entry, voice->lane))
+                voice->lane = entry.firstLane;
+        }
+        if (sharing != nullptr && sharing->sharedLaneBlock != block) {
+            sharing->sharedLane = voice->lane;
+            sharing->sharedLaneBlock = block;
+        }
+        BVoice*& tail = state_.laneTails[voice->lane];
+        if (tail == nullptr)
+            state_.laneHeads[voice->lane] = voice;
+        else
+            tail->laneNext = voice;
+        tail = voice;
+        ++count;
+    }
+    for (int32_t lane = RS::kLanes - 1; lane >= 0; --lane) {
+        if (state_.laneHeads[lane] != nullptr)
+            state_.voiceStack.Push(state_.laneHeads[lane]);
+    }
+    state_.voicesInLastBlock.store(count, std::memory_order_relaxed);
+
+    for (int32_t t = 0; t < threads; ++t)
+        if (uint8_t* memory = GetRenderArea(t))
+            BRenderThreadArea::FromMemory(memory)->BeginBlock();
+
+    // 14. Voice stage.
+    const int32_t voiceWorkers = std::min(threads, count / 4);
+    if (voiceWorkers < 2) {
+        state_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
+        RunVoiceQueue(-1);
+        // A helper woken late in an earlier block may still hold a lane.
+        for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            spinUntilDone(voice);
+    } else {
+        state_.meterBlockMs.store(2.0 * blockMs, std::memory_order_relaxed);
+        threadControl_.store(kStageVoices, std::memory_order_release);
+        for (int32_t t = 1; t < voiceWorkers; ++t)
+            Wake(t);
+        RunVoiceQueue(0);
+        for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            spinUntilDone(voice);
+    }
+
+    // 15. Voice cost.
+    double t2 = 0.0;
+    if (killMode != 0 && state_.overloadWarmupFrames >= RS::kOverloadWarmupFrames) {
+        const double now = MonotonicMs();
+        state_.voiceMsPerFrame = (now - (t1 > 0.0 ? t1 : state_.threadTimes[0][0])) / frames;
+        t2 = now;
+    }
+
+    // 16. Group ramps touched in this block move on.
+    for (int32_t t = 0; t < threads; ++t)
+        if (uint8_t* memory = GetRenderArea(t))
+            BRenderThreadArea::FromMemory(memory)->CommitGroupRamps();
+
+    engine_.AdvanceMeters();
+
+    // 18. Key clocks.
+    for (int32_t key = 0; key < 128; ++key) {
+        state_.keySinceNoteOnFrames[key] += frames;
+        state_.keySinceNoteOnMs[key] += static_cast<float>(blockMs);
+    }
+
+    // 19. Instrument-slot stage: slots with voices or ringing chains, shared
+    // out slot by slot among the threads; their outputs are mixed in stage
+    // order afterwards.
+    // Slots out of use were not asked for their lock above; one with voices
+    // is asked here.
+    auto slotLocked = [this, &rack](int32_t slot) {
+        if (((state_.slotsLocked >> slot) & 1) != 0)
+            return true;
+        return ((state_.slotsInUse >> slot) & 1) == 0 &&
+               rack.GetSlot(slot)->lockCount.load(std::memory_order_acquire) > 0;
+    };
+    int32_t busySlots = 0;
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        if (!state_.slotHadVoices[slot] || slotLocked(slot)) {
+            state_.slotStageState[slot].store(RS::kSlotDone, std::memory_order_relaxed);
+            state_.slotIdle[slot] = true;
+        } else {
+            state_.slotIdle[slot] = false;
+            state_.slotStageState[slot].store(RS::kSlotWaiting, std::memory_order_release);
+            ++busySlots;
+        }
+        state_.slotHadVoices[slot] = false;
+    }
+    // A helper woken in an earlier block may wake only now and claim a slot
+    // of this one, so the audio thread claims its slots too, even alone, and
+    // waits for every claimed slot: no slot is rendered twice or mixed early.
+    const int32_t slotWorkers = std::min(threads, busySlots);
+    if (slotWorkers >= 2) {
+        threadControl_.store(kStageGroupsAndBuses, std::memory_order_release);
+        for (int32_t t = 1; t < slotWorkers; ++t)
+            Wake(t);
+    }
+    RenderInstrumentSlots(0);
+    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+        while (state_.slotStageState[slot].load(std::memory_order_acquire) != RS::kSlotDone) {
+            for (int i = 0; i < 256; ++i)
+                platform::CpuPause();
+        }
+    }
+    MixSlotOutputs();
+
+    // 20. Output stage: merge the lanes in lane order, the output's effects
+    // (while they have input or ring), then volume.
+    BOutputConfiguration& configuration = rack.GetOutputConfiguration();
+    BRenderThreadArea* outputArea = BRenderThreadArea::FromMemory(GetRenderArea(0));
+    bool block0Skipped = true;
+    int32_t blocks = 0;
+    for (int32_t c = 0; c < RS::kMaxChannels; ++c)
+        state_.channelHasContent[c] = false;
+    for (int32_t b = 0, c0 = 0; b < BOutputConfiguration::kOutputCount; ++b) {
+        BOutputConfiguration::OutputPartition& partition = configuration.partitions[b];
+        const int32_t channelCount = partition.numChannels;
+        if (channelCount < 1)
+            break;
+        ++blocks;
+        const int32_t usable = std::min(channelCount, std::max(state_.preparedChannels - c0, 0));
+        bool content = false;
+        for (int32_t lane = 0; lane < RS::kLanes && usable > 0; ++lane)
+            content = content || state_.laneBuffers[lane][c0].usedFrames > 0;
+        if (content)
+            partition.chainActive = 1;
+        if (usable < 1 || partition.chainActive == 0) {
+            // Its meters publish all the same.
+            if (outputArea != nullptr)
+                rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, engine_.fxEngineCollectors);
+            partition.currentVolume = partition.volume;
+            c0 += channelCount;
+            continue;
+        }
+        if (b == 0)
+            block0Skipped = false;
+        for (int32_t c = c0; c < c0 + usable; ++c) {
+            BChannelBuffer& into = state_.laneBuffers[0][c];
+            state_.channelHasContent[c] = true;
+            for (int32_t lane = 1; lane < RS::kLanes; ++lane) {
+                BChannelBuffer& from = state_.laneBuffers[lane][c];
+                if (from.usedFrames > 0) {
+                    BChannelBuffer::Accumulate(into, from);
+                    from.usedFrames = 0;
+                }
+            }
+            if (into.usedFrames < frames)
+                std::fill(into.data + std::max(into.usedFrames, 0), into.data + frames, 0.0f);
+            into.usedFrames = frames;
+        }
+
+        // Effect handover between blocks: the new instance takes over the
+        // running one's state.
+        if (partition.spinCounter.fetch_add(1, std::memory_order_acq_rel) == 0) {
+            const int32_t pending = partition.pendingCopySlot;
+            if (pending >= 0 && pending < BOutputConfiguration::kEffectSlots && partition.mainSlots[pending].IsLive() &&
+                partition.secondSlots[pending].IsLive())
+                partition.secondSlots[pending].object->CopyState(*partition.mainSlots[pending].object);
+            partition.pendingCopySlot = -1;
+        }
+        partition.spinCounter.fetch_sub(1, std::memory_order_acq_rel);
+
+        float* rows[16] = {};
+        for (int32_t c = 0; c < std::min(usable, 16); ++c)
+            rows[c] = state_.laneBuffers[0][c0 + c].data;
+        if (outputArea != nullptr)
+            rack.ProcessOutputEffects(*outputArea, b, frames, rows, std::min(usable, 16), content,
+                                        engine_.fxEngineCollectors);
+
+        const float current = partition.currentVolume;
+        const float target = partition.volume;
+        const float ratio = std::fabs(current + 1e-12f) / std::fabs(target + 1e-12f);
+        if (ratio > 1.001f || ratio < 0.999f) {
+            float last = current;
+            for (int32_t c = c0; c < c0 + usable; ++c) {
+                float g = current;
+                multiplyRamp(state_.laneBuffers[0][c].data, frames, g, target);
+                last = g;
+            }
+            partition.currentVolume = last;
+        } else if (std::fabs(target - 1.0f) > 1e-5f) {
+            for (int32_t c = c0; c < c0 + usable; ++c) {
+                float* data = state_.laneBuffers[0][c].data;
+                for (int32_t i = 0; i < frames; ++i)
+                    data[i] *= target;
+            }
+        }
+        const int32_t meterLatency = state_.maxOutputLatency - partition.latency + frames;
+        for (int32_t c = c0; c < c0 + usable; ++c)
+            state_.channelMeters[c].Feed(state_.laneBuffers[0][c].data, frames, std::max(meterLatency - frames, 0),
+                                          1.0f);
+        c0 += channelCount;
+    }
+
+    // 21. Test tone and click.
+    const bool playing = state_.transportPlaying.load(std::memory_order_relaxed);
+    const bool clicking = (state_.metronomeOn.load(std::memory_order_relaxed) && playing) || state_.clickCountdown > 0;
+    if ((state_.referenceToneOn.load(std::memory_order_relaxed) || clicking) && blocks > 0) {
+        RenderTestToneAndClick(block0Skipped, frames);
+        const int32_t channels = std::min<int32_t>(configuration.partitions[0].numChannels, state_.preparedChannels);
+        for (int32_t c = 0; c < channels; ++c)
+            state_.channelHasContent[c] = true;
+    }
+
+    // 22. Host routing: the first channel into a host output copies, the others add.
+    bool written[RS::kMaxChannels] = {};
+    for (int32_t j = 0; j < state_.preparedChannels; ++j) {
+        const int32_t h = state_.hostChannel[j];
+        if (!state_.channelHasContent[j] || h < 0 || h >= RS::kNoHost || outputs == nullptr || outputs[h] == nullptr)
+            continue;
+        float* to = outputs[h] + offset;
+        const float* from = state_.laneBuffers[0][j].data;
+        if (!written[h])
+            std::memcpy(to, from, sizeof(float) * static_cast<size_t>(frames));
+        else
+            for (int32_t i = 0; i < frames; ++i)
+                to[i] += from[i];
+        written[h] = true;
+    }
+    bool anyWritten = false;
+    for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
+        if (outputs == nullptr || outputs[h] == nullptr)
+            continue;
+        if (!written[h])
+            zeroHostRow(outputs[h] + offset, frames);
+        anyWritten = anyWritten || written[h];
+    }
+    for (int32_t c = 0; c < state_.preparedChannels; ++c)
+        state_.laneBuffers[0][c].usedFrames = 0;
+
+    // 23. Master volume, ramped from the block's start value.
+    const float masterTarget = state_.masterTargetVolume.load(std::memory_order_relaxed);
+    if (std::fabs(masterTarget - 1.0f) >= 0.001f) {
+        if (!anyWritten) {
+            state_.masterCurrentVolume = masterTarget;
+        } else if (std::fabs(masterTarget - state_.masterCurrentVolume) < 0.001f) {
+            for (int32_t h = 0; h < RS::kMaxChannels; ++h)
+                if (written[h])
+                    for (int32_t i = 0; i < frames; ++i)
+                        outputs[h][offset + i] *= masterTarget;
+        } else {
+            float last = state_.masterCurrentVolume;
+            for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
+                if (!written[h])
+                    continue;
+                float g = state_.masterCurrentVolume;
+                multiplyRamp(outputs[h] + offset, frames, g, masterTarget);
+                last = g;
+            }
+            state_.masterCurrentVolume = last;
+        }
+    }
+
+    // 24. Fade-out for a processing lock: one block from 1 down to 0.
+    if (state_.renderState.load(std::memory_order_acquire) == RS::kFadeOutRequested) {
+        for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
+            if (!written[h])
+                continue;
+            for (int32_t i = 0; i < frames; ++i)
+                outputs[h][offset + i] *= 1.0f - static_cast<float>(i) / static_cast<float>(frames);
+        }
+        state_.renderState.store(RS::kStopped, std::memory_order_release);
+        try {
+            state_.stopAckEvent.set();
+        } catch (...) {
+            state_.eventSignalFailures.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+
+    // 25. Other cost.
+    if (t2 > 0.0) {
+        const double v = (MonotonicMs() - t2) / frames;
+        state_.otherMsPerFrame =
+            state_.otherMsPerFrame == 0.0 ? v : state_.otherMsPerFrame + (v - state_.otherMsPerFrame) * 0.15;
+    }
+
+    // 27. Counters.
+    state_.totalFrames += frames;
+    state_.runningSeconds += frames / static_cast<double>(rate);
+    for (int32_t t = 0; t < RS::kMaxThreads; ++t)
+        state_.blockStamp[t] += static_cast<uint32_t>(frames);
+    state_.threadTimes[0][1] = MonotonicMs();
+    state_.blocksRendered.fetch_add(1, std::memory_order_relaxed);
+
+    // 28. Load.
+    for (int32_t k = 0; k < threads; ++k) {
+        const double* times = state_.threadTimes[k];
+        const double d =
+            ((ReadLive(times[1]) - ReadLive(times[0])) + (ReadLive(times[3]) - ReadLive(times[2]))) / blockMs;
+        const float peak = state_.threadLoadPeak[k].load(std::memory_order_relaxed);
+        state_.threadLoadPeak[k].store(std::max(peak, static_cast<float>(d)), std::memory_order_relaxed);
+        const float load = state_.threadLoad[k].load(std::memory_order_relaxed);
+        state_.threadLoad[k].store(load + (static_cast<float>(std::min(d, 1.0)) - load) * 0.1f,
+                                    std::memory_order_relaxed);
+    }
+}

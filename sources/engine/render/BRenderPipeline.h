@@ -1,0 +1,126 @@
+#pragma once
+// The block render of the whole multi: the voice stage over lanes, the
+// instrument-slot stage, the mix of the slots' outputs, the output stage and
+// the host routing, with the auxiliary processing threads that share the
+// voice and slot stages and the render areas every thread works in. Audio
+// thread for the block, the auxiliary threads for their share of a stage;
+// PrepareRender and the thread start and stop only while processing is
+// stopped.
+
+#include "engine/memory/BHeapMem.h"
+#include "engine/processing/BEngineRenderState.h"
+#include "platform/Event.h"
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <thread>
+
+class BEngine;
+class BPoolMem;
+class BRenderHooks;
+class BRenderThreadArea;
+struct BChannelBuffer;
+struct BVoice;
+
+class BRenderPipeline {
+public:
+    static constexpr int32_t kMaxThreads = BEngineRenderState::kMaxThreads;
+    static constexpr uint32_t kRenderHeaderBytes = 64 * 1024;
+    static constexpr uint32_t kRenderAreaBytes = 1183760;
+    static constexpr uint32_t kRenderAreasBytes = kRenderHeaderBytes + kMaxThreads * kRenderAreaBytes;
+
+    // Thread-control states: 1 the voice stage, 2 the group and bus stage,
+    // 3 tells the auxiliary threads to end.
+    static constexpr int32_t kStageVoices = 1;
+    static constexpr int32_t kStageGroupsAndBuses = 2;
+    static constexpr int32_t kStageExit = 3;
+
+    // Aux send levels below this send nothing.
+    static constexpr float kMinAuxSendLevel = 0x1p-16f;
+
+    // One auxiliary processing thread (index 1 to 15); it sleeps on its wake
+    // event until the render stage or the teardown wakes it.
+    class AuxProcessThread {
+    public:
+        BRenderPipeline* pipeline = nullptr;
+        int32_t index = 0;
+        std::atomic<int32_t> startCounter{0};
+        std::thread thread;
+        std::string name;
+        // Wake-ups handled; the render stage waits on it.
+        std::atomic<int64_t> passes{0};
+
+        // Returns once the thread runs and has named itself.
+        void Start(BRenderPipeline* owner, int32_t threadIndex);
+
+    private:
+        void Run(std::promise<void> started);
+    };
+
+    // The engine whose voices, rack, task queue and voice render the blocks
+    // use, and the hooks the editing layer overrides on it.
+    BRenderPipeline(BEngine& engine, BRenderHooks& hooks) : engine_(engine), hooks_(hooks) {}
+    BRenderPipeline(const BRenderPipeline&) = delete;
+    BRenderPipeline& operator=(const BRenderPipeline&) = delete;
+
+    BEngineRenderState& State() { return state_; }
+    const BEngineRenderState& State() const { return state_; }
+
+    // Sizes the per-lane output channel buffers for the output configuration;
+    // only while processing is stopped. 0 ok, 1 out of memory.
+    int32_t PrepareRender();
+    // One sub-block (1..1024 frames) of the whole multi into the 128 host
+    // outputs (null = absent), from the output offset on.
+    void RenderBlock(float* const* outputs, int32_t frames, bool lockStack);
+    void RunVoiceQueue(int32_t thread);
+    void ProcessVoice(BVoice* voice, int32_t thread);
+    // The instrument-slot stage of one render thread (0 the audio thread):
+    // every slot with work that it claims first by compare-and-swap.
+    void RenderInstrumentSlots(int32_t thread);
+    // A bus or the instrument's chains: the lanes merged, pending state
+    // copies taken, the chain run; true when it ran.
+    bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);
+    void RenderSlotStages(int32_t slot, BRenderThreadArea& area);
+    void MixSlotOutputs();
+    void MixIntoOutputBlock(const BChannelBuffer& from, int32_t channels, int32_t block, float gain);
+    // The work of an auxiliary processing thread woken for `stage`.
+    void RunAuxStage(int32_t thread, int32_t stage);
+    bool OutputHasContent(int32_t lane, int32_t block) const;
+    void ReleaseMutedSlotVoices();
+    void RenderTestToneAndClick(bool overwrite, int32_t frames);
+
+    // Every thread's render area, zeroed, each starting with its thread
+    // index; at construction. 0 ok, else the allocator's code.
+    int32_t AllocateRenderAreas(BPoolMem* pool);
+    const BHeapMem& GetRenderAreas() const { return renderAreas_; }
+    // Null before the areas are allocated and for indexes outside 0..15.
+    uint8_t* GetRenderArea(int32_t thread) const
+    {
+        if (firstRenderArea_ == nullptr || thread < 0 || thread >= kMaxThreads)
+            return nullptr;
+        return firstRenderArea_ + static_cast<size_t>(thread) * kRenderAreaBytes;
+    }
+
+    // Threads 1 to `threads` - 1; returns once each runs.
+    void StartAuxThreads(int32_t threads);
+    // Every started thread is woken on the exit stage and joined, in index order.
+    void StopAuxThreads();
+    AuxProcessThread& GetAuxThread(int32_t index) { return auxThreads_[index]; }
+    platform::Event& GetWakeEvent(int32_t index) { return wakeEvents_[index]; }
+    std::atomic<int32_t>& GetThreadControlState() { return threadControl_; }
+
+private:
+    // Sets a wake event; a failure is counted, never thrown on the audio thread.
+    void Wake(int32_t thread);
+
+    BEngine& engine_;
+    BRenderHooks& hooks_;
+    BEngineRenderState state_;
+    platform::Event wakeEvents_[kMaxThreads];
+    AuxProcessThread auxThreads_[kMaxThreads];
+    std::atomic<int32_t> threadControl_{0};
+    BHeapMem renderAreas_{true};
+    uint8_t* firstRenderArea_ = nullptr;
+};
