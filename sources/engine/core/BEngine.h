@@ -316,7 +316,7 @@ public:
     int32_t GetVoiceChannelCount() const { return blockCacheBlocks_; }
     // True when some loaded instrument has a tempo-synced effect of the kinds
     // that carry a sync flag; kept current by each finishing.
-    bool GetEffectFlagSummary() const { return effectFlagSummary_; }
+    bool GetEffectFlagSummary() const;
     // Posts a sample of a loaded instrument for the background loader; false
     // when nothing was queued.
     bool QueueBackgroundSampleLoad(BProgram* program);
@@ -968,14 +968,15 @@ public:
     // The recorder itself, for drags and dropped histories.
     BUndoRecorder& UndoRecorder() { return *undo_; }
 
-    // --- Section: slot operations (bodies in core/BEngineSlotOps.cpp).
-    // A program index is slot x 128 + entry; operations that take a slot
-    // ignore one above 63. Every change of a program's objects runs inside an
-    // EditLock of its slot, and the GUI's busy counter brackets each
-    // operation.
+    // --- Section: slot operations (forwarders in core/BEngineSlotOps.cpp;
+    // the operations, the status text and the slot marks live in
+    // BSlotOperations). A program index is slot x 128 + entry; operations
+    // that take a slot ignore one above 63. Every change of a program's
+    // objects runs inside an EditLock of its slot, and the GUI's busy
+    // counter brackets each operation.
     // What the slot operations ask of the patch layer above the engine (it
-    // installs this with the host-state readers). Until it has, loads and
-    // saves fail with -1.
+    // installs this through BSlotOperations::SetSlotFileIO with the
+    // host-state readers). Until it has, loads and saves fail with -1.
     struct SlotSaveRequest {
         int32_t containerIndex = -1; // -1: the whole multi
         int32_t groupIndex = -1;     // >= 0: a group file of that group
@@ -992,12 +993,9 @@ public:
                              bool adoptFileNames, bool merge);
         int32_t (*savePatch)(BEngine& engine, const SlotSaveRequest& request);
     };
-    static void SetSlotFileIO(const SlotFileIO* io);
     bool IsProgramSlotUsed(int32_t programIndex) const;
     // At most 255 characters; the front end takes it when changed.
     void SetStatusText(const std::string& text);
-    std::string GetStatusText() const;
-    bool TakeStatusTextChanged() { return statusTextChanged_.exchange(false, std::memory_order_acq_rel); }
     // The load's result code (0 loaded). `quietOption` keeps the load's
     // questions away; `loadFlags` non-zero merges a multi behind the used slots.
     int32_t LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath path, int32_t quietOption);
@@ -1034,20 +1032,16 @@ public:
     void RemoveEmptyGroups(int32_t programIndex);
     // The instrument open for editing and its slot (-1 none).
     void SetEditedProgram(int32_t programIndex);
-    int32_t GetEditedProgram() const { return editedProgram_; }
-    int32_t GetEditedSlot() const { return editedSlot_; }
-    bool IsMultiModified() const { return multiModified_.load(std::memory_order_acquire); }
-    void SetMultiModified(bool modified) { multiModified_.store(modified, std::memory_order_release); }
+    int32_t GetEditedProgram() const;
     // Set while a load, a sample reload or a slot update runs.
-    bool IsEngineBusy() const { return engineBusy_.load(std::memory_order_acquire); }
-    void SetEngineBusy(bool busy) { engineBusy_.store(busy, std::memory_order_release); }
-    // While an instrument replaces another, the slot keeps its settings.
-    void SetKeepSlotSettings(bool keep) { keepSlotSettings_.store(keep, std::memory_order_release); }
-    bool IsKeepSlotSettings() const { return keepSlotSettings_.load(std::memory_order_acquire); }
-    // The whole engine (or one slot) was suspended and resumed this many
-    // times by the slot operations: a check that none is left held.
-    int32_t GetProcessingLockDepth() const;
-    int32_t GetSlotLockDepth(int32_t slot) const;
+    void SetEngineBusy(bool busy);
+    // Whether a host takes controller pages.
+    bool HasHostInterface() const { return GetHostInterface() != nullptr; }
+    // The operations themselves, with the status text, the busy,
+    // multi-modified and keep-settings marks and the lock-depth checks.
+    // (Declared here, not in the list above, to keep the section whole.)
+    class BSlotOperations& SlotOperations() { return *slotOps_; }
+    const class BSlotOperations& SlotOperations() const { return *slotOps_; }
 
     // --- Section: sample editor (bodies in core/BEngineSampleEdits.cpp and
     // core/BSampleEditScope.cpp). Program index and zone index first. Every
@@ -1124,7 +1118,7 @@ public:
     void SetSampleViewZone(int32_t programIndex, int32_t zoneIndex);
     void GetSampleViewZone(int32_t& programIndex, int32_t& zoneIndex) const;
 
-    // --- Section: leftovers (bodies in core/BEngineSlotOps.cpp).
+    // --- Section: leftovers (forwarders in core/BEngineSlotOps.cpp).
     // Recomputes whether any loaded instrument holds an effect whose
     // type-specific flag is on (GetEffectFlagSummary).
     void UpdateUsageFlag();
@@ -1350,7 +1344,6 @@ private:
     BEngineRenderState render_;
     BHostBlockState hostBlock_;
     int32_t voiceCount_ = 32;
-    bool effectFlagSummary_ = false;
     int32_t queuedBackgroundSamples_ = 0;
     // Background sample loading.
     std::atomic<uint32_t> backgroundLoadRequests_{0};
@@ -1407,23 +1400,12 @@ private:
     // --- Private section: undo steps and edit notifications.
     std::unique_ptr<BUndoRecorder> undo_;
     // --- Private section: slot operations.
-    mutable std::mutex statusTextMutex_;
-    std::string statusText_;
-    std::atomic<bool> statusTextChanged_{false};
-    std::atomic<bool> multiModified_{false};
-    std::atomic<bool> engineBusy_{false};
-    std::atomic<bool> keepSlotSettings_{false};
-    int32_t editedProgram_ = -1;
-    int32_t editedSlot_ = -1;
+    std::unique_ptr<BSlotOperations> slotOps_;
     // The stop of the first processing-lock level; throws when the audio
     // thread never lets go of a block.
     void StopProcessingFirstLevel();
     // Raised when a first level fails, so that the levels waiting on it fail too.
     std::atomic<uint32_t> lockFirstLevelFailures_{0};
-    // Empties one slot: its programs, their undo histories and the slot's settings.
-    void EmptySlot(int32_t slot);
-    // Silenced flags from mute and solo, and the render told to follow.
-    void ApplySoloMute();
     // --- Private section: sample editor.
     std::atomic<int32_t> sampleViewProgram_{-1};
     std::atomic<int32_t> sampleViewZone_{-1};
