@@ -2,6 +2,7 @@
 #include "engine/core/BChangeFlags.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BZoneEditor.h"
 
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
@@ -100,7 +101,8 @@ BEngine::BEngine()
       constructionTick_(monotonicMilliseconds()),
       changeFlags_(std::make_unique<BChangeFlags>()),
       undo_(std::make_unique<BUndoRecorder>(*this)),
-      slotOps_(std::make_unique<BSlotOperations>(*this, lastTouched_))
+      slotOps_(std::make_unique<BSlotOperations>(*this, lastTouched_)),
+      zoneEditor_(std::make_unique<BZoneEditor>(*this))
 {
     if (secondPool_ == nullptr)
         throw BEngineConstructionError("the engine memory pools are not set up");

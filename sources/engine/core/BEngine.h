@@ -812,8 +812,9 @@ public:
     };
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 
-    // --- Section: slices (bodies in core/BEngineSlices.cpp). Program index and
-    // zone index first; -1 refuses, 0 otherwise.
+    // --- Section: slices (forwarders in core/BEngineZoneEdits.cpp; the edits
+    // live in BZoneEditor). Program index and zone index first; -1 refuses, 0
+    // otherwise.
     enum SliceFlags : uint32_t { kSliceMuted = 1, kSliceSelected = 4, kSliceFromGrid = 8 };
     static constexpr int32_t kMinSliceGap = 32;
     int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);
@@ -831,12 +832,6 @@ public:
     void SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
     void SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
     void SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
-    // The zone's tempo in beats per minute: the file's own when it has one,
-    // else what the sample implies as one bar; 120 without a sample.
-    static float GetZoneTempoOf(const BZone& zone);
-    // The fixed grid over the zone's sample window, muted slices of the old
-    // table merged back.
-    static void ComputeZoneFixedGrid(BZone& zone);
 
     // --- Section: change flags (bodies in core/BEngineChangeFlags.cpp).
     // Marks the audio thread leaves for the interface's timer. A program
@@ -860,7 +855,8 @@ public:
     BChangeFlags& ChangeFlags() { return *changeFlags_; }
     const BChangeFlags& ChangeFlags() const { return *changeFlags_; }
 
-    // --- Section: zones (bodies in core/BEngineZoneEdits.cpp).
+    // --- Section: zones (forwarders in core/BEngineZoneEdits.cpp; the edits
+    // live in BZoneEditor).
     enum eZonePar : int32_t {
         kZoneHighKey = 1,
         kZoneLowKey = 2,
@@ -1043,12 +1039,12 @@ public:
     class BSlotOperations& SlotOperations() { return *slotOps_; }
     const class BSlotOperations& SlotOperations() const { return *slotOps_; }
 
-    // --- Section: sample editor (bodies in core/BEngineSampleEdits.cpp and
-    // core/BSampleEditScope.cpp). Program index and zone index first. Every
+    // --- Section: sample editor (forwarders in core/BEngineZoneEdits.cpp; the
+    // edits live in BZoneEditor). Program index and zone index first. Every
     // edit writes the changed audio as a new WAV file beside the sample and
     // points the zone at it; the zone's history keeps the versions.
     // Sample files are read and written by the file layer, which installs
-    // these; until it has, edits do not open.
+    // these (BZoneEditor::SetSampleEditIO); until it has, edits do not open.
     struct SampleEditIO {
         // The file whole into `copy` as plain frames in memory; `fileLoops`
         // (may be null) gets the loops the file holds.
@@ -1062,8 +1058,6 @@ public:
         // Frames first .. first + count - 1 of `copy` as a WAV image.
         bool (*writeSampleImage)(const BSample& copy, int64_t first, int64_t count, std::vector<uint8_t>& out);
     };
-    static void SetSampleEditIO(const SampleEditIO* io);
-    static const SampleEditIO* GetSampleEditIO();
     // The clipboard format of a sample: a WAV image.
     static constexpr const char* kSampleClipboardFormat = "tessaro.sample";
     static constexpr const char* kSampleEditFailedText = "Could not perform editing. Write protected?";
@@ -1114,9 +1108,11 @@ public:
     // Points the zone at another sample file, keeping its loops; false, the
     // zone as it was, when that file cannot be loaded.
     bool ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath);
-    // The zone the sample view shows, (-1, -1) for none.
-    void SetSampleViewZone(int32_t programIndex, int32_t zoneIndex);
-    void GetSampleViewZone(int32_t& programIndex, int32_t& zoneIndex) const;
+    // The editor itself, with the zone the sample view shows and the
+    // file layer's sample functions.
+    // (Declared here, not in the list above, to keep the section whole.)
+    class BZoneEditor& ZoneEditor() { return *zoneEditor_; }
+    const class BZoneEditor& ZoneEditor() const { return *zoneEditor_; }
 
     // --- Section: leftovers (forwarders in core/BEngineSlotOps.cpp).
     // Recomputes whether any loaded instrument holds an effect whose
@@ -1407,6 +1403,5 @@ private:
     // Raised when a first level fails, so that the levels waiting on it fail too.
     std::atomic<uint32_t> lockFirstLevelFailures_{0};
     // --- Private section: sample editor.
-    std::atomic<int32_t> sampleViewProgram_{-1};
-    std::atomic<int32_t> sampleViewZone_{-1};
+    std::unique_ptr<BZoneEditor> zoneEditor_;
 };
