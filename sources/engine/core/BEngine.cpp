@@ -1,6 +1,8 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BChangeFlags.h"
 #include "engine/core/BUndoRecorder.h"
+#include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BZoneEditor.h"
 
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
@@ -60,7 +62,9 @@ BEngine::BEngine()
       constructionTime_(monotonicNanoseconds()),
       constructionTick_(monotonicMilliseconds()),
       changeFlags_(std::make_unique<BChangeFlags>()),
-      undo_(std::make_unique<BUndoRecorder>(*this))
+      undo_(std::make_unique<BUndoRecorder>(*this)),
+      slotOps_(std::make_unique<BSlotOperations>(*this, lastTouched_)),
+      zoneEditor_(std::make_unique<BZoneEditor>(*this))
 {
     if (secondPool_ == nullptr)
         throw BEngineConstructionError("the engine memory pools are not set up");

@@ -296,7 +296,7 @@ public:
     int32_t GetVoiceChannelCount() const { return blockCacheBlocks_; }
     // True when some loaded instrument has a tempo-synced effect of the kinds
     // that carry a sync flag; kept current by each finishing.
-    bool GetEffectFlagSummary() const { return effectFlagSummary_; }
+    bool GetEffectFlagSummary() const;
     // Posts a sample of a loaded instrument for the background loader; false
     // when nothing was queued.
     bool QueueBackgroundSampleLoad(BProgram* program);
@@ -796,8 +796,9 @@ public:
     };
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 
-    // --- Section: slices (bodies in core/BEngineSlices.cpp). Program index and
-    // zone index first; -1 refuses, 0 otherwise.
+    // --- Section: slices (forwarders in core/BEngineZoneEdits.cpp; the edits
+    // live in BZoneEditor). Program index and zone index first; -1 refuses, 0
+    // otherwise.
     enum SliceFlags : uint32_t { kSliceMuted = 1, kSliceSelected = 4, kSliceFromGrid = 8 };
     static constexpr int32_t kMinSliceGap = 32;
     int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);
@@ -815,12 +816,6 @@ public:
     void SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
     void SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
     void SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
-    // The zone's tempo in beats per minute: the file's own when it has one,
-    // else what the sample implies as one bar; 120 without a sample.
-    static float GetZoneTempoOf(const BZone& zone);
-    // The fixed grid over the zone's sample window, muted slices of the old
-    // table merged back.
-    static void ComputeZoneFixedGrid(BZone& zone);
 
     // --- Section: change flags (bodies in core/BEngineChangeFlags.cpp).
     // Marks the audio thread leaves for the interface's timer. A program
@@ -844,7 +839,8 @@ public:
     BChangeFlags& ChangeFlags() { return *changeFlags_; }
     const BChangeFlags& ChangeFlags() const { return *changeFlags_; }
 
-    // --- Section: zones (bodies in core/BEngineZoneEdits.cpp).
+    // --- Section: zones (forwarders in core/BEngineZoneEdits.cpp; the edits
+    // live in BZoneEditor).
     enum eZonePar : int32_t {
         kZoneHighKey = 1,
         kZoneLowKey = 2,
@@ -952,14 +948,15 @@ public:
     // The recorder itself, for drags and dropped histories.
     BUndoRecorder& UndoRecorder() { return *undo_; }
 
-    // --- Section: slot operations (bodies in core/BEngineSlotOps.cpp).
-    // A program index is slot x 128 + entry; operations that take a slot
-    // ignore one above 63. Every change of a program's objects runs inside an
-    // EditLock of its slot, and the GUI's busy counter brackets each
-    // operation.
+    // --- Section: slot operations (forwarders in core/BEngineSlotOps.cpp;
+    // the operations, the status text and the slot marks live in
+    // BSlotOperations). A program index is slot x 128 + entry; operations
+    // that take a slot ignore one above 63. Every change of a program's
+    // objects runs inside an EditLock of its slot, and the GUI's busy
+    // counter brackets each operation.
     // What the slot operations ask of the patch layer above the engine (it
-    // installs this with the host-state readers). Until it has, loads and
-    // saves fail with -1.
+    // installs this through BSlotOperations::SetSlotFileIO with the
+    // host-state readers). Until it has, loads and saves fail with -1.
     struct SlotSaveRequest {
         int32_t containerIndex = -1; // -1: the whole multi
         int32_t groupIndex = -1;     // >= 0: a group file of that group
@@ -976,12 +973,9 @@ public:
                              bool adoptFileNames, bool merge);
         int32_t (*savePatch)(BEngine& engine, const SlotSaveRequest& request);
     };
-    static void SetSlotFileIO(const SlotFileIO* io);
     bool IsProgramSlotUsed(int32_t programIndex) const;
     // At most 255 characters; the front end takes it when changed.
     void SetStatusText(const std::string& text);
-    std::string GetStatusText() const;
-    bool TakeStatusTextChanged() { return statusTextChanged_.exchange(false, std::memory_order_acq_rel); }
     // The load's result code (0 loaded). `quietOption` keeps the load's
     // questions away; `loadFlags` non-zero merges a multi behind the used slots.
     int32_t LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath path, int32_t quietOption);
@@ -1018,27 +1012,23 @@ public:
     void RemoveEmptyGroups(int32_t programIndex);
     // The instrument open for editing and its slot (-1 none).
     void SetEditedProgram(int32_t programIndex);
-    int32_t GetEditedProgram() const { return editedProgram_; }
-    int32_t GetEditedSlot() const { return editedSlot_; }
-    bool IsMultiModified() const { return multiModified_.load(std::memory_order_acquire); }
-    void SetMultiModified(bool modified) { multiModified_.store(modified, std::memory_order_release); }
+    int32_t GetEditedProgram() const;
     // Set while a load, a sample reload or a slot update runs.
-    bool IsEngineBusy() const { return engineBusy_.load(std::memory_order_acquire); }
-    void SetEngineBusy(bool busy) { engineBusy_.store(busy, std::memory_order_release); }
-    // While an instrument replaces another, the slot keeps its settings.
-    void SetKeepSlotSettings(bool keep) { keepSlotSettings_.store(keep, std::memory_order_release); }
-    bool IsKeepSlotSettings() const { return keepSlotSettings_.load(std::memory_order_acquire); }
-    // The whole engine (or one slot) was suspended and resumed this many
-    // times by the slot operations: a check that none is left held.
-    int32_t GetProcessingLockDepth() const;
-    int32_t GetSlotLockDepth(int32_t slot) const;
+    void SetEngineBusy(bool busy);
+    // Whether a host takes controller pages.
+    bool HasHostInterface() const { return GetHostInterface() != nullptr; }
+    // The operations themselves, with the status text, the busy,
+    // multi-modified and keep-settings marks and the lock-depth checks.
+    // (Declared here, not in the list above, to keep the section whole.)
+    class BSlotOperations& SlotOperations() { return *slotOps_; }
+    const class BSlotOperations& SlotOperations() const { return *slotOps_; }
 
-    // --- Section: sample editor (bodies in core/BEngineSampleEdits.cpp and
-    // core/BSampleEditScope.cpp). Program index and zone index first. Every
+    // --- Section: sample editor (forwarders in core/BEngineZoneEdits.cpp; the
+    // edits live in BZoneEditor). Program index and zone index first. Every
     // edit writes the changed audio as a new WAV file beside the sample and
     // points the zone at it; the zone's history keeps the versions.
     // Sample files are read and written by the file layer, which installs
-    // these; until it has, edits do not open.
+    // these (BZoneEditor::SetSampleEditIO); until it has, edits do not open.
     struct SampleEditIO {
         // The file whole into `copy` as plain frames in memory; `fileLoops`
         // (may be null) gets the loops the file holds.
@@ -1052,8 +1042,6 @@ public:
         // Frames first .. first + count - 1 of `copy` as a WAV image.
         bool (*writeSampleImage)(const BSample& copy, int64_t first, int64_t count, std::vector<uint8_t>& out);
     };
-    static void SetSampleEditIO(const SampleEditIO* io);
-    static const SampleEditIO* GetSampleEditIO();
     // The clipboard format of a sample: a WAV image.
     static constexpr const char* kSampleClipboardFormat = "tessaro.sample";
     static constexpr const char* kSampleEditFailedText = "Could not perform editing. Write protected?";
@@ -1104,11 +1092,13 @@ public:
     // Points the zone at another sample file, keeping its loops; false, the
     // zone as it was, when that file cannot be loaded.
     bool ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath);
-    // The zone the sample view shows, (-1, -1) for none.
-    void SetSampleViewZone(int32_t programIndex, int32_t zoneIndex);
-    void GetSampleViewZone(int32_t& programIndex, int32_t& zoneIndex) const;
+    // The editor itself, with the zone the sample view shows and the
+    // file layer's sample functions.
+    // (Declared here, not in the list above, to keep the section whole.)
+    class BZoneEditor& ZoneEditor() { return *zoneEditor_; }
+    const class BZoneEditor& ZoneEditor() const { return *zoneEditor_; }
 
-    // --- Section: leftovers (bodies in core/BEngineSlotOps.cpp).
+    // --- Section: leftovers (forwarders in core/BEngineSlotOps.cpp).
     // Recomputes whether any loaded instrument holds an effect whose
     // type-specific flag is on (GetEffectFlagSummary).
     void UpdateUsageFlag();
@@ -1329,7 +1319,6 @@ private:
     BEngineRenderState& render_ = pipeline_.State();
     BHostBlockState hostBlock_;
     int32_t voiceCount_ = 32;
-    bool effectFlagSummary_ = false;
     int32_t queuedBackgroundSamples_ = 0;
     // Background sample loading.
     std::atomic<uint32_t> backgroundLoadRequests_{0};
@@ -1386,24 +1375,12 @@ private:
     // --- Private section: undo steps and edit notifications.
     std::unique_ptr<BUndoRecorder> undo_;
     // --- Private section: slot operations.
-    mutable std::mutex statusTextMutex_;
-    std::string statusText_;
-    std::atomic<bool> statusTextChanged_{false};
-    std::atomic<bool> multiModified_{false};
-    std::atomic<bool> engineBusy_{false};
-    std::atomic<bool> keepSlotSettings_{false};
-    int32_t editedProgram_ = -1;
-    int32_t editedSlot_ = -1;
+    std::unique_ptr<BSlotOperations> slotOps_;
     // The stop of the first processing-lock level; throws when the audio
     // thread never lets go of a block.
     void StopProcessingFirstLevel();
     // Raised when a first level fails, so that the levels waiting on it fail too.
     std::atomic<uint32_t> lockFirstLevelFailures_{0};
-    // Empties one slot: its programs, their undo histories and the slot's settings.
-    void EmptySlot(int32_t slot);
-    // Silenced flags from mute and solo, and the render told to follow.
-    void ApplySoloMute();
     // --- Private section: sample editor.
-    std::atomic<int32_t> sampleViewProgram_{-1};
-    std::atomic<int32_t> sampleViewZone_{-1};
+    std::unique_ptr<BZoneEditor> zoneEditor_;
 };

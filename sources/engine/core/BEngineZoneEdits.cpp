@@ -1,370 +1,173 @@
+// The engine's named zone, slice and sample-editor operations, forwarded to
+// BZoneEditor.
+
 #include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
-#include "engine/core/BEngineGuards.h"
-#include "engine/core/LiveValue.h"
-
-#include "engine/patch/BBank.h"
-#include "engine/patch/BGroup.h"
-#include "engine/patch/BProgram.h"
-#include "engine/patch/BSamplePoolItem.h"
-#include "engine/patch/BZone.h"
-#include "engine/patch/ZonePositions.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <limits>
-#include <optional>
-
-namespace {
-
-// 0 for a negative x, else min(x, m): a negative limit wins over x.
-int16_t ClampFade(int32_t x, int32_t m)
-{
-    if (x < 0)
-        return 0;
-    return static_cast<int16_t>(std::max(0, std::min(x, m)));
-}
-
-float BitsToFloat(int32_t value)
-{
-    float f;
-    std::memcpy(&f, &value, sizeof f);
-    return f;
-}
-
-int64_t SampleLength(const BZone& zone)
-{
-    return zone.GetSample() != nullptr ? zone.GetSample()->info.frameCount : 0;
-}
-
-// The slice nearest to `target` when the zone snaps to its grid, else the target.
-int64_t SnapToGrid(const BZone& zone, int64_t target)
-{
-    if (zone.gridMode == 0)
-        return target;
-    return NearestSlice(zone, target).value_or(target);
-}
-
-// Keeps the groups' zone counts and current zones true to the move.
-void MoveZoneToGroup(BProgram& program, int32_t zoneIndex, int32_t groupIndex)
-{
-    BZone* zone = program.GetZone(zoneIndex);
-    if (zone->groupIndex == groupIndex)
-        return;
-    if (BGroup* old = program.GetGroup(zone->groupIndex)) {
-        --old->zoneCount;
-        if (old->currentZoneIndex == zoneIndex) {
-            old->currentZoneIndex = -1;
-            for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
-                BZone* other = program.GetZone(z);
-                if (z != zoneIndex && other->groupIndex == zone->groupIndex) {
-                    old->currentZoneIndex = z;
-                    other->currentZoneFlag = 1;
-                    break;
-                }
-            }
-        }
-    }
-    BGroup* group = program.GetGroup(groupIndex);
-    zone->groupIndex = groupIndex;
-    zone->currentZoneFlag = 0;
-    if (group->zoneCount++ == 0) {
-        group->currentZoneIndex = zoneIndex;
-        zone->currentZoneFlag = 1;
-    }
-}
-
-bool IsZoneSampleStreamed(const BZone& zone)
-{
-    const BSamplePoolItem* sample = zone.GetSample();
-    return sample->streaming != 0 || sample->info.readAheadSize != 0;
-}
-
-// A streamed sample keeps what its voices read until the drag ends (no
-// reload). Then, under the wait cursor and with the slot suspended (unless
-// it or the engine is already), the region changes and the sample streams
-// again from it: the preload held in memory is cut for the old start.
-template <class Change>
-void ChangeStreamedRegion(BEngine& engine, int32_t programIndex, BZone& zone, Change change)
-{
-    const int32_t slot = BBank::SlotOfProgram(programIndex);
-    FormUpdateGuard waitCursor(engine.GetFormManager());
-    std::optional<BEngine::EditLock> suspension;
-    if (!engine.IsSlotLocked(slot) &&
-        engine.GetRenderState().processingLockCount.load(std::memory_order_acquire) == 0)
-        suspension.emplace(engine, slot);
-    change();
-    // The path is copied: the reload replaces the pool item that holds it.
-    const BPath path = zone.GetSample()->path;
-    engine.ReapplyDFDSettings(path, -1);
-    zone.RebuildSlices(false);
-}
-
-// The group's modules take the zone's new region (the start modulation
-// reaches into it).
-void RebuildZoneGroupModulation(BProgram& program, const BZone& zone)
-{
-    if (BGroup* group = program.GetGroup(zone.groupIndex))
-        group->RebuildModulation(false, false, false, true);
-}
-
-// A sample in memory: a zone with slices changes once the drag ends and
-// rebuilds them; one without changes at once.
-template <class Change>
-void ChangeResidentRegion(BZone& zone, bool noReload, Change change)
-{
-    if (zone.slices.empty()) {
-        change();
-        return;
-    }
-    if (noReload)
-        return;
-    change();
-    zone.RebuildSlices(false);
-}
-
-// One sample-region value: a resident sample changes at once (or when the
-// drag ends), a streamed one streams again unless the change waits for the
-// reload; the group's modulation follows the new region.
-template <class Change>
-void ChangeRegion(BEngine& engine, int32_t programIndex, BProgram& program, BZone& zone, bool noReload, Change change)
-{
-    if (!IsZoneSampleStreamed(zone))
-        ChangeResidentRegion(zone, noReload, change);
-    else if (noReload)
-        return;
-    else
-        ChangeStreamedRegion(engine, programIndex, zone, change);
-    RebuildZoneGroupModulation(program, zone);
-}
-
-// What SetZoneRangeValue can change of a zone; floats by their bits, so that
-// a NaN stored again is no change.
-struct ZoneRangeValues {
-    int32_t integers[13];
-    uint32_t floats[3] = {};
-
-    explicit ZoneRangeValues(const BZone& zone)
-        : integers{zone.sampleStart,  zone.sampleEnd,  zone.sampleStartModRange, zone.lowVelocity, zone.highVelocity,
-                   zone.lowKey,       zone.highKey,    zone.fadeLowVelo,         zone.fadeHighVelo, zone.fadeLowKey,
-                   zone.fadeHighKey,  zone.rootKey,    zone.groupIndex}
-    {
-        std::memcpy(&floats[0], &zone.zoneVolume, sizeof(float));
-        std::memcpy(&floats[1], &zone.zonePan, sizeof(float));
-        std::memcpy(&floats[2], &zone.zoneTune, sizeof(float));
-    }
-    bool operator==(const ZoneRangeValues& other) const
-    {
-        return std::memcmp(integers, other.integers, sizeof integers) == 0 &&
-               std::memcmp(floats, other.floats, sizeof floats) == 0;
-    }
-};
-
-} // namespace
+#include "engine/editing/BZoneEditor.h"
 
 void BEngine::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, eZonePar which)
 {
-    const auto highFadeLimit = [&] { return int32_t{high} - low - lowFade + 1; };
-    const auto lowFadeLimit = [&] { return int32_t{high} - low - highFade + 1; };
-    switch (which) {
-    case kZoneHighKey:
-    case kZoneHighVelocity:
-        if (high < low)
-            high = low;
-        if (high > 127)
-            high = 127;
-        highFade = ClampFade(highFade, highFadeLimit());
-        lowFade = ClampFade(lowFade, lowFadeLimit());
-        break;
-    case kZoneLowKey:
-    case kZoneLowVelocity: {
-        const int16_t minimum = which == kZoneLowKey ? 0 : 1;
-        if (low < minimum)
-            low = minimum;
-        if (low > high)
-            low = high;
-        lowFade = ClampFade(lowFade, lowFadeLimit());
-        highFade = ClampFade(highFade, highFadeLimit());
-        break;
-    }
-    case kZoneLowKeyFade:
-    case kZoneLowVelocityFade:
-        lowFade = ClampFade(lowFade, lowFadeLimit());
-        break;
-    case kZoneHighKeyFade:
-    case kZoneHighVelocityFade:
-        highFade = ClampFade(highFade, highFadeLimit());
-        break;
-    default:
-        break;
-    }
+    BZoneEditor::NormalizeZoneRange(low, high, lowFade, highFade, which);
 }
 
 void BEngine::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePar which, int32_t value,
                                 bool applyNow, ZoneRangeCallback onChange)
 {
-    if (!onChange)
-        return;
-    // No undo, redo, load or clear of the slot replaces the zone meanwhile.
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    BProgram* program = GetProgram(programIndex);
-    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr)
-        return;
-    const ZoneRangeValues before(*zone);
-    const bool isKey = which == kZoneHighKey || which == kZoneLowKey || which == kZoneLowKeyFade ||
-                       which == kZoneHighKeyFade;
-    // Notes start from these while the drag goes on: the range is worked out
-    // in copies and each value stored once, as the render thread reads it.
-    int16_t* const fields[4] = {isKey ? &zone->lowKey : &zone->lowVelocity,
-                                isKey ? &zone->highKey : &zone->highVelocity,
-                                isKey ? &zone->fadeLowKey : &zone->fadeLowVelo,
-                                isKey ? &zone->fadeHighKey : &zone->fadeHighVelo};
-    int16_t low = *fields[0];
-    int16_t high = *fields[1];
-    int16_t lowFade = *fields[2];
-    int16_t highFade = *fields[3];
-    const auto normalize = [&] {
-        onChange(low, high, lowFade, highFade, which);
-        const int16_t results[4] = {low, high, lowFade, highFade};
-        for (int32_t i = 0; i < 4; ++i)
-            WriteLive(*fields[i], results[i]);
-    };
-    const int32_t slot = BBank::SlotOfProgram(programIndex);
-
-    switch (which) {
-    case kZoneHighKey:
-    case kZoneLowKey:
-    case kZoneHighVelocity:
-    case kZoneLowVelocity: {
-        int16_t& target = (which == kZoneHighKey || which == kZoneHighVelocity) ? high : low;
-        const bool changed = int32_t{target} != value;
-        target = static_cast<int16_t>(value);
-        normalize();
-        if (changed) {
-            // Notes find zones through the per-key table: a new key range
-            // must reach it, or a widened zone stays silent.
-            if (isKey)
-                program->RebuildKeyZoneTable();
-            ++program->changeCounter;
-            if (applyNow)
-                UpdateScripts(programIndex);
-        }
-        break;
-    }
-    case kZoneLowKeyFade:
-    case kZoneLowVelocityFade:
-        lowFade = static_cast<int16_t>(value);
-        normalize();
-        break;
-    case kZoneHighKeyFade:
-    case kZoneHighVelocityFade:
-        highFade = static_cast<int16_t>(value);
-        normalize();
-        break;
-    case kZoneRootKey:
-        WriteLive(zone->rootKey, std::clamp(value, 0, 127));
-        ++program->changeCounter;
-        break;
-    case kZoneVolume:
-        WriteLive(zone->zoneVolume, BitsToFloat(value));
-        ++program->changeCounter;
-        break;
-    case kZonePan: {
-        const float pan = BitsToFloat(value);
-        WriteLive(zone->zonePan, std::isnan(pan) ? -1.0f : std::clamp(pan, -1.0f, 1.0f));
-        break;
-    }
-    case kZoneTune:
-        WriteLive(zone->zoneTune, BitsToFloat(value));
-        ++program->changeCounter;
-        break;
-    case kZoneGroup: {
-        if (value < 0 || value >= program->GetGroupCount())
-            return;
-        EditLock lock(*this, slot);
-        MoveZoneToGroup(*program, zoneIndex, value);
-        break;
-    }
-    case kZoneSampleStart: {
-        EditLock lock(*this, slot);
-        SetZoneSampleStart(programIndex, zoneIndex, value, false, false);
-        break;
-    }
-    case kZoneSampleEnd: {
-        EditLock lock(*this, slot);
-        SetZoneSampleEnd(programIndex, zoneIndex, static_cast<int32_t>(std::clamp<int64_t>(
-                                                      int64_t{value} - SampleLength(*zone),
-                                                      std::numeric_limits<int32_t>::min(), 0)),
-                         false, false);
-        break;
-    }
-    case kZoneStartModRange: {
-        EditLock lock(*this, slot);
-        SetZoneSampleStartModRange(programIndex, zoneIndex, value, false, true);
-        break;
-    }
-    default:
-        return;
-    }
-    if (ZoneRangeValues(*zone) == before)
-        return;
-    // Every value is dragged in the editors: the steps merge while the same
-    // value of the same zone moves.
-    if (which == kZoneSampleStart)
-        RecordUndoStep(programIndex, kUndoSampleStart, zoneIndex, 0);
-    else if (which == kZoneSampleEnd)
-        RecordUndoStep(programIndex, kUndoSampleEnd, zoneIndex, 0);
-    else
-        undo_->RecordDragUndoStep(programIndex, kUndoZonesModified, zoneIndex, which);
+    zoneEditor_->SetZoneRangeValue(programIndex, zoneIndex, which, value, applyNow, onChange);
 }
 
 int32_t BEngine::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    BProgram* program = GetProgram(programIndex);
-    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr || !zone->HasSample())
-        return -1;
-    const int64_t length = SampleLength(*zone);
-    const int64_t wanted = snap ? SnapToGrid(*zone, start) : start;
-    // A resident sample's zone changes while notes start from it.
-    const auto store = [&] { WriteLive(zone->sampleStart, ClampSampleStart(wanted, length, zone->sampleEnd)); };
-    ChangeRegion(*this, programIndex, *program, *zone, noReload, store);
-    return 0;
+    return zoneEditor_->SetZoneSampleStart(programIndex, zoneIndex, start, noReload, snap);
 }
 
 int32_t BEngine::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload,
                                   bool snap)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    BProgram* program = GetProgram(programIndex);
-    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr || !zone->HasSample())
-        return -1;
-    const int64_t length = SampleLength(*zone);
-    const int64_t wanted = snap ? SnapToGrid(*zone, length + endOffset) - length : endOffset;
-    const auto store = [&] { WriteLive(zone->sampleEnd, ClampSampleEnd(wanted, length, zone->sampleStart)); };
-    ChangeRegion(*this, programIndex, *program, *zone, noReload, store);
-    return 0;
+    return zoneEditor_->SetZoneSampleEnd(programIndex, zoneIndex, endOffset, noReload, snap);
 }
 
 int32_t BEngine::SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
                                             bool clampToLength)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    BProgram* program = GetProgram(programIndex);
-    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr || !zone->HasSample())
-        return -1;
-    int64_t range = std::max(frames, 0);
-    if (clampToLength)
-        range = std::min(range, SampleLength(*zone));
-    const auto store = [&] { WriteLive(zone->sampleStartModRange, range); };
-    if (!IsZoneSampleStreamed(*zone))
-        store();
-    else if (!noReload)
-        ChangeStreamedRegion(*this, programIndex, *zone, store);
-    return 0;
+    return zoneEditor_->SetZoneSampleStartModRange(programIndex, zoneIndex, frames, noReload, clampToLength);
+}
+
+int32_t BEngine::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode)
+{
+    return zoneEditor_->SetZoneGridMode(programIndex, zoneIndex, mode);
+}
+
+int32_t BEngine::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
+{
+    return zoneEditor_->SetZoneFixedGridUnit(programIndex, zoneIndex, numerator, denominator);
+}
+
+int32_t BEngine::SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
+{
+    return zoneEditor_->SetZoneTimeSignature(programIndex, zoneIndex, numerator, denominator);
+}
+
+int32_t BEngine::SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tempo)
+{
+    return zoneEditor_->SetZoneTempo(programIndex, zoneIndex, tempo);
+}
+
+int32_t BEngine::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t bars, int32_t beats, int32_t ticks)
+{
+    return zoneEditor_->SetZoneLength(programIndex, zoneIndex, bars, beats, ticks);
+}
+
+int32_t BEngine::GetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator)
+{
+    return zoneEditor_->GetZoneTimeSignature(programIndex, zoneIndex, numerator, denominator);
+}
+
+int32_t BEngine::GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float& tempo)
+{
+    return zoneEditor_->GetZoneTempo(programIndex, zoneIndex, tempo);
+}
+
+void BEngine::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t position, bool keepOrder)
+{
+    zoneEditor_->MoveSlice(programIndex, zoneIndex, slice, position, keepOrder);
+}
+
+void BEngine::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t kind)
+{
+    zoneEditor_->SelectSlices(programIndex, zoneIndex, slice, kind);
+}
+
+void BEngine::ToggleSliceMute(int32_t programIndex, int32_t zoneIndex, int32_t slice)
+{
+    zoneEditor_->ToggleSliceMute(programIndex, zoneIndex, slice);
+}
+
+void BEngine::SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
+{
+    zoneEditor_->SetZoneSelectionStart(programIndex, zoneIndex, frames, snap);
+}
+
+void BEngine::SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
+{
+    zoneEditor_->SetZoneSelectionLength(programIndex, zoneIndex, frames, snap);
+}
+
+void BEngine::SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
+{
+    zoneEditor_->SetZoneCursor(programIndex, zoneIndex, frames, snap);
+}
+
+int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation)
+{
+    return zoneEditor_->ApplySampleEdit(programIndex, zoneIndex, operation);
+}
+
+bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate)
+{
+    return zoneEditor_->PasteIntoSample(programIndex, zoneIndex, duplicate);
+}
+
+int32_t BEngine::CopySampleSelection(int32_t programIndex, int32_t zoneIndex)
+{
+    return zoneEditor_->CopySampleSelection(programIndex, zoneIndex);
+}
+
+int32_t BEngine::DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex)
+{
+    return zoneEditor_->DuplicateSampleSelection(programIndex, zoneIndex);
+}
+
+int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
+{
+    return zoneEditor_->CropSample(programIndex, zoneIndex);
+}
+
+int32_t BEngine::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut)
+{
+    return zoneEditor_->DeleteSampleSelection(programIndex, zoneIndex, cut);
+}
+
+void BEngine::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
+{
+    zoneEditor_->RemoveDCFromSamples(programIndex, zoneIndex);
+}
+
+int32_t BEngine::GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, std::vector<std::string>& names)
+{
+    return zoneEditor_->GetSampleEditHistory(programIndex, zoneIndex, names);
+}
+
+void BEngine::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int32_t step)
+{
+    zoneEditor_->StepSampleEditHistory(programIndex, zoneIndex, step);
+}
+
+bool BEngine::IsZoneOnEditTab(int32_t programIndex, int32_t zoneIndex) const
+{
+    return zoneEditor_->IsZoneOnEditTab(programIndex, zoneIndex);
+}
+
+int32_t BEngine::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex)
+{
+    return zoneEditor_->ResetZoneSampleView(programIndex, zoneIndex);
+}
+
+int32_t BEngine::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool flaggedOnly)
+{
+    return zoneEditor_->RemoveZoneSlices(programIndex, zoneIndex, flaggedOnly);
+}
+
+void BEngine::ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex)
+{
+    zoneEditor_->ReadZoneLoopsFromFile(programIndex, zoneIndex);
+}
+
+int32_t BEngine::ReapplyDFDSettings(const BPath& samplePath, int32_t programIndex)
+{
+    return zoneEditor_->ReapplyDFDSettings(samplePath, programIndex);
+}
+
+bool BEngine::ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath)
+{
+    return zoneEditor_->ExchangeZoneSample(programIndex, zoneIndex, samplePath);
 }

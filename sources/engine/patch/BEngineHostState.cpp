@@ -74,7 +74,7 @@ int32_t BEngine::EraseMulti()
     }
     rack_->Reset();
     UpdateUsageFlag();
-    if (editedProgram_ >= 0)
+    if (GetEditedProgram() >= 0)
         SetEditedProgram(-1);
     // The outputs the user set as default come back with the empty multi;
     // without a readable file the reset outputs stay.

@@ -2,7 +2,8 @@
 // or one inside a monolith or container) gets a WAV copy to edit instead.
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BSampleEditScope.h"
+#include "engine/editing/BZoneEditor.h"
+#include "engine/editing/BSampleEditScope.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BLoop.h"
@@ -113,7 +114,7 @@ bool BZone::MakeSampleEditable(BEngine& engine, int32_t programIndex)
                                OV::GP::kIconWarning, nullptr) != OV::GP::kButtonOK)
         return false;
 
-    const BEngine::SampleEditIO* io = BEngine::GetSampleEditIO();
+    const BEngine::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
     const BPath target = zone_editable_sample::EditableCopyPath(before->path);
     BSample copy(target, BSample::kFileWav);
     // The copy keeps the loops its file holds; one that cannot be written

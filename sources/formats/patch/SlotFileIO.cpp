@@ -1,6 +1,7 @@
 #include "formats/patch/SlotFileIO.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/BSlotOperations.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
 
@@ -35,4 +36,4 @@ const BEngine::SlotFileIO kSlotFileIO{&LoadIntoSlot, &SaveFromSlot};
 
 } // namespace
 
-void InstallSlotFileIO() { BEngine::SetSlotFileIO(&kSlotFileIO); }
+void InstallSlotFileIO() { BSlotOperations::SetSlotFileIO(&kSlotFileIO); }

@@ -1,6 +1,7 @@
 #include "formats/samples/SampleEditIO.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/BZoneEditor.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
 #include "formats/files/BFile.h"
@@ -113,4 +114,4 @@ bool ReadSampleForEditing(BFileBase& file, int32_t type, BSample& copy, BLoopArr
     return copy.WriteInterleaved(0, frames, values.data());
 }
 
-void InstallSampleEditIO() { BEngine::SetSampleEditIO(&sample_edit_io::kSampleEditIO); }
+void InstallSampleEditIO() { BZoneEditor::SetSampleEditIO(&sample_edit_io::kSampleEditIO); }

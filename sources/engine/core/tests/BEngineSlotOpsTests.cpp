@@ -3,6 +3,7 @@
 // guards around them, which must be released on every path.
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/core/BFormManager.h"
@@ -73,11 +74,11 @@ protected:
 
     void ExpectNothingHeld()
     {
-        EXPECT_EQ(engine_->GetProcessingLockDepth(), 0);
+        EXPECT_EQ(engine_->SlotOperations().GetProcessingLockDepth(), 0);
         for (int32_t s = 0; s < BBank::kSlotCount; ++s)
-            EXPECT_EQ(engine_->GetSlotLockDepth(s), 0) << s;
+            EXPECT_EQ(engine_->SlotOperations().GetSlotLockDepth(s), 0) << s;
         EXPECT_EQ(forms_.GetBusyCount(), 0);
-        EXPECT_FALSE(engine_->IsEngineBusy());
+        EXPECT_FALSE(engine_->SlotOperations().Status().IsEngineBusy());
     }
 
     CountingFormManager forms_;
@@ -100,9 +101,9 @@ TEST_F(SlotOpsTest, MidiChannelIsClampedAndSlotsOutsideTheRackAreIgnored)
     EXPECT_EQ(engine_->GetSlotMidiChannel(64), 0);
 
     // While an instrument replaces another, the slot keeps its channel.
-    engine_->SetKeepSlotSettings(true);
+    engine_->SlotOperations().Status().SetKeepSlotSettings(true);
     engine_->SetSlotMidiChannel(2, 33);
-    engine_->SetKeepSlotSettings(false);
+    engine_->SlotOperations().Status().SetKeepSlotSettings(false);
     EXPECT_EQ(engine_->GetSlotMidiChannel(2), 17);
 }
 
@@ -140,7 +141,7 @@ TEST_F(SlotOpsTest, ClearSlotEmptiesOneSlotAndIgnoresSlotsAboveTheRack)
     EXPECT_EQ(engine_->ClearSlot(64), 0);
     EXPECT_EQ(engine_->ClearSlot(1000), 0);
     EXPECT_TRUE(engine_->IsProgramSlotUsed(3 * 128));
-    EXPECT_FALSE(engine_->IsMultiModified());
+    EXPECT_FALSE(engine_->SlotOperations().Status().IsMultiModified());
 
     EXPECT_EQ(engine_->ClearSlot(3), 0);
     EXPECT_FALSE(engine_->IsProgramSlotUsed(3 * 128));
@@ -148,9 +149,9 @@ TEST_F(SlotOpsTest, ClearSlotEmptiesOneSlotAndIgnoresSlotsAboveTheRack)
     EXPECT_EQ(Rack()->GetSlot(3)->slotKind, BProgramContainer::kKindEmpty);
     EXPECT_EQ(Rack()->GetSlot(3)->GetProgramCount(), 0);
     EXPECT_TRUE(engine_->IsProgramSlotUsed(4 * 128));
-    EXPECT_EQ(engine_->GetEditedSlot(), -1);
+    EXPECT_EQ(engine_->SlotOperations().Status().GetEditedSlot(), -1);
     EXPECT_EQ(engine_->GetEditedProgram(), -1);
-    EXPECT_TRUE(engine_->IsMultiModified());
+    EXPECT_TRUE(engine_->SlotOperations().Status().IsMultiModified());
     EXPECT_EQ(forms_.inputOff, forms_.inputOn);
     EXPECT_GE(forms_.refreshes, 1);
 
@@ -165,7 +166,7 @@ TEST_F(SlotOpsTest, RemoveProgramOfAnEmptyEntryChangesNothing)
     EXPECT_EQ(engine_->RemoveProgram(9 * 128 + 4), 0);
     EXPECT_EQ(engine_->RemoveProgram(-1), 0);
     EXPECT_EQ(engine_->RemoveProgram(8192), 0);
-    EXPECT_FALSE(engine_->IsMultiModified());
+    EXPECT_FALSE(engine_->SlotOperations().Status().IsMultiModified());
     EXPECT_EQ(forms_.inputOff, 0);
 
     // A bank keeps its kind until its last program goes.
@@ -180,17 +181,17 @@ TEST_F(SlotOpsTest, RemoveProgramOfAnEmptyEntryChangesNothing)
     EXPECT_EQ(slot->slotKind, BProgramContainer::kKindBank);
     EXPECT_EQ(slot->GetBankEntries(), std::vector<uint16_t>{1});
     EXPECT_EQ(engine_->GetEditedProgram(), -1);
-    EXPECT_EQ(engine_->GetEditedSlot(), -1);
+    EXPECT_EQ(engine_->SlotOperations().Status().GetEditedSlot(), -1);
     EXPECT_EQ(engine_->RemoveProgram(9 * 128 + 1), 0);
     EXPECT_EQ(slot->slotKind, BProgramContainer::kKindEmpty);
-    EXPECT_TRUE(engine_->IsMultiModified());
+    EXPECT_TRUE(engine_->SlotOperations().Status().IsMultiModified());
     ExpectNothingHeld();
 }
 
 // No default file: an untitled instrument of one group at the default volume.
 TEST_F(SlotOpsTest, NewDefaultInstrumentWithoutDefaultFileIsAnEmptyUntitledInstrument)
 {
-    BEngine::SetSlotFileIO(nullptr);
+    BSlotOperations::SetSlotFileIO(nullptr);
     engine_->NewDefaultInstrument(6 * 128);
     BProgram* program = engine_->GetProgram(6 * 128);
     ASSERT_NE(program, nullptr);
@@ -202,7 +203,7 @@ TEST_F(SlotOpsTest, NewDefaultInstrumentWithoutDefaultFileIsAnEmptyUntitledInstr
                     std::pow(2.0f, -static_cast<float>(BAppSettings::Get().defaultVolume) / 600.0f));
     EXPECT_EQ(Rack()->GetSlot(6)->slotKind, BProgramContainer::kKindInstrument);
     EXPECT_EQ(program->GetProgramIndex(), 6 * 128);
-    EXPECT_TRUE(engine_->IsMultiModified());
+    EXPECT_TRUE(engine_->SlotOperations().Status().IsMultiModified());
 
     engine_->NewDefaultInstrument(8192);
     engine_->NewDefaultInstrument(-4);
@@ -248,9 +249,9 @@ TEST_F(SlotOpsTest, RemoveEmptyGroupsKeepsOneGroupAndFollowsTheCurrentGroup)
 TEST_F(SlotOpsTest, StatusTextKeepsAtMost255Characters)
 {
     engine_->SetStatusText(std::string(300, 'x'));
-    EXPECT_TRUE(engine_->TakeStatusTextChanged());
-    EXPECT_FALSE(engine_->TakeStatusTextChanged());
-    EXPECT_EQ(engine_->GetStatusText(), std::string(255, 'x'));
+    EXPECT_TRUE(engine_->SlotOperations().Status().TakeStatusTextChanged());
+    EXPECT_FALSE(engine_->SlotOperations().Status().TakeStatusTextChanged());
+    EXPECT_EQ(engine_->SlotOperations().Status().GetStatusText(), std::string(255, 'x'));
 }
 
 // A suspension of slot 70 touches nothing; a negative one stops the whole
@@ -263,9 +264,9 @@ TEST_F(SlotOpsTest, GuardsReleaseOnEveryPath)
     }
     {
         BEngine::EditLock lock(*engine_, -5);
-        EXPECT_EQ(engine_->GetProcessingLockDepth(), 1);
+        EXPECT_EQ(engine_->SlotOperations().GetProcessingLockDepth(), 1);
         BEngine::EditLock nested(*engine_, 4);
-        EXPECT_EQ(engine_->GetSlotLockDepth(4), 1);
+        EXPECT_EQ(engine_->SlotOperations().GetSlotLockDepth(4), 1);
     }
     ExpectNothingHeld();
 
@@ -279,7 +280,7 @@ TEST_F(SlotOpsTest, GuardsReleaseOnEveryPath)
         ScopedCountGuard count(&counter);
         EXPECT_EQ(forms_.GetBusyCount(), 1);
         EXPECT_FALSE(forms_.IsInputEnabled());
-        EXPECT_TRUE(engine_->IsEngineBusy());
+        EXPECT_TRUE(engine_->SlotOperations().Status().IsEngineBusy());
         EXPECT_EQ(forms_.GetWaitCursorDepth(), 1);
         throw std::runtime_error("edit failed");
     } catch (const std::runtime_error&) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/BFormManager.h"
 #include "engine/core/BInstrument.h"
+#include "engine/editing/BZoneEditor.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
@@ -705,12 +706,12 @@ TEST_F(SampleEdit, EditTabAndViewResetFollowTheZone)
     Zone(z).curEditorTab = 3;
     EXPECT_TRUE(engine->IsZoneOnEditTab(0, z));
     EXPECT_FALSE(engine->IsZoneOnEditTab(0, 50));
-    engine->SetSampleViewZone(0, z);
+    engine->ZoneEditor().SetSampleViewZone(0, z);
     EXPECT_EQ(engine->ResetZoneSampleView(0, z), 0);
     EXPECT_FALSE(engine->IsZoneOnEditTab(0, z));
     int32_t p = 0;
     int32_t view = 0;
-    engine->GetSampleViewZone(p, view);
+    engine->ZoneEditor().GetSampleViewZone(p, view);
     EXPECT_EQ(p, -1);
     EXPECT_EQ(view, -1);
     EXPECT_EQ(engine->ResetZoneSampleView(0, program->AddZone(0)), -1);

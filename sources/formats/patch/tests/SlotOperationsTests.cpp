@@ -4,6 +4,7 @@
 // edits, loads and clears on other threads while the audio thread renders.
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/core/BFormManager.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
@@ -87,11 +88,11 @@ protected:
 
     void ExpectNothingHeld(BEngine& engine)
     {
-        EXPECT_EQ(engine.GetProcessingLockDepth(), 0);
+        EXPECT_EQ(engine.SlotOperations().GetProcessingLockDepth(), 0);
         for (int32_t s = 0; s < BBank::kSlotCount; ++s)
-            EXPECT_EQ(engine.GetSlotLockDepth(s), 0) << s;
+            EXPECT_EQ(engine.SlotOperations().GetSlotLockDepth(s), 0) << s;
         EXPECT_EQ(forms_.GetBusyCount(), 0);
-        EXPECT_FALSE(engine.IsEngineBusy());
+        EXPECT_FALSE(engine.SlotOperations().Status().IsEngineBusy());
     }
 
     BFormManager forms_;
@@ -109,8 +110,8 @@ TEST_F(SlotOperationsTest, InstrumentsLoadSaveClearAndRemove)
     EXPECT_EQ(program->GetZone(0)->GetSample()->info.frameCount, 88200);
     ASSERT_GE(GetRecentFileCount(), 1);
     EXPECT_TRUE(GetRecentFile(0)->IsEqual(PathOf("one.qzi"), false));
-    EXPECT_FALSE(engine_->IsKeepSlotSettings());
-    EXPECT_EQ(engine_->GetStatusText(), "");
+    EXPECT_FALSE(engine_->SlotOperations().Status().IsKeepSlotSettings());
+    EXPECT_EQ(engine_->SlotOperations().Status().GetStatusText(), "");
 
     // A load that fails passes its code through and leaves the slot alone.
     EXPECT_NE(engine_->LoadInstrument(2 * 128, 0, PathOf("missing.qzi"), 1), kLoadOk);

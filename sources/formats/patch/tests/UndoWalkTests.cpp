@@ -6,6 +6,7 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BEngine.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -328,8 +329,8 @@ TEST_F(UndoWalkTest, EditsUndoRedoLoadsAndClearsOfOneSlotTakeTurns)
     StopRender();
 
     EXPECT_GT(blocks_.load(), 10);
-    EXPECT_EQ(rack_->GetProcessingLockDepth(), 0);
-    EXPECT_EQ(rack_->GetSlotLockDepth(0), 0);
+    EXPECT_EQ(rack_->SlotOperations().GetProcessingLockDepth(), 0);
+    EXPECT_EQ(rack_->SlotOperations().GetSlotLockDepth(0), 0);
     ASSERT_TRUE(rack_->IsProgramSlotUsed(0));
     ASSERT_TRUE(Store().HasHistory(0));
     const int32_t position = Store().GetPosition(0);

@@ -1,6 +1,7 @@
-#include "engine/core/BSampleEditScope.h"
+#include "engine/editing/BSampleEditScope.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/BZoneEditor.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSampleEditHistory.h"
@@ -87,7 +88,7 @@ BSampleEditScope::BSampleEditScope(BEngine& engine, int32_t programIndex, int32_
     : engine_(engine), programIndex_(programIndex), zoneIndex_(zoneIndex)
 {
     BEngine::SlotGuard guard(engine, BEngine::GuardedSlotOf(programIndex));
-    const BEngine::SampleEditIO* io = BEngine::GetSampleEditIO();
+    const BEngine::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
     BProgram* program = engine.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     const BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
@@ -144,7 +145,7 @@ bool BSampleEditScope::Close()
     // The zone is looked up under the slot's guard and changed under its
     // suspension: no undo, load or clear of the slot frees it meanwhile.
     BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex_));
-    const BEngine::SampleEditIO* io = BEngine::GetSampleEditIO();
+    const BEngine::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
     BProgram* program = engine_.GetProgram(programIndex_);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex_) : nullptr;
     BSamplePoolItem* before = zone != nullptr ? zone->GetSample() : nullptr;

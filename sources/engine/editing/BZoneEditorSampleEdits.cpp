@@ -2,11 +2,12 @@
 // pastes from the clipboard, DC removal of whole samples, stepping through the
 // versions earlier edits left, and the reload of samples streamed from disk.
 
-#include "engine/core/BEngine.h"
+#include "engine/editing/BZoneEditor.h"
+
 #include "engine/core/BEngineGuards.h"
-#include "engine/core/BSampleEditScope.h"
 #include "engine/core/SampleEditOperations.h"
 #include "engine/core/ZoneRef.h"
+#include "engine/editing/BSampleEditScope.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -113,17 +114,17 @@ BSample* OpenWholeCopy(BSampleEditScope& scope, int64_t frames)
 
 } // namespace sample_edit
 
-void BEngine::SetSampleEditIO(const SampleEditIO* io) { sample_edit::installedIO.store(io, std::memory_order_release); }
+void BZoneEditor::SetSampleEditIO(const BEngine::SampleEditIO* io) { sample_edit::installedIO.store(io, std::memory_order_release); }
 
-const BEngine::SampleEditIO* BEngine::GetSampleEditIO()
+const BEngine::SampleEditIO* BZoneEditor::GetSampleEditIO()
 {
     return sample_edit::installedIO.load(std::memory_order_acquire);
 }
 
-int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation)
+int32_t BZoneEditor::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
     BZone& zone = *ref.zone;
@@ -132,8 +133,8 @@ int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_
         return -1;
     const int64_t first = zone.editSelectionStart;
     const int64_t count = zone.editSelectionLength;
-    FormUpdateGuard waitCursor(GetFormManager());
-    BSampleEditScope scope(*this, programIndex, zoneIndex);
+    FormUpdateGuard waitCursor(engine_.GetFormManager());
+    BSampleEditScope scope(engine_, programIndex, zoneIndex);
     BSample* copy = scope.GetCopy();
     // The file may hold fewer frames than the record said.
     if (copy == nullptr || first + count > copy->info.frameCount) {
@@ -141,7 +142,7 @@ int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_
         scope.ShowFailure();
         return 0;
     }
-    if (operation < kSampleFadeIn || operation > kSampleReverse) {
+    if (operation < BEngine::kSampleFadeIn || operation > BEngine::kSampleReverse) {
         scope.Abandon();
         return 0;
     }
@@ -151,13 +152,13 @@ int32_t BEngine::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_
     return 0;
 }
 
-bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate)
+bool BZoneEditor::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate)
 {
     std::unique_ptr<BSample> clip = sample_edit::ReadClipboardSample();
     if (clip == nullptr)
         return false;
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return false;
     BZone& zone = *ref.zone;
@@ -168,8 +169,8 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
     const int32_t selectionStart = zone.editSelectionStart;
     const int32_t selectionLength = zone.editSelectionLength;
     const int32_t cursor = zone.editCursor;
-    FormUpdateGuard waitCursor(GetFormManager());
-    BSampleEditScope scope(*this, programIndex, zoneIndex);
+    FormUpdateGuard waitCursor(engine_.GetFormManager());
+    BSampleEditScope scope(engine_, programIndex, zoneIndex);
     BSample* copy = scope.GetCopy();
     // Zone positions are 32-bit: a result longer than that cannot be played.
     if (copy != nullptr && (int64_t{selectionStart} + selectionLength > copy->info.frameCount ||
@@ -203,9 +204,9 @@ bool BEngine::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool dupl
     return true;
 }
 
-int32_t BEngine::CopySampleSelection(int32_t programIndex, int32_t zoneIndex)
+int32_t BZoneEditor::CopySampleSelection(int32_t programIndex, int32_t zoneIndex)
 {
-    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
     BZone& zone = *ref.zone;
@@ -213,7 +214,7 @@ int32_t BEngine::CopySampleSelection(int32_t programIndex, int32_t zoneIndex)
     sample_edit::ClampMarkers(zone, sample.info.frameCount);
     if (zone.editSelectionLength < 1)
         return -1;
-    const SampleEditIO* io = GetSampleEditIO();
+    const BEngine::SampleEditIO* io = GetSampleEditIO();
     if (io == nullptr || io->readSampleFile == nullptr || io->writeSampleImage == nullptr)
         return 0;
     BSample whole(sample.path, sample.sampleType);
@@ -221,31 +222,31 @@ int32_t BEngine::CopySampleSelection(int32_t programIndex, int32_t zoneIndex)
     if (io->readSampleFile(sample.path, whole, nullptr) &&
         int64_t{zone.editSelectionStart} + zone.editSelectionLength <= whole.info.frameCount &&
         io->writeSampleImage(whole, zone.editSelectionStart, zone.editSelectionLength, image))
-        platform::clipboard::setData(kSampleClipboardFormat, image.data(), image.size());
+        platform::clipboard::setData(BEngine::kSampleClipboardFormat, image.data(), image.size());
     return 0;
 }
 
-int32_t BEngine::DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex)
+int32_t BZoneEditor::DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
     if (CopySampleSelection(programIndex, zoneIndex) != 0)
         return -1;
-    BZone& zone = *FindZone(*this, programIndex, zoneIndex).zone;
+    BZone& zone = *FindZone(engine_, programIndex, zoneIndex).zone;
     zone.editCursor = zone.editSelectionStart + zone.editSelectionLength;
     zone.editSelectionLength = 0;
     return PasteIntoSample(programIndex, zoneIndex, true) ? 0 : -1;
 }
 
-int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
+int32_t BZoneEditor::CropSample(int32_t programIndex, int32_t zoneIndex)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    const auto selection = sample_edit::FindInnerSelection(*this, programIndex, zoneIndex);
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    const auto selection = sample_edit::FindInnerSelection(engine_, programIndex, zoneIndex);
     if (!selection)
         return -1;
     const auto [zonePointer, frames, start, length] = *selection;
     BZone& zone = *zonePointer;
-    FormUpdateGuard waitCursor(GetFormManager());
-    BSampleEditScope scope(*this, programIndex, zoneIndex);
+    FormUpdateGuard waitCursor(engine_.GetFormManager());
+    BSampleEditScope scope(engine_, programIndex, zoneIndex);
     BSample* copy = sample_edit::OpenWholeCopy(scope, frames);
     if (copy == nullptr)
         return 0;
@@ -268,16 +269,16 @@ int32_t BEngine::CropSample(int32_t programIndex, int32_t zoneIndex)
     return 0;
 }
 
-int32_t BEngine::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut)
+int32_t BZoneEditor::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    const auto selection = sample_edit::FindInnerSelection(*this, programIndex, zoneIndex);
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    const auto selection = sample_edit::FindInnerSelection(engine_, programIndex, zoneIndex);
     if (!selection)
         return -1;
     const auto [zonePointer, frames, start, length] = *selection;
     BZone& zone = *zonePointer;
-    FormUpdateGuard waitCursor(GetFormManager());
-    BSampleEditScope scope(*this, programIndex, zoneIndex);
+    FormUpdateGuard waitCursor(engine_.GetFormManager());
+    BSampleEditScope scope(engine_, programIndex, zoneIndex);
     BSample* copy = sample_edit::OpenWholeCopy(scope, frames);
     if (copy == nullptr)
         return 0;
@@ -291,13 +292,13 @@ int32_t BEngine::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, 
     return 0;
 }
 
-void BEngine::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
+void BZoneEditor::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    BProgram* program = GetProgram(programIndex);
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BProgram* program = engine_.GetProgram(programIndex);
     if (program == nullptr)
         return;
-    EditLock lock(*this, -1);
+    BEngine::EditLock lock(engine_, -1);
     // Each file once; every zone that played it follows to the edited file.
     std::map<BPath, BPath> done;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
@@ -313,7 +314,7 @@ void BEngine::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
                 ExchangeZoneSample(programIndex, z, found->second);
             continue;
         }
-        BSampleEditScope scope(*this, programIndex, z);
+        BSampleEditScope scope(engine_, programIndex, z);
         BSample* copy = scope.GetCopy();
         if (copy == nullptr) {
             scope.ShowFailure();
@@ -326,10 +327,10 @@ void BEngine::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
     }
 }
 
-int32_t BEngine::GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, std::vector<std::string>& names)
+int32_t BZoneEditor::GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, std::vector<std::string>& names)
 {
     names.clear();
-    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->editHistory == nullptr)
         return 0;
     const BSampleEditHistory& history = *ref.zone->editHistory;
@@ -338,10 +339,10 @@ int32_t BEngine::GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, s
     return history.GetCursor();
 }
 
-void BEngine::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int32_t step)
+void BZoneEditor::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int32_t step)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->editHistory == nullptr || !ref.zone->HasSample())
         return;
     BZone& zone = *ref.zone;
@@ -351,7 +352,7 @@ void BEngine::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int
                                            0, history.GetCount() - 1);
     if (to == from)
         return;
-    EditLock lock(*this, BBank::SlotOfProgram(programIndex));
+    BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex));
     const BLoopArray loops = zone.loops;
     const int32_t start = zone.sampleStart;
     const int32_t end = zone.sampleEnd;
@@ -390,19 +391,19 @@ void BEngine::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int
     if (BSamplePoolItem* after = zone.GetSample())
         after->edited = 1;
     ++ref.program->changeCounter;
-    UpdateSlotState(programIndex, true, true);
-    NotifyUserInterface();
+    engine_.UpdateSlotState(programIndex, true, true);
+    engine_.NotifyUserInterface();
 }
 
-bool BEngine::IsZoneOnEditTab(int32_t programIndex, int32_t zoneIndex) const
+bool BZoneEditor::IsZoneOnEditTab(int32_t programIndex, int32_t zoneIndex) const
 {
-    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     return ref.zone != nullptr && ref.zone->curEditorTab == 3;
 }
 
-int32_t BEngine::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex)
+int32_t BZoneEditor::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex)
 {
-    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
     // The display's cached reads may hold the file's old frames.
@@ -423,13 +424,13 @@ int32_t BEngine::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex)
     return 0;
 }
 
-int32_t BEngine::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool flaggedOnly)
+int32_t BZoneEditor::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool flaggedOnly)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample() || ref.zone->slices.empty())
         return -1;
-    EditLock lock(*this, BBank::SlotOfProgram(programIndex));
+    BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex));
     SliceTable& table = ref.zone->slices;
     std::vector<BZone::Slice> kept;
     for (size_t i = 0; i < table.size(); ++i) {
@@ -443,13 +444,13 @@ int32_t BEngine::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool 
     return 0;
 }
 
-void BEngine::ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex)
+void BZoneEditor::ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    BProgram* program = GetProgram(programIndex);
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BProgram* program = engine_.GetProgram(programIndex);
     if (program == nullptr)
         return;
-    EditLock lock(*this, BBank::SlotOfProgram(programIndex));
+    BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex));
     std::vector<const BSample*> visited;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
         BZone* zone = program->GetZone(z);
@@ -470,7 +471,7 @@ void BEngine::ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex)
     }
 }
 
-int32_t BEngine::ReapplyDFDSettings(const BPath& samplePath, int32_t programIndex)
+int32_t BZoneEditor::ReapplyDFDSettings(const BPath& samplePath, int32_t programIndex)
 {
     struct Reload {
         int32_t programIndex;
@@ -479,13 +480,13 @@ int32_t BEngine::ReapplyDFDSettings(const BPath& samplePath, int32_t programInde
         uint8_t edited;
     };
     std::vector<Reload> reloads;
-    EngineBusyFlagGuard busy(*this);
+    EngineBusyFlagGuard busy(engine_);
     // What changes is suspended: the one program's slot, or everything.
-    EditLock lock(*this, programIndex >= 0 ? BBank::SlotOfProgram(programIndex) : -1);
+    BEngine::EditLock lock(engine_, programIndex >= 0 ? BBank::SlotOfProgram(programIndex) : -1);
     const int32_t first = programIndex >= 0 ? programIndex : 0;
     const int32_t last = programIndex >= 0 ? programIndex : BBank::kProgramIndexCount - 1;
     for (int32_t p = first; p <= last; ++p) {
-        BProgram* program = GetProgram(p);
+        BProgram* program = engine_.GetProgram(p);
         if (program == nullptr)
             continue;
         for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
@@ -502,38 +503,38 @@ int32_t BEngine::ReapplyDFDSettings(const BPath& samplePath, int32_t programInde
         }
     }
     for (const Reload& r : reloads) {
-        BProgram* program = GetProgram(r.programIndex);
+        BProgram* program = engine_.GetProgram(r.programIndex);
         BZone* zone = program != nullptr ? program->GetZone(r.zoneIndex) : nullptr;
         if (zone == nullptr)
             continue;
-        LoadZoneSample(this, program, *zone, r.path, zone->purged != 0, true, nullptr, nullptr, true);
+        BEngine::LoadZoneSample(&engine_, program, *zone, r.path, zone->purged != 0, true, nullptr, nullptr, true);
         if (BSamplePoolItem* item = zone->GetSample())
             item->edited = r.edited;
     }
     return 0;
 }
 
-bool BEngine::ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath)
+bool BZoneEditor::ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath)
 {
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
-    const ZoneRef ref = FindZone(*this, programIndex, zoneIndex);
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || samplePath.IsEmpty())
         return false;
-    EditLock lock(*this, BBank::SlotOfProgram(programIndex));
+    BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex));
     const BSamplePoolItem* before = ref.zone->GetSample();
     const int32_t result =
-        LoadZoneSample(this, ref.program, *ref.zone, samplePath, ref.zone->purged != 0, true, nullptr, nullptr, false);
-    return result == kZoneSampleLoaded && ref.zone->GetSample() != nullptr &&
+        BEngine::LoadZoneSample(&engine_, ref.program, *ref.zone, samplePath, ref.zone->purged != 0, true, nullptr, nullptr, false);
+    return result == BEngine::kZoneSampleLoaded && ref.zone->GetSample() != nullptr &&
            (ref.zone->GetSample() != before || before->path.IsEqual(samplePath, false));
 }
 
-void BEngine::SetSampleViewZone(int32_t programIndex, int32_t zoneIndex)
+void BZoneEditor::SetSampleViewZone(int32_t programIndex, int32_t zoneIndex)
 {
     sampleViewProgram_.store(programIndex, std::memory_order_relaxed);
     sampleViewZone_.store(zoneIndex, std::memory_order_relaxed);
 }
 
-void BEngine::GetSampleViewZone(int32_t& programIndex, int32_t& zoneIndex) const
+void BZoneEditor::GetSampleViewZone(int32_t& programIndex, int32_t& zoneIndex) const
 {
     programIndex = sampleViewProgram_.load(std::memory_order_relaxed);
     zoneIndex = sampleViewZone_.load(std::memory_order_relaxed);

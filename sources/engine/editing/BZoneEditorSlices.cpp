@@ -2,7 +2,8 @@
 // editor's markers. None of these suspend the instrument: a rebuilt slice
 // table reaches the audio thread whole, between two blocks.
 
-#include "engine/core/BEngine.h"
+#include "engine/editing/BZoneEditor.h"
+
 #include "engine/core/ZoneRef.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -53,7 +54,7 @@ void MergeMuted(Slices& table, Slices muted)
 
 } // namespace
 
-float BEngine::GetZoneTempoOf(const BZone& zone)
+float BZoneEditor::GetZoneTempoOf(const BZone& zone)
 {
     if (!zone.HasSample())
         return 120.0f;
@@ -63,7 +64,7 @@ float BEngine::GetZoneTempoOf(const BZone& zone)
     return zone.GetTempo(false);
 }
 
-void BEngine::ComputeZoneFixedGrid(BZone& zone)
+void BZoneEditor::ComputeZoneFixedGrid(BZone& zone)
 {
     const Slices muted = KeepMuted(zone);
     Slices table;
@@ -77,21 +78,21 @@ void BEngine::ComputeZoneFixedGrid(BZone& zone)
         // 1/measureDenom of one.
         const double beats = double(zone.fixedUnitNum) / zone.fixedUnitDenom * std::max<int32_t>(1, zone.measureDenom);
         // Never closer than slices may be moved: bounds the table too.
-        const double step = std::max<double>(kMinSliceGap, beats * 60.0 / tempo * rate);
+        const double step = std::max<double>(BEngine::kMinSliceGap, beats * 60.0 / tempo * rate);
         const int64_t end = WindowEnd(zone);
         const int64_t start = std::clamp<int64_t>(zone.sampleStart, 0, end);
         for (double pos = double(start); pos < double(end); pos += step)
-            table.push_back({static_cast<int32_t>(std::llround(pos)), 0.0f, kSliceFromGrid});
+            table.push_back({static_cast<int32_t>(std::llround(pos)), 0.0f, BEngine::kSliceFromGrid});
     }
     MergeMuted(table, muted);
     zone.slices = std::move(table);
 }
 
-int32_t BEngine::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode)
+int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode)
 {
     if (mode < 0 || mode > 2)
         return -1;
-    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return -1;
     BZone& zone = *ref.zone;
@@ -101,7 +102,7 @@ int32_t BEngine::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_
     zone.gridMode = mode;
     if (mode == BZone::kGridNone) {
         zone.fileTempo = -1.0f;
-        RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
+        engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
         return 0;
     }
     if (mode == BZone::kGridFixed) {
@@ -116,13 +117,13 @@ int32_t BEngine::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_
     }
     zone.RebuildSlices(false);
     ++ref.program->changeCounter;
-    RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
+    engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
     return 0;
 }
 
-int32_t BEngine::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
+int32_t BZoneEditor::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
 {
-    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->gridMode != BZone::kGridFixed)
         return -1;
     if (numerator < 1 || numerator > 255 || denominator < 1 || denominator > 255)
@@ -133,14 +134,14 @@ int32_t BEngine::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, i
         zone.fixedUnitDenom = static_cast<uint8_t>(denominator);
         ComputeZoneFixedGrid(zone);
         zone.RebuildSlices(false);
-        RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
+        engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
     }
     return 0;
 }
 
-int32_t BEngine::SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
+int32_t BZoneEditor::SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
 {
-    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->gridMode == BZone::kGridNone)
         return -1;
     // A zero or out-of-range part would divide by zero or wrap in the zone.
@@ -152,14 +153,14 @@ int32_t BEngine::SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, i
         zone.measureDenom = static_cast<uint8_t>(denominator);
         ComputeZoneFixedGrid(zone);
         zone.RebuildSlices(false);
-        RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
+        engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
     }
     return 0;
 }
 
-int32_t BEngine::SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tempo)
+int32_t BZoneEditor::SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tempo)
 {
-    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->gridMode == BZone::kGridNone)
         return -1;
     if (!(tempo > 0.0f) || !std::isfinite(tempo))
@@ -176,13 +177,13 @@ int32_t BEngine::SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tem
         zone.RebuildSlices(false);
     }
     ++ref.program->changeCounter;
-    RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
+    engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
     return 0;
 }
 
-int32_t BEngine::GetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator)
+int32_t BZoneEditor::GetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator)
 {
-    BProgram* program = GetProgram(programIndex);
+    BProgram* program = engine_.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr)
         return -1;
@@ -191,9 +192,9 @@ int32_t BEngine::GetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, i
     return 0;
 }
 
-int32_t BEngine::GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float& tempo)
+int32_t BZoneEditor::GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float& tempo)
 {
-    BProgram* program = GetProgram(programIndex);
+    BProgram* program = engine_.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr)
         return -1;
@@ -201,9 +202,9 @@ int32_t BEngine::GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float& te
     return tempo > 0.0f ? 0 : -1;
 }
 
-void BEngine::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t position, bool keepOrder)
+void BZoneEditor::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t position, bool keepOrder)
 {
-    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return;
     Slices& table = ref.zone->slices;
@@ -211,14 +212,14 @@ void BEngine::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, 
     if (slice < 0 || slice >= count)
         return;
     const int64_t end = WindowEnd(*ref.zone);
-    const int64_t lowest = slice > 0 ? int64_t{table[slice - 1].position} + kMinSliceGap : 0;
-    if (ref.zone->gridMode == BZone::kGridFixed && (table[slice].flags & kSliceFromGrid) != 0) {
+    const int64_t lowest = slice > 0 ? int64_t{table[slice - 1].position} + BEngine::kMinSliceGap : 0;
+    if (ref.zone->gridMode == BZone::kGridFixed && (table[slice].flags & BEngine::kSliceFromGrid) != 0) {
         // The run moves together; its offset is cut so that no slice of it
         // leaves the sample or comes nearer the previous one than the gap.
         int64_t first = std::numeric_limits<int64_t>::max();
         int64_t last = std::numeric_limits<int64_t>::min();
         for (int32_t i = slice; i < count; ++i) {
-            if ((table[i].flags & kSliceMuted) != 0)
+            if ((table[i].flags & BEngine::kSliceMuted) != 0)
                 continue;
             first = std::min<int64_t>(first, table[i].position);
             last = std::max<int64_t>(last, table[i].position);
@@ -231,10 +232,10 @@ void BEngine::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, 
             return;
         const int64_t offset = std::clamp<int64_t>(int64_t{position} - table[slice].position, minOffset, maxOffset);
         for (int32_t i = slice; i < count; ++i)
-            if ((table[i].flags & kSliceMuted) == 0)
+            if ((table[i].flags & BEngine::kSliceMuted) == 0)
                 table[i].position = static_cast<int32_t>(table[i].position + offset);
     } else {
-        const int64_t highest = slice + 1 < count ? int64_t{table[slice + 1].position} - kMinSliceGap : end;
+        const int64_t highest = slice + 1 < count ? int64_t{table[slice + 1].position} - BEngine::kMinSliceGap : end;
         if (lowest >= highest)
             return;
         table[slice].position = static_cast<int32_t>(std::clamp<int64_t>(position, lowest, highest));
@@ -244,12 +245,12 @@ void BEngine::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, 
         ref.zone->RebuildSlices(false);
     }
     // One step for a whole drag of the slice.
-    RecordUndoStep(programIndex, kUndoSlices, zoneIndex, slice);
+    engine_.RecordUndoStep(programIndex, BEngine::kUndoSlices, zoneIndex, slice);
 }
 
-void BEngine::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t kind)
+void BZoneEditor::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t kind)
 {
-    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return;
     Slices& table = ref.zone->slices;
@@ -257,18 +258,18 @@ void BEngine::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slic
     if (slice < 0 || slice >= count)
         return;
     if (kind == 0) {
-        if ((table[slice].flags & kSliceSelected) != 0)
+        if ((table[slice].flags & BEngine::kSliceSelected) != 0)
             return;
         for (BZone::Slice& s : table)
-            s.flags &= ~uint32_t{kSliceSelected};
-        table[slice].flags |= kSliceSelected;
+            s.flags &= ~uint32_t{BEngine::kSliceSelected};
+        table[slice].flags |= BEngine::kSliceSelected;
     } else if (kind == 1) {
-        table[slice].flags ^= kSliceSelected;
+        table[slice].flags ^= BEngine::kSliceSelected;
     } else if (kind == 2) {
         int32_t first = -1;
         int32_t last = -1;
         for (int32_t i = 0; i < count; ++i) {
-            if ((table[i].flags & kSliceSelected) != 0) {
+            if ((table[i].flags & BEngine::kSliceSelected) != 0) {
                 if (first < 0)
                     first = i;
                 last = i;
@@ -278,20 +279,20 @@ void BEngine::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slic
         const int32_t to = first < 0 ? slice : std::max(last, slice);
         for (int32_t i = 0; i < count; ++i) {
             if (i >= from && i <= to)
-                table[i].flags |= kSliceSelected;
+                table[i].flags |= BEngine::kSliceSelected;
             else
-                table[i].flags &= ~uint32_t{kSliceSelected};
+                table[i].flags &= ~uint32_t{BEngine::kSliceSelected};
         }
     }
 }
 
-void BEngine::ToggleSliceMute(int32_t programIndex, int32_t zoneIndex, int32_t slice)
+void BZoneEditor::ToggleSliceMute(int32_t programIndex, int32_t zoneIndex, int32_t slice)
 {
-    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || slice < 0 || slice >= static_cast<int32_t>(ref.zone->slices.size()))
         return;
-    ref.zone->slices[slice].flags ^= kSliceMuted;
-    RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
+    ref.zone->slices[slice].flags ^= BEngine::kSliceMuted;
+    engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
 }
 
 namespace {
@@ -311,27 +312,27 @@ void SetEditorMarker(BZone& zone, int32_t& marker, int64_t origin, int32_t frame
 
 } // namespace
 
-void BEngine::SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
+void BZoneEditor::SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
 {
-    if (BZone* zone = FindSampledZone(*this, programIndex, zoneIndex).zone)
+    if (BZone* zone = FindSampledZone(engine_, programIndex, zoneIndex).zone)
         SetEditorMarker(*zone, zone->editSelectionStart, 0, frames, snap);
 }
 
-void BEngine::SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
+void BZoneEditor::SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
 {
-    if (BZone* zone = FindSampledZone(*this, programIndex, zoneIndex).zone)
+    if (BZone* zone = FindSampledZone(engine_, programIndex, zoneIndex).zone)
         SetEditorMarker(*zone, zone->editSelectionLength, zone->editSelectionStart, frames, snap);
 }
 
-void BEngine::SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
+void BZoneEditor::SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
 {
-    if (BZone* zone = FindSampledZone(*this, programIndex, zoneIndex).zone)
+    if (BZone* zone = FindSampledZone(engine_, programIndex, zoneIndex).zone)
         SetEditorMarker(*zone, zone->editCursor, 0, frames, snap);
 }
 
-int32_t BEngine::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t bars, int32_t beats, int32_t ticks)
+int32_t BZoneEditor::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t bars, int32_t beats, int32_t ticks)
 {
-    ZoneRef ref = FindSampledZone(*this, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return 0;
     BZone& zone = *ref.zone;
@@ -356,6 +357,6 @@ int32_t BEngine::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t 
     const int64_t window = std::clamp<int64_t>(std::llround(std::min(length, double(room))), kMinSampleWindow,
                                                std::max<int64_t>(kMinSampleWindow, room));
     zone.sampleEnd = static_cast<int32_t>(std::min<int64_t>(0, start + window - frames));
-    RecordUndoStep(programIndex, kUndoZonesModified, zoneIndex, 0);
+    engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
     return 0;
 }

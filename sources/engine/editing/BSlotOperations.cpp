@@ -1,0 +1,454 @@
+#include "engine/editing/BSlotOperations.h"
+
+#include "engine/core/BEngineDialogs.h"
+#include "engine/core/BEngineGuards.h"
+#include "engine/core/BFormManager.h"
+#include "engine/core/BUndoRecorder.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSamplePool.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BPath.h"
+#include "formats/files/RecentFiles.h"
+#include "formats/files/UserFolders.h"
+#include "uia/InvokeInGuiThread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+std::atomic<const BEngine::SlotFileIO*> g_slotFileIO{nullptr};
+
+constexpr const char* kDefaultInstrumentFile = "tessaro_def.qzi";
+
+// Queued UI-thread jobs may name a program that is about to go; they run
+// first. Only the UI thread may run them.
+void RunQueuedUiJobsForSlotOps()
+{
+    if (OV::UIA::InvokeInGuiThread::isGuiThread())
+        OV::UIA::InvokeInGuiThread::ProcessPending();
+}
+
+bool IsValidProgramIndex(int32_t programIndex)
+{
+    return programIndex >= 0 && programIndex < BBank::kProgramIndexCount;
+}
+
+// The keep-slot-settings flag for the life of a load into a slot in use.
+class KeepSlotSettingsScope {
+public:
+    KeepSlotSettingsScope(BSlotStatus& status, bool keep) : status_(status), previous_(status.IsKeepSlotSettings())
+    {
+        if (keep)
+            status_.SetKeepSlotSettings(true);
+    }
+    ~KeepSlotSettingsScope() { status_.SetKeepSlotSettings(previous_); }
+    KeepSlotSettingsScope(const KeepSlotSettingsScope&) = delete;
+    KeepSlotSettingsScope& operator=(const KeepSlotSettingsScope&) = delete;
+
+private:
+    BSlotStatus& status_;
+    bool previous_;
+};
+
+} // namespace
+
+void BSlotOperations::SetSlotFileIO(const BEngine::SlotFileIO* io) { g_slotFileIO.store(io); }
+
+bool BSlotOperations::IsProgramSlotUsed(int32_t programIndex) const { return engine_.GetProgram(programIndex) != nullptr; }
+
+void BSlotOperations::UpdateUsageFlag()
+{
+    BBank* const rack = engine_.GetRack();
+    bool any = false;
+    for (int32_t s = 0; rack != nullptr && s < BBank::kSlotCount && !any; ++s) {
+        const BProgramContainer* container = rack->GetSlot(s);
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount && !any; ++entry)
+            if (const BProgram* program = container->GetProgram(entry))
+                any = program->HasEffectFlag();
+    }
+    effectFlagSummary_ = any;
+}
+
+int32_t BSlotOperations::GetProcessingLockDepth() const
+{
+    return engine_.GetRenderState().processingLockCount.load(std::memory_order_acquire);
+}
+
+int32_t BSlotOperations::GetSlotLockDepth(int32_t slot) const
+{
+    BBank* const rack = engine_.GetRack();
+    const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
+    return container != nullptr ? container->lockCount.load(std::memory_order_acquire) : 0;
+}
+
+int32_t BSlotOperations::LoadInstrument(int32_t programIndex, int32_t loadFlags, const BPath& path, int32_t quietOption)
+{
+    const BEngine::SlotFileIO* io = g_slotFileIO.load();
+    EngineNotifyGuard notify(engine_);
+    int32_t result = -1;
+    if (io != nullptr) {
+        EngineBusyFlagGuard busy(engine_);
+        // The load guards its slots itself (a multi every slot, which no
+        // thread may wait for while it holds one): here only the looks.
+        bool slotInUse = false;
+        {
+            BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+            slotInUse = IsProgramSlotUsed(programIndex);
+        }
+        KeepSlotSettingsScope keep(status_, slotInUse);
+        result = io->loadPatch(engine_, programIndex, path, quietOption != 0, true, loadFlags != 0);
+    }
+    if (result == 0) {
+        AddToRecentFiles(path);
+        BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+        engine_.InvalidatePerformanceView(programIndex);
+    }
+    status_.SetStatusText(std::string());
+    return result;
+}
+
+void BSlotOperations::NewDefaultInstrument(int32_t programIndex)
+{
+    BBank* const rack = engine_.GetRack();
+    if (!IsValidProgramIndex(programIndex))
+        return;
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    EngineNotifyGuard notify(engine_);
+    BEngine::EditLock lock(engine_, slot);
+
+    bool loaded = false;
+    BPath path = GetLocalAppDataDefaultFolder();
+    std::filesystem::path plain;
+    const BEngine::SlotFileIO* io = g_slotFileIO.load();
+    if (io != nullptr && !path.IsEmpty() && path.Append(BPath(kDefaultInstrumentFile, false)) &&
+        path.ToFileSystemPath(plain)) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(plain, error))
+            loaded = io->loadPatch(engine_, programIndex, path, true, false, false) == 0 &&
+                     IsProgramSlotUsed(programIndex);
+    }
+
+    BProgramContainer* container = rack->GetSlot(slot);
+    if (!loaded) {
+        status_.SetMultiModified(true);
+        if (!IsProgramSlotUsed(programIndex)) {
+            BProgram* program = rack->CreateProgram(programIndex);
+            if (program != nullptr) {
+                // The scripts answer to this program index from now on.
+                program->SetInstrumentSlot(programIndex);
+                if (container->slotKind == BProgramContainer::kKindEmpty)
+                    container->slotKind = BProgramContainer::kKindInstrument;
+                std::vector<uint16_t>& entries = container->GetBankEntries();
+                const uint16_t entry = static_cast<uint16_t>(programIndex % BBank::kProgramsPerSlot);
+                if (std::find(entries.begin(), entries.end(), entry) == entries.end())
+                    entries.push_back(entry);
+                program->AddGroup();
+                program->PostModulationRouting(engine_.GetAudioTaskQueue());
+                container->SetOutputChannel(container->outputIndex, true);
+                engine_.FinishLoad(programIndex, false, -1, false);
+            }
+        }
+    }
+
+    container->saveSettings.Reset();
+    status_.SetStatusText(std::string());
+    if (BProgram* program = engine_.GetProgram(programIndex)) {
+        // Untitled: a save asks for a name instead of writing over the default.
+        program->filePath.Clear();
+        program->sourceFile.Clear();
+        program->volume = GetDefaultVolumeGain();
+        program->instrumentIdentifier.reset();
+    }
+    // The base is the finished instrument: the first undo changes nothing of it.
+    engine_.ResetUndoHistory(programIndex);
+}
+
+void BSlotOperations::EmptySlot(int32_t slot)
+{
+    BBank* const rack = engine_.GetRack();
+    BProgramContainer* container = rack->GetSlot(slot);
+    ForgetLastTouched(true);
+    if (container->GetProgramCount() > 0 || container->slotKind != BProgramContainer::kKindEmpty)
+        status_.SetMultiModified(true);
+    for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+        if (container->GetProgram(entry) != nullptr)
+            engine_.UndoRecorder().DropUndoHistory(slot * BBank::kProgramsPerSlot + entry);
+    BAudioTaskQueue::Task emptyKind([container] { container->slotKind = BProgramContainer::kKindEmpty; });
+    engine_.GetAudioTaskQueue().RunSync(emptyKind);
+    for (int32_t entry = BProgramContainer::kProgramCount - 1; entry >= 0; --entry)
+        if (container->GetProgram(entry) != nullptr)
+            rack->RemoveProgram(slot * BBank::kProgramsPerSlot + entry);
+    container->Reset();
+    engine_.ClearKeyboardDisplay(true);
+    status_.ForgetEditedSlot(slot);
+}
+
+int32_t BSlotOperations::ClearSlot(int32_t slot)
+{
+    BBank* const rack = engine_.GetRack();
+    if (slot >= BBank::kSlotCount || rack == nullptr)
+        return 0;
+    bool heldSomething = false;
+    {
+        EngineNotifyGuard notify(engine_);
+        BEngine::SlotGuard guard(engine_, slot < 0 ? -1 : slot);
+        BEngine::EditLock lock(engine_, slot < 0 ? -1 : slot);
+        RunQueuedUiJobsForSlotOps();
+        const int32_t first = slot < 0 ? 0 : slot;
+        const int32_t last = slot < 0 ? BBank::kSlotCount - 1 : slot;
+        for (int32_t s = first; s <= last; ++s) {
+            BProgramContainer* container = rack->GetSlot(s);
+            heldSomething = heldSomething || container->GetProgramCount() > 0 ||
+                            container->slotKind != BProgramContainer::kKindEmpty;
+            EmptySlot(s);
+        }
+        UpdateUsageFlag();
+        ApplySoloMute();
+        status_.SetStatusText(std::string());
+    }
+    if (heldSomething && engine_.HasHostInterface())
+        engine_.PublishControllerPages(true, false);
+    return 0;
+}
+
+int32_t BSlotOperations::RemoveProgram(int32_t programIndex)
+{
+    BBank* const rack = engine_.GetRack();
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    if (!IsProgramSlotUsed(programIndex))
+        return 0;
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    const int32_t entry = programIndex % BBank::kProgramsPerSlot;
+    ForgetLastTouched(false);
+    {
+        EngineNotifyGuard notify(engine_);
+        BEngine::EditLock lock(engine_, slot);
+        RunQueuedUiJobsForSlotOps();
+        status_.SetMultiModified(true);
+        engine_.UndoRecorder().DropUndoHistory(programIndex);
+        BProgramContainer* container = rack->GetSlot(slot);
+        std::vector<uint16_t>& entries = container->GetBankEntries();
+        entries.erase(std::remove(entries.begin(), entries.end(), static_cast<uint16_t>(entry)), entries.end());
+        const bool lastOne = container->GetProgramCount() <= 1;
+        if (lastOne || container->slotKind == BProgramContainer::kKindInstrument) {
+            BAudioTaskQueue::Task emptyKind([container] { container->slotKind = BProgramContainer::kKindEmpty; });
+            engine_.GetAudioTaskQueue().RunSync(emptyKind);
+        }
+        rack->RemoveProgram(programIndex);
+        UpdateUsageFlag();
+        engine_.ClearKeyboardDisplay(true);
+        status_.ForgetEditedProgram(slot);
+        if (lastOne)
+            ApplySoloMute();
+        status_.SetStatusText(std::string());
+    }
+    if (engine_.HasHostInterface())
+        engine_.PublishControllerPages(true, false);
+    return 0;
+}
+
+int32_t BSlotOperations::SaveProgram(int32_t slot, BPath file, BPath sampleFolder, int32_t o1, int32_t o2, int32_t o3,
+                             int32_t o4, int32_t o5)
+{
+    const BEngine::SlotFileIO* io = g_slotFileIO.load();
+    if (io == nullptr || slot >= BBank::kSlotCount)
+        return -1;
+    BEngine::SlotSaveRequest request;
+    request.containerIndex = slot < 0 ? -1 : slot;
+    request.programEntry = o3;
+    request.file = &file;
+    request.sampleFolder = &sampleFolder;
+    request.sampleMode = o1;
+    request.absoluteSamplePaths = o2 != 0;
+    request.compressSamples = o4 != 0;
+    request.keepFolderStructure = o5 != 0;
+    const int32_t result = io->savePatch(engine_, request);
+    if (result != 0)
+        return result;
+    AddToRecentFiles(file);
+    engine_.UpdateSlotState(slot < 0 ? -1 : slot, false, false);
+    return 0;
+}
+
+int32_t BSlotOperations::SaveBankProgram(int32_t programIndex, int32_t kind, BPath file, BPath sampleFolder, int32_t o1,
+                                 int32_t o2, int32_t o3)
+{
+    BBank* const rack = engine_.GetRack();
+    const BEngine::SlotFileIO* io = g_slotFileIO.load();
+    if (io == nullptr || !IsProgramSlotUsed(programIndex))
+        return -1;
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    const BProgramContainer* container = rack->GetSlot(slot);
+    BEngine::SlotSaveRequest request;
+    request.containerIndex = slot;
+    request.groupIndex = kind;
+    // A bank's entry, else the slot's one instrument.
+    request.programEntry = container->slotKind == BProgramContainer::kKindBank ? programIndex % BBank::kProgramsPerSlot
+                                                                              : -1;
+    request.file = &file;
+    request.sampleFolder = &sampleFolder;
+    request.sampleMode = o1;
+    request.absoluteSamplePaths = o2 != 0;
+    request.compressSamples = o3 != 0;
+    return io->savePatch(engine_, request);
+}
+
+int32_t BSlotOperations::ReloadGroupSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups)
+{
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr)
+        return 0;
+    const int32_t zones = program->GetZoneCount();
+    int32_t reloaded = 0;
+    for (int32_t z = 0; z < zones; ++z) {
+        BZone* zone = program->GetZone(z);
+        if (zone == nullptr || !zone->HasSample())
+            continue;
+        const BGroup* group = program->GetGroup(zone->groupIndex);
+        const bool chosen = groupIndex >= 0     ? zone->groupIndex == groupIndex
+                            : selectedGroups    ? group != nullptr && group->selectedForEdit != 0
+                                                : true;
+        if (!chosen)
+            continue;
+        const BPath path = zone->GetSample()->path;
+        status_.SetStatusText("reloading sample " + std::to_string(reloaded + 1) + " / " + std::to_string(zones));
+        // The zone leaves its item first, so that an item no other zone
+        // shares is read from the file again.
+        BSamplePool::Get().ReleaseZone(*zone);
+        if (BEngine::LoadZoneSample(&engine_, program, *zone, path, false, true, nullptr, nullptr, false) == BEngine::kZoneSampleLoaded)
+            ++reloaded;
+    }
+    return reloaded;
+}
+
+int32_t BSlotOperations::UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct)
+{
+    EngineBusyFlagGuard busy(engine_);
+    const int32_t slot = IsValidProgramIndex(programIndex) ? BBank::SlotOfProgram(programIndex) : BBank::kSlotCount;
+    BEngine::EditLock lock(engine_, slot);
+    auto reload = [this, programIndex, groupIndex, selectedGroups] {
+        ReloadGroupSamples(programIndex, groupIndex, selectedGroups);
+    };
+    if (direct || engine_.GetEngineDialogs() == nullptr) {
+        FormUpdateGuard cursor(engine_.GetFormManager());
+        reload();
+    } else {
+        engine_.GetEngineDialogs()->RunWithProgress(reload, "Progress");
+    }
+    return 0;
+}
+
+void BSlotOperations::SetSlotMidiChannel(int32_t slot, int32_t channel)
+{
+    BBank* const rack = engine_.GetRack();
+    if (status_.IsKeepSlotSettings() || rack == nullptr || slot < 0 || slot >= BBank::kSlotCount)
+        return;
+    rack->slotNumbers[slot] = static_cast<uint16_t>(std::clamp(channel, 0, 64));
+}
+
+int32_t BSlotOperations::GetSlotMidiChannel(int32_t slot) const
+{
+    BBank* const rack = engine_.GetRack();
+    if (rack == nullptr || slot < 0 || slot >= BBank::kSlotCount)
+        return 0;
+    return static_cast<int16_t>(rack->slotNumbers[slot]);
+}
+
+void BSlotOperations::ApplySoloMute()
+{
+    // The render reads the flags every block: they change between two blocks.
+    BAudioTaskQueue::Task recompute([this] {
+        engine_.GetRack()->UpdateSoloMute();
+        engine_.GetRenderState().muteRequest.store(true, std::memory_order_release);
+    });
+    engine_.GetAudioTaskQueue().RunSync(recompute);
+}
+
+void BSlotOperations::SetSlotMute(int32_t slot, bool mute)
+{
+    BBank* const rack = engine_.GetRack();
+    if (rack == nullptr || slot < 0 || slot >= BBank::kSlotCount)
+        return;
+    rack->slotFlags[slot][BBank::kSlotMute] = mute ? 1 : 0;
+    ApplySoloMute();
+}
+
+void BSlotOperations::SetSlotSolo(int32_t slot, bool solo)
+{
+    BBank* const rack = engine_.GetRack();
+    if (rack == nullptr || slot < 0 || slot >= BBank::kSlotCount)
+        return;
+    rack->slotFlags[slot][BBank::kSlotSolo] = solo ? 1 : 0;
+    ApplySoloMute();
+}
+
+int32_t BSlotOperations::ResetSlotSoloMute(int32_t slot)
+{
+    BBank* const rack = engine_.GetRack();
+    if (rack == nullptr || slot < 0 || slot >= BBank::kSlotCount)
+        return 0;
+    rack->slotFlags[slot][BBank::kSlotSolo] = 0;
+    // The solo mode that lets several slots solo at once keeps the others.
+    if (BAppSettings::Get().soloMode == 0)
+        for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+            if (rack->GetSlot(s)->GetProgramCount() > 0)
+                rack->slotFlags[s][BBank::kSlotSolo] = 0;
+    ApplySoloMute();
+    rack->slotFlags[slot][BBank::kSlotMute] = 0;
+    ApplySoloMute();
+    return 0;
+}
+
+void BSlotOperations::RemoveEmptyGroups(int32_t programIndex)
+{
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr)
+        return;
+    const int32_t groups = program->GetGroupCount();
+    std::vector<bool> holdsZone(static_cast<size_t>(groups), false);
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
+        const int32_t g = program->GetZone(z)->groupIndex;
+        if (g >= 0 && g < groups)
+            holdsZone[static_cast<size_t>(g)] = true;
+    }
+    const int32_t current = program->activeGroupIdx;
+    std::vector<int32_t> empty;
+    for (int32_t g = 0; g < groups; ++g)
+        if (!holdsZone[static_cast<size_t>(g)])
+            empty.push_back(g);
+    if (static_cast<int32_t>(empty.size()) == groups)
+        std::erase(empty, current);
+    if (empty.empty())
+        return;
+
+    BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex));
+    int32_t followed = current;
+    for (auto g = empty.rbegin(); g != empty.rend(); ++g) {
+        if (!program->RemoveEmptyGroup(*g))
+            continue;
+        if (followed == *g)
+            followed = -1;
+        else if (followed > *g)
+            --followed;
+    }
+    program->activeGroupIdx = followed >= 0 ? followed : 0;
+    program->PostModulationRouting(engine_.GetAudioTaskQueue());
+    engine_.OnGroupCountChanged(*program);
+    engine_.UpdateScripts(programIndex);
+}
+
+void BSlotOperations::ForgetLastTouched(bool withId)
+{
+    lastTouched_.touched.store(0, std::memory_order_relaxed);
+    lastTouched_.programIndex.store(-1, std::memory_order_relaxed);
+    if (withId)
+        lastTouched_.id.store(-1, std::memory_order_relaxed);
+}

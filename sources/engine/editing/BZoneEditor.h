@@ -1,0 +1,85 @@
+#pragma once
+// Edits of one zone: its key and velocity ranges and values, its sample
+// region, its slice grid, tempo and editor markers, the sample editor's
+// destructive edits and versions, and the zone the sample view shows. They
+// run on the interface, remote and script threads; values the audio thread
+// reads are stored once each, and changes of a program's objects run inside
+// an edit lock of its slot.
+
+#include "engine/core/BEngine.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BZone;
+
+class BZoneEditor {
+public:
+    // The engine whose programs, locks, undo steps and sample loads the
+    // edits use.
+    explicit BZoneEditor(BEngine& engine) : engine_(engine) {}
+    BZoneEditor(const BZoneEditor&) = delete;
+    BZoneEditor& operator=(const BZoneEditor&) = delete;
+
+    // Ranges and values (program index and zone index first).
+    static void NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade,
+                                   BEngine::eZonePar which);
+    void SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEngine::eZonePar which, int32_t value,
+                           bool applyNow, const BEngine::ZoneRangeCallback& onChange);
+    int32_t SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap);
+    int32_t SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload, bool snap);
+    int32_t SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
+                                       bool clampToLength);
+
+    // Slices, grid, tempo and markers.
+    int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);
+    int32_t SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
+    int32_t SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
+    int32_t SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tempo);
+    int32_t SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t bars, int32_t beats, int32_t ticks);
+    int32_t GetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator);
+    int32_t GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float& tempo);
+    void MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t position, bool keepOrder);
+    void SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t kind);
+    void ToggleSliceMute(int32_t programIndex, int32_t zoneIndex, int32_t slice);
+    void SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
+    void SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
+    void SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
+    // The zone's tempo in beats per minute: the file's own when it has one,
+    // else what the sample implies as one bar; 120 without a sample.
+    static float GetZoneTempoOf(const BZone& zone);
+    // The fixed grid over the zone's sample window, muted slices of the old
+    // table merged back.
+    static void ComputeZoneFixedGrid(BZone& zone);
+
+    // The sample editor. Sample files are read and written by the file
+    // layer, which installs its functions; until it has, edits do not open.
+    static void SetSampleEditIO(const BEngine::SampleEditIO* io);
+    static const BEngine::SampleEditIO* GetSampleEditIO();
+    int32_t ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation);
+    bool PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate);
+    int32_t CopySampleSelection(int32_t programIndex, int32_t zoneIndex);
+    int32_t DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex);
+    int32_t CropSample(int32_t programIndex, int32_t zoneIndex);
+    int32_t DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut);
+    void RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex);
+    int32_t GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, std::vector<std::string>& names);
+    void StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int32_t step);
+    bool IsZoneOnEditTab(int32_t programIndex, int32_t zoneIndex) const;
+    int32_t ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex);
+    int32_t RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool flaggedOnly);
+    void ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex);
+    int32_t ReapplyDFDSettings(const BPath& samplePath, int32_t programIndex);
+    bool ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath);
+
+    // The zone the sample view shows, (-1, -1) for none; any thread.
+    void SetSampleViewZone(int32_t programIndex, int32_t zoneIndex);
+    void GetSampleViewZone(int32_t& programIndex, int32_t& zoneIndex) const;
+
+private:
+    BEngine& engine_;
+    std::atomic<int32_t> sampleViewProgram_{-1};
+    std::atomic<int32_t> sampleViewZone_{-1};
+};
