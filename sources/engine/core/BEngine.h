@@ -26,6 +26,7 @@
 #include "engine/processing/BScriptWaitList.h"
 #include "engine/processing/BStreamPage.h"
 #include "engine/voices/BVoicePool.h"
+#include "engine/voices/BVoiceStealer.h"
 #include "platform/Event.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptStatusText.h"
@@ -659,17 +660,17 @@ public:
     // Channel buffers, module copies and the voice counters of a prepared
     // voice; false when the group's modules cannot be set up.
     bool ActivateVoice(BVoice* voice);
-    // Steals or fades what the new voice's limits leave no room for: a
-    // time-stretch resource, the other voice groups of its exclusive group,
-    // its voice group's, instrument's and the engine's voice counts.
-    void CheckVoiceLimit(BVoice* voice);
-    // Fades out one voice chosen by the limit's mode among the sounding voices
-    // other than `voice` in the asked scope; the victim or null.
+    // Stealing and voice limits live in BVoiceStealer (voices/).
+    void CheckVoiceLimit(BVoice* voice) { voiceStealer_.CheckVoiceLimit(voice, rack_.get(), currentInstrument_); }
     BVoice* StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
-                       bool sameGroup);
-    // Fades out the holder of a time-stretch resource of `kind` (0 efficient,
-    // 1 pro) of the voice's instrument, chosen by the limit's mode.
-    BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind);
+                       bool sameGroup)
+    {
+        return voiceStealer_.StealVoice(voice, limits, sameVoiceGroup, anyInstrument, sameGroup, currentInstrument_);
+    }
+    BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind)
+    {
+        return voiceStealer_.FreeTimeStretchResource(voice, limits, kind, currentInstrument_);
+    }
     // The engine's random generator: a float in [2, 4).
     float NextVoiceRandom();
     // A retiring voice leaves the counters its activation raised.
@@ -1378,8 +1379,9 @@ private:
     std::atomic<int32_t> maxLatency_{0};
     // Voice start: the state of the note sources' random generator.
     uint32_t voiceRandom_ = 0x2545F491u;
-    // The voice records, their copy blocks and the channel block ring.
+    // The voice records, their copy blocks and the channel block ring; the stealing over them.
     BVoicePool voicePool_{audioTaskQueue_, enginePool_, kInitialVoiceCapacity};
+    BVoiceStealer voiceStealer_{voicePool_, render_};
     std::atomic<bool> rateChangedWhileRunning_{false};
     bool processingShutDown_ = false;
     BStreamingControl streamingControl_;
