@@ -13,7 +13,7 @@
 
 class BAudioTaskQueue;
 class BPoolMem;
-class BVoice;
+struct BVoice;
 
 class BVoicePool {
 public:

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class BBank;
-class BVoice;
+struct BVoice;
 class BVoiceLimit;
 class BVoicePool;
 struct BEngineRenderState;
