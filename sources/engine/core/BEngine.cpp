@@ -162,7 +162,7 @@ BEngine::~BEngine()
         secondPool_->Free(outputChannelRecords_);
         outputChannelRecords_ = nullptr;
     }
-    voices_.FreeAll();
+    voicePool_.FreeAll();
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         guardedBuffer_.Free();
@@ -203,7 +203,7 @@ int32_t BEngine::Prepare()
     std::lock_guard<std::recursive_mutex> lock(voiceListGuard_.mutex);
     // The voice capacity asked for directly and the pool size of the voice
     // limits are one number: the larger wins.
-    voicePoolSize_ = std::max(voicePoolSize_, voiceCapacity_);
+    voicePool_.SetPoolSize(std::max(voicePool_.GetPoolSize(), voiceCapacity_));
     return PrepareVoicePools();
 }
 

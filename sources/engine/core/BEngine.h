@@ -27,6 +27,8 @@
 #include "engine/processing/BStreamPage.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
+#include "engine/voices/BVoicePool.h"
+#include "engine/voices/BVoiceStealer.h"
 #include "platform/Event.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptStatusText.h"
@@ -102,7 +104,7 @@ public:
         {4096, 128}, {256, 128},   {1024, 128}, {8192, 128}, {8192, 128}, {4096, 64},
     };
 
-    static constexpr int32_t kVoiceRecordBytes = 2048;
+    static constexpr int32_t kVoiceRecordBytes = BVoicePool::kVoiceRecordBytes;
     static constexpr int32_t kInitialVoiceCapacity = 16;
     static constexpr int32_t kInitialOutputChannelCapacity = 64;
     static constexpr int32_t kOutputChannelRecordBytes = 2112;
@@ -197,7 +199,7 @@ public:
     // The process-wide pool of the output channel records and other records.
     BPoolMem* GetSecondPool() const { return secondPool_; }
 
-    BRecordList& GetVoices() { return voices_; }
+    BRecordList& GetVoices() { return voicePool_.GetRecords(); }
     BRecordList& GetEventRecordList(int32_t index) { return eventRecordLists_[index]; }
     // number 1 to 12
     BRecordList& GetFurtherRecordList(int32_t number) { return furtherRecordLists_[number - 1]; }
@@ -293,7 +295,7 @@ public:
     // The voice count and the voice-channel count (block-cache buffer pairs)
     // in effect (UpdateVoiceBufferSizes).
     int32_t GetVoiceCount() const { return voiceCount_; }
-    int32_t GetVoiceChannelCount() const { return blockCacheBlocks_; }
+    int32_t GetVoiceChannelCount() const { return voicePool_.GetBlockCacheBlocks(); }
     // True when some loaded instrument has a tempo-synced effect of the kinds
     // that carry a sync flag; kept current by each finishing.
     bool GetEffectFlagSummary() const;
@@ -475,7 +477,7 @@ public:
     // The serial of the next module created in a group slot (1 first); a
     // load's direct rebuild may draw beside an edit's locked one.
     int32_t NextModuleSerial() { return moduleSerial_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    BModuleCopyArea& GetModuleCopyArea() { return moduleCopies_; }
+    BModuleCopyArea& GetModuleCopyArea() { return voicePool_.GetModuleCopies(); }
     // Makes the voice copy blocks hold at least `cloneBytes`, one per voice
     // record; the voices move their copies between two blocks. 0 ok, 1 out
     // of memory (the old blocks stay).
@@ -491,10 +493,17 @@ public:
     int32_t LockProcessing(bool flushStreaming);
     void UnlockProcessing();
     // Takes a voice record from the pool and makes it active; null when none is free.
-    BVoice* AcquireVoice();
-    // Gives a finished voice back to the pool with its bookkeeping.
+    BVoice* AcquireVoice()
+    {
+        BVoice* voice = voicePool_.Acquire();
+        if (voice != nullptr)
+            ++render_.activeVoiceCount;
+        return voice;
+    }
+    // Gives a finished voice back to the pool with its bookkeeping (body in
+    // processing/BEnginePrepare.cpp).
     void RetireVoice(BVoice* voice);
-    BVoice* GetFirstActiveVoice();
+    BVoice* GetFirstActiveVoice() { return voicePool_.GetFirstActiveVoice(); }
     // Stops one rack slot (nests); slots outside 0..63 are ignored. The slot's
     // voices end and its instrument effects are reset.
     void LockProgram(int32_t slot);
@@ -635,41 +644,40 @@ public:
     // Channel buffers, module copies and the voice counters of a prepared
     // voice; false when the group's modules cannot be set up.
     bool ActivateVoice(BVoice* voice);
-    // Steals or fades what the new voice's limits leave no room for: a
-    // time-stretch resource, the other voice groups of its exclusive group,
-    // its voice group's, instrument's and the engine's voice counts.
-    void CheckVoiceLimit(BVoice* voice);
-    // Fades out one voice chosen by the limit's mode among the sounding voices
-    // other than `voice` in the asked scope; the victim or null.
+    // Stealing and voice limits live in BVoiceStealer (voices/).
+    void CheckVoiceLimit(BVoice* voice) { voiceStealer_.CheckVoiceLimit(voice, rack_.get(), currentInstrument_); }
     BVoice* StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
-                       bool sameGroup);
-    // Fades out the holder of a time-stretch resource of `kind` (0 efficient,
-    // 1 pro) of the voice's instrument, chosen by the limit's mode.
-    BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind);
+                       bool sameGroup)
+    {
+        return voiceStealer_.StealVoice(voice, limits, sameVoiceGroup, anyInstrument, sameGroup, currentInstrument_);
+    }
+    BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind)
+    {
+        return voiceStealer_.FreeTimeStretchResource(voice, limits, kind, currentInstrument_);
+    }
     // The engine's random generator: a float in [2, 4).
     float NextVoiceRandom();
     // A retiring voice leaves the counters its activation raised.
     void UncountVoice(BVoice& voice);
 
     // --- Preparation and lifecycle (bodies in processing/BEnginePrepare.cpp).
-    static constexpr int32_t kBlockCacheBufferBytes = 2112; // 512 floats and a 64-byte header
+    static constexpr int32_t kBlockCacheBufferBytes = BVoicePool::kBlockCacheBufferBytes;
     // (Re)builds the per-thread group lists and the voice pool for the voice
     // pool size; shrinking only under the processing lock. 0 ok, 1 out of memory.
     virtual int32_t PrepareVoicePools();
-    // (Re)allocates the voices' block-cache area for blockCacheBlocks; the
-    // active voices' buffers move into the new area. 0 ok, 1 out of memory
-    // (the old area stays in use).
-    int32_t ResizeBlockCacheArea();
-    void SetVoicePoolSize(int32_t voices) { voicePoolSize_ = voices; }
-    int32_t GetVoicePoolSize() const { return voicePoolSize_; }
-    void SetBlockCacheBlocks(int32_t blocks) { blockCacheBlocks_ = blocks; }
-    int32_t GetBlockCacheBlocks() const { return blockCacheBlocks_; }
-    float* GetBlockCacheBuffer(int32_t index) const;
-    int32_t GetBlockCacheBufferCount() const { return blockCacheArea_.buffers; }
-    int32_t GetBlockCacheUsed() const { return blockCacheUsed_; }
-    // Takes 2 x channels buffers of the area for a starting voice (giving
-    // back what it held); false, counted, when the area has too few free.
-    bool AssignBlockCacheBuffers(BVoice* voice, int32_t channels);
+    // The voice records and the voice channel block ring live in BVoicePool (voices/).
+    int32_t ResizeBlockCacheArea() { return voicePool_.ResizeBlockCacheArea(); }
+    void SetVoicePoolSize(int32_t voices) { voicePool_.SetPoolSize(voices); }
+    int32_t GetVoicePoolSize() const { return voicePool_.GetPoolSize(); }
+    void SetBlockCacheBlocks(int32_t blocks) { voicePool_.SetBlockCacheBlocks(blocks); }
+    int32_t GetBlockCacheBlocks() const { return voicePool_.GetBlockCacheBlocks(); }
+    float* GetBlockCacheBuffer(int32_t index) const { return voicePool_.GetBlockCacheBuffer(index); }
+    int32_t GetBlockCacheBufferCount() const { return voicePool_.GetBlockCacheBufferCount(); }
+    int32_t GetBlockCacheUsed() const { return voicePool_.GetBlockCacheUsed(); }
+    bool AssignBlockCacheBuffers(BVoice* voice, int32_t channels)
+    {
+        return voicePool_.AssignBlockCacheBuffers(voice, channels);
+    }
     // --- Voice buffer sizes, the voice channel block ring and instrument
     // latency (bodies in processing/BEnginePrepare.cpp).
     // Sizes from every loaded instrument: with `what` 2 the voice pool (32
@@ -702,15 +710,10 @@ public:
     static int32_t LoadZoneSample(BEngine* engine, BProgram* program, BZone& zone, const BPath& samplePath,
                                   bool purged, bool keepLoops, const BSampleInfo* knownInfo,
                                   BAudioTaskQueue* taskQueue, bool ask);
-    // Audio thread: a free block of the ring, searched from the cursor, or
-    // null when every block is in use (a block in use is never handed out).
-    float* AcquireVoiceChannelBlock();
-    void ReleaseVoiceChannelBlock(float* block);
-    // Gives back every block the voice holds; its cache forgets them.
-    void ReleaseVoiceChannelBlocks(BVoice& voice);
-    int32_t GetVoiceChannelBlockCursor() const { return blockCacheCursor_; }
-    // Voices that did not start because the ring was full.
-    uint32_t GetVoiceChannelBlockRefusals() const { return blockCacheRefusals_.load(std::memory_order_relaxed); }
+    float* AcquireVoiceChannelBlock() { return voicePool_.AcquireVoiceChannelBlock(); }
+    void ReleaseVoiceChannelBlock(float* block) { voicePool_.ReleaseVoiceChannelBlock(block); }
+    int32_t GetVoiceChannelBlockCursor() const { return voicePool_.GetVoiceChannelBlockCursor(); }
+    uint32_t GetVoiceChannelBlockRefusals() const { return voicePool_.GetVoiceChannelBlockRefusals(); }
     // The largest latency of all loaded instruments (0 without any): bus
     // latency + send latency + insert chain latency. Also refreshes each
     // instrument's own terms, from which its events are timed. Allocates
@@ -1250,7 +1253,6 @@ private:
     BPoolMem* secondPool_;
 
     std::unique_ptr<BLibraryPacker> libraryPacker_;
-    BRecordList voices_;
     float scalar95_ = 9.5f;
     int64_t samplePosition_ = -1;
     int32_t samplePositionIndex_ = -1;
@@ -1345,29 +1347,13 @@ private:
     std::atomic<int32_t> maxLatency_{0};
     // Voice start: the state of the note sources' random generator.
     uint32_t voiceRandom_ = 0x2545F491u;
-    int32_t voicePoolSize_ = kInitialVoiceCapacity;
-    int32_t blockCacheBlocks_ = 64;
-    struct BlockCacheArea {
-        BPoolMem* pool = nullptr;
-        void* data = nullptr;
-        int32_t buffers = 0;
-        BlockCacheArea() = default;
-        BlockCacheArea(const BlockCacheArea&) = delete;
-        BlockCacheArea& operator=(const BlockCacheArea&) = delete;
-        ~BlockCacheArea();
-    };
-    BlockCacheArea blockCacheArea_;
-    int32_t blockCacheUsed_ = 0;
-    // The header of a block of the ring, null for any other pointer.
-    uint8_t* BlockCacheHeader(float* block) const;
-    // Voice channel block ring: where the next search starts, and refusals.
-    int32_t blockCacheCursor_ = 0;
-    std::atomic<uint32_t> blockCacheRefusals_{0};
+    // The voice records, their copy blocks and the channel block ring; the stealing over them.
+    BVoicePool voicePool_{audioTaskQueue_, enginePool_, kInitialVoiceCapacity};
+    BVoiceStealer voiceStealer_{voicePool_, render_};
     std::atomic<bool> rateChangedWhileRunning_{false};
     bool processingShutDown_ = false;
     BStreamingControl streamingControl_;
     std::atomic<int32_t> moduleSerial_{0};
-    BModuleCopyArea moduleCopies_;
     HostParameterHook hostParameterHook_;
     std::atomic<bool> uiNotificationPending_{false};
     std::unique_ptr<BChangeFlags> changeFlags_;

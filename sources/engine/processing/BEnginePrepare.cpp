@@ -18,20 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 
 namespace {
-
-constexpr int32_t kBufferBytes = BEngine::kBlockCacheBufferBytes;
-constexpr int32_t kValidByte = 512 * sizeof(float); // first header byte after the samples
-constexpr int32_t kInUseByte = kValidByte + 1;
-
-int32_t voiceChannels(const BVoice& voice)
-{
-    const int32_t channels = voice.sample != nullptr ? voice.sample->info.channelCount : 0;
-    return std::clamp(channels, 0, BSampleBlockCache::kMaxChannels);
-}
 
 // Gives an output effect its new rate; true when there was one.
 bool setRate(BModuleSlot& slot, float rate)
@@ -76,18 +65,12 @@ void BEngine::EventStageDeleter::operator()(BEventStage* stage) const
     delete stage;
 }
 
-BEngine::BlockCacheArea::~BlockCacheArea()
-{
-    if (data != nullptr && pool != nullptr)
-        pool->Free(data);
-}
-
 // --- Voice pools.
 
 int32_t BEngine::PrepareVoicePools()
 {
     std::lock_guard<std::recursive_mutex> lock(GetVoiceListGuard()->mutex);
-    const int32_t size = std::max(voicePoolSize_, 1);
+    const int32_t size = std::max(voicePool_.GetPoolSize(), 1);
     voiceCapacity_ = size;
     // The group lists of every processing thread, then the voices. Growth
     // appends a chunk, linked in between two blocks on the audio thread while
@@ -100,182 +83,36 @@ int32_t BEngine::PrepareVoicePools()
                 return kMemOutOfMemory;
         }
     }
-    if (voices_.GetCapacity() < size) {
-        const int32_t result =
-            voices_.Grow(globalPool_, size, kVoiceRecordBytes, &BVoice::InitRecord, &audioTaskQueue_);
-        if (result != kMemOK)
-            return result;
-    }
-    return ResizeVoicePool(moduleCopies_.GetBlockBytes());
+    if (const int32_t result = voicePool_.GrowRecords(globalPool_); result != kMemOK)
+        return result;
+    return ResizeVoicePool(voicePool_.GetModuleCopies().GetBlockBytes());
 }
 
 int32_t BEngine::ResizeVoicePool(int32_t cloneBytes)
 {
-    // One block per voice record and a spare: a voice re-syncing takes its
-    // new block before it gives the old one back.
-    const int32_t blocks = voices_.GetCapacity() + 1;
-    const int32_t bytes = std::max(cloneBytes, moduleCopies_.GetBlockBytes());
-    if (bytes <= 0 || (blocks <= moduleCopies_.GetBlockCount() && bytes <= moduleCopies_.GetBlockBytes()))
-        return kMemOK;
-    BModuleCopyArea fresh;
-    if (!fresh.Build(GetGlobalEnginePool(), blocks, bytes))
-        return kMemOutOfMemory;
-    // Between two blocks every voice moves its copies into a block of the new
-    // area (keeping their running state); the old area is then unreachable
-    // and goes with `fresh` when this returns.
-    BAudioTaskQueue::Task task([this, &fresh] {
-        moduleCopies_.Swap(fresh);
-        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr;) {
-            BVoice* following = voice->NextActive();
-            if (voice->moduleBlock != nullptr) {
-                voice->moduleBlockBytes = -1;
-                RebuildVoiceChain(voice);
-            }
-            voice = following;
-        }
-    });
-    audioTaskQueue_.RunSync(task);
-    return kMemOK;
+    return voicePool_.ResizeModuleCopies(GetGlobalEnginePool(), cloneBytes,
+                                         [this](BVoice* voice) { RebuildVoiceChain(voice); });
 }
 
-// --- Block-cache area.
-
-float* BEngine::GetBlockCacheBuffer(int32_t index) const
+void BEngine::RetireVoice(BVoice* voice)
 {
-    if (blockCacheArea_.data == nullptr || index < 0 || index >= blockCacheArea_.buffers)
-        return nullptr;
-    return reinterpret_cast<float*>(static_cast<uint8_t*>(blockCacheArea_.data) + size_t(index) * kBufferBytes);
-}
-
-uint8_t* BEngine::BlockCacheHeader(float* block) const
-{
-    auto* area = static_cast<uint8_t*>(blockCacheArea_.data);
-    auto* bytes = reinterpret_cast<uint8_t*>(block);
-    if (area == nullptr || bytes < area || bytes >= area + size_t(blockCacheArea_.buffers) * kBufferBytes ||
-        (bytes - area) % kBufferBytes != 0)
-        return nullptr;
-    return bytes;
-}
-
-float* BEngine::AcquireVoiceChannelBlock()
-{
-    auto* area = static_cast<uint8_t*>(blockCacheArea_.data);
-    const int32_t buffers = blockCacheArea_.buffers;
-    if (area == nullptr || buffers <= 0)
-        return nullptr;
-    const int32_t cursor = std::clamp(blockCacheCursor_, 0, buffers - 1);
-    for (int32_t n = 0; n < buffers; ++n) {
-        const int32_t i = (cursor + n) % buffers;
-        uint8_t* block = area + size_t(i) * kBufferBytes;
-        if (block[kInUseByte] != 0)
-            continue;
-        block[kInUseByte] = 1;
-        block[kValidByte] = 0;
-        ++blockCacheUsed_;
-        blockCacheCursor_ = (cursor + 1) % buffers;
-        return reinterpret_cast<float*>(block);
-    }
-    return nullptr;
-}
-
-void BEngine::ReleaseVoiceChannelBlock(float* block)
-{
-    uint8_t* header = BlockCacheHeader(block);
-    if (header == nullptr || header[kInUseByte] == 0)
+    if (voice == nullptr || !voice->active)
         return;
-    header[kInUseByte] = 0;
-    --blockCacheUsed_;
-}
-
-void BEngine::ReleaseVoiceChannelBlocks(BVoice& voice)
-{
-    for (float*& buffer : voice.blockCache.buffers) {
-        ReleaseVoiceChannelBlock(buffer);
-        buffer = nullptr;
-    }
-}
-
-bool BEngine::AssignBlockCacheBuffers(BVoice* voice, int32_t channels)
-{
-    if (voice == nullptr || blockCacheArea_.data == nullptr)
-        return false;
-    channels = std::clamp(channels, 0, BSampleBlockCache::kMaxChannels);
-    ReleaseVoiceChannelBlocks(*voice);
-    for (int32_t c = 0; c < channels; ++c) {
-        for (int32_t slot = 0; slot < 2; ++slot) {
-            float* block = AcquireVoiceChannelBlock();
-            if (block == nullptr) {
-                ReleaseVoiceChannelBlocks(*voice);
-                blockCacheRefusals_.fetch_add(1, std::memory_order_relaxed);
-                return false;
-            }
-            voice->blockCache.SetBuffer(slot, c, block);
+    // Streamed pages the voice still holds go back to the streaming side; a
+    // page whose last reference goes is queued with the engine's own mode.
+    ReleaseAllVoicePageRefs(GetStreamingControl(), *voice);
+    if (!voice->isPreview && render_.activeVoiceCount > 0)
+        --render_.activeVoiceCount;
+    UncountVoice(*voice);
+    // The note record's count; the event stage frees the record once it is done.
+    DetachVoiceFromNote(*voice);
+    if (voicePool_.Retire(*voice)) {
+        try {
+            render_.voicesIdleEvent.set();
+        } catch (...) {
+            render_.eventSignalFailures.fetch_add(1, std::memory_order_relaxed);
         }
     }
-    return true;
-}
-
-int32_t BEngine::ResizeBlockCacheArea()
-{
-    const int32_t buffers = 2 * std::max(blockCacheBlocks_, 1);
-    const size_t bytes = size_t(buffers) * kBufferBytes;
-    if (blockCacheArea_.data == nullptr) {
-        void* data = enginePool_.Allocate(bytes);
-        if (data == nullptr)
-            return kMemOutOfMemory;
-        std::memset(data, 0, bytes);
-        blockCacheArea_.pool = &enginePool_;
-        blockCacheArea_.data = data;
-        blockCacheArea_.buffers = buffers;
-        blockCacheUsed_ = 0;
-        blockCacheCursor_ = 0;
-        return kMemOK;
-    }
-    if (buffers == blockCacheArea_.buffers)
-        return kMemOK;
-
-    auto* fresh = static_cast<uint8_t*>(enginePool_.Allocate(bytes));
-    if (fresh == nullptr)
-        return kMemOutOfMemory;
-    std::memset(fresh, 0, bytes);
-
-    // The move runs between two blocks on the audio thread. Every active
-    // voice gets buffers of its own in the new area; when they do not all
-    // fit, nothing moves and the old area stays (two voices sharing a buffer
-    // would overwrite each other's audio).
-    int32_t result = kMemOK;
-    void* retired = fresh;
-    BAudioTaskQueue::Task task([this, fresh, buffers, &result, &retired] {
-        int32_t needed = 0;
-        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-            needed += 2 * voiceChannels(*voice);
-        if (needed > buffers) {
-            result = kMemOutOfMemory;
-            return;
-        }
-        int32_t next = 0;
-        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-            const int32_t channels = voiceChannels(*voice);
-            for (int32_t c = 0; c < channels; ++c) {
-                for (int32_t slot = 0; slot < 2; ++slot) {
-                    uint8_t* target = fresh + size_t(next++) * kBufferBytes;
-                    if (const float* old = voice->blockCache.GetBuffer(slot, c))
-                        std::memcpy(target, old, kBufferBytes);
-                    target[kInUseByte] = 1;
-                    voice->blockCache.SetBuffer(slot, c, reinterpret_cast<float*>(target));
-                }
-            }
-        }
-        // The playing voices' blocks lead the new ring; the search goes on behind them.
-        blockCacheUsed_ = next;
-        blockCacheCursor_ = next % buffers;
-        retired = blockCacheArea_.data;
-        blockCacheArea_.data = fresh;
-        blockCacheArea_.buffers = buffers;
-    });
-    GetAudioTaskQueue().RunSync(task);
-    enginePool_.Free(retired);
-    return result;
 }
 
 // --- Voice buffer sizes.
@@ -316,7 +153,7 @@ void BEngine::UpdateVoiceBufferSizes(int32_t what, bool lock, bool force)
     weighted = std::min<int64_t>(weighted, voices * widest);
     if (what == 2) {
         const auto count = static_cast<int32_t>(voices < 16 ? 32 : voices + 16);
-        if (force || count != voiceCount_ || count != voicePoolSize_) {
+        if (force || count != voiceCount_ || count != voicePool_.GetPoolSize()) {
             voiceCount_ = count;
             SetVoicePoolSize(count);
             PrepareVoicePools(); // out of memory keeps the pools it had
@@ -324,8 +161,9 @@ void BEngine::UpdateVoiceBufferSizes(int32_t what, bool lock, bool force)
     }
     const auto channelBuffers =
         static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(weighted, 32) + 16 * widest, INT32_MAX / 2));
-    if (force || channelBuffers != blockCacheBlocks_ || blockCacheArea_.buffers != 2 * channelBuffers) {
-        const int32_t before = blockCacheBlocks_;
+    if (force || channelBuffers != voicePool_.GetBlockCacheBlocks() ||
+        voicePool_.GetBlockCacheBufferCount() != 2 * channelBuffers) {
+        const int32_t before = voicePool_.GetBlockCacheBlocks();
         SetBlockCacheBlocks(channelBuffers);
         // Out of memory, or too small for what plays: the ring stays.
         if (ResizeBlockCacheArea() != kMemOK)

@@ -102,7 +102,7 @@ bool BEngine::IsVoiceMetered(const BVoice& voice) const
 
 BVoice* BEngine::FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex)
 {
-    for (BVoice* voice = BVoice::FromRecord(voices_.GetHead()); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (voice->instrumentIndex.load(std::memory_order_relaxed) == instrumentIndex &&
             voice->groupIndex == groupIndex)
             return voice;

@@ -1,7 +1,8 @@
 // Voice limits at voice start: what a new voice leaves no room for is faded
 // out, chosen by the limit's stealing mode. Audio thread only.
 
-#include "engine/core/BEngine.h"
+#include "engine/voices/BVoiceStealer.h"
+
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BBank.h"
@@ -9,7 +10,9 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BVoiceLimit.h"
+#include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BVoice.h"
+#include "engine/voices/BVoicePool.h"
 
 namespace {
 
@@ -40,18 +43,18 @@ bool IsBetterVictim(const BVoice& candidate, const BVoice& best, int32_t mode, b
     }
 }
 
-void FadeOutVictim(BEngineRenderState& render, int32_t shownInstrument, BVoice& victim, const BVoiceLimit& limits)
+} // namespace
+
+void BVoiceStealer::FadeOutVictim(BVoice& victim, const BVoiceLimit& limits, int32_t shownInstrument)
 {
     victim.StartFadeOut(0, float(limits.msFadeTime), true);
     const int32_t index = victim.instrumentIndex.load(std::memory_order_relaxed);
     if (victim.key >= 0 && victim.key < 128 && (shownInstrument < 0 || shownInstrument == index))
-        render.keyDisplayFlags[victim.key].fetch_or(RS::kKeyNoteOffShown, std::memory_order_relaxed);
+        render_.keyDisplayFlags[victim.key].fetch_or(RS::kKeyNoteOffShown, std::memory_order_relaxed);
 }
 
-} // namespace
-
-BVoice* BEngine::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
-                            bool sameGroup)
+BVoice* BVoiceStealer::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup,
+                                  bool anyInstrument, bool sameGroup, int32_t shownInstrument)
 {
     // Scopes that make sense: a group alone, or voice groups within one or
     // every instrument; without a voice only the whole engine.
@@ -60,7 +63,7 @@ BVoice* BEngine::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameV
         return nullptr;
     const int32_t instrument = voice != nullptr ? voice->instrumentIndex.load(std::memory_order_relaxed) : -1;
     BVoice* victim = nullptr;
-    for (BVoice* other = GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
+    for (BVoice* other = voices_.GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
         if (other == voice || other->isPreview || !IsSounding(*other))
             continue;
         if (!anyInstrument && other->instrumentIndex.load(std::memory_order_relaxed) != instrument)
@@ -73,27 +76,28 @@ BVoice* BEngine::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameV
             victim = other;
     }
     if (victim != nullptr)
-        FadeOutVictim(render_, currentInstrument_, *victim, limits);
+        FadeOutVictim(*victim, limits, shownInstrument);
     return victim;
 }
 
-BVoice* BEngine::FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind)
+BVoice* BVoiceStealer::FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind,
+                                               int32_t shownInstrument)
 {
     const TM3ResourceManager* stretch =
         voice != nullptr && voice->program != nullptr ? voice->program->GetTimeStretchResources() : nullptr;
     BVoice* victim = stretch != nullptr ? stretch->FindVoiceToSteal(voice, kind, limits.mode) : nullptr;
     if (victim != nullptr)
-        FadeOutVictim(render_, currentInstrument_, *victim, limits);
+        FadeOutVictim(*victim, limits, shownInstrument);
     return victim;
 }
 
-void BEngine::CheckVoiceLimit(BVoice* voice)
+void BVoiceStealer::CheckVoiceLimit(BVoice* voice, BBank* rack, int32_t shownInstrument)
 {
     if (voice == nullptr || voice->isPreview || voice->program == nullptr)
         return;
     BProgram& program = *voice->program;
     const int32_t slot = voice->GetSlot();
-    BProgramContainer* container = rack_ != nullptr && slot >= 0 ? rack_->GetSlot(slot) : nullptr;
+    BProgramContainer* container = rack != nullptr && slot >= 0 ? rack->GetSlot(slot) : nullptr;
     // An instrument bank is limited as a whole.
     const BVoiceLimit& instrumentLimit = container != nullptr && container->slotKind == BProgramContainer::kKindBank
                                             ? container->GetVoiceLimit()
@@ -105,7 +109,7 @@ void BEngine::CheckVoiceLimit(BVoice* voice)
             voice->group->sourceMode.hqMode ? TM3ResourceManager::kProKind : TM3ResourceManager::kEfficientKind;
         const TM3ResourceManager* stretch = program.GetTimeStretchResources();
         if (stretch != nullptr && stretch->CountFreeInstances(kind, false) < 0)
-            FreeTimeStretchResource(voice, instrumentLimit, kind);
+            FreeTimeStretchResource(voice, instrumentLimit, kind, shownInstrument);
     }
 
     // Voices stolen for this start, counted negative: a voice still fading
@@ -114,20 +118,20 @@ void BEngine::CheckVoiceLimit(BVoice* voice)
     if (voice->voiceGroup >= 0) {
         if (BVoiceLimit* groupLimit = program.FindVoiceLimit(voice->voiceGroup)) {
             if (voice->exclusiveGroup >= 0) {
-                for (BVoice* other = GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
+                for (BVoice* other = voices_.GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
                     if (other != voice && !other->isPreview && IsSounding(*other) && other->GetSlot() == slot &&
                         other->exclusiveGroup == voice->exclusiveGroup && other->voiceGroup != voice->voiceGroup)
-                        FadeOutVictim(render_, currentInstrument_, *other, *groupLimit);
+                        FadeOutVictim(*other, *groupLimit, shownInstrument);
                 }
             }
             if (int32_t(groupLimit->currentVoices) + stolen > groupLimit->maxNumVoices) {
-                StealVoice(voice, *groupLimit, true, false, false);
+                StealVoice(voice, *groupLimit, true, false, false, shownInstrument);
                 --stolen;
             }
         }
     }
     if (slot >= 0 && slot < RS::kSlots && render_.slotVoiceCount[slot] + stolen > instrumentLimit.maxNumVoices)
-        StealVoice(voice, instrumentLimit, false, false, false);
-    if (rack_ != nullptr && render_.activeVoiceCount > rack_->GetVoiceLimit().maxNumVoices)
-        StealVoice(voice, rack_->GetVoiceLimit(), false, true, false);
+        StealVoice(voice, instrumentLimit, false, false, false, shownInstrument);
+    if (rack != nullptr && render_.activeVoiceCount > rack->GetVoiceLimit().maxNumVoices)
+        StealVoice(voice, rack->GetVoiceLimit(), false, true, false, shownInstrument);
 }
