@@ -30,8 +30,6 @@ constexpr int32_t kProgramIndexLimit = BBank::kProgramIndexCount;
 constexpr int32_t kPitchBendIndex = 128;
 constexpr int32_t kPressureIndex = 129;
 constexpr int32_t kMaxGroups = BEngineEvent::kGroupMaskWords * 64;
-// The multi's own slot in the refresh marks.
-constexpr int32_t kMultiRefresh = kSlots;
 
 bool ValidChannel(int32_t channel)
 {
@@ -355,13 +353,7 @@ int32_t BScriptBridge::AllocateScriptAsyncId(int32_t channel, int32_t instrument
     if (scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots || !script_host::ValidChannel(channel) ||
         (instrumentSlot >= 0 && ScriptProgram(engine_, instrumentSlot) == nullptr))
         return -1;
-    // Ids stay positive: past the largest the count starts at 1 again.
-    int32_t current = asyncIds_.load(std::memory_order_relaxed);
-    int32_t next = 0;
-    do {
-        next = current >= 0x7FFFFFFF || current < 0 ? 1 : current + 1;
-    } while (!asyncIds_.compare_exchange_weak(current, next, std::memory_order_relaxed));
-    return next;
+    return requests_.NextAsyncId();
 }
 
 void BScriptBridge::PostZonesChangedTask(int32_t /*instrumentSlot*/, int32_t /*asyncId*/)
@@ -372,20 +364,9 @@ void BScriptBridge::PostZonesChangedTask(int32_t /*instrumentSlot*/, int32_t /*a
 
 void BScriptBridge::RefreshScriptSlot(int32_t instrumentSlot, int32_t scriptSlot)
 {
-    if (scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots)
-        return;
-    const int32_t slot = instrumentSlot < 0 ? script_host::kMultiRefresh : script_host::RackSlotOf(instrumentSlot);
-    if (slot < 0)
-        return;
-    slotRefresh_[slot].fetch_or(uint8_t(1u << scriptSlot), std::memory_order_relaxed);
-}
-
-uint8_t BScriptBridge::TakeScriptSlotRefresh(int32_t rackSlot)
-{
-    const int32_t slot = rackSlot < 0 ? script_host::kMultiRefresh : rackSlot;
-    if (slot >= script_host::kSlots + 1)
-        return 0;
-    return slotRefresh_[slot].exchange(0, std::memory_order_relaxed);
+    const int32_t slot = instrumentSlot < 0 ? -1 : script_host::RackSlotOf(instrumentSlot);
+    if (instrumentSlot < 0 || slot >= 0)
+        requests_.MarkSlotRefresh(slot, scriptSlot);
 }
 
 // --- Messages.

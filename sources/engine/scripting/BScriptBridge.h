@@ -7,6 +7,7 @@
 
 #include "engine/events/BEngineEvent.h"
 #include "engine/memory/BPoolMem.h"
+#include "engine/scripting/BScriptRequests.h"
 #include "engine/scripting/BScriptWaitList.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptStatusText.h"
@@ -70,8 +71,14 @@ public:
     void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time);
     // Controllers (0..128, 128 pitch bend) whose delivery a script asked for,
     // per slot; served and cleared by their reader.
-    bool IsControllerDeliveryRequested(int32_t slot, int32_t controller) const;
-    void ClearControllerDeliveryRequest(int32_t slot, int32_t controller);
+    bool IsControllerDeliveryRequested(int32_t slot, int32_t controller) const
+    {
+        return requests_.IsControllerDeliveryRequested(slot, controller);
+    }
+    void ClearControllerDeliveryRequest(int32_t slot, int32_t controller)
+    {
+        requests_.ClearControllerDeliveryRequest(slot, controller);
+    }
 
     // --- Waits (bodies in BScriptBridgeWaits.cpp).
     ScriptWaitRecord* AllocateWaitRecord() override;
@@ -143,7 +150,7 @@ public:
     int32_t GetZonesChangedTaskCount() const { return zonesChangedTasks_.load(std::memory_order_relaxed); }
     // Script slots whose state the front end should refresh, bit per script
     // slot of the rack slot; taken and cleared by the reader. Any thread.
-    uint8_t TakeScriptSlotRefresh(int32_t rackSlot);
+    uint8_t TakeScriptSlotRefresh(int32_t rackSlot) { return requests_.TakeSlotRefresh(rackSlot); }
 
     // --- Compiling (editing thread).
     // The lexer every script of this engine compiles with.
@@ -161,12 +168,10 @@ public:
 private:
     BEngine& engine_;
 
-    std::atomic<uint64_t> controllerDeliveryRequests_[64][3] = {};
+    BScriptRequests requests_;
     ScriptStatusText statusText_;
-    std::atomic<int32_t> asyncIds_{0};
     std::atomic<int32_t> zonesChangedTasks_{0};
     std::atomic<bool> transportRemembered_{false};
-    std::atomic<uint8_t> slotRefresh_[65] = {};
 
     // Script variables keep their storage here until their scripts are reset.
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> pool_;

@@ -678,27 +678,7 @@ void BScriptBridge::RedirectOutput(int32_t event, int32_t slot, int32_t output)
 
 bool BScriptBridge::RequestControllerDelivery(int32_t slot, int32_t controller)
 {
-    if (slot < 0 || slot >= sev::kSlots || controller < 0 || controller > 128)
-        return false;
-    const uint64_t bit = uint64_t(1) << (controller & 63);
-    const uint64_t before =
-        controllerDeliveryRequests_[slot][controller >> 6].fetch_or(bit, std::memory_order_acq_rel);
-    return (before & bit) == 0;
-}
-
-bool BScriptBridge::IsControllerDeliveryRequested(int32_t slot, int32_t controller) const
-{
-    if (slot < 0 || slot >= sev::kSlots || controller < 0 || controller > 128)
-        return false;
-    return (controllerDeliveryRequests_[slot][controller >> 6].load(std::memory_order_acquire) >>
-            (controller & 63)) & 1u;
-}
-
-void BScriptBridge::ClearControllerDeliveryRequest(int32_t slot, int32_t controller)
-{
-    if (slot >= 0 && slot < sev::kSlots && controller >= 0 && controller <= 128)
-        controllerDeliveryRequests_[slot][controller >> 6].fetch_and(~(uint64_t(1) << (controller & 63)),
-                                                                     std::memory_order_acq_rel);
+    return requests_.RequestControllerDelivery(slot, controller);
 }
 
 void BScriptBridge::ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame)
