@@ -51,7 +51,6 @@ class BEngineDialogs;
 class BFormManager;
 class BLibraryPacker;
 class MIDIScanner;
-class BScriptParser;
 class BProgram;
 class BRenderThreadArea;
 struct BResamplePosition;
