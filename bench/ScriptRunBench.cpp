@@ -182,7 +182,8 @@ struct ScriptedEngine {
 
 // A script engine of its own on the engine's host services, compiled from `text`.
 struct CompiledScript {
-    CompiledScript(ScriptedEngine& on, const char* text) : script(on.engine.get(), on.engine->GetScriptLexer())
+    CompiledScript(ScriptedEngine& on, const char* text)
+        : script(&on.engine->GetScriptBridge(), on.engine->GetScriptLexer())
     {
         script.SetOwner(0, 1);
         compiled = script.Compile(text, false, true) == 0;

@@ -1,8 +1,9 @@
 #pragma once
 // What a running script needs of the engine that holds it: its events, its
-// wait list, its time and transport, its status line. The engine implements
-// it; every operation has a harmless default (nothing done, 0 or false), so
-// that a script can also run without an engine, as when only compiled.
+// wait list, its time and transport, its status line. The engine's script
+// bridge implements it; every operation has a harmless default (nothing done,
+// 0 or false), so that a script can also run without an engine, as when only
+// compiled.
 //
 // Instrument slot -1 names the multi. Event ids below 2^31 name one event;
 // with the top bit set, the low 31 bits are a mark mask, and -1 is every event.

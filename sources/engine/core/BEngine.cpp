@@ -17,7 +17,6 @@
 #include "formats/files/BAppSettings.h"
 #include "gp/MemoryStream.h"
 #include "script/BScriptParser.h"
-#include "script/MIDIScanner.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include <algorithm>
@@ -88,11 +87,10 @@ BEngine::BEngine()
         if (enginePool_.GetTotalBytes() < kEnginePoolChunkSize)
             throw BEngineConstructionError("no memory for the engine pool");
 
-        scriptLexer_ = std::make_unique<MIDIScanner>();
         rack_ = std::make_unique<BBank>(this);
         for (int32_t i = 0; i < BBank::kScriptEngineCount; ++i) {
             rack_->GetScriptEngine(i)->SetOwner(-1, i);
-            rack_->GetScriptEngine(i)->SetScriptPool(&scriptPool_);
+            rack_->GetScriptEngine(i)->SetScriptPool(scriptBridge_->GetScriptPool());
         }
 
         pipeline_.StartAuxThreads(threadCount_);

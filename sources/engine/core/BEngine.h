@@ -23,15 +23,13 @@
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BHostBlockState.h"
 #include "engine/processing/BModuleCopyArea.h"
-#include "engine/processing/BScriptWaitList.h"
 #include "engine/processing/BStreamPage.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "engine/voices/BVoicePool.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "platform/Event.h"
-#include "script/ScriptHost.h"
-#include "script/ScriptStatusText.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,7 +55,6 @@ class BEngineDialogs;
 class BFormManager;
 class BLibraryPacker;
 class MIDIScanner;
-class BScriptParser;
 class BProgram;
 class BRenderThreadArea;
 struct BResamplePosition;
@@ -87,7 +84,7 @@ namespace ov::scrivo {
 class ScrivoDebuggingClient;
 }
 
-class BEngine : public BDsp, public ScriptHost, public BRenderHooks {
+class BEngine : public BDsp, public BRenderHooks {
 public:
     static constexpr int32_t kEventRecordListCount = 128;
     static constexpr int32_t kEventRecordsPerList = 64;
@@ -124,52 +121,79 @@ public:
 
     ~BEngine() override;
 
-    // --- Event built-ins of the scripts (ScriptHost; bodies in
-    // processing/BEngineScriptEvents.cpp). Audio thread: the event lists and
-    // voices are changed in place, nothing allocates or locks.
-    int32_t CreateScriptNote(int32_t slot, int32_t script, const BEngineEvent* current,
-                             const NoteRequest& request) override;
-    bool NoteEventExists(int32_t slot, int32_t id) override;
-    void IgnoreEvent(int32_t event, int32_t slot, int32_t script) override;
-    void SetDontUseMachineMode(int32_t event, int32_t slot) override;
-    void SetNeverTerminates(int32_t event, int32_t slot) override;
-    void FadeIn(int32_t event, int32_t slot, float ms) override;
-    void FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool stop) override;
+    // --- Event built-ins of the scripts: the scripts call the bridge, these
+    // forward to it. Audio thread: the event lists and voices are changed in
+    // place, nothing allocates or locks.
+    void IgnoreEvent(int32_t event, int32_t slot, int32_t script) { scriptBridge_->IgnoreEvent(event, slot, script); }
+    void SetDontUseMachineMode(int32_t event, int32_t slot) { scriptBridge_->SetDontUseMachineMode(event, slot); }
+    void SetNeverTerminates(int32_t event, int32_t slot) { scriptBridge_->SetNeverTerminates(event, slot); }
+    void FadeIn(int32_t event, int32_t slot, float ms) { scriptBridge_->FadeIn(event, slot, ms); }
+    void FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool stop)
+    {
+        scriptBridge_->FadeOut(event, slot, frame, ms, stop);
+    }
     void NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time, bool inRelease, int32_t script,
-                 bool noCallback) override;
-    void ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool remove) override;
-    int32_t EventMarksEqual(int32_t slot, int32_t id, int32_t value) override;
-    void SetKillPriority(int32_t event, int32_t slot, int32_t priority) override;
-    void SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index,
-                     int32_t frame) override;
-    int32_t GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index) override;
-    int32_t GetScriptGroupCount(int32_t slot) const override;
-    int32_t GetEventIds(int32_t slot, int32_t* ids, int32_t capacity) override;
+                 bool noCallback)
+    {
+        scriptBridge_->NoteOff(event, slot, source, time, inRelease, script, noCallback);
+    }
+    void ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool remove)
+    {
+        scriptBridge_->ChangeEventMarks(event, slot, marks, remove);
+    }
+    int32_t EventMarksEqual(int32_t slot, int32_t id, int32_t value)
+    {
+        return scriptBridge_->EventMarksEqual(slot, id, value);
+    }
+    void SetKillPriority(int32_t event, int32_t slot, int32_t priority)
+    {
+        scriptBridge_->SetKillPriority(event, slot, priority);
+    }
+    void SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index, int32_t frame)
+    {
+        scriptBridge_->SetEventPar(event, slot, parameter, value, index, frame);
+    }
+    int32_t GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index)
+    {
+        return scriptBridge_->GetEventPar(id, slot, parameter, index);
+    }
+    int32_t GetEventIds(int32_t slot, int32_t* ids, int32_t capacity)
+    {
+        return scriptBridge_->GetEventIds(slot, ids, capacity);
+    }
     bool CreateControllerEvent(int32_t channel, int32_t slot, int32_t source, int32_t script, int32_t command,
-                               int32_t number, int32_t value, int32_t time) override;
+                               int32_t number, int32_t value, int32_t time)
+    {
+        return scriptBridge_->CreateControllerEvent(channel, slot, source, script, command, number, value, time);
+    }
     bool CreateMidiEvent(int32_t script, int32_t channel, int32_t command, int32_t byte1, int32_t byte2,
-                         int32_t time) override;
-    bool InstrumentExists(int32_t instrumentIndex) override;
-    void RedirectMidi(int32_t event, int32_t instrumentIndex) override;
-    int32_t GetOutputChannelKind(int32_t channel, int32_t& auxIndex) override;
-    void RedirectOutput(int32_t event, int32_t slot, int32_t output) override;
-    bool RequestControllerDelivery(int32_t slot, int32_t controller) override;
-    void ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame) override;
-    bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out) override;
-    int32_t GetEventStatus(int32_t slot, int32_t id) override;
-    // Script durations are counted at the engine's rate.
-    float GetScriptSampleRate() const override { return GetSampleRate(); }
+                         int32_t time)
+    {
+        return scriptBridge_->CreateMidiEvent(script, channel, command, byte1, byte2, time);
+    }
+    void RedirectMidi(int32_t event, int32_t instrumentIndex) { scriptBridge_->RedirectMidi(event, instrumentIndex); }
+    void RedirectOutput(int32_t event, int32_t slot, int32_t output)
+    {
+        scriptBridge_->RedirectOutput(event, slot, output);
+    }
+    bool RequestControllerDelivery(int32_t slot, int32_t controller)
+    {
+        return scriptBridge_->RequestControllerDelivery(slot, controller);
+    }
+    void ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame)
+    {
+        scriptBridge_->ResetReleaseTriggerTimer(slot, note, frame);
+    }
+    bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out)
+    {
+        return scriptBridge_->ScaleTimeWithPitch(id, slot, time, out);
+    }
+    int32_t GetEventStatus(int32_t slot, int32_t id) { return scriptBridge_->GetEventStatus(slot, id); }
     // A note released: the notes scripts played to follow it end with it.
-    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time);
-    // Controllers (0..128, 128 pitch bend) whose delivery a script asked for,
-    // per slot; served and cleared by their reader.
-    bool IsControllerDeliveryRequested(int32_t slot, int32_t controller) const;
-    void ClearControllerDeliveryRequest(int32_t slot, int32_t controller);
-
-private:
-    std::atomic<uint64_t> controllerDeliveryRequests_[64][3] = {};
-
-public:
+    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time)
+    {
+        scriptBridge_->ReleaseFollowingNotes(record, time);
+    }
 
     BVoiceListGuard* GetVoiceListGuard() override { return &voiceListGuard_; }
     // The per-thread voice work lists, then the voice records, for the voice
@@ -188,9 +212,8 @@ public:
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
 
     BBank* GetRack() const { return rack_.get(); }
-    MIDIScanner* GetScriptLexer() const { return scriptLexer_.get(); }
-    // Names, texts and array elements of every script variable of this engine.
-    BPoolMem* GetScriptPool() { return &scriptPool_; }
+    MIDIScanner* GetScriptLexer() const { return scriptBridge_->GetScriptLexer(); }
+    BPoolMem* GetScriptPool() { return scriptBridge_->GetScriptPool(); }
     // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
     BProgram* GetProgram(int32_t programIndex) const;
 
@@ -1018,7 +1041,7 @@ public:
     int32_t GetEditedProgram() const;
     // Set while a load, a sample reload or a slot update runs.
     void SetEngineBusy(bool busy);
-    // Whether a host takes controller pages.
+    // Whether a host drives this engine (its transport, its controller pages).
     bool HasHostInterface() const { return GetHostInterface() != nullptr; }
     // The operations themselves, with the status text, the busy,
     // multi-modified and keep-settings marks and the lock-depth checks.
@@ -1107,7 +1130,7 @@ public:
     void UpdateUsageFlag();
 
     // --- Section: script slots, dispatch and waits (bodies in
-    // processing/BEngineScriptSlots.cpp and processing/BEngineScriptWaits.cpp).
+    // processing/BEngineScriptSlots.cpp; the waits live in the script bridge).
     // Recompiles the scripts of one instrument (program index), of every
     // instrument of rack slot `index` (wholeSlot), or of every instrument
     // (negative index). Compiles run with the affected processing stopped.
@@ -1124,91 +1147,35 @@ public:
     // After a program was loaded or moved: each script takes its slot's
     // saved values.
     void RestoreScriptValues(int32_t programIndex);
-    // The pending waits of one script (script slot -1: of every script of the
-    // instrument, instrument slot -1: of the multi) are dropped unresumed.
-    void RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot);
-    BScriptWaitList& GetScriptWaits() { return *scriptWaits_; }
+    void RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot)
+    {
+        scriptBridge_->RemovePendingWaits(instrumentSlot, scriptSlot);
+    }
+    BScriptWaitList& GetScriptWaits() { return scriptBridge_->GetScriptWaits(); }
     // The current text of a linked script file of the instrument's
     // resources; false when there is none to read.
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
-    // The script of an instrument slot (-1 the multi) and script slot, or null.
-    BScriptParser* FindScript(int32_t instrumentSlot, int32_t scriptSlot) const;
-    // Event-stage steps of the waits: due records of the sub-block resume in
-    // time order; at its end the rest age by the sub-block.
-    void ScheduleScriptWaits(int32_t frames);
-    // Resumes the earliest record due before `limit`; false when none was due.
-    bool ResumeNextScriptWait(int64_t limit);
-    void AgeScriptWaits(int32_t frames);
+    // The event stage's steps of the script waits.
+    void ScheduleScriptWaits(int32_t frames) { scriptBridge_->ScheduleScriptWaits(frames); }
+    bool ResumeNextScriptWait(int64_t limit) { return scriptBridge_->ResumeNextScriptWait(limit); }
+    void AgeScriptWaits(int32_t frames) { scriptBridge_->AgeScriptWaits(frames); }
+    ScriptWaitRecord* AllocateWaitRecord() { return scriptBridge_->AllocateWaitRecord(); }
+    void StopWaits(int32_t instanceId, int32_t flag) { scriptBridge_->StopWaits(instanceId, flag); }
 
-    ScriptWaitRecord* AllocateWaitRecord() override;
-    void StopWaits(int32_t instanceId, int32_t flag) override;
-    bool IsAsyncIdPending(int32_t asyncId) const override;
-    double GetScriptTempo() const override { return GetTempoBpm(); }
-    bool IsScriptTransportRunning() const override
-    {
-        return render_.transportPlaying.load(std::memory_order_relaxed);
-    }
-
-    // --- Section: script host answers (bodies in
-    // processing/BEngineScriptHost.cpp). `slot` is the script's owner as the
-    // scripts know it: a program index (slot x 128 + entry), -1 the multi.
-    // Audio thread: they read engine state in place, nothing allocates or locks.
-    int32_t GetScriptControllerValue(int32_t slot, int32_t channel, int32_t index) const override;
-    bool IsScriptControllerTouched(int32_t slot, int32_t channel, int32_t index) const override;
-    int32_t GetScriptPolyAftertouch(int32_t slot, int32_t channel, int32_t key) const override;
-    bool IsScriptKeyDown(int32_t slot, int32_t scriptSlot, int32_t key) const override;
-    int64_t GetScriptFramesSinceNoteOn(int32_t slot, int32_t scriptSlot, int32_t key) const override;
-    int64_t GetScriptFrameCounter() const override;
-    bool IsScriptTransportActive() const override;
-    void GetScriptTransport(ScriptTransportState& state) const override;
-    int32_t GetScriptSlotType(int32_t slot) const override;
-    int32_t GetScriptSlotGuiIndex(int32_t slot) const override;
-    int32_t GetScriptSlotFromGuiIndex(int32_t guiIndex) const override;
-    bool HasScriptInstrument(int32_t slot) const override;
-    int32_t GetScriptZoneCount(int32_t slot) const override;
-    int32_t GetScriptReferenceGroup(int32_t slot) const override;
-    bool IsScriptGroupSelected(int32_t slot, int32_t group) const override;
-    int32_t GetScriptUserZoneIdCount(int32_t slot) const override;
-    int32_t GetScriptUserZoneId(int32_t slot, int32_t index) const override;
-    int32_t GetScriptOutputChannelCount() const override;
-    int32_t GetScriptMultiReferenceSlot() const override;
-    int32_t GetScriptSelectedInstrument() const override;
-    int32_t GetScriptVoicesTotal() const override;
-    int32_t GetScriptVoicesInInstrument(int32_t slot) const override;
+    // --- Section: script host answers: the engine's scripts hold the bridge
+    // as their host (engine/scripting/BScriptBridge.h).
+    BScriptBridge& GetScriptBridge() { return *scriptBridge_; }
     int32_t ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,
-                                  int32_t source, int32_t* groups, int32_t capacity) override;
-    int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity) override;
-    void SetScriptUserZoneCount(int32_t instrumentSlot, int32_t scriptSlot, int32_t count) override;
-    int32_t AllocateScriptAsyncId(int32_t channel, int32_t instrumentSlot, int32_t scriptSlot) override;
-    void PostZonesChangedTask(int32_t instrumentSlot, int32_t asyncId) override;
-    void RememberScriptTransportState() override;
-    void RefreshScriptSlot(int32_t instrumentSlot, int32_t scriptSlot) override;
-    void SetScriptStatusText(const char* text) override;
-    bool IsScriptDebuggerAttached() const override;
-    void SendScriptLogRecord(const ScriptLogRecord& record) override;
-    const char* GetScriptInstrumentName(int32_t instrumentSlot) const override;
-    // Each script of the instrument gets an affected-groups buffer as large as
-    // its group count; the old buffers go. Editing thread, with the
-    // instrument's processing stopped (a recompile) or through the audio task
-    // queue otherwise.
-    void OnGroupCountChanged(BProgram& program);
-    // The status line scripts write; the front end takes it when changed.
-    ScriptStatusText& GetScriptStatusText() { return scriptStatusText_; }
-    // The transport's running flag as the last init callback saw it.
-    bool GetScriptTransportRemembered() const { return scriptTransportRemembered_.load(std::memory_order_relaxed); }
-    // Zones-changed tasks the scripts asked for; there is no deferred task
-    // queue yet that would run them.
-    int32_t GetZonesChangedTaskCount() const { return zonesChangedTasks_.load(std::memory_order_relaxed); }
-    // Script slots whose state the front end should refresh, bit per script
-    // slot of the rack slot; taken and cleared by the reader.
-    uint8_t TakeScriptSlotRefresh(int32_t rackSlot);
-
-private:
-    ScriptStatusText scriptStatusText_;
-    std::atomic<int32_t> scriptAsyncIds_{0};
-    std::atomic<int32_t> zonesChangedTasks_{0};
-    std::atomic<bool> scriptTransportRemembered_{false};
-    std::atomic<uint8_t> scriptSlotRefresh_[65] = {};
+                                  int32_t source, int32_t* groups, int32_t capacity)
+    {
+        return scriptBridge_->ComputeGroupsAffected(instrumentSlot, channel, note, velocity, source, groups, capacity);
+    }
+    int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity)
+    {
+        return scriptBridge_->ComputeSlotsAffected(channel, slots, capacity);
+    }
+    void OnGroupCountChanged(BProgram& program) { scriptBridge_->OnGroupCountChanged(program); }
+    ScriptStatusText& GetScriptStatusText() { return scriptBridge_->GetScriptStatusText(); }
 
 public:
     // --- Effect meter data collectors of the engine outputs' effects: the
@@ -1279,17 +1246,8 @@ private:
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     platform::Event thirdEvent_;
 
-    // Script variables keep their storage here until their scripts are reset; outlives the rack.
-    BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> scriptPool_;
-    // The script lexer every script engine of this engine compiles with; outlives the rack.
-    std::unique_ptr<MIDIScanner> scriptLexer_;
-    // Script waits: the pool and pending list, and the blank event the init
-    // callbacks run with; outlive the rack, whose scripts they lead into.
-    std::unique_ptr<BScriptWaitList> scriptWaits_ = std::make_unique<BScriptWaitList>();
-    BEngineEvent scriptInitEvent_;
-    // Recompiles in progress on this thread: their nested calls find the slot
-    // locked already. Per thread, as recompiles of other slots run beside.
-    static inline thread_local int32_t scriptRecompileDepth_ = 0;
+    // The scripts' host, with their pool, lexer and waits; outlives the rack.
+    std::unique_ptr<BScriptBridge> scriptBridge_ = std::make_unique<BScriptBridge>(*this);
     std::unique_ptr<BBank> rack_;
 
     void* outputChannelRecords_ = nullptr;

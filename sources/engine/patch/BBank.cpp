@@ -17,7 +17,8 @@ BBank::BBank(BEngine* engine)
     try {
         for (BScriptParser*& scriptEngine : scriptEngines_) {
             delete scriptEngine;
-            scriptEngine = new BScriptParser(engine, engine != nullptr ? engine->GetScriptLexer() : nullptr);
+            scriptEngine = new BScriptParser(engine != nullptr ? &engine->GetScriptBridge() : nullptr,
+                                             engine != nullptr ? engine->GetScriptLexer() : nullptr);
         }
         masterTempo = BAppSettings::Get().GetMasterTempo();
         for (int32_t s = 0; s < kSlotCount; ++s) {

@@ -39,7 +39,7 @@ BScriptParser* CreateScriptEngine(BEngine& engine)
     std::memset(memory, 0, sizeof(BScriptParser));
     BScriptParser* parser = nullptr;
     try {
-        parser = new (memory) BScriptParser(&engine, engine.GetScriptLexer());
+        parser = new (memory) BScriptParser(&engine.GetScriptBridge(), engine.GetScriptLexer());
     } catch (...) {
         pool->Free(memory);
         return nullptr;
@@ -149,7 +149,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
     if (index >= 0 && (wholeSlot ? index >= BBank::kSlotCount : index >= BBank::kSlotCount * 128))
         return;
     const int32_t lockedSlot = index < 0 ? -1 : wholeSlot ? index : index / 128;
-    ++scriptRecompileDepth_;
+    BScriptBridge::EnterRecompile();
     if (lockedSlot < 0)
         LockProcessing(false);
     else
@@ -165,7 +165,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
             BScriptParser* parser = program.GetScriptEngine(s);
             const bool hasSource = !slot.text.IsEmpty() || !slot.linkedFileName.empty() || slot.replacementPending;
             if (parser != nullptr && slot.applyPending && slot.running) {
-                RemovePendingWaits(programIndex, s);
+                scriptBridge_->RemovePendingWaits(programIndex, s);
                 CaptureScriptValues(*parser, slot.textList, false);
             }
             if (parser != nullptr)
@@ -244,7 +244,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
                         DestroyScriptEngine(fresh);
                         hasCandidate = false;
                     } else {
-                        RemovePendingWaits(program.GetProgramIndex(), s);
+                        scriptBridge_->RemovePendingWaits(program.GetProgramIndex(), s);
                         CaptureScriptValues(*parser, slot.textList, false);
                         RemoveScriptRegistrations(program.GetProgramIndex(), s);
                         DestroyScriptEngine(program.ExchangeScriptEngine(s, fresh));
@@ -292,12 +292,13 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
             }
             QueueScriptValues(*parser, slot.textList);
             slot.textList.clear();
-            scriptInitEvent_ = BEngineEvent{};
-            scriptInitEvent_.channel = slotChannel >= 1 ? slotChannel - 1 : 0;
+            BEngineEvent& initEvent = scriptBridge_->GetScriptInitEvent();
+            initEvent = BEngineEvent{};
+            initEvent.channel = slotChannel >= 1 ? slotChannel - 1 : 0;
             // Cleared first: an update the init asks for finds nothing left to apply.
             slot.applyPending = false;
             slot.running = true;
-            parser->RunCallback(kScriptInitKind, &scriptInitEvent_);
+            parser->RunCallback(kScriptInitKind, &initEvent);
         }
     });
 
@@ -305,14 +306,14 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
         UnlockProcessing();
     else
         UnlockProgram(lockedSlot);
-    --scriptRecompileDepth_;
+    BScriptBridge::LeaveRecompile();
 }
 
 void BEngine::UpdateScripts(int32_t programIndex)
 {
     BProgram* program = GetProgram(programIndex);
     // An init callback that asks for an update while its recompile runs finds it done.
-    if (program == nullptr || scriptRecompileDepth_ > 0)
+    if (program == nullptr || BScriptBridge::IsRecompiling())
         return;
     SystemScriptTexts probe = program->GetSystemScripts();
     bool changed = GenerateSystemScripts(ReadSystemScriptSettings(*program), probe, true);
@@ -338,7 +339,7 @@ void BEngine::UpdateMultiScripts(uint32_t changedSlots)
         if (parser == nullptr)
             continue;
         if (slot.applyPending) {
-            RemovePendingWaits(-1, s);
+            scriptBridge_->RemovePendingWaits(-1, s);
             if (slot.running)
                 CaptureScriptValues(*parser, slot.textList, false);
         }
@@ -364,10 +365,11 @@ void BEngine::UpdateMultiScripts(uint32_t changedSlots)
             continue;
         QueueScriptValues(*parser, slot.textList);
         slot.textList.clear();
-        scriptInitEvent_ = BEngineEvent{};
+        BEngineEvent& initEvent = scriptBridge_->GetScriptInitEvent();
+        initEvent = BEngineEvent{};
         slot.applyPending = false;
         slot.running = !slot.text.IsEmpty();
-        parser->RunCallback(kScriptInitKind, &scriptInitEvent_);
+        parser->RunCallback(kScriptInitKind, &initEvent);
     }
     UnlockProcessing();
 }
@@ -384,4 +386,15 @@ void BEngine::RestoreScriptValues(int32_t programIndex)
         QueueScriptValues(*parser, program->GetScriptSlot(s)->textList);
         ApplyScriptValues(*parser);
     }
+}
+
+void BEngine::RemoveScriptRegistrations(int32_t instrumentSlot, int32_t scriptSlot)
+{
+    scriptBridge_->RemovePendingWaits(instrumentSlot, scriptSlot);
+    if (scriptSlot >= 0) {
+        RemoveListeners(instrumentSlot, scriptSlot);
+        return;
+    }
+    for (int32_t slot = 0; slot < BProgram::kScriptSlots; ++slot)
+        RemoveListeners(instrumentSlot, slot);
 }

@@ -216,7 +216,7 @@ TEST_F(ScriptEndToEnd, ANotePlayedBySlotTwoRunsTheLaterSlotsUntilOneIgnoresIt)
             std::vector<std::unique_ptr<BScriptParser>> counters;
             std::vector<SlotSwap> swaps;
             for (int32_t slot = BProgram::kFirstSystemScriptSlot; slot < BProgram::kScriptSlots; ++slot) {
-                counters.push_back(std::make_unique<BScriptParser>(engine.get(), engine->GetScriptLexer()));
+                counters.push_back(std::make_unique<BScriptParser>(&engine->GetScriptBridge(), engine->GetScriptLexer()));
                 BScriptParser& counter = *counters.back();
                 counter.SetOwner(program->GetProgramIndex(), slot);
                 ASSERT_EQ(counter.Compile(CountingScript().c_str(), false, true), 0) << counter.GetErrorText();

@@ -92,7 +92,7 @@ protected:
         request.velocity = 100;
         request.endTime = endTime;
         request.followId = followId;
-        return engine->CreateScriptNote(0, 0, nullptr, request);
+        return engine->GetScriptBridge().CreateScriptNote(0, 0, nullptr, request);
     }
 
     testing_support::TempFolder folder;
@@ -344,8 +344,8 @@ TEST_F(ScriptEventOps, ControllerAndMidiEventsAreCreatedAndRedirected)
     ASSERT_TRUE(engine->CreateMidiEvent(2, 0, BEngineEvent::kNoteOn, 60, 100, 0));
     const int32_t midiId = stage.GetMidiQueue().GetIncoming().Tail()->id;
     EXPECT_EQ(engine->GetEventStatus(-1, midiId), 4);
-    EXPECT_TRUE(engine->InstrumentExists(0));
-    EXPECT_FALSE(engine->InstrumentExists(128));
+    EXPECT_TRUE(engine->GetScriptBridge().InstrumentExists(0));
+    EXPECT_FALSE(engine->GetScriptBridge().InstrumentExists(128));
     engine->RedirectMidi(midiId, 0);
     EXPECT_EQ(stage.GetMidiQueue().GetIncoming().Tail()->instrumentIndex, 0);
     Render(kHostFrames);
@@ -359,14 +359,14 @@ TEST_F(ScriptEventOps, RedirectedOutputAndDeliveryRequests)
     EXPECT_EQ(engine->GetEventStage().GetNoteRecords().Head()->outputOverride, 1027);
     EXPECT_NE(program->busUseTable & (1u << 3), 0u);
     int32_t aux = 0;
-    EXPECT_EQ(engine->GetOutputChannelKind(0, aux), 1);
-    EXPECT_EQ(engine->GetOutputChannelKind(127, aux), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetOutputChannelKind(0, aux), 1);
+    EXPECT_EQ(engine->GetScriptBridge().GetOutputChannelKind(127, aux), 0);
 
     EXPECT_TRUE(engine->RequestControllerDelivery(0, 128));
     EXPECT_FALSE(engine->RequestControllerDelivery(0, 128));
-    EXPECT_TRUE(engine->IsControllerDeliveryRequested(0, 128));
-    EXPECT_FALSE(engine->IsControllerDeliveryRequested(0, 127));
-    engine->ClearControllerDeliveryRequest(0, 128);
+    EXPECT_TRUE(engine->GetScriptBridge().IsControllerDeliveryRequested(0, 128));
+    EXPECT_FALSE(engine->GetScriptBridge().IsControllerDeliveryRequested(0, 127));
+    engine->GetScriptBridge().ClearControllerDeliveryRequest(0, 128);
     EXPECT_TRUE(engine->RequestControllerDelivery(0, 128));
     EXPECT_FALSE(engine->RequestControllerDelivery(0, 129));
 }

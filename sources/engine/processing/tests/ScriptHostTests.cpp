@@ -229,12 +229,12 @@ TEST_F(ScriptHost, KeyDownMarksFollowTheChain)
     EXPECT_EQ(Read(*later, "%down", 61), 1);
     EXPECT_EQ(Read(*later, "%down", 62), 2);
     // Script 0 made 62: its own view of the key stays up.
-    EXPECT_FALSE(engine->IsScriptKeyDown(program->GetProgramIndex(), 0, 62));
-    EXPECT_TRUE(engine->IsScriptKeyDown(program->GetProgramIndex(), 0, 60));
+    EXPECT_FALSE(engine->GetScriptBridge().IsScriptKeyDown(program->GetProgramIndex(), 0, 62));
+    EXPECT_TRUE(engine->GetScriptBridge().IsScriptKeyDown(program->GetProgramIndex(), 0, 60));
     // Notes dropped without their release leave no key down behind.
     engine->GetEventStage().ClearPendingEvents(-1, false);
     for (int32_t key : {60, 62})
-        EXPECT_FALSE(engine->IsScriptKeyDown(program->GetProgramIndex(), 1, key)) << key;
+        EXPECT_FALSE(engine->GetScriptBridge().IsScriptKeyDown(program->GetProgramIndex(), 1, key)) << key;
 }
 
 TEST_F(ScriptHost, SlotsAffectedFollowTheSlotsChannel)
@@ -260,29 +260,29 @@ TEST_F(ScriptHost, SlotsAffectedFollowTheSlotsChannel)
 TEST_F(ScriptHost, AnswersWithoutAnInstrumentOrOutsideTheirRanges)
 {
     const int32_t none = 5 * 128;
-    EXPECT_FALSE(engine->HasScriptInstrument(none));
-    EXPECT_EQ(engine->GetScriptZoneCount(none), 0);
-    EXPECT_EQ(engine->GetScriptReferenceGroup(none), -1);
-    EXPECT_EQ(engine->GetScriptSlotType(5), 0);
-    EXPECT_EQ(engine->GetScriptSlotType(0), 1);
-    EXPECT_EQ(engine->GetScriptSlotType(64), 0);
-    EXPECT_EQ(engine->GetScriptSlotGuiIndex(64), -1);
-    EXPECT_EQ(engine->GetScriptSlotFromGuiIndex(-1), -1);
-    EXPECT_EQ(engine->GetScriptControllerValue(0, 64, 1), 0);
-    EXPECT_EQ(engine->GetScriptControllerValue(0, 0, 130), 0);
-    EXPECT_EQ(engine->GetScriptPolyAftertouch(0, 0, 128), 0);
-    EXPECT_FALSE(engine->IsScriptKeyDown(-1, 0, 60));
-    EXPECT_FALSE(engine->IsScriptKeyDown(0, 8, 60));
+    EXPECT_FALSE(engine->GetScriptBridge().HasScriptInstrument(none));
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptZoneCount(none), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptReferenceGroup(none), -1);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptSlotType(5), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptSlotType(0), 1);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptSlotType(64), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptSlotGuiIndex(64), -1);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptSlotFromGuiIndex(-1), -1);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptControllerValue(0, 64, 1), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptControllerValue(0, 0, 130), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptPolyAftertouch(0, 0, 128), 0);
+    EXPECT_FALSE(engine->GetScriptBridge().IsScriptKeyDown(-1, 0, 60));
+    EXPECT_FALSE(engine->GetScriptBridge().IsScriptKeyDown(0, 8, 60));
     int32_t groups[4];
     EXPECT_EQ(engine->ComputeGroupsAffected(none, 0, 60, 100, 0, groups, 4), 0);
     EXPECT_EQ(engine->ComputeGroupsAffected(0, 0, 60, 100, 0, nullptr, 4), 0);
     // Velocity outside every zone's range.
     EXPECT_EQ(engine->ComputeGroupsAffected(0, 0, 48, 0, 0, groups, 4), 0);
-    EXPECT_EQ(engine->AllocateScriptAsyncId(0, none, 0), -1);
-    const int32_t first = engine->AllocateScriptAsyncId(0, 0, 0);
+    EXPECT_EQ(engine->GetScriptBridge().AllocateScriptAsyncId(0, none, 0), -1);
+    const int32_t first = engine->GetScriptBridge().AllocateScriptAsyncId(0, 0, 0);
     EXPECT_GT(first, 0);
-    EXPECT_EQ(engine->AllocateScriptAsyncId(0, -1, 1), first + 1);
-    EXPECT_STREQ(engine->GetScriptInstrumentName(none), "");
+    EXPECT_EQ(engine->GetScriptBridge().AllocateScriptAsyncId(0, -1, 1), first + 1);
+    EXPECT_STREQ(engine->GetScriptBridge().GetScriptInstrumentName(none), "");
 }
 
 // The script's list buffer grows with the instrument's groups.
@@ -379,8 +379,8 @@ TEST_F(ScriptHost, ScriptsOfAnInstrumentInALaterRackSlot)
     EXPECT_EQ(Read(*script, "$groups"), 1);
     EXPECT_EQ(Read(*script, "$zones"), 1);
     // The key and the note the script played.
-    EXPECT_EQ(engine->GetScriptVoicesInInstrument(128), 2);
-    EXPECT_EQ(engine->GetScriptVoicesInInstrument(0), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptVoicesInInstrument(128), 2);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptVoicesInInstrument(0), 0);
     engine->QueueMidiEvent(0x81, 60, 0, 0, 0);
     Render(8);
     second->GetZone(0)->SetSample(nullptr);

@@ -3,7 +3,7 @@
 
 #include "engine/processing/tests/OneGroupEngine.h"
 
-#include "engine/processing/BScriptWaitList.h"
+#include "engine/scripting/BScriptWaitList.h"
 
 #include <gtest/gtest.h>
 
@@ -149,12 +149,12 @@ TEST_F(ScriptWaits, AsyncWaitStaysUntilItsOperationEnds)
     record->asyncId = 42;
     for (int32_t block = 0; block < 10; ++block)
         engine->RunEventStage(kWaitBlockFrames);
-    EXPECT_TRUE(engine->IsAsyncIdPending(42));
-    EXPECT_FALSE(engine->IsAsyncIdPending(43));
-    EXPECT_FALSE(engine->IsAsyncIdPending(-1));
+    EXPECT_TRUE(engine->GetScriptBridge().IsAsyncIdPending(42));
+    EXPECT_FALSE(engine->GetScriptBridge().IsAsyncIdPending(43));
+    EXPECT_FALSE(engine->GetScriptBridge().IsAsyncIdPending(-1));
     Waits().CompleteAsync(42);
     engine->RunEventStage(kWaitBlockFrames);
-    EXPECT_FALSE(engine->IsAsyncIdPending(42));
+    EXPECT_FALSE(engine->GetScriptBridge().IsAsyncIdPending(42));
     EXPECT_EQ(event.holdCount, 0);
 }
 

@@ -11,7 +11,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
-#include "engine/processing/BScriptWaitList.h"
+#include "engine/scripting/BScriptWaitList.h"
 #include "engine/processing/BVoice.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BScriptWaitList.h"
+#include "engine/scripting/BScriptWaitList.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "script/BScriptParser.h"

@@ -62,9 +62,9 @@ TEST_F(ScriptEventOpsRealTimeTest, EventBuiltinsNeedNoHeap)
     engine->SetVoicePoolSize(64);
     ASSERT_EQ(engine->PrepareVoicePools(), 0);
 
-    BScriptParser script(engine.get(), engine->GetScriptLexer());
+    BScriptParser script(&engine->GetScriptBridge(), engine->GetScriptLexer());
     script.SetOwner(0, 1);
-    BScriptParser multi(engine.get(), engine->GetScriptLexer());
+    BScriptParser multi(&engine->GetScriptBridge(), engine->GetScriptLexer());
     multi.SetOwner(-1, 0);
     BEngineEvent current;
     current.instrumentIndex = 0;

@@ -1,6 +1,8 @@
 // The engine's side of suspended script callbacks: the wait pool, the time
 // base the waits count in, and their resumption inside the event stage.
 
+#include "engine/scripting/BScriptBridge.h"
+
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -21,51 +23,38 @@ void ReleaseWaitEvent(ScriptWaitRecord& record)
 
 } // namespace
 
-ScriptWaitRecord* BEngine::AllocateWaitRecord()
+ScriptWaitRecord* BScriptBridge::AllocateWaitRecord()
 {
-    return scriptWaits_->Allocate();
+    return waits_->Allocate();
 }
 
-void BEngine::StopWaits(int32_t instanceId, int32_t flag)
+void BScriptBridge::StopWaits(int32_t instanceId, int32_t flag)
 {
-    scriptWaits_->Stop(instanceId, flag);
+    waits_->Stop(instanceId, flag);
 }
 
-bool BEngine::IsAsyncIdPending(int32_t asyncId) const
+bool BScriptBridge::IsAsyncIdPending(int32_t asyncId) const
 {
-    return scriptWaits_->IsAsyncPending(asyncId);
+    return waits_->IsAsyncPending(asyncId);
 }
 
-BScriptParser* BEngine::FindScript(int32_t instrumentSlot, int32_t scriptSlot) const
+BScriptParser* BScriptBridge::FindScript(int32_t instrumentSlot, int32_t scriptSlot) const
 {
-    if (rack_ == nullptr || scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots)
+    if (engine_.GetRack() == nullptr || scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots)
         return nullptr;
     if (instrumentSlot < 0)
-        return rack_->GetScriptEngine(scriptSlot);
-    const BProgram* program = GetProgram(instrumentSlot);
+        return engine_.GetRack()->GetScriptEngine(scriptSlot);
+    const BProgram* program = engine_.GetProgram(instrumentSlot);
     return program != nullptr ? program->GetScriptEngine(scriptSlot) : nullptr;
 }
 
-void BEngine::RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot)
+void BScriptBridge::RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot)
 {
-    if (scriptWaits_ == nullptr)
-        return;
-    scriptWaits_->RemoveIf(
+    waits_->RemoveIf(
         [&](const ScriptWaitRecord& record) {
             return record.instrumentSlot == instrumentSlot && (scriptSlot < 0 || record.scriptSlot == scriptSlot);
         },
         ReleaseWaitEvent);
-}
-
-void BEngine::RemoveScriptRegistrations(int32_t instrumentSlot, int32_t scriptSlot)
-{
-    RemovePendingWaits(instrumentSlot, scriptSlot);
-    if (scriptSlot >= 0) {
-        RemoveListeners(instrumentSlot, scriptSlot);
-        return;
-    }
-    for (int32_t slot = 0; slot < BProgram::kScriptSlots; ++slot)
-        RemoveListeners(instrumentSlot, slot);
 }
 
 namespace {
@@ -85,20 +74,21 @@ bool IsWaitDeferred(BEngine& engine, const ScriptWaitRecord& record)
 
 } // namespace
 
-void BEngine::ScheduleScriptWaits(int32_t frames)
+void BScriptBridge::ScheduleScriptWaits(int32_t frames)
 {
-    const double tempo = GetTempoBpm();
-    const double beatsPerFrame = sampleRate_ > 0.0f ? tempo / (60.0 * sampleRate_) : 0.0;
-    scriptWaits_->ScheduleTickWaits(int64_t(frames) * kWaitScale, beatsPerFrame);
+    const double tempo = engine_.GetTempoBpm();
+    const float rate = engine_.GetSampleRate();
+    const double beatsPerFrame = rate > 0.0f ? tempo / (60.0 * rate) : 0.0;
+    waits_->ScheduleTickWaits(int64_t(frames) * kWaitScale, beatsPerFrame);
 }
 
-bool BEngine::ResumeNextScriptWait(int64_t limit)
+bool BScriptBridge::ResumeNextScriptWait(int64_t limit)
 {
-    if (render_.processingLockCount.load(std::memory_order_acquire) > 0)
+    if (engine_.GetRenderState().processingLockCount.load(std::memory_order_acquire) > 0)
         return false;
-    BScriptWaitList& waits = *scriptWaits_;
+    BScriptWaitList& waits = *waits_;
     ScriptWaitRecord* record =
-        waits.FindDue(limit, [&](const ScriptWaitRecord& r) { return !IsWaitDeferred(*this, r); });
+        waits.FindDue(limit, [&](const ScriptWaitRecord& r) { return !IsWaitDeferred(engine_, r); });
     if (record == nullptr)
         return false;
     // Out of the list while it runs, out of the pool until it returns: a wait
@@ -107,8 +97,8 @@ bool BEngine::ResumeNextScriptWait(int64_t limit)
     BScriptParser* script = FindScript(record->instrumentSlot, record->scriptSlot);
     const BParScript* slot = nullptr;
     if (record->instrumentSlot < 0)
-        slot = rack_ != nullptr ? rack_->GetScriptSlots().Get(record->scriptSlot) : nullptr;
-    else if (BProgram* program = GetProgram(record->instrumentSlot))
+        slot = engine_.GetRack() != nullptr ? engine_.GetRack()->GetScriptSlots().Get(record->scriptSlot) : nullptr;
+    else if (BProgram* program = engine_.GetProgram(record->instrumentSlot))
         slot = program->GetScriptSlot(record->scriptSlot);
     if (script != nullptr && (slot == nullptr || !slot->bypass))
         script->ResumeCallback(record); // the script lowers the event's wait count
@@ -118,20 +108,22 @@ bool BEngine::ResumeNextScriptWait(int64_t limit)
     return true;
 }
 
-void BEngine::AgeScriptWaits(int32_t frames)
+void BScriptBridge::AgeScriptWaits(int32_t frames)
 {
-    if (render_.processingLockCount.load(std::memory_order_acquire) > 0)
+    const BEngineRenderState& render = engine_.GetRenderState();
+    if (render.processingLockCount.load(std::memory_order_acquire) > 0)
         return;
-    const double tempo = GetTempoBpm();
-    const double derived = sampleRate_ > 0.0f ? frames * tempo / (60.0 * sampleRate_) : 0.0;
+    const double tempo = engine_.GetTempoBpm();
+    const float rate = engine_.GetSampleRate();
+    const double derived = rate > 0.0f ? frames * tempo / (60.0 * rate) : 0.0;
     double advance = 0.0;
-    if (render_.transportPlaying.load(std::memory_order_relaxed)) {
-        const double end = render_.songPositionEnd.load(std::memory_order_relaxed);
-        advance = end - render_.songPositionStart.load(std::memory_order_relaxed);
+    if (render.transportPlaying.load(std::memory_order_relaxed)) {
+        const double end = render.songPositionEnd.load(std::memory_order_relaxed);
+        advance = end - render.songPositionStart.load(std::memory_order_relaxed);
     }
     // A transport that jumped or stands says nothing about the time that passed.
     if (!(advance <= derived * 1.5 && advance >= derived * 0.5))
         advance = derived;
-    scriptWaits_->Age(int64_t(frames) * kWaitScale, advance,
-                      [&](const ScriptWaitRecord& r) { return IsWaitDeferred(*this, r); });
+    waits_->Age(int64_t(frames) * kWaitScale, advance,
+                      [&](const ScriptWaitRecord& r) { return IsWaitDeferred(engine_, r); });
 }

@@ -1,4 +1,4 @@
-#include "engine/processing/BScriptWaitList.h"
+#include "engine/scripting/BScriptWaitList.h"
 
 #include <cmath>
 

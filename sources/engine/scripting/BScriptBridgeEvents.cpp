@@ -3,6 +3,8 @@
 // changed in place together with the voices they play. Audio thread: the
 // lists and voices are only walked and changed, nothing allocates or locks.
 
+#include "engine/scripting/BScriptBridge.h"
+
 #include "engine/core/BEngine.h"
 #include "engine/core/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
@@ -139,12 +141,12 @@ void QueueNoteRelease(BEventStage& stage, BEngineEvent& record, int32_t time, bo
 
 using namespace sev;
 
-int32_t BEngine::CreateScriptNote(int32_t slot, int32_t script, const BEngineEvent* current,
+int32_t BScriptBridge::CreateScriptNote(int32_t slot, int32_t script, const BEngineEvent* current,
                                   const NoteRequest& request)
 {
-    if (slot < 0 || slot >= sev::kSlots || GetRack() == nullptr)
+    if (slot < 0 || slot >= sev::kSlots || engine_.GetRack() == nullptr)
         return 0;
-    BEventStage& stage = GetEventStage();
+    BEventStage& stage = engine_.GetEventStage();
     int32_t programIndex = current != nullptr && sev::SlotOf(*current) == slot ? current->instrumentIndex : -1;
     if (programIndex < 0) {
         const BProgram* program = stage.ReceivingProgram(slot);
@@ -162,7 +164,7 @@ int32_t BEngine::CreateScriptNote(int32_t slot, int32_t script, const BEngineEve
     record->flags |= BEngineEvent::kFlagAddressable;
     int32_t channel = current != nullptr ? current->channel : -1;
     if (channel < 0) {
-        const int32_t slotChannel = static_cast<int16_t>(GetRack()->slotNumbers[slot]);
+        const int32_t slotChannel = static_cast<int16_t>(engine_.GetRack()->slotNumbers[slot]);
         channel = slotChannel > 0 ? slotChannel - 1 : 0;
     }
     record->channel = channel;
@@ -185,7 +187,7 @@ int32_t BEngine::CreateScriptNote(int32_t slot, int32_t script, const BEngineEve
     if (request.endTime >= 0)
         sev::QueueNoteRelease(stage, *record, std::max(request.endTime, record->time + 1), false);
     // Every script of the instrument hands its polyphonic values on to the new note.
-    if (const BProgram* program = GetProgram(programIndex)) {
+    if (const BProgram* program = engine_.GetProgram(programIndex)) {
         const int32_t from = current != nullptr ? current->polySlot : -1;
         for (int32_t s = 0; s < BProgram::kScriptSlots; ++s)
             if (BScriptParser* parser = program->GetScriptEngine(s))
@@ -194,57 +196,57 @@ int32_t BEngine::CreateScriptNote(int32_t slot, int32_t script, const BEngineEve
     return record->id;
 }
 
-bool BEngine::NoteEventExists(int32_t slot, int32_t id)
+bool BScriptBridge::NoteEventExists(int32_t slot, int32_t id)
 {
-    return sev::FindEvent(*this, slot, id) != nullptr;
+    return sev::FindEvent(engine_, slot, id) != nullptr;
 }
 
-void BEngine::IgnoreEvent(int32_t event, int32_t slot, int32_t script)
+void BScriptBridge::IgnoreEvent(int32_t event, int32_t slot, int32_t script)
 {
-    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) { e.ignoredAt = script; });
+    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) { e.ignoredAt = script; });
 }
 
-void BEngine::SetDontUseMachineMode(int32_t event, int32_t slot)
+void BScriptBridge::SetDontUseMachineMode(int32_t event, int32_t slot)
 {
     if (slot >= 0)
-        sev::ForEachAddressed(*this, event, slot,
+        sev::ForEachAddressed(engine_, event, slot,
                          [](BEngineEvent& e) { e.eventFlags |= BEngineEvent::kEventNoMachineMode; });
 }
 
-void BEngine::SetNeverTerminates(int32_t event, int32_t slot)
+void BScriptBridge::SetNeverTerminates(int32_t event, int32_t slot)
 {
     if (slot >= 0)
-        sev::ForEachAddressed(*this, event, slot,
+        sev::ForEachAddressed(engine_, event, slot,
                          [](BEngineEvent& e) { e.eventFlags |= BEngineEvent::kEventNeverTerminates; });
 }
 
-void BEngine::FadeIn(int32_t event, int32_t slot, float ms)
+void BScriptBridge::FadeIn(int32_t event, int32_t slot, float ms)
 {
     if (slot < 0 || !std::isfinite(ms))
         return;
     ms = std::max(ms, 0.0f);
-    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
         // Voices yet to start take it from the event.
         e.fadeValue = -ms;
-        sev::ForEachVoiceOf(*this, e, [&](BVoice& voice) {
+        sev::ForEachVoiceOf(engine_, e, [&](BVoice& voice) {
             if (!sev::IsStopping(voice) && !voice.released)
                 voice.StartFadeIn(std::max(ms, 1.0f));
         });
     });
 }
 
-void BEngine::FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool stop)
+void BScriptBridge::FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool stop)
 {
     if (slot < 0 || !std::isfinite(ms))
         return;
     ms = std::max(ms, 0.0f);
-    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
         e.fadeValue = ms;
         if (stop)
             e.eventFlags |= BEngineEvent::kEventKillAfterFade;
         else
             e.eventFlags &= static_cast<uint8_t>(~BEngineEvent::kEventKillAfterFade);
-        sev::ForEachVoiceOf(*this, e, [&](BVoice& voice) {
+        sev::ForEachVoiceOf(engine_, e, [&](BVoice& voice) {
             if (voice.sample == nullptr) {
                 voice.killNow = true;
                 voice.retire = true;
@@ -257,13 +259,13 @@ void BEngine::FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool
     });
 }
 
-void BEngine::NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time, bool inRelease, int32_t script,
+void BScriptBridge::NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time, bool inRelease, int32_t script,
                       bool noCallback)
 {
     if (slot < 0)
         return;
-    BEventStage& stage = GetEventStage();
-    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    BEventStage& stage = engine_.GetEventStage();
+    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
         if (source >= 0 && static_cast<int16_t>(e.source) != static_cast<int16_t>(source))
             return;
         e.ignoredAt = -1;
@@ -282,22 +284,22 @@ void BEngine::NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time,
     });
 }
 
-void BEngine::ReleaseFollowingNotes(const BEngineEvent& record, int32_t time)
+void BScriptBridge::ReleaseFollowingNotes(const BEngineEvent& record, int32_t time)
 {
     if (record.id <= 0)
         return;
-    BEventStage& stage = GetEventStage();
+    BEventStage& stage = engine_.GetEventStage();
     for (BEngineEvent* e = stage.GetNoteRecords().Head(); e != nullptr; e = e->next) {
         if (e != &record && e->followId == record.id && e->instrumentIndex == record.instrumentIndex)
             sev::QueueNoteRelease(stage, *e, time, false);
     }
 }
 
-void BEngine::ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool remove)
+void BScriptBridge::ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool remove)
 {
     if (slot < 0)
         return;
-    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
         if (remove)
             e.marks &= ~marks;
         else
@@ -305,20 +307,20 @@ void BEngine::ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool
     });
 }
 
-int32_t BEngine::EventMarksEqual(int32_t slot, int32_t id, int32_t value)
+int32_t BScriptBridge::EventMarksEqual(int32_t slot, int32_t id, int32_t value)
 {
-    const BEngineEvent* e = slot >= 0 ? sev::FindEvent(*this, slot, id) : nullptr;
+    const BEngineEvent* e = slot >= 0 ? sev::FindEvent(engine_, slot, id) : nullptr;
     return e != nullptr && e->marks == static_cast<uint32_t>(value) ? 1 : 0;
 }
 
-void BEngine::SetKillPriority(int32_t event, int32_t slot, int32_t priority)
+void BScriptBridge::SetKillPriority(int32_t event, int32_t slot, int32_t priority)
 {
     if (slot < 0)
         return;
     priority = std::clamp(priority, 1, 1000);
-    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
         e.stealValue = priority;
-        sev::ForEachVoiceOf(*this, e, [&](BVoice& voice) { voice.stealValue = priority; });
+        sev::ForEachVoiceOf(engine_, e, [&](BVoice& voice) { voice.stealValue = priority; });
     });
 }
 
@@ -374,32 +376,32 @@ void SetVoiceModValue(BEngine& engine, BEngineEvent& e, int32_t index, bool byId
 
 } // namespace sev
 
-void BEngine::SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index,
+void BScriptBridge::SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index,
                           int32_t frame)
 {
     const bool multi = slot < 0;
-    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
         switch (parameter) {
         case 0: case 1: case 2: case 3:
             e.userPar[parameter] = value;
             break;
         case 4:
-            sev::SetVolumeFactor(*this, e, sev::Factor(value / 6000.0));
+            sev::SetVolumeFactor(engine_, e, sev::Factor(value / 6000.0));
             break;
         case 15:
-            sev::SetVolumeFactor(*this, e, double(e.volumeFactor) * sev::Factor(value / 6000.0));
+            sev::SetVolumeFactor(engine_, e, double(e.volumeFactor) * sev::Factor(value / 6000.0));
             break;
         case 5:
-            sev::SetPanOffset(*this, e, value / 1000.0);
+            sev::SetPanOffset(engine_, e, value / 1000.0);
             break;
         case 16:
-            sev::SetPanOffset(*this, e, double(e.panOffset) + value / 1000.0);
+            sev::SetPanOffset(engine_, e, double(e.panOffset) + value / 1000.0);
             break;
         case 6:
-            sev::SetTuneFactor(*this, e, sev::Factor(value / 1200000.0));
+            sev::SetTuneFactor(engine_, e, sev::Factor(value / 1200000.0));
             break;
         case 17:
-            sev::SetTuneFactor(*this, e, double(e.tune) * sev::Factor(value / 1200000.0));
+            sev::SetTuneFactor(engine_, e, double(e.tune) * sev::Factor(value / 1200000.0));
             break;
         case 7:
             if (!multi && e.releaseKey < 0)
@@ -458,7 +460,7 @@ void BEngine::SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_
                     break;
                 e.modValues[index] = v;
             }
-            sev::SetVoiceModValue(*this, e, index, parameter == 30, float(v) * 0.000001f, frame);
+            sev::SetVoiceModValue(engine_, e, index, parameter == 30, float(v) * 0.000001f, frame);
             break;
         }
         default:
@@ -467,9 +469,9 @@ void BEngine::SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_
     });
 }
 
-int32_t BEngine::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index)
+int32_t BScriptBridge::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index)
 {
-    const BEngineEvent* e = sev::FindEvent(*this, slot, id);
+    const BEngineEvent* e = sev::FindEvent(engine_, slot, id);
     if (e == nullptr)
         return 0;
     const bool multi = slot < 0;
@@ -509,7 +511,7 @@ int32_t BEngine::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_
     case 1026:
     case 1027: {
         const BVoice* first = nullptr;
-        sev::ForEachVoiceOf(*this, *e, [&](BVoice& voice) {
+        sev::ForEachVoiceOf(engine_, *e, [&](BVoice& voice) {
             if (first == nullptr)
                 first = &voice;
         });
@@ -533,33 +535,33 @@ int32_t BEngine::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_
     }
 }
 
-int32_t BEngine::GetScriptGroupCount(int32_t slot) const
+int32_t BScriptBridge::GetScriptGroupCount(int32_t slot) const
 {
     // Asked with the script's owner: a program index, as the other answers.
-    const BProgram* program = slot >= 0 && slot < BBank::kProgramIndexCount ? GetProgram(slot) : nullptr;
+    const BProgram* program = slot >= 0 && slot < BBank::kProgramIndexCount ? engine_.GetProgram(slot) : nullptr;
     return program != nullptr ? program->GetGroupCount() : 0;
 }
 
-int32_t BEngine::GetEventIds(int32_t slot, int32_t* ids, int32_t capacity)
+int32_t BScriptBridge::GetEventIds(int32_t slot, int32_t* ids, int32_t capacity)
 {
     int32_t count = 0;
     if (ids == nullptr || capacity <= 0)
         return 0;
-    sev::ForEachAddressed(*this, sev::kAllEvents, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(engine_, sev::kAllEvents, slot, [&](BEngineEvent& e) {
         if (count < capacity)
             ids[count++] = e.id;
     });
     return count;
 }
 
-bool BEngine::CreateControllerEvent(int32_t channel, int32_t slot, int32_t source, int32_t script, int32_t command,
+bool BScriptBridge::CreateControllerEvent(int32_t channel, int32_t slot, int32_t source, int32_t script, int32_t command,
                                     int32_t number, int32_t value, int32_t time)
 {
     if (slot < 0 || slot >= sev::kSlots)
         return false;
     bool made = false;
     auto create = [&] {
-        BEventStage& stage = GetEventStage();
+        BEventStage& stage = engine_.GetEventStage();
         const BProgram* program = stage.ReceivingProgram(slot);
         if (program == nullptr)
             return;
@@ -601,13 +603,13 @@ bool BEngine::CreateControllerEvent(int32_t channel, int32_t slot, int32_t sourc
         event->isNew = 1;
         made = true;
     };
-    if (IsOnAudioThread()) {
+    if (engine_.IsOnAudioThread()) {
         create();
     } else {
         // The lists belong to the audio thread: the change runs there.
         BAudioTaskQueue::Task task(create);
         try {
-            GetAudioTaskQueue().RunSync(task);
+            engine_.GetAudioTaskQueue().RunSync(task);
         } catch (...) {
             return false;
         }
@@ -615,10 +617,10 @@ bool BEngine::CreateControllerEvent(int32_t channel, int32_t slot, int32_t sourc
     return made;
 }
 
-bool BEngine::CreateMidiEvent(int32_t script, int32_t channel, int32_t command, int32_t byte1, int32_t byte2,
+bool BScriptBridge::CreateMidiEvent(int32_t script, int32_t channel, int32_t command, int32_t byte1, int32_t byte2,
                               int32_t time)
 {
-    BMidiEventQueue& queue = GetEventStage().GetMidiQueue();
+    BMidiEventQueue& queue = engine_.GetEventStage().GetMidiQueue();
     BEngineEvent* event = queue.GetIncoming().Add();
     if (event == nullptr)
         return false;
@@ -633,24 +635,24 @@ bool BEngine::CreateMidiEvent(int32_t script, int32_t channel, int32_t command, 
     return true;
 }
 
-bool BEngine::InstrumentExists(int32_t instrumentIndex)
+bool BScriptBridge::InstrumentExists(int32_t instrumentIndex)
 {
-    return instrumentIndex >= 0 && instrumentIndex <= sev::kMaxIndex && GetRack() != nullptr &&
-           GetProgram(instrumentIndex) != nullptr;
+    return instrumentIndex >= 0 && instrumentIndex <= sev::kMaxIndex && engine_.GetRack() != nullptr &&
+           engine_.GetProgram(instrumentIndex) != nullptr;
 }
 
-void BEngine::RedirectMidi(int32_t event, int32_t instrumentIndex)
+void BScriptBridge::RedirectMidi(int32_t event, int32_t instrumentIndex)
 {
     if (event != sev::kAllEvents && event <= 0)
         return;
-    sev::ForEachAddressed(*this, event, -1, [&](BEngineEvent& e) { e.instrumentIndex = instrumentIndex; });
+    sev::ForEachAddressed(engine_, event, -1, [&](BEngineEvent& e) { e.instrumentIndex = instrumentIndex; });
 }
 
-int32_t BEngine::GetOutputChannelKind(int32_t channel, int32_t& auxIndex)
+int32_t BScriptBridge::GetOutputChannelKind(int32_t channel, int32_t& auxIndex)
 {
     auxIndex = -1;
     const BOutputConfiguration::OutputPartition* partition =
-        GetRack() != nullptr ? GetRack()->GetOutputConfiguration().GetPartition(channel) : nullptr;
+        engine_.GetRack() != nullptr ? engine_.GetRack()->GetOutputConfiguration().GetPartition(channel) : nullptr;
     if (partition == nullptr || !partition->IsConfigured())
         return 0;
     if (partition->IsAux()) {
@@ -660,57 +662,37 @@ int32_t BEngine::GetOutputChannelKind(int32_t channel, int32_t& auxIndex)
     return 1;
 }
 
-void BEngine::RedirectOutput(int32_t event, int32_t slot, int32_t output)
+void BScriptBridge::RedirectOutput(int32_t event, int32_t slot, int32_t output)
 {
     if (slot < 0 || slot >= sev::kSlots)
         return;
     bool any = false;
-    sev::ForEachAddressed(*this, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
         e.outputOverride = output;
         any = true;
     });
     if (output >= BVoice::kDestinationBusBase && output < BVoice::kDestinationBusBase + 16)
-        if (BProgram* program = GetEventStage().ReceivingProgram(slot); program != nullptr && any)
+        if (BProgram* program = engine_.GetEventStage().ReceivingProgram(slot); program != nullptr && any)
             program->busUseTable |= static_cast<uint16_t>(1u << (output - BVoice::kDestinationBusBase));
 }
 
-bool BEngine::RequestControllerDelivery(int32_t slot, int32_t controller)
+bool BScriptBridge::RequestControllerDelivery(int32_t slot, int32_t controller)
 {
-    if (slot < 0 || slot >= sev::kSlots || controller < 0 || controller > 128)
-        return false;
-    const uint64_t bit = uint64_t(1) << (controller & 63);
-    const uint64_t before =
-        controllerDeliveryRequests_[slot][controller >> 6].fetch_or(bit, std::memory_order_acq_rel);
-    return (before & bit) == 0;
+    return requests_.RequestControllerDelivery(slot, controller);
 }
 
-bool BEngine::IsControllerDeliveryRequested(int32_t slot, int32_t controller) const
-{
-    if (slot < 0 || slot >= sev::kSlots || controller < 0 || controller > 128)
-        return false;
-    return (controllerDeliveryRequests_[slot][controller >> 6].load(std::memory_order_acquire) >>
-            (controller & 63)) & 1u;
-}
-
-void BEngine::ClearControllerDeliveryRequest(int32_t slot, int32_t controller)
-{
-    if (slot >= 0 && slot < sev::kSlots && controller >= 0 && controller <= 128)
-        controllerDeliveryRequests_[slot][controller >> 6].fetch_and(~(uint64_t(1) << (controller & 63)),
-                                                                     std::memory_order_acq_rel);
-}
-
-void BEngine::ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame)
+void BScriptBridge::ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame)
 {
     if (slot < 0 || slot >= sev::kSlots || note < 0 || note > 127)
         return;
     // The counter runs in frames since the note's start, as the note-on sets it.
-    GetRenderState().keySinceNoteOnFrames[note] = -std::max(frame, 0);
+    engine_.GetRenderState().keySinceNoteOnFrames[note] = -std::max(frame, 0);
 }
 
-bool BEngine::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out)
+bool BScriptBridge::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out)
 {
     out = time;
-    BEngineEvent* e = slot >= 0 ? sev::FindEvent(*this, slot, id) : nullptr;
+    BEngineEvent* e = slot >= 0 ? sev::FindEvent(engine_, slot, id) : nullptr;
     if (e == nullptr)
         return false;
     auto scaled = [&](double ratio) {
@@ -720,7 +702,7 @@ bool BEngine::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t
         return true;
     };
     const BVoice* voice = nullptr;
-    sev::ForEachVoiceOf(*this, *e, [&](BVoice& v) {
+    sev::ForEachVoiceOf(engine_, *e, [&](BVoice& v) {
         if (voice == nullptr && v.state != BVoice::kStopped)
             voice = &v;
     });
@@ -729,7 +711,7 @@ bool BEngine::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t
     if (e->done != 0)
         return false;
     // Not started yet: the ratio the first zone at its key and velocity would play at.
-    const BProgram* program = GetProgram(e->instrumentIndex);
+    const BProgram* program = engine_.GetProgram(e->instrumentIndex);
     if (program == nullptr)
         return false;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
@@ -742,7 +724,7 @@ bool BEngine::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t
         if (group == nullptr || sample == nullptr)
             continue;
         const double keyRatio = group->keyTracking != 0 ? std::exp2((e->data1 - ReadLive(zone->rootKey)) / 12.0) : 1.0;
-        const double ratio = keyRatio * GetSampleRateRatio(*sample) * sample->info.tuneFactor * GetMasterTuneRatio() *
+        const double ratio = keyRatio * engine_.GetSampleRateRatio(*sample) * sample->info.tuneFactor * engine_.GetMasterTuneRatio() *
                              group->tune * program->tune * ReadLive(zone->zoneTune) * e->tune;
         if (!(ratio > 0.0) || !std::isfinite(ratio))
             return false;
@@ -751,11 +733,11 @@ bool BEngine::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t
     return false;
 }
 
-int32_t BEngine::GetEventStatus(int32_t slot, int32_t id)
+int32_t BScriptBridge::GetEventStatus(int32_t slot, int32_t id)
 {
     if (id <= 0)
         return 0;
-    BEventStage& stage = GetEventStage();
+    BEventStage& stage = engine_.GetEventStage();
     if (slot >= 0) {
         for (const BEngineEvent* e = stage.GetNoteRecords().Head(); e != nullptr; e = e->next)
             if (e->id == id && sev::SlotOf(*e) == slot)

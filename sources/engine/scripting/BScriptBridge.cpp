@@ -3,6 +3,8 @@
 // note would play, the status line. Audio thread unless said: everything is
 // read in place, nothing allocates or locks.
 
+#include "engine/scripting/BScriptBridge.h"
+
 #include "engine/core/BEngine.h"
 #include "engine/core/LiveValue.h"
 #include "engine/patch/BBank.h"
@@ -16,6 +18,7 @@
 #include "engine/processing/BMidiEventQueue.h"
 #include "engine/processing/BVoice.h"
 #include "script/BScriptParser.h"
+#include "script/MIDIScanner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +30,6 @@ constexpr int32_t kProgramIndexLimit = BBank::kProgramIndexCount;
 constexpr int32_t kPitchBendIndex = 128;
 constexpr int32_t kPressureIndex = 129;
 constexpr int32_t kMaxGroups = BEngineEvent::kGroupMaskWords * 64;
-// The multi's own slot in the refresh marks.
-constexpr int32_t kMultiRefresh = kSlots;
 
 bool ValidChannel(int32_t channel)
 {
@@ -51,13 +52,32 @@ const BProgram* ScriptProgram(const BEngine& engine, int32_t owner)
 
 } // namespace
 
+BScriptBridge::BScriptBridge(BEngine& engine) : engine_(engine), lexer_(std::make_unique<MIDIScanner>()) {}
+
+BScriptBridge::~BScriptBridge() = default;
+
+float BScriptBridge::GetScriptSampleRate() const
+{
+    return engine_.GetSampleRate();
+}
+
+double BScriptBridge::GetScriptTempo() const
+{
+    return engine_.GetTempoBpm();
+}
+
+bool BScriptBridge::IsScriptTransportRunning() const
+{
+    return engine_.GetRenderState().transportPlaying.load(std::memory_order_relaxed);
+}
+
 // --- Controllers and keys.
 
-int32_t BEngine::GetScriptControllerValue(int32_t /*slot*/, int32_t channel, int32_t index) const
+int32_t BScriptBridge::GetScriptControllerValue(int32_t /*slot*/, int32_t channel, int32_t index) const
 {
     if (!script_host::ValidChannel(channel))
         return 0;
-    const BEventStage& stage = GetEventStage();
+    const BEventStage& stage = engine_.GetEventStage();
     if (index >= 0 && index < 128)
         return stage.GetAppliedController(channel, index);
     if (index == script_host::kPitchBendIndex)
@@ -67,11 +87,11 @@ int32_t BEngine::GetScriptControllerValue(int32_t /*slot*/, int32_t channel, int
     return 0;
 }
 
-bool BEngine::IsScriptControllerTouched(int32_t /*slot*/, int32_t channel, int32_t index) const
+bool BScriptBridge::IsScriptControllerTouched(int32_t /*slot*/, int32_t channel, int32_t index) const
 {
     if (!script_host::ValidChannel(channel))
         return false;
-    const BEventStage& stage = GetEventStage();
+    const BEventStage& stage = engine_.GetEventStage();
     if (index >= 0 && index < 128)
         return stage.IsControllerTouched(channel, index);
     if (index == script_host::kPitchBendIndex)
@@ -81,61 +101,62 @@ bool BEngine::IsScriptControllerTouched(int32_t /*slot*/, int32_t channel, int32
     return false;
 }
 
-int32_t BEngine::GetScriptPolyAftertouch(int32_t /*slot*/, int32_t channel, int32_t key) const
+int32_t BScriptBridge::GetScriptPolyAftertouch(int32_t /*slot*/, int32_t channel, int32_t key) const
 {
     if (!script_host::ValidChannel(channel) || key < 0 || key > 127)
         return 0;
-    return GetEventStage().GetAppliedPolyPressure(channel, key);
+    return engine_.GetEventStage().GetAppliedPolyPressure(channel, key);
 }
 
-bool BEngine::IsScriptKeyDown(int32_t slot, int32_t scriptSlot, int32_t key) const
+bool BScriptBridge::IsScriptKeyDown(int32_t slot, int32_t scriptSlot, int32_t key) const
 {
-    return GetEventStage().IsScriptKeyDown(script_host::RackSlotOf(slot), scriptSlot, key);
+    return engine_.GetEventStage().IsScriptKeyDown(script_host::RackSlotOf(slot), scriptSlot, key);
 }
 
-int64_t BEngine::GetScriptFramesSinceNoteOn(int32_t /*slot*/, int32_t /*scriptSlot*/, int32_t key) const
+int64_t BScriptBridge::GetScriptFramesSinceNoteOn(int32_t /*slot*/, int32_t /*scriptSlot*/, int32_t key) const
 {
     // The key clocks are the engine's, one per key for every instrument.
     if (key < 0 || key > 127)
         return -1;
-    return render_.keySinceNoteOnFrames[key];
+    return engine_.GetRenderState().keySinceNoteOnFrames[key];
 }
 
 // --- Time and transport.
 
-int64_t BEngine::GetScriptFrameCounter() const
+int64_t BScriptBridge::GetScriptFrameCounter() const
 {
-    return render_.totalFrames;
+    return engine_.GetRenderState().totalFrames;
 }
 
-bool BEngine::IsScriptTransportActive() const
+bool BScriptBridge::IsScriptTransportActive() const
 {
     // Only a host drives the transport from outside.
-    return GetHostInterface() != nullptr && render_.transportPlaying.load(std::memory_order_relaxed);
+    return engine_.HasHostInterface() && engine_.GetRenderState().transportPlaying.load(std::memory_order_relaxed);
 }
 
-void BEngine::GetScriptTransport(ScriptTransportState& state) const
+void BScriptBridge::GetScriptTransport(ScriptTransportState& state) const
 {
+    const BEngineRenderState& render = engine_.GetRenderState();
     state = ScriptTransportState{};
-    state.positionBeats = render_.songPositionStart.load(std::memory_order_relaxed);
-    state.signatureNumerator = render_.beatsPerBar > 0 ? render_.beatsPerBar : 4;
-    state.signatureDenominator = render_.beatUnit > 0 ? render_.beatUnit : 4;
+    state.positionBeats = render.songPositionStart.load(std::memory_order_relaxed);
+    state.signatureNumerator = render.beatsPerBar > 0 ? render.beatsPerBar : 4;
+    state.signatureDenominator = render.beatUnit > 0 ? render.beatUnit : 4;
     const double barBeats = 4.0 * state.signatureNumerator / state.signatureDenominator;
     state.lastBarStartBeats = std::floor(state.positionBeats / barBeats) * barBeats;
 }
 
-void BEngine::RememberScriptTransportState()
+void BScriptBridge::RememberScriptTransportState()
 {
-    const bool playing = render_.transportPlaying.load(std::memory_order_relaxed);
-    scriptTransportRemembered_.store(playing, std::memory_order_relaxed);
+    const bool playing = engine_.GetRenderState().transportPlaying.load(std::memory_order_relaxed);
+    transportRemembered_.store(playing, std::memory_order_relaxed);
 }
 
 // --- The rack and the script's instrument.
 
-int32_t BEngine::GetScriptSlotType(int32_t slot) const
+int32_t BScriptBridge::GetScriptSlotType(int32_t slot) const
 {
     const BProgramContainer* container =
-        rack_ != nullptr && slot >= 0 && slot < script_host::kSlots ? rack_->GetSlot(slot) : nullptr;
+        engine_.GetRack() != nullptr && slot >= 0 && slot < script_host::kSlots ? engine_.GetRack()->GetSlot(slot) : nullptr;
     if (container == nullptr || !container->IsInUse())
         return BProgramContainer::kKindEmpty;
     return container->slotKind == BProgramContainer::kKindBank ? BProgramContainer::kKindBank
@@ -143,67 +164,67 @@ int32_t BEngine::GetScriptSlotType(int32_t slot) const
 }
 
 // The rack shows its slots in slot order: the view order is the identity.
-int32_t BEngine::GetScriptSlotGuiIndex(int32_t slot) const
+int32_t BScriptBridge::GetScriptSlotGuiIndex(int32_t slot) const
 {
     return slot >= 0 && slot < script_host::kSlots ? slot : -1;
 }
 
-int32_t BEngine::GetScriptSlotFromGuiIndex(int32_t guiIndex) const
+int32_t BScriptBridge::GetScriptSlotFromGuiIndex(int32_t guiIndex) const
 {
     return guiIndex >= 0 && guiIndex < script_host::kSlots ? guiIndex : -1;
 }
 
-bool BEngine::HasScriptInstrument(int32_t slot) const
+bool BScriptBridge::HasScriptInstrument(int32_t slot) const
 {
-    return ScriptProgram(*this, slot) != nullptr;
+    return ScriptProgram(engine_, slot) != nullptr;
 }
 
-int32_t BEngine::GetScriptZoneCount(int32_t slot) const
+int32_t BScriptBridge::GetScriptZoneCount(int32_t slot) const
 {
-    const BProgram* program = ScriptProgram(*this, slot);
+    const BProgram* program = ScriptProgram(engine_, slot);
     return program != nullptr ? program->GetZoneCount() : 0;
 }
 
-int32_t BEngine::GetScriptReferenceGroup(int32_t slot) const
+int32_t BScriptBridge::GetScriptReferenceGroup(int32_t slot) const
 {
-    const BProgram* program = ScriptProgram(*this, slot);
+    const BProgram* program = ScriptProgram(engine_, slot);
     if (program == nullptr)
         return -1;
     const int32_t group = program->activeGroupIdx;
     return group >= 0 && group < program->GetGroupCount() ? group : -1;
 }
 
-bool BEngine::IsScriptGroupSelected(int32_t slot, int32_t group) const
+bool BScriptBridge::IsScriptGroupSelected(int32_t slot, int32_t group) const
 {
-    const BProgram* program = ScriptProgram(*this, slot);
+    const BProgram* program = ScriptProgram(engine_, slot);
     const BGroup* g = program != nullptr ? program->GetGroup(group) : nullptr;
     return g != nullptr && g->selectedForEdit != 0;
 }
 
 // Scripts make no zones of their own yet: every instrument has none.
-int32_t BEngine::GetScriptUserZoneIdCount(int32_t /*slot*/) const
+int32_t BScriptBridge::GetScriptUserZoneIdCount(int32_t /*slot*/) const
 {
     return 0;
 }
 
-int32_t BEngine::GetScriptUserZoneId(int32_t /*slot*/, int32_t /*index*/) const
+int32_t BScriptBridge::GetScriptUserZoneId(int32_t /*slot*/, int32_t /*index*/) const
 {
     return 0;
 }
 
-void BEngine::SetScriptUserZoneCount(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/, int32_t /*count*/)
+void BScriptBridge::SetScriptUserZoneCount(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/, int32_t /*count*/)
 {
     // Nothing to keep while no script makes zones.
 }
 
-int32_t BEngine::GetScriptOutputChannelCount() const
+int32_t BScriptBridge::GetScriptOutputChannelCount() const
 {
     // The engine counts four aux returns ahead of its outputs, which the
     // script's count leaves out again: it sees the configured main outputs.
     constexpr int32_t kAuxReturns = 4;
-    if (rack_ == nullptr)
+    if (engine_.GetRack() == nullptr)
         return kAuxReturns;
-    const BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
+    const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
     int32_t count = 0;
     for (int32_t i = 0; i < BOutputConfiguration::kOutputCount; ++i)
         if (outputs.partitions[i].IsConfigured() && !outputs.partitions[i].IsAux())
@@ -212,29 +233,29 @@ int32_t BEngine::GetScriptOutputChannelCount() const
 }
 
 // The rack keeps no reference slot of its own.
-int32_t BEngine::GetScriptMultiReferenceSlot() const
+int32_t BScriptBridge::GetScriptMultiReferenceSlot() const
 {
     return -1;
 }
 
-int32_t BEngine::GetScriptSelectedInstrument() const
+int32_t BScriptBridge::GetScriptSelectedInstrument() const
 {
-    return GetEventStage().GetSelectedInstrument();
+    return engine_.GetEventStage().GetSelectedInstrument();
 }
 
-int32_t BEngine::GetScriptVoicesTotal() const
+int32_t BScriptBridge::GetScriptVoicesTotal() const
 {
     return GetScriptVoicesInInstrument(-2);
 }
 
 // A slot of -2 counts the voices of every instrument.
-int32_t BEngine::GetScriptVoicesInInstrument(int32_t slot) const
+int32_t BScriptBridge::GetScriptVoicesInInstrument(int32_t slot) const
 {
     if (slot != -2 && script_host::RackSlotOf(slot) < 0)
         return 0;
     int32_t count = 0;
     // Walking the active list changes nothing.
-    for (BVoice* voice = const_cast<BEngine*>(this)->GetFirstActiveVoice(); voice != nullptr;
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;
          voice = voice->NextActive()) {
         if (voice->isPreview)
             continue;
@@ -244,18 +265,18 @@ int32_t BEngine::GetScriptVoicesInInstrument(int32_t slot) const
     return count;
 }
 
-const char* BEngine::GetScriptInstrumentName(int32_t instrumentSlot) const
+const char* BScriptBridge::GetScriptInstrumentName(int32_t instrumentSlot) const
 {
-    const BProgram* program = ScriptProgram(*this, instrumentSlot);
+    const BProgram* program = ScriptProgram(engine_, instrumentSlot);
     return program != nullptr ? program->name.c_str() : "";
 }
 
 // --- Dispatch.
 
-int32_t BEngine::ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,
+int32_t BScriptBridge::ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,
                                        int32_t /*source*/, int32_t* groups, int32_t capacity)
 {
-    BProgram* program = const_cast<BProgram*>(ScriptProgram(*this, instrumentSlot));
+    BProgram* program = const_cast<BProgram*>(ScriptProgram(engine_, instrumentSlot));
     if (program == nullptr || groups == nullptr || capacity <= 0)
         return 0;
     if ((note >= 0 && (note < program->lowKey || note > program->highKey)) ||
@@ -263,7 +284,7 @@ int32_t BEngine::ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, 
         return 0;
     const int32_t groupCount = std::min(program->GetGroupCount(), script_host::kMaxGroups);
     const int32_t slot = script_host::RackSlotOf(instrumentSlot);
-    const int32_t slotChannel = rack_ != nullptr ? static_cast<int16_t>(rack_->slotNumbers[slot]) : 0;
+    const int32_t slotChannel = engine_.GetRack() != nullptr ? static_cast<int16_t>(engine_.GetRack()->slotNumbers[slot]) : 0;
 
     uint64_t found[BEngineEvent::kGroupMaskWords] = {};
     auto tryZone = [&](int32_t z) {
@@ -290,19 +311,19 @@ int32_t BEngine::ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, 
     return count;
 }
 
-int32_t BEngine::ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity)
+int32_t BScriptBridge::ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity)
 {
     if (slots == nullptr || capacity <= 0 || !script_host::ValidChannel(channel))
         return 0;
     int32_t count = 0;
-    const BEventStage& stage = GetEventStage();
+    const BEventStage& stage = engine_.GetEventStage();
     for (int32_t slot = 0; slot < script_host::kSlots && count < capacity; ++slot)
         if (stage.SlotListensTo(slot, channel))
             slots[count++] = slot;
     return count;
 }
 
-void BEngine::OnGroupCountChanged(BProgram& program)
+void BScriptBridge::OnGroupCountChanged(BProgram& program)
 {
     const int32_t capacity = std::clamp(program.GetGroupCount(), 1, script_host::kMaxGroups);
     std::unique_ptr<int32_t[]> previous;
@@ -319,64 +340,47 @@ void BEngine::OnGroupCountChanged(BProgram& program)
     };
     // Inside a recompile the processing is stopped already; else the audio
     // thread takes the new buffers between two blocks.
-    if (scriptRecompileDepth_ > 0 || IsOnAudioThread()) {
+    if (IsRecompiling() || engine_.IsOnAudioThread()) {
         hand();
         return;
     }
     BAudioTaskQueue::Task task(hand);
-    GetAudioTaskQueue().RunSync(task);
+    engine_.GetAudioTaskQueue().RunSync(task);
 }
 
-int32_t BEngine::AllocateScriptAsyncId(int32_t channel, int32_t instrumentSlot, int32_t scriptSlot)
+int32_t BScriptBridge::AllocateScriptAsyncId(int32_t channel, int32_t instrumentSlot, int32_t scriptSlot)
 {
     if (scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots || !script_host::ValidChannel(channel) ||
-        (instrumentSlot >= 0 && ScriptProgram(*this, instrumentSlot) == nullptr))
+        (instrumentSlot >= 0 && ScriptProgram(engine_, instrumentSlot) == nullptr))
         return -1;
-    // Ids stay positive: past the largest the count starts at 1 again.
-    int32_t current = scriptAsyncIds_.load(std::memory_order_relaxed);
-    int32_t next = 0;
-    do {
-        next = current >= 0x7FFFFFFF || current < 0 ? 1 : current + 1;
-    } while (!scriptAsyncIds_.compare_exchange_weak(current, next, std::memory_order_relaxed));
-    return next;
+    return requests_.NextAsyncId();
 }
 
-void BEngine::PostZonesChangedTask(int32_t /*instrumentSlot*/, int32_t /*asyncId*/)
+void BScriptBridge::PostZonesChangedTask(int32_t /*instrumentSlot*/, int32_t /*asyncId*/)
 {
     // The engine has no deferred task queue yet: the request is only counted.
     zonesChangedTasks_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void BEngine::RefreshScriptSlot(int32_t instrumentSlot, int32_t scriptSlot)
+void BScriptBridge::RefreshScriptSlot(int32_t instrumentSlot, int32_t scriptSlot)
 {
-    if (scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots)
-        return;
-    const int32_t slot = instrumentSlot < 0 ? script_host::kMultiRefresh : script_host::RackSlotOf(instrumentSlot);
-    if (slot < 0)
-        return;
-    scriptSlotRefresh_[slot].fetch_or(uint8_t(1u << scriptSlot), std::memory_order_relaxed);
-}
-
-uint8_t BEngine::TakeScriptSlotRefresh(int32_t rackSlot)
-{
-    const int32_t slot = rackSlot < 0 ? script_host::kMultiRefresh : rackSlot;
-    if (slot >= script_host::kSlots + 1)
-        return 0;
-    return scriptSlotRefresh_[slot].exchange(0, std::memory_order_relaxed);
+    const int32_t slot = instrumentSlot < 0 ? -1 : script_host::RackSlotOf(instrumentSlot);
+    if (instrumentSlot < 0 || slot >= 0)
+        requests_.MarkSlotRefresh(slot, scriptSlot);
 }
 
 // --- Messages.
 
-void BEngine::SetScriptStatusText(const char* text)
+void BScriptBridge::SetScriptStatusText(const char* text)
 {
-    scriptStatusText_.Write(text != nullptr ? text : "");
+    statusText_.Write(text != nullptr ? text : "");
 }
 
 // The authoring tool's link takes no log records yet: they are dropped even
 // while it is connected.
-bool BEngine::IsScriptDebuggerAttached() const
+bool BScriptBridge::IsScriptDebuggerAttached() const
 {
-    return IsDebuggerConnected();
+    return engine_.IsDebuggerConnected();
 }
 
-void BEngine::SendScriptLogRecord(const ScriptLogRecord& /*record*/) {}
+void BScriptBridge::SendScriptLogRecord(const ScriptLogRecord& /*record*/) {}

@@ -1,0 +1,183 @@
+#pragma once
+// The engine's answers to its scripts: event built-ins, the state a script
+// reads (controllers, keys, transport, rack), its waits, and what a script
+// leaves for other threads (status line, slot refreshes, controller-delivery
+// requests). The scripts hold it as their host. Audio thread unless said:
+// state is read and changed in place, nothing allocates or locks.
+
+#include "engine/events/BEngineEvent.h"
+#include "engine/memory/BPoolMem.h"
+#include "engine/scripting/BScriptRequests.h"
+#include "engine/scripting/BScriptWaitList.h"
+#include "script/ScriptHost.h"
+#include "script/ScriptStatusText.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class BEngine;
+class BProgram;
+class BScriptParser;
+class MIDIScanner;
+
+class BScriptBridge final : public ScriptHost {
+public:
+    // The engine whose event stage, voices, rack and render state the
+    // answers read; the bridge outlives the engine's rack.
+    explicit BScriptBridge(BEngine& engine);
+    ~BScriptBridge() override;
+    BScriptBridge(const BScriptBridge&) = delete;
+    BScriptBridge& operator=(const BScriptBridge&) = delete;
+
+    // --- Engine state.
+    // Script durations are counted at the engine's rate.
+    float GetScriptSampleRate() const override;
+    double GetScriptTempo() const override;
+    bool IsScriptTransportRunning() const override;
+
+    // --- Event built-ins (bodies in BScriptBridgeEvents.cpp).
+    int32_t CreateScriptNote(int32_t slot, int32_t script, const BEngineEvent* current,
+                             const NoteRequest& request) override;
+    bool NoteEventExists(int32_t slot, int32_t id) override;
+    void IgnoreEvent(int32_t event, int32_t slot, int32_t script) override;
+    void SetDontUseMachineMode(int32_t event, int32_t slot) override;
+    void SetNeverTerminates(int32_t event, int32_t slot) override;
+    void FadeIn(int32_t event, int32_t slot, float ms) override;
+    void FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool stop) override;
+    void NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time, bool inRelease, int32_t script,
+                 bool noCallback) override;
+    void ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool remove) override;
+    int32_t EventMarksEqual(int32_t slot, int32_t id, int32_t value) override;
+    void SetKillPriority(int32_t event, int32_t slot, int32_t priority) override;
+    void SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index,
+                     int32_t frame) override;
+    int32_t GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index) override;
+    int32_t GetScriptGroupCount(int32_t slot) const override;
+    int32_t GetEventIds(int32_t slot, int32_t* ids, int32_t capacity) override;
+    bool CreateControllerEvent(int32_t channel, int32_t slot, int32_t source, int32_t script, int32_t command,
+                               int32_t number, int32_t value, int32_t time) override;
+    bool CreateMidiEvent(int32_t script, int32_t channel, int32_t command, int32_t byte1, int32_t byte2,
+                         int32_t time) override;
+    bool InstrumentExists(int32_t instrumentIndex) override;
+    void RedirectMidi(int32_t event, int32_t instrumentIndex) override;
+    int32_t GetOutputChannelKind(int32_t channel, int32_t& auxIndex) override;
+    void RedirectOutput(int32_t event, int32_t slot, int32_t output) override;
+    bool RequestControllerDelivery(int32_t slot, int32_t controller) override;
+    void ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame) override;
+    bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out) override;
+    int32_t GetEventStatus(int32_t slot, int32_t id) override;
+    // A note released: the notes scripts played to follow it end with it.
+    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time);
+    // Controllers (0..128, 128 pitch bend) whose delivery a script asked for,
+    // per slot; served and cleared by their reader.
+    bool IsControllerDeliveryRequested(int32_t slot, int32_t controller) const
+    {
+        return requests_.IsControllerDeliveryRequested(slot, controller);
+    }
+    void ClearControllerDeliveryRequest(int32_t slot, int32_t controller)
+    {
+        requests_.ClearControllerDeliveryRequest(slot, controller);
+    }
+
+    // --- Waits (bodies in BScriptBridgeWaits.cpp).
+    ScriptWaitRecord* AllocateWaitRecord() override;
+    void StopWaits(int32_t instanceId, int32_t flag) override;
+    bool IsAsyncIdPending(int32_t asyncId) const override;
+    // The pending waits of one script (script slot -1: of every script of the
+    // instrument, instrument slot -1: of the multi) are dropped unresumed.
+    // Audio thread, or while it stands.
+    void RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot);
+    // Event-stage steps of the waits: due records of the sub-block resume in
+    // time order; at its end the rest age by the sub-block.
+    void ScheduleScriptWaits(int32_t frames);
+    // Resumes the earliest record due before `limit`; false when none was due.
+    bool ResumeNextScriptWait(int64_t limit);
+    void AgeScriptWaits(int32_t frames);
+    // The script of an instrument slot (-1 the multi) and script slot, or null.
+    BScriptParser* FindScript(int32_t instrumentSlot, int32_t scriptSlot) const;
+    BScriptWaitList& GetScriptWaits() { return *waits_; }
+
+    // --- Answers (bodies in BScriptBridge.cpp). `slot` is the script's owner
+    // as the scripts know it: a program index (slot x 128 + entry), -1 the multi.
+    int32_t GetScriptControllerValue(int32_t slot, int32_t channel, int32_t index) const override;
+    bool IsScriptControllerTouched(int32_t slot, int32_t channel, int32_t index) const override;
+    int32_t GetScriptPolyAftertouch(int32_t slot, int32_t channel, int32_t key) const override;
+    bool IsScriptKeyDown(int32_t slot, int32_t scriptSlot, int32_t key) const override;
+    int64_t GetScriptFramesSinceNoteOn(int32_t slot, int32_t scriptSlot, int32_t key) const override;
+    int64_t GetScriptFrameCounter() const override;
+    bool IsScriptTransportActive() const override;
+    void GetScriptTransport(ScriptTransportState& state) const override;
+    int32_t GetScriptSlotType(int32_t slot) const override;
+    int32_t GetScriptSlotGuiIndex(int32_t slot) const override;
+    int32_t GetScriptSlotFromGuiIndex(int32_t guiIndex) const override;
+    bool HasScriptInstrument(int32_t slot) const override;
+    int32_t GetScriptZoneCount(int32_t slot) const override;
+    int32_t GetScriptReferenceGroup(int32_t slot) const override;
+    bool IsScriptGroupSelected(int32_t slot, int32_t group) const override;
+    int32_t GetScriptUserZoneIdCount(int32_t slot) const override;
+    int32_t GetScriptUserZoneId(int32_t slot, int32_t index) const override;
+    int32_t GetScriptOutputChannelCount() const override;
+    int32_t GetScriptMultiReferenceSlot() const override;
+    int32_t GetScriptSelectedInstrument() const override;
+    int32_t GetScriptVoicesTotal() const override;
+    int32_t GetScriptVoicesInInstrument(int32_t slot) const override;
+    int32_t ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,
+                                  int32_t source, int32_t* groups, int32_t capacity) override;
+    int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity) override;
+    void SetScriptUserZoneCount(int32_t instrumentSlot, int32_t scriptSlot, int32_t count) override;
+    int32_t AllocateScriptAsyncId(int32_t channel, int32_t instrumentSlot, int32_t scriptSlot) override;
+    void PostZonesChangedTask(int32_t instrumentSlot, int32_t asyncId) override;
+    void RememberScriptTransportState() override;
+    void RefreshScriptSlot(int32_t instrumentSlot, int32_t scriptSlot) override;
+    void SetScriptStatusText(const char* text) override;
+    bool IsScriptDebuggerAttached() const override;
+    void SendScriptLogRecord(const ScriptLogRecord& record) override;
+    const char* GetScriptInstrumentName(int32_t instrumentSlot) const override;
+    // Each script of the instrument gets an affected-groups buffer as large as
+    // its group count; the old buffers go. Editing thread, with the
+    // instrument's processing stopped (a recompile) or through the audio task
+    // queue otherwise.
+    void OnGroupCountChanged(BProgram& program);
+
+    // --- What other threads take from the scripts.
+    // The status line scripts write; the front end takes it when changed.
+    ScriptStatusText& GetScriptStatusText() { return statusText_; }
+    // The transport's running flag as the last init callback saw it.
+    bool GetScriptTransportRemembered() const { return transportRemembered_.load(std::memory_order_relaxed); }
+    // Zones-changed tasks the scripts asked for; there is no deferred task
+    // queue yet that would run them.
+    int32_t GetZonesChangedTaskCount() const { return zonesChangedTasks_.load(std::memory_order_relaxed); }
+    // Script slots whose state the front end should refresh, bit per script
+    // slot of the rack slot; taken and cleared by the reader. Any thread.
+    uint8_t TakeScriptSlotRefresh(int32_t rackSlot) { return requests_.TakeSlotRefresh(rackSlot); }
+
+    // --- Compiling (editing thread).
+    // The lexer every script of this engine compiles with.
+    MIDIScanner* GetScriptLexer() const { return lexer_.get(); }
+    // Names, texts and array elements of every script variable of this engine.
+    BPoolMem* GetScriptPool() { return &pool_; }
+    // The blank event the init callbacks run with.
+    BEngineEvent& GetScriptInitEvent() { return initEvent_; }
+    // Recompiles in progress on this thread: their nested calls find the slot
+    // locked already. Per thread, as recompiles of other slots run beside.
+    static void EnterRecompile() { ++recompileDepth_; }
+    static void LeaveRecompile() { --recompileDepth_; }
+    static bool IsRecompiling() { return recompileDepth_ > 0; }
+
+private:
+    BEngine& engine_;
+
+    BScriptRequests requests_;
+    ScriptStatusText statusText_;
+    std::atomic<int32_t> zonesChangedTasks_{0};
+    std::atomic<bool> transportRemembered_{false};
+
+    // Script variables keep their storage here until their scripts are reset.
+    BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> pool_;
+    std::unique_ptr<MIDIScanner> lexer_;
+    // The wait pool and pending list of every script of the engine.
+    std::unique_ptr<BScriptWaitList> waits_ = std::make_unique<BScriptWaitList>();
+    BEngineEvent initEvent_;
+    static inline thread_local int32_t recompileDepth_ = 0;
+};
