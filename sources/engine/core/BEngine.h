@@ -23,6 +23,7 @@
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BHostBlockState.h"
 #include "engine/processing/BModuleCopyArea.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BScriptWaitList.h"
 #include "engine/processing/BStreamPage.h"
 #include "platform/Event.h"
@@ -83,7 +84,7 @@ namespace ov::scrivo {
 class ScrivoDebuggingClient;
 }
 
-class BEngine : public BDsp, public ScriptHost {
+class BEngine : public BDsp, public ScriptHost, private BProcessingLocks::Voices {
 public:
     static constexpr int32_t kEventRecordListCount = 128;
     static constexpr int32_t kEventRecordsPerList = 64;
@@ -240,8 +241,8 @@ public:
     const BParInternalMod& GetDefaultInternalMod() const { return defaultInternalMod_; }
     const BParExternalMod& GetDefaultExternalMod() const { return defaultExternalMod_; }
     BZoneLevelEnv& GetZoneLevelEnv() { return zoneLevelEnv_; }
-    platform::Event& GetProcessingStopEvent() { return processingStopEvent_; }
-    platform::Event& GetProcessingResumeEvent() { return processingResumeEvent_; }
+    platform::Event& GetProcessingStopEvent() { return locks_.GetProcessingStopEvent(); }
+    platform::Event& GetProcessingResumeEvent() { return locks_.GetProcessingResumeEvent(); }
     float GetMetronomeGain() const { return metronomeGain_; }
     uint64_t GetConstructionTick() const { return constructionTick_; }
 
@@ -501,82 +502,35 @@ public:
     BEngineRenderState& GetRenderState() { return render_; }
     const BEngineRenderState& GetRenderState() const { return render_; }
 
-    // --- Processing lock and voice retirement (processing/BProcessingLock.cpp).
-    // Stops the whole engine (nests); returns the previous depth. Throws,
-    // holding nothing, when a block never ends.
-    int32_t LockProcessing(bool flushStreaming);
-    void UnlockProcessing();
+    // --- Processing lock and voice retirement (the locks live in
+    // BProcessingLocks; the voices' bodies in processing/BProcessingLock.cpp).
+    int32_t LockProcessing(bool flushStreaming) { return locks_.LockProcessing(flushStreaming); }
+    void UnlockProcessing() { locks_.UnlockProcessing(); }
     // Takes a voice record from the pool and makes it active; null when none is free.
     BVoice* AcquireVoice();
     // Gives a finished voice back to the pool with its bookkeeping.
     void RetireVoice(BVoice* voice);
     BVoice* GetFirstActiveVoice();
-    // Stops one rack slot (nests); slots outside 0..63 are ignored. The slot's
-    // voices end and its instrument effects are reset.
-    void LockProgram(int32_t slot);
-    // Releases one level of a slot's lock; never below 0.
-    void UnlockProgram(int32_t slot);
-    // Edit suspension: a negative index stops the whole engine, 0..63 one
-    // slot, anything above nothing. Nests; every suspend is paired with one
-    // resume of the same index.
-    void SuspendProgram(int32_t slot);
-    void ResumeProgram(int32_t slot);
-    // One editing thread at a time on a rack slot: every edit, undo, redo,
-    // load, clear and removal of a slot holds its guard while it reads or
-    // changes the slot's programs, so that none of them sees a program
-    // another one frees. A negative index holds every slot (in slot order),
-    // an index above 63 none. It nests on one thread. The audio thread never
-    // waits on it: it only tries the slot's lock and plays through the swap
-    // and task paths. No thread may wait for every slot while it holds one.
-    class SlotGuard {
+    void LockProgram(int32_t slot) { locks_.LockProgram(slot); }
+    void UnlockProgram(int32_t slot) { locks_.UnlockProgram(slot); }
+    void SuspendProgram(int32_t slot) { locks_.SuspendProgram(slot); }
+    void ResumeProgram(int32_t slot) { locks_.ResumeProgram(slot); }
+    BProcessingLocks& GetProcessingLocks() { return locks_; }
+    // The locks' guards over this engine's rack.
+    class SlotGuard : public BProcessingLocks::SlotGuard {
     public:
-        SlotGuard(BEngine& engine, int32_t slot);
-        ~SlotGuard();
-        SlotGuard(const SlotGuard&) = delete;
-        SlotGuard& operator=(const SlotGuard&) = delete;
-
-    private:
-        BBank* rack_;
-        int32_t first_ = 0;
-        int32_t last_ = -1;
+        SlotGuard(BEngine& engine, int32_t slot) : BProcessingLocks::SlotGuard(engine.locks_, slot) {}
     };
-    // The slot a program index lies in; 64 (no slot) outside 0..8191.
-    static int32_t GuardedSlotOf(int32_t programIndex);
-    // A slot's guard with its suspension, taken in that order and released
-    // in reverse, also when an exception passes. A negative index suspends
-    // the whole engine but guards no slot: work on the whole rack takes
-    // SlotGuard(-1) first.
-    class EditLock {
+    static int32_t GuardedSlotOf(int32_t programIndex) { return BProcessingLocks::GuardedSlotOf(programIndex); }
+    class EditLock : public BProcessingLocks::EditLock {
     public:
-        EditLock(BEngine& engine, int32_t slot)
-            : guard_(engine, slot < 0 ? kNoSlot : slot), engine_(engine), slot_(slot)
-        {
-            engine_.SuspendProgram(slot_);
-        }
-        ~EditLock() { engine_.ResumeProgram(slot_); }
-        EditLock(const EditLock&) = delete;
-        EditLock& operator=(const EditLock&) = delete;
-
-    private:
-        static constexpr int32_t kNoSlot = 64;
-        SlotGuard guard_;
-        BEngine& engine_;
-        int32_t slot_;
+        EditLock(BEngine& engine, int32_t slot) : BProcessingLocks::EditLock(engine.locks_, slot) {}
     };
-    // The first-level work of LockProgram: the slot's voices end (faded when
-    // the audio thread runs) and its lock count rises.
-    void StopSlotVoices(int32_t slot, bool clearEvents);
-    bool IsSlotLocked(int32_t slot) const;
-    // Whether render blocks still arrive: waits up to 2 s for the next one.
-    // Once none came, or the host said it stopped, it answers false at once
-    // until the render runs again.
-    bool IsAudioRunning();
-    // Any thread but the audio thread, once the host stopped or holds
-    // processing: no block comes until it resumes, so every wait for one
-    // ends now (the task queue hands its tasks back, the stop handshake
-    // goes on without the blocks). Returns whether the task queue counted the
-    // audio thread as running.
-    bool HostStoppedProcessing();
+    void StopSlotVoices(int32_t slot, bool clearEvents) { locks_.StopSlotVoices(slot, clearEvents); }
+    // Audio thread: the event stage asks it for every event of a slot.
+    bool IsSlotLocked(int32_t slot) const { return locks_.IsSlotLocked(slot); }
+    bool IsAudioRunning() { return locks_.IsAudioRunning(); }
+    bool HostStoppedProcessing() { return locks_.HostStoppedProcessing(); }
     // Keeps the calling thread's stack resident (once per thread, where the
     // system allows memory locking).
     static void LockAudioThreadStack();
@@ -1283,9 +1237,13 @@ private:
     int32_t samplePositionIndex_ = -1;
     uint32_t dirtyBits_[32] = {};
 
-    platform::Event processingStopEvent_;
     uint64_t constructionTime_ = 0;
-    platform::Event processingResumeEvent_;
+    // The whole-engine and slot locks; they read the render state, the task
+    // queue and the rack, all built after them and gone before them.
+    BProcessingLocks locks_{render_, audioTaskQueue_, rack_, *this};
+    BVoice* FirstActiveVoice() override { return GetFirstActiveVoice(); }
+    void FadeOutVoice(BVoice* voice) override { ForceReleaseVoice(voice); }
+    void EndVoice(BVoice* voice) override { RetireVoice(voice); }
     uint8_t stateBlock_[128] = {};
     BPoolString outputConfigurationName_;
     uint64_t constructionTick_ = 0;
@@ -1415,11 +1373,6 @@ private:
     std::atomic<bool> keepSlotSettings_{false};
     int32_t editedProgram_ = -1;
     int32_t editedSlot_ = -1;
-    // The stop of the first processing-lock level; throws when the audio
-    // thread never lets go of a block.
-    void StopProcessingFirstLevel();
-    // Raised when a first level fails, so that the levels waiting on it fail too.
-    std::atomic<uint32_t> lockFirstLevelFailures_{0};
     // Empties one slot: its programs, their undo histories and the slot's settings.
     void EmptySlot(int32_t slot);
     // Silenced flags from mute and solo, and the render told to follow.

@@ -1,29 +1,11 @@
-// The whole-engine processing lock and the end of a voice's life.
+// The end of a voice's life.
 
 #include "engine/processing/BProcessingLock.h"
 
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/modulation/BContMod.h"
-#include "engine/patch/BBank.h"
-#include "engine/patch/BProgram.h"
-#include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BProgramEffectReset.h"
 #include "engine/processing/BVoice.h"
-
-#include <chrono>
-#include <stdexcept>
-#include <thread>
-
-namespace {
-
-using RS = BEngineRenderState;
-
-// A wait for the audio thread never hangs forever: when no block arrives the
-// locking thread goes on and does the audio thread's part itself.
-constexpr std::chrono::milliseconds kAudioWaitLimit{2000};
-
-} // namespace
 
 BVoice* BEngine::GetFirstActiveVoice()
 {
@@ -85,138 +67,5 @@ void BEngine::RetireVoice(BVoice* voice)
         } catch (...) {
             render_.eventSignalFailures.fetch_add(1, std::memory_order_relaxed);
         }
-    }
-}
-
-void BEngine::StopProcessingFirstLevel()
-{
-    const bool onAudioThread = render_.audioThreadId.load() == std::this_thread::get_id();
-    const bool audioRunning = !onAudioThread && IsAudioRunning();
-    if (audioRunning && !onAudioThread) {
-        // Stale acknowledgement of an earlier lock.
-        render_.stopAckEvent.tryWait();
-        // The voices fade out on the audio thread, then one block fades the
-        // output to zero and acknowledges.
-        BAudioTaskQueue::Task task([this] {
-            // A signal left from an earlier empty list must not let the wait pass.
-            render_.voicesIdleEvent.tryWait();
-            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-                ForceReleaseVoice(voice);
-            // Without blocks (the host stopped meanwhile) nothing fades them.
-            if (GetFirstActiveVoice() == nullptr || !render_.audioRunning.load(std::memory_order_acquire))
-                render_.voicesIdleEvent.set();
-        });
-        audioTaskQueue_.RunSync(task);
-        // The host's stop clears audioRunning before it sets both events, so
-        // a wait either sees it stopped or is woken.
-        const auto waitForBlocks = [this](platform::Event& event) {
-            if (!render_.audioRunning.load(std::memory_order_acquire))
-                return false;
-            if (event.waitFor(kAudioWaitLimit))
-                return true;
-            audioTaskQueue_.CountTimeout();
-            return false;
-        };
-        if (waitForBlocks(render_.voicesIdleEvent))
-            render_.voicesIdleEvent.set();
-        render_.renderState.store(RS::kFadeOutRequested, std::memory_order_release);
-        if (waitForBlocks(render_.stopAckEvent))
-            render_.stopAckEvent.set();
-        else
-            render_.audioRunning.store(false, std::memory_order_release); // no block came: stop ourselves
-    }
-    if (!audioRunning || onAudioThread || !render_.audioRunning.load(std::memory_order_acquire)) {
-        // No block will come: do the audio thread's part here.
-        render_.renderState.store(RS::kStopped, std::memory_order_release);
-    }
-    // From here on the render outputs silence. What is left goes between
-    // two blocks: a timed-out stop is no acknowledgement, and a block still
-    // running must end before anything it reads changes (the queue throws
-    // when it never does).
-    render_.renderState.store(RS::kStopped, std::memory_order_release);
-    BAudioTaskQueue::Task finish([this] {
-        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = GetFirstActiveVoice())
-            RetireVoice(voice);
-        // Nothing of the old signal may ring on when processing resumes.
-        for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-            BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
-            if (container == nullptr)
-                continue;
-            for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
-                if (BProgram* program = container->GetProgram(entry))
-                    ResetAllProgramEffects(*program);
-        }
-        render_.ClearStages();
-        for (bool& ringing : render_.slotRinging)
-            ringing = false;
-    });
-    audioTaskQueue_.RunSync(finish);
-    render_.voicesIdleEvent.set();
-    render_.stopAckEvent.set();
-    audioTaskQueue_.SetDirectMode(true);
-}
-
-int32_t BEngine::LockProcessing(bool flushStreaming)
-{
-    // The first-level test and the increment are one step: of two threads
-    // locking at once exactly one does the first-level work.
-    int32_t previous = render_.processingLockCount.load(std::memory_order_acquire);
-    for (;;) {
-        if (previous >= 1) {
-            const uint32_t failures = lockFirstLevelFailures_.load(std::memory_order_acquire);
-            if (render_.processingLockCount.compare_exchange_weak(previous, previous + 1, std::memory_order_acq_rel)) {
-                // The first level may still be stopping the engine on another thread.
-                const auto until = std::chrono::steady_clock::now() + 2 * kAudioWaitLimit;
-                while (!render_.lockFirstLevelDone.load(std::memory_order_acquire) &&
-                       lockFirstLevelFailures_.load(std::memory_order_acquire) == failures &&
-                       std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                if (!render_.lockFirstLevelDone.load(std::memory_order_acquire) &&
-                    lockFirstLevelFailures_.load(std::memory_order_acquire) != failures) {
-                    // The first level never stopped the engine: this level is
-                    // no lock either.
-                    UnlockProcessing();
-                    throw std::runtime_error("the engine could not be stopped");
-                }
-                return previous;
-            }
-            continue;
-        }
-        if (render_.processingLockCount.compare_exchange_weak(previous, 1, std::memory_order_acq_rel))
-            break;
-    }
-
-    // A first level that fails leaves nothing held: the level goes again
-    // and the failure reaches the caller.
-    try {
-        StopProcessingFirstLevel();
-    } catch (...) {
-        lockFirstLevelFailures_.fetch_add(1, std::memory_order_acq_rel);
-        UnlockProcessing();
-        throw;
-    }
-    if (flushStreaming) {
-        if (BStreamRequestStack::ServeNow serve = GetStreamRequestStack().serveNow.load(std::memory_order_acquire))
-            serve(nullptr);
-    }
-    render_.lockFirstLevelDone.store(true, std::memory_order_release);
-    return 0;
-}
-
-void BEngine::UnlockProcessing()
-{
-    int32_t previous = render_.processingLockCount.load(std::memory_order_acquire);
-    for (;;) {
-        if (previous <= 0) {
-            render_.processingLockCount.store(0, std::memory_order_release);
-            return;
-        }
-        if (render_.processingLockCount.compare_exchange_weak(previous, previous - 1, std::memory_order_acq_rel))
-            break;
-    }
-    if (previous == 1) {
-        render_.lockFirstLevelDone.store(false, std::memory_order_release);
-        render_.renderState.store(RS::kRunning, std::memory_order_release);
-        audioTaskQueue_.SetDirectMode(false);
     }
 }
