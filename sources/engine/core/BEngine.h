@@ -21,7 +21,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/processing/BHostBlockState.h"
+#include "engine/processing/BHostBridge.h"
 #include "engine/processing/BModuleCopyArea.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BScriptWaitList.h"
@@ -199,7 +199,7 @@ public:
     virtual void SetDirtyBit(int32_t bit);
     bool GetDirtyBit(int32_t bit) const;
     virtual float GetMasterTune() const;
-    virtual void SetHostMode(int32_t mode) { hostMode_ = mode; }
+    virtual void SetHostMode(int32_t mode) { hostBridge_.SetMode(mode); }
     virtual bool IsHostActive() const { return true; }
     virtual float GetHostLoad() const { return 0.0f; }
     bool IsDebuggerConnected() const;
@@ -551,17 +551,14 @@ public:
     // task queue), false when the list refuses the registration.
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
     void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
-    // Leaves an event of kind 1 carrying `data` for the next block to post,
-    // under one of the 16 requests (0..15) or the global one (-1). Any thread.
-    void RequestEvent(int32_t request, const int32_t (&data)[4]);
+    void RequestEvent(int32_t request, const int32_t (&data)[4]) { hostBridge_.RequestEvent(request, data); }
     // A parameter change from the host (source 2: its event queue).
     virtual void HostParameterChanged(int32_t index, float value, int32_t source);
-    // The host's value of parameter 0..511 as last sent, 0 before any.
-    float GetHostParameterValue(int32_t index) const;
+    float GetHostParameterValue(int32_t index) const { return hostBridge_.GetParameterValue(index); }
     // The largest performance figure the host showed since the last reset.
-    float GetHostLoadPeak(bool reset);
-    BHostBlockState& GetHostBlockState() { return hostBlock_; }
-    const BTransportRecord& GetTransportRecord() const { return hostBlock_.transport; }
+    float GetHostLoadPeak(bool reset) { return hostBridge_.GetLoadPeak(reset); }
+    BHostBlockState& GetHostBlockState() { return hostBridge_.GetBlockState(); }
+    const BTransportRecord& GetTransportRecord() const { return hostBridge_.GetBlockState().transport; }
 
     // --- Event stage (bodies in processing/BEventStage.cpp). Per host buffer:
     // the host's MIDI in time order, then the flush; per sub-block the
@@ -701,16 +698,14 @@ public:
     BStreamingControl& GetStreamingControl() { return streamingControl_; }
 
     // --- Lifecycle services (bodies in processing/BEngineLifecycle.cpp).
-    enum class HostParameterEvent { BeginEdit, Value, EndEdit };
-    using HostParameterHook =
-        std::function<void(HostParameterEvent event, int32_t parameter, float value, int32_t token)>;
-    // Tells the host about a change of automation parameter 0..511 (others
-    // are ignored): kinds 1 and 4 open an edit gesture first, kinds 3 and 4
-    // close it after the value.
-    virtual void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token);
-    // The audio host installs its sink before processing starts; none: the
-    // notifications go nowhere.
-    void SetHostParameterHook(HostParameterHook hook) { hostParameterHook_ = std::move(hook); }
+    using HostParameterEvent = BHostBridge::HostParameterEvent;
+    using HostParameterHook = BHostBridge::HostParameterHook;
+    virtual void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token)
+    {
+        hostBridge_.NotifyParameter(parameter, value, kind, token);
+    }
+    // The audio host installs its sink before processing starts.
+    void SetHostParameterHook(HostParameterHook hook) { hostBridge_.SetParameterHook(std::move(hook)); }
     // Passes a change notification to the attached form manager, or leaves
     // it pending for the front end's timer.
     void NotifyUserInterface();
@@ -1208,16 +1203,15 @@ protected:
     // Once a host block, before anything of it is rendered.
     virtual void OnProcessBlockStart(int32_t frames) {}
 
-    // The tempo of the host's clock at the latest block (0: no host), for
-    // every thread that asks for the tempo.
-    std::atomic<float> hostTempo_{0.0f};
-    int32_t hostMode_ = 0;
+    // The host's block state, parameters, tempo and mode.
+    BHostBridge hostBridge_;
 
 private:
     // Both ProcessBlock forms: the channel table is taken from `buses` when
     // given, else `table` is used as it is.
     void RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table, int32_t frames);
-    void ServeEventRequests();
+    // The listeners' tempo: the host clock's, else the engine's own.
+    double ListenerTempo(const OV::AB::SyncedClock* clock) const;
     void BuildRecordLists();
     void PrepareSpectralArea();
     void StartAuxThreads();
@@ -1306,7 +1300,6 @@ private:
     std::unique_ptr<BUIMessageQueue> messageQueue_;
     bool pagesLocked_ = false;
     BEngineRenderState render_;
-    BHostBlockState hostBlock_;
     int32_t voiceCount_ = 32;
     bool effectFlagSummary_ = false;
     int32_t queuedBackgroundSamples_ = 0;
@@ -1358,7 +1351,6 @@ private:
     BStreamingControl streamingControl_;
     std::atomic<int32_t> moduleSerial_{0};
     BModuleCopyArea moduleCopies_;
-    HostParameterHook hostParameterHook_;
     std::atomic<bool> uiNotificationPending_{false};
     std::unique_ptr<BChangeFlags> changeFlags_;
     bool outputsInitialised_ = false;
