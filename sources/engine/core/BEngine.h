@@ -515,7 +515,6 @@ public:
     void UnlockProgram(int32_t slot) { locks_.UnlockProgram(slot); }
     void SuspendProgram(int32_t slot) { locks_.SuspendProgram(slot); }
     void ResumeProgram(int32_t slot) { locks_.ResumeProgram(slot); }
-    BProcessingLocks& GetProcessingLocks() { return locks_; }
     // The locks' guards over this engine's rack.
     class SlotGuard : public BProcessingLocks::SlotGuard {
     public:
