@@ -104,7 +104,7 @@ BEngine::BEngine()
         outputConfigurationName_ = "outputs_def.cfg";
         BuildRecordLists();
 
-        processingStopEvent_.set();
+        locks_.GetProcessingStopEvent().set();
 
         voiceCapacity_ = kInitialVoiceCapacity;
         outputChannelCapacity_ = kInitialOutputChannelCapacity;

@@ -21,8 +21,9 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/processing/BHostBlockState.h"
+#include "engine/processing/BHostBridge.h"
 #include "engine/processing/BModuleCopyArea.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BStreamPage.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
@@ -84,7 +85,7 @@ namespace ov::scrivo {
 class ScrivoDebuggingClient;
 }
 
-class BEngine : public BDsp, public BRenderHooks {
+class BEngine : public BDsp, public BRenderHooks, private BProcessingLocks::Voices {
 public:
     static constexpr int32_t kEventRecordListCount = 128;
     static constexpr int32_t kEventRecordsPerList = 64;
@@ -204,7 +205,7 @@ public:
     virtual void SetDirtyBit(int32_t bit);
     bool GetDirtyBit(int32_t bit) const;
     virtual float GetMasterTune() const;
-    virtual void SetHostMode(int32_t mode) { hostMode_ = mode; }
+    virtual void SetHostMode(int32_t mode) { hostBridge_.SetMode(mode); }
     virtual bool IsHostActive() const { return true; }
     virtual float GetHostLoad() const { return 0.0f; }
     bool IsDebuggerConnected() const;
@@ -245,8 +246,8 @@ public:
     const BParInternalMod& GetDefaultInternalMod() const { return defaultInternalMod_; }
     const BParExternalMod& GetDefaultExternalMod() const { return defaultExternalMod_; }
     BZoneLevelEnv& GetZoneLevelEnv() { return zoneLevelEnv_; }
-    platform::Event& GetProcessingStopEvent() { return processingStopEvent_; }
-    platform::Event& GetProcessingResumeEvent() { return processingResumeEvent_; }
+    platform::Event& GetProcessingStopEvent() { return locks_.GetProcessingStopEvent(); }
+    platform::Event& GetProcessingResumeEvent() { return locks_.GetProcessingResumeEvent(); }
     float GetMetronomeGain() const { return metronomeGain_; }
     uint64_t GetConstructionTick() const { return constructionTick_; }
 
@@ -510,11 +511,9 @@ public:
     BEngineRenderState& GetRenderState() { return pipeline_.State(); }
     const BEngineRenderState& GetRenderState() const { return pipeline_.State(); }
 
-    // --- Processing lock and voice retirement (processing/BProcessingLock.cpp).
-    // Stops the whole engine (nests); returns the previous depth. Throws,
-    // holding nothing, when a block never ends.
-    int32_t LockProcessing(bool flushStreaming);
-    void UnlockProcessing();
+    // --- Processing lock (in BProcessingLocks) and voice retirement.
+    int32_t LockProcessing(bool flushStreaming) { return locks_.LockProcessing(flushStreaming); }
+    void UnlockProcessing() { locks_.UnlockProcessing(); }
     // Takes a voice record from the pool and makes it active; null when none is free.
     BVoice* AcquireVoice()
     {
@@ -527,72 +526,25 @@ public:
     // processing/BEnginePrepare.cpp).
     void RetireVoice(BVoice* voice);
     BVoice* GetFirstActiveVoice() { return voicePool_.GetFirstActiveVoice(); }
-    // Stops one rack slot (nests); slots outside 0..63 are ignored. The slot's
-    // voices end and its instrument effects are reset.
-    void LockProgram(int32_t slot);
-    // Releases one level of a slot's lock; never below 0.
-    void UnlockProgram(int32_t slot);
-    // Edit suspension: a negative index stops the whole engine, 0..63 one
-    // slot, anything above nothing. Nests; every suspend is paired with one
-    // resume of the same index.
-    void SuspendProgram(int32_t slot);
-    void ResumeProgram(int32_t slot);
-    // One editing thread at a time on a rack slot: every edit, undo, redo,
-    // load, clear and removal of a slot holds its guard while it reads or
-    // changes the slot's programs, so that none of them sees a program
-    // another one frees. A negative index holds every slot (in slot order),
-    // an index above 63 none. It nests on one thread. The audio thread never
-    // waits on it: it only tries the slot's lock and plays through the swap
-    // and task paths. No thread may wait for every slot while it holds one.
-    class SlotGuard {
+    void LockProgram(int32_t slot) { locks_.LockProgram(slot); }
+    void UnlockProgram(int32_t slot) { locks_.UnlockProgram(slot); }
+    void SuspendProgram(int32_t slot) { locks_.SuspendProgram(slot); }
+    void ResumeProgram(int32_t slot) { locks_.ResumeProgram(slot); }
+    // The locks' guards over this engine's rack.
+    class SlotGuard : public BProcessingLocks::SlotGuard {
     public:
-        SlotGuard(BEngine& engine, int32_t slot);
-        ~SlotGuard();
-        SlotGuard(const SlotGuard&) = delete;
-        SlotGuard& operator=(const SlotGuard&) = delete;
-
-    private:
-        BBank* rack_;
-        int32_t first_ = 0;
-        int32_t last_ = -1;
+        SlotGuard(BEngine& engine, int32_t slot) : BProcessingLocks::SlotGuard(engine.locks_, slot) {}
     };
-    // The slot a program index lies in; 64 (no slot) outside 0..8191.
-    static int32_t GuardedSlotOf(int32_t programIndex);
-    // A slot's guard with its suspension, taken in that order and released
-    // in reverse, also when an exception passes. A negative index suspends
-    // the whole engine but guards no slot: work on the whole rack takes
-    // SlotGuard(-1) first.
-    class EditLock {
+    static int32_t GuardedSlotOf(int32_t programIndex) { return BProcessingLocks::GuardedSlotOf(programIndex); }
+    class EditLock : public BProcessingLocks::EditLock {
     public:
-        EditLock(BEngine& engine, int32_t slot)
-            : guard_(engine, slot < 0 ? kNoSlot : slot), engine_(engine), slot_(slot)
-        {
-            engine_.SuspendProgram(slot_);
-        }
-        ~EditLock() { engine_.ResumeProgram(slot_); }
-        EditLock(const EditLock&) = delete;
-        EditLock& operator=(const EditLock&) = delete;
-
-    private:
-        static constexpr int32_t kNoSlot = 64;
-        SlotGuard guard_;
-        BEngine& engine_;
-        int32_t slot_;
+        EditLock(BEngine& engine, int32_t slot) : BProcessingLocks::EditLock(engine.locks_, slot) {}
     };
-    // The first-level work of LockProgram: the slot's voices end (faded when
-    // the audio thread runs) and its lock count rises.
-    void StopSlotVoices(int32_t slot, bool clearEvents);
-    bool IsSlotLocked(int32_t slot) const;
-    // Whether render blocks still arrive: waits up to 2 s for the next one.
-    // Once none came, or the host said it stopped, it answers false at once
-    // until the render runs again.
-    bool IsAudioRunning();
-    // Any thread but the audio thread, once the host stopped or holds
-    // processing: no block comes until it resumes, so every wait for one
-    // ends now (the task queue hands its tasks back, the stop handshake
-    // goes on without the blocks). Returns whether the task queue counted the
-    // audio thread as running.
-    bool HostStoppedProcessing();
+    void StopSlotVoices(int32_t slot, bool clearEvents) { locks_.StopSlotVoices(slot, clearEvents); }
+    // Audio thread: the event stage asks it for every event of a slot.
+    bool IsSlotLocked(int32_t slot) const { return locks_.IsSlotLocked(slot); }
+    bool IsAudioRunning() { return locks_.IsAudioRunning(); }
+    bool HostStoppedProcessing() { return locks_.HostStoppedProcessing(); }
     // Keeps the calling thread's stack resident (once per thread, where the
     // system allows memory locking).
     static void LockAudioThreadStack();
@@ -613,17 +565,14 @@ public:
     // task queue), false when the list refuses the registration.
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
     void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
-    // Leaves an event of kind 1 carrying `data` for the next block to post,
-    // under one of the 16 requests (0..15) or the global one (-1). Any thread.
-    void RequestEvent(int32_t request, const int32_t (&data)[4]);
+    void RequestEvent(int32_t request, const int32_t (&data)[4]) { hostBridge_.RequestEvent(request, data); }
     // A parameter change from the host (source 2: its event queue).
     virtual void HostParameterChanged(int32_t index, float value, int32_t source);
-    // The host's value of parameter 0..511 as last sent, 0 before any.
-    float GetHostParameterValue(int32_t index) const;
+    float GetHostParameterValue(int32_t index) const { return hostBridge_.GetParameterValue(index); }
     // The largest performance figure the host showed since the last reset.
-    float GetHostLoadPeak(bool reset);
-    BHostBlockState& GetHostBlockState() { return hostBlock_; }
-    const BTransportRecord& GetTransportRecord() const { return hostBlock_.transport; }
+    float GetHostLoadPeak(bool reset) { return hostBridge_.GetLoadPeak(reset); }
+    BHostBlockState& GetHostBlockState() { return hostBridge_.GetBlockState(); }
+    const BTransportRecord& GetTransportRecord() const { return hostBridge_.GetBlockState().transport; }
 
     // --- Event stage (bodies in processing/BEventStage.cpp). Per host buffer:
     // the host's MIDI in time order, then the flush; per sub-block the
@@ -757,16 +706,14 @@ public:
     BStreamingControl& GetStreamingControl() { return streamingControl_; }
 
     // --- Lifecycle services (bodies in processing/BEngineLifecycle.cpp).
-    enum class HostParameterEvent { BeginEdit, Value, EndEdit };
-    using HostParameterHook =
-        std::function<void(HostParameterEvent event, int32_t parameter, float value, int32_t token)>;
-    // Tells the host about a change of automation parameter 0..511 (others
-    // are ignored): kinds 1 and 4 open an edit gesture first, kinds 3 and 4
-    // close it after the value.
-    virtual void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token);
-    // The audio host installs its sink before processing starts; none: the
-    // notifications go nowhere.
-    void SetHostParameterHook(HostParameterHook hook) { hostParameterHook_ = std::move(hook); }
+    using HostParameterEvent = BHostBridge::HostParameterEvent;
+    using HostParameterHook = BHostBridge::HostParameterHook;
+    virtual void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token)
+    {
+        hostBridge_.NotifyParameter(parameter, value, kind, token);
+    }
+    // The audio host installs its sink before processing starts.
+    void SetHostParameterHook(HostParameterHook hook) { hostBridge_.SetParameterHook(std::move(hook)); }
     // Passes a change notification to the attached form manager, or leaves
     // it pending for the front end's timer.
     void NotifyUserInterface();
@@ -1198,16 +1145,15 @@ protected:
     // Once a host block, before anything of it is rendered.
     virtual void OnProcessBlockStart(int32_t frames) {}
 
-    // The tempo of the host's clock at the latest block (0: no host), for
-    // every thread that asks for the tempo.
-    std::atomic<float> hostTempo_{0.0f};
-    int32_t hostMode_ = 0;
+    // The host's block state, parameters, tempo and mode.
+    BHostBridge hostBridge_;
 
 private:
     // Both ProcessBlock forms: the channel table is taken from `buses` when
     // given, else `table` is used as it is.
     void RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table, int32_t frames);
-    void ServeEventRequests();
+    // The listeners' tempo: the host clock's, else the engine's own.
+    double ListenerTempo(const OV::AB::SyncedClock* clock) const;
     void BuildRecordLists();
     void PrepareSpectralArea();
     void StopAuxThreads() { pipeline_.StopAuxThreads(); }
@@ -1225,9 +1171,18 @@ private:
     int32_t samplePositionIndex_ = -1;
     uint32_t dirtyBits_[32] = {};
 
-    platform::Event processingStopEvent_;
     uint64_t constructionTime_ = 0;
-    platform::Event processingResumeEvent_;
+    // The block render, its threads and render areas; render_ is its state
+    // as the engine's other sections read it.
+    BRenderPipeline pipeline_{*this, *this};
+    BEngineRenderState& render_ = pipeline_.State();
+    // The whole-engine and slot locks; they read the render state (built
+    // before them), the task queue and the rack (built after them and gone
+    // before them).
+    BProcessingLocks locks_{render_, audioTaskQueue_, rack_, *this};
+    BVoice* FirstActiveVoice() override { return GetFirstActiveVoice(); }
+    void FadeOutVoice(BVoice* voice) override { ForceReleaseVoice(voice); }
+    void EndVoice(BVoice* voice) override { RetireVoice(voice); }
     uint8_t stateBlock_[128] = {};
     BPoolString outputConfigurationName_;
     uint64_t constructionTick_ = 0;
@@ -1273,11 +1228,6 @@ private:
     BAudioTaskQueue audioTaskQueue_;
     std::unique_ptr<BUIMessageQueue> messageQueue_;
     bool pagesLocked_ = false;
-    // The block render, its threads and render areas; render_ is its state
-    // as the engine's other sections read it.
-    BRenderPipeline pipeline_{*this, *this};
-    BEngineRenderState& render_ = pipeline_.State();
-    BHostBlockState hostBlock_;
     int32_t voiceCount_ = 32;
     int32_t queuedBackgroundSamples_ = 0;
     // Background sample loading.
@@ -1312,7 +1262,6 @@ private:
     bool processingShutDown_ = false;
     BStreamingControl streamingControl_;
     std::atomic<int32_t> moduleSerial_{0};
-    HostParameterHook hostParameterHook_;
     std::atomic<bool> uiNotificationPending_{false};
     std::unique_ptr<BChangeFlags> changeFlags_;
     bool outputsInitialised_ = false;
@@ -1320,11 +1269,6 @@ private:
     std::unique_ptr<BUndoRecorder> undo_;
     // --- Private section: slot operations.
     std::unique_ptr<BSlotOperations> slotOps_;
-    // The stop of the first processing-lock level; throws when the audio
-    // thread never lets go of a block.
-    void StopProcessingFirstLevel();
-    // Raised when a first level fails, so that the levels waiting on it fail too.
-    std::atomic<uint32_t> lockFirstLevelFailures_{0};
     // --- Private section: sample editor.
     std::unique_ptr<BZoneEditor> zoneEditor_;
 };

@@ -9,7 +9,7 @@ BInstrument::BInstrument(OV::AB::InterfaceBase* host) : BEngine(), OV::AB::IInst
     for (int64_t& value : channelHostValues)
         value = -1;
     if (host != nullptr) {
-        hostTempo_.store(host->getMasterClock()->tempo, std::memory_order_relaxed);
+        hostBridge_.SetTempo(host->getMasterClock()->tempo);
         host->setClipOutputs(true);
         host->setOverloadGuard(false, kOverloadThreshold);
         hostDevice_ = std::make_unique<BHostDeviceInfo>(*host);

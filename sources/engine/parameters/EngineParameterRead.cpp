@@ -526,7 +526,7 @@ BParameterCell* BEngine::GetEngineParameter(BParameterCell* result, int32_t prog
 
 float BEngine::GetTempoBpm() const
 {
-    const float hostTempo = hostTempo_.load(std::memory_order_relaxed);
+    const float hostTempo = hostBridge_.GetTempo();
     if (std::isfinite(hostTempo) && hostTempo > 0.0f)
         return hostTempo;
     const BBank* rack = GetRack();

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t kHostParameterCount = 512;
-
 std::atomic<BEngine::FormNotifyHook> formNotifyHook{nullptr};
 std::atomic<ProgressActivityHook> progressActivityHook{nullptr};
 
@@ -28,17 +26,6 @@ GlobalReleases& globalReleases()
 } // namespace
 
 // --- Host and user-interface notifications.
-
-void BEngine::NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token)
-{
-    if (parameter < 0 || parameter >= kHostParameterCount || !hostParameterHook_)
-        return;
-    if (kind == 1 || kind == 4)
-        hostParameterHook_(HostParameterEvent::BeginEdit, parameter, value, token);
-    hostParameterHook_(HostParameterEvent::Value, parameter, value, token);
-    if (kind == 3 || kind == 4)
-        hostParameterHook_(HostParameterEvent::EndEdit, parameter, value, token);
-}
 
 void BEngine::SetFormNotifyHook(FormNotifyHook hook)
 {

@@ -3,6 +3,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BUndoRecorder.h"
+#include "engine/processing/BHostBridge.h"
 
 #include "ab/AudioBlock.h"
 #include "ab/InterfaceBase.h"
@@ -24,17 +25,7 @@ using OV::AB::MusicalPosition;
 
 constexpr double kTicksPerQuarter = MusicalPosition::kTicksPerQuarter;
 constexpr int32_t kLastWholeQuarter = std::numeric_limits<int32_t>::max();
-// Frame offsets from here on do not fit a time stamp.
-constexpr int64_t kStampFrameLimit = int64_t(1) << 21;
-
-double quartersOf(const MusicalPosition& p) { return double(p.beat) + double(p.tick) / kTicksPerQuarter; }
-
 int64_t ticksOf(const MusicalPosition& p) { return int64_t(p.beat) * int64_t(kTicksPerQuarter) + p.tick; }
-
-int32_t stampOf(int64_t frame)
-{
-    return frame >= 0 && frame < kStampFrameLimit ? int32_t(frame * BEngineEvent::kTimeScale) : 0;
-}
 
 // `from` moved on by `quarters` (not negative), rounded to the nearest
 // 1/240000; the position stops at the last whole quarter an int32 holds.
@@ -106,18 +97,6 @@ void collectHostOutputs(OV::AB::AudioBlockList& buses, float** table)
     }
 }
 
-// Takes one pending request unless a requester is writing its data.
-bool takeRequest(BHostBlockState::EventRequest& request)
-{
-    if (request.busy.load(std::memory_order_acquire))
-        return false;
-    int32_t pending = request.pending.load(std::memory_order_acquire);
-    while (pending > 0)
-        if (request.pending.compare_exchange_weak(pending, pending - 1, std::memory_order_acq_rel))
-            return true;
-    return false;
-}
-
 } // namespace
 
 void BEngine::ProcessBlock(OV::AB::AudioBlockList& outputs, int32_t frames) { RunProcessBlock(&outputs, nullptr, frames); }
@@ -126,11 +105,8 @@ void BEngine::ProcessBlock(float* const* outputs, int32_t frames) { RunProcessBl
 
 void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table, int32_t frames)
 {
-    BHostBlockState& block = hostBlock_;
-    const float load = GetHostLoad();
-    float peak = block.hostLoadPeak.load(std::memory_order_relaxed);
-    while (load > peak && !block.hostLoadPeak.compare_exchange_weak(peak, load, std::memory_order_relaxed)) {
-    }
+    BHostBlockState& block = hostBridge_.GetBlockState();
+    hostBridge_.TrackLoadPeak(GetHostLoad());
     if (!(sampleRate_ >= 1.0f) || block.inProcess.exchange(true, std::memory_order_acquire))
         return;
     frames = std::max(frames, 0);
@@ -160,12 +136,12 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     }
     const OV::AB::SyncedClock* clock = GetCurrentHostClock();
     if (clock != nullptr)
-        hostTempo_.store(clock->tempo, std::memory_order_relaxed);
+        hostBridge_.SetTempo(clock->tempo);
     block.transport = readBlockTiming(clock);
     const BTransportRecord timing = block.transport;
     block.posted.Clear();
     OnProcessBlockStart(frames);
-    GenerateListenerEvents(frames);
+    hostBridge_.GenerateListenerEvents(frames, sampleRate_, ListenerTempo(clock), locks_);
 
     if (host != nullptr) {
         const void* cursor = nullptr;
@@ -183,7 +159,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
                 continue;
             }
             const int64_t at = event.frameOffset;
-            stamp = at == lastFrame ? stamp + 1 : stampOf(at);
+            stamp = at == lastFrame ? stamp + 1 : BHostBridge::StampOf(at);
             lastFrame = at;
             if (event.kind == OV::AB::MidiEvent::kShortMessage) {
                 const int32_t status = event.status();
@@ -218,8 +194,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         }
         block.transport = record;
         render_.transportPlaying.store(record.playing, std::memory_order_relaxed);
-        render_.songPositionStart.store(quartersOf(record.start), std::memory_order_relaxed);
-        render_.songPositionEnd.store(quartersOf(record.end), std::memory_order_relaxed);
+        render_.songPositionStart.store(BHostBridge::QuartersOf(record.start), std::memory_order_relaxed);
+        render_.songPositionEnd.store(BHostBridge::QuartersOf(record.end), std::memory_order_relaxed);
         render_.outputOffset = offset;
         ProcessIncomingMidi(length);
         RunEventStage(length);
@@ -227,158 +203,34 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     }
     render_.outputOffset = 0;
     audioTaskQueue_.ProcessPending();
-    ServeEventRequests();
-    undo_->ServeUiUpdateEvent(*eventStage_, hostBlock_.posted);
+    hostBridge_.ServeEventRequests(eventStage_->GetMidiQueue());
+    undo_->ServeUiUpdateEvent(*eventStage_, block.posted);
     block.inProcess.store(false, std::memory_order_release);
-}
-
-void BEngine::ServeEventRequests()
-{
-    BHostBlockState& block = hostBlock_;
-    auto post = [&](int32_t index, BHostBlockState::EventRequest& request) {
-        BEngineEvent* event = block.posted.Add();
-        if (event == nullptr)
-            return;
-        event->kind = BHostBlockState::kRequestEvent;
-        event->id = eventStage_->GetMidiQueue().NextEventId();
-        event->data1 = index;
-        for (int32_t i = 0; i < 4; ++i)
-            event->extra[i] = request.data[i].load(std::memory_order_relaxed);
-    };
-    for (int32_t i = 0; i < BHostBlockState::kSlotRequests; ++i)
-        if (takeRequest(block.slotRequests[i]))
-            post(i, block.slotRequests[i]);
-    if (takeRequest(block.globalRequest))
-        post(-1, block.globalRequest);
-}
-
-void BEngine::RequestEvent(int32_t request, const int32_t (&data)[4])
-{
-    if (request < -1 || request >= BHostBlockState::kSlotRequests)
-        return;
-    BHostBlockState::EventRequest& to = request < 0 ? hostBlock_.globalRequest : hostBlock_.slotRequests[request];
-    to.busy.store(true, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    for (int32_t i = 0; i < 4; ++i)
-        to.data[i].store(data[i], std::memory_order_relaxed);
-    to.busy.store(false, std::memory_order_release);
-    to.pending.fetch_add(1, std::memory_order_release);
 }
 
 void BEngine::GenerateListenerEvents(int32_t frames)
 {
-    BHostBlockState& block = hostBlock_;
-    const BTransportRecord& timing = block.transport;
-    const bool changed = timing.playing != block.lastPlaying;
-    block.lastPlaying = timing.playing;
-    BScriptListeners& listeners = block.listeners;
-    if (listeners.suspendCount.load(std::memory_order_acquire) > 0 || frames < 1)
-        return;
+    hostBridge_.GenerateListenerEvents(frames, sampleRate_, ListenerTempo(GetCurrentHostClock()), locks_);
+}
 
-    const double rate = sampleRate_;
-    const OV::AB::SyncedClock* clock = GetCurrentHostClock();
-    const double tempo = clock != nullptr ? double(clock->tempo) : double(GetTempoBpm());
-    const int64_t a = frames;
-    for (int32_t i = 0; i < listeners.GetCount(); ++i) {
-        BScriptListeners::Registration& r = listeners.At(i);
-        if (r.instrumentSlot >= 0 && IsSlotLocked(r.instrumentSlot))
-            continue;
-        auto post = [&](int32_t kind, int64_t offset, int32_t code) {
-            BEngineEvent* event = block.posted.Add();
-            if (event == nullptr)
-                return;
-            event->kind = kind;
-            event->time = stampOf(std::clamp<int64_t>(offset, 0, a - 1));
-            event->instrumentIndex = r.instrumentSlot;
-            event->scriptSlot = r.scriptSlot;
-            event->data1 = code;
-        };
-        switch (r.kind) {
-        case BScriptListeners::kFrameTimer:
-            if (r.rate > 0) {
-                const int64_t p = r.position;
-                while (r.lastFire + r.rate < p + a) {
-                    r.lastFire += r.rate;
-                    post(BHostBlockState::kFrameTimerEvent, r.lastFire - p, 0);
-                }
-            }
-            r.position += a;
-            break;
-        case BScriptListeners::kBeatTimer:
-            // Without a tempo there are no beats to divide.
-            if (r.rate > 0 && tempo > 0.0 && std::isfinite(tempo)) {
-                const double divisions = r.rate;
-                const double framesPerQuarter = 60.0 / tempo * rate;
-                if (timing.playing) {
-                    const double from = quartersOf(timing.start);
-                    double to = quartersOf(timing.end);
-                    if (to < from)
-                        to = from + double(a) / framesPerQuarter;
-                    // Finer divisions than frames make at most one event a frame.
-                    int64_t made = 0;
-                    for (double k = std::ceil(from * divisions); k / divisions < to && made < a; k += 1.0, ++made) {
-                        const int64_t offset = int64_t(std::floor((k / divisions - from) * framesPerQuarter));
-                        post(BHostBlockState::kBeatTimerEvent, offset, 0);
-                        r.lastFire = r.position + std::clamp<int64_t>(offset, 0, a - 1);
-                    }
-                } else {
-                    // A period below one frame would never leave the block.
-                    const int64_t period =
-                        std::max<int64_t>(1, int64_t(std::floor(rate * 60.0 / (divisions * tempo) + 0.5)));
-                    for (int64_t next = r.lastFire + period; next < r.position + a; next += period) {
-                        next = std::max(next, r.position);
-                        post(BHostBlockState::kBeatTimerEvent, next - r.position, 0);
-                        r.lastFire = next;
-                    }
-                }
-            }
-            r.position += a;
-            break;
-        case BScriptListeners::kTransportStart:
-            if (changed && timing.playing)
-                post(BHostBlockState::kTransportEvent, 0, 1);
-            break;
-        case BScriptListeners::kTransportStop:
-            if (changed && !timing.playing)
-                post(BHostBlockState::kTransportEvent, 0, 2);
-            break;
-        default:
-            break;
-        }
-    }
+double BEngine::ListenerTempo(const OV::AB::SyncedClock* clock) const
+{
+    return clock != nullptr ? double(clock->tempo) : double(GetTempoBpm());
 }
 
 bool BEngine::AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate)
 {
-    bool added = false;
-    BAudioTaskQueue::Task task([&] { added = hostBlock_.listeners.Add(instrumentSlot, scriptSlot, kind, rate); });
-    audioTaskQueue_.RunSync(task);
-    return added;
+    return hostBridge_.AddListener(audioTaskQueue_, instrumentSlot, scriptSlot, kind, rate);
 }
 
 void BEngine::RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot)
 {
-    BAudioTaskQueue::Task task([&] { hostBlock_.listeners.Remove(instrumentSlot, scriptSlot); });
-    audioTaskQueue_.RunSync(task);
+    hostBridge_.RemoveListeners(audioTaskQueue_, instrumentSlot, scriptSlot);
 }
 
 void BEngine::HostParameterChanged(int32_t index, float value, int32_t /*source*/)
 {
-    if (index >= 0 && index < BHostBlockState::kHostParameters)
-        hostBlock_.hostParameters[index].store(value, std::memory_order_relaxed);
-}
-
-float BEngine::GetHostParameterValue(int32_t index) const
-{
-    return index >= 0 && index < BHostBlockState::kHostParameters
-               ? hostBlock_.hostParameters[index].load(std::memory_order_relaxed)
-               : 0.0f;
-}
-
-float BEngine::GetHostLoadPeak(bool reset)
-{
-    return reset ? hostBlock_.hostLoadPeak.exchange(0.0f, std::memory_order_relaxed)
-                 : hostBlock_.hostLoadPeak.load(std::memory_order_relaxed);
+    hostBridge_.SetParameterValue(index, value);
 }
 
 const OV::AB::SyncedClock* BEngine::GetCurrentHostClock() const
@@ -386,3 +238,4 @@ const OV::AB::SyncedClock* BEngine::GetCurrentHostClock() const
     const OV::AB::InterfaceBase* host = GetHostInterface();
     return host != nullptr ? host->getMasterClock() : nullptr;
 }
+

@@ -1,7 +1,10 @@
-// The processing lock of one rack slot, and keeping the audio path resident.
+// The processing lock of one rack slot, the slot guards and edit suspension,
+// and keeping the audio path resident.
 
 #include "engine/core/BEngine.h"
+#include "engine/processing/BProcessingLocks.h"
 
+#include "engine/core/BAudioTaskQueue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -19,66 +22,28 @@ namespace {
 
 using RS = BEngineRenderState;
 
-// How long a lock looks for the render's heartbeat before it takes the audio
-// thread for stopped: 1000 looks, 2 ms apart.
-constexpr int32_t kHeartbeatLooks = 1000;
-constexpr std::chrono::milliseconds kHeartbeatInterval{2};
 // How long a slot lock lets the blocks fade the slot's voices out.
 constexpr std::chrono::milliseconds kSlotStopLimit{2000};
 
 } // namespace
 
-bool BEngine::IsSlotLocked(int32_t slot) const
+bool BProcessingLocks::IsSlotLocked(int32_t slot) const
 {
     const BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
     return container != nullptr && container->lockCount.load(std::memory_order_acquire) > 0;
 }
 
-bool BEngine::IsAudioRunning()
-{
-    if (!render_.audioRunning.load(std::memory_order_acquire))
-        return false;
-    // Every block raises blockStarted: clear it and see whether one follows.
-    render_.blockStarted.store(0, std::memory_order_release);
-    const auto start = std::chrono::steady_clock::now();
-    for (int32_t look = 1; look <= kHeartbeatLooks; ++look) {
-        if (render_.blockStarted.load(std::memory_order_acquire) > 0)
-            return true;
-        if (!render_.audioRunning.load(std::memory_order_acquire))
-            return false; // the host said it stopped
-        std::this_thread::sleep_until(start + look * kHeartbeatInterval);
-    }
-    if (render_.blockStarted.load(std::memory_order_acquire) > 0)
-        return true;
-    // The host stopped calling without a word. Until a render registers again
-    // tasks run on their callers, which keeps a late block off the engine.
-    audioTaskQueue_.CountTimeout();
-    render_.audioRunning.store(false, std::memory_order_release);
-    audioTaskQueue_.MarkStopped();
-    return false;
-}
-
-bool BEngine::HostStoppedProcessing()
-{
-    render_.audioRunning.store(false, std::memory_order_release);
-    const bool wasRunning = audioTaskQueue_.ProcessingStopped();
-    // A stop handshake in progress waits for these from a block.
-    render_.voicesIdleEvent.set();
-    render_.stopAckEvent.set();
-    return wasRunning;
-}
-
-void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
+void BProcessingLocks::StopSlotVoices(int32_t slot, bool clearEvents)
 {
     (void)clearEvents; // the slot's pending events are dropped by the event stage while it is locked
     BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
     if (container == nullptr)
         return;
     auto retireSlotVoices = [this, slot] {
-        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr;) {
+        for (BVoice* voice = voices_.FirstActiveVoice(); voice != nullptr;) {
             BVoice* following = voice->NextActive();
             if (voice->GetSlot() == slot)
-                RetireVoice(voice);
+                voices_.EndVoice(voice);
             voice = following;
         }
     };
@@ -90,18 +55,18 @@ void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
             container->lockCount.fetch_add(1, std::memory_order_acq_rel);
             retireSlotVoices();
         });
-        audioTaskQueue_.RunSync(stopTask);
+        tasks_.RunSync(stopTask);
         return;
     }
     // The audio thread raises the count and fades the slot's voices between
     // two blocks; later blocks retire them.
     BAudioTaskQueue::Task lockTask([this, container, slot] {
         container->lockCount.fetch_add(1, std::memory_order_acq_rel);
-        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+        for (BVoice* voice = voices_.FirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
             if (voice->GetSlot() == slot)
-                ForceReleaseVoice(voice);
+                voices_.FadeOutVoice(voice);
     });
-    audioTaskQueue_.RunSync(lockTask);
+    tasks_.RunSync(lockTask);
     // Count the slot's voices where the list lives until none is left; when
     // the blocks stop coming, retire nothing (the engine is locked) or take
     // too long, the rest ends here.
@@ -113,20 +78,20 @@ void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
         for (;;) {
             int32_t left = 0;
             BAudioTaskQueue::Task countTask([this, slot, &left] {
-                for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+                for (BVoice* voice = voices_.FirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
                     if (voice->GetSlot() == slot)
                         ++left;
             });
-            audioTaskQueue_.RunSync(countTask);
+            tasks_.RunSync(countTask);
             if (left == 0)
                 return;
             const bool blocksRetireVoices = render_.renderState.load(std::memory_order_acquire) != RS::kStopped;
             const bool tooLong = std::chrono::steady_clock::now() >= giveUp;
             if (tooLong)
-                audioTaskQueue_.CountTimeout();
+                tasks_.CountTimeout();
             if (!blocksRetireVoices || tooLong || !IsAudioRunning()) {
                 BAudioTaskQueue::Task retireTask([&retireSlotVoices] { retireSlotVoices(); });
-                audioTaskQueue_.RunSync(retireTask);
+                tasks_.RunSync(retireTask);
                 return;
             }
         }
@@ -134,7 +99,7 @@ void BEngine::StopSlotVoices(int32_t slot, bool clearEvents)
     }
 }
 
-void BEngine::LockProgram(int32_t slot)
+void BProcessingLocks::LockProgram(int32_t slot)
 {
     BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
     if (slot < 0 || slot >= RS::kSlots || container == nullptr)
@@ -151,7 +116,7 @@ void BEngine::LockProgram(int32_t slot)
             ResetInstrumentEffects(*program);
 }
 
-void BEngine::UnlockProgram(int32_t slot)
+void BProcessingLocks::UnlockProgram(int32_t slot)
 {
     BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
     if (container == nullptr)
@@ -162,7 +127,7 @@ void BEngine::UnlockProgram(int32_t slot)
     }
 }
 
-BEngine::SlotGuard::SlotGuard(BEngine& engine, int32_t slot) : rack_(engine.GetRack())
+BProcessingLocks::SlotGuard::SlotGuard(BProcessingLocks& locks, int32_t slot) : rack_(locks.rack_.get())
 {
     if (rack_ == nullptr || slot >= RS::kSlots)
         return;
@@ -173,19 +138,19 @@ BEngine::SlotGuard::SlotGuard(BEngine& engine, int32_t slot) : rack_(engine.GetR
         rack_->GetSlot(s)->GetLock().lock();
 }
 
-BEngine::SlotGuard::~SlotGuard()
+BProcessingLocks::SlotGuard::~SlotGuard()
 {
     for (int32_t s = last_; s >= first_; --s)
         rack_->GetSlot(s)->GetLock().unlock();
 }
 
-int32_t BEngine::GuardedSlotOf(int32_t programIndex)
+int32_t BProcessingLocks::GuardedSlotOf(int32_t programIndex)
 {
     return programIndex >= 0 && programIndex < BBank::kProgramIndexCount ? BBank::SlotOfProgram(programIndex)
                                                                         : RS::kSlots;
 }
 
-void BEngine::SuspendProgram(int32_t slot)
+void BProcessingLocks::SuspendProgram(int32_t slot)
 {
     // A lock that fails leaves nothing held and throws, so that the guard
     // that asked is never built and resumes nothing.
@@ -195,7 +160,7 @@ void BEngine::SuspendProgram(int32_t slot)
         LockProgram(slot);
 }
 
-void BEngine::ResumeProgram(int32_t slot)
+void BProcessingLocks::ResumeProgram(int32_t slot)
 {
     if (slot < 0)
         UnlockProcessing();

@@ -1,12 +1,15 @@
-// The whole-engine processing lock.
+// The whole-engine processing lock: the first-level stop handshake with the
+// audio thread, its nesting and the heartbeat check.
 
-#include "engine/processing/BProcessingLock.h"
+#include "engine/processing/BProcessingLocks.h"
 
+#include "engine/core/BAudioTaskQueue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
-#include "engine/patch/BSample.h"
+#include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BProgramEffectReset.h"
+#include "engine/processing/BStreamPage.h"
 #include "engine/processing/BVoice.h"
 
 #include <chrono>
@@ -21,9 +24,48 @@ using RS = BEngineRenderState;
 // locking thread goes on and does the audio thread's part itself.
 constexpr std::chrono::milliseconds kAudioWaitLimit{2000};
 
+// How long a lock looks for the render's heartbeat before it takes the audio
+// thread for stopped: 1000 looks, 2 ms apart.
+constexpr int32_t kHeartbeatLooks = 1000;
+constexpr std::chrono::milliseconds kHeartbeatInterval{2};
+
 } // namespace
 
-void BEngine::StopProcessingFirstLevel()
+bool BProcessingLocks::IsAudioRunning()
+{
+    if (!render_.audioRunning.load(std::memory_order_acquire))
+        return false;
+    // Every block raises blockStarted: clear it and see whether one follows.
+    render_.blockStarted.store(0, std::memory_order_release);
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t look = 1; look <= kHeartbeatLooks; ++look) {
+        if (render_.blockStarted.load(std::memory_order_acquire) > 0)
+            return true;
+        if (!render_.audioRunning.load(std::memory_order_acquire))
+            return false; // the host said it stopped
+        std::this_thread::sleep_until(start + look * kHeartbeatInterval);
+    }
+    if (render_.blockStarted.load(std::memory_order_acquire) > 0)
+        return true;
+    // The host stopped calling without a word. Until a render registers again
+    // tasks run on their callers, which keeps a late block off the engine.
+    tasks_.CountTimeout();
+    render_.audioRunning.store(false, std::memory_order_release);
+    tasks_.MarkStopped();
+    return false;
+}
+
+bool BProcessingLocks::HostStoppedProcessing()
+{
+    render_.audioRunning.store(false, std::memory_order_release);
+    const bool wasRunning = tasks_.ProcessingStopped();
+    // A stop handshake in progress waits for these from a block.
+    render_.voicesIdleEvent.set();
+    render_.stopAckEvent.set();
+    return wasRunning;
+}
+
+void BProcessingLocks::StopProcessingFirstLevel()
 {
     const bool onAudioThread = render_.audioThreadId.load() == std::this_thread::get_id();
     const bool audioRunning = !onAudioThread && IsAudioRunning();
@@ -35,13 +77,13 @@ void BEngine::StopProcessingFirstLevel()
         BAudioTaskQueue::Task task([this] {
             // A signal left from an earlier empty list must not let the wait pass.
             render_.voicesIdleEvent.tryWait();
-            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-                ForceReleaseVoice(voice);
+            for (BVoice* voice = voices_.FirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+                voices_.FadeOutVoice(voice);
             // Without blocks (the host stopped meanwhile) nothing fades them.
-            if (GetFirstActiveVoice() == nullptr || !render_.audioRunning.load(std::memory_order_acquire))
+            if (voices_.FirstActiveVoice() == nullptr || !render_.audioRunning.load(std::memory_order_acquire))
                 render_.voicesIdleEvent.set();
         });
-        audioTaskQueue_.RunSync(task);
+        tasks_.RunSync(task);
         // The host's stop clears audioRunning before it sets both events, so
         // a wait either sees it stopped or is woken.
         const auto waitForBlocks = [this](platform::Event& event) {
@@ -49,7 +91,7 @@ void BEngine::StopProcessingFirstLevel()
                 return false;
             if (event.waitFor(kAudioWaitLimit))
                 return true;
-            audioTaskQueue_.CountTimeout();
+            tasks_.CountTimeout();
             return false;
         };
         if (waitForBlocks(render_.voicesIdleEvent))
@@ -70,8 +112,8 @@ void BEngine::StopProcessingFirstLevel()
     // when it never does).
     render_.renderState.store(RS::kStopped, std::memory_order_release);
     BAudioTaskQueue::Task finish([this] {
-        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = GetFirstActiveVoice())
-            RetireVoice(voice);
+        for (BVoice* voice = voices_.FirstActiveVoice(); voice != nullptr; voice = voices_.FirstActiveVoice())
+            voices_.EndVoice(voice);
         // Nothing of the old signal may ring on when processing resumes.
         for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
             BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
@@ -85,13 +127,13 @@ void BEngine::StopProcessingFirstLevel()
         for (bool& ringing : render_.slotRinging)
             ringing = false;
     });
-    audioTaskQueue_.RunSync(finish);
+    tasks_.RunSync(finish);
     render_.voicesIdleEvent.set();
     render_.stopAckEvent.set();
-    audioTaskQueue_.SetDirectMode(true);
+    tasks_.SetDirectMode(true);
 }
 
-int32_t BEngine::LockProcessing(bool flushStreaming)
+int32_t BProcessingLocks::LockProcessing(bool flushStreaming)
 {
     // The first-level test and the increment are one step: of two threads
     // locking at once exactly one does the first-level work.
@@ -138,7 +180,7 @@ int32_t BEngine::LockProcessing(bool flushStreaming)
     return 0;
 }
 
-void BEngine::UnlockProcessing()
+void BProcessingLocks::UnlockProcessing()
 {
     int32_t previous = render_.processingLockCount.load(std::memory_order_acquire);
     for (;;) {
@@ -152,6 +194,6 @@ void BEngine::UnlockProcessing()
     if (previous == 1) {
         render_.lockFirstLevelDone.store(false, std::memory_order_release);
         render_.renderState.store(RS::kRunning, std::memory_order_release);
-        audioTaskQueue_.SetDirectMode(false);
+        tasks_.SetDirectMode(false);
     }
 }

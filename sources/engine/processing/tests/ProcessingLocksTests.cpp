@@ -1,0 +1,188 @@
+// The whole-engine lock over a real task queue and render state, without an
+// engine: nesting, the first level's stop, and a first level that cannot stop
+// a hung block failing every level that waited on it.
+
+#include "engine/processing/BProcessingLocks.h"
+
+#include "engine/core/BAudioTaskQueue.h"
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BEngineRenderState.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using RS = BEngineRenderState;
+
+// The engine's voice list when it is empty.
+class NoVoices : public BProcessingLocks::Voices {
+public:
+    BVoice* FirstActiveVoice() override { return nullptr; }
+    void FadeOutVoice(BVoice*) override {}
+    void EndVoice(BVoice*) override {}
+};
+
+// A short device, so that the queue gives up on a hung block soon.
+class ShortDevice : public BAudioTaskQueue::DeviceInfo {
+public:
+    uint32_t GetBufferFrames() const override { return 64; }
+    double GetSampleRate() const override { return 48000.0; }
+    bool IsProcessingInactive() const override { return false; }
+};
+
+class ProcessingLocksTest : public ::testing::Test {
+protected:
+    ShortDevice device;
+    BAudioTaskQueue tasks{&device};
+    RS render;
+    std::unique_ptr<BBank> noRack;
+    NoVoices voices;
+    BProcessingLocks locks{render, tasks, noRack, voices};
+
+    int32_t Depth() const { return render.processingLockCount.load(); }
+    bool Stopped() const
+    {
+        return render.renderState.load() == RS::kStopped && tasks.IsDirectMode() && render.lockFirstLevelDone.load();
+    }
+    bool Running() const
+    {
+        return render.renderState.load() == RS::kRunning && !tasks.IsDirectMode() && !render.lockFirstLevelDone.load();
+    }
+};
+
+TEST_F(ProcessingLocksTest, NestsAndOnlyTheLastUnlockResumes)
+{
+    EXPECT_EQ(locks.LockProcessing(false), 0);
+    EXPECT_TRUE(Stopped());
+    // Another thread's level nests on the first and finds the engine stopped.
+    EXPECT_EQ(std::async(std::launch::async, [&] { return locks.LockProcessing(false); }).get(), 1);
+    locks.UnlockProcessing();
+    EXPECT_EQ(Depth(), 1);
+    EXPECT_TRUE(Stopped());
+    locks.UnlockProcessing();
+    EXPECT_TRUE(Running());
+    // An unmatched unlock stays at 0; the next lock is a first level again.
+    locks.UnlockProcessing();
+    EXPECT_EQ(Depth(), 0);
+    EXPECT_EQ(locks.LockProcessing(false), 0);
+    locks.UnlockProcessing();
+}
+
+TEST_F(ProcessingLocksTest, SuspensionPicksTheLockByIndex)
+{
+    // Without a rack a slot suspension holds nothing; a negative one stops all.
+    locks.SuspendProgram(3);
+    EXPECT_EQ(Depth(), 0);
+    locks.ResumeProgram(3);
+    {
+        BProcessingLocks::EditLock lock(locks, -1);
+        EXPECT_TRUE(Stopped());
+        BProcessingLocks::EditLock nested(locks, -1);
+        EXPECT_EQ(Depth(), 2);
+    }
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(BProcessingLocks::GuardedSlotOf(5 * 128 + 7), 5);
+    EXPECT_EQ(BProcessingLocks::GuardedSlotOf(-1), 64);
+    EXPECT_EQ(BProcessingLocks::GuardedSlotOf(8192), 64);
+}
+
+TEST_F(ProcessingLocksTest, HungBlockFailsTheFirstLevelAndItsWaiters)
+{
+    // An audio thread that enters a block and stays in it.
+    std::promise<void> release;
+    std::promise<void> entered;
+    std::thread audio([&] {
+        tasks.RegisterAudioThread();
+        entered.set_value();
+        release.get_future().wait();
+        tasks.ProcessPending();
+    });
+    entered.get_future().wait();
+
+    std::future<void> first = std::async(std::launch::async, [&] { locks.LockProcessing(false); });
+    while (Depth() == 0)
+        std::this_thread::yield();
+    std::future<int32_t> waiter = std::async(std::launch::async, [&] { return locks.LockProcessing(false); });
+
+    EXPECT_THROW(first.get(), std::runtime_error);
+    EXPECT_THROW(waiter.get(), std::runtime_error);
+    // Neither level is left held.
+    EXPECT_EQ(Depth(), 0);
+    EXPECT_FALSE(tasks.IsDirectMode());
+    EXPECT_FALSE(render.lockFirstLevelDone.load());
+
+    release.set_value();
+    audio.join();
+    EXPECT_EQ(locks.LockProcessing(false), 0);
+    EXPECT_TRUE(Stopped());
+    locks.UnlockProcessing();
+}
+
+// The guards hold the rack's slot mutexes: every slot for -1, one for its
+// index, none above 63; they nest on one thread and free in reverse.
+class SlotGuardTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        SetThreads(1);
+        engine = std::make_unique<BInstrument>(nullptr);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        EngineTest::TearDown();
+    }
+    // Which slots another thread finds held.
+    std::vector<int32_t> HeldSlots()
+    {
+        return std::async(std::launch::async, [this] {
+                   std::vector<int32_t> held;
+                   for (int32_t s = 0; s < BBank::kSlotCount; ++s) {
+                       std::recursive_mutex& lock = engine->GetRack()->GetSlot(s)->GetLock();
+                       if (!lock.try_lock()) {
+                           held.push_back(s);
+                           continue;
+                       }
+                       lock.unlock();
+                   }
+                   return held;
+               })
+            .get();
+    }
+
+    std::unique_ptr<BInstrument> engine;
+};
+
+TEST_F(SlotGuardTest, HoldsItsSlotsAndNestsOnOneThread)
+{
+    {
+        BEngine::SlotGuard every(*engine, -1);
+        EXPECT_EQ(HeldSlots().size(), size_t(BBank::kSlotCount));
+        {
+            BEngine::SlotGuard one(*engine, 7);
+            BEngine::EditLock edit(*engine, 7);
+            EXPECT_TRUE(engine->IsSlotLocked(7));
+        }
+        EXPECT_FALSE(engine->IsSlotLocked(7));
+        EXPECT_EQ(HeldSlots().size(), size_t(BBank::kSlotCount));
+    }
+    EXPECT_TRUE(HeldSlots().empty());
+    {
+        BEngine::SlotGuard one(*engine, 9);
+        BEngine::SlotGuard none(*engine, 64);
+        EXPECT_EQ(HeldSlots(), std::vector<int32_t>{9});
+    }
+    EXPECT_TRUE(HeldSlots().empty());
+}
+
+} // namespace
