@@ -25,6 +25,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "formats/files/BAppSettings.h"
 #include "script/BScriptParser.h"
 #include "script/MIDIScanner.h"

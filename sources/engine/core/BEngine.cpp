@@ -1,12 +1,12 @@
 #include "engine/core/BEngine.h"
-#include "engine/core/BChangeFlags.h"
-#include "engine/core/BUndoRecorder.h"
-#include "engine/editing/BSlotOperations.h"
-#include "engine/editing/BZoneEditor.h"
 
+#include "engine/core/BChangeFlags.h"
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/core/BWorkerThread.h"
+#include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BZoneEditor.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -14,6 +14,7 @@
 #include "engine/processing/BStreamingThread.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/BufferKernels.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/MemoryStream.h"
 #include "script/BScriptParser.h"
@@ -60,6 +61,7 @@ BEngine::BEngine()
     : secondPool_(GetGlobalBufferPool()),
       constructionTime_(monotonicNanoseconds()),
       constructionTick_(monotonicMilliseconds()),
+      scriptBridge_(std::make_unique<BScriptBridge>(*this)),
       changeFlags_(std::make_unique<BChangeFlags>()),
       undo_(std::make_unique<BUndoRecorder>(*this)),
       slotOps_(std::make_unique<BSlotOperations>(*this, lastTouched_)),

@@ -27,7 +27,6 @@
 #include "engine/processing/BStreamPage.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
-#include "engine/scripting/BScriptBridge.h"
 #include "engine/voices/BVoicePool.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "platform/Event.h"
@@ -50,6 +49,10 @@ class BSampleInfo;
 class BBackgroundLoader;
 class BBank;
 class BChangeFlags;
+class BScriptBridge;
+class BScriptWaitList;
+class ScriptStatusText;
+struct ScriptWaitRecord;
 class BUndoRecorder;
 class BContMod;
 class BEngineDialogs;
@@ -125,76 +128,31 @@ public:
     // --- Event built-ins of the scripts: the scripts call the bridge, these
     // forward to it. Audio thread: the event lists and voices are changed in
     // place, nothing allocates or locks.
-    void IgnoreEvent(int32_t event, int32_t slot, int32_t script) { scriptBridge_->IgnoreEvent(event, slot, script); }
-    void SetDontUseMachineMode(int32_t event, int32_t slot) { scriptBridge_->SetDontUseMachineMode(event, slot); }
-    void SetNeverTerminates(int32_t event, int32_t slot) { scriptBridge_->SetNeverTerminates(event, slot); }
-    void FadeIn(int32_t event, int32_t slot, float ms) { scriptBridge_->FadeIn(event, slot, ms); }
-    void FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool stop)
-    {
-        scriptBridge_->FadeOut(event, slot, frame, ms, stop);
-    }
+    void IgnoreEvent(int32_t event, int32_t slot, int32_t script);
+    void SetDontUseMachineMode(int32_t event, int32_t slot);
+    void SetNeverTerminates(int32_t event, int32_t slot);
+    void FadeIn(int32_t event, int32_t slot, float ms);
+    void FadeOut(int32_t event, int32_t slot, int32_t frame, float ms, bool stop);
     void NoteOff(int32_t event, int32_t slot, int32_t source, int32_t time, bool inRelease, int32_t script,
-                 bool noCallback)
-    {
-        scriptBridge_->NoteOff(event, slot, source, time, inRelease, script, noCallback);
-    }
-    void ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool remove)
-    {
-        scriptBridge_->ChangeEventMarks(event, slot, marks, remove);
-    }
-    int32_t EventMarksEqual(int32_t slot, int32_t id, int32_t value)
-    {
-        return scriptBridge_->EventMarksEqual(slot, id, value);
-    }
-    void SetKillPriority(int32_t event, int32_t slot, int32_t priority)
-    {
-        scriptBridge_->SetKillPriority(event, slot, priority);
-    }
-    void SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index, int32_t frame)
-    {
-        scriptBridge_->SetEventPar(event, slot, parameter, value, index, frame);
-    }
-    int32_t GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index)
-    {
-        return scriptBridge_->GetEventPar(id, slot, parameter, index);
-    }
-    int32_t GetEventIds(int32_t slot, int32_t* ids, int32_t capacity)
-    {
-        return scriptBridge_->GetEventIds(slot, ids, capacity);
-    }
+                 bool noCallback);
+    void ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks, bool remove);
+    int32_t EventMarksEqual(int32_t slot, int32_t id, int32_t value);
+    void SetKillPriority(int32_t event, int32_t slot, int32_t priority);
+    void SetEventPar(int32_t event, int32_t slot, int32_t parameter, int32_t value, int32_t index, int32_t frame);
+    int32_t GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index);
+    int32_t GetEventIds(int32_t slot, int32_t* ids, int32_t capacity);
     bool CreateControllerEvent(int32_t channel, int32_t slot, int32_t source, int32_t script, int32_t command,
-                               int32_t number, int32_t value, int32_t time)
-    {
-        return scriptBridge_->CreateControllerEvent(channel, slot, source, script, command, number, value, time);
-    }
+                               int32_t number, int32_t value, int32_t time);
     bool CreateMidiEvent(int32_t script, int32_t channel, int32_t command, int32_t byte1, int32_t byte2,
-                         int32_t time)
-    {
-        return scriptBridge_->CreateMidiEvent(script, channel, command, byte1, byte2, time);
-    }
-    void RedirectMidi(int32_t event, int32_t instrumentIndex) { scriptBridge_->RedirectMidi(event, instrumentIndex); }
-    void RedirectOutput(int32_t event, int32_t slot, int32_t output)
-    {
-        scriptBridge_->RedirectOutput(event, slot, output);
-    }
-    bool RequestControllerDelivery(int32_t slot, int32_t controller)
-    {
-        return scriptBridge_->RequestControllerDelivery(slot, controller);
-    }
-    void ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame)
-    {
-        scriptBridge_->ResetReleaseTriggerTimer(slot, note, frame);
-    }
-    bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out)
-    {
-        return scriptBridge_->ScaleTimeWithPitch(id, slot, time, out);
-    }
-    int32_t GetEventStatus(int32_t slot, int32_t id) { return scriptBridge_->GetEventStatus(slot, id); }
+                         int32_t time);
+    void RedirectMidi(int32_t event, int32_t instrumentIndex);
+    void RedirectOutput(int32_t event, int32_t slot, int32_t output);
+    bool RequestControllerDelivery(int32_t slot, int32_t controller);
+    void ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame);
+    bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out);
+    int32_t GetEventStatus(int32_t slot, int32_t id);
     // A note released: the notes scripts played to follow it end with it.
-    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time)
-    {
-        scriptBridge_->ReleaseFollowingNotes(record, time);
-    }
+    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time);
 
     BVoiceListGuard* GetVoiceListGuard() override { return &voiceListGuard_; }
     // The per-thread voice work lists, then the voice records, for the voice
@@ -213,8 +171,8 @@ public:
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
 
     BBank* GetRack() const { return rack_.get(); }
-    MIDIScanner* GetScriptLexer() const { return scriptBridge_->GetScriptLexer(); }
-    BPoolMem* GetScriptPool() { return scriptBridge_->GetScriptPool(); }
+    MIDIScanner* GetScriptLexer() const;
+    BPoolMem* GetScriptPool();
     // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
     BProgram* GetProgram(int32_t programIndex) const;
 
@@ -1094,35 +1052,26 @@ public:
     // After a program was loaded or moved: each script takes its slot's
     // saved values.
     void RestoreScriptValues(int32_t programIndex);
-    void RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot)
-    {
-        scriptBridge_->RemovePendingWaits(instrumentSlot, scriptSlot);
-    }
-    BScriptWaitList& GetScriptWaits() { return scriptBridge_->GetScriptWaits(); }
+    void RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot);
+    BScriptWaitList& GetScriptWaits();
     // The current text of a linked script file of the instrument's
     // resources; false when there is none to read.
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
     // The event stage's steps of the script waits.
-    void ScheduleScriptWaits(int32_t frames) { scriptBridge_->ScheduleScriptWaits(frames); }
-    bool ResumeNextScriptWait(int64_t limit) { return scriptBridge_->ResumeNextScriptWait(limit); }
-    void AgeScriptWaits(int32_t frames) { scriptBridge_->AgeScriptWaits(frames); }
-    ScriptWaitRecord* AllocateWaitRecord() { return scriptBridge_->AllocateWaitRecord(); }
-    void StopWaits(int32_t instanceId, int32_t flag) { scriptBridge_->StopWaits(instanceId, flag); }
+    void ScheduleScriptWaits(int32_t frames);
+    bool ResumeNextScriptWait(int64_t limit);
+    void AgeScriptWaits(int32_t frames);
+    ScriptWaitRecord* AllocateWaitRecord();
+    void StopWaits(int32_t instanceId, int32_t flag);
 
     // --- Section: script host answers: the engine's scripts hold the bridge
     // as their host (engine/scripting/BScriptBridge.h).
     BScriptBridge& GetScriptBridge() { return *scriptBridge_; }
     int32_t ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,
-                                  int32_t source, int32_t* groups, int32_t capacity)
-    {
-        return scriptBridge_->ComputeGroupsAffected(instrumentSlot, channel, note, velocity, source, groups, capacity);
-    }
-    int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity)
-    {
-        return scriptBridge_->ComputeSlotsAffected(channel, slots, capacity);
-    }
-    void OnGroupCountChanged(BProgram& program) { scriptBridge_->OnGroupCountChanged(program); }
-    ScriptStatusText& GetScriptStatusText() { return scriptBridge_->GetScriptStatusText(); }
+                                  int32_t source, int32_t* groups, int32_t capacity);
+    int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity);
+    void OnGroupCountChanged(BProgram& program);
+    ScriptStatusText& GetScriptStatusText();
 
 public:
     // --- Effect meter data collectors of the engine outputs' effects: the
@@ -1202,7 +1151,7 @@ private:
     platform::Event thirdEvent_;
 
     // The scripts' host, with their pool, lexer and waits; outlives the rack.
-    std::unique_ptr<BScriptBridge> scriptBridge_ = std::make_unique<BScriptBridge>(*this);
+    std::unique_ptr<BScriptBridge> scriptBridge_;
     std::unique_ptr<BBank> rack_;
 
     void* outputChannelRecords_ = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/patch/BMidiSequenceBuffer.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "formats/files/BAppSettings.h"
 #include "script/BScriptParser.h"
 

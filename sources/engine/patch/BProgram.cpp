@@ -13,6 +13,7 @@
 #include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
 #include "engine/patch/BZone.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "formats/serialization/BSerError.h"
 #include "script/BScriptParser.h"
 

@@ -10,6 +10,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/ScriptValueTransfer.h"
 #include "engine/patch/SystemScriptSettings.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 
 #include <cstring>

@@ -15,6 +15,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BVoice.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 
 #include <algorithm>
@@ -523,7 +524,7 @@ void BEventStage::FreeNoteRecordIfDone(BEngineEvent* record)
 void BEventStage::RunEventStage(int32_t frames)
 {
     const int32_t blockTime = frames * kScale;
-    engine_->ScheduleScriptWaits(frames);
+    engine_->GetScriptBridge().ScheduleScriptWaits(frames);
     DispatchPendingControllers();
     blockHead_ = nullptr;
     controllersProcessed_ = false;
@@ -599,9 +600,9 @@ void BEventStage::RunEventStage(int32_t frames)
         bool listsChanged = false;
         // A resumed callback may make events (and waits) for this sub-block.
         auto resumeWait = [&](int64_t limit) {
-            if (!engine_->ResumeNextScriptWait(limit))
+            if (!engine_->GetScriptBridge().ResumeNextScriptWait(limit))
                 return false;
-            engine_->ScheduleScriptWaits(frames);
+            engine_->GetScriptBridge().ScheduleScriptWaits(frames);
             return true;
         };
         while (blockHead_ != nullptr) {
@@ -631,7 +632,7 @@ void BEventStage::RunEventStage(int32_t frames)
             break;
         firstPass = false;
     }
-    engine_->AgeScriptWaits(frames);
+    engine_->GetScriptBridge().AgeScriptWaits(frames);
 
     if (controllersProcessed_) {
         std::fill(std::begin(touchedControllers_), std::end(touchedControllers_), uint8_t(0));
@@ -920,7 +921,7 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     // Notes played to follow this one end with it first, whatever its own
     // scripts do: a script that ignored the note and played another in its
     // place still ends that one with the key.
-    engine_->ReleaseFollowingNotes(*record, off.time);
+    engine_->GetScriptBridge().ReleaseFollowingNotes(*record, off.time);
     const int32_t index = record->instrumentIndex;
     if (ShowsOnKeyboard(index, record->data1)) {
         keyNoteOffShown_[record->data1].store(1, std::memory_order_relaxed);

@@ -10,6 +10,7 @@
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 #include "script/BScriptVariables.h"
 #include "script/ScriptTree.h"

@@ -9,6 +9,7 @@
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 #include "TempFolder.h"
 

@@ -4,6 +4,7 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 
 #include "engine/processing/BEventStage.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "engine/processing/tests/OneGroupEngine.h"
 
+#include "engine/scripting/BScriptBridge.h"
 #include "engine/scripting/BScriptWaitList.h"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptTree.h"
 
