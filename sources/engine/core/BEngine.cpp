@@ -15,6 +15,7 @@
 #include "engine/processing/BVoice.h"
 #include "engine/processing/BufferKernels.h"
 #include "engine/scripting/BScriptBridge.h"
+#include "engine/voices/BVoiceStealer.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/MemoryStream.h"
 #include "script/BScriptParser.h"
@@ -62,6 +63,7 @@ BEngine::BEngine()
       constructionTime_(monotonicNanoseconds()),
       constructionTick_(monotonicMilliseconds()),
       scriptBridge_(std::make_unique<BScriptBridge>(*this)),
+      voiceStealer_(std::make_unique<BVoiceStealer>(voicePool_, render_)),
       changeFlags_(std::make_unique<BChangeFlags>()),
       undo_(std::make_unique<BUndoRecorder>(*this)),
       slotOps_(std::make_unique<BSlotOperations>(*this, lastTouched_)),

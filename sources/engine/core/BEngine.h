@@ -28,7 +28,6 @@
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
 #include "engine/voices/BVoicePool.h"
-#include "engine/voices/BVoiceStealer.h"
 #include "platform/Event.h"
 
 #include <atomic>
@@ -50,6 +49,7 @@ class BBackgroundLoader;
 class BBank;
 class BChangeFlags;
 class BScriptBridge;
+class BVoiceStealer;
 class BScriptWaitList;
 class ScriptStatusText;
 struct ScriptWaitRecord;
@@ -575,16 +575,10 @@ public:
     // voice; false when the group's modules cannot be set up.
     bool ActivateVoice(BVoice* voice);
     // Stealing and voice limits live in BVoiceStealer (voices/).
-    void CheckVoiceLimit(BVoice* voice) { voiceStealer_.CheckVoiceLimit(voice, rack_.get(), currentInstrument_); }
+    void CheckVoiceLimit(BVoice* voice);
     BVoice* StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
-                       bool sameGroup)
-    {
-        return voiceStealer_.StealVoice(voice, limits, sameVoiceGroup, anyInstrument, sameGroup, currentInstrument_);
-    }
-    BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind)
-    {
-        return voiceStealer_.FreeTimeStretchResource(voice, limits, kind, currentInstrument_);
-    }
+                       bool sameGroup);
+    BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind);
     // The engine's random generator: a float in [2, 4).
     float NextVoiceRandom();
     // A retiring voice leaves the counters its activation raised.
@@ -1206,7 +1200,7 @@ private:
     uint32_t voiceRandom_ = 0x2545F491u;
     // The voice records, their copy blocks and the channel block ring; the stealing over them.
     BVoicePool voicePool_{audioTaskQueue_, enginePool_, kInitialVoiceCapacity};
-    BVoiceStealer voiceStealer_{voicePool_, render_};
+    std::unique_ptr<BVoiceStealer> voiceStealer_;
     std::atomic<bool> rateChangedWhileRunning_{false};
     bool processingShutDown_ = false;
     BStreamingControl streamingControl_;

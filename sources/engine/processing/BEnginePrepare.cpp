@@ -14,6 +14,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
+#include "engine/voices/BVoiceStealer.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include <algorithm>
@@ -92,6 +93,22 @@ int32_t BEngine::ResizeVoicePool(int32_t cloneBytes)
 {
     return voicePool_.ResizeModuleCopies(GetGlobalEnginePool(), cloneBytes,
                                          [this](BVoice* voice) { RebuildVoiceChain(voice); });
+}
+
+void BEngine::CheckVoiceLimit(BVoice* voice)
+{
+    voiceStealer_->CheckVoiceLimit(voice, rack_.get(), currentInstrument_);
+}
+
+BVoice* BEngine::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
+                            bool sameGroup)
+{
+    return voiceStealer_->StealVoice(voice, limits, sameVoiceGroup, anyInstrument, sameGroup, currentInstrument_);
+}
+
+BVoice* BEngine::FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind)
+{
+    return voiceStealer_->FreeTimeStretchResource(voice, limits, kind, currentInstrument_);
 }
 
 void BEngine::RetireVoice(BVoice* voice)

@@ -15,6 +15,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventList.h"
 #include "engine/processing/BVoice.h"
+#include "engine/voices/BVoiceStealer.h"
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>
@@ -297,6 +298,6 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
         voice->pitchRatio = ratio * voice->keyTrackingRatio;
         voice->pitchFactor = 1.0f;
     }
-    CheckVoiceLimit(voice);
+    voiceStealer_->CheckVoiceLimit(voice, rack_.get(), currentInstrument_);
     return true;
 }
