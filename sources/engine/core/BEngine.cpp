@@ -11,6 +11,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BHostBridge.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/BufferKernels.h"
@@ -59,7 +60,8 @@ uint64_t monotonicNanoseconds()
 } // namespace
 
 BEngine::BEngine()
-    : secondPool_(GetGlobalBufferPool()),
+    : hostBridge_(std::make_unique<BHostBridge>()),
+      secondPool_(GetGlobalBufferPool()),
       constructionTime_(monotonicNanoseconds()),
       constructionTick_(monotonicMilliseconds()),
       scriptBridge_(std::make_unique<BScriptBridge>(*this)),

@@ -21,7 +21,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/processing/BHostBridge.h"
+#include "engine/processing/HostParameterHook.h"
 #include "engine/processing/BModuleCopyArea.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BStreamPage.h"
@@ -48,6 +48,9 @@ class BSampleInfo;
 class BBackgroundLoader;
 class BBank;
 class BChangeFlags;
+class BHostBridge;
+struct BHostBlockState;
+struct BTransportRecord;
 class BScriptBridge;
 class BVoiceStealer;
 class BScriptWaitList;
@@ -163,7 +166,7 @@ public:
     virtual void SetDirtyBit(int32_t bit);
     bool GetDirtyBit(int32_t bit) const;
     virtual float GetMasterTune() const;
-    virtual void SetHostMode(int32_t mode) { hostBridge_.SetMode(mode); }
+    virtual void SetHostMode(int32_t mode);
     virtual bool IsHostActive() const { return true; }
     virtual float GetHostLoad() const { return 0.0f; }
     bool IsDebuggerConnected() const;
@@ -523,14 +526,14 @@ public:
     // task queue), false when the list refuses the registration.
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
     void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
-    void RequestEvent(int32_t request, const int32_t (&data)[4]) { hostBridge_.RequestEvent(request, data); }
+    void RequestEvent(int32_t request, const int32_t (&data)[4]);
     // A parameter change from the host (source 2: its event queue).
     virtual void HostParameterChanged(int32_t index, float value, int32_t source);
-    float GetHostParameterValue(int32_t index) const { return hostBridge_.GetParameterValue(index); }
+    float GetHostParameterValue(int32_t index) const;
     // The largest performance figure the host showed since the last reset.
-    float GetHostLoadPeak(bool reset) { return hostBridge_.GetLoadPeak(reset); }
-    BHostBlockState& GetHostBlockState() { return hostBridge_.GetBlockState(); }
-    const BTransportRecord& GetTransportRecord() const { return hostBridge_.GetBlockState().transport; }
+    float GetHostLoadPeak(bool reset);
+    BHostBlockState& GetHostBlockState();
+    const BTransportRecord& GetTransportRecord() const;
 
     // --- Event stage (bodies in processing/BEventStage.cpp). Per host buffer:
     // the host's MIDI in time order, then the flush; per sub-block the
@@ -658,14 +661,11 @@ public:
     BStreamingControl& GetStreamingControl() { return streamingControl_; }
 
     // --- Lifecycle services (bodies in processing/BEngineLifecycle.cpp).
-    using HostParameterEvent = BHostBridge::HostParameterEvent;
-    using HostParameterHook = BHostBridge::HostParameterHook;
-    virtual void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token)
-    {
-        hostBridge_.NotifyParameter(parameter, value, kind, token);
-    }
+    using HostParameterEvent = ::HostParameterEvent;
+    using HostParameterHook = ::HostParameterHook;
+    virtual void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token);
     // The audio host installs its sink before processing starts.
-    void SetHostParameterHook(HostParameterHook hook) { hostBridge_.SetParameterHook(std::move(hook)); }
+    void SetHostParameterHook(HostParameterHook hook);
     // Passes a change notification to the attached form manager, or leaves
     // it pending for the front end's timer.
     void NotifyUserInterface();
@@ -1089,7 +1089,7 @@ protected:
     virtual void OnProcessBlockStart(int32_t frames) {}
 
     // The host's block state, parameters, tempo and mode.
-    BHostBridge hostBridge_;
+    std::unique_ptr<BHostBridge> hostBridge_;
 
 private:
     // Both ProcessBlock forms: the channel table is taken from `buses` when

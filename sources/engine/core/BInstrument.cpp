@@ -2,6 +2,7 @@
 
 #include "ab/InterfaceBase.h"
 #include "engine/core/BHostDeviceInfo.h"
+#include "engine/processing/BHostBridge.h"
 #include "usagedata/UsageTimeTracker.h"
 
 BInstrument::BInstrument(OV::AB::InterfaceBase* host) : BEngine(), OV::AB::IInstrument(host, kHostParameterCount)
@@ -9,7 +10,7 @@ BInstrument::BInstrument(OV::AB::InterfaceBase* host) : BEngine(), OV::AB::IInst
     for (int64_t& value : channelHostValues)
         value = -1;
     if (host != nullptr) {
-        hostBridge_.SetTempo(host->getMasterClock()->tempo);
+        hostBridge_->SetTempo(host->getMasterClock()->tempo);
         host->setClipOutputs(true);
         host->setOverloadGuard(false, kOverloadThreshold);
         hostDevice_ = std::make_unique<BHostDeviceInfo>(*host);

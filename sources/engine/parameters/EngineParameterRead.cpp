@@ -15,6 +15,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "engine/processing/BHostBridge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -526,7 +527,7 @@ BParameterCell* BEngine::GetEngineParameter(BParameterCell* result, int32_t prog
 
 float BEngine::GetTempoBpm() const
 {
-    const float hostTempo = hostBridge_.GetTempo();
+    const float hostTempo = hostBridge_->GetTempo();
     if (std::isfinite(hostTempo) && hostTempo > 0.0f)
         return hostTempo;
     const BBank* rack = GetRack();

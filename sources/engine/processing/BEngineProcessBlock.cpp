@@ -105,8 +105,8 @@ void BEngine::ProcessBlock(float* const* outputs, int32_t frames) { RunProcessBl
 
 void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table, int32_t frames)
 {
-    BHostBlockState& block = hostBridge_.GetBlockState();
-    hostBridge_.TrackLoadPeak(GetHostLoad());
+    BHostBlockState& block = hostBridge_->GetBlockState();
+    hostBridge_->TrackLoadPeak(GetHostLoad());
     if (!(sampleRate_ >= 1.0f) || block.inProcess.exchange(true, std::memory_order_acquire))
         return;
     frames = std::max(frames, 0);
@@ -136,12 +136,12 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     }
     const OV::AB::SyncedClock* clock = GetCurrentHostClock();
     if (clock != nullptr)
-        hostBridge_.SetTempo(clock->tempo);
+        hostBridge_->SetTempo(clock->tempo);
     block.transport = readBlockTiming(clock);
     const BTransportRecord timing = block.transport;
     block.posted.Clear();
     OnProcessBlockStart(frames);
-    hostBridge_.GenerateListenerEvents(frames, sampleRate_, ListenerTempo(clock), locks_);
+    hostBridge_->GenerateListenerEvents(frames, sampleRate_, ListenerTempo(clock), locks_);
 
     if (host != nullptr) {
         const void* cursor = nullptr;
@@ -203,14 +203,14 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     }
     render_.outputOffset = 0;
     audioTaskQueue_.ProcessPending();
-    hostBridge_.ServeEventRequests(eventStage_->GetMidiQueue());
+    hostBridge_->ServeEventRequests(eventStage_->GetMidiQueue());
     undo_->ServeUiUpdateEvent(*eventStage_, block.posted);
     block.inProcess.store(false, std::memory_order_release);
 }
 
 void BEngine::GenerateListenerEvents(int32_t frames)
 {
-    hostBridge_.GenerateListenerEvents(frames, sampleRate_, ListenerTempo(GetCurrentHostClock()), locks_);
+    hostBridge_->GenerateListenerEvents(frames, sampleRate_, ListenerTempo(GetCurrentHostClock()), locks_);
 }
 
 double BEngine::ListenerTempo(const OV::AB::SyncedClock* clock) const
@@ -220,17 +220,17 @@ double BEngine::ListenerTempo(const OV::AB::SyncedClock* clock) const
 
 bool BEngine::AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate)
 {
-    return hostBridge_.AddListener(audioTaskQueue_, instrumentSlot, scriptSlot, kind, rate);
+    return hostBridge_->AddListener(audioTaskQueue_, instrumentSlot, scriptSlot, kind, rate);
 }
 
 void BEngine::RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot)
 {
-    hostBridge_.RemoveListeners(audioTaskQueue_, instrumentSlot, scriptSlot);
+    hostBridge_->RemoveListeners(audioTaskQueue_, instrumentSlot, scriptSlot);
 }
 
 void BEngine::HostParameterChanged(int32_t index, float value, int32_t /*source*/)
 {
-    hostBridge_.SetParameterValue(index, value);
+    hostBridge_->SetParameterValue(index, value);
 }
 
 const OV::AB::SyncedClock* BEngine::GetCurrentHostClock() const
@@ -239,3 +239,21 @@ const OV::AB::SyncedClock* BEngine::GetCurrentHostClock() const
     return host != nullptr ? host->getMasterClock() : nullptr;
 }
 
+void BEngine::SetHostMode(int32_t mode) { hostBridge_->SetMode(mode); }
+
+void BEngine::RequestEvent(int32_t request, const int32_t (&data)[4]) { hostBridge_->RequestEvent(request, data); }
+
+float BEngine::GetHostParameterValue(int32_t index) const { return hostBridge_->GetParameterValue(index); }
+
+float BEngine::GetHostLoadPeak(bool reset) { return hostBridge_->GetLoadPeak(reset); }
+
+BHostBlockState& BEngine::GetHostBlockState() { return hostBridge_->GetBlockState(); }
+
+const BTransportRecord& BEngine::GetTransportRecord() const { return hostBridge_->GetBlockState().transport; }
+
+void BEngine::NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token)
+{
+    hostBridge_->NotifyParameter(parameter, value, kind, token);
+}
+
+void BEngine::SetHostParameterHook(HostParameterHook hook) { hostBridge_->SetParameterHook(std::move(hook)); }

@@ -6,10 +6,10 @@
 // any thread through atomics.
 
 #include "engine/processing/BHostBlockState.h"
+#include "engine/processing/HostParameterHook.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
 class BAudioTaskQueue;
 class BMidiEventQueue;
@@ -17,10 +17,6 @@ class BProcessingLocks;
 
 class BHostBridge {
 public:
-    enum class HostParameterEvent { BeginEdit, Value, EndEdit };
-    using HostParameterHook =
-        std::function<void(HostParameterEvent event, int32_t parameter, float value, int32_t token)>;
-
     BHostBlockState& GetBlockState() { return block_; }
     const BHostBlockState& GetBlockState() const { return block_; }
 

@@ -5,6 +5,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BHostBlockState.h"
 #include "engine/processing/BKeyboardEventQueue.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"

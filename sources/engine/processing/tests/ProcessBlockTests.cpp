@@ -9,6 +9,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BHostBlockState.h"
 #include "formats/files/BAppSettings.h"
 
 #include <gtest/gtest.h>

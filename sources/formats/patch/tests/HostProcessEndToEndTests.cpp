@@ -12,6 +12,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/processing/BHostBlockState.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"

@@ -12,6 +12,7 @@
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
+#include "engine/processing/BHostBlockState.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 
