@@ -52,6 +52,9 @@ class BHostBridge;
 struct BHostBlockState;
 struct BTransportRecord;
 class BScriptBridge;
+namespace sampler_voice {
+struct RenderContext;
+}
 class BVoiceStealer;
 class BScriptWaitList;
 class ScriptStatusText;
@@ -338,25 +341,13 @@ public:
     void ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp);
     // The voice's copy of the group's modulator `moduleId` 0..47, or null.
     static const BContMod* FindVoiceModule(const BVoice& voice, int32_t moduleId);
-    // --- Sampler playback (BSamplerVoice.cpp).
-    // One block of the voice's sample at its pitch through its loops into the
-    // thread's channel buffers; the loop modulation holds one value per 32
-    // frames (a fraction of the sample length). False only when a block of
-    // the sample cannot be read. `framesAdvanced` gets how far the play
-    // position moved.
+    // --- Sampler playback (free functions in processing/BSamplerVoice.h).
+    // One block of the voice's sample through its loops, with this engine's
+    // rate and master tuning.
     bool RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart, const float* loopLength,
                             int32_t frames, int32_t* framesAdvanced = nullptr);
-    // Blends the loop's crossfade into a span just read: the frames before
-    // the loop start, read again one loop length back, fade in toward the
-    // loop end. Output frames handled, -1 when there is nothing to blend.
-    int32_t RenderLoopCrossfadeTail(BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition before,
-                                    BResamplePosition after, int32_t spanEndPosition, int32_t loopStart,
-                                    int32_t loopEnd, int32_t crossfadeFrames, float ratio, int32_t endIndex,
-                                    int32_t startIndex);
-    // Runs the silent copy of a streamed voice `frames` output frames on (the
-    // first pass also its read-ahead lead), so its blocks are requested
-    // before the voice needs them; `framesDone` gets the copy's advance.
-    void ReadAheadVoice(BRenderThreadArea& area, BVoice& voice, bool first, int32_t frames, int32_t& framesDone);
+    // What the sampler playback reads of the engine.
+    sampler_voice::RenderContext GetSamplerRenderContext() const;
     // One part of the voice's insert chain (before or after the amplifier);
     // the channel count after it.
     int32_t RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,

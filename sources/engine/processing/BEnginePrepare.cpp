@@ -13,6 +13,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/processing/BSamplerVoice.h"
 #include "engine/processing/BVoice.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
@@ -297,9 +298,7 @@ void BEngine::SetSampleRate(float rate)
 
 float BEngine::GetSampleRateRatio(const BSample& sample) const
 {
-    // The file's own rate where it was read, else the rate the sample was made at.
-    const float rate = sample.info.sampleRate > 0 ? float(sample.info.sampleRate) : sample.sampleRate;
-    return rate > 0.0f && render_.sampleRate > 0.0f ? rate / render_.sampleRate : 1.0f;
+    return sampler_voice::SampleRateRatio(sample, render_.sampleRate);
 }
 
 void BEngine::DetachVoiceFromNote(BVoice& voice)

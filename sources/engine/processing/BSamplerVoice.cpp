@@ -2,7 +2,8 @@
 // boundaries, the loops' wrapping, alternation, counts and crossfades, and the
 // end of the sample. The sample readers fill each span.
 
-#include "engine/core/BEngine.h"
+#include "engine/processing/BSamplerVoice.h"
+
 #include "engine/core/LiveValue.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -78,7 +79,17 @@ struct VoicePlayState {
 
 } // namespace
 
-void BEngine::ReadAheadVoice(BRenderThreadArea& area, BVoice& voice, bool first, int32_t frames, int32_t& framesDone)
+namespace sampler_voice {
+
+float SampleRateRatio(const BSample& sample, float engineSampleRate)
+{
+    // The file's own rate where it was read, else the rate the sample was made at.
+    const float rate = sample.info.sampleRate > 0 ? float(sample.info.sampleRate) : sample.sampleRate;
+    return rate > 0.0f && engineSampleRate > 0.0f ? rate / engineSampleRate : 1.0f;
+}
+
+void ReadAhead(const RenderContext& context, BRenderThreadArea& area, BVoice& voice, bool first, int32_t frames,
+               int32_t& framesDone)
 {
     framesDone = 0;
     if (voice.sample == nullptr || voice.silent || !IsStreamedSample(*voice.sample))
@@ -117,7 +128,7 @@ void BEngine::ReadAheadVoice(BRenderThreadArea& area, BVoice& voice, bool first,
     voice.blockCache = voice.readAheadCache;
     voice.silent = true;
     int32_t advanced = 0;
-    RenderSamplerVoice(area, voice, nullptr, nullptr, frames, &advanced);
+    Render(context, area, voice, nullptr, nullptr, frames, &advanced);
     framesDone = advanced;
     voice.readAheadAdvanced += advanced;
     voice.readAheadCache = voice.blockCache;
@@ -132,7 +143,7 @@ void BEngine::ReadAheadVoice(BRenderThreadArea& area, BVoice& voice, bool first,
     saved.Restore(voice);
 }
 
-int32_t BEngine::RenderLoopCrossfadeTail(BRenderThreadArea& area, BVoice& voice, bool pitched,
+int32_t RenderLoopCrossfadeTail(BRenderThreadArea& area, BVoice& voice, bool pitched,
                                          BResamplePosition before, BResamplePosition after, int32_t spanEndPosition,
                                          int32_t loopStart, int32_t loopEnd, int32_t crossfadeFrames, float ratio,
                                          int32_t endIndex, int32_t startIndex)
@@ -180,8 +191,8 @@ int32_t BEngine::RenderLoopCrossfadeTail(BRenderThreadArea& area, BVoice& voice,
     return k + n;
 }
 
-bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStartMod,
-                                 const float* loopLengthMod, int32_t frames, int32_t* framesAdvanced)
+bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice, const float* loopStartMod,
+            const float* loopLengthMod, int32_t frames, int32_t* framesAdvanced)
 {
     if (framesAdvanced != nullptr)
         *framesAdvanced = 0;
@@ -204,10 +215,10 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
             area.pitchFactors = area.modBuffer;
         }
     }
-    float r = GetSampleRateRatio(*sample) * sample->info.tuneFactor;
+    float r = SampleRateRatio(*sample, context.engineSampleRate) * sample->info.tuneFactor;
     if (!voice.isPreview) {
         r *= voice.eventTune * voice.keyTrackingRatio;
-        r *= GetMasterTuneRatio();
+        r *= context.masterTuneRatio;
         if (voice.group != nullptr)
             r *= voice.group->tune;
         if (voice.program != nullptr)
@@ -226,7 +237,7 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
 
     if (!silent) {
         int32_t ahead = 0;
-        ReadAheadVoice(area, voice, !voice.started, frames, ahead);
+        ReadAhead(context, area, voice, !voice.started, frames, ahead);
     }
 
     float* outputs[BSampleBlockCache::kMaxChannels];
@@ -367,10 +378,12 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
         const int64_t lead = ReadAheadLeadFrames(*sample);
         for (int32_t pass = 0; pass < 64 && voice.readAheadAdvanced < voice.playAdvanced + lead; ++pass) {
             int32_t moved = 0;
-            ReadAheadVoice(area, voice, false, 256, moved);
+            ReadAhead(context, area, voice, false, 256, moved);
             if (moved <= 0)
                 break;
         }
     }
     return true;
 }
+
+} // namespace sampler_voice

@@ -10,6 +10,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
+#include "engine/processing/BSamplerVoice.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/BufferKernels.h"
 #include "engine/processing/MonotonicClock.h"
@@ -120,6 +121,17 @@ int32_t BEngine::RenderVoiceInsertChain(BRenderThreadArea&, BVoice& voice, int32
     return channels;
 }
 
+sampler_voice::RenderContext BEngine::GetSamplerRenderContext() const
+{
+    return {render_.sampleRate, GetMasterTuneRatio()};
+}
+
+bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart,
+                                 const float* loopLength, int32_t frames, int32_t* framesAdvanced)
+{
+    return sampler_voice::Render(GetSamplerRenderContext(), area, voice, loopStart, loopLength, frames, framesAdvanced);
+}
+
 void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
                           BVoice& voice, int32_t frames, bool firstWriter)
 {
@@ -200,7 +212,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         const bool streamed = IsSampleStreamed(*sample);
         const float* loopStart = streamed ? nullptr : area.modSlots.Find(kTargetLoopStart, 0, voiceStamp);
         const float* loopLength = streamed ? nullptr : area.modSlots.Find(kTargetLoopLength, 0, voiceStamp);
-        if (!RenderSamplerVoice(area, voice, loopStart, loopLength, N))
+        if (!sampler_voice::Render(GetSamplerRenderContext(), area, voice, loopStart, loopLength, N))
             OnVoiceRenderFailed(voice);
     }
     voice.started = true;
