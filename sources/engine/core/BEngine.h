@@ -555,8 +555,8 @@ public:
     int32_t GetMaxLatency() const { return maxLatency_.load(std::memory_order_relaxed); }
     void SetMaxLatency(int32_t frames) { maxLatency_.store(frames, std::memory_order_relaxed); }
 
-    // --- Voice start, release, fades and stealing (bodies in
-    // processing/BVoiceStart.cpp, BVoiceRelease.cpp and BVoiceStealing.cpp).
+    // --- Voice start, release and fades (bodies in processing/BVoiceStart.cpp
+    // and BVoiceRelease.cpp); the stealing is the voice stealer's.
     // A voice of the zone for the note; the note and velocity arguments, when
     // not -1, feed only the note's modulation sources. False when no voice
     // started (no voice free, the zone cannot sound now, set-up failed).
