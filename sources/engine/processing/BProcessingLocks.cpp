@@ -148,10 +148,9 @@ int32_t BProcessingLocks::LockProcessing(bool flushStreaming)
                        lockFirstLevelFailures_.load(std::memory_order_acquire) == failures &&
                        std::chrono::steady_clock::now() < until)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                if (!render_.lockFirstLevelDone.load(std::memory_order_acquire) &&
-                    lockFirstLevelFailures_.load(std::memory_order_acquire) != failures) {
-                    // The first level never stopped the engine: this level is
-                    // no lock either.
+                if (!render_.lockFirstLevelDone.load(std::memory_order_acquire)) {
+                    // The first level failed, or has not stopped the engine
+                    // within the wait: this level is no lock either.
                     UnlockProcessing();
                     throw std::runtime_error("the engine could not be stopped");
                 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -125,6 +126,63 @@ TEST_F(ProcessingLocksTest, HungBlockFailsTheFirstLevelAndItsWaiters)
     EXPECT_EQ(locks.LockProcessing(false), 0);
     EXPECT_TRUE(Stopped());
     locks.UnlockProcessing();
+}
+
+// A device whose buffer makes the queue wait 2.2 s for a hung block, five
+// times over before it gives up: longer than a joining level waits.
+class LongBufferDevice : public BAudioTaskQueue::DeviceInfo {
+public:
+    uint32_t GetBufferFrames() const override { return 8192; }
+    double GetSampleRate() const override { return 48000.0; }
+    bool IsProcessingInactive() const override { return false; }
+};
+
+// A level that joins while the first one still waits for the audio thread
+// is no lock on a running engine: at the end of its wait it fails, and the
+// first level still stops the engine once the block lets go.
+TEST(ProcessingLocksJoin, ALevelThatJoinsASlowFirstLevelFailsRatherThanHoldARunningEngine)
+{
+    LongBufferDevice device;
+    BAudioTaskQueue tasks{&device};
+    RS render;
+    std::unique_ptr<BBank> noRack;
+    NoVoices voices;
+    BProcessingLocks locks{render, tasks, noRack, voices};
+
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        tasks.RegisterAudioThread();
+        entered.set_value();
+        release.get_future().wait(); // the first block hangs until the joining level has answered
+        tasks.ProcessPending();
+        while (!stop.load()) {
+            if (tasks.RegisterAudioThread())
+                tasks.ProcessPending();
+            std::this_thread::yield();
+        }
+        tasks.MarkStopped();
+        tasks.ProcessPending();
+    });
+    entered.get_future().wait();
+
+    std::future<int32_t> first = std::async(std::launch::async, [&] { return locks.LockProcessing(false); });
+    while (render.processingLockCount.load() == 0)
+        std::this_thread::yield();
+    std::future<int32_t> joining = std::async(std::launch::async, [&] { return locks.LockProcessing(false); });
+    EXPECT_THROW(joining.get(), std::runtime_error);
+    // The block still runs: only the first level is counted, and it is not done.
+    EXPECT_EQ(render.processingLockCount.load(), 1);
+    EXPECT_FALSE(render.lockFirstLevelDone.load());
+
+    release.set_value();
+    EXPECT_EQ(first.get(), 0);
+    EXPECT_TRUE(render.lockFirstLevelDone.load());
+    EXPECT_EQ(render.renderState.load(), RS::kStopped);
+    locks.UnlockProcessing();
+    stop.store(true);
+    audio.join();
 }
 
 // The guards hold the rack's slot mutexes: every slot for -1, one for its
