@@ -102,3 +102,9 @@ public:
 
     bool isLaneRamping(std::size_t lane) const { return increment[lane] != 0.0f; }
 };
+
+// The filter cores' names for the multi-lane ramps: a core sets rampTicks and
+// stepFactor for its own ramp length and advances current itself.
+using LinearSmoother4 = CoefficientRamp<4>;
+using LinearSmoother8 = CoefficientRamp<8>;
+using LinearSmoother12 = CoefficientRamp<12>;
