@@ -4,6 +4,7 @@
 #include "engine/patch/BZone.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -41,28 +42,41 @@ void BZone::RebuildSlices(bool direct)
         rebuilt.front().flags |= 8u;
     rebuilt.InsertBoundary(sampleStart);
     rebuilt.InsertBoundary(zone_slices::ToFrame(frames + sampleEnd));
+    // Loops that play on to the end must not reach past it; a start beyond
+    // the sample leaves an empty loop rather than a negative one. The lengths
+    // change with the table, where no voice start reads them.
+    std::array<int32_t, BLoopArray::kLoopCount> lengths{};
+    std::array<int32_t, BLoopArray::kLoopCount> liveLengths{};
     for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i) {
-        BLoop& loop = *loops.GetLoop(i);
+        const BLoop& loop = *loops.GetLoop(i);
+        lengths[i] = loop.length;
+        liveLengths[i] = loop.liveLength;
         if (loop.mode <= 2)
             continue;
-        // Loops that play on to the end must not reach past it; a start
-        // beyond the sample leaves an empty loop rather than a negative one.
         if (int64_t{loop.start} + loop.length > frames)
-            loop.length = zone_slices::ToFrame(std::max<int64_t>(frames - loop.start, 0));
+            lengths[i] = zone_slices::ToFrame(std::max<int64_t>(frames - loop.start, 0));
         if (int64_t{loop.liveStart} + loop.liveLength > frames)
-            loop.liveLength = zone_slices::ToFrame(std::max<int64_t>(frames - loop.liveStart, 0));
+            liveLengths[i] = zone_slices::ToFrame(std::max<int64_t>(frames - loop.liveStart, 0));
         rebuilt.InsertBoundary(loop.start);
-        rebuilt.InsertBoundary(zone_slices::ToFrame(int64_t{loop.start} + loop.length));
+        rebuilt.InsertBoundary(zone_slices::ToFrame(int64_t{loop.start} + lengths[i]));
     }
-    if (direct || engine_ == nullptr) {
+    auto takeOver = [this, &rebuilt, &lengths, &liveLengths] {
+        for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i) {
+            BLoop& loop = *loops.GetLoop(i);
+            loop.length = lengths[i];
+            loop.liveLength = liveLengths[i];
+        }
         slices.Swap(rebuilt);
+    };
+    if (direct || engine_ == nullptr) {
+        takeOver();
         return;
     }
-    BAudioTaskQueue::Task exchange([this, &rebuilt] { slices.Swap(rebuilt); });
+    BAudioTaskQueue::Task exchange(takeOver);
     try {
         engine_->GetAudioTaskQueue().RunSync(exchange);
     } catch (const std::exception&) {
-        // A hung block never took the task: the zone keeps the table it had.
+        // A hung block never took the task: the zone keeps the table and loops it had.
     }
     // `rebuilt` now holds the old table and frees it here, off the audio thread.
 }

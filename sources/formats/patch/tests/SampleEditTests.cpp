@@ -763,8 +763,21 @@ TEST_F(SampleEdit, EditsWhileTheAudioThreadPlaysReleaseEverySuspension)
     float* outputs[128] = {left.data(), right.data()};
     std::atomic<bool> stop{false};
     std::atomic<float> loudest{0.0f};
+    // MIDI is queued on the thread that renders, as a host does: packed
+    // status << 8 | key, 0 when none waits.
+    std::atomic<int32_t> pendingMidi{0};
+    auto queueOnAudioThread = [&](int32_t status, int32_t key) {
+        while (pendingMidi.load() != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pendingMidi.store(status << 8 | key);
+    };
     std::thread audio([&] {
         while (!stop.load()) {
+            if (const int32_t midi = pendingMidi.load()) {
+                const int32_t status = midi >> 8;
+                engine->QueueMidiEvent(status, midi & 0xFF, status == 0x90 ? 100 : 0, 0, 0);
+                pendingMidi.store(0);
+            }
             engine->ProcessBlock(outputs, 256);
             float peak = 0.0f;
             for (float v : left)
@@ -774,17 +787,17 @@ TEST_F(SampleEdit, EditsWhileTheAudioThreadPlaysReleaseEverySuspension)
         }
     });
     for (int32_t round = 0; round < 2; ++round) {
-        engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+        queueOnAudioThread(0x90, 60);
         Select(z, 1000 + round, 500);
         EXPECT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleFadeOut), 0);
         EXPECT_TRUE(engine->PasteIntoSample(0, z, false));
         engine->StepSampleEditHistory(0, z, -1);
         engine->StepSampleEditHistory(0, z, 1);
         engine->RemoveDCFromSamples(0, z);
-        engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+        queueOnAudioThread(0x80, 60);
     }
     loudest = 0.0f;
-    engine->QueueMidiEvent(0x90, 64, 100, 0, 0);
+    queueOnAudioThread(0x90, 64);
     for (int32_t wait = 0; wait < 500 && loudest.load() == 0.0f; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     stop = true;
