@@ -790,6 +790,35 @@ TEST(EqCopy, ABandTakesTheCoefficientsOnlyWhenUnmodulatedAndAlreadyAtTheTargets)
     EXPECT_EQ(Render(copy, b, Noise(1000)), Render(original, a, Noise(1000)));
 }
 
+// --- The settled check of the cutoff filters: both hold flags.
+
+TEST(FilterSettled, AModulatedFilterWithBothHoldsSetRendersAnIdleBlockInOneSpan)
+{
+    const float values[BRenderThreadArea::kControlValues] = {};
+    const struct {
+        uint8_t cutoffHold, resonanceHold;
+        bool settled;
+        int32_t spans;
+    } cases[] = {{1, 1, true, 1}, {1, 0, false, 4}, {0, 1, false, 4}, {0, 0, false, 4}};
+    for (const auto& c : cases)
+    {
+        SpanRecordingFilter filter;
+        filter.SetValue(44100.0f);
+        BlockBuffers buffers;
+        buffers.WireInPlace(filter, 1, 100);
+        filter.ProcessBlock(*MakeRenderContext(), true);
+        filter.SetCutoffModulation(values);
+        filter.SetResonanceModulation(values);
+        filter.SetCutoffModulationHold(c.cutoffHold);
+        filter.SetResonanceModulationHold(c.resonanceHold);
+        EXPECT_EQ(filter.AreModulationsHeld(), c.settled);
+        filter.controlCountdown = 32;
+        filter.ClearRecord();
+        filter.ProcessBlock(*MakeRenderContext(), true);
+        EXPECT_EQ(filter.spanCount, c.spans) << int(c.cutoffHold) << int(c.resonanceHold);
+    }
+}
+
 // --- The display response of sections.
 
 TEST(SectionResponse, StartsAtOneMultipliesEverySectionAndSurvivesHugeCoefficients)
