@@ -85,9 +85,12 @@ void BEQBand::Recompute()
     const float n = ClampEq(coefFrequency, 0.0f, 1.0f);
     const float w = ClampEq(bandwidth, 0.0f, 1.0f);
     const float g = ClampEq(coefGain, -1.0f, 1.0f);
-    // Capped below half the rate, so sine and cosine stay clear of it; a
-    // rate not yet set takes the cap too.
-    const float ratio = ClampEq(EqNormalizedToFrequency(n) / sampleRate, 0.0f, kEqMaxRatio);
+    // Capped below half the rate, so sine and cosine stay clear of it. A
+    // rate that gives no positive ratio takes the cap too: at 0 the section
+    // would be a double pole on the unit circle.
+    float ratio = EqNormalizedToFrequency(n) / sampleRate;
+    if (!(ratio > 0.0f && ratio < kEqMaxRatio))
+        ratio = kEqMaxRatio;
     const float omega = ratio * (2.0f * std::numbers::pi_v<float>);
     const double a = FastExp2(3.0f * g);
     const double s = std::sin(omega);

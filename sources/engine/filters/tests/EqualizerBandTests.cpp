@@ -568,7 +568,8 @@ TEST(EqLimits, SettingsAtAndBeyondTheirEndsStayFiniteAndBounded)
         {{nan, nan, nan}, {1000.0, nan, 18.0}, {nan, 1.0, -18.0}},
     };
     const std::vector<float> input = Noise(4096);
-    for (float rate : {22050.0f, 44100.0f, 96000.0f, 192000.0f})
+    // Rates no host gives must not make a band unstable either.
+    for (float rate : {22050.0f, 44100.0f, 96000.0f, 192000.0f, 0.0f, -48000.0f, std::nanf("")})
         for (const auto& settings : cases)
         {
             BEQ3Band eq;
