@@ -168,19 +168,29 @@ TEST(MultiSVFilter, TwoBandsPeakAtTheirSectionCutoffs)
         MultiRig rig(58, rate, 0.6f, resonance, 1.0f);
         const std::vector<float> h = rig.ImpulseResponse(32768);
         for (double sign : {-1.0, 1.0}) {
+            // Within half an octave of each section cutoff; the other band's
+            // skirt moves the broad peaks off the cutoff.
             const double fc = design.SectionHz(sign);
-            double bestHz = 0.0;
-            double best = 0.0;
-            for (int32_t i = 0; i <= 200; ++i) {
-                const double hz = fc * std::exp2(-0.5 + i / 200.0);
-                const double m = DftMagnitude(h, hz, rate);
-                if (m > best) {
-                    best = m;
-                    bestHz = hz;
+            auto peak = [&](auto magnitude) {
+                double bestHz = 0.0;
+                double best = 0.0;
+                for (int32_t i = 0; i <= 200; ++i) {
+                    const double hz = fc * std::exp2(-0.5 + i / 200.0);
+                    const double m = magnitude(hz);
+                    if (m > best) {
+                        best = m;
+                        bestHz = hz;
+                    }
                 }
+                return std::pair{bestHz, best};
+            };
+            const auto measured = peak([&](double hz) { return DftMagnitude(h, hz, rate); });
+            const auto expected = peak([&](double hz) { return design.Digital(hz, rate); });
+            EXPECT_NEAR(measured.first / expected.first, 1.0, 0.004) << resonance << " " << sign;
+            EXPECT_NEAR(Db(measured.second), Db(expected.second), 0.05) << resonance << " " << sign;
+            if (resonance > 0.0f) {
+                EXPECT_NEAR(expected.first / fc, 1.0, 0.004) << sign;
             }
-            EXPECT_NEAR(bestHz / fc, 1.0, 0.01) << resonance << " " << sign;
-            EXPECT_NEAR(Db(best), Db(design.Digital(bestHz, rate)), 0.05) << resonance << " " << sign;
         }
     }
     // At full resonance the serial pair rings on at its upper cutoff.
@@ -204,6 +214,8 @@ TEST(MultiSVFilter, CopyingTakesTheRoutingWithItsSerialFlag)
         MultiRig source(row.from, 44100.0f, 0.55f, 0.3f, 0.1f);
         MultiRig destination(row.to, 44100.0f, 0.55f, 0.3f, 0.1f);
         destination.filter->CopyState(*source.filter);
+        // The copied gains act at once; the coefficients glide over 2 ms.
+        destination.Render(std::vector<float>(441, 0.0f));
         const MultiDesign design{row.from - 57, 0.55, 0.3, 0.1};
         EXPECT_EQ(destination.filter->core.serial, row.from == 59 ? 1.0f : 0.0f);
         const std::vector<float> h = destination.ImpulseResponse(16384);

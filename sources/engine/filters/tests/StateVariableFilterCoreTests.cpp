@@ -286,9 +286,11 @@ TEST(SVFilter, FullResonanceRingsAtTheCutoffAndStaysBounded)
         const double early = Rms(y, 4410, 8820);
         const double late = Rms(y, 39690, 44100);
         EXPECT_GT(late, 0.3 * early) << subtype;
-        // Undamped sections neither grow nor fade.
+        // Undamped sections never grow; only the soft clip of the states takes
+        // a little energy.
         if (kind != Kind::SV6) {
-            EXPECT_NEAR(Db(late), Db(early), 0.5) << subtype;
+            EXPECT_LT(Db(late), Db(early) + 0.1) << subtype;
+            EXPECT_GT(Db(late), Db(early) - 1.0) << subtype;
         }
         for (float v : y)
             ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 1e5f) << subtype;
