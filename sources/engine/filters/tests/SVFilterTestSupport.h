@@ -105,16 +105,32 @@ struct Design {
 inline double Db(double magnitude) { return 20.0 * std::log10(std::max(magnitude, 1e-30)); }
 
 // |sum h[n] e^(-j 2 pi f n / rate)|.
+// The phasor turns by multiplication (plain doubles: the suite runs
+// unoptimised), renormalised every 1024 samples.
 inline double DftMagnitude(const std::vector<float>& h, double hz, double rate)
 {
     const double w = 2.0 * std::numbers::pi * hz / rate;
-    double re = 0.0;
+    const double turnRe = std::cos(w);
+    const double turnIm = -std::sin(w);
+    double re = 1.0;
     double im = 0.0;
-    for (std::size_t n = 0; n < h.size(); ++n) {
-        re += static_cast<double>(h[n]) * std::cos(w * static_cast<double>(n));
-        im -= static_cast<double>(h[n]) * std::sin(w * static_cast<double>(n));
+    double sumRe = 0.0;
+    double sumIm = 0.0;
+    const std::size_t count = h.size();
+    const float* data = h.data();
+    for (std::size_t n = 0; n < count; ++n) {
+        const double v = static_cast<double>(data[n]);
+        sumRe += v * re;
+        sumIm += v * im;
+        const double nextRe = re * turnRe - im * turnIm;
+        im = re * turnIm + im * turnRe;
+        re = nextRe;
+        if ((n & 1023u) == 1023u) {
+            re = std::cos(w * static_cast<double>(n + 1));
+            im = -std::sin(w * static_cast<double>(n + 1));
+        }
     }
-    return std::hypot(re, im);
+    return std::hypot(sumRe, sumIm);
 }
 
 // Display grid frequency k of count.

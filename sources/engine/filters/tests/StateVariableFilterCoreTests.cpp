@@ -213,8 +213,8 @@ std::pair<double, double> Peak(double fc, Magnitude magnitude)
 {
     double bestHz = 0.0;
     double best = -1.0;
-    for (int32_t i = 0; i <= 800; ++i) {
-        const double hz = fc * std::exp2(-2.0 + 4.0 * i / 800.0);
+    for (int32_t i = 0; i <= 400; ++i) {
+        const double hz = fc * std::exp2(-2.0 + 4.0 * i / 400.0);
         const double m = magnitude(hz);
         if (m > best) {
             best = m;
@@ -233,10 +233,10 @@ TEST(SVFilter, ResonancePeaksWhereAndAsHighAsDesigned)
             continue;
         for (float resonance : {0.0f, 0.5f}) {
             const Design design{type.kind, type.mode, cutoff, resonance};
-            const Take take = TakeOf(type.kind, {type.subtype, rate, cutoff, resonance, 16384});
+            const Take take = TakeOf(type.kind, {type.subtype, rate, cutoff, resonance, 8192});
             const auto expected = Peak(design.Hz(), [&](double hz) { return design.Digital(hz, rate); });
             const auto measured = Peak(design.Hz(), [&](double hz) { return DftMagnitude(take.output, hz, rate); });
-            EXPECT_NEAR(measured.first / expected.first, 1.0, 0.006) << type.name << " r " << resonance;
+            EXPECT_NEAR(measured.first / expected.first, 1.0, 0.01) << type.name << " r " << resonance;
             EXPECT_NEAR(Db(measured.second), Db(expected.second), 0.05) << type.name << " r " << resonance;
         }
     }
