@@ -200,6 +200,25 @@ TEST(SVFilter, CutoffIsThePitch20To135ThroughTheTableAndBack)
     }
 }
 
+TEST(SVFilter, TwoPoleInputGainRaisesTheSoundAndTheDisplayAlike)
+{
+    // Core parameter 0 at 0.5: +6 dB before the section.
+    Rig<BFilterSV2> rig(40, 44100.0f, 0.5f, 0.5f);
+    rig.filter->SetCoreParameter(FilterSV2::InputGain, 0.5f);
+    rig.filter->SetInputActive(false);
+    rig.filter->OnSilent();
+    rig.filter->SetInputActive(true);
+    const std::vector<float> h = rig.ImpulseResponse(16384);
+    const Design design{Kind::SV2, 0, 0.5, 0.5};
+    const double gain = std::pow(10.0, 6.0 / 20.0);
+    for (double hz : {0.0, 200.0, design.Hz(), 3000.0})
+        EXPECT_NEAR(Db(DftMagnitude(h, hz, 44100.0)), Db(design.Digital(hz, 44100.0) * gain), 0.05) << hz;
+    std::vector<double> response(64);
+    rig.filter->GetMagnitudeResponse(response.data(), 64);
+    for (int32_t k = 0; k < 64; k += 9)
+        EXPECT_NEAR(Db(response[static_cast<std::size_t>(k)]), Db(design.Analog(GridHz(k, 64)) * gain), 0.01) << k;
+}
+
 // ------------------------------------------------------------ resonance
 
 struct PeakCase {
