@@ -1,0 +1,183 @@
+#pragma once
+// The single state-variable filter cores: a trapezoidal one-pole (SV1) and
+// one, two or three zero-delay-feedback state-variable sections in series
+// (SV2, SV4, SV6) with soft-clipped integrator states. Parameters arrive
+// normalised; cutoffs are pitches 20 + 115 x semitones.
+//
+// All operations run on the thread that renders the owning filter, one call at
+// a time; the response routines and conversions also serve the editing thread
+// and read only stored values.
+
+#include "engine/filters/cores/SVBuildingBlocks.h"
+
+#include <cstdint>
+
+namespace OV::TESSAROFX {
+
+class FilterSV1 final : public SVCoreBase {
+public:
+    static constexpr int32_t kParameterCount = 3;
+    enum Parameter : uint32_t { Cutoff = 0, Unused = 1, Mode = 2 };
+
+    bool init() override;
+    bool setSampleRate(float rate, int32_t block) override;
+    void resume() override;
+    void reset() override;
+    void process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t) override;
+    void updateParameters() override { smoother.tick(); }
+    void setParameter(uint32_t index, float value) override;
+    float getParameter(uint32_t index) const override;
+    void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
+
+    // 0 low-pass, 1 high-pass; returns the clamped mode.
+    int32_t setMode(int32_t mode);
+
+    static float displayValue(uint32_t index, float value);
+    static float normalizedValue(uint32_t index, float display);
+    void getMagnitudeResponse(double* values, int32_t count) const;
+
+    float parameters[kParameterCount] = {};
+    float g = 0.0f;
+    int32_t mode = 0;
+    float lowGain = 0.0f;
+    float highGain = 0.0f;
+    // The one-pole state at half scale.
+    float state[kSVMaxChannels] = {};
+    LinearSmoother4 smoother; // lane 0: g
+
+private:
+    void deriveCutoff();
+};
+
+class FilterSV2 final : public SVCoreBase {
+public:
+    static constexpr int32_t kParameterCount = 4;
+    enum Parameter : uint32_t { InputGain = 0, Cutoff = 1, Resonance = 2, Mode = 3 };
+
+    bool init() override;
+    bool setSampleRate(float rate, int32_t block) override;
+    void resume() override;
+    void reset() override;
+    void process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t) override;
+    void updateParameters() override { smoother.tick(); }
+    void setParameter(uint32_t index, float value) override;
+    float getParameter(uint32_t index) const override;
+    void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
+
+    // 0 low-pass, 1 band-pass, 2 high-pass; returns the clamped mode.
+    int32_t setMode(int32_t mode);
+
+    static float displayValue(uint32_t index, float value);
+    static float normalizedValue(uint32_t index, float display);
+    void getMagnitudeResponse(double* values, int32_t count) const;
+
+    float parameters[kParameterCount] = {};
+    float g = 0.5f;
+    float clipLevel = 0.0f;
+    float compensation = 1.0f;
+    float inputGain = 1.0f;
+    int32_t mode = 0;
+    float gains[3] = {};
+    sv::SectionState section;
+    // Lanes: 0 input gain, 1 g, 2 resonance, 3 clip level, 4 output compensation.
+    LinearSmoother8 smoother;
+
+private:
+    void deriveParameter(uint32_t index);
+};
+
+// Mode and one-hot gains of the four-output cores (low, band, high, notch),
+// one setter for both classes.
+struct SVFourWayMode {
+    int32_t mode = 0;
+    float gains[4] = {};
+
+    int32_t set(int32_t m);
+    // Mix of one section's outputs for its input x.
+    float mix(float x, const sv::SectionOutputs& o) const
+    {
+        return o.low * gains[0] + 2.0f * o.band * gains[1] + o.high * gains[2] + (x - 2.0f * o.band) * gains[3];
+    }
+};
+
+class FilterSV4 final : public SVCoreBase {
+public:
+    static constexpr int32_t kParameterCount = 3;
+    enum Parameter : uint32_t { Cutoff = 0, Resonance = 1, Mode = 2 };
+
+    bool init() override;
+    bool setSampleRate(float rate, int32_t block) override;
+    void resume() override;
+    void reset() override;
+    void process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t) override;
+    void updateParameters() override { smoother.tick(); }
+    void setParameter(uint32_t index, float value) override;
+    float getParameter(uint32_t index) const override;
+    void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
+
+    // 0 low-pass, 1 band-pass, 2 high-pass, 3 notch; returns the clamped mode.
+    int32_t setMode(int32_t m) { return modeMix.set(m); }
+    int32_t mode() const { return modeMix.mode; }
+
+    static float displayValue(uint32_t index, float value);
+    static float normalizedValue(uint32_t index, float display);
+    void getMagnitudeResponse(double* values, int32_t count) const;
+
+    // Damping of the second section relative to the first.
+    static constexpr float kSecondSectionResonance = 0.666f;
+
+    float parameters[kParameterCount] = {};
+    float compensation = 1.0f;
+    float g = 0.5f;
+    float resonance = 0.0f;
+    SVFourWayMode modeMix;
+    sv::SectionState first;
+    sv::SectionState second;
+    // Lanes: 0 g, 1 resonance a, 2 output compensation, 3 clip level.
+    LinearSmoother4 smoother;
+
+private:
+    void deriveCutoff();
+    void deriveResonance();
+};
+
+class FilterSV6 final : public SVCoreBase {
+public:
+    static constexpr int32_t kParameterCount = 3;
+    enum Parameter : uint32_t { Cutoff = 0, Resonance = 1, Mode = 2 };
+
+    bool init() override;
+    bool setSampleRate(float rate, int32_t block) override;
+    void resume() override;
+    void reset() override;
+    void process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t) override;
+    void updateParameters() override { smoother.tick(); }
+    void setParameter(uint32_t index, float value) override;
+    float getParameter(uint32_t index) const override;
+    void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
+
+    int32_t setMode(int32_t m) { return modeMix.set(m); }
+    int32_t mode() const { return modeMix.mode; }
+
+    static float displayValue(uint32_t index, float value);
+    static float normalizedValue(uint32_t index, float display);
+    void getMagnitudeResponse(double* values, int32_t count) const;
+
+    float parameters[kParameterCount] = {};
+    // Shaped resonance r and its pitch-dependent scale s; a = s r is smoothed.
+    float shapedResonance = 0.0f;
+    float resonanceScale = 0.0f;
+    float compensation = 1.0f;
+    float g = 0.5f;
+    SVFourWayMode modeMix;
+    sv::SectionState sections[3];
+    // Lanes: 0 g, 1 effective resonance a, 2 output compensation, 3 clip level.
+    LinearSmoother4 smoother;
+
+    void updateResonance();
+
+private:
+    void deriveCutoff();
+};
+
+} // namespace OV::TESSAROFX

@@ -1,0 +1,222 @@
+#pragma once
+// What the state-variable filter cores share: the cutoff from a pitch, the
+// tangent series, the soft clip of the integrator states, one trapezoidal
+// state-variable step, the mode rounding, the ramp length and the per-sample
+// walk of a smoother that leaves the stored one to the last channel.
+
+#include "dsp/AlignedObject.h"
+#include "dsp/CoefficientRamp.h"
+#include "dsp/Exp2Table.h"
+#include "dsp/IDSPCore.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+namespace OV::TESSAROFX {
+
+inline constexpr int32_t kSVMaxChannels = 16;
+
+namespace sv {
+
+// Hz of a pitch in semitones (69 = 440 Hz) through the shared table.
+inline float PitchHz(float pitch) { return OV::DSP::Exp2Table::lookup(5.0f * pitch + 1381.8816f); }
+
+// tan(pi f T) to the fifth power of its series; no upper clamp.
+inline float CutoffCoefficient(float hz, float period)
+{
+    const float ft = std::max(hz, 0.0f) * std::max(period, 0.0f);
+    return ((12.987881f * ft * ft + 3.2898684f) * ft * ft + 1.0f) * (3.1415927f * ft);
+}
+
+// Slope 1 at 0, reaching +-L at +-2L. The clip level never reaches 0, where the
+// curve would divide by it.
+struct SoftClip {
+    float quarterOverLevel;
+    float twiceLevel;
+
+    explicit SoftClip(float level)
+    {
+        const float l = std::max(level, 1.0e-20f);
+        quarterOverLevel = 0.25f / l;
+        twiceLevel = 2.0f * l;
+    }
+
+    float operator()(float v) const
+    {
+        const float u = std::clamp(v, -twiceLevel, twiceLevel);
+        return u * (1.0f - std::fabs(u) * quarterOverLevel);
+    }
+};
+
+// The section's three coefficients for cutoff coefficient g and damping R.
+struct SectionCoefficients {
+    float g = 0.0f;
+    float bandFeedback = 0.0f;    // 2R + 2g
+    float previousFeedback = 0.0f; // (2R + g) g
+    float normalise = 0.0f;       // 1 / (1 + (2R + g) g)
+
+    static SectionCoefficients Make(float g, float damping)
+    {
+        SectionCoefficients c;
+        c.g = g;
+        c.bandFeedback = 2.0f * damping + 2.0f * g;
+        c.previousFeedback = (2.0f * damping + g) * g;
+        c.normalise = 1.0f / (1.0f + c.previousFeedback);
+        return c;
+    }
+};
+
+struct SectionOutputs {
+    float low;
+    float band; // unclipped; the band-pass output is twice this
+    float high;
+};
+
+// One channel's states: previous high-pass value, band and low state.
+struct SectionState {
+    float previousHigh[kSVMaxChannels] = {};
+    float band[kSVMaxChannels] = {};
+    float low[kSVMaxChannels] = {};
+
+    void Clear()
+    {
+        std::fill(std::begin(previousHigh), std::end(previousHigh), 0.0f);
+        std::fill(std::begin(band), std::end(band), 0.0f);
+        std::fill(std::begin(low), std::end(low), 0.0f);
+    }
+
+    // After a call: a non-finite state is cleared so the next block is finite
+    // again, and states too small to hear become 0 before they turn denormal.
+    void Settle(int32_t ch)
+    {
+        float& h = previousHigh[ch];
+        float& b = band[ch];
+        float& l = low[ch];
+        if (!std::isfinite(h) || !std::isfinite(b) || !std::isfinite(l)) {
+            h = b = l = 0.0f;
+            return;
+        }
+        if (std::fabs(h) < 1.0e-20f)
+            h = 0.0f;
+        if (std::fabs(b) < 1.0e-20f)
+            b = 0.0f;
+        if (std::fabs(l) < 1.0e-20f)
+            l = 0.0f;
+    }
+};
+
+// Trapezoidal integrators around hp = x - 2R bp - lp; the stored band and low
+// states are soft-clipped, the outputs are not.
+inline SectionOutputs StepSection(float x, const SectionCoefficients& c, const SoftClip& clip, SectionState& s,
+                                  int32_t ch)
+{
+    float& h = s.previousHigh[ch];
+    float& b = s.band[ch];
+    float& l = s.low[ch];
+    const float hp = (x - c.bandFeedback * b - l - c.previousFeedback * h) * c.normalise;
+    const float bp = b + c.g * (h + hp);
+    const float lp = l + c.g * (bp + b);
+    h = hp;
+    b = clip(bp);
+    l = clip(lp);
+    return {lp, bp, hp};
+}
+
+// Nearest integer, ties to even (0.5 -> 0, 1.5 -> 2), whatever the rounding
+// mode of the thread; NaN gives 0.
+inline int32_t RoundHalfEven(float value)
+{
+    if (!(value > -1.0e6f && value < 1.0e6f))
+        return value > 0.0f ? 1000000 : (value < 0.0f ? -1000000 : 0);
+    const double v = static_cast<double>(value);
+    double r = std::floor(v + 0.5);
+    if (r - v == 0.5 && std::fmod(r, 2.0) != 0.0)
+        r -= 1.0;
+    return static_cast<int32_t>(r);
+}
+
+// A ramp of `seconds`, whole control blocks, at least one.
+template <std::size_t N>
+void SetRampLength(CoefficientRamp<N>& ramp, float sampleRate, int32_t blockSize, float seconds)
+{
+    const int32_t block = std::max(blockSize, 1);
+    const float blocks = sampleRate * seconds / static_cast<float>(block) + 0.5f;
+    ramp.rampTicks = blocks >= 1.0f ? static_cast<int32_t>(std::min(blocks, 1.0e6f)) : 1;
+    ramp.stepFactor = 1.0f / static_cast<float>(block * ramp.rampTicks);
+}
+
+// The lane values one channel renders with: every channel starts from the
+// values the smoother had when the call began and steps them before each
+// sample; the last channel's walk becomes the smoother's.
+template <std::size_t N>
+struct LaneWalk {
+    std::array<float, N> value;
+    const std::array<float, N>& step;
+
+    explicit LaneWalk(const CoefficientRamp<N>& ramp) : value(ramp.current), step(ramp.increment) {}
+
+    void Advance()
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            value[i] += step[i];
+    }
+};
+
+// Frequency k of the display grid: 2^(10 k / count + 4.4285) Hz.
+inline double ResponseFrequency(int32_t k, int32_t count)
+{
+    const float q = static_cast<float>(k) * (1.0f / static_cast<float>(count));
+    return std::exp2(10.0 * static_cast<double>(q) + 4.4285);
+}
+
+} // namespace sv
+
+// The interface part every state-variable core shares: two channels after
+// construction, counts kept inside the 16 channels of state, the rate block.
+class SVCoreBase : public FXPLUGIN::IDSPCore4Tessaro, public ov::memory::aligned_object<16> {
+public:
+    SVCoreBase()
+    {
+        numInputs = 2;
+        numOutputs = 2;
+    }
+
+    void release() override {}
+
+    // A count outside 0..16 is refused and stored clamped, so process never
+    // reads a channel it has no state for.
+    bool setNumInputs(int32_t count) override
+    {
+        numInputs = std::clamp(count, 0, kSVMaxChannels);
+        return count == numInputs;
+    }
+    bool setNumOutputs(int32_t count) override
+    {
+        numOutputs = std::clamp(count, 0, kSVMaxChannels);
+        return count == numOutputs;
+    }
+
+    float sampleRate = -1.0f;
+    float samplePeriod = -1.0f;
+    int32_t blockSize = -1;
+
+protected:
+    // False (and nothing stored) for a rate or block size that is not positive.
+    bool StoreRate(float rate, int32_t block)
+    {
+        if (!(rate > 0.0f) || !std::isfinite(rate) || block <= 0)
+            return false;
+        sampleRate = rate;
+        samplePeriod = 1.0f / rate;
+        blockSize = block;
+        return true;
+    }
+
+    int32_t RenderedChannels() const { return std::clamp(numInputs, 0, kSVMaxChannels); }
+};
+
+} // namespace OV::TESSAROFX
