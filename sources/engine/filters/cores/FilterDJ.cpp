@@ -9,7 +9,7 @@
 
 namespace OV::TESSAROFX {
 
-namespace {
+namespace djcore {
 
 using DSP::Exp2Table;
 
@@ -76,7 +76,7 @@ int32_t RoundHalfEven(float x)
 
 bool Finite(float v) { return std::isfinite(v); }
 
-} // namespace
+} // namespace djcore
 
 FilterDJ::FilterDJ(bool extendedRange) : extendedRange_(extendedRange)
 {
@@ -146,7 +146,7 @@ void FilterDJ::setParameter(uint32_t index, float value)
     else if (index == 1)
         ramps_[2].setTarget(value);
     else
-        setMode(RoundHalfEven(std::clamp(value * 8.0f, -1.0f, 9.0f)));
+        setMode(djcore::RoundHalfEven(std::clamp(value * 8.0f, -1.0f, 9.0f)));
 }
 
 float FilterDJ::getParameter(uint32_t index) const
@@ -172,9 +172,9 @@ void FilterDJ::copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
 void FilterDJ::setMode(int32_t m)
 {
     mode_ = std::clamp(m, 0, kModeCount - 1);
-    const ModeConstants& k = kCharacters[mode_ / 3];
+    const djcore::ModeConstants& k = djcore::kCharacters[mode_ / 3];
     character_ = k.character;
-    threshold_ = Exp2Table::lookup(k.thresholdDb * kStepsPerDecibel + kUnityStep);
+    threshold_ = djcore::Exp2Table::lookup(k.thresholdDb * djcore::kStepsPerDecibel + djcore::kUnityStep);
     resonanceOffset_ = k.resonanceOffset;
     resonanceRange_ = k.resonanceRange;
     gainA_ = k.gainA;
@@ -187,7 +187,7 @@ void FilterDJ::setMode(int32_t m)
 float FilterDJ::cutoffFrequency(float v) const
 {
     const float note = extendedRange_ ? std::min(159.817f * v - 20.0f, 140.0f) : std::min(145.0f * v, 140.0f);
-    return Exp2Table::lookup(5.0f * note + kPitchOrigin);
+    return djcore::Exp2Table::lookup(5.0f * note + djcore::kPitchOrigin);
 }
 
 void FilterDJ::setCutoff(float v)
@@ -246,18 +246,18 @@ void FilterDJ::run(const float* const* inputs, float* const* outputs, int32_t ch
         const float p = ramps_[2].current;
         const float R = p * resonanceRange_;
         const float d = 2.0f * (1.0f - feedback_);
-        StageCoefficients k;
+        djcore::StageCoefficients k;
         k.g = g;
         k.e1 = d + 2.0f * g;
         k.e2 = d * g + g * g;
         k.e3 = 1.0f / (1.0f + k.e2);
-        const float gain = Exp2Table::lookup(kUnityStep + kStepsPerDecibel * ((gainA_ - gainB_ * R) * wBP - gainA_) * R);
+        const float gain = djcore::Exp2Table::lookup(djcore::kUnityStep + djcore::kStepsPerDecibel * ((gainA_ - gainB_ * R) * wBP - gainA_) * R);
         float sum = 0.0f;
         for (int32_t ch = 0; ch < channels; ++ch)
         {
             Stage* st = state_[ch].stage;
             const float x = inputs[ch][i];
-            const StageOut s1 = RunStage(st[0], x, k);
+            const djcore::StageOut s1 = djcore::RunStage(st[0], x, k);
             float y;
             float band;
             if constexpr (Character == 0)
@@ -267,7 +267,7 @@ void FilterDJ::run(const float* const* inputs, float* const* outputs, int32_t ch
             }
             else if constexpr (Character == 2)
             {
-                const StageOut s2 = RunStage(st[1], 2.0f * s1.bp, k);
+                const djcore::StageOut s2 = djcore::RunStage(st[1], 2.0f * s1.bp, k);
                 const float peak = p * s2.bp;
                 y = wLP * (s1.lp + peak) + wBP * 2.0f * s2.bp + wHP * (s1.hp + peak);
                 band = 2.0f * s2.bp;
@@ -275,7 +275,7 @@ void FilterDJ::run(const float* const* inputs, float* const* outputs, int32_t ch
             else
             {
                 const float first = wLP * s1.lp + wBP * 2.0f * s1.bp + wHP * s1.hp;
-                const StageOut s2 = RunStage(st[1], first, k);
+                const djcore::StageOut s2 = djcore::RunStage(st[1], first, k);
                 if constexpr (Mode4)
                 {
                     y = 2.0f * s2.bp;
@@ -283,7 +283,7 @@ void FilterDJ::run(const float* const* inputs, float* const* outputs, int32_t ch
                 }
                 else
                 {
-                    const StageOut s3 = RunStage(st[2], 2.0f * s1.bp, k);
+                    const djcore::StageOut s3 = djcore::RunStage(st[2], 2.0f * s1.bp, k);
                     y = wLP * s2.lp + wBP * 2.0f * s3.bp + wHP * s2.hp;
                     band = 2.0f * s3.bp;
                 }
@@ -296,13 +296,13 @@ void FilterDJ::run(const float* const* inputs, float* const* outputs, int32_t ch
         {
             float level = std::fabs(sum * inverseChannels);
             if (level < envelope_)
-                level = envelope_ + (level - envelope_) * kEnvelopeRelease * samplePeriod_;
+                level = envelope_ + (level - envelope_) * djcore::kEnvelopeRelease * samplePeriod_;
             envelope_ = level;
         }
         const float L = std::min(std::max(threshold_, envelope_), 1e8f);
-        const float T = Exp2Table::lookup((R - resonanceOffset_) * kStepsPerDecibel + kUnityStep);
+        const float T = djcore::Exp2Table::lookup((R - resonanceOffset_) * djcore::kStepsPerDecibel + djcore::kUnityStep);
         const float fb = std::max(0.0f, 1.0f - 1.0f / ((T - 1.0f) * threshold_ / L + 1.0f));
-        smoothedFeedback_ = smoothedFeedback_ + (fb - smoothedFeedback_) * kFeedbackSmoothing * samplePeriod_;
+        smoothedFeedback_ = smoothedFeedback_ + (fb - smoothedFeedback_) * djcore::kFeedbackSmoothing * samplePeriod_;
         if (moving)
             resonanceScale_ = resonanceScale(ramps_[1].current);
         feedback_ = smoothedFeedback_ * resonanceScale_;
@@ -317,7 +317,7 @@ void FilterDJ::settleAfterBlock(int32_t channels)
         Stage* st = state_[ch].stage;
         bool finite = true;
         for (int32_t s = 0; s < 3; ++s)
-            finite = finite && Finite(st[s].a) && Finite(st[s].b) && Finite(st[s].c);
+            finite = finite && djcore::Finite(st[s].a) && djcore::Finite(st[s].b) && djcore::Finite(st[s].c);
         if (!finite)
         {
             state_[ch] = ChannelState{};
@@ -325,16 +325,16 @@ void FilterDJ::settleAfterBlock(int32_t channels)
         }
         for (int32_t s = 0; s < 3; ++s)
             for (float* v : {&st[s].a, &st[s].b, &st[s].c})
-                if (std::fabs(*v) < kFlushLevel)
+                if (std::fabs(*v) < djcore::kFlushLevel)
                     *v = 0.0f;
     }
-    if (!Finite(envelope_) || !Finite(smoothedFeedback_) || !Finite(feedback_))
+    if (!djcore::Finite(envelope_) || !djcore::Finite(smoothedFeedback_) || !djcore::Finite(feedback_))
     {
         envelope_ = 0.0f;
         smoothedFeedback_ = 0.0f;
         feedback_ = 0.0f;
     }
-    if (envelope_ < kFlushLevel)
+    if (envelope_ < djcore::kFlushLevel)
         envelope_ = 0.0f;
 }
 
@@ -349,7 +349,7 @@ void FilterDJ::computeResponse(double* values, int32_t count, bool overwrite) co
     const double p1 = parameters_[1];
     const float R = parameters_[1] * resonanceRange_;
     const double gain =
-        Exp2Table::lookup(kUnityStep + kStepsPerDecibel * ((gainA_ - gainB_ * R) * mix_[1] - gainA_) * R);
+        djcore::Exp2Table::lookup(djcore::kUnityStep + djcore::kStepsPerDecibel * ((gainA_ - gainB_ * R) * mix_[1] - gainA_) * R);
     for (int32_t k = 0; k < count; ++k)
     {
         const double f = std::exp2(10.0 * k / count + 4.4285);
@@ -379,7 +379,7 @@ void FilterDJ::computeResponse(double* values, int32_t count, bool overwrite) co
 float FilterDJ::displayValue(uint32_t index, float v)
 {
     if (index == 0)
-        return Exp2Table::lookup(725.0f * v + kPitchOrigin);
+        return djcore::Exp2Table::lookup(725.0f * v + djcore::kPitchOrigin);
     if (index == 1)
         return v;
     if (index == 2)
@@ -401,7 +401,7 @@ float FilterDJ::normalizedValue(uint32_t index, float x)
 float FilterDJExtRange::displayValue(uint32_t index, float v)
 {
     if (index == 0)
-        return Exp2Table::lookup(799.085f * v + 1281.8816f);
+        return djcore::Exp2Table::lookup(799.085f * v + 1281.8816f);
     return FilterDJ::displayValue(index, v);
 }
 

@@ -7,7 +7,7 @@
 
 namespace OV::TESSAROFX {
 
-namespace {
+namespace formantcore {
 
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kHighestRow = 8.999999f;
@@ -31,7 +31,7 @@ Resonator Coefficients(float w, float R)
     return Resonator{alpha * q, -alpha * q, -2.0f * c * q, (1.0f - alpha) * q};
 }
 
-} // namespace
+} // namespace formantcore
 
 const FilterFormant::Vowel FilterFormant::kVowels[kRows] = {
     {{233, 326, 1914}, {0.9039f, 0.9233f, 0.9785f}, {0.44669f, 0.044976f, 0.029107f}},
@@ -168,12 +168,12 @@ void FilterFormant::setVowel(float position)
 {
     // A position below 0 (or NaN) would read before the set's first row.
     const float clamped = position > 0.0f ? position : 0.0f;
-    const float x = std::min(4.0f * clamped + (vowelSet_ == 1 ? 5.0f : 0.0f), kHighestRow);
+    const float x = std::min(4.0f * clamped + (vowelSet_ == 1 ? 5.0f : 0.0f), formantcore::kHighestRow);
     const auto r = static_cast<int32_t>(x);
     const float t = x - static_cast<float>(r);
     const Vowel& lower = kVowels[r];
     const Vowel& upper = kVowels[r + 1];
-    const float angleScale = kTwoPi * samplePeriod_;
+    const float angleScale = formantcore::kTwoPi * samplePeriod_;
     for (int32_t k = 0; k < 3; ++k)
     {
         formantAngle_[k] = angleScale * (lower.frequency[k] + (upper.frequency[k] - lower.frequency[k]) * t);
@@ -201,7 +201,7 @@ void FilterFormant::process(const float* const* inputs, float* const* outputs, u
     const auto frames = static_cast<int64_t>(numFrames);
     // The lanes of a chunk are shared by its channels: coefficient sets every
     // fourth sample and the level lanes of every sample.
-    Resonator sets[kChunk / kCoefficientPeriod][3];
+    formantcore::Resonator sets[kChunk / kCoefficientPeriod][3];
     float levels[kChunk][3];
     for (int64_t offset = 0; offset < frames; offset += kChunk)
     {
@@ -212,7 +212,7 @@ void FilterFormant::process(const float* const* inputs, float* const* outputs, u
             const auto& lane = smoother_.current;
             if (i % kCoefficientPeriod == 0)
                 for (int32_t k = 0; k < 3; ++k)
-                    sets[i / kCoefficientPeriod][k] = Coefficients(lane[static_cast<size_t>(k)], lane[static_cast<size_t>(4 + k)]);
+                    sets[i / kCoefficientPeriod][k] = formantcore::Coefficients(lane[static_cast<size_t>(k)], lane[static_cast<size_t>(4 + k)]);
             for (int32_t k = 0; k < 3; ++k)
                 levels[i][k] = lane[static_cast<size_t>(8 + k)];
         }
@@ -223,7 +223,7 @@ void FilterFormant::process(const float* const* inputs, float* const* outputs, u
             float (&w)[2][4] = state_[ch];
             for (int32_t i = 0; i < n; ++i)
             {
-                const Resonator* set = sets[i / kCoefficientPeriod];
+                const formantcore::Resonator* set = sets[i / kCoefficientPeriod];
                 const float x = in[i];
                 float y = 0.0f;
                 for (int32_t k = 0; k < 3; ++k)
@@ -262,7 +262,7 @@ void FilterFormant::settleAfterBlock(int32_t channels)
         // Non-finite input must not stay in the state: the channel starts over.
         for (auto& row : w)
             for (float& v : row)
-                if (!finite || std::fabs(v) < kFlushLevel)
+                if (!finite || std::fabs(v) < formantcore::kFlushLevel)
                     v = 0.0f;
     }
 }
@@ -271,11 +271,11 @@ void FilterFormant::getMagnitudeResponse(double* values, int32_t count) const
 {
     if (values == nullptr || count <= 0)
         return;
-    Resonator r[3];
+    formantcore::Resonator r[3];
     double level[3];
     for (int32_t k = 0; k < 3; ++k)
     {
-        r[k] = Coefficients(shiftFactor_[k] * formantAngle_[k], sharpnessFactor_[k] * formantResonance_[k]);
+        r[k] = formantcore::Coefficients(shiftFactor_[k] * formantAngle_[k], sharpnessFactor_[k] * formantResonance_[k]);
         level[k] = static_cast<double>(levelFactor_[k]) * formantLevel_[k];
     }
     for (int32_t i = 0; i < count; ++i)
