@@ -40,7 +40,8 @@ struct Rig {
         {
             const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), input.size() - done));
             buffers->WireInPlace(filter, channels, n);
-            for (int32_t ch = 0; ch < channels; ++ch)
+            // A count beyond the 16 buffers is the filter's to refuse.
+            for (int32_t ch = 0; ch < std::min(channels, 16); ++ch)
                 std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(done), n, buffers->samples[ch]);
             filter.ProcessBlock(*context, true);
             std::copy_n(buffers->samples[0], n, out.begin() + static_cast<std::ptrdiff_t>(done));

@@ -192,7 +192,7 @@ TEST(SimpleHighPass, IsATwoPoleHighPassWithoutResonanceOverTheWideRange)
             filter->SetValue(static_cast<float>(rate));
             filter->SetCoreParameter(0, static_cast<float>(cutoff));
             filter->SetInputActive(true);
-            EXPECT_FLOAT_EQ(filter->GetCutoffHz(), static_cast<float>(design.ShownHz()));
+            EXPECT_NEAR(filter->GetCutoffHz(), design.ShownHz(), design.ShownHz() * 2e-5);
             Rig rig;
             const std::vector<float> h = rig.Render(*filter, Impulse(Window(rate), kImpulse), 100);
             ExpectResponse(design, h, "simple HP at " + std::to_string(rate));

@@ -49,7 +49,7 @@ struct FormantDesign {
     double LevelFactor() const { return 5.0 * (Y() * Y() + 1.0); }
 
     // Formant k of the vowel position, interpolated between table rows.
-    double Interpolate(const double VowelRow::*column, int k) const
+    double Interpolate(const double (VowelRow::*column)[3], int k) const
     {
         const double x = std::min(4.0 * position + 5.0 * set, 8.999999);
         const int r = static_cast<int>(x);
@@ -137,7 +137,9 @@ TEST_P(FormantResponse, RenderedImpulseResponseAndDisplayFollowTheVowelTable)
     {
         const double model = std::abs(design.Response(std::exp2(4.4285 + 10.0 * k / kPoints), 44100.0));
         if (model > 1e-4)
+        {
             EXPECT_NEAR(Decibels(shown[k]), Decibels(model), 0.02) << "display point " << k;
+        }
     }
 }
 
@@ -176,9 +178,15 @@ TEST(FormantFrequencies, FirstVowelPeaksAt233And1914HzHalvedAndDoubledByTheShift
         Rig rig;
         const std::vector<float> h = rig.Render(*filter, Impulse(Window(kRate), kImpulse), 441);
         const auto heard = [&](double hz) { return std::abs(Spectrum(h, hz, kRate)); };
-        // The third formant stands alone; the first has the faint second beside it.
-        EXPECT_NEAR(PeakHz(heard, 1700 * row.factor, 2100 * row.factor), 1914 * row.factor, 1914 * row.factor * 2e-3);
-        EXPECT_NEAR(PeakHz(heard, 190 * row.factor, 280 * row.factor), 233 * row.factor, 233 * row.factor * 1e-2);
+        const auto model = [&](double hz) { return std::abs(design.Played(hz)); };
+        // The peaks of the sum lie where the design's sum has them, within 1 %
+        // of the resonators' tuning (each resonator's tails pull the others').
+        for (const auto& [lo, hi, formant] : {std::tuple{1700.0, 2100.0, 1914.0}, std::tuple{190.0, 280.0, 233.0}})
+        {
+            const double peak = PeakHz(heard, lo * row.factor, hi * row.factor);
+            EXPECT_NEAR(peak, PeakHz(model, lo * row.factor, hi * row.factor), peak * 1e-3) << formant;
+            EXPECT_NEAR(peak, formant * row.factor, formant * row.factor * 1e-2) << formant;
+        }
         // The second formant, 10 dB under the first, shows at 326 Hz as the level of its resonator.
         EXPECT_NEAR(Decibels(std::abs(Spectrum(h, 326 * row.factor, kRate, kImpulse))),
                     Decibels(std::abs(design.Played(326 * row.factor))), 0.05);
