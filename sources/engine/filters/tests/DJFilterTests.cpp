@@ -99,9 +99,9 @@ struct DJDesign {
     }
 
     // The display's analog prototype at the shown cutoff, damping 1 - p.
-    double Shown(double hz) const
+    double Shown(double hz, double shownHz = 0.0) const
     {
-        const double w0 = 2.0 * kPi * ShownHz();
+        const double w0 = 2.0 * kPi * (shownHz > 0.0 ? shownHz : ShownHz());
         const cd s(0.0, 2.0 * kPi * hz);
         const cd D = s * s + (1.0 - resonance) * w0 * s + w0 * w0;
         const cd lp = w0 * w0 / D, bp = w0 * s / D, hp = s * s / D;
@@ -165,6 +165,10 @@ TEST_P(DJResponse, RenderedImpulseResponseAndDisplayFollowTheDesign)
     const std::vector<float> h = rig.Render(*filter, Impulse(Window(rate), kImpulse), block);
     ExpectResponse(design, h, "mode " + std::to_string(mode) + " block " + std::to_string(block));
 
+    // The display formula at the cutoff the filter shows (the scale's table
+    // interpolation moves it by up to 2e-5, which near a sharp peak shows).
+    const double shownHz = filter->GetCutoffHz();
+    EXPECT_NEAR(shownHz, design.ShownHz(), design.ShownHz() * 2e-5);
     constexpr int32_t kPoints = 64;
     double shown[kPoints];
     filter->GetMagnitudeResponse(shown, kPoints);
@@ -174,7 +178,7 @@ TEST_P(DJResponse, RenderedImpulseResponseAndDisplayFollowTheDesign)
         // Undamped at full resonance: the display is infinitely sharp at the cutoff.
         if (resonance == 1.0 && std::fabs(std::log(hz / design.ShownHz())) < 0.03)
             continue;
-        EXPECT_NEAR(Decibels(shown[k]), Decibels(design.Shown(hz)), 0.01) << "display point " << k;
+        EXPECT_NEAR(Decibels(shown[k]), Decibels(design.Shown(hz, shownHz)), 0.01) << "display point " << k;
     }
 }
 
