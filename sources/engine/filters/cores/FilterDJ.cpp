@@ -236,6 +236,16 @@ void FilterDJ::run(const float* const* inputs, float* const* outputs, int32_t ch
         resonanceScale_ = resonanceScale(ramps_[1].current);
     const float wLP = mix_[0], wBP = mix_[1], wHP = mix_[2];
     const float inverseChannels = channels > 0 ? 1.0f / static_cast<float>(channels) : 0.0f;
+    // Loudness and resonance amount follow the resonance ramp alone.
+    const auto gainOf = [&](float R) {
+        return djcore::Exp2Table::lookup(djcore::kUnityStep +
+                                         djcore::kStepsPerDecibel * ((gainA_ - gainB_ * R) * wBP - gainA_) * R);
+    };
+    const auto amountOf = [&](float R) {
+        return djcore::Exp2Table::lookup((R - resonanceOffset_) * djcore::kStepsPerDecibel + djcore::kUnityStep);
+    };
+    float gain = gainOf(ramps_[2].current * resonanceRange_);
+    float T = amountOf(ramps_[2].current * resonanceRange_);
     for (int32_t i = 0; i < frames; ++i)
     {
         if (moving)
@@ -251,7 +261,11 @@ void FilterDJ::run(const float* const* inputs, float* const* outputs, int32_t ch
         k.e1 = d + 2.0f * g;
         k.e2 = d * g + g * g;
         k.e3 = 1.0f / (1.0f + k.e2);
-        const float gain = djcore::Exp2Table::lookup(djcore::kUnityStep + djcore::kStepsPerDecibel * ((gainA_ - gainB_ * R) * wBP - gainA_) * R);
+        if (moving)
+        {
+            gain = gainOf(R);
+            T = amountOf(R);
+        }
         float sum = 0.0f;
         for (int32_t ch = 0; ch < channels; ++ch)
         {
@@ -300,7 +314,6 @@ void FilterDJ::run(const float* const* inputs, float* const* outputs, int32_t ch
             envelope_ = level;
         }
         const float L = std::min(std::max(threshold_, envelope_), 1e8f);
-        const float T = djcore::Exp2Table::lookup((R - resonanceOffset_) * djcore::kStepsPerDecibel + djcore::kUnityStep);
         const float fb = std::max(0.0f, 1.0f - 1.0f / ((T - 1.0f) * threshold_ / L + 1.0f));
         smoothedFeedback_ = smoothedFeedback_ + (fb - smoothedFeedback_) * djcore::kFeedbackSmoothing * samplePeriod_;
         if (moving)
