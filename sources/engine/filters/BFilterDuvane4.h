@@ -10,7 +10,9 @@
 
 class BFilterDuvane4 : public BFilterBase_MF {
 public:
-    static constexpr float kTailThreshold = 0x1p-16f;
+    // On the state: its band-pass values feed the output with gain, so the
+    // output's own threshold of 2^-16 would end the tail while it still sounds.
+    static constexpr float kTailThreshold = 0x1p-20f;
 
     void SetValue(float sampleRate) override;
     // Keeps the state but recomputes the coefficients, so the cutoff in Hz survives.

@@ -230,6 +230,7 @@ void BFilterVersatile::Reset()
     lastCutoff = -1.0f;
     lastResonance = -1.0f;
     parametersChanged = 1;
+    offsetModulationValue = 0.0f;
     for (int32_t k = 0; k < kStages; ++k)
         SetStageResonance(k, appliedResonance[k], false);
     UpdateNormGain();
@@ -324,14 +325,18 @@ void BFilterVersatile::ProcessBlock(BRenderThreadArea& context, bool overwrite)
         if (std::fabs(resonanceTarget - resonanceCurrent) > kVersatileMoving)
             resonanceCurrent += kVersatileSmoothing * (resonanceTarget - resonanceCurrent);
         UpdateCoefficients(cutoffCurrent, resonanceCurrent);
-        if (!newTick)
-            continue;
-        // After the coefficient update, which works from the stored offsets.
+        // The coefficient update works from the stored offsets; the tick's
+        // modulation goes back on at once, so the span after every update,
+        // including the first one of the next block, keeps it.
         if (offsetModulation != nullptr)
         {
-            const float v = kMaxOffset * offsetModulation[tick];
+            if (newTick)
+                offsetModulationValue = offsetModulation[tick];
+            const float v = kMaxOffset * offsetModulationValue;
             ApplyOffsets(std::max(offset2 + v, 0.0f), std::max(offset3 + v, 0.0f));
         }
+        if (!newTick)
+            continue;
         if (modeModulation != nullptr)
             for (int32_t k = 0; k < kStages; ++k)
                 VersatileModeWeights(filter_state::Clamp01(modeModulation[tick] + modeBase[k]), modeWeights[k]);

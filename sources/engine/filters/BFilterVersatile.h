@@ -78,6 +78,8 @@ public:
     uint8_t offsetModulationHold = 0;
     uint8_t modeModulationHold = 0;
     uint8_t amountModulationHold = 0;
+    // The offset modulation of the last tick; it holds until the next one.
+    float offsetModulationValue = 0.0f;
 
 private:
     void SetRateFields(float sampleRate);

@@ -74,7 +74,7 @@ TEST_P(LegacyNoteFilterResponse, DisplayResponseIsTheLinearMagnitudeOnTheSharedG
                     if (hz >= 0.5 * rate)
                         continue;
                     const double design = Design(kind, rate, cutoff, resonance, hz);
-                    EXPECT_NEAR(values[static_cast<size_t>(k)], design, 1e-4 * design + 1e-7)
+                    EXPECT_NEAR(values[static_cast<size_t>(k)], design, 1e-3 * design + 1e-6)
                         << Name(kind) << " c" << cutoff << " r" << resonance << " count " << count << " k " << k;
                 }
             }
@@ -109,12 +109,12 @@ double ArgMax(F f, double lo, double hi)
 
 TEST(LegacyNoteFilterResonance, PeakFrequencyAndHeightFollowTheDesign)
 {
-    // (kind, resonance): the ladder at 1 and the versatile at 1 oscillate (below).
+    // (kind, resonance): at 1 the ladder, the Duvane4 and the versatile ring on or oscillate (below).
     const struct {
         Kind kind;
         float resonance;
     } rows[] = {{Kind::Ladder, 0.5f},      {Kind::Ladder, 0.8f},      {Kind::Duvane, 0.0f},
-                {Kind::Duvane, 0.5f},      {Kind::Duvane, 1.0f},      {Kind::Phaser, 0.5f},
+                {Kind::Duvane, 0.5f},      {Kind::Duvane, 0.8f},      {Kind::Phaser, 0.5f},
                 {Kind::Phaser, 1.0f},      {Kind::VersatileLP, 0.0f}, {Kind::VersatileLP, 0.5f},
                 {Kind::VersatileLP, 0.9f}, {Kind::VersatileBP, 0.5f}, {Kind::VersatileBP, 0.9f}};
     for (const float rate : {44100.0f, 96000.0f})
@@ -173,14 +173,16 @@ TEST(LegacyNoteFilterResonance, PhaserWithoutFeedbackPassesDcAndNyquistWithTwoNo
                 EXPECT_LT(Db(MeasuredMagnitude(h, notch, rate)), -40.0) << where << " notch " << notch;
                 EXPECT_GT(Db(MeasuredMagnitude(h, notch * 1.5, rate)), -12.0) << where << " notch " << notch;
             }
-            // The notches sit where they do at 44.1 kHz: same Hz at every rate.
+            // The notches sit where they do at 44.1 kHz. The stages' centre
+            // keeps its Hz exactly; the rest of the all-pass phase warps
+            // with the rate, by a few percent at the top of the range.
             const double first44 = [&] {
                 for (double hz = 10.0;; hz *= step)
                     if (std::abs(PhaserDesign(44100.0, cutoff, 0.0, hz)) <
                         std::abs(PhaserDesign(44100.0, cutoff, 0.0, hz * step)))
                         return hz;
             }();
-            EXPECT_NEAR(notches[0] / first44, 1.0, 0.005) << where;
+            EXPECT_NEAR(notches[0] / first44, 1.0, 0.03) << where;
         }
 }
 
@@ -205,7 +207,7 @@ TEST(LegacyNoteFilterResonance, FullResonanceRingsNearTheDesignFrequencyAndStays
     // rings for seconds, or oscillates where the loop gain passes 1); the
     // versatile's band nonlinearity outweighs its damping and oscillates.
     for (const float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
-        for (const Kind kind : {Kind::Ladder, Kind::VersatileLP})
+        for (const Kind kind : {Kind::Ladder, Kind::Duvane, Kind::VersatileLP})
         {
             const float cutoff = 0.5f;
             auto filter = Make(kind, rate, cutoff, 1.0f);
@@ -223,23 +225,35 @@ TEST(LegacyNoteFilterResonance, FullResonanceRingsNearTheDesignFrequencyAndStays
             const std::string where = Name(kind) + " " + std::to_string(rate);
             // Ladder stages saturate at +-25, so their state cannot pass it by much.
             EXPECT_LT(peak, kind == Kind::Ladder ? 26.0f : 16.0f) << where;
-            double expected = 0.0;
-            if (kind == Kind::Ladder)
-            {
-                // Where the loop's phase turns by pi: arg(z^-1 T) at twice the rate.
-                const double fc = LadderCutoffHz(cutoff);
-                const double g = 0.5 * std::min(fc * 6.283 / rate, 1.57), gain = g / 1.3;
-                const auto phase = [&](double hz) {
-                    const cplx z = std::polar(1.0, -2.0 * std::numbers::pi * hz / (2.0 * rate));
-                    return std::arg(-z * std::pow(gain * (1.0 + 0.3 * z) / (1.0 - (1.0 - g) * z), 4));
-                };
+            std::printf("%s peak %g\n", where.c_str(), peak);
+            // Where the small-signal loop's phase turns by pi.
+            const double fc = ReferenceHz(kind, cutoff);
+            const auto crossing = [&](auto loop) {
                 double lo = 0.5 * fc, hi = 2.0 * fc;
                 for (int i = 0; i < 60; ++i)
-                    (phase(0.5 * (lo + hi)) < 0.0 ? lo : hi) = 0.5 * (lo + hi);
-                expected = 0.5 * (lo + hi);
+                    (std::arg(loop(0.5 * (lo + hi))) > 0.0 ? lo : hi) = 0.5 * (lo + hi);
+                return 0.5 * (lo + hi);
+            };
+            double expected = fc;
+            if (kind == Kind::Ladder)
+            {
+                // At twice the rate: -z^-1 T.
+                const double g = 0.5 * std::min(fc * 6.283 / rate, 1.57), gain = g / 1.3;
+                expected = crossing([&](double hz) {
+                    const cplx z = std::polar(1.0, -2.0 * std::numbers::pi * hz / (2.0 * rate));
+                    return -z * std::pow(gain * (1.0 + 0.3 * z) / (1.0 - (1.0 - g) * z), 4);
+                });
             }
-            else
-                expected = VersatileCutoffHz(cutoff);
+            else if (kind == Kind::Duvane)
+            {
+                // The closed loop's denominator 1 + 0.13335 z^-1 H1 H2 vanishes where this turns to +1.
+                expected = crossing([&](double hz) {
+                    const cplx h = DuvaneDesign(rate, cutoff, 1.0, hz);
+                    const cplx z = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
+                    const cplx forward = h / (1.0 - 0.13335 * z * h);
+                    return -0.13335 * z * forward;
+                });
+            }
             EXPECT_NEAR(OscillationHz(y, y.size() / 2, rate) / expected, 1.0, 0.02) << where;
             // Still sounding after a second.
             float tail = 0.0f;

@@ -285,6 +285,8 @@ inline double VersatileNormGain(const std::vector<VersatileStage>& s)
 inline cplx VersatileDesign(Kind kind, double rate, double cutoff, double resonance, double hz)
 {
     const auto stages = VersatileStages(kind, rate, cutoff, resonance);
+    // The integrators' 1 / (1 - z) cancel at DC: take the limit just above it.
+    hz = std::max(hz, 1e-6 * rate);
     const cplx z = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
     cplx total = 1.0;
     for (const auto& s : stages)
