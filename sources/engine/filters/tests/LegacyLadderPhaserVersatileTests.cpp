@@ -225,7 +225,6 @@ TEST(LegacyNoteFilterResonance, FullResonanceRingsNearTheDesignFrequencyAndStays
             const std::string where = Name(kind) + " " + std::to_string(rate);
             // Ladder stages saturate at +-25, so their state cannot pass it by much.
             EXPECT_LT(peak, kind == Kind::Ladder ? 26.0f : 16.0f) << where;
-            std::printf("%s peak %g\n", where.c_str(), peak);
             // Where the small-signal loop's phase turns by pi.
             const double fc = ReferenceHz(kind, cutoff);
             const auto crossing = [&](auto loop) {

@@ -273,11 +273,14 @@ inline std::vector<VersatileStage> VersatileStages(Kind kind, double rate, doubl
     return stages;
 }
 
+// A higher stage held below a lower one by its limit counts as level with it
+// (the term's denominator 6 W_j / W_i - 5 would pass through 0 at 5/6).
 inline double VersatileNormGain(const std::vector<VersatileStage>& s)
 {
     const double c1 = s[0].compensation, c2 = s[1].compensation, c3 = s[2].compensation;
-    return 3.0 / ((c1 - 1) * (c2 - 1) / (6 * s[1].w / s[0].w - 5) + (c3 - 1) * (c2 - 1) / (6 * s[2].w / s[1].w - 5) +
-                  (c3 - 1) * (c1 - 1) / (6 * s[2].w / s[0].w - 5) + c1 + c2 + c3);
+    const auto spread = [&](int upper, int lower) { return 6.0 * std::max(s[upper].w / s[lower].w, 1.0) - 5.0; };
+    return 3.0 / ((c1 - 1) * (c2 - 1) / spread(1, 0) + (c3 - 1) * (c2 - 1) / spread(2, 1) +
+                  (c3 - 1) * (c1 - 1) / spread(2, 0) + c1 + c2 + c3);
 }
 
 // Each stage: h = u - (Q - 0.06) z b - z l, b = z b + W h, l = z l + W b, the
@@ -285,16 +288,16 @@ inline double VersatileNormGain(const std::vector<VersatileStage>& s)
 inline cplx VersatileDesign(Kind kind, double rate, double cutoff, double resonance, double hz)
 {
     const auto stages = VersatileStages(kind, rate, cutoff, resonance);
-    // The integrators' 1 / (1 - z) cancel at DC: take the limit just above it.
-    hz = std::max(hz, 1e-6 * rate);
     const cplx z = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
     cplx total = 1.0;
     for (const auto& s : stages)
     {
         const double damping = s.damping - 0.06;
-        const cplx b = 1.0 / ((1.0 - z) / s.w + damping * z + z * s.w / (1.0 - z));
-        const cplx l = s.w * b / (1.0 - z);
-        const cplx h = b * (1.0 - z) / s.w;
+        // Solved for b, times W (1 - z) so that DC needs no limit.
+        const cplx d = (1.0 - z) * (1.0 - z) + damping * z * s.w * (1.0 - z) + z * s.w * s.w;
+        const cplx b = s.w * (1.0 - z) / d;
+        const cplx l = s.w * s.w / d;
+        const cplx h = (1.0 - z) * (1.0 - z) / d;
         total *= 1.0 + s.amount * (s.low * l + s.band * b + s.high * h - 1.0);
     }
     return total * VersatileNormGain(stages);
