@@ -117,7 +117,7 @@ TEST_P(LegacyNoteFilterCorners, LoudNoiseNonFiniteBlocksAndSilenceAtEveryCorner)
             // Loud again, then silence: the tail ends and leaves no denormal.
             Render(*filter, noise, 441, *context, kChannels);
             filter->SetInputActive(false);
-            const int32_t limit = static_cast<int32_t>(rate) * 10;
+            const int32_t limit = static_cast<int32_t>(rate) * 4;
             int32_t frames = 0;
             std::vector<float> last;
             while (filter->IsSounding() && frames < limit)
