@@ -288,4 +288,102 @@ TEST(VersatileStages, AmountsZeroPassTheLevelAndOffsetModulationClampsAtTheBase)
     EXPECT_EQ(v.offset2, 40.0f);
 }
 
+TEST(LegacyNoteFilterTail, StateThatStillHoldsEnergySoundsWhateverTheLastBlockPutOut)
+{
+    // A silent block does not end the tail while a stage still holds energy.
+    auto context = MakeRenderContext();
+    for (const Kind kind : kSubtypes)
+    {
+        auto filter = Make(kind, 44100.0f, 0.5f, 0.5f);
+        Render(*filter, std::vector<float>(256, 0.0f), 256, *context, 2);
+        ASSERT_FALSE(filter->IsSounding()) << Name(kind);
+        float* held = nullptr;
+        switch (kind)
+        {
+        case Kind::Ladder: held = &static_cast<BFilterLadder_legacy&>(*filter).ladderState[1][BFilterLadder_legacy::kStage0]; break;
+        case Kind::Duvane: held = &static_cast<BFilterDuvane4&>(*filter).svfState[1][BFilterDuvane4::kBand1]; break;
+        case Kind::Phaser: held = &static_cast<BFilterPhaser&>(*filter).allpassState[1][BFilterPhaser::kOutput4]; break;
+        default: held = &static_cast<BFilterVersatile&>(*filter).band[0][1]; break;
+        }
+        const float saved = *held;
+        for (const auto& [value, sounding] : {std::pair{1e-3f, true}, std::pair{-2e-6f, true}, std::pair{1e-7f, false}})
+        {
+            *held = value;
+            EXPECT_EQ(filter->IsSounding(), sounding) << Name(kind) << " " << value;
+        }
+        *held = saved;
+        // Channels beyond the count do not ring.
+        filter->SetChannelCount(1);
+        *held = 1.0f;
+        EXPECT_FALSE(filter->IsSounding()) << Name(kind);
+    }
+}
+
+TEST(VersatileStages, OffsetModulationHoldsAcrossBlockStarts)
+{
+    // Offsets of 40 modulated by -1 act as offsets of 0 in every span, also
+    // in each block's first span, before its first tick.
+    auto context = MakeRenderContext();
+    auto modulated = Make(Kind::VersatileChain, 44100.0f, 0.4f, 0.5f);
+    auto plain = Make(Kind::VersatileChain, 44100.0f, 0.4f, 0.5f);
+    auto& m = static_cast<BFilterVersatile&>(*modulated);
+    auto& p = static_cast<BFilterVersatile&>(*plain);
+    m.SetOffset2(0.5f);
+    m.SetOffset3(0.5f);
+    p.SetOffset2(0.0f);
+    p.SetOffset3(0.0f);
+    float down[33], zero[33];
+    std::fill(std::begin(down), std::end(down), -1.0f);
+    std::fill(std::begin(zero), std::end(zero), 0.0f);
+    m.BindOffsetModulation(down, 0);
+    p.BindOffsetModulation(zero, 0);
+    m.Reset();
+    p.Reset();
+    // The stages every block starts with are the modulated ones.
+    const std::vector<float> x = Noise(100);
+    for (int block = 0; block < 5; ++block)
+    {
+        Render(m, x, 100, *context);
+        Render(p, x, 100, *context);
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(m.stageFrequency[k], p.stageFrequency[k]) << "block " << block << " stage " << k;
+        ASSERT_EQ(m.normGain, p.normGain) << "block " << block;
+    }
+    EXPECT_EQ(m.offset2, 40.0f);
+}
+
+TEST(VersatileStages, CopyTakesTheParametersAndAFreshSourceClearsAnIdleCopy)
+{
+    auto context = MakeRenderContext();
+    auto source = Make(Kind::VersatileChain, 48000.0f, 0.3f, 0.6f);
+    auto& from = static_cast<BFilterVersatile&>(*source);
+    from.SetLevel(0.7f);
+    for (const bool inputPresent : {false, true})
+    {
+        auto target = Make(Kind::VersatileLP, 48000.0f, 0.8f, 0.1f);
+        auto& to = static_cast<BFilterVersatile&>(*target);
+        Render(to, Noise(480), 480, *context);
+        to.SetInputActive(inputPresent);
+        const float band = to.band[0][0];
+        ASSERT_NE(band, 0.0f);
+        from.parametersChanged = 1;
+        to.CopyState(from);
+        EXPECT_EQ(to.cutoffTarget, from.cutoffTarget);
+        EXPECT_EQ(to.glideTarget, from.cutoffTarget);
+        EXPECT_EQ(to.offset2, from.offset2);
+        EXPECT_EQ(to.level, from.level);
+        EXPECT_EQ(to.normGain, from.normGain);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(to.stageFrequency[k], from.stageFrequency[k]);
+            EXPECT_EQ(to.stageAmount[k], from.stageAmount[k]);
+            EXPECT_EQ(to.modeWeights[k][2], from.modeWeights[k][2]);
+        }
+        EXPECT_EQ(from.parametersChanged, 0);
+        // An idle copy starts clean at the new gain; a sounding one keeps its state.
+        EXPECT_EQ(to.band[0][0], inputPresent ? band : 0.0f);
+        EXPECT_EQ(to.smoothedGain[5], inputPresent ? to.smoothedGain[5] : from.normGain * from.level);
+    }
+}
+
 } // namespace legacy_note_filter_edge_tests
