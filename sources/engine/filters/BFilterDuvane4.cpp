@@ -147,8 +147,8 @@ void BFilterDuvane4::GetMagnitudeResponse(double* values, int32_t count)
     {
         const double hz = std::exp2(4.4285 + 10.0 * i / count);
         const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
-        const std::complex<double> chain =
-            DuvaneSection(frequency1, damping1, z1) * static_cast<double>(damping2) * DuvaneSection(frequency2, damping2, z1);
+        const std::complex<double> first = DuvaneSection(frequency1, damping1, z1);
+        const std::complex<double> chain = first * static_cast<double>(damping2) * DuvaneSection(frequency2, damping2, z1);
         values[i] = std::abs(chain / (1.0 + static_cast<double>(kDuvaneFeedbackSlope) * z1 * chain));
     }
 }

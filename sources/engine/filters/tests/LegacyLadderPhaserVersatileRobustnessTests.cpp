@@ -300,7 +300,9 @@ TEST(LegacyNoteFilterTail, StateThatStillHoldsEnergySoundsWhateverTheLastBlockPu
         float* held = nullptr;
         switch (kind)
         {
-        case Kind::Ladder: held = &static_cast<BFilterLadder_legacy&>(*filter).ladderState[1][BFilterLadder_legacy::kStage0]; break;
+        case Kind::Ladder:
+            held = &static_cast<BFilterLadder_legacy&>(*filter).ladderState[1][BFilterLadder_legacy::kStage0];
+            break;
         case Kind::Duvane: held = &static_cast<BFilterDuvane4&>(*filter).svfState[1][BFilterDuvane4::kBand1]; break;
         case Kind::Phaser: held = &static_cast<BFilterPhaser&>(*filter).allpassState[1][BFilterPhaser::kOutput4]; break;
         default: held = &static_cast<BFilterVersatile&>(*filter).band[0][1]; break;

@@ -131,7 +131,8 @@ inline std::vector<double> ImpulseResponse(Kind kind, float rate, float cutoff, 
     auto filter = Make(kind, rate, cutoff, resonance);
     const std::vector<float> wet = Render(*filter, impulse, block, *context);
     auto quiet = Make(kind, rate, cutoff, resonance);
-    const std::vector<float> dry = Render(*quiet, std::vector<float>(static_cast<size_t>(frames), 0.0f), block, *context);
+    const std::vector<float> silence(static_cast<size_t>(frames), 0.0f);
+    const std::vector<float> dry = Render(*quiet, silence, block, *context);
     std::vector<double> h(static_cast<size_t>(frames));
     for (size_t i = 0; i < h.size(); ++i)
         h[i] = (static_cast<double>(wet[i]) - dry[i]) / amplitude;
@@ -219,7 +220,10 @@ inline double PhaserTangent(double rate, double cutoff)
     const double x = 3.0 * cutoff;
     double e = 1.0;
     if (std::fabs(x) >= 1e-5)
-        e = 1.0 + x + x * x / 2 + std::pow(x, 3) / 6 + std::pow(x, 4) / 24 + std::pow(x, 5) / 120 + std::pow(x, 6) / 720;
+    {
+        for (int n = 6; n >= 1; --n)
+            e = 1.0 + e * x / n; // Horner form of the six-term series
+    }
     const double t44 = (e - 1.0) / 18.4125 * 0.33 + 0.02;
     return std::tan(std::atan(t44) * 44100.0 / rate);
 }
