@@ -1,6 +1,6 @@
 // What the legacy ladder, Duvane4, phaser and versatile filters sound like:
 // impulse responses rendered through ProcessBlock, measured by DFT against
-// each filter's design at 44.1, 48 and 96 kHz, resonance peaks, and the
+// each filter's design at 22.05 to 96 kHz, resonance peaks, and the
 // display response on the shared grid.
 
 #include "LegacyNoteFilterSupport.h"
@@ -71,6 +71,9 @@ TEST_P(LegacyNoteFilterResponse, DisplayResponseIsTheLinearMagnitudeOnTheSharedG
                 for (int32_t k = 0; k < count; ++k)
                 {
                     const double hz = std::exp2(4.4285 + 10.0 * k / count);
+                    // Above Nyquist (at 22.05 kHz) still a magnitude, never a marker value.
+                    EXPECT_TRUE(std::isfinite(values[static_cast<size_t>(k)]) && values[static_cast<size_t>(k)] < 1e3)
+                        << Name(kind) << " k " << k;
                     if (hz >= 0.5 * rate)
                         continue;
                     const double design = Design(kind, rate, cutoff, resonance, hz);
@@ -82,10 +85,10 @@ TEST_P(LegacyNoteFilterResponse, DisplayResponseIsTheLinearMagnitudeOnTheSharedG
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AtThreeRates, LegacyNoteFilterResponse,
+    AtFourRates, LegacyNoteFilterResponse,
     ::testing::Combine(::testing::Values(Kind::Ladder, Kind::Duvane, Kind::Phaser, Kind::VersatileLP,
                                          Kind::VersatileBP, Kind::VersatileHP, Kind::VersatileChain),
-                       ::testing::Values(44100.0f, 48000.0f, 96000.0f)),
+                       ::testing::Values(22050.0f, 44100.0f, 48000.0f, 96000.0f)),
     [](const auto& info) {
         return Name(std::get<0>(info.param)) + "_" + std::to_string(static_cast<int>(std::get<1>(info.param)));
     });
