@@ -15,7 +15,12 @@ namespace legacy_note_filter_sound_tests {
 
 using namespace legacy_note_filters;
 
-constexpr int32_t kFrames = 1 << 16;
+// About 0.7 s: the slowest response of the rows (the ladder at 26 Hz and
+// resonance 0.5) has decayed by more than 150 dB by then.
+int32_t FramesFor(float rate)
+{
+    return rate <= 24000.0f ? 1 << 14 : (rate <= 48000.0f ? 1 << 15 : 1 << 16);
+}
 
 // Float rendering over 2^16 frames stays well inside these; a wrong pole,
 // gain or rate shows as whole dB.
@@ -41,7 +46,7 @@ TEST_P(LegacyNoteFilterResponse, RenderedMagnitudeFollowsTheDesignFromDcToNyquis
         for (const float resonance : {0.0f, 0.5f})
         {
             const std::vector<double> h =
-                ImpulseResponse(kind, rate, cutoff, resonance, kFrames, blocks[row++ % 3]);
+                ImpulseResponse(kind, rate, cutoff, resonance, FramesFor(rate), blocks[row++ % 3]);
             const double fc = ReferenceHz(kind, cutoff);
             std::vector<double> points = {0.0};
             for (const double m : {0.1, 0.5, 1.0, 2.0, 10.0})
@@ -136,7 +141,7 @@ TEST(LegacyNoteFilterResonance, PeakFrequencyAndHeightFollowTheDesign)
                 if (design(hz) > design(best))
                     best = hz;
             const double peak = ArgMax(design, best / 1.02, best * 1.02);
-            const std::vector<double> h = ImpulseResponse(row.kind, rate, cutoff, row.resonance, kFrames, 33);
+            const std::vector<double> h = ImpulseResponse(row.kind, rate, cutoff, row.resonance, FramesFor(rate), 33);
             const auto measured = [&](double hz) { return MeasuredMagnitude(h, hz, rate); };
             const double measuredPeak = ArgMax(measured, best / 1.02, best * 1.02);
             const std::string where = Name(row.kind) + " r" + std::to_string(row.resonance) + " at " +
