@@ -1,0 +1,39 @@
+#pragma once
+// Guards for a filter channel's recursive state, run after each span: a
+// non-finite value (from NaN or inf input) would otherwise ring forever, and
+// decaying values would crawl through the denormal range without
+// flush-to-zero, which tests and non-render threads do not have.
+
+#include <cmath>
+#include <cstdint>
+
+namespace filter_state {
+
+// Normalised parameters are clamped by their users; NaN lands on 0.
+inline float Clamp01(float v)
+{
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+// Far below anything audible, far above the denormal range.
+inline constexpr float kFlushThreshold = 1.0e-15f;
+
+// Clears the record when any value is not finite, else flushes tiny values to 0.
+inline void Sanitize(float* values, int32_t count)
+{
+    bool finite = true;
+    for (int32_t i = 0; i < count; ++i)
+        finite = finite && std::isfinite(values[i]);
+    for (int32_t i = 0; i < count; ++i)
+        if (!finite || std::fabs(values[i]) < kFlushThreshold)
+            values[i] = 0.0f;
+}
+
+// The channels a span may touch: both counts bound it and null buffers are skipped.
+inline int32_t SpanChannels(int32_t inputs, int32_t outputs, int32_t limit)
+{
+    int32_t n = inputs < outputs ? inputs : outputs;
+    return n < 0 ? 0 : (n > limit ? limit : n);
+}
+
+} // namespace filter_state

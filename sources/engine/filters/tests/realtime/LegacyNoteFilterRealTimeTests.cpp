@@ -1,0 +1,60 @@
+// The legacy ladder, Duvane4, phaser and versatile filters render moving,
+// modulated and across a direct rate change without heap or lock.
+
+#include "../FilterTestSupport.h"
+#include "AllocationCounter.h"
+#include "LockCounter.h"
+
+#include "engine/filters/BFilterDuvane4.h"
+#include "engine/filters/BFilterLadder_legacy.h"
+#include "engine/filters/BFilterPhaser.h"
+#include "engine/filters/BFilterVersatile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace filter_test;
+
+TEST(LegacyNoteFilterRealTime, ModulatedRenderAndCoefficientUpdatesNeedNoHeapAndNoLock)
+{
+    auto context = MakeRenderContext();
+    auto buffers = std::make_unique<BlockBuffers>();
+    auto ladder = std::make_unique<BFilterLadder_legacy>();
+    auto duvane = std::make_unique<BFilterDuvane4>();
+    auto phaser = std::make_unique<BFilterPhaser>();
+    auto versatile = std::make_unique<BFilterVersatile>();
+    float ramp[33];
+    for (int32_t k = 0; k < 33; ++k)
+        ramp[k] = static_cast<float>(k) / 32.0f;
+    versatile->BindOffsetModulation(ramp, 0);
+    versatile->BindModeModulation(ramp, 0);
+    versatile->BindAmountModulation(ramp, 0);
+    BFilterBase_MF* filters[] = {ladder.get(), duvane.get(), phaser.get(), versatile.get()};
+
+    testing_support::AllocationScope scope;
+    testing_support::LockScope locks;
+    for (BFilterBase_MF* filter : filters)
+    {
+        filter->SetValue(44100.0f);
+        buffers->WireInPlace(*filter, 16, 1024);
+        filter->SetInputActive(true);
+        filter->SetCutoffModulation(ramp);
+        filter->SetResonanceModulation(ramp);
+        for (int block = 0; block < 8; ++block)
+        {
+            for (int32_t ch = 0; ch < 16; ++ch)
+                buffers->samples[ch][block] = 1.0f;
+            if (block == 4)
+                filter->SetValueDirect(96000.0f);
+            filter->SetBlockSize(block % 2 == 0 ? 1024 : 77);
+            filter->ProcessBlock(*context, block % 3 != 0);
+        }
+        filter->SetInputActive(false);
+        filter->OnSilent();
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(locks.count(), 0u);
+}
+
+} // namespace
