@@ -62,6 +62,14 @@ void BFilterChebychev<T, Sections>::FrequencyTransformBiquad(T X0, T X1, T X2, T
     out.a1 = scale(a1);
     out.a2 = scale(a2);
     out.b0 = scale(b0);
+    // A numerator X0 (1, 2, 1) keeps its double zero at half the sample rate
+    // (at DC once a high-pass negates b1) exactly: rounded separately, the
+    // three terms need not cancel, and at low cutoffs a residue leaks DC.
+    if (X1 == X0 + X0 && X2 == X0)
+    {
+        out.b1 = out.b0 + out.b0;
+        out.b2 = out.b0;
+    }
 }
 
 template class BFilterChebychev<float, 1>;

@@ -30,9 +30,12 @@ void BFilterVowelBase::UpdateVowel(const BVowelShape& shape, float cutoff, float
     const auto m = static_cast<float>(l * std::numbers::pi / 2.0);
     const double f = shape.lowResonanceBase + shape.lowResonanceSlope * c;
     const double d = shape.highResonanceBase + shape.highResonanceSlope * c;
-    const auto lowAngle =
-        static_cast<float>(static_cast<float>(shape.lowAngleBase + shape.lowAngleSlope * m) * kLowPassCorrection);
-    const auto highAngle = static_cast<float>(shape.highAngleBase + shape.highAngleSlope * m);
+    // The fixed parts of the formant angles are radians at 44.1 kHz; scaled to
+    // the rate (m already is), the formants keep their frequencies in Hz.
+    const double toRate = rate > 0.0f ? 44100.0 / rate : 1.0;
+    const auto lowAngle = static_cast<float>(
+        static_cast<float>(shape.lowAngleBase * toRate + shape.lowAngleSlope * m) * kLowPassCorrection);
+    const auto highAngle = static_cast<float>(shape.highAngleBase * toRate + shape.highAngleSlope * m);
     const double g = (1.0 - d) * 0.68 + 0.32;
     // The second formant is what the filter reports as its cutoff.
     omega = highAngle;
