@@ -636,12 +636,33 @@ TEST_P(LegacyPoleResponse, ExtremesStayBoundedRecoverAndFallSilent)
                     frames += 4410;
                 }
                 EXPECT_FALSE(rig.filter->IsSounding()) << "still sounding after " << frames << " frames";
+                // A chain that keeps rendering silence meanwhile: the tail goes
+                // on decaying, far below the tail test's threshold.
+                for (int block = 0; block < 10; ++block)
+                    rig.Render(silence, 441, 2, false);
                 for (float v : StateOf(*rig.filter))
                 {
                     const int kind = std::fpclassify(v);
                     ASSERT_TRUE(kind == FP_ZERO || kind == FP_NORMAL) << v;
                 }
             }
+}
+
+// The block length changes nothing: loud noise (into the knees) through a
+// settled filter renders bit for bit the same at 1, 17, 33, 100 and 441 frames.
+TEST_P(LegacyPoleResponse, BlockLengthDoesNotChangeTheSound)
+{
+    const auto input = Noise(2205, 13u, 2.0f);
+    std::vector<float> first;
+    for (int32_t block : {441, 1, 17, 33, 100})
+    {
+        Rig rig(GetParam(), 48000.0f, 0.6f, 1.0f);
+        const auto out = rig.Render(input, block, 3);
+        if (first.empty())
+            first = out;
+        else
+            EXPECT_EQ(out, first) << block << " frames";
+    }
 }
 
 // Zero frames, a bad span and 17 channels asked for: nothing outside the
