@@ -415,7 +415,8 @@ struct Rig {
 
     // `input` on every channel (channel k scaled by 1 + k), in blocks of
     // `block` frames; returns channel 0.
-    std::vector<float> Render(const std::vector<float>& input, int32_t block, int32_t channels = 1, bool active = true)
+    std::vector<float> Render(const std::vector<float>& input, int32_t block, int32_t channels = 1, bool active = true,
+                              bool overwrite = true)
     {
         std::vector<float> out(input.size());
         for (size_t start = 0; start < input.size(); start += static_cast<size_t>(block))
@@ -426,7 +427,7 @@ struct Rig {
                 for (int32_t i = 0; i < n; ++i)
                     buffers->samples[ch][i] = input[start + i] * static_cast<float>(1 + ch);
             filter->SetInputActive(active);
-            filter->ProcessBlock(*context, true);
+            filter->ProcessBlock(*context, overwrite);
             std::copy_n(buffers->samples[0], n, out.begin() + static_cast<std::ptrdiff_t>(start));
         }
         return out;
@@ -627,6 +628,9 @@ TEST_P(LegacyPoleResponse, ExtremesStayBoundedRecoverAndFallSilent)
 
                 // Silence until the tail test gives up; a slow tail at 192 kHz
                 // takes a few hundred thousand frames.
+                // The state still rings when the input stops.
+                rig.filter->SetInputActive(false);
+                EXPECT_TRUE(rig.filter->IsSounding());
                 const std::vector<float> silence(4410, 0.0f);
                 int64_t frames = 0;
                 rig.Render(silence, 441, 2, false);
@@ -663,6 +667,19 @@ TEST_P(LegacyPoleResponse, BlockLengthDoesNotChangeTheSound)
         else
             EXPECT_EQ(out, first) << block << " frames";
     }
+}
+
+// Overwrite clear: the filtered signal is added to what the (in-place)
+// buffer holds, here the input itself.
+TEST_P(LegacyPoleResponse, WithoutOverwriteTheOutputIsAdded)
+{
+    const auto input = Noise(441, 17u, 0.5f);
+    Rig replacing(GetParam(), 44100.0f, 0.4f, 0.7f);
+    Rig adding(GetParam(), 44100.0f, 0.4f, 0.7f);
+    const auto filtered = replacing.Render(input, 100, 2);
+    const auto sum = adding.Render(input, 100, 2, true, false);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ(sum[i], input[i] + filtered[i]) << i;
 }
 
 // Zero frames, a bad span and 17 channels asked for: nothing outside the
