@@ -35,34 +35,29 @@ bool BFilter2Pole::IsSounding() const
     return BFilterBase_MF::IsSounding() || IsRinging(&channelState[0][0], UsedChannels(*this) * kStateValues);
 }
 
-void BFilter2Pole::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t count, bool overwrite)
+void BFilter2Pole::ProcessSpan(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite)
 {
-    const int32_t channels = SpanChannels(*this, offset, count);
-    const BBiquadCoefficients<float>& s = sections[0];
-    for (int32_t ch = 0; ch < channels; ++ch)
-    {
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        if (in == nullptr || out == nullptr)
-            continue;
-        float* state = channelState[ch];
-        float x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
-        for (int32_t i = offset; i < offset + count; ++i)
-        {
-            const float x = in[i];
-            const float y = s.b0 * x + s.b1 * x1 + s.b2 * x2 + s.a1 * y1 + s.a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            out[i] = overwrite ? y : out[i] + y;
-        }
-        state[0] = x1;
-        state[1] = x2;
-        state[2] = y1;
-        state[3] = y2;
-        LegacyFilterMath::SanitizeState(state, kStateValues);
-    }
+    const BBiquadCoefficients<float> s = sections[0];
+    RunChannels(*this, context, channelState, offset, count, overwrite, true,
+                [&s](auto lanes, float* const* records, const float* src, float* dst, int32_t n, bool replace) {
+                    constexpr int32_t L = decltype(lanes)::value;
+                    float x1[L], x2[L], y1[L], y2[L];
+                    for (int32_t l = 0; l < L; ++l)
+                        x1[l] = records[l][0], x2[l] = records[l][1], y1[l] = records[l][2], y2[l] = records[l][3];
+                    for (int32_t i = 0; i < n; ++i)
+                        for (int32_t l = 0; l < L; ++l)
+                        {
+                            const float x = src[L * i + l];
+                            const float y = s.b0 * x + s.b1 * x1[l] + s.b2 * x2[l] + s.a1 * y1[l] + s.a2 * y2[l];
+                            x2[l] = x1[l];
+                            x1[l] = x;
+                            y2[l] = y1[l];
+                            y1[l] = y;
+                            dst[L * i + l] = replace ? y : dst[L * i + l] + y;
+                        }
+                    for (int32_t l = 0; l < L; ++l)
+                        records[l][0] = x1[l], records[l][1] = x2[l], records[l][2] = y1[l], records[l][3] = y2[l];
+                });
 }
 
 void BFilter2Pole::GetMagnitudeResponse(double* values, int32_t count)

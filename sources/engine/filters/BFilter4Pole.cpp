@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 using namespace LegacyPoleSupport;
 
@@ -131,85 +132,82 @@ void BFilter4Pole<T>::ScaleNumerator(int32_t index, double N)
 }
 
 template <class T>
-void BFilter4Pole<T>::ProcessSeries(int32_t offset, int32_t count, bool overwrite, Knee knee)
+void BFilter4Pole<T>::ProcessSeries(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite,
+                                    Knee knee)
 {
-    const int32_t channels = SpanChannels(*this, offset, count);
     const BBiquadCoefficients<T> A = SectionA();
     const BBiquadCoefficients<T> B = SectionB();
     const float gain = outputGain;
-    for (int32_t ch = 0; ch < channels; ++ch)
-    {
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        if (in == nullptr || out == nullptr)
-            continue;
-        float* st = this->channelState[ch];
-        float xa1 = st[0], xa2 = st[1], xb1 = st[2], xb2 = st[3];
-        float ya1 = st[4], ya2 = st[5], yb1 = st[6], yb2 = st[7];
-        for (int32_t i = offset; i < offset + count; ++i)
-        {
-            float x = in[i];
-            if (knee == Knee::OnInput)
-                x = LegacyFilterMath::Knee(x, 0.6f);
-            float u = A.b0 * x + A.b1 * xa1 + A.b2 * xa2 + A.a1 * ya1 + A.a2 * ya2;
-            // Inside section A's feedback loop: the kneed value is its history.
-            if (knee == Knee::AfterFirst)
-                u = LegacyFilterMath::Knee(u, 0.6f);
-            xa2 = xa1;
-            xa1 = x;
-            ya2 = ya1;
-            ya1 = u;
-            const float y = B.b0 * u + B.b1 * xb1 + B.b2 * xb2 + B.a1 * yb1 + B.a2 * yb2;
-            xb2 = xb1;
-            xb1 = u;
-            yb2 = yb1;
-            yb1 = y;
-            out[i] = overwrite ? y * gain : out[i] + y * gain;
-        }
-        st[0] = xa1, st[1] = xa2, st[2] = xb1, st[3] = xb2;
-        st[4] = ya1, st[5] = ya2, st[6] = yb1, st[7] = yb2;
-        LegacyFilterMath::SanitizeState(st, Chebychev::kStateValues);
-    }
+    RunChannels(*this, context, this->channelState, offset, count, overwrite, true,
+                [&](auto lanes, float* const* records, const float* src, float* dst, int32_t n, bool replace) {
+                    constexpr int32_t L = decltype(lanes)::value;
+                    float st[8][L];
+                    for (int32_t l = 0; l < L; ++l)
+                        for (int32_t v = 0; v < 8; ++v)
+                            st[v][l] = records[l][v];
+                    // st: A x1, x2; B x1, x2; A y1, y2; B y1, y2.
+                    for (int32_t i = 0; i < n; ++i)
+                        for (int32_t l = 0; l < L; ++l)
+                        {
+                            float x = src[L * i + l];
+                            if (knee == Knee::OnInput)
+                                x = LegacyFilterMath::Knee(x, 0.6f);
+                            float u = A.b0 * x + A.b1 * st[0][l] + A.b2 * st[1][l] + A.a1 * st[4][l] + A.a2 * st[5][l];
+                            // Inside section A's feedback loop: the kneed value is its history.
+                            if (knee == Knee::AfterFirst)
+                                u = LegacyFilterMath::Knee(u, 0.6f);
+                            st[1][l] = st[0][l];
+                            st[0][l] = x;
+                            st[5][l] = st[4][l];
+                            st[4][l] = u;
+                            const float y =
+                                B.b0 * u + B.b1 * st[2][l] + B.b2 * st[3][l] + B.a1 * st[6][l] + B.a2 * st[7][l];
+                            st[3][l] = st[2][l];
+                            st[2][l] = u;
+                            st[7][l] = st[6][l];
+                            st[6][l] = y;
+                            dst[L * i + l] = replace ? y * gain : dst[L * i + l] + y * gain;
+                        }
+                    for (int32_t l = 0; l < L; ++l)
+                        for (int32_t v = 0; v < 8; ++v)
+                            records[l][v] = st[v][l];
+                });
 }
 
 template <class T>
-void BFilter4Pole<T>::ProcessParallel(int32_t offset, int32_t count, bool overwrite)
+void BFilter4Pole<T>::ProcessParallel(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite)
 {
-    const int32_t channels = SpanChannels(*this, offset, count);
     const BBiquadCoefficients<T> A = SectionA();
     const BBiquadCoefficients<T> B = SectionB();
-    for (int32_t ch = 0; ch < channels; ++ch)
-    {
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        if (in == nullptr || out == nullptr)
-            continue;
-        float* st = this->channelState[ch];
-        // Arithmetic in T, history stored as float.
-        T xa1 = st[0], xa2 = st[1], xb1 = st[2], xb2 = st[3];
-        T ya1 = st[4], ya2 = st[5], yb1 = st[6], yb2 = st[7];
-        for (int32_t i = offset; i < offset + count; ++i)
-        {
-            const T x = in[i];
-            const T a = A.b0 * x + A.b1 * xa1 + A.b2 * xa2 + A.a1 * ya1 + A.a2 * ya2;
-            const T b = B.b0 * x + B.b1 * xb1 + B.b2 * xb2 + B.a1 * yb1 + B.a2 * yb2;
-            xa2 = xa1;
-            xa1 = x;
-            xb2 = xb1;
-            xb1 = x;
-            ya2 = ya1;
-            ya1 = static_cast<float>(a);
-            yb2 = yb1;
-            yb1 = static_cast<float>(b);
-            const auto y = static_cast<float>(a + b);
-            out[i] = overwrite ? y : out[i] + y;
-        }
-        st[0] = static_cast<float>(xa1), st[1] = static_cast<float>(xa2);
-        st[2] = static_cast<float>(xb1), st[3] = static_cast<float>(xb2);
-        st[4] = static_cast<float>(ya1), st[5] = static_cast<float>(ya2);
-        st[6] = static_cast<float>(yb1), st[7] = static_cast<float>(yb2);
-        LegacyFilterMath::SanitizeState(st, Chebychev::kStateValues);
-    }
+    RunChannels(*this, context, this->channelState, offset, count, overwrite, std::is_same_v<T, float>,
+                [&](auto lanes, float* const* records, const float* src, float* dst, int32_t n, bool replace) {
+                    constexpr int32_t L = decltype(lanes)::value;
+                    // Arithmetic in T, history kept as float.
+                    T st[8][L];
+                    for (int32_t l = 0; l < L; ++l)
+                        for (int32_t v = 0; v < 8; ++v)
+                            st[v][l] = records[l][v];
+                    for (int32_t i = 0; i < n; ++i)
+                        for (int32_t l = 0; l < L; ++l)
+                        {
+                            const T x = src[L * i + l];
+                            const T a = A.b0 * x + A.b1 * st[0][l] + A.b2 * st[1][l] + A.a1 * st[4][l] + A.a2 * st[5][l];
+                            const T b = B.b0 * x + B.b1 * st[2][l] + B.b2 * st[3][l] + B.a1 * st[6][l] + B.a2 * st[7][l];
+                            st[1][l] = st[0][l];
+                            st[0][l] = x;
+                            st[3][l] = st[2][l];
+                            st[2][l] = x;
+                            st[5][l] = st[4][l];
+                            st[4][l] = static_cast<float>(a);
+                            st[7][l] = st[6][l];
+                            st[6][l] = static_cast<float>(b);
+                            const auto y = static_cast<float>(a + b);
+                            dst[L * i + l] = replace ? y : dst[L * i + l] + y;
+                        }
+                    for (int32_t l = 0; l < L; ++l)
+                        for (int32_t v = 0; v < 8; ++v)
+                            records[l][v] = static_cast<float>(st[v][l]);
+                });
 }
 
 template class BFilter4Pole<float>;
@@ -231,9 +229,9 @@ void SeriesGains(double c, double& e, float& outputGain)
 
 } // namespace
 
-void BFilter4PoleLP::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t count, bool overwrite)
+void BFilter4PoleLP::ProcessSpan(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite)
 {
-    ProcessSeries(offset, count, overwrite, fixedFrequency != 0 ? Knee::None : Knee::AfterFirst);
+    ProcessSeries(context, offset, count, overwrite, fixedFrequency != 0 ? Knee::None : Knee::AfterFirst);
 }
 
 void BFilter4PoleLP::UpdateCoefficients(float cutoff, float resonance)
@@ -261,9 +259,9 @@ float BFilter4PoleLP::CutoffFromHz(float hz)
     return LegacyPoleSupport::CutoffFromHz(*this, hz, kGuessLowPass, 0.99f, 1.0f);
 }
 
-void BFilter4PoleHP::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t count, bool overwrite)
+void BFilter4PoleHP::ProcessSpan(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite)
 {
-    ProcessSeries(offset, count, overwrite, fixedFrequency != 0 ? Knee::None : Knee::OnInput);
+    ProcessSeries(context, offset, count, overwrite, fixedFrequency != 0 ? Knee::None : Knee::OnInput);
 }
 
 void BFilter4PoleHP::UpdateCoefficients(float cutoff, float resonance)
@@ -291,9 +289,9 @@ float BFilter4PoleHP::CutoffFromHz(float hz)
     return LegacyPoleSupport::CutoffFromHz(*this, hz, kGuessHighPass, 0.82f, 1.0f);
 }
 
-void BFilter4PoleBP::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t count, bool overwrite)
+void BFilter4PoleBP::ProcessSpan(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite)
 {
-    ProcessSeries(offset, count, overwrite, Knee::AfterFirst);
+    ProcessSeries(context, offset, count, overwrite, Knee::AfterFirst);
 }
 
 void BFilter4PoleBP::UpdateCoefficients(float cutoff, float resonance)
@@ -319,9 +317,9 @@ float BFilter4PoleBP::CutoffFromHz(float hz)
     return LegacyPoleSupport::CutoffFromHz(*this, hz, kGuessHighPass, 0.82f, 1.0f);
 }
 
-void BFilter4PoleBR::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t count, bool overwrite)
+void BFilter4PoleBR::ProcessSpan(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite)
 {
-    ProcessParallel(offset, count, overwrite);
+    ProcessParallel(context, offset, count, overwrite);
 }
 
 void BFilter4PoleBR::UpdateCoefficients(float cutoff, float resonance)

@@ -48,9 +48,10 @@ protected:
     enum class Knee { AfterFirst, OnInput, None };
 
     // Section A, then B, with the knee where `knee` puts it.
-    void ProcessSeries(int32_t offset, int32_t count, bool overwrite, Knee knee);
-    // Both sections on the same input, summed; no knee, no gain.
-    void ProcessParallel(int32_t offset, int32_t count, bool overwrite);
+    void ProcessSeries(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite, Knee knee);
+    // Both sections on the same input, summed; no knee, no gain. The double
+    // form runs one channel at a time: four lanes would round its coefficients.
+    void ProcessParallel(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite);
     void GetParallelResponse(double* values, int32_t count) const;
 
     // The early-exit test; stores the inputs and clears the fixed high-pass

@@ -46,47 +46,48 @@ void BFilter6Pole::GetMagnitudeResponse(double* values, int32_t count)
     LegacyFilterMath::EvaluateMagnitudeResponse(numerator, denominator, 6, outputGain, values, count, true);
 }
 
-void BFilter6PoleLP::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t count, bool overwrite)
+void BFilter6PoleLP::ProcessSpan(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite)
 {
-    const int32_t channels = SpanChannels(*this, offset, count);
     const BBiquadCoefficients<float> A = sections[0];
     const BBiquadCoefficients<float> B = sections[1];
     const BBiquadCoefficients<float> C = sections[2];
     const float gain = outputGain;
-    for (int32_t ch = 0; ch < channels; ++ch)
-    {
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        if (in == nullptr || out == nullptr)
-            continue;
-        float* st = channelState[ch];
-        float xa1 = st[0], xa2 = st[1], xb1 = st[2], xb2 = st[3], xc1 = st[4], xc2 = st[5];
-        float ya1 = st[6], ya2 = st[7], yb1 = st[8], yb2 = st[9], yc1 = st[10], yc2 = st[11];
-        for (int32_t i = offset; i < offset + count; ++i)
-        {
-            const float x = in[i];
-            const float u = A.b0 * x + A.b1 * xa1 + A.b2 * xa2 + A.a1 * ya1 + A.a2 * ya2;
-            xa2 = xa1;
-            xa1 = x;
-            ya2 = ya1;
-            ya1 = u;
-            // The kneed value is section B's history and section C's input.
-            const float v = LegacyFilterMath::Knee(B.b0 * u + B.b1 * xb1 + B.b2 * xb2 + B.a1 * yb1 + B.a2 * yb2, 0.7f);
-            xb2 = xb1;
-            xb1 = u;
-            yb2 = yb1;
-            yb1 = v;
-            const float y = C.b0 * v + C.b1 * xc1 + C.b2 * xc2 + C.a1 * yc1 + C.a2 * yc2;
-            xc2 = xc1;
-            xc1 = v;
-            yc2 = yc1;
-            yc1 = y;
-            out[i] = overwrite ? y * gain : out[i] + y * gain;
-        }
-        st[0] = xa1, st[1] = xa2, st[2] = xb1, st[3] = xb2, st[4] = xc1, st[5] = xc2;
-        st[6] = ya1, st[7] = ya2, st[8] = yb1, st[9] = yb2, st[10] = yc1, st[11] = yc2;
-        LegacyFilterMath::SanitizeState(st, kStateValues);
-    }
+    RunChannels(*this, context, channelState, offset, count, overwrite, true,
+                [&](auto lanes, float* const* records, const float* src, float* dst, int32_t n, bool replace) {
+                    constexpr int32_t L = decltype(lanes)::value;
+                    // st: x1, x2 of A, B, C, then y1, y2 of A, B, C.
+                    float st[12][L];
+                    for (int32_t l = 0; l < L; ++l)
+                        for (int32_t v = 0; v < 12; ++v)
+                            st[v][l] = records[l][v];
+                    for (int32_t i = 0; i < n; ++i)
+                        for (int32_t l = 0; l < L; ++l)
+                        {
+                            const float x = src[L * i + l];
+                            const float u = A.b0 * x + A.b1 * st[0][l] + A.b2 * st[1][l] + A.a1 * st[6][l] + A.a2 * st[7][l];
+                            st[1][l] = st[0][l];
+                            st[0][l] = x;
+                            st[7][l] = st[6][l];
+                            st[6][l] = u;
+                            // The kneed value is section B's history and section C's input.
+                            const float v = LegacyFilterMath::Knee(
+                                B.b0 * u + B.b1 * st[2][l] + B.b2 * st[3][l] + B.a1 * st[8][l] + B.a2 * st[9][l], 0.7f);
+                            st[3][l] = st[2][l];
+                            st[2][l] = u;
+                            st[9][l] = st[8][l];
+                            st[8][l] = v;
+                            const float y =
+                                C.b0 * v + C.b1 * st[4][l] + C.b2 * st[5][l] + C.a1 * st[10][l] + C.a2 * st[11][l];
+                            st[5][l] = st[4][l];
+                            st[4][l] = v;
+                            st[11][l] = st[10][l];
+                            st[10][l] = y;
+                            dst[L * i + l] = replace ? y * gain : dst[L * i + l] + y * gain;
+                        }
+                    for (int32_t l = 0; l < L; ++l)
+                        for (int32_t v = 0; v < 12; ++v)
+                            records[l][v] = st[v][l];
+                });
 }
 
 void BFilter6PoleLP::UpdateCoefficients(float cutoff, float resonance)

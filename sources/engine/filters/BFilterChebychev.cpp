@@ -196,6 +196,28 @@ void EvaluateMagnitudeResponse(const double* numerator, const double* denominato
     }
 }
 
+void GatherChannelsInterleaved(float* scratch, float* const* inputs, const int32_t* channels, int32_t lanes,
+                               int32_t offset, int32_t count)
+{
+    for (int32_t lane = 0; lane < 4; ++lane)
+    {
+        const float* in = lane < lanes ? inputs[channels[lane]] + offset : nullptr;
+        for (int32_t i = 0; i < count; ++i)
+            scratch[4 * i + lane] = in != nullptr ? in[i] : 0.0f;
+    }
+}
+
+void ScatterChannelsInterleaved(const float* scratch, float* const* outputs, const int32_t* channels, int32_t lanes,
+                                int32_t offset, int32_t count, bool overwrite)
+{
+    for (int32_t lane = 0; lane < lanes; ++lane)
+    {
+        float* out = outputs[channels[lane]] + offset;
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = overwrite ? scratch[4 * i + lane] : out[i] + scratch[4 * i + lane];
+    }
+}
+
 void SanitizeState(float* values, int32_t count)
 {
     bool finite = true;

@@ -85,6 +85,14 @@ void ParallelSectionsToPolynomial(const BBiquadCoefficients<T>& a, const BBiquad
 void EvaluateMagnitudeResponse(const double* numerator, const double* denominator, int32_t order, double gain,
                                double* values, int32_t count, bool overwrite);
 
+// The channels `channels[0 .. lanes)` of frames offset .. offset + count - 1,
+// four values per frame into `scratch` (lanes past `lanes` are zero), and back
+// into the outputs, replacing or adding. The four-lane span loops run between.
+void GatherChannelsInterleaved(float* scratch, float* const* inputs, const int32_t* channels, int32_t lanes,
+                               int32_t offset, int32_t count);
+void ScatterChannelsInterleaved(const float* scratch, float* const* outputs, const int32_t* channels, int32_t lanes,
+                                int32_t offset, int32_t count, bool overwrite);
+
 // After a span: a channel whose state went non-finite starts from silence, and
 // values too small to hear are cleared before they decay into denormals.
 void SanitizeState(float* values, int32_t count);

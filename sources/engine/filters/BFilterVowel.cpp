@@ -8,9 +8,9 @@
 
 using namespace LegacyPoleSupport;
 
-void BFilterVowelBase::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t count, bool overwrite)
+void BFilterVowelBase::ProcessSpan(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite)
 {
-    ProcessParallel(offset, count, overwrite);
+    ProcessParallel(context, offset, count, overwrite);
 }
 
 void BFilterVowelBase::GetMagnitudeResponse(double* values, int32_t count)

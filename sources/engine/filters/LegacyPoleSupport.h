@@ -3,10 +3,14 @@
 // inverse of the cutoff curve for a class's frequency factors.
 
 #include "engine/filters/BFilterBase_MF.h"
+#include "engine/filters/BFilterChebychev.h"
+#include "engine/filters/FilterVectorSwitches.h"
+#include "engine/processing/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace LegacyPoleSupport {
 
@@ -17,6 +21,52 @@ inline int32_t SpanChannels(const BEffectBase& filter, int32_t offset, int32_t c
     if (offset < 0 || count <= 0 || count > BEffectBase::kProcessFrames - offset)
         return 0;
     return std::clamp(std::min(filter.inputChannelCount, filter.outputChannelCount), 0, BEffectBase::kMaxChannels);
+}
+
+// Runs a span loop over every channel that has buffers. `kernel` (lanes,
+// records, source, destination, frames, overwrite) filters `lanes` channels
+// whose values sit interleaved `lanes` apart, each with its state record. With
+// the vector switch on and 32 frames or more, channels go four at a time
+// through the context's scratch; otherwise one at a time straight from the
+// buffers. Both run the same loop, so they give the same results.
+template <int32_t Values, class Kernel>
+void RunChannels(const BEffectBase& filter, BRenderThreadArea& context, float (*state)[Values], int32_t offset,
+                 int32_t count, bool overwrite, bool allowLanes, const Kernel& kernel)
+{
+    static_assert(BRenderThreadArea::kChannels * BRenderThreadArea::kFrames >= 4 * BEffectBase::kProcessFrames);
+    const int32_t channels = SpanChannels(filter, offset, count);
+    int32_t used[BEffectBase::kMaxChannels];
+    int32_t usedCount = 0;
+    for (int32_t ch = 0; ch < channels; ++ch)
+        if (filter.inputs[ch] != nullptr && filter.outputs[ch] != nullptr)
+            used[usedCount++] = ch;
+    if (allowLanes && count >= 32 && IsVectorSwitchOn())
+    {
+        float* scratch = &context.scratch[0][0];
+        for (int32_t first = 0; first < usedCount; first += 4)
+        {
+            const int32_t lanes = std::min<int32_t>(4, usedCount - first);
+            float spare[4][Values] = {};
+            float* records[4];
+            for (int32_t lane = 0; lane < 4; ++lane)
+                records[lane] = lane < lanes ? state[used[first + lane]] : spare[lane];
+            LegacyFilterMath::GatherChannelsInterleaved(scratch, filter.inputs, used + first, lanes, offset, count);
+            kernel(std::integral_constant<int32_t, 4>{}, records, scratch, scratch, count, true);
+            LegacyFilterMath::ScatterChannelsInterleaved(scratch, filter.outputs, used + first, lanes, offset, count,
+                                                         overwrite);
+            for (int32_t lane = 0; lane < lanes; ++lane)
+                LegacyFilterMath::SanitizeState(records[lane], Values);
+        }
+        return;
+    }
+    for (int32_t k = 0; k < usedCount; ++k)
+    {
+        const int32_t ch = used[k];
+        float* records[1] = {state[ch]};
+        kernel(std::integral_constant<int32_t, 1>{}, records, filter.inputs[ch] + offset, filter.outputs[ch] + offset,
+               count, overwrite);
+        LegacyFilterMath::SanitizeState(state[ch], Values);
+    }
 }
 
 // Channels whose state the tail test reads.

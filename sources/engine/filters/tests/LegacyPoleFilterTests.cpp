@@ -12,6 +12,7 @@
 #include "engine/filters/BFilter4Pole.h"
 #include "engine/filters/BFilter6Pole.h"
 #include "engine/filters/BFilterVowel.h"
+#include "engine/filters/FilterVectorSwitches.h"
 
 #include <gtest/gtest.h>
 
@@ -653,9 +654,15 @@ TEST_P(LegacyPoleResponse, ExtremesStayBoundedRecoverAndFallSilent)
 }
 
 // The block length changes nothing: loud noise (into the knees) through a
-// settled filter renders bit for bit the same at 1, 17, 33, 100 and 441 frames.
+// settled filter renders bit for bit the same at 1, 17, 33, 100 and 441
+// frames. With the vector switch on, spans of 32 frames or more run three
+// channels as lanes of one group, shorter ones channel by channel.
 TEST_P(LegacyPoleResponse, BlockLengthDoesNotChangeTheSound)
 {
+    UpdateVectorSwitches();
+#if defined(__x86_64__)
+    ASSERT_TRUE(IsVectorSwitchOn());
+#endif
     const auto input = Noise(2205, 13u, 2.0f);
     std::vector<float> first;
     for (int32_t block : {441, 1, 17, 33, 100})
