@@ -49,9 +49,6 @@ public:
     // precision each numerator is rounded to float before the division.
     static void FrequencyTransformBiquad(T X0, T X1, T X2, T Y1, T Y2, BBiquadCoefficients<T>& out, double K);
 
-    static int32_t XIndex(int32_t section) { return 2 * section; }
-    static int32_t YIndex(int32_t section) { return 2 * Sections + 2 * section; }
-
     float channelState[kChannels][kStateValues] = {};
     BBiquadCoefficients<T> sections[Sections] = {};
     BBiquadPrototype<T> prototypes[Sections] = {};

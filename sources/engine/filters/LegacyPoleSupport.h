@@ -1,6 +1,7 @@
 #pragma once
-// Pieces the legacy pole filters share: the span bounds check and the
-// inverse of the cutoff curve for a class's frequency factors.
+// Pieces the legacy pole filters share: the span bounds check, the channel
+// loop with its four-lane form, and the inverse of the cutoff curve for a
+// class's frequency factors. Render thread, except CutoffFromHz (editors).
 
 #include "engine/filters/BFilterBase_MF.h"
 #include "engine/filters/BFilterChebychev.h"
