@@ -29,7 +29,7 @@ void ExpectTap(float actual, double expected, int index)
     EXPECT_NEAR(actual, expected, 1e-6 * std::fabs(expected) + 1e-8) << "sample " << index;
 }
 
-std::vector<float> Run(PolyphaseResampler& resampler, const std::vector<float>& input, unsigned outCount)
+std::vector<float> Resample(PolyphaseResampler& resampler, const std::vector<float>& input, unsigned outCount)
 {
     std::vector<float> output(outCount, -7.0f);
     const float* in[1] = {input.data()};
@@ -62,7 +62,7 @@ TEST(PolyphaseResampler, InterpolateBy2PlacesTheCentreAt16AndHalfWayTapsOnOddOut
     ASSERT_EQ(resampler.mode, PolyphaseResampler::Interpolate2);
     std::vector<float> input(40, 0.0f);
     input[0] = 1.0f;
-    const std::vector<float> output = Run(resampler, input, 80);
+    const std::vector<float> output = Resample(resampler, input, 80);
     for (int t = 0; t < 80; ++t)
     {
         if (t == 16)
@@ -81,7 +81,7 @@ TEST(PolyphaseResampler, InterpolateBy4FollowsThePrototypeAtQuarterSteps)
     ASSERT_EQ(resampler.mode, PolyphaseResampler::Interpolate);
     std::vector<float> input(24, 0.0f);
     input[0] = 1.0f;
-    const std::vector<float> output = Run(resampler, input, 96);
+    const std::vector<float> output = Resample(resampler, input, 96);
     for (int t = 0; t < 96; ++t)
     {
         if (t >= 64 || (t % 4 == 0 && t != 32))
@@ -101,7 +101,7 @@ TEST(PolyphaseResampler, DecimateBy4OfAnImpulseAtEachPhase)
         ASSERT_EQ(resampler.mode, PolyphaseResampler::Decimate);
         std::vector<float> input(96, 0.0f);
         input[static_cast<size_t>(i)] = 1.0f;
-        const std::vector<float> output = Run(resampler, input, 24);
+        const std::vector<float> output = Resample(resampler, input, 24);
         for (int k = 0; k < 24; ++k)
         {
             const int j = 4 * k - i;
@@ -127,7 +127,7 @@ TEST(PolyphaseResampler, CuttingAStreamIntoCallsOf1And37And90FramesChangesNothin
         const unsigned outTotal = c.M == 1 ? 128 * c.L : 128;
         PolyphaseResampler whole;
         whole.configure(44100.0f, c.L, c.M, 2);
-        const std::vector<float> expected = Run(whole, stream, outTotal);
+        const std::vector<float> expected = Resample(whole, stream, outTotal);
 
         PolyphaseResampler split;
         split.configure(44100.0f, c.L, c.M, 2);
@@ -163,18 +163,18 @@ TEST(PolyphaseResampler, ConfigureWithTheSameValuesKeepsHistoriesAndAnyChangeCle
 
     PolyphaseResampler continuous;
     continuous.configure(48000.0f, 2, 1, 4);
-    Run(continuous, first, 80);
-    const std::vector<float> expected = Run(continuous, second, 80);
+    Resample(continuous, first, 80);
+    const std::vector<float> expected = Resample(continuous, second, 80);
 
     PolyphaseResampler reconfigured;
     reconfigured.configure(48000.0f, 2, 1, 4);
-    Run(reconfigured, first, 80);
+    Resample(reconfigured, first, 80);
     reconfigured.configure(48000.0f, 2, 1, 4);
-    EXPECT_EQ(Run(reconfigured, second, 80), expected);
+    EXPECT_EQ(Resample(reconfigured, second, 80), expected);
 
     PolyphaseResampler fresh;
     fresh.configure(48000.0f, 2, 1, 3);
-    const std::vector<float> cleared = Run(fresh, second, 80);
+    const std::vector<float> cleared = Resample(fresh, second, 80);
     struct Change {
         float rate;
         unsigned channels;
@@ -183,14 +183,14 @@ TEST(PolyphaseResampler, ConfigureWithTheSameValuesKeepsHistoriesAndAnyChangeCle
     {
         PolyphaseResampler changed;
         changed.configure(48000.0f, 2, 1, 4);
-        Run(changed, first, 80);
+        Resample(changed, first, 80);
         changed.configure(change.rate, 2, 1, change.channels);
-        EXPECT_EQ(Run(changed, second, 80), cleared);
+        EXPECT_EQ(Resample(changed, second, 80), cleared);
     }
     // reset clears the audio state too, keeping the mode.
     reconfigured.reset();
     EXPECT_EQ(reconfigured.mode, PolyphaseResampler::Interpolate2);
-    EXPECT_EQ(Run(reconfigured, second, 80), cleared);
+    EXPECT_EQ(Resample(reconfigured, second, 80), cleared);
 }
 
 TEST(PolyphaseResampler, ModesAndLatencies)
@@ -223,7 +223,7 @@ TEST(PolyphaseResampler, CopiesEqualCountsAndWritesNothingReleasedOrOutsideItsCh
     const std::vector<float> input = Noise(33, 3);
     PolyphaseResampler resampler;
     resampler.configure(44100.0f, 1, 1, 2);
-    EXPECT_EQ(Run(resampler, input, 33), input);
+    EXPECT_EQ(Resample(resampler, input, 33), input);
 
     // A channel beyond the configured count is left alone.
     std::vector<float> untouched(33, -7.0f);
@@ -236,7 +236,7 @@ TEST(PolyphaseResampler, CopiesEqualCountsAndWritesNothingReleasedOrOutsideItsCh
     resampler.release();
     EXPECT_EQ(resampler.mode, PolyphaseResampler::None);
     EXPECT_EQ(resampler.channelCapacity, 0u);
-    EXPECT_EQ(Run(resampler, input, 66), std::vector<float>(66, -7.0f));
+    EXPECT_EQ(Resample(resampler, input, 66), std::vector<float>(66, -7.0f));
     // Configuring again after release rebuilds.
     resampler.configure(44100.0f, 2, 1, 2);
     EXPECT_EQ(resampler.mode, PolyphaseResampler::Interpolate2);
