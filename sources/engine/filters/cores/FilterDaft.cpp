@@ -270,7 +270,9 @@ void FilterDaft::getMagnitudeResponse(double* values, int32_t count) const
     const double wh = std::min(kPi * fc, 2.0 * kPi * 20000.0);
     const double q = static_cast<double>(resonanceDisplay);
     const double drive = static_cast<double>(Exp2Table::lookup(driveDisplay * 9.965784f + 1200.0f));
-    const double level = drive * static_cast<double>(1.8f - 1.1999999f * resonanceDisplay * resonanceDisplay);
+    // The input stage's fixed 0.6 belongs to the level too: without it the
+    // display stood 4.4 dB above what the filter plays.
+    const double level = 0.6 * drive * static_cast<double>(1.8f - 1.1999999f * resonanceDisplay * resonanceDisplay);
     for (int32_t k = 0; k < count; ++k)
     {
         const double f = std::exp2(10.0 * static_cast<double>(k) / static_cast<double>(count) + 4.4285);

@@ -30,6 +30,15 @@ using OV::TESSAROFX::FilterLadder;
 using OV::TESSAROFX::FilterLadderCore;
 using OV::TESSAROFX::FilterLadderExtRange;
 
+// An impulse through interpolation and decimation by 2 keeps this much at its centre.
+double ResamplerPairCentre()
+{
+    double sum = 0.0;
+    for (int j = 1; j < 32; ++j)
+        sum += 0.5 * Prototype((j - 16) / 2.0) * Prototype((j - 16) / 2.0);
+    return sum;
+}
+
 std::vector<float> Noise(size_t length, float amplitude, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -84,7 +93,9 @@ std::unique_ptr<BFilterBase_IDSPCore> Make(const Kind& kind, float rate, float c
     filter->SetFilterType(kind.subtype);
     filter->SetValue(rate);
     filter->SetCutoffAndResonance(cutoff, resonance);
-    filter->SetCoreParameter(3, kind.oversampled ? 1.0f : 0.0f);
+    // Daft parameter 3 is its mode, set by the subtype.
+    if (kind.subtype != 62 && kind.subtype != 63)
+        filter->SetCoreParameter(3, kind.oversampled ? 1.0f : 0.0f);
     filter->SetInputActive(true);
     return filter;
 }
@@ -150,10 +161,11 @@ TEST(OversampledFilterLimits, ANonFiniteBlockLeavesNothingBehindFromTheNextBlock
                     buffers->samples[1][37] = bad;
                 buffers->WireInPlace(*filter, 2, 100);
                 filter->ProcessBlock(*context, true);
-                if (block > 2)
-                    for (int32_t ch = 0; ch < 2; ++ch)
-                        for (int i = 0; i < 100; ++i)
-                            ASSERT_TRUE(std::isfinite(buffers->samples[ch][i])) << block << " " << ch << " " << i;
+                if (block <= 2)
+                    continue;
+                for (int32_t ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 100; ++i)
+                        ASSERT_TRUE(std::isfinite(buffers->samples[ch][i])) << block << " " << ch << " " << i;
             }
             // Channel 0 never saw it and still sounds.
             EXPECT_GT(std::fabs(buffers->samples[0][99]) + std::fabs(buffers->samples[0][50]), 0.0f);
@@ -165,7 +177,7 @@ TEST(OversampledFilterLimits, SilenceEndsInExactZerosAndStoppedInputEndsTheSound
     for (const Kind& kind : {Kind{"Daft LP", 62, false}, Kind{"Ladder LP4", 25, true}, Kind{"Simple LP", 82, false}})
     {
         SCOPED_TRACE(kind.name);
-        auto filter = Make(kind, 44100.0f, 0.0f, 0.0f);
+        auto filter = Make(kind, 44100.0f, 0.3f, 0.0f);
         std::vector<float> input = Noise(44100, 0.8f, 11);
         std::fill(input.begin() + 2000, input.end(), 0.0f);
         const std::vector<float> output = Render(*filter, input);
@@ -296,7 +308,7 @@ TEST(OversampledFilterTiming, LadderOversamplingSwitchesAtTheNextRenderAndImpuls
         response = Render(*filter, Impulse(200, 0.01f, 50));
         EXPECT_TRUE(filter->core.appliedOversampling);
         EXPECT_EQ(PeakIndex(response), 50u + 16u);
-        EXPECT_NEAR(response[66], 0.01f, 2e-4f);
+        EXPECT_NEAR(response[66], 0.01 * ResamplerPairCentre(), 1e-5);
 
         filter->SetLadderOversampling(0);
         EXPECT_EQ(filter->GetLatency(), 0);
@@ -317,7 +329,7 @@ TEST(OversampledFilterTiming, AnImpulseThroughTheDaftFilterArrivesAtItsLatency)
         const std::vector<float> response = Render(*filter, Impulse(300, 0.01f, 40));
         EXPECT_EQ(PeakIndex(response), 40u + 16u);
         // The high-pass at 26 Hz passes the impulse at 0.6 x 1.8.
-        EXPECT_NEAR(response[56], 0.01f * 0.6f * 1.8f, 3e-4f);
+        EXPECT_NEAR(response[56], 0.01 * 0.6 * 1.8 * ResamplerPairCentre(), 2e-5);
     }
 }
 
@@ -385,7 +397,8 @@ TEST(OversampledFilterSound, ARateChangeKeepsCutoffResonanceAndLevel)
             filter->SetFilterType(kind.subtype);
             filter->SetValue(44100.0f);
             filter->SetCutoffAndResonance(0.8f, 0.3f);
-            filter->SetCoreParameter(3, kind.oversampled ? 1.0f : 0.0f);
+            if (kind.subtype != 62)
+                filter->SetCoreParameter(3, kind.oversampled ? 1.0f : 0.0f);
             filter->SetInputActive(true);
             const double before = Rms(Render(*filter, Sine(8820, 500.0, 44100.0, 0.1f)), 4410);
             const float hz = filter->GetCutoffHz();

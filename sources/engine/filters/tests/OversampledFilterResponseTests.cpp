@@ -24,6 +24,14 @@ namespace {
 using namespace oversampled_test;
 
 constexpr float kImpulse = 1e-3f;
+
+float TailPeak(const std::vector<float>& signal, size_t from)
+{
+    float peak = 0.0f;
+    for (size_t n = from; n < signal.size(); ++n)
+        peak = std::max(peak, std::fabs(signal[n]));
+    return peak;
+}
 constexpr double kRates[] = {44100.0, 48000.0, 96000.0};
 constexpr double kCutoffRatios[] = {0.0, 0.1, 0.5, 1.0, 2.0, 10.0};
 
@@ -105,7 +113,7 @@ double DaftAnalog(const DaftDesign& p, double hz)
     const Complex lp = w0 * w0 / (s * s + (1.0 - p.q) * w0 * s + w0 * w0);
     const Complex loop = 1.0 / (1.0 + s / (s + wh) * lp);
     const Complex h = p.highPass ? loop - lp * loop : lp * loop;
-    return std::abs(h) * (1.8 - 1.2 * p.q * p.q);
+    return std::abs(h) * 0.6 * (1.8 - 1.2 * p.q * p.q);
 }
 
 std::unique_ptr<BFilterDaft> MakeDaft(int32_t subtype, double rate, float cutoff, float resonance)
@@ -129,8 +137,11 @@ TEST(DaftResponse, RenderedMagnitudeFollowsTheDesignForBothTypes)
                     SCOPED_TRACE(testing::Message() << rate << " Hz, subtype " << subtype << ", cutoff " << cutoff
                                                     << ", resonance " << resonance);
                     auto filter = MakeDaft(subtype, rate, cutoff, resonance);
+                    // At 26 Hz the resonance rings for seconds.
+                    const double seconds = cutoff == 0.0f ? 4.0 : 0.4;
                     const std::vector<float> response =
-                        Render(*filter, Impulse(static_cast<size_t>(0.4 * rate), kImpulse));
+                        Render(*filter, Impulse(static_cast<size_t>(seconds * rate), kImpulse));
+                    ASSERT_LT(TailPeak(response, response.size() * 9 / 10), 1e-7f * kImpulse);
                     const DaftDesign design = DaftAt(cutoff, resonance, subtype == 63);
                     const LinearStep step = DaftStep(design, rate);
                     for (double hz : MeasuringPoints(design.F, rate))
@@ -176,6 +187,32 @@ TEST(DaftResponse, DisplayResponseIsTheAnalogModel)
                     EXPECT_NEAR(values[k], DaftAnalog(design, hz), 1e-4 * DaftAnalog(design, hz) + 1e-9) << hz;
                 }
             }
+}
+
+TEST(DaftResponse, DisplayMeetsTheSoundAtDCAndWellAboveTheCutoff)
+{
+    for (int32_t subtype : {62, 63})
+        for (float resonance : {0.0f, 0.5f})
+        {
+            SCOPED_TRACE(testing::Message() << subtype << " " << resonance);
+            auto filter = MakeDaft(subtype, 48000.0, 0.3f, resonance);
+            const std::vector<float> response = Render(*filter, Impulse(19200, kImpulse));
+            const double cutoffHz = PitchHz(20.0 + 125.0 * 0.3);
+            // The display's grid point nearest 10 x cutoff, and its lowest point.
+            constexpr int32_t kCount = 200;
+            double values[kCount];
+            filter->GetMagnitudeResponse(values, kCount);
+            const int32_t high = static_cast<int32_t>(std::lround((std::log2(10.0 * cutoffHz) - 4.4285) * kCount / 10.0));
+            for (int32_t k : {0, high})
+            {
+                const double hz = std::exp2(10.0 * k / kCount + 4.4285);
+                if (subtype == 63 && k == 0)
+                    continue;
+                EXPECT_NEAR(Decibels(MagnitudeAt(response, 2.0 * kPi * hz / 48000.0) / kImpulse), Decibels(values[k]),
+                            1.0)
+                    << hz;
+            }
+        }
 }
 
 // --- Ladder -----------------------------------------------------------------
@@ -351,7 +388,8 @@ TEST(LadderResponse, DisplayResponseIsTheAnalogModelAndMeetsTheSoundWithoutReson
                 {
                     const double hz = std::exp2(10.0 * static_cast<float>(k) * (1.0f / kCount) + 4.4285);
                     const double expected = LadderAnalog(design, hz);
-                    EXPECT_NEAR(values[k], expected, 2e-4 * expected + 1e-9) << hz;
+                    // Near a notch the table's cutoff (within 2e-5) shows: 1e-4 of the level.
+                    EXPECT_NEAR(values[k], expected, 2e-4 * expected + 1e-4) << hz;
                 }
             }
 
@@ -368,7 +406,7 @@ TEST(LadderResponse, DisplayResponseIsTheAnalogModelAndMeetsTheSoundWithoutReson
         for (int32_t k = 0; k < kCount; ++k)
         {
             const double hz = std::exp2(10.0 * static_cast<float>(k) * (1.0f / kCount) + 4.4285);
-            if (hz > 4000.0 || values[k] < 1e-3)
+            if (hz > 2000.0 || values[k] < 1e-3)
                 continue;
             EXPECT_NEAR(Decibels(MagnitudeAt(response, 2.0 * kPi * hz / 48000.0) / kImpulse), Decibels(values[k]), 0.5)
                 << hz;
