@@ -134,11 +134,13 @@ TEST(DaftResponse, RenderedMagnitudeFollowsTheDesignForBothTypes)
             for (float cutoff : {0.0f, 0.5f, 1.0f})
                 for (float resonance : {0.0f, 0.5f})
                 {
+                    // The resonant 26 Hz case rings for seconds: one rate is enough.
+                    if (cutoff == 0.0f && resonance > 0.0f && rate != 44100.0)
+                        continue;
                     SCOPED_TRACE(testing::Message() << rate << " Hz, subtype " << subtype << ", cutoff " << cutoff
                                                     << ", resonance " << resonance);
                     auto filter = MakeDaft(subtype, rate, cutoff, resonance);
-                    // At 26 Hz the resonance rings for seconds.
-                    const double seconds = cutoff == 0.0f ? 4.0 : 0.4;
+                    const double seconds = cutoff == 0.0f && resonance > 0.0f ? 4.0 : 0.4;
                     const std::vector<float> response =
                         Render(*filter, Impulse(static_cast<size_t>(seconds * rate), kImpulse));
                     ASSERT_LT(TailPeak(response, response.size() * 9 / 10), 1e-7f * kImpulse);

@@ -121,9 +121,17 @@ inline Complex OversampledResponse(const LinearStep& step, int order, double ome
 // Magnitude of the DFT of a signal at angle omega.
 inline double MagnitudeAt(const std::vector<float>& signal, double omega)
 {
+    // A rotating phasor, set exactly every 1024 samples.
     Complex sum = 0.0;
+    const Complex rotation = std::polar(1.0, -omega);
+    Complex phasor = 1.0;
     for (size_t n = 0; n < signal.size(); ++n)
-        sum += static_cast<double>(signal[n]) * std::polar(1.0, -omega * static_cast<double>(n));
+    {
+        if (n % 1024 == 0)
+            phasor = std::polar(1.0, -omega * static_cast<double>(n));
+        sum += static_cast<double>(signal[n]) * phasor;
+        phasor *= rotation;
+    }
     return std::abs(sum);
 }
 
