@@ -283,6 +283,59 @@ TEST(OversampledFilterTiming, DaftParametersRampOverThreeControlBlocksAt44100)
     }
 }
 
+TEST(OversampledFilterTiming, AllChannelsHearTheSameRampAndTheLadderCutoffStepsAtTheNextUpdate)
+{
+    auto context = core_test::MakeRenderContext();
+    auto buffers = std::make_unique<core_test::BlockBuffers>();
+    const std::vector<float> noise = Noise(33, 0.5f, 21);
+    for (const Kind& kind : {Kind{"Daft LP", 62, false}, Kind{"Ladder BP4", 31, true}})
+    {
+        SCOPED_TRACE(kind.name);
+        auto filter = Make(kind, 44100.0f, 0.3f, 0.2f);
+        filter->SetCoreParameter(0, 0.0f);
+        for (int block = 0; block < 8; ++block)
+        {
+            if (block == 2)
+            {
+                filter->SetCutoffAndResonance(0.9f, 0.7f);
+                filter->SetCoreParameter(0, 1.0f);
+            }
+            for (int32_t ch = 0; ch < 3; ++ch)
+                std::copy(noise.begin(), noise.end(), buffers->samples[ch]);
+            buffers->WireInPlace(*filter, 3, 33);
+            filter->ProcessBlock(*context, true);
+            for (int32_t ch = 1; ch < 3; ++ch)
+                for (int i = 0; i < 33; ++i)
+                    ASSERT_EQ(buffers->samples[ch][i], buffers->samples[0][i]) << block << " " << ch << " " << i;
+        }
+    }
+
+    // The ladder cutoff waits for the update and then jumps; the derived
+    // values follow every fourth sample, counted across calls.
+    FilterLadder core;
+    core.init();
+    core.setSampleRate(44100.0f, 32);
+    core.setParameter(1, 0.2f);
+    core.resume();
+    core.updateParameters();
+    std::vector<float> in(5, 0.1f), out(5);
+    const float* inputs[1] = {in.data()};
+    float* outputs[1] = {out.data()};
+    core.setNumInputs(1);
+    core.process(inputs, outputs, 5, nullptr, 0);
+    EXPECT_EQ(core.subSample[0], 1);
+    const float G = core.derived[0].G;
+    core.setParameter(1, 0.8f);
+    EXPECT_EQ(core.cutoffCurrent, 0.2f);
+    core.process(inputs, outputs, 3, nullptr, 0);
+    EXPECT_EQ(core.derived[0].G, G);
+    core.updateParameters();
+    EXPECT_EQ(core.cutoffCurrent, 0.8f);
+    core.process(inputs, outputs, 1, nullptr, 0);
+    const double w = PitchHz(20.0 + 115.0 * 0.8) / 44100.0;
+    EXPECT_NEAR(core.derived[0].G, ((40.80263 * w * w + 10.335426) * w * w + kPi) * w, 1e-4);
+}
+
 TEST(OversampledFilterTiming, LadderOversamplingSwitchesAtTheNextRenderAndImpulsesArriveAtTheLatency)
 {
     for (float rate : {44100.0f, 96000.0f})
