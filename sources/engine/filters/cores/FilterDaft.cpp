@@ -83,7 +83,7 @@ void FilterDaft::reset()
 void FilterDaft::process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t)
 {
     const int32_t channels = std::clamp(numInputs, 0, kMaxChannels);
-    if (frames == 0 || channels == 0 || !(doubledPeriod > 0.0f))
+    if (frames == 0 || channels == 0 || !(sampleRate > 0.0f) || !std::isfinite(doubledPeriod))
         return;
     const float t = doubledPeriod;
     const float lowPass = lowPassWeight;

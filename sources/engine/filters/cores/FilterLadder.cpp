@@ -182,7 +182,7 @@ void FilterLadderCore::process(const float* const* inputs, float* const* outputs
     if (requestedOversampling != appliedOversampling)
         configure();
     const int32_t channels = std::clamp(numInputs, 0, kMaxChannels);
-    if (frames == 0 || channels == 0 || !(internalPeriod > 0.0f))
+    if (frames == 0 || channels == 0 || !(sampleRate > 0.0f) || !std::isfinite(internalPeriod))
         return;
     const float* mix = kMix[std::clamp(mode, 0, kModes - 1)];
     const uint32_t up = static_cast<uint32_t>(factor);

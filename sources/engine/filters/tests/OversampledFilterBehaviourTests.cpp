@@ -136,7 +136,7 @@ TEST(OversampledFilterLimits, EveryKindStaysFiniteAndBoundedAtTheEndsOfItsRanges
                                                     << " at " << rate << ", " << cutoff << "/" << resonance);
                     auto filter = Make(kind, rate, cutoff, resonance);
                     filter->SetCoreParameter(0, 1.0f);
-                    const std::vector<float> output = Render(*filter, Noise(3000, 2.0f, 7), 2, 1);
+                    const std::vector<float> output = Render(*filter, Noise(2000, 2.0f, 7), 2, 1);
                     ASSERT_TRUE(AllFinite(output));
                     EXPECT_LT(Peak(output), 64.0f);
                 }

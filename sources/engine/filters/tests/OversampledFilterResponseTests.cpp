@@ -343,8 +343,11 @@ void CheckLadderResponse(int32_t subtype, int mode, bool extended)
                                                     << oversampled << ", cutoff " << cutoff << ", resonance "
                                                     << resonance);
                     auto filter = MakeLadder<Filter>(subtype, rate, cutoff, resonance, oversampled);
+                    // Long enough for the response to fall below -140 dB.
+                    const double seconds = std::clamp(30.0 / LadderCutoffHz(cutoff, extended), 0.05, 1.0);
                     const std::vector<float> response =
-                        Render(*filter, Impulse(static_cast<size_t>(0.2 * rate), kImpulse));
+                        Render(*filter, Impulse(static_cast<size_t>(seconds * rate), kImpulse));
+                    ASSERT_LT(TailPeak(response, response.size() * 9 / 10), 1e-7f * kImpulse);
                     const LadderDesign design{mode, LadderCutoffHz(cutoff, extended),
                                               1.0 - (1.0 - resonance) * (1.0 - resonance), 1.0};
                     const LinearStep step = LadderStep(design, oversampled ? 2.0 * rate : rate);

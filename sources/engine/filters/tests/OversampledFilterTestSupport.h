@@ -142,8 +142,9 @@ inline std::vector<float> Render(BEffectBase& effect, const std::vector<float>& 
                                  int32_t channel = 0,
                                  const std::vector<int32_t>& lengths = {17, 33, 100, 441, 1})
 {
-    auto context = core_test::MakeRenderContext();
-    auto buffers = std::make_unique<core_test::BlockBuffers>();
+    // One context and one set of buffers serve every render of the test binary.
+    static const std::unique_ptr<BRenderThreadArea> context = core_test::MakeRenderContext();
+    static const std::unique_ptr<core_test::BlockBuffers> buffers = std::make_unique<core_test::BlockBuffers>();
     std::vector<float> output(input.size());
     size_t done = 0;
     for (size_t block = 0; done < input.size(); ++block)
