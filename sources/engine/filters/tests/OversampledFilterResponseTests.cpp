@@ -361,14 +361,14 @@ void CheckLadderResponse(int32_t subtype, int mode, bool extended)
                 }
 }
 
-TEST(LadderResponse, EveryModeFollowsTheDesignWithAndWithoutOversampling)
+class LadderModeResponse : public testing::TestWithParam<int> {};
+
+TEST_P(LadderModeResponse, FollowsTheDesignWithAndWithoutOversampling)
 {
-    for (int mode = 0; mode < 12; ++mode)
-    {
-        SCOPED_TRACE(mode);
-        CheckLadderResponse<BFilterLadder>(22 + mode, mode, false);
-    }
+    CheckLadderResponse<BFilterLadder>(22 + GetParam(), GetParam(), false);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, LadderModeResponse, testing::Range(0, 12));
 
 TEST(LadderResponse, SimpleLowPassIsTheWideRangeLadder)
 {
