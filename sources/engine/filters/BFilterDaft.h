@@ -1,0 +1,23 @@
+#pragma once
+// "Daft LP" (62) and "Daft HP" (63): the Daft core behind the core-filter
+// adapter, cutoff on core parameter 1, resonance on 2, drive on 0. Its
+// resamplers delay the signal by GetLatency frames.
+
+#include "engine/filters/BFilterTemplateIDSPCore.h"
+#include "engine/filters/cores/FilterDaft.h"
+
+#include <cstdint>
+
+class BFilterDaft : public BFilterTemplateIDSPCore<OV::TESSAROFX::FilterDaft> {
+public:
+    static constexpr int32_t kLowPassSubtype = 62;
+    static constexpr int32_t kHighPassSubtype = 63;
+
+    BFilterDaft() : BFilterTemplateIDSPCore(1, 2) {}
+
+    // Normalised drive (0 dB to +12 dB), remembered like the other parameters.
+    void SetDrive(float value) { SetCoreParameter(0, value); }
+
+protected:
+    void ApplyFilterType(int32_t subtype) override;
+};
