@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace polyphase_resampler_tests {
 
 double K(double t)
 {
@@ -251,4 +251,4 @@ TEST(PolyphaseResampler, CopiesEqualCountsAndWritesNothingReleasedOrOutsideItsCh
     EXPECT_EQ(wide[7], 0.0f);
 }
 
-} // namespace
+} // namespace polyphase_resampler_tests

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace oversampled_filter_behaviour_tests {
 
 using namespace oversampled_test;
 using OV::DSP::Exp2Table;
@@ -571,4 +571,4 @@ TEST(OversampledFilterDisplay, DriveTextIsTheSameInEveryLocale)
         GTEST_LOG_(INFO) << "no German locale installed: formatted under the C locale only";
 }
 
-} // namespace
+} // namespace oversampled_filter_behaviour_tests

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace oversampled_filter_response_tests {
 
 using namespace oversampled_test;
 
@@ -449,4 +449,4 @@ TEST(LadderResponse, MappingsAndGainCurveEnds)
     }
 }
 
-} // namespace
+} // namespace oversampled_filter_response_tests

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace equalizer_real_time_tests {
 
 using namespace filter_test;
 
@@ -45,4 +45,4 @@ TEST(EqualizerRealTime, RenderingModulatedAndMovingBandsNeedsNoHeapAndNoLock)
     EXPECT_EQ(locks.count(), 0u);
 }
 
-} // namespace
+} // namespace equalizer_real_time_tests

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace legacy_note_filter_real_time_tests {
 
 using namespace filter_test;
 
@@ -57,4 +57,4 @@ TEST(LegacyNoteFilterRealTime, ModulatedRenderAndCoefficientUpdatesNeedNoHeapAnd
     EXPECT_EQ(locks.count(), 0u);
 }
 
-} // namespace
+} // namespace legacy_note_filter_real_time_tests

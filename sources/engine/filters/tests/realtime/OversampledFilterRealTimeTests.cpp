@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace {
+namespace oversampled_filter_real_time_tests {
 
 using namespace filter_test;
 
@@ -60,4 +60,4 @@ TEST(OversampledFilterRealTime, RenderUpdatesAndOversamplingSwitchNeedNoHeapAndN
     EXPECT_EQ(locks.count(), 0u);
 }
 
-} // namespace
+} // namespace oversampled_filter_real_time_tests

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace state_variable_filter_real_time_tests {
 
 using namespace sv_test;
 
@@ -84,4 +84,4 @@ TEST(StateVariableFilterRealTime, MovingAndModulatedRendersNeedNoHeapAndNoLock)
     EXPECT_EQ(locks.count(), 0u);
 }
 
-} // namespace
+} // namespace state_variable_filter_real_time_tests
