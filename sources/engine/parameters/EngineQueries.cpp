@@ -313,29 +313,7 @@ int32_t CollectSlotsForMidiChannel(BEngine& engine, int32_t channel, int32_t* sl
 
 bool SetEffectFilterType(BParFX& block, int32_t subType)
 {
-    constexpr int32_t kEqualizer = 91;
-    if (block.effectType == BParFX::kFilter) {
-        if (subType >= 0 && subType < 90) {
-            block.filter.filterType = subType;
-            return true;
-        }
-        if (subType == kEqualizer) {
-            block.divova.SetDefaults();
-            block.effectType = BParFX::kDIVOVA;
-            return true;
-        }
-        return false;
-    }
-    if (block.effectType == BParFX::kDIVOVA) {
-        if (subType >= 0 && subType <= 90) {
-            block.effectType = BParFX::kFilter;
-            block.filter.filterType = subType;
-            return true;
-        }
-        block.divova.SetDefaults();
-        return false;
-    }
-    return false;
+    return block.SetFilterType(subType);
 }
 
 bool ReadRexLoopInfo(const BPath&, BRexLoopInfo& info)
