@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+namespace module_short_code {
 namespace {
 
 struct Code {
@@ -39,6 +40,7 @@ const char* Find(const Code (&codes)[N], int32_t key)
 }
 
 } // namespace
+} // namespace module_short_code
 
 const char* GetModuleShortCode(int32_t typeCode)
 {
@@ -47,6 +49,6 @@ const char* GetModuleShortCode(int32_t typeCode)
         return nullptr;
     const auto kind = static_cast<int32_t>((code >> 8) & 0xFF);
     if (kind == 8)
-        return Find(kFilterCodes, static_cast<int32_t>(code & 0xFF));
-    return Find(kClassCodes, kind);
+        return module_short_code::Find(module_short_code::kFilterCodes, static_cast<int32_t>(code & 0xFF));
+    return module_short_code::Find(module_short_code::kClassCodes, kind);
 }

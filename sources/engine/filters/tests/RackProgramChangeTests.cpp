@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace rack_program_change_tests {
 
 class RackProgramChange : public EngineTest {
 protected:
@@ -89,4 +89,4 @@ TEST_F(RackProgramChange, RackIndexReachesTheInstrumentAndEachScriptSlot)
         EXPECT_EQ(told[size_t(s)], std::make_pair(s, 3 * 128 + 2));
 }
 
-} // namespace
+} // namespace rack_program_change_tests

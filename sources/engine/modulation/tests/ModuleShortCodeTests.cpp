@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace {
+namespace module_short_code_tests {
 
 int32_t EffectCode(int32_t kind, int32_t subtype = 0)
 {
@@ -56,4 +56,4 @@ TEST(ModuleShortCode, OtherKindsClassesAndSubtypesHaveNone)
         EXPECT_EQ(GetModuleShortCode(typeCode), nullptr) << std::hex << typeCode;
 }
 
-} // namespace
+} // namespace module_short_code_tests

@@ -115,12 +115,21 @@ TEST_F(VoiceInsertChain, EmptyOrBypassedSlotsLeaveTheChannelsAlone)
     bool signal = true;
     // No group: every slot lies before the amplifier and the second part is empty.
     EXPECT_EQ(Render(100, 2, false, 0, signal), 2);
+    // No frames, or a bypassed slot: nothing runs.
+    EXPECT_EQ(Render(0, 2, true, 0, signal), 2);
+    EXPECT_EQ(recording_.spanCount, 0);
     recording_.disabled = 1;
     EXPECT_EQ(Render(100, 2, true, 0, signal), 2);
     EXPECT_EQ(recording_.spanCount, 0);
     for (int32_t c = 0; c < 2; ++c)
         for (float x : area_->channels[c])
             ASSERT_EQ(x, 7.0f);
+
+    // Counts and lengths from outside are held to the area's 16 channels of
+    // 1024 frames.
+    recording_.disabled = 0;
+    EXPECT_EQ(Render(5000, 40, true, 0, signal), BRenderThreadArea::kChannels);
+    EXPECT_EQ(recording_.BlockLength(), BRenderThreadArea::kFrames);
 }
 
 // After the envelope the first effect hears no input: the chain carries the
