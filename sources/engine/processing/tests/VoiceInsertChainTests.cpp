@@ -81,6 +81,30 @@ TEST_F(VoiceInsertChain, CutoffArrayMovesTheFilterTickByTickInTheRenderThatWrote
     EXPECT_EQ(recording_.cutoffModulation, nullptr);
 }
 
+// A core filter takes the same arrays through its routed parameters: its
+// stand-in core writes its cutoff parameter into every sample.
+TEST_F(VoiceInsertChain, CoreFilterTakesTheCutoffArrayThroughItsRoutedParameter)
+{
+    RecordingCoreFilter core;
+    core.typeCode = ((8 | 0x400) << 8) | 40;
+    core.SetValue(44100.0f);
+    core.SetFilterType(40);
+    core.SetCutoffAndResonance(0.5f, 0.0f);
+    core.Reset();
+    voice_.insertSlots[4] = &core;
+    float ramp[BRenderThreadArea::kControlValues] = {0.1f, 0.2f, 0.3f, 0.4f};
+    area_->modSlots.Set(27, 4, 3, ramp, false);
+    bool signal = true;
+    Render(100, 2, true, 3, signal);
+    for (int32_t i = 0; i < 100; ++i)
+        ASSERT_FLOAT_EQ(area_->channels[0][i], ramp[i / 32]) << i;
+    EXPECT_EQ(core.modulationSources[1], ramp);
+    // A stale array is not bound.
+    Render(41, 2, true, 4, signal);
+    EXPECT_EQ(core.modulationSources[1], nullptr);
+    EXPECT_EQ(core.modulationFlags[1], 0);
+}
+
 TEST_F(VoiceInsertChain, StereoModellerWidensAMonoVoiceBeforeItRendersAndTheEffectsAfterIt)
 {
     SpanRecordingFilter after;
