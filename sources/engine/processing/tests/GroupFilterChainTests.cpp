@@ -7,6 +7,7 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/effects/BEffectCreation.h"
+#include "engine/effects/BFXDataCollector.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
@@ -301,6 +302,43 @@ TEST_F(GroupFilterChain, ReportedLatencyIsNotCompensatedInTheVoiceChain)
     EndVoices();
     EXPECT_EQ(plain, 100);
     EXPECT_EQ(filtered - plain, 16);
+}
+
+// The group-effect collectors keyed to the slot see each voice's filter once
+// per block; one keyed to another slot sees nothing.
+TEST_F(GroupFilterChain, SlotCollectorsSeeTheVoicesFilter)
+{
+    struct Counting : BFXDataCollector {
+        void CollectFromEffect(BEffectBase& effect) override
+        {
+            ++calls;
+            seen = &effect;
+        }
+        int32_t calls = 0;
+        BEffectBase* seen = nullptr;
+    };
+    Counting mine;
+    Counting other;
+    for (auto [collector, slot] : {std::pair{&mine, 0}, std::pair{&other, 1}}) {
+        collector->useCount = 1;
+        collector->instrument = 0;
+        collector->group = 0;
+        collector->chain = -1;
+        collector->position = slot;
+        collector->kind = 8;
+    }
+    mine.link = &other;
+    program->fxCollectorLists[0] = &mine;
+    AddSampleZone(*program, PlainSample(Noise(20000)));
+    program->RebuildKeyZoneTable();
+    SetFilter(0, kLegacySubtype, 0.3f);
+    Play({{60, 0}}, 300, 100);
+    EXPECT_EQ(mine.calls, 3);
+    ASSERT_NE(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(mine.seen, engine->GetFirstActiveVoice()->insertSlots[0]);
+    EXPECT_EQ(other.calls, 0);
+    EndVoices();
+    program->fxCollectorLists[0] = nullptr;
 }
 
 TEST_F(GroupFilterChain, SampleRateChangeKeepsTheCutoffInHertz)
