@@ -1,6 +1,7 @@
 #include "engine/effects/BEffectCreation.h"
 
 #include "engine/effects/BEffectQuorinReverb.h"
+#include "engine/filters/BFilterCreation.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -53,6 +54,8 @@ void CreateBusEffect(BModuleSlot& slot, const BParFX& block)
 {
     if (BEffectCreator create = creatorOf(block.effectType))
         create(slot, block);
+    else if (block.effectType == BParFX::kFilter)
+        filter_creation::CreateFilter(slot, block.filter.filterType);
 }
 
 void CreateSendEffect(BModuleSlot& slot, const BParFX& block)

@@ -1,6 +1,7 @@
 #include "engine/parameters/BParValueConversion.h"
 
 #include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/parameters/ValueDisplayDetail.h"
 #include "engine/parblocks/BNoteValue.h"
 
 #include <algorithm>
@@ -61,7 +62,8 @@ void BParValueConversion::FromStored(BParameterCell& cell, float x, const BNoteV
         }
         text[0] = '\0';
         if (noteValue != nullptr && noteValue->synced)
-            std::snprintf(text, size, noteValue->clampOnSwitch ? "%.1f" : "   %.0f", static_cast<double>(x));
+            ValueDisplay::detail::Print(text, size, noteValue->clampOnSwitch ? "%.1f" : "   %.0f",
+                                        static_cast<double>(x));
         else if (d.ToText != nullptr)
             d.ToText(x, text, size);
         cell.SetText(text);

@@ -3,11 +3,14 @@
 // text results live in buffers of the calling thread.
 
 #include "engine/core/BEngine.h"
+#include "engine/filters/BFilterBase_MF.h"
+#include "engine/parameters/EngineQueries.h"
 #include "engine/parameters/BParValueConversion.h"
 #include "engine/parameters/EngineParameterAccess.h"
 #include "engine/parameters/FilterValueConversions.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ValueDisplay.h"
+#include "engine/parameters/ValueDisplayDetail.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParFX.h"
@@ -119,6 +122,7 @@ void ParameterReader::RawFloat(float value)
 void ParameterReader::OwnText(const char* format, double value)
 {
     std::snprintf(tOwnText, kTextBytes, format, value);
+    ValueDisplay::detail::UsePointDecimals(tOwnText);
     cell_.SetText(tOwnText);
 }
 
@@ -477,6 +481,9 @@ void ParameterReader::ReadContinuous(const BParameterTarget& t, const BParameter
                 KiloText(x * 100.0f);
             else if (subType >= 22 && subType <= 78)
                 KiloText(services.GetFilterCutoffDisplay(subType, x));
+            else if (const BFilterBase_MF* filter =
+                         FindRunningFilter(engine_, t.programIndex, t.groupIndex, t.chain.selector, t.slotIndex))
+                KiloText(filter->GetCutoffHz());
             else
                 KiloText(services.GetRunningFilterCutoff(t.programIndex, t.groupIndex, t.chain.selector,
                                                          t.slotIndex));

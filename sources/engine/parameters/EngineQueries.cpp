@@ -1,11 +1,13 @@
 #include "engine/parameters/EngineQueries.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/filters/BFilterBase_MF.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -313,29 +315,24 @@ int32_t CollectSlotsForMidiChannel(BEngine& engine, int32_t channel, int32_t* sl
 
 bool SetEffectFilterType(BParFX& block, int32_t subType)
 {
-    constexpr int32_t kEqualizer = 91;
-    if (block.effectType == BParFX::kFilter) {
-        if (subType >= 0 && subType < 90) {
-            block.filter.filterType = subType;
-            return true;
-        }
-        if (subType == kEqualizer) {
-            block.divova.SetDefaults();
-            block.effectType = BParFX::kDIVOVA;
-            return true;
-        }
-        return false;
+    return block.SetFilterType(subType);
+}
+
+BFilterBase_MF* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex,
+                                  int32_t chainSelector, int32_t slot)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr || slot < 0 || slot >= BInsertBus::kEffectSlots)
+        return nullptr;
+    const BModuleSlot* record = nullptr;
+    if (groupIndex >= 0) {
+        const BGroup* group = program->GetGroup(groupIndex);
+        record = group != nullptr ? &group->effectInstances[slot] : nullptr;
+    } else if (chainSelector >= 3 && chainSelector <= 18) {
+        const BInsertBus* bus = program->GetBus(chainSelector - 3);
+        record = bus != nullptr ? &bus->effectInstances[slot] : nullptr;
     }
-    if (block.effectType == BParFX::kDIVOVA) {
-        if (subType >= 0 && subType <= 90) {
-            block.effectType = BParFX::kFilter;
-            block.filter.filterType = subType;
-            return true;
-        }
-        block.divova.SetDefaults();
-        return false;
-    }
-    return false;
+    return record != nullptr && record->IsLive() ? dynamic_cast<BFilterBase_MF*>(record->object) : nullptr;
 }
 
 bool ReadRexLoopInfo(const BPath&, BRexLoopInfo& info)

@@ -62,6 +62,7 @@ int FormatParameterValue(char* buffer, std::size_t size, float value)
     if (buffer == nullptr || size == 0)
         return 0;
     BPoolString::FormatWithKiloSuffix(buffer, size, value);
+    detail::UsePointDecimals(buffer);
     return static_cast<int>(std::strlen(buffer));
 }
 

@@ -6,6 +6,7 @@
 #include "engine/parameters/ValueDisplay.h"
 #include "engine/parameters/ValueScaling.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,12 +16,25 @@ namespace ValueDisplay::detail
 using ValueScaling::Clamp;
 using ValueScaling::Clamp01;
 
+// Texts are the same under every C locale: a decimal comma the locale put
+// between two digits becomes a point again.
+inline void UsePointDecimals(char* buffer)
+{
+    const char* point = std::localeconv()->decimal_point;
+    if (buffer == nullptr || point == nullptr || point[0] == '\0' || point[1] != '\0' || point[0] == '.')
+        return;
+    for (char* c = buffer; *c != '\0'; ++c)
+        if (*c == point[0] && c != buffer && c[-1] >= '0' && c[-1] <= '9' && c[1] >= '0' && c[1] <= '9')
+            *c = '.';
+}
+
 template <typename... Args>
 inline void Print(char* buffer, std::size_t size, const char* format, Args... args)
 {
     if (buffer == nullptr || size == 0)
         return;
     std::snprintf(buffer, size, format, args...);
+    UsePointDecimals(buffer);
 }
 
 inline void PrintWord(char* buffer, std::size_t size, const char* word)

@@ -252,3 +252,31 @@ void BParFX::WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* conte
     if (SER::BSerializable* block = GetKindBlock(effectType))
         SER::WriteChunk(stream, *block, context);
 }
+
+bool BParFX::SetFilterType(int32_t subtype)
+{
+    constexpr int32_t kEqualiser = 91;
+    if (effectType == kFilter) {
+        if (subtype >= 0 && subtype < 90) {
+            filter.filterType = subtype;
+            return true;
+        }
+        if (subtype == kEqualiser) {
+            divova.SetDefaults();
+            effectType = kDIVOVA;
+            return true;
+        }
+        return false;
+    }
+    if (effectType == kDIVOVA) {
+        if (subtype >= 0 && subtype <= 90) {
+            effectType = kFilter;
+            filter.filterType = subtype;
+            return true;
+        }
+        // Refused, and the equaliser starts over; 91 keeps it the equaliser.
+        divova.SetDefaults();
+        return false;
+    }
+    return false;
+}

@@ -127,6 +127,12 @@ public:
     // parameters and marks its parameters changed.
     void ApplyToEffect(BEffectBase& effect) const;
 
+    // The slot's filter type as the filter-type parameter sets it: a filter
+    // takes subtypes below 90, and 91 makes it the console equaliser; the
+    // equaliser becomes a filter of any subtype up to 90. True when the block
+    // changed as asked.
+    bool SetFilterType(int32_t subtype);
+
     int32_t effectType = kNone;
     int32_t storedValue = 0;     // stored with the slot-wide values
     float outputLevel = 0.0f;    // "Output", or "Return" for a send slot

@@ -5,6 +5,8 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BSpinCounter.h"
+#include "engine/effects/BEffectBase.h"
+#include "engine/filters/BFilterCreation.h"
 #include "engine/machines/BMachineBase.h"
 #include "engine/machines/BMachineCreation.h"
 #include "engine/modulation/BEnvelopeCreation.h"
@@ -421,6 +423,26 @@ void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThre
         changed[slot] = 1;
 }
 
+namespace {
+
+// The block's values reach the group's effect of its kind; a new one (not
+// yet kept) then starts from them.
+void ConfigureEffect(BGroup& group, int32_t slot)
+{
+    BModuleSlot& record = group.effectInstances[slot];
+    const BParFX* block = group.insertEffects.Get(slot);
+    auto* effect = dynamic_cast<BEffectBase*>(record.object);
+    if (effect == nullptr || block == nullptr || block->effectType == BParFX::kNone ||
+        effect->typeCode != group.GetRequestedTypeCode(BGroup::kFirstEffectSlot + slot))
+        return;
+    block->ApplyToEffect(*effect);
+    effect->ResetSmoothing();
+    if (record.keep == 0)
+        effect->Reset();
+}
+
+} // namespace
+
 template <class Step>
 void BGroup::RunRebuildStepSync(BEngine& engine, Step&& step)
 {
@@ -501,14 +523,31 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
                 machine->typeCode = GetRequestedTypeCode(kMachineSlot);
             }
         }
-        // Insert effects: no effect class is built yet, so an effect slot
-        // only ever loses what it held.
+        // Insert effects: filters by subtype; a filter block of the console
+        // equaliser becomes an equaliser block here. No other effect class
+        // runs in a group yet, so those slots stay empty.
+        for (int32_t k = 0; k < kInsertEffectSlots; ++k) {
+            BModuleSlot& record = effectInstances[k];
+            BParFX* block = insertEffects.Get(k);
+            if (block == nullptr || block->effectType == BParFX::kNone || record.IsLive())
+                continue;
+            filter_creation::CreateGroupEffect(record, *block);
+            if (record.object == nullptr)
+                continue;
+            created = true;
+            record.object->serial = engine != nullptr ? engine->NextModuleSerial() : -1;
+            record.object->typeCode = GetRequestedTypeCode(kFirstEffectSlot + k);
+            record.object->SetValue(engine != nullptr ? engine->GetSampleRate() : kDetachedSampleRate);
+        }
     }
 
     for (int32_t slot = 0; slot < kModulatorSlots; ++slot)
         ConfigureModulator(slot, changedSlots, onAudioThread);
     if (auto* machine = static_cast<BMachineBase*>(machineInstance.object))
         ApplySourceParameters(sourceMode, *machine);
+
+    for (int32_t k = 0; k < kInsertEffectSlots; ++k)
+        ConfigureEffect(*this, k);
 
     if (changed && !onAudioThread)
         UpdateCloneBytes(resizeVoicePool);

@@ -7,6 +7,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectCreation.h"
+#include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BModuleSlot.h"
@@ -121,10 +122,7 @@ bool dropObsolete(EffectPairs& pairs, const RecreationMode& mode, int32_t first,
 // A type-8 block of filter type 91 stands for the console equaliser.
 void convertLegacyEqualiser(BParFX& block)
 {
-    if (block.effectType == BParFX::kFilter && block.filter.filterType == 91) {
-        block.filter.SetDefaults();
-        block.effectType = BParFX::kDIVOVA;
-    }
+    filter_creation::ConvertEqualiserBlock(block);
 }
 
 // Creates the instances of one empty slot; the main one, or null when the pool

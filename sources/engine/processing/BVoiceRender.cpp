@@ -15,6 +15,7 @@
 #include "engine/processing/BufferKernels.h"
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/VoiceBufferOps.h"
+#include "engine/processing/VoiceInsertChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,14 +112,16 @@ BVoice* BEngine::FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex)
     return nullptr;
 }
 
-int32_t BEngine::RenderVoiceInsertChain(BRenderThreadArea&, BVoice& voice, int32_t, int32_t channels,
+int32_t BEngine::RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,
                                         bool beforeAmplifier)
 {
-    // No insert effect kind can run in a voice yet: the chain passes the
-    // channels through and reports the signal as it came in.
+    // Outside a voice render no modulation slot belongs to the voice.
+    bool signal = voice.sourceActive;
+    const int32_t out =
+        voice_insert_chain::Render({0, IsProcessTimingOn(false), blockTimeMs_}, area, voice, frames, channels, beforeAmplifier, signal);
     if (!beforeAmplifier)
-        voice.tailActive = false;
-    return channels;
+        voice.tailActive = signal && voice_insert_chain::HasRunningEffect(voice);
+    return out;
 }
 
 sampler_voice::RenderContext BEngine::GetSamplerRenderContext() const
@@ -225,9 +228,12 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         area.timedGroups.Add(group);
     }
 
-    // 13. Insert effects before the amplifier.
+    // 13. Insert effects before the amplifier. The signal flag runs on
+    // through the part after the amplifier.
+    const voice_insert_chain::Context chain{voiceStamp, timing, blockTimeMs_};
+    bool chainSignal = voice.sourceActive;
     if (!voice.isPreview)
-        S = std::clamp(RenderVoiceInsertChain(area, voice, N, S, true), 1, kMaxChannels);
+        S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, true, chainSignal), 1, kMaxChannels);
 
     // 14. Volume modulation.
     bool volumeConstant = false;
@@ -354,7 +360,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
 
         applyFade();
         if (!voice.isPreview)
-            S = std::clamp(RenderVoiceInsertChain(area, voice, N, S, false), 1, kMaxChannels);
+            S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, false, chainSignal), 1, kMaxChannels);
 
         // Channels past the two matrix rows have no routing: silent.
         for (int32_t i = 0; i < std::min(S, 2); ++i)
@@ -365,7 +371,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         // 20. Other cases.
         applyFade();
         if (!voice.isPreview)
-            S = std::clamp(RenderVoiceInsertChain(area, voice, N, S, false), 1, kMaxChannels);
+            S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, false, chainSignal), 1, kMaxChannels);
         routedChannels = S;
         if (!routed) {
             for (int32_t c = 0; c < S; ++c)
@@ -387,6 +393,10 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             }
         }
     }
+
+    // A ringing filter keeps the voice alive past its envelope.
+    if (!voice.isPreview)
+        voice.tailActive = chainSignal && voice_insert_chain::HasRunningEffect(voice);
 
     // 21. Meters.
     if (IsVoiceMetered(voice)) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<int32_t> Positions(const SliceTable& table)
+std::vector<int32_t> SlicePositions(const SliceTable& table)
 {
     std::vector<int32_t> out;
     for (const SliceTable::Entry& e : table)
@@ -46,7 +46,7 @@ TEST(SliceTable, BoundariesGoBeforeTheFirstGreaterEntryOrNowhere)
         bool existed = false;
         EXPECT_EQ(table.InsertBoundary(c.position, &existed), c.index);
         EXPECT_EQ(existed, c.existed);
-        EXPECT_EQ(Positions(table), c.after);
+        EXPECT_EQ(SlicePositions(table), c.after);
         EXPECT_EQ(table.GetHeaderValue(), 77u);
         if (c.index >= 0 && !c.existed) {
             EXPECT_EQ(table[size_t(c.index)].value, float(c.position));
@@ -86,7 +86,7 @@ TEST(SliceTable, MergeMakesTheUnionAndTakesFlagsWhenAsked)
         SCOPED_TRACE(c.what);
         SliceTable table(c.own, 9);
         table.Merge(SliceTable(c.other, 3), c.takeFlags);
-        EXPECT_EQ(Positions(table), c.positions);
+        EXPECT_EQ(SlicePositions(table), c.positions);
         EXPECT_EQ(Flags(table), c.flags);
         EXPECT_EQ(table.GetHeaderValue(), 9u);
     }

@@ -1,0 +1,138 @@
+// Which values of a filter block reach which filter parameter, by subtype,
+// and the subtypes that take nothing at all.
+
+#include "StandInFilters.h"
+
+#include "engine/filters/BFilterParameterTransfer.h"
+#include "engine/parblocks/BParFX.h"
+
+#include <gtest/gtest.h>
+
+namespace filter_parameter_transfer_tests {
+
+using namespace filter_test;
+using V = BParFXFilter;
+
+// Cutoff on core parameter 0 and resonance on 2, as the formant filter routes them.
+class FirstAndThirdRoutedFilter : public BFilterTemplateIDSPCore<RecordingCore> {
+public:
+    FirstAndThirdRoutedFilter() : BFilterTemplateIDSPCore(0, 2) {}
+
+protected:
+    void ApplyFilterType(int32_t) override {}
+};
+
+BParFX FilterBlock(int32_t subtype)
+{
+    BParFX block;
+    block.SetDefaults();
+    block.effectType = BParFX::kFilter;
+    block.filter.filterType = subtype;
+    float* v = block.filter.values;
+    v[V::Cutoff] = 0.11f;
+    v[V::Reso] = 0.22f;
+    v[V::Gain] = 0.33f;
+    v[V::Bandwidth] = 0.44f;
+    v[V::Talk] = 0.55f;
+    v[V::Sharp] = 0.66f;
+    v[V::Size] = 0.77f;
+    block.filter.option560 = true;
+    block.outputLevel = 0.9f;
+    return block;
+}
+
+TEST(FilterParameterTransfer, CoreSubtypesTakeTheirValuesOnTheirParameters)
+{
+    struct Case {
+        int32_t subtype;
+        float expected[4]; // core parameters 0..3; -1 = left at the core's 0.5
+    };
+    const Case cases[] = {
+        {40, {-1.0f, 0.11f, 0.22f, -1.0f}},  // state-variable: cutoff and resonance only
+        {25, {0.33f, 0.11f, 0.22f, 1.0f}},   // ladder: input gain as drive, option as oversampling
+        {58, {-1.0f, 0.11f, 0.44f, -1.0f}},  // parallel SV: bandwidth on 2 after the resonance
+        {63, {0.33f, 0.11f, 0.22f, -1.0f}},  // Daft: input gain on 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtype);
+        RecordingCoreFilter filter;
+        filter.SetValue(44100.0f);
+        FilterBlock(c.subtype).ApplyToEffect(filter);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(filter.core.parameters[i], c.expected[i] < 0.0f ? 0.5f : c.expected[i]) << i;
+        EXPECT_FLOAT_EQ(filter.outputLevelTarget, 0.9f);
+    }
+
+    // Formant: talk and sharpness on the routed pair, size on 1.
+    FirstAndThirdRoutedFilter formant;
+    formant.SetValue(44100.0f);
+    FilterBlock(66).ApplyToEffect(formant);
+    EXPECT_FLOAT_EQ(formant.core.parameters[0], 0.55f);
+    EXPECT_FLOAT_EQ(formant.core.parameters[1], 0.77f);
+    EXPECT_FLOAT_EQ(formant.core.parameters[2], 0.66f);
+}
+
+TEST(FilterParameterTransfer, LegacySubtypesTakeCutoffAndResonanceAndComputeAtOnce)
+{
+    for (int32_t subtype : {2, 8, 17, 19}) {
+        SCOPED_TRACE(subtype);
+        OnePoleStandIn filter;
+        filter.SetValue(44100.0f);
+        FilterBlock(subtype).ApplyToEffect(filter);
+        EXPECT_FLOAT_EQ(filter.cutoffTarget, 0.11f);
+        EXPECT_FLOAT_EQ(filter.resonanceTarget, 0.22f);
+        EXPECT_FLOAT_EQ(filter.lastCutoff, 0.11f);
+        EXPECT_FLOAT_EQ(filter.outputLevelTarget, 0.9f);
+    }
+}
+
+TEST(FilterParameterTransfer, SubtypesWithoutARuleTakeNothingNotEvenTheLevel)
+{
+    for (int32_t subtype : {0, 1, 5, 18, 20, 80, 90}) {
+        SCOPED_TRACE(subtype);
+        OnePoleStandIn filter;
+        filter.SetValue(44100.0f);
+        BParFX block = FilterBlock(subtype);
+        block.bypassed = true;
+        block.ApplyToEffect(filter);
+        EXPECT_EQ(filter.disabled, 0);
+        EXPECT_FLOAT_EQ(filter.outputLevelTarget, 1.0f);
+        EXPECT_FLOAT_EQ(filter.cutoffTarget, 0.0f);
+    }
+    // A legacy subtype reaching a core filter, or the reverse, is left alone.
+    RecordingCoreFilter core;
+    core.SetValue(44100.0f);
+    FilterBlock(8).ApplyToEffect(core);
+    EXPECT_FLOAT_EQ(core.core.parameters[1], 0.5f);
+    OnePoleStandIn legacy;
+    legacy.SetValue(44100.0f);
+    FilterBlock(40).ApplyToEffect(legacy);
+    EXPECT_FLOAT_EQ(legacy.cutoffTarget, 0.0f);
+}
+
+// What only a filter class can take goes through the hooks it installs.
+TEST(FilterParameterTransfer, ClassSpecificValuesGoThroughTheInstalledHooks)
+{
+    static int32_t bands = 0;
+    static float simple[2] = {};
+    filter_transfer::Hooks& hooks = filter_transfer::GetHooks();
+    const filter_transfer::Hooks saved = hooks;
+    hooks.setEqualiserBand = [](BFilterBase&, int32_t band, float, float, float) { bands |= 1 << band; };
+    hooks.setSimpleCutoffs = [](BFilterBase&, float lowPass, float highPass) {
+        simple[0] = lowPass;
+        simple[1] = highPass;
+    };
+    OnePoleStandIn filter;
+    filter.SetValue(44100.0f);
+    FilterBlock(87).ApplyToEffect(filter);
+    EXPECT_EQ(bands, 0b11);
+    BParFX block = FilterBlock(82);
+    block.filter.values[V::CutoffLP] = 0.8f;
+    block.filter.values[V::CutoffHP] = 0.1f;
+    block.ApplyToEffect(filter);
+    EXPECT_FLOAT_EQ(simple[0], 0.8f);
+    EXPECT_FLOAT_EQ(simple[1], 0.1f);
+    hooks = saved;
+}
+
+} // namespace filter_parameter_transfer_tests

@@ -1,0 +1,92 @@
+// Program changes reach the bank slots listening on their channel; an
+// instrument takes a new rack index and tells its script slots.
+
+#include "engine/filters/RackProgramChange.h"
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace rack_program_change_tests {
+
+class RackProgramChange : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engine_ = std::make_unique<BInstrument>(nullptr);
+        rack_ = engine_->GetRack();
+        ASSERT_NE(rack_, nullptr);
+    }
+    void TearDown() override
+    {
+        engine_.reset();
+        EngineTest::TearDown();
+    }
+
+    // An instrument in `slot` listening on `listening` (0 all, 1..16 one
+    // channel), as a bank with program 5 selected or as one instrument.
+    BProgramContainer* AddSlot(int32_t slot, uint16_t listening, bool bank)
+    {
+        BProgram* program = rack_->CreateProgram(slot * 128);
+        BProgramContainer* container = program != nullptr ? rack_->GetSlot(slot) : nullptr;
+        if (container == nullptr)
+            return nullptr;
+        container->slotKind = bank ? BProgramContainer::kKindBank : container->slotKind;
+        container->curProgramChangeNum = 5;
+        rack_->slotNumbers[slot] = listening;
+        return container;
+    }
+
+    std::unique_ptr<BInstrument> engine_;
+    BBank* rack_ = nullptr;
+};
+
+TEST_F(RackProgramChange, ReachesBanksListeningOnItsChannelOrOnAll)
+{
+    BProgramContainer* all = AddSlot(0, 0, true);
+    BProgramContainer* three = AddSlot(1, 3, true);
+    BProgramContainer* two = AddSlot(2, 2, true);
+    BProgramContainer* single = AddSlot(3, 3, false);
+    ASSERT_TRUE(all && three && two && single);
+    // Slot 4 is empty and listens on the channel too.
+    rack_->slotNumbers[4] = 3;
+    ASSERT_EQ(rack_->GetSlot(4) == nullptr || !rack_->GetSlot(4)->IsInUse(), true);
+
+    rack_helpers::ApplyProgramChange(*rack_, 2, 17);
+    EXPECT_EQ(all->curProgramChangeNum, 17);
+    EXPECT_EQ(three->curProgramChangeNum, 17);
+    EXPECT_EQ(two->curProgramChangeNum, 5);
+    EXPECT_EQ(single->curProgramChangeNum, 5);
+
+    // A channel out of range reaches nobody, not even the omni slot.
+    for (int32_t channel : {-1, 16, 255}) {
+        rack_helpers::ApplyProgramChange(*rack_, channel, 99);
+        EXPECT_EQ(all->curProgramChangeNum, 17) << channel;
+    }
+}
+
+TEST_F(RackProgramChange, RackIndexReachesTheInstrumentAndEachScriptSlot)
+{
+    BProgram* program = rack_->CreateProgram(0);
+    ASSERT_NE(program, nullptr);
+    static std::vector<std::pair<int32_t, int32_t>> told;
+    told.clear();
+    rack_helpers::SetScriptSlotIndexHook([](BProgram&, int32_t slot, int32_t index) { told.emplace_back(slot, index); });
+    rack_helpers::SetRackIndex(*program, 3 * 128 + 2);
+    rack_helpers::SetScriptSlotIndexHook(nullptr);
+    EXPECT_EQ(program->GetProgramIndex(), 3 * 128 + 2);
+    ASSERT_EQ(told.size(), 8u);
+    for (int32_t s = 0; s < 8; ++s)
+        EXPECT_EQ(told[size_t(s)], std::make_pair(s, 3 * 128 + 2));
+}
+
+} // namespace rack_program_change_tests
