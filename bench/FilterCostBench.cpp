@@ -1,16 +1,11 @@
 // What one voice-second of a group filter costs in the voice insert chain,
 // for every subtype the creation table makes, with a static and a modulated
 // cutoff, mono and stereo, against a plain direct-form biquad over the same
-// frames. Until the filter classes join, the table holds the one-pole
-// stand-in of the tests in the "Legacy LP4" place.
-
-// The core adapter header leans on <iterator> without including it.
-#include <iterator>
+// frames.
 
 #include "BaselineReporter.h"
 #include "engine/filters/BFilterBase.h"
 #include "engine/filters/BFilterCreation.h"
-#include "engine/filters/tests/StandInFilters.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -119,7 +114,6 @@ void voiceChain(benchmark::State& state, Case c)
 int main(int argc, char** argv)
 {
     InitSampleMemory();
-    filter_test::StandInScope standIn(8, &filter_test::CreateStandIn<filter_test::OnePoleStandIn>);
     for (int32_t subtype = 0; subtype < 256; ++subtype) {
         if (filter_creation::CreatorOf(subtype) == nullptr)
             continue;

@@ -24,6 +24,8 @@ public:
     virtual void BindCutoffModulation(const float* values, uint8_t hold) = 0;
     virtual void BindResonanceModulation(const float* values, uint8_t hold) = 0;
     virtual void SetCoreParameter(int32_t index, float value) = 0;
+    // Per-tick values for a core parameter beyond the two routed ones; null unbinds.
+    virtual void BindCoreModulation(int32_t index, const float* values) = 0;
     virtual float GetCoreParameter(int32_t index) const = 0;
 
     int32_t firstRoutedIndex;

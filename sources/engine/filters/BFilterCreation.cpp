@@ -1,6 +1,23 @@
 #include "engine/filters/BFilterCreation.h"
 
+#include "engine/filters/BEQBands.h"
+#include "engine/filters/BFilter1Pole.h"
+#include "engine/filters/BFilter2Pole.h"
+#include "engine/filters/BFilter4Pole.h"
+#include "engine/filters/BFilter6Pole.h"
 #include "engine/filters/BFilterBase_IDSPCore.h"
+#include "engine/filters/BFilterDJ.h"
+#include "engine/filters/BFilterDaft.h"
+#include "engine/filters/BFilterDuvane4.h"
+#include "engine/filters/BFilterFormant.h"
+#include "engine/filters/BFilterLadder.h"
+#include "engine/filters/BFilterLadder_legacy.h"
+#include "engine/filters/BFilterMultiSV.h"
+#include "engine/filters/BFilterPhaser.h"
+#include "engine/filters/BFilterSV.h"
+#include "engine/filters/BFilterSimpleLPHP.h"
+#include "engine/filters/BFilterVersatile.h"
+#include "engine/filters/BFilterVowel.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -14,7 +31,7 @@ namespace {
 constexpr int32_t kSubtypes = 256;
 
 template <class Filter>
-[[maybe_unused]] void createPooled(BModuleSlot& slot)
+void createPooled(BModuleSlot& slot)
 {
     slot.Create<Filter>(GetGlobalEnginePool());
 }
@@ -25,39 +42,38 @@ struct Row {
     Creator create;
 };
 
-// The filter classes by subtype. A row without a creator waits for its
-// class: fill in &createPooled<TheClass> when it joins. The core rows are
-// tried in order, so a subtype between them (21, 34, 35, ...) stays empty.
+// The filter classes by subtype. The core rows are tried in order, so a
+// subtype between them (21, 34, 35, ...) stays empty.
 const Row kRows[] = {
-    {2, 2, nullptr},   // BFilter1PoleLP
-    {3, 3, nullptr},   // BFilter1PoleHP
-    {4, 4, nullptr},   // BFilter2PoleBP
-    {6, 6, nullptr},   // BFilter2PoleLP
-    {7, 7, nullptr},   // BFilter2PoleHP
-    {8, 8, nullptr},   // BFilter4PoleLP
-    {9, 9, nullptr},   // BFilter4PoleHP
-    {10, 10, nullptr}, // BFilter4PoleBP
-    {11, 11, nullptr}, // BFilter4PoleBR
-    {12, 12, nullptr}, // BFilter6PoleLP
-    {13, 13, nullptr}, // BFilterPhaser
-    {14, 14, nullptr}, // BFilterVowelA
-    {15, 15, nullptr}, // BFilterVowelB
-    {16, 16, nullptr}, // BFilterDuvane4
-    {17, 17, nullptr}, // BFilterLadder_legacy
-    {19, 19, nullptr}, // BFilterVersatile
-    {22, 33, nullptr}, // BFilterLadder
-    {36, 37, nullptr}, // BFilterSV1
-    {40, 42, nullptr}, // BFilterSV2
-    {45, 48, nullptr}, // BFilterSV4
-    {51, 54, nullptr}, // BFilterSV6
-    {57, 59, nullptr}, // BFilterMultiSV
-    {62, 63, nullptr}, // BFilterDaft
-    {66, 67, nullptr}, // BFilterFormant
-    {70, 78, nullptr}, // BFilterDJ
-    {82, 82, nullptr}, // BFilterSimpleLPHP
-    {86, 86, nullptr}, // BEQ1Band
-    {87, 87, nullptr}, // BEQ2Band
-    {88, 88, nullptr}, // BEQ3Band
+    {2, 2, &createPooled<BFilter1PoleLP>},
+    {3, 3, &createPooled<BFilter1PoleHP>},
+    {4, 4, &createPooled<BFilter2PoleBP>},
+    {6, 6, &createPooled<BFilter2PoleLP>},
+    {7, 7, &createPooled<BFilter2PoleHP>},
+    {8, 8, &createPooled<BFilter4PoleLP>},
+    {9, 9, &createPooled<BFilter4PoleHP>},
+    {10, 10, &createPooled<BFilter4PoleBP>},
+    {11, 11, &createPooled<BFilter4PoleBR>},
+    {12, 12, &createPooled<BFilter6PoleLP>},
+    {13, 13, &createPooled<BFilterPhaser>},
+    {14, 14, &createPooled<BFilterVowelA>},
+    {15, 15, &createPooled<BFilterVowelB>},
+    {16, 16, &createPooled<BFilterDuvane4>},
+    {17, 17, &createPooled<BFilterLadder_legacy>},
+    {19, 19, &createPooled<BFilterVersatile>},
+    {22, 33, &createPooled<BFilterLadder>},
+    {36, 37, &createPooled<BFilterSV1>},
+    {40, 42, &createPooled<BFilterSV2>},
+    {45, 48, &createPooled<BFilterSV4>},
+    {51, 54, &createPooled<BFilterSV6>},
+    {57, 59, &createPooled<BFilterMultiSV>},
+    {62, 63, &createPooled<BFilterDaft>},
+    {66, 67, &createPooled<BFilterFormant>},
+    {70, 78, &createPooled<BFilterDJ>},
+    {82, 82, &createPooled<BFilterSimpleLPHP>},
+    {86, 86, &createPooled<BEQ1Band>},
+    {87, 87, &createPooled<BEQ2Band>},
+    {88, 88, &createPooled<BEQ3Band>},
 };
 
 std::array<Creator, kSubtypes>& testCreators()

@@ -1,7 +1,10 @@
 #include "engine/filters/BFilterParameterTransfer.h"
 
+#include "engine/filters/BEQBands.h"
 #include "engine/filters/BFilterBase_IDSPCore.h"
 #include "engine/filters/BFilterBase_MF.h"
+#include "engine/filters/BFilterSimpleLPHP.h"
+#include "engine/filters/BFilterVersatile.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
 
 #include <algorithm>
@@ -58,16 +61,10 @@ void ApplyCore(const BParFXFilter& block, BFilterBase_IDSPCore& filter, int32_t 
         filter.SetCutoffAndResonance(v[V::Talk], v[V::Sharp]);
     else
         filter.SetCutoffAndResonance(v[V::Cutoff], v[V::Reso]);
-    const Hooks& hooks = GetHooks();
     if (IsLadder(subtype)) {
-        if (hooks.setLadderDrive != nullptr)
-            hooks.setLadderDrive(filter, v[V::Gain]);
-        else
-            filter.SetCoreParameter(0, v[V::Gain]);
-        if (hooks.setLadderOversampling != nullptr)
-            hooks.setLadderOversampling(filter, block.option560);
-        else
-            filter.SetCoreParameter(3, block.option560 ? 1.0f : 0.0f);
+        // Input gain and the oversampling option.
+        filter.SetCoreParameter(0, v[V::Gain]);
+        filter.SetCoreParameter(3, block.option560 ? 1.0f : 0.0f);
     } else if (subtype >= 57 && subtype <= 59) {
         filter.SetCoreParameter(2, v[V::Bandwidth]);
     } else if (subtype == 62 || subtype == 63) {
@@ -77,13 +74,89 @@ void ApplyCore(const BParFXFilter& block, BFilterBase_IDSPCore& filter, int32_t 
     }
 }
 
-} // namespace
-
-Hooks& GetHooks()
+// Bands B and C, mode weights, amounts and output level after band A went
+// through the legacy cutoff and resonance.
+void ApplyVersatile(const BParFXFilter& block, BFilterVersatile& filter)
 {
-    static Hooks hooks;
-    return hooks;
+    const float* v = block.values;
+    filter.SetOffset2(v[V::Shift2]);
+    filter.SetOffset3(v[V::Shift3]);
+    filter.SetStageResonance(1, v[V::Reso2], true);
+    filter.SetStageResonance(2, v[V::Reso3], true);
+    const float types[] = {v[V::Type1], v[V::Type2], v[V::Type3]};
+    const float amounts[] = {v[V::Amount1], v[V::Amount2], v[V::Amount3]};
+    for (int32_t stage = 0; stage < 3; ++stage) {
+        filter.SetStageMode(stage, types[stage]);
+        filter.SetStageAmount(stage, amounts[stage]);
+    }
+    filter.SetLevel(v[V::MultiGain]);
 }
+
+template <int N>
+void SetBands(BFilterBase_MEQ<N>& filter, const float* v)
+{
+    for (int32_t band = 0; band < N; ++band) {
+        const int32_t first = V::Freq1 + 3 * band;
+        filter.SetBand(band, v[first], v[first + 1], v[first + 2]);
+    }
+}
+
+void ApplyEqualiser(const float* v, BFilterBase& filter)
+{
+    if (auto* one = dynamic_cast<BFilterBase_MEQ<1>*>(&filter))
+        SetBands(*one, v);
+    else if (auto* two = dynamic_cast<BFilterBase_MEQ<2>*>(&filter))
+        SetBands(*two, v);
+    else if (auto* three = dynamic_cast<BFilterBase_MEQ<3>*>(&filter))
+        SetBands(*three, v);
+}
+
+template <int N>
+void BindBands(BFilterBase_MEQ<N>& filter, const ModulationInputs& inputs)
+{
+    for (int32_t b = 0; b < N; ++b) {
+        BEQBand& band = filter.bands[b];
+        const int32_t first = 3 * b;
+        if (first + 2 >= inputs.count)
+            return;
+        band.frequencyModulation = inputs.values[first];
+        band.bandwidthModulation = inputs.values[first + 1];
+        band.gainModulation = inputs.values[first + 2];
+        band.frequencyHold = inputs.held[first];
+        band.bandwidthHold = inputs.held[first + 1];
+        band.gainHold = inputs.held[first + 2];
+    }
+}
+
+// The inputs beyond cutoff and resonance, to the class that takes them.
+void BindExtraModulation(BFilterBase& filter, int32_t subtype, const ModulationInputs& inputs)
+{
+    if ((subtype >= 57 && subtype <= 59) || IsFormant(subtype)) {
+        // The distance of the two filters, or the formant size, is core parameter 2 or 1.
+        if (auto* core = dynamic_cast<BFilterBase_IDSPCore*>(&filter); core != nullptr && inputs.count >= 3)
+            core->BindCoreModulation(IsFormant(subtype) ? 1 : 2, inputs.values[2]);
+    } else if (subtype == 19) {
+        if (auto* versatile = dynamic_cast<BFilterVersatile*>(&filter); versatile != nullptr && inputs.count >= 5) {
+            versatile->BindOffsetModulation(inputs.values[2], inputs.held[2]);
+            versatile->BindModeModulation(inputs.values[3], inputs.held[3]);
+            versatile->BindAmountModulation(inputs.values[4], inputs.held[4]);
+        }
+    } else if (subtype == 82) {
+        if (auto* simple = dynamic_cast<BFilterSimpleLPHP*>(&filter); simple != nullptr && inputs.count >= 2) {
+            simple->LowPass().BindCutoffModulation(inputs.values[0], inputs.held[0]);
+            simple->HighPass().BindCutoffModulation(inputs.values[1], inputs.held[1]);
+        }
+    } else if (IsEqualiser(subtype)) {
+        if (auto* one = dynamic_cast<BFilterBase_MEQ<1>*>(&filter))
+            BindBands(*one, inputs);
+        else if (auto* two = dynamic_cast<BFilterBase_MEQ<2>*>(&filter))
+            BindBands(*two, inputs);
+        else if (auto* three = dynamic_cast<BFilterBase_MEQ<3>*>(&filter))
+            BindBands(*three, inputs);
+    }
+}
+
+} // namespace
 
 bool HasTransfer(int32_t subtype)
 {
@@ -95,14 +168,13 @@ void ApplyFilterBlock(const BParFXFilter& block, BEffectBase& effect)
 {
     const int32_t subtype = block.filterType;
     const float* v = block.values;
-    const Hooks& hooks = GetHooks();
     if (IsLegacy(subtype) || subtype == 19) {
         BFilterBase_MF* filter = LegacyFilterOf(effect);
         if (filter == nullptr)
             return;
         SetLegacyCutoffAndResonance(*filter, v[V::Cutoff], v[V::Reso]);
-        if (subtype == 19 && hooks.applyVersatile != nullptr)
-            hooks.applyVersatile(*filter, block);
+        if (auto* versatile = dynamic_cast<BFilterVersatile*>(filter); versatile != nullptr && subtype == 19)
+            ApplyVersatile(block, *versatile);
         return;
     }
     if (IsCore(subtype)) {
@@ -113,13 +185,14 @@ void ApplyFilterBlock(const BParFXFilter& block, BEffectBase& effect)
     auto* filter = dynamic_cast<BFilterBase*>(&effect);
     if (filter == nullptr)
         return;
-    if (subtype == 82 && hooks.setSimpleCutoffs != nullptr) {
-        hooks.setSimpleCutoffs(*filter, v[V::CutoffLP], v[V::CutoffHP]);
-    } else if (IsEqualiser(subtype) && hooks.setEqualiserBand != nullptr) {
-        for (int32_t band = 0; band <= subtype - 86; ++band) {
-            const int32_t first = V::Freq1 + 3 * band;
-            hooks.setEqualiserBand(*filter, band, v[first], v[first + 1], v[first + 2]);
+    if (subtype == 82) {
+        // Parameter 1 of the low-pass core, parameter 0 of the high-pass core.
+        if (auto* simple = dynamic_cast<BFilterSimpleLPHP*>(filter)) {
+            simple->LowPass().SetCoreParameter(1, v[V::CutoffLP]);
+            simple->HighPass().SetCoreParameter(0, v[V::CutoffHP]);
         }
+    } else if (IsEqualiser(subtype)) {
+        ApplyEqualiser(v, *filter);
     }
 }
 
@@ -164,8 +237,8 @@ void BindModulation(BFilterBase& filter, int32_t subtype, const ModulationInputs
             legacy->SetResonanceModulationHold(inputs.held[1]);
         }
     }
-    if (extra && GetHooks().bindExtraModulation != nullptr)
-        GetHooks().bindExtraModulation(filter, subtype, inputs);
+    if (extra)
+        BindExtraModulation(filter, subtype, inputs);
 }
 
 } // namespace filter_transfer

@@ -53,5 +53,6 @@ public:
     }
 
     void SetCoreParameter(int32_t index, float value) override { this->SetParameter(index, value); }
+    void BindCoreModulation(int32_t index, const float* values) override { this->BindParameter(index, values); }
     float GetCoreParameter(int32_t index) const override { return this->GetParameter(index); }
 };

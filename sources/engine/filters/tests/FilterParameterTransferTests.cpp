@@ -3,7 +3,10 @@
 
 #include "StandInFilters.h"
 
+#include "engine/filters/BEQBands.h"
 #include "engine/filters/BFilterParameterTransfer.h"
+#include "engine/filters/BFilterSimpleLPHP.h"
+#include "engine/filters/BFilterVersatile.h"
 #include "engine/parblocks/BParFX.h"
 
 #include <gtest/gtest.h>
@@ -110,29 +113,39 @@ TEST(FilterParameterTransfer, SubtypesWithoutARuleTakeNothingNotEvenTheLevel)
     EXPECT_FLOAT_EQ(legacy.cutoffTarget, 0.0f);
 }
 
-// What only a filter class can take goes through the hooks it installs.
-TEST(FilterParameterTransfer, ClassSpecificValuesGoThroughTheInstalledHooks)
+// What only a filter class takes reaches that class.
+TEST(FilterParameterTransfer, ClassSpecificValuesReachTheirClasses)
 {
-    static int32_t bands = 0;
-    static float simple[2] = {};
-    filter_transfer::Hooks& hooks = filter_transfer::GetHooks();
-    const filter_transfer::Hooks saved = hooks;
-    hooks.setEqualiserBand = [](BFilterBase&, int32_t band, float, float, float) { bands |= 1 << band; };
-    hooks.setSimpleCutoffs = [](BFilterBase&, float lowPass, float highPass) {
-        simple[0] = lowPass;
-        simple[1] = highPass;
-    };
-    OnePoleStandIn filter;
-    filter.SetValue(44100.0f);
-    FilterBlock(87).ApplyToEffect(filter);
-    EXPECT_EQ(bands, 0b11);
-    BParFX block = FilterBlock(82);
+    BEQ2Band equaliser;
+    equaliser.SetValue(44100.0f);
+    BParFX block = FilterBlock(87);
+    block.filter.values[V::Freq1] = 400.0f;
+    block.filter.values[V::Gain1] = 6.0f;
+    block.filter.values[V::Freq2] = 3000.0f;
+    block.filter.values[V::Gain2] = -12.0f;
+    block.ApplyToEffect(equaliser);
+    EXPECT_FLOAT_EQ(equaliser.bands[0].gainTarget, 6.0f / 18.0f);
+    EXPECT_FLOAT_EQ(equaliser.bands[1].gainTarget, -12.0f / 18.0f);
+    // The frequency curve is a fast approximation: within 1 %.
+    EXPECT_NEAR(EqNormalizedToFrequency(equaliser.bands[1].frequencyTarget), 3000.0f, 30.0f);
+
+    BFilterSimpleLPHP simple;
+    simple.SetValue(44100.0f);
+    block = FilterBlock(82);
     block.filter.values[V::CutoffLP] = 0.8f;
     block.filter.values[V::CutoffHP] = 0.1f;
-    block.ApplyToEffect(filter);
-    EXPECT_FLOAT_EQ(simple[0], 0.8f);
-    EXPECT_FLOAT_EQ(simple[1], 0.1f);
-    hooks = saved;
+    block.ApplyToEffect(simple);
+    EXPECT_FLOAT_EQ(simple.LowPass().GetCoreParameter(1), 0.8f);
+    EXPECT_FLOAT_EQ(simple.HighPass().GetCoreParameter(0), 0.1f);
+
+    BFilterVersatile versatile;
+    versatile.SetValue(44100.0f);
+    block = FilterBlock(19);
+    block.filter.values[V::Shift2] = 0.25f;
+    block.filter.values[V::MultiGain] = 1.0f;
+    block.ApplyToEffect(versatile);
+    EXPECT_FLOAT_EQ(versatile.offset2, 20.0f);
+    EXPECT_NEAR(versatile.level, 31.622776f, 1e-3f);
 }
 
 } // namespace filter_parameter_transfer_tests

@@ -138,9 +138,9 @@ TEST_F(GroupFilterChain, SlotCreatesTheClassOfItsSubtypeAndCoreFiltersTakeTheirM
     EXPECT_EQ(core->GetCoreParameter(1), 0.6f);
     EXPECT_EQ(core->GetCoreParameter(2), 0.1f);
 
-    // No class: a subtype outside every row, one whose class has not joined,
-    // and an effect type that has none in a group.
-    for (int32_t subtype : {18, 21, 62}) {
+    // No class: subtypes outside every row, and an effect type that has none
+    // in a group.
+    for (int32_t subtype : {18, 21, 83}) {
         SetFilter(2, subtype, 0.5f);
         EXPECT_EQ(GroupModule(2), nullptr) << subtype;
     }
