@@ -22,6 +22,7 @@ struct Options {
     std::string name;
     std::optional<float> volume;
     std::optional<int32_t> voices;
+    std::optional<int32_t> filter;
     bool relative = false;
 };
 
@@ -42,12 +43,15 @@ bool ParseOptions(std::string_view spec, Options& options, std::string& error)
         const std::string_view option = spec.substr(0, colon);
         float volume = 0.0f;
         int32_t voices = 0;
+        int32_t filter = 0;
         if (option == "relative")
             options.relative = true;
         else if (option.starts_with("volume=") && ParseNumber(option.substr(7), volume))
             options.volume = volume;
         else if (option.starts_with("voices=") && ParseNumber(option.substr(7), voices))
             options.voices = voices;
+        else if (option.starts_with("filter=") && ParseNumber(option.substr(7), filter))
+            options.filter = filter;
         else {
             error = "unknown instrument option " + std::string(option);
             return false;
@@ -195,6 +199,7 @@ bool BuildGateInstrument(const std::string& spec, const std::filesystem::path& f
     made.name = options.name;
     made.masterVolume = options.volume;
     made.voiceLimit = options.voices;
+    made.groupFilter = options.filter;
     made.relativeSamplePaths = options.relative;
     if (options.name == "layers") {
         if (!AddLayers(samples, made, error))

@@ -4,6 +4,7 @@
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
@@ -132,6 +133,17 @@ bool ShapeInstrument(BInstrument& engine, BProgram& program, const InstrumentSpe
     }
     if (spec.voiceLimit)
         program.GetVoiceLimit(0).maxNumVoices = *spec.voiceLimit;
+    if (spec.groupFilter) {
+        BParFX* filter = group.insertEffects.ResetSlot(0);
+        if (filter == nullptr) {
+            error = "cannot add the group filter";
+            return false;
+        }
+        filter->effectType = BParFX::kFilter;
+        filter->filter.filterType = *spec.groupFilter;
+        filter->filter.values[BParFXFilter::Cutoff] = 0.5f;
+        filter->filter.values[BParFXFilter::Reso] = 0.3f;
+    }
     return true;
 }
 

@@ -50,6 +50,9 @@ struct InstrumentSpec {
     // The instrument's master volume (a gain); the default instrument's when absent.
     std::optional<float> masterVolume;
     std::optional<int32_t> voiceLimit;
+    // A filter of this type in the group's first insert slot, at cutoff 0.5
+    // and resonance 0.3.
+    std::optional<int32_t> groupFilter;
     // Each sample is named to the zone by its path relative to the current
     // folder, as a user typing a short path would.
     bool relativeSamplePaths = false;
