@@ -8,6 +8,8 @@
 #include "engine/core/BInstrument.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/effects/BFXDataCollector.h"
+#include "engine/filters/BFilterBase_MF.h"
+#include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
@@ -368,3 +370,77 @@ TEST_F(GroupFilterChain, SampleRateChangeKeepsTheCutoffInHertz)
 }
 
 } // namespace group_filter_chain_tests
+
+namespace group_filter_rate_tests {
+
+using group_filter_chain_tests::Noise;
+using group_filter_chain_tests::Rms;
+using engine_test::AddSampleZone;
+
+// Every filter class of the creation table, through the engine's own rate change.
+class GroupFilterRateChange : public engine_test::EngineWithSamples {
+protected:
+    void SetUp() override
+    {
+        EngineWithSamples::SetUp();
+        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
+        engine_test::MakeUnityPath(*engine, *program);
+        AddSampleZone(*program, PlainSample(Noise(40000, 0.1f)));
+        program->RebuildKeyZoneTable();
+    }
+
+    // The voice's own filter after 441 frames of a note, and the output's level.
+    const BFilterBase_MF* PlayOneNote(double& level)
+    {
+        std::vector<std::vector<float>> host(2, std::vector<float>(441));
+        float* outputs[128] = {host[0].data(), host[1].data()};
+        engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+        engine->ProcessBlock(outputs, 441);
+        level = Rms(host[0], 100, 441);
+        BVoice* voice = engine->GetFirstActiveVoice();
+        return voice != nullptr ? dynamic_cast<const BFilterBase_MF*>(voice->insertSlots[0]) : nullptr;
+    }
+
+    void EndVoices()
+    {
+        while (BVoice* voice = engine->GetFirstActiveVoice())
+            engine->RetireVoice(voice);
+    }
+};
+
+TEST_F(GroupFilterRateChange, EveryClassKeepsItsCutoffInHertzAndItsResonanceAndStillSounds)
+{
+    BGroup* group = program->GetGroup(0);
+    for (int32_t subtype = 2; subtype < 86; ++subtype) {
+        if (filter_creation::CreatorOf(subtype) == nullptr)
+            continue;
+        SCOPED_TRACE(subtype);
+        engine->SetSampleRate(44100.0f);
+        BParFX* block = group->insertEffects.Get(0) != nullptr ? group->insertEffects.Get(0)
+                                                                 : group->insertEffects.ResetSlot(0);
+        ASSERT_NE(block, nullptr);
+        block->effectType = BParFX::kFilter;
+        block->filter.filterType = subtype;
+        block->filter.values[BParFXFilter::Cutoff] = 0.45f;
+        block->filter.values[BParFXFilter::Reso] = 0.25f;
+        group->RebuildModulation(true, false, false, true);
+
+        double before = 0.0;
+        const BFilterBase_MF* filter = PlayOneNote(before);
+        ASSERT_NE(filter, nullptr);
+        const float hz = filter->GetCutoffHz();
+        const float resonance = filter->GetResonance();
+        EndVoices();
+
+        engine->SetSampleRate(96000.0f);
+        double after = 0.0;
+        filter = PlayOneNote(after);
+        ASSERT_NE(filter, nullptr);
+        EXPECT_NEAR(filter->GetCutoffHz(), hz, 2e-3f * hz + 1e-3f);
+        EXPECT_FLOAT_EQ(filter->GetResonance(), resonance);
+        EXPECT_GT(after, 1e-4);
+        EndVoices();
+    }
+}
+
+} // namespace group_filter_rate_tests
