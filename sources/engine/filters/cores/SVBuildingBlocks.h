@@ -1,8 +1,9 @@
 #pragma once
 // What the state-variable filter cores share: the cutoff from a pitch, the
 // tangent series, the soft clip of the integrator states, one trapezoidal
-// state-variable step, the mode rounding, the ramp length and the per-sample
-// walk of a smoother that leaves the stored one to the last channel.
+// state-variable step, the mode rounding, the ramp length, the per-sample
+// walk of a smoother that leaves the stored one to the last channel, and the
+// core base that stores parameters and renders channel by channel.
 
 #include "dsp/AlignedObject.h"
 #include "dsp/CoefficientRamp.h"
@@ -126,6 +127,13 @@ inline SectionOutputs StepSection(float x, const SectionCoefficients& c, const S
     return {lp, bp, hp};
 }
 
+// The resonance curve 1 - (1 - x)^3.
+inline float CubicResonance(float x)
+{
+    const float d = 1.0f - x;
+    return 1.0f - d * d * d;
+}
+
 // Nearest integer, ties to even (0.5 -> 0, 1.5 -> 2), whatever the rounding
 // mode of the thread; NaN gives 0.
 inline int32_t RoundHalfEven(float value)
@@ -217,6 +225,93 @@ protected:
     }
 
     int32_t RenderedChannels() const { return std::clamp(numInputs, 0, kSVMaxChannels); }
+};
+
+// What the cores do alike around their own coefficients: the stored
+// parameters, the smoother and its per-channel walk, the display of a
+// parameter, the activation and the start of a copy. Derived supplies
+// displayValue.
+template <class Derived, int32_t ParameterCount, std::size_t Lanes>
+class SVCoreWith : public SVCoreBase {
+public:
+    static constexpr int32_t kParameterCount = ParameterCount;
+
+    void resume() override
+    {
+        suspended = false;
+        smoother.snapToTarget();
+    }
+    void updateParameters() override { smoother.tick(); }
+    float getParameter(uint32_t index) const override
+    {
+        return index < kParameterCount ? Derived::displayValue(index, parameters[index]) : -1.0f;
+    }
+
+    float parameters[ParameterCount] = {};
+    CoefficientRamp<Lanes> smoother;
+
+protected:
+    void ClearParametersAndSmoother()
+    {
+        smoother = CoefficientRamp<Lanes>{};
+        std::fill(std::begin(parameters), std::end(parameters), 0.0f);
+    }
+
+    // For a valid rate: the ramp length, derive() for every rate-bound value,
+    // and the smoother jumps to what derive() set.
+    template <class Derive>
+    bool PrepareRate(float rate, int32_t block, float rampSeconds, Derive&& derive)
+    {
+        if (!StoreRate(rate, block))
+            return false;
+        sv::SetRampLength(smoother, sampleRate, blockSize, rampSeconds);
+        derive();
+        smoother.snapToTarget();
+        return true;
+    }
+
+    // False for an index outside the table or a non-finite value, which are
+    // neither stored nor derived.
+    bool StoreParameter(uint32_t index, float value)
+    {
+        if (index >= kParameterCount || !std::isfinite(value))
+            return false;
+        parameters[index] = value;
+        return true;
+    }
+
+    // The source as its own class, its parameters already copied.
+    const Derived& CopyParametersFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
+    {
+        const auto& source = static_cast<const Derived&>(other);
+        std::copy(std::begin(source.parameters), std::end(source.parameters), std::begin(parameters));
+        return source;
+    }
+
+    // Each channel renders through the sampler makeSampler(ch) returns,
+    // called as sampler(x, lanes) -> y after the lanes have stepped; settle(ch)
+    // runs once the channel's frames are done.
+    template <class MakeSampler, class Settle>
+    void RenderChannels(const float* const* inputs, float* const* outputs, uint32_t frames, MakeSampler&& makeSampler,
+                        Settle&& settle)
+    {
+        const int32_t channels = RenderedChannels();
+        if (frames == 0)
+            return;
+        for (int32_t ch = 0; ch < channels; ++ch) {
+            sv::LaneWalk<Lanes> walk(smoother);
+            const float* in = inputs[ch];
+            float* out = outputs[ch];
+            auto sampler = makeSampler(ch);
+            for (uint32_t i = 0; i < frames; ++i) {
+                walk.Advance();
+                out[i] = sampler(in[i], walk.value);
+            }
+            settle(ch);
+            if (ch == channels - 1)
+                smoother.current = walk.value;
+        }
+    }
 };
 
 } // namespace OV::TESSAROFX
