@@ -27,10 +27,6 @@ float SixPoleResonance(float x)
     return 1.0f - d * d * d;
 }
 
-// The cutoff's display in Hz (unclamped pitch) and back.
-float CutoffDisplayHz(float x) { return sv::PitchHz(20.0f + 115.0f * x); }
-float CutoffFromDisplayHz(float hz) { return std::log(hz) * 0.15054208f - 0.49022886f; }
-
 double AngularHz(float pitch) { return 2.0 * std::numbers::pi * static_cast<double>(sv::PitchHz(pitch)); }
 
 Complex Evaluate(const Complex* coefficients, int32_t degree, Complex s)
@@ -143,7 +139,7 @@ int32_t FilterSV1::setMode(int32_t m)
 float FilterSV1::displayValue(uint32_t index, float value)
 {
     switch (index) {
-    case Cutoff: return CutoffDisplayHz(value);
+    case Cutoff: return sv::CutoffDisplayHz(value);
     case Mode: return value;
     default: return -1.0f;
     }
@@ -152,7 +148,7 @@ float FilterSV1::displayValue(uint32_t index, float value)
 float FilterSV1::normalizedValue(uint32_t index, float display)
 {
     switch (index) {
-    case Cutoff: return CutoffFromDisplayHz(display);
+    case Cutoff: return sv::CutoffFromDisplayHz(display);
     case Mode: return display;
     default: return 0.0f;
     }
@@ -276,7 +272,7 @@ float FilterSV2::displayValue(uint32_t index, float value)
 {
     switch (index) {
     case InputGain: return 12.0f * value;
-    case Cutoff: return CutoffDisplayHz(value);
+    case Cutoff: return sv::CutoffDisplayHz(value);
     case Resonance: return sv::CubicResonance(value);
     case Mode: return 2.0f * value;
     default: return -1.0f;
@@ -286,7 +282,7 @@ float FilterSV2::displayValue(uint32_t index, float value)
 float FilterSV2::normalizedValue(uint32_t index, float display)
 {
     switch (index) {
-    case Cutoff: return CutoffFromDisplayHz(display);
+    case Cutoff: return sv::CutoffFromDisplayHz(display);
     case InputGain: return display / 12.0f;
     case Mode: return display * 0.5f;
     default: return 0.0f;
@@ -318,10 +314,8 @@ int32_t SVFourWayMode::set(int32_t m)
 bool FilterSV4::init()
 {
     ClearParametersAndSmoother();
-    compensation = 1.0f;
-    g = 0.5f;
+    ResetFourWay();
     resonance = 0.0f;
-    modeMix.set(modeMix.mode);
     reset();
     return true;
 }
@@ -405,30 +399,17 @@ void FilterSV4::deriveResonance()
 void FilterSV4::copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
 {
     const auto& source = CopyParametersFrom(other);
-    g = source.g;
     resonance = source.resonance;
-    compensation = source.compensation;
-    smoother.target = source.smoother.target;
-    setMode(source.modeMix.mode);
-    smoother.request();
+    CopyFourWayFrom(source);
 }
 
 float FilterSV4::displayValue(uint32_t index, float value)
 {
     switch (index) {
-    case Cutoff: return CutoffDisplayHz(value);
+    case Cutoff: return sv::CutoffDisplayHz(value);
     case Resonance: return sv::CubicResonance(value);
     case Mode: return 3.0f * value;
     default: return -1.0f;
-    }
-}
-
-float FilterSV4::normalizedValue(uint32_t index, float display)
-{
-    switch (index) {
-    case Cutoff: return CutoffFromDisplayHz(display);
-    case Mode: return display / 3.0f;
-    default: return 0.0f;
     }
 }
 
@@ -451,11 +432,9 @@ void FilterSV4::getMagnitudeResponse(double* values, int32_t count) const
 bool FilterSV6::init()
 {
     ClearParametersAndSmoother();
-    compensation = 1.0f;
-    g = 0.5f;
+    ResetFourWay();
     shapedResonance = 0.0f;
     resonanceScale = 0.0f;
-    modeMix.set(modeMix.mode);
     reset();
     return true;
 }
@@ -535,32 +514,19 @@ void FilterSV6::updateResonance()
 void FilterSV6::copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
 {
     const auto& source = CopyParametersFrom(other);
-    g = source.g;
     // r and s travel too: a later cutoff change alone must combine the copied pair.
     shapedResonance = source.shapedResonance;
     resonanceScale = source.resonanceScale;
-    compensation = source.compensation;
-    smoother.target = source.smoother.target;
-    setMode(source.modeMix.mode);
-    smoother.request();
+    CopyFourWayFrom(source);
 }
 
 float FilterSV6::displayValue(uint32_t index, float value)
 {
     switch (index) {
-    case Cutoff: return CutoffDisplayHz(value);
+    case Cutoff: return sv::CutoffDisplayHz(value);
     case Resonance: return SixPoleResonance(value);
     case Mode: return 3.0f * value;
     default: return -1.0f;
-    }
-}
-
-float FilterSV6::normalizedValue(uint32_t index, float display)
-{
-    switch (index) {
-    case Cutoff: return CutoffFromDisplayHz(display);
-    case Mode: return display / 3.0f;
-    default: return 0.0f;
     }
 }
 

@@ -89,10 +89,52 @@ struct SVFourWayMode {
     }
 };
 
-class FilterSV4 final : public SVCoreWith<FilterSV4, 3, 4> {
+// What the four- and six-pole cores share: their parameters, the mode mix,
+// g and the output compensation, and how these reset and copy.
+template <class Derived>
+class SVFourWayCore : public SVCoreWith<Derived, 3, 4> {
 public:
     enum Parameter : uint32_t { Cutoff = 0, Resonance = 1, Mode = 2 };
 
+    // 0 low-pass, 1 band-pass, 2 high-pass, 3 notch; returns the clamped mode.
+    int32_t setMode(int32_t m) { return modeMix.set(m); }
+    int32_t mode() const { return modeMix.mode; }
+
+    static float normalizedValue(uint32_t index, float display)
+    {
+        switch (index) {
+        case Cutoff: return sv::CutoffFromDisplayHz(display);
+        case Mode: return display / 3.0f;
+        default: return 0.0f;
+        }
+    }
+
+    float compensation = 1.0f;
+    float g = 0.5f;
+    SVFourWayMode modeMix;
+
+protected:
+    void ResetFourWay()
+    {
+        compensation = 1.0f;
+        g = 0.5f;
+        modeMix.set(modeMix.mode);
+    }
+
+    // After the core's own values: g, the compensation, the smoother targets
+    // and the mode.
+    void CopyFourWayFrom(const Derived& source)
+    {
+        g = source.g;
+        compensation = source.compensation;
+        this->smoother.target = source.smoother.target;
+        setMode(source.modeMix.mode);
+        this->smoother.request();
+    }
+};
+
+class FilterSV4 final : public SVFourWayCore<FilterSV4> {
+public:
     bool init() override;
     bool setSampleRate(float rate, int32_t block) override;
     void reset() override;
@@ -100,21 +142,13 @@ public:
     void setParameter(uint32_t index, float value) override;
     void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
 
-    // 0 low-pass, 1 band-pass, 2 high-pass, 3 notch; returns the clamped mode.
-    int32_t setMode(int32_t m) { return modeMix.set(m); }
-    int32_t mode() const { return modeMix.mode; }
-
     static float displayValue(uint32_t index, float value);
-    static float normalizedValue(uint32_t index, float display);
     void getMagnitudeResponse(double* values, int32_t count) const;
 
     // Damping of the second section relative to the first.
     static constexpr float kSecondSectionResonance = 0.666f;
 
-    float compensation = 1.0f;
-    float g = 0.5f;
     float resonance = 0.0f;
-    SVFourWayMode modeMix;
     sv::SectionState first;
     sv::SectionState second;
     // Smoother lanes: 0 g, 1 resonance a, 2 output compensation, 3 clip level.
@@ -124,10 +158,8 @@ private:
     void deriveResonance();
 };
 
-class FilterSV6 final : public SVCoreWith<FilterSV6, 3, 4> {
+class FilterSV6 final : public SVFourWayCore<FilterSV6> {
 public:
-    enum Parameter : uint32_t { Cutoff = 0, Resonance = 1, Mode = 2 };
-
     bool init() override;
     bool setSampleRate(float rate, int32_t block) override;
     void reset() override;
@@ -135,19 +167,12 @@ public:
     void setParameter(uint32_t index, float value) override;
     void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
 
-    int32_t setMode(int32_t m) { return modeMix.set(m); }
-    int32_t mode() const { return modeMix.mode; }
-
     static float displayValue(uint32_t index, float value);
-    static float normalizedValue(uint32_t index, float display);
     void getMagnitudeResponse(double* values, int32_t count) const;
 
     // Shaped resonance r and its pitch-dependent scale s; a = s r is smoothed.
     float shapedResonance = 0.0f;
     float resonanceScale = 0.0f;
-    float compensation = 1.0f;
-    float g = 0.5f;
-    SVFourWayMode modeMix;
     sv::SectionState sections[3];
     // Smoother lanes: 0 g, 1 effective resonance a, 2 output compensation, 3 clip level.
 

@@ -26,6 +26,10 @@ namespace sv {
 // Hz of a pitch in semitones (69 = 440 Hz) through the shared table.
 inline float PitchHz(float pitch) { return OV::DSP::Exp2Table::lookup(5.0f * pitch + 1381.8816f); }
 
+// The cutoff's display in Hz (pitch 20 + 115 x, unclamped) and back.
+inline float CutoffDisplayHz(float x) { return PitchHz(20.0f + 115.0f * x); }
+inline float CutoffFromDisplayHz(float hz) { return std::log(hz) * 0.15054208f - 0.49022886f; }
+
 // tan(pi f T) to the fifth power of its series; no upper clamp.
 inline float CutoffCoefficient(float hz, float period)
 {
