@@ -262,9 +262,7 @@ void FilterSV2::copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
 
 int32_t FilterSV2::setMode(int32_t m)
 {
-    mode = std::clamp(m, 0, 2);
-    for (int32_t i = 0; i < 3; ++i)
-        gains[i] = i == mode ? 1.0f : 0.0f;
+    mode = sv::SelectOneGain(gains, m);
     return mode;
 }
 
@@ -303,9 +301,7 @@ void FilterSV2::getMagnitudeResponse(double* values, int32_t count) const
 
 int32_t SVFourWayMode::set(int32_t m)
 {
-    mode = std::clamp(m, 0, 3);
-    for (int32_t i = 0; i < 4; ++i)
-        gains[i] = i == mode ? 1.0f : 0.0f;
+    mode = sv::SelectOneGain(gains, m);
     return mode;
 }
 

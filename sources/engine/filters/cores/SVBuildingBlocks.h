@@ -151,6 +151,16 @@ inline int32_t RoundHalfEven(float value)
     return static_cast<int32_t>(r);
 }
 
+// The mode clamped to the outputs there are; its gain 1, the others 0.
+template <std::size_t N>
+int32_t SelectOneGain(float (&gains)[N], int32_t mode)
+{
+    const int32_t selected = std::clamp(mode, 0, static_cast<int32_t>(N) - 1);
+    for (int32_t i = 0; i < static_cast<int32_t>(N); ++i)
+        gains[i] = i == selected ? 1.0f : 0.0f;
+    return selected;
+}
+
 // A ramp of `seconds`, whole control blocks, at least one.
 template <std::size_t N>
 void SetRampLength(CoefficientRamp<N>& ramp, float sampleRate, int32_t blockSize, float seconds)
