@@ -29,24 +29,24 @@ protected:
 // first + 3 are low-pass, band-pass, high-pass and notch, any other low-pass.
 int32_t SVFourWayModeOfSubtype(int32_t subtype, int32_t firstSubtype);
 
-// 45 to 48; cutoff on 0, resonance on 1.
-class BFilterSV4 : public BFilterTemplateIDSPCore<OV::TESSAROFX::FilterSV4> {
+// The four- and six-pole filters: subtypes FirstSubtype .. + 3, cutoff on core
+// parameter 0, resonance on 1.
+template <class Core, int32_t FirstSubtype>
+class BFilterSVFourWay : public BFilterTemplateIDSPCore<Core> {
 public:
-    static constexpr int32_t kFirstSubtype = 45;
+    static constexpr int32_t kFirstSubtype = FirstSubtype;
 
-    BFilterSV4() : BFilterTemplateIDSPCore(0, 1) {}
+    BFilterSVFourWay() : BFilterTemplateIDSPCore<Core>(0, 1) {}
 
 protected:
-    void ApplyFilterType(int32_t subtype) override { core.setMode(SVFourWayModeOfSubtype(subtype, kFirstSubtype)); }
+    void ApplyFilterType(int32_t subtype) override
+    {
+        this->core.setMode(SVFourWayModeOfSubtype(subtype, kFirstSubtype));
+    }
 };
 
-// 51 to 54; cutoff on 0, resonance on 1.
-class BFilterSV6 : public BFilterTemplateIDSPCore<OV::TESSAROFX::FilterSV6> {
-public:
-    static constexpr int32_t kFirstSubtype = 51;
+// 45 to 48.
+class BFilterSV4 : public BFilterSVFourWay<OV::TESSAROFX::FilterSV4, 45> {};
 
-    BFilterSV6() : BFilterTemplateIDSPCore(0, 1) {}
-
-protected:
-    void ApplyFilterType(int32_t subtype) override { core.setMode(SVFourWayModeOfSubtype(subtype, kFirstSubtype)); }
-};
+// 51 to 54.
+class BFilterSV6 : public BFilterSVFourWay<OV::TESSAROFX::FilterSV6, 51> {};

@@ -41,28 +41,14 @@ using namespace multi_sv_detail;
 
 bool FilterMultiSV::init()
 {
-    smoother = LinearSmoother8{};
-    std::fill(std::begin(parameters), std::end(parameters), 0.0f);
+    ClearParametersAndSmoother();
     reset();
     return true;
 }
 
 bool FilterMultiSV::setSampleRate(float rate, int32_t block)
 {
-    if (!StoreRate(rate, block))
-        return false;
-    sv::SetRampLength(smoother, sampleRate, blockSize, kRampSeconds);
-    updateCoefficients();
-    smoother.current = smoother.target;
-    smoother.request();
-    return true;
-}
-
-void FilterMultiSV::resume()
-{
-    suspended = false;
-    smoother.current = smoother.target;
-    smoother.request();
+    return PrepareRate(rate, block, kRampSeconds, [this] { updateCoefficients(); });
 }
 
 void FilterMultiSV::reset()
@@ -73,46 +59,38 @@ void FilterMultiSV::reset()
 
 void FilterMultiSV::process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t)
 {
-    const int32_t channels = RenderedChannels();
-    if (frames == 0)
-        return;
     const bool serialMode = mode == SerialHighLow;
     const bool blendBands = mode == ParallelLowHigh;
-    for (int32_t ch = 0; ch < channels; ++ch) {
-        sv::LaneWalk<8> walk(smoother);
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        for (uint32_t i = 0; i < frames; ++i) {
-            walk.Advance();
-            const auto& lane = walk.value;
-            const float damping = 1.0f - lane[2];
-            const float x = in[i];
-            const sv::SectionOutputs a = sv::StepSection(x, sv::SectionCoefficients::Make(lane[0], damping),
-                                                         sv::SoftClip(lane[3]), sectionA, ch);
-            const float yA = a.low * gains[0] + 2.0f * a.band * gains[1] + a.high * gains[2];
-            const float inputB = x + (yA - x) * serial;
-            const sv::SectionOutputs b = sv::StepSection(inputB, sv::SectionCoefficients::Make(lane[1], damping),
-                                                         sv::SoftClip(lane[4]), sectionB, ch);
-            const float yB = b.low * gains[3] + 2.0f * b.band * gains[4] + b.high * gains[5];
-            float sum = serialMode ? yB : yA + yB;
-            // Band-pass is blended in while the cutoffs are less than 6 semitones apart.
-            if (blendBands)
-                sum += (2.0f * a.band + 2.0f * b.band) * BandWeight(lane[5]);
-            out[i] = sum * lane[6];
-        }
-        sectionA.Settle(ch);
-        sectionB.Settle(ch);
-        if (ch == channels - 1)
-            smoother.current = walk.value;
-    }
+    RenderChannels(
+        inputs, outputs, frames,
+        [this, serialMode, blendBands](int32_t ch) {
+            return [this, ch, serialMode, blendBands](float x, const std::array<float, 8>& lane) {
+                const float damping = 1.0f - lane[2];
+                const sv::SectionOutputs a = sv::StepSection(x, sv::SectionCoefficients::Make(lane[0], damping),
+                                                             sv::SoftClip(lane[3]), sectionA, ch);
+                const float yA = a.low * gains[0] + 2.0f * a.band * gains[1] + a.high * gains[2];
+                const float inputB = x + (yA - x) * serial;
+                const sv::SectionOutputs b = sv::StepSection(inputB, sv::SectionCoefficients::Make(lane[1], damping),
+                                                             sv::SoftClip(lane[4]), sectionB, ch);
+                const float yB = b.low * gains[3] + 2.0f * b.band * gains[4] + b.high * gains[5];
+                float sum = serialMode ? yB : yA + yB;
+                // Band-pass is blended in while the cutoffs are less than 6 semitones apart.
+                if (blendBands)
+                    sum += (2.0f * a.band + 2.0f * b.band) * BandWeight(lane[5]);
+                return sum * lane[6];
+            };
+        },
+        [this](int32_t ch) {
+            sectionA.Settle(ch);
+            sectionB.Settle(ch);
+        });
 }
 
 void FilterMultiSV::setParameter(uint32_t index, float value)
 {
     // The parameter table has four entries: nothing else is stored or derived.
-    if (index >= kParameterCount || !std::isfinite(value))
+    if (!StoreParameter(index, value))
         return;
-    parameters[index] = value;
     if (index == Mode)
         setMode(sv::RoundHalfEven(2.0f * value));
     else
@@ -175,15 +153,9 @@ void FilterMultiSV::updateCoefficients()
     smoother.request();
 }
 
-float FilterMultiSV::getParameter(uint32_t index) const
-{
-    return index < kParameterCount ? displayValue(index, parameters[index]) : -1.0f;
-}
-
 void FilterMultiSV::copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
 {
-    const auto& source = static_cast<const FilterMultiSV&>(other);
-    std::copy(std::begin(source.parameters), std::end(source.parameters), std::begin(parameters));
+    const auto& source = CopyParametersFrom(other);
     for (std::size_t i = 0; i < 7; ++i)
         smoother.target[i] = source.smoother.target[i];
     // Gains and the serial flag follow the copied mode together; the
@@ -195,10 +167,7 @@ float FilterMultiSV::displayValue(uint32_t index, float value)
 {
     switch (index) {
     case Cutoff: return sv::PitchHz(180.0f * value - 20.0f);
-    case Resonance: {
-        const float d = 1.0f - value;
-        return 1.0f - d * d * d;
-    }
+    case Resonance: return sv::CubicResonance(value);
     case Distance: return 63.0f * value + 1.0f;
     case Mode: return 2.0f * value;
     default: return -1.0f;

@@ -13,20 +13,16 @@
 
 namespace OV::TESSAROFX {
 
-class FilterMultiSV final : public SVCoreBase {
+class FilterMultiSV final : public SVCoreWith<FilterMultiSV, 4, 8> {
 public:
-    static constexpr int32_t kParameterCount = 4;
     enum Parameter : uint32_t { Cutoff = 0, Resonance = 1, Distance = 2, Mode = 3 };
     enum Routing : int32_t { ParallelLowHigh = 0, ParallelBands = 1, SerialHighLow = 2 };
 
     bool init() override;
     bool setSampleRate(float rate, int32_t block) override;
-    void resume() override;
     void reset() override;
     void process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t) override;
-    void updateParameters() override { smoother.tick(); }
     void setParameter(uint32_t index, float value) override;
-    float getParameter(uint32_t index) const override;
     void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
 
     // A mode outside 0..2 sets no gain and silences the core.
@@ -37,7 +33,6 @@ public:
     static float normalizedValue(uint32_t index, float display);
     void getMagnitudeResponse(double* values, int32_t count) const;
 
-    float parameters[kParameterCount] = {};
     int32_t mode = SerialHighLow;
     // Low, band, high of A, then of B.
     float gains[6] = {};
@@ -49,9 +44,8 @@ public:
     // as the parameters give them (the render ramps towards them).
     float bandWeight = 0.0f;
     float resonance = 0.0f;
-    // Lanes: 0 gA, 1 gB, 2 resonance, 3 clip level A, 4 clip level B,
+    // Smoother lanes: 0 gA, 1 gB, 2 resonance, 3 clip level A, 4 clip level B,
     // 5 half distance in semitones, 6 output gain.
-    LinearSmoother8 smoother;
 };
 
 // The distance in octaves with one decimal ("%3.1f", always a point); returns

@@ -20,9 +20,10 @@ constexpr float kLongRamp = 0.008f;
 // Cutoff pitch of the cores' common mapping, with the 160-semitone top.
 float CutoffPitch(float x) { return std::min(20.0f + 115.0f * x, 160.0f); }
 
-float CubicResonance(float x)
+// The shaped resonance of the six-pole core: the cubic curve over 96 % of its range.
+float SixPoleResonance(float x)
 {
-    const float d = 1.0f - x;
+    const float d = 1.0f - 0.96f * x;
     return 1.0f - d * d * d;
 }
 
@@ -68,8 +69,7 @@ using namespace sv_core_detail;
 
 bool FilterSV1::init()
 {
-    smoother = LinearSmoother4{};
-    std::fill(std::begin(parameters), std::end(parameters), 0.0f);
+    ClearParametersAndSmoother();
     g = 0.5f;
     reset();
     return true;
@@ -77,56 +77,35 @@ bool FilterSV1::init()
 
 bool FilterSV1::setSampleRate(float rate, int32_t block)
 {
-    if (!StoreRate(rate, block))
-        return false;
-    sv::SetRampLength(smoother, sampleRate, blockSize, kShortRamp);
     // The coefficient belongs to the rate: a cutoff set before must sound the same.
-    deriveCutoff();
-    smoother.current = smoother.target;
-    smoother.request();
-    return true;
-}
-
-void FilterSV1::resume()
-{
-    suspended = false;
-    smoother.current = smoother.target;
-    smoother.request();
+    return PrepareRate(rate, block, kShortRamp, [this] { deriveCutoff(); });
 }
 
 void FilterSV1::reset() { std::fill(std::begin(state), std::end(state), 0.0f); }
 
 void FilterSV1::process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t)
 {
-    const int32_t channels = RenderedChannels();
-    if (frames == 0)
-        return;
-    for (int32_t ch = 0; ch < channels; ++ch) {
-        sv::LaneWalk<4> walk(smoother);
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        float s = state[ch];
-        for (uint32_t i = 0; i < frames; ++i) {
-            walk.Advance();
-            const float gain = walk.value[0];
-            const float x = in[i];
-            const float y = (2.0f * s + gain * x) / (gain + 1.0f);
-            s = s + gain * (x - y);
-            out[i] = (x - y) * highGain + y * lowGain;
-        }
-        if (!std::isfinite(s) || std::fabs(s) < 1.0e-20f)
-            s = 0.0f;
-        state[ch] = s;
-        if (ch == channels - 1)
-            smoother.current = walk.value;
-    }
+    RenderChannels(
+        inputs, outputs, frames,
+        [this](int32_t ch) {
+            return [this, &s = state[ch]](float x, const std::array<float, 4>& lane) {
+                const float gain = lane[0];
+                const float y = (2.0f * s + gain * x) / (gain + 1.0f);
+                s = s + gain * (x - y);
+                return (x - y) * highGain + y * lowGain;
+            };
+        },
+        [this](int32_t ch) {
+            float& s = state[ch];
+            if (!std::isfinite(s) || std::fabs(s) < 1.0e-20f)
+                s = 0.0f;
+        });
 }
 
 void FilterSV1::setParameter(uint32_t index, float value)
 {
-    if (index >= kParameterCount || !std::isfinite(value))
+    if (!StoreParameter(index, value))
         return;
-    parameters[index] = value;
     if (index == Cutoff)
         deriveCutoff();
     else if (index == Mode)
@@ -140,15 +119,9 @@ void FilterSV1::deriveCutoff()
     smoother.request();
 }
 
-float FilterSV1::getParameter(uint32_t index) const
-{
-    return index < kParameterCount ? displayValue(index, parameters[index]) : -1.0f;
-}
-
 void FilterSV1::copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
 {
-    const auto& source = static_cast<const FilterSV1&>(other);
-    std::copy(std::begin(source.parameters), std::end(source.parameters), std::begin(parameters));
+    const auto& source = CopyParametersFrom(other);
     g = source.g;
     smoother.target[0] = source.smoother.target[0];
     setMode(source.mode);
@@ -166,7 +139,7 @@ int32_t FilterSV1::setMode(int32_t m)
 float FilterSV1::displayValue(uint32_t index, float value)
 {
     switch (index) {
-    case Cutoff: return sv::PitchHz(20.0f + 115.0f * value);
+    case Cutoff: return sv::CutoffDisplayHz(value);
     case Mode: return value;
     default: return -1.0f;
     }
@@ -175,7 +148,7 @@ float FilterSV1::displayValue(uint32_t index, float value)
 float FilterSV1::normalizedValue(uint32_t index, float display)
 {
     switch (index) {
-    case Cutoff: return std::log(display) * 0.15054208f - 0.49022886f;
+    case Cutoff: return sv::CutoffFromDisplayHz(display);
     case Mode: return display;
     default: return 0.0f;
     }
@@ -195,8 +168,7 @@ void FilterSV1::getMagnitudeResponse(double* values, int32_t count) const
 
 bool FilterSV2::init()
 {
-    smoother = LinearSmoother8{};
-    std::fill(std::begin(parameters), std::end(parameters), 0.0f);
+    ClearParametersAndSmoother();
     g = 0.5f;
     clipLevel = 0.0f;
     inputGain = 1.0f;
@@ -208,56 +180,36 @@ bool FilterSV2::init()
 
 bool FilterSV2::setSampleRate(float rate, int32_t block)
 {
-    if (!StoreRate(rate, block))
-        return false;
     // Every level is derived again, so a core prepared before its first
     // parameters renders the defaults rather than silence.
-    deriveParameter(InputGain);
-    deriveParameter(Cutoff);
-    deriveParameter(Resonance);
-    sv::SetRampLength(smoother, sampleRate, blockSize, kShortRamp);
-    smoother.current = smoother.target;
-    smoother.request();
-    return true;
-}
-
-void FilterSV2::resume()
-{
-    suspended = false;
-    smoother.current = smoother.target;
-    smoother.request();
+    return PrepareRate(rate, block, kShortRamp, [this] {
+        deriveParameter(InputGain);
+        deriveParameter(Cutoff);
+        deriveParameter(Resonance);
+    });
 }
 
 void FilterSV2::reset() { section.Clear(); }
 
 void FilterSV2::process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t)
 {
-    const int32_t channels = RenderedChannels();
-    if (frames == 0)
-        return;
-    for (int32_t ch = 0; ch < channels; ++ch) {
-        sv::LaneWalk<8> walk(smoother);
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        for (uint32_t i = 0; i < frames; ++i) {
-            walk.Advance();
-            const auto& lane = walk.value;
-            const sv::SectionCoefficients c = sv::SectionCoefficients::Make(lane[1], 1.0f - lane[2]);
-            const sv::SoftClip clip(lane[3]);
-            const sv::SectionOutputs o = sv::StepSection(in[i] * lane[0], c, clip, section, ch);
-            out[i] = (o.low * gains[0] + 2.0f * o.band * gains[1] + o.high * gains[2]) * lane[4];
-        }
-        section.Settle(ch);
-        if (ch == channels - 1)
-            smoother.current = walk.value;
-    }
+    RenderChannels(
+        inputs, outputs, frames,
+        [this](int32_t ch) {
+            return [this, ch](float x, const std::array<float, 8>& lane) {
+                const sv::SectionCoefficients c = sv::SectionCoefficients::Make(lane[1], 1.0f - lane[2]);
+                const sv::SoftClip clip(lane[3]);
+                const sv::SectionOutputs o = sv::StepSection(x * lane[0], c, clip, section, ch);
+                return (o.low * gains[0] + 2.0f * o.band * gains[1] + o.high * gains[2]) * lane[4];
+            };
+        },
+        [this](int32_t ch) { section.Settle(ch); });
 }
 
 void FilterSV2::setParameter(uint32_t index, float value)
 {
-    if (index >= kParameterCount || !std::isfinite(value))
+    if (!StoreParameter(index, value))
         return;
-    parameters[index] = value;
     if (index == Mode)
         setMode(sv::RoundHalfEven(2.0f * value));
     else
@@ -282,7 +234,7 @@ void FilterSV2::deriveParameter(uint32_t index)
         break;
     }
     case Resonance: {
-        const float r = CubicResonance(x);
+        const float r = sv::CubicResonance(x);
         const float r2 = r * r;
         compensation = 1.0f - 0.5f * r2 * r2 * r;
         smoother.target[2] = r;
@@ -294,15 +246,9 @@ void FilterSV2::deriveParameter(uint32_t index)
     smoother.request();
 }
 
-float FilterSV2::getParameter(uint32_t index) const
-{
-    return index < kParameterCount ? displayValue(index, parameters[index]) : -1.0f;
-}
-
 void FilterSV2::copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
 {
-    const auto& source = static_cast<const FilterSV2&>(other);
-    std::copy(std::begin(source.parameters), std::end(source.parameters), std::begin(parameters));
+    const auto& source = CopyParametersFrom(other);
     g = source.g;
     clipLevel = source.clipLevel;
     // The display reads these, so they travel with the targets they came from.
@@ -316,9 +262,7 @@ void FilterSV2::copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
 
 int32_t FilterSV2::setMode(int32_t m)
 {
-    mode = std::clamp(m, 0, 2);
-    for (int32_t i = 0; i < 3; ++i)
-        gains[i] = i == mode ? 1.0f : 0.0f;
+    mode = sv::SelectOneGain(gains, m);
     return mode;
 }
 
@@ -326,8 +270,8 @@ float FilterSV2::displayValue(uint32_t index, float value)
 {
     switch (index) {
     case InputGain: return 12.0f * value;
-    case Cutoff: return sv::PitchHz(20.0f + 115.0f * value);
-    case Resonance: return CubicResonance(value);
+    case Cutoff: return sv::CutoffDisplayHz(value);
+    case Resonance: return sv::CubicResonance(value);
     case Mode: return 2.0f * value;
     default: return -1.0f;
     }
@@ -336,7 +280,7 @@ float FilterSV2::displayValue(uint32_t index, float value)
 float FilterSV2::normalizedValue(uint32_t index, float display)
 {
     switch (index) {
-    case Cutoff: return std::log(display) * 0.15054208f - 0.49022886f;
+    case Cutoff: return sv::CutoffFromDisplayHz(display);
     case InputGain: return display / 12.0f;
     case Mode: return display * 0.5f;
     default: return 0.0f;
@@ -346,7 +290,7 @@ float FilterSV2::normalizedValue(uint32_t index, float display)
 void FilterSV2::getMagnitudeResponse(double* values, int32_t count) const
 {
     const double wc = AngularHz(CutoffPitch(parameters[Cutoff]));
-    const double damping = 1.0 - static_cast<double>(CubicResonance(parameters[Resonance]));
+    const double damping = 1.0 - static_cast<double>(sv::CubicResonance(parameters[Resonance]));
     // The render scales its input before the section.
     const double level = static_cast<double>(compensation) * static_cast<double>(inputGain);
     for (int32_t k = 0; k < count; ++k)
@@ -357,9 +301,7 @@ void FilterSV2::getMagnitudeResponse(double* values, int32_t count) const
 
 int32_t SVFourWayMode::set(int32_t m)
 {
-    mode = std::clamp(m, 0, 3);
-    for (int32_t i = 0; i < 4; ++i)
-        gains[i] = i == mode ? 1.0f : 0.0f;
+    mode = sv::SelectOneGain(gains, m);
     return mode;
 }
 
@@ -367,33 +309,19 @@ int32_t SVFourWayMode::set(int32_t m)
 
 bool FilterSV4::init()
 {
-    smoother = LinearSmoother4{};
-    std::fill(std::begin(parameters), std::end(parameters), 0.0f);
-    compensation = 1.0f;
-    g = 0.5f;
+    ClearParametersAndSmoother();
+    ResetFourWay();
     resonance = 0.0f;
-    modeMix.set(modeMix.mode);
     reset();
     return true;
 }
 
 bool FilterSV4::setSampleRate(float rate, int32_t block)
 {
-    if (!StoreRate(rate, block))
-        return false;
-    deriveCutoff();
-    deriveResonance();
-    sv::SetRampLength(smoother, sampleRate, blockSize, kLongRamp);
-    smoother.current = smoother.target;
-    smoother.request();
-    return true;
-}
-
-void FilterSV4::resume()
-{
-    suspended = false;
-    smoother.current = smoother.target;
-    smoother.request();
+    return PrepareRate(rate, block, kLongRamp, [this] {
+        deriveCutoff();
+        deriveResonance();
+    });
 }
 
 void FilterSV4::reset()
@@ -404,46 +332,36 @@ void FilterSV4::reset()
 
 void FilterSV4::process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t)
 {
-    const int32_t channels = RenderedChannels();
-    if (frames == 0)
-        return;
-    for (int32_t ch = 0; ch < channels; ++ch) {
-        sv::LaneWalk<4> walk(smoother);
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        // NaN: the first sample always computes the sections.
-        float usedG = std::numeric_limits<float>::quiet_NaN();
-        float usedResonance = usedG;
-        sv::SectionCoefficients c1;
-        sv::SectionCoefficients c2;
-        for (uint32_t i = 0; i < frames; ++i) {
-            walk.Advance();
-            const auto& lane = walk.value;
-            // Both the ramping cutoff and resonance enter the sections' loop
-            // solution; a stale one would no longer solve it.
-            if (lane[0] != usedG || lane[1] != usedResonance) {
-                usedG = lane[0];
-                usedResonance = lane[1];
-                c1 = sv::SectionCoefficients::Make(usedG, 1.0f - usedResonance);
-                c2 = sv::SectionCoefficients::Make(usedG, 1.0f - kSecondSectionResonance * usedResonance);
-            }
-            const sv::SoftClip clip(lane[3]);
-            const float x = in[i];
-            const float y1 = modeMix.mix(x, sv::StepSection(x, c1, clip, first, ch));
-            out[i] = modeMix.mix(y1, sv::StepSection(y1, c2, clip, second, ch)) * lane[2];
-        }
-        first.Settle(ch);
-        second.Settle(ch);
-        if (ch == channels - 1)
-            smoother.current = walk.value;
-    }
+    RenderChannels(
+        inputs, outputs, frames,
+        [this](int32_t ch) {
+            // NaN: the first sample always computes the sections.
+            const float unset = std::numeric_limits<float>::quiet_NaN();
+            return [this, ch, usedG = unset, usedResonance = unset, c1 = sv::SectionCoefficients{},
+                    c2 = sv::SectionCoefficients{}](float x, const std::array<float, 4>& lane) mutable {
+                // Both the ramping cutoff and resonance enter the sections' loop
+                // solution; a stale one would no longer solve it.
+                if (lane[0] != usedG || lane[1] != usedResonance) {
+                    usedG = lane[0];
+                    usedResonance = lane[1];
+                    c1 = sv::SectionCoefficients::Make(usedG, 1.0f - usedResonance);
+                    c2 = sv::SectionCoefficients::Make(usedG, 1.0f - kSecondSectionResonance * usedResonance);
+                }
+                const sv::SoftClip clip(lane[3]);
+                const float y1 = modeMix.mix(x, sv::StepSection(x, c1, clip, first, ch));
+                return modeMix.mix(y1, sv::StepSection(y1, c2, clip, second, ch)) * lane[2];
+            };
+        },
+        [this](int32_t ch) {
+            first.Settle(ch);
+            second.Settle(ch);
+        });
 }
 
 void FilterSV4::setParameter(uint32_t index, float value)
 {
-    if (index >= kParameterCount || !std::isfinite(value))
+    if (!StoreParameter(index, value))
         return;
-    parameters[index] = value;
     if (index == Cutoff)
         deriveCutoff();
     else if (index == Resonance)
@@ -464,7 +382,7 @@ void FilterSV4::deriveCutoff()
 
 void FilterSV4::deriveResonance()
 {
-    resonance = CubicResonance(parameters[Resonance]);
+    resonance = sv::CubicResonance(parameters[Resonance]);
     // The factor of the mode in force now; a later mode change keeps it.
     const int32_t m = modeMix.mode;
     const float k = m == 1 ? 0.9334f : (m == 3 ? 0.88f : 0.77f);
@@ -474,39 +392,20 @@ void FilterSV4::deriveResonance()
     smoother.request();
 }
 
-float FilterSV4::getParameter(uint32_t index) const
-{
-    return index < kParameterCount ? displayValue(index, parameters[index]) : -1.0f;
-}
-
 void FilterSV4::copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
 {
-    const auto& source = static_cast<const FilterSV4&>(other);
-    std::copy(std::begin(source.parameters), std::end(source.parameters), std::begin(parameters));
-    g = source.g;
+    const auto& source = CopyParametersFrom(other);
     resonance = source.resonance;
-    compensation = source.compensation;
-    smoother.target = source.smoother.target;
-    setMode(source.modeMix.mode);
-    smoother.request();
+    CopyFourWayFrom(source);
 }
 
 float FilterSV4::displayValue(uint32_t index, float value)
 {
     switch (index) {
-    case Cutoff: return sv::PitchHz(20.0f + 115.0f * value);
-    case Resonance: return CubicResonance(value);
+    case Cutoff: return sv::CutoffDisplayHz(value);
+    case Resonance: return sv::CubicResonance(value);
     case Mode: return 3.0f * value;
     default: return -1.0f;
-    }
-}
-
-float FilterSV4::normalizedValue(uint32_t index, float display)
-{
-    switch (index) {
-    case Cutoff: return std::log(display) * 0.15054208f - 0.49022886f;
-    case Mode: return display / 3.0f;
-    default: return 0.0f;
     }
 }
 
@@ -528,35 +427,20 @@ void FilterSV4::getMagnitudeResponse(double* values, int32_t count) const
 
 bool FilterSV6::init()
 {
-    smoother = LinearSmoother4{};
-    std::fill(std::begin(parameters), std::end(parameters), 0.0f);
-    compensation = 1.0f;
-    g = 0.5f;
+    ClearParametersAndSmoother();
+    ResetFourWay();
     shapedResonance = 0.0f;
     resonanceScale = 0.0f;
-    modeMix.set(modeMix.mode);
     reset();
     return true;
 }
 
 bool FilterSV6::setSampleRate(float rate, int32_t block)
 {
-    if (!StoreRate(rate, block))
-        return false;
-    const float d = 1.0f - 0.96f * parameters[Resonance];
-    shapedResonance = 1.0f - d * d * d;
-    deriveCutoff(); // also the resonance update
-    sv::SetRampLength(smoother, sampleRate, blockSize, kShortRamp);
-    smoother.current = smoother.target;
-    smoother.request();
-    return true;
-}
-
-void FilterSV6::resume()
-{
-    suspended = false;
-    smoother.current = smoother.target;
-    smoother.request();
+    return PrepareRate(rate, block, kShortRamp, [this] {
+        shapedResonance = SixPoleResonance(parameters[Resonance]);
+        deriveCutoff(); // also the resonance update
+    });
 }
 
 void FilterSV6::reset()
@@ -567,40 +451,31 @@ void FilterSV6::reset()
 
 void FilterSV6::process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t)
 {
-    const int32_t channels = RenderedChannels();
-    if (frames == 0)
-        return;
-    for (int32_t ch = 0; ch < channels; ++ch) {
-        sv::LaneWalk<4> walk(smoother);
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        for (uint32_t i = 0; i < frames; ++i) {
-            walk.Advance();
-            const auto& lane = walk.value;
-            const sv::SectionCoefficients c = sv::SectionCoefficients::Make(lane[0], 1.0f - lane[1]);
-            const sv::SoftClip clip(lane[3]);
-            const float x = in[i];
-            const float y1 = modeMix.mix(x, sv::StepSection(x, c, clip, sections[0], ch));
-            const float y2 = modeMix.mix(y1, sv::StepSection(y1, c, clip, sections[1], ch));
-            out[i] = modeMix.mix(y2, sv::StepSection(y2, c, clip, sections[2], ch)) * lane[2];
-        }
-        for (auto& section : sections)
-            section.Settle(ch);
-        if (ch == channels - 1)
-            smoother.current = walk.value;
-    }
+    RenderChannels(
+        inputs, outputs, frames,
+        [this](int32_t ch) {
+            return [this, ch](float x, const std::array<float, 4>& lane) {
+                const sv::SectionCoefficients c = sv::SectionCoefficients::Make(lane[0], 1.0f - lane[1]);
+                const sv::SoftClip clip(lane[3]);
+                const float y1 = modeMix.mix(x, sv::StepSection(x, c, clip, sections[0], ch));
+                const float y2 = modeMix.mix(y1, sv::StepSection(y1, c, clip, sections[1], ch));
+                return modeMix.mix(y2, sv::StepSection(y2, c, clip, sections[2], ch)) * lane[2];
+            };
+        },
+        [this](int32_t ch) {
+            for (auto& section : sections)
+                section.Settle(ch);
+        });
 }
 
 void FilterSV6::setParameter(uint32_t index, float value)
 {
-    if (index >= kParameterCount || !std::isfinite(value))
+    if (!StoreParameter(index, value))
         return;
-    parameters[index] = value;
     if (index == Cutoff) {
         deriveCutoff();
     } else if (index == Resonance) {
-        const float d = 1.0f - 0.96f * value;
-        shapedResonance = 1.0f - d * d * d;
+        shapedResonance = SixPoleResonance(value);
         updateResonance();
     } else {
         setMode(sv::RoundHalfEven(3.0f * value));
@@ -632,44 +507,22 @@ void FilterSV6::updateResonance()
     smoother.request();
 }
 
-float FilterSV6::getParameter(uint32_t index) const
-{
-    return index < kParameterCount ? displayValue(index, parameters[index]) : -1.0f;
-}
-
 void FilterSV6::copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
 {
-    const auto& source = static_cast<const FilterSV6&>(other);
-    std::copy(std::begin(source.parameters), std::end(source.parameters), std::begin(parameters));
-    g = source.g;
+    const auto& source = CopyParametersFrom(other);
     // r and s travel too: a later cutoff change alone must combine the copied pair.
     shapedResonance = source.shapedResonance;
     resonanceScale = source.resonanceScale;
-    compensation = source.compensation;
-    smoother.target = source.smoother.target;
-    setMode(source.modeMix.mode);
-    smoother.request();
+    CopyFourWayFrom(source);
 }
 
 float FilterSV6::displayValue(uint32_t index, float value)
 {
     switch (index) {
-    case Cutoff: return sv::PitchHz(20.0f + 115.0f * value);
-    case Resonance: {
-        const float d = 1.0f - 0.96f * value;
-        return 1.0f - d * d * d;
-    }
+    case Cutoff: return sv::CutoffDisplayHz(value);
+    case Resonance: return SixPoleResonance(value);
     case Mode: return 3.0f * value;
     default: return -1.0f;
-    }
-}
-
-float FilterSV6::normalizedValue(uint32_t index, float display)
-{
-    switch (index) {
-    case Cutoff: return std::log(display) * 0.15054208f - 0.49022886f;
-    case Mode: return display / 3.0f;
-    default: return 0.0f;
     }
 }
 

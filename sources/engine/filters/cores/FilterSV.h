@@ -14,19 +14,15 @@
 
 namespace OV::TESSAROFX {
 
-class FilterSV1 final : public SVCoreBase {
+class FilterSV1 final : public SVCoreWith<FilterSV1, 3, 4> {
 public:
-    static constexpr int32_t kParameterCount = 3;
     enum Parameter : uint32_t { Cutoff = 0, Unused = 1, Mode = 2 };
 
     bool init() override;
     bool setSampleRate(float rate, int32_t block) override;
-    void resume() override;
     void reset() override;
     void process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t) override;
-    void updateParameters() override { smoother.tick(); }
     void setParameter(uint32_t index, float value) override;
-    float getParameter(uint32_t index) const override;
     void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
 
     // 0 low-pass, 1 high-pass; returns the clamped mode.
@@ -36,32 +32,27 @@ public:
     static float normalizedValue(uint32_t index, float display);
     void getMagnitudeResponse(double* values, int32_t count) const;
 
-    float parameters[kParameterCount] = {};
     float g = 0.0f;
     int32_t mode = 0;
     float lowGain = 0.0f;
     float highGain = 0.0f;
     // The one-pole state at half scale.
     float state[kSVMaxChannels] = {};
-    LinearSmoother4 smoother; // lane 0: g
+    // Smoother lane 0: g.
 
 private:
     void deriveCutoff();
 };
 
-class FilterSV2 final : public SVCoreBase {
+class FilterSV2 final : public SVCoreWith<FilterSV2, 4, 8> {
 public:
-    static constexpr int32_t kParameterCount = 4;
     enum Parameter : uint32_t { InputGain = 0, Cutoff = 1, Resonance = 2, Mode = 3 };
 
     bool init() override;
     bool setSampleRate(float rate, int32_t block) override;
-    void resume() override;
     void reset() override;
     void process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t) override;
-    void updateParameters() override { smoother.tick(); }
     void setParameter(uint32_t index, float value) override;
-    float getParameter(uint32_t index) const override;
     void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
 
     // 0 low-pass, 1 band-pass, 2 high-pass; returns the clamped mode.
@@ -71,7 +62,6 @@ public:
     static float normalizedValue(uint32_t index, float display);
     void getMagnitudeResponse(double* values, int32_t count) const;
 
-    float parameters[kParameterCount] = {};
     float g = 0.5f;
     float clipLevel = 0.0f;
     float compensation = 1.0f;
@@ -79,8 +69,7 @@ public:
     int32_t mode = 0;
     float gains[3] = {};
     sv::SectionState section;
-    // Lanes: 0 input gain, 1 g, 2 resonance, 3 clip level, 4 output compensation.
-    LinearSmoother8 smoother;
+    // Smoother lanes: 0 input gain, 1 g, 2 resonance, 3 clip level, 4 output compensation.
 
 private:
     void deriveParameter(uint32_t index);
@@ -100,79 +89,92 @@ struct SVFourWayMode {
     }
 };
 
-class FilterSV4 final : public SVCoreBase {
+// What the four- and six-pole cores share: their parameters, the mode mix,
+// g and the output compensation, and how these reset and copy.
+template <class Derived>
+class SVFourWayCore : public SVCoreWith<Derived, 3, 4> {
 public:
-    static constexpr int32_t kParameterCount = 3;
     enum Parameter : uint32_t { Cutoff = 0, Resonance = 1, Mode = 2 };
-
-    bool init() override;
-    bool setSampleRate(float rate, int32_t block) override;
-    void resume() override;
-    void reset() override;
-    void process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t) override;
-    void updateParameters() override { smoother.tick(); }
-    void setParameter(uint32_t index, float value) override;
-    float getParameter(uint32_t index) const override;
-    void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
 
     // 0 low-pass, 1 band-pass, 2 high-pass, 3 notch; returns the clamped mode.
     int32_t setMode(int32_t m) { return modeMix.set(m); }
     int32_t mode() const { return modeMix.mode; }
 
+    static float normalizedValue(uint32_t index, float display)
+    {
+        switch (index) {
+        case Cutoff: return sv::CutoffFromDisplayHz(display);
+        case Mode: return display / 3.0f;
+        default: return 0.0f;
+        }
+    }
+
+    float compensation = 1.0f;
+    float g = 0.5f;
+    SVFourWayMode modeMix;
+
+protected:
+    void ResetFourWay()
+    {
+        compensation = 1.0f;
+        g = 0.5f;
+        modeMix.set(modeMix.mode);
+    }
+
+    // After the core's own values: g, the compensation, the smoother targets
+    // and the mode.
+    void CopyFourWayFrom(const Derived& source)
+    {
+        g = source.g;
+        compensation = source.compensation;
+        this->smoother.target = source.smoother.target;
+        setMode(source.modeMix.mode);
+        this->smoother.request();
+    }
+};
+
+class FilterSV4 final : public SVFourWayCore<FilterSV4> {
+public:
+    bool init() override;
+    bool setSampleRate(float rate, int32_t block) override;
+    void reset() override;
+    void process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t) override;
+    void setParameter(uint32_t index, float value) override;
+    void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
+
     static float displayValue(uint32_t index, float value);
-    static float normalizedValue(uint32_t index, float display);
     void getMagnitudeResponse(double* values, int32_t count) const;
 
     // Damping of the second section relative to the first.
     static constexpr float kSecondSectionResonance = 0.666f;
 
-    float parameters[kParameterCount] = {};
-    float compensation = 1.0f;
-    float g = 0.5f;
     float resonance = 0.0f;
-    SVFourWayMode modeMix;
     sv::SectionState first;
     sv::SectionState second;
-    // Lanes: 0 g, 1 resonance a, 2 output compensation, 3 clip level.
-    LinearSmoother4 smoother;
+    // Smoother lanes: 0 g, 1 resonance a, 2 output compensation, 3 clip level.
 
 private:
     void deriveCutoff();
     void deriveResonance();
 };
 
-class FilterSV6 final : public SVCoreBase {
+class FilterSV6 final : public SVFourWayCore<FilterSV6> {
 public:
-    static constexpr int32_t kParameterCount = 3;
-    enum Parameter : uint32_t { Cutoff = 0, Resonance = 1, Mode = 2 };
-
     bool init() override;
     bool setSampleRate(float rate, int32_t block) override;
-    void resume() override;
     void reset() override;
     void process(const float* const* inputs, float* const* outputs, uint32_t frames, const void*, int32_t) override;
-    void updateParameters() override { smoother.tick(); }
     void setParameter(uint32_t index, float value) override;
-    float getParameter(uint32_t index) const override;
     void copyStateFrom(const FXPLUGIN::IDSPCore4Tessaro& other) override;
 
-    int32_t setMode(int32_t m) { return modeMix.set(m); }
-    int32_t mode() const { return modeMix.mode; }
-
     static float displayValue(uint32_t index, float value);
-    static float normalizedValue(uint32_t index, float display);
     void getMagnitudeResponse(double* values, int32_t count) const;
 
-    float parameters[kParameterCount] = {};
     // Shaped resonance r and its pitch-dependent scale s; a = s r is smoothed.
     float shapedResonance = 0.0f;
     float resonanceScale = 0.0f;
-    float compensation = 1.0f;
-    float g = 0.5f;
-    SVFourWayMode modeMix;
     sv::SectionState sections[3];
-    // Lanes: 0 g, 1 effective resonance a, 2 output compensation, 3 clip level.
-    LinearSmoother4 smoother;
+    // Smoother lanes: 0 g, 1 effective resonance a, 2 output compensation, 3 clip level.
 
     void updateResonance();
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the state-variable filter cores share: the cutoff from a pitch, the
 // tangent series, the soft clip of the integrator states, one trapezoidal
-// state-variable step, the mode rounding, the ramp length and the per-sample
-// walk of a smoother that leaves the stored one to the last channel.
+// state-variable step, the mode rounding, the ramp length, the per-sample
+// walk of a smoother that leaves the stored one to the last channel, and the
+// core base that stores parameters and renders channel by channel.
 
 #include "dsp/AlignedObject.h"
 #include "dsp/CoefficientRamp.h"
@@ -24,6 +25,10 @@ namespace sv {
 
 // Hz of a pitch in semitones (69 = 440 Hz) through the shared table.
 inline float PitchHz(float pitch) { return OV::DSP::Exp2Table::lookup(5.0f * pitch + 1381.8816f); }
+
+// The cutoff's display in Hz (pitch 20 + 115 x, unclamped) and back.
+inline float CutoffDisplayHz(float x) { return PitchHz(20.0f + 115.0f * x); }
+inline float CutoffFromDisplayHz(float hz) { return std::log(hz) * 0.15054208f - 0.49022886f; }
 
 // tan(pi f T) to the fifth power of its series; no upper clamp.
 inline float CutoffCoefficient(float hz, float period)
@@ -126,6 +131,13 @@ inline SectionOutputs StepSection(float x, const SectionCoefficients& c, const S
     return {lp, bp, hp};
 }
 
+// The resonance curve 1 - (1 - x)^3.
+inline float CubicResonance(float x)
+{
+    const float d = 1.0f - x;
+    return 1.0f - d * d * d;
+}
+
 // Nearest integer, ties to even (0.5 -> 0, 1.5 -> 2), whatever the rounding
 // mode of the thread; NaN gives 0.
 inline int32_t RoundHalfEven(float value)
@@ -137,6 +149,16 @@ inline int32_t RoundHalfEven(float value)
     if (r - v == 0.5 && std::fmod(r, 2.0) != 0.0)
         r -= 1.0;
     return static_cast<int32_t>(r);
+}
+
+// The mode clamped to the outputs there are; its gain 1, the others 0.
+template <std::size_t N>
+int32_t SelectOneGain(float (&gains)[N], int32_t mode)
+{
+    const int32_t selected = std::clamp(mode, 0, static_cast<int32_t>(N) - 1);
+    for (int32_t i = 0; i < static_cast<int32_t>(N); ++i)
+        gains[i] = i == selected ? 1.0f : 0.0f;
+    return selected;
 }
 
 // A ramp of `seconds`, whole control blocks, at least one.
@@ -217,6 +239,93 @@ protected:
     }
 
     int32_t RenderedChannels() const { return std::clamp(numInputs, 0, kSVMaxChannels); }
+};
+
+// What the cores do alike around their own coefficients: the stored
+// parameters, the smoother and its per-channel walk, the display of a
+// parameter, the activation and the start of a copy. Derived supplies
+// displayValue.
+template <class Derived, int32_t ParameterCount, std::size_t Lanes>
+class SVCoreWith : public SVCoreBase {
+public:
+    static constexpr int32_t kParameterCount = ParameterCount;
+
+    void resume() override
+    {
+        suspended = false;
+        smoother.snapToTarget();
+    }
+    void updateParameters() override { smoother.tick(); }
+    float getParameter(uint32_t index) const override
+    {
+        return index < kParameterCount ? Derived::displayValue(index, parameters[index]) : -1.0f;
+    }
+
+    float parameters[ParameterCount] = {};
+    CoefficientRamp<Lanes> smoother;
+
+protected:
+    void ClearParametersAndSmoother()
+    {
+        smoother = CoefficientRamp<Lanes>{};
+        std::fill(std::begin(parameters), std::end(parameters), 0.0f);
+    }
+
+    // For a valid rate: the ramp length, derive() for every rate-bound value,
+    // and the smoother jumps to what derive() set.
+    template <class Derive>
+    bool PrepareRate(float rate, int32_t block, float rampSeconds, Derive&& derive)
+    {
+        if (!StoreRate(rate, block))
+            return false;
+        sv::SetRampLength(smoother, sampleRate, blockSize, rampSeconds);
+        derive();
+        smoother.snapToTarget();
+        return true;
+    }
+
+    // False for an index outside the table or a non-finite value, which are
+    // neither stored nor derived.
+    bool StoreParameter(uint32_t index, float value)
+    {
+        if (index >= kParameterCount || !std::isfinite(value))
+            return false;
+        parameters[index] = value;
+        return true;
+    }
+
+    // The source as its own class, its parameters already copied.
+    const Derived& CopyParametersFrom(const FXPLUGIN::IDSPCore4Tessaro& other)
+    {
+        const auto& source = static_cast<const Derived&>(other);
+        std::copy(std::begin(source.parameters), std::end(source.parameters), std::begin(parameters));
+        return source;
+    }
+
+    // Each channel renders through the sampler makeSampler(ch) returns,
+    // called as sampler(x, lanes) -> y after the lanes have stepped; settle(ch)
+    // runs once the channel's frames are done.
+    template <class MakeSampler, class Settle>
+    void RenderChannels(const float* const* inputs, float* const* outputs, uint32_t frames, MakeSampler&& makeSampler,
+                        Settle&& settle)
+    {
+        const int32_t channels = RenderedChannels();
+        if (frames == 0)
+            return;
+        for (int32_t ch = 0; ch < channels; ++ch) {
+            sv::LaneWalk<Lanes> walk(smoother);
+            const float* in = inputs[ch];
+            float* out = outputs[ch];
+            auto sampler = makeSampler(ch);
+            for (uint32_t i = 0; i < frames; ++i) {
+                walk.Advance();
+                out[i] = sampler(in[i], walk.value);
+            }
+            settle(ch);
+            if (ch == channels - 1)
+                smoother.current = walk.value;
+        }
+    }
 };
 
 } // namespace OV::TESSAROFX

@@ -87,14 +87,6 @@ struct MultiRig : Rig<BFilterMultiSV> {
     }
 };
 
-void ExpectMagnitude(double measured, double expected, const std::string& where)
-{
-    if (expected > 1e-3)
-        EXPECT_NEAR(Db(measured), Db(expected), 0.05) << where;
-    else
-        EXPECT_NEAR(measured, expected, 1e-3) << where;
-}
-
 void ExpectResponse(const std::vector<double>& values, const MultiDesign& design, const std::string& where)
 {
     const int32_t count = static_cast<int32_t>(values.size());
@@ -118,9 +110,8 @@ struct MultiCase {
 std::string CaseName(const ::testing::TestParamInfo<MultiCase>& info)
 {
     const MultiCase& c = info.param;
-    return "mode" + std::to_string(c.mode) + "_" + std::to_string(static_cast<int>(c.rate)) + "Hz_c" +
-           std::to_string(static_cast<int>(c.cutoff * 100)) + "_r" + std::to_string(static_cast<int>(c.resonance * 100)) +
-           "_d" + std::to_string(static_cast<int>(c.distance * 100));
+    return "mode" + std::to_string(c.mode) + "_" + RateCutoffResonanceName(c.rate, c.cutoff, c.resonance) + "_d" +
+           std::to_string(static_cast<int>(c.distance * 100));
 }
 
 std::vector<MultiCase> Grid()

@@ -11,11 +11,14 @@
 #include "engine/filters/BFilterMultiSV.h"
 #include "engine/filters/BFilterSV.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace sv_test {
@@ -103,6 +106,23 @@ struct Design {
 };
 
 inline double Db(double magnitude) { return 20.0 * std::log10(std::max(magnitude, 1e-30)); }
+
+// Measured against expected: 0.05 dB where the design is above -60 dB,
+// otherwise both within 1e-3 of each other.
+inline void ExpectMagnitude(double measured, double expected, const std::string& where)
+{
+    if (expected > 1e-3)
+        EXPECT_NEAR(Db(measured), Db(expected), 0.05) << where;
+    else
+        EXPECT_NEAR(measured, expected, 1e-3) << where;
+}
+
+// The part of a case name the response grids share, e.g. "44100Hz_c50_r30".
+inline std::string RateCutoffResonanceName(float rate, float cutoff, float resonance)
+{
+    return std::to_string(static_cast<int>(rate)) + "Hz_c" + std::to_string(static_cast<int>(cutoff * 100)) + "_r" +
+           std::to_string(static_cast<int>(resonance * 100));
+}
 
 // |sum h[n] e^(-j 2 pi f n / rate)|.
 // The phasor turns by multiplication (plain doubles: the suite runs

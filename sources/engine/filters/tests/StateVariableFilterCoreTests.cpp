@@ -89,16 +89,6 @@ Take TakeOf(Kind kind, const Run& run)
     return {};
 }
 
-// Measured against expected: 0.05 dB where the design is above -60 dB,
-// otherwise both within 1e-3 of each other.
-void ExpectMagnitude(double measured, double expected, const std::string& where)
-{
-    if (expected > 1e-3)
-        EXPECT_NEAR(Db(measured), Db(expected), 0.05) << where;
-    else
-        EXPECT_NEAR(measured, expected, 1e-3) << where;
-}
-
 // ------------------------------------------------------------ the design
 
 struct ResponseCase {
@@ -111,8 +101,7 @@ struct ResponseCase {
 std::string CaseName(const ::testing::TestParamInfo<ResponseCase>& info)
 {
     const ResponseCase& c = info.param;
-    return std::string(c.type.name) + "_" + std::to_string(static_cast<int>(c.rate)) + "Hz_c" +
-           std::to_string(static_cast<int>(c.cutoff * 100)) + "_r" + std::to_string(static_cast<int>(c.resonance * 100));
+    return std::string(c.type.name) + "_" + RateCutoffResonanceName(c.rate, c.cutoff, c.resonance);
 }
 
 std::vector<ResponseCase> ResponseGrid()
