@@ -127,7 +127,7 @@ void BFilterDuvane4::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t cou
         record[kBand1] = b1;
         record[kBand2] = b2;
         record[kFeedback] = f;
-        filter_state::Sanitize(record, kStateSize);
+        filter_state::Sanitize(record, kStateSize, filter_state::kFlushThreshold);
     }
 }
 

@@ -145,7 +145,7 @@ void BFilterLadder_legacy::ProcessSpan(BRenderThreadArea&, int32_t offset, int32
         record[kStage2] = s[2];
         record[kStage3] = s[3];
         record[kFeedback] = feedback;
-        filter_state::Sanitize(record, kStateSize);
+        filter_state::Sanitize(record, kStateSize, filter_state::kFlushThreshold);
     }
 }
 

@@ -110,7 +110,7 @@ void BFilterPhaser::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t coun
         }
         std::copy(previousIn, previousIn + 4, record + kInput1);
         std::copy(previousOut, previousOut + 4, record + kOutput1);
-        filter_state::Sanitize(record, kStateSize);
+        filter_state::Sanitize(record, kStateSize, filter_state::kFlushThreshold);
     }
 }
 

@@ -390,7 +390,7 @@ void BFilterVersatile::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t c
             gain = gain + (gainTarget - gain) * smoothing;
             out[i] = overwrite ? gain * u : out[i] + gain * u;
         }
-        filter_state::Sanitize(state, 2 * kStages);
+        filter_state::Sanitize(state, 2 * kStages, filter_state::kFlushThreshold);
         for (int32_t k = 0; k < kStages; ++k)
         {
             band[k][ch] = state[2 * k];

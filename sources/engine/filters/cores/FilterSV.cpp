@@ -1,6 +1,7 @@
 #include "engine/filters/cores/FilterSV.h"
 
 #include "engine/filters/cores/ComplexPolynomial.h"
+#include "engine/filters/FilterStateGuard.h"
 
 #include <cmath>
 #include <complex>
@@ -114,8 +115,7 @@ void FilterSV1::process(const float* const* inputs, float* const* outputs, uint3
             s = s + gain * (x - y);
             out[i] = (x - y) * highGain + y * lowGain;
         }
-        if (!std::isfinite(s) || std::fabs(s) < 1.0e-20f)
-            s = 0.0f;
+        filter_state::Sanitize(&s, 1, 1.0e-20f);
         state[ch] = s;
         if (ch == channels - 1)
             smoother.current = walk.value;
