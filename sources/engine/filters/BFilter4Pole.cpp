@@ -1,5 +1,6 @@
 #include "engine/filters/BFilter4Pole.h"
 
+#include "engine/filters/LegacyChannelRecords.h"
 #include "engine/filters/LegacyPoleSupport.h"
 
 #include <algorithm>
@@ -98,12 +99,9 @@ void BFilter4Pole<T>::SetFixedHighPass(float hz)
 template <class T>
 bool BFilter4Pole<T>::InputsUnchanged(float cutoff, float resonance)
 {
-    if (std::fabs(static_cast<double>(cutoff) - lastCutoff) < 1e-6 &&
-        std::fabs(static_cast<double>(resonance) - lastResonance) < 1e-6)
+    if (!legacy_records::TakeSetting(*this, cutoff, resonance))
         return true;
     fixedFrequency = 0;
-    lastCutoff = cutoff;
-    lastResonance = resonance;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/filters/BFilter6Pole.h"
 
 #include "engine/filters/BFilter4Pole.h"
+#include "engine/filters/LegacyChannelRecords.h"
 #include "engine/filters/LegacyPoleSupport.h"
 
 #include <algorithm>
@@ -92,11 +93,8 @@ void BFilter6PoleLP::ProcessSpan(BRenderThreadArea& context, int32_t offset, int
 
 void BFilter6PoleLP::UpdateCoefficients(float cutoff, float resonance)
 {
-    if (std::fabs(static_cast<double>(cutoff) - lastCutoff) < 1e-6 &&
-        std::fabs(static_cast<double>(resonance) - lastResonance) < 1e-6)
+    if (!legacy_records::TakeSetting(*this, cutoff, resonance))
         return;
-    lastCutoff = cutoff;
-    lastResonance = resonance;
     const auto shape = LegacyFourPole::ShapeInputs(*this, cutoff, resonance, 0.99);
     const double c2 = shape.c * shape.c;
     outputGain = static_cast<float>(0.25 * (1.0 - c2) + 0.75);
