@@ -58,9 +58,7 @@ void BFilter6PoleLP::ProcessSpan(BRenderThreadArea& context, int32_t offset, int
                     constexpr int32_t L = decltype(lanes)::value;
                     // st: x1, x2 of A, B, C, then y1, y2 of A, B, C.
                     float st[12][L];
-                    for (int32_t l = 0; l < L; ++l)
-                        for (int32_t v = 0; v < 12; ++v)
-                            st[v][l] = records[l][v];
+                    LoadRecords(records, st);
                     for (int32_t i = 0; i < n; ++i)
                         for (int32_t l = 0; l < L; ++l)
                         {
@@ -85,9 +83,7 @@ void BFilter6PoleLP::ProcessSpan(BRenderThreadArea& context, int32_t offset, int
                             st[10][l] = y;
                             dst[L * i + l] = replace ? y * gain : dst[L * i + l] + y * gain;
                         }
-                    for (int32_t l = 0; l < L; ++l)
-                        for (int32_t v = 0; v < 12; ++v)
-                            records[l][v] = st[v][l];
+                    StoreRecords(st, records);
                 });
 }
 

@@ -70,6 +70,24 @@ void RunChannels(const BEffectBase& filter, BRenderThreadArea& context, float (*
     }
 }
 
+// A kernel's working copy of its lanes' records, value-major so one value of
+// every lane sits together; the arithmetic may run in T, the records stay float.
+template <class T, int32_t Values, int32_t Lanes>
+void LoadRecords(float* const* records, T (&st)[Values][Lanes])
+{
+    for (int32_t l = 0; l < Lanes; ++l)
+        for (int32_t v = 0; v < Values; ++v)
+            st[v][l] = records[l][v];
+}
+
+template <class T, int32_t Values, int32_t Lanes>
+void StoreRecords(const T (&st)[Values][Lanes], float* const* records)
+{
+    for (int32_t l = 0; l < Lanes; ++l)
+        for (int32_t v = 0; v < Values; ++v)
+            records[l][v] = static_cast<float>(st[v][l]);
+}
+
 // Channels whose state the tail test reads.
 inline int32_t UsedChannels(const BEffectBase& filter)
 {
