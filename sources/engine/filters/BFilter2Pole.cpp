@@ -86,6 +86,17 @@ void BFilter2Pole::Design(float resonance, double K, float& compensation)
     FrequencyTransformBiquad(p.X0, p.X1, p.X2, p.Y1, p.Y2 * (1.0f + 2.687f * q), sections[0], K);
 }
 
+namespace two_pole {
+
+// The numerator factor for unity gain at z = 1 of the section as designed,
+// times the resonance's compensation g.
+double UnityScale(const BBiquadCoefficients<float>& s, float g)
+{
+    return (1.0 - (static_cast<double>(s.a1) + s.a2)) / (static_cast<double>(s.b0) + s.b1 + s.b2) * g;
+}
+
+} // namespace two_pole
+
 void BFilter2PoleLP::UpdateCoefficients(float cutoff, float resonance)
 {
     if (InputsUnchanged(cutoff, resonance))
@@ -97,8 +108,7 @@ void BFilter2PoleLP::UpdateCoefficients(float cutoff, float resonance)
     Design(resonance, LegacyFilterMath::LowPassFactor(static_cast<float>(W * kLowPassCorrection)), g);
     BBiquadCoefficients<float>& s = sections[0];
     // Unity at DC, times the resonance's gain compensation.
-    const double scale = (1.0 - (static_cast<double>(s.a1) + s.a2)) /
-                         (static_cast<double>(s.b0) + s.b1 + s.b2) * g;
+    const double scale = two_pole::UnityScale(s, g);
     s.b0 = static_cast<float>(s.b0 * scale);
     s.b1 = static_cast<float>(s.b1 * scale);
     s.b2 = static_cast<float>(s.b2 * scale);
@@ -121,8 +131,7 @@ void BFilter2PoleHP::UpdateCoefficients(float cutoff, float resonance)
     Design(resonance, LegacyFilterMath::HighPassFactor(static_cast<float>(W * kHighPassCorrection)), g);
     BBiquadCoefficients<float>& s = sections[0];
     // Unity at half the sample rate, from the values before the negation.
-    const double scale = (1.0 - (static_cast<double>(s.a1) + s.a2)) /
-                         (static_cast<double>(s.b0) + s.b1 + s.b2) * g;
+    const double scale = two_pole::UnityScale(s, g);
     s.b0 = static_cast<float>(s.b0 * scale);
     s.b1 = static_cast<float>(-(s.b1 * scale));
     s.b2 = static_cast<float>(s.b2 * scale);
