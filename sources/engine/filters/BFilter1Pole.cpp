@@ -148,8 +148,7 @@ void BFilter1PoleLP::UpdateCoefficients(float cutoff, float)
 {
     if (CutoffUnchanged(cutoff))
         return;
-    const float w = CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
-    const auto W = static_cast<float>(static_cast<double>(w) * 0.99);
+    const float W = ClassAngle(*this, cutoff, 0.99);
     omega = W;
     DesignLowPass(static_cast<float>(W * kLowPassCorrection), 1.0, c0, c1, c2);
 }
@@ -163,8 +162,7 @@ void BFilter1PoleHP::UpdateCoefficients(float cutoff, float)
 {
     if (CutoffUnchanged(cutoff))
         return;
-    const float w = CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
-    const auto W = static_cast<float>(static_cast<double>(w) * 0.82);
+    const float W = ClassAngle(*this, cutoff, 0.82);
     omega = W;
     DesignHighPass(static_cast<float>(W * kHighPassCorrection), 1.0, c0, c1, c2);
 }
@@ -178,8 +176,7 @@ void BFilter2PoleBP::UpdateCoefficients(float cutoff, float)
 {
     if (CutoffUnchanged(cutoff))
         return;
-    const float w = CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
-    omega = static_cast<float>(static_cast<double>(w) * 0.82);
+    omega = ClassAngle(*this, cutoff, 0.82);
     DesignLowPass(static_cast<float>(omega * kLowPassCorrection), 1.0, l0, l1, l2);
     DesignHighPass(static_cast<float>(omega * kHighPassCorrection), 0.99, h0, h1, h2);
 }

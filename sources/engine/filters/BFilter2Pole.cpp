@@ -101,8 +101,7 @@ void BFilter2PoleLP::UpdateCoefficients(float cutoff, float resonance)
 {
     if (InputsUnchanged(cutoff, resonance))
         return;
-    const float w = CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
-    const auto W = static_cast<float>(static_cast<double>(w) * 0.99);
+    const float W = ClassAngle(*this, cutoff, 0.99);
     omega = W;
     float g = 1.0f;
     Design(resonance, LegacyFilterMath::LowPassFactor(static_cast<float>(W * kLowPassCorrection)), g);
@@ -123,8 +122,7 @@ void BFilter2PoleHP::UpdateCoefficients(float cutoff, float resonance)
 {
     if (InputsUnchanged(cutoff, resonance))
         return;
-    const float w = CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
-    const auto W = static_cast<float>(static_cast<double>(w) * 0.92);
+    const float W = ClassAngle(*this, cutoff, 0.92);
     // The reported cutoff lies a further factor 0.92 below the one designed for.
     omega = static_cast<float>(static_cast<double>(W) * 0.92);
     float g = 1.0f;

@@ -15,11 +15,10 @@ namespace LegacyFourPole {
 Shape ShapeInputs(const BFilterBase_MF& filter, float cutoff, float resonance, double classFactor)
 {
     Shape shape;
-    const float a = std::clamp(Finite(cutoff), 0.0f, 1.0f);
     // The resonance is not clamped before the square: values above 1 fold back.
     const double r = 1.0 - static_cast<double>(Finite(resonance));
     shape.c = std::clamp(1.0 - r * r, 0.0, 1.0);
-    shape.halfAngle = static_cast<float>(static_cast<double>(filter.CurveAngle(a)) * classFactor);
+    shape.halfAngle = ClassAngle(filter, cutoff, classFactor);
     return shape;
 }
 

@@ -118,6 +118,14 @@ inline float Finite(float value)
     return std::isfinite(value) ? value : 0.0f;
 }
 
+// The cutoff's angle on the curve times the class's frequency factor, rounded
+// to float; a cutoff that is not a number counts as 0.
+inline float ClassAngle(const BFilterBase_MF& filter, float cutoff, double classFactor)
+{
+    const float w = filter.CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
+    return static_cast<float>(static_cast<double>(w) * classFactor);
+}
+
 // Multipliers of the first guess: the inverses of the class's factor.
 inline constexpr double kGuessLowPass = 1.010101;
 inline constexpr double kGuessHighPass = 1.2195122;
