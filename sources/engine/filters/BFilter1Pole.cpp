@@ -1,6 +1,7 @@
 #include "engine/filters/BFilter1Pole.h"
 
 #include "engine/filters/BFilterChebychev.h"
+#include "engine/filters/LegacyChannelRecords.h"
 #include "engine/filters/LegacyPoleSupport.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ bool BFilter1Pole::CutoffUnchanged(float cutoff)
 
 void BFilter1Pole_1stage::Reset()
 {
-    std::fill(&channelState[0][0], &channelState[0][0] + 16 * 2, 0.0f);
+    legacy_records::Clear(channelState);
     BFilterBase_MF::Reset();
 }
 
@@ -68,29 +69,27 @@ bool BFilter1Pole_1stage::IsSounding() const
     return BFilterBase_MF::IsSounding() || IsRinging(&channelState[0][0], UsedChannels(*this) * 2);
 }
 
-void BFilter1Pole_1stage::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t count, bool overwrite)
+void BFilter1Pole_1stage::ProcessSpan(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite)
 {
-    const int32_t channels = SpanChannels(*this, offset, count);
-    for (int32_t ch = 0; ch < channels; ++ch)
-    {
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        if (in == nullptr || out == nullptr)
-            continue;
-        float x1 = channelState[ch][0];
-        float y1 = channelState[ch][1];
-        for (int32_t i = offset; i < offset + count; ++i)
-        {
-            const float x = in[i];
-            const float y = c0 * x + c1 * x1 + c2 * y1;
-            x1 = x;
-            y1 = y;
-            out[i] = overwrite ? y : out[i] + y;
-        }
-        channelState[ch][0] = x1;
-        channelState[ch][1] = y1;
-        LegacyFilterMath::SanitizeState(channelState[ch], 2);
-    }
+    const float k0 = c0, k1 = c1, k2 = c2;
+    // One channel at a time, as the class always ran.
+    RunChannels(*this, context, channelState, offset, count, overwrite, false,
+                [&](auto lanes, float* const* records, const float* src, float* dst, int32_t n, bool replace) {
+                    constexpr int32_t L = decltype(lanes)::value;
+                    // st: x1, y1.
+                    float st[2][L];
+                    LoadRecords(records, st);
+                    for (int32_t i = 0; i < n; ++i)
+                        for (int32_t l = 0; l < L; ++l)
+                        {
+                            const float x = src[L * i + l];
+                            const float y = k0 * x + k1 * st[0][l] + k2 * st[1][l];
+                            st[0][l] = x;
+                            st[1][l] = y;
+                            dst[L * i + l] = replace ? y : dst[L * i + l] + y;
+                        }
+                    StoreRecords(st, records);
+                });
 }
 
 void BFilter1Pole_1stage::GetMagnitudeResponse(double* values, int32_t count)
@@ -102,7 +101,7 @@ void BFilter1Pole_1stage::GetMagnitudeResponse(double* values, int32_t count)
 
 void BFilter1Pole_2stage::Reset()
 {
-    std::fill(&channelState[0][0], &channelState[0][0] + 16 * 4, 0.0f);
+    legacy_records::Clear(channelState);
     BFilterBase_MF::Reset();
 }
 
@@ -111,34 +110,30 @@ bool BFilter1Pole_2stage::IsSounding() const
     return BFilterBase_MF::IsSounding() || IsRinging(&channelState[0][0], UsedChannels(*this) * 4);
 }
 
-void BFilter1Pole_2stage::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t count, bool overwrite)
+void BFilter1Pole_2stage::ProcessSpan(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite)
 {
-    const int32_t channels = SpanChannels(*this, offset, count);
-    for (int32_t ch = 0; ch < channels; ++ch)
-    {
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        if (in == nullptr || out == nullptr)
-            continue;
-        float xl = channelState[ch][0];
-        float ul = channelState[ch][2];
-        float yh = channelState[ch][3];
-        for (int32_t i = offset; i < offset + count; ++i)
-        {
-            const float x = in[i];
-            const float u = l0 * x + l1 * xl + l2 * ul;
-            const float y = h0 * u + h1 * ul + h2 * yh;
-            xl = x;
-            ul = u;
-            yh = y;
-            out[i] = overwrite ? y : out[i] + y;
-        }
-        channelState[ch][0] = xl;
-        channelState[ch][1] = ul;
-        channelState[ch][2] = ul;
-        channelState[ch][3] = yh;
-        LegacyFilterMath::SanitizeState(channelState[ch], 4);
-    }
+    const float k[6] = {l0, l1, l2, h0, h1, h2};
+    // One channel at a time, as the class always ran.
+    RunChannels(*this, context, channelState, offset, count, overwrite, false,
+                [&](auto lanes, float* const* records, const float* src, float* dst, int32_t n, bool replace) {
+                    constexpr int32_t L = decltype(lanes)::value;
+                    // st: low-pass input, low-pass output (twice), high-pass output.
+                    float st[4][L];
+                    LoadRecords(records, st);
+                    for (int32_t i = 0; i < n; ++i)
+                        for (int32_t l = 0; l < L; ++l)
+                        {
+                            const float x = src[L * i + l];
+                            const float u = k[0] * x + k[1] * st[0][l] + k[2] * st[2][l];
+                            const float y = k[3] * u + k[4] * st[2][l] + k[5] * st[3][l];
+                            st[0][l] = x;
+                            st[1][l] = u;
+                            st[2][l] = u;
+                            st[3][l] = y;
+                            dst[L * i + l] = replace ? y : dst[L * i + l] + y;
+                        }
+                    StoreRecords(st, records);
+                });
 }
 
 void BFilter1Pole_2stage::GetMagnitudeResponse(double* values, int32_t count)
@@ -153,8 +148,7 @@ void BFilter1PoleLP::UpdateCoefficients(float cutoff, float)
 {
     if (CutoffUnchanged(cutoff))
         return;
-    const float w = CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
-    const auto W = static_cast<float>(static_cast<double>(w) * 0.99);
+    const float W = ClassAngle(*this, cutoff, 0.99);
     omega = W;
     DesignLowPass(static_cast<float>(W * kLowPassCorrection), 1.0, c0, c1, c2);
 }
@@ -168,8 +162,7 @@ void BFilter1PoleHP::UpdateCoefficients(float cutoff, float)
 {
     if (CutoffUnchanged(cutoff))
         return;
-    const float w = CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
-    const auto W = static_cast<float>(static_cast<double>(w) * 0.82);
+    const float W = ClassAngle(*this, cutoff, 0.82);
     omega = W;
     DesignHighPass(static_cast<float>(W * kHighPassCorrection), 1.0, c0, c1, c2);
 }
@@ -183,8 +176,7 @@ void BFilter2PoleBP::UpdateCoefficients(float cutoff, float)
 {
     if (CutoffUnchanged(cutoff))
         return;
-    const float w = CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
-    omega = static_cast<float>(static_cast<double>(w) * 0.82);
+    omega = ClassAngle(*this, cutoff, 0.82);
     DesignLowPass(static_cast<float>(omega * kLowPassCorrection), 1.0, l0, l1, l2);
     DesignHighPass(static_cast<float>(omega * kHighPassCorrection), 0.99, h0, h1, h2);
 }

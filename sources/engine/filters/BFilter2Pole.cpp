@@ -86,19 +86,28 @@ void BFilter2Pole::Design(float resonance, double K, float& compensation)
     FrequencyTransformBiquad(p.X0, p.X1, p.X2, p.Y1, p.Y2 * (1.0f + 2.687f * q), sections[0], K);
 }
 
+namespace two_pole {
+
+// The numerator factor for unity gain at z = 1 of the section as designed,
+// times the resonance's compensation g.
+double UnityScale(const BBiquadCoefficients<float>& s, float g)
+{
+    return (1.0 - (static_cast<double>(s.a1) + s.a2)) / (static_cast<double>(s.b0) + s.b1 + s.b2) * g;
+}
+
+} // namespace two_pole
+
 void BFilter2PoleLP::UpdateCoefficients(float cutoff, float resonance)
 {
     if (InputsUnchanged(cutoff, resonance))
         return;
-    const float w = CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
-    const auto W = static_cast<float>(static_cast<double>(w) * 0.99);
+    const float W = ClassAngle(*this, cutoff, 0.99);
     omega = W;
     float g = 1.0f;
     Design(resonance, LegacyFilterMath::LowPassFactor(static_cast<float>(W * kLowPassCorrection)), g);
     BBiquadCoefficients<float>& s = sections[0];
     // Unity at DC, times the resonance's gain compensation.
-    const double scale = (1.0 - (static_cast<double>(s.a1) + s.a2)) /
-                         (static_cast<double>(s.b0) + s.b1 + s.b2) * g;
+    const double scale = two_pole::UnityScale(s, g);
     s.b0 = static_cast<float>(s.b0 * scale);
     s.b1 = static_cast<float>(s.b1 * scale);
     s.b2 = static_cast<float>(s.b2 * scale);
@@ -113,16 +122,14 @@ void BFilter2PoleHP::UpdateCoefficients(float cutoff, float resonance)
 {
     if (InputsUnchanged(cutoff, resonance))
         return;
-    const float w = CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
-    const auto W = static_cast<float>(static_cast<double>(w) * 0.92);
+    const float W = ClassAngle(*this, cutoff, 0.92);
     // The reported cutoff lies a further factor 0.92 below the one designed for.
     omega = static_cast<float>(static_cast<double>(W) * 0.92);
     float g = 1.0f;
     Design(resonance, LegacyFilterMath::HighPassFactor(static_cast<float>(W * kHighPassCorrection)), g);
     BBiquadCoefficients<float>& s = sections[0];
     // Unity at half the sample rate, from the values before the negation.
-    const double scale = (1.0 - (static_cast<double>(s.a1) + s.a2)) /
-                         (static_cast<double>(s.b0) + s.b1 + s.b2) * g;
+    const double scale = two_pole::UnityScale(s, g);
     s.b0 = static_cast<float>(s.b0 * scale);
     s.b1 = static_cast<float>(-(s.b1 * scale));
     s.b2 = static_cast<float>(s.b2 * scale);

@@ -1,5 +1,6 @@
 #include "engine/filters/BFilter4Pole.h"
 
+#include "engine/filters/LegacyChannelRecords.h"
 #include "engine/filters/LegacyPoleSupport.h"
 
 #include <algorithm>
@@ -14,11 +15,10 @@ namespace LegacyFourPole {
 Shape ShapeInputs(const BFilterBase_MF& filter, float cutoff, float resonance, double classFactor)
 {
     Shape shape;
-    const float a = std::clamp(Finite(cutoff), 0.0f, 1.0f);
     // The resonance is not clamped before the square: values above 1 fold back.
     const double r = 1.0 - static_cast<double>(Finite(resonance));
     shape.c = std::clamp(1.0 - r * r, 0.0, 1.0);
-    shape.halfAngle = static_cast<float>(static_cast<double>(filter.CurveAngle(a)) * classFactor);
+    shape.halfAngle = ClassAngle(filter, cutoff, classFactor);
     return shape;
 }
 
@@ -98,12 +98,9 @@ void BFilter4Pole<T>::SetFixedHighPass(float hz)
 template <class T>
 bool BFilter4Pole<T>::InputsUnchanged(float cutoff, float resonance)
 {
-    if (std::fabs(static_cast<double>(cutoff) - lastCutoff) < 1e-6 &&
-        std::fabs(static_cast<double>(resonance) - lastResonance) < 1e-6)
+    if (!legacy_records::TakeSetting(*this, cutoff, resonance))
         return true;
     fixedFrequency = 0;
-    lastCutoff = cutoff;
-    lastResonance = resonance;
     return false;
 }
 
@@ -142,9 +139,7 @@ void BFilter4Pole<T>::ProcessSeries(BRenderThreadArea& context, int32_t offset, 
                 [&](auto lanes, float* const* records, const float* src, float* dst, int32_t n, bool replace) {
                     constexpr int32_t L = decltype(lanes)::value;
                     float st[8][L];
-                    for (int32_t l = 0; l < L; ++l)
-                        for (int32_t v = 0; v < 8; ++v)
-                            st[v][l] = records[l][v];
+                    LoadRecords(records, st);
                     // st: A x1, x2; B x1, x2; A y1, y2; B y1, y2.
                     for (int32_t i = 0; i < n; ++i)
                         for (int32_t l = 0; l < L; ++l)
@@ -168,9 +163,7 @@ void BFilter4Pole<T>::ProcessSeries(BRenderThreadArea& context, int32_t offset, 
                             st[6][l] = y;
                             dst[L * i + l] = replace ? y * gain : dst[L * i + l] + y * gain;
                         }
-                    for (int32_t l = 0; l < L; ++l)
-                        for (int32_t v = 0; v < 8; ++v)
-                            records[l][v] = st[v][l];
+                    StoreRecords(st, records);
                 });
 }
 
@@ -184,9 +177,7 @@ void BFilter4Pole<T>::ProcessParallel(BRenderThreadArea& context, int32_t offset
                     constexpr int32_t L = decltype(lanes)::value;
                     // Arithmetic in T, history kept as float.
                     T st[8][L];
-                    for (int32_t l = 0; l < L; ++l)
-                        for (int32_t v = 0; v < 8; ++v)
-                            st[v][l] = records[l][v];
+                    LoadRecords(records, st);
                     for (int32_t i = 0; i < n; ++i)
                         for (int32_t l = 0; l < L; ++l)
                         {
@@ -204,14 +195,9 @@ void BFilter4Pole<T>::ProcessParallel(BRenderThreadArea& context, int32_t offset
                             const auto y = static_cast<float>(a + b);
                             dst[L * i + l] = replace ? y : dst[L * i + l] + y;
                         }
-                    for (int32_t l = 0; l < L; ++l)
-                        for (int32_t v = 0; v < 8; ++v)
-                            records[l][v] = static_cast<float>(st[v][l]);
+                    StoreRecords(st, records);
                 });
 }
-
-template class BFilter4Pole<float>;
-template class BFilter4Pole<double>;
 
 namespace {
 
@@ -229,6 +215,34 @@ void SeriesGains(double c, double& e, float& outputGain)
 
 } // namespace
 
+template <class T>
+LegacyFourPole::Shape BFilter4Pole<T>::StartUpdate(float cutoff, float resonance, double classFactor, double& e)
+{
+    const auto shape = LegacyFourPole::ShapeInputs(*this, cutoff, resonance, classFactor);
+    SeriesGains(shape.c, e, outputGain);
+    omega = shape.halfAngle;
+    return shape;
+}
+
+template <class T>
+void BFilter4Pole<T>::BuildPair(double K, bool highPass, double c)
+{
+    for (int32_t s = 0; s < 2; ++s)
+        BuildSection(s, K, highPass, kFourPoleP[s], kFourPoleQ[s], c);
+}
+
+template <class T>
+void BFilter4Pole<T>::BuildBand(double c)
+{
+    BuildSection(0, LegacyFilterMath::LowPassFactor(static_cast<float>(omega * kLowPassCorrection)), false,
+                 kFourPoleP[0], kFourPoleQ[0], c);
+    BuildSection(1, LegacyFilterMath::HighPassFactor(static_cast<float>(omega * kHighPassCorrection)), true,
+                 kFourPoleP[1], kFourPoleQ[1], c);
+}
+
+template class BFilter4Pole<float>;
+template class BFilter4Pole<double>;
+
 void BFilter4PoleLP::ProcessSpan(BRenderThreadArea& context, int32_t offset, int32_t count, bool overwrite)
 {
     ProcessSeries(context, offset, count, overwrite, fixedFrequency != 0 ? Knee::None : Knee::AfterFirst);
@@ -238,13 +252,9 @@ void BFilter4PoleLP::UpdateCoefficients(float cutoff, float resonance)
 {
     if (InputsUnchanged(cutoff, resonance))
         return;
-    const auto shape = LegacyFourPole::ShapeInputs(*this, cutoff, resonance, 0.99);
     double e = 1.0;
-    SeriesGains(shape.c, e, outputGain);
-    omega = shape.halfAngle;
-    const double K = LegacyFilterMath::LowPassFactor(static_cast<float>(omega * kLowPassCorrection));
-    for (int32_t s = 0; s < 2; ++s)
-        BuildSection(s, K, false, kFourPoleP[s], kFourPoleQ[s], shape.c);
+    const auto shape = StartUpdate(cutoff, resonance, 0.99, e);
+    BuildPair(LegacyFilterMath::LowPassFactor(static_cast<float>(omega * kLowPassCorrection)), false, shape.c);
     const auto& a = SectionA();
     const auto& b = SectionB();
     // One factor from the summed DC terms of both sections.
@@ -268,13 +278,9 @@ void BFilter4PoleHP::UpdateCoefficients(float cutoff, float resonance)
 {
     if (InputsUnchanged(cutoff, resonance))
         return;
-    const auto shape = LegacyFourPole::ShapeInputs(*this, cutoff, resonance, 0.82);
     double e = 1.0;
-    SeriesGains(shape.c, e, outputGain);
-    omega = shape.halfAngle;
-    const double K = LegacyFilterMath::HighPassFactor(static_cast<float>(omega * kHighPassCorrection));
-    for (int32_t s = 0; s < 2; ++s)
-        BuildSection(s, K, true, kFourPoleP[s], kFourPoleQ[s], shape.c);
+    const auto shape = StartUpdate(cutoff, resonance, 0.82, e);
+    BuildPair(LegacyFilterMath::HighPassFactor(static_cast<float>(omega * kHighPassCorrection)), true, shape.c);
     const auto& a = SectionA();
     const auto& b = SectionB();
     // One factor from the summed Nyquist terms of both sections.
@@ -298,14 +304,9 @@ void BFilter4PoleBP::UpdateCoefficients(float cutoff, float resonance)
 {
     if (InputsUnchanged(cutoff, resonance))
         return;
-    const auto shape = LegacyFourPole::ShapeInputs(*this, cutoff, resonance, 0.82);
     double e = 1.0;
-    SeriesGains(shape.c, e, outputGain);
-    omega = shape.halfAngle;
-    BuildSection(0, LegacyFilterMath::LowPassFactor(static_cast<float>(omega * kLowPassCorrection)), false,
-                 kFourPoleP[0], kFourPoleQ[0], shape.c);
-    BuildSection(1, LegacyFilterMath::HighPassFactor(static_cast<float>(omega * kHighPassCorrection)), true,
-                 kFourPoleP[1], kFourPoleQ[1], shape.c);
+    const auto shape = StartUpdate(cutoff, resonance, 0.82, e);
+    BuildBand(shape.c);
     const auto& a = SectionA();
     const auto& b = SectionB();
     ScaleNumerator(0, e * (1.0 - a.a1 - a.a2) / (static_cast<double>(a.b0) + a.b1 + a.b2));
@@ -331,10 +332,7 @@ void BFilter4PoleBR::UpdateCoefficients(float cutoff, float resonance)
     // The band-reject lowers its target with c, not c squared.
     const double e = 0.19999999 * (1.0 - shape.c) + 0.8;
     omega = shape.halfAngle;
-    BuildSection(0, LegacyFilterMath::LowPassFactor(static_cast<float>(omega * kLowPassCorrection)), false,
-                 kFourPoleP[0], kFourPoleQ[0], shape.c);
-    BuildSection(1, LegacyFilterMath::HighPassFactor(static_cast<float>(omega * kHighPassCorrection)), true,
-                 kFourPoleP[1], kFourPoleQ[1], shape.c);
+    BuildBand(shape.c);
     const auto& a = SectionA();
     const auto& b = SectionB();
     ScaleNumerator(0, e * (1.0 - a.a1 - a.a2) / (a.b0 + a.b1 + a.b2));

@@ -13,6 +13,17 @@
 
 #include <cstdint>
 
+namespace LegacyFourPole {
+
+// Steps shared by the four- and six-pole updates, from cutoff a and resonance r.
+struct Shape {
+    double c = 0.0;        // 1 - (1 - r)^2, clamped
+    float halfAngle = 0.0f; // the cutoff's half-angle times the class factor
+};
+Shape ShapeInputs(const BFilterBase_MF& filter, float cutoff, float resonance, double classFactor);
+
+} // namespace LegacyFourPole
+
 template <class T>
 class BFilter4Pole : public BFilterBase_MF, public BFilterChebychev<T, 2> {
 public:
@@ -62,6 +73,13 @@ protected:
     void BuildSection(int32_t index, double K, bool highPass, double p, double q, double c);
     // Numerator of section `index` times N.
     void ScaleNumerator(int32_t index, double N);
+    // The common start of an update: the shaped inputs, the series output gain
+    // and passband target e, and the angle.
+    LegacyFourPole::Shape StartUpdate(float cutoff, float resonance, double classFactor, double& e);
+    // Both sections of one kind at factor K (the series low- and high-pass).
+    void BuildPair(double K, bool highPass, double c);
+    // Section A a low-pass, B a high-pass, both at the angle (band-pass and band-reject).
+    void BuildBand(double c);
 };
 
 class BFilter4PoleLP : public BFilter4Pole<float> {
@@ -92,14 +110,3 @@ public:
     void GetMagnitudeResponse(double* values, int32_t count) override;
     float CutoffFromHz(float hz) override;
 };
-
-namespace LegacyFourPole {
-
-// Steps shared by the four- and six-pole updates, from cutoff a and resonance r.
-struct Shape {
-    double c = 0.0;        // 1 - (1 - r)^2, clamped
-    float halfAngle = 0.0f; // the cutoff's half-angle times the class factor
-};
-Shape ShapeInputs(const BFilterBase_MF& filter, float cutoff, float resonance, double classFactor);
-
-} // namespace LegacyFourPole

@@ -1,6 +1,7 @@
 #include "engine/filters/BFilter6Pole.h"
 
 #include "engine/filters/BFilter4Pole.h"
+#include "engine/filters/LegacyChannelRecords.h"
 #include "engine/filters/LegacyPoleSupport.h"
 
 #include <algorithm>
@@ -57,9 +58,7 @@ void BFilter6PoleLP::ProcessSpan(BRenderThreadArea& context, int32_t offset, int
                     constexpr int32_t L = decltype(lanes)::value;
                     // st: x1, x2 of A, B, C, then y1, y2 of A, B, C.
                     float st[12][L];
-                    for (int32_t l = 0; l < L; ++l)
-                        for (int32_t v = 0; v < 12; ++v)
-                            st[v][l] = records[l][v];
+                    LoadRecords(records, st);
                     for (int32_t i = 0; i < n; ++i)
                         for (int32_t l = 0; l < L; ++l)
                         {
@@ -84,19 +83,14 @@ void BFilter6PoleLP::ProcessSpan(BRenderThreadArea& context, int32_t offset, int
                             st[10][l] = y;
                             dst[L * i + l] = replace ? y * gain : dst[L * i + l] + y * gain;
                         }
-                    for (int32_t l = 0; l < L; ++l)
-                        for (int32_t v = 0; v < 12; ++v)
-                            records[l][v] = st[v][l];
+                    StoreRecords(st, records);
                 });
 }
 
 void BFilter6PoleLP::UpdateCoefficients(float cutoff, float resonance)
 {
-    if (std::fabs(static_cast<double>(cutoff) - lastCutoff) < 1e-6 &&
-        std::fabs(static_cast<double>(resonance) - lastResonance) < 1e-6)
+    if (!legacy_records::TakeSetting(*this, cutoff, resonance))
         return;
-    lastCutoff = cutoff;
-    lastResonance = resonance;
     const auto shape = LegacyFourPole::ShapeInputs(*this, cutoff, resonance, 0.99);
     const double c2 = shape.c * shape.c;
     outputGain = static_cast<float>(0.25 * (1.0 - c2) + 0.75);

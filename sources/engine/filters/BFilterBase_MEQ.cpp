@@ -2,6 +2,7 @@
 
 #include "engine/core/ProductVariant.h"
 #include "engine/filters/EqualizerResponse.h"
+#include "engine/filters/FilterStateGuard.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BufferKernels.h"
 
@@ -370,22 +371,9 @@ void BFilterBase_MEQ<N>::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t
         }
         // Non-finite input must not stay in the recursion, and a decayed tail
         // must not go on in subnormal numbers.
-        bool finite = true;
+        filter_state::Sanitize(&s[0][0], 4 * activeCount, kEqStateFloor);
         for (int32_t k = 0; k < activeCount; ++k)
-            for (float& value : s[k])
-            {
-                if (!std::isfinite(value))
-                    finite = false;
-                else if (std::fabs(value) < kEqStateFloor)
-                    value = 0.0f;
-            }
-        for (int32_t k = 0; k < activeCount; ++k)
-        {
-            if (finite)
-                std::copy(std::begin(s[k]), std::end(s[k]), active[k]->state[ch]);
-            else
-                std::fill(std::begin(active[k]->state[ch]), std::end(active[k]->state[ch]), 0.0f);
-        }
+            std::copy(std::begin(s[k]), std::end(s[k]), active[k]->state[ch]);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/filters/BFilterChebychev.h"
 
+#include "engine/filters/FilterStateGuard.h"
+
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -220,12 +222,7 @@ void ScatterChannelsInterleaved(const float* scratch, float* const* outputs, con
 
 void SanitizeState(float* values, int32_t count)
 {
-    bool finite = true;
-    for (int32_t i = 0; i < count; ++i)
-        finite = finite && std::isfinite(values[i]);
-    for (int32_t i = 0; i < count; ++i)
-        if (!finite || std::fabs(values[i]) < kChebychevStateFloor)
-            values[i] = 0.0f;
+    filter_state::Sanitize(values, count, kChebychevStateFloor);
 }
 
 } // namespace LegacyFilterMath

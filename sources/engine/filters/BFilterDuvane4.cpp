@@ -1,7 +1,7 @@
 #include "engine/filters/BFilterDuvane4.h"
 
 #include "engine/filters/BFilterLadder_legacy.h"
-#include "engine/filters/FilterStateGuard.h"
+#include "engine/filters/LegacyChannelRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,21 +33,20 @@ std::complex<double> DuvaneSection(double w, double q, std::complex<double> z1)
 void BFilterDuvane4::SetValue(float sampleRate)
 {
     BFilterBase_MF::SetValue(sampleRate);
-    radiansPerHz = sampleRate > 0.0f ? 6.283f / sampleRate : 0.0f;
+    radiansPerHz = legacy_records::RadiansPerHz(sampleRate);
 }
 
 void BFilterDuvane4::SetValueDirect(float sampleRate)
 {
     BFilterBase_MF::SetValueDirect(sampleRate);
-    radiansPerHz = sampleRate > 0.0f ? 6.283f / sampleRate : 0.0f;
+    radiansPerHz = legacy_records::RadiansPerHz(sampleRate);
     if (lastCutoff >= 0.0f)
         ComputeCoefficients(lastCutoff, lastResonance);
 }
 
 void BFilterDuvane4::Reset()
 {
-    for (auto& record : svfState)
-        std::fill(std::begin(record), std::end(record), 0.0f);
+    legacy_records::Clear(svfState);
     BFilterBase_MF::Reset();
 }
 
@@ -55,12 +54,7 @@ bool BFilterDuvane4::IsSounding() const
 {
     if (BFilterBase_MF::IsSounding())
         return true;
-    const int32_t channels = filter_state::SpanChannels(inputChannelCount, outputChannelCount, kMaxChannels);
-    for (int32_t ch = 0; ch < channels; ++ch)
-        for (float v : svfState[ch])
-            if (std::fabs(v) > kTailThreshold)
-                return true;
-    return false;
+    return legacy_records::AnyAbove(*this, svfState, kTailThreshold);
 }
 
 float BFilterDuvane4::CutoffFromHz(float hz)
@@ -70,12 +64,8 @@ float BFilterDuvane4::CutoffFromHz(float hz)
 
 void BFilterDuvane4::UpdateCoefficients(float cutoff, float resonance)
 {
-    if (std::fabs(static_cast<double>(cutoff) - lastCutoff) < 1e-6 &&
-        std::fabs(static_cast<double>(resonance) - lastResonance) < 1e-6)
-        return;
-    lastCutoff = cutoff;
-    lastResonance = resonance;
-    ComputeCoefficients(cutoff, resonance);
+    if (legacy_records::TakeSetting(*this, cutoff, resonance))
+        ComputeCoefficients(cutoff, resonance);
 }
 
 void BFilterDuvane4::ComputeCoefficients(float cutoff, float resonance)
@@ -99,13 +89,7 @@ void BFilterDuvane4::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t cou
     const float w2 = frequency2;
     const float q1 = damping1;
     const float q2 = damping2;
-    const int32_t channels = filter_state::SpanChannels(inputChannelCount, outputChannelCount, kMaxChannels);
-    for (int32_t ch = 0; ch < channels; ++ch)
-    {
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        if (in == nullptr || out == nullptr)
-            continue;
+    legacy_records::ForEachChannel(*this, [&](int32_t ch, const float* in, float* out) {
         float* record = svfState[ch];
         float l1 = record[kLow1], l2 = record[kLow2], b1 = record[kBand1], b2 = record[kBand2];
         float f = record[kFeedback];
@@ -127,8 +111,8 @@ void BFilterDuvane4::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t cou
         record[kBand1] = b1;
         record[kBand2] = b2;
         record[kFeedback] = f;
-        filter_state::Sanitize(record, kStateSize);
-    }
+        filter_state::Sanitize(record, kStateSize, filter_state::kFlushThreshold);
+    });
 }
 
 void BFilterDuvane4::GetMagnitudeResponse(double* values, int32_t count)

@@ -1,6 +1,6 @@
 #include "engine/filters/BFilterLadder_legacy.h"
 
-#include "engine/filters/FilterStateGuard.h"
+#include "engine/filters/LegacyChannelRecords.h"
 
 #include "dsp/Exp2Table.h"
 
@@ -49,21 +49,20 @@ struct LadderPasses {
 void BFilterLadder_legacy::SetValue(float sampleRate)
 {
     BFilterBase_MF::SetValue(sampleRate);
-    radiansPerHz = sampleRate > 0.0f ? 6.283f / sampleRate : 0.0f;
+    radiansPerHz = legacy_records::RadiansPerHz(sampleRate);
 }
 
 void BFilterLadder_legacy::SetValueDirect(float sampleRate)
 {
     BFilterBase_MF::SetValueDirect(sampleRate);
-    radiansPerHz = sampleRate > 0.0f ? 6.283f / sampleRate : 0.0f;
+    radiansPerHz = legacy_records::RadiansPerHz(sampleRate);
     if (lastCutoff >= 0.0f)
         ComputeCoefficients(lastCutoff, lastResonance);
 }
 
 void BFilterLadder_legacy::Reset()
 {
-    for (auto& record : ladderState)
-        std::fill(std::begin(record), std::end(record), 0.0f);
+    legacy_records::Clear(ladderState);
     BFilterBase_MF::Reset();
 }
 
@@ -73,12 +72,7 @@ bool BFilterLadder_legacy::IsSounding() const
         return true;
     // The state, not the last output block: a resonant ladder can ring on
     // after a block whose output happened to stay small.
-    const int32_t channels = filter_state::SpanChannels(inputChannelCount, outputChannelCount, kMaxChannels);
-    for (int32_t ch = 0; ch < channels; ++ch)
-        for (float v : ladderState[ch])
-            if (std::fabs(v) > kTailThreshold)
-                return true;
-    return false;
+    return legacy_records::AnyAbove(*this, ladderState, kTailThreshold);
 }
 
 float BFilterLadder_legacy::NoteCutoffToHz(float cutoff)
@@ -101,12 +95,8 @@ float BFilterLadder_legacy::CutoffFromHz(float hz)
 
 void BFilterLadder_legacy::UpdateCoefficients(float cutoff, float resonance)
 {
-    if (std::fabs(static_cast<double>(cutoff) - lastCutoff) < 1e-6 &&
-        std::fabs(static_cast<double>(resonance) - lastResonance) < 1e-6)
-        return;
-    lastCutoff = cutoff;
-    lastResonance = resonance;
-    ComputeCoefficients(cutoff, resonance);
+    if (legacy_records::TakeSetting(*this, cutoff, resonance))
+        ComputeCoefficients(cutoff, resonance);
 }
 
 void BFilterLadder_legacy::ComputeCoefficients(float cutoff, float resonance)
@@ -120,13 +110,7 @@ void BFilterLadder_legacy::ComputeCoefficients(float cutoff, float resonance)
 void BFilterLadder_legacy::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t count, bool overwrite)
 {
     const LadderPasses ladder{stageCoefficient, stageCoefficient * 0.7692308f, feedbackAmount};
-    const int32_t channels = filter_state::SpanChannels(inputChannelCount, outputChannelCount, kMaxChannels);
-    for (int32_t ch = 0; ch < channels; ++ch)
-    {
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        if (in == nullptr || out == nullptr)
-            continue;
+    legacy_records::ForEachChannel(*this, [&](int32_t ch, const float* in, float* out) {
         float* record = ladderState[ch];
         float s[4] = {record[kStage0], record[kStage1], record[kStage2], record[kStage3]};
         float previous = record[kPreviousInput];
@@ -145,8 +129,8 @@ void BFilterLadder_legacy::ProcessSpan(BRenderThreadArea&, int32_t offset, int32
         record[kStage2] = s[2];
         record[kStage3] = s[3];
         record[kFeedback] = feedback;
-        filter_state::Sanitize(record, kStateSize);
-    }
+        filter_state::Sanitize(record, kStateSize, filter_state::kFlushThreshold);
+    });
 }
 
 void BFilterLadder_legacy::GetMagnitudeResponse(double* values, int32_t count)

@@ -1,6 +1,6 @@
 #include "engine/filters/BFilterPhaser.h"
 
-#include "engine/filters/FilterStateGuard.h"
+#include "engine/filters/LegacyChannelRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +25,7 @@ void BFilterPhaser::SetValueDirect(float sampleRate)
 
 void BFilterPhaser::Reset()
 {
-    for (auto& record : allpassState)
-        std::fill(std::begin(record), std::end(record), 0.0f);
+    legacy_records::Clear(allpassState);
     BFilterBase_MF::Reset();
 }
 
@@ -34,11 +33,7 @@ bool BFilterPhaser::IsSounding() const
 {
     if (BFilterBase_MF::IsSounding())
         return true;
-    const int32_t channels = filter_state::SpanChannels(inputChannelCount, outputChannelCount, kMaxChannels);
-    for (int32_t ch = 0; ch < channels; ++ch)
-        if (IsRinging(allpassState[ch], kStateSize))
-            return true;
-    return false;
+    return legacy_records::AnyAbove(*this, allpassState, kRingingThreshold);
 }
 
 float BFilterPhaser::CutoffFromHz(float hz)
@@ -48,12 +43,8 @@ float BFilterPhaser::CutoffFromHz(float hz)
 
 void BFilterPhaser::UpdateCoefficients(float cutoff, float resonance)
 {
-    if (std::fabs(static_cast<double>(cutoff) - lastCutoff) < 1e-6 &&
-        std::fabs(static_cast<double>(resonance) - lastResonance) < 1e-6)
-        return;
-    lastCutoff = cutoff;
-    lastResonance = resonance;
-    ComputeCoefficients(cutoff, resonance);
+    if (legacy_records::TakeSetting(*this, cutoff, resonance))
+        ComputeCoefficients(cutoff, resonance);
 }
 
 void BFilterPhaser::ComputeCoefficients(float cutoff, float resonance)
@@ -83,13 +74,7 @@ void BFilterPhaser::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t coun
 {
     const float a = allpassCoefficient;
     const float feedback = phaserFeedback;
-    const int32_t channels = filter_state::SpanChannels(inputChannelCount, outputChannelCount, kMaxChannels);
-    for (int32_t ch = 0; ch < channels; ++ch)
-    {
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        if (in == nullptr || out == nullptr)
-            continue;
+    legacy_records::ForEachChannel(*this, [&](int32_t ch, const float* in, float* out) {
         float* record = allpassState[ch];
         float previousIn[4] = {record[kInput1], record[kInput2], record[kInput3], record[kInput4]};
         float previousOut[4] = {record[kOutput1], record[kOutput2], record[kOutput3], record[kOutput4]};
@@ -110,8 +95,8 @@ void BFilterPhaser::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t coun
         }
         std::copy(previousIn, previousIn + 4, record + kInput1);
         std::copy(previousOut, previousOut + 4, record + kOutput1);
-        filter_state::Sanitize(record, kStateSize);
-    }
+        filter_state::Sanitize(record, kStateSize, filter_state::kFlushThreshold);
+    });
 }
 
 void BFilterPhaser::GetMagnitudeResponse(double* values, int32_t count)

@@ -1,6 +1,6 @@
 #include "engine/filters/BFilterVersatile.h"
 
-#include "engine/filters/FilterStateGuard.h"
+#include "engine/filters/LegacyChannelRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -277,7 +277,7 @@ bool BFilterVersatile::IsSounding() const
     if (BFilterBase_MF::IsSounding())
         return true;
     // The state, not the last output block, tells whether a stage still rings.
-    const int32_t channels = filter_state::SpanChannels(inputChannelCount, outputChannelCount, kMaxChannels);
+    const int32_t channels = legacy_records::SpanChannels(*this);
     for (int32_t k = 0; k < kStages; ++k)
         for (int32_t ch = 0; ch < channels; ++ch)
             if (std::fabs(band[k][ch]) > kVersatileTail || std::fabs(low[k][ch]) > kVersatileTail)
@@ -365,13 +365,7 @@ void BFilterVersatile::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t c
     }
     const float gainTarget = normGain * level;
     const float smoothing = gainSmoothingRate;
-    const int32_t channels = filter_state::SpanChannels(inputChannelCount, outputChannelCount, kMaxChannels);
-    for (int32_t ch = 0; ch < channels; ++ch)
-    {
-        const float* in = inputs[ch];
-        float* out = outputs[ch];
-        if (in == nullptr || out == nullptr)
-            continue;
+    legacy_records::ForEachChannel(*this, [&](int32_t ch, const float* in, float* out) {
         float state[2 * kStages] = {band[0][ch], low[0][ch], band[1][ch], low[1][ch], band[2][ch], low[2][ch]};
         float gain = smoothedGain[ch];
         for (int32_t i = offset; i < offset + count; ++i)
@@ -390,14 +384,14 @@ void BFilterVersatile::ProcessSpan(BRenderThreadArea&, int32_t offset, int32_t c
             gain = gain + (gainTarget - gain) * smoothing;
             out[i] = overwrite ? gain * u : out[i] + gain * u;
         }
-        filter_state::Sanitize(state, 2 * kStages);
+        filter_state::Sanitize(state, 2 * kStages, filter_state::kFlushThreshold);
         for (int32_t k = 0; k < kStages; ++k)
         {
             band[k][ch] = state[2 * k];
             low[k][ch] = state[2 * k + 1];
         }
         smoothedGain[ch] = std::isfinite(gain) ? gain : gainTarget;
-    }
+    });
 }
 
 void BFilterVersatile::GetMagnitudeResponse(double* values, int32_t count)

@@ -18,14 +18,16 @@ inline float Clamp01(float v)
 // Far below anything audible, far above the denormal range.
 inline constexpr float kFlushThreshold = 1.0e-15f;
 
-// Clears the record when any value is not finite, else flushes tiny values to 0.
-inline void Sanitize(float* values, int32_t count)
+// Clears the record when any value is not finite, else flushes values below
+// floor to 0. Each family passes its own floor: some feed their state back
+// with gain and need a lower one.
+inline void Sanitize(float* values, int32_t count, float floor)
 {
     bool finite = true;
     for (int32_t i = 0; i < count; ++i)
         finite = finite && std::isfinite(values[i]);
     for (int32_t i = 0; i < count; ++i)
-        if (!finite || std::fabs(values[i]) < kFlushThreshold)
+        if (!finite || std::fabs(values[i]) < floor)
             values[i] = 0.0f;
 }
 

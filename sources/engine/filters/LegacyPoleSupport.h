@@ -70,6 +70,24 @@ void RunChannels(const BEffectBase& filter, BRenderThreadArea& context, float (*
     }
 }
 
+// A kernel's working copy of its lanes' records, value-major so one value of
+// every lane sits together; the arithmetic may run in T, the records stay float.
+template <class T, int32_t Values, int32_t Lanes>
+void LoadRecords(float* const* records, T (&st)[Values][Lanes])
+{
+    for (int32_t l = 0; l < Lanes; ++l)
+        for (int32_t v = 0; v < Values; ++v)
+            st[v][l] = records[l][v];
+}
+
+template <class T, int32_t Values, int32_t Lanes>
+void StoreRecords(const T (&st)[Values][Lanes], float* const* records)
+{
+    for (int32_t l = 0; l < Lanes; ++l)
+        for (int32_t v = 0; v < Values; ++v)
+            records[l][v] = static_cast<float>(st[v][l]);
+}
+
 // Channels whose state the tail test reads.
 inline int32_t UsedChannels(const BEffectBase& filter)
 {
@@ -98,6 +116,14 @@ inline void Retune(BFilterBase_MF& filter)
 inline float Finite(float value)
 {
     return std::isfinite(value) ? value : 0.0f;
+}
+
+// The cutoff's angle on the curve times the class's frequency factor, rounded
+// to float; a cutoff that is not a number counts as 0.
+inline float ClassAngle(const BFilterBase_MF& filter, float cutoff, double classFactor)
+{
+    const float w = filter.CurveAngle(std::clamp(Finite(cutoff), 0.0f, 1.0f));
+    return static_cast<float>(static_cast<double>(w) * classFactor);
 }
 
 // Multipliers of the first guess: the inverses of the class's factor.

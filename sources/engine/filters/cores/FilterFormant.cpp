@@ -1,5 +1,7 @@
 #include "engine/filters/cores/FilterFormant.h"
 
+#include "engine/filters/FilterStateGuard.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -254,16 +256,8 @@ void FilterFormant::settleAfterBlock(int32_t channels)
 {
     for (int32_t ch = 0; ch < channels; ++ch)
     {
-        float (&w)[2][4] = state_[ch];
-        bool finite = true;
-        for (const auto& row : w)
-            for (float v : row)
-                finite = finite && std::isfinite(v);
         // Non-finite input must not stay in the state: the channel starts over.
-        for (auto& row : w)
-            for (float& v : row)
-                if (!finite || std::fabs(v) < formantcore::kFlushLevel)
-                    v = 0.0f;
+        filter_state::Sanitize(&state_[ch][0][0], 8, formantcore::kFlushLevel);
     }
 }
 

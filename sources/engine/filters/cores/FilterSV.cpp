@@ -1,6 +1,7 @@
 #include "engine/filters/cores/FilterSV.h"
 
 #include "engine/filters/cores/ComplexPolynomial.h"
+#include "engine/filters/FilterStateGuard.h"
 
 #include <cmath>
 #include <complex>
@@ -96,9 +97,7 @@ void FilterSV1::process(const float* const* inputs, float* const* outputs, uint3
             };
         },
         [this](int32_t ch) {
-            float& s = state[ch];
-            if (!std::isfinite(s) || std::fabs(s) < 1.0e-20f)
-                s = 0.0f;
+            filter_state::Sanitize(&state[ch], 1, 1.0e-20f);
         });
 }
 

@@ -9,6 +9,7 @@
 #include "dsp/CoefficientRamp.h"
 #include "dsp/Exp2Table.h"
 #include "dsp/IDSPCore.h"
+#include "engine/filters/FilterStateGuard.h"
 
 #include <algorithm>
 #include <array>
@@ -98,19 +99,11 @@ struct SectionState {
     // again, and states too small to hear become 0 before they turn denormal.
     void Settle(int32_t ch)
     {
-        float& h = previousHigh[ch];
-        float& b = band[ch];
-        float& l = low[ch];
-        if (!std::isfinite(h) || !std::isfinite(b) || !std::isfinite(l)) {
-            h = b = l = 0.0f;
-            return;
-        }
-        if (std::fabs(h) < 1.0e-20f)
-            h = 0.0f;
-        if (std::fabs(b) < 1.0e-20f)
-            b = 0.0f;
-        if (std::fabs(l) < 1.0e-20f)
-            l = 0.0f;
+        float v[3] = {previousHigh[ch], band[ch], low[ch]};
+        filter_state::Sanitize(v, 3, 1.0e-20f);
+        previousHigh[ch] = v[0];
+        band[ch] = v[1];
+        low[ch] = v[2];
     }
 };
 
