@@ -5,7 +5,6 @@
 
 #include "ab/InterfaceBase.h"
 #include "engine/core/BInstrument.h"
-#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/processing/tests/OneGroupEngine.h"
@@ -14,21 +13,13 @@
 
 namespace hosted_engine_test {
 
-// Call under ASSERT_NO_FATAL_FAILURE: a failed step leaves the pointers unset.
+// Call under ASSERT_NO_FATAL_FAILURE: a step that fails ends the setup there.
 inline void MakeHostedOneGroupEngine(OV::AB::InterfaceBase& host, BSamplePoolItem& sample, BInstrument*& engine,
                                      BProgram*& program)
 {
     engine = new BInstrument(&host);
     host.setInstrument(engine);
-    engine->SetSampleRate(44100.0f);
-    engine->SetVoiceCapacity(64);
-    ASSERT_EQ(engine->Prepare(), 0);
-    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-    ASSERT_EQ(engine->PrepareRender(), 0);
-    program = engine->GetRack()->CreateProgram(0);
-    ASSERT_NE(program, nullptr);
-    ASSERT_EQ(program->AddGroup(), 0);
-    program->outputChannelCount = 2;
+    ASSERT_NO_FATAL_FAILURE(engine_test::PrepareOneGroupEngine(*engine, program));
     engine_test::MakeUnityPath(*engine, *program);
     ASSERT_NE(engine_test::AddSampleZone(*program, sample), nullptr);
 }
