@@ -41,19 +41,11 @@ bool FilterDaft::init()
     return true;
 }
 
-void FilterDaft::release()
-{
-    upsampler.release();
-    downsampler.release();
-}
-
 bool FilterDaft::setSampleRate(float rate, int32_t block)
 {
-    sampleRate = rate;
-    samplePeriod = 1.0f / rate;
+    storeRate(rate, block);
     doubledRate = 2.0f * rate;
     doubledPeriod = 1.0f / doubledRate;
-    blockSize = std::max(block, 1);
     // The ramp advances once per doubled-rate sample and lasts about 2 ms.
     SetRampLength(smoother, 2.0f * rate * 0.002f / (2.0f * static_cast<float>(blockSize)) + 0.5f, 2 * blockSize);
     upsampler.configure(rate, 2, 1, kMaxChannels);
@@ -202,13 +194,6 @@ void FilterDaft::copyStateFrom(const IDSPCore4Tessaro& other)
     highPassWeight = source.highPassWeight;
     smoother.target = source.smoother.target;
     smoother.request();
-}
-
-bool FilterDaft::setNumInputs(int32_t count) { return IDSPCore4Tessaro::setNumInputs(std::clamp(count, 0, kMaxChannels)); }
-
-bool FilterDaft::setNumOutputs(int32_t count)
-{
-    return IDSPCore4Tessaro::setNumOutputs(std::clamp(count, 0, kMaxChannels));
 }
 
 int32_t FilterDaft::getLatency() const

@@ -94,17 +94,9 @@ bool FilterLadderCore::init()
     return true;
 }
 
-void FilterLadderCore::release()
-{
-    upsampler.release();
-    downsampler.release();
-}
-
 bool FilterLadderCore::setSampleRate(float rate, int32_t block)
 {
-    sampleRate = rate;
-    samplePeriod = 1.0f / rate;
-    blockSize = std::max(block, 1);
+    storeRate(rate, block);
     configure();
     return true;
 }
@@ -326,16 +318,6 @@ void FilterLadderCore::copyStateFrom(const IDSPCore4Tessaro& other)
     smoother.request();
     cutoffTarget = source.cutoffTarget;
     cutoffChanged = true;
-}
-
-bool FilterLadderCore::setNumInputs(int32_t count)
-{
-    return IDSPCore4Tessaro::setNumInputs(std::clamp(count, 0, kMaxChannels));
-}
-
-bool FilterLadderCore::setNumOutputs(int32_t count)
-{
-    return IDSPCore4Tessaro::setNumOutputs(std::clamp(count, 0, kMaxChannels));
 }
 
 int32_t FilterLadderCore::getLatency() const
