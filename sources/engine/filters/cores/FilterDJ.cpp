@@ -1,4 +1,5 @@
 #include "engine/filters/cores/FilterDJ.h"
+#include "engine/filters/cores/CoreSmoothing.h"
 
 #include "dsp/Exp2Table.h"
 
@@ -18,8 +19,6 @@ constexpr float kUnityStep = 1200.0f;
 constexpr float kPitchOrigin = 1381.8816f;
 constexpr float kEnvelopeRelease = 21.903446f;
 constexpr float kFeedbackSmoothing = 2092.3f;
-// Below this a state is inaudible and only risks slow subnormal arithmetic.
-constexpr float kFlushLevel = 1e-20f;
 
 struct ModeConstants {
     int32_t character;
@@ -338,8 +337,7 @@ void FilterDJ::settleAfterBlock(int32_t channels)
         }
         for (int32_t s = 0; s < 3; ++s)
             for (float* v : {&st[s].a, &st[s].b, &st[s].c})
-                if (std::fabs(*v) < djcore::kFlushLevel)
-                    *v = 0.0f;
+                *v = FlushTiny(*v);
     }
     if (!djcore::Finite(envelope_) || !djcore::Finite(smoothedFeedback_) || !djcore::Finite(feedback_))
     {
@@ -347,7 +345,7 @@ void FilterDJ::settleAfterBlock(int32_t channels)
         smoothedFeedback_ = 0.0f;
         feedback_ = 0.0f;
     }
-    if (envelope_ < djcore::kFlushLevel)
+    if (envelope_ < kTinyFilterState)
         envelope_ = 0.0f;
 }
 

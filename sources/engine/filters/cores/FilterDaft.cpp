@@ -1,5 +1,6 @@
 #include "engine/filters/cores/FilterDaft.h"
 #include "engine/filters/cores/CoreSmoothing.h"
+#include "engine/filters/cores/ResampledChunks.h"
 
 #include "dsp/Exp2Table.h"
 
@@ -40,24 +41,13 @@ bool FilterDaft::init()
     return true;
 }
 
-void FilterDaft::release()
-{
-    upsampler.release();
-    downsampler.release();
-}
-
 bool FilterDaft::setSampleRate(float rate, int32_t block)
 {
-    sampleRate = rate;
-    samplePeriod = 1.0f / rate;
+    storeRate(rate, block);
     doubledRate = 2.0f * rate;
     doubledPeriod = 1.0f / doubledRate;
-    blockSize = std::max(block, 1);
     // The ramp advances once per doubled-rate sample and lasts about 2 ms.
-    const float blocks = 2.0f * rate * 0.002f / (2.0f * static_cast<float>(blockSize)) + 0.5f;
-    smoother.rampTicks = blocks >= 1.0f ? static_cast<int32_t>(std::min(blocks, 1.0e6f)) : 1;
-    smoother.stepFactor = 1.0f / static_cast<float>(smoother.rampTicks * 2 * blockSize);
-    smoother.snapToTarget();
+    SetRampLength(smoother, 2.0f * rate * 0.002f / (2.0f * static_cast<float>(blockSize)) + 0.5f, 2 * blockSize);
     upsampler.configure(rate, 2, 1, kMaxChannels);
     downsampler.configure(doubledRate, 1, 2, kMaxChannels);
     setCutoff(parameters[1]);
@@ -88,7 +78,6 @@ void FilterDaft::process(const float* const* inputs, float* const* outputs, uint
     const float t = doubledPeriod;
     const float lowPass = lowPassWeight;
     const float highPass = highPassWeight;
-    float* workRow[1] = {work};
     for (int32_t ch = 0; ch < channels; ++ch)
     {
         // Every channel starts from the same lane values; the stored smoother
@@ -98,17 +87,8 @@ void FilterDaft::process(const float* const* inputs, float* const* outputs, uint
         float s1 = y1[ch];
         float s2 = y2[ch];
         float c = feedback[ch];
-        for (uint32_t done = 0; done < frames;)
-        {
-            const uint32_t n = std::min(frames - done, kChunk);
-            const float* in = inputs[ch] + done;
-            float* out = outputs[ch] + done;
-            // Non-finite input turns the probe into NaN.
-            float probe = 0.0f;
-            for (uint32_t i = 0; i < n; ++i)
-                probe += in[i] * 0.0f;
-            upsampler.process(&in, n, workRow, 2 * n, 1, static_cast<unsigned>(ch));
-            for (uint32_t i = 0; i < 2 * n; ++i)
+        const auto render = [&](uint32_t count) {
+            for (uint32_t i = 0; i < count; ++i)
             {
                 for (int lane = 0; lane < 4; ++lane)
                     lanes[lane] += steps[lane];
@@ -144,19 +124,13 @@ void FilterDaft::process(const float* const* inputs, float* const* outputs, uint
                 s2 = s2Next;
                 work[i] = (highPass * (z - lp) + lowPass * lp) * (1.8f - 1.1999999f * q * q);
             }
-            downsampler.process(workRow, 2 * n, &out, n, 1, static_cast<unsigned>(ch));
-            if (!std::isfinite(probe + s1 + s2 + c))
-            {
-                // Nothing non-finite stays: the next block starts clean.
-                s1 = s2 = c = 0.0f;
-                upsampler.resetChannel(static_cast<unsigned>(ch));
-                downsampler.resetChannel(static_cast<unsigned>(ch));
-            }
-            done += n;
-        }
-        y1[ch] = std::fabs(s1) < kTinyFilterState ? 0.0f : s1;
-        y2[ch] = std::fabs(s2) < kTinyFilterState ? 0.0f : s2;
-        feedback[ch] = std::fabs(c) < kTinyFilterState ? 0.0f : c;
+        };
+        resampled::ProcessChannel(
+            upsampler, downsampler, work, kChunk, 2, inputs[ch], outputs[ch], frames, static_cast<unsigned>(ch),
+            render, [&](float probe) { return std::isfinite(probe + s1 + s2 + c); }, [&] { s1 = s2 = c = 0.0f; });
+        y1[ch] = FlushTiny(s1);
+        y2[ch] = FlushTiny(s2);
+        feedback[ch] = FlushTiny(c);
         if (ch == channels - 1)
             smoother.current = lanes;
     }
@@ -220,13 +194,6 @@ void FilterDaft::copyStateFrom(const IDSPCore4Tessaro& other)
     highPassWeight = source.highPassWeight;
     smoother.target = source.smoother.target;
     smoother.request();
-}
-
-bool FilterDaft::setNumInputs(int32_t count) { return IDSPCore4Tessaro::setNumInputs(std::clamp(count, 0, kMaxChannels)); }
-
-bool FilterDaft::setNumOutputs(int32_t count)
-{
-    return IDSPCore4Tessaro::setNumOutputs(std::clamp(count, 0, kMaxChannels));
 }
 
 int32_t FilterDaft::getLatency() const

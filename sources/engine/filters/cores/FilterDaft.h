@@ -5,19 +5,17 @@
 // The high-pass type is the saturated input minus the low-pass. Runs on the
 // thread that renders its filter; parameters are normalised 0..1.
 
-#include "engine/effects/PolyphaseResampler.h"
+#include "engine/filters/cores/OversampledCore.h"
 
 #include "dsp/CoefficientRamp.h"
-#include "dsp/IDSPCore.h"
 
 #include <cstdint>
 
 namespace OV::TESSAROFX {
 
-class FilterDaft : public OV::FXPLUGIN::IDSPCore4Tessaro {
+class FilterDaft : public OversampledCore {
 public:
     static constexpr int32_t kParameterCount = 4;
-    static constexpr int32_t kMaxChannels = 16;
     // Frames per resampled chunk: the work buffer holds twice as many.
     static constexpr uint32_t kChunk = 32;
 
@@ -26,7 +24,6 @@ public:
     FilterDaft();
 
     bool init() override;
-    void release() override;
     bool setSampleRate(float sampleRate, int32_t blockSize) override;
     void resume() override;
     void reset() override;
@@ -36,8 +33,6 @@ public:
     void setParameter(uint32_t index, float value) override;
     float getParameter(uint32_t index) const override;
     void copyStateFrom(const IDSPCore4Tessaro& other) override;
-    bool setNumInputs(int32_t count) override;
-    bool setNumOutputs(int32_t count) override;
     // The two resamplers' group delay in frames of the sample rate.
     int32_t getLatency() const override;
 
@@ -65,14 +60,8 @@ public:
     float y2[kMaxChannels] = {};
     float feedback[kMaxChannels] = {};
     float work[2 * kChunk] = {};
-    // One 16-channel pair serves all channels: state per channel, rows once.
-    PolyphaseResampler upsampler;
-    PolyphaseResampler downsampler;
-    float sampleRate = -1.0f;
-    float samplePeriod = -1.0f;
     float doubledRate = -1.0f;
     float doubledPeriod = -1.0f;
-    int32_t blockSize = -1;
     // Lanes: drive factor, cutoff in Hz, feedback amount, resonance q.
     LinearSmoother4 smoother;
 };

@@ -1,4 +1,5 @@
 #include "engine/filters/cores/FilterFormant.h"
+#include "engine/filters/cores/CoreSmoothing.h"
 
 #include "engine/filters/FilterStateGuard.h"
 
@@ -13,8 +14,6 @@ namespace formantcore {
 
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kHighestRow = 8.999999f;
-// Below this a state is inaudible and only risks slow subnormal arithmetic.
-constexpr float kFlushLevel = 1e-20f;
 
 struct Resonator {
     float b0, b2, a1, a2;
@@ -73,11 +72,7 @@ bool FilterFormant::setSampleRate(float sampleRate, int32_t blockSize)
     samplePeriod_ = 1.0f / sampleRate;
     blockSize_ = blockSize;
     const int32_t frames = std::max(blockSize, 1);
-    const float blocks = sampleRate * 0.015f / static_cast<float>(frames) + 0.5f;
-    // The comparison also keeps NaN rates out of the integer.
-    smoother_.rampTicks = blocks >= 1.0f ? static_cast<int32_t>(std::min(blocks, 1.0e6f)) : 1;
-    smoother_.stepFactor = 1.0f / static_cast<float>(smoother_.rampTicks * frames);
-    smoother_.snapToTarget();
+    SetRampLength(smoother_, sampleRate * 0.015f / static_cast<float>(frames) + 0.5f, frames);
     setVowel(parameters_[0]);
     return true;
 }
@@ -257,7 +252,7 @@ void FilterFormant::settleAfterBlock(int32_t channels)
     for (int32_t ch = 0; ch < channels; ++ch)
     {
         // Non-finite input must not stay in the state: the channel starts over.
-        filter_state::Sanitize(&state_[ch][0][0], 8, formantcore::kFlushLevel);
+        filter_state::Sanitize(&state_[ch][0][0], 8, kTinyFilterState);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/filters/cores/FilterLadder.h"
 #include "engine/filters/cores/CoreSmoothing.h"
+#include "engine/filters/cores/ResampledChunks.h"
 
 #include "engine/parameters/ValueDisplay.h"
 
@@ -93,17 +94,9 @@ bool FilterLadderCore::init()
     return true;
 }
 
-void FilterLadderCore::release()
-{
-    upsampler.release();
-    downsampler.release();
-}
-
 bool FilterLadderCore::setSampleRate(float rate, int32_t block)
 {
-    sampleRate = rate;
-    samplePeriod = 1.0f / rate;
-    blockSize = std::max(block, 1);
+    storeRate(rate, block);
     configure();
     return true;
 }
@@ -117,10 +110,8 @@ void FilterLadderCore::configure()
     setCutoff(parameters[1]);
     // About 2 ms, advanced per oversampled sample.
     const float fFactor = static_cast<float>(factor);
-    const float blocks = fFactor * sampleRate * 0.002f / (fFactor * static_cast<float>(blockSize)) + 0.5f;
-    smoother.rampTicks = blocks >= 1.0f ? static_cast<int32_t>(std::min(blocks, 1.0e6f)) : 1;
-    smoother.stepFactor = 1.0f / static_cast<float>(factor * blockSize * smoother.rampTicks);
-    smoother.snapToTarget();
+    SetRampLength(smoother, fFactor * sampleRate * 0.002f / (fFactor * static_cast<float>(blockSize)) + 0.5f,
+                  factor * blockSize);
     upsampler.configure(sampleRate, static_cast<unsigned>(factor), 1, kMaxChannels);
     downsampler.configure(internalRate, 1, static_cast<unsigned>(factor), kMaxChannels);
     const float g = ShelfGain();
@@ -186,7 +177,6 @@ void FilterLadderCore::process(const float* const* inputs, float* const* outputs
         return;
     const float* mix = kMix[std::clamp(mode, 0, kModes - 1)];
     const uint32_t up = static_cast<uint32_t>(factor);
-    float* workRow[1] = {work};
     for (int32_t ch = 0; ch < channels; ++ch)
     {
         // Every channel starts from the same smoother and cutoff; the stored
@@ -198,16 +188,8 @@ void FilterLadderCore::process(const float* const* inputs, float* const* outputs
         int32_t counter = subSample[ch];
         float* s = stages[ch];
         float shelf = shelfState[ch];
-        for (uint32_t done = 0; done < frames;)
-        {
-            const uint32_t n = std::min(frames - done, kChunk);
-            const float* in = inputs[ch] + done;
-            float* out = outputs[ch] + done;
-            float probe = 0.0f;
-            for (uint32_t i = 0; i < n; ++i)
-                probe += in[i] * 0.0f;
-            upsampler.process(&in, n, workRow, up * n, 1, static_cast<unsigned>(ch));
-            for (uint32_t i = 0; i < up * n; ++i)
+        const auto render = [&](uint32_t count) {
+            for (uint32_t i = 0; i < count; ++i)
             {
                 if (counter % 4 == 0)
                 {
@@ -249,21 +231,17 @@ void FilterLadderCore::process(const float* const* inputs, float* const* outputs
                 work[i] = (mix[0] * y[0] + mix[1] * y[1] + mix[2] * y[2] + mix[3] * y[3] + mix[4] * y[4]) *
                           values.outputGain;
             }
-            downsampler.process(workRow, up * n, &out, n, 1, static_cast<unsigned>(ch));
-            if (!std::isfinite(probe + s[0] + s[1] + s[2] + s[3] + shelf))
-            {
-                // Nothing non-finite stays: the next block starts clean.
+        };
+        resampled::ProcessChannel(
+            upsampler, downsampler, work, kChunk, up, inputs[ch], outputs[ch], frames, static_cast<unsigned>(ch),
+            render, [&](float probe) { return std::isfinite(probe + s[0] + s[1] + s[2] + s[3] + shelf); },
+            [&] {
                 std::fill(s, s + 4, 0.0f);
                 shelf = 0.0f;
-                upsampler.resetChannel(static_cast<unsigned>(ch));
-                downsampler.resetChannel(static_cast<unsigned>(ch));
-            }
-            done += n;
-        }
+            });
         for (int stage = 0; stage < 4; ++stage)
-            if (std::fabs(s[stage]) < kTinyFilterState)
-                s[stage] = 0.0f;
-        shelfState[ch] = std::fabs(shelf) < kTinyFilterState ? 0.0f : shelf;
+            s[stage] = FlushTiny(s[stage]);
+        shelfState[ch] = FlushTiny(shelf);
         derived[ch] = values;
         subSample[ch] = counter;
         if (ch == channels - 1)
@@ -340,16 +318,6 @@ void FilterLadderCore::copyStateFrom(const IDSPCore4Tessaro& other)
     smoother.request();
     cutoffTarget = source.cutoffTarget;
     cutoffChanged = true;
-}
-
-bool FilterLadderCore::setNumInputs(int32_t count)
-{
-    return IDSPCore4Tessaro::setNumInputs(std::clamp(count, 0, kMaxChannels));
-}
-
-bool FilterLadderCore::setNumOutputs(int32_t count)
-{
-    return IDSPCore4Tessaro::setNumOutputs(std::clamp(count, 0, kMaxChannels));
 }
 
 int32_t FilterLadderCore::getLatency() const

@@ -7,20 +7,18 @@
 // renders their filter; parameters are normalised 0..1 (0 drive, 1 cutoff,
 // 2 resonance, 3 oversampling).
 
-#include "engine/effects/PolyphaseResampler.h"
+#include "engine/filters/cores/OversampledCore.h"
 
 #include "dsp/CoefficientRamp.h"
-#include "dsp/IDSPCore.h"
 
 #include <cstdint>
 
 namespace OV::TESSAROFX {
 
 // What both ladder classes share; they differ in the cutoff mapping only.
-class FilterLadderCore : public OV::FXPLUGIN::IDSPCore4Tessaro {
+class FilterLadderCore : public OversampledCore {
 public:
     static constexpr int32_t kParameterCount = 4;
-    static constexpr int32_t kMaxChannels = 16;
     static constexpr int32_t kModes = 12;
     // Frames per process step: the work buffer holds them at factor 2.
     static constexpr uint32_t kChunk = 32;
@@ -28,7 +26,6 @@ public:
     enum Lane { DriveLane = 0, ResonanceLane = 1 };
 
     bool init() override;
-    void release() override;
     bool setSampleRate(float sampleRate, int32_t blockSize) override;
     void resume() override;
     void reset() override;
@@ -38,8 +35,6 @@ public:
     void setParameter(uint32_t index, float value) override;
     float getParameter(uint32_t index) const override;
     void copyStateFrom(const IDSPCore4Tessaro& other) override;
-    bool setNumInputs(int32_t count) override;
-    bool setNumOutputs(int32_t count) override;
     // 16 frames while oversampling is asked for (the resampler pair), else 0.
     int32_t getLatency() const override;
 
@@ -83,13 +78,8 @@ public:
     float shelfState[kMaxChannels] = {};
     float work[2 * kChunk] = {};
     int32_t factor = 2;
-    PolyphaseResampler upsampler;
-    PolyphaseResampler downsampler;
-    float sampleRate = -1.0f;
-    float samplePeriod = -1.0f;
     float internalRate = -1.0f;
     float internalPeriod = -1.0f;
-    int32_t blockSize = -1;
     // Lane 0 drive gain, lane 1 shaped resonance.
     LinearSmoother4 smoother;
     float cutoffCurrent = 0.0f;

@@ -4,6 +4,8 @@
 // the ramp, and its process adds the step once per sample, so a ramp covers a
 // whole number of blocks and lands exactly on the target at a block boundary.
 
+#include "engine/filters/cores/CoreSmoothing.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -35,8 +37,7 @@ struct ParamRamp {
     {
         blockSize = frames;
         const float blocks = sampleRate * 0.001f / static_cast<float>(std::max(frames, 1)) + 0.5f;
-        // The comparison also keeps NaN rates out of the integer.
-        rampBlocks = blocks >= 1.0f ? static_cast<int32_t>(std::min(blocks, 1.0e6f)) : 1;
+        rampBlocks = RampBlockCount(blocks);
         inverseLength = 1.0f / static_cast<float>(std::max(frames, 1) * rampBlocks);
         current = target;
     }

@@ -4,6 +4,7 @@
 // changes, and the limits of input, channels and parameters.
 
 #include "CoreFilterMeasure.h"
+#include "MeasuredMagnitude.h"
 
 #include "engine/filters/BFilterDJ.h"
 
@@ -18,6 +19,7 @@
 namespace dj_filter_tests {
 
 using namespace core_filter_measure;
+using measured_magnitude::ExpectMagnitude;
 using cd = std::complex<double>;
 
 constexpr float kImpulse = 0.01f;
@@ -123,17 +125,6 @@ void Prepare(Filter& f, float rate, int32_t subtype, float cutoff, float resonan
         f.SetFilterType(subtype);
     f.SetCutoffAndResonance(cutoff, resonance);
     f.SetInputActive(true);
-}
-
-void ExpectMagnitude(cd measured, double model, const std::string& where)
-{
-    const double m = std::abs(measured);
-    if (model > 1e-3)
-        EXPECT_NEAR(Decibels(m), Decibels(model), 0.05) << where;
-    else if (model > 1e-5)
-        EXPECT_NEAR(Decibels(m), Decibels(model), 1.0) << where;
-    else
-        EXPECT_LT(m, 1e-4) << where;
 }
 
 // Magnitude at DC, 0.1, 0.5, 1, 2 and 10 times the played cutoff and near Nyquist.

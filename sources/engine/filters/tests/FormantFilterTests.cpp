@@ -4,6 +4,7 @@
 // channels and vowel positions.
 
 #include "CoreFilterMeasure.h"
+#include "MeasuredMagnitude.h"
 
 #include "engine/filters/BFilterFormant.h"
 
@@ -18,6 +19,7 @@
 namespace formant_filter_tests {
 
 using namespace core_filter_measure;
+using measured_magnitude::ExpectMagnitude;
 using cd = std::complex<double>;
 
 constexpr float kImpulse = 0.01f;
@@ -99,17 +101,6 @@ std::unique_ptr<BFilterFormant> Prepared(const FormantDesign& d)
 }
 
 int32_t Window(double rate) { return static_cast<int32_t>(rate * 0.25); }
-
-void ExpectMagnitude(cd measured, double model, const std::string& where)
-{
-    const double m = std::abs(measured);
-    if (model > 1e-3)
-        EXPECT_NEAR(Decibels(m), Decibels(model), 0.05) << where;
-    else if (model > 1e-5)
-        EXPECT_NEAR(Decibels(m), Decibels(model), 1.0) << where;
-    else
-        EXPECT_LT(m, 1e-4) << where;
-}
 
 struct Vowel {
     int set;

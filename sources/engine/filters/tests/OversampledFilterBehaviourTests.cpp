@@ -440,19 +440,7 @@ TEST(OversampledFilterSound, ARateChangeKeepsCutoffResonanceAndLevel)
         {
             SCOPED_TRACE(testing::Message() << kind.name << " os " << kind.oversampled << " direct " << direct);
             // Drive never given: 0 dB all the same after the change.
-            std::unique_ptr<BFilterBase_IDSPCore> filter;
-            if (kind.subtype == 62)
-                filter = std::make_unique<BFilterDaft>();
-            else if (kind.subtype == 82)
-                filter = std::make_unique<BFilterSimpleLP>();
-            else
-                filter = std::make_unique<BFilterLadder>();
-            filter->SetFilterType(kind.subtype);
-            filter->SetValue(44100.0f);
-            filter->SetCutoffAndResonance(0.8f, 0.3f);
-            if (kind.subtype != 62)
-                filter->SetCoreParameter(3, kind.oversampled ? 1.0f : 0.0f);
-            filter->SetInputActive(true);
+            std::unique_ptr<BFilterBase_IDSPCore> filter = Make(kind, 44100.0f, 0.8f, 0.3f);
             const double before = Rms(Render(*filter, Sine(8820, 500.0, 44100.0, 0.1f)), 4410);
             const float hz = filter->GetCutoffHz();
             const float resonance = filter->GetResonance();

@@ -23,18 +23,24 @@
 
 namespace engine_test {
 
-inline void MakeOneGroupEngine(std::unique_ptr<BInstrument>& engine, BProgram*& program, float rate = 44100.0f)
+// The engine above from one made elsewhere (one a host owns, say).
+inline void PrepareOneGroupEngine(BInstrument& engine, BProgram*& program, float rate = 44100.0f)
 {
-    engine = std::make_unique<BInstrument>(nullptr);
-    engine->SetSampleRate(rate);
-    engine->SetVoiceCapacity(64);
-    ASSERT_EQ(engine->Prepare(), 0);
-    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-    ASSERT_EQ(engine->PrepareRender(), 0);
-    program = engine->GetRack()->CreateProgram(0);
+    engine.SetSampleRate(rate);
+    engine.SetVoiceCapacity(64);
+    ASSERT_EQ(engine.Prepare(), 0);
+    engine.GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+    ASSERT_EQ(engine.PrepareRender(), 0);
+    program = engine.GetRack()->CreateProgram(0);
     ASSERT_NE(program, nullptr);
     ASSERT_EQ(program->AddGroup(), 0);
     program->outputChannelCount = 2;
+}
+
+inline void MakeOneGroupEngine(std::unique_ptr<BInstrument>& engine, BProgram*& program, float rate = 44100.0f)
+{
+    engine = std::make_unique<BInstrument>(nullptr);
+    PrepareOneGroupEngine(*engine, program, rate);
 }
 
 // Group `group` and the instrument's output at unity, each voice channel

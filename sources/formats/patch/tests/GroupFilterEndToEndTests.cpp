@@ -19,6 +19,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
 
+#include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,36 +113,40 @@ double BandPower(const std::vector<double>& power, const Band& band)
     return sum;
 }
 
-// Mean power gain of the filter's own response over a band: the response is
+// The values of the filter's own response within a band: the response is
 // given at 2^(4.4285 + 10 k / n) Hz.
-double ExpectedBandGain(const std::vector<double>& response, const Band& band)
+template <class Visit>
+void ForEachResponseInBand(const std::vector<double>& response, const Band& band, Visit&& visit)
 {
     const auto n = double(response.size());
-    double sum = 0.0;
-    int count = 0;
     for (size_t k = 0; k < response.size(); ++k) {
         const double f = std::exp2(4.4285 + 10.0 * double(k) / n);
-        if (f >= band.low && f < band.high) {
-            sum += response[k] * response[k];
-            ++count;
-        }
+        if (f >= band.low && f < band.high)
+            visit(response[k]);
     }
+}
+
+// Mean power gain of the filter's own response over a band.
+double ExpectedBandGain(const std::vector<double>& response, const Band& band)
+{
+    double sum = 0.0;
+    int count = 0;
+    ForEachResponseInBand(response, band, [&](double value) {
+        sum += value * value;
+        ++count;
+    });
     return count > 0 ? sum / count : 0.0;
 }
 
 // How far the response moves within a band, in dB.
 double BandSpreadDb(const std::vector<double>& response, const Band& band)
 {
-    const auto n = double(response.size());
     double low = 1e300;
     double high = 0.0;
-    for (size_t k = 0; k < response.size(); ++k) {
-        const double f = std::exp2(4.4285 + 10.0 * double(k) / n);
-        if (f >= band.low && f < band.high) {
-            low = std::min(low, response[k]);
-            high = std::max(high, response[k]);
-        }
-    }
+    ForEachResponseInBand(response, band, [&](double value) {
+        low = std::min(low, value);
+        high = std::max(high, value);
+    });
     return high > 0.0 && low > 0.0 ? 20.0 * std::log10(high / low) : 0.0;
 }
 
@@ -150,7 +155,7 @@ double Db(double powerRatio)
     return 10.0 * std::log10(powerRatio);
 }
 
-class GroupFilterEndToEnd : public PatchFileTest, public ::testing::WithParamInterface<Row> {
+class GroupFilterEndToEnd : public hosted_patch_test::HostedPatchTest<>, public ::testing::WithParamInterface<Row> {
 protected:
     void SetUp() override
     {
@@ -175,34 +180,14 @@ protected:
         scratch.FinishLoad(-1, false, -1, false);
         Save(scratch, "filtered.qzi", 0, 0);
     }
-    void TearDown() override
-    {
-        host_.reset();
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
-        PatchFileTest::TearDown();
-    }
-
-    void OpenAndLoad()
-    {
-        BAppSettings::Get().loadSamplesInBackground = false;
-        rack_ = engine_test::HostRack(host_, float(kRate));
-        ASSERT_NE(rack_, nullptr);
-        ASSERT_EQ(LoadPatch(rack_, 0, -1, PathOf("filtered.qzi"), true, false, false, false, false, nullptr), kLoadOk);
-        rack_->GetRack()->slotNumbers[0] = 0;
-        ASSERT_TRUE(host_->open());
-    }
+    void OpenAndLoad() { OpenWithPatch("filtered.qzi", float(kRate)); }
 
     // A note of key 60 from the start of the next buffer, the left output in
     // host buffers of `block`, the note released at the end.
     std::vector<float> PlayNote(uint32_t block)
     {
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
-        std::vector<float> out;
-        for (uint32_t done = 0; done < kRendered; done += block) {
-            EXPECT_TRUE(host_->renderBuffer(block));
-            const OV::AB::AudioBlock& bus = *rack_->getOutputBuses().at(0);
-            out.insert(out.end(), bus.getChannel(0), bus.getChannel(0) + block);
-        }
+        std::vector<float> out = RenderLeft(block, kRendered);
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
         for (int i = 0; i < 4; ++i)
             EXPECT_TRUE(host_->renderBuffer(block));
@@ -246,10 +231,6 @@ protected:
                 << band.low << " Hz band";
         }
     }
-
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
 };
 
 TEST_P(GroupFilterEndToEnd, SpectrumFollowsTheFilterBypassRestoresItAndACutoffEditMovesIt)

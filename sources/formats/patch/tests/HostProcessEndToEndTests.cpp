@@ -17,6 +17,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
 
+#include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ public:
     }
 };
 
-class HostProcessEndToEndTest : public PatchFileTest {
+class HostProcessEndToEndTest : public hosted_patch_test::HostedPatchTest<ObservedRack> {
 protected:
     void SetUp() override
     {
@@ -62,34 +63,15 @@ protected:
                       }));
         WriteOneZoneInstrument("tone.qzi", "tone.wav", "tone");
     }
-    void TearDown() override
-    {
-        host_.reset();
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
-        PatchFileTest::TearDown();
-    }
 
     // A host with a fresh rack holding tone.qzi in slot 0, opened; the
     // sample is in memory before the first block.
-    void OpenRack()
-    {
-        BAppSettings::Get().loadSamplesInBackground = false;
-        rack_ = engine_test::HostRack<ObservedRack>(host_, 44100.0f);
-        ASSERT_NE(rack_, nullptr);
-        ASSERT_EQ(LoadPatch(rack_, 0, -1, PathOf("tone.qzi"), true, false, false, false, false, nullptr), kLoadOk);
-        rack_->GetRack()->slotNumbers[0] = 0;
-        ASSERT_TRUE(host_->open());
-    }
+    void OpenRack() { OpenWithPatch("tone.qzi", 44100.0f); }
 
     // `total` frames of the first output channel in host blocks of `block`.
     std::vector<float> Run(uint32_t block, uint32_t total)
     {
-        std::vector<float> out;
-        for (uint32_t done = 0; done < total; done += block) {
-            EXPECT_TRUE(host_->renderBuffer(block));
-            const OV::AB::AudioBlock& bus = *rack_->getOutputBuses().at(0);
-            out.insert(out.end(), bus.getChannel(0), bus.getChannel(0) + block);
-        }
+        std::vector<float> out = RenderLeft(block, total);
         out.resize(total);
         return out;
     }
@@ -103,10 +85,6 @@ protected:
                 frames.push_back(e->time / BEngineEvent::kTimeScale);
         return frames;
     }
-
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    ObservedRack* rack_ = nullptr;
-    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
 };
 
 // A note at frame 10 sounds from frame 10, and the audio is the same bit for

@@ -1,9 +1,7 @@
 // The adaptive-resonance, simple high-pass and formant filters render, ramp,
 // change mode, copy and change rate without heap or lock.
 
-#include "../FilterTestSupport.h"
-#include "AllocationCounter.h"
-#include "LockCounter.h"
+#include "RealTimeFilterSupport.h"
 
 #include "engine/filters/BFilterDJ.h"
 #include "engine/filters/BFilterFormant.h"
@@ -12,7 +10,7 @@
 
 namespace ar_formant_realtime_tests {
 
-using namespace filter_test;
+using namespace filter_realtime_test;
 
 TEST(ARFormantRealTime, RenderingRampingAndRateChangesNeedNoHeapAndNoLock)
 {
@@ -23,13 +21,11 @@ TEST(ARFormantRealTime, RenderingRampingAndRateChangesNeedNoHeapAndNoLock)
     auto hp = std::make_unique<BFilterSimpleHP>();
     auto formant = std::make_unique<BFilterFormant>();
     float sweep[32];
-    for (int32_t k = 0; k < 32; ++k)
-        sweep[k] = static_cast<float>(k) / 31.0f;
+    FillUnitRamp(sweep);
     other->SetValue(48000.0f);
     other->SetFilterType(75);
 
-    testing_support::AllocationScope scope;
-    testing_support::LockScope locks;
+    NoHeapNoLockScope counters;
     for (BFilterBase_IDSPCore* filter : {static_cast<BFilterBase_IDSPCore*>(dj.get()), static_cast<BFilterBase_IDSPCore*>(hp.get()),
                                          static_cast<BFilterBase_IDSPCore*>(formant.get())})
     {
@@ -56,8 +52,7 @@ TEST(ARFormantRealTime, RenderingRampingAndRateChangesNeedNoHeapAndNoLock)
     }
     dj->CopyState(*other);
     dj->ProcessBlock(*context, true);
-    EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(locks.count(), 0u);
+    counters.ExpectNone();
 }
 
 } // namespace ar_formant_realtime_tests

@@ -1,8 +1,6 @@
 // Rendering modulated and smoothing equalisers allocates and locks nothing.
 
-#include "../FilterTestSupport.h"
-#include "AllocationCounter.h"
-#include "LockCounter.h"
+#include "RealTimeFilterSupport.h"
 
 #include "engine/filters/BEQBands.h"
 
@@ -10,7 +8,7 @@
 
 namespace equalizer_real_time_tests {
 
-using namespace filter_test;
+using namespace filter_realtime_test;
 
 TEST(EqualizerRealTime, RenderingModulatedAndMovingBandsNeedsNoHeapAndNoLock)
 {
@@ -21,8 +19,7 @@ TEST(EqualizerRealTime, RenderingModulatedAndMovingBandsNeedsNoHeapAndNoLock)
     for (int32_t k = 0; k < BRenderThreadArea::kControlValues; ++k)
         values[k] = static_cast<float>(k) / static_cast<float>(BRenderThreadArea::kControlValues);
 
-    testing_support::AllocationScope scope;
-    testing_support::LockScope locks;
+    NoHeapNoLockScope counters;
     eq->SetValue(48000.0f);
     for (int32_t b = 0; b < 3; ++b)
         eq->SetBand(b, 200.0f * static_cast<float>(b + 1), 1.0f, 12.0f);
@@ -41,8 +38,7 @@ TEST(EqualizerRealTime, RenderingModulatedAndMovingBandsNeedsNoHeapAndNoLock)
     double response[128];
     eq->GetMagnitudeResponse(response, 128);
     (void)eq->IsSounding();
-    EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(locks.count(), 0u);
+    counters.ExpectNone();
 }
 
 } // namespace equalizer_real_time_tests

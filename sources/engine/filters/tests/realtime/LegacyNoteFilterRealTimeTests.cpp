@@ -1,9 +1,7 @@
 // The legacy ladder, Duvane4, phaser and versatile filters render moving,
 // modulated and across a direct rate change without heap or lock.
 
-#include "../FilterTestSupport.h"
-#include "AllocationCounter.h"
-#include "LockCounter.h"
+#include "RealTimeFilterSupport.h"
 
 #include "engine/filters/BFilterDuvane4.h"
 #include "engine/filters/BFilterLadder_legacy.h"
@@ -14,7 +12,7 @@
 
 namespace legacy_note_filter_real_time_tests {
 
-using namespace filter_test;
+using namespace filter_realtime_test;
 
 TEST(LegacyNoteFilterRealTime, ModulatedRenderAndCoefficientUpdatesNeedNoHeapAndNoLock)
 {
@@ -25,15 +23,13 @@ TEST(LegacyNoteFilterRealTime, ModulatedRenderAndCoefficientUpdatesNeedNoHeapAnd
     auto phaser = std::make_unique<BFilterPhaser>();
     auto versatile = std::make_unique<BFilterVersatile>();
     float ramp[33];
-    for (int32_t k = 0; k < 33; ++k)
-        ramp[k] = static_cast<float>(k) / 32.0f;
+    FillUnitRamp(ramp);
     versatile->BindOffsetModulation(ramp, 0);
     versatile->BindModeModulation(ramp, 0);
     versatile->BindAmountModulation(ramp, 0);
     BFilterBase_MF* filters[] = {ladder.get(), duvane.get(), phaser.get(), versatile.get()};
 
-    testing_support::AllocationScope scope;
-    testing_support::LockScope locks;
+    NoHeapNoLockScope counters;
     for (BFilterBase_MF* filter : filters)
     {
         filter->SetValue(44100.0f);
@@ -41,20 +37,16 @@ TEST(LegacyNoteFilterRealTime, ModulatedRenderAndCoefficientUpdatesNeedNoHeapAnd
         filter->SetInputActive(true);
         filter->SetCutoffModulation(ramp);
         filter->SetResonanceModulation(ramp);
-        for (int block = 0; block < 8; ++block)
-        {
+        RenderAlternating(*filter, *context, 8, 77, [&](int block) {
             for (int32_t ch = 0; ch < 16; ++ch)
                 buffers->samples[ch][block] = 1.0f;
             if (block == 4)
                 filter->SetValueDirect(96000.0f);
-            filter->SetBlockSize(block % 2 == 0 ? 1024 : 77);
-            filter->ProcessBlock(*context, block % 3 != 0);
-        }
+        });
         filter->SetInputActive(false);
         filter->OnSilent();
     }
-    EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(locks.count(), 0u);
+    counters.ExpectNone();
 }
 
 } // namespace legacy_note_filter_real_time_tests

@@ -1,9 +1,7 @@
 // Rendering the legacy pole and vowel filters, moving and modulated, with
 // their coefficient updates on every tick, allocates and locks nothing.
 
-#include "../FilterTestSupport.h"
-#include "AllocationCounter.h"
-#include "LockCounter.h"
+#include "RealTimeFilterSupport.h"
 
 #include "engine/filters/BFilter1Pole.h"
 #include "engine/filters/BFilter2Pole.h"
@@ -18,7 +16,7 @@
 
 namespace legacy_pole_realtime {
 
-using namespace filter_test;
+using namespace filter_realtime_test;
 
 TEST(LegacyPoleRealTime, RenderingAndUpdatingNeedsNoHeapAndNoLock)
 {
@@ -39,15 +37,12 @@ TEST(LegacyPoleRealTime, RenderingAndUpdatingNeedsNoHeapAndNoLock)
     auto buffers = std::make_unique<BlockBuffers>();
     float cutoffs[32];
     float resonances[32];
+    FillUnitRamp(cutoffs);
     for (int32_t k = 0; k < 32; ++k)
-    {
-        cutoffs[k] = static_cast<float>(k) / 31.0f;
         resonances[k] = 1.0f - cutoffs[k];
-    }
     double display[64];
 
-    testing_support::AllocationScope scope;
-    testing_support::LockScope locks;
+    NoHeapNoLockScope counters;
     for (auto& filter : filters)
     {
         filter->SetValue(96000.0f);
@@ -55,11 +50,7 @@ TEST(LegacyPoleRealTime, RenderingAndUpdatingNeedsNoHeapAndNoLock)
         filter->SetInputActive(true);
         filter->SetCutoffModulation(cutoffs);
         filter->SetResonanceModulation(resonances);
-        for (int block = 0; block < 6; ++block)
-        {
-            filter->SetBlockSize(block % 2 == 0 ? 1024 : 77);
-            filter->ProcessBlock(*context, block % 3 != 0);
-        }
+        RenderAlternating(*filter, *context, 6, 77, [](int) {});
         filter->SetValueDirect(44100.0f);
         filter->GetMagnitudeResponse(display, 64);
         filter->SetInputActive(false);
@@ -67,8 +58,7 @@ TEST(LegacyPoleRealTime, RenderingAndUpdatingNeedsNoHeapAndNoLock)
     }
     static_cast<BFilter4PoleHP&>(*filters[6]).SetFixedHighPass(8.0f);
     filters[6]->ProcessBlock(*context, true);
-    EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(locks.count(), 0u);
+    counters.ExpectNone();
 }
 
 } // namespace legacy_pole_realtime

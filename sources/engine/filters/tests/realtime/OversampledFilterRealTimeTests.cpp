@@ -1,9 +1,7 @@
 // The oversampled filter cores render, take parameter changes and switch
 // oversampling without touching the heap or a lock.
 
-#include "../FilterTestSupport.h"
-#include "AllocationCounter.h"
-#include "LockCounter.h"
+#include "RealTimeFilterSupport.h"
 
 #include "engine/filters/BFilterDaft.h"
 #include "engine/filters/BFilterLadder.h"
@@ -14,7 +12,7 @@
 
 namespace oversampled_filter_real_time_tests {
 
-using namespace filter_test;
+using namespace filter_realtime_test;
 
 TEST(OversampledFilterRealTime, RenderUpdatesAndOversamplingSwitchNeedNoHeapAndNoLock)
 {
@@ -27,11 +25,9 @@ TEST(OversampledFilterRealTime, RenderUpdatesAndOversamplingSwitchNeedNoHeapAndN
         for (int32_t i = 0; i < BlockBuffers::kFrames; ++i)
             buffers->samples[ch][i] = std::sin(0.01f * static_cast<float>(i * (ch + 1)));
     float cutoffs[32];
-    for (int32_t k = 0; k < 32; ++k)
-        cutoffs[k] = static_cast<float>(k) / 31.0f;
+    FillUnitRamp(cutoffs);
 
-    testing_support::AllocationScope scope;
-    testing_support::LockScope locks;
+    NoHeapNoLockScope counters;
     daft->SetFilterType(63);
     ladder->SetFilterType(25);
     for (BFilterBase_IDSPCore* filter :
@@ -42,22 +38,18 @@ TEST(OversampledFilterRealTime, RenderUpdatesAndOversamplingSwitchNeedNoHeapAndN
         buffers->WireInPlace(*filter, 16, 1024);
         filter->SetInputActive(true);
         filter->BindCutoffModulation(cutoffs, 0);
-        for (int block = 0; block < 8; ++block)
-        {
+        RenderAlternating(*filter, *context, 8, 441, [&](int block) {
             filter->SetCoreParameter(0, 0.1f * static_cast<float>(block));
             filter->SetCutoffAndResonance(0.5f, 0.125f * static_cast<float>(block));
             if (filter == ladder.get())
                 ladder->SetLadderOversampling(static_cast<uint8_t>(block % 2));
-            filter->SetBlockSize(block % 2 == 0 ? 1024 : 441);
-            filter->ProcessBlock(*context, block % 3 != 0);
-        }
+        });
         filter->SetValueDirect(96000.0f);
         filter->ProcessBlock(*context, true);
         filter->SetInputActive(false);
         filter->OnSilent();
     }
-    EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(locks.count(), 0u);
+    counters.ExpectNone();
 }
 
 } // namespace oversampled_filter_real_time_tests

@@ -15,6 +15,7 @@
 #include "engine/processing/BHostBlockState.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/processing/tests/realtime/HostedOneGroupEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +32,9 @@ TEST_F(ProcessBlockRealTime, HostBlocksWithEventsAndListenersNeedNoHeapAndNoLock
     sample_signals::FillPlain(plain, signal);
 
     OV::AB::InterfaceBase host(0, 2);
-    auto* engine = new BInstrument(&host);
-    host.setInstrument(engine);
-    engine->SetSampleRate(44100.0f);
-    engine->SetVoiceCapacity(64);
-    ASSERT_EQ(engine->Prepare(), 0);
-    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-    ASSERT_EQ(engine->PrepareRender(), 0);
-    BProgram* program = engine->GetRack()->CreateProgram(0);
-    ASSERT_NE(program, nullptr);
-    ASSERT_EQ(program->AddGroup(), 0);
-    program->outputChannelCount = 2;
-    engine_test::MakeUnityPath(*engine, *program);
-    ASSERT_NE(engine_test::AddSampleZone(*program, plain), nullptr);
+    BInstrument* engine = nullptr;
+    BProgram* program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(hosted_engine_test::MakeHostedOneGroupEngine(host, plain, engine, program));
     ASSERT_TRUE(engine->AddListener(0, 0, BScriptListeners::kFrameTimer, 100));
     ASSERT_TRUE(engine->AddListener(0, 0, BScriptListeners::kBeatTimer, 8));
     ASSERT_TRUE(engine->AddListener(-1, 0, BScriptListeners::kTransportStart, 0));

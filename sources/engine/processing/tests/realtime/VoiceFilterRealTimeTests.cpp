@@ -18,6 +18,7 @@
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/processing/tests/realtime/HostedOneGroupEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +36,9 @@ TEST_F(VoiceFilterRealTime, VoicesThroughModulatedGroupFiltersNeedNoHeapAndNoLoc
     sample_signals::FillPlain(plain, signal);
 
     OV::AB::InterfaceBase host(0, 2);
-    auto* engine = new BInstrument(&host);
-    host.setInstrument(engine);
-    engine->SetSampleRate(44100.0f);
-    engine->SetVoiceCapacity(64);
-    ASSERT_EQ(engine->Prepare(), 0);
-    engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-    ASSERT_EQ(engine->PrepareRender(), 0);
-    BProgram* program = engine->GetRack()->CreateProgram(0);
-    ASSERT_NE(program, nullptr);
-    ASSERT_EQ(program->AddGroup(), 0);
-    program->outputChannelCount = 2;
-    engine_test::MakeUnityPath(*engine, *program);
-    ASSERT_NE(engine_test::AddSampleZone(*program, plain), nullptr);
+    BInstrument* engine = nullptr;
+    BProgram* program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(hosted_engine_test::MakeHostedOneGroupEngine(host, plain, engine, program));
     BGroup& group = *program->GetGroup(0);
     for (auto [slot, subtype] : {std::pair{0, 8}, std::pair{7, 40}}) {
         BParFX* block = group.insertEffects.ResetSlot(slot);

@@ -1,0 +1,62 @@
+#pragma once
+// A patch file test whose patch a host plays: the host and its rack, opened
+// with the patch loaded into slot 0, and the left output rendered in host
+// blocks. Samples load in the foreground while the rack opens; the setting
+// is given back afterwards.
+
+#include "ab/InterfaceBase.h"
+#include "engine/core/BInstrument.h"
+#include "engine/processing/tests/HostedRack.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/patch/LoadPatch.h"
+#include "formats/patch/tests/PatchFileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace hosted_patch_test {
+
+template <class Rack = BInstrument>
+class HostedPatchTest : public PatchFileTest {
+protected:
+    void TearDown() override
+    {
+        host_.reset();
+        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
+        PatchFileTest::TearDown();
+    }
+
+    // A fresh rack at `rate` holding the patch `file` in slot 0, its host
+    // opened; the samples are in memory before the first block.
+    void OpenWithPatch(const char* file, float rate)
+    {
+        BAppSettings::Get().loadSamplesInBackground = false;
+        rack_ = engine_test::HostRack<Rack>(host_, rate);
+        ASSERT_NE(rack_, nullptr);
+        ASSERT_EQ(LoadPatch(rack_, 0, -1, PathOf(file), true, false, false, false, false, nullptr), kLoadOk);
+        rack_->GetRack()->slotNumbers[0] = 0;
+        ASSERT_TRUE(host_->open());
+    }
+
+    // The first output channel in host blocks of `block` until at least
+    // `total` frames are there (whole blocks).
+    std::vector<float> RenderLeft(uint32_t block, uint32_t total)
+    {
+        std::vector<float> out;
+        for (uint32_t done = 0; done < total; done += block) {
+            EXPECT_TRUE(host_->renderBuffer(block));
+            const OV::AB::AudioBlock& bus = *rack_->getOutputBuses().at(0);
+            out.insert(out.end(), bus.getChannel(0), bus.getChannel(0) + block);
+        }
+        return out;
+    }
+
+    std::unique_ptr<OV::AB::InterfaceBase> host_;
+    Rack* rack_ = nullptr;
+    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
+};
+
+} // namespace hosted_patch_test
