@@ -1,5 +1,7 @@
 #include "engine/modulation/ModuleShortCode.h"
 
+#include "engine/modulation/ModuleTypeCode.h"
+
 #include <cstddef>
 
 namespace module_short_code {
@@ -44,11 +46,10 @@ const char* Find(const Code (&codes)[N], int32_t key)
 
 const char* GetModuleShortCode(int32_t typeCode)
 {
-    const auto code = static_cast<uint32_t>(typeCode);
-    if (((code >> 16) & 0xFF) != 4)
+    using namespace module_type_code;
+    if (KindOf(typeCode) != kEffect)
         return nullptr;
-    const auto kind = static_cast<int32_t>((code >> 8) & 0xFF);
-    if (kind == 8)
-        return module_short_code::Find(module_short_code::kFilterCodes, static_cast<int32_t>(code & 0xFF));
-    return module_short_code::Find(module_short_code::kClassCodes, kind);
+    if (ClassOf(typeCode) == kFilterClass)
+        return module_short_code::Find(module_short_code::kFilterCodes, SubtypeOf(typeCode));
+    return module_short_code::Find(module_short_code::kClassCodes, ClassOf(typeCode));
 }

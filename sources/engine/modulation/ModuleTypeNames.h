@@ -1,0 +1,27 @@
+#pragma once
+// Display names of module types for editor panels, the rack and generated
+// labels, plus the default multi's path and the legacy sound document type.
+// Constant tables: any thread, no locks.
+
+#include "formats/files/BPath.h"
+
+#include <cstdint>
+
+namespace OV::GP {
+class FileType;
+}
+
+// Name of the kind and class of a type code; long or short. Null when unknown.
+const char* GetModuleTypeName(int32_t typeCode, bool shortName);
+// Name of the subtype (LFO shape, envelope type, source, filter type); null
+// when unknown.
+const char* GetModuleSubtypeName(int32_t typeCode, bool shortName);
+
+// The local default folder / "tessaro_def.qzm"; empty when the folder is not known.
+BPath GetDefaultMultiPath();
+
+// Registers "Sound" / "Sounds" (".qsd") once at start-up; the type record
+// stays for the life of the process. Later calls do nothing.
+void RegisterSoundDocumentType();
+// The registered type, null before registration or when the table refused it.
+const OV::GP::FileType* GetSoundDocumentType();
