@@ -1,6 +1,8 @@
 #include "engine/modulation/ModuleTypeNames.h"
 
 #include "engine/modulation/ModuleTypeCode.h"
+#include "engine/patch/BProgram.h"
+#include "formats/files/BLibraryInfo.h"
 #include "formats/files/UserFolders.h"
 #include "gp/FileType.h"
 
@@ -222,6 +224,17 @@ BPath GetDefaultMultiPath()
     if (path.IsEmpty() || !path.Append(BPath("tessaro_def.qzm", false)))
         return BPath();
     return path;
+}
+
+const BLibraryInfo* GetProgramLibraryInfo(const BProgram& program)
+{
+    // Packed libraries keep their sub-id in the low half of the product id and
+    // are all found under one fixed id.
+    constexpr uint32_t kSubIdLibrary = 50736;
+    const uint32_t subId = program.libraryProductId & 0xFFFF;
+    if (subId != 0)
+        return BLibraryInfo::Find(kSubIdLibrary, subId);
+    return BLibraryInfo::Find(program.libraryID, 0);
 }
 
 void RegisterSoundDocumentType()

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+class BLibraryInfo;
+class BProgram;
+
 namespace OV::GP {
 class FileType;
 }
@@ -19,6 +22,11 @@ const char* GetModuleSubtypeName(int32_t typeCode, bool shortName);
 
 // The local default folder / "tessaro_def.qzm"; empty when the folder is not known.
 BPath GetDefaultMultiPath();
+
+// The installed library of a program: by its 16-bit sub-id when it has one
+// (no fallback to the library id then), else by its library id. Null when
+// not installed.
+const BLibraryInfo* GetProgramLibraryInfo(const BProgram& program);
 
 // Registers "Sound" / "Sounds" (".qsd") once at start-up; the type record
 // stays for the life of the process. Later calls do nothing.

@@ -4,7 +4,9 @@
 #include "engine/modulation/ModuleLabels.h"
 #include "engine/modulation/ModuleShortCode.h"
 #include "engine/modulation/ModuleTypeNames.h"
+#include "engine/patch/BProgram.h"
 #include "formats/files/UserFolders.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
 #include "gp/FileType.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +316,35 @@ TEST(ModuleTypeNames, SoundDocumentTypeIsRegisteredOnce)
     RegisterSoundDocumentType();
     EXPECT_EQ(GetSoundDocumentType(), type);
     EXPECT_EQ(OV::GP::findFileTypeByExtension("qsd"), type);
+}
+
+TEST(ModuleTypeNames, ProgramLibraryBySubIdElseById)
+{
+    FolderTestEnvironment env;
+    RefreshLibraryRegistry(true);
+    const uint32_t legacyCode = 0x0105;
+    const std::vector<uint32_t> targets = GetLegacyLibraryTargets(legacyCode << 16);
+    ASSERT_FALSE(targets.empty());
+    ASSERT_TRUE(AddUserLibrary(0x0104, "", "Strings", env.Path("strings", true)));
+    ASSERT_TRUE(AddUserLibrary(targets[0], "", "Packed", env.Path("packed", true)));
+    const BLibraryInfo* strings = BLibraryInfo::Find(0x0104, 0);
+    const BLibraryInfo* packed = BLibraryInfo::Find(targets[0], 0);
+    ASSERT_NE(strings, nullptr);
+    ASSERT_NE(packed, nullptr);
+
+    BProgram program(nullptr, nullptr);
+    program.libraryID = 0x0104;
+    EXPECT_EQ(GetProgramLibraryInfo(program), strings);
+    program.libraryProductId = 0xABCD0000u; // high half is not the sub-id
+    EXPECT_EQ(GetProgramLibraryInfo(program), strings);
+    program.libraryProductId = legacyCode;
+    EXPECT_EQ(GetProgramLibraryInfo(program), packed);
+    // A sub-id that is not installed does not fall back to the library id.
+    program.libraryProductId = 0x7777;
+    EXPECT_EQ(GetProgramLibraryInfo(program), nullptr);
+    program.libraryProductId = 0;
+    program.libraryID = 0x0999;
+    EXPECT_EQ(GetProgramLibraryInfo(program), nullptr);
 }
 
 } // namespace module_type_names_tests
