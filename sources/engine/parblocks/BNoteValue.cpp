@@ -73,7 +73,7 @@ int32_t BNoteValue::GetUnitCode() const
         return kFreeCode;
     for (int32_t code = 1; code <= kLastCode; ++code)
     {
-        if (std::fabs(kUnitBeats[code] - unit) <= 1e-6f)
+        if (std::fabs(kUnitBeats[code] - unit) < 1e-6f)
             return code;
     }
     return kQuarterCode;
@@ -142,6 +142,11 @@ float BNoteValue::CountForValue(float value) const
 float BNoteValue::RoundCount(float count)
 {
     return std::max(std::floor(count + 0.5f), 1.0f);
+}
+
+int32_t GetTempoSyncNoteIndex(const BNoteValue& value)
+{
+    return value.GetUnitCode();
 }
 
 // ---------------------------------------------------------------------------

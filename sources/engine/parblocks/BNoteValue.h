@@ -40,6 +40,9 @@ public:
     // replaced by what the parameter last held in the new mode.
     void ChangeUnitCode(int32_t code, float& value);
 
+    // The note length a synced value counts in; 1 beat when free.
+    float GetSyncedLength() const { return synced ? unit : 1.0f; }
+
     // Beats of a unit code 1..21; 0 for any other code.
     static float UnitCodeBeats(int32_t code);
     // A tempo below 0.1 (or not a number) counts as 120.
@@ -63,6 +66,10 @@ protected:
     // Rounds halves upward and raises to at least 1.
     static float RoundCount(float count);
 };
+
+// The tempo menu index 0..21 of a value: 0 free, else its note length's code
+// (a length the menu lacks shows as the quarter note).
+int32_t GetTempoSyncNoteIndex(const BNoteValue& value);
 
 // A note value whose ToValue result is clamped into the owner's range.
 class BNoteValueSpecialized : public BNoteValue

@@ -177,13 +177,22 @@ struct BVoice : BVoiceSampleState {
     // passed are skipped; loopsLeft takes its count. 8 when none is left.
     void SelectLoop(int32_t first, bool noteReleased);
 
+    // Where playback ends in playback frames: forwards the sample length plus
+    // the end offset, backwards the length less the sample start.
+    int32_t GetPlayEnd() const;
+    // The current loop clamped to the sample: start 0 .. length - 4, at least
+    // 4 frames long and never past the sample's end. 0 without a loop.
+    int32_t GetLoopStart() const;
+    int32_t GetLoopEnd() const;
     // The current loop's bounds in playback frames (mirrored for a backward
-    // voice): start clamped to 0 .. length - 4, at least 4 frames long.
-    void GetLoopRegionBounds(int32_t& start, int32_t& end) const;
+    // voice). Returns the forward end, or length - 3 backwards.
+    int32_t GetLoopRegionBounds(int32_t& start, int32_t& end) const;
     // The current loop has played its last pass: on to the next usable loop;
     // a preview voice fades out over 10 ms instead (or ends at once when its
     // sample is not ready).
     void LeaveLoop();
+    // The current loop entry, null without loops, sample or a valid index.
+    const BLoop* CurrentLoop() const;
     // Empties the stream cache: no block held, no request window, no flags
     // (the slot buffers and the owner stay).
     void ResetStream();

@@ -36,22 +36,70 @@ void BVoice::SelectLoop(int32_t first, bool noteReleased)
     }
 }
 
-void BVoice::GetLoopRegionBounds(int32_t& start, int32_t& end) const
+namespace voice_playback {
+
+int32_t SampleLength(const BSample* sample)
+{
+    return sample == nullptr ? 0 : int32_t(std::clamp<int64_t>(sample->info.frameCount, 0, INT32_MAX));
+}
+
+} // namespace voice_playback
+
+const BLoop* BVoice::CurrentLoop() const
+{
+    if (loops == nullptr || loopIndex < 0 || loopIndex >= 8 || sample == nullptr)
+        return nullptr;
+    return &loops[loopIndex];
+}
+
+int32_t BVoice::GetPlayEnd() const
+{
+    const int32_t length = voice_playback::SampleLength(sample);
+    const int64_t end = direction >= 0 ? int64_t{length} + endOffset : int64_t{length} - sampleStart;
+    return int32_t(std::clamp<int64_t>(end, 0, length));
+}
+
+int32_t BVoice::GetLoopStart() const
+{
+    const BLoop* loop = CurrentLoop();
+    if (loop == nullptr)
+        return 0;
+    // A sample under 4 frames has no room for a loop: it starts at 0.
+    const int32_t length = voice_playback::SampleLength(sample);
+    return std::clamp(loop->liveStart, 0, std::max(length - 4, 0));
+}
+
+int32_t BVoice::GetLoopEnd() const
+{
+    const BLoop* loop = CurrentLoop();
+    if (loop == nullptr)
+        return 0;
+    const int32_t length = voice_playback::SampleLength(sample);
+    const int32_t start = GetLoopStart();
+    // The room left is measured from the clamped start, so that a loop
+    // starting before the sample cannot end past it.
+    const int32_t room = length - start;
+    const int32_t held = std::clamp(loop->liveLength, 0, room);
+    return std::min(start + std::max(held, 4), length);
+}
+
+int32_t BVoice::GetLoopRegionBounds(int32_t& start, int32_t& end) const
 {
     start = end = 0;
-    if (loops == nullptr || loopIndex < 0 || loopIndex >= 8 || sample == nullptr)
-        return;
-    const BLoop& loop = loops[loopIndex];
-    const auto length = int32_t(std::clamp<int64_t>(sample->info.frameCount, 0, INT32_MAX));
-    const int32_t first = std::clamp(loop.liveStart, 0, std::max(length - 4, 0));
-    const int32_t last = int32_t(std::min<int64_t>(int64_t(first) + std::max(loop.liveLength, 4), INT32_MAX));
+    const BLoop* loop = CurrentLoop();
+    if (loop == nullptr)
+        return 0;
+    const int32_t length = voice_playback::SampleLength(sample);
+    const int32_t first = GetLoopStart();
+    const int32_t last = GetLoopEnd();
     if (direction >= 0) {
         start = first;
         end = last;
-    } else {
-        start = length - last;
-        end = length - first;
+        return end;
     }
+    start = length - last;
+    end = length - first;
+    return std::max(length - 3, 0);
 }
 
 void BVoice::LeaveLoop()

@@ -372,4 +372,35 @@ TEST_F(ZoneSliceTest, TempoComesFromTheSampleAsOneBar)
     EXPECT_EQ(zone_->GetNaturalTempo(), 120.0f);
 }
 
+// A time signature or rate read from a damaged file yields no tempo, never a
+// division by zero.
+TEST_F(ZoneSliceTest, DamagedTimeSignatureOrRateGivesNoTempo)
+{
+    const struct {
+        int32_t num, denom, rate;
+        int64_t frames;
+    } cases[] = {
+        {4, 0, 48000, 96000},
+        {0, 4, 48000, 96000},
+        {4, 4, 0, 96000},
+        {4, 4, -44100, 96000},
+        {4, 4, 48000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.num << "/" << c.denom << " " << c.rate << " " << c.frames);
+        zone_->measureNum = uint8_t(c.num);
+        zone_->measureDenom = uint8_t(c.denom);
+        zone_->tempoScaling = 1.0f;
+        sample_.info.sampleRate = c.rate;
+        sample_.info.frameCount = c.frames;
+        EXPECT_EQ(zone_->GetNaturalTempo(), 0.0f);
+        int32_t bars = -1, beats = -1, thousandths = -1;
+        for (bool region : {false, true}) {
+            zone_->GetLengthInBars(bars, beats, thousandths, region);
+            EXPECT_EQ(bars + beats + thousandths, 0);
+            EXPECT_EQ(zone_->GetTempo(region), 0.0f);
+        }
+    }
+}
+
 } // namespace

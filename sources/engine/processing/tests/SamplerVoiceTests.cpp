@@ -381,7 +381,8 @@ TEST_F(SamplerVoice, ModulatedLoopsMoveAndStayInsideTheSample)
         {"moved right", 1000, 500, 100, 0, 1100, 1600},
         {"lengthened", 1000, 500, 0, 50, 1000, 1550},
         {"below 0: shifted right, length kept", 1000, 500, -2000, 0, 0, 500},
-        {"past the end: shifted left", 5800, 500, 0, 0, 5500, 6000},
+        {"moved past the end: shifted left", 5000, 500, 800, 0, 5500, 6000},
+        {"longer than the sample's rest: held at its end", 5800, 500, 0, 0, 5800, 6000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
