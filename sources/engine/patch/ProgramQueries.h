@@ -1,0 +1,35 @@
+#pragma once
+// Lookups into one instrument for the script engine's built-ins and the editor
+// panels. A null program stands for an empty rack slot; every lookup then, and
+// for an index outside its list, answers with its not-found result.
+
+#include <cstdint>
+#include <string>
+
+class BProgram;
+
+namespace ProgramQueries {
+
+// First group whose name equals `name` byte for byte; -1 when none.
+int32_t FindGroupByName(const BProgram* program, const char* name);
+// The group's name; a shared empty string for a missing group.
+const std::string& GetGroupName(const BProgram* program, int32_t group);
+// The group's name text, or "<non-existing group>".
+const char* GetGroupNameText(const BProgram* program, int32_t group);
+// The first selected zone of the group, else its first zone; -1 for none.
+int32_t FindZoneOfGroup(const BProgram* program, int32_t group);
+// Modulator `modulator` < 0: the eligible internal modulator (its index) or
+// external source (16 + its index) named `name`; 0..15: the index of that
+// internal modulator's target named `name`. Letter case is ignored (C locale).
+// -1 when nothing matches.
+int32_t FindModulation(const BProgram* program, int32_t group, int32_t modulator, const char* name);
+
+// The groups whose zones key `key` (negative: every listed key) at `velocity`
+// (negative: any) would play on MIDI channel `channel` (0-based), limited to
+// group `groupFilter` unless negative: ascending, without duplicates, at most
+// `capacity` of them (the lowest). Keys above 127 find nothing. Safe beside the
+// audio thread's reads and the editor's rebuild of the key table.
+void GetGroupsForKey(BProgram* program, int32_t channel, int32_t key, int32_t velocity, int32_t groupFilter,
+                     int32_t* outCount, int32_t* outGroups, int32_t capacity);
+
+} // namespace ProgramQueries
