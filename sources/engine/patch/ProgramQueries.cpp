@@ -121,6 +121,31 @@ int32_t FindModulation(const BProgram* program, int32_t group, int32_t modulator
     return -1;
 }
 
+int32_t GetHighestModulationId(const BProgram* program, int32_t group)
+{
+    const BGroup* found = GroupAt(program, group);
+    int32_t highest = -1;
+    if (found == nullptr)
+        return highest;
+    for (int32_t i = 0; i < BGroup::kInternalModulators; ++i)
+        if (const BParInternalMod* block = found->internalModulators.Get(i); IsEligible(block))
+            highest = std::max(highest, block->modulationId);
+    for (int32_t i = 0; i < BGroup::kExternalModulators; ++i)
+        if (const BParExternalMod* entry = found->externalModulators.Get(i); IsEligible(entry))
+            highest = std::max(highest, entry->modulationId);
+    return highest;
+}
+
+int32_t GetNextModulationId(const BProgram* program)
+{
+    if (program == nullptr)
+        return 0;
+    int32_t highest = -1;
+    for (int32_t g = 0; g < program->GetGroupCount(); ++g)
+        highest = std::max(highest, GetHighestModulationId(program, g));
+    return highest + 1;
+}
+
 void GetGroupsForKey(BProgram* program, int32_t channel, int32_t key, int32_t velocity, int32_t groupFilter,
                      int32_t* outCount, int32_t* outGroups, int32_t capacity)
 {

@@ -24,6 +24,12 @@ int32_t FindZoneOfGroup(const BProgram* program, int32_t group);
 // -1 when nothing matches.
 int32_t FindModulation(const BProgram* program, int32_t group, int32_t modulator, const char* name);
 
+// The largest id of the group's modulators and external sources that take
+// part; -1 when none does.
+int32_t GetHighestModulationId(const BProgram* program, int32_t group);
+// The id a new modulation takes: 1 + the largest over the groups, 0 without any.
+int32_t GetNextModulationId(const BProgram* program);
+
 // The groups whose zones key `key` (negative: every listed key) at `velocity`
 // (negative: any) would play on MIDI channel `channel` (0-based), limited to
 // group `groupFilter` unless negative: ascending, without duplicates, at most

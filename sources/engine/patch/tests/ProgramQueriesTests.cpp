@@ -131,6 +131,39 @@ TEST_F(ProgramQueriesTest, FindModulationIgnoresCaseAndSkipsModulatorsThatTakeNo
     EXPECT_EQ(ProgramQueries::FindModulation(nullptr, 0, -1, "Wobble"), -1);
 }
 
+TEST_F(ProgramQueriesTest, ModulationIdsCountOnlyModulationsThatTakePart)
+{
+    PooledProgram held;
+    BProgram& program = *held.program;
+    EXPECT_EQ(ProgramQueries::GetNextModulationId(&program), 0);
+    AddGroups(program, 2);
+    EXPECT_EQ(ProgramQueries::GetNextModulationId(&program), 0);
+    EXPECT_EQ(ProgramQueries::GetHighestModulationId(&program, 0), -1);
+
+    BParInternalMod* lfo = program.GetGroup(0)->internalModulators.ResetSlot(0);
+    BParInternalMod* idle = program.GetGroup(0)->internalModulators.ResetSlot(1);
+    BParExternalMod* wheel = program.GetGroup(1)->externalModulators.ResetSlot(0);
+    ASSERT_TRUE(lfo != nullptr && idle != nullptr && wheel != nullptr);
+    lfo->modulatorKind = BParInternalMod::kLFO;
+    lfo->assignmentCount = 1;
+    lfo->assignments[0].targetKind = 5;
+    lfo->modulationId = 3;
+    idle->modulatorKind = BParInternalMod::kLFO; // no target
+    idle->modulationId = 40;
+    wheel->sourceClass = BParExternalMod::kOtherClass;
+    wheel->assignmentCount = 1;
+    wheel->assignments[0].targetKind = 5;
+    wheel->modulationId = 6;
+
+    EXPECT_EQ(ProgramQueries::GetHighestModulationId(&program, 0), 3);
+    EXPECT_EQ(ProgramQueries::GetHighestModulationId(&program, 1), 6);
+    EXPECT_EQ(ProgramQueries::GetHighestModulationId(&program, 2), -1);
+    EXPECT_EQ(ProgramQueries::GetNextModulationId(&program), 7);
+    // The id travels with a copied block.
+    BParInternalMod copy(*lfo);
+    EXPECT_EQ(copy.modulationId, 3);
+}
+
 TEST_F(ProgramQueriesTest, GroupsForKeyAreSortedUniqueAndFiltered)
 {
     PooledProgram held;
