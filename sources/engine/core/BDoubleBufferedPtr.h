@@ -6,7 +6,9 @@
 // either clears the mark or, with a writer waiting, flips the halves itself
 // and signals the writer. The writer puts the new pointer into the other half,
 // flips when the reader is out (else waits for that signal) and gets back the
-// pointer nobody reads any more, to free. One reading thread at a time.
+// pointer nobody reads any more, to free. Readers on several threads (the
+// audio thread, a GUI query) are counted from bit 10 up; bit 8 stays set while
+// any of them is inside, and the last one out completes a pending flip.
 
 #include "platform/Semaphore.h"
 
@@ -20,6 +22,7 @@ public:
     static constexpr uint32_t kCurrentHalf = 0x1;
     static constexpr uint32_t kReaderInside = 0x100;
     static constexpr uint32_t kWriterWaiting = 0x200;
+    static constexpr uint32_t kReaderUnit = 0x400;
 
     BDoubleBufferedPtr() = default;
     BDoubleBufferedPtr(const BDoubleBufferedPtr&) = delete;
@@ -30,7 +33,10 @@ public:
     public:
         explicit ReadGuard(BDoubleBufferedPtr& slot) : slot_(slot)
         {
-            const uint32_t state = slot_.state_.fetch_or(kReaderInside, std::memory_order_acq_rel);
+            uint32_t state = slot_.state_.load(std::memory_order_acquire);
+            while (!slot_.state_.compare_exchange_weak(state, (state + kReaderUnit) | kReaderInside,
+                                                       std::memory_order_acq_rel)) {
+            }
             pointer_ = slot_.halves_[state & kCurrentHalf].load(std::memory_order_acquire);
         }
         ~ReadGuard() { slot_.Leave(); }
@@ -72,14 +78,19 @@ private:
     {
         uint32_t state = state_.load(std::memory_order_acquire);
         for (;;) {
-            if ((state & kWriterWaiting) != 0) {
-                // The writer is asleep and touches nothing until signalled.
-                state_.store((state ^ kCurrentHalf) & ~(kReaderInside | kWriterWaiting), std::memory_order_release);
-                flipped_.release();
+            uint32_t next = state - kReaderUnit;
+            const bool last = (next & ~(kReaderUnit - 1)) == 0;
+            const bool flip = last && (state & kWriterWaiting) != 0;
+            if (last)
+                next &= ~kReaderInside;
+            // The waiting writer is asleep and touches nothing until signalled.
+            if (flip)
+                next = (next ^ kCurrentHalf) & ~kWriterWaiting;
+            if (state_.compare_exchange_weak(state, next, std::memory_order_acq_rel)) {
+                if (flip)
+                    flipped_.release();
                 return;
             }
-            if (state_.compare_exchange_weak(state, state & ~kReaderInside, std::memory_order_acq_rel))
-                return;
         }
     }
 

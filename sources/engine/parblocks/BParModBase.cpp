@@ -191,7 +191,7 @@ void BModAssignment::ApplyShape(PendingShape& pending, BAudioTaskQueue* queue)
 }
 
 BParModBase::BParModBase(const BParModBase& other)
-    : SER::BSerializableStructured(other), name(other.name)
+    : SER::BSerializableStructured(other), name(other.name), modulationId(other.modulationId)
 {
     CopyAssignmentsFrom(other);
 }
@@ -201,6 +201,7 @@ BParModBase& BParModBase::operator=(const BParModBase& other)
     if (this != &other)
     {
         name = other.name;
+        modulationId = other.modulationId;
         CopyAssignmentsFrom(other);
     }
     return *this;

@@ -144,6 +144,9 @@ public:
     KeptName unknownTargetNames[kMaxAssignments];
     uint16_t entrySelector = 0;
     std::string name;
+    // Names the same modulation in every group of an instrument (copied with
+    // the block, kept by SetDefaults).
+    int32_t modulationId = 0;
 
 protected:
     void CopyAssignmentsFrom(const BParModBase& other);

@@ -23,6 +23,41 @@ BZoneLevelEnv::~BZoneLevelEnv()
     FreePoints();
 }
 
+BZoneLevelEnv& BZoneLevelEnv::operator=(const BZoneLevelEnv& other)
+{
+    if (this == &other)
+        return *this;
+    // The copy is taken before the old points go, so the source is never read
+    // after a free, whichever envelope it is.
+    BPoolMem* pool = nullptr;
+    BZoneEnvPoint* block = nullptr;
+    const int32_t count = other.points != nullptr ? other.pointCount : 0;
+    if (count > 0) {
+        pool = GetGlobalEnginePool();
+        if (pool != nullptr)
+            block = static_cast<BZoneEnvPoint*>(pool->Allocate(sizeof(BZoneEnvPoint) * static_cast<size_t>(count)));
+        if (block != nullptr)
+            std::memcpy(block, other.points, sizeof(BZoneEnvPoint) * static_cast<size_t>(count));
+    }
+    FreePoints();
+    if (block != nullptr) {
+        points = block;
+        pool_ = pool;
+        pointCount = static_cast<int16_t>(count);
+    }
+    target = other.target;
+    parameterId = other.parameterId;
+    unknownTargetName = other.unknownTargetName;
+    firstFlag = other.firstFlag;
+    loopOn = other.loopOn;
+    loopStart = other.loopStart;
+    loopLength = other.loopLength;
+    releasePoint = other.releasePoint;
+    changed = other.changed;
+    envelopeByte = other.envelopeByte;
+    return *this;
+}
+
 void BZoneLevelEnv::FreePoints()
 {
     if (points != nullptr && pool_ != nullptr) pool_->Free(points);

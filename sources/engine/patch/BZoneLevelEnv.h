@@ -24,7 +24,9 @@ public:
 
     BZoneLevelEnv();
     BZoneLevelEnv(const BZoneLevelEnv&) = delete;
-    BZoneLevelEnv& operator=(const BZoneLevelEnv&) = delete;
+    // Every setting and a copy of the points from the engine pool; when the
+    // pool has no room the copy has no points. Safe on itself.
+    BZoneLevelEnv& operator=(const BZoneLevelEnv& other);
     ~BZoneLevelEnv() override;
 
     uint16_t GetChunkId() const override { return kChunkId; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -60,6 +61,34 @@ TEST(DoubleBufferedPtr, NoReaderSeesAnObjectTheWriterGotBack)
     reader.join();
     delete slot.Publish(nullptr);
     EXPECT_EQ(spoiledReads.load(), 0);
+}
+
+
+// A GUI query and the audio thread may read at once: the writer must wait for
+// the last of them, not the first one out.
+TEST(DoubleBufferedPtr, TheWriterWaitsForEveryReader)
+{
+    using Slot = BDoubleBufferedPtr<int>;
+    Slot slot;
+    int a = 1;
+    int b = 2;
+    slot.Publish(&a);
+    auto first = std::make_unique<Slot::ReadGuard>(slot);
+    auto second = std::make_unique<Slot::ReadGuard>(slot);
+    std::atomic<int*> returned{&b};
+    std::thread writer([&] { returned.store(slot.Publish(&b)); });
+    while ((slot.GetState() & Slot::kWriterWaiting) == 0)
+        std::this_thread::yield();
+    first.reset();
+    EXPECT_NE(slot.GetState() & Slot::kReaderInside, 0u);
+    EXPECT_NE(slot.GetState() & Slot::kWriterWaiting, 0u);
+    EXPECT_EQ(second->Get(), &a);
+    EXPECT_EQ(slot.Current(), &a);
+    second.reset();
+    writer.join();
+    EXPECT_EQ(returned.load(), &a);
+    EXPECT_EQ(slot.Current(), &b);
+    EXPECT_EQ(slot.GetState() & ~Slot::kCurrentHalf, 0u);
 }
 
 } // namespace

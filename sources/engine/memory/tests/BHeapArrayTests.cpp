@@ -142,6 +142,37 @@ TEST_F(BHeapArrayTest, ElementSizeSpacesTheElements)
     EXPECT_EQ(small.GetElementSize(), sizeof(Tracked));
 }
 
+TEST_F(BHeapArrayTest, AnExhaustedPoolLeavesTheArrayEmptyAndConstructsNothing)
+{
+    BPoolMemInstance<PMThreadSync::None> empty;
+    empty.SetFixed(true); // no chunk, and none added on demand
+    for (int32_t capacity : {-1, 0, 4}) {
+        SCOPED_TRACE(capacity);
+        BHeapArray<Tracked> array;
+        array.SetAllocator(&empty);
+        array.SetCapacity(capacity);
+        EXPECT_EQ(array.Resize(5), kMemOutOfMemory);
+        EXPECT_EQ(Tracked::live, 0);
+        EXPECT_FALSE(array.IsAllocated());
+        // The count never runs ahead of the storage.
+        EXPECT_EQ(array.GetCount(), 0);
+        EXPECT_EQ(array.GetCapacity(), capacity);
+    }
+}
+
+TEST_F(BHeapArrayTest, GrowingToFiveFromFourDoublesOnce)
+{
+    BHeapArray<Tracked> array;
+    array.SetAllocator(&pool);
+    array.SetCapacity(4);
+    ASSERT_EQ(array.Resize(4), kMemOK);
+    ASSERT_EQ(array.SetCount(5), kMemOK);
+    EXPECT_EQ(array.GetCapacity(), 8);
+    EXPECT_EQ(array.GetCount(), 5);
+    EXPECT_EQ(Tracked::live, 5);
+    EXPECT_EQ(array.GetSize(), 8 * sizeof(Tracked));
+}
+
 TEST_F(BHeapArrayTest, OversizedRequestsFail)
 {
     BHeapArray<uint8_t> bytes;

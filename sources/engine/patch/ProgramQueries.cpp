@@ -1,0 +1,222 @@
+#include "engine/patch/ProgramQueries.h"
+
+#include "engine/core/BDoubleBufferedPtr.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BKeyZoneTable.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace ProgramQueries {
+
+namespace {
+
+const BGroup* GroupAt(const BProgram* program, int32_t group)
+{
+    return program != nullptr ? program->GetGroup(group) : nullptr;
+}
+
+// Locale-independent: the script engine's names are ASCII.
+char UpperC(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperC(a[i]) != UpperC(b[i]))
+            return false;
+    return true;
+}
+
+bool IsEligible(const BParInternalMod* block)
+{
+    return block != nullptr && block->modulatorKind != BParInternalMod::kNone && block->HasAssignedTarget();
+}
+
+bool IsEligible(const BParExternalMod* entry)
+{
+    if (entry == nullptr || !entry->HasAssignedTarget())
+        return false;
+    return entry->sourceClass == BParExternalMod::kOtherClass ||
+           (entry->sourceClass == BParExternalMod::kSource && entry->sourceKind != BParExternalMod::kNoSource);
+}
+
+} // namespace
+
+int32_t FindGroupByName(const BProgram* program, const char* name)
+{
+    if (program == nullptr || name == nullptr)
+        return -1;
+    for (int32_t g = 0; g < program->GetGroupCount(); ++g)
+        if (const BGroup* group = program->GetGroup(g); group != nullptr && group->name == name)
+            return g;
+    return -1;
+}
+
+const std::string& GetGroupName(const BProgram* program, int32_t group)
+{
+    static const std::string empty;
+    const BGroup* found = GroupAt(program, group);
+    return found != nullptr ? found->name : empty;
+}
+
+const char* GetGroupNameText(const BProgram* program, int32_t group)
+{
+    const BGroup* found = GroupAt(program, group);
+    return found != nullptr ? found->name.c_str() : "<non-existing group>";
+}
+
+int32_t FindZoneOfGroup(const BProgram* program, int32_t group)
+{
+    if (program == nullptr || group < 0)
+        return -1;
+    int32_t first = -1;
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
+        const BZone* zone = program->GetZone(z);
+        if (zone == nullptr || zone->groupIndex != group)
+            continue;
+        if (zone->selected != 0)
+            return z;
+        if (first < 0)
+            first = z;
+    }
+    return first;
+}
+
+int32_t FindModulation(const BProgram* program, int32_t group, int32_t modulator, const char* name)
+{
+    const BGroup* found = GroupAt(program, group);
+    if (found == nullptr || name == nullptr)
+        return -1;
+    const std::string_view wanted(name);
+    if (modulator < 0) {
+        for (int32_t i = 0; i < BGroup::kInternalModulators; ++i)
+            if (const BParInternalMod* block = found->internalModulators.Get(i);
+                IsEligible(block) && SameIgnoringCase(block->name, wanted))
+                return i;
+        for (int32_t i = 0; i < BGroup::kExternalModulators; ++i)
+            if (const BParExternalMod* entry = found->externalModulators.Get(i);
+                IsEligible(entry) && SameIgnoringCase(entry->name, wanted))
+                return BGroup::kInternalModulators + i;
+        return -1;
+    }
+    if (modulator >= BGroup::kInternalModulators)
+        return -1;
+    const BParInternalMod* block = found->internalModulators.Get(modulator);
+    if (!IsEligible(block))
+        return -1;
+    const int32_t targets = std::clamp(block->assignmentCount, 0, BParModBase::kMaxAssignments);
+    for (int32_t t = 0; t < targets; ++t)
+        if (SameIgnoringCase(block->assignmentNames[t], wanted))
+            return t;
+    return -1;
+}
+
+int32_t GetHighestModulationId(const BProgram* program, int32_t group)
+{
+    const BGroup* found = GroupAt(program, group);
+    int32_t highest = -1;
+    if (found == nullptr)
+        return highest;
+    for (int32_t i = 0; i < BGroup::kInternalModulators; ++i)
+        if (const BParInternalMod* block = found->internalModulators.Get(i); IsEligible(block))
+            highest = std::max(highest, block->modulationId);
+    for (int32_t i = 0; i < BGroup::kExternalModulators; ++i)
+        if (const BParExternalMod* entry = found->externalModulators.Get(i); IsEligible(entry))
+            highest = std::max(highest, entry->modulationId);
+    return highest;
+}
+
+int32_t GetNextModulationId(const BProgram* program)
+{
+    if (program == nullptr)
+        return 0;
+    int32_t highest = -1;
+    for (int32_t g = 0; g < program->GetGroupCount(); ++g)
+        highest = std::max(highest, GetHighestModulationId(program, g));
+    return highest + 1;
+}
+
+BFXDataCollector* FindMeterCollector(BProgram* program, int32_t programIndex, int32_t group, int32_t chain,
+                                     int32_t position, int32_t kind)
+{
+    if (program == nullptr)
+        return nullptr;
+    const int32_t list = BFXDataCollector::ListOf(group, chain);
+    for (BFXDataCollector* c = program->fxCollectorLists[list]; c != nullptr; c = c->link)
+        if (c->HasKey(programIndex, group, chain, position, kind))
+            return c;
+    return nullptr;
+}
+
+void GetGroupsForKey(BProgram* program, int32_t channel, int32_t key, int32_t velocity, int32_t groupFilter,
+                     int32_t* outCount, int32_t* outGroups, int32_t capacity)
+{
+    if (outCount == nullptr)
+        return;
+    *outCount = 0;
+    if (program == nullptr || outGroups == nullptr || capacity <= 0 || key >= BKeyZoneTable::kKeys)
+        return;
+    BDoubleBufferedPtr<BKeyZoneTable>::ReadGuard guard(program->GetKeyZoneTable());
+    const BKeyZoneTable* table = guard.Get();
+    if (table == nullptr || table->elementCount < 2 + BKeyZoneTable::kKeys)
+        return;
+    const int32_t* elements = table->Elements();
+    // List positions count from element 2; the end never reaches past the block.
+    const int32_t end = std::min(elements[1], table->elementCount - 2);
+    const int32_t startKey = key >= 0 ? key : elements[0];
+    if (startKey < 0 || startKey >= BKeyZoneTable::kKeys)
+        return;
+    const int32_t start = elements[2 + startKey];
+    if (start < 0 || start >= end)
+        return;
+
+    int32_t count = 0;
+    for (int32_t p = start; p < end; ++p) {
+        const int32_t zoneIndex = elements[2 + p];
+        if (zoneIndex < 0) {
+            if (key >= 0)
+                break;
+            continue;
+        }
+        const BZone* zone = program->GetZone(zoneIndex);
+        if (zone == nullptr)
+            continue;
+        if (velocity >= 0) {
+            const int32_t v = velocity & 0xff;
+            if (v < zone->lowVelocity || v > zone->highVelocity)
+                continue;
+        }
+        const int32_t groupIndex = zone->groupIndex;
+        if (groupFilter >= 0 && groupIndex != groupFilter)
+            continue;
+        const BGroup* group = program->GetGroup(groupIndex);
+        if (group == nullptr)
+            continue;
+        if (group->midiChannel > 0 && group->midiChannel != channel + 1)
+            continue;
+        int32_t* last = outGroups + count;
+        int32_t* at = std::lower_bound(outGroups, last, groupIndex);
+        if (at != last && *at == groupIndex)
+            continue;
+        const int32_t position = static_cast<int32_t>(at - outGroups);
+        if (position >= capacity)
+            continue; // keeps the lowest groups when the array is full
+        const int32_t kept = std::min(count, capacity - 1);
+        std::copy_backward(outGroups + position, outGroups + kept, outGroups + kept + 1);
+        outGroups[position] = groupIndex;
+        count = std::min(count + 1, capacity);
+    }
+    *outCount = count;
+}
+
+} // namespace ProgramQueries

@@ -1,0 +1,259 @@
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/patch/ProgramQueries.h"
+#include "PatchTestPools.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ProgramQueriesTest = EngineTest;
+using patch_test::PooledProgram;
+
+void AddGroups(BProgram& program, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        ASSERT_GE(program.AddGroup(), 0);
+}
+
+BZone* AddZone(BProgram& program, int32_t group, int16_t lowKey, int16_t highKey, int16_t lowVelocity = 1,
+               int16_t highVelocity = 127)
+{
+    BZone* zone = program.GetZone(program.AddZone(group));
+    if (zone != nullptr) {
+        zone->lowKey = lowKey;
+        zone->highKey = highKey;
+        zone->lowVelocity = lowVelocity;
+        zone->highVelocity = highVelocity;
+        zone->selected = 0;
+    }
+    return zone;
+}
+
+std::vector<int32_t> GroupsForKey(BProgram* program, int32_t channel, int32_t key, int32_t velocity, int32_t filter,
+                                  int32_t capacity = 8)
+{
+    std::vector<int32_t> out(static_cast<size_t>(capacity) + 2, -7);
+    int32_t count = -1;
+    ProgramQueries::GetGroupsForKey(program, channel, key, velocity, filter, &count, out.data(), capacity);
+    // Nothing written past the capacity.
+    EXPECT_EQ(out[static_cast<size_t>(capacity)], -7);
+    EXPECT_GE(count, 0);
+    out.resize(static_cast<size_t>(count < 0 ? 0 : count));
+    return out;
+}
+
+TEST_F(ProgramQueriesTest, GroupNamesAndZonesOfAGroup)
+{
+    PooledProgram held;
+    BProgram& program = *held.program;
+    AddGroups(program, 3);
+    program.GetGroup(0)->name = "Pads";
+    program.GetGroup(1)->name = "pads";
+    program.GetGroup(2)->name = "Keys";
+
+    EXPECT_EQ(ProgramQueries::FindGroupByName(&program, "pads"), 1);
+    EXPECT_EQ(ProgramQueries::FindGroupByName(&program, "Pads"), 0);
+    EXPECT_EQ(ProgramQueries::FindGroupByName(&program, "KEYS"), -1);
+    EXPECT_EQ(ProgramQueries::FindGroupByName(&program, "Key"), -1);
+    EXPECT_EQ(ProgramQueries::FindGroupByName(nullptr, "Keys"), -1);
+
+    EXPECT_STREQ(ProgramQueries::GetGroupNameText(&program, 2), "Keys");
+    EXPECT_EQ(ProgramQueries::GetGroupName(&program, 2), "Keys");
+    for (int32_t index : {-1, 3}) {
+        EXPECT_STREQ(ProgramQueries::GetGroupNameText(&program, index), "<non-existing group>");
+        EXPECT_EQ(ProgramQueries::GetGroupName(&program, index), "");
+    }
+    EXPECT_STREQ(ProgramQueries::GetGroupNameText(nullptr, 0), "<non-existing group>");
+
+    // Zones 0..5: groups 0, 1, 1, 2, 0, 2; zone 5 is selected.
+    for (int32_t group : {0, 1, 1, 2, 0, 2})
+        ASSERT_NE(AddZone(program, group, 0, 127), nullptr);
+    program.GetZone(5)->selected = 1;
+    EXPECT_EQ(ProgramQueries::FindZoneOfGroup(&program, 2), 5);
+    program.GetZone(5)->selected = 0;
+    EXPECT_EQ(ProgramQueries::FindZoneOfGroup(&program, 2), 3);
+    EXPECT_EQ(ProgramQueries::FindZoneOfGroup(&program, 0), 0);
+    EXPECT_EQ(ProgramQueries::FindZoneOfGroup(&program, -1), -1);
+    EXPECT_EQ(ProgramQueries::FindZoneOfGroup(&program, 7), -1);
+}
+
+TEST_F(ProgramQueriesTest, FindModulationIgnoresCaseAndSkipsModulatorsThatTakeNoPart)
+{
+    PooledProgram held;
+    BProgram& program = *held.program;
+    AddGroups(program, 1);
+    BGroup& group = *program.GetGroup(0);
+
+    BParInternalMod* silent = group.internalModulators.ResetSlot(2);
+    BParInternalMod* lfo = group.internalModulators.ResetSlot(5);
+    BParExternalMod* wheel = group.externalModulators.ResetSlot(3);
+    ASSERT_TRUE(silent != nullptr && lfo != nullptr && wheel != nullptr);
+    // Same name, but no target: not eligible.
+    silent->name = "Wobble";
+    silent->modulatorKind = BParInternalMod::kLFO;
+    lfo->name = "Wobble";
+    lfo->modulatorKind = BParInternalMod::kLFO;
+    lfo->assignmentCount = 2;
+    lfo->assignments[0].targetKind = 0;
+    lfo->assignmentNames[0] = "Unset";
+    lfo->assignments[1].targetKind = 9;
+    lfo->assignmentNames[1] = "Cutoff";
+    wheel->name = "Wheel";
+    wheel->sourceClass = BParExternalMod::kSource;
+    wheel->sourceKind = BParExternalMod::kController;
+    wheel->assignmentCount = 1;
+    wheel->assignments[0].targetKind = 3;
+
+    struct Case {
+        int32_t modulator;
+        const char* name;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {-1, "wobble", 5}, {-1, "WOBBLE", 5}, {-1, "wheel", 16 + 3}, {-1, "Wheels", -1}, {5, "cUtOfF", 1},
+        {5, "unset", 0},   {2, "Cutoff", -1}, {16, "Cutoff", -1},    {-1, "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.modulator << " " << c.name);
+        EXPECT_EQ(ProgramQueries::FindModulation(&program, 0, c.modulator, c.name), c.expected);
+    }
+    // An external source without a kind takes no part.
+    wheel->sourceKind = BParExternalMod::kNoSource;
+    EXPECT_EQ(ProgramQueries::FindModulation(&program, 0, -1, "Wheel"), -1);
+    EXPECT_EQ(ProgramQueries::FindModulation(&program, 1, -1, "Wobble"), -1);
+    EXPECT_EQ(ProgramQueries::FindModulation(nullptr, 0, -1, "Wobble"), -1);
+}
+
+TEST_F(ProgramQueriesTest, ModulationIdsCountOnlyModulationsThatTakePart)
+{
+    PooledProgram held;
+    BProgram& program = *held.program;
+    EXPECT_EQ(ProgramQueries::GetNextModulationId(&program), 0);
+    AddGroups(program, 2);
+    EXPECT_EQ(ProgramQueries::GetNextModulationId(&program), 0);
+    EXPECT_EQ(ProgramQueries::GetHighestModulationId(&program, 0), -1);
+
+    BParInternalMod* lfo = program.GetGroup(0)->internalModulators.ResetSlot(0);
+    BParInternalMod* idle = program.GetGroup(0)->internalModulators.ResetSlot(1);
+    BParExternalMod* wheel = program.GetGroup(1)->externalModulators.ResetSlot(0);
+    ASSERT_TRUE(lfo != nullptr && idle != nullptr && wheel != nullptr);
+    lfo->modulatorKind = BParInternalMod::kLFO;
+    lfo->assignmentCount = 1;
+    lfo->assignments[0].targetKind = 5;
+    lfo->modulationId = 3;
+    idle->modulatorKind = BParInternalMod::kLFO; // no target
+    idle->modulationId = 40;
+    wheel->sourceClass = BParExternalMod::kOtherClass;
+    wheel->assignmentCount = 1;
+    wheel->assignments[0].targetKind = 5;
+    wheel->modulationId = 6;
+
+    EXPECT_EQ(ProgramQueries::GetHighestModulationId(&program, 0), 3);
+    EXPECT_EQ(ProgramQueries::GetHighestModulationId(&program, 1), 6);
+    EXPECT_EQ(ProgramQueries::GetHighestModulationId(&program, 2), -1);
+    EXPECT_EQ(ProgramQueries::GetNextModulationId(&program), 7);
+    // The id travels with a copied block.
+    BParInternalMod copy(*lfo);
+    EXPECT_EQ(copy.modulationId, 3);
+}
+
+TEST_F(ProgramQueriesTest, GroupsForKeyAreSortedUniqueAndFiltered)
+{
+    PooledProgram held;
+    BProgram& program = *held.program;
+    AddGroups(program, 8);
+    // Key 60 holds zones of groups 4, 1, 4; group 1's zone answers velocities 0-99 only.
+    ASSERT_NE(AddZone(program, 4, 60, 60), nullptr);
+    ASSERT_NE(AddZone(program, 1, 58, 62, 0, 99), nullptr);
+    ASSERT_NE(AddZone(program, 4, 50, 70), nullptr);
+    ASSERT_NE(AddZone(program, 7, 60, 64), nullptr);
+    ASSERT_NE(AddZone(program, 2, 64, 64), nullptr);
+    program.GetGroup(7)->midiChannel = 2; // MIDI channel 1 (0-based)
+    program.GetGroup(4)->midiChannel = 1; // channel 0
+    program.GetGroup(1)->midiChannel = 0; // any
+    program.RebuildKeyZoneTable();
+
+    struct Case {
+        int32_t channel, key, velocity, filter;
+        std::vector<int32_t> groups;
+    };
+    const std::vector<Case> cases = {
+        {0, 60, -1, -1, {1, 4}},
+        {0, 60, 100, -1, {4}},
+        {0, 60, 99, -1, {1, 4}},
+        {1, 60, -1, -1, {1, 7}},
+        {1, 60, 100 + 256, -1, {7}}, // only the low byte of the velocity counts
+        {0, 60, -1, 7, {}},
+        {1, 60, -1, 7, {7}},
+        {1, 64, -1, -1, {2, 7}},
+        {0, 64, -1, -1, {2, 4}},
+        {1, 40, -1, -1, {}},
+        {1, -1, -1, -1, {1, 2, 7}}, // every listed key
+        {0, 128, -1, -1, {}},
+        {0, 100000, -1, -1, {}},
+        {0, -100000, -1, -1, {1, 2, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.channel << " " << c.key << " " << c.velocity << " " << c.filter);
+        EXPECT_EQ(GroupsForKey(&program, c.channel, c.key, c.velocity, c.filter), c.groups);
+    }
+    // A small array keeps the lowest groups and nothing is written past it.
+    EXPECT_EQ(GroupsForKey(&program, 1, -1, -1, -1, 2), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(GroupsForKey(&program, 1, -1, -1, -1, 1), (std::vector<int32_t>{1}));
+    EXPECT_EQ(GroupsForKey(&program, 1, -1, -1, -1, 0), (std::vector<int32_t>{}));
+    EXPECT_EQ(GroupsForKey(nullptr, 0, 60, -1, -1), (std::vector<int32_t>{}));
+    // The read mark is gone afterwards.
+    EXPECT_EQ(program.GetKeyZoneTable().GetState() & ~1u, 0u);
+}
+
+TEST_F(ProgramQueriesTest, MetersReadTheRegisteredPlaceOnly)
+{
+    PooledProgram held;
+    BProgram& program = *held.program;
+    BFXDataCollTorquon torquon;
+    torquon.instrument = 130;
+    torquon.group = -1;
+    torquon.chain = 3;
+    torquon.position = 2;
+    torquon.kind = 34;
+    torquon.useCount = 1;
+    torquon.publishIndex = 1;
+    torquon.values[1][0] = 0.5f;
+    torquon.values[1][1] = 0.75f;
+    torquon.values[0][1] = -3.0f;
+    const int32_t list = BFXDataCollector::ListOf(-1, 3);
+    program.fxCollectorLists[list] = &torquon;
+
+    using ProgramQueries::ReadFXMeter;
+    using ProgramQueries::ReleaseFXMeter;
+    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 2, nullptr, 1), 0.75f);
+    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 2, nullptr, 0), 0.5f);
+    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 2, nullptr, 2), 0.0f);
+    // Nobody registered these places (another position, kind or program), or the slot is empty.
+    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 1, nullptr, 1), 0.0f);
+    EXPECT_EQ(ReadFXMeter<BFXDataCollLimiter>(&program, 130, -1, 3, 2, nullptr, 0), 0.0f);
+    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(&program, 131, -1, 3, 2, nullptr, 1), 0.0f);
+    EXPECT_EQ(ReadFXMeter<BFXDataCollTorquon>(nullptr, 130, -1, 3, 2, nullptr, 1), 0.0f);
+    ReleaseFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 1);
+    EXPECT_EQ(torquon.useCount, 1);
+    ReleaseFXMeter<BFXDataCollTorquon>(&program, 130, -1, 3, 2);
+    EXPECT_EQ(torquon.useCount, 0);
+
+    // Engine-level places read the collector passed in, keys unchecked.
+    BFXDataCollLimiter limiter;
+    limiter.values[0][0] = 0.125f;
+    EXPECT_EQ(ReadFXMeter<BFXDataCollLimiter>(&program, 8192, 0, 0, 0, &limiter, 0), 0.125f);
+    EXPECT_EQ(ReadFXMeter<BFXDataCollLimiter>(&program, 8192, 0, 0, 0, nullptr, 0), 0.0f);
+    ReleaseFXMeter<BFXDataCollTorquon>(&program, 8192, -1, 3, 2);
+    EXPECT_EQ(torquon.useCount, 0);
+    program.fxCollectorLists[list] = nullptr;
+}
+
+} // namespace
