@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -196,9 +197,21 @@ std::string JackTestClient::addAudioIn(const std::string& name)
 
 bool JackTestClient::activate() { return impl_->client != nullptr && jack_activate(impl_->client) == 0; }
 
+// Returns once the server's running graph carries the connection, which it
+// takes in at a later cycle than it accepts it: what is sent from then on
+// arrives.
 bool JackTestClient::connect(const std::string& source, const std::string& destination)
 {
-    return impl_->client != nullptr && jack_connect(impl_->client, source.c_str(), destination.c_str()) == 0;
+    if (impl_->client == nullptr || jack_connect(impl_->client, source.c_str(), destination.c_str()) != 0)
+        return false;
+    jack_port_t* port = jack_port_by_name(impl_->client, source.c_str());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (port != nullptr && !jack_port_connected_to(port, destination.c_str())) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 void JackTestClient::sendAt(size_t port, uint32_t offset, std::vector<uint8_t> bytes)

@@ -3,7 +3,9 @@
 #include "abframework/JackClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace OV::HAF {
 
@@ -12,6 +14,8 @@ namespace {
 constexpr uint64_t kMicrosecondsPerSecond = 1000000;
 // A queued message: its host time, its length, then its bytes.
 constexpr size_t kQueuedHeaderBytes = sizeof(uint64_t) + sizeof(uint16_t);
+// How long a new connection may take to reach the server's running graph.
+constexpr auto kConnectionWait = std::chrono::seconds(2);
 static_assert((JackMidiPorts::kOutputQueueBytes & (JackMidiPorts::kOutputQueueBytes - 1)) == 0);
 
 // The first microsecond that the per-buffer placement (which rounds down)
@@ -269,6 +273,8 @@ std::unique_ptr<MidiInputConnection> JackMidiPorts::openInputSlot(const std::str
         error = "cannot connect " + *sender;
         return nullptr;
     }
+    if (sender != nullptr)
+        awaitConnection(ours, *sender);
     free->used = true;
     free->own = sender == nullptr;
     free->sink = &sink;
@@ -296,6 +302,7 @@ std::unique_ptr<JackMidiPorts::Output> JackMidiPorts::openOutput(const MidiPortI
         error = "cannot connect " + port.systemName;
         return nullptr;
     }
+    awaitConnection(ours, port.systemName);
     free->used = true;
     free->read.store(free->written.load());
     free->refused.store(0);
@@ -346,7 +353,32 @@ bool JackMidiPorts::retargetOutput(size_t index, uint64_t generation, const std:
         return false;
     const JackApi& api = client_->api();
     api.disconnect(client_->handle(), api.portName(port), from.c_str());
-    return api.connect(client_->handle(), api.portName(port), to.c_str()) == 0;
+    if (api.connect(client_->handle(), api.portName(port), to.c_str()) != 0)
+        return false;
+    awaitConnection(port, to);
+    return true;
+}
+
+// The server takes a connection into its running graph at a later cycle
+// than it accepts it: a message written meanwhile would go nowhere, so a
+// port counts as open once its connection list, which reads that graph,
+// shows the other end.
+void JackMidiPorts::awaitConnection(const platform::jack::PortHandle* ours, const std::string& other) const
+{
+    const JackApi& api = client_->api();
+    const auto connected = [&] {
+        const char** names = api.portGetConnections(ours);
+        if (names == nullptr)
+            return false;
+        bool found = false;
+        for (const char** name = names; *name != nullptr && !found; ++name)
+            found = other == *name;
+        api.free(static_cast<void*>(names));
+        return found;
+    };
+    const auto end = std::chrono::steady_clock::now() + kConnectionWait;
+    while (!connected() && !client_->isGone() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 void JackMidiPorts::readInputs(const JackApi& api, uint32_t frames, uint64_t cycleStartUs, uint32_t rate)

@@ -97,6 +97,7 @@ private:
     void closeOutput(size_t slot, uint64_t generation);
     // Takes the port away from the process callback, then from the server.
     void unregisterPort(std::atomic<platform::jack::PortHandle*>& slotPort);
+    void awaitConnection(const platform::jack::PortHandle* ours, const std::string& other) const;
     bool retargetOutput(size_t slot, uint64_t generation, const std::string& from, const std::string& to);
     std::vector<MidiPortInfo> listPorts(bool senders);
 

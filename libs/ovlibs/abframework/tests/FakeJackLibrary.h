@@ -129,7 +129,26 @@ inline int portFlags(const PortHandle* handle) { return int(port(handle)->flags)
 inline const char* portType(const PortHandle*) { return platform::jack::kAudioPortType; }
 inline PortHandle* portByName(ClientHandle*, const char* name) { return reinterpret_cast<PortHandle*>(fakeJack().find(name)); }
 inline int portIsMine(const ClientHandle*, const PortHandle*) { return 1; }
-inline int connect(ClientHandle*, const char*, const char*) { return 0; }
+// Either end may be the program's: its port lists the other.
+inline int connect(ClientHandle*, const char* source, const char* destination)
+{
+    FakeJackState& jack = fakeJack();
+    std::lock_guard lock(jack.mutex);
+    if (FakeJackPort* ours = jack.find(source))
+        ours->connections.push_back(destination);
+    if (FakeJackPort* ours = jack.find(destination))
+        ours->connections.push_back(source);
+    return 0;
+}
+inline int disconnect(ClientHandle*, const char* source, const char* destination)
+{
+    FakeJackState& jack = fakeJack();
+    std::lock_guard lock(jack.mutex);
+    for (auto [ours, other] : {std::pair{source, destination}, std::pair{destination, source}})
+        if (FakeJackPort* port = jack.find(ours))
+            std::erase(port->connections, std::string(other));
+    return 0;
+}
 inline uint32_t midiCount(void*) { return 0; }
 inline int midiGet(platform::jack::MidiEvent*, void*, uint32_t) { return -1; }
 inline void midiClear(void*) {}
@@ -179,7 +198,7 @@ inline OV::HAF::JackApi fakeJackApi()
     api.portByName = &portByName;
     api.portIsMine = &portIsMine;
     api.connect = &connect;
-    api.disconnect = &connect;
+    api.disconnect = &disconnect;
     api.midiGetEventCount = &midiCount;
     api.midiEventGet = &midiGet;
     api.midiClearBuffer = &midiClear;
