@@ -1,6 +1,7 @@
 #include "app/BAppModule.h"
 
 #include "engine/memory/SampleMemory.h"
+#include "engine/modulation/ModuleTypeNames.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parameters/ParameterNameRegistry.h"
 #include "formats/files/BAppSettings.h"
@@ -21,6 +22,7 @@ void BAppModule::Init(bool userSettings)
     if (initialised_)
         return;
     OV::GP::initFileTypeTable();
+    RegisterSoundDocumentType();
     BOVSRepository::InstallItemFactory();
     InstallHostStateIO();
     InitSampleMemory();
@@ -57,5 +59,6 @@ void BAppModule::Exit()
     DestroyParameterNameRegistry();
     ReleaseSampleMemory();
     OV::SOUND::shutdown();
+    ReleaseSoundDocumentType();
     OV::GP::clearFileTypeTable();
 }

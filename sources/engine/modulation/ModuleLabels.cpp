@@ -1,6 +1,8 @@
 #include "engine/modulation/ModuleLabels.h"
 
 #include "engine/modulation/ModuleTypeNames.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
 
 #include <algorithm>
 
@@ -103,4 +105,20 @@ std::optional<std::string> MakeExternalModLabel(int32_t mode, int32_t source, Mo
         return std::nullopt;
     labelDirty = false;
     return std::string(GetExternalSourceLabelCode(source)) + '_' + module_labels::TargetPart(target);
+}
+
+std::array<std::string, kModuleLabelCount> BParInternalMod::BuildTargetLabels()
+{
+    ModulationTargetKind targets[kModuleLabelCount];
+    const int32_t count = std::clamp(assignmentCount, 0, kModuleLabelCount);
+    for (int32_t i = 0; i < count; ++i)
+        targets[i] = assignments[i].targetKind;
+    std::array<std::string, kModuleLabelCount> labels = ::BuildTargetLabels(GetTypeCode(), targets, count, labelCache);
+    labelCache.labels = labels;
+    return labels;
+}
+
+std::optional<std::string> BParExternalMod::MakeLabel()
+{
+    return MakeExternalModLabel(sourceClass, sourceKind, assignments[0].targetKind, labelDirty);
 }

@@ -170,6 +170,8 @@ const char* GraphicEqName(bool shortName)
 
 std::mutex g_soundTypeMutex;
 std::atomic<const OV::GP::FileType*> g_soundType{nullptr};
+// Kept so that the exit step can take the registration back.
+OV::GP::FileTypeScope g_soundScope;
 
 } // namespace
 } // namespace module_type_names
@@ -250,6 +252,16 @@ void RegisterSoundDocumentType()
         return;
     g_soundType.store(OV::GP::FileType::add("Sound", "Sounds", "qsd", 0x4F765368u), std::memory_order_release);
     OV::GP::FileType::endScope(scope);
+    g_soundScope = scope;
+}
+
+void ReleaseSoundDocumentType()
+{
+    using namespace module_type_names;
+    std::lock_guard lock(g_soundTypeMutex);
+    g_soundType.store(nullptr, std::memory_order_release);
+    OV::GP::FileType::closeScope(g_soundScope);
+    g_soundScope = OV::GP::FileTypeScope{};
 }
 
 const OV::GP::FileType* GetSoundDocumentType()

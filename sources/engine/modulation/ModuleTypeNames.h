@@ -31,5 +31,9 @@ const BLibraryInfo* GetProgramLibraryInfo(const BProgram& program);
 // Registers "Sound" / "Sounds" (".qsd") once at start-up; the type record
 // stays for the life of the process. Later calls do nothing.
 void RegisterSoundDocumentType();
+// At exit: the type is no longer handed out, and its entry leaves the table
+// when its registration is still the most recent one (else the table keeps it
+// until it is cleared). Registering again is possible afterwards.
+void ReleaseSoundDocumentType();
 // The registered type, null before registration or when the table refused it.
 const OV::GP::FileType* GetSoundDocumentType();

@@ -6,6 +6,8 @@
 #include "engine/parblocks/BParModBase.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class BPoolMem;
 
@@ -61,6 +63,11 @@ public:
     // A class outside 0..2, or for class 1 a kind outside the list, cannot be
     // written.
     void ValidateForWrite() const;
+
+    // "VEL_VOLUME": the source's code and the first entry's target, once after
+    // labelDirty was set; nothing for class kOtherClass (the flag is cleared)
+    // or a clean label. Editing thread.
+    std::optional<std::string> MakeLabel();
     // Assignments, name, class; for class 1 the stored kind code with its
     // operands; two bytes and a u32 for every class.
     void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
@@ -76,4 +83,6 @@ public:
     uint16_t kindOperand = 0;      // stored for class kSource
     uint16_t unstoredValues[2] = {};
     uint8_t unstoredBytes[2] = {};
+    // Never stored: set by whoever changes the source or the target.
+    bool labelDirty = true;
 };

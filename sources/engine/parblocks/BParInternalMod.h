@@ -3,6 +3,7 @@
 // its kind and one block per kind side by side; only the block of the
 // current kind is stored.
 
+#include "engine/modulation/ModuleLabels.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParModBase.h"
 #include "engine/parblocks/BParModKinds.h"
@@ -49,6 +50,11 @@ public:
     // the low byte.
     int32_t GetTypeCode() const;
 
+    // Identifiers of the targets in use ("LFO_SINE_CUTOFF"), built from the
+    // type code and the entries' target kinds where labelCache marks them
+    // dirty, and stored back into the cache. Editing thread.
+    std::array<std::string, kModuleLabelCount> BuildTargetLabels();
+
     // The block of a kind; null for kinds without one.
     SER::BSerializable* GetKindBlock(int32_t kind);
 
@@ -75,6 +81,8 @@ public:
     uint8_t retrigger = 1;
     uint8_t trailingFlag = 0;
     uint16_t revision = kVersion;
+    // Never stored: rebuilt from the type and the targets.
+    InternalModLabelCache labelCache;
 };
 
 // The internal modulator block under the name its reset goes by elsewhere.

@@ -4,6 +4,8 @@
 #include "engine/modulation/ModuleLabels.h"
 #include "engine/modulation/ModuleShortCode.h"
 #include "engine/modulation/ModuleTypeNames.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/UserFolders.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
@@ -288,6 +290,53 @@ private:
     std::optional<std::string> saved_;
 };
 
+TEST(ModuleLabels, ParameterBlocksBuildTheirOwnLabels)
+{
+    BParInternalMod lfo;
+    lfo.modulatorKind = BParInternalMod::kLFO;
+    lfo.lfo.waveform = 3;
+    lfo.assignmentCount = 2;
+    lfo.assignments[0].targetKind = kCutoff;
+    lfo.assignments[1].targetKind = kLoopStart;
+    auto labels = lfo.BuildTargetLabels();
+    EXPECT_EQ(labels[0], "LFO_SAW_CUTOFF");
+    EXPECT_EQ(labels[1], "LFO_SAW_LOOP_START");
+    EXPECT_EQ(lfo.labelCache.labels, labels); // stored back
+
+    // Clean labels stay until their target is marked; a new kind needs its
+    // prefix marked too.
+    lfo.modulatorKind = BParInternalMod::kEnvelopeFollower;
+    lfo.assignments[0].targetKind = kVolume;
+    EXPECT_EQ(lfo.BuildTargetLabels()[0], "LFO_SAW_CUTOFF");
+    lfo.labelCache.prefixDirty = true;
+    lfo.labelCache.labelDirty = 0b01;
+    labels = lfo.BuildTargetLabels();
+    EXPECT_EQ(labels[0], "ENV FLW_VOLUME");
+    EXPECT_EQ(labels[1], "LFO_SAW_LOOP_START");
+
+    struct Case {
+        int32_t sourceClass;
+        int32_t sourceKind;
+        std::optional<std::string> label;
+    };
+    const Case cases[] = {
+        {BParExternalMod::kSource, BParExternalMod::kVelocity, "VEL_CUTOFF"},
+        {BParExternalMod::kSource, 6, "_CUTOFF"},
+        {BParExternalMod::kOtherClass, BParExternalMod::kVelocity, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sourceKind);
+        BParExternalMod source;
+        source.sourceClass = c.sourceClass;
+        source.sourceKind = c.sourceKind;
+        source.assignmentCount = 1;
+        source.assignments[0].targetKind = kCutoff;
+        EXPECT_EQ(source.MakeLabel(), c.label);
+        EXPECT_FALSE(source.labelDirty);
+        EXPECT_EQ(source.MakeLabel(), std::nullopt); // once only
+    }
+}
+
 TEST(ModuleTypeNames, DefaultMultiLivesInTheLocalDefaultFolder)
 {
     DataHome home;
@@ -316,6 +365,15 @@ TEST(ModuleTypeNames, SoundDocumentTypeIsRegisteredOnce)
     RegisterSoundDocumentType();
     EXPECT_EQ(GetSoundDocumentType(), type);
     EXPECT_EQ(OV::GP::findFileTypeByExtension("qsd"), type);
+
+    // The exit step takes the entry out of the table; a later start-up puts it back.
+    ReleaseSoundDocumentType();
+    EXPECT_EQ(GetSoundDocumentType(), nullptr);
+    EXPECT_EQ(OV::GP::findFileTypeByExtension("qsd"), OV::GP::FileType::get(OV::GP::FileType::kUnknown));
+    EXPECT_NE(OV::GP::findFileTypeByExtension("wav"), OV::GP::FileType::get(OV::GP::FileType::kUnknown));
+    RegisterSoundDocumentType();
+    ASSERT_NE(GetSoundDocumentType(), nullptr);
+    EXPECT_EQ(OV::GP::findFileTypeByExtension("qsd"), GetSoundDocumentType());
 }
 
 TEST(ModuleTypeNames, ProgramLibraryBySubIdElseById)
