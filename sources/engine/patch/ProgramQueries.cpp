@@ -1,6 +1,8 @@
 #include "engine/patch/ProgramQueries.h"
 
 #include "engine/core/BDoubleBufferedPtr.h"
+#include "engine/parblocks/BModCurve.h"
+#include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
@@ -48,6 +50,57 @@ bool IsEligible(const BParExternalMod* entry)
         return false;
     return entry->sourceClass == BParExternalMod::kOtherClass ||
            (entry->sourceClass == BParExternalMod::kSource && entry->sourceKind != BParExternalMod::kNoSource);
+}
+
+const BModAssignment* ShapedRow(const BParModBase* block, int32_t row)
+{
+    if (block == nullptr || row < 0 || row >= BParModBase::kMaxAssignments)
+        return nullptr;
+    const BModAssignment& entry = block->assignments[row];
+    return entry.HasSource() ? &entry : nullptr;
+}
+
+// The modulation of `group` that carries `id`, of the same side (internal
+// or external) as the source.
+BParModBase* ModulationWithId(BGroup& group, bool internal, int32_t id)
+{
+    if (internal) {
+        for (int32_t i = 0; i < BGroup::kInternalModulators; ++i)
+            if (BParInternalMod* block = group.internalModulators.Get(i); IsEligible(block) && block->modulationId == id)
+                return block;
+        return nullptr;
+    }
+    for (int32_t i = 0; i < BGroup::kExternalModulators; ++i)
+        if (BParExternalMod* entry = group.externalModulators.Get(i); IsEligible(entry) && entry->modulationId == id)
+            return entry;
+    return nullptr;
+}
+
+// The target's objects stay; a shape of the kind it lacks is made for it.
+void CopyShape(const BModAssignment& from, BModAssignment& to)
+{
+    if (from.usesTable) {
+        const auto* source = dynamic_cast<const BModTable*>(from.table.get());
+        to.UseTable();
+        auto* target = dynamic_cast<BModTable*>(to.table.get());
+        if (source == nullptr || target == nullptr)
+            return;
+        target->active = source->active;
+        std::copy(std::begin(source->values), std::end(source->values), std::begin(target->values));
+        // Every value may differ from what the engine computed before.
+        for (int32_t i = 0; i < BModTable::kSize; ++i)
+            target->MarkChanged(i);
+    } else {
+        const auto* source = dynamic_cast<const BModCurve*>(from.curve.get());
+        to.UseCurve();
+        auto* target = dynamic_cast<BModCurve*>(to.curve.get());
+        if (source == nullptr || target == nullptr)
+            return;
+        target->active = source->active;
+        target->pointCount = std::clamp(source->pointCount, 0, BModCurve::kMaxPoints);
+        std::copy(std::begin(source->points), std::end(source->points), std::begin(target->points));
+    }
+    to.shapeChanged = 1;
 }
 
 } // namespace
@@ -119,6 +172,54 @@ int32_t FindModulation(const BProgram* program, int32_t group, int32_t modulator
         if (SameIgnoringCase(block->assignmentNames[t], wanted))
             return t;
     return -1;
+}
+
+int32_t GetZoneSliceIndexLimit(const BProgram* program, int32_t group, int32_t zoneId)
+{
+    if (program == nullptr)
+        return 0;
+    const BZone* zone = nullptr;
+    if (zoneId < 0) {
+        if (group < 0 || group >= program->GetGroupCount())
+            return 0;
+        zone = program->GetZone(FindZoneOfGroup(program, group));
+    } else {
+        for (int32_t z = 0; z < program->GetZoneCount() && zone == nullptr; ++z)
+            if (const BZone* candidate = program->GetZone(z); candidate != nullptr && candidate->uniqueID == zoneId)
+                zone = candidate;
+    }
+    if (zone == nullptr || zone->slices.empty())
+        return 0;
+    return zone->slices.GetCount() - 1;
+}
+
+void PropagateTargetShaper(BProgram* program, int32_t group, int32_t modulator, int32_t row)
+{
+    BGroup* source = program != nullptr ? program->GetGroup(group) : nullptr;
+    if (source == nullptr || modulator < 0 || modulator >= BGroup::kInternalModulators + BGroup::kExternalModulators)
+        return;
+    const bool internal = modulator < BGroup::kInternalModulators;
+    const BParModBase* from = nullptr;
+    if (internal) {
+        if (const BParInternalMod* block = source->internalModulators.Get(modulator); IsEligible(block))
+            from = block;
+    } else if (const BParExternalMod* entry =
+                   source->externalModulators.Get(modulator - BGroup::kInternalModulators);
+               IsEligible(entry)) {
+        from = entry;
+    }
+    const BModAssignment* shaped = ShapedRow(from, row);
+    if (shaped == nullptr)
+        return;
+    for (int32_t g = 0; g < program->GetGroupCount(); ++g) {
+        BGroup* other = program->GetGroup(g);
+        if (g == group || other == nullptr || other->selectedForEdit == 0)
+            continue;
+        BParModBase* to = ModulationWithId(*other, internal, from->modulationId);
+        if (ShapedRow(to, row) == nullptr)
+            continue;
+        CopyShape(*shaped, to->assignments[row]);
+    }
 }
 
 int32_t GetHighestModulationId(const BProgram* program, int32_t group)

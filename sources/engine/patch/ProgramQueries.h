@@ -27,6 +27,18 @@ int32_t FindZoneOfGroup(const BProgram* program, int32_t group);
 // -1 when nothing matches.
 int32_t FindModulation(const BProgram* program, int32_t group, int32_t modulator, const char* name);
 
+// The last slice index (slice count - 1) of the zone with id `zoneId`, or for
+// a negative id of the group's zone as FindZoneOfGroup picks it. 0 when the
+// zone has no slice table or is not found.
+int32_t GetZoneSliceIndexLimit(const BProgram* program, int32_t group, int32_t zoneId);
+
+// Gives the same modulation (same id) in every other selected group the shape
+// of target row `row` of modulator `modulator` (0..15 internal, 16..47
+// external) of `group`, where that row already has a shape there. The shapes
+// keep their objects; their values are copied. Editing thread, under the
+// engine's edit locks.
+void PropagateTargetShaper(BProgram* program, int32_t group, int32_t modulator, int32_t row);
+
 // The largest id of the group's modulators and external sources that take
 // part; -1 when none does.
 int32_t GetHighestModulationId(const BProgram* program, int32_t group);

@@ -62,9 +62,26 @@ int32_t SliceTable::GetEntryFirst(int32_t index) const
     return entries_[static_cast<size_t>(std::clamp(index, 0, GetCount() - 1))].position;
 }
 
+float SliceTable::GetEntrySecond(int32_t index) const
+{
+    if (entries_.empty())
+        return 0.0f;
+    return entries_[static_cast<size_t>(std::clamp(index, 0, GetCount() - 1))].value;
+}
+
 uint32_t SliceTable::GetEntryThird(int32_t index) const
 {
     if (entries_.empty())
         return 0;
     return entries_[static_cast<size_t>(std::clamp(index, 0, GetCount() - 1))].flags;
+}
+
+void SliceTable::CopyEntryFrom(int32_t row, const SliceTable& source, int32_t sourceEntry)
+{
+    if (row < 0 || row >= GetCount())
+        return;
+    // Read before writing: the source may be this table.
+    const Entry taken{source.GetEntryFirst(sourceEntry), source.GetEntrySecond(sourceEntry),
+                      source.GetEntryThird(sourceEntry)};
+    entries_[static_cast<size_t>(row)] = taken;
 }

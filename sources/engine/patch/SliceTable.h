@@ -41,7 +41,11 @@ public:
 
     // Index clamped to the table; 0 for an empty table.
     int32_t GetEntryFirst(int32_t index) const;
+    float GetEntrySecond(int32_t index) const;
     uint32_t GetEntryThird(int32_t index) const;
+    // Entry `row` takes the three fields of `source`'s entry (index clamped;
+    // zeros from an empty table). A row outside this table changes nothing.
+    void CopyEntryFrom(int32_t row, const SliceTable& source, int32_t sourceEntry);
     int32_t GetCount() const { return static_cast<int32_t>(entries_.size()); }
 
     uint32_t GetHeaderValue() const { return headerValue_; }

@@ -1,3 +1,5 @@
+#include "engine/parblocks/BModCurve.h"
+#include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -162,6 +165,145 @@ TEST_F(ProgramQueriesTest, ModulationIdsCountOnlyModulationsThatTakePart)
     // The id travels with a copied block.
     BParInternalMod copy(*lfo);
     EXPECT_EQ(copy.modulationId, 3);
+}
+
+TEST_F(ProgramQueriesTest, SliceIndexLimitOfAZoneByIdOrOfTheGroupsZone)
+{
+    PooledProgram held;
+    BProgram& program = *held.program;
+    AddGroups(program, 3);
+    // Zone 0: group 0, id 11, 4 slices; zone 1: group 1, id 12, none;
+    // zone 2: group 1, id 13, 3 slices, selected.
+    const int32_t slices[] = {4, 0, 3};
+    const int32_t groups[] = {0, 1, 1};
+    for (int32_t z = 0; z < 3; ++z) {
+        BZone* zone = AddZone(program, groups[z], 0, 127);
+        ASSERT_NE(zone, nullptr);
+        zone->uniqueID = 11 + z;
+        for (int32_t i = 0; i < slices[z]; ++i)
+            zone->slices.push_back({1000 * i, 1000.0f * float(i), 0});
+    }
+    program.GetZone(2)->selected = 1;
+
+    struct Case {
+        int32_t group;
+        int32_t zoneId;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {2, 11, 3}, {0, 12, 0}, {0, 13, 2}, {1, -1, 2}, {0, -1, 3},
+        {2, -1, 0}, // a group without zones
+        {3, -1, 0}, {-1, -1, 0}, {0, 99, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.group << " " << c.zoneId);
+        EXPECT_EQ(ProgramQueries::GetZoneSliceIndexLimit(&program, c.group, c.zoneId), c.expected);
+    }
+    program.GetZone(2)->selected = 0; // the group's first zone now: no table
+    EXPECT_EQ(ProgramQueries::GetZoneSliceIndexLimit(&program, 1, -1), 0);
+    EXPECT_EQ(ProgramQueries::GetZoneSliceIndexLimit(nullptr, 0, 11), 0);
+}
+
+namespace program_queries_tests {
+
+// An eligible modulation with id `id` whose row 1 has the given shape (none,
+// table or curve).
+enum class Shape { kNone, kTable, kCurve };
+
+void Shaped(BParModBase& block, int32_t id, Shape shape, float seed)
+{
+    block.assignmentCount = 2;
+    block.assignments[0].targetKind = 5;
+    block.assignments[1].targetKind = 9;
+    block.modulationId = id;
+    BModAssignment& row = block.assignments[1];
+    if (shape == Shape::kTable) {
+        row.UseTable();
+        auto& table = static_cast<BModTable&>(*row.table);
+        for (int32_t i = 0; i < BModTable::kSize; ++i)
+            table.values[i] = seed + float(i);
+        table.ClearChanges();
+    } else if (shape == Shape::kCurve) {
+        row.UseCurve();
+        auto& curve = static_cast<BModCurve&>(*row.curve);
+        curve.pointCount = 3;
+        curve.points[1] = {0.5f, seed, -0.25f};
+    }
+}
+
+BParInternalMod& Internal(BProgram& program, int32_t group, int32_t slot, int32_t id, Shape shape, float seed)
+{
+    BParInternalMod* block = program.GetGroup(group)->internalModulators.ResetSlot(slot);
+    block->modulatorKind = BParInternalMod::kLFO;
+    Shaped(*block, id, shape, seed);
+    return *block;
+}
+
+BParExternalMod& External(BProgram& program, int32_t group, int32_t slot, int32_t id, Shape shape, float seed)
+{
+    BParExternalMod* entry = program.GetGroup(group)->externalModulators.ResetSlot(slot);
+    entry->sourceClass = BParExternalMod::kSource;
+    entry->sourceKind = BParExternalMod::kVelocity;
+    Shaped(*entry, id, shape, seed);
+    return *entry;
+}
+
+const BModTable& TableOf(const BParModBase& block)
+{
+    return static_cast<const BModTable&>(*block.assignments[1].table);
+}
+
+} // namespace program_queries_tests
+
+TEST_F(ProgramQueriesTest, ATargetsShapeReachesTheSameModulationInTheOtherSelectedGroups)
+{
+    using namespace program_queries_tests;
+    PooledProgram held;
+    BProgram& program = *held.program;
+    AddGroups(program, 4);
+    for (int32_t g : {0, 1, 2})
+        program.GetGroup(g)->selectedForEdit = 1;
+
+    BParInternalMod& source = Internal(program, 0, 2, 7, Shape::kTable, 100.0f);
+    BParInternalMod& curveThere = Internal(program, 1, 0, 7, Shape::kCurve, 0.0f); // takes the table
+    BParInternalMod& otherId = Internal(program, 1, 5, 9, Shape::kTable, 0.0f);
+    BParInternalMod& unshaped = Internal(program, 2, 3, 7, Shape::kNone, 0.0f);
+    BParInternalMod& unselected = Internal(program, 3, 0, 7, Shape::kTable, 0.0f);
+    BParExternalMod& sameIdOutside = External(program, 2, 0, 7, Shape::kTable, 0.0f);
+
+    const BModCurve* keptCurve = static_cast<const BModCurve*>(curveThere.assignments[1].curve.get());
+    ProgramQueries::PropagateTargetShaper(&program, 0, 2, 1);
+
+    ASSERT_TRUE(curveThere.assignments[1].usesTable);
+    EXPECT_EQ(curveThere.assignments[1].curve.get(), keptCurve);
+    for (int32_t i : {0, 64, 127}) {
+        EXPECT_EQ(TableOf(curveThere).values[i], 100.0f + float(i));
+        EXPECT_TRUE(TableOf(curveThere).IsChanged(i)); // the engine recomputes it
+    }
+    EXPECT_EQ(TableOf(otherId).values[5], 5.0f);
+    EXPECT_FALSE(unshaped.assignments[1].HasSource());
+    EXPECT_EQ(TableOf(unselected).values[5], 5.0f);
+    EXPECT_EQ(TableOf(sameIdOutside).values[5], 5.0f); // external sources are another side
+    EXPECT_EQ(TableOf(source).values[5], 105.0f);
+
+    // An external source's curve; the receiving table object stays as it was.
+    External(program, 0, 4, 8, Shape::kCurve, 0.75f);
+    BParExternalMod& tableThere = External(program, 1, 1, 8, Shape::kTable, 0.0f);
+    const BModTransformation* keptTable = tableThere.assignments[1].table.get();
+    ProgramQueries::PropagateTargetShaper(&program, 0, 16 + 4, 1);
+    ASSERT_FALSE(tableThere.assignments[1].usesTable);
+    EXPECT_EQ(tableThere.assignments[1].table.get(), keptTable);
+    const auto& curve = static_cast<const BModCurve&>(*tableThere.assignments[1].curve);
+    EXPECT_EQ(curve.pointCount, 3);
+    EXPECT_EQ(curve.points[1].y, 0.75f);
+    EXPECT_EQ(curve.points[1].c, -0.25f);
+
+    // Nothing travels from a row without a shape, nor from bad indexes.
+    unselected.assignments[1].ClearShape();
+    for (const auto& [group, modulator, row] : {std::tuple{1, 5, 0}, {0, 2, 16}, {0, 48, 1}, {9, 2, 1}, {0, -1, 1}})
+        ProgramQueries::PropagateTargetShaper(&program, group, modulator, row);
+    EXPECT_EQ(TableOf(otherId).values[5], 5.0f);
+    EXPECT_EQ(TableOf(curveThere).values[5], 105.0f);
 }
 
 TEST_F(ProgramQueriesTest, GroupsForKeyAreSortedUniqueAndFiltered)

@@ -135,6 +135,44 @@ TEST(SliceTable, EntryReadsClampTheIndex)
     EXPECT_EQ(table.GetCount(), 2);
     EXPECT_EQ(SliceTable().GetEntryFirst(0), 0);
     EXPECT_EQ(SliceTable().GetEntryThird(3), 0u);
+    EXPECT_EQ(SliceTable().GetEntrySecond(1), 0.0f);
+}
+
+TEST(SliceTable, EntrySecondAndEntryCopiesClampTheSourceIndex)
+{
+    const SliceTable source(std::vector<SliceTable::Entry>{{100, 100.5f, 1}, {200, 199.75f, 4}});
+    EXPECT_EQ(source.GetEntrySecond(-1), 100.5f);
+    EXPECT_EQ(source.GetEntrySecond(7), 199.75f);
+
+    struct Case {
+        int32_t row;
+        int32_t sourceEntry;
+        bool emptySource;
+        SliceTable::Entry expected[2];
+    };
+    const Case cases[] = {
+        {0, 1, false, {{200, 199.75f, 4}, {20, 20.0f, 2}}},
+        {1, -4, false, {{10, 10.0f, 1}, {100, 100.5f, 1}}},
+        {1, 9, false, {{10, 10.0f, 1}, {200, 199.75f, 4}}},
+        {0, 0, true, {{0, 0.0f, 0}, {20, 20.0f, 2}}},
+        {2, 0, false, {{10, 10.0f, 1}, {20, 20.0f, 2}}}, // no such row
+        {-1, 0, false, {{10, 10.0f, 1}, {20, 20.0f, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.row << " " << c.sourceEntry);
+        SliceTable table(std::vector<SliceTable::Entry>{{10, 10.0f, 1}, {20, 20.0f, 2}});
+        table.CopyEntryFrom(c.row, c.emptySource ? SliceTable() : source, c.sourceEntry);
+        ASSERT_EQ(table.GetCount(), 2);
+        for (int32_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(table[i].position, c.expected[i].position);
+            EXPECT_EQ(table[i].value, c.expected[i].value);
+            EXPECT_EQ(table[i].flags, c.expected[i].flags);
+        }
+    }
+    SliceTable self(std::vector<SliceTable::Entry>{{10, 10.0f, 1}, {20, 20.0f, 2}});
+    self.CopyEntryFrom(0, self, 1);
+    EXPECT_EQ(self[0].position, 20);
+    EXPECT_EQ(self[0].value, 20.0f);
 }
 
 } // namespace
