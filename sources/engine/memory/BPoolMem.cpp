@@ -7,6 +7,7 @@
 #include "platform/CpuPause.h"
 
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -159,6 +160,17 @@ void* BPoolMem::Alloc(size_t size, size_t alignment)
     if (exhausted)
         showPoolMessage(kNoMemoryLeftMessage);
     return block;
+}
+
+int32_t* BPoolMem::AllocZeroedInts(int32_t count)
+{
+    if (count <= 0)
+        return nullptr;
+    const size_t bytes = sizeof(int32_t) * static_cast<size_t>(count);
+    void* block = Allocate(bytes);
+    if (block != nullptr)
+        std::memset(block, 0, bytes);
+    return static_cast<int32_t*>(block);
 }
 
 void BPoolMem::Free(void* block)

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <mutex>
 
+struct BBufferNode;
+
 class BPoolMem {
 public:
     static constexpr uint64_t kDefaultChunkSize = 0x100000; // 1 MiB
@@ -35,6 +37,21 @@ public:
     void* Allocate(size_t size) { return Alloc(size, kDefaultAlignment); }
     // Null is ignored.
     void Free(void* block);
+
+    // `count` zeroed 32-bit integers, or null (count not positive, no room).
+    int32_t* AllocZeroedInts(int32_t count);
+    // Destroys a node made alone in this pool (a count of 1), which frees
+    // what it holds (a buffer node's owned block, a list node's list), and
+    // returns the node's block. Null is ignored.
+    void FreeBufferNode(BBufferNode* node);
+    template <class Node>
+    void FreeListNode(Node* node)
+    {
+        if (node == nullptr)
+            return;
+        node->~Node();
+        Free(node);
+    }
 
     // A fixed pool never grows on demand, and chunks added while it is fixed are
     // locked in physical memory.

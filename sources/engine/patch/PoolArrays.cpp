@@ -1,0 +1,21 @@
+#include "engine/patch/PoolArrays.h"
+
+#include "engine/memory/BPoolMem.h"
+#include "engine/patch/BMidiSequenceBuffer.h"
+#include "engine/patch/BZone.h"
+
+BScratchRecord* PoolNewScratchRecords(BPoolMem* pool, int32_t count)
+{
+    // Zero-filled by the array creation, flag included.
+    return PoolNewArray<BScratchRecord>(pool, count);
+}
+
+BZone* PoolNewZones(BPoolMem* pool, int32_t count)
+{
+    return PoolNewArray<BZone>(pool, count);
+}
+
+BMidiSequenceBuffer* PoolNewMidiData(BPoolMem* pool, int32_t count, BPoolMem* listAllocator)
+{
+    return BMidiSequenceBuffer::CreateArray(pool, count, listAllocator);
+}
