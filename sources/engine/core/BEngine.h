@@ -452,7 +452,11 @@ public:
     void ClearVoiceResyncRequest() { render_.voiceResyncRequest.store(false, std::memory_order_release); }
     // The serial of the next module created in a group slot (1 first); a
     // load's direct rebuild may draw beside an edit's locked one.
-    int32_t NextModuleSerial() { return moduleSerial_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    // The counter wraps like the 32-bit count it is.
+    int32_t NextModuleSerial()
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(moduleSerial_.fetch_add(1, std::memory_order_relaxed)) + 1u);
+    }
     BModuleCopyArea& GetModuleCopyArea() { return voicePool_.GetModuleCopies(); }
     // Makes the voice copy blocks hold at least `cloneBytes`, one per voice
     // record; the voices move their copies between two blocks. 0 ok, 1 out
