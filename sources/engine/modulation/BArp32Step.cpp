@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace step_modulator {
 
@@ -93,6 +94,11 @@ float BArp32Step::GetInputBaseValue(int32_t targetId) const
     return 0.0f;
 }
 
+double BArp32Step::RateIncrement(float normalized) const
+{
+    return static_cast<double>(ValueScaling::FastLfoFrequencyMap::FromNormalized(normalized)) * rateScale;
+}
+
 int32_t BArp32Step::ActiveStepCount() const
 {
     return std::clamp(stepCount, 1, kMaxSteps);
@@ -101,7 +107,7 @@ int32_t BArp32Step::ActiveStepCount() const
 void BArp32Step::UpdateStep(int32_t i)
 {
     if (rateInput != nullptr)
-        increment = static_cast<double>(ValueScaling::FastLfoFrequencyMap::FromNormalized(rateInput[i])) * rateScale;
+        increment = RateIncrement(rateInput[i]);
     for (int32_t k = 0; k < kMaxSteps; ++k) {
         if (stepInputs[k] == nullptr)
             continue;
@@ -148,7 +154,7 @@ void BArp32Step::Render(float* output, int32_t count)
         }
     } else if (rateInput != nullptr) {
         for (int32_t i = 0; i < count; ++i) {
-            increment = static_cast<double>(ValueScaling::FastLfoFrequencyMap::FromNormalized(rateInput[i])) * rateScale;
+            increment = RateIncrement(rateInput[i]);
             output[i] = steps[static_cast<int32_t>(phase)];
             Advance(length);
         }

@@ -88,6 +88,8 @@ protected:
 
 private:
     int32_t ActiveStepCount() const;
+    // Steps per tick at a normalized rate (0..1, clamped).
+    double RateIncrement(float normalized) const;
     // One tick on within `count` steps.
     void Advance(int32_t count);
 };

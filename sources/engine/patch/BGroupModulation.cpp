@@ -268,7 +268,7 @@ void CreateModulator(BModuleSlot& slot, int32_t index, const BParModBase& block)
         WithTargetCount(count, [&]<int N>() { slot.Create<BGlideWithTargets<N>>(); });
         break;
     case BParInternalMod::kStepModulator: CreateStepModulator(slot, internal.arp.mode, count); break;
-    default: break; // LFOs, the step modulator and the envelope follower come later
+    default: break; // LFOs and the envelope follower come later
     }
 }
 

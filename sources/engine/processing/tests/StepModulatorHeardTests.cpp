@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -41,6 +43,7 @@ struct HeardCase {
     bool oneShot = false;
     bool retrigger = true;
     float stepTwoDrive = 0.0f;  // octaves a second modulator adds to step 2
+    float rateDrive = 0.0f;     // what it adds to the normalized rate instead
 };
 
 // Where and at what pitch one step is heard.
@@ -54,7 +57,17 @@ struct HeardStep {
 std::vector<HeardStep> ExpectedSteps(const HeardCase& c, int32_t count, int32_t ticks)
 {
     const double controlRate = double(float(c.rate) * 0.03125f);
-    const double increment = double(float(kStepHz)) * double(float(1.0 / controlRate));
+    // A driven rate: from the normalized form of the block's rate, by the
+    // bit-pattern logarithm and power of two the rates are mapped with.
+    const auto bits = [](float v) { return double(std::bit_cast<int32_t>(v)); };
+    const double y = bits(float(kStepHz)) / 8388608.0 - 127.0;
+    const double g = y - std::floor(y);
+    const float normalized = float(((g - g * g) * 0.24024966 + y * 0.6931472 + 4.567714) * 0.10066117) + c.rateDrive;
+    const double d = 14.316152 * double(normalized) - 6.584316;
+    const double r = d - std::floor(d);
+    const double driven = double(std::bit_cast<float>(int32_t((d + 127.0 - (r - r * r) * 0.33971) * 8388608.0)));
+    const double hz = c.rateDrive != 0.0f ? driven : double(float(kStepHz));
+    const double increment = hz * double(float(1.0 / controlRate));
     std::vector<HeardStep> steps;
     double phase = 0.0;
     int32_t current = -1;
@@ -120,7 +133,7 @@ protected:
 
     // The step modulator in slot 0 on the pitch at an octave per unit, as a
     // loaded instrument has it; with a drive, an AHDSR in slot 1 held at its
-    // sustain of 1 adds to step 2.
+    // sustain of 1 adds to step 2 or to the rate.
     void SetStepModulator(const HeardCase& c)
     {
         BGroup& group = *program_->GetGroup(0);
@@ -136,7 +149,7 @@ protected:
         block->assignments[0].targetKind = 6;  // pitch, in octaves
         block->assignments[0].intensity = 1.0f;
         block->assignmentCount = 1;
-        if (c.stepTwoDrive != 0.0f) {
+        if (c.stepTwoDrive != 0.0f || c.rateDrive != 0.0f) {
             BParInternalMod* envelope = group.internalModulators.ResetSlot(1);
             ASSERT_NE(envelope, nullptr);
             envelope->modulatorKind = BParInternalMod::kEnvelope;
@@ -144,9 +157,10 @@ protected:
             float* values = envelope->env.ahdsr.values;
             values[BParEnv_AHDSR::Attack] = values[BParEnv_AHDSR::Hold] = values[BParEnv_AHDSR::Decay] = 0.0f;
             values[BParEnv_AHDSR::Sustain] = 1.0f;
-            envelope->assignments[0].targetKind = 131 + 2;  // the third step's value
+            // The third step's value, or the rate.
+            envelope->assignments[0].targetKind = c.rateDrive != 0.0f ? 22 : 131 + 2;
             envelope->assignments[0].qualifier = 0;         // of the modulator in slot 0
-            envelope->assignments[0].intensity = c.stepTwoDrive;
+            envelope->assignments[0].intensity = c.rateDrive != 0.0f ? c.rateDrive : c.stepTwoDrive;
             envelope->assignmentCount = 1;
         }
         group.RebuildModulation(true, true, false, true);
@@ -180,6 +194,7 @@ TEST_F(StepModulatorHeard, PlaysItsStepsAsPitchesThatStartOnTheirTicksAtAnyBuffe
     cases.push_back({"one shot, holding its last step", 441, 44100.0, true});
     cases.push_back({"free-running, one output for the group", 33, 44100.0, false, false});
     cases.push_back({"its third step driven by an envelope", 441, 44100.0, false, true, 0.125f});
+    cases.push_back({"its rate driven by an envelope", 100, 44100.0, false, true, 0.0f, 0.05f});
 
     for (const HeardCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << ", buffers of " << c.hostFrames << " at " << c.rate);
@@ -191,12 +206,15 @@ TEST_F(StepModulatorHeard, PlaysItsStepsAsPitchesThatStartOnTheirTicksAtAnyBuffe
             host_->setDeviceSampleRate(uint32_t(c.rate));
         ASSERT_EQ(rack_->GetSampleRate(), float(c.rate));
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(kNoteFrame, 0, 0x90, 60, 100));
-        // Seven steps: the four and three more, looped or held; the last
-        // one may run past the end.
+        // Seven steps at the block's rate: the four and three more, looped or
+        // held; the last one may run past the end.
         const int32_t ticks = int32_t(std::ceil(7.0 * c.rate * 0.03125 / kStepHz));
         const std::vector<float> out = Render(size_t(kNoteFrame + 32 * ticks), c.hostFrames);
         const std::vector<HeardStep> expected = ExpectedSteps(c, int32_t(std::size(kSteps)), ticks);
-        ASSERT_EQ(expected.size(), c.oneShot ? 4u : 7u);
+        if (c.oneShot)
+            ASSERT_EQ(expected.size(), 4u);
+        else
+            ASSERT_GE(expected.size(), 7u);
 
         // Each period between rising crossings belongs to the step whose
         // pitch lies nearest; where one ends is where the next begins.
