@@ -12,6 +12,7 @@
 #include "engine/modulation/BEnvelopeCreation.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/BGlide.h"
+#include "engine/modulation/BStepModCreation.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/processing/BVoice.h"
 
@@ -266,7 +267,8 @@ void CreateModulator(BModuleSlot& slot, int32_t index, const BParModBase& block)
     case BParInternalMod::kGlide:
         WithTargetCount(count, [&]<int N>() { slot.Create<BGlideWithTargets<N>>(); });
         break;
-    default: break; // LFOs, the step modulator and the envelope follower come later
+    case BParInternalMod::kStepModulator: CreateStepModulator(slot, internal.arp.mode, count); break;
+    default: break; // LFOs and the envelope follower come later
     }
 }
 
@@ -407,6 +409,10 @@ void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThre
         if (internal.modulatorKind == BParInternalMod::kEnvelope) {
             const BEngine* engine = GetEngine();
             ApplyEnvelopeParameters(internal, *module, engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
+        }
+        if (internal.modulatorKind == BParInternalMod::kStepModulator) {
+            const BEngine* engine = GetEngine();
+            ApplyStepModParameters(internal, *module, engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
         }
         // The audio thread allocates nothing: a buffer missing there waits
         // for the next rebuild from an editing thread.

@@ -6,6 +6,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/LiveValue.h"
+#include "engine/modulation/BArp32Step.h"
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
@@ -168,7 +169,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         // An envelope reads its inputs only inside a render (at restart and
         // at release), so one waiting for them renders even while it holds a
         // constant sustain.
-        const bool inputsWired = (module->capabilityFlags & BContMod::kEnvelopeInputs) != 0 &&
+        const bool inputsWired = (module->capabilityFlags & (BContMod::kEnvelopeInputs | BContMod::kStepValueInputs)) != 0 &&
                                  ConnectModulatorInputs(area, voice, voiceStamp, m);
 
         const float* output = nullptr;
@@ -222,6 +223,9 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
 
 bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position)
 {
+    if (auto* step = dynamic_cast<BArp32Step*>(voice.modules[position]))
+        return step->ConnectInputs(
+            [&](int32_t target) { return area.modSlots.Find(target, voice.moduleIds[position], voiceStamp); });
     auto* envelope = dynamic_cast<BEnvelopeBase*>(voice.modules[position]);
     // Inputs are read only while restarting or releasing.
     if (envelope == nullptr || (envelope->refreshMask & envelope->pending) == 0)
@@ -258,6 +262,10 @@ float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t
         const int32_t entry = targetId - kFirstEntryIntensityTarget;
         return entry < span.count ? span.entries[entry].amount : 0.0f;
     }
+    if (targetId == BArp32Step::kRateTarget ||
+        (targetId >= BArp32Step::kFirstStepTarget && targetId <= BArp32Step::kLastStepTarget))
+        if (const auto* step = dynamic_cast<const BArp32Step*>(GroupModulator(voice, slotIndex)))
+            return step->GetInputBaseValue(targetId);
     if (targetId == 22 || targetId == 23) {
         // Frequency and pulse width sit mid-range unless the modulator has
         // that input.
