@@ -9,6 +9,7 @@
 #include "engine/filters/BFilterCreation.h"
 #include "engine/machines/BMachineBase.h"
 #include "engine/machines/BMachineCreation.h"
+#include "engine/modulation/BEnvFollowerCreation.h"
 #include "engine/modulation/BEnvelopeCreation.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/BGlide.h"
@@ -266,6 +267,7 @@ void CreateModulator(BModuleSlot& slot, int32_t index, const BParModBase& block)
     case BParInternalMod::kGlide:
         WithTargetCount(count, [&]<int N>() { slot.Create<BGlideWithTargets<N>>(); });
         break;
+    case BParInternalMod::kEnvelopeFollower: CreateEnvFollowerModulator(slot, count); break;
     default: break; // LFOs, the step modulator and the envelope follower come later
     }
 }
@@ -408,6 +410,9 @@ void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThre
             const BEngine* engine = GetEngine();
             ApplyEnvelopeParameters(internal, *module, engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
         }
+        const BEngine* owner = GetEngine();
+        ApplyFollowerOrGlideParameters(internal, *module, owner != nullptr ? owner->GetSampleRate() : kDetachedSampleRate,
+                                       owner != nullptr ? owner->GetTempoBpm() : kDetachedTempoBpm);
         // The audio thread allocates nothing: a buffer missing there waits
         // for the next rebuild from an editing thread.
         const bool freeRunning = IsFreeRunning(*module, block, slot);
