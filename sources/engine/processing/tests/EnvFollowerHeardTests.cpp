@@ -71,8 +71,9 @@ protected:
         program_->outputChannelCount = 2;
         engine_test::MakeUnityPath(*rack_, *program_);
         ASSERT_TRUE(host_->open());
-        host_->setDeviceSampleRate(uint32_t(rate));
-        ASSERT_EQ(rack_->GetSampleRate(), rate);
+        const float first = rate == 44100.0f ? 48000.0f : 44100.0f;
+        host_->setDeviceSampleRate(uint32_t(first));
+        ASSERT_EQ(rack_->GetSampleRate(), first);
 
         sample_signals::Signal bursts(2, std::vector<float>(size_t(kLength)));
         for (int32_t f = 0; f < kLength; ++f)
@@ -100,6 +101,10 @@ protected:
         block->assignmentCount = 1;
         group.RebuildModulation(true, true, false, true);
         ASSERT_TRUE(group.modulatorInstances[0].IsLive());
+        // The instrument was set up at the host's first rate; the follower
+        // takes the new one's frames.
+        host_->setDeviceSampleRate(uint32_t(rate));
+        ASSERT_EQ(rack_->GetSampleRate(), rate);
     }
 
     sample_signals::Signal Render(int32_t frames, uint32_t hostFrames)
