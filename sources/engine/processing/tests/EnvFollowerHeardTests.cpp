@@ -61,7 +61,12 @@ protected:
         EngineTest::TearDown();
     }
 
-    void MakeRack(float rate)
+    void MakeRack(float rate) { MakeRack(rate, [](int32_t f) { return LevelAt(f); }, 2, 1.0f, 1); }
+
+    // A rack at `rate` whose group plays `sampleAt` (both channels, kLength
+    // frames) under a follower on `target`.
+    template <class SampleAt>
+    void MakeRack(float rate, SampleAt sampleAt, int32_t target, float intensity, uint8_t options)
     {
         rack_ = engine_test::HostRack(host_, rate, 16);
         ASSERT_NE(rack_, nullptr);
@@ -77,7 +82,7 @@ protected:
 
         sample_signals::Signal bursts(2, std::vector<float>(size_t(kLength)));
         for (int32_t f = 0; f < kLength; ++f)
-            bursts[0][size_t(f)] = bursts[1][size_t(f)] = LevelAt(f);
+            bursts[0][size_t(f)] = bursts[1][size_t(f)] = sampleAt(f);
         sample_ = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);
         sample_signals::FillPlain(*sample_, bursts);
         // Recorded at the rate it plays at: the level steps reach the
@@ -85,7 +90,6 @@ protected:
         sample_->info.sampleRate = int32_t(rate);
         ASSERT_NE(engine_test::AddSampleZone(*program_, *sample_), nullptr);
 
-        // The follower ducks the volume: inverted, at full intensity.
         BGroup& group = *program_->GetGroup(0);
         BParInternalMod* block = group.internalModulators.ResetSlot(0);
         ASSERT_NE(block, nullptr);
@@ -95,9 +99,9 @@ protected:
         values[BParEnvF::Decay] = kReleaseMs;
         values[BParEnvF::Gain] = kGainDb;
         values[BParEnvF::Adapt] = kAdaptDb;
-        block->assignments[0].targetKind = 2;
-        block->assignments[0].intensity = 1.0f;
-        block->assignments[0].flags = 1;
+        block->assignments[0].targetKind = target;
+        block->assignments[0].intensity = intensity;
+        block->assignments[0].flags = options;
         block->assignmentCount = 1;
         group.RebuildModulation(true, true, false, true);
         ASSERT_TRUE(group.modulatorInstances[0].IsLive());
@@ -160,6 +164,7 @@ std::vector<double> ExpectedOutput(double rate, int32_t hostFrames)
     return expected;
 }
 
+// The follower ducks the volume: inverted, at full intensity.
 TEST_F(EnvFollowerHeard, BurstsDuckTheirOwnVoiceFromTheOnsetBlockAndRecoverAtTheRelease)
 {
     for (const float rate : {44100.0f, 48000.0f}) {
@@ -202,6 +207,55 @@ TEST_F(EnvFollowerHeard, BurstsDuckTheirOwnVoiceFromTheOnsetBlockAndRecoverAtThe
             SetUp();
         }
     }
+}
+
+// The pitch is read before the source plays, so a follower on it takes the
+// last block's level: still heard. A steady sine that drives the follower
+// near 1 raises itself by the intensity (one semitone) times the follower's
+// mean, which droops between the sine's peaks: the model runs on the raised
+// tone to give it.
+TEST_F(EnvFollowerHeard, AFollowerOnThePitchRaisesASteadyToneByItsIntensity)
+{
+    constexpr double kRate = 44100.0;
+    constexpr double kHz = 441.0;
+    const auto sine = [](int32_t f) { return float(0.5 * std::sin(2.0 * M_PI * kHz * double(f) / kRate)); };
+    ASSERT_NO_FATAL_FAILURE(MakeRack(float(kRate), sine, 6, float(1.0 / 12.0), 0));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    const sample_signals::Signal out = Render(kLength - 2000, 100);
+    // Rising zero crossings, placed between frames, after the attack.
+    double first = -1.0, last = -1.0;
+    int32_t crossings = 0;
+    for (int32_t f = 2000; f + 1 < kLength - 2000; ++f) {
+        const double a = out[0][size_t(f)], b = out[0][size_t(f + 1)];
+        if (a < 0.0 && b >= 0.0) {
+            const double at = double(f) + a / (a - b);
+            first = first < 0.0 ? at : first;
+            last = at;
+            ++crossings;
+        }
+    }
+    ASSERT_GT(crossings, 100);
+    const double hz = double(crossings - 1) * kRate / (last - first);
+
+    const double k = std::pow(2.0, double(kAdaptDb) / 6.0);
+    const double attack = std::pow(k, 1.0 / std::floor(double(kAttackMs) * kRate / 1000.0));
+    const double decay = std::pow(k, 1.0 / std::floor(double(kReleaseMs) * kRate / 1000.0));
+    const double gain = std::pow(2.0, double(kGainDb) / 6.0);
+    double peak = 0.0, output = 0.0, sum = 0.0;
+    int32_t counted = 0;
+    for (int32_t f = 0; f < kLength - 2000; ++f) {
+        const double x = 0.5 * std::sin(2.0 * M_PI * kHz * std::exp2(1.0 / 12.0) * double(f) / kRate);
+        const double r = std::min(std::fabs(gain * x), 1.0);
+        peak = r >= peak ? r : std::max(r, peak * decay);
+        output = output >= peak ? peak : std::min(1.0 - (1.0 - output) * attack, peak);
+        if (f >= 2000) {
+            sum += output;
+            ++counted;
+        }
+    }
+    const double meanFollower = sum / counted;
+    ASSERT_GT(meanFollower, 0.9);
+    EXPECT_NEAR(1200.0 * std::log2(hz / kHz), 100.0 * meanFollower, 0.5);
 }
 
 } // namespace env_follower_heard_test
