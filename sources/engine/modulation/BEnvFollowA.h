@@ -18,8 +18,8 @@ public:
 
     // Takes the base state, then the coefficients and the input gain.
     void CopyState(const BSoundObj& other) override;
-    // The newest `count` stored ticks, the last one first written by the
-    // latest Analyze: a render hands out the block just analysed.
+    // The newest `count` stored ticks: after Analyze, the ticks of the block
+    // just analysed (the voice render asks for that block's fresh ticks).
     void Render(float* output, int32_t count) override;
     void SetPhase(const BModPhase& phase) override { output = static_cast<float>(phase.value); }
     void GetPhase(BModPhase& phase) override { phase.value = output; }
