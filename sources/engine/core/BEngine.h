@@ -329,6 +329,12 @@ public:
     // `voiceStamp` (body in processing/BVoiceModulation.cpp).
     void RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
                                int32_t frames);
+    // After the source has played `frames` frames into the thread's channels:
+    // the voice's envelope followers analyse the first channel, and those
+    // whose targets are read from here on render this block's values into
+    // them. `phase` is the control phase the block started at.
+    void RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                  int32_t phase);
     // The unmodulated value the first modulator writing a target starts from;
     // 0 when the object the target names is not there.
     float GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const;

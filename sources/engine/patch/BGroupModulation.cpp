@@ -9,11 +9,13 @@
 #include "engine/filters/BFilterCreation.h"
 #include "engine/machines/BMachineBase.h"
 #include "engine/machines/BMachineCreation.h"
+#include "engine/modulation/BEnvFollowerCreation.h"
 #include "engine/modulation/BEnvelopeCreation.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BStepModCreation.h"
 #include "engine/modulation/BZEnvMod.h"
+#include "engine/modulation/ModulatorParameterTransfer.h"
 #include "engine/processing/BVoice.h"
 
 #include <algorithm>
@@ -268,7 +270,8 @@ void CreateModulator(BModuleSlot& slot, int32_t index, const BParModBase& block)
         WithTargetCount(count, [&]<int N>() { slot.Create<BGlideWithTargets<N>>(); });
         break;
     case BParInternalMod::kStepModulator: CreateStepModulator(slot, internal.arp.mode, count); break;
-    default: break; // LFOs and the envelope follower come later
+    case BParInternalMod::kEnvelopeFollower: CreateEnvFollowerModulator(slot, count); break;
+    default: break; // LFOs come later
     }
 }
 
@@ -405,15 +408,9 @@ void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThre
         return;
     if (slot < kInternalModulators) {
         const auto& internal = static_cast<const BParInternalMod&>(*block);
-        module->disabled = internal.bypassed;
-        if (internal.modulatorKind == BParInternalMod::kEnvelope) {
-            const BEngine* engine = GetEngine();
-            ApplyEnvelopeParameters(internal, *module, engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
-        }
-        if (internal.modulatorKind == BParInternalMod::kStepModulator) {
-            const BEngine* engine = GetEngine();
-            ApplyStepModParameters(internal, *module, engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
-        }
+        const BEngine* engine = GetEngine();
+        ApplyModulatorParameters(internal, *module, engine != nullptr ? engine->GetSampleRate() : kDetachedSampleRate,
+                                 engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
         // The audio thread allocates nothing: a buffer missing there waits
         // for the next rebuild from an editing thread.
         const bool freeRunning = IsFreeRunning(*module, block, slot);

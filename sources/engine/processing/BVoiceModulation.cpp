@@ -8,6 +8,7 @@
 #include "engine/core/LiveValue.h"
 #include "engine/modulation/BArp32Step.h"
 #include "engine/modulation/BContMod.h"
+#include "engine/modulation/BEnvFollowA.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/patch/BGroup.h"
@@ -165,6 +166,8 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         // Zone envelopes play only once bound to their zone's envelope data.
         if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0)
             continue;
+        if ((module->capabilityFlags & BContMod::kNeedsVoiceAudio) != 0 && ReadsTargetsAfterSource(*module))
+            continue;  // renders once the block's audio exists
         module->blockPadding = padding;
         // An envelope reads its inputs only inside a render (at restart and
         // at release), so one waiting for them renders even while it holds a
@@ -218,6 +221,41 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         }
         module->ApplyTargets(output, n, constant, destinations);
         module->lastOutput = output != nullptr ? output[n - 1] : module->GetConstantOutput();
+    }
+}
+
+void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                       int32_t phase)
+{
+    if (voice.isPreview || frames <= 0)
+        return;
+    frames = std::min(frames, BRenderThreadArea::kFrames);
+    phase &= 31;
+    const int32_t carried = phase != 0 ? 1 : 0;
+    const int32_t n = ControlValueCount(phase, frames);
+    const int32_t fresh = n - carried;
+    const int32_t padding = (32 - ((phase + frames) & 31)) & 31;
+    VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
+    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    for (int32_t m = 0; m < count; ++m) {
+        BContMod* module = voice.modules[m];
+        if (module == nullptr || module->disabled != 0 || !module->ShouldRun() ||
+            (module->capabilityFlags & BContMod::kNeedsVoiceAudio) == 0)
+            continue;
+        auto* follower = dynamic_cast<BEnvFollowA*>(module);
+        if (follower == nullptr)
+            continue;
+        module->blockPadding = padding;
+        follower->Analyze(area.channels[0], frames);
+        if (!ReadsTargetsAfterSource(*module))
+            continue;  // rendered before the source from the last block
+        float* values = area.moduleOutputs[m];
+        if (carried != 0)
+            values[0] = module->lastOutput;
+        if (fresh > 0)
+            module->Render(values + carried, fresh);
+        module->ApplyTargets(values, n, fresh == 0, destinations);
+        module->lastOutput = values[n - 1];
     }
 }
 

@@ -228,6 +228,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         area.timedGroups.Add(group);
     }
 
+    // 12. Modulators fed by the voice's audio.
+    RenderAudioFedModulators(area, voiceStamp, voice, N, oldPhase);
+
     // 13. Insert effects before the amplifier. The signal flag runs on
     // through the part after the amplifier.
     const voice_insert_chain::Context chain{voiceStamp, timing, blockTimeMs_};

@@ -1,0 +1,19 @@
+#include "engine/modulation/ModulatorParameterTransfer.h"
+
+#include "engine/modulation/BContMod.h"
+#include "engine/modulation/BEnvFollowerCreation.h"
+#include "engine/modulation/BEnvelopeCreation.h"
+#include "engine/modulation/BStepModCreation.h"
+#include "engine/parblocks/BParInternalMod.h"
+
+void ApplyModulatorParameters(const BParInternalMod& block, BContMod& module, float sampleRate, float tempo)
+{
+    module.disabled = block.bypassed;
+    switch (block.modulatorKind) {
+    case BParInternalMod::kEnvelope: ApplyEnvelopeParameters(block, module, tempo); break;
+    case BParInternalMod::kStepModulator: ApplyStepModParameters(block, module, tempo); break;
+    case BParInternalMod::kEnvelopeFollower: ApplyEnvFollowerParameters(block, module, sampleRate); break;
+    case BParInternalMod::kGlide: ApplyGlideParameters(block, module, tempo); break;
+    default: break;
+    }
+}
