@@ -142,6 +142,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
                                     BVoice& voice, int32_t frames)
 {
     area.nextModBuffer = 0;
+    area.sampleStartApplied = false;
     area.controlPhase = voice.controlPhase & 31;
     if (voice.isPreview || frames <= 0)
         return;
@@ -161,8 +162,10 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         BContMod* module = voice.modules[m];
         if (module == nullptr || module->disabled != 0 || !module->ShouldRun())
             continue;
-        // Zone envelopes play only once bound to their zone's envelope data.
-        if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0)
+        // Zone envelopes play only once bound to their zone's envelope data;
+        // the source machines are not built, so every voice is on the plain path.
+        if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0 &&
+            !BindZoneEnvelope(area, voice, true, voiceStamp, m, frames))
             continue;
         module->blockPadding = padding;
         // An envelope reads its inputs only inside a render (at restart and
@@ -295,11 +298,13 @@ float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t
 
 void BEngine::ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp)
 {
-    if (voice.started || voice.isPreview || voice.zone == nullptr || voice.sample == nullptr)
+    if (area.sampleStartApplied || voice.started || voice.isPreview || voice.zone == nullptr || voice.sample == nullptr)
         return;
     const float* slot = area.modSlots.Find(kPlayPositionTarget, 0, voiceStamp);
     if (slot == nullptr)
         return;
+    // A zone envelope's binding may have moved the start already.
+    area.sampleStartApplied = true;
     const BSample& sample = *voice.sample;
     const int64_t length = sample.info.frameCount;
     if (length <= 0)
