@@ -234,9 +234,13 @@ bool BZEnvMod::IsOutputConstant() const
 {
     if (envelope == nullptr || !HasValidSegment())
         return true;
-    if (envelope->changed != 0 || segment < PointCount(envelope) - 1 || envelope->loopOn != 0)
+    if (envelope->changed != 0 || envelope->loopOn != 0)
         return false;
-    return true;
+    // Nothing changes once past the last point the way the position moves:
+    // the last point forwards, before the first backwards.
+    if (reverseLength > 0)
+        return segment == 0 && static_cast<double>(position) + fraction <= envelope->points[0].position;
+    return segment >= PointCount(envelope) - 1;
 }
 
 bool BZEnvMod::IsOutputConstantHeld() const

@@ -25,7 +25,8 @@ public:
     void SetPhase(const BModPhase& phase) override {}
     void GetPhase(BModPhase& phase) override {}
     // True while the output stays where it is: no data or no segment, or the
-    // last point reached with no loop and no pending edit.
+    // last point reached (before the first, backwards) with no loop and no
+    // pending edit.
     bool IsOutputConstant() const override;
     // The current point and the next one hold (nearly) the same value.
     bool IsOutputConstantHeld() const override;
