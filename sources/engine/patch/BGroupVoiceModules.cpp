@@ -74,10 +74,7 @@ void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, co
                                                   BContModTargetChain::kForceVarying);
     }
     copy.ClearRetrigger(static_cast<int32_t>(static_cast<float>(voice.position) + voice.positionFrac));
-    // A copy of a modulator that runs for the whole group joins it where it
-    // stands: were it to render from its start as the block's first voice,
-    // every voice would hear the shared output start over.
-    if (groupModule.sharedOutput != 0 && (groupModule.IsActive() || groupModule.sharedBuffer != nullptr))
+    if (groupModule.IsActive() && groupModule.sharedOutput != 0)
         copy.CopyPhaseState(groupModule);
     // A glide starts from the instrument's previous note.
     const int32_t rackSlot = voice.GetSlot();

@@ -194,7 +194,17 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
             float* words = module->sharedBuffer;
             const auto last = static_cast<int32_t>(ReadWord(words, BContMod::kSharedCountWord));
             if (ReadWord(words, BContMod::kSharedStampWord) == blockStamp && last > 0) {
-                output = words + std::max(0, last - n);
+                if (last >= n) {
+                    output = words + (last - n);
+                } else {
+                    // A voice whose ticks fall otherwise needs more values than
+                    // were rendered: its tick in progress keeps its own value,
+                    // and the rendered ones end where its render ends.
+                    float* values = area.moduleOutputs[m];
+                    std::fill(values, values + (n - last), module->lastOutput);
+                    std::copy(words, words + last, values + (n - last));
+                    output = values;
+                }
                 module->CopyPhaseState(*master);
             } else {
                 renderInto(words);
