@@ -261,4 +261,26 @@ TEST_F(VoiceChainUpdate, FollowsWhatChangedAndWhetherAModulatorRunsForTheGroup)
     }
 }
 
+TEST_F(VoiceChainUpdate, AHeldGroupKeepsSharedOutputsThatNothingSharesAnyMore)
+{
+    ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
+    BGroup& group = *program->GetGroup(0);
+    ASSERT_NO_FATAL_FAILURE(engine_test::SetVolumeEnvelope(group, {0.0f, 10.0f, 0.0f, 10.0f, 1.0f, 10.0f}));
+    BParInternalMod& block = *group.internalModulators.Get(0);
+    auto& module = static_cast<BContMod&>(*group.modulatorInstances[0].object);
+    block.retrigger = 0;
+    group.RebuildModulation(false, true, false, true);
+    ASSERT_NE(module.sharedBuffer, nullptr);
+
+    block.retrigger = 1;
+    group.holdCount = 1;
+    group.RebuildModulation(false, true, false, true);
+    EXPECT_EQ(module.sharedBuffer, nullptr);
+    EXPECT_TRUE(module.outputBuffer.IsAllocated());
+
+    group.holdCount = 0;
+    group.RebuildModulation(false, true, false, true);
+    EXPECT_FALSE(module.outputBuffer.IsAllocated());
+}
+
 } // namespace shared_modulator_heard_test
