@@ -342,6 +342,12 @@ public:
     // rows of its own parameters written so far in this voice render (null
     // where none was); whether any input is wired.
     bool ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position);
+    // Binds the zone envelope at voice module `position` to the zone's envelope
+    // data, start and speed for a render of `frames` frames; false (the
+    // module then sits this render out) without data (body in
+    // processing/BZoneEnvelopeBinding.cpp).
+    bool BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
+                          int32_t position, int32_t frames);
     // Before the voice's first block: moves its start by the play-position
     // slot's first value times the zone's start-modulation range.
     void ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp);

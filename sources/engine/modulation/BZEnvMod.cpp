@@ -183,16 +183,20 @@ void BZEnvMod::Render(float* output, int32_t count)
     if (static_cast<double>(position) + fraction < 0.0)
         fraction = -static_cast<float>(position);
 
+    // Backwards playback counts the positions down.
+    const bool backwards = reverseLength > 0;
+    const float direction = backwards ? -1.0f : 1.0f;
     int32_t remaining = renderLength;
     int32_t written = 0;
     while (remaining > 0) {
         const int32_t chunk = std::clamp(countdown, 0, remaining);
         int32_t whole = WholePosition(position, fraction);
-        if (looping && segment < loopEnd && whole >= loopTurn) {
+        const bool pastLoop = backwards ? whole < envelope->loopStart : whole >= loopTurn;
+        if (looping && segment < loopEnd && pastLoop) {
             const float carried = std::trunc(fraction);
             int64_t moved = static_cast<int64_t>(position) + static_cast<int64_t>(carried);
             fraction -= carried;
-            moved -= envelope->loopLength;
+            moved += backwards ? envelope->loopLength : -envelope->loopLength;
             position = static_cast<int32_t>(std::clamp<int64_t>(moved, 0, std::numeric_limits<int32_t>::max()));
             whole = WholePosition(position, fraction);
         }
@@ -213,7 +217,10 @@ void BZEnvMod::Render(float* output, int32_t count)
         float step = playRate;
         if (rateBuffer != nullptr)
             step *= rateBuffer[(renderLength - remaining) / kSamplesPerValue];
-        fraction += static_cast<float>(chunk) * step;
+        // A broken speed holds the position rather than running it wild.
+        if (!std::isfinite(step))
+            step = 0.0f;
+        fraction += static_cast<float>(chunk) * step * direction;
         countdown -= chunk;
         remaining -= chunk;
     }
@@ -227,9 +234,13 @@ bool BZEnvMod::IsOutputConstant() const
 {
     if (envelope == nullptr || !HasValidSegment())
         return true;
-    if (envelope->changed != 0 || segment < PointCount(envelope) - 1 || envelope->loopOn != 0)
+    if (envelope->changed != 0 || envelope->loopOn != 0)
         return false;
-    return true;
+    // Nothing changes once past the last point the way the position moves:
+    // the last point forwards, before the first backwards.
+    if (reverseLength > 0)
+        return segment == 0 && static_cast<double>(position) + fraction <= envelope->points[0].position;
+    return segment >= PointCount(envelope) - 1;
 }
 
 bool BZEnvMod::IsOutputConstantHeld() const

@@ -25,7 +25,8 @@ public:
     void SetPhase(const BModPhase& phase) override {}
     void GetPhase(BModPhase& phase) override {}
     // True while the output stays where it is: no data or no segment, or the
-    // last point reached with no loop and no pending edit.
+    // last point reached (before the first, backwards) with no loop and no
+    // pending edit.
     bool IsOutputConstant() const override;
     // The current point and the next one hold (nearly) the same value.
     bool IsOutputConstantHeld() const override;
@@ -39,8 +40,15 @@ public:
     // Released, not looping, and every point from here on lies at the bottom.
     bool IsFinished() const override;
     void CopyPhaseState(const BContMod& other) override {}
-    // A positive length makes positions count backwards from it.
+    // A positive length makes positions count backwards from it, and the
+    // play position then moves down the envelope.
     virtual void SetReverseLength(int32_t length) { reverseLength = length; }
+    // Binding name of the same setting: the played region's length for a
+    // voice playing backwards, else 0.
+    void SetReverseOffset(int32_t offset) { SetReverseLength(offset); }
+    // Whether the envelope moves with the voice's playback speed (the data's
+    // first flag); one that does not advances one position per frame.
+    bool FollowsSpeed() const { return GetEnvelopeFlag(); }
 
     void SetPosition(int32_t offset);
     // The point whose range holds `position`: the current one when it still

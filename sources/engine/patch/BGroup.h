@@ -159,8 +159,14 @@ public:
     // thread: bounded work, no heap); the voices run their copies in this
     // order.
     void ComputeModulatorOrder();
-    // Whether a rebuild that renewed no module still needs the commit.
-    bool NeedsModuleCommit(const uint8_t* changed, bool created) const;
+    // Whether the group's playing voices need their module copies brought
+    // up to date now (`force`, or a modulator in use that changed in this
+    // rebuild, was not yet in service or switched between running per voice
+    // and for the group); else a later re-sync will do. `changed`: 48 bytes.
+    bool NeedsVoiceChainUpdate(const uint8_t* changed, bool force) const;
+    // A slot marked in `changed` holds a module whose target list only the
+    // commit can fill in.
+    bool HasTargetFillPending(const uint8_t* changed) const;
     // The bytes one voice needs for its copies: over the slots holding a live
     // module, size + 64. With the flag the engine's voice pool follows.
     void UpdateCloneBytes(bool resizeVoicePool);
@@ -308,6 +314,9 @@ public:
     // render then gives all the group's voices one lane, so one thread renders
     // the shared output before the others reuse it.
     uint8_t sharesModulatorOutputs = 0;
+    // While non-zero the rebuild keeps the modulators' shared outputs even
+    // where nothing shares them any more.
+    int32_t holdCount = 0;
     int32_t sharedLane = -1;
     int64_t sharedLaneBlock = -1;
     // The order the voices run the modulators in: slot numbers, -1 after

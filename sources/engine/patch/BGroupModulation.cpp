@@ -557,7 +557,7 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
 
     if (direct || onAudioThread) {
         CommitModules(changedSlots, created);
-    } else if (locked && !changed && !NeedsModuleCommit(changedSlots, created)) {
+    } else if (locked && !changed && !NeedsVoiceChainUpdate(changedSlots, created || HasTargetFillPending(changedSlots))) {
         engine->RequestVoiceResync();
     } else {
         RunRebuildStepSync(*engine, [this, &changedSlots, created] { CommitModules(changedSlots, created); });
@@ -568,6 +568,8 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
 
 void BGroup::ReleaseUnusedSharedBuffers()
 {
+    if (holdCount != 0)
+        return;
     for (int32_t slot = 0; slot < kInternalModulators; ++slot) {
         auto* module = dynamic_cast<BContMod*>(modulatorInstances[slot].object);
         // Only once the commit took the buffer from the module and its copies.
@@ -676,23 +678,6 @@ void BGroup::CommitModules(const uint8_t* changed, bool created)
     }
     ComputeModulatorOrder();
     SyncGroupVoices();
-}
-
-bool BGroup::NeedsModuleCommit(const uint8_t* changed, bool created) const
-{
-    if (created)
-        return true;
-    for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
-        const BModuleSlot& record = modulatorInstances[slot];
-        const BParModBase* block = ModulatorBlockInUse(*this, slot);
-        if (record.object != nullptr && block != nullptr && (changed[slot] != 0 || record.keep == 0))
-            return true;
-        // The shared output's pointer changes only in the commit.
-        if (auto* module = dynamic_cast<BContMod*>(record.object);
-            module != nullptr && module->sharedBuffer != SharedOutputOf(*module, block, slot))
-            return true;
-    }
-    return false;
 }
 
 void BGroup::UpdateCloneBytes(bool resizeVoicePool)

@@ -119,6 +119,8 @@ public:
     bool constantPitchReady;
     float constantPitch;
     bool zoneEnvelopeSpeedReady[2];
+    // The start modulation moved the voice in this voice render.
+    bool sampleStartApplied;
 
     BTouchedGroups volumeGroups;
     BTouchedGroups panGroups;

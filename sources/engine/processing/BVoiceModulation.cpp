@@ -144,6 +144,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
                                     BVoice& voice, int32_t frames)
 {
     area.nextModBuffer = 0;
+    area.sampleStartApplied = false;
     area.controlPhase = voice.controlPhase & 31;
     if (voice.isPreview || frames <= 0)
         return;
@@ -163,8 +164,10 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         BContMod* module = voice.modules[m];
         if (module == nullptr || module->disabled != 0 || !module->ShouldRun())
             continue;
-        // Zone envelopes play only once bound to their zone's envelope data.
-        if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0)
+        // Zone envelopes play only once bound to their zone's envelope data;
+        // the source machines are not built, so every voice is on the plain path.
+        if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0 &&
+            !BindZoneEnvelope(area, voice, true, voiceStamp, m, frames))
             continue;
         if ((module->capabilityFlags & BContMod::kNeedsVoiceAudio) != 0 && ReadsTargetsAfterSource(*module))
             continue;  // renders once the block's audio exists
@@ -195,7 +198,17 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
             float* words = module->sharedBuffer;
             const auto last = static_cast<int32_t>(ReadWord(words, BContMod::kSharedCountWord));
             if (ReadWord(words, BContMod::kSharedStampWord) == blockStamp && last > 0) {
-                output = words + std::max(0, last - n);
+                if (last >= n) {
+                    output = words + (last - n);
+                } else {
+                    // A voice whose ticks fall otherwise needs more values than
+                    // were rendered: its tick in progress keeps its own value,
+                    // and the rendered ones end where its render ends.
+                    float* values = area.moduleOutputs[m];
+                    std::fill(values, values + (n - last), module->lastOutput);
+                    std::copy(words, words + last, values + (n - last));
+                    output = values;
+                }
                 module->CopyPhaseState(*master);
             } else {
                 renderInto(words);
@@ -341,11 +354,13 @@ float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t
 
 void BEngine::ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp)
 {
-    if (voice.started || voice.isPreview || voice.zone == nullptr || voice.sample == nullptr)
+    if (area.sampleStartApplied || voice.started || voice.isPreview || voice.zone == nullptr || voice.sample == nullptr)
         return;
     const float* slot = area.modSlots.Find(kPlayPositionTarget, 0, voiceStamp);
     if (slot == nullptr)
         return;
+    // A zone envelope's binding may have moved the start already.
+    area.sampleStartApplied = true;
     const BSample& sample = *voice.sample;
     const int64_t length = sample.info.frameCount;
     if (length <= 0)

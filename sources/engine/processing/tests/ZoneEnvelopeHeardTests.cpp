@@ -1,0 +1,308 @@
+// Zone envelopes as a musician hears them: the envelope a zone draws over its
+// sample, bound to the voice that plays the zone, shapes the level and the
+// pitch along the voice's play position (faster with the key, the pitch and
+// the rate ratio, counted back when the group plays backwards). Played
+// through the host's own buffer entry at buffer lengths that cut control
+// periods, and measured against the envelope's points.
+
+#include "ab/InterfaceBase.h"
+#include "ab/MidiEvent.h"
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/parblocks/BParEnv.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/patch/BZoneLevelEnv.h"
+#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+#include "engine/processing/tests/SampleSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace zone_envelope_heard_test {
+
+using sample_signals::Signal;
+
+constexpr float kLevel = 0.5f;
+constexpr int32_t kVolume = 2;
+constexpr int32_t kPitch = 6;
+
+struct Point {
+    int32_t position;
+    double value;
+};
+
+// The straight-segment envelope at `place`, as the zone draws it: the first
+// point's value before it, the last point's after it.
+double EnvelopeAt(const std::vector<Point>& points, double place)
+{
+    if (place <= points.front().position)
+        return points.front().value;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const Point& a = points[i];
+        const Point& b = points[i + 1];
+        if (place < b.position)
+            return a.value + (b.value - a.value) * (place - a.position) / double(b.position - a.position);
+    }
+    return points.back().value;
+}
+
+// Upward zero crossings between `first` and `end`, as a frequency.
+double ZeroCrossingHz(const std::vector<float>& x, size_t first, size_t end, double rate)
+{
+    double firstCrossing = -1.0;
+    double lastCrossing = -1.0;
+    int32_t crossings = 0;
+    for (size_t f = first + 1; f < end; ++f) {
+        if (x[f - 1] < 0.0f && x[f] >= 0.0f) {
+            const double t = double(f - 1) + double(x[f - 1]) / double(x[f - 1] - x[f]);
+            if (firstCrossing < 0.0)
+                firstCrossing = t;
+            lastCrossing = t;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? double(crossings - 1) * rate / (lastCrossing - firstCrossing) : 0.0;
+}
+
+class ZoneEnvelopeHeard : public EngineTest {
+protected:
+    void TearDown() override
+    {
+        for (int32_t i = 0; program_ != nullptr && i < program_->GetZoneCount(); ++i)
+            for (BZoneLevelEnv& envelope : program_->GetZone(i)->levelEnvelopes)
+                envelope.Reset();
+        engine_test::ReleaseZoneSamples(program_);
+        program_ = nullptr;
+        host_.reset();
+        samples_.clear();
+        EngineTest::TearDown();
+    }
+
+    void MakeRack(float rate)
+    {
+        rate_ = rate;
+        rack_ = engine_test::HostRack(host_, rate, 16);
+        ASSERT_NE(rack_, nullptr);
+        program_ = rack_->GetRack()->CreateProgram(0);
+        ASSERT_NE(program_, nullptr);
+        ASSERT_EQ(program_->AddGroup(), 0);
+        program_->outputChannelCount = 2;
+        engine_test::MakeUnityPath(*rack_, *program_);
+        ASSERT_TRUE(host_->open());
+        // Another rate reaches the engine as a device's rate change does.
+        if (rate != 44100.0f) {
+            host_->setDeviceSampleRate(uint32_t(rate));
+            ASSERT_EQ(host_->getInstrumentSampleRate(), uint32_t(rate));
+        }
+    }
+
+    BGroup& Group() { return *program_->GetGroup(0); }
+
+    BZone* AddZone(const Signal& signal, int16_t lowKey = 0, int16_t highKey = 127)
+    {
+        samples_.push_back(std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav));
+        sample_signals::FillPlain(*samples_.back(), signal);
+        return engine_test::AddSampleZone(*program_, *samples_.back(), lowKey, highKey);
+    }
+
+    // The zone's first envelope entry drives external modulator 0 (module
+    // id 16) with these points; straight segments.
+    static void DrawEnvelope(BZone& zone, const std::vector<Point>& points)
+    {
+        std::vector<BZoneEnvPoint> drawn;
+        for (const Point& p : points)
+            drawn.push_back({p.position, float(p.value), 0.0f});
+        BZoneLevelEnv& envelope = zone.levelEnvelopes[0];
+        ASSERT_TRUE(envelope.SetPoints(drawn.data(), int32_t(drawn.size())));
+        envelope.target = 0;
+    }
+
+    // External modulator 0 of the group as a zone envelope on `target`, put
+    // into service as a loaded instrument has it.
+    void UseZoneEnvelope(int32_t target, float intensity)
+    {
+        BParExternalMod* block = Group().externalModulators.ResetSlot(0);
+        ASSERT_NE(block, nullptr);
+        block->sourceClass = BParExternalMod::kOtherClass;
+        block->assignments[0].targetKind = target;
+        block->assignments[0].intensity = intensity;
+        block->assignmentCount = 1;
+        Group().RebuildModulation(true, true, false, true);
+        ASSERT_TRUE(Group().modulatorInstances[BGroup::kInternalModulators].IsLive());
+    }
+
+    // An AHDSR in internal slot `slot` on `target`, at once at its sustain.
+    void UseEnvelope(int32_t slot, int32_t target, float intensity, float attackMs = 0.0f, uint8_t retrigger = 1)
+    {
+        BParInternalMod* block = Group().internalModulators.ResetSlot(slot);
+        ASSERT_NE(block, nullptr);
+        block->modulatorKind = BParInternalMod::kEnvelope;
+        block->env.envelopeType = BParEnv::kAHDSR;
+        block->retrigger = retrigger;
+        float* values = block->env.ahdsr.values;
+        values[BParEnv_AHDSR::Curve] = 0.0f;
+        values[BParEnv_AHDSR::Attack] = attackMs;
+        values[BParEnv_AHDSR::Hold] = 0.0f;
+        values[BParEnv_AHDSR::Decay] = 0.0f;
+        values[BParEnv_AHDSR::Sustain] = 1.0f;
+        values[BParEnv_AHDSR::Release] = 10.0f;
+        block->assignments[0].targetKind = target;
+        block->assignments[0].intensity = intensity;
+        block->assignmentCount = 1;
+        Group().RebuildModulation(true, true, false, true);
+        ASSERT_TRUE(Group().modulatorInstances[slot].IsLive());
+    }
+
+    struct Event {
+        int32_t frame;
+        uint8_t status, key, velocity;
+    };
+
+    // `frames` frames of both channels in host buffers of `hostFrames`, each
+    // event posted with the buffer that holds its frame; `beforeBuffer` runs
+    // before each buffer with the frames done.
+    Signal Play(const std::vector<Event>& events, int32_t frames, int32_t hostFrames,
+                const std::function<void(int32_t)>& beforeBuffer = {})
+    {
+        Signal out(2);
+        for (int32_t done = 0; done < frames; done += hostFrames) {
+            if (beforeBuffer)
+                beforeBuffer(done);
+            for (const Event& e : events)
+                if (e.frame >= done && e.frame < done + hostFrames)
+                    host_->postMidiEvent(
+                        OV::AB::MidiEvent::makeShort(uint32_t(e.frame - done), 0, e.status, e.key, e.velocity));
+            EXPECT_TRUE(host_->renderBuffer(uint32_t(hostFrames)));
+            for (size_t c = 0; c < 2; ++c) {
+                const float* channel = rack_->getOutputBuses().at(0)->getChannel(uint32_t(c));
+                out[c].insert(out[c].end(), channel, channel + hostFrames);
+            }
+        }
+        for (auto& channel : out)
+            channel.resize(size_t(frames));
+        return out;
+    }
+
+    std::unique_ptr<OV::AB::InterfaceBase> host_;
+    BInstrument* rack_ = nullptr;
+    BProgram* program_ = nullptr;
+    std::vector<std::unique_ptr<BSamplePoolItem>> samples_;
+    float rate_ = 44100.0f;
+};
+
+// The level follows the envelope's points at the positions the voice plays:
+// one value per 32-frame tick, at the position the tick starts at, glided
+// into over the tick.
+TEST_F(ZoneEnvelopeHeard, AVolumeEnvelopeFollowsThePlayPositionAtTheVoicesSpeed)
+{
+    const std::vector<Point> points = {{0, 0.2}, {6000, 1.0}, {20000, 0.1}, {40000, 0.6}};
+    constexpr int32_t kLength = 50000;
+    constexpr int32_t kFrames = 22000;
+    struct Case {
+        const char* what;
+        float rate;
+        uint8_t key;
+        bool pitchUp;   // an envelope holds the pitch one octave up
+        bool reverse;
+        bool envelopeData;
+        double speed;   // sample frames per output frame
+    };
+    const Case cases[] = {
+        {"at the root key", 44100.0f, 60, false, false, true, 1.0},
+        {"an octave up by key", 44100.0f, 72, false, false, true, 2.0},
+        {"an octave up by a pitch modulator", 44100.0f, 60, true, false, true, 2.0},
+        {"a 44.1 kHz sample at 48 kHz", 48000.0f, 60, false, false, true, 44100.0 / 48000.0},
+        {"played backwards", 44100.0f, 60, false, true, true, 1.0},
+        {"a zone without envelope data", 44100.0f, 60, false, false, false, 1.0},
+    };
+    for (const int32_t hostFrames : {33, 100, 441}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(hostFrames);
+            ASSERT_NO_FATAL_FAILURE(MakeRack(c.rate));
+            BZone* zone = AddZone(sample_signals::Constant(kLength, kLevel));
+            ASSERT_NE(zone, nullptr);
+            if (c.envelopeData) {
+                ASSERT_NO_FATAL_FAILURE(DrawEnvelope(*zone, points));
+            }
+            Group().reverse = c.reverse ? 1 : 0;
+            if (c.pitchUp) {
+                ASSERT_NO_FATAL_FAILURE(UseEnvelope(0, kPitch, 1.0f));
+            }
+            ASSERT_NO_FATAL_FAILURE(UseZoneEnvelope(kVolume, 1.0f));
+
+            const Signal out = Play({{0, 0x90, c.key, 100}}, kFrames, hostFrames);
+            const auto tick = [&](int32_t k) {
+                if (!c.envelopeData)
+                    return 1.0;
+                const double travelled = c.speed * 32.0 * k;
+                return EnvelopeAt(points, c.reverse ? kLength - travelled : travelled);
+            };
+            // The first frames of a resampled start read silence before the sample.
+            for (size_t ch = 0; ch < 2; ++ch) {
+                for (int32_t f = 8; f < kFrames; ++f) {
+                    const int32_t k = f / 32;
+                    const double previous = tick(std::max(k - 1, 0));
+                    const double expected = kLevel * (previous + (tick(k) - previous) * (f % 32) / 32.0);
+                    ASSERT_NEAR(out[ch][size_t(f)], expected, 2e-4) << "channel " << ch << " frame " << f;
+                }
+            }
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+// A zone envelope on the pitch raises a sine by a fifth where the envelope
+// steps; a voice an octave up reaches that place in half the time.
+TEST_F(ZoneEnvelopeHeard, APitchEnvelopeChangesThePitchWhereThePlayPositionReachesItsStep)
+{
+    constexpr double kSineHz = 441.0;
+    constexpr int32_t kStep = 24000;
+    constexpr int32_t kFrames = 27000;
+    const int32_t length = 3 * kFrames;
+    Signal sine(1, std::vector<float>(size_t(length)));
+    for (int32_t f = 0; f < length; ++f)
+        sine[0][size_t(f)] = float(std::lrint(0.5 * 32767.0 * std::sin(2.0 * std::numbers::pi * kSineHz * f / 44100.0))) /
+                             32768.0f;
+    for (const int32_t hostFrames : {33, 100, 441}) {
+        for (const uint8_t key : {uint8_t(60), uint8_t(72)}) {
+            SCOPED_TRACE(int(key));
+            SCOPED_TRACE(hostFrames);
+            ASSERT_NO_FATAL_FAILURE(MakeRack(44100.0f));
+            BZone* zone = AddZone(sine);
+            ASSERT_NE(zone, nullptr);
+            ASSERT_NO_FATAL_FAILURE(DrawEnvelope(*zone, {{0, 0.0}, {kStep, 0.0}, {kStep + 1, 1.0}}));
+            ASSERT_NO_FATAL_FAILURE(UseZoneEnvelope(kPitch, 7.0f / 12.0f));
+
+            const Signal out = Play({{0, 0x90, key, 100}}, kFrames, hostFrames);
+            const double speed = key == 72 ? 2.0 : 1.0;
+            const double low = kSineHz * speed;
+            const double high = low * std::exp2(7.0 / 12.0);
+            // The step is heard where the voice has played kStep frames of
+            // its sample.
+            const auto heardStep = size_t(kStep / speed);
+            EXPECT_NEAR(ZeroCrossingHz(out[0], 500, heardStep - 300, 44100.0), low, 0.5);
+            if (heardStep + 2300 < size_t(kFrames)) {
+                EXPECT_NEAR(ZeroCrossingHz(out[0], heardStep + 300, heardStep + 2300, 44100.0), high, 1.0);
+            }
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+} // namespace zone_envelope_heard_test
