@@ -244,6 +244,8 @@ void BEnvelopeZQ3::Render(float* output, int32_t count)
                 ClearRetrigger(0);
             pending = kNothingPending;
         }
+        if (releaseCountdown >= 0 && releaseCountdown-- == 0)
+            Release();
         value = value * multiplier + increment;
         if (--remaining <= 0)
             BeginSegment();
@@ -259,13 +261,22 @@ void BEnvelopeZQ3::ClearRetrigger(int32_t offset)
     value = stages[lastIndex].level;
     carry = 0.0f;
     next = -1;
+    releaseCountdown = -1;
     BeginSegment();
     done = 0;
 }
 
-void BEnvelopeZQ3::NoteOff(int32_t)
+void BEnvelopeZQ3::NoteOff(int32_t tickOffset)
 {
     pending = kReleaseRequested;
+    releaseCountdown = std::max(tickOffset, 0);
+    if (releaseCountdown == 0)
+        Release();
+}
+
+void BEnvelopeZQ3::Release()
+{
+    releaseCountdown = -1;
     next = sustainIndex + 1;
     remaining = 1;
 }
@@ -282,6 +293,7 @@ void BEnvelopeZQ3::CopyPhaseState(const BContMod& other)
     next = from->next;
     // Voices that take a shared envelope's values end with it.
     carry = from->carry;
+    releaseCountdown = from->releaseCountdown;
     done = from->done;
     finished = from->finished;
 }

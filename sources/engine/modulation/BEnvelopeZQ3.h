@@ -51,9 +51,11 @@ public:
     void GetPhase(BModPhase& phase) override;
     // Starts from the last stage's level, where the envelope ends.
     void ClearRetrigger(int32_t offset) override;
-    // The current segment takes one more tick, then the stage after the
-    // sustain stage begins from the value reached.
-    void NoteOff(int32_t offset) override;
+    // `tickOffset` ticks into the next render the current segment takes one
+    // more tick, then the stage after the sustain stage begins from the
+    // value reached: the release falls on the same tick whatever the host's
+    // buffer length.
+    void NoteOff(int32_t tickOffset) override;
     void CopyPhaseState(const BContMod& other) override;
     void SetOneShot(int32_t on) override { noHold = on != 0 ? 1 : 0; }
 
@@ -70,6 +72,9 @@ public:
     bool ApplyModulation(int32_t sampleIndex);
     // Starts the segment toward stage `next`.
     void BeginSegment();
+    // The note's end reached: one more tick of the current segment, then
+    // the stage after the sustain stage.
+    void Release();
 
     // What a level target (186..193) of `master` starts from before
     // modulation: the stage's level; 0 for other ids and modulators.
@@ -93,6 +98,8 @@ public:
     int32_t next = -1;
     float multiplier = 1.0f;
     float increment = 0.0f;
+    // Ticks until a requested release is taken; -1 when none is waiting.
+    int32_t releaseCountdown = -1;
     uint8_t hasInputs = 0;
     uint8_t noHold = 0;
     // Bit per stage whose level (or time) came from an input.

@@ -180,6 +180,29 @@ TEST_F(MultiStageEnvelope, HoldsAtTheSustainLevelAndLoopsWithTheLoopsPeriod)
     }
 }
 
+TEST_F(MultiStageEnvelope, AReleaseTicksAheadLandsOnItsTickWhateverTheRenderLengths)
+{
+    const Shape shape{{{1.0, 20.0, 0.3}, {0.4, 30.0, 0.6}, {0.2, 40.0, 0.7}, {0.0, 30.0, 0.4}}, 1, 2};
+    BEnvelopeZQ3& direct = Make(shape);
+    const std::vector<float> expected = Run(direct, 300, 130);
+    // The release asked for at tick 100 + offset, in renders of `run`.
+    struct Case {
+        int32_t offset, run;
+    };
+    for (const Case c : {Case{30, 7}, Case{30, 100}, Case{1, 33}, Case{29, 1}}) {
+        SCOPED_TRACE(std::to_string(c.offset) + " ahead in renders of " + std::to_string(c.run));
+        BEnvelopeZQ3& envelope = Make(shape);
+        std::vector<float> out(300);
+        envelope.ClearRetrigger(0);
+        envelope.Render(out.data(), 130 - c.offset);
+        envelope.NoteOff(c.offset);
+        for (int32_t t = 130 - c.offset; t < 300; t += c.run)
+            envelope.Render(out.data() + t, std::min(c.run, 300 - t));
+        for (int32_t t = 0; t < 300; ++t)
+            ASSERT_EQ(out[size_t(t)], expected[size_t(t)]) << "tick " << t;
+    }
+}
+
 TEST_F(MultiStageEnvelope, ShortStagesKeepTheirTotalAndALongFirstStageWaitsFiveMilliseconds)
 {
     // Each stage ends on its own level, so the tick where a level is first
