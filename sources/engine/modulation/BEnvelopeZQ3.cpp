@@ -67,7 +67,6 @@ float FiniteOr(float x, float fallback)
 
 } // namespace zq3_envelope
 
-using namespace zq3_envelope;
 
 BEnvelopeZQ3::BEnvelopeZQ3()
 {
@@ -102,7 +101,7 @@ float BEnvelopeZQ3::CurveBaseFrom(float parameter)
 float BEnvelopeZQ3::SecondsFromMs(float ms)
 {
     // NaN and anything below 1 ms play as 1 ms.
-    return (ms >= 1.0f ? std::min(ms, kMaxMs) : 1.0f) * 0.001f;
+    return (ms >= 1.0f ? std::min(ms, zq3_envelope::kMaxMs) : 1.0f) * 0.001f;
 }
 
 float BEnvelopeZQ3::LevelTargetBase(const BContMod* master, int32_t targetId)
@@ -190,14 +189,14 @@ void BEnvelopeZQ3::BeginSegment()
     float curve = stages[i].curve;
     float time = stages[i].time;
     int32_t following = i + 1;
-    if (next < 0 && time > kRestartHoldAbove) {
-        time = kRestartHoldSeconds;
+    if (next < 0 && time > zq3_envelope::kRestartHoldAbove) {
+        time = zq3_envelope::kRestartHoldSeconds;
         target = i > 0 ? stages[i - 1].level : stages[lastIndex].level;
         curve = 1.0f;
         following = 0;
     } else {
         if (i == sustainIndex + 1)
-            time = ShortenedRelease(time, value, target, curve);
+            time = zq3_envelope::ShortenedRelease(time, value, target, curve);
         if (i == sustainIndex && noHold == 0)
             following = loopStartIndex + 1;
     }
@@ -217,12 +216,13 @@ void BEnvelopeZQ3::BeginSegment()
     remaining = count > 0 ? count : 1;
 
     const float v = value;
-    if (!IsLinear(curve) && std::fabs(curve * v) > kCurveValueLimit)
-        curve = kCurveValueLimit / std::fabs(v);
+    if (!zq3_envelope::IsLinear(curve) && std::fabs(curve * v) > zq3_envelope::kCurveValueLimit)
+        curve = zq3_envelope::kCurveValueLimit / std::fabs(v);
     // Over very long segments the per-tick factor of a curve is 1 in single
     // precision and the value would move the wrong way: such a segment runs
     // straight.
-    if (IsLinear(curve) || std::fabs(std::log(curve)) / static_cast<float>(remaining) < kMinLogPerTick) {
+    const float logPerTick = std::fabs(std::log(curve)) / static_cast<float>(remaining);
+    if (zq3_envelope::IsLinear(curve) || logPerTick < zq3_envelope::kMinLogPerTick) {
         multiplier = 1.0f;
         increment = (target - v) / static_cast<float>(remaining);
     } else {
@@ -301,6 +301,7 @@ void BEnvelopeZQ3::CopyPhaseState(const BContMod& other)
 void BEnvelopeZQ3::GetPhase(BModPhase& phase)
 {
     phase.value = value;
+    using namespace zq3_envelope;
     const uint32_t nextBits =
         next >= kStageCount ? kPastTableBit : static_cast<uint32_t>(std::max(next, 0)) << kNextShift;
     phase.words[0] = nextBits | (static_cast<uint32_t>(std::clamp(remaining, 0, kMaxSegmentTicks)) & kRemainingMask);
@@ -312,6 +313,7 @@ void BEnvelopeZQ3::SetPhase(const BModPhase& phase)
 {
     const auto v = static_cast<float>(phase.value);
     value = std::isfinite(v) ? std::clamp(v, -kMaxLevel, kMaxLevel) : stages[lastIndex].level;
+    using namespace zq3_envelope;
     const uint32_t word = phase.words[0];
     next = (word & kPastTableBit) != 0 ? kStageCount : static_cast<int32_t>((word >> kNextShift) & 31u);
     remaining = std::max(static_cast<int32_t>(word & kRemainingMask), 1);

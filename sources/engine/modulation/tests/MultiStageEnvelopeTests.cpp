@@ -315,17 +315,19 @@ TEST_F(MultiStageEnvelope, TheLongestSegmentsFitThePositionRecordAndCarryOverExa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeMs);
         // Started at stage 1 (a 1 ms stage 0 first) so no hold comes first.
-        BEnvelopeZQ3& envelope = Make({{{0.2, 1.0, 0.5}, {1.0, double(c.timeMs), 0.3}, {0.2, 10.0, 0.5}}, 1, 2}, c.rate);
+        const Shape shape{{{0.2, 1.0, 0.5}, {1.0, double(c.timeMs), 0.3}, {0.2, 10.0, 0.5}}, 1, 2};
+        BEnvelopeZQ3& envelope = Make(shape, c.rate);
         float out[8];
         envelope.ClearRetrigger(0);
         const int32_t first = envelope.remaining;
+        ASSERT_LE(first, 8);
         envelope.Render(out, first);
         EXPECT_EQ(envelope.remaining, c.ticks);
         envelope.Render(out, 8);
         BModPhase phase;
         envelope.GetPhase(phase);
         EXPECT_EQ(phase.words[0] & ((1u << 26) - 1), uint32_t(c.ticks - 8));
-        BEnvelopeZQ3& other = Make({{{0.2, 1.0, 0.5}, {1.0, double(c.timeMs), 0.3}, {0.2, 10.0, 0.5}}, 1, 2}, c.rate);
+        BEnvelopeZQ3& other = Make(shape, c.rate);
         other.ClearRetrigger(0);
         other.SetPhase(phase);
         float a[5], b[5];
