@@ -11,7 +11,9 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/modulation/tests/MultiStageReference.h"
+#include "engine/modulation/BEnvelopeZQ3.h"
 #include "engine/parblocks/BParEnv.h"
+#include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -75,7 +78,8 @@ protected:
         EngineTest::TearDown();
     }
 
-    void MakeRack(float rate, const Shape& shape, int32_t frames)
+    // `more`, when given, adds to the group before its modulation is built.
+    void MakeRack(float rate, const Shape& shape, int32_t frames, const std::function<void(BGroup&)>& more = {})
     {
         rack_ = engine_test::HostRack(host_, 44100.0f, 16);
         ASSERT_NE(rack_, nullptr);
@@ -109,6 +113,8 @@ protected:
         block->assignments[0].targetKind = 2; // volume
         block->assignments[0].intensity = 1.0f;
         block->assignmentCount = 1;
+        if (more)
+            more(group);
         group.RebuildModulation(true, true, false, true);
         ASSERT_TRUE(group.modulatorInstances[0].IsLive());
         ASSERT_TRUE(host_->open());
@@ -122,7 +128,8 @@ protected:
 
     // Both outputs of `frames` frames in buffers of the pattern's lengths,
     // each note posted before the buffer that holds its frame.
-    sample_signals::Signal Play(int32_t noteOn, int32_t noteOff, int32_t frames, const std::vector<uint32_t>& pattern)
+    sample_signals::Signal Play(int32_t noteOn, int32_t noteOff, int32_t frames, const std::vector<uint32_t>& pattern,
+                                uint8_t velocity = 100)
     {
         sample_signals::Signal out(2);
         size_t turn = 0;
@@ -132,7 +139,7 @@ protected:
             for (const auto& [frame, status] : {std::pair{noteOn, uint8_t(0x90)}, std::pair{noteOff, uint8_t(0x80)}})
                 if (frame >= done && frame < done + int32_t(n))
                     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(uint32_t(frame - done), 0, status, 60,
-                                                                      status == 0x90 ? 100 : 64));
+                                                                      status == 0x90 ? velocity : 64));
             EXPECT_TRUE(host_->renderBuffer(n));
             for (size_t c = 0; c < 2; ++c) {
                 const float* channel = rack_->getOutputBuses().at(0)->getChannel(int32_t(c));
@@ -140,6 +147,27 @@ protected:
             }
         }
         return out;
+    }
+
+    // The level of the constant sample as the contour of `reference`
+    // released before tick `releaseTick` gives it, frame by frame.
+    static void ExpectContour(const sample_signals::Signal& out, Reference reference, int32_t noteOn,
+                              int32_t releaseTick)
+    {
+        reference.Restart();
+        std::vector<double> ticks;
+        for (int32_t f = noteOn; f < int32_t(out[0].size()); f += 32) {
+            if (int32_t(ticks.size()) == releaseTick)
+                reference.NoteOff();
+            ticks.push_back(reference.Tick());
+        }
+        for (int32_t f = noteOn; f < int32_t(out[0].size()); ++f) {
+            const int32_t v = f - noteOn;
+            const int32_t k = v / 32;
+            const double previous = ticks[size_t(std::max(k - 1, 0))];
+            const double expected = kLevel * (previous + (ticks[size_t(k)] - previous) * (v % 32) / 32.0);
+            ASSERT_NEAR(out[0][size_t(f)], expected, 1e-4) << "frame " << f << " tick " << k;
+        }
     }
 
     std::unique_ptr<OV::AB::InterfaceBase> host_;
@@ -201,6 +229,39 @@ TEST_F(MultiStageEnvelopeHeard, TheVolumeFollowsTheContourLoopsWhileHeldReleases
                 SetUp();
             }
         }
+    }
+}
+
+// Another modulator drives the first stage's time and the second stage's
+// level: a velocity source read at the note's start, the time scaling the
+// group's own (base 1), the level adding to the stage's (base its level).
+TEST_F(MultiStageEnvelopeHeard, ModulatedTimesAndLevelsAreHeardFromTheNotesStart)
+{
+    const Shape shape{{{1.0, 30.0, 0.3}, {0.4, 60.0, 0.7}, {0.0, 80.0, 0.5}}, 0, 1};
+    const auto velocitySource = [](BGroup& group) {
+        BParExternalMod* source = group.externalModulators.ResetSlot(0);
+        ASSERT_NE(source, nullptr);
+        source->sourceClass = BParExternalMod::kSource;
+        source->sourceKind = BParExternalMod::kVelocity;
+        // Both of the modulator in slot 0.
+        source->assignments[0].qualifier = 0;
+        source->assignments[1].qualifier = 0;
+        source->assignments[0].targetKind = BEnvelopeZQ3::kFirstTimeTarget;
+        source->assignments[0].intensity = 1.0f;
+        source->assignments[1].targetKind = BEnvelopeZQ3::kFirstLevelTarget + 1;
+        source->assignments[1].intensity = -0.3f;
+        source->assignmentCount = 2;
+    };
+    for (const uint32_t hostFrames : {33u, 441u}) {
+        SCOPED_TRACE(hostFrames);
+        ASSERT_NO_FATAL_FAILURE(MakeRack(44100.0f, shape, 20000, velocitySource));
+        const sample_signals::Signal out = Play(11, 12000, 20000, {hostFrames}, 127);
+        // Full velocity: twice the time, 0.3 below the level.
+        const Shape heard{{{1.0, 60.0, 0.3}, {0.1, 60.0, 0.7}, {0.0, 80.0, 0.5}}, 0, 1};
+        ASSERT_NO_FATAL_FAILURE(ExpectContour(out, Reference(heard, 44100.0 * 0.03125), 11, (12000 - 11 + 31) / 32));
+        EXPECT_EQ(rendered_output::ActiveVoices(*rack_), 0);
+        TearDown();
+        SetUp();
     }
 }
 
