@@ -2,9 +2,11 @@
 
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
+#include "engine/modulation/BEnvelopeZQ3.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BModuleSlot.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -30,6 +32,8 @@ constexpr auto kAhdsrFactories =
     EnvelopeFactories<BEnvelopeAHDSRWithTargets>(std::make_integer_sequence<int, kMaxEnvelopeTargets>{});
 constexpr auto kDbdFactories =
     EnvelopeFactories<BEnvelopeDBDWithTargets>(std::make_integer_sequence<int, kMaxEnvelopeTargets>{});
+constexpr auto kZq3Factories =
+    EnvelopeFactories<BEnvelopeZQ3WithTargets>(std::make_integer_sequence<int, kMaxEnvelopeTargets>{});
 
 } // namespace
 
@@ -39,6 +43,7 @@ void CreateEnvelopeModulator(BModuleSlot& slot, int32_t kind, int32_t targetCoun
         return;
     switch (kind) {
     case BParEnv::kAHDSR: kAhdsrFactories[targetCount - 1](slot); break;
+    case BParEnv::kZQ3: kZq3Factories[targetCount - 1](slot); break;
     case BParEnv::kDBD: kDbdFactories[targetCount - 1](slot); break;
     default: break;
     }
@@ -59,6 +64,20 @@ void ApplyEnvelopeParameters(const BParInternalMod& block, BContMod& module, flo
                                     p.values[BParEnv_AHDSR::Sustain],
                                     p.releaseSync.ToValue(p.values[BParEnv_AHDSR::Release], tempo));
             envelope->SetOneShot(p.option681);
+        }
+        break;
+    case BParEnv::kZQ3:
+        if (auto* envelope = dynamic_cast<BEnvelopeZQ3*>(&module)) {
+            const BParEnv_ZQ3& p = env.zq3;
+            // The block's indices are checked by the envelope; the stages
+            // read here stay inside the table whatever the file said.
+            const int32_t last = std::clamp(p.lastStage, 0, BParEnv_ZQ3::kMaxStages - 1);
+            for (int32_t i = 0; i <= last; ++i)
+                envelope->SetStage(i, p.levels[i], p.gridSync.ToValue(p.times[i], tempo), p.curves[i],
+                                   BEnvelopeZQ3::kAllParts);
+            // The block keeps the loop end (the sustain stage) in stageIndex
+            // and the loop start in value.
+            envelope->SetIndices(p.value, p.stageIndex, last);
         }
         break;
     case BParEnv::kDBD:

@@ -9,7 +9,7 @@ class BParInternalMod;
 struct BModuleSlot;
 
 // Fills `slot` with the envelope of `kind` (the envelope block's type: 0
-// AHDSR, 2 DBD) with room for `targetCount` (1..16) targets. Other kinds and
+// AHDSR, 1 multi-stage, 2 DBD) with room for `targetCount` (1..16) targets. Other kinds and
 // counts create nothing.
 void CreateEnvelopeModulator(BModuleSlot& slot, int32_t kind, int32_t targetCount);
 

@@ -11,6 +11,7 @@
 #include "engine/modulation/BEnvFollowA.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
+#include "engine/modulation/BEnvelopeZQ3.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BSample.h"
@@ -295,6 +296,13 @@ bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uin
         auto& dbd = static_cast<BEnvelopeDBD&>(*envelope);
         for (int32_t i = 0; i < BEnvelopeDBD::kInputCount; ++i)
             connect(dbd.inputs[i], kDbdInputTargets[i]);
+    } else if ((envelope->kind & BEnvelopeBase::kZQ3) != 0) {
+        auto& zq3 = static_cast<BEnvelopeZQ3&>(*envelope);
+        for (int32_t i = 0; i < BEnvelopeZQ3::kInputStages; ++i) {
+            connect(zq3.levelInputs[i], BEnvelopeZQ3::kFirstLevelTarget + i);
+            connect(zq3.timeInputs[i], BEnvelopeZQ3::kFirstTimeTarget + i);
+        }
+        zq3.hasInputs = wired ? 1 : 0;
     }
     return wired;
 }
@@ -324,6 +332,8 @@ float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t
         const uint32_t input = targetId == 22 ? BContMod::kFrequencyInput : BContMod::kLfoInputs;
         return master != nullptr && (master->capabilityFlags & input) == 0 ? 0.5f : 0.0f;
     }
+    if (targetId >= 186 && targetId <= 193)
+        return BEnvelopeZQ3::LevelTargetBase(GroupModulator(voice, slotIndex), targetId);
     if (targetId >= 174 && targetId <= 184) {
         const BContMod* master = GroupModulator(voice, slotIndex);
         if (const auto* ahdsr = dynamic_cast<const BEnvelopeAHDSR*>(master)) {

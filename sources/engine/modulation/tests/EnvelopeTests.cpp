@@ -559,7 +559,6 @@ TEST_F(Envelopes, CreationMakesTheKindWithItsTargetCount)
         {BParEnv::kAHDSR, 7, sizeof(BEnvelopeAHDSRWithTargets<7>), BEnvelopeBase::kAHDSR},
         {BParEnv::kDBD, 1, sizeof(BEnvelopeDBDWithTargets<1>), BEnvelopeBase::kDBD},
         {BParEnv::kDBD, 16, sizeof(BEnvelopeDBDWithTargets<16>), BEnvelopeBase::kDBD},
-        {BParEnv::kZQ3, 4, 0, 0},
         {3, 4, 0, 0},
         {-1, 4, 0, 0},
         {BParEnv::kAHDSR, 0, 0, 0},
