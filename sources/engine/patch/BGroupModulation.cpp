@@ -12,6 +12,7 @@
 #include "engine/modulation/BEnvelopeCreation.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/BGlide.h"
+#include "engine/modulation/BLfoCreation.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/processing/BVoice.h"
 
@@ -263,6 +264,7 @@ void CreateModulator(BModuleSlot& slot, int32_t index, const BParModBase& block)
     const auto& internal = static_cast<const BParInternalMod&>(block);
     switch (internal.modulatorKind) {
     case BParInternalMod::kEnvelope: CreateEnvelopeModulator(slot, internal.env.envelopeType, count); break;
+    case BParInternalMod::kLFO: CreateLfoModulator(slot, internal.lfo.waveform, count); break;
     case BParInternalMod::kGlide:
         WithTargetCount(count, [&]<int N>() { slot.Create<BGlideWithTargets<N>>(); });
         break;
@@ -408,6 +410,8 @@ void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThre
             const BEngine* engine = GetEngine();
             ApplyEnvelopeParameters(internal, *module, engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
         }
+        if (internal.modulatorKind == BParInternalMod::kLFO)
+            ApplyLfoParameters(internal, *module, GetEngine() != nullptr ? GetEngine()->GetTempoBpm() : kDetachedTempoBpm);
         // The audio thread allocates nothing: a buffer missing there waits
         // for the next rebuild from an editing thread.
         const bool freeRunning = IsFreeRunning(*module, block, slot);
