@@ -53,7 +53,9 @@ bool BaseValue(const BContMod* master, int32_t targetId, float& value)
 {
     if (targetId != kFrequencyTarget && targetId != kPulseWidthTarget && targetId != kStartPhaseTarget)
         return false;
-    value = targetId == kStartPhaseTarget ? 0.0f : 0.5f;
+    // No modulator there: 0, as for every absent object; one without the
+    // input sits mid-range.
+    value = master == nullptr || targetId == kStartPhaseTarget ? 0.0f : 0.5f;
     const auto* lfo = dynamic_cast<const BLfoBase*>(master);
     const auto* freq = dynamic_cast<const BContModWithFreq*>(master);
     const uint32_t flags = master != nullptr ? master->capabilityFlags : 0;

@@ -19,7 +19,8 @@ namespace lfo_voice_inputs {
 // module is no LFO or nothing is wired.
 bool Connect(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position);
 
-// Base values of 22, 23 and 170 from the group's modulator; false for other ids.
+// Base values of 22, 23 and 170 from the group's modulator (0 when there is
+// none); false for other ids.
 bool BaseValue(const BContMod* master, int32_t targetId, float& value);
 
 // Base values of 27 and 28: cutoff and resonance of the filter in the

@@ -16,6 +16,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
+#include "engine/processing/BVoice.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
@@ -353,6 +354,30 @@ TEST_F(LfoHeard, CutoffLfoMovesTheSpectralEdgeOfAGroupFilter)
         TearDown();
         SetUp();
     }
+}
+
+// What a modulator aimed at the LFO's own frequency, pulse width and start
+// phase starts from: the LFO's settings in the inputs' normalized forms.
+TEST_F(LfoHeard, LfoParametersAreTheBaseOfTheirModulation)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    ASSERT_NO_FATAL_FAILURE(AddZone(sample_signals::Constant(20000, 0.5f)));
+    LfoSetting s;
+    s.waveform = BParLFO::kRectangle;
+    s.hz = 2.0f;
+    s.startPhase = 0.25f;
+    ASSERT_NO_FATAL_FAILURE(SetLfo(s));
+    program_->GetGroup(0)->internalModulators.Get(0)->lfo.values[BParLFO::PW] = 0.3f;
+    program_->GetGroup(0)->RebuildModulation(false, true, false, true);
+    NoteOn(0);
+    Render(100, 100);
+    const BVoice* voice = rack_->GetFirstActiveVoice();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_NEAR(rack_->GetTargetBaseValue(*voice, 22, 0), (std::log(2.0) + 4.567714) * 0.10066117, 1e-3);
+    EXPECT_NEAR(rack_->GetTargetBaseValue(*voice, 23, 0), (0.3 - 0.05) * 2.2222223 - 1.0, 1e-6);
+    EXPECT_FLOAT_EQ(rack_->GetTargetBaseValue(*voice, 170, 0), 0.25f);
+    // Slot 1 holds nothing.
+    EXPECT_EQ(rack_->GetTargetBaseValue(*voice, 22, 1), 0.0f);
 }
 
 // Retrigger off: one LFO for the group. Three voices started together play
