@@ -356,6 +356,56 @@ TEST_F(LfoHeard, CutoffLfoMovesTheSpectralEdgeOfAGroupFilter)
     }
 }
 
+// A square LFO in slot 1 on the frequency of the volume LFO in slot 0: the
+// heard tremolo runs faster while the square is up and slower while it is
+// down, by the exponential the frequency input follows.
+TEST_F(LfoHeard, AnLfoOnAnotherLfosFrequencySwitchesTheHeardRate)
+{
+    for (const uint32_t length : {33u, 441u}) {
+        SCOPED_TRACE(length);
+        ASSERT_NO_FATAL_FAILURE(MakeRack());
+        ASSERT_NO_FATAL_FAILURE(AddZone(sample_signals::Constant(120000, 0.5f)));
+        LfoSetting tremolo;
+        tremolo.hz = 5.0f;
+        ASSERT_NO_FATAL_FAILURE(SetLfo(tremolo));
+        BGroup& group = *program_->GetGroup(0);
+        BParInternalMod* square = group.internalModulators.ResetSlot(1);
+        ASSERT_NE(square, nullptr);
+        square->modulatorKind = BParInternalMod::kLFO;
+        square->lfo.waveform = BParLFO::kRectangle;
+        square->lfo.values[BParLFO::Freq] = 0.5f;
+        square->lfo.values[BParLFO::PW] = 0.5f;
+        square->lfo.values[BParLFO::Phase] = 0.0f;
+        square->lfo.values[BParLFO::FadeIn] = 0.0f;
+        square->assignments[0].targetKind = 22;
+        square->assignments[0].qualifier = 0;  // the modulator in slot 0
+        square->assignments[0].intensity = 0.05f;
+        square->assignmentCount = 1;
+        group.RebuildModulation(true, true, false, true);
+        NoteOn(0);
+        const Signal out = Render(88200, length);
+
+        // Crossings of the level the tremolo passes at its zero.
+        std::vector<double> x(out[0].size());
+        for (size_t f = 0; f < x.size(); ++f)
+            x[f] = double(out[0][f]) - 0.5 * (1.0 - tremolo.amount);
+        const std::vector<double> at = UpwardCrossings(x);
+        const auto rateIn = [&](double from, double to) {
+            std::vector<double> inside;
+            for (double a : at)
+                if (a >= from && a < to)
+                    inside.push_back(a);
+            return inside.size() > 1 ? double(inside.size() - 1) * 44100.0 / (inside.back() - inside.front()) : 0.0;
+        };
+        const double base = (std::log(5.0) + 4.567714) * 0.10066117;
+        const auto hz = [](double v) { return std::exp2(14.316152 * v - 6.584316); };
+        EXPECT_NEAR(rateIn(1000.0, 44100.0), hz(base + 0.05), 0.02 * hz(base + 0.05));
+        EXPECT_NEAR(rateIn(45100.0, 88200.0), hz(base - 0.05), 0.02 * hz(base - 0.05));
+        TearDown();
+        SetUp();
+    }
+}
+
 // What a modulator aimed at the LFO's own frequency, pulse width and start
 // phase starts from: the LFO's settings in the inputs' normalized forms.
 TEST_F(LfoHeard, LfoParametersAreTheBaseOfTheirModulation)
