@@ -468,6 +468,17 @@ TEST_F(LfoHeard, AFreeRunningLfoIsRenderedOnceForAllVoicesAndKeepsTheGroupsCycle
         const double ticks = std::ceil(double(out[0].size()) / 32.0);
         const double expectedPhase = std::fmod(0.1 + ticks * 3.0 * double(1.0f / 1378.125f), 1.0);
         EXPECT_NEAR(groupPhase.value, double(float(expectedPhase)), 1e-4);
+
+        // The notes end; a new one starts where the group's cycle stands.
+        for (const uint8_t key : {60, 64, 67})
+            host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, key, 0));
+        Render(4096, length);
+        ASSERT_EQ(rack_->GetFirstActiveVoice(), nullptr);
+        groupLfo->GetPhase(groupPhase);
+        NoteOn(0, 72);
+        const Signal next = Render(32, length);
+        const double s0 = std::sin(2.0 * kPi * groupPhase.value);
+        EXPECT_NEAR(next[0][0], kLevel * (1.0 - (1.0 - s0) * s.amount), 1e-5);
         TearDown();
         SetUp();
     }
