@@ -3,6 +3,7 @@
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BEnvFollowerCreation.h"
 #include "engine/modulation/BEnvelopeCreation.h"
+#include "engine/modulation/BLfoCreation.h"
 #include "engine/modulation/BStepModCreation.h"
 #include "engine/parblocks/BParInternalMod.h"
 
@@ -10,6 +11,7 @@ void ApplyModulatorParameters(const BParInternalMod& block, BContMod& module, fl
 {
     module.disabled = block.bypassed;
     switch (block.modulatorKind) {
+    case BParInternalMod::kLFO: ApplyLfoParameters(block, module, tempo); break;
     case BParInternalMod::kEnvelope: ApplyEnvelopeParameters(block, module, tempo); break;
     case BParInternalMod::kStepModulator: ApplyStepModParameters(block, module, tempo); break;
     case BParInternalMod::kEnvelopeFollower: ApplyEnvFollowerParameters(block, module, sampleRate); break;

@@ -13,6 +13,7 @@
 #include "engine/modulation/BEnvelopeCreation.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/BGlide.h"
+#include "engine/modulation/BLfoCreation.h"
 #include "engine/modulation/BStepModCreation.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/modulation/ModulatorParameterTransfer.h"
@@ -266,12 +267,13 @@ void CreateModulator(BModuleSlot& slot, int32_t index, const BParModBase& block)
     const auto& internal = static_cast<const BParInternalMod&>(block);
     switch (internal.modulatorKind) {
     case BParInternalMod::kEnvelope: CreateEnvelopeModulator(slot, internal.env.envelopeType, count); break;
+    case BParInternalMod::kLFO: CreateLfoModulator(slot, internal.lfo.waveform, count); break;
     case BParInternalMod::kGlide:
         WithTargetCount(count, [&]<int N>() { slot.Create<BGlideWithTargets<N>>(); });
         break;
     case BParInternalMod::kStepModulator: CreateStepModulator(slot, internal.arp.mode, count); break;
     case BParInternalMod::kEnvelopeFollower: CreateEnvFollowerModulator(slot, count); break;
-    default: break; // LFOs come later
+    default: break;
     }
 }
 

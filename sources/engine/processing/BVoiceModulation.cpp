@@ -18,6 +18,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/LfoVoiceInputs.h"
 #include "engine/processing/VoiceBufferOps.h"
 
 #include <algorithm>
@@ -30,6 +31,10 @@ namespace {
 constexpr int32_t kPlayPositionTarget = 166;
 constexpr int32_t kFirstEntryIntensityTarget = 207;
 constexpr int32_t kLastEntryIntensityTarget = 222;
+// Modulators whose own parameters take inputs from other modulators.
+constexpr uint32_t kInputCapabilities = BContMod::kLfoInputs | BContMod::kEnvelopeInputs |
+                                        BContMod::kStepValueInputs | BContMod::kFrequencyInput |
+                                        BContMod::kMultiStage;
 
 // The envelope parameters other modulators can drive, in the order of the
 // envelopes' inputs.
@@ -176,7 +181,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         // An envelope reads its inputs only inside a render (at restart and
         // at release), so one waiting for them renders even while it holds a
         // constant sustain.
-        const bool inputsWired = (module->capabilityFlags & (BContMod::kEnvelopeInputs | BContMod::kStepValueInputs)) != 0 &&
+        const bool inputsWired = (module->capabilityFlags & kInputCapabilities) != 0 &&
                                  ConnectModulatorInputs(area, voice, voiceStamp, m);
 
         const float* output = nullptr;
@@ -278,6 +283,9 @@ bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uin
     if (auto* step = dynamic_cast<BArp32Step*>(voice.modules[position]))
         return step->ConnectInputs(
             [&](int32_t target) { return area.modSlots.Find(target, voice.moduleIds[position], voiceStamp); });
+    if ((voice.modules[position]->capabilityFlags & (BContMod::kLfoInputs | BContMod::kFrequencyInput)) != 0 &&
+        lfo_voice_inputs::Connect(area, voice, voiceStamp, position))
+        return true;
     auto* envelope = dynamic_cast<BEnvelopeBase*>(voice.modules[position]);
     // Inputs are read only while restarting or releasing.
     if (envelope == nullptr || (envelope->refreshMask & envelope->pending) == 0)
@@ -325,13 +333,9 @@ float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t
         (targetId >= BArp32Step::kFirstStepTarget && targetId <= BArp32Step::kLastStepTarget))
         if (const auto* step = dynamic_cast<const BArp32Step*>(GroupModulator(voice, slotIndex)))
             return step->GetInputBaseValue(targetId);
-    if (targetId == 22 || targetId == 23) {
-        // Frequency and pulse width sit mid-range unless the modulator has
-        // that input.
-        const BContMod* master = GroupModulator(voice, slotIndex);
-        const uint32_t input = targetId == 22 ? BContMod::kFrequencyInput : BContMod::kLfoInputs;
-        return master != nullptr && (master->capabilityFlags & input) == 0 ? 0.5f : 0.0f;
-    }
+    if (float value = 0.0f; lfo_voice_inputs::BaseValue(GroupModulator(voice, slotIndex), targetId, value) ||
+                            lfo_voice_inputs::FilterBaseValue(voice.group, targetId, slotIndex, value))
+        return value;
     if (targetId >= 186 && targetId <= 193)
         return BEnvelopeZQ3::LevelTargetBase(GroupModulator(voice, slotIndex), targetId);
     if (targetId >= 174 && targetId <= 184) {
