@@ -5,10 +5,13 @@
 
 #include "BaselineReporter.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/modulation/BEnvFollowA.h"
+#include "engine/modulation/BEnvFollowerCreation.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeCreation.h"
 #include "engine/modulation/BLfoCreation.h"
 #include "engine/modulation/BLfoWaveforms.h"
+#include "engine/modulation/BStepModCreation.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BModuleSlot.h"
@@ -63,10 +66,13 @@ private:
     std::array<float, kTicks> spare_{};
 };
 
-// One row per kind: how it is created with 16 targets and set to run.
+// One row per kind: how it is created with 16 targets and set to run, and
+// what it takes in before each block (the follower analyses the voice's
+// audio), if anything.
 struct Kind {
     const char* name;
     void (*create)(BModuleSlot& slot);
+    void (*feed)(BContMod& modulator) = nullptr;
 };
 
 void CreateAhdsr(BModuleSlot& slot)
@@ -96,12 +102,70 @@ void CreateLfo(BModuleSlot& slot)
     }
 }
 
+// Every kind from its parameter block, as the group's rebuild sets it up.
+template <int32_t ModulatorKind>
+BParInternalMod BlockOf()
+{
+    BParInternalMod block;
+    block.modulatorKind = ModulatorKind;
+    return block;
+}
+
+void CreateStep(BModuleSlot& slot)
+{
+    CreateStepModulator(slot, 0, kTargets);
+    if (auto* step = dynamic_cast<BContMod*>(slot.object)) {
+        step->SetValue(kControlRate);
+        ApplyStepModParameters(BlockOf<BParInternalMod::kStepModulator>(), *step, 120.0f);
+    }
+}
+
+void CreateMultiStage(BModuleSlot& slot)
+{
+    CreateEnvelopeModulator(slot, BParEnv::kZQ3, kTargets);
+    BParInternalMod block = BlockOf<BParInternalMod::kEnvelope>();
+    block.env.envelopeType = BParEnv::kZQ3;
+    if (auto* envelope = dynamic_cast<BContMod*>(slot.object)) {
+        envelope->SetValue(kControlRate);
+        ApplyEnvelopeParameters(block, *envelope, 120.0f);
+    }
+}
+
+void CreateFollower(BModuleSlot& slot)
+{
+    CreateEnvFollowerModulator(slot, kTargets);
+    if (auto* follower = dynamic_cast<BContMod*>(slot.object)) {
+        follower->SetValue(kControlRate);
+        ApplyEnvFollowerParameters(BlockOf<BParInternalMod::kEnvelopeFollower>(), *follower, 44100.0f);
+    }
+}
+
+// A block of a decaying tone for the follower to analyse.
+const std::array<float, kTicks * 32>& FollowedAudio()
+{
+    static const std::array<float, kTicks * 32> audio = [] {
+        std::array<float, kTicks * 32> a{};
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = float((i % 97) / 97.0 - 0.5) * float(1.0 - double(i) / double(a.size()));
+        return a;
+    }();
+    return audio;
+}
+
+void FeedFollower(BContMod& modulator)
+{
+    static_cast<BEnvFollowA&>(modulator).Analyze(FollowedAudio().data(), kTicks * 32);
+}
+
 const Kind kBaseline = {"AHDSR", &CreateAhdsr};
 const Kind kKinds[] = {
     {"LFO sine", &CreateLfo<BParLFO::kSine>},         {"LFO rectangle", &CreateLfo<BParLFO::kRectangle>},
     {"LFO triangle", &CreateLfo<BParLFO::kTriangle>}, {"LFO sawtooth", &CreateLfo<BParLFO::kSawtooth>},
     {"LFO random", &CreateLfo<BParLFO::kRandom>},     {"LFO multi", &CreateLfo<BParLFO::kMulti>},
     {"LFO multi digital", &CreateLfo<BParLFO::kMultiDigital>},
+    {"step modulator", &CreateStep},
+    {"multi-stage envelope", &CreateMultiStage},
+    {"envelope follower", &CreateFollower, &FeedFollower},
 };
 
 struct Voice {
@@ -142,8 +206,11 @@ void perVoice(benchmark::State& state, const Kind* kind)
     float output[kTicks];
     for (auto _ : state) {
         destinations->BeginRender();
-        for (int32_t m = 0; m < kModulators; ++m)
+        for (int32_t m = 0; m < kModulators; ++m) {
+            if (kind->feed != nullptr)
+                kind->feed(voice->Modulator(m));
             Render(voice->Modulator(m), output, *destinations);
+        }
         benchmark::DoNotOptimize(output[0]);
     }
 }

@@ -326,9 +326,11 @@ public:
                      BVoice& voice, int32_t frames, bool firstWriter);
     // The voice's modulators, in order, render one value per 32 of `frames`
     // frames and write their targets into the thread's slot table under
-    // `voiceStamp` (body in processing/BVoiceModulation.cpp).
+    // `voiceStamp` (body in processing/BVoiceModulation.cpp). `blockStamp` is
+    // the block's clock in frames; the voice's render starts `startOffset`
+    // frames into the block.
     void RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
-                               int32_t frames);
+                               int32_t frames, int32_t startOffset = 0);
     // After the source has played `frames` frames into the thread's channels:
     // the voice's envelope followers analyse the first channel, and those
     // whose targets are read from here on render this block's values into

@@ -117,6 +117,23 @@ void BArp32Step::UpdateStep(int32_t i)
     }
 }
 
+void BArp32Step::SyncToTime(uint32_t ticks)
+{
+    if (ticks == 0 || !std::isfinite(increment) || increment <= 0.0)
+        return;
+    const int32_t length = ActiveStepCount();
+    const auto end = static_cast<double>(length);
+    const double moved = phase + double(ticks) * increment;
+    if (moved < end)
+        phase = moved;
+    else if (oneShot != 0) {
+        increment = 0.0;
+        phase = end - 1.0;
+    } else {
+        phase = std::fmod(moved, end);
+    }
+}
+
 void BArp32Step::Advance(int32_t count)
 {
     phase += increment;

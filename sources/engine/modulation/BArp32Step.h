@@ -35,6 +35,8 @@ public:
     // Position and increment: a voice of a shared modulator goes on where
     // the group's left off.
     void CopyPhaseState(const BContMod& other) override;
+    // As many steps on as `ticks` would have played, wrapping or holding.
+    void SyncToTime(uint32_t ticks) override;
 
     void SetOneShot(uint8_t on) { oneShot = on != 0 ? 1 : 0; }
     // Clamped to 1..32: the count indexes the step table.

@@ -195,6 +195,7 @@ int32_t BContMod::SetSharedOutput(bool on)
     auto* words = static_cast<float*>(outputBuffer.GetData());
     words[kSharedCountWord] = 0.0f;
     words[kSharedStampWord] = 0.0f;
+    words[kSharedEndWord] = 0.0f;
     sharedOutput = 1;
     return kMemOK;
 }
@@ -208,6 +209,7 @@ int32_t BContMod::EnsureSharedBuffer()
     auto* words = static_cast<float*>(outputBuffer.GetData());
     words[kSharedCountWord] = 0.0f;
     words[kSharedStampWord] = 0.0f;
+    words[kSharedEndWord] = 0.0f;
     return kMemOK;
 }
 

@@ -64,7 +64,9 @@ public:
     static constexpr int32_t kSharedValues = 1024;
     static constexpr int32_t kSharedCountWord = 1024;
     static constexpr int32_t kSharedStampWord = 1025;
-    static constexpr uint32_t kSharedBufferBytes = (kSharedValues + 2) * sizeof(float);
+    // The block clock where the last render of the shared output ended.
+    static constexpr int32_t kSharedEndWord = 1026;
+    static constexpr uint32_t kSharedBufferBytes = (kSharedValues + 3) * sizeof(float);
 
     // The output buffer takes its memory from the engine pool.
     BContMod();
@@ -104,6 +106,9 @@ public:
     virtual bool ShouldRun() const { return true; }
     // Takes the running phase and rate state of a modulator of the same kind.
     virtual void CopyPhaseState(const BContMod& other) = 0;
+    // Runs on over `ticks` control ticks that nothing rendered (a shared
+    // output between notes); only the frequency-driven kinds move.
+    virtual void SyncToTime(uint32_t ticks) {}
     virtual int32_t GetTargetCount() const = 0;
     // Writes {first entry, count} into `span` and returns it.
     virtual BContModTargetSpan& GetTargets(BContModTargetSpan& span) = 0;

@@ -74,7 +74,7 @@ void BLfoBase::CopyPhaseState(const BContMod& other)
     phase = from->phase;
 }
 
-void BLfoBase::AdvancePhase(int32_t ticks)
+void BLfoBase::SyncToTime(uint32_t ticks)
 {
     phase = ReducePhase(std::fmod(double(ticks) * increment + phase, 1.0));
 }

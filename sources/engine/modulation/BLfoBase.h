@@ -32,7 +32,7 @@ public:
     bool IsFinished() const override { return true; }
     // Fade and phase of a running LFO of the same kind.
     void CopyPhaseState(const BContMod& other) override;
-    virtual void AdvancePhase(int32_t ticks);
+    void SyncToTime(uint32_t ticks) override;
     virtual bool HasPulseWidth() const { return false; }
 
     // The fade-in after a restart lasts `ms` at the control rate; 0 (or

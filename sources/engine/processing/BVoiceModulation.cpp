@@ -147,7 +147,7 @@ const BContMod* BEngine::FindVoiceModule(const BVoice& voice, int32_t moduleId)
 }
 
 void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp,
-                                    BVoice& voice, int32_t frames)
+                                    BVoice& voice, int32_t frames, int32_t startOffset)
 {
     area.nextModBuffer = 0;
     area.sampleStartApplied = false;
@@ -217,10 +217,18 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
                 }
                 module->CopyPhaseState(*master);
             } else {
+                // Between notes nothing rendered the group's output: it runs
+                // on over the frames since its last render, to the nearest
+                // tick.
+                const uint32_t start = blockStamp + static_cast<uint32_t>(startOffset);
+                const uint32_t gap = start - ReadWord(words, BContMod::kSharedEndWord);
+                if (last > 0 && gap != 0 && gap < 0x80000000u)
+                    module->SyncToTime((gap + 16) >> 5);
                 renderInto(words);
                 master->CopyPhaseState(*module);
                 WriteWord(words, BContMod::kSharedCountWord, static_cast<uint32_t>(n));
                 WriteWord(words, BContMod::kSharedStampWord, blockStamp);
+                WriteWord(words, BContMod::kSharedEndWord, start + static_cast<uint32_t>(frames));
                 output = words;
             }
             constant = false;

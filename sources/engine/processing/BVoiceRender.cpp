@@ -171,7 +171,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     area.zoneEnvelopeSpeedReady[0] = area.zoneEnvelopeSpeedReady[1] = false;
 
     // 4. Modulators.
-    RenderVoiceModulators(area, blockStamp, voiceStamp, voice, N);
+    RenderVoiceModulators(area, blockStamp, voiceStamp, voice, N, offset);
 
     // 5. Control phase.
     const int32_t oldPhase = voice.controlPhase;

@@ -87,6 +87,29 @@ TEST_F(StepModulator, StepsAtItsIncrementAndLoopsOrHoldsItsLastStep)
     }
 }
 
+// Ticks that nothing rendered (a shared sequence between notes) move it on
+// as far as rendering them would have.
+TEST_F(StepModulator, RunningOnOverUnrenderedTicksLandsWhereRenderingThemWould)
+{
+    for (const bool oneShot : {false, true}) {
+        for (const uint32_t ticks : {1u, 3u, 8u, 13u, 1001u}) {
+            SCOPED_TRACE(ticks);
+            BModuleSlot rendered;
+            BModuleSlot skipped;
+            BArp32Step* a = MakeNumbered(rendered, 4, 2.0f, 1.0f);
+            BArp32Step* b = MakeNumbered(skipped, 4, 2.0f, 1.0f);
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            a->SetOneShot(oneShot ? 1 : 0);
+            b->SetOneShot(oneShot ? 1 : 0);
+            std::vector<float> scratch(ticks);
+            a->Render(scratch.data(), int32_t(ticks));
+            b->SyncToTime(ticks);
+            EXPECT_EQ(RenderRuns(*b, {8}), RenderRuns(*a, {8}));
+        }
+    }
+}
+
 TEST_F(StepModulator, ASampleOffsetStartsTheNextRunThatManyIncrementsEarlier)
 {
     struct Case {

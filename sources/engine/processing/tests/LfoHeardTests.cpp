@@ -432,9 +432,9 @@ TEST_F(LfoHeard, LfoParametersAreTheBaseOfTheirModulation)
 
 // Retrigger off: one LFO for the group. Three voices started together play
 // the single voice's contour three times over at the set rate, not three
-// times as fast; the group's LFO holds the cycle where they left it, which
-// the next voice takes up instead of its start phase.
-TEST_F(LfoHeard, AFreeRunningLfoIsRenderedOnceForAllVoicesAndKeepsTheGroupsCycle)
+// times as fast; the group's LFO runs on between notes, and the next voice
+// takes its cycle up instead of its start phase.
+TEST_F(LfoHeard, AFreeRunningLfoIsRenderedOnceForAllVoicesAndRunsOnBetweenNotes)
 {
     constexpr double kLevel = 0.2;
     for (const uint32_t length : kBufferLengths) {
@@ -469,16 +469,21 @@ TEST_F(LfoHeard, AFreeRunningLfoIsRenderedOnceForAllVoicesAndKeepsTheGroupsCycle
         const double expectedPhase = std::fmod(0.1 + ticks * 3.0 * double(1.0f / 1378.125f), 1.0);
         EXPECT_NEAR(groupPhase.value, double(float(expectedPhase)), 1e-4);
 
-        // The notes end; a new one starts where the group's cycle stands.
+        // The notes end; the group's cycle runs on through the silence, and a
+        // new note starts where it stands then, to within the ticks in progress.
         for (const uint8_t key : {60, 64, 67})
             host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, key, 0));
-        Render(4096, length);
+        const Signal silence = Render(4096, length);
         ASSERT_EQ(rack_->GetFirstActiveVoice(), nullptr);
-        groupLfo->GetPhase(groupPhase);
         NoteOn(0, 72);
         const Signal next = Render(32, length);
-        const double s0 = std::sin(2.0 * kPi * groupPhase.value);
-        EXPECT_NEAR(next[0][0], kLevel * (1.0 - (1.0 - s0) * s.amount), 1e-5);
+        const double increment = 3.0 * double(1.0f / 1378.125f);
+        const double atNote = 0.1 + double(out[0].size() + silence[0].size()) / 32.0 * increment;
+        const double s0 = std::sin(2.0 * kPi * atNote);
+        EXPECT_NEAR(next[0][0], kLevel * (1.0 - (1.0 - s0) * s.amount), 2e-3);
+        groupLfo->GetPhase(groupPhase);
+        const double after = std::fmod(atNote + double(next[0].size()) / 32.0 * increment, 1.0);
+        EXPECT_NEAR(std::remainder(groupPhase.value - after, 1.0), 0.0, 2.0 * increment);
         TearDown();
         SetUp();
     }

@@ -57,7 +57,7 @@ TEST_F(LfoRealTime, RestartRenderTransferAndCopiesNeedNoHeap)
             for (int block = 0; block < 10; ++block) {
                 voice.Render(output, kTicks);
                 group.CopyPhaseState(voice);
-                voice.AdvancePhase(1);
+                voice.SyncToTime(1);
             }
         }
     }
