@@ -1,8 +1,10 @@
 #include "engine/modulation/ModulatorParameterTransfer.h"
 
+#include "engine/modulation/BArp32Step.h"
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BEnvFollowerCreation.h"
 #include "engine/modulation/BEnvelopeCreation.h"
+#include "engine/modulation/BLfoBase.h"
 #include "engine/modulation/BLfoCreation.h"
 #include "engine/modulation/BStepModCreation.h"
 #include "engine/parblocks/BParInternalMod.h"
@@ -17,5 +19,16 @@ void ApplyModulatorParameters(const BParInternalMod& block, BContMod& module, fl
     case BParInternalMod::kEnvelopeFollower: ApplyEnvFollowerParameters(block, module, sampleRate); break;
     case BParInternalMod::kGlide: ApplyGlideParameters(block, module, tempo); break;
     default: break;
+    }
+}
+
+void ApplyModulatorTempo(const BParInternalMod& block, BContMod& module, float tempo)
+{
+    if (block.modulatorKind == BParInternalMod::kLFO) {
+        if (auto* lfo = dynamic_cast<BLfoBase*>(&module))
+            lfo->SetFrequency(block.lfo.freqSync.ToValue(block.lfo.values[BParLFO::Freq], tempo));
+    } else if (block.modulatorKind == BParInternalMod::kStepModulator) {
+        if (auto* step = dynamic_cast<BArp32Step*>(&module))
+            step->SetFrequency(block.arp.rateSync.ToValue(block.arp.rate, tempo));
     }
 }

@@ -10,3 +10,8 @@ class BParInternalMod;
 // minute). A module of another class than the block's kind only takes the
 // bypass flag. Allocates nothing (runs on the audio thread too).
 void ApplyModulatorParameters(const BParInternalMod& block, BContMod& module, float sampleRate, float tempo);
+
+// Only the rate of an LFO or step modulator, its note value converted at
+// `tempo`: what a tempo change moves in a running modulator, which keeps its
+// phase. Other kinds are left alone. Allocates nothing.
+void ApplyModulatorTempo(const BParInternalMod& block, BContMod& module, float tempo);

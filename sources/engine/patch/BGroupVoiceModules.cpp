@@ -10,6 +10,8 @@
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
+#include "engine/modulation/ModulatorParameterTransfer.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
@@ -47,9 +49,14 @@ BSoundObj* PlaceCopy(const BModuleSlot& slot, const BSoundObj& from, uint8_t*& c
 }
 
 // The set-up a fresh modulator copy gets for its voice.
-void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, const BVoice& voice, BEngine* engine)
+void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, const BVoice& voice, BEngine* engine,
+                         const BGroup& group)
 {
     groupModule.voiceCopies += 1;
+    // The tempo may have moved since the group was rebuilt.
+    if (engine != nullptr && slot < BGroup::kInternalModulators)
+        if (const BParInternalMod* block = group.internalModulators.Get(slot))
+            ApplyModulatorTempo(*block, copy, engine->GetTempoBpm());
     if ((copy.capabilityFlags & BContMod::kZoneEnvelope) != 0) {
         if (auto* zoneEnvelope = dynamic_cast<BZEnvMod*>(&copy)) {
             zoneEnvelope->envelope = nullptr;
@@ -161,7 +168,7 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
             voice.moduleIds[voice.moduleCount] = static_cast<uint8_t>(slot);
             ++voice.moduleCount;
             if (!kept)
-                StartFreshModulator(*copy, static_cast<BContMod&>(*record.object), slot, voice, engine);
+                StartFreshModulator(*copy, static_cast<BContMod&>(*record.object), slot, voice, engine, *this);
         }
         const int32_t machineSerial = LiveSerial(machineInstance);
         const bool machineKept = machineSerial >= 0 && machineSerial == CopySerial(oldMachine);

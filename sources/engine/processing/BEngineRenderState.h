@@ -72,6 +72,7 @@ struct BEngineRenderState {
     std::atomic<double> meterBlockMs{0.0};
     float sampleRate = 44100.0f;
     float lastSampleRate = 0.0f;
+    float lastTempo = 0.0f;
     double invSampleRate = 1.0 / 44100.0;
     int32_t blockFrames = 0;
     int32_t totalFrames = 0;

@@ -6,6 +6,8 @@
 #include "engine/effects/BFXDataCollector.h"
 
 #include "engine/modulation/BContMod.h"
+#include "engine/modulation/ModulatorParameterTransfer.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
@@ -709,6 +711,32 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     voice->done.store(true, std::memory_order_release);
 }
 
+// A tempo change reaches the synced rates of the playing voices' LFOs and
+// step sequences, and their groups', from this block on.
+void BRenderPipeline::FollowTempo()
+{
+    const float tempo = engine_.GetTempoBpm();
+    if (tempo == state_.lastTempo)
+        return;
+    state_.lastTempo = tempo;
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        if (voice->group == nullptr)
+            continue;
+        const int32_t count = std::min<int32_t>(voice->moduleCount, BVoice::kMaxModules);
+        for (int32_t m = 0; m < count; ++m) {
+            BContMod* module = voice->modules[m];
+            const int32_t slot = voice->moduleIds[m];
+            const BParInternalMod* block =
+                slot >= 0 && slot < BGroup::kInternalModulators ? voice->group->internalModulators.Get(slot) : nullptr;
+            if (module == nullptr || block == nullptr)
+                continue;
+            ApplyModulatorTempo(*block, *module, tempo);
+            if (module->prototype != nullptr)
+                ApplyModulatorTempo(*block, *module->prototype, tempo);
+        }
+    }
+}
+
 void BRenderPipeline::RenderTestToneAndClick(bool overwrite, int32_t frames)
 {
     BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
@@ -910,6 +938,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.budgetMsPerFrame = 1000.0 / rate;
     }
     const double blockMs = frames * 1000.0 / rate;
+    FollowTempo();
 
     // 9. Delayed releases.
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {

@@ -10,6 +10,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/modulation/BLfoBase.h"
+#include "engine/parblocks/BNoteValue.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
@@ -404,6 +405,49 @@ TEST_F(LfoHeard, AnLfoOnAnotherLfosFrequencySwitchesTheHeardRate)
         TearDown();
         SetUp();
     }
+}
+
+// A quarter-note LFO on the volume follows the host's tempo: 2 Hz at 120
+// BPM, 1 Hz from the block after the tempo falls to 60, measured between the
+// contour's upward crossings of its middle.
+TEST_F(LfoHeard, ASyncedLfoFollowsATempoChangeFromTheNextBlock)
+{
+    constexpr double kLevel = 0.25;
+    constexpr uint32_t kLength = 441;
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    ASSERT_NO_FATAL_FAILURE(AddZone(sample_signals::Constant(400000, float(kLevel))));
+    host_->getMasterClock()->changeTempo(120.0f);
+    LfoSetting s;
+    s.hz = 1.0f; // one quarter note per cycle once synced
+    s.amount = 0.5f;
+    ASSERT_NO_FATAL_FAILURE(SetLfo(s));
+    BGroup& group = *program_->GetGroup(0);
+    BParInternalMod* block = group.internalModulators.Get(0);
+    block->lfo.freqSync.SetUnitCode(BNoteValue::kQuarterCode);
+    block->lfo.values[BParLFO::Freq] = 1.0f;
+    group.RebuildModulation(false, true, false, true);
+    NoteOn(0);
+    constexpr size_t kChange = 441 * 150; // 1.5 s: three cycles at 2 Hz
+    const Signal out = Render(kChange + 441 * 250, kLength, [&](size_t done) {
+        if (done == kChange)
+            host_->getMasterClock()->changeTempo(60.0f);
+    });
+    const double middle = kLevel * (1.0 - s.amount);
+    std::vector<double> crossings;
+    for (size_t f = 1; f < out[0].size(); ++f)
+        if (out[0][f - 1] < middle && out[0][f] >= middle)
+            crossings.push_back(double(f - 1) + (middle - out[0][f - 1]) / (out[0][f] - out[0][f - 1]));
+    ASSERT_GE(crossings.size(), 5u);
+    // Periods wholly before and wholly after the change, to a tick each.
+    for (size_t k = 1; k < crossings.size(); ++k) {
+        const double period = crossings[k] - crossings[k - 1];
+        if (crossings[k] < double(kChange)) {
+            EXPECT_NEAR(period, 22050.0, 64.0) << "crossing " << k;
+        } else if (crossings[k - 1] > double(kChange)) {
+            EXPECT_NEAR(period, 44100.0, 64.0) << "crossing " << k;
+        }
+    }
+    EXPECT_GT(crossings.back(), double(kChange) + 44100.0);
 }
 
 // What a modulator aimed at the LFO's own frequency, pulse width and start
