@@ -49,14 +49,9 @@ BSoundObj* PlaceCopy(const BModuleSlot& slot, const BSoundObj& from, uint8_t*& c
 }
 
 // The set-up a fresh modulator copy gets for its voice.
-void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, const BVoice& voice, BEngine* engine,
-                         const BGroup& group)
+void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, const BVoice& voice, BEngine* engine)
 {
     groupModule.voiceCopies += 1;
-    // The tempo may have moved since the group was rebuilt.
-    if (engine != nullptr && slot < BGroup::kInternalModulators)
-        if (const BParInternalMod* block = group.internalModulators.Get(slot))
-            ApplyModulatorTempo(*block, copy, engine->GetTempoBpm());
     if ((copy.capabilityFlags & BContMod::kZoneEnvelope) != 0) {
         if (auto* zoneEnvelope = dynamic_cast<BZEnvMod*>(&copy)) {
             zoneEnvelope->envelope = nullptr;
@@ -168,7 +163,7 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
             voice.moduleIds[voice.moduleCount] = static_cast<uint8_t>(slot);
             ++voice.moduleCount;
             if (!kept)
-                StartFreshModulator(*copy, static_cast<BContMod&>(*record.object), slot, voice, engine, *this);
+                StartFreshModulator(*copy, static_cast<BContMod&>(*record.object), slot, voice, engine);
         }
         const int32_t machineSerial = LiveSerial(machineInstance);
         const bool machineKept = machineSerial >= 0 && machineSerial == CopySerial(oldMachine);
@@ -201,6 +196,18 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
         area->Give(oldBlock);
     }
 
+    // The tempo may have moved since the group was rebuilt (while nothing
+    // played, say): the group's modulators take it before their copies take
+    // their settings.
+    if (engine != nullptr) {
+        const float tempo = engine->GetTempoBpm();
+        for (int32_t m = 0; m < voice.moduleCount; ++m) {
+            const int32_t slot = voice.moduleIds[m];
+            const BParInternalMod* block = slot < kInternalModulators ? internalModulators.Get(slot) : nullptr;
+            if (auto* groupModule = block != nullptr ? dynamic_cast<BContMod*>(modulatorInstances[slot].object) : nullptr)
+                ApplyModulatorTempo(*block, *groupModule, tempo);
+        }
+    }
     // Every copy takes its group module's current settings.
     for (int32_t m = 0; m < voice.moduleCount; ++m)
         voice.modules[m]->CopyState(*modulatorInstances[voice.moduleIds[m]].object);

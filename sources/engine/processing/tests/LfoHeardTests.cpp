@@ -408,8 +408,9 @@ TEST_F(LfoHeard, AnLfoOnAnotherLfosFrequencySwitchesTheHeardRate)
 }
 
 // A quarter-note LFO on the volume follows the host's tempo: 2 Hz at 120
-// BPM, 1 Hz from the block after the tempo falls to 60, measured between the
-// contour's upward crossings of its middle.
+// BPM, 1 Hz from the block after the tempo falls to 60, and 2 Hz again for a
+// note started after the tempo came back while nothing played; measured
+// between the contour's upward crossings of its middle.
 TEST_F(LfoHeard, ASyncedLfoFollowsATempoChangeFromTheNextBlock)
 {
     constexpr double kLevel = 0.25;
@@ -448,6 +449,23 @@ TEST_F(LfoHeard, ASyncedLfoFollowsATempoChangeFromTheNextBlock)
         }
     }
     EXPECT_GT(crossings.back(), double(kChange) + 44100.0);
+
+    // Back to 120 BPM while nothing plays: the next note takes it up.
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    Render(441 * 20, kLength);
+    ASSERT_EQ(rack_->GetFirstActiveVoice(), nullptr);
+    host_->getMasterClock()->changeTempo(120.0f);
+    Render(441 * 4, kLength);
+    NoteOn(0, 62);
+    const Signal next = Render(441 * 160, kLength);
+    std::vector<double> later;
+    // Past the note's first ticks, where the contour starts on its middle.
+    for (size_t f = 256; f < next[0].size(); ++f)
+        if (next[0][f - 1] < middle && next[0][f] >= middle)
+            later.push_back(double(f - 1) + (middle - next[0][f - 1]) / (next[0][f] - next[0][f - 1]));
+    ASSERT_GE(later.size(), 3u);
+    for (size_t k = 1; k < later.size(); ++k)
+        EXPECT_NEAR(later[k] - later[k - 1], 22050.0, 64.0) << "crossing " << k << " after the tempo came back";
 }
 
 // What a modulator aimed at the LFO's own frequency, pulse width and start
