@@ -23,6 +23,7 @@ struct Options {
     std::optional<float> volume;
     std::optional<int32_t> voices;
     std::optional<int32_t> filter;
+    std::optional<int32_t> lfo;
     bool relative = false;
 };
 
@@ -44,6 +45,7 @@ bool ParseOptions(std::string_view spec, Options& options, std::string& error)
         float volume = 0.0f;
         int32_t voices = 0;
         int32_t filter = 0;
+        int32_t lfo = 0;
         if (option == "relative")
             options.relative = true;
         else if (option.starts_with("volume=") && ParseNumber(option.substr(7), volume))
@@ -52,6 +54,8 @@ bool ParseOptions(std::string_view spec, Options& options, std::string& error)
             options.voices = voices;
         else if (option.starts_with("filter=") && ParseNumber(option.substr(7), filter))
             options.filter = filter;
+        else if (option.starts_with("lfo=") && ParseNumber(option.substr(4), lfo))
+            options.lfo = lfo;
         else {
             error = "unknown instrument option " + std::string(option);
             return false;
@@ -200,6 +204,7 @@ bool BuildGateInstrument(const std::string& spec, const std::filesystem::path& f
     made.masterVolume = options.volume;
     made.voiceLimit = options.voices;
     made.groupFilter = options.filter;
+    made.lfoTarget = options.lfo;
     made.relativeSamplePaths = options.relative;
     if (options.name == "layers") {
         if (!AddLayers(samples, made, error))

@@ -59,6 +59,21 @@ bool AddVolumeEnvelope(BGroup& group, const VolumeEnvelopeSpec& spec)
     return true;
 }
 
+bool AddLfo(BGroup& group, int32_t target)
+{
+    BParInternalMod* block = group.internalModulators.ResetSlot(1);
+    if (block == nullptr)
+        return false;
+    block->modulatorKind = BParInternalMod::kLFO;
+    block->lfo.waveform = BParLFO::kSine;
+    block->lfo.values[BParLFO::Freq] = 5.0f;
+    block->assignments[0].targetKind = target;
+    block->assignments[0].qualifier = 0;
+    block->assignments[0].intensity = 0.2f;
+    block->assignmentCount = 1;
+    return true;
+}
+
 void SetLoop(BZone& zone, const InstrumentLoopSpec& spec)
 {
     zone.loops.Reset();
@@ -143,6 +158,10 @@ bool ShapeInstrument(BInstrument& engine, BProgram& program, const InstrumentSpe
         filter->filter.filterType = *spec.groupFilter;
         filter->filter.values[BParFXFilter::Cutoff] = 0.5f;
         filter->filter.values[BParFXFilter::Reso] = 0.3f;
+    }
+    if (spec.lfoTarget && !AddLfo(group, *spec.lfoTarget)) {
+        error = "cannot add the LFO";
+        return false;
     }
     return true;
 }
