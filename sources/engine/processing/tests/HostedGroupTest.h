@@ -7,6 +7,8 @@
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/parblocks/BParEnv.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -88,6 +90,29 @@ protected:
     BZone* AddZone(const sample_signals::Signal& signal, int16_t lowKey = 0, int16_t highKey = 127)
     {
         return AddSampleZone(*program_, NewSample(signal), lowKey, highKey);
+    }
+
+    // An AHDSR in internal slot `slot` on `target`, at its sustain of 1 once
+    // past `attackMs`; as a loaded instrument has it.
+    void UseEnvelope(int32_t slot, int32_t target, float intensity, float attackMs = 0.0f, uint8_t retrigger = 1)
+    {
+        BParInternalMod* block = Group().internalModulators.ResetSlot(slot);
+        ASSERT_NE(block, nullptr);
+        block->modulatorKind = BParInternalMod::kEnvelope;
+        block->env.envelopeType = BParEnv::kAHDSR;
+        block->retrigger = retrigger;
+        float* values = block->env.ahdsr.values;
+        values[BParEnv_AHDSR::Curve] = 0.0f;
+        values[BParEnv_AHDSR::Attack] = attackMs;
+        values[BParEnv_AHDSR::Hold] = 0.0f;
+        values[BParEnv_AHDSR::Decay] = 0.0f;
+        values[BParEnv_AHDSR::Sustain] = 1.0f;
+        values[BParEnv_AHDSR::Release] = 10.0f;
+        block->assignments[0].targetKind = target;
+        block->assignments[0].intensity = intensity;
+        block->assignmentCount = 1;
+        Group().RebuildModulation(true, true, false, true);
+        ASSERT_TRUE(Group().modulatorInstances[slot].IsLive());
     }
 
     void NoteOn(uint32_t offset, uint8_t key = 60, uint8_t velocity = 100)

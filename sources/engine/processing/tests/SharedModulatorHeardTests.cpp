@@ -48,23 +48,7 @@ protected:
             std::fill(side[key == 60 ? 1 : 0].begin(), side[key == 60 ? 1 : 0].end(), 0.0f);
             ASSERT_NE(AddZone(side, key, key), nullptr);
         }
-        BParInternalMod* block = Group().internalModulators.ResetSlot(0);
-        ASSERT_NE(block, nullptr);
-        block->modulatorKind = BParInternalMod::kEnvelope;
-        block->env.envelopeType = BParEnv::kAHDSR;
-        block->retrigger = retrigger;
-        float* values = block->env.ahdsr.values;
-        values[BParEnv_AHDSR::Curve] = 0.0f;
-        values[BParEnv_AHDSR::Attack] = kAttackMs;
-        values[BParEnv_AHDSR::Hold] = 0.0f;
-        values[BParEnv_AHDSR::Decay] = 0.0f;
-        values[BParEnv_AHDSR::Sustain] = 1.0f;
-        values[BParEnv_AHDSR::Release] = 10.0f;
-        block->assignments[0].targetKind = 2; // volume
-        block->assignments[0].intensity = 1.0f;
-        block->assignmentCount = 1;
-        Group().RebuildModulation(true, true, false, true);
-        ASSERT_TRUE(Group().modulatorInstances[0].IsLive());
+        ASSERT_NO_FATAL_FAILURE(UseEnvelope(0, 2, 1.0f, kAttackMs, retrigger)); // on the volume
     }
 
     // An editor's change of the retrigger switch while the group plays: the

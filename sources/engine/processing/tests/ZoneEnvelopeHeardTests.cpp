@@ -123,28 +123,6 @@ protected:
         ASSERT_TRUE(Group().modulatorInstances[BGroup::kInternalModulators].IsLive());
     }
 
-    // An AHDSR in internal slot `slot` on `target`, at once at its sustain.
-    void UseEnvelope(int32_t slot, int32_t target, float intensity, float attackMs = 0.0f, uint8_t retrigger = 1)
-    {
-        BParInternalMod* block = Group().internalModulators.ResetSlot(slot);
-        ASSERT_NE(block, nullptr);
-        block->modulatorKind = BParInternalMod::kEnvelope;
-        block->env.envelopeType = BParEnv::kAHDSR;
-        block->retrigger = retrigger;
-        float* values = block->env.ahdsr.values;
-        values[BParEnv_AHDSR::Curve] = 0.0f;
-        values[BParEnv_AHDSR::Attack] = attackMs;
-        values[BParEnv_AHDSR::Hold] = 0.0f;
-        values[BParEnv_AHDSR::Decay] = 0.0f;
-        values[BParEnv_AHDSR::Sustain] = 1.0f;
-        values[BParEnv_AHDSR::Release] = 10.0f;
-        block->assignments[0].targetKind = target;
-        block->assignments[0].intensity = intensity;
-        block->assignmentCount = 1;
-        Group().RebuildModulation(true, true, false, true);
-        ASSERT_TRUE(Group().modulatorInstances[slot].IsLive());
-    }
-
     // Cut to `frames`.
     Signal Play(const std::vector<Event>& events, int32_t frames, int32_t hostFrames,
                 const std::function<void(int32_t)>& beforeBuffer = {})
