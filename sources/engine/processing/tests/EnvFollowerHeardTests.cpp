@@ -14,7 +14,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
-#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 
@@ -50,17 +50,8 @@ float LevelAt(int32_t frame)
 
 double Db(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
 
-class EnvFollowerHeard : public EngineTest {
+class EnvFollowerHeard : public engine_test::HostedGroupTest {
 protected:
-    void TearDown() override
-    {
-        engine_test::ReleaseZoneSamples(program_);
-        program_ = nullptr;
-        host_.reset();
-        sample_.reset();
-        EngineTest::TearDown();
-    }
-
     void MakeRack(float rate) { MakeRack(rate, [](int32_t f) { return LevelAt(f); }, 2, 1.0f, 1); }
 
     // A rack at `rate` whose group plays `sampleAt` (both channels, kLength
@@ -68,27 +59,17 @@ protected:
     template <class SampleAt>
     void MakeRack(float rate, SampleAt sampleAt, int32_t target, float intensity, uint8_t options)
     {
-        rack_ = engine_test::HostRack(host_, rate, 16);
-        ASSERT_NE(rack_, nullptr);
-        program_ = rack_->GetRack()->CreateProgram(0);
-        ASSERT_NE(program_, nullptr);
-        ASSERT_EQ(program_->AddGroup(), 0);
-        program_->outputChannelCount = 2;
-        engine_test::MakeUnityPath(*rack_, *program_);
-        ASSERT_TRUE(host_->open());
-        const float first = rate == 44100.0f ? 48000.0f : 44100.0f;
-        host_->setDeviceSampleRate(uint32_t(first));
-        ASSERT_EQ(rack_->GetSampleRate(), first);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(rate));
+        ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate == 44100.0f ? 48000.0f : 44100.0f));
 
         sample_signals::Signal bursts(2, std::vector<float>(size_t(kLength)));
         for (int32_t f = 0; f < kLength; ++f)
             bursts[0][size_t(f)] = bursts[1][size_t(f)] = sampleAt(f);
-        sample_ = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);
-        sample_signals::FillPlain(*sample_, bursts);
+        BSamplePoolItem& sample = NewSample(bursts);
         // Recorded at the rate it plays at: the level steps reach the
         // follower unresampled, on the frames the model expects.
-        sample_->info.sampleRate = int32_t(rate);
-        ASSERT_NE(engine_test::AddSampleZone(*program_, *sample_), nullptr);
+        sample.info.sampleRate = int32_t(rate);
+        ASSERT_NE(engine_test::AddSampleZone(*program_, sample), nullptr);
 
         BGroup& group = *program_->GetGroup(0);
         BParInternalMod* block = group.internalModulators.ResetSlot(0);
@@ -107,27 +88,13 @@ protected:
         ASSERT_TRUE(group.modulatorInstances[0].IsLive());
         // The instrument was set up at the host's first rate; the follower
         // takes the new one's frames.
-        host_->setDeviceSampleRate(uint32_t(rate));
-        ASSERT_EQ(rack_->GetSampleRate(), rate);
+        ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
     }
 
     sample_signals::Signal Render(int32_t frames, uint32_t hostFrames)
     {
-        sample_signals::Signal out(2);
-        while (int32_t(out[0].size()) < frames) {
-            EXPECT_TRUE(host_->renderBuffer(hostFrames));
-            for (size_t c = 0; c < 2; ++c) {
-                const float* channel = rack_->getOutputBuses().at(0)->getChannel(int32_t(c));
-                out[c].insert(out[c].end(), channel, channel + hostFrames);
-            }
-        }
-        return out;
+        return HostedGroupTest::Render(size_t(frames), hostFrames);
     }
-
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    BProgram* program_ = nullptr;
-    std::unique_ptr<BSamplePoolItem> sample_;
 };
 
 // What the voice should play: the follower's output per frame, its ticks

@@ -18,7 +18,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 
@@ -47,40 +47,11 @@ struct LfoSetting {
     uint8_t qualifier = 0;
 };
 
-class LfoHeard : public EngineTest {
+class LfoHeard : public engine_test::HostedGroupTest {
 protected:
-    void TearDown() override
-    {
-        engine_test::ReleaseZoneSamples(program_);
-        program_ = nullptr;
-        host_.reset();
-        samples_.clear();
-        EngineTest::TearDown();
-    }
+    void MakeRack(float rate = 44100.0f) { MakeHostedGroup(rate, Open::kAtHostRate); }
 
-    void MakeRack(float rate = 44100.0f)
-    {
-        rate_ = rate;
-        rack_ = engine_test::HostRack(host_, rate, 16);
-        ASSERT_NE(rack_, nullptr);
-        program_ = rack_->GetRack()->CreateProgram(0);
-        ASSERT_NE(program_, nullptr);
-        ASSERT_EQ(program_->AddGroup(), 0);
-        program_->outputChannelCount = 2;
-        engine_test::MakeUnityPath(*rack_, *program_);
-        // The host hands the rack its own rate when it opens.
-        host_->setInstrumentSampleRate(uint32_t(rate));
-        host_->setDeviceSampleRate(uint32_t(rate));
-        ASSERT_TRUE(host_->open());
-        ASSERT_EQ(rack_->GetSampleRate(), rate);
-    }
-
-    void AddZone(const Signal& signal)
-    {
-        samples_.push_back(std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav));
-        sample_signals::FillPlain(*samples_.back(), signal);
-        ASSERT_NE(engine_test::AddSampleZone(*program_, *samples_.back()), nullptr);
-    }
+    void AddZone(const Signal& signal) { ASSERT_NE(HostedGroupTest::AddZone(signal), nullptr); }
 
     // The LFO in the group's first modulator slot, as a loaded instrument
     // has it.
@@ -105,32 +76,6 @@ protected:
         ASSERT_TRUE(group.modulatorInstances[0].IsLive());
     }
 
-    void NoteOn(uint32_t offset, uint8_t key = 60)
-    {
-        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(offset, 0, 0x90, key, 100));
-    }
-
-    // Both channels of `frames` frames in host buffers of `length`; `before`
-    // runs before each buffer with the frames done.
-    template <class Before>
-    Signal Render(size_t frames, uint32_t length, Before&& before)
-    {
-        Signal out(2);
-        while (out[0].size() < frames) {
-            before(out[0].size());
-            EXPECT_TRUE(host_->renderBuffer(length));
-            for (int c = 0; c < 2; ++c) {
-                const float* channel = rack_->getOutputBuses().at(0)->getChannel(c);
-                out[size_t(c)].insert(out[size_t(c)].end(), channel, channel + length);
-            }
-        }
-        return out;
-    }
-    Signal Render(size_t frames, uint32_t length)
-    {
-        return Render(frames, length, [](size_t) {});
-    }
-
     // The sine LFO's value at tick k: the per-tick increment as the LFO
     // derives it from the rate and the control period.
     double SineTick(const LfoSetting& s, int64_t k) const
@@ -138,12 +83,6 @@ protected:
         const double period = double(1.0f / (rate_ * 0.03125f));
         return std::sin(2.0 * kPi * (double(s.startPhase) + double(k) * double(s.hz) * period));
     }
-
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    BProgram* program_ = nullptr;
-    std::vector<std::unique_ptr<BSamplePoolItem>> samples_;
-    float rate_ = 44100.0f;
 };
 
 // Upward zero crossings of x, interpolated, in frames.

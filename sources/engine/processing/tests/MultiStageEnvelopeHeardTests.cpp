@@ -19,7 +19,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
-#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 
@@ -67,33 +67,17 @@ const HeardCase kCases[] = {
 const std::vector<std::vector<uint32_t>> kPatterns = {{17}, {32}, {33}, {100}, {441}, {512}, {1000},
                                                       {1, 17, 100, 441, 465}};
 
-class MultiStageEnvelopeHeard : public EngineTest {
+class MultiStageEnvelopeHeard : public engine_test::HostedGroupTest {
 protected:
-    void TearDown() override
-    {
-        engine_test::ReleaseZoneSamples(program_);
-        program_ = nullptr;
-        host_.reset();
-        sample_.reset();
-        EngineTest::TearDown();
-    }
-
     // `more`, when given, adds to the group before its modulation is built.
     void MakeRack(float rate, const Shape& shape, int32_t frames, const std::function<void(BGroup&)>& more = {})
     {
-        rack_ = engine_test::HostRack(host_, 44100.0f, 16);
-        ASSERT_NE(rack_, nullptr);
-        program_ = rack_->GetRack()->CreateProgram(0);
-        ASSERT_NE(program_, nullptr);
-        ASSERT_EQ(program_->AddGroup(), 0);
-        program_->outputChannelCount = 2;
-        engine_test::MakeUnityPath(*rack_, *program_);
-        sample_ = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);
-        sample_signals::FillPlain(*sample_, sample_signals::Constant(frames + 4096, float(kLevel)));
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f, Open::kLater));
+        BSamplePoolItem& sample = NewSample(sample_signals::Constant(frames + 4096, float(kLevel)));
         // Recorded at the rate it plays at: no interpolation between frames,
         // so the output is the level times the volume.
-        sample_->info.sampleRate = int32_t(rate);
-        ASSERT_NE(engine_test::AddSampleZone(*program_, *sample_), nullptr);
+        sample.info.sampleRate = int32_t(rate);
+        ASSERT_NE(engine_test::AddSampleZone(*program_, sample), nullptr);
 
         // The envelope as a loaded instrument has it.
         BGroup& group = *program_->GetGroup(0);
@@ -117,12 +101,11 @@ protected:
             more(group);
         group.RebuildModulation(true, true, false, true);
         ASSERT_TRUE(group.modulatorInstances[0].IsLive());
-        ASSERT_TRUE(host_->open());
+        ASSERT_NO_FATAL_FAILURE(OpenHost());
         // The instrument was built at 44.1 kHz; another rate comes as the
         // device's change of rate.
         if (rate != 44100.0f) {
-            host_->setDeviceSampleRate(uint32_t(rate));
-            ASSERT_EQ(rack_->GetSampleRate(), rate);
+            ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
         }
     }
 
@@ -140,11 +123,7 @@ protected:
                 if (frame >= done && frame < done + int32_t(n))
                     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(uint32_t(frame - done), 0, status, 60,
                                                                       status == 0x90 ? velocity : 64));
-            EXPECT_TRUE(host_->renderBuffer(n));
-            for (size_t c = 0; c < 2; ++c) {
-                const float* channel = rack_->getOutputBuses().at(0)->getChannel(int32_t(c));
-                out[c].insert(out[c].end(), channel, channel + n);
-            }
+            RenderBufferInto(out, n);
         }
         return out;
     }
@@ -169,11 +148,6 @@ protected:
             ASSERT_NEAR(out[0][size_t(f)], expected, 1e-4) << "frame " << f << " tick " << k;
         }
     }
-
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    BProgram* program_ = nullptr;
-    std::unique_ptr<BSamplePoolItem> sample_;
 };
 
 TEST_F(MultiStageEnvelopeHeard, TheVolumeFollowsTheContourLoopsWhileHeldReleasesFromItsStageAndEndsTheVoice)

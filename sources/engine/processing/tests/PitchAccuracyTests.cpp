@@ -16,7 +16,7 @@
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
-#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 
 #include <fftw3.h>
@@ -131,27 +131,11 @@ const PitchCase kCases[] = {
     {"key 62, unbent", 2.0, kNone, 0.0, 0, 0.0, 62},
 };
 
-class PitchAccuracy : public EngineTest {
+class PitchAccuracy : public engine_test::HostedGroupTest {
 protected:
-    void TearDown() override
-    {
-        engine_test::ReleaseZoneSamples(program_);
-        program_ = nullptr;
-        host_.reset();
-        sample_.reset();
-        EngineTest::TearDown();
-    }
-
     void MakeRack()
     {
-        rack_ = engine_test::HostRack(host_, float(kRate), 16);
-        ASSERT_NE(rack_, nullptr);
-        program_ = rack_->GetRack()->CreateProgram(0);
-        ASSERT_NE(program_, nullptr);
-        ASSERT_EQ(program_->AddGroup(), 0);
-        program_->outputChannelCount = 2;
-        engine_test::MakeUnityPath(*rack_, *program_);
-        ASSERT_TRUE(host_->open());
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
     }
 
     // A mono 16-bit sine long enough for `frames` of output at `ratio`.
@@ -162,9 +146,7 @@ protected:
         for (size_t f = 0; f < length; ++f)
             sine[0][f] = float(std::lrint(0.5 * 32767.0 * std::sin(2.0 * std::numbers::pi * kSineHz * double(f) / kRate))) /
                          32768.0f;
-        sample_ = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);
-        sample_signals::FillPlain(*sample_, sine);
-        ASSERT_NE(engine_test::AddSampleZone(*program_, *sample_), nullptr);
+        ASSERT_NE(AddZone(sine), nullptr);
     }
 
     void SetTune(double semitones)
@@ -207,22 +189,7 @@ protected:
     }
 
     // The left output of `frames` frames rendered in host buffers.
-    std::vector<float> Render(size_t frames)
-    {
-        std::vector<float> out;
-        out.reserve(frames + kHostFrames);
-        while (out.size() < frames) {
-            EXPECT_TRUE(host_->renderBuffer(kHostFrames));
-            const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
-            out.insert(out.end(), left, left + kHostFrames);
-        }
-        return out;
-    }
-
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    BProgram* program_ = nullptr;
-    std::unique_ptr<BSamplePoolItem> sample_;
+    std::vector<float> Render(size_t frames) { return RenderLeft(frames, kHostFrames); }
 };
 
 TEST_F(PitchAccuracy, BendsEnvelopesTunesAndKeysFromMinus48To48SemitonesPlayWithinATenthOfACent)

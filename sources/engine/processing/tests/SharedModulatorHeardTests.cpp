@@ -16,7 +16,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 
@@ -36,56 +36,20 @@ constexpr int32_t kFrames = 18000;
 // 300 ms of attack: still rising when the second voice starts.
 constexpr float kAttackMs = 300.0f;
 
-class SharedModulatorHeard : public EngineTest {
+class SharedModulatorHeard : public engine_test::HostedGroupTest {
 protected:
-    void TearDown() override
-    {
-        engine_test::ReleaseZoneSamples(program_);
-        program_ = nullptr;
-        host_.reset();
-        samples_.clear();
-        EngineTest::TearDown();
-    }
-
     // Key 60 plays left only, key 72 right only, so each voice is heard on
     // its own side; an AHDSR on the volume rises over kAttackMs to 1.
     void MakeRack(uint8_t retrigger)
     {
-        rack_ = engine_test::HostRack(host_, 44100.0f, 16);
-        ASSERT_NE(rack_, nullptr);
-        program_ = rack_->GetRack()->CreateProgram(0);
-        ASSERT_NE(program_, nullptr);
-        ASSERT_EQ(program_->AddGroup(), 0);
-        program_->outputChannelCount = 2;
-        engine_test::MakeUnityPath(*rack_, *program_);
-        ASSERT_TRUE(host_->open());
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
         for (const int16_t key : {int16_t(60), int16_t(72)}) {
             Signal side = sample_signals::Constant(3 * kFrames, kLevel);
             std::fill(side[key == 60 ? 1 : 0].begin(), side[key == 60 ? 1 : 0].end(), 0.0f);
-            samples_.push_back(std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav));
-            sample_signals::FillPlain(*samples_.back(), side);
-            ASSERT_NE(engine_test::AddSampleZone(*program_, *samples_.back(), key, key), nullptr);
+            ASSERT_NE(AddZone(side, key, key), nullptr);
         }
-        BParInternalMod* block = Group().internalModulators.ResetSlot(0);
-        ASSERT_NE(block, nullptr);
-        block->modulatorKind = BParInternalMod::kEnvelope;
-        block->env.envelopeType = BParEnv::kAHDSR;
-        block->retrigger = retrigger;
-        float* values = block->env.ahdsr.values;
-        values[BParEnv_AHDSR::Curve] = 0.0f;
-        values[BParEnv_AHDSR::Attack] = kAttackMs;
-        values[BParEnv_AHDSR::Hold] = 0.0f;
-        values[BParEnv_AHDSR::Decay] = 0.0f;
-        values[BParEnv_AHDSR::Sustain] = 1.0f;
-        values[BParEnv_AHDSR::Release] = 10.0f;
-        block->assignments[0].targetKind = 2; // volume
-        block->assignments[0].intensity = 1.0f;
-        block->assignmentCount = 1;
-        Group().RebuildModulation(true, true, false, true);
-        ASSERT_TRUE(Group().modulatorInstances[0].IsLive());
+        ASSERT_NO_FATAL_FAILURE(UseEnvelope(0, 2, 1.0f, kAttackMs, retrigger)); // on the volume
     }
-
-    BGroup& Group() { return *program_->GetGroup(0); }
 
     // An editor's change of the retrigger switch while the group plays: the
     // rebuild of an editing thread (this one runs the audio tasks at once).
@@ -95,34 +59,10 @@ protected:
         Group().RebuildModulation(false, false, false, true);
     }
 
-    struct Event {
-        int32_t frame;
-        uint8_t status, key, velocity;
-    };
-
     Signal Play(const std::vector<Event>& events, int32_t hostFrames, const std::function<void(int32_t)>& before = {})
     {
-        Signal out(2);
-        for (int32_t done = 0; done < kFrames; done += hostFrames) {
-            if (before)
-                before(done);
-            for (const Event& e : events)
-                if (e.frame >= done && e.frame < done + hostFrames)
-                    host_->postMidiEvent(
-                        OV::AB::MidiEvent::makeShort(uint32_t(e.frame - done), 0, e.status, e.key, e.velocity));
-            EXPECT_TRUE(host_->renderBuffer(uint32_t(hostFrames)));
-            for (size_t c = 0; c < 2; ++c) {
-                const float* channel = rack_->getOutputBuses().at(0)->getChannel(uint32_t(c));
-                out[c].insert(out[c].end(), channel, channel + hostFrames);
-            }
-        }
-        return out;
+        return HostedGroupTest::Play(events, kFrames, hostFrames, before);
     }
-
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    BProgram* program_ = nullptr;
-    std::vector<std::unique_ptr<BSamplePoolItem>> samples_;
 };
 
 // The largest |left - right| over [first, end).

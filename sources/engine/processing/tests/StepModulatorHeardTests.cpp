@@ -13,7 +13,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
-#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 
 #include <gtest/gtest.h>
@@ -99,36 +99,18 @@ std::vector<double> RisingCrossings(const std::vector<float>& x, size_t first)
     return at;
 }
 
-class StepModulatorHeard : public EngineTest {
+class StepModulatorHeard : public engine_test::HostedGroupTest {
 protected:
-    void TearDown() override
-    {
-        engine_test::ReleaseZoneSamples(program_);
-        program_ = nullptr;
-        host_.reset();
-        sample_.reset();
-        EngineTest::TearDown();
-    }
-
     void MakeRack()
     {
-        rack_ = engine_test::HostRack(host_, float(kSampleRate), 16);
-        ASSERT_NE(rack_, nullptr);
-        program_ = rack_->GetRack()->CreateProgram(0);
-        ASSERT_NE(program_, nullptr);
-        ASSERT_EQ(program_->AddGroup(), 0);
-        program_->outputChannelCount = 2;
-        engine_test::MakeUnityPath(*rack_, *program_);
-        ASSERT_TRUE(host_->open());
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kSampleRate)));
         const size_t length = 60000;
         sample_signals::Signal sine(1, std::vector<float>(length));
         for (size_t f = 0; f < length; ++f)
             sine[0][f] = float(std::lrint(0.5 * 32767.0 * std::sin(2.0 * std::numbers::pi * kSineHz * double(f) /
                                                                   kSampleRate))) /
                          32768.0f;
-        sample_ = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);
-        sample_signals::FillPlain(*sample_, sine);
-        ASSERT_NE(engine_test::AddSampleZone(*program_, *sample_), nullptr);
+        ASSERT_NE(AddZone(sine), nullptr);
     }
 
     // The step modulator in slot 0 on the pitch at an octave per unit, as a
@@ -167,22 +149,7 @@ protected:
         ASSERT_TRUE(group.modulatorInstances[0].IsLive());
     }
 
-    std::vector<float> Render(size_t frames, uint32_t hostFrames)
-    {
-        std::vector<float> out;
-        out.reserve(frames + hostFrames);
-        while (out.size() < frames) {
-            EXPECT_TRUE(host_->renderBuffer(hostFrames));
-            const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
-            out.insert(out.end(), left, left + hostFrames);
-        }
-        return out;
-    }
-
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    BProgram* program_ = nullptr;
-    std::unique_ptr<BSamplePoolItem> sample_;
+    std::vector<float> Render(size_t frames, uint32_t hostFrames) { return RenderLeft(frames, hostFrames); }
 };
 
 TEST_F(StepModulatorHeard, PlaysItsStepsAsPitchesThatStartOnTheirTicksAtAnyBufferLength)

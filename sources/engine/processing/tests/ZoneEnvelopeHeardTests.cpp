@@ -18,7 +18,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BZoneLevelEnv.h"
-#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 
@@ -77,45 +77,24 @@ double ZeroCrossingHz(const std::vector<float>& x, size_t first, size_t end, dou
     return crossings > 1 ? double(crossings - 1) * rate / (lastCrossing - firstCrossing) : 0.0;
 }
 
-class ZoneEnvelopeHeard : public EngineTest {
+class ZoneEnvelopeHeard : public engine_test::HostedGroupTest {
 protected:
     void TearDown() override
     {
         for (int32_t i = 0; program_ != nullptr && i < program_->GetZoneCount(); ++i)
             for (BZoneLevelEnv& envelope : program_->GetZone(i)->levelEnvelopes)
                 envelope.Reset();
-        engine_test::ReleaseZoneSamples(program_);
-        program_ = nullptr;
-        host_.reset();
-        samples_.clear();
-        EngineTest::TearDown();
+        HostedGroupTest::TearDown();
     }
 
     void MakeRack(float rate)
     {
-        rate_ = rate;
-        rack_ = engine_test::HostRack(host_, rate, 16);
-        ASSERT_NE(rack_, nullptr);
-        program_ = rack_->GetRack()->CreateProgram(0);
-        ASSERT_NE(program_, nullptr);
-        ASSERT_EQ(program_->AddGroup(), 0);
-        program_->outputChannelCount = 2;
-        engine_test::MakeUnityPath(*rack_, *program_);
-        ASSERT_TRUE(host_->open());
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(rate));
         // Another rate reaches the engine as a device's rate change does.
         if (rate != 44100.0f) {
             host_->setDeviceSampleRate(uint32_t(rate));
             ASSERT_EQ(host_->getInstrumentSampleRate(), uint32_t(rate));
         }
-    }
-
-    BGroup& Group() { return *program_->GetGroup(0); }
-
-    BZone* AddZone(const Signal& signal, int16_t lowKey = 0, int16_t highKey = 127)
-    {
-        samples_.push_back(std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav));
-        sample_signals::FillPlain(*samples_.back(), signal);
-        return engine_test::AddSampleZone(*program_, *samples_.back(), lowKey, highKey);
     }
 
     // The zone's first envelope entry drives external modulator 0 (module
@@ -144,63 +123,15 @@ protected:
         ASSERT_TRUE(Group().modulatorInstances[BGroup::kInternalModulators].IsLive());
     }
 
-    // An AHDSR in internal slot `slot` on `target`, at once at its sustain.
-    void UseEnvelope(int32_t slot, int32_t target, float intensity, float attackMs = 0.0f, uint8_t retrigger = 1)
-    {
-        BParInternalMod* block = Group().internalModulators.ResetSlot(slot);
-        ASSERT_NE(block, nullptr);
-        block->modulatorKind = BParInternalMod::kEnvelope;
-        block->env.envelopeType = BParEnv::kAHDSR;
-        block->retrigger = retrigger;
-        float* values = block->env.ahdsr.values;
-        values[BParEnv_AHDSR::Curve] = 0.0f;
-        values[BParEnv_AHDSR::Attack] = attackMs;
-        values[BParEnv_AHDSR::Hold] = 0.0f;
-        values[BParEnv_AHDSR::Decay] = 0.0f;
-        values[BParEnv_AHDSR::Sustain] = 1.0f;
-        values[BParEnv_AHDSR::Release] = 10.0f;
-        block->assignments[0].targetKind = target;
-        block->assignments[0].intensity = intensity;
-        block->assignmentCount = 1;
-        Group().RebuildModulation(true, true, false, true);
-        ASSERT_TRUE(Group().modulatorInstances[slot].IsLive());
-    }
-
-    struct Event {
-        int32_t frame;
-        uint8_t status, key, velocity;
-    };
-
-    // `frames` frames of both channels in host buffers of `hostFrames`, each
-    // event posted with the buffer that holds its frame; `beforeBuffer` runs
-    // before each buffer with the frames done.
+    // Cut to `frames`.
     Signal Play(const std::vector<Event>& events, int32_t frames, int32_t hostFrames,
                 const std::function<void(int32_t)>& beforeBuffer = {})
     {
-        Signal out(2);
-        for (int32_t done = 0; done < frames; done += hostFrames) {
-            if (beforeBuffer)
-                beforeBuffer(done);
-            for (const Event& e : events)
-                if (e.frame >= done && e.frame < done + hostFrames)
-                    host_->postMidiEvent(
-                        OV::AB::MidiEvent::makeShort(uint32_t(e.frame - done), 0, e.status, e.key, e.velocity));
-            EXPECT_TRUE(host_->renderBuffer(uint32_t(hostFrames)));
-            for (size_t c = 0; c < 2; ++c) {
-                const float* channel = rack_->getOutputBuses().at(0)->getChannel(uint32_t(c));
-                out[c].insert(out[c].end(), channel, channel + hostFrames);
-            }
-        }
+        Signal out = HostedGroupTest::Play(events, frames, hostFrames, beforeBuffer);
         for (auto& channel : out)
             channel.resize(size_t(frames));
         return out;
     }
-
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    BProgram* program_ = nullptr;
-    std::vector<std::unique_ptr<BSamplePoolItem>> samples_;
-    float rate_ = 44100.0f;
 };
 
 // The level follows the envelope's points at the positions the voice plays:

@@ -1,0 +1,190 @@
+#pragma once
+// A rack a host owns, with program 0 of one stereo group at unity, fed
+// through the host's own entries: notes by postMidiEvent, output by
+// renderBuffer in buffers of any length. Where the heard tests start.
+
+#include "ab/InterfaceBase.h"
+#include "ab/MidiEvent.h"
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/parblocks/BParEnv.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+#include "engine/processing/tests/SampleSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine_test {
+
+class HostedGroupTest : public EngineTest {
+protected:
+    // How the host is opened once the group is made.
+    enum class Open {
+        kNow,
+        // The host hands the rack its own rate when it opens.
+        kAtHostRate,
+        // The test opens it (OpenHost) after it has set the group up.
+        kLater,
+    };
+
+    void TearDown() override
+    {
+        ReleaseZoneSamples(program_);
+        program_ = nullptr;
+        host_.reset();
+        samples_.clear();
+        EngineTest::TearDown();
+    }
+
+    // A new host and rack at `rate` (the old ones go first), program 0 with
+    // one group, two output channels and the unity path.
+    void MakeHostedGroup(float rate, Open open = Open::kNow, int32_t voices = 16)
+    {
+        rate_ = rate;
+        rack_ = HostRack(host_, rate, voices);
+        ASSERT_NE(rack_, nullptr);
+        program_ = rack_->GetRack()->CreateProgram(0);
+        ASSERT_NE(program_, nullptr);
+        ASSERT_EQ(program_->AddGroup(), 0);
+        program_->outputChannelCount = 2;
+        MakeUnityPath(*rack_, *program_);
+        if (open == Open::kAtHostRate) {
+            host_->setInstrumentSampleRate(uint32_t(rate));
+            host_->setDeviceSampleRate(uint32_t(rate));
+            ASSERT_NO_FATAL_FAILURE(OpenHost());
+            ASSERT_EQ(rack_->GetSampleRate(), rate);
+        } else if (open == Open::kNow) {
+            ASSERT_NO_FATAL_FAILURE(OpenHost());
+        }
+    }
+
+    BGroup& Group() { return *program_->GetGroup(0); }
+
+    void OpenHost() { ASSERT_TRUE(host_->open()); }
+
+    // A rate change as the device reports it, taken up by the rack.
+    void ChangeDeviceRate(float rate)
+    {
+        host_->setDeviceSampleRate(uint32_t(rate));
+        ASSERT_EQ(rack_->GetSampleRate(), rate);
+    }
+
+    // A sample of `signal`, kept until the test ends.
+    BSamplePoolItem& NewSample(const sample_signals::Signal& signal)
+    {
+        samples_.push_back(std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav));
+        sample_signals::FillPlain(*samples_.back(), signal);
+        return *samples_.back();
+    }
+
+    BZone* AddZone(const sample_signals::Signal& signal, int16_t lowKey = 0, int16_t highKey = 127)
+    {
+        return AddSampleZone(*program_, NewSample(signal), lowKey, highKey);
+    }
+
+    // An AHDSR in internal slot `slot` on `target`, at its sustain of 1 once
+    // past `attackMs`; as a loaded instrument has it.
+    void UseEnvelope(int32_t slot, int32_t target, float intensity, float attackMs = 0.0f, uint8_t retrigger = 1)
+    {
+        BParInternalMod* block = Group().internalModulators.ResetSlot(slot);
+        ASSERT_NE(block, nullptr);
+        block->modulatorKind = BParInternalMod::kEnvelope;
+        block->env.envelopeType = BParEnv::kAHDSR;
+        block->retrigger = retrigger;
+        float* values = block->env.ahdsr.values;
+        values[BParEnv_AHDSR::Curve] = 0.0f;
+        values[BParEnv_AHDSR::Attack] = attackMs;
+        values[BParEnv_AHDSR::Hold] = 0.0f;
+        values[BParEnv_AHDSR::Decay] = 0.0f;
+        values[BParEnv_AHDSR::Sustain] = 1.0f;
+        values[BParEnv_AHDSR::Release] = 10.0f;
+        block->assignments[0].targetKind = target;
+        block->assignments[0].intensity = intensity;
+        block->assignmentCount = 1;
+        Group().RebuildModulation(true, true, false, true);
+        ASSERT_TRUE(Group().modulatorInstances[slot].IsLive());
+    }
+
+    void NoteOn(uint32_t offset, uint8_t key = 60, uint8_t velocity = 100)
+    {
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(offset, 0, 0x90, key, velocity));
+    }
+
+    // One host buffer of `length`, both channels appended to `out`.
+    void RenderBufferInto(sample_signals::Signal& out, uint32_t length)
+    {
+        EXPECT_TRUE(host_->renderBuffer(length));
+        for (size_t c = 0; c < 2; ++c) {
+            const float* channel = rack_->getOutputBuses().at(0)->getChannel(int32_t(c));
+            out[c].insert(out[c].end(), channel, channel + length);
+        }
+    }
+
+    // Both channels of at least `frames` frames in host buffers of
+    // `length`; `before` runs before each buffer with the frames done.
+    template <class Before>
+    sample_signals::Signal Render(size_t frames, uint32_t length, Before&& before)
+    {
+        sample_signals::Signal out(2);
+        while (out[0].size() < frames) {
+            before(out[0].size());
+            RenderBufferInto(out, length);
+        }
+        return out;
+    }
+    sample_signals::Signal Render(size_t frames, uint32_t length)
+    {
+        return Render(frames, length, [](size_t) {});
+    }
+
+    // The left channel alone.
+    std::vector<float> RenderLeft(size_t frames, uint32_t length)
+    {
+        std::vector<float> out;
+        out.reserve(frames + length);
+        while (out.size() < frames) {
+            EXPECT_TRUE(host_->renderBuffer(length));
+            const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
+            out.insert(out.end(), left, left + length);
+        }
+        return out;
+    }
+
+    struct Event {
+        int32_t frame;
+        uint8_t status, key, velocity;
+    };
+
+    // As Render, each event posted with the buffer that holds its frame.
+    sample_signals::Signal Play(const std::vector<Event>& events, int32_t frames, int32_t hostFrames,
+                                const std::function<void(int32_t)>& before = {})
+    {
+        return Render(size_t(frames), uint32_t(hostFrames), [&](size_t done) {
+            const auto at = int32_t(done);
+            if (before)
+                before(at);
+            for (const Event& e : events)
+                if (e.frame >= at && e.frame < at + hostFrames)
+                    host_->postMidiEvent(
+                        OV::AB::MidiEvent::makeShort(uint32_t(e.frame - at), 0, e.status, e.key, e.velocity));
+        });
+    }
+
+    std::unique_ptr<OV::AB::InterfaceBase> host_;
+    BInstrument* rack_ = nullptr;
+    BProgram* program_ = nullptr;
+    std::vector<std::unique_ptr<BSamplePoolItem>> samples_;
+    float rate_ = 44100.0f;
+};
+
+} // namespace engine_test
