@@ -133,6 +133,22 @@ uint32_t ReadWord(const float* words, int32_t index)
 
 void WriteWord(float* words, int32_t index, uint32_t value) { std::memcpy(&words[index], &value, sizeof value); }
 
+// The voice's ticks fall every 32 frames of its own audio: a render that
+// starts inside a period (at `phase`, 0..31) first repeats the tick in
+// progress and renders only the ticks whose periods start inside it; the
+// last period reaches `padding` frames past the render.
+struct ControlTicks {
+    ControlTicks(int32_t phase, int32_t frames)
+        : carried(phase != 0 ? 1 : 0), count(ControlValueCount(phase, frames)), fresh(count - carried),
+          padding((32 - ((phase + frames) & 31)) & 31)
+    {
+    }
+    int32_t carried;
+    int32_t count;
+    int32_t fresh;
+    int32_t padding;
+};
+
 } // namespace
 
 const BContMod* BEngine::FindVoiceModule(const BVoice& voice, int32_t moduleId)
@@ -155,14 +171,11 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
     if (voice.isPreview || frames <= 0)
         return;
     frames = std::min(frames, BRenderThreadArea::kFrames);
-    // The voice's ticks fall every 32 frames of its own audio: a render that
-    // starts inside a period first repeats the tick in progress and renders
-    // only the ticks whose periods start inside it.
-    const int32_t phase = area.controlPhase;
-    const int32_t carried = phase != 0 ? 1 : 0;
-    const int32_t n = ControlValueCount(phase, frames);
-    const int32_t fresh = n - carried;
-    const int32_t padding = (32 - ((phase + frames) & 31)) & 31;
+    const ControlTicks ticks(area.controlPhase, frames);
+    const int32_t carried = ticks.carried;
+    const int32_t n = ticks.count;
+    const int32_t fresh = ticks.fresh;
+    const int32_t padding = ticks.padding;
     VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     const bool onSharedLane = voice.group != nullptr && voice.lane == voice.group->sharedLane;
@@ -257,11 +270,11 @@ void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceSt
     if (voice.isPreview || frames <= 0)
         return;
     frames = std::min(frames, BRenderThreadArea::kFrames);
-    phase &= 31;
-    const int32_t carried = phase != 0 ? 1 : 0;
-    const int32_t n = ControlValueCount(phase, frames);
-    const int32_t fresh = n - carried;
-    const int32_t padding = (32 - ((phase + frames) & 31)) & 31;
+    const ControlTicks ticks(phase & 31, frames);
+    const int32_t carried = ticks.carried;
+    const int32_t n = ticks.count;
+    const int32_t fresh = ticks.fresh;
+    const int32_t padding = ticks.padding;
     VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     for (int32_t m = 0; m < count; ++m) {
