@@ -45,6 +45,7 @@ void BArp32Step::CopyState(const BSoundObj& other)
         return;
     increment = source->increment;
     oneShot = source->oneShot;
+    tempoRate = source->tempoRate;
     std::copy(std::begin(source->steps), std::end(source->steps), std::begin(steps));
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTargets.h"
+#include "engine/modulation/TempoSyncedRate.h"
 
 #include <cstdint>
 
@@ -71,6 +72,7 @@ public:
 
     double phase = 0.0;      // in steps: the current step is its integer part
     double increment = 0.0;  // steps per tick
+    TempoSyncedRate tempoRate;
     float rateScale = 1.0f / 44100.0f;  // seconds per tick
     const float* rateInput = nullptr;   // normalized rate per tick, or null
     float normalizedRate = 0.0f;

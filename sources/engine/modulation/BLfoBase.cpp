@@ -37,6 +37,7 @@ void BLfoBase::CopyState(const BSoundObj& other)
     fadeTicks = from->fadeTicks;
     startPhase = from->startPhase;
     restartPhase = from->restartPhase;
+    tempoRate = from->tempoRate;
 }
 
 void BLfoBase::SetFadeIn(float ms)

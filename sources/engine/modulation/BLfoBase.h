@@ -5,6 +5,7 @@
 // applies the fade.
 
 #include "engine/modulation/BContModWithFreq.h"
+#include "engine/modulation/TempoSyncedRate.h"
 
 #include <cstdint>
 
@@ -49,6 +50,7 @@ public:
     float fadeMultiplier = 1.0f;
     int32_t fadeTicks = 0;
     int32_t fadeRemaining = 0;
+    TempoSyncedRate tempoRate;
 
 protected:
     BLfoBase(const BLfoBase& other) = default;

@@ -54,7 +54,8 @@ void ApplyLfoParameters(const BParInternalMod& block, BContMod& module, float te
     if (lfo == nullptr)
         return;
     const BParLFO& p = block.lfo;
-    lfo->SetFrequency(p.freqSync.ToValue(p.values[BParLFO::Freq], tempo));
+    lfo->tempoRate = {p.freqSync, p.values[BParLFO::Freq], true};
+    lfo->SetFrequency(lfo->tempoRate.HertzAt(tempo));
     lfo->SetFadeIn(p.fadeInSync.ToValue(p.values[BParLFO::FadeIn], tempo));
     lfo->SetStartPhase(p.values[BParLFO::Phase]);
     if (lfo->HasPulseWidth())

@@ -46,7 +46,8 @@ void ApplyStepModParameters(const BParInternalMod& block, BContMod& module, floa
     const BParArp& p = block.arp;
     step->SetStepCount(p.stepCount);
     step->SetOneShot(p.option684 ? 1 : 0);
-    step->SetFrequency(p.rateSync.ToValue(p.rate, tempo));
+    step->tempoRate = {p.rateSync, p.rate, true};
+    step->SetFrequency(step->tempoRate.HertzAt(tempo));
     const int32_t count = std::clamp(p.stepCount, 0, BArp32Step::kMaxSteps);
     for (int32_t i = 0; i < count; ++i)
         step->SetStep(i, p.steps[i]);

@@ -22,13 +22,13 @@ void ApplyModulatorParameters(const BParInternalMod& block, BContMod& module, fl
     }
 }
 
-void ApplyModulatorTempo(const BParInternalMod& block, BContMod& module, float tempo)
+void ApplyModulatorTempo(BContMod& module, float tempo)
 {
-    if (block.modulatorKind == BParInternalMod::kLFO) {
-        if (auto* lfo = dynamic_cast<BLfoBase*>(&module))
-            lfo->SetFrequency(block.lfo.freqSync.ToValue(block.lfo.values[BParLFO::Freq], tempo));
-    } else if (block.modulatorKind == BParInternalMod::kStepModulator) {
-        if (auto* step = dynamic_cast<BArp32Step*>(&module))
-            step->SetFrequency(block.arp.rateSync.ToValue(block.arp.rate, tempo));
+    if (auto* lfo = dynamic_cast<BLfoBase*>(&module)) {
+        if (lfo->tempoRate.present)
+            lfo->SetFrequency(lfo->tempoRate.HertzAt(tempo));
+    } else if (auto* step = dynamic_cast<BArp32Step*>(&module)) {
+        if (step->tempoRate.present)
+            step->SetFrequency(step->tempoRate.HertzAt(tempo));
     }
 }

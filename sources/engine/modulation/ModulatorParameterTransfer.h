@@ -11,7 +11,8 @@ class BParInternalMod;
 // bypass flag. Allocates nothing (runs on the audio thread too).
 void ApplyModulatorParameters(const BParInternalMod& block, BContMod& module, float sampleRate, float tempo);
 
-// Only the rate of an LFO or step modulator, its note value converted at
-// `tempo`: what a tempo change moves in a running modulator, which keeps its
-// phase. Other kinds are left alone. Allocates nothing.
-void ApplyModulatorTempo(const BParInternalMod& block, BContMod& module, float tempo);
+// Only the rate of an LFO or step modulator, the note value it took from its
+// block converted at `tempo`: what a tempo change moves in a running
+// modulator, which keeps its phase. Reads no parameter block; other kinds are
+// left alone. Allocates nothing.
+void ApplyModulatorTempo(BContMod& module, float tempo);

@@ -11,7 +11,6 @@
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/modulation/ModulatorParameterTransfer.h"
-#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
@@ -201,12 +200,9 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
     // their settings.
     if (engine != nullptr) {
         const float tempo = engine->GetTempoBpm();
-        for (int32_t m = 0; m < voice.moduleCount; ++m) {
-            const int32_t slot = voice.moduleIds[m];
-            const BParInternalMod* block = slot < kInternalModulators ? internalModulators.Get(slot) : nullptr;
-            if (auto* groupModule = block != nullptr ? dynamic_cast<BContMod*>(modulatorInstances[slot].object) : nullptr)
-                ApplyModulatorTempo(*block, *groupModule, tempo);
-        }
+        for (int32_t m = 0; m < voice.moduleCount; ++m)
+            if (auto* groupModule = dynamic_cast<BContMod*>(modulatorInstances[voice.moduleIds[m]].object))
+                ApplyModulatorTempo(*groupModule, tempo);
     }
     // Every copy takes its group module's current settings.
     for (int32_t m = 0; m < voice.moduleCount; ++m)

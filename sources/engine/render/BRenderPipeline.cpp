@@ -7,7 +7,6 @@
 
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/ModulatorParameterTransfer.h"
-#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
@@ -720,19 +719,14 @@ void BRenderPipeline::FollowTempo()
         return;
     state_.lastTempo = tempo;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-        if (voice->group == nullptr)
-            continue;
         const int32_t count = std::min<int32_t>(voice->moduleCount, BVoice::kMaxModules);
         for (int32_t m = 0; m < count; ++m) {
             BContMod* module = voice->modules[m];
-            const int32_t slot = voice->moduleIds[m];
-            const BParInternalMod* block =
-                slot >= 0 && slot < BGroup::kInternalModulators ? voice->group->internalModulators.Get(slot) : nullptr;
-            if (module == nullptr || block == nullptr)
+            if (module == nullptr)
                 continue;
-            ApplyModulatorTempo(*block, *module, tempo);
+            ApplyModulatorTempo(*module, tempo);
             if (module->prototype != nullptr)
-                ApplyModulatorTempo(*block, *module->prototype, tempo);
+                ApplyModulatorTempo(*module->prototype, tempo);
         }
     }
 }
