@@ -654,7 +654,7 @@ public:
     // latency + send latency + insert chain latency. Also refreshes each
     // instrument's own terms, from which its events are timed. Allocates
     // nothing; called when an instrument comes or goes or its latency changes.
-    void UpdateMaxLatency();
+    void UpdateLatency();
     // Sizes the bus-input rings of every instrument's send effects for the
     // current overall latency, through the audio task queue. Editing thread
     // only: it allocates.
@@ -1043,15 +1043,22 @@ public:
     // instrument of rack slot `index` (wholeSlot), or of every instrument
     // (negative index). Compiles run with the affected processing stopped.
     void RecompileScripts(int32_t index, bool wholeSlot);
-    // One instrument: its system scripts are generated again and, when they
-    // changed or a slot is marked for applying, its scripts recompile.
-    void UpdateScripts(int32_t programIndex);
+    // After an edit or a load (body in processing/BEngineScriptRefresh.cpp):
+    // one instrument (program index), every instrument of rack slot `index`
+    // (bank), or every instrument (negative index) gets its key zone table
+    // and keyboard colours rebuilt; the scripts recompile when forced or,
+    // for an index of 0 or more, when a covered instrument's system scripts
+    // changed or one of its slots is marked for applying.
+    void UpdateScripts(int32_t index, bool bank = false, bool force = false);
+    // Every script of the rack, the multi's included, rebuilt from its
+    // source and initialised again, with the engine stopped meanwhile.
+    void ReinitialiseScripts();
     // The multi's eight scripts: the slots marked for applying (and those
     // named in `changedSlots`, bit per slot) recompile and run their init.
-    void UpdateMultiScripts(uint32_t changedSlots = 0);
-    // Drops the engine's registrations of a script (listeners, waits); a
-    // script slot of -1 means every script of the instrument.
-    void RemoveScriptRegistrations(int32_t instrumentSlot, int32_t scriptSlot);
+    void RefreshMultiScripts(uint32_t changedSlots = 0);
+    // Drops the engine's entries of a script (listeners, waits); a script
+    // slot of -1 means every script of the instrument (-1: the multi).
+    void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot);
     // After a program was loaded or moved: each script takes its slot's
     // saved values.
     void RestoreScriptValues(int32_t programIndex);

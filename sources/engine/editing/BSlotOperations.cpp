@@ -142,14 +142,6 @@ void BSlotOperations::NewDefaultInstrument(int32_t programIndex)
         if (!IsProgramSlotUsed(programIndex)) {
             BProgram* program = rack->CreateProgram(programIndex);
             if (program != nullptr) {
-                // The scripts answer to this program index from now on.
-                program->SetInstrumentSlot(programIndex);
-                if (container->slotKind == BProgramContainer::kKindEmpty)
-                    container->slotKind = BProgramContainer::kKindInstrument;
-                std::vector<uint16_t>& entries = container->GetBankEntries();
-                const uint16_t entry = static_cast<uint16_t>(programIndex % BBank::kProgramsPerSlot);
-                if (std::find(entries.begin(), entries.end(), entry) == entries.end())
-                    entries.push_back(entry);
                 program->AddGroup();
                 program->PostModulationRouting(engine_.GetAudioTaskQueue());
                 container->SetOutputChannel(container->outputIndex, true);
@@ -178,14 +170,7 @@ void BSlotOperations::EmptySlot(int32_t slot)
     ForgetLastTouched(true);
     if (container->GetProgramCount() > 0 || container->slotKind != BProgramContainer::kKindEmpty)
         status_.SetMultiModified(true);
-    for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
-        if (container->GetProgram(entry) != nullptr)
-            engine_.UndoRecorder().DropUndoHistory(slot * BBank::kProgramsPerSlot + entry);
-    BAudioTaskQueue::Task emptyKind([container] { container->slotKind = BProgramContainer::kKindEmpty; });
-    engine_.GetAudioTaskQueue().RunSync(emptyKind);
-    for (int32_t entry = BProgramContainer::kProgramCount - 1; entry >= 0; --entry)
-        if (container->GetProgram(entry) != nullptr)
-            rack->RemoveProgram(slot * BBank::kProgramsPerSlot + entry);
+    rack->ClearSlot(slot);
     container->Reset();
     engine_.ClearKeyboardDisplay(true);
     status_.ForgetEditedSlot(slot);
@@ -226,22 +211,13 @@ int32_t BSlotOperations::RemoveProgram(int32_t programIndex)
     if (!IsProgramSlotUsed(programIndex))
         return 0;
     const int32_t slot = BBank::SlotOfProgram(programIndex);
-    const int32_t entry = programIndex % BBank::kProgramsPerSlot;
     ForgetLastTouched(false);
     {
         EngineNotifyGuard notify(engine_);
         BEngine::EditLock lock(engine_, slot);
         RunQueuedUiJobsForSlotOps();
         status_.SetMultiModified(true);
-        engine_.UndoRecorder().DropUndoHistory(programIndex);
-        BProgramContainer* container = rack->GetSlot(slot);
-        std::vector<uint16_t>& entries = container->GetBankEntries();
-        entries.erase(std::remove(entries.begin(), entries.end(), static_cast<uint16_t>(entry)), entries.end());
-        const bool lastOne = container->GetProgramCount() <= 1;
-        if (lastOne || container->slotKind == BProgramContainer::kKindInstrument) {
-            BAudioTaskQueue::Task emptyKind([container] { container->slotKind = BProgramContainer::kKindEmpty; });
-            engine_.GetAudioTaskQueue().RunSync(emptyKind);
-        }
+        const bool lastOne = rack->GetSlot(slot)->GetProgramCount() <= 1;
         rack->RemoveProgram(programIndex);
         UpdateUsageFlag();
         engine_.ClearKeyboardDisplay(true);
@@ -366,7 +342,7 @@ void BSlotOperations::ApplySoloMute()
 {
     // The render reads the flags every block: they change between two blocks.
     BAudioTaskQueue::Task recompute([this] {
-        engine_.GetRack()->UpdateSoloMute();
+        engine_.GetRack()->UpdateSlotSoloState();
         engine_.GetRenderState().muteRequest.store(true, std::memory_order_release);
     });
     engine_.GetAudioTaskQueue().RunSync(recompute);

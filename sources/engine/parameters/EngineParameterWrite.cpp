@@ -1066,7 +1066,7 @@ void BEngine::SetBankCurrentProgram(int32_t slot, int16_t position)
     BBank* rack = GetRack();
     BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
     // Only a bank has a current program.
-    if (container == nullptr || container->GetBankEntries().empty())
+    if (container == nullptr || container->slotKind != BProgramContainer::kKindBank)
         return;
     if (position < 0 || position >= BProgramContainer::kProgramCount)
         return;

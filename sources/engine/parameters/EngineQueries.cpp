@@ -301,7 +301,7 @@ int32_t CollectSlotsForMidiChannel(BEngine& engine, int32_t channel, int32_t* sl
         BProgramContainer* container = rack->GetSlot(slot);
         if (container == nullptr || container->GetProgramCount() == 0)
             continue;
-        const int32_t entry = container->GetBankEntries().empty() ? 0 : container->value;
+        const int32_t entry = container->slotKind == BProgramContainer::kKindBank ? container->value : 0;
         const BProgram* program = container->GetProgram(entry);
         // The slot's channel setting: negative or 0 takes every channel.
         const int32_t setting = static_cast<int16_t>(rack->slotNumbers[slot]);

@@ -110,7 +110,7 @@ void BBank::Reset()
             scriptEngine->ResetUIControls();
     // The instruments went with their slots.
     if (BEngine* engine = GetEngine(); engine != nullptr && engine->GetRack() == this)
-        engine->UpdateMaxLatency();
+        engine->UpdateLatency();
 }
 
 BProgramContainer* BBank::GetSlot(int32_t slot) const
@@ -125,44 +125,6 @@ BProgram* BBank::GetProgram(int32_t programIndex) const
     if (programIndex < 0 || programIndex >= kProgramIndexCount)
         return nullptr;
     return slots_[programIndex / kProgramsPerSlot]->GetProgram(programIndex % kProgramsPerSlot);
-}
-
-BProgram* BBank::CreateProgram(int32_t programIndex)
-{
-    if (programIndex < 0 || programIndex >= kProgramIndexCount)
-        return nullptr;
-    BProgramContainer* slot = slots_[programIndex / kProgramsPerSlot];
-    const int32_t entry = programIndex % kProgramsPerSlot;
-    if (slot->GetProgram(entry) != nullptr)
-        return nullptr;
-    BEngine* engine = GetEngine();
-    BProgram* program =
-        BProgram::CreateInPool(GetGlobalEnginePool(), engine, engine != nullptr ? &engine->GetHandOver() : nullptr);
-    if (program == nullptr)
-        return nullptr;
-    program->SetProgramIndex(programIndex);
-    slot->AttachProgram(entry, program);
-    if (engine != nullptr) {
-        engine->UpdateMaxLatency();
-        engine->UpdateAllSendLatencies();
-    }
-    return program;
-}
-
-bool BBank::RemoveProgram(int32_t programIndex)
-{
-    if (programIndex < 0 || programIndex >= kProgramIndexCount)
-        return false;
-    BProgram* program = slots_[programIndex / kProgramsPerSlot]->DetachProgram(programIndex % kProgramsPerSlot);
-    if (program == nullptr)
-        return false;
-    program->SetProgramIndex(-1);
-    BProgram::DestroyInPool(program);
-    if (BEngine* engine = GetEngine()) {
-        engine->UpdateMaxLatency();
-        engine->UpdateAllSendLatencies();
-    }
-    return true;
 }
 
 int32_t BBank::GetOccupiedSlotCount() const

@@ -62,12 +62,21 @@ public:
     // Program index = slot x 128 + entry (0 to 8191); null for another index
     // or an empty entry.
     BProgram* GetProgram(int32_t programIndex) const;
-    // An empty program at the index, linked to the engine and owned by its
-    // slot. Null when the index is outside 0..8191, the entry holds a program
-    // already, or the pool cannot serve it.
+    // --- Programs of the slots (bodies in BBankPrograms.cpp); editing or
+    // loading thread. An empty program at the index (0..8191), linked to
+    // the engine and installed in its slot only once it is complete; a
+    // program already there is reset in place under its slot's lock (same
+    // pointer, undo history dropped). Null, and the rack untouched, for
+    // another index or when the engine pool cannot serve a new program.
     BProgram* CreateProgram(int32_t programIndex);
-    // Unlinks and destroys the program at the index; false when there is none.
+    // Destroys the program at the index under its slot's lock, its undo
+    // history dropped; false, and nothing changed, when there is none.
     bool RemoveProgram(int32_t programIndex);
+    // Every program of slot 0..63 destroyed, last installed first, and the
+    // slot empty; another slot or an empty one is left alone.
+    void ClearSlot(int32_t slot);
+    // Set by every operation that adds or removes a program.
+    uint8_t programsChanged = 0;
     // Slots holding at least one program.
     int32_t GetOccupiedSlotCount() const;
 
@@ -123,9 +132,9 @@ public:
     void HoldValues(HeldValues& held);
     void RestoreValues(const HeldValues& held);
 
-    // Recomputes every slot's effective mute: not soloed, and muted or some
-    // occupied slot soloed.
-    void UpdateSoloMute();
+    // Recomputes the effective mute of every slot in use: not soloed, and
+    // muted or some slot in use soloed. Empty slots keep theirs.
+    void UpdateSlotSoloState();
     // Which MIDI channels each port table sends anywhere.
     void RebuildPortChannelMasks();
     // The program index of the only instrument in the rack when it sits alone

@@ -449,19 +449,7 @@ void BBank::OnAfterRead(uint16_t, PatchStreamContext*)
     masterVolume[0] = settings.GetMasterVolumeGain();
     masterVolume[1] = masterVolume[0];
     RebuildPortChannelMasks();
-    UpdateSoloMute();
-}
-
-void BBank::UpdateSoloMute()
-{
-    bool anySolo = false;
-    for (int32_t s = 0; s < kSlotCount; ++s)
-        anySolo = anySolo || (slotFlags[s][kSlotSolo] != 0 && slots_[s]->GetProgramCount() > 0);
-    for (int32_t s = 0; s < kSlotCount; ++s) {
-        const bool soloed = slotFlags[s][kSlotSolo] != 0;
-        const bool muted = slotFlags[s][kSlotMute] != 0;
-        slotFlags[s][kSlotEffectiveMute] = !soloed && (muted || anySolo) ? 1 : 0;
-    }
+    UpdateSlotSoloState();
 }
 
 void BBank::RebuildPortChannelMasks()

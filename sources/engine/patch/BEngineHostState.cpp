@@ -86,7 +86,7 @@ int32_t BEngine::EraseMulti()
                 ReadOutputConfigurationFile(*this, path, rack_->GetOutputConfiguration());
         }
     }
-    UpdateMultiScripts();
+    RefreshMultiScripts();
     SetStatusText(std::string());
     return 0;
 }

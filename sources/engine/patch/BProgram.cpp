@@ -322,7 +322,7 @@ void BProgram::ReleaseScriptEngines()
     for (BScriptParser* scriptEngine : scriptEngines_)
         any = any || scriptEngine != nullptr;
     if (any && GetEngine() != nullptr && programIndex_ >= 0)
-        GetEngine()->RemoveScriptRegistrations(programIndex_, -1);
+        GetEngine()->RemoveScriptEntries(programIndex_, -1);
     // A present engine lives in the process-wide engine pool.
     for (BScriptParser*& scriptEngine : scriptEngines_) {
         if (scriptEngine == nullptr)

@@ -9,6 +9,7 @@
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 
+#include <algorithm>
 #include <cstring>
 
 BProgramContainer::BProgramContainer(BEngine* engine)
@@ -74,10 +75,13 @@ BProgram* BProgramContainer::GetProgram(int32_t entry) const
 
 int32_t BProgramContainer::GetProgramCount() const { return programCount_.load(std::memory_order_acquire); }
 
-bool BProgramContainer::AttachProgram(int32_t entry, BProgram* program)
+bool BProgramContainer::InstallProgram(int32_t entry, BProgram* program)
 {
     if (entry < 0 || entry >= kProgramCount || program == nullptr || programs_[entry] != nullptr)
         return false;
+    if (slotKind == kKindEmpty)
+        slotKind = kKindInstrument;
+    bankEntries_.push_back(static_cast<uint16_t>(entry));
     programs_[entry] = program;
     UpdateInUseSummary();
     // The slot's output starts at the new instrument's level instead of
@@ -86,10 +90,24 @@ bool BProgramContainer::AttachProgram(int32_t entry, BProgram* program)
     return true;
 }
 
+bool BProgramContainer::RemoveProgram(int32_t entry)
+{
+    BProgram* program = DetachProgram(entry);
+    if (program == nullptr)
+        return false;
+    BProgram::DestroyInPool(program);
+    return true;
+}
+
 BProgram* BProgramContainer::DetachProgram(int32_t entry)
 {
-    if (entry < 0 || entry >= kProgramCount)
+    if (entry < 0 || entry >= kProgramCount || programs_[entry] == nullptr)
         return nullptr;
+    if (slotKind == kKindInstrument)
+        slotKind = kKindEmpty;
+    const auto listed = std::find(bankEntries_.begin(), bankEntries_.end(), static_cast<uint16_t>(entry));
+    if (listed != bankEntries_.end())
+        bankEntries_.erase(listed);
     BProgram* program = programs_[entry];
     programs_[entry] = nullptr;
     UpdateInUseSummary();
@@ -105,6 +123,9 @@ void BProgramContainer::ReleasePrograms()
         }
     }
     bankEntries_.clear();
+    // As after removing them one by one: a bank stays a bank.
+    if (slotKind == kKindInstrument)
+        slotKind = kKindEmpty;
     UpdateInUseSummary();
 }
 

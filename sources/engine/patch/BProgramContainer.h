@@ -63,13 +63,24 @@ public:
     // Null for an empty entry or one outside 0..127.
     BProgram* GetProgram(int32_t entry) const;
     int32_t GetProgramCount() const;
-    // The slot takes over the program; false when the entry is outside 0..127
-    // or already holds one.
-    bool AttachProgram(int32_t entry, BProgram* program);
-    // Gives the program of the entry back to the caller (null when none).
+    // The slot takes over the program as the last step of building it, so
+    // that the audio thread never meets half of one: an empty slot becomes
+    // an instrument (a bank stays one) and the entry goes to the end of the
+    // bank slot list. False, and the program stays the caller's, for a null
+    // program, an entry outside 0..127 or one that holds a program.
+    bool InstallProgram(int32_t entry, BProgram* program);
+    // Destroys the entry's program (returned to its pool) and takes the entry
+    // out of the bank slot list, keeping the order of the others; the only
+    // instrument leaves an empty slot, a bank stays a bank even when empty.
+    // False when the entry holds none. The caller keeps the slot locked.
+    bool RemoveProgram(int32_t entry);
+    // As RemoveProgram, but the program goes back to the caller instead of
+    // being destroyed (null when none): a load holds it aside until it knows
+    // whether the new one replaces it.
     BProgram* DetachProgram(int32_t entry);
     // Destroys every program (returned to the process-wide engine pool), nulls
-    // the 128 entries and empties the bank entries.
+    // the 128 entries and empties the bank entries; an instrument slot is
+    // empty then, a bank stays one.
     void ReleasePrograms();
     // Holds an instrument or a bank (a slot filled without a stored kind
     // counts by its first program).
@@ -79,6 +90,7 @@ public:
     void SetInUseSummary(std::atomic<uint64_t>* summary, uint64_t bit);
     void UpdateInUseSummary();
 
+    // The bank slot list: entry numbers in the order their programs were installed.
     std::vector<uint16_t>& GetBankEntries() { return bankEntries_; }
     BMultiChannelProcessBuffer* GetThreadBuffer(int32_t thread);
     int32_t GetThreadBufferCount() const { return threadBuffers_.GetCount(); }

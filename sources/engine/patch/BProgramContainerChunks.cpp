@@ -171,7 +171,8 @@ void BProgramContainer::ReadChildSection(OV::GP::Stream& stream, uint16_t versio
                 context->programIndex = programIndex;
                 context->groupIndex = -1;
             }
-            BProgram* program = rack->CreateProgram(programIndex);
+            // A position stored twice is damage, not a reset of the first one.
+            BProgram* program = rack->GetProgram(programIndex) == nullptr ? rack->CreateProgram(programIndex) : nullptr;
             if (program == nullptr)
                 throw SER::BWrongValue();
             created.push_back(programIndex);

@@ -416,7 +416,7 @@ int32_t BEngine::FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, 
     UpdateUsageFlag();
 
     UpdateVoiceBufferSizes(2, false, false);
-    UpdateMaxLatency();
+    UpdateLatency();
     UpdateAllSendLatencies();
 
     const int32_t firstContainer = slotIndex < 0 ? 0 : slotIndex / BBank::kProgramsPerSlot;

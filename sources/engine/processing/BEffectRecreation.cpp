@@ -208,7 +208,7 @@ void storeLatency(const BEngineObj& owner, int32_t& field, int32_t value)
         return;
     field = value;
     if (BEngine* engine = owner.GetEngine())
-        engine->UpdateMaxLatency();
+        engine->UpdateLatency();
 }
 
 // The effects in service of blocks that are not bypassed: their latencies

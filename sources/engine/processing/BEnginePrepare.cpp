@@ -209,7 +209,7 @@ int32_t BEngine::SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, 
 
 // --- Instrument latency.
 
-void BEngine::UpdateMaxLatency()
+void BEngine::UpdateLatency()
 {
     int32_t largest = 0;
     for (int32_t c = 0; rack_ != nullptr && c < BBank::kSlotCount; ++c) {

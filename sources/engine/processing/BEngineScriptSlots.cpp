@@ -173,7 +173,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
                 slot.running = true;
             if (!hasSource || slot.applyPending) {
                 if (parser != nullptr) {
-                    RemoveScriptRegistrations(programIndex, s);
+                    RemoveScriptEntries(programIndex, s);
                     DestroyScriptEngine(program.ExchangeScriptEngine(s, nullptr));
                     parser = nullptr;
                 }
@@ -247,7 +247,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
                     } else {
                         scriptBridge_->RemovePendingWaits(program.GetProgramIndex(), s);
                         CaptureScriptValues(*parser, slot.textList, false);
-                        RemoveScriptRegistrations(program.GetProgramIndex(), s);
+                        RemoveScriptEntries(program.GetProgramIndex(), s);
                         DestroyScriptEngine(program.ExchangeScriptEngine(s, fresh));
                         parser = fresh;
                         slot.text = candidate.c_str();
@@ -310,23 +310,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
     BScriptBridge::LeaveRecompile();
 }
 
-void BEngine::UpdateScripts(int32_t programIndex)
-{
-    BProgram* program = GetProgram(programIndex);
-    // An init callback that asks for an update while its recompile runs finds it done.
-    if (program == nullptr || BScriptBridge::IsRecompiling())
-        return;
-    SystemScriptTexts probe = program->GetSystemScripts();
-    bool changed = GenerateSystemScripts(ReadSystemScriptSettings(*program), probe, true);
-    for (int32_t s = 0; s < kScriptSlotCount && !changed; ++s)
-        changed = program->GetScriptSlot(s)->applyPending || program->GetScriptSlot(s)->replacementPending;
-    if (changed)
-        RecompileScripts(programIndex, false);
-    else if (program->scriptGroupsAffectedCapacity != std::max(program->GetGroupCount(), 1))
-        OnGroupCountChanged(*program);
-}
-
-void BEngine::UpdateMultiScripts(uint32_t changedSlots)
+void BEngine::RefreshMultiScripts(uint32_t changedSlots)
 {
     if (rack_ == nullptr)
         return;
@@ -345,7 +329,7 @@ void BEngine::UpdateMultiScripts(uint32_t changedSlots)
                 CaptureScriptValues(*parser, slot.textList, false);
         }
         if (slot.text.IsEmpty() || slot.applyPending) {
-            RemoveScriptRegistrations(-1, s);
+            RemoveScriptEntries(-1, s);
             parser->ResetUIControls();
             slot.running = false;
         }
@@ -389,7 +373,7 @@ void BEngine::RestoreScriptValues(int32_t programIndex)
     }
 }
 
-void BEngine::RemoveScriptRegistrations(int32_t instrumentSlot, int32_t scriptSlot)
+void BEngine::RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot)
 {
     scriptBridge_->RemovePendingWaits(instrumentSlot, scriptSlot);
     if (scriptSlot >= 0) {

@@ -457,7 +457,7 @@ void BTs2PatchParser::EndBank()
         return;
     if (BBank* rack = Rack()) {
         rack->RebuildPortChannelMasks();
-        rack->UpdateSoloMute();
+        rack->UpdateSlotSoloState();
     }
 }
 
@@ -524,7 +524,9 @@ void BTs2PatchParser::BeginProgram(const char* number, const char* name, const c
     if (loadMode >= 4 && loadMode <= 6)
         return;
     BBank* rack = Rack();
-    BProgram* program = rack != nullptr ? rack->CreateProgram(currentProgram) : nullptr;
+    // A taken index is not reused: the rack would reset the program there.
+    const bool taken = rack != nullptr && rack->GetProgram(currentProgram) != nullptr;
+    BProgram* program = rack != nullptr && !taken ? rack->CreateProgram(currentProgram) : nullptr;
     if (program == nullptr) {
         // The index is taken or out of range: nothing further goes anywhere.
         skip = true;
@@ -784,6 +786,8 @@ void BPatchParser::OnProgramHeader()
     if (rack == nullptr || n < 0 || slot < 0 || slot >= BBank::kProgramIndexCount)
         return;
     slotWasUsed = rack->GetProgram(slot) != nullptr;
+    if (slotWasUsed)
+        return;
     BProgram* program = rack->CreateProgram(slot);
     if (program == nullptr)
         return;

@@ -219,6 +219,25 @@ void ClearContainer(BProgramContainer* container)
     container->Reset();
 }
 
+// The program at the index gives way to `program`, which the slot takes
+// over; a bank keeps the place of the entry in its list (`order`, the list
+// as it was before the old program was taken out).
+void ReplaceProgram(BBank& rack, int32_t programIndex, BProgram* program, const std::vector<uint16_t>& order,
+                    int32_t kind)
+{
+    BProgramContainer* container = rack.GetSlot(programIndex / kPerSlot);
+    rack.RemoveProgram(programIndex);
+    if (!container->InstallProgram(programIndex % kPerSlot, program)) {
+        DestroyProgram(program);
+        return;
+    }
+    const uint16_t entry = static_cast<uint16_t>(programIndex % kPerSlot);
+    if (std::find(order.begin(), order.end(), entry) != order.end()) {
+        container->GetBankEntries() = order;
+        container->slotKind = kind;
+    }
+}
+
 // The slot state a load starts from: send levels cleared (mute and solo are the
 // rack's to recompute after the read).
 void ClearSlotLoadState(BBank* rack, int32_t container)
@@ -233,9 +252,10 @@ class HeldContainer {
 public:
     explicit HeldContainer(BProgramContainer* container) : container_(container)
     {
+        bankEntries_ = container->GetBankEntries();
+        slotKind_ = container->slotKind;
         for (int32_t e = 0; e < kPerSlot; ++e)
             programs_[e] = container->DetachProgram(e);
-        bankEntries_ = container->GetBankEntries();
         value_ = container->value;
         volume_ = container->volume;
         pan_ = container->pan;
@@ -260,10 +280,12 @@ public:
         container_->ReleasePrograms();
         container_->Reset();
         for (int32_t e = 0; e < kPerSlot; ++e) {
-            if (programs_[e] != nullptr && container_->AttachProgram(e, programs_[e]))
+            if (programs_[e] != nullptr && container_->InstallProgram(e, programs_[e]))
                 programs_[e] = nullptr;
         }
         container_->GetBankEntries() = bankEntries_;
+        container_->slotKind = slotKind_;
+        container_->UpdateInUseSummary();
         container_->value = value_;
         container_->volume = volume_;
         container_->pan = pan_;
@@ -277,6 +299,7 @@ private:
     BProgramContainer* container_;
     std::array<BProgram*, kPerSlot> programs_{};
     std::vector<uint16_t> bankEntries_;
+    int32_t slotKind_ = BProgramContainer::kKindEmpty;
     uint16_t value_ = 0;
     float volume_ = 0.0f;
     float pan_ = 0.0f;
@@ -691,9 +714,8 @@ int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SO
             }
             // Read completely: now the old instrument gives way.
             BProgramContainer* container = state.rack->GetSlot(containerIndex);
-            const int32_t entry = state.slotIndex % kPerSlot;
-            state.rack->RemoveProgram(state.slotIndex);
-            container->AttachProgram(entry, fresh);
+            const std::vector<uint16_t> order = container->GetBankEntries();
+            ReplaceProgram(*state.rack, state.slotIndex, fresh, order, container->slotKind);
             fresh = nullptr;
             ClearSlotLoadState(state.rack, containerIndex);
             if (hasSaveSettings)
@@ -744,6 +766,8 @@ int32_t RunHeldLegacyRead(LoadState& state, const BPath& path, LegacyPatchLoader
     std::unique_ptr<HeldMulti> heldMulti;
     std::unique_ptr<HeldContainer> heldContainer;
     BProgram* heldProgram = nullptr;
+    std::vector<uint16_t> heldOrder;
+    int32_t heldKind = BProgramContainer::kKindEmpty;
     if (state.slotIndex < 0 && state.kind == kKindMulti) {
         if (state.merge) {
             for (int32_t s = 0; s < kSlots; ++s)
@@ -755,7 +779,10 @@ int32_t RunHeldLegacyRead(LoadState& state, const BPath& path, LegacyPatchLoader
     } else if (state.kind == kKindBank) {
         heldContainer = std::make_unique<HeldContainer>(rack->GetSlot(state.slotIndex / kPerSlot));
     } else if (state.kind != kKindGroup && state.slotIndex >= 0) {
-        heldProgram = rack->GetSlot(state.slotIndex / kPerSlot)->DetachProgram(state.slotIndex % kPerSlot);
+        BProgramContainer* container = rack->GetSlot(state.slotIndex / kPerSlot);
+        heldOrder = container->GetBankEntries();
+        heldKind = container->slotKind;
+        heldProgram = container->DetachProgram(state.slotIndex % kPerSlot);
     }
     const int32_t status = loader(state.engine, path, request);
     if (status == 0) {
@@ -767,9 +794,7 @@ int32_t RunHeldLegacyRead(LoadState& state, const BPath& path, LegacyPatchLoader
     if (heldContainer != nullptr)
         heldContainer->Restore();
     if (heldProgram != nullptr) {
-        rack->RemoveProgram(state.slotIndex);
-        if (!rack->GetSlot(state.slotIndex / kPerSlot)->AttachProgram(state.slotIndex % kPerSlot, heldProgram))
-            DestroyProgram(heldProgram);
+        ReplaceProgram(*rack, state.slotIndex, heldProgram, heldOrder, heldKind);
     }
     return status;
 }

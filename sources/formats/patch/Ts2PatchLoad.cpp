@@ -152,7 +152,7 @@ void Ts2RebuildAfterPreset(BTs2PatchParser& parser, int32_t slot, int32_t groupI
         if (presetType == 0)
             parser.FinishOutputs();
         else
-            engine->UpdateMultiScripts(chainSlot >= 0 && chainSlot < BBank::kScriptEngineCount ? 1u << chainSlot
+            engine->RefreshMultiScripts(chainSlot >= 0 && chainSlot < BBank::kScriptEngineCount ? 1u << chainSlot
                                                                                                 : 0xFFu);
         return;
     }

@@ -169,7 +169,7 @@ TEST_F(SlotOpsTest, RemoveProgramOfAnEmptyEntryChangesNothing)
     EXPECT_FALSE(engine_->SlotOperations().Status().IsMultiModified());
     EXPECT_EQ(forms_.inputOff, 0);
 
-    // A bank keeps its kind until its last program goes.
+    // A bank keeps its kind, even when its last program goes.
     ASSERT_NE(Place(9 * 128 + 1), nullptr);
     ASSERT_NE(Place(9 * 128 + 4), nullptr);
     BProgramContainer* slot = Rack()->GetSlot(9);
@@ -183,7 +183,8 @@ TEST_F(SlotOpsTest, RemoveProgramOfAnEmptyEntryChangesNothing)
     EXPECT_EQ(engine_->GetEditedProgram(), -1);
     EXPECT_EQ(engine_->SlotOperations().Status().GetEditedSlot(), -1);
     EXPECT_EQ(engine_->RemoveProgram(9 * 128 + 1), 0);
-    EXPECT_EQ(slot->slotKind, BProgramContainer::kKindEmpty);
+    EXPECT_EQ(slot->slotKind, BProgramContainer::kKindBank);
+    EXPECT_TRUE(slot->GetBankEntries().empty());
     EXPECT_TRUE(engine_->SlotOperations().Status().IsMultiModified());
     ExpectNothingHeld();
 }

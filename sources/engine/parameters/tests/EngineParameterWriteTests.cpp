@@ -525,7 +525,7 @@ TEST_F(EngineParameterWrite, CompanionOperations)
     BProgramContainer* slot = engine_->GetRack()->GetSlot(3);
     engine_->SetBankCurrentProgram(3, 2);
     EXPECT_EQ(slot->value, 0);
-    slot->GetBankEntries().push_back(2);
+    slot->slotKind = BProgramContainer::kKindBank;
     engine_->SetBankCurrentProgram(3, 2);
     EXPECT_EQ(slot->value, 2);
     engine_->SetBankCurrentProgram(3, 200);

@@ -178,7 +178,7 @@ TEST_F(RackTest, ProgramsLinkIntoAndOutOfTheirSlots)
         ASSERT_NE(first, nullptr);
         ASSERT_NE(last, nullptr);
         ASSERT_NE(bank, nullptr);
-        EXPECT_EQ(rack.CreateProgram(0), nullptr); // the entry is taken
+        EXPECT_EQ(rack.CreateProgram(0), first); // the entry is taken: reset in place
         EXPECT_EQ(first->GetProgramIndex(), 0);
         EXPECT_EQ(last->GetProgramIndex(), 8191);
         EXPECT_EQ(rack.GetProgram(8191), last);
@@ -205,15 +205,17 @@ TEST_F(RackTest, ProgramsLinkIntoAndOutOfTheirSlots)
                 bits |= rack.GetSlot(s)->IsInUse() ? uint64_t(1) << s : 0;
             return bits;
         };
-        EXPECT_EQ(rack.GetSlotsInUse(), (uint64_t(1) << 0) | (uint64_t(1) << 7));
+        // Slot 63 holds program 8191 alone, in its last entry.
+        const uint64_t last63 = uint64_t(1) << 63;
+        EXPECT_EQ(rack.GetSlotsInUse(), (uint64_t(1) << 0) | (uint64_t(1) << 7) | last63);
         ASSERT_NE(rack.CreateProgram(2 * 128), nullptr);
         EXPECT_TRUE(rack.RemoveProgram(0));
-        EXPECT_EQ(rack.GetSlotsInUse(), (uint64_t(1) << 2) | (uint64_t(1) << 7));
+        EXPECT_EQ(rack.GetSlotsInUse(), (uint64_t(1) << 2) | (uint64_t(1) << 7) | last63);
         EXPECT_EQ(rack.GetSlotsInUse(), summaryOfSlots());
         rack.GetSlot(7)->ReleasePrograms();
-        EXPECT_EQ(rack.GetSlotsInUse(), uint64_t(1) << 2);
+        EXPECT_EQ(rack.GetSlotsInUse(), (uint64_t(1) << 2) | last63);
         rack.GetSlot(2)->Reset();
-        EXPECT_EQ(rack.GetSlotsInUse(), 0u);
+        EXPECT_EQ(rack.GetSlotsInUse(), last63);
     }
     // The rack's destruction deleted the slots, their programs and the MIDI
     // sequence buffer.
@@ -226,11 +228,11 @@ TEST_F(RackTest, ReleasingASlotDestroysItsProgramsAtBothEnds)
     const uint64_t before = PoolUsed();
     BProgram* a = BProgram::CreateInPool(GetGlobalEnginePool(), nullptr, nullptr);
     BProgram* b = BProgram::CreateInPool(GetGlobalEnginePool(), nullptr, nullptr);
-    ASSERT_TRUE(slot.AttachProgram(0, a));
-    ASSERT_TRUE(slot.AttachProgram(127, b));
-    EXPECT_FALSE(slot.AttachProgram(128, b));
-    EXPECT_FALSE(slot.AttachProgram(0, b));
-    slot.GetBankEntries() = {0, 127};
+    ASSERT_TRUE(slot.InstallProgram(0, a));
+    ASSERT_TRUE(slot.InstallProgram(127, b));
+    EXPECT_FALSE(slot.InstallProgram(128, b));
+    EXPECT_FALSE(slot.InstallProgram(0, b));
+    EXPECT_EQ(slot.GetBankEntries(), (std::vector<uint16_t>{0, 127}));
     slot.ReleasePrograms();
     EXPECT_EQ(slot.GetProgram(0), nullptr);
     EXPECT_EQ(slot.GetProgram(127), nullptr);
@@ -368,7 +370,7 @@ TEST_F(OtherPoolTest, ASlotReturnsItsProgramsToThePoolThatServedThem)
     const uint64_t withContainer = PoolUsed();
     BProgram* program = BProgram::CreateInPool(&other_, nullptr, nullptr);
     ASSERT_NE(program, nullptr);
-    container->AttachProgram(3, program);
+    container->InstallProgram(3, program);
     container->ReleasePrograms();
     EXPECT_EQ(container->GetProgram(3), nullptr);
     EXPECT_EQ(other_.GetUsedBytes(), otherBefore_);

@@ -139,7 +139,7 @@ TEST_F(OutputChannels, GroupOutputNumbersNameStereoThenMonoOutputs)
 
 TEST_F(OutputChannels, InstrumentsOfDifferentLatencyLineUpOnTheLargest)
 {
-    engine_->UpdateMaxLatency();
+    engine_->UpdateLatency();
     EXPECT_EQ(engine_->GetMaxLatency(), 0);
 
     BProgram& plain = *Rack().CreateProgram(0);
@@ -152,7 +152,7 @@ TEST_F(OutputChannels, InstrumentsOfDifferentLatencyLineUpOnTheLargest)
     late.buses[0].latency = -5; // a bus counts with at least 0
     late.mainBus.latency = 90;
     late.sendLatency = 30;
-    engine_->UpdateMaxLatency();
+    engine_->UpdateLatency();
     EXPECT_EQ(engine_->GetMaxLatency(), 127);
 
     // Every instrument's events wait for its difference to the largest, so

@@ -217,7 +217,7 @@ TEST_F(ScriptSlots, MultiScriptsCompileWithoutAReplacement)
     BParScriptSlots& slots = engine->GetRack()->GetScriptSlots();
     slots.Get(0)->text = "on init\nend on\non midi_in\nend on\n";
     slots.Get(1)->text = "on init\nend on\non note\nend on\n";
-    engine->UpdateMultiScripts(0b11);
+    engine->RefreshMultiScripts(0b11);
     BScriptParser* good = engine->GetRack()->GetScriptEngine(0);
     BScriptParser* bad = engine->GetRack()->GetScriptEngine(1);
     EXPECT_EQ(good->GetErrorText(), "");
@@ -232,7 +232,7 @@ TEST_F(ScriptSlots, MultiScriptsCompileWithoutAReplacement)
 
     // Emptied and updated: the engine is reset, nothing left to run.
     slots.Get(0)->text = "";
-    engine->UpdateMultiScripts(0b1);
+    engine->RefreshMultiScripts(0b1);
     EXPECT_EQ(good->GetCallbackCount(9), 0u);
 }
 

@@ -137,7 +137,7 @@ protected:
         for (int32_t s = 0; s < 8; ++s)
             if ((mask >> s) & 1u)
                 slots.Get(s)->text = kCounter;
-        engine->UpdateMultiScripts(mask);
+        engine->RefreshMultiScripts(mask);
         for (int32_t s = 0; s < 8; ++s) {
             if (((mask >> s) & 1u) == 0)
                 continue;

@@ -179,9 +179,9 @@ TEST_F(ScriptWaits, RemovingAScriptsRegistrationsDropsItsWaits)
     multi->instrumentSlot = -1;
     ASSERT_EQ(event.holdCount, 3);
 
-    engine->RemoveScriptRegistrations(program->GetProgramIndex(), 2);
+    engine->RemoveScriptEntries(program->GetProgramIndex(), 2);
     EXPECT_EQ(Waits().GetPendingCount(), 2);
-    engine->RemoveScriptRegistrations(program->GetProgramIndex(), -1);
+    engine->RemoveScriptEntries(program->GetProgramIndex(), -1);
     ASSERT_EQ(Waits().GetPendingCount(), 1);
     EXPECT_EQ(Waits().GetPending(0), multi);
     EXPECT_EQ(event.holdCount, 1);

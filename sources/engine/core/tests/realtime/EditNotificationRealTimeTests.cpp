@@ -47,7 +47,7 @@ TEST_F(EditNotificationRealTime, UpdateCallbacksNeedNoHeapAndNoLock)
     for (int32_t slot = 0; slot < 2; ++slot)
         ASSERT_EQ(program->GetScriptSlot(slot)->compileError, "") << slot;
     engine->GetRack()->GetScriptSlots().Get(0)->text = kCounter;
-    engine->UpdateMultiScripts(0b1);
+    engine->RefreshMultiScripts(0b1);
     ASSERT_EQ(engine->GetRack()->GetScriptEngine(0)->GetErrorText(), "");
 
     std::vector<float> left(512), right(512);
