@@ -13,6 +13,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/RenderedOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -283,10 +284,37 @@ TEST_F(RackProgramLifecycleTest, AnUpdateOfEveryScriptRecompilesOnlyWhenForced)
     }
 }
 
+TEST_F(RackProgramLifecycleTest, ReinitialisingRebuildsTheScriptsOfEveryInstrumentAndOfTheMulti)
+{
+    // Scripts that fail: each compile leaves its error behind.
+    const char* failing = "on init\n  declare $x := \nend on\n";
+    BProgram* other = Rack().CreateProgram(5 * 128 + 3);
+    ASSERT_NE(other, nullptr);
+    std::vector<BParScript*> scripts = {program_->GetScriptSlot(0), other->GetScriptSlot(2),
+                                        Rack().GetScriptSlots().Get(1)};
+    for (BParScript* script : scripts) {
+        script->text = failing;
+        script->applyPending = true;
+    }
+    rack_->RecompileScripts(-1, false);
+    rack_->RefreshMultiScripts();
+    for (BParScript* script : scripts) {
+        ASSERT_FALSE(script->compileError.empty());
+        script->compileError.clear();
+    }
+
+    rack_->ReinitialiseScripts();
+    for (BParScript* script : scripts) {
+        EXPECT_FALSE(script->compileError.empty());
+        EXPECT_FALSE(script->applyPending);
+    }
+    EXPECT_EQ(rack_->GetRenderState().processingLockCount.load(), 0);
+}
+
 TEST_F(RackProgramLifecycleTest, ACreateThePoolCannotServeLeavesTheRackAndTheSoundAsTheyWere)
 {
-    const int32_t length = 441 * 20;
-    auto play = [this, length](const std::function<void()>& between) {
+    constexpr int32_t length = 441 * 20;
+    auto play = [this](const std::function<void()>& between) {
         NoteOn(0);
         std::vector<float> out = RenderLeft(size_t(length / 2), 441);
         between();
