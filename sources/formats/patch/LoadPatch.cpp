@@ -219,23 +219,29 @@ void ClearContainer(BProgramContainer* container)
     container->Reset();
 }
 
-// The program at the index gives way to `program`, which the slot takes
-// over; a bank keeps the place of the entry in its list (`order`, the list
-// as it was before the old program was taken out).
+// A program installed where another was: a bank keeps the entry's place in
+// its list (`order` and `kind`, the slot as it was before the old program
+// was taken out).
+void KeepListPlace(BBank& rack, int32_t programIndex, const std::vector<uint16_t>& order, int32_t kind)
+{
+    BProgramContainer* container = rack.GetSlot(programIndex / kPerSlot);
+    const uint16_t entry = static_cast<uint16_t>(programIndex % kPerSlot);
+    if (container->GetProgram(entry) == nullptr || std::find(order.begin(), order.end(), entry) == order.end())
+        return;
+    container->GetBankEntries() = order;
+    container->slotKind = kind;
+}
+
+// The program at the index gives way to `program`, which the slot takes over.
 void ReplaceProgram(BBank& rack, int32_t programIndex, BProgram* program, const std::vector<uint16_t>& order,
                     int32_t kind)
 {
-    BProgramContainer* container = rack.GetSlot(programIndex / kPerSlot);
     rack.RemoveProgram(programIndex);
-    if (!container->InstallProgram(programIndex % kPerSlot, program)) {
+    if (!rack.GetSlot(programIndex / kPerSlot)->InstallProgram(programIndex % kPerSlot, program)) {
         DestroyProgram(program);
         return;
     }
-    const uint16_t entry = static_cast<uint16_t>(programIndex % kPerSlot);
-    if (std::find(order.begin(), order.end(), entry) != order.end()) {
-        container->GetBankEntries() = order;
-        container->slotKind = kind;
-    }
+    KeepListPlace(rack, programIndex, order, kind);
 }
 
 // The slot state a load starts from: send levels cleared (mute and solo are the
@@ -786,6 +792,8 @@ int32_t RunHeldLegacyRead(LoadState& state, const BPath& path, LegacyPatchLoader
     }
     const int32_t status = loader(state.engine, path, request);
     if (status == 0) {
+        if (heldProgram != nullptr)
+            KeepListPlace(*rack, state.slotIndex, heldOrder, heldKind);
         DestroyProgram(heldProgram);
         return status;
     }

@@ -151,6 +151,29 @@ TEST_F(SlotOperationsTest, InstrumentsLoadSaveClearAndRemove)
     ExpectNothingHeld(*engine_);
 }
 
+TEST_F(SlotOperationsTest, AnInstrumentLoadedIntoABankEntryKeepsTheEntrysPlace)
+{
+    BBank* rack = engine_->GetRack();
+    BProgramContainer* bank = rack->GetSlot(5);
+    bank->slotKind = BProgramContainer::kKindBank;
+    for (int32_t entry : {3, 9, 1})
+        ASSERT_NE(rack->CreateProgram(5 * 128 + entry), nullptr);
+    const std::vector<uint16_t> order{3, 9, 1};
+    ASSERT_EQ(bank->GetBankEntries(), order);
+
+    EXPECT_NE(engine_->LoadInstrument(5 * 128 + 9, 0, PathOf("missing.qzi"), 1), kLoadOk);
+    EXPECT_EQ(bank->GetBankEntries(), order);
+    ASSERT_EQ(engine_->LoadInstrument(5 * 128 + 9, 0, PathOf("one.qzi"), 1), kLoadOk);
+    ASSERT_NE(engine_->GetProgram(5 * 128 + 9), nullptr);
+    EXPECT_EQ(engine_->GetProgram(5 * 128 + 9)->GetZoneCount(), 1);
+    EXPECT_EQ(bank->GetBankEntries(), order);
+    EXPECT_EQ(bank->slotKind, BProgramContainer::kKindBank);
+    // A free entry of the bank goes to the end of its list.
+    ASSERT_EQ(engine_->LoadInstrument(5 * 128 + 0, 0, PathOf("one.qzi"), 1), kLoadOk);
+    EXPECT_EQ(bank->GetBankEntries(), (std::vector<uint16_t>{3, 9, 1, 0}));
+    ExpectNothingHeld(*engine_);
+}
+
 TEST_F(SlotOperationsTest, EraseMultiEmptiesEverySlot)
 {
     for (int32_t s : {0, 5, 63})
