@@ -322,7 +322,7 @@ void BEngine::UpdateScripts(int32_t programIndex)
         changed = program->GetScriptSlot(s)->applyPending || program->GetScriptSlot(s)->replacementPending;
     if (changed)
         RecompileScripts(programIndex, false);
-    else if (program->scriptGroupsAffectedCapacity != std::max(program->GetGroupCount(), 1))
+    else
         OnGroupCountChanged(*program);
 }
 

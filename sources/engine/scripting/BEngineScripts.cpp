@@ -170,7 +170,7 @@ void BEngine::StopWaits(int32_t instanceId, int32_t flag)
 
 void BEngine::OnGroupCountChanged(BProgram& program)
 {
-    scriptBridge_->OnGroupCountChanged(program);
+    program.ResizeScriptGroupArrays(true);
 }
 
 ScriptStatusText& BEngine::GetScriptStatusText()
