@@ -91,7 +91,10 @@ void SetPannerChannels(Blocks& blocks, const BModuleSlot* instances, int32_t cha
 
 bool GroupNeedsChannelRebuild(BGroup& group)
 {
+    // A group whose samples are not known yet has no count to adapt to.
     const int32_t channels = group.sampleChannelCount;
+    if (channels < 1)
+        return false;
     for (int32_t s = 0; s < BGroup::kInsertEffectSlots; ++s) {
         const BEffectBase* effect = EffectOf(group.effectInstances[s]);
         if (effect != nullptr && !effect->SupportsChannelCount(channels))

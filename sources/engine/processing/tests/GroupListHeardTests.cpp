@@ -108,7 +108,7 @@ TEST_F(GroupListHeard, BadGroupsDeleteNoZones)
 // A tempo change rebuilds the synced modulation from its block: the group's
 // LFO takes a block value changed since its last rebuild only once the tempo
 // moved by more than 0.001 BPM.
-TEST_F(GroupListHeard, ATempoChangeAboveATenthOfAThousandthRebuildsSyncedModulation)
+TEST_F(GroupListHeard, OnlyATempoChangeOfMoreThanAThousandthBpmRebuildsSyncedModulation)
 {
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f, Open::kAtHostRate));
     ASSERT_NE(AddZone(sample_signals::Constant(4000, 0.5f)), nullptr);
