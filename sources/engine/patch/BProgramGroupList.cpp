@@ -234,19 +234,28 @@ void BProgram::ResizeScriptGroupArrays(bool onAudioThread)
             fresh[s] = nullptr;
         }
     };
+    auto release = [this, &fresh, &retired] {
+        for (int32_t s = 0; s < kScriptSlots; ++s) {
+            objectPool_->Free(retired[s]);
+            objectPool_->Free(fresh[s]);
+        }
+    };
     BEngine* engine = GetEngine();
-    if (engine == nullptr) {
-        exchange();
-    } else if (onAudioThread) {
-        group_list::RunOnAudioThread(*engine, exchange);
-    } else {
-        group_list::ProcessingHold hold(*engine, programIndex_);
-        exchange();
+    try {
+        if (engine == nullptr) {
+            exchange();
+        } else if (onAudioThread) {
+            group_list::RunOnAudioThread(*engine, exchange);
+        } else {
+            group_list::ProcessingHold hold(*engine, programIndex_);
+            exchange();
+        }
+    } catch (...) {
+        // A lock or task that failed exchanged nothing: the scripts keep their arrays.
+        release();
+        throw;
     }
-    for (int32_t s = 0; s < kScriptSlots; ++s) {
-        objectPool_->Free(retired[s]);
-        objectPool_->Free(fresh[s]);
-    }
+    release();
 }
 
 void BProgram::FreeScriptGroupArrays()

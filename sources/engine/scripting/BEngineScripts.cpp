@@ -1,6 +1,7 @@
 // The engine's named script operations: its bridge answers them.
 
 #include "engine/core/BEngine.h"
+#include "engine/patch/BProgram.h"
 
 #include "engine/scripting/BScriptBridge.h"
 

@@ -9,6 +9,7 @@
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BEngineRenderState.h"
