@@ -384,6 +384,7 @@ public:
     int32_t* ReplaceGroupsAffectedBuffer(int32_t* buffer, int32_t capacity);
     const int32_t* GetGroupsAffected() const { return groupsAffected_; }
     int32_t GetGroupsAffectedCount() const { return groupsAffectedCount_; }
+    int32_t GetGroupsAffectedCapacity() const { return groupsAffectedCapacity_; }
     static constexpr int32_t kMaxSlotsAffected = 64;
     const int32_t* GetSlotsAffected() const { return slotsAffected_.data(); }
     int32_t GetSlotsAffectedCount() const { return slotsAffectedCount_; }

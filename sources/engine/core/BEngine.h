@@ -659,6 +659,16 @@ public:
     // current overall latency, through the audio task queue. Editing thread
     // only: it allocates.
     void UpdateAllSendLatencies();
+    // Removes every zone of the group, under the slot's edit lock; the number
+    // removed, -1 when the program or group does not exist. Editing thread.
+    int32_t DeleteGroupZones(int32_t programIndex, int32_t groupIndex);
+    // Editing thread (processing/BEngineTempoChange.cpp): the tempo-synced
+    // modulation and effects of every instrument rebuilt for the tempo now.
+    void ApplyTempoChange();
+    // Applies the tempo when it moved by more than 0.001 BPM since the last
+    // one applied; whether it did. The audio thread follows the tempo in
+    // the playing voices by itself.
+    bool FollowTempoChange();
     // Set when the rate changed while audio ran; read and cleared by the UI.
     bool TakeRateChangedWhileRunning() { return rateChangedWhileRunning_.exchange(false); }
     // At application exit: stops the processing and ends the auxiliary
@@ -1201,6 +1211,8 @@ private:
     int32_t currentGroup_ = -1;
     bool groupMetersShown_ = false;
     float sampleRate_ = 44100.0f;
+    // The tempo the editing thread last rebuilt the instruments for; 0 none yet.
+    float appliedTempoBpm_ = 0.0f;
     float previewVolume_ = 1.0f;
     double blockTimeMs_ = 512.0 / 44.1;
 

@@ -821,10 +821,10 @@ Outcome ParameterWriter::WriteField(BParameterTarget& t, const BParameterField& 
     switch (id_) {
     case 484:
         if (group)
-            t.program->RebuildBusUseTable();
+            t.program->UpdateBusUseMask();
         break;
     case 485:
-        t.program->RebuildChannelMask();
+        t.program->UpdateMidiChannelMask();
         break;
     case 534:
         if (t.group->sourceMode.sourceMode == BParSrcMode::kTimeMachine2)

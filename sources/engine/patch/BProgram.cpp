@@ -315,6 +315,11 @@ void BProgram::DestroyZone(BZone* zone)
     DeleteObject(objectPool_, zone);
 }
 
+void BProgram::DestroyGroup(BGroup* group)
+{
+    DeleteObject(objectPool_, group);
+}
+
 void BProgram::ReleaseScriptEngines()
 {
     // Nothing the engine holds may lead into a script that goes now.
@@ -333,6 +338,7 @@ void BProgram::ReleaseScriptEngines()
         if (BPoolMem* pool = GetGlobalEnginePool())
             pool->Free(released);
     }
+    FreeScriptGroupArrays();
 }
 
 BGroup* BProgram::GetGroup(int32_t index) const
@@ -368,30 +374,12 @@ int32_t BProgram::AddGroup()
 
 bool BProgram::RemoveEmptyGroup(int32_t groupIndex)
 {
-    BGroup* group = GetGroup(groupIndex);
-    if (group == nullptr || GetGroupCount() <= 1)
+    if (GetGroup(groupIndex) == nullptr || GetGroupCount() <= 1)
         return false;
     for (const BZone* zone : zones_)
         if (zone->groupIndex == groupIndex)
             return false;
-    groups_.erase(static_cast<size_t>(groupIndex));
-    DeleteObject(objectPool_, group);
-    for (BZone* zone : zones_)
-        if (zone->groupIndex > groupIndex)
-            --zone->groupIndex;
-    for (int32_t i = 0; i < automation_.GetCount(); ++i) {
-        BAutomationObject& record = automation_[i];
-        if (record.groupIndex > groupIndex)
-            --record.groupIndex;
-        else if (record.groupIndex == groupIndex)
-            record.groupIndex = -2; // names no group any more
-    }
-    if (activeGroupIdx > groupIndex)
-        --activeGroupIdx;
-    else if (activeGroupIdx == groupIndex)
-        activeGroupIdx = 0;
-    RebuildKeyZoneTable();
-    return true;
+    return DeleteGroup(groupIndex);
 }
 
 int32_t BProgram::AddZone(int32_t groupIndex)
@@ -473,27 +461,6 @@ BResourceMonitor* BProgram::GetResourceMonitor()
 BVoiceLimit* BProgram::FindVoiceLimit(int32_t index)
 {
     return index >= 0 && index < kVoiceLimitCount ? &voiceLimits_[index] : nullptr;
-}
-
-void BProgram::RebuildBusUseTable()
-{
-    uint16_t table = 0;
-    for (const BGroup* group : groups_)
-        if (group->output >= 1024)
-            table = static_cast<uint16_t>(table | (1u << (group->output & 15)));
-    busUseTable = table;
-}
-
-void BProgram::RebuildChannelMask()
-{
-    uint64_t mask = 0;
-    for (const BGroup* group : groups_) {
-        if (group->midiChannel == 0)
-            mask = ~uint64_t{0};
-        else if (group->midiChannel >= 1 && group->midiChannel <= 64)
-            mask |= uint64_t{1} << (group->midiChannel - 1);
-    }
-    channelMask = mask;
 }
 
 void BProgram::ResolveGroupOutputs(int32_t groupIndex)

@@ -150,6 +150,41 @@ public:
     // changed) for a missing group, one with zones, or the last group.
     bool RemoveEmptyGroup(int32_t groupIndex);
 
+    // --- Group list (bodies in BProgramGroupList.cpp). Editing thread; the
+    // caller has stopped the instrument's processing where the list changes.
+    // Destroys group `groupIndex` (its zones left over go with it), closes
+    // the gap and renumbers the later groups' zones, assignments and the
+    // current group, then the solo state, bus-use mask and key table follow.
+    // False, with nothing changed, for an index outside the list.
+    bool DeleteGroup(int32_t groupIndex);
+    // Makes `groupIndex` the current group and moves the edit selection with
+    // it: a single selection moves; a partial one drops the previous group
+    // and takes the new one; with every group selected the new group shows
+    // the previous one's selected insert effect when it has one of that kind
+    // in that slot. An index outside the list selects nothing.
+    void SelectGroup(int32_t groupIndex);
+    // Effective mute of every group: muted, or another group is soloed.
+    void UpdateGroupSoloState();
+    // Bit n set when some group sends to bus n (an output of 1024 + n, n < 16).
+    void UpdateBusUseMask();
+    // A group on channel c (1..64) sets bit c - 1, a group on channel 0 all
+    // 64 bits; a group following the instrument (-1) none.
+    void UpdateMidiChannelMask();
+    // Gives each script engine a per-group array the size of the group list,
+    // keeping the values of the groups both sizes cover. The exchange runs on
+    // the audio thread between two blocks (`onAudioThread`) or under the
+    // slot's processing lock. An array the pool cannot serve leaves the
+    // script's old one in place.
+    void ResizeScriptGroupArrays(bool onAudioThread);
+    // Surround panners follow the channel count of the groups (`groupIndex`,
+    // or every group for -1): the groups whose effects do not fit their count
+    // rebuild, buses and both instrument chains take the first known count.
+    void UpdateChannelCountEffects(int32_t groupIndex);
+    // The engine's latency recomputed, then every sounding send effect delayed
+    // by the instrument's bus and chain latency minus its own; `direct`: the
+    // audio thread does not run the instrument, no task is needed.
+    void UpdateLatencyCompensation(bool direct);
+
     // A zone as the look-up by address finds it: slot = program index / 128,
     // entry = program index % 128, then the zone index. Checked at every step
     // (the address may come from a script or a remote caller): null when any
@@ -250,13 +285,6 @@ public:
     uint8_t outputStarted = 0;
     std::atomic<int32_t>& GetAtomicCounter() { return atomicCounter_; }
     std::map<std::string, std::string>& GetProperties() { return properties_; }
-
-    // Recounts which numbered buses receive groups: bit n set when some group
-    // sends to bus n (an output of 1024 + n).
-    void RebuildBusUseTable();
-    // Recomputes the MIDI channel mask from the groups: a group on channel c
-    // (1..64) sets bit c - 1, a group on channel 0 sets all 64 bits.
-    void RebuildChannelMask();
 
     // --- Impulse responses. The convolution effect installs the loader; a
     // preset or snapshot read hands each convolution block to it. False when
@@ -359,7 +387,9 @@ private:
     void DestroyGroupsAndZones();
     // Returns a zone taken out of the list to the pool that served it.
     void DestroyZone(BZone* zone);
+    void DestroyGroup(BGroup* group);
     void ReleaseScriptEngines();
+    void FreeScriptGroupArrays();
 
     // Members in the order the instrument builds them; they go in reverse.
 public:
@@ -436,11 +466,6 @@ public:
     uint32_t automationIdOffset = 0;
     // The offset before the last load shifted it; ids are moved by the difference.
     uint32_t previousAutomationIdOffset = 0;
-
-    // Storage of the scripts' affected-groups lists: kScriptSlots rows of
-    // scriptGroupsAffectedCapacity entries, handed out by the engine.
-    std::unique_ptr<int32_t[]> scriptGroupsAffected;
-    int32_t scriptGroupsAffectedCapacity = 0;
 
     // --- Editor and display state kept with the instrument.
     int32_t activeGroupIdx = 0;
@@ -533,6 +558,8 @@ private:
     // From objectPool_; null while none could be built (notes then scan every zone).
     BDoubleBufferedPtr<BKeyZoneTable> keyZoneTable_;
     BScriptParser* scriptEngines_[kScriptSlots] = {};
+    // The per-group array each script slot's engine was handed, from objectPool_.
+    int32_t* scriptGroupArrays_[kScriptSlots] = {};
     BParScriptSlots scriptSlots_;
     std::vector<std::string> conditionList_;
     SystemScriptTexts systemScripts_;

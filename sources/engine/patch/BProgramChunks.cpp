@@ -601,8 +601,8 @@ void BProgram::FinishAssignedProgram()
     }
     ReresolveImpulseResponses();
     PurgeStaleParameterAssignments();
-    RebuildBusUseTable();
-    RebuildChannelMask();
+    UpdateBusUseMask();
+    UpdateMidiChannelMask();
     RebuildKeyZoneTable();
     if (deleted || masterZoneIdx >= GetZoneCount()) {
         for (BZone* zone : zones_)

@@ -142,8 +142,8 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
             program.defaultKeyKeySwitch = static_cast<int16_t>(lowest);
     }
 
-    program.RebuildBusUseTable();
-    program.RebuildChannelMask();
+    program.UpdateBusUseMask();
+    program.UpdateMidiChannelMask();
     program.displayCachesStale = 0xFF;
     if (!isBank) {
         program.displayPath = program.filePath;

@@ -76,8 +76,8 @@ void BEngine::UpdateScripts(int32_t index, bool bank, bool force)
         });
     script_refresh::ForEachCoveredProgram(*rack_, index, bank, [this, recompile](BProgram& program) {
         script_refresh::RefreshDerivedTables(program);
-        // A recompile resizes the scripts' group arrays itself.
-        if (!recompile && program.scriptGroupsAffectedCapacity != std::max(program.GetGroupCount(), 1))
+        // A recompile resizes the scripts' group arrays itself; an unchanged count hands out nothing.
+        if (!recompile)
             OnGroupCountChanged(program);
     });
     if (recompile)

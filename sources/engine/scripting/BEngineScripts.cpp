@@ -1,6 +1,7 @@
 // The engine's named script operations: its bridge answers them.
 
 #include "engine/core/BEngine.h"
+#include "engine/patch/BProgram.h"
 
 #include "engine/scripting/BScriptBridge.h"
 
@@ -170,7 +171,7 @@ void BEngine::StopWaits(int32_t instanceId, int32_t flag)
 
 void BEngine::OnGroupCountChanged(BProgram& program)
 {
-    scriptBridge_->OnGroupCountChanged(program);
+    program.ResizeScriptGroupArrays(true);
 }
 
 ScriptStatusText& BEngine::GetScriptStatusText()

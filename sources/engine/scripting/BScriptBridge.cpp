@@ -323,31 +323,6 @@ int32_t BScriptBridge::ComputeSlotsAffected(int32_t channel, int32_t* slots, int
     return count;
 }
 
-void BScriptBridge::OnGroupCountChanged(BProgram& program)
-{
-    const int32_t capacity = std::clamp(program.GetGroupCount(), 1, script_host::kMaxGroups);
-    std::unique_ptr<int32_t[]> previous;
-    if (program.scriptGroupsAffected == nullptr || program.scriptGroupsAffectedCapacity != capacity) {
-        previous = std::move(program.scriptGroupsAffected);
-        program.scriptGroupsAffected = std::make_unique<int32_t[]>(size_t(capacity) * BProgram::kScriptSlots);
-        program.scriptGroupsAffectedCapacity = capacity;
-    }
-    auto hand = [&] {
-        for (int32_t s = 0; s < BProgram::kScriptSlots; ++s)
-            if (BScriptParser* parser = program.GetScriptEngine(s))
-                parser->ReplaceGroupsAffectedBuffer(program.scriptGroupsAffected.get() + size_t(s) * capacity,
-                                                    capacity);
-    };
-    // Inside a recompile the processing is stopped already; else the audio
-    // thread takes the new buffers between two blocks.
-    if (IsRecompiling() || engine_.IsOnAudioThread()) {
-        hand();
-        return;
-    }
-    BAudioTaskQueue::Task task(hand);
-    engine_.GetAudioTaskQueue().RunSync(task);
-}
-
 int32_t BScriptBridge::AllocateScriptAsyncId(int32_t channel, int32_t instrumentSlot, int32_t scriptSlot)
 {
     if (scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots || !script_host::ValidChannel(channel) ||

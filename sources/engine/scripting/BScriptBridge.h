@@ -134,11 +134,6 @@ public:
     bool IsScriptDebuggerAttached() const override;
     void SendScriptLogRecord(const ScriptLogRecord& record) override;
     const char* GetScriptInstrumentName(int32_t instrumentSlot) const override;
-    // Each script of the instrument gets an affected-groups buffer as large as
-    // its group count; the old buffers go. Editing thread, with the
-    // instrument's processing stopped (a recompile) or through the audio task
-    // queue otherwise.
-    void OnGroupCountChanged(BProgram& program);
 
     // --- What other threads take from the scripts.
     // The status line scripts write; the front end takes it when changed.

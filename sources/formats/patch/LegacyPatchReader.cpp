@@ -543,8 +543,8 @@ void BTs2PatchParser::EndProgram()
     if (Idle())
         return;
     if (BProgram* program = CurrentProgram()) {
-        program->RebuildChannelMask();
-        program->RebuildBusUseTable();
+        program->UpdateMidiChannelMask();
+        program->UpdateBusUseMask();
     }
     currentProgram = -1;
 }
@@ -831,8 +831,8 @@ void BPatchParser::OnProgramEnd()
         return;
     }
     if (program->GetGroupCount() > 0) {
-        program->RebuildChannelMask();
-        program->RebuildBusUseTable();
+        program->UpdateMidiChannelMask();
+        program->UpdateBusUseMask();
     } else {
         static const char kText[] = "ERROR: the loaded instrument contains no groups!\ncreating default group";
         OV::GP::showMessageBox(kText, sizeof kText - 1, OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconError,

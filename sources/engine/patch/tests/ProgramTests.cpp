@@ -254,19 +254,20 @@ TEST_F(ProgramTest, ChannelMaskAndBusUseFollowTheGroups)
     const struct {
         int16_t channel;
         int32_t output;
-    } groups[] = {{-1, -1}, {1, 1024 + 3}, {64, 5}, {65, 1024 + 15}, {3, 2000}};
+    } groups[] = {{-1, -1}, {1, 1024 + 3}, {64, 5}, {65, 1024 + 15}, {3, 1024 + 16}, {3, 2000}};
     for (const auto& g : groups) {
         const int32_t index = program->AddGroup();
         program->GetGroup(index)->midiChannel = g.channel;
         program->GetGroup(index)->output = g.output;
     }
-    program->RebuildChannelMask();
-    program->RebuildBusUseTable();
+    program->UpdateMidiChannelMask();
+    program->UpdateBusUseMask();
     EXPECT_EQ(program->channelMask, (uint64_t{1} << 0) | (uint64_t{1} << 63) | (uint64_t{1} << 2));
-    EXPECT_EQ(program->busUseTable, (1u << 3) | (1u << 15) | (1u << (2000 & 15)));
+    // Outputs past bus 15 name no bus: they set no bit rather than a wrapped one.
+    EXPECT_EQ(program->busUseTable, (1u << 3) | (1u << 15));
 
     program->GetGroup(0)->midiChannel = 0;  // every channel
-    program->RebuildChannelMask();
+    program->UpdateMidiChannelMask();
     EXPECT_EQ(program->channelMask, ~uint64_t{0});
 }
 

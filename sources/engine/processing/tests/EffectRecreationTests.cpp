@@ -9,6 +9,7 @@
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BEngineRenderState.h"
@@ -572,6 +573,67 @@ TEST_F(EffectRecreationTest, APendingOrderIsAllACallDoes)
     EXPECT_EQ(bus.effectInstances[4].object, nullptr);  // nothing created in that call
     program_->RecreateEffectInChain(false, false, true, -1, false);
     EXPECT_NE(bus.effectInstances[4].object, nullptr);
+}
+
+// Surround panners follow the first known channel count of the groups: a
+// bus's and the instrument chain's panner built for another count take it.
+TEST_F(EffectRecreationTest, SurroundPannersTakeTheFirstKnownGroupChannelCount)
+{
+    struct Case {
+        std::vector<int32_t> groupChannels;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{{2, 6}, 2}, Case{{0, 6, 2}, 6}}) {
+        SCOPED_TRACE(c.expected);
+        while (program_->GetGroupCount() > 0)
+            ASSERT_TRUE(program_->DeleteGroup(0));
+        for (const int32_t channels : c.groupChannels)
+            program_->GetGroup(program_->AddGroup())->sampleChannelCount = channels;
+        BInsertBus& bus = *program_->GetBus(3);
+        Fill(bus.effects, 0, BParFX::kSurroundPanner);
+        Fill(program_->GetMainBus().effects, 1, BParFX::kSurroundPanner);
+        bus.RecreateEffects(true, false, false, -1, true);
+        program_->RecreateEffectInChain(true, false, false, -1, true);
+        BEffectBase* panners[] = {probeIn(bus.effectInstances[0]), probeIn(program_->GetMainBus().effectInstances[1])};
+        for (BEffectBase* panner : panners) {
+            ASSERT_NE(panner, nullptr);
+            panner->SetInputChannelCount(c.expected == 2 ? 6 : 2);
+        }
+        bus.effects.Get(0)->surroundPanner.layoutChanged = false;
+
+        program_->UpdateChannelCountEffects(-1);
+        EXPECT_EQ(probeIn(bus.effectInstances[0]), panners[0]);
+        EXPECT_EQ(panners[0]->InputChannelCount(), c.expected);
+        EXPECT_EQ(panners[1]->InputChannelCount(), c.expected);
+        EXPECT_TRUE(bus.effects.Get(0)->surroundPanner.layoutChanged);
+    }
+}
+
+// Each sounding send effect is delayed by the instrument's bus latency and
+// both chains' latencies, less its own (none below 0).
+TEST_F(EffectRecreationTest, LatencyCompensationAlignsTheSendsWithTheInstrumentsChains)
+{
+    Fill(program_->GetBus(2)->effects, 0, BParFX::kLimiter);  // 5
+    Fill(program_->GetMainBus().effects, 0, BParFX::kPhaser); // 10
+    Fill(program_->GetAuxBus().effects, 0, BParFX::kFlanger); // 20
+    Fill(program_->sendEffects, 0, BParFX::kPhaser);
+    Fill(program_->sendEffects, 1, BParFX::kDelay);
+    program_->GetBus(2)->RecreateEffects(true, false, false, -1, true);
+    program_->RecreateEffectInChain(true, false, false, -1, true);
+    program_->RecreateEffectInSecondChain(true, false, false, -1);
+    RecreateSendEffects(*program_, true, false, false, -1);
+
+    program_->UpdateLatencyCompensation(true);
+    struct Case {
+        int32_t slot, delay;
+    };
+    for (const Case& c : {Case{0, 35 - 10}, Case{1, 0}}) {
+        RecreationProbe* sounding = probeIn(program_->pendingSendEffectInstances[c.slot]);
+        ASSERT_NE(sounding, nullptr) << c.slot;
+        ASSERT_EQ(sounding->delayBuffers.GetCount(), 2) << c.slot;
+        EXPECT_EQ(sounding->delayBuffers[0].frames, c.delay == 0 ? 0 : BMultiChannelDelayBuffer::LengthFor(c.delay))
+            << c.slot;
+    }
 }
 
 } // namespace

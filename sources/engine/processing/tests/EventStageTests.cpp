@@ -251,7 +251,7 @@ TEST_F(EventStageTest, NotesFindTheirZonesWhileTheKeyTableIsRebuilt)
 TEST_F(EventStageTest, GroupChannelFiltersNotes)
 {
     program_->GetGroup(0)->midiChannel = 3; // MIDI channel 3 of port 0
-    program_->RebuildChannelMask();         // the slot listens on channel 1 and its groups' channels
+    program_->UpdateMidiChannelMask();         // the slot listens on channel 1 and its groups' channels
     engine_->QueueMidiEvent(0x90, 64, 100, 0, 0); // channel 1
     Block();
     EXPECT_TRUE(Voices().empty());
@@ -370,7 +370,7 @@ TEST_F(EventStageTest, AControllerThatMeetsABusySlotReachesItsAssignmentsOnceThe
     assignments[2].number = 9;
     // Controller 9 is assigned to a group that listens on MIDI channel 3 only.
     program_->GetGroup(0)->midiChannel = 3;
-    program_->RebuildChannelMask();
+    program_->UpdateMidiChannelMask();
     assignments[2].groupIndex = 0;
 
     // Another thread holds the slot while it rebuilds the slot's lists.
@@ -857,7 +857,7 @@ protected:
         rack.slotNumbers[1] = 3; // channel index 2
         rack.slotNumbers[2] = 5; // channel index 4, and its group's channel 7 (index 6)
         programs_[2]->GetGroup(0)->midiChannel = 7;
-        programs_[2]->RebuildChannelMask();
+        programs_[2]->UpdateMidiChannelMask();
         rack.slotNumbers[3] = 9; // channel index 8, reached by address as well
         stage_ = &engine_->GetEventStage();
     }
@@ -1101,7 +1101,7 @@ TEST_F(EventStageTest, AGroupOnTheSlotsChannelIgnoresAnotherGroupsChannel)
 {
     ASSERT_EQ(program_->AddGroup(), 1);
     program_->GetGroup(1)->midiChannel = 7;
-    program_->RebuildChannelMask();
+    program_->UpdateMidiChannelMask();
     const int32_t zone = program_->AddZone(1);
     ASSERT_GE(zone, 0);
     program_->GetZone(zone)->SetSample(&sample_);

@@ -75,7 +75,7 @@ protected:
             case Listening::Mask:
                 rack.slotNumbers[i] = static_cast<uint16_t>(1 + i);
                 program.GetGroup(0)->midiChannel = 7;
-                program.RebuildChannelMask();
+                program.UpdateMidiChannelMask();
                 break;
             case Listening::Target:
                 rack.slotNumbers[i] = static_cast<uint16_t>(9 + i);

@@ -1,0 +1,127 @@
+// The editing thread's side of a tempo change: modulators and effects whose
+// times follow the tempo are rebuilt from their blocks. Playing voices follow
+// the tempo on the audio thread by themselves (BRenderPipeline::FollowTempo).
+
+#include "engine/core/BEngine.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+
+#include <cmath>
+
+namespace tempo_change {
+
+constexpr float kTempoTolerance = 0.001f;
+
+bool EffectBlockIsTempoSynced(const BParFX& effect)
+{
+    switch (effect.effectType) {
+    case BParFX::kSpirale: return effect.spirale.rateSync.synced;
+    case BParFX::kZephlan: return effect.zephlan.rateSync.synced;
+    case BParFX::kPhaser: return effect.phaser.speedSync.synced;
+    case BParFX::kFlanger: return effect.flanger.speedSync.synced;
+    case BParFX::kChorus: return effect.chorus.speedSync.synced;
+    case BParFX::kEchoraDelay: return effect.echoraDelay.timeSync.synced;
+    case BParFX::kDelay: return effect.delay.timeSync.synced;
+    default: return false;
+    }
+}
+
+template <class Blocks>
+bool ChainIsTempoSynced(Blocks& blocks)
+{
+    for (int32_t s = 0; s < 8; ++s)
+        if (const BParFX* effect = blocks.Get(s); effect != nullptr && EffectBlockIsTempoSynced(*effect))
+            return true;
+    return false;
+}
+
+bool InstrumentEffectsAreTempoSynced(BProgram& program)
+{
+    if (ChainIsTempoSynced(program.GetMainBus().effects) || ChainIsTempoSynced(program.GetAuxBus().effects) ||
+        ChainIsTempoSynced(program.sendEffects))
+        return true;
+    for (BInsertBus& bus : program.buses)
+        if (ChainIsTempoSynced(bus.effects))
+            return true;
+    return false;
+}
+
+bool ModulatorIsTempoSynced(const BParInternalMod& block)
+{
+    if (block.bypassed != 0)
+        return false;
+    switch (block.modulatorKind) {
+    case BParInternalMod::kLFO: return block.lfo.freqSync.synced || block.lfo.fadeInSync.synced;
+    case BParInternalMod::kStepModulator: return block.arp.rateSync.synced;
+    case BParInternalMod::kGlide: return block.glide.speedSync.synced;
+    case BParInternalMod::kEnvelope:
+        switch (block.env.envelopeType) {
+        case BParEnv::kAHDSR: {
+            const BParEnv_AHDSR& e = block.env.ahdsr;
+            return e.attackSync.synced || e.holdSync.synced || e.decaySync.synced || e.releaseSync.synced;
+        }
+        case BParEnv::kZQ3: return block.env.zq3.gridSync.synced;
+        case BParEnv::kDBD: return block.env.dbd.decay1Sync.synced || block.env.dbd.decay2Sync.synced;
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
+// Synced modulation, or a source speed counted in note values.
+bool GroupFollowsTempo(BGroup& group)
+{
+    if (group.sourceMode.speedSync.synced)
+        return true;
+    for (int32_t m = 0; m < BGroup::kInternalModulators; ++m)
+        if (const BParInternalMod* block = group.internalModulators.Get(m);
+            block != nullptr && ModulatorIsTempoSynced(*block))
+            return true;
+    return false;
+}
+
+void ApplyToProgram(BProgram& program)
+{
+    const bool effects = InstrumentEffectsAreTempoSynced(program);
+    for (int32_t g = 0; g < program.GetGroupCount(); ++g)
+        if (BGroup* group = program.GetGroup(g); GroupFollowsTempo(*group))
+            group->RebuildModulation(true, false, false, true);
+    if (!effects)
+        return;
+    program.RecreateEffectInChain(false, false, true, -1, true);
+    program.UpdateLatencyCompensation(false);
+    for (int32_t b = 0; b < BProgram::kBusCount; ++b)
+        if ((program.busUseTable >> b) & 1u)
+            program.buses[b].RecreateEffects(false, false, true, -1, true);
+    program.RecreateEffectInSecondChain(false, false, true, -1);
+    program.UpdateLatencyCompensation(false);
+    RecreateSendEffects(program, false, false, true, -1);
+}
+
+} // namespace tempo_change
+
+void BEngine::ApplyTempoChange()
+{
+    for (int32_t c = 0; rack_ != nullptr && c < BBank::kSlotCount; ++c) {
+        const BProgramContainer* container = rack_->GetSlot(c);
+        if (container == nullptr || container->GetProgramCount() == 0)
+            continue;
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+            if (BProgram* program = container->GetProgram(entry))
+                tempo_change::ApplyToProgram(*program);
+    }
+}
+
+bool BEngine::FollowTempoChange()
+{
+    const float tempo = GetTempoBpm();
+    if (std::fabs(tempo - appliedTempoBpm_) <= tempo_change::kTempoTolerance)
+        return false;
+    appliedTempoBpm_ = tempo;
+    ApplyTempoChange();
+    return true;
+}
