@@ -330,7 +330,7 @@ void BProgram::UpdateLatencyCompensation(bool direct)
     BEngine* engine = GetEngine();
     if (engine == nullptr)
         return;
-    engine->UpdateMaxLatency();
+    engine->UpdateLatency();
     const int64_t chains = int64_t{largestEffectLatency} + std::max(mainBus.latency, 0) + std::max(auxBus.latency, 0);
     const auto latency = static_cast<int32_t>(std::min<int64_t>(chains, INT32_MAX));
     BAudioTaskQueue* queue = direct ? nullptr : &engine->GetAudioTaskQueue();
