@@ -122,6 +122,10 @@ public:
     const SER::BSerializable* GetKindBlock(int32_t type) const;
     SER::BSerializable* GetCurrentKindBlock() { return GetKindBlock(effectType); }
 
+    // Whether the current type follows the tempo: its sync switch, for the
+    // seven types that have one; false for every other type.
+    bool IsTempoSynced() const;
+
     // Hands the slot-wide values (bypass, output level, the dry level of the
     // types that have a dry path) to the effect instance that holds the
     // parameters and marks its parameters changed.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 void BModAssignment::Reset()
 {
@@ -237,6 +238,36 @@ uint16_t BParModBase::EffectiveReadVersion(uint16_t version, uint16_t older, uin
     if (version == older && context != nullptr && context->GetAppVersion() == kAppVersionCurrentFormInOldVersion)
         return current;
     return version;
+}
+
+int32_t BParModBase::DropEntries(const bool (&marked)[kMaxAssignments])
+{
+    const int32_t count = std::clamp(assignmentCount, 0, kMaxAssignments);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (marked[i])
+            continue;
+        if (kept != i) {
+            BModAssignment& to = assignments[kept];
+            BModAssignment& from = assignments[i];
+            to.CopyValuesFrom(from);
+            std::swap(to.table, from.table);
+            std::swap(to.curve, from.curve);
+            to.shapeChanged = from.shapeChanged;
+            assignmentNames[kept] = std::move(assignmentNames[i]);
+            unknownTargetNames[kept] = std::move(unknownTargetNames[i]);
+        }
+        ++kept;
+    }
+    for (int32_t i = kept; i < count; ++i) {
+        assignments[i].Reset();
+        assignmentNames[i] = kNoneName;
+        unknownTargetNames[i].Clear();
+    }
+    assignmentCount = kept;
+    if (entrySelector != kNoEntrySelected && entrySelector >= kept)
+        entrySelector = kNoEntrySelected;
+    return count - kept;
 }
 
 bool BParModBase::HasAssignedTarget() const

@@ -132,6 +132,9 @@ public:
 
     // At least one entry in use has a target.
     bool HasAssignedTarget() const;
+    // Drops the marked entries and closes the gap; names and shapes move with
+    // their entries, so no shape ends up on another target. The number dropped.
+    int32_t DropEntries(const bool (&marked)[kMaxAssignments]);
 
     // The stored value-E byte follows only for these target kinds.
     static bool StoresValueE(int32_t targetKind);

@@ -69,6 +69,36 @@ BBank::~BBank()
 
 void BBank::Reset()
 {
+    // A live rack changes only while the whole engine is stopped.
+    BEngine* engine = GetEngine();
+    if (engine == nullptr || engine->GetRack() != this) {
+        ClearState();
+        return;
+    }
+    engine->LockProcessing(false);
+    try {
+        ClearState();
+    } catch (...) {
+        engine->UnlockProcessing();
+        throw;
+    }
+    engine->UnlockProcessing();
+}
+
+void BBank::MakeBankSlot(int32_t slot)
+{
+    BProgramContainer* container = GetSlot(slot);
+    // A slot holding an instrument without a stored kind is not empty either.
+    if (container == nullptr || container->IsInUse())
+        return;
+    // The slot's channel storage is sized for its output before it plays.
+    container->SetOutputChannel(container->outputIndex, true);
+    container->slotKind = BProgramContainer::kKindBank;
+    container->UpdateInUseSummary();
+}
+
+void BBank::ClearState()
+{
     outputConfiguration_.ResetBusSlots();
     storedVersion = kVersion;
     for (int32_t port = 0; port < kMidiPortCount; ++port)

@@ -52,8 +52,15 @@ public:
     uint16_t GetChunkId() const override { return kChunkId; }
     uint16_t GetVersion() const override { return kVersion; }
 
-    // The state of an empty multi; programs stay in their slots.
+    // The state of an empty multi: every slot emptied, its programs freed. A
+    // rack in use by its engine changes under the engine's processing lock,
+    // so that no block renders a program being freed.
     void Reset();
+    // Reset without the lock.
+    void ClearState();
+    // An empty slot 0..63 becomes a bank, routed to its output; any other
+    // slot stays as it is.
+    void MakeBankSlot(int32_t slot);
 
     // Null outside 0..63.
     BProgramContainer* GetSlot(int32_t slot) const;

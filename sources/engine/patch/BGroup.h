@@ -139,6 +139,14 @@ public:
     // and those aimed at source-mode parameters when the source mode has
     // none to modulate (modes 0, 4 and 10 on). The number dropped.
     int32_t PurgeStaleModulatorTargets();
+    // Drops the targets that name a parameter their modulator or insert
+    // effect does not have (or one that is gone); a modulator left without
+    // targets is deleted. Other targets stay. The number dropped.
+    int32_t PruneModulationTargets();
+    // Each cross-sync modulator of an older file hands its first target to
+    // the modulator it follows and goes; one whose modulator is missing or
+    // has 16 targets stays as it is. Whether anything was converted.
+    bool ConvertXSyncModulators();
     // Brings the module slots in line with the parameter blocks: modules
     // whose kind or target count no longer fits are taken out of service on
     // the audio thread and retired, missing ones are created from the engine

@@ -40,39 +40,6 @@ bool SlotMatches(const BModAssignment& entry, int32_t targetSlot)
     return entry.qualifier >= kAnySlotLimit || entry.qualifier == targetSlot;
 }
 
-// Drops the marked entries and closes the gap; names and shapes move with
-// their entries. The number dropped.
-int32_t Compact(BParModBase& block, const bool (&marked)[BParModBase::kMaxAssignments])
-{
-    const int32_t count = std::clamp(block.assignmentCount, 0, BParModBase::kMaxAssignments);
-    int32_t kept = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (marked[i])
-            continue;
-        if (kept != i) {
-            BModAssignment& to = block.assignments[kept];
-            BModAssignment& from = block.assignments[i];
-            to.CopyValuesFrom(from);
-            std::swap(to.table, from.table);
-            std::swap(to.curve, from.curve);
-            to.usesTable = from.usesTable;
-            to.shapeChanged = from.shapeChanged;
-            block.assignmentNames[kept] = std::move(block.assignmentNames[i]);
-            block.unknownTargetNames[kept] = std::move(block.unknownTargetNames[i]);
-        }
-        ++kept;
-    }
-    for (int32_t i = kept; i < count; ++i) {
-        block.assignments[i].Reset();
-        block.assignmentNames[i] = BParModBase::kNoneName;
-        block.unknownTargetNames[i].Clear();
-    }
-    block.assignmentCount = kept;
-    if (block.entrySelector != BParModBase::kNoEntrySelected && block.entrySelector >= kept)
-        block.entrySelector = BParModBase::kNoEntrySelected;
-    return count - kept;
-}
-
 bool UsesAnyEntry(const BParModBase& block)
 {
     return block.HasAssignedTarget();
@@ -143,7 +110,7 @@ int32_t BGroup::RemoveModulationTargets(int32_t targetSlot, int32_t targetClass)
             }
             continue;
         }
-        removed += Compact(*block, marked);
+        removed += block->DropEntries(marked);
     }
     // Whatever aimed at a deleted modulator has nothing left to modulate.
     for (int32_t index : deletedInternal)

@@ -364,13 +364,25 @@ void BEngine::RestoreScriptValues(int32_t programIndex)
     BProgram* program = GetProgram(programIndex);
     if (program == nullptr)
         return;
-    for (int32_t s = 0; s < kScriptSlotCount; ++s) {
-        BScriptParser* parser = program->GetScriptEngine(s);
-        if (parser == nullptr)
-            continue;
-        QueueScriptValues(*parser, program->GetScriptSlot(s)->textList);
-        ApplyScriptValues(*parser);
+    // The scripts take their values while the slot's voices and events rest.
+    const int32_t slot = programIndex / BBank::kProgramsPerSlot;
+    LockProgram(slot);
+    try {
+        for (int32_t s = 0; s < kScriptSlotCount; ++s) {
+            BScriptParser* parser = program->GetScriptEngine(s);
+            if (parser == nullptr)
+                continue;
+            // Handed over once: a later init must not apply them again.
+            std::vector<BPoolString>& saved = program->GetScriptSlot(s)->textList;
+            QueueScriptValues(*parser, saved);
+            saved.clear();
+            ApplyScriptValues(*parser);
+        }
+    } catch (...) {
+        UnlockProgram(slot);
+        throw;
     }
+    UnlockProgram(slot);
 }
 
 void BEngine::RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot)

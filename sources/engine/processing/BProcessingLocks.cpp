@@ -31,19 +31,32 @@ constexpr std::chrono::milliseconds kHeartbeatInterval{2};
 
 } // namespace
 
+namespace processing_locks {
+
+class SteadyHeartbeatClock final : public BProcessingLocks::HeartbeatClock {
+public:
+    TimePoint Now() override { return std::chrono::steady_clock::now(); }
+    void SleepUntil(TimePoint when) override { std::this_thread::sleep_until(when); }
+};
+
+SteadyHeartbeatClock gSteadyHeartbeatClock;
+
+} // namespace processing_locks
+
 bool BProcessingLocks::IsAudioRunning()
 {
     if (!render_.audioRunning.load(std::memory_order_acquire))
         return false;
     // Every block raises blockStarted: clear it and see whether one follows.
     render_.blockStarted.store(0, std::memory_order_release);
-    const auto start = std::chrono::steady_clock::now();
+    HeartbeatClock& clock = heartbeatClock_ != nullptr ? *heartbeatClock_ : processing_locks::gSteadyHeartbeatClock;
+    const auto start = clock.Now();
     for (int32_t look = 1; look <= kHeartbeatLooks; ++look) {
         if (render_.blockStarted.load(std::memory_order_acquire) > 0)
             return true;
         if (!render_.audioRunning.load(std::memory_order_acquire))
             return false; // the host said it stopped
-        std::this_thread::sleep_until(start + look * kHeartbeatInterval);
+        clock.SleepUntil(start + look * kHeartbeatInterval);
     }
     if (render_.blockStarted.load(std::memory_order_acquire) > 0)
         return true;

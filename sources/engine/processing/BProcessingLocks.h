@@ -7,6 +7,7 @@
 #include "platform/Event.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -28,6 +29,18 @@ public:
 
     protected:
         ~Voices() = default;
+    };
+
+    // The time the heartbeat check waits by; tests put their own so that
+    // they count the wait instead of sleeping through it.
+    class HeartbeatClock {
+    public:
+        using TimePoint = std::chrono::steady_clock::time_point;
+        virtual TimePoint Now() = 0;
+        virtual void SleepUntil(TimePoint when) = 0;
+
+    protected:
+        ~HeartbeatClock() = default;
     };
 
     // `rack` is the owner's rack pointer, read at each call: it is built
@@ -62,6 +75,8 @@ public:
     // Once none came, or the host said it stopped, it answers false at once
     // until the render runs again.
     bool IsAudioRunning();
+    // Null: the steady clock.
+    void SetHeartbeatClock(HeartbeatClock* clock) { heartbeatClock_ = clock; }
     // Any thread but the audio thread, once the host stopped or holds
     // processing: no block comes until it resumes, so every wait for one
     // ends now (the task queue hands its tasks back, the stop handshake
@@ -126,6 +141,7 @@ private:
     BAudioTaskQueue& tasks_;
     const std::unique_ptr<BBank>& rack_;
     Voices& voices_;
+    HeartbeatClock* heartbeatClock_ = nullptr;
     // Raised when a first level fails, so that the levels waiting on it fail too.
     std::atomic<uint32_t> lockFirstLevelFailures_{0};
     platform::Event processingStopEvent_;

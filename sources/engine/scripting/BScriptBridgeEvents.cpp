@@ -16,6 +16,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/processing/BMidiMessageEvent.h"
 #include "engine/processing/BVoice.h"
 #include "script/BScriptParser.h"
 
@@ -620,19 +621,13 @@ bool BScriptBridge::CreateControllerEvent(int32_t channel, int32_t slot, int32_t
 bool BScriptBridge::CreateMidiEvent(int32_t script, int32_t channel, int32_t command, int32_t byte1, int32_t byte2,
                               int32_t time)
 {
-    BMidiEventQueue& queue = engine_.GetEventStage().GetMidiQueue();
-    BEngineEvent* event = queue.GetIncoming().Add();
-    if (event == nullptr)
-        return false;
-    event->id = queue.NextEventId();
-    event->scriptSlot = script;
-    event->channel = channel;
-    event->kind = command;
-    event->data1 = byte1;
-    event->data2 = byte2;
-    event->time = std::max(time, 0);
-    event->isNew = 1;
-    return true;
+    BMidiMessage message{command, byte1, byte2, channel, time, script};
+    // A script names pitch bend by its two data bytes.
+    if (command == BEngineEvent::kPitchBend)
+        message.value = ((byte2 << 7) | byte1) - 8192;
+    else if (command == BEngineEvent::kChannelPressure)
+        message.value = byte1;
+    return QueueMidiMessageEvent(engine_.GetEventStage().GetMidiQueue(), message);
 }
 
 bool BScriptBridge::InstrumentExists(int32_t instrumentIndex)

@@ -178,7 +178,7 @@ TEST(ParameterNameRegistry, EngineParameterNamesAliasesAndScriptControls)
         EXPECT_EQ(std::string(LookupParameterName(c.id)), c.name);
     }
     for (int32_t id : {0,    1,    16,   22,   296,  303,  321,  330,  424,  17,   63,   414,  471,  68,
-                       227,  336,  401,  711,  3272, 3273, 5834, 5835, 8396, 8397, 8398, 10957, 10958, 10959, -1})
+                       227,  336,  401,  711,  3272, 3273, 5834, 5835, 8396, 8397, 8398, 10957, 10958, 10959, 10960, -1})
         EXPECT_EQ(LookupParameterName(id), nullptr) << id;
 }
 

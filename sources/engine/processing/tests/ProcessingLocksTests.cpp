@@ -244,3 +244,73 @@ TEST_F(SlotGuardTest, HoldsItsSlotsAndNestsOnOneThread)
 }
 
 } // namespace
+
+namespace heartbeat_test {
+
+// Time passes only when the check sleeps; a block can be made to arrive
+// during a given sleep.
+class CountingClock : public BProcessingLocks::HeartbeatClock {
+public:
+    explicit CountingClock(BEngineRenderState& render) : render_(render) {}
+    TimePoint Now() override { return now; }
+    void SleepUntil(TimePoint when) override
+    {
+        ++sleeps;
+        now = std::max(now, when);
+        if (sleeps == blockAtSleep)
+            render_.blockStarted.store(1);
+        if (sleeps == hostStopsAtSleep)
+            render_.audioRunning.store(false);
+    }
+    int64_t WaitedMs() const { return std::chrono::duration_cast<std::chrono::milliseconds>(now - TimePoint{}).count(); }
+
+    TimePoint now{};
+    int32_t sleeps = 0;
+    int32_t blockAtSleep = -1;
+    int32_t hostStopsAtSleep = -1;
+
+private:
+    BEngineRenderState& render_;
+};
+
+} // namespace heartbeat_test
+
+namespace {
+
+TEST_F(ProcessingLocksTest, HeartbeatWaitsTwoSecondsForABlockThenAnswersAtOnce)
+{
+    struct Case {
+        int32_t blockAtSleep;
+        int32_t hostStopsAtSleep;
+        bool running;
+        int64_t waitedMs;
+    };
+    const Case cases[] = {
+        {1, -1, true, 2},        // the next block comes within one look
+        {1000, -1, true, 2000},  // the last look still sees it
+        {-1, -1, false, 2000},   // none for 2 s
+        {-1, 3, false, 6},       // the host says it stopped: no need to wait on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blockAtSleep * 10000 + c.hostStopsAtSleep);
+        heartbeat_test::CountingClock clock(render);
+        clock.blockAtSleep = c.blockAtSleep;
+        clock.hostStopsAtSleep = c.hostStopsAtSleep;
+        locks.SetHeartbeatClock(&clock);
+        render.audioRunning.store(true);
+        render.blockStarted.store(1); // a block from before the check counts for nothing
+        EXPECT_EQ(locks.IsAudioRunning(), c.running);
+        EXPECT_EQ(clock.WaitedMs(), c.waitedMs);
+        EXPECT_EQ(render.audioRunning.load(), c.running);
+        if (!c.running) {
+            // Later calls answer without a wait until the render runs again.
+            const int32_t sleeps = clock.sleeps;
+            render.blockStarted.store(1);
+            EXPECT_FALSE(locks.IsAudioRunning());
+            EXPECT_EQ(clock.sleeps, sleeps);
+        }
+        locks.SetHeartbeatClock(nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// The rack's reset and bank slots on a rack its host plays.
+
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BVoice.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/SampleSignals.h"
+
+#include <gtest/gtest.h>
+
+namespace rack_reset_test {
+
+class RackReset : public engine_test::HostedGroupTest {
+protected:
+    void SetUp() override
+    {
+        HostedGroupTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+        ASSERT_NE(AddZone(sample_signals::MakeSignal(44100)), nullptr);
+    }
+};
+
+TEST_F(RackReset, ALiveRackResetsWithTheEngineStopped)
+{
+    NoteOn(17);
+    Render(441, 33);
+    ASSERT_NE(rack_->GetFirstActiveVoice(), nullptr);
+    BBank& rack = *rack_->GetRack();
+    rack.GetSoundInfo().soundName = "Strings";
+    rack.GetOutputConfiguration().partitions[0].volume = 0.25f;
+
+    rack.Reset();
+    program_ = nullptr; // freed with its slot
+    // Stopping the engine ended the voice before its instrument went; the
+    // multi is empty and the engine runs again.
+    EXPECT_EQ(rack_->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(rack.GetName(), "Empty Multi");
+    EXPECT_EQ(rack.GetOutputConfiguration().partitions[0].volume, 1.0f);
+    EXPECT_EQ(rack_->GetRenderState().processingLockCount.load(), 0);
+    EXPECT_TRUE(host_->renderBuffer(17));
+}
+
+TEST_F(RackReset, OnlyAnEmptySlotBecomesABank)
+{
+    BBank& rack = *rack_->GetRack();
+    rack.MakeBankSlot(5);
+    EXPECT_EQ(rack.GetSlot(5)->slotKind, BProgramContainer::kKindBank);
+    EXPECT_NE(rack.GetSlotsInUse() & (uint64_t(1) << 5), 0u);
+    // Slot 0 holds the instrument; indexes outside the rack change nothing.
+    const int32_t kind0 = rack.GetSlot(0)->slotKind;
+    const uint64_t inUse = rack.GetSlotsInUse();
+    for (int32_t slot : {0, 5, -1, 64})
+        rack.MakeBankSlot(slot);
+    EXPECT_EQ(rack.GetSlot(0)->slotKind, kind0);
+    EXPECT_NE(rack.GetSlot(0)->GetProgram(0), nullptr);
+    EXPECT_EQ(rack.GetSlotsInUse(), inUse);
+    EXPECT_EQ(rack.GetSlot(5)->slotKind, BProgramContainer::kKindBank);
+}
+
+} // namespace rack_reset_test
