@@ -243,7 +243,7 @@ struct CoreValue {
     float value;
 };
 // The indexed values of the core kinds, in the order they are sent; the count.
-static constexpr int32_t kMaxCoreValues = 16;
+inline constexpr int32_t kMaxCoreValues = 16;
 int32_t CoreValuesOf(const BParFX& block, float tempo, CoreValue (&out)[kMaxCoreValues]);
 
 // ---- the rows ----------------------------------------------------------
