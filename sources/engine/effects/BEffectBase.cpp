@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -45,6 +46,9 @@ BEffectBase::~BEffectBase() = default;
 void BEffectBase::SetValue(float sampleRate)
 {
     rate = sampleRate;
+    // A core prepared anew may hold its defaults again: the next transfer
+    // sends every value.
+    sentCoreCount = 0;
     Reset();
 }
 
@@ -73,6 +77,27 @@ void BEffectBase::Reset()
     controlCountdown = 0;
     resetFlag = 1;
     inputActive = 0;
+}
+
+void BEffectBase::SetCoreParameter(int32_t index, float value)
+{
+    if (index < 0 || index > INT16_MAX)
+        return;
+    value = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    int32_t slot = 0;
+    while (slot < sentCoreCount && sentCoreIndices[slot] != index)
+        ++slot;
+    if (slot < sentCoreCount && sentCoreValues[slot] == value)
+        return;
+    SendCoreParameter(index, value);
+    if (slot == sentCoreCount)
+    {
+        if (slot == kCoreParameterMemo)
+            return;
+        sentCoreIndices[slot] = static_cast<int16_t>(index);
+        ++sentCoreCount;
+    }
+    sentCoreValues[slot] = value;
 }
 
 void BEffectBase::SetInputBuffer(float* buffer, int32_t channel)

@@ -41,7 +41,7 @@ public:
     BEffectBase();
     ~BEffectBase() override;
 
-    // Stores the sample rate, then Reset.
+    // Stores the sample rate, forgets the core values sent, then Reset.
     void SetValue(float sampleRate) override;
     // Takes the other instance's bypass, level targets and routing. When the
     // other's parameters changed, an idle instance jumps to the new levels (a
@@ -73,6 +73,14 @@ public:
     virtual void SetOutputGain(float gain);
     virtual void ResetSmoothing();
     virtual void CopyParameters(const BEffectBase& other);
+
+    // An indexed parameter of the effect's core: clamped to 0..1 (NaN as 0)
+    // and handed on only when it differs from the last value handed on for
+    // that index, so a repeated transfer sends nothing new. Editing or
+    // loading thread, or the audio thread between blocks; allocates nothing.
+    void SetCoreParameter(int32_t index, float value);
+    // What the core reports for an index; 0 for an effect without a core.
+    virtual float GetCoreParameter(int32_t index) const { return 0.0f; }
 
     // Writes (overwrite) or adds the inputs, or the scratch channels when
     // fromScratch is set, times the smoothed dry level into this thread's
@@ -143,7 +151,19 @@ public:
     // Samples left in the current control period; 0 starts one at once.
     int32_t controlCountdown = 0;
 
+protected:
+    // Where SetCoreParameter's values reach the core; an effect without one
+    // takes nothing.
+    virtual void SendCoreParameter(int32_t index, float value) {}
+
 private:
+    // The last values handed to the core, by index. Indices beyond the memo
+    // are handed on every time.
+    static constexpr int32_t kCoreParameterMemo = 32;
+    int16_t sentCoreIndices[kCoreParameterMemo] = {};
+    float sentCoreValues[kCoreParameterMemo] = {};
+    int32_t sentCoreCount = 0;
+
     // Delay buffer 0 has channels and length and the guard is clear.
     bool BusInputOpen() const;
     // The other threads' rings folded into ring 0 for the next `frames` frames.

@@ -1,17 +1,18 @@
+#include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"
-#include "engine/filters/BFilterParameterTransfer.h"
+#include "engine/effects/EffectTransfer.h"
 #include "engine/parblocks/BParFX.h"
 
-void BParFX::ApplyToEffect(BEffectBase& effect) const
+void BParFX::ApplyToEffect(BEngine* engine, BEffectBase& effect) const
 {
-    // A filter kind without a rule takes nothing, not even the level.
-    if (effectType == kFilter && !filter_transfer::HasTransfer(filter.filterType))
-        return;
-    effect.disabled = bypassed ? 1 : 0;
-    effect.SetOutputGain(outputLevel);
-    if (effectType >= kSpirale)
-        effect.dryLevelTarget = dryLevel;
-    if (effectType == kFilter)
-        filter_transfer::ApplyFilterBlock(filter, effect);
-    effect.parametersChanged = 1;
+    effect_transfer::TransferContext context;
+    if (engine != nullptr) {
+        context.sampleRate = engine->GetSampleRate();
+        context.tempo = engine->GetTempoBpm();
+        context.onAudioThread = engine->IsOnAudioThread();
+        context.engine = engine;
+    } else if (effect.rate > 0.0f) {
+        context.sampleRate = effect.rate;
+    }
+    effect_transfer::ApplyEffectBlock(*this, context, effect);
 }

@@ -33,10 +33,15 @@ public:
     {
     }
 
+    // A prepared core stops and drops its audio state before it is destroyed;
+    // what it holds it frees itself.
     ~IDSPCoreWrapper() override
     {
-        core.suspend();
-        core.release();
+        if (this->rate > 0.0f)
+        {
+            core.suspend();
+            core.reset();
+        }
     }
 
     void SetValue(float sampleRate) override
@@ -189,6 +194,11 @@ public:
     // The value last given, not the core's: display reads stay off the core.
     virtual float GetParameter(int32_t index) const { return IsParameter(index) ? parameterValues[index] : 0.0f; }
 
+    float GetCoreParameter(int32_t index) const override
+    {
+        return IsParameter(index) ? core.getParameter(static_cast<uint32_t>(index)) : 0.0f;
+    }
+
     // Control-rate values for the parameter, one per 32-frame tick of the
     // block; null unbinds it.
     void BindParameter(int32_t index, const float* values)
@@ -207,6 +217,9 @@ public:
     uint8_t parameterGiven[kParameterCount] = {};
     const float* coreInputs[BEffectBase::kMaxChannels] = {};
     float* coreOutputs[BEffectBase::kMaxChannels] = {};
+
+protected:
+    void SendCoreParameter(int32_t index, float value) override { SetParameter(index, value); }
 
 private:
     void ForwardInputCount()

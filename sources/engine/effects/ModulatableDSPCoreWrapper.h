@@ -44,10 +44,15 @@ public:
 
     ModulatableDSPCoreWrapper() = default;
 
+    // A prepared core stops and drops its audio state before it is destroyed;
+    // what it holds it frees itself.
     ~ModulatableDSPCoreWrapper() override
     {
-        core.suspend();
-        core.release();
+        if (rate > 0.0f)
+        {
+            core.suspend();
+            core.reset();
+        }
     }
 
     // The core is prepared and left silent: the first input wakes it.
@@ -204,6 +209,11 @@ public:
             tailState = kTailFinished;
     }
 
+    float GetCoreParameter(int32_t index) const override
+    {
+        return index >= 0 ? core.getParameter(static_cast<uint32_t>(index)) : 0.0f;
+    }
+
     Core core;
     // The core is stopped: the effect renders zeros without calling it.
     uint8_t silent = 0;
@@ -218,6 +228,12 @@ public:
     double tempo = 0.0;
     const float* coreInputs[kCorePointers] = {};
     float* coreOutputs[kCorePointers] = {};
+
+protected:
+    void SendCoreParameter(int32_t index, float value) override
+    {
+        core.setParameter(static_cast<uint32_t>(index), value);
+    }
 
 private:
     static constexpr bool kSideChain = [] {

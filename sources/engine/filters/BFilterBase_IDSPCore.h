@@ -26,7 +26,7 @@ public:
     virtual void SetCoreParameter(int32_t index, float value) = 0;
     // Per-tick values for a core parameter beyond the two routed ones; null unbinds.
     virtual void BindCoreModulation(int32_t index, const float* values) = 0;
-    virtual float GetCoreParameter(int32_t index) const = 0;
+    float GetCoreParameter(int32_t index) const override = 0;
 
     int32_t firstRoutedIndex;
     int32_t secondRoutedIndex;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class BEffectBase;
+class BEngine;
 class BPoolMem;
 class BProgram;
 
@@ -126,10 +127,14 @@ public:
     // seven types that have one; false for every other type.
     bool IsTempoSynced() const;
 
-    // Hands the slot-wide values (bypass, output level, the dry level of the
-    // types that have a dry path) to the effect instance that holds the
-    // parameters and marks its parameters changed.
-    void ApplyToEffect(BEffectBase& effect) const;
+
+    // Hands the block's values, converted into what the instance computes
+    // with, to the effect instance that holds the parameters and marks its
+    // parameters changed. The engine gives the sample rate and tempo (without
+    // one the effect's rate and 120 BPM); writes only targets the instance
+    // smooths, except a surround panner's layout change, which stops
+    // processing. Editing or loading thread, or the audio thread between blocks.
+    void ApplyToEffect(BEngine* engine, BEffectBase& effect) const;
 
     // The slot's filter type as the filter-type parameter sets it: a filter
     // takes subtypes below 90, and 91 makes it the console equaliser; the

@@ -407,7 +407,7 @@ void ConfigureEffect(BGroup& group, int32_t slot)
     if (effect == nullptr || block == nullptr || block->effectType == BParFX::kNone ||
         effect->typeCode != group.GetRequestedTypeCode(BGroup::kFirstEffectSlot + slot))
         return;
-    block->ApplyToEffect(*effect);
+    block->ApplyToEffect(group.GetEngine(), *effect);
     effect->ResetSmoothing();
     if (record.keep == 0)
         effect->Reset();

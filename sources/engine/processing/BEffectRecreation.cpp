@@ -230,7 +230,7 @@ int32_t latencyOf(const EffectPairs& pairs, bool largest)
 // matches, and nothing else: what the audio thread may do itself, where no
 // instance may be created, destroyed or given memory. Creation waits for the
 // next recreation from another thread, which finds the kinds still differing.
-void applyValuesInService(EffectPairs& pairs, int32_t first, int32_t last, bool reset)
+void applyValuesInService(BEngine* engine, EffectPairs& pairs, int32_t first, int32_t last, bool reset)
 {
     BSpinCounterAttempt attempt(pairs.lock);
     if (!attempt.owned)
@@ -241,7 +241,7 @@ void applyValuesInService(EffectPairs& pairs, int32_t first, int32_t last, bool 
         if (main == nullptr || main->typeCode != EffectTypeCode(block))
             continue;
         const bool refresh = std::exchange(block->resetPending, false);
-        block->ApplyToEffect(*main);
+        block->ApplyToEffect(engine, *main);
         BEffectBase* second = inService(pairs.seconds[s]) ? effectIn(pairs.seconds[s]) : nullptr;
         if (reset) {
             main->Reset();
@@ -298,7 +298,7 @@ void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int
     int32_t first = 0, last = 0;
     rangeOf(slot, allSlots, first, last);
     if (mode.onAudioThread) {
-        applyValuesInService(pairs, first, last, allSlots || (immediate && active == 0));
+        applyValuesInService(mode.engine, pairs, first, last, allSlots || (immediate && active == 0));
         storeLatency(*this, latency, latencyOf(pairs, false));
         return;
     }
@@ -361,7 +361,7 @@ void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int
             !(effectInstances[s].keep != 0 || created[s] || allSlots))
             continue;
         const bool refresh = std::exchange(block->resetPending, false);
-        block->ApplyToEffect(*main);
+        block->ApplyToEffect(mode.engine, *main);
         BEffectBase* second = effectIn(pendingEffectInstances[s]);
         if (second != nullptr && !(pendingEffectInstances[s].keep != 0 || created[s] || allSlots))
             second = nullptr;
@@ -455,7 +455,7 @@ void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool u
     int32_t first = 0, last = 0;
     rangeOf(slot, false, first, last);
     if (mode.onAudioThread) {
-        applyValuesInService(pairs, first, last, false);
+        applyValuesInService(mode.engine, pairs, first, last, false);
         storeLatency(program, program.sendLatency, latencyOf(pairs, true));
         return;
     }
@@ -508,7 +508,7 @@ void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool u
         BParFX* block = pairs.blocks.Get(s);
         BEffectBase* main = inService(pairs.mains[s]) ? effectIn(pairs.mains[s]) : nullptr;
         if (block != nullptr && block->effectType != BParFX::kNone && main != nullptr)
-            block->ApplyToEffect(*main);
+            block->ApplyToEffect(mode.engine, *main);
     }
 
     if (mode.offline || immediate)

@@ -60,7 +60,7 @@ TEST(FilterParameterTransfer, CoreSubtypesTakeTheirValuesOnTheirParameters)
         SCOPED_TRACE(c.subtype);
         RecordingCoreFilter filter;
         filter.SetValue(44100.0f);
-        FilterBlock(c.subtype).ApplyToEffect(filter);
+        FilterBlock(c.subtype).ApplyToEffect(nullptr, filter);
         for (int32_t i = 0; i < 4; ++i)
             EXPECT_FLOAT_EQ(filter.core.parameters[i], c.expected[i] < 0.0f ? 0.5f : c.expected[i]) << i;
         EXPECT_FLOAT_EQ(filter.outputLevelTarget, 0.9f);
@@ -69,7 +69,7 @@ TEST(FilterParameterTransfer, CoreSubtypesTakeTheirValuesOnTheirParameters)
     // Formant: talk and sharpness on the routed pair, size on 1.
     FirstAndThirdRoutedFilter formant;
     formant.SetValue(44100.0f);
-    FilterBlock(66).ApplyToEffect(formant);
+    FilterBlock(66).ApplyToEffect(nullptr, formant);
     EXPECT_FLOAT_EQ(formant.core.parameters[0], 0.55f);
     EXPECT_FLOAT_EQ(formant.core.parameters[1], 0.77f);
     EXPECT_FLOAT_EQ(formant.core.parameters[2], 0.66f);
@@ -81,7 +81,7 @@ TEST(FilterParameterTransfer, LegacySubtypesTakeCutoffAndResonanceAndComputeAtOn
         SCOPED_TRACE(subtype);
         OnePoleStandIn filter;
         filter.SetValue(44100.0f);
-        FilterBlock(subtype).ApplyToEffect(filter);
+        FilterBlock(subtype).ApplyToEffect(nullptr, filter);
         EXPECT_FLOAT_EQ(filter.cutoffTarget, 0.11f);
         EXPECT_FLOAT_EQ(filter.resonanceTarget, 0.22f);
         EXPECT_FLOAT_EQ(filter.lastCutoff, 0.11f);
@@ -97,7 +97,7 @@ TEST(FilterParameterTransfer, SubtypesWithoutARuleTakeNothingNotEvenTheLevel)
         filter.SetValue(44100.0f);
         BParFX block = FilterBlock(subtype);
         block.bypassed = true;
-        block.ApplyToEffect(filter);
+        block.ApplyToEffect(nullptr, filter);
         EXPECT_EQ(filter.disabled, 0);
         EXPECT_FLOAT_EQ(filter.outputLevelTarget, 1.0f);
         EXPECT_FLOAT_EQ(filter.cutoffTarget, 0.0f);
@@ -105,11 +105,11 @@ TEST(FilterParameterTransfer, SubtypesWithoutARuleTakeNothingNotEvenTheLevel)
     // A legacy subtype reaching a core filter, or the reverse, is left alone.
     RecordingCoreFilter core;
     core.SetValue(44100.0f);
-    FilterBlock(8).ApplyToEffect(core);
+    FilterBlock(8).ApplyToEffect(nullptr, core);
     EXPECT_FLOAT_EQ(core.core.parameters[1], 0.5f);
     OnePoleStandIn legacy;
     legacy.SetValue(44100.0f);
-    FilterBlock(40).ApplyToEffect(legacy);
+    FilterBlock(40).ApplyToEffect(nullptr, legacy);
     EXPECT_FLOAT_EQ(legacy.cutoffTarget, 0.0f);
 }
 
@@ -123,7 +123,7 @@ TEST(FilterParameterTransfer, ClassSpecificValuesReachTheirClasses)
     block.filter.values[V::Gain1] = 6.0f;
     block.filter.values[V::Freq2] = 3000.0f;
     block.filter.values[V::Gain2] = -12.0f;
-    block.ApplyToEffect(equaliser);
+    block.ApplyToEffect(nullptr, equaliser);
     EXPECT_FLOAT_EQ(equaliser.bands[0].gainTarget, 6.0f / 18.0f);
     EXPECT_FLOAT_EQ(equaliser.bands[1].gainTarget, -12.0f / 18.0f);
     // The frequency curve is a fast approximation: within 1 %.
@@ -134,7 +134,7 @@ TEST(FilterParameterTransfer, ClassSpecificValuesReachTheirClasses)
     block = FilterBlock(82);
     block.filter.values[V::CutoffLP] = 0.8f;
     block.filter.values[V::CutoffHP] = 0.1f;
-    block.ApplyToEffect(simple);
+    block.ApplyToEffect(nullptr, simple);
     EXPECT_FLOAT_EQ(simple.LowPass().GetCoreParameter(1), 0.8f);
     EXPECT_FLOAT_EQ(simple.HighPass().GetCoreParameter(0), 0.1f);
 
@@ -143,7 +143,7 @@ TEST(FilterParameterTransfer, ClassSpecificValuesReachTheirClasses)
     block = FilterBlock(19);
     block.filter.values[V::Shift2] = 0.25f;
     block.filter.values[V::MultiGain] = 1.0f;
-    block.ApplyToEffect(versatile);
+    block.ApplyToEffect(nullptr, versatile);
     EXPECT_FLOAT_EQ(versatile.offset2, 20.0f);
     EXPECT_NEAR(versatile.level, 31.622776f, 1e-3f);
 }
