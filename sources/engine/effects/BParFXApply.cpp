@@ -1,9 +1,14 @@
 #include "engine/effects/BEffectBase.h"
+#include "engine/effects/BEffectSends.h"
 #include "engine/filters/BFilterParameterTransfer.h"
 #include "engine/parblocks/BParFX.h"
 
 void BParFX::ApplyToEffect(BEffectBase& effect) const
 {
+    if (effectType == kSendLevels) {
+        ApplySendLevelsBlock(*this, effect);
+        return;
+    }
     // A filter kind without a rule takes nothing, not even the level.
     if (effectType == kFilter && !filter_transfer::HasTransfer(filter.filterType))
         return;
