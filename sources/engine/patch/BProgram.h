@@ -257,6 +257,8 @@ public:
     float currentVolume = 0.5f;
     float currentPan = 0.0f;
     uint8_t outputStarted = 0;
+    // Bit s: send effect s left this block's output for its engine output.
+    uint8_t routedSends = 0;
     std::atomic<int32_t>& GetAtomicCounter() { return atomicCounter_; }
     std::map<std::string, std::string>& GetProperties() { return properties_; }
 
@@ -576,8 +578,6 @@ public:
     // The largest latency of the send effects in service, in samples.
     int32_t sendLatency = 0;
     uint32_t sendChannelCount = 2;
-    // Frames each send effect left for its engine output in this block.
-    int32_t routedSendFrames[kSendEffectSlots] = {};
     BEffectLoadMeter sendLoadMeters[kSendEffectSlots];
 
 private:

@@ -292,7 +292,7 @@ bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int3
         // Returns go into the instrument's signal, or wait for their engine
         // output until every slot has rendered.
         if (effect->routingIndex >= 0) {
-            routedSendFrames[s] = frames;
+            routedSends = static_cast<uint8_t>(routedSends | (1u << s));
         } else if (into.data != nullptr) {
             ZeroExtend(into, frames);
             float* to[BEffectBase::kMaxChannels] = {};

@@ -32,12 +32,12 @@ bool BProgramContainer::MixProgram(const BChannelBuffer& output, BProgram& progr
 
 bool BProgram::RouteSendEffectsToOutputs(BRenderPipeline& pipeline)
 {
+    const uint8_t produced = std::exchange(routedSends, uint8_t{0});
     bool routed = false;
     for (int32_t s = 0; s < kSendEffectSlots; ++s) {
-        const int32_t frames = std::exchange(routedSendFrames[s], 0);
         const BModuleSlot& replacement = pendingSendEffectInstances[s];
         const BModuleSlot& sounding = replacement.IsLive() ? replacement : sendEffectInstances[s];
-        if (frames < 1 || !sounding.IsLive())
+        if ((produced & (1u << s)) == 0 || !sounding.IsLive())
             continue;
         auto* effect = static_cast<BEffectBase*>(sounding.object);
         if (effect->disabled != 0 || effect->routingIndex < 0 || effect->processBuffers.GetCount() == 0)
@@ -45,7 +45,7 @@ bool BProgram::RouteSendEffectsToOutputs(BRenderPipeline& pipeline)
         const BMultiChannelProcessBuffer& back = effect->processBuffers[0];
         if (!back.HasStorage())
             continue;
-        const BChannelBuffer rows{back.samples, back.frames, back.channels, frames};
+        const BChannelBuffer rows{back.samples, back.frames, back.channels, pipeline.State().blockFrames};
         routed = pipeline.MixIntoOutputBlock(rows, back.channels, effect->routingIndex, volume) || routed;
     }
     return routed;
