@@ -238,6 +238,36 @@ TEST_F(SendLevelsHeard, TwoGroupsAtMinusSixAndMinusTwelveDecibelsSumInOneSend)
     }
 }
 
+TEST_F(SendLevelsHeard, ABusChainSendsItsSignalAndPassesItOnUnchanged)
+{
+    const Signal signal = sample_signals::MakeSignal(3000);
+    constexpr int32_t kBus = 2;
+    for (uint32_t length : {33u, 441u}) {
+        SCOPED_TRACE(length);
+        Signal heard[2];
+        for (int32_t sending = 0; sending < 2; ++sending) {
+            ASSERT_NO_FATAL_FAILURE(MakeFresh());
+            AddZone(signal);
+            Group().output = BVoice::kDestinationBusBase + kBus;
+            ASSERT_NE(AddSend(*program_, 0), nullptr);
+            BInsertBus& bus = *program_->GetBus(kBus);
+            BParFX* block = bus.effects.ResetSlot(0);
+            ASSERT_NE(block, nullptr);
+            block->effectType = BParFX::kSendLevels;
+            std::fill(std::begin(block->sendLevels.values), std::end(block->sendLevels.values), 0.0f);
+            block->sendLevels.values[BEffectSends::SendLevel(0)] = sending == 1 ? 0.5f : 0.0f;
+            bus.RecreateEffects(true, false, false, -1, true);
+            ASSERT_TRUE(bus.effectInstances[0].IsLive());
+            NoteOn(0);
+            heard[sending] = Render(1500, length);
+        }
+        // The bus is heard as before, its send's return on top.
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t f = 0; f < 1500; ++f)
+                ASSERT_NEAR(heard[1][c][f], 1.5 * heard[0][c][f], 2e-6) << "frame " << f;
+    }
+}
+
 TEST_F(SendLevelsHeard, TheFirstDynamicsSlotOfABusDecidesWhetherItTakesSideChainInput)
 {
     struct Slot {
