@@ -61,6 +61,8 @@ class ScriptStatusText;
 struct ScriptWaitRecord;
 class BUndoRecorder;
 class BContMod;
+class BEffectSends;
+class BFXDataCollector;
 class BEngineDialogs;
 class BFormManager;
 class BLibraryPacker;
@@ -366,6 +368,14 @@ public:
     // the channel count after it.
     int32_t RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,
                                    bool beforeAmplifier);
+    // A voice's Send Levels module in insert slot `moduleSlot`: the area's
+    // first `sourceChannels` channels (`frames` of them, from the voice's start
+    // offset on) into the side chains of its instrument's chains and into its
+    // send effects. Render thread that owns the voice. The last side-chain
+    // destination fed, -1 for none.
+    static int32_t ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                          int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
+                                          BFXDataCollector* meter);
     // A voice whose source render failed: counted, flagged for the display,
     // killed and marked to be retired after the block.
     void OnVoiceRenderFailed(BVoice& voice) override;

@@ -1,6 +1,7 @@
 #include "engine/effects/BEffectCreation.h"
 
 #include "engine/effects/BEffectQuorinReverb.h"
+#include "engine/effects/BEffectSends.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
@@ -25,6 +26,7 @@ void createPooled(BModuleSlot& slot, const BParFX&)
 std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
 {
     std::array<BEffectCreator, BParFX::kLastType + 1> creators{};
+    creators[BParFX::kSendLevels] = &createPooled<BEffectSends>;
     creators[BParFX::kQuorinReverb] = &createPooled<BEffectQuorinReverb>;
     return creators;
 }

@@ -1,10 +1,15 @@
 #include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"
+#include "engine/effects/BEffectSends.h"
 #include "engine/effects/EffectTransfer.h"
 #include "engine/parblocks/BParFX.h"
 
 void BParFX::ApplyToEffect(BEngine* engine, BEffectBase& effect) const
 {
+    if (effectType == kSendLevels) {
+        ApplySendLevelsBlock(*this, effect);
+        return;
+    }
     effect_transfer::TransferContext context;
     if (engine != nullptr) {
         context.sampleRate = engine->GetSampleRate();

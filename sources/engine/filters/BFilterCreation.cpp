@@ -1,4 +1,5 @@
 #include "engine/filters/BFilterCreation.h"
+#include "engine/effects/BEffectCreation.h"
 
 #include "engine/filters/BEQBands.h"
 #include "engine/filters/BFilter1Pole.h"
@@ -128,6 +129,8 @@ void CreateGroupEffect(BModuleSlot& slot, BParFX& block)
     ConvertEqualiserBlock(block);
     if (block.effectType == BParFX::kFilter)
         CreateFilter(slot, block.filter.filterType);
+    else if (block.effectType == BParFX::kSendLevels)
+        CreateBusEffect(slot, block);
     // The console equaliser has no class yet: its slot stays empty.
 }
 

@@ -127,7 +127,6 @@ public:
     // seven types that have one; false for every other type.
     bool IsTempoSynced() const;
 
-
     // Hands the block's values, converted into what the instance computes
     // with, to the effect instance that holds the parameters and marks its
     // parameters changed. The engine gives the sample rate and tempo (without

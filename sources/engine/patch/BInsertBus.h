@@ -18,6 +18,9 @@
 #include <string>
 
 class BAudioTaskQueue;
+class BEffectSends;
+class BFXDataCollector;
+class BRenderThreadArea;
 class BProgram;
 
 class BInsertBus : public BEngineObj, public SER::BSerializableStructured {
@@ -93,6 +96,11 @@ public:
     // slots entered by deferred recreations take their main instance's state.
     // Skipped, never waited for, while a recreation holds the lock.
     void ProcessPendingCopies();
+    // A Send Levels module of this bus's chain: `source` into the first insert
+    // chain's side chains (from a numbered bus only) and the send effects.
+    // `latencyOffset` is the latency of the chain's slots before the module.
+    void ProcessSendLevels(BRenderThreadArea& area, BEffectSends& module, const float* const* source,
+                           int32_t sourceChannels, int32_t frames, int32_t latencyOffset, BFXDataCollector* meter);
 
     BProgram* owner = nullptr;
     uint32_t runState = 0;

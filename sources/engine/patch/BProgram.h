@@ -63,6 +63,7 @@ void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool u
 void UpdateSendLatencies(BProgram& program, int32_t overallLatency, BAudioTaskQueue* queue);
 
 class BRenderThreadArea;
+class BRenderPipeline;
 struct BChannelBuffer;
 class BProgram : public BEngineObj, public SER::BSerializableStructured {
 public:
@@ -119,6 +120,8 @@ public:
 
     // Slot x 128 + entry while the program sits in the rack, else -1.
     int32_t GetProgramIndex() const { return programIndex_; }
+    // The largest latency of the 16 buses; 0 when none is positive.
+    int32_t GetBusLatency() const;
     void SetProgramIndex(int32_t index) { programIndex_ = index; }
     // A zone without an id gets the next one; a zone with one keeps it and
     // the next id stays above it.
@@ -271,18 +274,26 @@ public:
     void ProcessPendingSendCopies();
     // The send effects that are switched on and still sound, each on its own
     // return buffer, whose filled frames are taken; what they return is added
-    // into `into`. True when one ran.
+    // into `into`, but for those routed to an engine output. True when one ran.
     bool ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int32_t frames, BChannelBuffer& into);
+    // Audio thread, once every slot has rendered: the send effects routed to
+    // an engine output (routing index = its output block) are mixed there at
+    // the instrument's volume target; one naming no output is mixed nowhere.
+    // True when one was mixed.
+    bool RouteSendEffectsToOutputs(BRenderPipeline& pipeline);
+    // A bus's output into the instrument's output stage: added where that
+    // holds frames of this block, else copied; the bus then holds none.
+    // False when the bus wrote nothing.
+    static bool MixBusIntoOutput(BChannelBuffer& output, BChannelBuffer& busOutput);
     // The instrument produced nothing in a block: all 16 buses are idle.
     void MarkBusesIdle();
-    // Audio thread, in a bank slot: the master volume and pan on the
-    // instrument's output, gliding as a slot's output does (a cleared
-    // outputStarted starts at the targets). A single instrument's are the
-    // slot's own (BProgramContainer::ApplyOutputGainPan).
-    void ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames, float sampleRate);
+    // The running master volume and pan of a program in a bank slot
+    // (BProgramContainer::MixProgram); a cleared outputStarted starts at the targets.
     float currentVolume = 0.5f;
     float currentPan = 0.0f;
     uint8_t outputStarted = 0;
+    // Bit s: send effect s left this block's output for its engine output.
+    uint8_t routedSends = 0;
     std::atomic<int32_t>& GetAtomicCounter() { return atomicCounter_; }
     std::map<std::string, std::string>& GetProperties() { return properties_; }
 

@@ -171,6 +171,12 @@ public:
     // the instrument's master volume and pan. `panRamp` holds a block of floats.
     void ApplyOutputGainPan(const BChannelBuffer& buffer, const BProgram& program, float* panRamp, int32_t frames,
                             float sampleRate);
+    // A program's output on its way into the slot: in a bank its own master
+    // volume (an 1800th of the way per frame unless within 0.1 %) and, on two
+    // channels, its pan (20 / rate per frame, linear balance). False when the
+    // program's output is empty.
+    bool MixProgram(const BChannelBuffer& output, BProgram& program, float* panRamp, int32_t frames,
+                    float sampleRate);
     int32_t indexes[2] = {-1, -1};
     uint8_t persistedBytes[4] = {};
     std::string text;

@@ -13,6 +13,7 @@
 #include "engine/processing/BufferKernels.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/MonotonicClock.h"
+#include "engine/processing/SendLevelsStage.h"
 #include "engine/processing/VoiceBufferOps.h"
 
 #include <algorithm>
@@ -94,6 +95,27 @@ void ApplyGainPanGlide(const BChannelBuffer& buffer, int32_t channels, int32_t f
     }
 }
 
+namespace effect_chain {
+
+// The side-chain input of this block in process buffer 0: the rings'
+// share, then what the threads wrote straight; silence past the frames
+// written.
+void TakeSideChain(BEffectBase& effect, int32_t frames)
+{
+    effect.FeedSideChain(frames);
+    effect.MergeProcessBuffers();
+    if (effect.processBuffers.GetCount() == 0)
+        return;
+    BMultiChannelProcessBuffer& side = effect.processBuffers[0];
+    const int32_t valid = std::clamp(side.validFrames, 0, std::min(frames, side.frames));
+    for (int32_t c = 0; c < side.channels && side.frames >= frames; ++c)
+        std::fill(side.GetChannel(c) + valid, side.GetChannel(c) + frames, 0.0f);
+}
+
+} // namespace effect_chain
+
+using effect_chain::TakeSideChain;
+
 int32_t BEffectChain::KindOf(const BEffectBase& effect)
 {
     return (effect.typeCode >> 8) & 0xFF;
@@ -148,6 +170,7 @@ bool BEffectChain::Process(BEngine& engine, BChannelBuffer& buffer, BRenderThrea
     float* rows[BEffectBase::kMaxChannels] = {};
     for (int32_t c = 0; c < used && c < BEffectBase::kMaxChannels; ++c)
         rows[c] = buffer.data + static_cast<int64_t>(c) * buffer.stride;
+    int32_t latency = 0;
 
     for (int32_t s = 0; s < kSlotCount; ++s) {
         BEffectBase* effect = GetEffect(s);
@@ -163,9 +186,11 @@ bool BEffectChain::Process(BEngine& engine, BChannelBuffer& buffer, BRenderThrea
         effect->SetInputActive(inputActive);
         const int32_t kind = KindOf(*effect);
         const int32_t outputs = kind == kSurroundPannerKind ? chainChannels : channels;
-        // The send-levels stage belongs to the effect that sends; until it
-        // exists such a slot passes its input on untouched.
-        if (kind != kSendLevelsKind) {
+        if (kind == kSendLevelsKind) {
+            RunSendLevels(context, *effect, rows, channels, frames, latency,
+                          send_levels::FindMeter(collectors, instrument, -1, chain, s));
+        } else {
+            latency += std::max(effect->GetLatency(), 0);
             if (outputs == channels) {
                 effect->SetChannelCount(channels);
             } else {
@@ -176,11 +201,13 @@ bool BEffectChain::Process(BEngine& engine, BChannelBuffer& buffer, BRenderThrea
                 effect->SetInputBuffer(rows[c], c);
             effect->SetBlockSize(frames);
             effect->PassThrough();
-            if (effect->IsSideChainEnabled()) {
-                effect->FeedSideChain(frames);
-                effect->MergeProcessBuffers();
-            }
+            const bool sideChain = effect->IsSideChainEnabled();
+            if (sideChain)
+                TakeSideChain(*effect, frames);
             effect->ProcessBlock(context, true);
+            // What the senders wrote belongs to this block alone.
+            if (sideChain && effect->processBuffers.GetCount() > 0)
+                effect->processBuffers[0].validFrames = 0;
             CollectFromChainSlot(collectors, instrument, chain, s, *effect, outputs, frames, rows);
         }
         if (effect->ringing != 0 || effect->IsSounding())
@@ -262,8 +289,11 @@ bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int3
         CollectFromChainSlot(fxCollectorLists[4], GetProgramIndex(), -2, s, *effect, channels, frames, rows);
         if (meter.enabled != 0)
             meter.Record(static_cast<float>((MonotonicMs() - start) / blockMs));
-        // Returns go into the instrument's signal.
-        if (into.data != nullptr) {
+        // Returns go into the instrument's signal, or wait for their engine
+        // output until every slot has rendered.
+        if (effect->routingIndex >= 0) {
+            routedSends = static_cast<uint8_t>(routedSends | (1u << s));
+        } else if (into.data != nullptr) {
             ZeroExtend(into, frames);
             float* to[BEffectBase::kMaxChannels] = {};
             for (int32_t c = 0; c < into.channels && c < BEffectBase::kMaxChannels; ++c)
@@ -273,12 +303,6 @@ bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int3
         ran = true;
     }
     return ran;
-}
-
-void BProgram::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames, float sampleRate)
-{
-    ApplyGainPanGlide(buffer, buffer.channels, frames, volume, std::clamp(pan, -1.0f, 1.0f), BEffectChain::kSlotGlide,
-                      20.0f / std::max(sampleRate, 1.0f), currentVolume, currentPan, outputStarted, panRamp);
 }
 
 void BProgram::MarkBusesIdle()

@@ -70,6 +70,10 @@ public:
     // The bus's volume and pan at the chain's end, then its peak meters
     // (one per channel) when the chain has some.
     void ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames, float sampleRate);
+    // A Send Levels slot: the chain's signal so far goes to the send stage;
+    // `latencySum` is the latency of the slots before it.
+    void RunSendLevels(BRenderThreadArea& area, BEffectBase& effect, const float* const* rows, int32_t channels,
+                       int32_t frames, int32_t latencySum, BFXDataCollector* meter);
 
     uint8_t chainActive = 0;
     // Set while the bus carries nothing.

@@ -1,6 +1,8 @@
 #include "engine/processing/VoiceInsertChain.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"
+#include "engine/effects/BEffectSends.h"
 #include "engine/effects/BFXDataCollector.h"
 #include "engine/filters/BFilterBase.h"
 #include "engine/filters/BFilterParameterTransfer.h"
@@ -10,6 +12,7 @@
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/MonotonicClock.h"
+#include "engine/processing/SendLevelsStage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -99,6 +102,14 @@ void FeedCollectors(const BVoice& voice, BEffectBase& effect, BRenderThreadArea&
     }
 }
 
+BFXDataCollector* SendMeterOf(const BVoice& voice, int32_t slot)
+{
+    if (voice.program == nullptr)
+        return nullptr;
+    const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
+    return send_levels::FindMeter(voice.program->fxCollectorLists[0], instrument, voice.groupIndex, -1, slot);
+}
+
 void AddLoad(const Context& context, BRenderThreadArea& area, BVoice& voice, int32_t slot, double start)
 {
     BGroup* group = voice.group;
@@ -152,10 +163,14 @@ int32_t Render(const Context& context, BRenderThreadArea& area, BVoice& voice, i
         if (kind == kFilterKind)
             if (auto* filter = dynamic_cast<BFilterBase*>(effect))
                 ConnectFilterModulation(context, area, *filter, i);
-        // The send-levels routine is not part of the voice render yet: a
-        // sends slot passes the signal on untouched.
-        if (kind == kSendsKind)
+        // The module feeds the sends and side chains; its own signal passes on.
+        if (kind == kSendsKind) {
+            effect->SetInputActive(signal);
+            if (auto* sends = dynamic_cast<BEffectSends*>(effect))
+                BEngine::ProcessVoiceSendLevels(area, context.voiceStamp, voice, frames, in, *sends, i,
+                                                SendMeterOf(voice, i));
             continue;
+        }
 
         const int32_t slotOut = i >= outFrom ? out : in;
         if (kind == kStereoKind && in == 1 && slotOut == 2) {

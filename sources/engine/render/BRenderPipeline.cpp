@@ -393,8 +393,7 @@ void BRenderPipeline::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
                 bus->chain.ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
             } else if (container != nullptr) {
                 // In a bank each program's own volume and pan come first.
-                if (container->slotKind == BProgramContainer::kKindBank)
-                    entry.program->ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
+                container->MixProgram(sum, *entry.program, area.panBuffer, frames, rate);
                 for (int32_t c = 0; c < std::min(sum.channels, BProgram::kMetersPerRow); ++c)
                     entry.program->busMeters[c].Feed(sum.data + static_cast<int64_t>(c) * sum.stride, frames, 0,
                                                      1.0f);
@@ -407,7 +406,7 @@ void BRenderPipeline::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
                 const int32_t main = findStage(rs, slot, entry.program, RS::kMainStage);
                 BChannelBuffer* mainSum = main >= 0 ? stageSum(rs.stages[main]) : nullptr;
                 if (mainSum != nullptr)
-                    BChannelBuffer::Accumulate(*mainSum, sum);
+                    BProgram::MixBusIntoOutput(*mainSum, sum);
                 sum.usedFrames = 0;
                 continue;
             }
@@ -441,13 +440,13 @@ void BRenderPipeline::RenderInstrumentSlots(int32_t thread)
 
 // Mixes the first `channels` rows of `from` into engine output block `block`
 // at `gain`: the block's first writer replaces, later ones add.
-void BRenderPipeline::MixIntoOutputBlock(const BChannelBuffer& from, int32_t channels, int32_t block, float gain)
+bool BRenderPipeline::MixIntoOutputBlock(const BChannelBuffer& from, int32_t channels, int32_t block, float gain)
 {
     RS& rs = state_;
     const int32_t frames = rs.blockFrames;
     int32_t first = 0, count = 0;
     if (!blockChannels(engine_.GetRack()->GetOutputConfiguration(), block, rs.preparedChannels, first, count))
-        return;
+        return false;
     channels = std::min({channels, from.channels, 16});
     float* to[16] = {};
     const float* rows[16] = {};
@@ -460,9 +459,20 @@ void BRenderPipeline::MixIntoOutputBlock(const BChannelBuffer& from, int32_t cha
         if (!replace)
             ZeroExtend(out, frames);
         to[c] = out.data;
-        out.usedFrames = frames;
     }
+    MarkOutputWritten(block, frames);
     MixChannelSet(to, rows, count, channels, frames, gain, replace);
+    return true;
+}
+
+bool BRenderPipeline::MarkOutputWritten(int32_t block, int32_t frames)
+{
+    int32_t first = 0, count = 0;
+    if (!blockChannels(engine_.GetRack()->GetOutputConfiguration(), block, state_.preparedChannels, first, count))
+        return false;
+    for (int32_t c = 0; c < count; ++c)
+        state_.laneBuffers[0][first + c].usedFrames = frames;
+    return true;
 }
 
 // The slots' outputs in stage order, so that the sums never depend on the
@@ -475,6 +485,8 @@ void BRenderPipeline::MixSlotOutputs()
     const BOutputConfiguration& outputs = rack.GetOutputConfiguration();
     for (int32_t i = 0; i < rs.stageCount; ++i) {
         RS::StageEntry& entry = rs.stages[i];
+        if (entry.bus == RS::kMainStage)
+            entry.program->RouteSendEffectsToOutputs(*this);
         if (!entry.mixPending)
             continue;
         entry.mixPending = false;

@@ -84,7 +84,11 @@ public:
     bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);
     void RenderSlotStages(int32_t slot, BRenderThreadArea& area);
     void MixSlotOutputs();
-    void MixIntoOutputBlock(const BChannelBuffer& from, int32_t channels, int32_t block, float gain);
+    // False when the block does not exist: nothing is mixed.
+    bool MixIntoOutputBlock(const BChannelBuffer& from, int32_t channels, int32_t block, float gain);
+    // Output block `block` counts as written for `frames` frames on every
+    // channel; false when the block does not exist.
+    bool MarkOutputWritten(int32_t block, int32_t frames);
     // The work of an auxiliary processing thread woken for `stage`.
     void RunAuxStage(int32_t thread, int32_t stage);
     bool OutputHasContent(int32_t lane, int32_t block) const;

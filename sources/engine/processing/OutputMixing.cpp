@@ -1,0 +1,52 @@
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/effects/BEffectBase.h"
+#include "engine/processing/BChannelBuffer.h"
+#include "engine/processing/BEffectChain.h"
+#include "engine/render/BRenderPipeline.h"
+
+#include <algorithm>
+#include <utility>
+
+bool BProgram::MixBusIntoOutput(BChannelBuffer& output, BChannelBuffer& busOutput)
+{
+    if (busOutput.usedFrames < 1)
+        return false;
+    BChannelBuffer::Accumulate(output, busOutput);
+    busOutput.usedFrames = 0;
+    return true;
+}
+
+bool BProgramContainer::MixProgram(const BChannelBuffer& output, BProgram& program, float* panRamp, int32_t frames,
+                                   float sampleRate)
+{
+    if (output.usedFrames < 1)
+        return false;
+    if (slotKind == kKindBank)
+        ApplyGainPanGlide(output, output.channels, frames, program.volume, std::clamp(program.pan, -1.0f, 1.0f),
+                          BEffectChain::kSlotGlide, 20.0f / std::max(sampleRate, 1.0f), program.currentVolume,
+                          program.currentPan, program.outputStarted, panRamp);
+    return true;
+}
+
+bool BProgram::RouteSendEffectsToOutputs(BRenderPipeline& pipeline)
+{
+    const uint8_t produced = std::exchange(routedSends, uint8_t{0});
+    bool routed = false;
+    for (int32_t s = 0; s < kSendEffectSlots; ++s) {
+        const BModuleSlot& replacement = pendingSendEffectInstances[s];
+        const BModuleSlot& sounding = replacement.IsLive() ? replacement : sendEffectInstances[s];
+        if ((produced & (1u << s)) == 0 || !sounding.IsLive())
+            continue;
+        auto* effect = static_cast<BEffectBase*>(sounding.object);
+        if (effect->disabled != 0 || effect->routingIndex < 0 || effect->processBuffers.GetCount() == 0)
+            continue;
+        const BMultiChannelProcessBuffer& back = effect->processBuffers[0];
+        if (!back.HasStorage())
+            continue;
+        const BChannelBuffer rows{back.samples, back.frames, back.channels, pipeline.State().blockFrames};
+        routed = pipeline.MixIntoOutputBlock(rows, back.channels, effect->routingIndex, volume) || routed;
+    }
+    return routed;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The send stage of a Send Levels module: its chain's signal, at the module's
+// smoothed levels, into the inputs of the instrument's send effects and of the
+// side-chain effects of its buses and first insert chain. Every write goes to
+// the calling thread's own buffers and rings; no allocation, no lock.
+
+#include <cstdint>
+
+class BEffectBase;
+class BEffectChain;
+class BFXDataCollector;
+
+namespace send_levels {
+
+// Levels below this, target and current alike, are not sent at all.
+constexpr float kSilentLevel = 0x1p-16f;
+
+// destination = (or +=, without clearFirst) source x levels[i] (when given) x
+// b, with b moving by (target - b) / 1800 per frame while it differs from the
+// target by more than 0.1 %, else the target at once. The final b.
+float MixWithLevel(float* destination, const float* source, float current, float target, const float* levels,
+                   int32_t frames, bool clearFirst);
+
+// Both levels below 2^-16: nothing to send (unless modulated).
+bool IsSilent(float current, float target);
+
+// The first slot holding a side-chain capable dynamics effect (types 26, 28,
+// 33, 34) decides by its switch whether the chain takes side-chain input.
+bool TakesSideChainInput(const BEffectChain& chain);
+
+// The collector of `list` that meters the Send Levels module at this place,
+// or null.
+BFXDataCollector* FindMeter(BFXDataCollector* list, int32_t instrument, int32_t group, int32_t chain,
+                            int32_t position);
+
+} // namespace send_levels
