@@ -659,6 +659,8 @@ public:
     // current overall latency, through the audio task queue. Editing thread
     // only: it allocates.
     void UpdateAllSendLatencies();
+    // The rack's output-effect type setter (BBank::SetOutputEffectType).
+    int32_t SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType);
     // Set when the rate changed while audio ran; read and cleared by the UI.
     bool TakeRateChangedWhileRunning() { return rateChangedWhileRunning_.exchange(false); }
     // At application exit: stops the processing and ends the auxiliary

@@ -69,7 +69,9 @@ BBank::~BBank()
 
 void BBank::Reset()
 {
+    ClearOutputEffects();
     outputConfiguration_.ResetBusSlots();
+    UpdateOutputEffects(false, false, true, -1, -1, true);
     storedVersion = kVersion;
     for (int32_t port = 0; port < kMidiPortCount; ++port)
         for (int32_t channel = 0; channel < kMidiChannelCount; ++channel)

@@ -127,7 +127,7 @@ bool BMultiChannelDelayBuffer::NeedsResize(int32_t channelCount, int32_t delayFr
     return channels != channelCount || frames != LengthFor(delayFrames);
 }
 
-void BMultiChannelDelayBuffer::SetLength(int32_t delayFrames)
+void BMultiChannelDelayBuffer::SetLatency(int32_t delayFrames)
 {
     const int64_t oldTotal = TotalFor(frames, channels);
     frames = LengthFor(delayFrames);
@@ -201,7 +201,7 @@ void BMultiChannelDelayBuffer::MergeFrom(BMultiChannelDelayBuffer& other, int32_
     other.validFrames = std::max(other.validFrames - count, 0);
 }
 
-void BMultiChannelDelayBuffer::Read(float* const* rows, int32_t count)
+void BMultiChannelDelayBuffer::ReadOut(float* const* rows, int32_t count)
 {
     if (!IsUsable())
         return;

@@ -458,6 +458,7 @@ void BTs2PatchParser::EndBank()
     if (BBank* rack = Rack()) {
         rack->RebuildPortChannelMasks();
         rack->UpdateSoloMute();
+        rack->UpdateOutputEffects(false, false, true, -1, -1, true);
     }
 }
 
