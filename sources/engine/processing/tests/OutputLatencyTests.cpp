@@ -193,6 +193,12 @@ TEST_F(OutputLatencyTest, AnInstrumentsOwnChainLatencyIsMatchedByTheOthersEvents
     late->RecreateEffectInChain(false, false, true, -1, true);
     ASSERT_EQ(late->mainBus.latency, 64);
     ASSERT_EQ(rack_->GetMaxLatency(), 64);
+    // The chain's compensation ring follows the instrument's latency; a
+    // second look finds it sized already.
+    BMultiChannelDelayBuffer& compensation = late->mainBus.delayBuffer;
+    EXPECT_EQ(compensation.frames, BMultiChannelDelayBuffer::LengthFor(64));
+    EXPECT_EQ(compensation.channels, 2);
+    EXPECT_EQ(late->mainBus.UpdateCompensationRing(), 2 * BMultiChannelDelayBuffer::LengthFor(64));
 
     // Slot 0 hears MIDI channel 1, slot 1 channel 2.
     const std::vector<Event> events = {{150, 0x90, 60, 127}, {151, 0x80, 60, 0},
