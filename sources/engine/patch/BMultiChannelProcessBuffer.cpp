@@ -163,8 +163,12 @@ void BMultiChannelDelayBuffer::Write(const float* const* rows, int32_t delay, in
         if (from == nullptr)
             continue;
         ForEachRun(start, count, [&](int32_t at, int32_t offset, int32_t n) {
+            if (copy) {
+                std::copy(from + offset, from + offset + n, ring + at);
+                return;
+            }
             for (int32_t i = 0; i < n; ++i)
-                ring[at + i] = copy ? from[offset + i] : ring[at + i] + from[offset + i];
+                ring[at + i] += from[offset + i];
         });
     }
     validFrames = std::max(validFrames, delay + count);
