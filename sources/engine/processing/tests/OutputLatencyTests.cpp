@@ -174,6 +174,22 @@ TEST_F(OutputLatencyTest, ALatencyChangeWhileRenderingKeepsOutputsLinedUpFromThe
     EXPECT_EQ(Rack().maxOutputLatency, 64);
 }
 
+TEST_F(OutputLatencyTest, WhileTheLatencyFlagIsUpOutputsPassUndelayedAndTheirRingsStill)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeClickRack());
+    const int32_t undelayed = ClickArrivals({100}, 500, 100)[0];
+    Edit(5, 2, kLate128);
+    // As between the raise and the lower of the flag around a resize.
+    Rack().latencyUpdate = 1;
+    BMultiChannelDelayBuffer& ring = *Rack().GetDelayBuffer(0);
+    const int32_t position = ring.position;
+    EXPECT_EQ(ClickArrivals({100}, 500, 100)[0], undelayed);
+    EXPECT_EQ(ring.position, position);
+    EXPECT_EQ(ring.validFrames, 0);
+    Rack().latencyUpdate = 0;
+    EXPECT_EQ(ClickArrivals({100}, 500, 100)[0], undelayed + 128);
+}
+
 TEST_F(OutputLatencyTest, AnInstrumentsOwnChainLatencyIsMatchedByTheOthersEvents)
 {
     ASSERT_NO_FATAL_FAILURE(MakeClickRack());
