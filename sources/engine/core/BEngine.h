@@ -679,6 +679,8 @@ public:
     // one applied; whether it did. The audio thread follows the tempo in
     // the playing voices by itself.
     bool FollowTempoChange();
+    // The rack's output-effect type setter (BBank::SetOutputEffectType).
+    int32_t SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType);
     // Set when the rate changed while audio ran; read and cleared by the UI.
     bool TakeRateChangedWhileRunning() { return rateChangedWhileRunning_.exchange(false); }
     // At application exit: stops the processing and ends the auxiliary

@@ -242,7 +242,7 @@ void BEffectBase::ResizeDelayBuffers(int32_t delayFrames, BAudioTaskQueue* queue
     for (int32_t t = 0; t < delayBuffers.GetCount(); ++t) {
         BMultiChannelDelayBuffer& ring = delayBuffers[t];
         ring.SetChannelCount(inputChannelCount);
-        ring.SetLength(delayFrames);
+        ring.SetLatency(delayFrames);
     }
     RunAudioTask(queue, [this] { suspended = 0; });
 }
@@ -265,7 +265,7 @@ void BEffectBase::FeedSideChain(int32_t frames)
     // Rows too short for the block take nothing; the ring still moves on.
     for (int32_t c = 0; c < kMaxChannels && side.frames >= frames; ++c)
         rows[c] = side.GetChannel(c);
-    delayBuffers[0].Read(rows, frames);
+    delayBuffers[0].ReadOut(rows, frames);
     side.validFrames = frames;
 }
 
@@ -278,7 +278,7 @@ void BEffectBase::ReadSendInput(int32_t frames)
     float* rows[kMaxChannels] = {};
     for (int32_t c = 0; c < std::min(inputChannelCount, kMaxChannels); ++c)
         rows[c] = inputs[c];
-    delayBuffers[0].Read(rows, frames);
+    delayBuffers[0].ReadOut(rows, frames);
 }
 
 namespace {

@@ -63,6 +63,8 @@ public:
     virtual bool HasSideChainInput() const { return false; }
     virtual bool IsSideChainEnabled() const { return false; }
     virtual int32_t GetLatency() const { return 0; }
+    // Whether the effect keeps per-thread rings that follow its chain's latency.
+    virtual bool HasTailRings() const { return IsSideChainEnabled(); }
     virtual void OnSendBlock() {}
     virtual void SetInputActive(bool active);
     // Input active, or bus input still pending in any thread's delay buffer.

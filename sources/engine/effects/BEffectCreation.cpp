@@ -66,6 +66,31 @@ void CreateSendEffect(BModuleSlot& slot, const BParFX& block)
         CreateBusEffect(slot, block);
 }
 
+void CreateOutputEffect(BModuleSlot& slot, const BParFX& block)
+{
+    switch (block.effectType) {
+    case BParFX::kDYX:
+    case BParFX::kCoreCell:
+    case 35:
+    case 36:
+        return;
+    // The bus row holds their side-chain forms; the plain ones are not built yet.
+    case BParFX::kFBComp:
+    case BParFX::kSSLGBusComp:
+    case BParFX::kHilbertLimiter:
+    case BParFX::kTorquon:
+        return;
+    default:
+        if (block.effectType >= BParFX::kCompressor)
+            CreateBusEffect(slot, block);
+    }
+}
+
+bool EffectTypeHasSecondInstance(int32_t type)
+{
+    return type != BParFX::kSurroundPanner && type != BParFX::kIRC;
+}
+
 BEffectCreator SetEffectCreatorForTesting(int32_t type, BEffectCreator creator)
 {
     if (type < 0 || type > BParFX::kLastType)

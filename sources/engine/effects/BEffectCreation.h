@@ -17,6 +17,13 @@ void CreateBusEffect(BModuleSlot& slot, const BParFX& block);
 // The same for a send slot, which serves only types 37 to 46.
 void CreateSendEffect(BModuleSlot& slot, const BParFX& block);
 
+// The same for an output channel's slot: types 2 to 46 but 5, 32, 35 and 36;
+// 26, 28, 33 and 34 take their forms without a side chain.
+void CreateOutputEffect(BModuleSlot& slot, const BParFX& block);
+// Whether a slot of this type gets a second, sounding instance: the surround
+// panner and the convolution effect sound from their main one.
+bool EffectTypeHasSecondInstance(int32_t type);
+
 // How one effect type is made: a pooled creation into the slot.
 using BEffectCreator = void (*)(BModuleSlot& slot, const BParFX& block);
 // Installs the creator of a type for tests (stand-ins for effect classes the

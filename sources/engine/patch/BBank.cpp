@@ -99,7 +99,9 @@ void BBank::MakeBankSlot(int32_t slot)
 
 void BBank::ClearState()
 {
+    ClearOutputEffects();
     outputConfiguration_.ResetBusSlots();
+    UpdateOutputEffects(false, false, true, -1, -1, true);
     storedVersion = kVersion;
     for (int32_t port = 0; port < kMidiPortCount; ++port)
         for (int32_t channel = 0; channel < kMidiChannelCount; ++channel)

@@ -170,6 +170,22 @@ public:
     // First the output's collectors publish, then each effect feeds its own.
     void ProcessOutputEffects(BRenderThreadArea& area, int32_t output, int32_t frames, float* const* channels,
                               int32_t channelCount, bool received, BFXDataCollector* collectors);
+    // --- Output-channel effects and the output latency compensation (bodies
+    // in BOutputEffects.cpp). Brings output `output`'s effects in line with
+    // its blocks (when `force` is off and both `output` and `slot` name one;
+    // `slot` may leave its state copy to the render), then with `all` every
+    // output that has channels; the largest of their latencies sizes the 128
+    // delay rings, resized between the raise and the lower of the
+    // latency-update flag. On the audio thread only values move. Editing
+    // thread, or the audio thread when it takes up a tempo change.
+    void UpdateOutputEffects(bool force, bool immediate, bool useLock, int32_t output, int32_t slot, bool all);
+    // A new effect type for slot 0..3 of an output with channels, with the
+    // block at its defaults, under the processing lock. Refuses (-1) types 5,
+    // 6, 12, 46 and those outside 0..46; 0 when done. Editing thread.
+    int32_t SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType);
+    // Frames by which the render delays an output: the largest output latency
+    // less the output's own (0 for an output later than that).
+    int32_t OutputCompensationDelay(int32_t output) const;
     BVoiceLimit& GetVoiceLimit() { return voiceLimit_; }
     // Buffer [thread][output channel]; null outside the ranges.
     BMultiChannelProcessBuffer* GetOutputBuffer(int32_t thread, int32_t output);
@@ -197,11 +213,20 @@ public:
     float slotSendLevels[kSlotCount][kAuxSendCount] = {};
     uint16_t counter2 = 0;
     uint16_t storedVersion = kVersion;
+    // The largest latency of the outputs' effects, in frames: the delay of
+    // the output rings.
+    int32_t maxOutputLatency = 0;
+    // Set on the audio thread while the output rings are resized: the render
+    // then passes the outputs undelayed.
+    uint8_t latencyUpdate = 0;
     // How the multi and each slot were last saved, offered again by the next save.
     SaveSettings multiSaveSettings;
     SaveSettings slotSaveSettings[kSlotCount];
 
 private:
+    // Rack clear: every output's pairs out of service in one task, then freed.
+    void ClearOutputEffects();
+    void ResizeOutputRings(int32_t maxLatency);
     // Chunk 55: stored slot i goes to remap[i] (-1 when not loaded).
     void ReadRackSlots(OV::GP::Stream& stream, PatchStreamContext* context, int32_t* remap);
 

@@ -450,6 +450,7 @@ void BBank::OnAfterRead(uint16_t, PatchStreamContext*)
     masterVolume[1] = masterVolume[0];
     RebuildPortChannelMasks();
     UpdateSlotSoloState();
+    UpdateOutputEffects(false, false, true, -1, -1, true);
 }
 
 void BBank::RebuildPortChannelMasks()

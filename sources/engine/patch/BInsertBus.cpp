@@ -2,12 +2,14 @@
 
 #include "engine/effects/BEffectBase.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/patch/BProgram.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -132,4 +134,45 @@ void BInsertBus::SetChannelCount(int32_t channels)
         if (second != nullptr)
             second->SetChannelCount(channels);
     }
+}
+
+namespace insert_bus_latency {
+
+// The latency the selector measures the chain's delays from.
+int32_t BusLatencyOf(const BInsertBus& bus)
+{
+    const int64_t buses = bus.owner != nullptr ? bus.owner->largestEffectLatency : 0;
+    const int64_t a = bus.compensationSelector >= 0 ? buses - bus.compensationOffset : buses;
+    return static_cast<int32_t>(std::clamp<int64_t>(a, 0, INT32_MAX));
+}
+
+int64_t InstrumentLatencyOf(const BProgram* program)
+{
+    if (program == nullptr)
+        return 0;
+    return int64_t{program->delayTerms[0]} + program->delayTerms[1] + program->largestEffectLatency;
+}
+
+} // namespace insert_bus_latency
+
+void BInsertBus::UpdateLatencyBuffers(BAudioTaskQueue* queue)
+{
+    UpdateInsertChainLatencies(insert_bus_latency::BusLatencyOf(*this), queue);
+    UpdateCompensationRing();
+}
+
+int32_t BInsertBus::UpdateCompensationRing()
+{
+    const int64_t instrument = insert_bus_latency::InstrumentLatencyOf(owner);
+    int64_t delay = compensationSelector == -1 ? instrument : insert_bus_latency::BusLatencyOf(*this);
+    if (instrument <= 0)
+        delay = 0;
+    const int32_t frames = static_cast<int32_t>(std::clamp<int64_t>(delay, 0, INT32_MAX));
+    const int32_t ringChannels = static_cast<int32_t>(channelCount);
+    if (!delayBuffer.NeedsResize(ringChannels, frames))
+        return static_cast<int32_t>(std::min<int64_t>(delayBuffer.GetSampleCount(), INT32_MAX));
+    BSpinCounterLock guard(lock);
+    delayBuffer.SetChannelCount(ringChannels);
+    delayBuffer.SetLatency(frames);
+    return 0;
 }

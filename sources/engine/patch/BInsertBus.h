@@ -92,6 +92,15 @@ public:
     // before it in the chain (bypassed ones count 0). Through the audio thread
     // when a queue is given. Editing thread only.
     void UpdateInsertChainLatencies(int32_t baseLatency, BAudioTaskQueue* queue);
+    // After a latency change: the rings above for the instrument's bus
+    // latency (less the offset while a selector is set), then the
+    // compensation ring. Editing thread only.
+    void UpdateLatencyBuffers(BAudioTaskQueue* queue);
+    // Sizes the compensation ring for the delay the selector asks (the
+    // instrument's latency with selector -1, else the bus latency less the
+    // offset; none for an instrument without latency), under the bus's lock.
+    // 0 when it was resized, else its size in samples. Editing thread only.
+    int32_t UpdateCompensationRing();
     // Audio thread, before the bus is processed: the second instances of the
     // slots entered by deferred recreations take their main instance's state.
     // Skipped, never waited for, while a recreation holds the lock.
@@ -116,7 +125,11 @@ public:
     uint32_t mixState = 0;
     // -1: the instrument's output; else an output channel. Stored from version 17.
     int32_t output = -1;
+    // The compensation ring and what it delays by: -1 the instrument's
+    // latency, else the bus latency less `compensationOffset`.
     BMultiChannelDelayBuffer delayBuffer;
+    int32_t compensationSelector = -1;
+    int32_t compensationOffset = 0;
     uint64_t renderPosition = 0;
     BHeapArray<BMultiChannelProcessBuffer> threadBuffers{true};
     uint8_t hasThreadBuffers = 0;

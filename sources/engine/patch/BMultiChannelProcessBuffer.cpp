@@ -127,7 +127,7 @@ bool BMultiChannelDelayBuffer::NeedsResize(int32_t channelCount, int32_t delayFr
     return channels != channelCount || frames != LengthFor(delayFrames);
 }
 
-void BMultiChannelDelayBuffer::SetLength(int32_t delayFrames)
+void BMultiChannelDelayBuffer::SetLatency(int32_t delayFrames)
 {
     const int64_t oldTotal = TotalFor(frames, channels);
     frames = LengthFor(delayFrames);
@@ -163,8 +163,12 @@ void BMultiChannelDelayBuffer::Write(const float* const* rows, int32_t delay, in
         if (from == nullptr)
             continue;
         ForEachRun(start, count, [&](int32_t at, int32_t offset, int32_t n) {
+            if (copy) {
+                std::copy(from + offset, from + offset + n, ring + at);
+                return;
+            }
             for (int32_t i = 0; i < n; ++i)
-                ring[at + i] = copy ? from[offset + i] : ring[at + i] + from[offset + i];
+                ring[at + i] += from[offset + i];
         });
     }
     validFrames = std::max(validFrames, delay + count);
@@ -201,7 +205,7 @@ void BMultiChannelDelayBuffer::MergeFrom(BMultiChannelDelayBuffer& other, int32_
     other.validFrames = std::max(other.validFrames - count, 0);
 }
 
-void BMultiChannelDelayBuffer::Read(float* const* rows, int32_t count)
+void BMultiChannelDelayBuffer::ReadOut(float* const* rows, int32_t count)
 {
     if (!IsUsable())
         return;

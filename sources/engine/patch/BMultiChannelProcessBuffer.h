@@ -57,7 +57,7 @@ private:
 // A ring per channel that delays and accumulates bus input written ahead of
 // the reader, one ring per processing thread. `frames` is the ring length and
 // `validFrames` counts the frames ahead of the read position that hold
-// written data. Its length is set through SetLength, so SetFrameCount leaves
+// written data. Its length is set through SetLatency, so SetFrameCount leaves
 // it alone. A ring without channels, length or storage takes and gives nothing.
 class BMultiChannelDelayBuffer : public BMultiChannelProcessBuffer {
 public:
@@ -77,7 +77,7 @@ public:
     bool NeedsResize(int32_t channelCount, int32_t delayFrames) const;
     // An empty ring of the length for this delay: read position 0, nothing
     // pending, storage taken anew only when channels x length changed.
-    void SetLength(int32_t delayFrames);
+    void SetLatency(int32_t delayFrames);
     bool IsUsable() const { return HasStorage() && channels > 0 && frames > 0; }
 
     // Adds (or, with `copy`, copies) `count` frames of rows[c] into channel c,
@@ -91,7 +91,7 @@ public:
     void MergeFrom(BMultiChannelDelayBuffer& other, int32_t count);
     // Copies the next `count` frames of each channel into rows[c] (null rows
     // skipped), clears them in the ring and moves the read position on.
-    void Read(float* const* rows, int32_t count);
+    void ReadOut(float* const* rows, int32_t count);
 
     int32_t position = 0;
 

@@ -3,15 +3,17 @@
 // consecutive host channels with its level, latency and four insert effects,
 // and the table that maps output channels to host channels.
 
+#include "engine/core/BSpinCounter.h"
 #include "engine/memory/BPoolString.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BOutputMeterBlock.h"
 #include "formats/serialization/BSerializable.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
+
+class BEngine;
 
 class BOutputConfiguration : public SER::BSerializable {
 public:
@@ -51,6 +53,21 @@ public:
         bool IsConfigured() const { return numChannels > 0; }
         bool IsAux() const { return numChannels > 0 && auxIdx >= 0; }
 
+        // Brings the four effect pairs in line with their blocks while audio
+        // may run (bodies in BOutputEffects.cpp). `carriesSignal`: audio is
+        // routed into the output now, so its lock is held and a single edited
+        // slot may leave its state copy to the render. `force`: every pair is
+        // rebuilt. `immediate`: called by the audio thread itself, which only
+        // applies values, or with no render running; copies happen at once.
+        // `pendingSlot`: the edited slot, or -1. Ends with the summed latency
+        // stored. Editing thread, or the audio thread as said.
+        void RecreateEffects(BEngine* engine, bool carriesSignal, bool force, bool immediate, bool useLock,
+                             int32_t pendingSlot);
+        // Audio thread, before the output's effects run: the marked slots'
+        // second instances take their main instance's state. Skipped, never
+        // waited for, while a recreation holds the lock.
+        void ProcessPendingCopies();
+
         // Effect slot 0..3; null for any other index.
         BParFX* GetEffect(int32_t slot) { return slot >= 0 && slot < kEffectSlots ? &effects[slot] : nullptr; }
 
@@ -65,10 +82,11 @@ public:
         BParFX effects[kEffectSlots];
         BModuleSlot mainSlots[kEffectSlots];
         BModuleSlot secondSlots[kEffectSlots];
-        // Shared with the audio thread; written only by atomic exchange.
-        std::atomic<int32_t> spinCounter{0};
-        // Slot whose second instance must take over the first one's state, or -1.
-        int32_t pendingCopySlot = -1;
+        // Shared with the audio thread, which only tries it.
+        BSpinCounter lock;
+        // Bit s: slot s's second instance must take over the main one's state.
+        // A mask, so that a second deferred edit keeps the first one's copy.
+        uint8_t pendingCopies = 0;
         // Summed latency of the output's effects, in frames.
         int32_t latency = 0;
         // Set while the output's effects run: input arrived or one still rings.

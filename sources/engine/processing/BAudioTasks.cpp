@@ -1,6 +1,7 @@
 #include "engine/processing/BAudioTasks.h"
 
 #include "engine/core/BSoundObj.h"
+#include "engine/patch/BOutputConfiguration.h"
 
 #include <algorithm>
 
@@ -76,4 +77,29 @@ bool ApplyPendingEffectOrder(BAudioTaskQueue* queue, BModuleSlot* mains, BModule
         BModuleSlot::Permute(seconds, order, count);
     });
     return true;
+}
+
+void TakeAllOutputEffectsOutOfService(BAudioTaskQueue* queue, BOutputConfiguration& outputs)
+{
+    RunAudioTask(queue, [&outputs] {
+        for (BOutputConfiguration::OutputPartition& output : outputs.partitions) {
+            for (int32_t s = 0; s < BOutputConfiguration::kEffectSlots; ++s) {
+                output.mainSlots[s].keep = 0;
+                output.secondSlots[s].keep = 0;
+            }
+            output.pendingCopies = 0;
+        }
+    });
+    for (BOutputConfiguration::OutputPartition& output : outputs.partitions) {
+        for (int32_t s = 0; s < BOutputConfiguration::kEffectSlots; ++s) {
+            output.mainSlots[s].Release();
+            output.secondSlots[s].Release();
+        }
+        output.latency = 0;
+    }
+}
+
+void SetLatencyUpdateFlag(BAudioTaskQueue* queue, uint8_t& flag, bool raised)
+{
+    RunAudioTask(queue, [&flag, raised] { flag = raised ? 1 : 0; });
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <utility>
 
+class BOutputConfiguration;
+
 template <class Body>
 void RunAudioTask(BAudioTaskQueue* queue, Body&& body)
 {
@@ -40,6 +42,14 @@ void CopyStateIntoSecondInstances(BAudioTaskQueue* queue, BModuleSlot* mains, BM
 // instance is marked active.
 void PutBusIntoService(BAudioTaskQueue* queue, BModuleSlot* mains, BModuleSlot* seconds, int32_t count,
                        uint8_t& busActive);
+
+// Clears the active flags of every output's effect pairs in one task, then
+// destroys the instances here and empties the slots (a rack clear).
+void TakeAllOutputEffectsOutOfService(BAudioTaskQueue* queue, BOutputConfiguration& outputs);
+
+// Sets or clears the flag on the audio thread: while it is set the render
+// leaves the output delay rings alone, which the caller may then resize.
+void SetLatencyUpdateFlag(BAudioTaskQueue* queue, uint8_t& flag, bool raised);
 
 // Slot k receives what slot order[k] held, for the main and the second slots
 // alike. An order that is not a permutation of 0..count-1 changes nothing

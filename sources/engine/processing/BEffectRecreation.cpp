@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -31,12 +32,6 @@ BEffectBase* effectIn(const BModuleSlot& slot)
 bool inService(const BModuleSlot& slot)
 {
     return slot.keep != 0 && slot.object != nullptr;
-}
-
-// The surround panner and the convolution effect sound from their main instance.
-bool hasSecondInstance(int32_t type)
-{
-    return type != BParFX::kSurroundPanner && type != BParFX::kIRC;
 }
 
 template <class Work>
@@ -135,7 +130,7 @@ BEffectBase* createPair(EffectPairs& pairs, int32_t s, BParFX& block, bool send)
     second.keep = 0;
     auto create = send ? &CreateSendEffect : &CreateBusEffect;
     create(main, block);
-    if (hasSecondInstance(block.effectType))
+    if (EffectTypeHasSecondInstance(block.effectType))
         create(second, block);
     BEffectBase* effect = effectIn(main);
     if (effect == nullptr) {
@@ -302,7 +297,9 @@ void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int
         storeLatency(*this, latency, latencyOf(pairs, false));
         return;
     }
-    BSpinCounterLock guard(lock, useLock && !mode.offline && !immediate);
+    // Released before the latency update, which takes it again to resize.
+    std::optional<BSpinCounterLock> guard;
+    guard.emplace(lock, useLock && !mode.offline && !immediate);
 
     if (orderPending != 0) {
         auto applyOrder = [this] {
@@ -403,7 +400,8 @@ void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int
         enterPendingCopy(pairs, slot);
     }
     storeLatency(*this, latency, latencyOf(pairs, false));
-    UpdateInsertChainLatencies(0, mode.offline ? nullptr : mode.queue);
+    guard.reset();
+    UpdateLatencyBuffers(mode.offline ? nullptr : mode.queue);
     if (mode.engine != nullptr)
         mode.engine->UpdateAllSendLatencies();
 }
@@ -416,7 +414,7 @@ void BInsertBus::UpdateInsertChainLatencies(int32_t baseLatency, BAudioTaskQueue
         BEffectBase* effect = soundingIn(pairs, s);
         if (effect == nullptr)
             continue;
-        if (effect->IsSideChainEnabled())
+        if (effect->HasTailRings())
             effect->ResizeDelayBuffers(static_cast<int32_t>(std::clamp<int64_t>(before, 0, INT32_MAX)), queue);
         if (!bypassedIn(pairs, s))
             before += effect->GetLatency();

@@ -22,6 +22,7 @@
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/ForEachSlotProgram.h"
+#include "engine/render/OutputCompensation.h"
 #include "platform/CpuPause.h"
 #include "platform/FloatingPointMode.h"
 #include "platform/ThreadName.h"
@@ -1194,6 +1195,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     int32_t blocks = 0;
     for (int32_t c = 0; c < RS::kMaxChannels; ++c)
         state_.channelHasContent[c] = false;
+    // While the output rings are resized the outputs pass undelayed.
+    const bool compensating = rack.latencyUpdate == 0;
+    if (compensating)
+        state_.maxOutputLatency = rack.maxOutputLatency;
     for (int32_t b = 0, c0 = 0; b < BOutputConfiguration::kOutputCount; ++b) {
         BOutputConfiguration::OutputPartition& partition = configuration.partitions[b];
         const int32_t channelCount = partition.numChannels;
@@ -1206,7 +1211,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             content = content || state_.laneBuffers[lane][c0].usedFrames > 0;
         if (content)
             partition.chainActive = 1;
-        if (usable < 1 || partition.chainActive == 0) {
+        BMultiChannelDelayBuffer& ring = *rack.GetDelayBuffer(b);
+        const int32_t delay = compensating ? rack.OutputCompensationDelay(b) : 0;
+        // A ring still holding delayed frames plays them out.
+        const bool ringPending = compensating && ring.validFrames > 0;
+        const bool delayed = ringPending || delay > 0;
+        if (usable < 1 || (partition.chainActive == 0 && !ringPending)) {
             // Its meters publish all the same.
             if (outputArea != nullptr)
                 rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, engine_.fxEngineCollectors);
@@ -1231,16 +1241,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             into.usedFrames = frames;
         }
 
-        // Effect handover between blocks: the new instance takes over the
-        // running one's state.
-        if (partition.spinCounter.fetch_add(1, std::memory_order_acq_rel) == 0) {
-            const int32_t pending = partition.pendingCopySlot;
-            if (pending >= 0 && pending < BOutputConfiguration::kEffectSlots && partition.mainSlots[pending].IsLive() &&
-                partition.secondSlots[pending].IsLive())
-                partition.secondSlots[pending].object->CopyState(*partition.mainSlots[pending].object);
-            partition.pendingCopySlot = -1;
-        }
-        partition.spinCounter.fetch_sub(1, std::memory_order_acq_rel);
+        // Effect handover between blocks: the new instances take over the
+        // running ones' state.
+        partition.ProcessPendingCopies();
 
         float* rows[16] = {};
         for (int32_t c = 0; c < std::min(usable, 16); ++c)
@@ -1248,6 +1251,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         if (outputArea != nullptr)
             rack.ProcessOutputEffects(*outputArea, b, frames, rows, std::min(usable, 16), content,
                                         engine_.fxEngineCollectors);
+        if (delayed) {
+            float* ringRows[RS::kMaxChannels] = {};
+            for (int32_t c = 0; c < usable; ++c)
+                ringRows[c] = state_.laneBuffers[0][c0 + c].data;
+            DelayOutputBlock(ring, ringRows, frames, delay);
+        }
 
         const float current = partition.currentVolume;
         const float target = partition.volume;
@@ -1267,10 +1276,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                     data[i] *= target;
             }
         }
-        const int32_t meterLatency = state_.maxOutputLatency - partition.latency + frames;
+        // What the ring did not delay leaves the output early.
+        const int32_t meterLatency = std::max(state_.maxOutputLatency - partition.latency - delay, 0);
         for (int32_t c = c0; c < c0 + usable; ++c)
-            state_.channelMeters[c].Feed(state_.laneBuffers[0][c].data, frames, std::max(meterLatency - frames, 0),
-                                          1.0f);
+            state_.channelMeters[c].Feed(state_.laneBuffers[0][c].data, frames, meterLatency, 1.0f);
         c0 += channelCount;
     }
 

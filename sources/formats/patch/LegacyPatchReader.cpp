@@ -458,6 +458,7 @@ void BTs2PatchParser::EndBank()
     if (BBank* rack = Rack()) {
         rack->RebuildPortChannelMasks();
         rack->UpdateSlotSoloState();
+        rack->UpdateOutputEffects(false, false, true, -1, -1, true);
     }
 }
 

@@ -32,7 +32,7 @@ TEST_F(EffectSendsTest, ASendLevelsBlockFillsTargetAndCurrentAndOnlyTheBypass)
     CreateBusEffect(slot, block);
     auto* sends = dynamic_cast<BEffectSends*>(slot.object);
     ASSERT_NE(sends, nullptr);
-    block.ApplyToEffect(*sends);
+    block.ApplyToEffect(nullptr, *sends);
     EXPECT_EQ(sends->disabled, 1);
     EXPECT_EQ(sends->outputLevelTarget, 1.0f);
     EXPECT_EQ(sends->parametersChanged, 1);

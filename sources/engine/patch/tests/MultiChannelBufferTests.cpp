@@ -123,18 +123,18 @@ TEST_F(MultiChannelBuffer, RingLengthIsTheDelayPlusOneBlockInSixteens)
         int32_t delay, length;
     };
     // A negative delay counts as 0: no ring rather than a negative length.
-    for (const Case& c : {Case{-5, 0}, Case{0, 0}, Case{1, 1040}, Case{16, 1040}, Case{17, 1056}, Case{100, 1136},
+    for (const Case& c : {Case{-5, 0}, Case{0, 0}, Case{1, 1040}, Case{16, 1040}, Case{17, 1056}, Case{100, 1136}, Case{112, 1136}, Case{113, 1152},
                           Case{1024, 2048}, Case{INT32_MAX, INT32_MAX / 16 * 16}}) {
         EXPECT_EQ(BMultiChannelDelayBuffer::LengthFor(c.delay), c.length) << c.delay;
         BMultiChannelDelayBuffer ring;
         ring.SetChannelCount(2);
-        ring.SetLength(c.delay < 2000 ? c.delay : 0);
+        ring.SetLatency(c.delay < 2000 ? c.delay : 0);
         EXPECT_GE(ring.frames, 0);
         EXPECT_FALSE(ring.NeedsResize(2, c.delay < 2000 ? c.delay : 0));
     }
     BMultiChannelDelayBuffer ring;
     ring.SetChannelCount(2);
-    ring.SetLength(1024);
+    ring.SetLatency(1024);
     ASSERT_TRUE(ring.IsUsable());
     EXPECT_EQ(ring.GetSampleCount(), 2 * 2048);
     EXPECT_FALSE(ring.NeedsResize(2, 1020));
@@ -142,7 +142,7 @@ TEST_F(MultiChannelBuffer, RingLengthIsTheDelayPlusOneBlockInSixteens)
     // The same number of samples in another shape still needs a new ring.
     EXPECT_TRUE(ring.NeedsResize(4, 0));
     EXPECT_TRUE(ring.NeedsResize(1, 3072));
-    ring.SetLength(-1);
+    ring.SetLatency(-1);
     EXPECT_EQ(ring.frames, 0);
     EXPECT_FALSE(ring.HasStorage());
 }
@@ -152,7 +152,7 @@ struct RingFixture {
     explicit RingFixture(int32_t delay)
     {
         ring.SetChannelCount(2);
-        ring.SetLength(delay);
+        ring.SetLatency(delay);
     }
     void Write(float left, float right, int32_t delay, int32_t count, bool copy = false)
     {
@@ -165,7 +165,7 @@ struct RingFixture {
     {
         std::vector<float> l(count, -1.0f), r(count, -1.0f);
         float* rows[2] = {l.data(), r.data()};
-        ring.Read(rows, count);
+        ring.ReadOut(rows, count);
         return l;
     }
     BMultiChannelDelayBuffer ring;
@@ -207,6 +207,29 @@ TEST_F(MultiChannelBuffer, RingWritesArriveTheirDelayLaterAcrossTheWrap)
     EXPECT_EQ(f.ring.validFrames, f.ring.frames);
     f.Write(1.0f, 1.0f, -7, 2);
     EXPECT_EQ(f.Read(2), (std::vector<float>{1.0f, 1.0f}));
+}
+
+TEST_F(MultiChannelBuffer, AReadAcrossTheRingsEndTakesTwoRunsAndClearsThem)
+{
+    RingFixture f(100); // length 1136
+    for (int32_t i = 0; i < 10; ++i)
+        f.Read(100);
+    ASSERT_EQ(f.ring.position, 1000);
+    // Frames 1000..1135 and 0..163 are marked by their own index.
+    for (int32_t c = 0; c < 2; ++c)
+        for (int32_t i = 0; i < f.ring.frames; ++i)
+            f.ring.GetChannel(c)[i] = float(i);
+    f.ring.validFrames = 300;
+    std::vector<float> read = f.Read(300);
+    EXPECT_EQ(read[0], 1000.0f);
+    EXPECT_EQ(read[135], 1135.0f);
+    EXPECT_EQ(read[136], 0.0f);
+    EXPECT_EQ(read[299], 163.0f);
+    EXPECT_EQ(f.ring.position, 164);
+    EXPECT_EQ(f.ring.validFrames, 0);
+    EXPECT_EQ(f.ring.GetChannel(1)[1135], 0.0f);
+    EXPECT_EQ(f.ring.GetChannel(1)[163], 0.0f);
+    EXPECT_EQ(f.ring.GetChannel(1)[164], 164.0f);
 }
 
 TEST_F(MultiChannelBuffer, MergingFoldsAnotherThreadsRingIntoThisOne)

@@ -24,8 +24,8 @@ void ExpectEmptyPartition(const Partition& partition)
     EXPECT_EQ(partition.auxIdx, -1);
     EXPECT_EQ(partition.volume, 1.0f);
     EXPECT_EQ(partition.currentVolume, 1.0f);
-    EXPECT_EQ(partition.spinCounter.load(), 0);
-    EXPECT_EQ(partition.pendingCopySlot, -1);
+    EXPECT_EQ(partition.lock.Value(), 0);
+    EXPECT_EQ(partition.pendingCopies, 0);
     EXPECT_EQ(partition.latency, 0);
     EXPECT_EQ(partition.storedVersion, 112);
     for (int slot = 0; slot < BOutputConfiguration::kEffectSlots; ++slot) {

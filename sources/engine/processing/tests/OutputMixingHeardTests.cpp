@@ -25,7 +25,7 @@ void CreatePassSend(BModuleSlot& slot, const BParFX&)
 {
     slot.Create<FixedLatencyEffect>(GetGlobalEnginePool());
     if (auto* effect = static_cast<FixedLatencyEffect*>(slot.object))
-        effect->latency = 0;
+        effect->SetLatencyFrames(0);
 }
 
 double Rms(const std::vector<float>& channel, size_t from)

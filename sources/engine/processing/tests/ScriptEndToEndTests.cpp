@@ -496,7 +496,9 @@ TEST_F(ScriptEndToEnd, CallbacksWaitingOnAnEndedNoteResumeWithItThenLetItGo)
 // stays, because its replacement does not compile, resumes them.
 TEST_F(ScriptEndToEnd, RecompilingWhileCallbacksWaitDropsOnlyTheWaitsOfReplacedScripts)
 {
-    const std::string waiting = "on init\ndeclare $after := 0\nend on\non note\nwait(100000)\n$after := 1\nend on\n";
+    // The waiting script starts $after at 7, its replacements at 0: which one
+    // runs is told by the value, as a new engine may take the old one's memory.
+    const std::string waiting = "on init\ndeclare $after := 7\nend on\non note\nwait(100000)\n$after := 1\nend on\n";
     struct Case {
         const char* what;
         bool replacement; // else applied as the slot's text
@@ -511,7 +513,6 @@ TEST_F(ScriptEndToEnd, RecompilingWhileCallbacksWaitDropsOnlyTheWaitsOfReplacedS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(Compile({{0, waiting}}));
-        BScriptParser* before = Script(0);
         Midi(0x90, 60, 100);
         Render(2 * kHostFrames);
         ASSERT_EQ(engine->GetScriptWaits().GetPendingCount(), 1);
@@ -524,7 +525,7 @@ TEST_F(ScriptEndToEnd, RecompilingWhileCallbacksWaitDropsOnlyTheWaitsOfReplacedS
             slot.applyPending = true;
         }
         engine->RecompileScripts(program->GetProgramIndex(), false);
-        EXPECT_EQ(Script(0) == before, c.keepsRunning);
+        EXPECT_EQ(Read(0, "$after") == 7, c.keepsRunning);
         EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), c.keepsRunning ? 1 : 0);
         Render(16 * kHostFrames);
         EXPECT_EQ(Read(0, "$after"), c.keepsRunning ? 1 : 0);

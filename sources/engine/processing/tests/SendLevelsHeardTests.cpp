@@ -32,7 +32,7 @@ void CreateDelaySend(BModuleSlot& slot, const BParFX&)
 {
     slot.Create<FixedLatencyEffect>(GetGlobalEnginePool());
     if (auto* effect = static_cast<FixedLatencyEffect*>(slot.object))
-        effect->latency = gSendLatency;
+        effect->SetLatencyFrames(gSendLatency);
 }
 
 // A dynamics effect of a bus chain as the send stage sees it: its kind, its

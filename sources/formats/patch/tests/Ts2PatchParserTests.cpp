@@ -1,12 +1,14 @@
 #include "formats/patch/LegacyPatchReader.h"
 
 #include "Ts2PatchTestSupport.h"
+#include "engine/effects/BEffectCreation.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/tests/FixedLatencyEffect.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFileCompressed.h"
 #include "formats/files/MonolithIndex.h"
@@ -638,6 +640,47 @@ TEST_F(Ts2LoadTest, TheEndOfAMultiAndOfItsOutputsFinishWhatWasRead)
     EXPECT_EQ(outputs.channelMap[1], 128);
     EXPECT_EQ(outputs.channelMap[2], 128);
     EXPECT_EQ(outputs.channelMap[3], 3);
+}
+
+TEST_F(Ts2LoadTest, TheEndOfAMultiPutsItsOutputEffectsInServiceAndCompensatesTheOthers)
+{
+    const BEffectCreator previous = SetEffectCreatorForTesting(BParFX::kLimiter,
+                                                               &engine_test::CreateFixedLatencyEffect<128>);
+    const std::string head = "<Parameters/>\n<Outputs>\n<Parameters>" + V("map", "1") + "</Parameters>\n" +
+                             Ts2Output(0, "Main", 2, 0) + Ts2Output(1, "Late", 2, 2) + "</Outputs>\n";
+    Ts2FileOptions options;
+    options.kind = 0;
+    options.magic = 0xAB85EF01;
+    folder_.write("Stage.qzm", Ts2PatchFileBytes(Ts2MultiText(head, {2}), options));
+    BBank* rack = engine_->GetRack();
+    BTs2PatchParser parser(engine_.get());
+    parser.SetObjectBuilder([&](BTs2PatchParser& p, int32_t code, const Ts2AttrList& list, const Ts2AttrList*,
+                                const Ts2Targets*) {
+        LoadSampleOf(p, code, list);
+        Ts2ConfigureOutput(p, code, list);
+        // The output's effect reader: slot 0 of "Late" holds the 128-frame effect.
+        if (code == kTs2ObjectOutput && std::string(list.Find("name")) == "Late")
+            rack->GetOutputConfiguration().partitions[p.outputIndex].effects[0].effectType = BParFX::kLimiter;
+    });
+    ASSERT_EQ(LoadTs2PatchFile(parser, PathOf("Stage.qzm"), 1, -1), 0) << (messages_.empty() ? "" : messages_[0]);
+    const BOutputConfiguration::OutputPartition& late = rack->GetOutputConfiguration().partitions[1];
+    EXPECT_TRUE(late.mainSlots[0].IsLive());
+    EXPECT_TRUE(late.secondSlots[0].IsLive());
+    EXPECT_EQ(late.latency, 128);
+    EXPECT_EQ(rack->maxOutputLatency, 128);
+    EXPECT_EQ(rack->OutputCompensationDelay(0), 128);
+    EXPECT_EQ(rack->OutputCompensationDelay(1), 0);
+    EXPECT_EQ(rack->GetDelayBuffer(0)->frames, BMultiChannelDelayBuffer::LengthFor(128));
+    EXPECT_EQ(rack->GetDelayBuffer(0)->channels, 2);
+    // A multi without it takes the effect out and the delay away.
+    folder_.write("Plain.qzm", Ts2PatchFileBytes(Ts2MultiText("<Parameters/>\n<Outputs/>\n", {2}), options));
+    BTs2PatchParser plain(engine_.get());
+    plain.SetObjectBuilder([&](BTs2PatchParser& p, int32_t code, const Ts2AttrList& list, const Ts2AttrList*,
+                               const Ts2Targets*) { LoadSampleOf(p, code, list); });
+    ASSERT_EQ(LoadTs2PatchFile(plain, PathOf("Plain.qzm"), 1, -1), 0) << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_EQ(late.mainSlots[0].object, nullptr);
+    EXPECT_EQ(rack->maxOutputLatency, 0);
+    SetEffectCreatorForTesting(BParFX::kLimiter, previous);
 }
 
 TEST_F(Ts2LoadTest, OutputsFromMemoryMoveASlotWhoseOutputIsGone)
