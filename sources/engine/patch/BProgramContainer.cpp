@@ -4,6 +4,7 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/core/BEngine.h"
+#include "engine/patch/BAutomationLists.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -80,6 +81,7 @@ bool BProgramContainer::AttachProgram(int32_t entry, BProgram* program)
         return false;
     programs_[entry] = program;
     UpdateInUseSummary();
+    RebuildSlotAutomationLists(*this);
     // The slot's output starts at the new instrument's level instead of
     // gliding in from the last one's.
     outputStarted = 0;
@@ -93,11 +95,14 @@ BProgram* BProgramContainer::DetachProgram(int32_t entry)
     BProgram* program = programs_[entry];
     programs_[entry] = nullptr;
     UpdateInUseSummary();
+    // The caller may free the program once the lists no longer reach it.
+    RebuildSlotAutomationLists(*this);
     return program;
 }
 
 void BProgramContainer::ReleasePrograms()
 {
+    ClearSlotAutomationLists(*this);
     for (BProgram*& program : programs_) {
         if (program != nullptr) {
             BProgram::DestroyInPool(program);

@@ -1,6 +1,8 @@
 #include "engine/processing/BAudioTasks.h"
 
 #include "engine/core/BSoundObj.h"
+#include "engine/memory/BHeapArray.h"
+#include "engine/patch/BAutomationObject.h"
 
 #include <algorithm>
 
@@ -76,4 +78,10 @@ bool ApplyPendingEffectOrder(BAudioTaskQueue* queue, BModuleSlot* mains, BModule
         BModuleSlot::Permute(seconds, order, count);
     });
     return true;
+}
+
+void InstallAutomationList(BAudioTaskQueue* queue, BHeapArray<BAutomationObject>& live,
+                           BHeapArray<BAutomationObject>& prepared)
+{
+    RunAudioTask(queue, [&live, &prepared] { live.Swap(prepared); });
 }
