@@ -291,6 +291,24 @@ TEST_F(AutomationAssignmentsTest, ListsChainSlotInstrumentAndGroupRecordsAndSkip
     EXPECT_EQ(Walk(Slot(0).automationLists[1023]).size(), 1u);
 }
 
+TEST_F(AutomationAssignmentsTest, ListsLetGoOfGroupsAndProgramsThatLeave)
+{
+    ASSERT_EQ(program_->AddGroup(), 1);
+    ASSERT_TRUE(engine_->AddAutomation(0, 1, 0, -1, kVolume, kMidi, 12, false));
+    ASSERT_TRUE(engine_->AddAutomation(0, -1, 0, -1, kVolume, kMidi, 13, false));
+    engine_->RemoveEmptyGroups(0);
+    ASSERT_EQ(program_->GetGroupCount(), 1);
+    EXPECT_TRUE(Slot(0).controllerLists[12].IsEmpty());
+    Slot(0).DispatchController(0, 0, 12, 0.5f);
+
+    // A program detached from its slot is no longer reached either.
+    BProgram* detached = Slot(0).DetachProgram(0);
+    ASSERT_EQ(detached, program_);
+    EXPECT_TRUE(Slot(0).controllerLists[13].IsEmpty());
+    ASSERT_TRUE(Slot(0).AttachProgram(0, detached));
+    EXPECT_EQ(Walk(Slot(0).controllerLists[13]).size(), 1u);
+}
+
 TEST_F(AutomationAssignmentsTest, HostValuesReachAssignmentsUnlessTheEngineOrTheSlotIsHeld)
 {
     ASSERT_TRUE(AddVolume(kHost, 5));
