@@ -6,6 +6,7 @@
 // audio thread and the processing threads never allocate.
 
 #include "engine/core/BAudioTaskQueue.h"
+#include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BDYXResponse.h"
 #include "engine/core/BDsp.h"
 #include "engine/core/BUIHandOver.h"
@@ -546,8 +547,46 @@ public:
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
     void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
     void RequestEvent(int32_t request, const int32_t (&data)[4]);
-    // A parameter change from the host (source 2: its event queue).
+    // A parameter change from the host (source 2: its event queue, 0 its
+    // setter): its assignments take it, ids below 512 are kept for the host.
     virtual void HostParameterChanged(int32_t index, float value, int32_t source);
+
+    // --- Automation assignments (core/BAutomationAssignments). Editing
+    // threads, except the dispatch of host values (any thread).
+    bool AddAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
+                       int32_t parameterId, int32_t kind, int32_t number, bool pushValue)
+    {
+        return automation_.Add(programIndex, groupIndex, slot, genericIndex, parameterId, kind, number, pushValue);
+    }
+    bool RemoveAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
+                          int32_t parameterId, int32_t kind, int32_t number)
+    {
+        return automation_.Remove(programIndex, groupIndex, slot, genericIndex, parameterId, kind, number);
+    }
+    void RemoveScriptSlotAutomation(int32_t programIndex, int32_t scriptSlot, bool keepValid)
+    {
+        automation_.RemoveScriptSlot(programIndex, scriptSlot, keepValid);
+    }
+    void RemoveScriptCreatedAutomation(int32_t programIndex, int32_t scriptSlot)
+    {
+        automation_.RemoveScriptCreated(programIndex, scriptSlot);
+    }
+    bool AddScriptAutomation(int32_t programIndex, int32_t slot, int32_t parameterId, int32_t automationId,
+                             int32_t genericIndex)
+    {
+        return automation_.AddScript(programIndex, slot, parameterId, automationId, genericIndex);
+    }
+    void ApplyAutomationValue(float value, int32_t programIndex, int32_t groupIndex, int32_t slot,
+                              int32_t genericIndex, int32_t parameterId, int32_t gesture, int32_t hostArgument)
+    {
+        automation_.ApplyValue(value, programIndex, groupIndex, slot, genericIndex, parameterId, gesture,
+                               hostArgument);
+    }
+    void RebuildAutomationLists(int32_t slot) { automation_.RebuildLists(slot); }
+    void DispatchHostAutomation(int32_t id, float value) { automation_.DispatchHost(id, value); }
+    // What the host's parameter setter calls.
+    void ApplyHostParameter(int32_t index, float value) { DispatchHostAutomation(index, value); }
+    BAutomationAssignments& GetAutomationAssignments() { return automation_; }
     float GetHostParameterValue(int32_t index) const;
     // The largest performance figure the host showed since the last reset.
     float GetHostLoadPeak(bool reset);
@@ -1236,6 +1275,7 @@ private:
     std::unique_ptr<BEventStage, EventStageDeleter> eventStage_{CreateEventStage(this)};
     std::atomic<uint64_t> slotLoadRequests_{0};
     std::atomic<int32_t> maxLatency_{0};
+    BAutomationAssignments automation_{*this};
     // Voice start: the state of the note sources' random generator.
     uint32_t voiceRandom_ = 0x2545F491u;
     // The voice records, their copy blocks and the channel block ring; the stealing over them.

@@ -54,6 +54,8 @@ public:
     bool setProcessMode(int32_t mode, int32_t a, int32_t b) override;
     bool onCpuOverload() override { return false; }
     bool getOutputBusInfo(int32_t bus, OV::AB::BusInfo& info) override;
+    // The host automates id 0..1023: its assignments take the value.
+    void setParameter(int32_t index, float value) override { HostParameterChanged(index, value, 0); }
     void getProgramName(int32_t index, std::string& name) override;
     bool getMidiPortNames(std::map<int32_t, std::string>& names, bool outputs) override;
     bool saveState(OV::GP::Stream& stream) override;

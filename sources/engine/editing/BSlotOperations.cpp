@@ -416,6 +416,8 @@ void BSlotOperations::RemoveEmptyGroups(int32_t programIndex)
             --followed;
     }
     program->activeGroupIdx = followed >= 0 ? followed : 0;
+    // Still under the slot's lock: the lists must not reach the freed groups.
+    engine_.RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
     program->PostModulationRouting(engine_.GetAudioTaskQueue());
     engine_.OnGroupCountChanged(*program);
     engine_.UpdateScripts(programIndex);

@@ -173,6 +173,17 @@ public:
         return kMemOK;
     }
 
+    // Exchanges the elements with `other` without copying any: blocks, the
+    // capacity, the count in use and the element size. Each keeps its
+    // initial and minimum capacities.
+    void Swap(BHeapArray& other) noexcept
+    {
+        SwapBlock(other);
+        std::swap(capacity_, other.capacity_);
+        std::swap(count_, other.count_);
+        std::swap(elementSize_, other.elementSize_);
+    }
+
     // The capacity a shrinking array never goes below, and returns to when
     // emptied by SetCount(0); 0 (none) at first.
     void SetMinimumCapacity(int32_t capacity) { minimumCapacity_ = std::max(capacity, 0); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 BHeapMemBase::~BHeapMemBase()
 {
@@ -101,6 +102,15 @@ void BHeapMem::ReplaceBlock(void* fresh, uint32_t size)
     }
     if (wasLocked)
         LockInMemory();
+}
+
+void BHeapMem::SwapBlock(BHeapMem& other) noexcept
+{
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(source_, other.source_);
+    std::swap(locked_, other.locked_);
+    std::swap(counted_, other.counted_);
 }
 
 int32_t BHeapMem::Allocate(uint32_t size, bool zero)

@@ -79,6 +79,9 @@ protected:
     // Makes `fresh` (from AcquireBlock) the buffer's block, releasing the old one
     // and carrying over locking and the page count.
     void ReplaceBlock(void* fresh, uint32_t size);
+    // Exchanges the held blocks with their origin, locking and page count;
+    // each side keeps its allocator for later allocations.
+    void SwapBlock(BHeapMem& other) noexcept;
 
 private:
     void ReleaseBlock();

@@ -1,12 +1,16 @@
 #include "engine/patch/BAutomationObject.h"
 
+#include "engine/core/BEngine.h"
+#include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/StoredNames.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 int64_t BAutomationObject::NowTicks()
@@ -20,6 +24,76 @@ BAutomationObject::BAutomationObject() : timeStamp(NowTicks() - kTicksPerSecond)
 int32_t BAutomationObject::ToggleModeFor(int32_t parameterId)
 {
     return parameterId == 20 || parameterId == 326 || parameterId == 431 ? 2 : 0;
+}
+
+float BAutomationObject::SourcePositionOf(float x) const
+{
+    if (!std::isfinite(x))
+        return 0.0f;
+    if (toggleMode > 0)
+        return std::clamp(x, 0.0f, 1.0f);
+    const float span = rangeMax - rangeMin;
+    // An empty range would divide by zero.
+    if (span == 0.0f || !std::isfinite(span))
+        return 0.0f;
+    const float position = (x - rangeMin) / span;
+    return std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
+}
+
+void BAutomationObject::SetCurrentValue(float value)
+{
+    valuePending = 0;
+    // A value set from elsewhere has to be met again.
+    takeoverSide = 0;
+    if (value >= 0.0f) {
+        currentValue = value;
+        return;
+    }
+    if (engine == nullptr)
+        return;
+    BParameterCell cell;
+    engine->GetEngineParameter(&cell, programIndex, parameterId, kValueNormalized, slot, groupIndex, genericIndex);
+    const float read = cell.GetFloat();
+    if (toggleMode > 0)
+        currentValue = read != 0.0f ? 1.0f : 0.0f;
+    else if (std::isfinite(read))
+        currentValue = read;
+}
+
+void BAutomationObject::ApplyIncomingValue(float value)
+{
+    if (!std::isfinite(value))
+        return;
+    value = std::clamp(value, 0.0f, 1.0f);
+    float written = 0.0f;
+    if (toggleMode > 0) {
+        currentValue = value;
+        written = value >= 0.5f ? 1.0f : 0.0f;
+    } else {
+        const float mapped = rangeMin + (rangeMax - rangeMin) * value;
+        if (!std::isfinite(mapped))
+            return;
+        if (softTakeOver != 0 && takeoverSide != kTakeoverCaught) {
+            // Passed on once it reaches the parameter's value, so that the
+            // parameter never jumps to where the control happens to stand.
+            const float gap = mapped - currentValue;
+            const int8_t side = gap > 0.0f ? 1 : -1;
+            if (std::fabs(gap) > 0.001f && (takeoverSide == 0 || takeoverSide == side)) {
+                takeoverSide = side;
+                return;
+            }
+            takeoverSide = kTakeoverCaught;
+        }
+        currentValue = mapped;
+        written = mapped;
+    }
+    // The automation view catches up with the value on its next refresh.
+    valuePending = 1;
+    if (engine == nullptr)
+        return;
+    const BParameterCell cell = BParameterCell::Float(written);
+    engine->SetEngineParameter(programIndex, parameterId, kValueNormalized, &cell, slot, groupIndex, genericIndex,
+                               false, false, true, false);
 }
 
 void BAutomationObject::OnAfterRead(uint16_t version, PatchStreamContext* context)

@@ -47,6 +47,18 @@ public:
 
     static int64_t NowTicks();
 
+    // The position of parameter value `x` on the source's range, 0..1; a
+    // toggle takes it unscaled, an empty range gives 0.
+    float SourcePositionOf(float x) const;
+    // A value of 0 or more is stored; a negative one asks the engine for the
+    // parameter's present value (a toggle as 1 or 0). Clears valuePending.
+    void SetCurrentValue(float value);
+    // A value 0..1 from the source: mapped onto the range and written to the
+    // engine parameter; with soft takeover only once it has met the current
+    // value. Runs on the audio thread or the host's parameter thread; an
+    // assignment without an engine sets nothing.
+    void ApplyIncomingValue(float value);
+
     uint16_t listValue = 0;
     int32_t scriptSlot = 0;
     // Creation time, one second back so that a fresh assignment never counts
@@ -71,4 +83,17 @@ public:
     float rangeMax = 1.0f;
     float currentValue = 0.0f;
     uint16_t storedVersion = kVersion;
+
+    // Not stored. Declared by a script: removed with the script's own.
+    uint8_t scriptCreated = 0;
+    // Last value reported to the host for a host-automation source.
+    float hostValue = 0.0f;
+    // Soft takeover: the side the source came from (-1 below, 1 above, 0 not
+    // seen yet), kTakeoverCaught once it has met the current value.
+    static constexpr int8_t kTakeoverCaught = 2;
+    int8_t takeoverSide = 0;
+    // Chain of the rack slot's lookup list of this source; rebuilt with the
+    // lists, meaningless outside them.
+    BAutomationObject* listNext = nullptr;
+    BAutomationObject* listPrev = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/core/BEngine.h"
+#include "engine/patch/BAutomationLists.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -84,6 +85,7 @@ bool BProgramContainer::InstallProgram(int32_t entry, BProgram* program)
     bankEntries_.push_back(static_cast<uint16_t>(entry));
     programs_[entry] = program;
     UpdateInUseSummary();
+    RebuildSlotAutomationLists(*this);
     // The slot's output starts at the new instrument's level instead of
     // gliding in from the last one's.
     outputStarted = 0;
@@ -111,11 +113,14 @@ BProgram* BProgramContainer::DetachProgram(int32_t entry)
     BProgram* program = programs_[entry];
     programs_[entry] = nullptr;
     UpdateInUseSummary();
+    // The caller may free the program once the lists no longer reach it.
+    RebuildSlotAutomationLists(*this);
     return program;
 }
 
 void BProgramContainer::ReleasePrograms()
 {
+    ClearSlotAutomationLists(*this);
     for (BProgram*& program : programs_) {
         if (program != nullptr) {
             BProgram::DestroyInPool(program);

@@ -24,17 +24,24 @@ class BPoolMem;
 class BProgram;
 struct BChannelBuffer;
 
-// Head of an intrusive list of the slot's run-time lookups.
+// Head of one of the slot's lookup lists: the assignments of one controller
+// or host automation id, chained through their list hooks. Rebuilt and walked
+// only under the slot's lock.
 struct BSlotListHead {
-    BSlotListHead() : next(this), prev(this) {}
+    BSlotListHead() = default;
     BSlotListHead(const BSlotListHead&) = delete;
     BSlotListHead& operator=(const BSlotListHead&) = delete;
 
-    void* object = nullptr;
-    BSlotListHead* next;
-    BSlotListHead* prev;
+    int32_t count = 0;
+    BAutomationObject* first = nullptr;
+    BAutomationObject* last = nullptr;
 
-    bool IsEmpty() const { return next == this; }
+    bool IsEmpty() const { return first == nullptr; }
+    void Clear()
+    {
+        count = 0;
+        first = last = nullptr;
+    }
 };
 
 class BProgramContainer : public BEngineObj, public SER::BSerializableStructured {
@@ -89,6 +96,12 @@ public:
     // to date under `bit`, so that a block need not visit empty slots.
     void SetInUseSummary(std::atomic<uint64_t>* summary, uint64_t bit);
     void UpdateInUseSummary();
+
+    // Applies controller value x (0..1) to the slot's assignments of
+    // `controller` that listen on `channel` (0..63); for a bank only those of
+    // its current program and the slot's own. Audio thread; false when the
+    // slot's lock is held elsewhere (nothing applied), true otherwise.
+    bool DispatchController(int32_t slot, int32_t channel, int32_t controller, float x);
 
     // The bank slot list: entry numbers in the order their programs were installed.
     std::vector<uint16_t>& GetBankEntries() { return bankEntries_; }

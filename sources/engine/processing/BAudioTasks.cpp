@@ -1,6 +1,8 @@
 #include "engine/processing/BAudioTasks.h"
 
 #include "engine/core/BSoundObj.h"
+#include "engine/memory/BHeapArray.h"
+#include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BOutputConfiguration.h"
 
 #include <algorithm>
@@ -102,4 +104,10 @@ void TakeAllOutputEffectsOutOfService(BAudioTaskQueue* queue, BOutputConfigurati
 void SetLatencyUpdateFlag(BAudioTaskQueue* queue, uint8_t& flag, bool raised)
 {
     RunAudioTask(queue, [&flag, raised] { flag = raised ? 1 : 0; });
+}
+
+void InstallAutomationList(BAudioTaskQueue* queue, BHeapArray<BAutomationObject>& live,
+                           BHeapArray<BAutomationObject>& prepared)
+{
+    RunAudioTask(queue, [&live, &prepared] { live.Swap(prepared); });
 }

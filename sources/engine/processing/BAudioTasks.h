@@ -12,6 +12,9 @@
 #include <utility>
 
 class BOutputConfiguration;
+class BAutomationObject;
+template <typename T>
+class BHeapArray;
 
 template <class Body>
 void RunAudioTask(BAudioTaskQueue* queue, Body&& body)
@@ -23,6 +26,12 @@ void RunAudioTask(BAudioTaskQueue* queue, Body&& body)
     BAudioTaskQueue::Task task(std::forward<Body>(body));
     queue->RunSync(task);
 }
+
+// The prepared automation-assignment array takes the live one's place on the
+// audio thread (blocks, counts and element size exchanged); the caller then
+// frees what `prepared` holds.
+void InstallAutomationList(BAudioTaskQueue* queue, BHeapArray<BAutomationObject>& live,
+                           BHeapArray<BAutomationObject>& prepared);
 
 // Clears both active flags and lowers the created count (when given, not below
 // 0) on the audio thread; then destroys both instances here and empties both

@@ -5,7 +5,6 @@
 #include "engine/core/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
-#include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BKeyZoneTable.h"
@@ -992,8 +991,7 @@ void BEventStage::DispatchToAssignments(int32_t slot, int32_t channel, int32_t c
         return;
     PendingControllers& pending = pendingControllers_[static_cast<size_t>(slot)];
     const uint64_t bit = uint64_t(1) << (controller & 63);
-    std::unique_lock<std::recursive_mutex> lock(container->GetLock(), std::try_to_lock);
-    if (!lock.owns_lock()) {
+    if (!container->DispatchController(slot, channel, controller, static_cast<float>(value) * 0.007874016f)) {
         // The slot's lists are being rebuilt: the latest value waits for the
         // next block that gets the slot.
         pending.values[channel][controller] = static_cast<uint8_t>(value);
@@ -1003,7 +1001,6 @@ void BEventStage::DispatchToAssignments(int32_t slot, int32_t channel, int32_t c
     }
     // A value that waited is older than this one.
     pending.waiting[channel][controller >> 6] &= ~bit;
-    ServeAssignments(slot, channel, controller, value);
 }
 
 void BEventStage::DispatchPendingControllers()
@@ -1014,6 +1011,7 @@ void BEventStage::DispatchPendingControllers()
         BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
         if (container == nullptr || IsSlotLocked(slot))
             continue;
+        // Held across the walk so that every waiting value finds the slot free.
         std::unique_lock<std::recursive_mutex> lock(container->GetLock(), std::try_to_lock);
         if (!lock.owns_lock())
             continue;
@@ -1022,39 +1020,15 @@ void BEventStage::DispatchPendingControllers()
             for (int32_t word = 0; word < 2; ++word) {
                 for (uint64_t bits = pending.waiting[channel][word]; bits != 0; bits &= bits - 1) {
                     const int32_t controller = word * 64 + std::countr_zero(bits);
-                    ServeAssignments(slot, channel, controller, pending.values[channel][controller]);
+                    container->DispatchController(slot, channel, controller,
+                                                  static_cast<float>(pending.values[channel][controller]) *
+                                                      0.007874016f);
                 }
                 pending.waiting[channel][word] = 0;
             }
         }
         slotsWithPendingControllers_ &= ~(uint64_t(1) << slot);
     }
-}
-
-void BEventStage::ServeAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value)
-{
-    BProgramContainer* container = engine_->GetRack()->GetSlot(slot);
-    const float x = static_cast<float>(value) * 0.007874016f;
-    auto serve = [&](BHeapArray<BAutomationObject>& assignments, BProgram* program) {
-        for (int32_t i = 0; i < assignments.GetCount(); ++i) {
-            BAutomationObject& assignment = assignments[i];
-            if (assignment.kind != BAutomationObject::kKindMidiController || assignment.number != controller)
-                continue;
-            int32_t wanted = 0;
-            if (program != nullptr && assignment.groupIndex >= 0) {
-                if (const BGroup* group = program->GetGroup(assignment.groupIndex); group != nullptr &&
-                                                                                   group->midiChannel >= 0)
-                    wanted = group->midiChannel;
-            }
-            if (wanted != 0 && wanted != channel + 1)
-                continue;
-            assignment.currentValue = assignment.rangeMin + x * (assignment.rangeMax - assignment.rangeMin);
-            assignment.valuePending = 1;
-        }
-    };
-    serve(container->GetAutomation(), ReceivingProgram(slot));
-    if (BProgram* program = ReceivingProgram(slot))
-        serve(program->GetAutomation(), program);
 }
 
 void BEventStage::ApplyController(BEngineEvent& event)

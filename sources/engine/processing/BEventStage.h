@@ -238,8 +238,6 @@ private:
     void DispatchToAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value);
     // Hands on the controller values that met a busy slot; at the start of a block.
     void DispatchPendingControllers();
-    // With the slot's mutex held.
-    void ServeAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value);
     // The slot's instrument when it listens to `channel`; null when it does
     // not, holds none or is busy.
     BProgram* ListeningProgram(int32_t slot, int32_t channel) const;

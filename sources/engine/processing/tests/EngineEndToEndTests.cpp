@@ -361,6 +361,7 @@ TEST_F(EngineEndToEnd, ControllersAndParameterNumbersReachTheirTargetsThroughThe
     assignments[0].number = 74;
     assignments[0].rangeMin = 0.0f;
     assignments[0].rangeMax = 1.0f;
+    engine->RebuildAutomationLists(0);
 
     struct Seen {
         std::vector<BEngineEvent> parameters;

@@ -331,6 +331,7 @@ TEST_F(EventStageTest, ControllersReachTheirAssignmentsAndState)
     assignments[0].rangeMax = 2.0f;
     assignments[1].kind = BAutomationObject::kKindMidiController;
     assignments[1].number = 8;
+    engine_->RebuildAutomationLists(0);
 
     engine_->QueueMidiEvent(0xB0, 7, 10, 0, 0);
     engine_->QueueMidiEvent(0xB0, 7, 127, 0, 5 * 1024);
@@ -372,6 +373,8 @@ TEST_F(EventStageTest, AControllerThatMeetsABusySlotReachesItsAssignmentsOnceThe
     program_->GetGroup(0)->midiChannel = 3;
     program_->UpdateMidiChannelMask();
     assignments[2].groupIndex = 0;
+    assignments[2].programIndex = 0;
+    engine_->RebuildAutomationLists(0);
 
     // Another thread holds the slot while it rebuilds the slot's lists.
     std::promise<void> held;

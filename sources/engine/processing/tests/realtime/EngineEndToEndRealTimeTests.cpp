@@ -66,6 +66,7 @@ TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithRealVoicesNeedsNoHeap)
         ASSERT_EQ(assignments.Resize(1), 0);
         assignments[0].kind = BAutomationObject::kKindMidiController;
         assignments[0].number = 1;
+        engine->RebuildAutomationLists(0);
 
         std::vector<float> left(512), right(512);
         float* outputs[128] = {left.data(), right.data()};

@@ -35,6 +35,7 @@ TEST_F(EventStageRealTimeTest, EventStageNeedsNoHeap)
     ASSERT_EQ(program->GetAutomation().Resize(1), 0);
     program->GetAutomation()[0].kind = BAutomationObject::kKindMidiController;
     program->GetAutomation()[0].number = 1;
+    engine->RebuildAutomationLists(0);
     engine->SetVoicePoolSize(64);
     ASSERT_EQ(engine->PrepareVoicePools(), 0);
 
