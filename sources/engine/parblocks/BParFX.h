@@ -12,6 +12,9 @@
 
 #include <cstdint>
 
+template <class T, int32_t N>
+class BParameterArraySer;
+
 class BEffectBase;
 class BEngine;
 class BPoolMem;
@@ -201,3 +204,6 @@ public:
 
     uint16_t revision = kVersion;
 };
+
+// Some block of an eight-slot chain follows the tempo.
+bool AnyEffectTempoSynced(const BParameterArraySer<BParFX, 8>& chain);

@@ -1,4 +1,5 @@
 #include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BParameterArraySer.h"
 
 bool BParFX::IsTempoSynced() const
 {
@@ -20,4 +21,12 @@ bool BParFX::IsTempoSynced() const
     default:
         return false;
     }
+}
+
+bool AnyEffectTempoSynced(const BParameterArraySer<BParFX, 8>& chain)
+{
+    for (int32_t s = 0; s < 8; ++s)
+        if (const BParFX* effect = chain.Get(s); effect != nullptr && effect->IsTempoSynced())
+            return true;
+    return false;
 }

@@ -155,30 +155,6 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
         engine.QueueBackgroundSampleLoad(&program);
 }
 
-// The sync switch of the effect kinds that have one.
-bool EffectTypeFlag(const BParFX& effect)
-{
-    switch (effect.effectType) {
-    case BParFX::kSpirale: return effect.spirale.rateSync.synced;
-    case BParFX::kZephlan: return effect.zephlan.rateSync.synced;
-    case BParFX::kPhaser: return effect.phaser.speedSync.synced;
-    case BParFX::kFlanger: return effect.flanger.speedSync.synced;
-    case BParFX::kChorus: return effect.chorus.speedSync.synced;
-    case BParFX::kEchoraDelay: return effect.echoraDelay.timeSync.synced;
-    case BParFX::kDelay: return effect.delay.timeSync.synced;
-    default: return false;
-    }
-}
-
-template <class Chain>
-bool ChainHasEffectFlag(const Chain& chain)
-{
-    for (int32_t s = 0; s < 8; ++s)
-        if (const BParFX* effect = chain.Get(s); effect != nullptr && EffectTypeFlag(*effect))
-            return true;
-    return false;
-}
-
 template <class F>
 void ForEachImpulseResponse(BProgram& program, F&& visit)
 {
@@ -329,15 +305,15 @@ BPath BProgram::FindInstrumentIcon() const
 bool BProgram::HasEffectFlag() const
 {
     auto& self = const_cast<BProgram&>(*this);
-    if (ChainHasEffectFlag(self.GetMainBus().effects))
+    if (AnyEffectTempoSynced(self.GetMainBus().effects))
         return true;
     for (int32_t b = 0; b < kBusCount; ++b)
-        if (ChainHasEffectFlag(self.buses[b].effects))
+        if (AnyEffectTempoSynced(self.buses[b].effects))
             return true;
-    if (ChainHasEffectFlag(sendEffects) || ChainHasEffectFlag(self.GetAuxBus().effects))
+    if (AnyEffectTempoSynced(sendEffects) || AnyEffectTempoSynced(self.GetAuxBus().effects))
         return true;
     for (int32_t g = 0; g < GetGroupCount(); ++g)
-        if (const BGroup* group = GetGroup(g); group != nullptr && ChainHasEffectFlag(group->insertEffects))
+        if (const BGroup* group = GetGroup(g); group != nullptr && AnyEffectTempoSynced(group->insertEffects))
             return true;
     return false;
 }

@@ -336,9 +336,9 @@ void BProgram::UpdateLatencyCompensation(bool direct)
     BAudioTaskQueue* queue = direct ? nullptr : &engine->GetAudioTaskQueue();
     UpdateSendLatencies(*this, latency, queue);
     for (BInsertBus& bus : buses)
-        bus.UpdateInsertChainLatencies(0, queue);
-    mainBus.UpdateInsertChainLatencies(0, queue);
-    auxBus.UpdateInsertChainLatencies(0, queue);
+        bus.UpdateLatencyBuffers(queue);
+    mainBus.UpdateLatencyBuffers(queue);
+    auxBus.UpdateLatencyBuffers(queue);
 }
 
 int32_t BEngine::DeleteGroupZones(int32_t programIndex, int32_t groupIndex)

@@ -7,6 +7,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 
@@ -16,36 +17,22 @@ namespace tempo_change {
 
 constexpr float kTempoTolerance = 0.001f;
 
-bool EffectBlockIsTempoSynced(const BParFX& effect)
+bool OutputEffectsAreTempoSynced(BOutputConfiguration& outputs)
 {
-    switch (effect.effectType) {
-    case BParFX::kSpirale: return effect.spirale.rateSync.synced;
-    case BParFX::kZephlan: return effect.zephlan.rateSync.synced;
-    case BParFX::kPhaser: return effect.phaser.speedSync.synced;
-    case BParFX::kFlanger: return effect.flanger.speedSync.synced;
-    case BParFX::kChorus: return effect.chorus.speedSync.synced;
-    case BParFX::kEchoraDelay: return effect.echoraDelay.timeSync.synced;
-    case BParFX::kDelay: return effect.delay.timeSync.synced;
-    default: return false;
-    }
-}
-
-template <class Blocks>
-bool ChainIsTempoSynced(Blocks& blocks)
-{
-    for (int32_t s = 0; s < 8; ++s)
-        if (const BParFX* effect = blocks.Get(s); effect != nullptr && EffectBlockIsTempoSynced(*effect))
-            return true;
+    for (BOutputConfiguration::OutputPartition& output : outputs.partitions)
+        for (const BParFX& effect : output.effects)
+            if (output.IsConfigured() && effect.IsTempoSynced())
+                return true;
     return false;
 }
 
 bool InstrumentEffectsAreTempoSynced(BProgram& program)
 {
-    if (ChainIsTempoSynced(program.GetMainBus().effects) || ChainIsTempoSynced(program.GetAuxBus().effects) ||
-        ChainIsTempoSynced(program.sendEffects))
+    if (AnyEffectTempoSynced(program.GetMainBus().effects) || AnyEffectTempoSynced(program.GetAuxBus().effects) ||
+        AnyEffectTempoSynced(program.sendEffects))
         return true;
     for (BInsertBus& bus : program.buses)
-        if (ChainIsTempoSynced(bus.effects))
+        if (AnyEffectTempoSynced(bus.effects))
             return true;
     return false;
 }
@@ -106,7 +93,9 @@ void ApplyToProgram(BProgram& program)
 
 void BEngine::ApplyTempoChange()
 {
-    for (int32_t c = 0; rack_ != nullptr && c < BBank::kSlotCount; ++c) {
+    if (rack_ == nullptr)
+        return;
+    for (int32_t c = 0; c < BBank::kSlotCount; ++c) {
         const BProgramContainer* container = rack_->GetSlot(c);
         if (container == nullptr || container->GetProgramCount() == 0)
             continue;
@@ -114,6 +103,8 @@ void BEngine::ApplyTempoChange()
             if (BProgram* program = container->GetProgram(entry))
                 tempo_change::ApplyToProgram(*program);
     }
+    if (tempo_change::OutputEffectsAreTempoSynced(rack_->GetOutputConfiguration()))
+        rack_->UpdateOutputEffects(false, false, true, -1, -1, true);
 }
 
 bool BEngine::FollowTempoChange()

@@ -305,7 +305,7 @@ TEST_F(AutomationAssignmentsTest, ListsLetGoOfGroupsAndProgramsThatLeave)
     BProgram* detached = Slot(0).DetachProgram(0);
     ASSERT_EQ(detached, program_);
     EXPECT_TRUE(Slot(0).controllerLists[13].IsEmpty());
-    ASSERT_TRUE(Slot(0).AttachProgram(0, detached));
+    ASSERT_TRUE(Slot(0).InstallProgram(0, detached));
     EXPECT_EQ(Walk(Slot(0).controllerLists[13]).size(), 1u);
 }
 
