@@ -89,7 +89,7 @@ void voiceChain(benchmark::State& state, Case c)
     block.effectType = BParFX::kFilter;
     block.filter.filterType = c.subtype;
     block.filter.values[BParFXFilter::Cutoff] = 0.5f;
-    block.ApplyToEffect(*filter);
+    block.ApplyToEffect(nullptr, *filter);
     filter->Reset();
     // A slow sweep, one value per tick.
     float sweep[BRenderThreadArea::kControlValues];

@@ -59,7 +59,7 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, boo
             BEffectBase* main = mainSlots[s].IsLive() ? EffectIn(mainSlots[s]) : nullptr;
             if (main == nullptr || main->typeCode != EffectTypeCode(&effects[s]))
                 continue;
-            effects[s].ApplyToEffect(*main);
+            effects[s].ApplyToEffect(engine, *main);
             if (secondSlots[s].IsLive())
                 secondSlots[s].object->CopyState(*main);
             if (!effects[s].bypassed)
@@ -114,7 +114,7 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, boo
         main->Reset();
         if (sounding != main)
             sounding->Reset();
-        block.ApplyToEffect(*main);
+        block.ApplyToEffect(engine, *main);
         for (BEffectBase* effect : {sounding, main}) {
             effect->SetChannelCount(channels);
             effect->ResetSmoothing();
@@ -127,7 +127,7 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, boo
         BEffectBase* main = mainSlots[s].IsLive() ? EffectIn(mainSlots[s]) : nullptr;
         if (main == nullptr)
             continue;
-        effects[s].ApplyToEffect(*main);
+        effects[s].ApplyToEffect(engine, *main);
         if (!effects[s].bypassed)
             sum += main->GetLatency();
     }

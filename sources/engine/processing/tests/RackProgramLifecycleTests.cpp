@@ -25,14 +25,14 @@ namespace engine_test {
 
 // A bus effect of a fixed latency that notes, as it goes, the program it
 // was made for.
-class FixedLatencyEffect : public BEffectBase {
+class OwnerNotingEffect : public BEffectBase {
 public:
     static constexpr int32_t kLatency = 64;
     static inline int32_t nextOwner = -1;
     static inline std::vector<int32_t> destroyedOwners;
 
-    FixedLatencyEffect() : owner_(nextOwner) {}
-    ~FixedLatencyEffect() override { destroyedOwners.push_back(owner_); }
+    OwnerNotingEffect() : owner_(nextOwner) {}
+    ~OwnerNotingEffect() override { destroyedOwners.push_back(owner_); }
     void ProcessBlock(BRenderThreadArea&, bool) override {}
     int32_t GetLatency() const override { return kLatency; }
 
@@ -44,9 +44,9 @@ namespace rack_lifecycle {
 
 constexpr int32_t kFixedLatencyType = BParFX::kDelay;
 
-void CreateFixedLatencyEffect(BModuleSlot& slot, const BParFX&)
+void CreateOwnerNotingEffect(BModuleSlot& slot, const BParFX&)
 {
-    slot.Create<FixedLatencyEffect>(GetGlobalEnginePool());
+    slot.Create<OwnerNotingEffect>(GetGlobalEnginePool());
 }
 
 // Consecutive repeats folded: a slot may hold a main and a second instance.
@@ -67,8 +67,8 @@ protected:
     {
         HostedGroupTest::SetUp();
         previousCreator_ = SetEffectCreatorForTesting(rack_lifecycle::kFixedLatencyType,
-                                                      &rack_lifecycle::CreateFixedLatencyEffect);
-        FixedLatencyEffect::destroyedOwners.clear();
+                                                      &rack_lifecycle::CreateOwnerNotingEffect);
+        OwnerNotingEffect::destroyedOwners.clear();
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
         ASSERT_NE(AddZone(sample_signals::MakeSignal(44100)), nullptr);
     }
@@ -88,9 +88,9 @@ protected:
         BParFX* block = program.buses[3].effects.ResetSlot(0);
         ASSERT_NE(block, nullptr);
         block->effectType = rack_lifecycle::kFixedLatencyType;
-        FixedLatencyEffect::nextOwner = owner;
+        OwnerNotingEffect::nextOwner = owner;
         program.buses[3].RecreateEffects(true, false, false, -1, false);
-        ASSERT_EQ(program.buses[3].latency, FixedLatencyEffect::kLatency);
+        ASSERT_EQ(program.buses[3].latency, OwnerNotingEffect::kLatency);
     }
 
     BEffectCreator previousCreator_ = nullptr;
@@ -178,11 +178,11 @@ TEST_F(RackProgramLifecycleTest, ClearingABankDestroysItsProgramsLastInstalledFi
         ASSERT_NO_FATAL_FAILURE(AddLatencyEffect(*program, entry));
     }
     ASSERT_EQ(Slot(slot).GetBankEntries(), (std::vector<uint16_t>{7, 2, 5, 100}));
-    FixedLatencyEffect::destroyedOwners.clear();
+    OwnerNotingEffect::destroyedOwners.clear();
     Rack().programsChanged = 0;
 
     Rack().ClearSlot(slot);
-    EXPECT_EQ(rack_lifecycle::Folded(FixedLatencyEffect::destroyedOwners), (std::vector<int32_t>{100, 5, 2, 7}));
+    EXPECT_EQ(rack_lifecycle::Folded(OwnerNotingEffect::destroyedOwners), (std::vector<int32_t>{100, 5, 2, 7}));
     EXPECT_EQ(Slot(slot).slotKind, BProgramContainer::kKindEmpty);
     EXPECT_EQ(Slot(slot).GetProgramCount(), 0);
     EXPECT_TRUE(Slot(slot).GetBankEntries().empty());
@@ -211,7 +211,7 @@ TEST_F(RackProgramLifecycleTest, TheEngineLatencyFollowsTheProgramsThatHoldIt)
         BProgram* program = Rack().CreateProgram(index);
         ASSERT_NE(program, nullptr);
         ASSERT_NO_FATAL_FAILURE(AddLatencyEffect(*program, index));
-        EXPECT_EQ(rack_->GetMaxLatency(), FixedLatencyEffect::kLatency);
+        EXPECT_EQ(rack_->GetMaxLatency(), OwnerNotingEffect::kLatency);
         c.takeAway(Rack(), index);
         EXPECT_EQ(rack_->GetMaxLatency(), 0);
         Rack().ClearSlot(1);
