@@ -4,6 +4,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/processing/BHostBridge.h"
+#include "engine/processing/BHostBufferCuts.h"
 
 #include "ab/AudioBlock.h"
 #include "ab/InterfaceBase.h"
@@ -143,6 +144,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     OnProcessBlockStart(frames);
     hostBridge_->GenerateListenerEvents(frames, sampleRate_, ListenerTempo(clock), locks_);
 
+    BHostBufferCuts cuts;
     if (host != nullptr) {
         const void* cursor = nullptr;
         OV::AB::MidiEvent event;
@@ -161,12 +163,20 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
             const int64_t at = event.frameOffset;
             stamp = at == lastFrame ? stamp + 1 : BHostBridge::StampOf(at);
             lastFrame = at;
+            const int32_t at32 = static_cast<int32_t>(std::clamp<int64_t>(at, 0, frames));
             if (event.kind == OV::AB::MidiEvent::kShortMessage) {
                 const int32_t status = event.status();
                 if ((status & 0xF0) != 0xF0)
                     QueueMidiEvent(status, event.data1(), event.data2(), event.port, stamp, -1, -1);
+                // Notes start on their frame inside a sub-block; what a
+                // controller moves changes from the sub-block's start.
+                if (status >= 0xA0 && status < 0xF0 && (status & 0xF0) != 0xC0)
+                    cuts.AddCut(at32, frames);
             } else if (event.kind == OV::AB::MidiEvent::kParameterChange) {
-                HostParameterChanged(int32_t(event.message), std::bit_cast<float>(event.extra), 2);
+                const auto index = int32_t(event.message);
+                const float value = std::bit_cast<float>(event.extra);
+                if (!cuts.DeferParameter(at32, index, value, frames))
+                    HostParameterChanged(index, value, 2);
             }
         }
     }
@@ -178,12 +188,14 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     }
 
     int32_t partFrames = 0;
-    const int32_t parts = SplitHostBuffer(frames, partFrames);
+    SplitHostBuffer(frames, partFrames);
+    const int32_t parts = cuts.CountParts(frames, partFrames);
     render_.subBlocksPerHostBuffer = std::max(parts, 1);
     MusicalPosition start = timing.start;
-    for (int32_t part = 0; part < parts; ++part) {
-        const int32_t offset = part * partFrames;
-        const int32_t length = std::min(partFrames, frames - offset);
+    for (int32_t offset = 0; offset < frames;) {
+        const int32_t length = cuts.PartEnd(offset, frames, partFrames) - offset;
+        cuts.TakeParametersBefore(offset + length,
+                                  [this](int32_t index, float value) { HostParameterChanged(index, value, 2); });
         BTransportRecord record = timing;
         if (parts > 1) {
             record.start = start;
@@ -200,6 +212,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         ProcessIncomingMidi(length);
         RunEventStage(length);
         RenderBlock(outputs, length, true);
+        offset += length;
     }
     render_.outputOffset = 0;
     audioTaskQueue_.ProcessPending();

@@ -23,6 +23,8 @@ constexpr int32_t kVolume = 411;
 constexpr float kLevel = 0.25f;
 // The instrument's output glides this share of the way per frame.
 constexpr double kGlide = 1.0 / 1800.0;
+// Changes closer than this to a sub-block's start apply from that start.
+constexpr size_t kControlStep = 32;
 
 double Db(double gain)
 {
@@ -54,9 +56,12 @@ protected:
     }
 
     // Renders a held note, `change` posted with the buffer that holds frame
-    // `at`, and checks the level: unity before that buffer, the glide to
-    // the target from its first frame on, settled to the target at the end.
-    void ExpectLevelChange(uint32_t length, size_t at, double target, const std::function<void(uint32_t)>& change)
+    // `at`, and checks the level: unity before the change, the glide to the
+    // target from its first frame on, settled to the target at the end. A
+    // change stamped with its frame applies from that frame, one set
+    // between buffers from the start of the next.
+    void ExpectLevelChange(uint32_t length, size_t at, double target, const std::function<void(uint32_t)>& change,
+                           bool frameExact)
     {
         const size_t frames = 16000;
         bool posted = false;
@@ -72,10 +77,13 @@ protected:
         });
         const std::vector<float>& left = out[0];
         ASSERT_TRUE(posted);
-        EXPECT_NEAR(Db(rendered_output::Peak(left, 500, bufferStart) / kLevel), 0.0, 1e-4);
-        // The glide's first step leaves the buffer's first frame at unity.
-        EXPECT_EQ(ChangeFrame(left, 500), int64_t(bufferStart) + 1) << "posted for frame " << at;
-        const size_t later = bufferStart + 2001;
+        // A change within one control step of the buffer's start applies from
+        // the start; later ones cut the buffer and apply from their own frame.
+        const size_t from = frameExact && at - bufferStart >= kControlStep ? at : bufferStart;
+        EXPECT_NEAR(Db(rendered_output::Peak(left, 500, from) / kLevel), 0.0, 1e-4);
+        // The glide's first step leaves the change's first frame at unity.
+        EXPECT_EQ(ChangeFrame(left, 500), int64_t(from) + 1) << "posted for frame " << at;
+        const size_t later = from + 2001;
         const double expected = target + (1.0 - target) * std::pow(1.0 - kGlide, 2000.0);
         EXPECT_NEAR(left[later] / kLevel, expected, 0.01);
         EXPECT_NEAR(Db(std::fabs(left[frames - 1]) / kLevel), Db(target), 0.05);
@@ -89,18 +97,25 @@ TEST_P(AutomationHeardTest, AHostParameterMovesTheInstrumentVolumeFromItsBuffer)
     // The host sets parameters between its buffers.
     ExpectLevelChange(length, 2000, VolumeGain(0.5), [&](uint32_t) {
         static_cast<OV::AB::IInstrument*>(rack_)->setParameter(3, 0.5f);
-    });
+    }, false);
 }
 
-// The event stage applies a buffer's controllers before it renders the
-// buffer: the level moves from the start of the buffer that holds the frame.
-TEST_P(AutomationHeardTest, ALearnedControllerMovesTheInstrumentVolumeFromItsBuffer)
+TEST_P(AutomationHeardTest, AHostParameterEventMovesTheInstrumentVolumeFromItsFrame)
+{
+    const uint32_t length = GetParam();
+    ASSERT_TRUE(rack_->AddAutomation(0, -1, 0, -1, kVolume, BAutomationObject::kKindHostAutomation, 3, false));
+    ExpectLevelChange(length, 2070, VolumeGain(0.5), [&](uint32_t offset) {
+        host_->postMidiEvent(OV::AB::MidiEvent::makeParameterChange(offset, 3, 0.5f));
+    }, true);
+}
+
+TEST_P(AutomationHeardTest, ALearnedControllerMovesTheInstrumentVolumeFromItsFrame)
 {
     const uint32_t length = GetParam();
     ASSERT_TRUE(rack_->AddAutomation(0, -1, 0, -1, kVolume, BAutomationObject::kKindMidiController, 7, false));
-    ExpectLevelChange(length, 2013, VolumeGain(100.0 / 127.0), [&](uint32_t offset) {
+    ExpectLevelChange(length, 2070, VolumeGain(100.0 / 127.0), [&](uint32_t offset) {
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(offset, 0, 0xB0, 7, 100));
-    });
+    }, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferLengths, AutomationHeardTest, testing::Values(17u, 100u, 441u));
