@@ -27,7 +27,8 @@ void BHostBufferCuts::AddCut(int32_t frame, int32_t bufferFrames)
 
 bool BHostBufferCuts::DeferParameter(int32_t frame, int32_t index, float value, int32_t bufferFrames)
 {
-    if (frame <= 0 || frame >= bufferFrames || deferredCount_ >= kMaxDeferred)
+    // One that would not cut the buffer is applied at once, in queue order.
+    if (frame < kMinSpacing || frame >= bufferFrames || deferredCount_ >= kMaxDeferred)
         return false;
     deferred_[deferredCount_++] = ParameterChange{frame, index, value};
     AddCut(frame, bufferFrames);

@@ -24,7 +24,8 @@ public:
     // A cut at `frame` (1 .. buffer length - 1); others are ignored.
     void AddCut(int32_t frame, int32_t bufferFrames);
     // Keeps a host parameter change for the sub-block that holds its frame;
-    // false when it should be applied at once (no room, or frame 0).
+    // false when it should be applied at once (no room, or within one
+    // control step of the buffer's start or past its end).
     bool DeferParameter(int32_t frame, int32_t index, float value, int32_t bufferFrames);
 
     // The end of the sub-block starting at `start` of a buffer of `frames`,

@@ -44,6 +44,8 @@ TEST(HostBufferCuts, DeferredParametersArriveOnceWithTheirSubBlock)
 {
     BHostBufferCuts cuts;
     EXPECT_FALSE(cuts.DeferParameter(0, 1, 0.1f, 441)) << "frame 0 applies at once";
+    EXPECT_FALSE(cuts.DeferParameter(31, 1, 0.1f, 441)) << "within one control step: at once";
+    EXPECT_FALSE(cuts.DeferParameter(441, 1, 0.1f, 441)) << "past the buffer: at once";
     EXPECT_TRUE(cuts.DeferParameter(200, 2, 0.2f, 441));
     EXPECT_TRUE(cuts.DeferParameter(210, 3, 0.3f, 441));
     std::vector<int32_t> taken;
