@@ -118,6 +118,12 @@ public:
     // Some thread's delay buffer holds frames not yet read.
     bool HasPendingBusInput() const;
 
+    // Index of the first per-tick modulation value a new control period of
+    // this block reads: a voice's values begin with the tick in progress
+    // when its render starts inside a period (the countdown carries it), so
+    // the first new period takes the second value.
+    int32_t FirstFreshTick() const { return controlCountdown > 0 ? 1 : 0; }
+
     int32_t InputChannelCount() const { return inputChannelCount; }
     int32_t OutputChannelCount() const { return outputChannelCount; }
     int32_t BlockLength() const { return blockLength; }

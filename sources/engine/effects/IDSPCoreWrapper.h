@@ -145,7 +145,7 @@ public:
         this->DryStage(context, frames, overwrite, false);
         int32_t remaining = frames;
         int32_t offset = 0;
-        int32_t tick = 0;
+        int32_t tick = this->FirstFreshTick();
         while (remaining > 0)
         {
             if (this->controlCountdown <= 0)

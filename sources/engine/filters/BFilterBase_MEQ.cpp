@@ -240,7 +240,7 @@ void BFilterBase_MEQ<N>::ProcessBlock(BRenderThreadArea& context, bool overwrite
 
     int32_t remaining = std::clamp(blockLength, 0, kProcessFrames);
     int32_t offset = 0;
-    int32_t tick = 0;
+    int32_t tick = this->FirstFreshTick();
     while (remaining > 0)
     {
         const bool stepping = (anyModulated && !AllBandsFlagged()) || forceStep;

@@ -176,7 +176,7 @@ void BFilterBase_MF::RenderSpans(BRenderThreadArea& context, bool overwrite, int
     const float glideStep = 106.666664f / rate;
     int32_t remaining = frames;
     int32_t offset = 0;
-    int32_t tick = 0;
+    int32_t tick = FirstFreshTick();
     while (remaining > 0)
     {
         float d = 0.0f;

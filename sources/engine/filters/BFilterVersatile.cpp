@@ -292,7 +292,7 @@ void BFilterVersatile::ProcessBlock(BRenderThreadArea& context, bool overwrite)
     resetFlag = 0;
     int32_t remaining = std::clamp(blockLength, 0, kProcessFrames);
     int32_t position = 0;
-    int32_t tick = 0;
+    int32_t tick = FirstFreshTick();
     bool first = true;
     while (remaining > 0)
     {

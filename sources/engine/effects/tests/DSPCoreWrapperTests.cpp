@@ -100,8 +100,10 @@ TEST(DSPCoreWrapper, ABlockIsCutAtEveryControlTickAndModulationIsClampedOrIgnore
     RecordingCoreEffect effect;
     effect.SetValue(44100.0f);
     buffers.WireInPlace(effect, 2, 100);
-    // Ticks at 10, 42 and 74 take values 0, 1 and 2; NaN keeps the last one.
-    const float values[3] = {1.7f, -0.2f, std::numeric_limits<float>::quiet_NaN()};
+    // A block that starts inside a period: value 0 is the tick in progress,
+    // which was applied already; the ticks at 10, 42 and 74 take values 1, 2
+    // and 3; NaN keeps the last one.
+    const float values[4] = {0.25f, 1.7f, -0.2f, std::numeric_limits<float>::quiet_NaN()};
     effect.BindParameter(1, values);
     effect.controlCountdown = 10;
     effect.ProcessBlock(*context, true);

@@ -94,9 +94,10 @@ TEST(CoreEffectAdapter, TheEffectFormRunsTheSameTicksAndKeepsItsParametersOverPr
     effect.SetValue(44100.0f);
     buffers.WireInPlace(effect, 1, 20);
     effect.SetParameter(0, 0.25f);
-    // Each block's values start with the first tick inside that block.
+    // As a voice's: a block's values start with the tick in progress when
+    // the block starts inside a period, else with its first tick.
     const float first[1] = {0.7f};
-    const float second[1] = {0.9f};
+    const float second[2] = {0.7f, 0.9f};
     effect.BindParameter(1, first);
     effect.ProcessBlock(*context, true);
     effect.BindParameter(1, second);

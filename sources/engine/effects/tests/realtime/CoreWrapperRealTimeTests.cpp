@@ -27,7 +27,7 @@ TEST_F(CoreWrapperRealTime, RenderingWrappedCoresNeedsNoHeapAndNoLock)
     keyed->UseProcessBuffer(0, 2);
     keyed->sideChainEnabled = 1;
     resampled->SetValue(96000.0f);
-    float values[32];
+    float values[BRenderThreadArea::kControlValues];
     for (int32_t k = 0; k < 32; ++k)
         values[k] = static_cast<float>(k) / 31.0f;
 

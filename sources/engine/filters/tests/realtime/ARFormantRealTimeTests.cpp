@@ -20,7 +20,7 @@ TEST(ARFormantRealTime, RenderingRampingAndRateChangesNeedNoHeapAndNoLock)
     auto other = std::make_unique<BFilterDJ>();
     auto hp = std::make_unique<BFilterSimpleHP>();
     auto formant = std::make_unique<BFilterFormant>();
-    float sweep[32];
+    float sweep[BRenderThreadArea::kControlValues];
     FillUnitRamp(sweep);
     other->SetValue(48000.0f);
     other->SetFilterType(75);

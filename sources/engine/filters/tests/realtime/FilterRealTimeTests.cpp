@@ -14,7 +14,7 @@ TEST(FilterRealTime, RenderingModulatedFiltersNeedsNoHeapAndNoLock)
     auto buffers = std::make_unique<BlockBuffers>();
     auto legacy = std::make_unique<SpanRecordingFilter>();
     auto core = std::make_unique<RecordingCoreFilter>();
-    float cutoffs[32];
+    float cutoffs[BRenderThreadArea::kControlValues];
     FillUnitRamp(cutoffs);
 
     NoHeapNoLockScope counters;

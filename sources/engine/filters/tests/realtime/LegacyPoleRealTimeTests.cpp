@@ -35,8 +35,8 @@ TEST(LegacyPoleRealTime, RenderingAndUpdatingNeedsNoHeapAndNoLock)
     filters.push_back(std::make_unique<BFilterVowelB>());
     auto context = MakeRenderContext();
     auto buffers = std::make_unique<BlockBuffers>();
-    float cutoffs[32];
-    float resonances[32];
+    float cutoffs[BRenderThreadArea::kControlValues];
+    float resonances[BRenderThreadArea::kControlValues];
     FillUnitRamp(cutoffs);
     for (int32_t k = 0; k < 32; ++k)
         resonances[k] = 1.0f - cutoffs[k];

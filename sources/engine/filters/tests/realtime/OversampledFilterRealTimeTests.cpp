@@ -24,7 +24,7 @@ TEST(OversampledFilterRealTime, RenderUpdatesAndOversamplingSwitchNeedNoHeapAndN
     for (int32_t ch = 0; ch < 16; ++ch)
         for (int32_t i = 0; i < BlockBuffers::kFrames; ++i)
             buffers->samples[ch][i] = std::sin(0.01f * static_cast<float>(i * (ch + 1)));
-    float cutoffs[32];
+    float cutoffs[BRenderThreadArea::kControlValues];
     FillUnitRamp(cutoffs);
 
     NoHeapNoLockScope counters;

@@ -46,8 +46,8 @@ TEST(StateVariableFilterRealTime, MovingAndModulatedRendersNeedNoHeapAndNoLock)
     const std::vector<float> noise = Noise(1024);
     for (auto& row : buffers->samples)
         std::copy(noise.begin(), noise.end(), row);
-    float cutoffs[32];
-    float resonances[32];
+    float cutoffs[BRenderThreadArea::kControlValues];
+    float resonances[BRenderThreadArea::kControlValues];
     for (int32_t k = 0; k < 32; ++k) {
         cutoffs[k] = static_cast<float>(k % 8) / 7.0f;
         resonances[k] = static_cast<float>(31 - k) / 31.0f;
