@@ -65,6 +65,13 @@ int32_t MillisecondsToFrames(float ms, float sampleRate, int32_t most)
     return static_cast<int32_t>(std::clamp(frames, 0.0, static_cast<double>(most)));
 }
 
+// A modulated delay sweeps at most to one frame short of its line; a line
+// of no frames has no room to sweep: depth 0, never below.
+float SweepDepthFrames(float depthFrames, int32_t delayFrames)
+{
+    return std::clamp(depthFrames, 0.0f, float(std::max(delayFrames - 1, 0)));
+}
+
 } // namespace transfer_detail
 
 using namespace transfer_detail;
@@ -271,8 +278,7 @@ LegacyFlangerValues LegacyFlangerValuesOf(const BParFXFlanger& block, float samp
     const PlainValues<P> plain = PlainValuesOf(block);
     LegacyFlangerValues v;
     v.delayFrames = MillisecondsToFrames(plain.values[P::Color], sampleRate, 4096);
-    // A line of no frames has no room to sweep: depth 0, never below.
-    v.depthFrames = std::clamp(plain.values[P::Depth] * 50.0f, 0.0f, float(std::max(v.delayFrames - 1, 0)));
+    v.depthFrames = SweepDepthFrames(plain.values[P::Depth] * 50.0f, v.delayFrames);
     v.increment = static_cast<float>(LfoIncrement(block.speedSync.ToValue(plain.values[P::Speed], tempo), sampleRate));
     v.feedback = plain.values[P::Feedback] * 0.95f;
     v.phase = plain.values[P::Phase] * 0.25f;
@@ -285,7 +291,7 @@ LegacyChorusValues LegacyChorusValuesOf(const BParFXChorus& block, float sampleR
     const PlainValues<P> plain = PlainValuesOf(block);
     LegacyChorusValues v;
     v.delayFrames = MillisecondsToFrames(block.delayTime, sampleRate, 4096);
-    v.depthFrames = std::clamp(plain.values[P::Depth] * 75.0f, 0.0f, float(std::max(v.delayFrames - 1, 0)));
+    v.depthFrames = SweepDepthFrames(plain.values[P::Depth] * 75.0f, v.delayFrames);
     v.centre = static_cast<float>(v.delayFrames) / 2.0f;
     v.increment = static_cast<float>(LfoIncrement(block.speedSync.ToValue(plain.values[P::Speed], tempo), sampleRate));
     v.phase = plain.values[P::Phase] * 0.25f;
