@@ -1,22 +1,32 @@
 #include "engine/core/BEngineDialogs.h"
 
+#include "platform/Event.h"
+#include "platform/ThreadName.h"
+#include "uia/EventTarget.h"
+#include "uia/InvokeInGuiThread.h"
+
+#include <chrono>
 #include <exception>
 #include <thread>
 
-namespace {
+namespace engine_dialogs {
 
 // The worker of the run under way on this thread, so that a nested run does
 // not wait for itself.
 thread_local bool insideProgressWorker = false;
 
-} // namespace
+// How often a waiting UI thread looks at its posted events.
+constexpr std::chrono::milliseconds kUiPollInterval{5};
 
-void BEngineDialogs::RunWithProgress(const ProgressCallback& callback, const std::string& title)
+} // namespace engine_dialogs
+
+void BEngineDialogs::RunWithProgress(const ProgressJob& job, const std::string& title)
 {
-    if (!callback)
+    if (!job)
         return;
-    if (insideProgressWorker) {
-        callback();
+    VUXProgressDialogFrontend* const progress = GetProgressFrontend();
+    if (engine_dialogs::insideProgressWorker) {
+        job(progress);
         return;
     }
     std::string previousTitle;
@@ -27,14 +37,26 @@ void BEngineDialogs::RunWithProgress(const ProgressCallback& callback, const std
     }
     running_.fetch_add(1, std::memory_order_acq_rel);
     std::exception_ptr failure;
-    std::thread worker([&callback, &failure] {
-        insideProgressWorker = true;
+    platform::Event done;
+    std::thread worker([&job, &failure, &done, progress] {
+        platform::setCurrentThreadName("Progress");
+        engine_dialogs::insideProgressWorker = true;
         try {
-            callback();
+            job(progress);
         } catch (...) {
             failure = std::current_exception();
         }
+        done.set();
     });
+    if (OV::UIA::InvokeInGuiThread::isGuiThread()) {
+        // A message box the job asks for is posted to this thread.
+        while (!done.waitFor(engine_dialogs::kUiPollInterval)) {
+            OV::UIA::EventQueue::instance().dispatchPosted();
+            OV::UIA::InvokeInGuiThread::ProcessPending();
+        }
+    } else {
+        done.wait();
+    }
     worker.join();
     running_.fetch_sub(1, std::memory_order_acq_rel);
     {
@@ -43,6 +65,21 @@ void BEngineDialogs::RunWithProgress(const ProgressCallback& callback, const std
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void BEngineDialogs::RunWithProgress(const ProgressCallback& callback, const std::string& title)
+{
+    if (!callback)
+        return;
+    RunWithProgress(ProgressJob([&callback](VUXProgressDialogFrontend*) { callback(); }), title);
+}
+
+void BEngineDialogs::RunWithProgress(ProgressWork work, void* params, const std::string& title)
+{
+    if (work == nullptr)
+        return;
+    RunWithProgress(ProgressJob([work, params](VUXProgressDialogFrontend* progress) { work(progress, params); }),
+                    title);
 }
 
 std::string BEngineDialogs::GetProgressTitle() const

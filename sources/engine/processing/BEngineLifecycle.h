@@ -21,15 +21,16 @@ struct BProgressJob {
 // Result stored when a job fails with anything but an engine error.
 inline constexpr int32_t kProgressJobFailed = 11;
 
-// Shows the job's activity, prepares and runs it, and stores its result; an
-// engine error stores its code, any other exception kProgressJobFailed.
-// Returns the stored result.
+// Sets the window up for the job's activity, prepares and runs it, and
+// stores its result; an engine error stores its code, any other exception
+// kProgressJobFailed. Returns the stored result.
 int32_t RunProgressJob(VUXProgressDialogFrontend* progress, BProgressJob& job);
 
-// The progress window sets itself up for an activity code; the front end
-// installs this (there is no window below it). Null: nothing is shown.
-using ProgressActivityHook = void (*)(VUXProgressDialogFrontend* progress, int32_t activity);
-void SetProgressActivityHook(ProgressActivityHook hook);
+// Stores the activity code in the frontend and, for the known codes 0..22,
+// sets its rows, title and busy display; later codes are only stored. The
+// window applies the stored code again once it is open, so a job may call
+// this before the window exists. Null: nothing.
+void SetProgressActivity(VUXProgressDialogFrontend* frontend, int32_t code);
 
 // --- Process-wide release.
 

@@ -1,4 +1,5 @@
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/core/BInstrument.h"
 #include "engine/parameters/BEngineServices.h"
 #include "engine/parameters/ParameterIds.h"
@@ -173,10 +174,8 @@ TEST_F(EngineLifecycleTest, UserInterfaceNotificationGoesToTheFormManagerOrStays
 
 TEST(ProgressJob, StoresResultEngineErrorCodeOrFailure)
 {
-    static std::vector<int32_t> activities;
-    activities.clear();
-    SetProgressActivityHook([](VUXProgressDialogFrontend*, int32_t activity) { activities.push_back(activity); });
-
+    engine_test::RecordingProgressFrontend progress;
+    std::vector<int32_t> activities;
     bool prepared = false;
     BProgressJob job;
     job.activity = 14;
@@ -185,17 +184,21 @@ TEST(ProgressJob, StoresResultEngineErrorCodeOrFailure)
         EXPECT_TRUE(prepared); // context first
         return 2;
     };
-    EXPECT_EQ(RunProgressJob(nullptr, job), 2);
+    EXPECT_EQ(RunProgressJob(&progress, job), 2);
     EXPECT_EQ(job.result, 2);
+    activities.push_back(progress.activity);
 
     job.activity = 9;
     job.run = [](VUXProgressDialogFrontend*) -> int32_t { throw SER::BStreamBadRead(); };
-    EXPECT_EQ(RunProgressJob(nullptr, job), SER::BStreamBadRead().GetCode());
+    EXPECT_EQ(RunProgressJob(&progress, job), SER::BStreamBadRead().GetCode());
+    activities.push_back(progress.activity);
 
+    job.activity = 30;
     job.run = [](VUXProgressDialogFrontend*) -> int32_t { throw std::runtime_error("disk gone"); };
     EXPECT_EQ(RunProgressJob(nullptr, job), kProgressJobFailed);
-    EXPECT_EQ(activities, (std::vector<int32_t>{14, 9, 9}));
-    SetProgressActivityHook(nullptr);
+    EXPECT_EQ(RunProgressJob(&progress, job), kProgressJobFailed);
+    activities.push_back(progress.activity);
+    EXPECT_EQ(activities, (std::vector<int32_t>{14, 9, 30}));
 }
 
 TEST(EngineGlobals, ReleasedOnceInRegistrationOrder)
