@@ -50,6 +50,7 @@ class BBackgroundLoader;
 class BBank;
 class BChangeFlags;
 class BHostBridge;
+class VUXProgressDialogFrontend;
 struct BHostBlockState;
 struct BTransportRecord;
 class BScriptBridge;
@@ -994,8 +995,20 @@ public:
     // Reloads the samples of one group (-1: all, or the selected ones), under
     // a progress window unless `direct`. 0.
     int32_t UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct);
-    // The zones' samples of the chosen groups read again; the number reloaded.
-    int32_t ReloadGroupSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups);
+    // The samples of one instrument's zones read again from their files: every
+    // zone (group -1), one group's, or with `selectedGroups` those of the
+    // groups selected for editing. Zones whose sample cannot be had again are
+    // deleted. On the progress worker, with the slot suspended. 0.
+    int32_t ReloadSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups,
+                          VUXProgressDialogFrontend* progress);
+    struct ReloadSamplesJob {
+        BEngine* engine;
+        int32_t programIndex;
+        int32_t groupIndex;
+        bool selectedGroups;
+    };
+    // The job thunk of ReloadSamples: `params` is a ReloadSamplesJob. 0.
+    static int32_t RunReloadSamplesJob(VUXProgressDialogFrontend* progress, void* params);
     // 0 omni, 1..64 four ports of 16 channels.
     void SetSlotMidiChannel(int32_t slot, int32_t channel);
     int32_t GetSlotMidiChannel(int32_t slot) const;

@@ -35,9 +35,17 @@ int32_t BEngine::UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex
     return slotOps_->UpdateSlotWithProgress(programIndex, groupIndex, selectedGroups, direct);
 }
 
-int32_t BEngine::ReloadGroupSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups)
+int32_t BEngine::ReloadSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups,
+                               VUXProgressDialogFrontend* progress)
 {
-    return slotOps_->ReloadGroupSamples(programIndex, groupIndex, selectedGroups);
+    return slotOps_->ReloadSamples(programIndex, groupIndex, selectedGroups, progress);
+}
+
+int32_t BEngine::RunReloadSamplesJob(VUXProgressDialogFrontend* progress, void* params)
+{
+    auto& job = *static_cast<ReloadSamplesJob*>(params);
+    job.engine->ReloadSamples(job.programIndex, job.groupIndex, job.selectedGroups, progress);
+    return 0;
 }
 
 void BEngine::SetSlotMidiChannel(int32_t slot, int32_t channel) { slotOps_->SetSlotMidiChannel(slot, channel); }

@@ -277,47 +277,17 @@ int32_t BSlotOperations::SaveBankProgram(int32_t programIndex, int32_t kind, BPa
     return io->savePatch(engine_, request);
 }
 
-int32_t BSlotOperations::ReloadGroupSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups)
-{
-    BProgram* program = engine_.GetProgram(programIndex);
-    if (program == nullptr)
-        return 0;
-    const int32_t zones = program->GetZoneCount();
-    int32_t reloaded = 0;
-    for (int32_t z = 0; z < zones; ++z) {
-        BZone* zone = program->GetZone(z);
-        if (zone == nullptr || !zone->HasSample())
-            continue;
-        const BGroup* group = program->GetGroup(zone->groupIndex);
-        const bool chosen = groupIndex >= 0     ? zone->groupIndex == groupIndex
-                            : selectedGroups    ? group != nullptr && group->selectedForEdit != 0
-                                                : true;
-        if (!chosen)
-            continue;
-        const BPath path = zone->GetSample()->path;
-        status_.SetStatusText("reloading sample " + std::to_string(reloaded + 1) + " / " + std::to_string(zones));
-        // The zone leaves its item first, so that an item no other zone
-        // shares is read from the file again.
-        BSamplePool::Get().ReleaseZone(*zone);
-        if (BEngine::LoadZoneSample(&engine_, program, *zone, path, false, true, nullptr, nullptr, false) == BEngine::kZoneSampleLoaded)
-            ++reloaded;
-    }
-    return reloaded;
-}
-
 int32_t BSlotOperations::UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct)
 {
     EngineBusyFlagGuard busy(engine_);
     const int32_t slot = IsValidProgramIndex(programIndex) ? BBank::SlotOfProgram(programIndex) : BBank::kSlotCount;
     BEngine::EditLock lock(engine_, slot);
-    auto reload = [this, programIndex, groupIndex, selectedGroups] {
-        ReloadGroupSamples(programIndex, groupIndex, selectedGroups);
-    };
+    BEngine::ReloadSamplesJob job{&engine_, programIndex, groupIndex, selectedGroups};
     if (direct || engine_.GetEngineDialogs() == nullptr) {
         FormUpdateGuard cursor(engine_.GetFormManager());
-        reload();
+        BEngine::RunReloadSamplesJob(nullptr, &job);
     } else {
-        engine_.GetEngineDialogs()->RunWithProgress(reload, "Progress");
+        engine_.GetEngineDialogs()->RunWithProgress(BEngine::RunReloadSamplesJob, &job, "Progress");
     }
     return 0;
 }

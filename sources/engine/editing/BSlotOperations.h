@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct BLastTouchedParameter;
+class VUXProgressDialogFrontend;
 
 class BSlotOperations {
 public:
@@ -40,7 +41,8 @@ public:
     int32_t SaveBankProgram(int32_t programIndex, int32_t kind, BPath file, BPath sampleFolder, int32_t o1, int32_t o2,
                             int32_t o3);
     int32_t UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct);
-    int32_t ReloadGroupSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups);
+    int32_t ReloadSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups,
+                          VUXProgressDialogFrontend* progress);
     void SetSlotMidiChannel(int32_t slot, int32_t channel);
     int32_t GetSlotMidiChannel(int32_t slot) const;
     void SetSlotMute(int32_t slot, bool mute);

@@ -312,7 +312,9 @@ public:
     // What reading finishes for a program assigned from outside: zones
     // without sample dropped, groups refreshed, program state recomputed.
     void FinishAssignedProgram();
-    // Deletes a zone; later zones move down one index. False when none.
+    // Deletes a zone; later zones move down one index, and the indexes that
+    // name zones (the groups' lead zones, slice triggers) follow them. The
+    // zone selection is cleared. False when there is no such zone.
     bool DeleteZone(int32_t zoneIndex);
 
     // --- Zone key table (bodies in BProgramKeyZones.cpp).
@@ -398,6 +400,9 @@ private:
     void DestroyGroupsAndZones();
     // Returns a zone taken out of the list to the pool that served it.
     void DestroyZone(BZone* zone);
+    // What a deleted zone leaves behind in the index records that name zones.
+    static void ShiftSliceTriggers(BGroup& group, int32_t deletedZone);
+    void FollowLeadZone(BGroup& group, int32_t groupIndex, bool deletedWasLead);
     void DestroyGroup(BGroup* group);
     void ReleaseScriptEngines();
     void FreeScriptGroupArrays();

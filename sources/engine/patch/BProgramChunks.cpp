@@ -616,26 +616,60 @@ bool BProgram::DeleteZone(int32_t zoneIndex)
     BZone* zone = GetZone(zoneIndex);
     if (zone == nullptr)
         return false;
-    if (BGroup* group = GetGroup(zone->groupIndex))
-        if (group->zoneCount > 0)
-            --group->zoneCount;
-    for (BGroup* group : groups_) {
-        if (group->currentZoneIndex == zoneIndex)
-            group->currentZoneIndex = -1;
-        else if (group->currentZoneIndex > zoneIndex)
-            --group->currentZoneIndex;
-    }
+    ++changeCounter;
+    const bool wasLead = zone->currentZoneFlag != 0;
+    BGroup* own = GetGroup(zone->groupIndex);
+    const int32_t groupIndex = zone->groupIndex;
+    zone->DetachSample();
+    if (own != nullptr && own->zoneCount > 0)
+        --own->zoneCount;
     zones_.erase(static_cast<size_t>(zoneIndex));
     DestroyZone(zone);
     // Zones added since the last build are not listed: their removal moves no listed index.
     const BKeyZoneTable* table = keyZoneTable_.Current();
     if (table == nullptr || zoneIndex < table->coveredZones)
         RebuildKeyZoneTable();
-    if (selectedZoneIndex == zoneIndex)
-        selectedZoneIndex = -1;
-    else if (selectedZoneIndex > zoneIndex)
-        --selectedZoneIndex;
+    selectedZoneIndex = -1;
+    for (BGroup* group : groups_) {
+        if (group->currentZoneIndex == zoneIndex)
+            group->currentZoneIndex = -1;
+        else if (group->currentZoneIndex > zoneIndex)
+            --group->currentZoneIndex;
+        ShiftSliceTriggers(*group, zoneIndex);
+    }
+    if (own != nullptr)
+        FollowLeadZone(*own, groupIndex, wasLead);
     return true;
+}
+
+void BProgram::ShiftSliceTriggers(BGroup& group, int32_t deletedZone)
+{
+    for (BParStartCriteria& criteria : group.startCriteria) {
+        if (criteria.kind != BParStartCriteria::kSliceTrigger)
+            continue;
+        if (criteria.slice[0] > deletedZone) {
+            --criteria.slice[0];
+        } else if (criteria.slice[0] == deletedZone) {
+            criteria.slice[0] = -1;
+            criteria.slice[1] = -1;
+        }
+    }
+}
+
+void BProgram::FollowLeadZone(BGroup& group, int32_t groupIndex, bool deletedWasLead)
+{
+    for (int32_t z = 0; z < GetZoneCount(); ++z) {
+        BZone* zone = zones_[static_cast<size_t>(z)];
+        if (zone->groupIndex != groupIndex)
+            continue;
+        // The group's first zone takes over the lead of the one that went.
+        if (deletedWasLead)
+            zone->currentZoneFlag = 1;
+        if (zone->currentZoneFlag != 0) {
+            group.currentZoneIndex = z;
+            return;
+        }
+    }
 }
 
 bool BProgram::TakeGroup(int32_t groupIndex, BProgram& source, int32_t sourceGroup)

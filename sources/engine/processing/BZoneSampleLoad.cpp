@@ -7,6 +7,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "gp/MessageBox.h"
+#include "uia/BMessage.h"
 
 #include <algorithm>
 #include <string>
@@ -43,8 +44,9 @@ bool AskContinueLoading(int32_t status, const BPath& path)
     const size_t at = text.find("%s");
     if (at != std::string::npos)
         text.replace(at, 2, path.GetFileName().ToString());
-    return OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsYesNo, OV::GP::kButtonYes,
-                                  OV::GP::kIconQuestion, nullptr) == OV::GP::kButtonYes;
+    // A load on the progress worker asks through the UI thread.
+    return BMessage::ShowMessageBox("", text, OV::GP::kButtonsYesNo, OV::GP::kButtonYes, OV::GP::kIconQuestion) ==
+           OV::GP::kButtonYes;
 }
 
 // The file's own loops replace the zone's only while none of them plays.
