@@ -3,6 +3,7 @@
 // a prompt the job shows answered by the UI thread that waits for it.
 
 #include "engine/core/BEngineDialogs.h"
+#include "engine/core/FrontendProgressDisplay.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/processing/BEngineLifecycle.h"
 #include "gp/MessageBox.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,6 +196,33 @@ TEST(ProgressRun, APromptFromTheJobIsAnsweredOnTheWaitingUiThread)
     EXPECT_EQ(answer, OV::GP::kButtonNo);
     EXPECT_EQ(answeredOn, uiThread);
     EXPECT_NE(jobThread, uiThread);
+}
+
+} // namespace progress_activity_test
+
+namespace progress_activity_test {
+
+// The loaders' progress reaches the window: their counters as bars with
+// their labels, and a cancel as their abort, once.
+TEST(ProgressRun, TheLoadersProgressReachesTheFrontend)
+{
+    RecordingProgressFrontend frontend;
+    FrontendProgressDisplay display(&frontend);
+    SER::ProgressGlue glue(&display);
+    glue.Begin("Piano", 2);
+    glue.BeginPart("zones", 4);
+    glue.StepPart();
+    glue.StepMain();
+    EXPECT_EQ(frontend.TakeCalls(), (Calls{"SetProgress 0:0:Piano 1:0.25:zones -1",
+                                           "SetProgress 0:0.5:Piano 1:0.25:zones -1"}));
+    frontend.AnswerCancel({true});
+    EXPECT_TRUE(glue.IsAbortRequested());
+    EXPECT_FALSE(glue.IsAbortRequested());
+
+    SER::ProgressGlue silent(nullptr);
+    FrontendProgressDisplay none(nullptr);
+    none.Show(std::array<float, 4>{}.data(), std::array<const char*, 4>{}.data(), -1);
+    EXPECT_FALSE(none.IsAbortRequested());
 }
 
 } // namespace progress_activity_test
