@@ -1,0 +1,87 @@
+// Patch loads run as progress jobs on the worker: the window set up for the
+// load, the instrument in its slot and the load's result in the record.
+
+#include "PatchFileTestSupport.h"
+
+#include "engine/core/BEngineDialogs.h"
+#include "engine/core/tests/RecordingProgressFrontend.h"
+#include "engine/patch/BProgram.h"
+#include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchLoadJobs.h"
+#include "gp/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace patch_load_jobs_test {
+
+class PatchLoadJobs : public PatchFileTest {
+protected:
+    void SetUp() override
+    {
+        PatchFileTest::SetUp();
+        folder_.write("tone.wav", Pcm16WavBytes(2000, 1, 44100, [](int i, int) { return (i % 100) * 50; }));
+        dialogs_.SetProgressFrontend(&progress_);
+    }
+
+    BEngineDialogs dialogs_;
+    engine_test::RecordingProgressFrontend progress_;
+};
+
+// A file load and a binary load each place the instrument in their slot;
+// only the binary load sets the window up (activity 9); a missing file
+// gives the load's own result.
+TEST_F(PatchLoadJobs, FileLoadsRunOnTheWorkerAndStoreTheLoadsResult)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteOneZoneInstrument("piano.qzi", "tone.wav", "Piano"));
+    PatchFileLoadJob job;
+    job.engine = engine_.get();
+    job.slotIndex = 0;
+    job.path = PathOf("piano.qzi");
+    job.quiet = true;
+    dialogs_.RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
+    EXPECT_EQ(job.result, kLoadOk);
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    EXPECT_EQ(engine_->GetProgram(0)->GetZoneCount(), 1);
+    EXPECT_EQ(progress_.activity, 0);
+
+    job.slotIndex = 128;
+    dialogs_.RunWithProgress(RunBinaryPatchLoadJob, &job, "Progress");
+    EXPECT_EQ(job.result, kLoadOk);
+    ASSERT_NE(engine_->GetProgram(128), nullptr);
+    EXPECT_EQ(progress_.activity, 9);
+    const std::vector<std::string> calls = progress_.TakeCalls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "SetRowCount 1 1");
+    EXPECT_EQ(calls[1], "SetTitle Loading Patch ...");
+
+    job.slotIndex = 256;
+    job.path = PathOf("gone.qzi");
+    dialogs_.RunWithProgress(RunBinaryPatchLoadJob, &job, "Progress");
+    EXPECT_NE(job.result, kLoadOk);
+    EXPECT_EQ(engine_->GetProgram(256), nullptr);
+}
+
+// A stream that holds no multi leaves the rack as it was and says so.
+TEST_F(PatchLoadJobs, AMemoryLoadOfNoMultiFailsAndChangesNothing)
+{
+    const std::string junk = "no multi in here";
+    OV::GP::MemoryStream stream;
+    stream.openConstBuffer(reinterpret_cast<const uint8_t*>(junk.data()), junk.size());
+    MemoryPatchLoadJob job;
+    job.engine = engine_.get();
+    job.stream = &stream;
+    dialogs_.RunWithProgress(RunMemoryPatchLoadJob, &job, "Tessaro");
+    EXPECT_EQ(job.result, kLoadCorrupt);
+    EXPECT_EQ(engine_->GetProgram(0), nullptr);
+    EXPECT_EQ(progress_.activity, 2);
+
+    job.stream = nullptr;
+    job.result = 0;
+    RunMemoryPatchLoadJob(nullptr, &job);
+    EXPECT_EQ(job.result, kLoadCorrupt);
+}
+
+} // namespace patch_load_jobs_test
