@@ -1001,14 +1001,6 @@ public:
     // deleted. On the progress worker, with the slot suspended. 0.
     int32_t ReloadSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups,
                           VUXProgressDialogFrontend* progress);
-    struct ReloadSamplesJob {
-        BEngine* engine;
-        int32_t programIndex;
-        int32_t groupIndex;
-        bool selectedGroups;
-    };
-    // The job thunk of ReloadSamples: `params` is a ReloadSamplesJob. 0.
-    static int32_t RunReloadSamplesJob(VUXProgressDialogFrontend* progress, void* params);
     // 0 omni, 1..64 four ports of 16 channels.
     void SetSlotMidiChannel(int32_t slot, int32_t channel);
     int32_t GetSlotMidiChannel(int32_t slot) const;

@@ -41,13 +41,6 @@ int32_t BEngine::ReloadSamples(int32_t programIndex, int32_t groupIndex, bool se
     return slotOps_->ReloadSamples(programIndex, groupIndex, selectedGroups, progress);
 }
 
-int32_t BEngine::RunReloadSamplesJob(VUXProgressDialogFrontend* progress, void* params)
-{
-    auto& job = *static_cast<ReloadSamplesJob*>(params);
-    job.engine->ReloadSamples(job.programIndex, job.groupIndex, job.selectedGroups, progress);
-    return 0;
-}
-
 void BEngine::SetSlotMidiChannel(int32_t slot, int32_t channel) { slotOps_->SetSlotMidiChannel(slot, channel); }
 
 int32_t BEngine::GetSlotMidiChannel(int32_t slot) const { return slotOps_->GetSlotMidiChannel(slot); }

@@ -11,6 +11,7 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BEngineLifecycle.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/files/RecentFiles.h"
@@ -282,12 +283,12 @@ int32_t BSlotOperations::UpdateSlotWithProgress(int32_t programIndex, int32_t gr
     EngineBusyFlagGuard busy(engine_);
     const int32_t slot = IsValidProgramIndex(programIndex) ? BBank::SlotOfProgram(programIndex) : BBank::kSlotCount;
     BEngine::EditLock lock(engine_, slot);
-    BEngine::ReloadSamplesJob job{&engine_, programIndex, groupIndex, selectedGroups};
+    ReloadSamplesJob job{&engine_, programIndex, groupIndex, selectedGroups};
     if (direct || engine_.GetEngineDialogs() == nullptr) {
         FormUpdateGuard cursor(engine_.GetFormManager());
-        BEngine::RunReloadSamplesJob(nullptr, &job);
+        RunReloadSamplesJob(nullptr, &job);
     } else {
-        engine_.GetEngineDialogs()->RunWithProgress(BEngine::RunReloadSamplesJob, &job, "Progress");
+        engine_.GetEngineDialogs()->RunWithProgress(RunReloadSamplesJob, &job, "Progress");
     }
     return 0;
 }

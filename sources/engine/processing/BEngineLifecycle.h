@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+class BEngine;
 class VUXProgressDialogFrontend;
 
 // --- Progress jobs.
@@ -31,6 +32,15 @@ int32_t RunProgressJob(VUXProgressDialogFrontend* progress, BProgressJob& job);
 // window applies the stored code again once it is open, so a job may call
 // this before the window exists. Null: nothing.
 void SetProgressActivity(VUXProgressDialogFrontend* frontend, int32_t code);
+
+// The record and thunk of BEngine::ReloadSamples as a progress job.
+struct ReloadSamplesJob {
+    BEngine* engine = nullptr;
+    int32_t programIndex = -1;
+    int32_t groupIndex = -1;
+    bool selectedGroups = false;
+};
+int32_t RunReloadSamplesJob(VUXProgressDialogFrontend* progress, void* params);
 
 // --- Process-wide release.
 
