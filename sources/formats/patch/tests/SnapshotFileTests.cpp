@@ -17,6 +17,8 @@
 #include "formats/files/BinPatchHeader.h"
 #include "formats/serialization/BOVSRepository.h"
 #include "formats/serialization/ContainerPatchData.h"
+#include "engine/events/BEngineEvent.h"
+#include "script/BScriptParser.h"
 #include "gp/FilePath.h"
 #include "gp/MemoryStream.h"
 #include "testing/TempFolder.h"
@@ -396,6 +398,65 @@ TEST_F(SnapshotFiles, AFailedSaveLeavesTheEarlierFileAndNothingBesideIt)
     EXPECT_EQ(rack_->SaveSnapshot(PathOf("Unsaved.qzsn"), 1), 0);
     EXPECT_EQ(messages_, std::vector<std::string>{kCouldNotSave});
     EXPECT_EQ(listing(), filesBefore);
+}
+
+// Each note counts both variables up; only the one of every instrument
+// persistence kind but 1 is part of a snapshot.
+constexpr const char* kCountingScript =
+    "on init\n"
+    "declare $kept := 1\n"
+    "declare $instr := 1\n"
+    "make_persistent($kept)\n"
+    "make_instr_persistent($instr)\n"
+    "end on\n"
+    "on note\n"
+    "$kept := $kept + 1\n"
+    "$instr := $instr + 1\n"
+    "end on\n";
+
+TEST_F(SnapshotFiles, ScriptValuesOfASnapshotReachTheScriptsAsTheirTypeSays)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    BProgram& program = Program();
+    program.GetScriptSlot(0)->text = kCountingScript;
+    program.GetScriptSlot(0)->applyPending = true;
+    rack_->RecompileScripts(0, false);
+    ASSERT_NE(program.GetScriptEngine(0), nullptr);
+    ASSERT_EQ(program.GetScriptSlot(0)->compileError, "");
+    auto note = [&] {
+        BEngineEvent event;
+        event.data1 = 60;
+        event.data2 = 100;
+        program.GetScriptEngine(0)->RunCallback(BScriptParser::kNoteCallback, &event);
+    };
+    auto value = [&](const char* name) {
+        int32_t v = 0;
+        EXPECT_TRUE(program.GetScriptEngine(0)->ReadIntByName(name, 0, v)) << name;
+        return v;
+    };
+    note();
+    ASSERT_EQ(rack_->SaveSnapshot(SnapshotPath(), 0), 0);
+    std::vector<std::string> saved;
+    for (const BPoolString& line : program.GetScriptSlot(0)->textList)
+        saved.emplace_back(line.c_str());
+    EXPECT_EQ(saved, std::vector<std::string>{"$kept 2"});
+
+    // Type 1: the running script takes the value and keeps its others.
+    note();
+    program.GetSnapshot().scriptSnapshotType = 1;
+    const BScriptParser* running = program.GetScriptEngine(0);
+    ASSERT_EQ(rack_->LoadSnapshot(SnapshotPath(), 0), 0);
+    EXPECT_EQ(program.GetScriptEngine(0), running);
+    EXPECT_EQ(value("$kept"), 2);
+    EXPECT_EQ(value("$instr"), 3);
+
+    // Type 0: the script starts again and its init restores the value.
+    program.GetSnapshot().scriptSnapshotType = 0;
+    ASSERT_EQ(rack_->LoadSnapshot(SnapshotPath(), 0), 0);
+    ASSERT_NE(program.GetScriptEngine(0), nullptr);
+    EXPECT_EQ(value("$kept"), 2);
+    EXPECT_EQ(value("$instr"), 1);
+    EXPECT_TRUE(messages_.empty());
 }
 
 } // namespace snapshot_file_tests
