@@ -28,6 +28,16 @@ BScriptParser* RunningScript(BProgram& program, int32_t slot)
     return block != nullptr && block->running ? program.GetScriptEngine(slot) : nullptr;
 }
 
+// The installed library the instrument belongs to; null for none (an
+// instrument without library ids names none, not the first entry).
+const BLibraryInfo* LibraryOf(const BProgram* program)
+{
+    if (program == nullptr || (program->libraryID == 0 && (program->libraryProductId & 0xFFFF) == 0))
+        return nullptr;
+    const BLibraryInfo* library = GetProgramLibraryInfo(*program);
+    return library != nullptr && !library->GetName().empty() ? library : nullptr;
+}
+
 } // namespace snapshot_binding
 
 BSnapshot::BSnapshot(BProgram* owner) : owner_(owner)
@@ -152,13 +162,13 @@ void BSnapshot::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContex
 
 std::string BSnapshot::GetLibraryName() const
 {
-    const BLibraryInfo* library = owner_ != nullptr ? GetProgramLibraryInfo(*owner_) : nullptr;
+    const BLibraryInfo* library = snapshot_binding::LibraryOf(owner_);
     return library != nullptr ? library->GetName() : std::string("Tessaro");
 }
 
 BPath BSnapshot::GetFactoryFolder() const
 {
-    const BLibraryInfo* library = owner_ != nullptr ? GetProgramLibraryInfo(*owner_) : nullptr;
+    const BLibraryInfo* library = snapshot_binding::LibraryOf(owner_);
     if (library == nullptr || library->GetContentFolder().IsEmpty())
         return BPath();
     BPath folder = library->GetContentFolder();

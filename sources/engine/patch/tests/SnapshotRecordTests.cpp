@@ -11,6 +11,9 @@
 #include "engine/patch/BSnapshot.h"
 #include "engine/patch/BSnapshotMetaData.h"
 #include "engine/patch/tests/PatchTestPools.h"
+#include "formats/files/ContentFolders.h"
+#include "formats/files/LibraryFolders.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -21,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace snapshot_record_tests {
@@ -281,6 +285,33 @@ TEST_F(SnapshotRecord, GroupCountsTheStreamCannotHoldEndInAnError)
     Bytes wrongId = bytes;
     wrongId[3] = 52;
     EXPECT_THROW(ReadRecord(wrongId, program_->GetSnapshot()), SER::BWrongChunk);
+}
+
+TEST_F(SnapshotRecord, FoldersFollowTheLibraryTheSnapshotFolderSettingAndTheName)
+{
+    FolderTestEnvironment env;
+    RefreshLibraryRegistry(true);
+    const BPath content = BPath::FromFileSystemPath(env.Root() / "Strings Library", true);
+    ASSERT_TRUE(AddUserLibrary(0x0104, "", "Strings", content));
+    program_->name = "Cello";
+    const BSnapshot& snapshot = program_->GetSnapshot();
+    const auto under = [](BPath base, std::initializer_list<const char*> folders) {
+        for (const char* folder : folders)
+            EXPECT_TRUE(base.Append(BPath(folder, true)));
+        return base;
+    };
+
+    EXPECT_EQ(snapshot.GetLibraryName(), "Tessaro");
+    EXPECT_TRUE(snapshot.GetFactoryFolder().IsEmpty());
+    EXPECT_EQ(snapshot.GetUserFolder(), under(GetUserContentFolder(), {"Tessaro", "Cello"}));
+
+    program_->libraryID = 0x0104;
+    EXPECT_EQ(snapshot.GetLibraryName(), "Strings");
+    EXPECT_EQ(snapshot.GetFactoryFolder(), under(content, {"Snapshots", "Cello"}));
+    program_->snapshotFolderName = "Solo Cello";
+    EXPECT_EQ(snapshot.GetFactoryFolder(), under(content, {"Snapshots", "Solo Cello"}));
+    EXPECT_EQ(snapshot.GetUserFolder(), under(GetUserContentFolder(), {"Strings", "Cello"}));
+    ClearLibraryRegistry();
 }
 
 TEST(SnapshotMetaData, RecordLayoutAndItsRefusals)

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -87,10 +88,10 @@ protected:
         PatchFileTest::SetUp();
         // One sample beside the instrument (stored relative), one elsewhere (absolute).
         folder_.write("low.wav", Pcm16WavBytes(kToneFrames, 1, kRate, [](int i, int) {
-                          return int(9000.0 * std::sin(2.0 * M_PI * 220.0 * i / kRate));
+                          return int(9000.0 * std::sin(2.0 * std::numbers::pi * 220.0 * i / kRate));
                       }));
         elsewhere_.write("high.wav", Pcm16WavBytes(kToneFrames, 1, kRate, [](int i, int) {
-                             return int(7000.0 * std::sin(2.0 * M_PI * 660.0 * i / kRate));
+                             return int(7000.0 * std::sin(2.0 * std::numbers::pi * 660.0 * i / kRate));
                          }));
         BInstrument scratch(nullptr);
         BProgram* program = AddOneZoneInstrument(scratch, 0, "low.wav");
