@@ -166,7 +166,7 @@ int32_t BEngine::SaveSnapshot(const BPath& path, int32_t programIndex)
     if (saved) {
         program->GetSnapshot().path = path;
         program->GetSnapshot().SetName(name);
-        program->modified = 0;
+        UpdateSlotState(programIndex, true, false);
     } else {
         snapshot_files::ShowMessage(snapshot_files::kMsgCouldNotSave, OV::GP::kIconInformation);
     }

@@ -139,6 +139,7 @@ protected:
         std::fill(std::begin(levels->sendLevels.values), std::end(levels->sendLevels.values), 0.0f);
         levels->sendLevels.values[0] = s.sendLevel;
         first.RebuildModulation(true, false, false, true);
+        program.modified = 1;
     }
 
     void ExpectSettings(const Settings& s)
@@ -203,6 +204,9 @@ protected:
         Apply(kFirst);
         ASSERT_EQ(rack_->SaveSnapshot(SnapshotPath(), 0), 0);
         ASSERT_TRUE(messages_.empty()) << messages_.front();
+        EXPECT_EQ(Program().modified, 0);
+        EXPECT_EQ(Program().GetSnapshot().path, SnapshotPath());
+        EXPECT_EQ(Program().GetSnapshot().GetName(), "Bright");
     }
 
     testing_support::TempFolder elsewhere_;
@@ -227,6 +231,7 @@ TEST_F(SnapshotFiles, ALoadedSnapshotBringsBackTheSettingsAndTheSound)
         EXPECT_EQ(Program().currentSnapshotName, "Bright");
         EXPECT_EQ(Program().GetSnapshot().hasSoundInfo, 1);
         EXPECT_EQ(Program().GetSnapshot().soundInfo.soundName, "Bright");
+        EXPECT_EQ(Program().modified, 0);
 
         const std::vector<float> after = Play(block);
         ASSERT_EQ(after.size(), before.size());
