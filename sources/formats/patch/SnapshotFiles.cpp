@@ -87,13 +87,12 @@ void ApplyScriptValuesRead(BEngine& engine, BProgram& program, int32_t programIn
     engine.RecompileScripts(programIndex, false);
 }
 
-} // namespace snapshot_files
 
-bool BEngine::BuildSnapshotContainer(int32_t programIndex, BOVSRepository& repository, const std::string& name)
+bool BuildSnapshotContainer(BEngine& engine, int32_t programIndex, BOVSRepository& repository, const std::string& name)
 {
     BLoadSaveActivity::Scope busy;
-    BProgram* program = programIndex >= 0 && programIndex <= snapshot_files::kLastProgramIndex
-                            ? GetProgram(programIndex)
+    BProgram* program = programIndex >= 0 && programIndex <= kLastProgramIndex
+                            ? engine.GetProgram(programIndex)
                             : nullptr;
     if (program == nullptr)
         return false;
@@ -128,7 +127,7 @@ bool BEngine::BuildSnapshotContainer(int32_t programIndex, BOVSRepository& repos
         repository.SetIdentifier(*identifier);
 
     const bool productCode = (header.GetU32(BinPatchHeader::kOffsetFlags) & BinPatchHeader::kFlagProductCode) != 0;
-    auto context = PatchStreamContext::ForWriting(this, BPath(), GetHeaderLibraryId(header),
+    auto context = PatchStreamContext::ForWriting(&engine, BPath(), GetHeaderLibraryId(header),
                                                   productCode ? header.GetU16(BinPatchHeader::kOffsetLibraryCode) : 0,
                                                   PatchStreamContext::kPathLibraryRelative);
     context->presetFlag = true;
@@ -141,18 +140,18 @@ bool BEngine::BuildSnapshotContainer(int32_t programIndex, BOVSRepository& repos
     } catch (const std::exception&) {
         return false;
     }
-    return chunk->updateLength() && SER::CompleteContainerHeader(this, repository, header, &soundInfo);
+    return chunk->updateLength() && SER::CompleteContainerHeader(&engine, repository, header, &soundInfo);
 }
 
-int32_t BEngine::SaveSnapshot(const BPath& path, int32_t programIndex)
+int32_t SaveSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
 {
     const std::string name = path.GetBaseName();
-    BProgram* program = programIndex >= 0 && programIndex <= snapshot_files::kLastProgramIndex
-                            ? GetProgram(programIndex)
+    BProgram* program = programIndex >= 0 && programIndex <= kLastProgramIndex
+                            ? engine.GetProgram(programIndex)
                             : nullptr;
     bool saved = false;
     BOVSRepository repository;
-    if (program != nullptr && BuildSnapshotContainer(programIndex, repository, name)) {
+    if (program != nullptr && BuildSnapshotContainer(engine, programIndex, repository, name)) {
         OV::GP::MemoryStream packed;
         std::filesystem::path target;
         std::string error;
@@ -166,39 +165,39 @@ int32_t BEngine::SaveSnapshot(const BPath& path, int32_t programIndex)
     if (saved) {
         program->GetSnapshot().path = path;
         program->GetSnapshot().SetName(name);
-        UpdateSlotState(programIndex, true, false);
+        engine.UpdateSlotState(programIndex, true, false);
     } else {
-        snapshot_files::ShowMessage(snapshot_files::kMsgCouldNotSave, OV::GP::kIconInformation);
+        ShowMessage(kMsgCouldNotSave, OV::GP::kIconInformation);
     }
     return 0;
 }
 
-int32_t BEngine::LoadSnapshot(const BPath& path, int32_t programIndex)
+int32_t LoadSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
 {
-    if (programIndex < 0 || programIndex > snapshot_files::kLastProgramIndex || !path.Exists())
+    if (programIndex < 0 || programIndex > kLastProgramIndex || !path.Exists())
         return -1;
-    BProgram* program = GetProgram(programIndex);
+    BProgram* program = engine.GetProgram(programIndex);
     if (program == nullptr)
         return -1;
     BLoadSaveActivity::Scope busy;
-    EngineBusyFlagGuard busyFlag(*this);
-    EditLock suspended(*this, programIndex / BBank::kProgramsPerSlot);
-    EngineNotifyGuard notify(*this);
+    EngineBusyFlagGuard busyFlag(engine);
+    BEngine::EditLock suspended(engine, programIndex / BBank::kProgramsPerSlot);
+    EngineNotifyGuard notify(engine);
 
-    if (GetInstrumentFileVersion(path) != snapshot_files::kContainerClass)
+    if (GetInstrumentFileVersion(path) != kContainerClass)
         return -1;
     OV::SOUND::SoundInfo soundInfo;
-    SER::Ts43ContainerPatchData reader(this, path, &soundInfo);
+    SER::Ts43ContainerPatchData reader(&engine, path, &soundInfo);
     if (!reader.IsOpen()) {
-        ReportLoadError(this, snapshot_files::ReaderStatus(reader));
+        ReportLoadError(&engine, ReaderStatus(reader));
         return -1;
     }
-    if (!snapshot_files::IsSnapshotHeader(reader.GetHeader()))
+    if (!IsSnapshotHeader(reader.GetHeader()))
         return -1;
 
     BSnapshot& snapshot = program->GetSnapshot();
     OV::GP::Stream& stream = *reader.GetStream();
-    std::unique_ptr<PatchStreamContext> context = snapshot_files::ReadContextFor(this, path, reader.GetHeader());
+    std::unique_ptr<PatchStreamContext> context = ReadContextFor(&engine, path, reader.GetHeader());
     try {
         context->ReadFileReferences(stream);
         context->containerIndex = programIndex / BBank::kProgramsPerSlot;
@@ -210,10 +209,10 @@ int32_t BEngine::LoadSnapshot(const BPath& path, int32_t programIndex)
         // What is read before a failure stays in the instrument.
         SER::ReadSerializable(stream, snapshot, context.get());
     } catch (const SER::BWrongValue&) {
-        snapshot_files::ShowMessage(snapshot_files::kMsgNotLoaded, OV::GP::kIconError);
+        ShowMessage(kMsgNotLoaded, OV::GP::kIconError);
         return -1;
     } catch (const std::exception&) {
-        snapshot_files::ShowMessage(snapshot_files::kMsgCouldNotRead, OV::GP::kIconError);
+        ShowMessage(kMsgCouldNotRead, OV::GP::kIconError);
         return -1;
     }
 
@@ -236,28 +235,28 @@ int32_t BEngine::LoadSnapshot(const BPath& path, int32_t programIndex)
         snapshot.ClearIdentifier();
     }
 
-    snapshot_files::ApplyScriptValuesRead(*this, *program, programIndex);
-    PublishControllerPages(false, false);
-    RebuildAutomationLists(programIndex / BBank::kProgramsPerSlot);
-    program->PostModulationRouting(GetAudioTaskQueue());
-    SetStatusText(std::string());
-    UpdateSlotState(programIndex, true, false);
+    ApplyScriptValuesRead(engine, *program, programIndex);
+    engine.PublishControllerPages(false, false);
+    engine.RebuildAutomationLists(programIndex / BBank::kProgramsPerSlot);
+    program->PostModulationRouting(engine.GetAudioTaskQueue());
+    engine.SetStatusText(std::string());
+    engine.UpdateSlotState(programIndex, true, false);
     return 0;
 }
 
-bool BEngine::ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record)
+bool ReadSnapshotMetaData(BEngine& engine, const BPath& path, BSnapshotMetaData& record)
 {
     if (!path.Exists())
         return false;
-    if (GetInstrumentFileVersion(path) != snapshot_files::kContainerClass)
+    if (GetInstrumentFileVersion(path) != kContainerClass)
         return true;
-    SER::Ts43ContainerPatchData reader(this, path, nullptr);
+    SER::Ts43ContainerPatchData reader(&engine, path, nullptr);
     if (!reader.IsOpen())
         return true;
-    if (!snapshot_files::IsSnapshotHeader(reader.GetHeader()))
+    if (!IsSnapshotHeader(reader.GetHeader()))
         return false;
     OV::GP::Stream& stream = *reader.GetStream();
-    std::unique_ptr<PatchStreamContext> context = snapshot_files::ReadContextFor(this, path, reader.GetHeader());
+    std::unique_ptr<PatchStreamContext> context = ReadContextFor(&engine, path, reader.GetHeader());
     context->containerIndex = 0;
     context->programIndex = -1;
     try {
@@ -267,11 +266,33 @@ bool BEngine::ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record)
         SER::SkipChunk(stream, BSnapshot::kChunkId);
         record = std::move(read);
     } catch (const SER::BWrongValue&) {
-        snapshot_files::ShowMessage(snapshot_files::kMsgNotLoaded, OV::GP::kIconError);
+        ShowMessage(kMsgNotLoaded, OV::GP::kIconError);
         return false;
     } catch (const std::exception&) {
-        snapshot_files::ShowMessage(snapshot_files::kMsgCouldNotRead, OV::GP::kIconError);
+        ShowMessage(kMsgCouldNotRead, OV::GP::kIconError);
         return false;
     }
     return true;
+}
+
+} // namespace snapshot_files
+
+int32_t BEngine::SaveSnapshot(const BPath& path, int32_t programIndex)
+{
+    return snapshot_files::SaveSnapshot(*this, path, programIndex);
+}
+
+bool BEngine::BuildSnapshotContainer(int32_t programIndex, BOVSRepository& repository, const std::string& name)
+{
+    return snapshot_files::BuildSnapshotContainer(*this, programIndex, repository, name);
+}
+
+int32_t BEngine::LoadSnapshot(const BPath& path, int32_t programIndex)
+{
+    return snapshot_files::LoadSnapshot(*this, path, programIndex);
+}
+
+bool BEngine::ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record)
+{
+    return snapshot_files::ReadSnapshotMetaData(*this, path, record);
 }
