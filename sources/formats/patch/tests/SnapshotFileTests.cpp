@@ -36,6 +36,9 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <thread>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -462,6 +465,35 @@ TEST_F(SnapshotFiles, ScriptValuesOfASnapshotReachTheScriptsAsTheirTypeSays)
     ASSERT_NE(program.GetScriptEngine(0), nullptr);
     EXPECT_EQ(value("$kept"), 2);
     EXPECT_EQ(value("$instr"), 1);
+    EXPECT_TRUE(messages_.empty());
+}
+
+// The load holds the instrument's slot while the audio thread goes on with
+// the rest and with the tasks the effect recreations hand it.
+TEST_F(SnapshotFiles, ASnapshotLoadsWhileTheAudioThreadRenders)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveFirstSnapshot());
+    Apply(kSecond);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 64, 100));
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> buffers{0};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            host_->renderBuffer(100);
+            buffers.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    while (buffers.load() < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int32_t result = rack_->LoadSnapshot(SnapshotPath(), 0);
+    const int32_t loadedAt = buffers.load();
+    while (buffers.load() < loadedAt + 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    audio.join();
+    EXPECT_EQ(result, 0);
+    ExpectSettings(kFirst);
     EXPECT_TRUE(messages_.empty());
 }
 
