@@ -74,6 +74,7 @@ class BRenderThreadArea;
 struct BResamplePosition;
 struct BChannelBuffer;
 class BLoopArray;
+class BSnapshotMetaData;
 class BSample;
 class BVoiceLimit;
 class BZone;
@@ -295,6 +296,20 @@ public:
     // when nothing was queued.
     bool QueueBackgroundSampleLoad(BProgram* program);
     int32_t GetQueuedBackgroundSamples() const { return queuedBackgroundSamples_; }
+
+    // --- Snapshot files (bodies in formats/patch/SnapshotFiles.cpp; called
+    // from the application and formats only). UI thread.
+    // Writes the instrument's snapshot to `path` and reports a failure
+    // itself; 0.
+    int32_t SaveSnapshot(const BPath& path, int32_t programIndex);
+    // Fills an empty container with the instrument's snapshot named `name`;
+    // false for an instrument never saved to a file or a failed write.
+    bool BuildSnapshotContainer(int32_t programIndex, BOVSRepository& repository, const std::string& name);
+    // 0 when the snapshot was applied, -1 otherwise.
+    int32_t LoadSnapshot(const BPath& path, int32_t programIndex);
+    // Only the meta data of a snapshot file; true also for a file that is no
+    // sound container (the record is then left).
+    bool ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record);
 
     // --- Background sample loading (bodies in processing/BSampleBackgroundLoad.cpp).
     // Voice start on a sample without its data: raises the sample's

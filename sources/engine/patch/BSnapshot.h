@@ -20,6 +20,8 @@ public:
     static constexpr uint16_t kChunkId = 79;
     static constexpr uint16_t kVersion = 2;
     static constexpr uint16_t kOldestVersion = 1;
+    static constexpr uint16_t kGroupListChunkId = 51;
+    static constexpr int32_t kSavedValueLists = 5;
 
     using Identifier = std::array<uint8_t, 16>;
 
@@ -33,16 +35,40 @@ public:
     uint16_t GetVersion() const override { return kVersion; }
     bool IsStructured() const override { return false; }
 
-    // Versions 1 and 2. A snapshot without instrument reads nothing. The body
-    // is the instrument's groups, chains, buses and script values as chunk
-    // records: until the chunk layer and those parts of the instrument exist it
-    // is refused rather than half read or written.
+    // The running scripts of the stored slots put their persistent values
+    // (but those kept with the instrument only) into their slots' lists.
+    void OnBeforeWrite(PatchStreamContext* context) override;
+    // Empties the lists of the stored slots whose script runs.
+    void OnBeforeRead(PatchStreamContext* context) override;
+    // Brings the instrument's modulation and effect instances in line with
+    // what was read.
+    void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+
+    // Versions 1 and 2; a snapshot without instrument reads nothing. The
+    // values go into the instrument as they are read, so a read that fails
+    // part-way leaves the part read; version 1 leaves the master chain.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
+    // Throws SER::BWrongValue without instrument.
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
+
+    // The group list chunk. Records of groups the instrument no longer has
+    // are read and dropped; groups beyond the stored count keep their settings.
+    void ReadGroupSnapshots(OV::GP::Stream& stream, PatchStreamContext* context);
+    void WriteGroupSnapshots(OV::GP::Stream& stream, PatchStreamContext* context);
+
+    // Where the instrument's snapshots live: "Snapshots" in its library's
+    // folder, then its snapshot folder setting or its name (empty without a
+    // library); and in the user-content folder below the library and the
+    // instrument name.
+    BPath GetFactoryFolder() const;
+    BPath GetUserFolder() const;
+    // The name of the instrument's library, "Tessaro" for none.
+    std::string GetLibraryName() const;
 
     BProgram* GetOwner() const { return owner_; }
     const std::string& GetName() const { return name_; }
-    void SetName(const std::string& name) { name_ = name; }
+    // Also the instrument's current-snapshot name.
+    void SetName(const std::string& name);
     bool HasIdentifier() const { return identifier_ != nullptr; }
     const Identifier* GetIdentifier() const { return identifier_.get(); }
     void SetIdentifier(const Identifier& identifier) { identifier_ = std::make_unique<Identifier>(identifier); }
@@ -54,7 +80,8 @@ public:
     // Members in this order so that they go as a snapshot goes: path, name,
     // identifier, pages, sound information.
     OV::SOUND::SoundInfo soundInfo;
-    uint8_t flag = 0;
+    // Set by a load: soundInfo is the snapshot file's, and a save keeps it.
+    uint8_t hasSoundInfo = 0;
     OV::SOUND::ControllerAssignmentList controllerPages;
 
 private:
@@ -64,5 +91,7 @@ private:
 
 public:
     BPath path;
-    int32_t value = 0;
+    // Set by the instrument's script: 1 keeps its scripts running through a
+    // load and hands them the values, 0 initialises them again.
+    int32_t scriptSnapshotType = 0;
 };

@@ -21,8 +21,8 @@ TEST(Snapshot, NewSnapshotIsEmptyAndCounted)
     EXPECT_FALSE(bound.HasIdentifier());
     EXPECT_TRUE(bound.GetName().empty());
     EXPECT_TRUE(bound.path.IsEmpty());
-    EXPECT_EQ(bound.flag, 0);
-    EXPECT_EQ(bound.value, 0);
+    EXPECT_EQ(bound.hasSoundInfo, 0);
+    EXPECT_EQ(bound.scriptSnapshotType, 0);
     EXPECT_EQ(bound.GetChunkId(), 79);
     EXPECT_EQ(bound.GetVersion(), 2);
     EXPECT_FALSE(bound.IsStructured());
