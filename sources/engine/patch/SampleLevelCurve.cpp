@@ -41,7 +41,8 @@ void ReadMono(BSample& sample, int64_t at, int32_t frames, float* mono, std::vec
         float sum = 0.0f;
         for (int32_t c = 0; c < channels; ++c)
             sum += rows[size_t(c) * size_t(kBlock) + size_t(j)];
-        mono[j] = sum / float(channels);
+        // A float file's NaN or infinity would stay in the running sum for good.
+        mono[j] = std::isfinite(sum) ? sum / float(channels) : 0.0f;
     }
 }
 
@@ -69,13 +70,13 @@ void SampleLevelCurve::Compute(BSample& sample, int32_t window, float cutoffHz)
 void SampleLevelCurve::ComputeFor(BSample& sample, int32_t window, float cutoffHz)
 {
     using namespace sample_level_curve;
-    curve_.clear();
-    curve_.shrink_to_fit();
+    const int64_t frames = std::max<int64_t>(sample.info.frameCount, 0);
+    // The old curve's memory goes before the new one is taken.
+    std::vector<float>().swap(curve_);
+    curve_.assign(size_t(frames), 0.0f);
     window_ = window;
     cutoff_ = cutoffHz;
     sample_.store(&sample, std::memory_order_release);
-    const int64_t frames = std::max<int64_t>(sample.info.frameCount, 0);
-    curve_.assign(size_t(frames), 0.0f);
     const int32_t channels = sample.info.channelCount;
     if (window < 1 || frames <= window || channels < 1 || channels > SampleFilterPass::kChannels)
         return;
@@ -83,8 +84,9 @@ void SampleLevelCurve::ComputeFor(BSample& sample, int32_t window, float cutoffH
     std::unique_ptr<BFilter2PoleHP> highPass;
     std::unique_ptr<SampleFilterPass> pass;
     if (cutoffHz > 0.0f) {
-        const float rate =
-            sample.info.sampleRate > 0 ? float(sample.info.sampleRate) : (sample.sampleRate > 0 ? sample.sampleRate : 44100.0f);
+        float rate = sample.info.sampleRate > 0 ? float(sample.info.sampleRate) : sample.sampleRate;
+        if (!(rate > 0.0f))
+            rate = 44100.0f;
         highPass = std::make_unique<BFilter2PoleHP>();
         highPass->SetValue(rate);
         highPass->UpdateCoefficients(highPass->CutoffFromHz(cutoffHz), 0.0f);
