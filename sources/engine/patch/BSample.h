@@ -112,11 +112,6 @@ public:
     int32_t Load();
     // 6 when the data is resident already, else Load().
     int32_t LoadData();
-    // Reads the stored blocks of a compressed sample from `file` into its
-    // memory: all of them, or the read-ahead window of one streamed from disk
-    // (body in BSampleCompressedData.cpp). 0, 10 when the data is resident or
-    // not wanted, or the read's load status; on failure nothing is resident.
-    int32_t ReadCompressedData(BFileBase& file);
     // Opens the sample's own file for reading: 0, or 1 when it cannot be opened.
     int32_t OpenFile(BFile& file) const;
     // Reads the loops of the sample's file into `loops` (left alone unless
@@ -257,6 +252,12 @@ public:
     const uint8_t* GetBlockData(int32_t block, int32_t mode);
     int64_t GetBlockOffset(int32_t block) const;
     int32_t GetBlocksByteSize(int32_t firstBlock, int32_t count) const;
+    // Loading thread: reads the stored blocks of a compressed sample from
+    // `file` into its memory, all of them or the read-ahead window of one
+    // streamed from disk (body in BSampleCompressedData.cpp). 0, 10 when the
+    // data is resident or not wanted, or the read's load status; on failure
+    // nothing is resident.
+    int32_t ReadCompressedData(BFileBase& file);
     // The stream segment that holds the frame's block (the frame clamped to
     // the sample), the hinted one tried first; a segment found by the scan is
     // stored in the hint. -1 (and hint -1) when none does.
