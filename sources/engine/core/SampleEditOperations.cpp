@@ -67,7 +67,7 @@ void ApplySampleSelectionEdit(BSample& copy, int32_t operation, int64_t first, i
         });
         break;
     }
-    case BEngine::kSampleRemoveDC: copy.RemoveDC(first, count); break;
+    case BEngine::kSampleRemoveDC: copy.RemoveDcOffset(first, count); break;
     case BEngine::kSampleReverse:
         for (int32_t c = 0; c < channels; ++c)
             for (int64_t j = 0; j < count / 2; ++j) {

@@ -321,7 +321,7 @@ void BZoneEditor::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
             done.emplace(original, BPath());
             continue;
         }
-        copy->RemoveDC(0, 0);
+        copy->RemoveDcOffset(0, 0);
         scope.SetKind(0);
         done.emplace(original, scope.Close() ? zone->GetSample()->path : BPath());
     }

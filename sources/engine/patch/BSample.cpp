@@ -6,6 +6,7 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/SampleLevelCurve.h"
 #include "formats/files/BFile.h"
 #include "engine/patch/ZeroXGrid.h"
 #include "engine/processing/BSampleBackgroundLoad.h"
@@ -85,6 +86,7 @@ BSample::~BSample()
         std::lock_guard<std::recursive_mutex> guard(ReadLock());
         if (lastRead == this) lastRead = nullptr;
     }
+    SampleLevelCurve::Forget(this);
     // A waiting request or a loaded page must not outlive the sample, nor a
     // queued background load; other samples' queued loads stay.
     if (streamPages != nullptr && streamPageCount > 0) UnloadStreamPages(*this);

@@ -23,6 +23,7 @@
 #include <vector>
 
 class BFile;
+class BFileBase;
 class BLoopArray;
 class BSamplePoolItem;
 class BRenderThreadArea;
@@ -155,10 +156,12 @@ public:
     // source fills every channel. The rate is not converted. The sample
     // keeps its format; nothing happens without frames in memory.
     void InsertFrames(int64_t position, const BSample& source);
-    // Removes the offset of frames first .. first + count - 1 (count 0: to
-    // the end) with a two-pole high-pass run forward and then backward, so
-    // nothing shifts in phase.
-    void RemoveDC(int64_t first, int64_t count);
+    // Removes the offset of frames first .. first + count - 1 (count below 1:
+    // every frame) with the shared four-pole high-pass run forward and then
+    // backward, so nothing shifts in time; body in BSampleDcOffset.cpp.
+    // Nothing for a streamed or compressed sample or one that is not a plain
+    // file. Callers stop the engine first.
+    void RemoveDcOffset(int64_t first, int64_t count);
 
     // --- Direct-from-disk streaming.
     // Divides the sample into stream segments of at most `maxBytes` each (one
@@ -249,6 +252,12 @@ public:
     const uint8_t* GetBlockData(int32_t block, int32_t mode);
     int64_t GetBlockOffset(int32_t block) const;
     int32_t GetBlocksByteSize(int32_t firstBlock, int32_t count) const;
+    // Loading thread: reads the stored blocks of a compressed sample from
+    // `file` into its memory, all of them or the read-ahead window of one
+    // streamed from disk (body in BSampleCompressedData.cpp). 0, 10 when the
+    // data is resident or not wanted, or the read's load status; on failure
+    // nothing is resident.
+    int32_t ReadCompressedData(BFileBase& file);
     // The stream segment that holds the frame's block (the frame clamped to
     // the sample), the hinted one tried first; a segment found by the scan is
     // stored in the hint. -1 (and hint -1) when none does.

@@ -1,6 +1,5 @@
 // The sample editor's work on a sample held wholly in memory: values read and
-// written one at a time in the sample's own format, frames inserted, offsets
-// removed.
+// written one at a time in the sample's own format, frames inserted.
 
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BSample.h"
@@ -10,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 #include <vector>
 
 namespace {
@@ -27,41 +25,6 @@ inline int32_t QuantizeSampleValue(float value)
         return 0;
     return int32_t(std::clamp(v, -kScale, kScale - 1.0));
 }
-
-// Second-order Butterworth high-pass, direct form II transposed.
-struct DcBlockerBiquad {
-    double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    double z1 = 0, z2 = 0;
-
-    DcBlockerBiquad(double cutoff, double rate)
-    {
-        const double k = std::tan(std::numbers::pi * std::clamp(cutoff / rate, 1e-7, 0.49));
-        const double q = std::numbers::sqrt2 / 2.0;
-        const double norm = 1.0 / (1.0 + k / q + k * k);
-        b0 = norm;
-        b1 = -2.0 * norm;
-        b2 = norm;
-        a1 = 2.0 * (k * k - 1.0) * norm;
-        a2 = (1.0 - k / q + k * k) * norm;
-    }
-    // The state of an input that has been `x` for ever: started at the
-    // run's mean, the offset is gone from the first frame on, without the
-    // step a cold start would ring with.
-    void Settle(double x)
-    {
-        z2 = b2 * x;
-        z1 = (b1 + b2) * x;
-    }
-    double Run(double x)
-    {
-        const double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-};
-
-constexpr double kDcCutoffHz = 5.0;
 
 } // namespace
 
@@ -302,37 +265,4 @@ void BSample::InsertFrames(int64_t position, const BSample& source)
     for (int32_t c = 0; c < channels; ++c)
         for (int64_t j = 0; j < added; ++j)
             WriteFrameValue(at + j, c, source.ReadFrameValue(j, c % sourceChannels));
-}
-
-void BSample::RemoveDC(int64_t first, int64_t count)
-{
-    if (!HasFramesInMemory())
-        return;
-    const int64_t frames = info.frameCount;
-    first = std::clamp<int64_t>(first, 0, frames);
-    const int64_t end = count <= 0 ? frames : std::min(frames, first + count);
-    if (end <= first)
-        return;
-    const double rate = info.sampleRate > 0 ? double(info.sampleRate) : double(sampleRate > 0 ? sampleRate : 44100);
-    std::vector<double> values(size_t(end - first));
-    for (int32_t c = 0; c < info.channelCount; ++c) {
-        for (int64_t f = first; f < end; ++f)
-            values[size_t(f - first)] = ReadFrameValue(f, c);
-        const auto mean = [&values] {
-            double sum = 0.0;
-            for (double v : values)
-                sum += v;
-            return sum / double(values.size());
-        };
-        DcBlockerBiquad forward(kDcCutoffHz, rate);
-        forward.Settle(mean());
-        for (double& v : values)
-            v = forward.Run(v);
-        DcBlockerBiquad backward(kDcCutoffHz, rate);
-        backward.Settle(mean());
-        for (auto v = values.rbegin(); v != values.rend(); ++v)
-            *v = backward.Run(*v);
-        for (int64_t f = first; f < end; ++f)
-            WriteFrameValue(f, c, float(values[size_t(f - first)]));
-    }
 }

@@ -78,6 +78,11 @@ bool BSamplePool::Matches(const BSamplePoolItem& item, const BSampleRequest& req
     return request.streaming == 0 || item.preloadSize == request.preloadSize;
 }
 
+bool BSamplePool::IsInUse(const BSamplePoolItem& item)
+{
+    return !item.users.IsEmpty();
+}
+
 int32_t BSamplePool::LoadItem(BSamplePoolItem& item, bool defer, BSampleRequest* request, void* extra)
 {
     BSampleFileAccess* access = GetFileAccess();
@@ -235,9 +240,10 @@ void BSamplePool::SuspendUpdates(bool suspend)
         return;
     if (--suspendCount_ > 0)
         return;
+    // The last resume of nested batches: everything released meanwhile goes now.
     for (auto at = tree_.begin(); at != tree_.end();) {
         auto next = std::next(at);
-        if (at->second->users.IsEmpty())
+        if (!IsInUse(*at->second))
             EraseLocked(at);
         at = next;
     }
@@ -245,7 +251,7 @@ void BSamplePool::SuspendUpdates(bool suspend)
 
 void BSamplePool::DropIfUnusedLocked(BSamplePoolItem* item)
 {
-    if (suspendCount_ > 0 || !item->users.IsEmpty())
+    if (suspendCount_ > 0 || IsInUse(*item))
         return;
     const auto range = tree_.equal_range(item->path);
     for (auto at = range.first; at != range.second; ++at) {

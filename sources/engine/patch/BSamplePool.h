@@ -71,9 +71,13 @@ public:
     // Status codes besides those of the file access.
     static constexpr int32_t kStatusOK = 0;
     static constexpr int32_t kStatusCannotOpen = 1;
+    static constexpr int32_t kStatusDamaged = 2;
+    static constexpr int32_t kStatusUnsupported = 3;
     static constexpr int32_t kStatusNoMemory = 4;
     static constexpr int32_t kStatusUnrecognised = 5;
     static constexpr int32_t kStatusNoStreaming = 6;
+    // Nothing to read: the data is there already, or nobody wants it.
+    static constexpr int32_t kStatusDataNotLoaded = 10;
 
     BSamplePool() = default;
     BSamplePool(const BSamplePool&) = delete;
@@ -99,8 +103,9 @@ public:
     // Detaches the zone from its sample; an item that no zone uses any more is
     // destroyed unless updates are suspended.
     void ReleaseZone(BZone& zone);
-    // Raises (true) or lowers (false) the loading-batch counter; when it drops
-    // to 0 every item that no zone uses is destroyed.
+    // Raises (true) or lowers (false) the loading-batch counter; batches nest.
+    // When the last resume brings it to 0, every item that no zone uses is
+    // destroyed; a resume without a suspension does nothing.
     void SuspendUpdates(bool suspend);
 
     // Every item of the path, in insertion order.
@@ -125,6 +130,8 @@ private:
     using Tree = std::multimap<BPath, BSamplePoolItem*>;
 
     static bool Matches(const BSamplePoolItem& item, const BSampleRequest& request);
+    // Some zone plays the item.
+    static bool IsInUse(const BSamplePoolItem& item);
     void DestroyItem(BSamplePoolItem* item);
     void EraseLocked(Tree::iterator at);
     // Erases the item when it is unused and updates are not suspended.

@@ -8,7 +8,6 @@
 #include "formats/samples/SampleFileReader.h"
 #include "formats/samples/SamplePlainData.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -24,8 +23,6 @@ int32_t KindOfHeader(int32_t named, const uint8_t (&head)[12], uint64_t got)
         return BSample::kFileAiff;
     return named;
 }
-
-constexpr int64_t kBlockFrames = kCompressedBlockFrames;
 
 // A record whose details were known beforehand (the one a patch stores) comes
 // without its block table, which only the file's own header gives: that header
@@ -55,60 +52,13 @@ int32_t EnsureCompressedRecord(BSamplePoolItem& item, BFileBase& file)
     return status;
 }
 
-// The block records of a compressed sample into its memory, counted from the
-// first record as the block table counts them: all of them, or, for a sample
-// streamed from disk, the blocks of the window kept resident.
+// The block records of a compressed sample into its memory, its record made
+// whole first.
 int32_t ReadCompressedData(BSamplePoolItem& item, BFileBase& file)
 {
     if (int32_t status = EnsureCompressedRecord(item, file))
         return status;
-    BSampleInfo& info = item.info;
-    const int32_t* table = info.GetBlockOffsets();
-    const int32_t bits = GetSampleFormatBitDepth(info.formatCode);
-    if (table == nullptr || bits == 0 || info.channelCount < 1 || info.channelCount > kCompressedMaxChannels ||
-        info.frameCount < 0)
-        return kSampleUnsupportedFeature;
-    const int64_t frames = info.frameCount;
-    const int64_t blocks = (frames + kBlockFrames - 1) / kBlockFrames;
-    item.audioMemory.Free();
-    item.residentStart = 0;
-    item.residentBlocks = 0;
-    if (blocks == 0)
-        return kSampleLoaded;
-
-    int64_t firstBlock = 0;
-    int64_t endBlock = blocks;
-    const int64_t readAhead = info.readAheadSize;
-    if (readAhead != 0) {
-        // The window is sized in decoded bytes, as for a plain file of this depth.
-        int64_t first = 0;
-        int64_t end = 0;
-        if (!ComputeResidentWindow(info, int64_t(bits / 8) * info.channelCount, first, end))
-            return kSampleDamaged;
-        firstBlock = first / kBlockFrames;
-        endBlock = (end - 1) / kBlockFrames + 1;
-    }
-
-    const uint64_t begin = uint32_t(table[firstBlock]);
-    const uint64_t stop = uint32_t(table[endBlock]);
-    if (stop <= begin || stop > uint64_t(UINT32_MAX))
-        return kSampleDamaged;
-    const uint64_t bytes = stop - begin;
-    const uint64_t position = uint64_t(info.dataOffset) + uint64_t(info.blockDataOffset) + begin;
-    const uint64_t size = file.GetSize();
-    if (info.dataOffset < 0 || info.blockDataOffset < 0 || position > size || bytes > size - position)
-        return kSampleDamaged;
-    if (file.Seek(int64_t(position), kFileSeekBegin) != 0)
-        return kSampleDamaged;
-    if (item.audioMemory.Allocate(static_cast<uint32_t>(bytes)) != 0)
-        return kSampleNoMemory;
-    if (file.Read(item.audioMemory.GetData(), bytes) != bytes) {
-        item.audioMemory.Free();
-        return kSampleDamaged;
-    }
-    item.residentStart = firstBlock;
-    item.residentBlocks = int32_t(endBlock - firstBlock);
-    return kSampleLoaded;
+    return item.ReadCompressedData(file);
 }
 
 // The record (and loops) of the sample's file read as `type`; the record's

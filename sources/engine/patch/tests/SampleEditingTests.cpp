@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -162,41 +163,66 @@ TEST_F(SampleEditing, InsertingKeepsFormatsThatCreateEmptyCannotName)
     }
 }
 
-TEST_F(SampleEditing, DcRemovalTakesTheOffsetAndKeepsTheTone)
+TEST_F(SampleEditing, DcOffsetRemovalChangesTheRangeOfAPlainFileOnly)
 {
-    constexpr int32_t kFrames = 44100;
-    BSample sample(BPath(), BSample::kFileWav);
-    ASSERT_EQ(sample.CreateEmpty(2, 32, 44100, kFrames), 0);
-    const auto tone = [](int32_t f) { return 0.4 * std::sin(2.0 * std::numbers::pi * 441.0 * f / 44100.0); };
-    for (int32_t f = 0; f < kFrames; ++f) {
-        sample.WriteFrameValue(f, 0, float(0.3 + tone(f)));
-        sample.WriteFrameValue(f, 1, float(-0.2 + tone(f)));
-    }
-    sample.RemoveDC(0, 0);
-    for (int32_t c = 0; c < 2; ++c) {
-        double sum = 0.0;
-        double worst = 0.0;
+    constexpr int32_t kFrames = 80000;
+    constexpr int32_t kFirst = 20000;
+    constexpr int32_t kCount = 40000;
+    const auto make = [](BSample& sample) {
+        ASSERT_EQ(sample.CreateEmpty(2, 32, 44100, kFrames), 0);
         for (int32_t f = 0; f < kFrames; ++f) {
-            sum += sample.ReadFrameValue(f, c);
-            worst = std::max(worst, std::fabs(sample.ReadFrameValue(f, c) - tone(f)));
+            sample.WriteFrameValue(f, 0, 0.5f);
+            sample.WriteFrameValue(f, 1, -0.25f + 0.001f * float(f % 7));
         }
-        EXPECT_LT(std::fabs(sum / kFrames), 1e-4) << c;
-        // No phase shift: the tone stays where it was, frame by frame.
-        EXPECT_LT(worst, 0.01) << c;
-    }
-}
+    };
+    const auto bytes = [](const BSample& sample) {
+        const auto* p = static_cast<const uint8_t*>(sample.audioMemory.GetData());
+        return std::vector<uint8_t>(p, p + sample.audioMemory.GetSize());
+    };
 
-TEST_F(SampleEditing, DcRemovalOfARangeLeavesTheFramesAroundIt)
-{
-    BSample sample(BPath(), BSample::kFileWav);
-    ASSERT_EQ(sample.CreateEmpty(1, 32, 44100, 3000), 0);
-    for (int32_t f = 0; f < 3000; ++f)
-        sample.WriteFrameValue(f, 0, 0.5f);
-    sample.RemoveDC(1000, 1000);
-    EXPECT_EQ(sample.ReadFrameValue(999, 0), 0.5f);
-    EXPECT_EQ(sample.ReadFrameValue(2000, 0), 0.5f);
-    EXPECT_NEAR(sample.ReadFrameValue(1000, 0), 0.0f, 1e-6);
-    EXPECT_NEAR(sample.ReadFrameValue(1999, 0), 0.0f, 1e-6);
+    BSample sample(BPath::FromFileSystemPath("/samples/take.wav"), BSample::kFileWav);
+    make(sample);
+    const std::vector<uint8_t> before = bytes(sample);
+    sample.RemoveDcOffset(kFirst, kCount);
+    for (int32_t c = 0; c < 2; ++c) {
+        for (int32_t f : {0, kFirst - 1, kFirst + kCount, kFrames - 1})
+            EXPECT_EQ(sample.ReadFrameValue(f, c), c == 0 ? 0.5f : -0.25f + 0.001f * float(f % 7)) << f;
+        // Away from the ends of the range, where the filter rings, the offset is gone.
+        double sum = 0.0;
+        for (int32_t f = kFirst + 10000; f < kFirst + kCount - 10000; ++f)
+            sum += sample.ReadFrameValue(f, c);
+        EXPECT_LT(std::fabs(sum / (kCount - 20000)), 1e-4) << c;
+    }
+
+    // Streamed, block-compressed or not a file of its own: nothing changes.
+    BPath contained;
+    ASSERT_TRUE(contained.MakeContainerPath(BPath::FromFileSystemPath("/samples/kit.ovc"),
+                                            BPath::FromFileSystemPath("take.wav")));
+    const struct {
+        const char* what;
+        BPath path;
+        int64_t readAhead;
+    } untouched[] = {
+        {"no file", BPath(), 0},
+        {"inside a container", contained, 0},
+        {"streamed", BPath::FromFileSystemPath("/samples/take.wav"), 4096},
+    };
+    for (const auto& c : untouched) {
+        SCOPED_TRACE(c.what);
+        BSample other(c.path, BSample::kFileWav);
+        make(other);
+        other.info.readAheadSize = c.readAhead;
+        const std::vector<uint8_t> kept = bytes(other);
+        other.RemoveDcOffset(0, 0);
+        EXPECT_EQ(bytes(other), kept);
+    }
+    BSample compressed(BPath::FromFileSystemPath("/samples/take.qcw"), BSample::kFileCompressed);
+    make(compressed);
+    compressed.info.formatCode = 5;
+    const std::vector<uint8_t> kept = bytes(compressed);
+    compressed.RemoveDcOffset(0, 0);
+    EXPECT_EQ(bytes(compressed), kept);
+    EXPECT_NE(bytes(sample), before);
 }
 
 class ZoneShift : public EngineTest {

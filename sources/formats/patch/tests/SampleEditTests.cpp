@@ -199,12 +199,14 @@ TEST_P(SampleEditFormats, EditsWriteVersionsThatReadBackAndStepBackRepointsTheZo
     Select(z, 4000, kFrames - 4000);
     ASSERT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleRemoveDC), 0);
     after = ReadBack(Zone(z).GetSample()->path);
+    // Measured away from the range's ends, where the filter rings.
     for (int32_t c = 0; c < 2; ++c) {
         double sum = 0.0;
-        for (int32_t f = 4000; f < kFrames; ++f)
+        for (int32_t f = 18000; f < kFrames - 14000; ++f)
             sum += after->ReadFrameValue(f, c);
-        EXPECT_NEAR(sum / (kFrames - 4000), 0.0, 1e-3) << c;
+        EXPECT_NEAR(sum / (kFrames - 32000), 0.0, 1e-3) << c;
     }
+    EXPECT_EQ(after->ReadFrameValue(3999, 0), before->ReadFrameValue(3999, 0));
 
     std::vector<std::string> names{"stale"};
     EXPECT_EQ(engine->GetSampleEditHistory(0, z, names), 4);
@@ -544,7 +546,7 @@ TEST_F(SampleEdit, AWriteProtectedFolderTellsTheUserAndChangesNothing)
 // the result; no version is recorded.
 TEST_F(SampleEdit, DcRemovalOfWholeSamplesProcessesASharedFileOnce)
 {
-    const BPath shared = WriteWav("shared.wav", 1, 20000, 0, [](int32_t f, int32_t) {
+    const BPath shared = WriteWav("shared.wav", 1, 88200, 0, [](int32_t f, int32_t) {
         return float(0.25 + 0.5 * std::sin(2.0 * std::numbers::pi * 882.0 * f / 44100.0));
     });
     const BPath other = WriteWav("other.wav", 1, 100, 0, [](int32_t, int32_t) { return 0.5f; });
@@ -559,10 +561,11 @@ TEST_F(SampleEdit, DcRemovalOfWholeSamplesProcessesASharedFileOnce)
     EXPECT_EQ(Zone(a).editHistory, nullptr);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 3);
     const std::unique_ptr<BSample> after = ReadBack(Zone(a).GetSample()->path);
+    // Measured away from the sample's ends, where the filter rings.
     double sum = 0.0;
-    for (int32_t f = 0; f < 20000; ++f)
+    for (int32_t f = 22050; f < 66150; ++f)
         sum += after->ReadFrameValue(f, 0);
-    EXPECT_NEAR(sum / 20000, 0.0, 1e-3);
+    EXPECT_NEAR(sum / 44100, 0.0, 1e-3);
 
     // A zone index names that zone only.
     engine->RemoveDCFromSamples(0, c);

@@ -173,19 +173,25 @@ TEST_F(SamplePoolFiles, StreamedCompressedSampleKeepsOnlyItsWindowResident)
     BSampleRequest request;
     request.SetDefaults();
     request.streaming = 1;
-    request.preloadSize = 1024 * 2; // two blocks of 16-bit mono
+    request.preloadSize = 2048; // stored bytes, fewer than the file holds
     BZone zone;
     int32_t status = -1;
     ASSERT_TRUE(BSamplePool::Get().AcquireSample(&zone, path, &request, false, nullptr, &status));
     ASSERT_EQ(status, 0);
     BSamplePoolItem& sample = *zone.GetSample();
-    EXPECT_EQ(sample.residentStart, 0);
-    EXPECT_EQ(sample.residentBlocks, 2);
     const int32_t* table = sample.info.GetBlockOffsets();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(sample.audioMemory.GetSize(), uint64_t(uint32_t(table[2]) - uint32_t(table[0])));
-    EXPECT_NE(sample.GetBlockData(1, 1), nullptr);
-    EXPECT_EQ(sample.GetBlockData(2, 1), nullptr);
+    // The window holds the blocks from the first on whose stored sizes reach
+    // the read-ahead.
+    int32_t blocks = 0;
+    while (table[blocks] - table[0] < 2048)
+        ++blocks;
+    ASSERT_LT(blocks, 10);
+    EXPECT_EQ(sample.residentStart, 0);
+    EXPECT_EQ(sample.residentBlocks, blocks);
+    EXPECT_EQ(sample.audioMemory.GetSize(), uint64_t(uint32_t(table[blocks]) - uint32_t(table[0])));
+    EXPECT_NE(sample.GetBlockData(blocks - 1, 1), nullptr);
+    EXPECT_EQ(sample.GetBlockData(blocks, 1), nullptr);
     // The offline reader fetches the rest from the file.
     ExpectFramesEqualSource(sample);
     BSamplePool::Get().ReleaseZone(zone);

@@ -39,7 +39,7 @@ namespace {
 
 // A Debian recording (alsa-utils): 16-bit mono, 48 kHz, about 1.4 s.
 const char* const kRecording = "/usr/share/sounds/alsa/Front_Center.wav";
-constexpr int64_t kSmallPreload = 4096; // bytes: four blocks of 16-bit mono
+constexpr int64_t kSmallPreload = 4096; // stored bytes: four blocks of 16-bit mono
 constexpr int32_t kBlock = BSampleBlockCache::kBlockFrames;
 
 class StreamedRecording : public EngineTest {
@@ -110,10 +110,15 @@ TEST_F(StreamedRecording, StreamingThreadServesTheLookAheadSoEveryBlockMatchesTh
         ASSERT_NE(&memory, &streamed);
         const int32_t blocks = streamed.GetBlockCount();
         ASSERT_GT(blocks, 100);
-        // Only the preload is in memory; the rest is in segments that fit the
-        // preload's size, one block at least.
-        EXPECT_LT(streamed.audioMemory.GetSize(), memory.audioMemory.GetSize() / 20);
-        ASSERT_GT(streamed.streamPageCount, 20);
+        // Only the preload is in memory: its blocks reach the preload's size
+        // with their last one. The rest is in segments that fit the preload's
+        // size, one block at least.
+        ASSERT_GT(streamed.residentBlocks, 0);
+        const int32_t lastResident = int32_t(streamed.residentStart) + streamed.residentBlocks - 1;
+        EXPECT_LT(streamed.audioMemory.GetSize(),
+                  uint64_t(kSmallPreload) + uint64_t(streamed.GetBlocksByteSize(lastResident, 1)));
+        ASSERT_GE(streamed.streamPageCount,
+                  int32_t((memory.audioMemory.GetSize() - streamed.audioMemory.GetSize()) / kSmallPreload));
         EXPECT_EQ(streamed.streamPages[0].pinned, 1);
         int32_t next = 0;
         for (int32_t i = 0; i < streamed.streamPageCount; ++i) {
