@@ -1,6 +1,7 @@
 #include "engine/processing/BEngineLifecycle.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/VUXProgressDialogFrontend.h"
 #include "formats/serialization/BSerError.h"
 
 #include <atomic>
@@ -48,6 +49,15 @@ void BEngine::NotifyUserInterface()
 void SetProgressActivityHook(ProgressActivityHook hook)
 {
     progressActivityHook.store(hook, std::memory_order_release);
+}
+
+void SetProgressActivity(VUXProgressDialogFrontend* frontend, int32_t code)
+{
+    if (frontend == nullptr)
+        return;
+    frontend->activity = code;
+    if (ProgressActivityHook show = progressActivityHook.load(std::memory_order_acquire))
+        show(frontend, code);
 }
 
 int32_t RunProgressJob(VUXProgressDialogFrontend* progress, BProgressJob& job)

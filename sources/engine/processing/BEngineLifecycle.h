@@ -30,6 +30,8 @@ int32_t RunProgressJob(VUXProgressDialogFrontend* progress, BProgressJob& job);
 // installs this (there is no window below it). Null: nothing is shown.
 using ProgressActivityHook = void (*)(VUXProgressDialogFrontend* progress, int32_t activity);
 void SetProgressActivityHook(ProgressActivityHook hook);
+// Sets the window up for an activity code from within a running job.
+void SetProgressActivity(VUXProgressDialogFrontend* frontend, int32_t code);
 
 // --- Process-wide release.
 

@@ -1,6 +1,7 @@
 #include "formats/patch/PatchSaver.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineGuards.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -22,10 +23,12 @@
 #include "formats/serialization/ProgressGlue.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/patch/SamplePoolLoader.h"
+#include "formats/patch/SampleWriting.h"
 #include "gp/CityHash.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
 #include "gp/TextConversion.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
@@ -293,10 +296,7 @@ void PatchSaver::CollectSamples()
             const bool compressed = settings_.compressSamples && settings_.sampleMode != 0;
             const std::string writtenExt = compressed ? std::string("qcw") : ext;
             const std::string dotExt = writtenExt.empty() ? std::string() : "." + writtenExt;
-            std::string candidate = stem + dotExt;
-            for (int32_t n = 2; !names.insert(BMonolith::FoldNameCase(candidate)).second; ++n)
-                candidate = stem + " " + std::to_string(n) + dotExt;
-            entry.name = candidate;
+            entry.name = FreeSampleName(stem + dotExt, names);
             samples_.push_back(std::move(entry));
         }
     }
@@ -483,6 +483,9 @@ int32_t PatchSaver::Save()
     InstallSamplePoolLoader();
     error_.clear();
     cancelled_ = false;
+    // One program of a bank is saved as that program.
+    if (settings_.programIndex < 0 && settings_.bankProgram >= 0)
+        settings_.programIndex = settings_.bankProgram;
     if (settings_.engine == nullptr || settings_.engine->GetRack() == nullptr) {
         Fail("no engine");
         return kFailed;
@@ -753,7 +756,7 @@ int32_t PatchSaverWithSamples::PrepareSamples()
         return -1;
     }
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
+    if (!settings_.useSampleMap && !fs::is_directory(folder, ec)) {
         if (!fs::create_directories(folder, ec) || ec) {
             Fail("cannot create " + folder.string());
             return -1;
@@ -768,6 +771,11 @@ int32_t PatchSaverWithSamples::PrepareSamples()
         fs::path target = folder / entry.name;
         if (settings_.compressSamples)
             target.replace_extension("qcw");
+        const BPath* mapped = MappedTarget(entry.source);
+        if (mapped != nullptr && !mapped->ToFileSystemPath(target)) {
+            Fail("cannot write to " + mapped->ToString());
+            break;
+        }
         if (!entry.source.ToFileSystemPath(source)) {
             Fail("cannot read " + entry.source.ToString());
             break;
@@ -778,6 +786,15 @@ int32_t PatchSaverWithSamples::PrepareSamples()
             continue; // already where it belongs
         }
         const bool existed = fs::exists(target, ec);
+        if (mapped != nullptr && existed) {
+            // A batch keeps the targets an earlier run wrote.
+            entry.writtenTime = LastWriteTime(entry.written);
+            if (settings_.compressSamples && !(entry.writtenInfo = ReadCompressedRecord(target, error_)))
+                break;
+            continue;
+        }
+        if (mapped != nullptr)
+            fs::create_directories(target.parent_path(), ec);
         std::string error;
         if (settings_.compressSamples ? !WriteCompressedCopy(entry.source, target, error)
                                       : !CopyFileReplacing(source, target, error)) {
@@ -802,6 +819,14 @@ int32_t PatchSaverWithSamples::PrepareSamples()
     pathMode_ = PatchStreamContext::kPathRelative;
     samplesBase_ = settings_.target.GetFolder();
     return 0;
+}
+
+const BPath* PatchSaverWithSamples::MappedTarget(const BPath& source) const
+{
+    if (!settings_.useSampleMap || settings_.sampleMap == nullptr)
+        return nullptr;
+    const auto it = settings_.sampleMap->find(source.ToString());
+    return it == settings_.sampleMap->end() || it->second.IsEmpty() ? nullptr : &it->second;
 }
 
 // --- PatchSaverMonolith --------------------------------------------------------------
@@ -1076,14 +1101,21 @@ int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFil
 
 // --- The engine's save ---------------------------------------------------------------
 
+std::unique_ptr<PatchSaver> MakePatchSaver(int32_t kind, const PatchSaverSettings& settings)
+{
+    switch (kind) {
+    case 0: return std::make_unique<PatchSaver>(settings);
+    case 1: return std::make_unique<PatchSaverWithSamples>(settings);
+    case 2: return std::make_unique<PatchSaverMonolith>(settings);
+    default: return nullptr;
+    }
+}
+
 int32_t SavePatch(const PatchSaverSettings& settings, std::string* error)
 {
-    std::unique_ptr<PatchSaver> saver;
-    switch (settings.sampleMode) {
-    case 0: saver = std::make_unique<PatchSaver>(settings); break;
-    case 1: saver = std::make_unique<PatchSaverWithSamples>(settings); break;
-    case 2: saver = std::make_unique<PatchSaverMonolith>(settings); break;
-    default:
+    GlobalBusyScope busy;
+    std::unique_ptr<PatchSaver> saver = MakePatchSaver(settings.sampleMode, settings);
+    if (saver == nullptr) {
         if (error != nullptr)
             *error = "unknown sample mode";
         return PatchSaver::kFailed;
@@ -1092,4 +1124,66 @@ int32_t SavePatch(const PatchSaverSettings& settings, std::string* error)
     if (error != nullptr)
         *error = saver->GetError();
     return result;
+}
+
+void PatchSaver::Setup(int32_t containerIndex, int32_t programIndex, const BPath& patchPath, const BPath& sampleFolder,
+                       int32_t kind, uint8_t pathOption, uint8_t direct, int32_t bankProgram, uint8_t compress,
+                       uint8_t useSampleMap, const std::map<std::string, BPath>* sampleMap)
+{
+    settings_.containerIndex = containerIndex;
+    settings_.programIndex = programIndex;
+    settings_.target = patchPath;
+    settings_.samplesFolder = sampleFolder;
+    settings_.sampleMode = kind;
+    settings_.absoluteSamplePaths = pathOption != 0;
+    settings_.direct = direct != 0;
+    settings_.bankProgram = bankProgram;
+    settings_.compressSamples = compress != 0;
+    settings_.useSampleMap = useSampleMap != 0;
+    settings_.sampleMap = sampleMap;
+    settings_.firstContainer = containerIndex;
+    settings_.endContainer = containerIndex + 1;
+}
+
+int32_t BEngine::SavePatch(int32_t containerIndex, int32_t programIndex, const BPath& patchPath,
+                           const BPath& sampleFolder, int32_t kind, uint8_t pathOption, uint8_t direct,
+                           int32_t bankProgram, uint8_t compress, uint8_t useSampleMap, const SampleTargetMap* sampleMap)
+{
+    GlobalBusyScope busy;
+    PatchSaverSettings base;
+    base.engine = this;
+    std::unique_ptr<PatchSaver> saver = MakePatchSaver(kind, base);
+    if (saver == nullptr)
+        return -1;
+    BBank* rack = GetRack();
+    BProgramContainer* container =
+        rack != nullptr && containerIndex >= 0 && containerIndex < BBank::kSlotCount ? rack->GetSlot(containerIndex)
+                                                                                    : nullptr;
+    if (programIndex == -1) {
+        if (containerIndex == -1)
+            UsageTimeTracker::instance().countSave(0);
+        else if (container != nullptr && container->slotKind == BProgramContainer::kKindBank)
+            UsageTimeTracker::instance().countSave(2);
+        else if (container != nullptr && container->slotKind == BProgramContainer::kKindInstrument)
+            UsageTimeTracker::instance().countSave(1);
+    }
+    // Automation of script parameters the scripts no longer declare is not saved.
+    if (container != nullptr && container->GetProgram(0) != nullptr)
+        for (int32_t slot = 0; slot < BProgram::kScriptSlots; ++slot)
+            RemoveScriptSlotAutomation(containerIndex * BBank::kProgramsPerSlot, slot, true);
+    saver->Setup(containerIndex, programIndex, patchPath, sampleFolder, kind, pathOption, direct, bankProgram, compress,
+                 useSampleMap, sampleMap);
+    int32_t result = saver->Save();
+    if (useSampleMap != 0 && saver->IsCancelled())
+        result = -2;
+    return result;
+}
+
+int32_t SaveProgramWithSampleMap(BEngine& engine, const std::vector<BPath>& sources, const std::vector<BPath>& targets,
+                                 int32_t slot, const BPath& patchPath, bool compress)
+{
+    BEngine::SampleTargetMap map;
+    for (size_t i = 0; i < sources.size() && i < targets.size(); ++i)
+        map[sources[i].ToString()] = targets[i];
+    return engine.SavePatch(slot, -1, patchPath, BPath(), 1, 1, 1, -1, compress ? 1 : 0, 1, &map);
 }

@@ -236,9 +236,9 @@ TEST_F(PatchSaverCollectTest, CompressedCopiesOfSamplesWithOneStemStayApart)
 
     const fs::path samples = folder_.path() / "kit Samples";
     ASSERT_TRUE(fs::exists(samples / "a.qcw"));
-    ASSERT_TRUE(fs::exists(samples / "a 2.qcw"));
+    ASSERT_TRUE(fs::exists(samples / "a 1.qcw"));
     std::vector<int64_t> frames{int64_t(DecodeWholeFile(samples / "a.qcw").layout.header.frames),
-                                int64_t(DecodeWholeFile(samples / "a 2.qcw").layout.header.frames)};
+                                int64_t(DecodeWholeFile(samples / "a 1.qcw").layout.header.frames)};
     std::sort(frames.begin(), frames.end());
     EXPECT_EQ(frames, (std::vector<int64_t>{600, 700}));
 }
