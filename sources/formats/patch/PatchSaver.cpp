@@ -8,6 +8,7 @@
 #include "engine/patch/BSampleInfo.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/core/VUXProgressDialogFrontend.h"
 #include "formats/files/BFileBase.h"
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"
@@ -703,6 +704,13 @@ bool PatchSaver::RenameOver(const std::filesystem::path& temp, const std::filesy
 
 PatchSaverWithSamples::~PatchSaverWithSamples()
 {
+    if (!saved_ && temporaryFilesInUse_) {
+        // The zones go back to the samples they played before the save.
+        for (const WrittenSample& record : writtenSamples_)
+            for (BZone* zone : record.zones)
+                if (zone->GetSample() != nullptr && zone->GetSample()->path != record.previous)
+                    MoveZoneToFile(*zone, record.previous, true);
+    }
     if (!saved_) {
         // Take back what an unfinished save put on disk.
         std::error_code ec;
@@ -735,6 +743,32 @@ bool PatchSaverWithSamples::IsTooLargeForMonolith()
     return ExceedsMonolithLimit(total + GetFurtherFilesSize());
 }
 
+namespace {
+
+// The sample writer's cancel button is the save's abort request.
+class AbortRequestProgress : public VUXProgressDialogFrontend {
+public:
+    explicit AbortRequestProgress(SER::UserAbortRequest* request) : request_(request) {}
+    bool TakeCancelRequest(int32_t row) override
+    {
+        return row == 0 && request_ != nullptr && request_->IsAbortRequested();
+    }
+
+private:
+    SER::UserAbortRequest* request_;
+};
+
+std::set<fs::path> FilesIn(const fs::path& folder)
+{
+    std::set<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        files.insert(it->path());
+    return files;
+}
+
+} // namespace
+
 int32_t PatchSaverWithSamples::PrepareSamples()
 {
     LockEngine();
@@ -755,6 +789,8 @@ int32_t PatchSaverWithSamples::PrepareSamples()
         Fail("the samples folder is not on disk");
         return -1;
     }
+    folderPath = BPath::FromFileSystemPath(folder);
+    folderPath.MakeFolder();
     std::error_code ec;
     if (!settings_.useSampleMap && !fs::is_directory(folder, ec)) {
         if (!fs::create_directories(folder, ec) || ec) {
@@ -764,51 +800,53 @@ int32_t PatchSaverWithSamples::PrepareSamples()
         createdFolders_.push_back(folder);
     }
 
-    for (SampleEntry& entry : samples_) {
-        if (AbortRequested())
-            return -1;
-        fs::path source;
-        fs::path target = folder / entry.name;
-        if (settings_.compressSamples)
-            target.replace_extension("qcw");
-        const BPath* mapped = MappedTarget(entry.source);
-        if (mapped != nullptr && !mapped->ToFileSystemPath(target)) {
-            Fail("cannot write to " + mapped->ToString());
-            break;
-        }
-        if (!entry.source.ToFileSystemPath(source)) {
-            Fail("cannot read " + entry.source.ToString());
-            break;
-        }
-        entry.written = BPath::FromFileSystemPath(target);
-        if (fs::equivalent(source, target, ec)) {
-            entry.writtenTime = LastWriteTime(entry.written);
-            continue; // already where it belongs
-        }
-        const bool existed = fs::exists(target, ec);
-        if (mapped != nullptr && existed) {
-            // A batch keeps the targets an earlier run wrote.
-            entry.writtenTime = LastWriteTime(entry.written);
-            if (settings_.compressSamples && !(entry.writtenInfo = ReadCompressedRecord(target, error_)))
-                break;
-            continue;
-        }
-        if (mapped != nullptr)
-            fs::create_directories(target.parent_path(), ec);
-        std::string error;
-        if (settings_.compressSamples ? !WriteCompressedCopy(entry.source, target, error)
-                                      : !CopyFileReplacing(source, target, error)) {
-            Fail(error);
-            break;
-        }
-        if (!existed)
-            writtenFiles_.push_back(target);
-        entry.writtenTime = LastWriteTime(entry.written);
-        if (settings_.compressSamples && !(entry.writtenInfo = ReadCompressedRecord(target, error))) {
-            Fail(error);
-            break;
-        }
+    // One entry per sample path with the saved zones that play it.
+    BSampleWriteList list;
+    for (BProgram* program : CollectPrograms())
+        for (BZone* zone : program->GetZones())
+            if (zone != nullptr && zone->GetSample() != nullptr &&
+                (kind_ != kKindGroup || zone->groupIndex == settings_.groupIndex))
+                list.AddZone(zone, zone->GetSample()->path);
+    for (BSampleWriteList::Entry& entry : list.Entries())
+        if (const BPath* mapped = MappedTarget(entry.samplePath))
+            entry.mappedTarget = *mapped;
+
+    // What was there before is an earlier save's: an unfinished save leaves it.
+    const std::set<fs::path> before = FilesIn(folder);
+    AbortRequestProgress progress(settings_.abortRequest);
+    std::vector<BSampleWriteList::IrReference*> noIrs; // the further files are written below
+    std::vector<BProgram*> noWallpapers;
+    temporaryFilesInUse_ = true;
+    const int32_t written = RunWriteSamplesJob(*settings_.engine, folderPath, false, list, noIrs, noWallpapers,
+                                               &progress, settings_.compressSamples, settings_.useSampleMap,
+                                               settings_.direct);
+    for (BSampleWriteList::Entry& entry : list.Entries()) {
+        WrittenSample& record = writtenSamples_.emplace_back();
+        record.file = entry.resultPath;
+        record.previous = entry.samplePath;
+        record.zones = entry.zones;
+        fs::path file;
+        if (!entry.resultPath.IsEmpty() && entry.resultPath != entry.samplePath &&
+            entry.resultPath.ToFileSystemPath(file) && before.count(file) == 0 && file.parent_path() == folder)
+            writtenFiles_.push_back(file);
     }
+    if (written == 2) {
+        cancelled_ = true;
+        Fail("save cancelled");
+        return -1;
+    }
+    if (written != 0)
+        Fail("samples not written");
+    // The zones play the copies now: the patch stores what they play.
+    for (SampleEntry& entry : samples_) {
+        entry.written = BPath();
+        entry.writtenInfo.reset();
+        entry.writtenTime.reset();
+    }
+    for (BSampleWriteList::Entry& entry : list.Entries())
+        for (SampleEntry& sample : samples_)
+            if (sample.source == entry.samplePath && !entry.zones.empty())
+                sample.item = entry.zones.front()->GetSample();
     if (error_.empty())
         WriteFurtherFiles(folder, writtenFiles_, createdFolders_);
     if (!error_.empty()) {

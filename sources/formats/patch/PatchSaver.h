@@ -31,6 +31,7 @@ class BBank;
 class BProgram;
 class BSamplePoolItem;
 class BSampleInfo;
+class BZone;
 class PatchStreamContext;
 
 namespace OV::GP {
@@ -206,6 +207,8 @@ protected:
     int32_t kind_ = kKindMulti;
     bool cancelled_ = false;
     bool saved_ = false;
+    // Set while zones play files this save wrote.
+    bool temporaryFilesInUse_ = false;
     std::string error_;
     int32_t pathMode_ = 0;
     BPath samplesBase_;
@@ -235,6 +238,14 @@ protected:
     // The target the options' sample map gives the sample, or null.
     const BPath* MappedTarget(const BPath& source) const;
 
+    // A sample this save wrote and the zones it moved onto it: they go back
+    // to `previous` when the save does not complete.
+    struct WrittenSample {
+        BPath file;
+        BPath previous;
+        std::vector<BZone*> zones;
+    };
+    std::vector<WrittenSample> writtenSamples_;
     // Files this save wrote, removed again when it does not complete.
     std::vector<std::filesystem::path> writtenFiles_;
     std::vector<std::filesystem::path> createdFolders_;

@@ -104,30 +104,6 @@ void ReportSample(VUXProgressDialogFrontend& progress, bool compress, int32_t i,
     progress.SetProgress(values, texts, -1);
 }
 
-// Moves the zone from its sample onto the file at `target`, streamed as
-// before. False leaves the zone on its old sample.
-bool Reattach(BZone& zone, const BPath& target, bool monolith)
-{
-    BSamplePoolItem* old = zone.GetSample();
-    BSampleRequest request;
-    request.SetDefaults();
-    if (old != nullptr) {
-        request.streaming = old->streaming;
-        request.preloadSize = old->preloadSize;
-    }
-    if (!BSamplePool::Get().AcquireSample(&zone, target, &request, zone.purged != 0, nullptr, nullptr))
-        return false;
-    BSamplePoolItem* fresh = zone.GetSample();
-    if (!monolith && fresh != nullptr) {
-        int64_t nanoseconds = 0;
-        if (target.GetFileTime(nanoseconds, 2) && nanoseconds != INT64_MIN) {
-            static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1));
-            fresh->modificationTime = epoch + boost::posix_time::microseconds(nanoseconds / 1000);
-        }
-    }
-    return true;
-}
-
 bool CopyOrEncode(const BSample& sample, const BPath& source, const BPath& target, bool monolith, bool compress,
                   bool useSampleMap)
 {
@@ -141,6 +117,32 @@ bool CopyOrEncode(const BSample& sample, const BPath& source, const BPath& targe
 }
 
 } // namespace sample_writing
+
+bool MoveZoneToFile(BZone& zone, const BPath& target, bool fileTime)
+{
+    BSamplePoolItem* old = zone.GetSample();
+    BSampleRequest request;
+    request.SetDefaults();
+    const int32_t rootKey = old != nullptr ? old->info.rootKey : 60;
+    if (old != nullptr) {
+        request.streaming = old->streaming;
+        request.preloadSize = old->preloadSize;
+    }
+    if (!BSamplePool::Get().AcquireSample(&zone, target, &request, zone.purged != 0, nullptr, nullptr))
+        return false;
+    BSamplePoolItem* fresh = zone.GetSample();
+    // The compressed format carries no root key: the sample's own goes on.
+    if (fresh != nullptr && fresh->sampleType == BSample::kFileCompressed)
+        fresh->info.rootKey = rootKey;
+    if (fileTime && fresh != nullptr) {
+        int64_t nanoseconds = 0;
+        if (target.GetFileTime(nanoseconds, 2) && nanoseconds != INT64_MIN) {
+            static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1));
+            fresh->modificationTime = epoch + boost::posix_time::microseconds(nanoseconds / 1000);
+        }
+    }
+    return true;
+}
 
 int32_t BEngine::WriteSamples(const BPath& folder, bool monolith, BSampleWriteList& samples,
                               std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
@@ -186,7 +188,7 @@ int32_t BEngine::WriteSamples(const BPath& folder, bool monolith, BSampleWriteLi
             for (BZone* zone : entry.zones) {
                 if (zone->GetSample() == nullptr)
                     continue;
-                if (!Reattach(*zone, target, monolith)) {
+                if (!MoveZoneToFile(*zone, target, !monolith)) {
                     // The zone keeps the sample it had: the pool replaces only on success.
                     return 1;
                 }

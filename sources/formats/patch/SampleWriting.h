@@ -13,6 +13,7 @@ class BEngine;
 class BPath;
 class BProgram;
 class BSample;
+class BZone;
 class VUXProgressDialogFrontend;
 
 // `name` when no name in `taken` equals it (without case), else the first free
@@ -24,6 +25,11 @@ std::string FreeSampleName(const std::string& name, std::set<std::string>& taken
 // that exists already is kept. Written beside the target and renamed over it;
 // false leaves the target as it was.
 bool WriteSampleFile(const BSample& sample, const BPath& target, bool compress, bool useSampleMap);
+
+// Moves the zone from its sample onto the file, streamed as before; with
+// `fileTime` the new sample takes the file's last-write time. False leaves the
+// zone on its old sample.
+bool MoveZoneToFile(BZone& zone, const BPath& file, bool fileTime);
 
 // BEngine::WriteSamples on the "Progress" worker when the engine has dialogs
 // and not `direct`, else on the calling thread; its result.

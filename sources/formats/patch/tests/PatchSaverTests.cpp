@@ -295,8 +295,9 @@ TEST_F(PatchSaverTest, SamplesAreCopiedBesideThePatchOrPackedIntoAMonolith)
     ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
     EXPECT_EQ(folder_.read("kit Samples/kick.wav"), RampWav(8));
     EXPECT_EQ(folder_.read("kit Samples/kick 1.wav"), RampWav(9));
-    // The rack still plays from the sources.
-    EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"));
+    // The rack plays the copies.
+    EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "kit Samples" / "kick.wav"));
+    EXPECT_EQ(program->GetZone(1)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "kit Samples" / "kick 1.wav"));
 
     s = Settings("mono.qzi", 0, 0);
     s.sampleMode = 2;
