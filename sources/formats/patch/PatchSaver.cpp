@@ -812,7 +812,12 @@ int32_t PatchSaverWithSamples::PrepareSamples()
             entry.mappedTarget = *mapped;
 
     // What was there before is an earlier save's: an unfinished save leaves it.
-    const std::set<fs::path> before = FilesIn(folder);
+    std::set<fs::path> before = FilesIn(folder);
+    for (const BSampleWriteList::Entry& entry : list.Entries()) {
+        fs::path file;
+        if (!entry.mappedTarget.IsEmpty() && entry.mappedTarget.ToFileSystemPath(file) && fs::exists(file, ec))
+            before.insert(file);
+    }
     AbortRequestProgress progress(settings_.abortRequest);
     std::vector<BSampleWriteList::IrReference*> noIrs; // the further files are written below
     std::vector<BProgram*> noWallpapers;
@@ -827,7 +832,7 @@ int32_t PatchSaverWithSamples::PrepareSamples()
         record.zones = entry.zones;
         fs::path file;
         if (!entry.resultPath.IsEmpty() && entry.resultPath != entry.samplePath &&
-            entry.resultPath.ToFileSystemPath(file) && before.count(file) == 0 && file.parent_path() == folder)
+            entry.resultPath.ToFileSystemPath(file) && before.count(file) == 0)
             writtenFiles_.push_back(file);
     }
     if (written == 2) {

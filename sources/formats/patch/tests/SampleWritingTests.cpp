@@ -12,6 +12,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "formats/serialization/ProgressGlue.h"
 #include "usagedata/UsageTimeTracker.h"
 
 #include <gtest/gtest.h>
@@ -253,7 +254,7 @@ TEST_F(SampleWritingTest, VolatileSamplesMoveToTheirFolder)
 
 // --- The save entry.
 
-class SaveEntryTest : public PatchFileTest {};
+class SaveEntryTest : public SampleWritingTest {};
 
 TEST_F(SaveEntryTest, UnknownKindFailsWithTheBusyCountAsItWas)
 {
@@ -347,6 +348,77 @@ TEST_F(SaveEntryTest, WriteFailingHalfWayKeepsTheEarlierFile)
     for (const auto& e : fs::directory_iterator(folder_.path()))
         names.push_back(e.path().filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"keep.bin"}));
+}
+
+// --- What an unfinished save undoes.
+
+// Asks to stop from the given poll on (1-based).
+class AbortFromPoll : public SER::UserAbortRequest {
+public:
+    explicit AbortFromPoll(int32_t poll) : poll_(poll) {}
+    bool IsAbortRequested() override { return ++polls_ >= poll_; }
+
+private:
+    int32_t poll_;
+    int32_t polls_ = 0;
+};
+
+TEST_F(SaveEntryTest, CancelledSaveWithSamplesTakesBackItsFilesAndZones)
+{
+    fs::create_directories(folder_.path() / "src");
+    fs::create_directories(folder_.path() / "kit Samples");
+    folder_.write("kit Samples/old.txt", "an earlier file");
+    BProgram* program = nullptr;
+    for (const char* name : {"one.wav", "two.wav", "three.wav"}) {
+        folder_.write(std::string("src/") + name, ToneWav(64, 7));
+        if (program == nullptr) {
+            program = AddOneZoneInstrument(*engine_, 0, std::string("src/") + name);
+            ASSERT_NE(program, nullptr);
+            continue;
+        }
+        BZone* zone = program->GetZone(program->AddZone(0));
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(std::string("src/") + name), false, true,
+                                          nullptr, nullptr, false),
+                  0);
+    }
+    PatchSaverSettings s;
+    s.engine = engine_.get();
+    s.containerIndex = 0;
+    s.programIndex = 0;
+    s.sampleMode = 1;
+    s.target = PathOf("kit.qzi");
+    AbortFromPoll abort(2); // after two samples were written
+    s.abortRequest = &abort;
+    EXPECT_EQ(SavePatch(s), PatchSaver::kCancelled);
+    EXPECT_EQ(FilesIn("kit Samples"), (std::vector<std::string>{"old.txt"}));
+    EXPECT_FALSE(fs::exists(folder_.path() / "kit.qzi"));
+    const char* names[] = {"one.wav", "two.wav", "three.wav"};
+    for (int32_t z = 0; z < 3; ++z)
+        EXPECT_EQ(program->GetZone(z)->GetSample()->path, PathOf(std::string("src/") + names[z])) << z;
+    EXPECT_EQ(engine_->GetRenderState().processingLockCount.load(), 0);
+}
+
+TEST_F(SaveEntryTest, OnlyASaverThatStoppedTheEngineResumesIt)
+{
+    folder_.write("a.wav", ToneWav(64, 5));
+    ASSERT_NE(AddOneZoneInstrument(*engine_, 0, "a.wav"), nullptr);
+    engine_->LockProcessing(false);
+    const int32_t held = engine_->GetRenderState().processingLockCount.load();
+    {
+        PatchSaverSettings s;
+        s.engine = engine_.get();
+        s.containerIndex = 0;
+        s.programIndex = 0;
+        s.target = PathOf("plain.qzi");
+        PatchSaver plain(s);
+        ASSERT_EQ(plain.Save(), PatchSaver::kSaved);
+        EXPECT_EQ(engine_->GetRenderState().processingLockCount.load(), held);
+    }
+    EXPECT_EQ(engine_->GetRenderState().processingLockCount.load(), held);
+    // A saver with samples holds the engine while it lives, and lets go of its own hold only.
+    EXPECT_EQ(engine_->SavePatch(0, 0, PathOf("kit.qzi"), BPath(), 1, 0, 1, -1, 0, 0, nullptr), 0);
+    EXPECT_EQ(engine_->GetRenderState().processingLockCount.load(), held);
+    engine_->UnlockProcessing();
 }
 
 } // namespace sample_writing_tests
