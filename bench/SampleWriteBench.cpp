@@ -124,7 +124,7 @@ void writeSamples(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(plainCopy)->Name("write instrument samples/baseline")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(writeSamples)->Name("write instrument samples/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(plainCopy)->Name("write instrument samples/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(writeSamples)->Name("write instrument samples/ours")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return bench::runWithRatios(argc, argv); }
