@@ -228,7 +228,7 @@ bool PatchSaver::AbortRequested()
     return false;
 }
 
-bool PatchSaver::Confirm()
+bool PatchSaver::ConfirmOverwrite()
 {
     if (settings_.sampleMode == 2 || settings_.target.IsEmpty() || !settings_.target.Exists())
         return false;
@@ -497,7 +497,7 @@ int32_t PatchSaver::Save()
         Fail("nothing to save to");
         return kFailed;
     }
-    if (Confirm())
+    if (ConfirmOverwrite())
         return kCancelled;
 
     kind_ = settings_.containerIndex < 0 ? kKindMulti
@@ -528,7 +528,7 @@ int32_t PatchSaver::Save()
     }
 
     if (settings_.sampleMode == 1 || settings_.sampleMode == 2) {
-        if (PrepareSamples() != 0) {
+        if (SaveSamples() != 0) {
             Fail("samples not written");
             return cancelled_ ? kCancelled : kFailed;
         }
@@ -636,7 +636,7 @@ int32_t PatchSaver::Save()
             Fail(error);
             return kFailed;
         }
-        const int32_t result = FinishMonolith(staging, header_);
+        const int32_t result = WriteMonolith(staging, header_);
         std::error_code ec;
         fs::remove(staging, ec);
         if (result != 0) {
@@ -655,7 +655,7 @@ int32_t PatchSaver::Save()
     return kSaved;
 }
 
-int32_t PatchSaver::FinishMonolith(const std::filesystem::path&, const BinPatchHeader&)
+int32_t PatchSaver::WriteMonolith(const std::filesystem::path&, const BinPatchHeader&)
 {
     return 0;
 }
@@ -732,7 +732,7 @@ void PatchSaverWithSamples::LockEngine()
     engineLocked_ = true;
 }
 
-bool PatchSaverWithSamples::IsTooLargeForMonolith()
+bool PatchSaverWithSamples::IsTooBigForMonolith()
 {
     uint64_t total = 0;
     for (const SampleEntry& entry : samples_) {
@@ -769,7 +769,7 @@ std::set<fs::path> FilesIn(const fs::path& folder)
 
 } // namespace
 
-int32_t PatchSaverWithSamples::PrepareSamples()
+int32_t PatchSaverWithSamples::SaveSamples()
 {
     LockEngine();
     CollectSamples();
@@ -929,7 +929,7 @@ bool PatchSaverMonolith::AddToPackList(const BPath& source, const std::string& n
     return true;
 }
 
-int32_t PatchSaverMonolith::PrepareSamples()
+int32_t PatchSaverMonolith::SaveSamples()
 {
     LockEngine();
     packList_.clear();
@@ -956,7 +956,7 @@ int32_t PatchSaverMonolith::PrepareSamples()
     for (std::vector<FurtherFileEntry>* list : {&impulseResponses_, &wallpapers_})
         for (FurtherFileEntry& entry : *list)
             entry.written = BPath(entry.name.c_str(), false);
-    if (IsTooLargeForMonolith()) {
+    if (IsTooBigForMonolith()) {
         OV::GP::showMessageBox(kMonolithTooBigMessage, std::strlen(kMonolithTooBigMessage), OV::GP::kButtonsOK,
                                OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
         Fail(kMonolithTooBigMessage);
@@ -1121,7 +1121,7 @@ int32_t PatchSaverMonolith::BuildContainer(const fs::path& target)
     return 0;
 }
 
-int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader&)
+int32_t PatchSaverMonolith::WriteMonolith(const std::filesystem::path& patchFile, const BinPatchHeader&)
 {
     fs::path target;
     if (!settings_.target.ToFileSystemPath(target))

@@ -111,13 +111,13 @@ public:
     const PatchSaverSettings& GetSettings() const { return settings_; }
 
     // True to stop: the user declined to overwrite a monolith with a plain patch.
-    virtual bool Confirm();
+    virtual bool ConfirmOverwrite();
     // 0, or -1 (failure or cancel).
-    virtual int32_t PrepareSamples() { return 0; }
+    virtual int32_t SaveSamples() { return 0; }
     // kSaved, kFailed or kCancelled.
     int32_t Save();
     // 0 success.
-    virtual int32_t FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header);
+    virtual int32_t WriteMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header);
 
     bool IsCancelled() const { return cancelled_; }
     // What went wrong, empty after a save that succeeded.
@@ -227,8 +227,8 @@ public:
     explicit PatchSaverWithSamples(const PatchSaverSettings& settings) : PatchSaver(settings) {}
     ~PatchSaverWithSamples() override;
 
-    int32_t PrepareSamples() override;
-    virtual bool IsTooLargeForMonolith();
+    int32_t SaveSamples() override;
+    virtual bool IsTooBigForMonolith();
     static bool ExceedsMonolithLimit(uint64_t totalBytes) { return totalBytes > kMonolithSizeLimit; }
 
 protected:
@@ -256,9 +256,9 @@ class PatchSaverMonolith : public PatchSaverWithSamples {
 public:
     explicit PatchSaverMonolith(const PatchSaverSettings& settings);
 
-    bool Confirm() override { return false; }
-    int32_t PrepareSamples() override;
-    int32_t FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header) override;
+    bool ConfirmOverwrite() override { return false; }
+    int32_t SaveSamples() override;
+    int32_t WriteMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header) override;
 
     // Set when the target already holds every file the patch refers to: only
     // the patch is replaced, by a table of contents appended to the file.
