@@ -1188,21 +1188,17 @@ void PatchSaver::Setup(int32_t containerIndex, int32_t programIndex, const BPath
     settings_.endContainer = containerIndex + 1;
 }
 
-int32_t BEngine::SavePatch(int32_t containerIndex, int32_t programIndex, const BPath& patchPath,
-                           const BPath& sampleFolder, int32_t kind, uint8_t pathOption, uint8_t direct,
-                           int32_t bankProgram, uint8_t compress, uint8_t useSampleMap, const SampleTargetMap* sampleMap)
+int32_t RunEngineSave(PatchSaver& saver)
 {
     GlobalBusyScope busy;
-    PatchSaverSettings base;
-    base.engine = this;
-    std::unique_ptr<PatchSaver> saver = MakePatchSaver(kind, base);
-    if (saver == nullptr)
-        return -1;
-    BBank* rack = GetRack();
+    const PatchSaverSettings& options = saver.GetSettings();
+    BEngine* engine = options.engine;
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    const int32_t containerIndex = options.containerIndex;
     BProgramContainer* container =
         rack != nullptr && containerIndex >= 0 && containerIndex < BBank::kSlotCount ? rack->GetSlot(containerIndex)
                                                                                     : nullptr;
-    if (programIndex == -1) {
+    if (options.programIndex == -1) {
         if (containerIndex == -1)
             UsageTimeTracker::instance().countSave(0);
         else if (container != nullptr && container->slotKind == BProgramContainer::kKindBank)
@@ -1213,13 +1209,23 @@ int32_t BEngine::SavePatch(int32_t containerIndex, int32_t programIndex, const B
     // Automation of script parameters the scripts no longer declare is not saved.
     if (container != nullptr && container->GetProgram(0) != nullptr)
         for (int32_t slot = 0; slot < BProgram::kScriptSlots; ++slot)
-            RemoveScriptSlotAutomation(containerIndex * BBank::kProgramsPerSlot, slot, true);
+            engine->RemoveScriptSlotAutomation(containerIndex * BBank::kProgramsPerSlot, slot, true);
+    const int32_t result = saver.Save();
+    return options.useSampleMap && saver.IsCancelled() ? -2 : result;
+}
+
+int32_t BEngine::SavePatch(int32_t containerIndex, int32_t programIndex, const BPath& patchPath,
+                           const BPath& sampleFolder, int32_t kind, uint8_t pathOption, uint8_t direct,
+                           int32_t bankProgram, uint8_t compress, uint8_t useSampleMap, const SampleTargetMap* sampleMap)
+{
+    PatchSaverSettings base;
+    base.engine = this;
+    std::unique_ptr<PatchSaver> saver = MakePatchSaver(kind, base);
+    if (saver == nullptr)
+        return -1;
     saver->Setup(containerIndex, programIndex, patchPath, sampleFolder, kind, pathOption, direct, bankProgram, compress,
                  useSampleMap, sampleMap);
-    int32_t result = saver->Save();
-    if (useSampleMap != 0 && saver->IsCancelled())
-        result = -2;
-    return result;
+    return RunEngineSave(*saver);
 }
 
 int32_t SaveProgramWithSampleMap(BEngine& engine, const std::vector<BPath>& sources, const std::vector<BPath>& targets,

@@ -288,6 +288,11 @@ private:
 // The saver of a kind (0 patch only, 1 with samples, 2 monolith); null for another.
 std::unique_ptr<PatchSaver> MakePatchSaver(int32_t kind, const PatchSaverSettings& settings);
 
+// The save entry's steps around the saver's Save: the busy scope, the usage
+// statistic of a whole multi, bank or instrument, the automation of script
+// parameters the scripts no longer declare. -2 for a cancelled sample-map save.
+int32_t RunEngineSave(PatchSaver& saver);
+
 // The engine's save: makes the saver for the sample mode (another mode gives
 // kFailed at once), runs it once and returns its result. The error text of a
 // failed save goes to `error` when given.

@@ -1,6 +1,7 @@
 #include "formats/patch/SampleWriting.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineGuards.h"
 #include "engine/core/BWorkerThread.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
 #include "engine/patch/BBank.h"
@@ -302,13 +303,29 @@ TEST_F(SaveEntryTest, CancelledSampleMapSaveGivesMinusTwo)
     monolith.target = PathOf("kit.qzi");
     ASSERT_EQ(SavePatch(monolith), PatchSaver::kSaved);
     const std::string before = folder_.read("kit.qzi");
-    answer_ = OV::GP::kButtonNo;
+    // The question comes while the save holds the process busy.
+    std::vector<int32_t> busyAtQuestion;
+    OV::GP::setMessageBoxHandler([&](std::string_view, int32_t, int32_t, int32_t, const char*) {
+        busyAtQuestion.push_back(BLoadSaveActivity::Count());
+        return OV::GP::kButtonNo;
+    });
 
     EXPECT_EQ(SaveProgramWithSampleMap(*engine_, {PathOf("a.wav")}, {PathOf("dest/a.wav")}, 0, PathOf("kit.qzi"), false),
               -2);
     EXPECT_EQ(engine_->SavePatch(0, -1, PathOf("kit.qzi"), BPath(), 1, 0, 1, -1, 0, 0, nullptr), PatchSaver::kCancelled);
     EXPECT_EQ(folder_.read("kit.qzi"), before);
     EXPECT_FALSE(fs::exists(folder_.path() / "dest"));
+    EXPECT_EQ(busyAtQuestion, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(BLoadSaveActivity::Count(), 0);
+    {
+        GlobalBusyScope outer;
+        {
+            GlobalBusyScope inner;
+            EXPECT_EQ(BLoadSaveActivity::Count(), 2);
+        }
+        EXPECT_EQ(BLoadSaveActivity::Count(), 1);
+    }
+    EXPECT_EQ(BLoadSaveActivity::Count(), 0);
 }
 
 TEST_F(SaveEntryTest, SampleMapSavePutsSamplesAtTheirDestinations)
