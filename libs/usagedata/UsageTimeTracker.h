@@ -36,6 +36,14 @@ public:
     void addOutputCount(int32_t count) { outputTotal_ += count >= 32 ? 2 : count; }
     int64_t getOutputTotal() const { return outputTotal_.load(); }
 
+    // Saves by what they held: 0 the multi, 1 an instrument, 2 a bank.
+    void countSave(int32_t kind)
+    {
+        if (kind >= 0 && kind < 3)
+            ++saveCounts_[kind];
+    }
+    uint64_t getSaveCount(int32_t kind) const { return kind >= 0 && kind < 3 ? saveCounts_[kind].load() : 0; }
+
 private:
     UsageTimeTracker() = default;
 
@@ -45,4 +53,5 @@ private:
 
     std::atomic<uint64_t> instanceCount_{0};
     std::atomic<uint64_t> maxProductCount_{0};
+    std::atomic<uint64_t> saveCounts_[3] = {};
 };

@@ -20,6 +20,7 @@
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
+#include "engine/patch/BSampleWriteList.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/HostParameterHook.h"
@@ -35,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -1007,6 +1009,27 @@ public:
     // `kind` >= 0 saves that group only.
     int32_t SaveBankProgram(int32_t programIndex, int32_t kind, BPath file, BPath sampleFolder, int32_t o1, int32_t o2,
                             int32_t o3);
+    // --- Saving (bodies in formats/patch: called from the patch layer, the
+    // application and tests, never from the engine itself).
+    // A sample path's text (UTF-8) to the file a batch save puts it in.
+    using SampleTargetMap = std::map<std::string, BPath>;
+    // Saves the multi (container -1), a container or one program of it with
+    // saver `kind` (0 patch only, 1 with samples, 2 monolith). The saver's
+    // result; -1 for an unknown kind; -2 when a `useSampleMap` save was cancelled.
+    int32_t SavePatch(int32_t containerIndex, int32_t programIndex, const BPath& patchPath, const BPath& sampleFolder,
+                      int32_t kind, uint8_t pathOption, uint8_t direct, int32_t bankProgram, uint8_t compress,
+                      uint8_t useSampleMap, const SampleTargetMap* sampleMap);
+    // Copies or re-encodes the listed samples (then the impulse responses and
+    // the wallpapers) into `folder` and points their zones at the copies.
+    // 0 done; 1 a sample was missing or could not be written; 2 cancelled.
+    int32_t WriteSamples(const BPath& folder, bool monolith, BSampleWriteList& samples,
+                         std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
+                         VUXProgressDialogFrontend* progress, bool compress, bool useSampleMap);
+    // False when no zone of the rack plays a volatile sample; otherwise
+    // whether moving them into their folder failed (false when the setting
+    // leaves them where they are).
+    bool SaveVolatileSamples();
+
     // Reloads the samples of one group (-1: all, or the selected ones), under
     // a progress window unless `direct`. 0.
     int32_t UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct);

@@ -1,14 +1,25 @@
 #pragma once
 // Scope guards of the edit operations: what the entry raised, the exit
 // lowers, on every path and also when an exception passes. The suspension of
-// a slot or of the whole engine is BEngine::EditLock; the process-wide
-// load-and-save count is BLoadSaveActivity::Scope.
+// a slot or of the whole engine is BEngine::EditLock.
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BFormManager.h"
+#include "engine/core/BWorkerThread.h"
 
 #include <atomic>
 #include <cstdint>
+
+// One load or save in progress for the process: the background loader starts
+// no new work until the last one ends (the counter is atomic, as the loader
+// reads it while editors change it).
+class GlobalBusyScope {
+public:
+    GlobalBusyScope() { BLoadSaveActivity::Raise(); }
+    ~GlobalBusyScope() { BLoadSaveActivity::Lower(); }
+    GlobalBusyScope(const GlobalBusyScope&) = delete;
+    GlobalBusyScope& operator=(const GlobalBusyScope&) = delete;
+};
 
 // The GUI's busy counter: raised now when armed, lowered at the end through
 // the form manager the engine has then.

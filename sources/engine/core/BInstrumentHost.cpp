@@ -4,6 +4,7 @@
 #include "engine/core/BInstrument.h"
 
 #include "ab/InterfaceBase.h"
+#include "engine/core/BEngineGuards.h"
 #include "engine/core/BWorkerThread.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -168,7 +169,7 @@ bool BInstrument::saveState(OV::GP::Stream& stream)
 {
     if (useStateCache_)
         return !stateCache_.empty() && stream.writeBytes(stateCache_.data(), stateCache_.size()) == stateCache_.size();
-    BLoadSaveActivity::Scope busy;
+    GlobalBusyScope busy;
     // Written whole first: the host's stream gets all of it or nothing, at its
     // own position.
     OV::GP::MemoryStream bytes;

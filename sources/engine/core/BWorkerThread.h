@@ -48,20 +48,12 @@ private:
 // The process-wide count of patch loads and state saves in progress. While it
 // is above zero the background loader starts no new work, so that a load or
 // save does not compete with it for the samples; the one who lowers it to zero
-// wakes the loader.
+// wakes the loader. GlobalBusyScope (BEngineGuards.h) brackets one.
 class BLoadSaveActivity {
 public:
     static void Raise();
     static void Lower();
     static int32_t Count();
-
-    class Scope {
-    public:
-        Scope() { Raise(); }
-        ~Scope() { Lower(); }
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-    };
 };
 
 // The background sample loader ("BGLoading").

@@ -1,6 +1,7 @@
 #include "formats/patch/LoadPatch.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineGuards.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/core/BWorkerThread.h"
 #include "engine/memory/SampleMemory.h"
@@ -960,7 +961,7 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
     if (engine == nullptr || engine->GetRack() == nullptr)
         return kLoadFailed;
     // Reading the file is already part of the load.
-    BLoadSaveActivity::Scope busy;
+    GlobalBusyScope busy;
     return LoadPatchFromSource(engine, slotIndex, groupIndex, ClassifyLoadSource(path), quiet, readerOption,
                                adoptFileNames, batch, merge, searchFolder);
 }
@@ -972,7 +973,7 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
     if (engine == nullptr || engine->GetRack() == nullptr)
         return kLoadFailed;
     const BPath& path = source.askedPath;
-    BLoadSaveActivity::Scope busy;
+    GlobalBusyScope busy;
     InstallSamplePoolLoader();
     BBank* rack = engine->GetRack();
     if (slotIndex < -1 || slotIndex >= BBank::kProgramIndexCount)
@@ -1144,7 +1145,7 @@ int32_t LoadHostContainer(BEngine* engine, int32_t kind, const BOVSRepository& r
 {
     if (engine == nullptr || engine->GetRack() == nullptr)
         return kLoadFailed;
-    BLoadSaveActivity::Scope busy;
+    GlobalBusyScope busy;
     InstallSamplePoolLoader();
     OV::SOUND::SoundInfo soundInfo;
     SER::Ts43ContainerPatchData reader(engine, repository, &soundInfo);
@@ -1182,7 +1183,7 @@ int32_t LoadProgramStateFromRepository(BEngine* engine, int32_t programIndex, co
     if (engine == nullptr || engine->GetRack() == nullptr || programIndex < 0 ||
         programIndex >= BBank::kProgramIndexCount)
         return kLoadFailed;
-    BLoadSaveActivity::Scope busy;
+    GlobalBusyScope busy;
     InstallSamplePoolLoader();
     OV::SOUND::SoundInfo soundInfo;
     SER::Ts43ContainerPatchData reader(engine, repository, &soundInfo);

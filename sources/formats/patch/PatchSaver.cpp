@@ -1,12 +1,14 @@
 #include "formats/patch/PatchSaver.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineGuards.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSampleInfo.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/core/VUXProgressDialogFrontend.h"
 #include "formats/files/BFileBase.h"
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"
@@ -22,10 +24,12 @@
 #include "formats/serialization/ProgressGlue.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/patch/SamplePoolLoader.h"
+#include "formats/patch/SampleWriting.h"
 #include "gp/CityHash.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
 #include "gp/TextConversion.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
@@ -224,7 +228,7 @@ bool PatchSaver::AbortRequested()
     return false;
 }
 
-bool PatchSaver::Confirm()
+bool PatchSaver::ConfirmOverwrite()
 {
     if (settings_.sampleMode == 2 || settings_.target.IsEmpty() || !settings_.target.Exists())
         return false;
@@ -293,10 +297,7 @@ void PatchSaver::CollectSamples()
             const bool compressed = settings_.compressSamples && settings_.sampleMode != 0;
             const std::string writtenExt = compressed ? std::string("qcw") : ext;
             const std::string dotExt = writtenExt.empty() ? std::string() : "." + writtenExt;
-            std::string candidate = stem + dotExt;
-            for (int32_t n = 2; !names.insert(BMonolith::FoldNameCase(candidate)).second; ++n)
-                candidate = stem + " " + std::to_string(n) + dotExt;
-            entry.name = candidate;
+            entry.name = FreeSampleName(stem + dotExt, names);
             samples_.push_back(std::move(entry));
         }
     }
@@ -483,6 +484,9 @@ int32_t PatchSaver::Save()
     InstallSamplePoolLoader();
     error_.clear();
     cancelled_ = false;
+    // One program of a bank is saved as that program.
+    if (settings_.programIndex < 0 && settings_.bankProgram >= 0)
+        settings_.programIndex = settings_.bankProgram;
     if (settings_.engine == nullptr || settings_.engine->GetRack() == nullptr) {
         Fail("no engine");
         return kFailed;
@@ -493,7 +497,7 @@ int32_t PatchSaver::Save()
         Fail("nothing to save to");
         return kFailed;
     }
-    if (Confirm())
+    if (ConfirmOverwrite())
         return kCancelled;
 
     kind_ = settings_.containerIndex < 0 ? kKindMulti
@@ -524,7 +528,7 @@ int32_t PatchSaver::Save()
     }
 
     if (settings_.sampleMode == 1 || settings_.sampleMode == 2) {
-        if (PrepareSamples() != 0) {
+        if (SaveSamples() != 0) {
             Fail("samples not written");
             return cancelled_ ? kCancelled : kFailed;
         }
@@ -632,7 +636,7 @@ int32_t PatchSaver::Save()
             Fail(error);
             return kFailed;
         }
-        const int32_t result = FinishMonolith(staging, header_);
+        const int32_t result = WriteMonolith(staging, header_);
         std::error_code ec;
         fs::remove(staging, ec);
         if (result != 0) {
@@ -651,7 +655,7 @@ int32_t PatchSaver::Save()
     return kSaved;
 }
 
-int32_t PatchSaver::FinishMonolith(const std::filesystem::path&, const BinPatchHeader&)
+int32_t PatchSaver::WriteMonolith(const std::filesystem::path&, const BinPatchHeader&)
 {
     return 0;
 }
@@ -700,6 +704,13 @@ bool PatchSaver::RenameOver(const std::filesystem::path& temp, const std::filesy
 
 PatchSaverWithSamples::~PatchSaverWithSamples()
 {
+    if (!saved_ && temporaryFilesInUse_) {
+        // The zones go back to the samples they played before the save.
+        for (const WrittenSample& record : writtenSamples_)
+            for (BZone* zone : record.zones)
+                if (zone->GetSample() != nullptr && zone->GetSample()->path != record.previous)
+                    MoveZoneToFile(*zone, record.previous, true);
+    }
     if (!saved_) {
         // Take back what an unfinished save put on disk.
         std::error_code ec;
@@ -721,7 +732,7 @@ void PatchSaverWithSamples::LockEngine()
     engineLocked_ = true;
 }
 
-bool PatchSaverWithSamples::IsTooLargeForMonolith()
+bool PatchSaverWithSamples::IsTooBigForMonolith()
 {
     uint64_t total = 0;
     for (const SampleEntry& entry : samples_) {
@@ -732,7 +743,33 @@ bool PatchSaverWithSamples::IsTooLargeForMonolith()
     return ExceedsMonolithLimit(total + GetFurtherFilesSize());
 }
 
-int32_t PatchSaverWithSamples::PrepareSamples()
+namespace {
+
+// The sample writer's cancel button is the save's abort request.
+class AbortRequestProgress : public VUXProgressDialogFrontend {
+public:
+    explicit AbortRequestProgress(SER::UserAbortRequest* request) : request_(request) {}
+    bool TakeCancelRequest(int32_t row) override
+    {
+        return row == 0 && request_ != nullptr && request_->IsAbortRequested();
+    }
+
+private:
+    SER::UserAbortRequest* request_;
+};
+
+std::set<fs::path> FilesIn(const fs::path& folder)
+{
+    std::set<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        files.insert(it->path());
+    return files;
+}
+
+} // namespace
+
+int32_t PatchSaverWithSamples::SaveSamples()
 {
     LockEngine();
     CollectSamples();
@@ -752,8 +789,10 @@ int32_t PatchSaverWithSamples::PrepareSamples()
         Fail("the samples folder is not on disk");
         return -1;
     }
+    folderPath = BPath::FromFileSystemPath(folder);
+    folderPath.MakeFolder();
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
+    if (!settings_.useSampleMap && !fs::is_directory(folder, ec)) {
         if (!fs::create_directories(folder, ec) || ec) {
             Fail("cannot create " + folder.string());
             return -1;
@@ -761,37 +800,58 @@ int32_t PatchSaverWithSamples::PrepareSamples()
         createdFolders_.push_back(folder);
     }
 
-    for (SampleEntry& entry : samples_) {
-        if (AbortRequested())
-            return -1;
-        fs::path source;
-        fs::path target = folder / entry.name;
-        if (settings_.compressSamples)
-            target.replace_extension("qcw");
-        if (!entry.source.ToFileSystemPath(source)) {
-            Fail("cannot read " + entry.source.ToString());
-            break;
-        }
-        entry.written = BPath::FromFileSystemPath(target);
-        if (fs::equivalent(source, target, ec)) {
-            entry.writtenTime = LastWriteTime(entry.written);
-            continue; // already where it belongs
-        }
-        const bool existed = fs::exists(target, ec);
-        std::string error;
-        if (settings_.compressSamples ? !WriteCompressedCopy(entry.source, target, error)
-                                      : !CopyFileReplacing(source, target, error)) {
-            Fail(error);
-            break;
-        }
-        if (!existed)
-            writtenFiles_.push_back(target);
-        entry.writtenTime = LastWriteTime(entry.written);
-        if (settings_.compressSamples && !(entry.writtenInfo = ReadCompressedRecord(target, error))) {
-            Fail(error);
-            break;
-        }
+    // One entry per sample path with the saved zones that play it.
+    BSampleWriteList list;
+    for (BProgram* program : CollectPrograms())
+        for (BZone* zone : program->GetZones())
+            if (zone != nullptr && zone->GetSample() != nullptr &&
+                (kind_ != kKindGroup || zone->groupIndex == settings_.groupIndex))
+                list.AddZone(zone, zone->GetSample()->path);
+    for (BSampleWriteList::Entry& entry : list.Entries())
+        if (const BPath* mapped = MappedTarget(entry.samplePath))
+            entry.mappedTarget = *mapped;
+
+    // What was there before is an earlier save's: an unfinished save leaves it.
+    std::set<fs::path> before = FilesIn(folder);
+    for (const BSampleWriteList::Entry& entry : list.Entries()) {
+        fs::path file;
+        if (!entry.mappedTarget.IsEmpty() && entry.mappedTarget.ToFileSystemPath(file) && fs::exists(file, ec))
+            before.insert(file);
     }
+    AbortRequestProgress progress(settings_.abortRequest);
+    std::vector<BSampleWriteList::IrReference*> noIrs; // the further files are written below
+    std::vector<BProgram*> noWallpapers;
+    temporaryFilesInUse_ = true;
+    const int32_t written = RunWriteSamplesJob(*settings_.engine, folderPath, false, list, noIrs, noWallpapers,
+                                               &progress, settings_.compressSamples, settings_.useSampleMap,
+                                               settings_.direct);
+    for (BSampleWriteList::Entry& entry : list.Entries()) {
+        WrittenSample& record = writtenSamples_.emplace_back();
+        record.file = entry.resultPath;
+        record.previous = entry.samplePath;
+        record.zones = entry.zones;
+        fs::path file;
+        if (!entry.resultPath.IsEmpty() && entry.resultPath != entry.samplePath &&
+            entry.resultPath.ToFileSystemPath(file) && before.count(file) == 0)
+            writtenFiles_.push_back(file);
+    }
+    if (written == 2) {
+        cancelled_ = true;
+        Fail("save cancelled");
+        return -1;
+    }
+    if (written != 0)
+        Fail("samples not written");
+    // The zones play the copies now: the patch stores what they play.
+    for (SampleEntry& entry : samples_) {
+        entry.written = BPath();
+        entry.writtenInfo.reset();
+        entry.writtenTime.reset();
+    }
+    for (BSampleWriteList::Entry& entry : list.Entries())
+        for (SampleEntry& sample : samples_)
+            if (sample.source == entry.samplePath && !entry.zones.empty())
+                sample.item = entry.zones.front()->GetSample();
     if (error_.empty())
         WriteFurtherFiles(folder, writtenFiles_, createdFolders_);
     if (!error_.empty()) {
@@ -802,6 +862,14 @@ int32_t PatchSaverWithSamples::PrepareSamples()
     pathMode_ = PatchStreamContext::kPathRelative;
     samplesBase_ = settings_.target.GetFolder();
     return 0;
+}
+
+const BPath* PatchSaverWithSamples::MappedTarget(const BPath& source) const
+{
+    if (!settings_.useSampleMap || settings_.sampleMap == nullptr)
+        return nullptr;
+    const auto it = settings_.sampleMap->find(source.ToString());
+    return it == settings_.sampleMap->end() || it->second.IsEmpty() ? nullptr : &it->second;
 }
 
 // --- PatchSaverMonolith --------------------------------------------------------------
@@ -861,7 +929,7 @@ bool PatchSaverMonolith::AddToPackList(const BPath& source, const std::string& n
     return true;
 }
 
-int32_t PatchSaverMonolith::PrepareSamples()
+int32_t PatchSaverMonolith::SaveSamples()
 {
     LockEngine();
     packList_.clear();
@@ -888,7 +956,7 @@ int32_t PatchSaverMonolith::PrepareSamples()
     for (std::vector<FurtherFileEntry>* list : {&impulseResponses_, &wallpapers_})
         for (FurtherFileEntry& entry : *list)
             entry.written = BPath(entry.name.c_str(), false);
-    if (IsTooLargeForMonolith()) {
+    if (IsTooBigForMonolith()) {
         OV::GP::showMessageBox(kMonolithTooBigMessage, std::strlen(kMonolithTooBigMessage), OV::GP::kButtonsOK,
                                OV::GP::kButtonOK, OV::GP::kIconError, nullptr);
         Fail(kMonolithTooBigMessage);
@@ -1053,7 +1121,7 @@ int32_t PatchSaverMonolith::BuildContainer(const fs::path& target)
     return 0;
 }
 
-int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader&)
+int32_t PatchSaverMonolith::WriteMonolith(const std::filesystem::path& patchFile, const BinPatchHeader&)
 {
     fs::path target;
     if (!settings_.target.ToFileSystemPath(target))
@@ -1076,14 +1144,21 @@ int32_t PatchSaverMonolith::FinishMonolith(const std::filesystem::path& patchFil
 
 // --- The engine's save ---------------------------------------------------------------
 
+std::unique_ptr<PatchSaver> MakePatchSaver(int32_t kind, const PatchSaverSettings& settings)
+{
+    switch (kind) {
+    case 0: return std::make_unique<PatchSaver>(settings);
+    case 1: return std::make_unique<PatchSaverWithSamples>(settings);
+    case 2: return std::make_unique<PatchSaverMonolith>(settings);
+    default: return nullptr;
+    }
+}
+
 int32_t SavePatch(const PatchSaverSettings& settings, std::string* error)
 {
-    std::unique_ptr<PatchSaver> saver;
-    switch (settings.sampleMode) {
-    case 0: saver = std::make_unique<PatchSaver>(settings); break;
-    case 1: saver = std::make_unique<PatchSaverWithSamples>(settings); break;
-    case 2: saver = std::make_unique<PatchSaverMonolith>(settings); break;
-    default:
+    GlobalBusyScope busy;
+    std::unique_ptr<PatchSaver> saver = MakePatchSaver(settings.sampleMode, settings);
+    if (saver == nullptr) {
         if (error != nullptr)
             *error = "unknown sample mode";
         return PatchSaver::kFailed;
@@ -1092,4 +1167,72 @@ int32_t SavePatch(const PatchSaverSettings& settings, std::string* error)
     if (error != nullptr)
         *error = saver->GetError();
     return result;
+}
+
+void PatchSaver::Setup(int32_t containerIndex, int32_t programIndex, const BPath& patchPath, const BPath& sampleFolder,
+                       int32_t kind, uint8_t pathOption, uint8_t direct, int32_t bankProgram, uint8_t compress,
+                       uint8_t useSampleMap, const std::map<std::string, BPath>* sampleMap)
+{
+    settings_.containerIndex = containerIndex;
+    settings_.programIndex = programIndex;
+    settings_.target = patchPath;
+    settings_.samplesFolder = sampleFolder;
+    settings_.sampleMode = kind;
+    settings_.absoluteSamplePaths = pathOption != 0;
+    settings_.direct = direct != 0;
+    settings_.bankProgram = bankProgram;
+    settings_.compressSamples = compress != 0;
+    settings_.useSampleMap = useSampleMap != 0;
+    settings_.sampleMap = sampleMap;
+    settings_.firstContainer = containerIndex;
+    settings_.endContainer = containerIndex + 1;
+}
+
+int32_t RunEngineSave(PatchSaver& saver)
+{
+    GlobalBusyScope busy;
+    const PatchSaverSettings& options = saver.GetSettings();
+    BEngine* engine = options.engine;
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    const int32_t containerIndex = options.containerIndex;
+    BProgramContainer* container =
+        rack != nullptr && containerIndex >= 0 && containerIndex < BBank::kSlotCount ? rack->GetSlot(containerIndex)
+                                                                                    : nullptr;
+    if (options.programIndex == -1) {
+        if (containerIndex == -1)
+            UsageTimeTracker::instance().countSave(0);
+        else if (container != nullptr && container->slotKind == BProgramContainer::kKindBank)
+            UsageTimeTracker::instance().countSave(2);
+        else if (container != nullptr && container->slotKind == BProgramContainer::kKindInstrument)
+            UsageTimeTracker::instance().countSave(1);
+    }
+    // Automation of script parameters the scripts no longer declare is not saved.
+    if (container != nullptr && container->GetProgram(0) != nullptr)
+        for (int32_t slot = 0; slot < BProgram::kScriptSlots; ++slot)
+            engine->RemoveScriptSlotAutomation(containerIndex * BBank::kProgramsPerSlot, slot, true);
+    const int32_t result = saver.Save();
+    return options.useSampleMap && saver.IsCancelled() ? -2 : result;
+}
+
+int32_t BEngine::SavePatch(int32_t containerIndex, int32_t programIndex, const BPath& patchPath,
+                           const BPath& sampleFolder, int32_t kind, uint8_t pathOption, uint8_t direct,
+                           int32_t bankProgram, uint8_t compress, uint8_t useSampleMap, const SampleTargetMap* sampleMap)
+{
+    PatchSaverSettings base;
+    base.engine = this;
+    std::unique_ptr<PatchSaver> saver = MakePatchSaver(kind, base);
+    if (saver == nullptr)
+        return -1;
+    saver->Setup(containerIndex, programIndex, patchPath, sampleFolder, kind, pathOption, direct, bankProgram, compress,
+                 useSampleMap, sampleMap);
+    return RunEngineSave(*saver);
+}
+
+int32_t SaveProgramWithSampleMap(BEngine& engine, const std::vector<BPath>& sources, const std::vector<BPath>& targets,
+                                 int32_t slot, const BPath& patchPath, bool compress)
+{
+    BEngine::SampleTargetMap map;
+    for (size_t i = 0; i < sources.size() && i < targets.size(); ++i)
+        map[sources[i].ToString()] = targets[i];
+    return engine.SavePatch(slot, -1, patchPath, BPath(), 1, 1, 1, -1, compress ? 1 : 0, 1, &map);
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ class BBank;
 class BProgram;
 class BSamplePoolItem;
 class BSampleInfo;
+class BZone;
 class PatchStreamContext;
 
 namespace OV::GP {
@@ -39,17 +41,29 @@ namespace SER {
 class UserAbortRequest;
 }
 
+// The save options of every saver (PatchSaver::Setup fills the first ones
+// for BEngine::SavePatch; the host-state writers set the rest).
 struct PatchSaverSettings {
     BEngine* engine = nullptr;
     int32_t containerIndex = -1; // -1: the whole multi
-    int32_t groupIndex = -1;     // >= 0: a group file of that group
     int32_t programIndex = -1;   // < 0: the whole container (a bank)
     BPath target;
     BPath samplesFolder;
-    int32_t sampleMode = 0; // 0 patch only, 1 with samples, 2 monolith
+    int32_t sampleMode = 0; // saver kind: 0 patch only, 1 with samples, 2 monolith
+    // Without samples, store the samples' paths as they are rather than
+    // relative to the patch's folder.
     bool absoluteSamplePaths = false;
-    bool direct = true;
+    bool direct = true; // write the samples on the calling thread
+    int32_t bankProgram = -1; // with programIndex < 0: this program of the bank only
     bool compressSamples = false;
+    // The samples go where `sampleMap` says (a sample path's UTF-8 text to its
+    // target), existing targets are kept and no samples folder is made.
+    bool useSampleMap = false;
+    const std::map<std::string, BPath>* sampleMap = nullptr;
+    int32_t firstContainer = -1;
+    int32_t endContainer = 0;
+
+    int32_t groupIndex = -1; // >= 0: a group file of that group
     bool keepFolderStructure = false;
     OV::GP::Stream* outputStream = nullptr; // when set, the file's bytes go here instead of the target
     std::string extensionOverride;
@@ -89,14 +103,21 @@ public:
     PatchSaver& operator=(const PatchSaver&) = delete;
     virtual ~PatchSaver();
 
+    // The options of BEngine::SavePatch; the first and end container are the
+    // container and the one after it.
+    void Setup(int32_t containerIndex, int32_t programIndex, const BPath& patchPath, const BPath& sampleFolder,
+               int32_t kind, uint8_t pathOption, uint8_t direct, int32_t bankProgram, uint8_t compress,
+               uint8_t useSampleMap, const std::map<std::string, BPath>* sampleMap);
+    const PatchSaverSettings& GetSettings() const { return settings_; }
+
     // True to stop: the user declined to overwrite a monolith with a plain patch.
-    virtual bool Confirm();
+    virtual bool ConfirmOverwrite();
     // 0, or -1 (failure or cancel).
-    virtual int32_t PrepareSamples() { return 0; }
+    virtual int32_t SaveSamples() { return 0; }
     // kSaved, kFailed or kCancelled.
     int32_t Save();
     // 0 success.
-    virtual int32_t FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header);
+    virtual int32_t WriteMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header);
 
     bool IsCancelled() const { return cancelled_; }
     // What went wrong, empty after a save that succeeded.
@@ -117,6 +138,8 @@ public:
     // temporary is removed and the target left as it was.
     static bool RenameOver(const std::filesystem::path& temp, const std::filesystem::path& target,
                            std::string& error);
+    // A sample file written in the compressed sample format; false with `error` set.
+    static bool WriteCompressedCopy(const BPath& source, const std::filesystem::path& target, std::string& error);
     // The path's last element, the file name of a file path.
     static std::string LastName(const BPath& path);
 
@@ -165,8 +188,6 @@ protected:
     bool WriteFurtherFiles(const std::filesystem::path& samplesFolder, std::vector<std::filesystem::path>& written,
                            std::vector<std::filesystem::path>& createdFolders);
     uint64_t GetFurtherFilesSize() const;
-    // A sample file written in the compressed sample format; false with `error` set.
-    static bool WriteCompressedCopy(const BPath& source, const std::filesystem::path& target, std::string& error);
     // The record a compressed file's own header gives, without its block
     // table; null with `error` set when the file does not read back.
     static std::shared_ptr<BSampleInfo> ReadCompressedRecord(const std::filesystem::path& file, std::string& error);
@@ -186,6 +207,8 @@ protected:
     int32_t kind_ = kKindMulti;
     bool cancelled_ = false;
     bool saved_ = false;
+    // Set while zones play files this save wrote.
+    bool temporaryFilesInUse_ = false;
     std::string error_;
     int32_t pathMode_ = 0;
     BPath samplesBase_;
@@ -204,15 +227,25 @@ public:
     explicit PatchSaverWithSamples(const PatchSaverSettings& settings) : PatchSaver(settings) {}
     ~PatchSaverWithSamples() override;
 
-    int32_t PrepareSamples() override;
-    virtual bool IsTooLargeForMonolith();
+    int32_t SaveSamples() override;
+    virtual bool IsTooBigForMonolith();
     static bool ExceedsMonolithLimit(uint64_t totalBytes) { return totalBytes > kMonolithSizeLimit; }
 
 protected:
     // Stops the engine while samples are written and zones re-pointed: the
     // audio thread reads the items this save changes. Held until the saver goes.
     void LockEngine();
+    // The target the options' sample map gives the sample, or null.
+    const BPath* MappedTarget(const BPath& source) const;
 
+    // A sample this save wrote and the zones it moved onto it: they go back
+    // to `previous` when the save does not complete.
+    struct WrittenSample {
+        BPath file;
+        BPath previous;
+        std::vector<BZone*> zones;
+    };
+    std::vector<WrittenSample> writtenSamples_;
     // Files this save wrote, removed again when it does not complete.
     std::vector<std::filesystem::path> writtenFiles_;
     std::vector<std::filesystem::path> createdFolders_;
@@ -223,9 +256,9 @@ class PatchSaverMonolith : public PatchSaverWithSamples {
 public:
     explicit PatchSaverMonolith(const PatchSaverSettings& settings);
 
-    bool Confirm() override { return false; }
-    int32_t PrepareSamples() override;
-    int32_t FinishMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header) override;
+    bool ConfirmOverwrite() override { return false; }
+    int32_t SaveSamples() override;
+    int32_t WriteMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header) override;
 
     // Set when the target already holds every file the patch refers to: only
     // the patch is replaced, by a table of contents appended to the file.
@@ -252,7 +285,21 @@ private:
     std::filesystem::path stagingFolder_;          // compressed copies waiting to be packed
 };
 
+// The saver of a kind (0 patch only, 1 with samples, 2 monolith); null for another.
+std::unique_ptr<PatchSaver> MakePatchSaver(int32_t kind, const PatchSaverSettings& settings);
+
+// The save entry's steps around the saver's Save: the busy scope, the usage
+// statistic of a whole multi, bank or instrument, the automation of script
+// parameters the scripts no longer declare. -2 for a cancelled sample-map save.
+int32_t RunEngineSave(PatchSaver& saver);
+
 // The engine's save: makes the saver for the sample mode (another mode gives
 // kFailed at once), runs it once and returns its result. The error text of a
 // failed save goes to `error` when given.
 int32_t SavePatch(const PatchSaverSettings& settings, std::string* error = nullptr);
+
+// A batch collect's save of the instrument in `slot`: its samples go to the
+// destinations chosen for them (`targets[i]` for `sources[i]`), with the
+// patch and no samples folder. The save's result; -2 when cancelled.
+int32_t SaveProgramWithSampleMap(BEngine& engine, const std::vector<BPath>& sources, const std::vector<BPath>& targets,
+                                 int32_t slot, const BPath& patchPath, bool compress);

@@ -2,6 +2,7 @@
 // compressed copies of samples.
 
 #include "formats/patch/PatchSaver.h"
+#include "formats/patch/SampleWriting.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/parblocks/BParFX.h"
@@ -14,6 +15,7 @@
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"
 #include "formats/samples/SampleFileReader.h"
+#include "formats/samples/SampleFileWriter.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "gp/MemoryStream.h"
 
@@ -33,13 +35,15 @@ namespace fs = std::filesystem;
 class SampleFileFrames : public BCompressedSampleSource {
 public:
     // 0, or the reader's status (5 for a file without a plain reader, 4 when
-    // the sample is too long to encode).
-    int32_t Load(const BPath& path)
+    // the sample is too long to encode). `type` is the stored file type; an
+    // unknown one is taken from the extension.
+    int32_t Load(const BPath& path, int32_t type = BSample::kFileUnknown)
     {
         BFile file;
         if (file.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != kFileOK)
             return 2;
-        const int32_t type = BSample::GetFileKindFromExtension(path.GetExtensionUpper());
+        if (type == BSample::kFileUnknown)
+            type = BSample::GetFileKindFromExtension(path.GetExtensionUpper());
         BSampleInfo info;
         int32_t status = ReadSampleFileInfo(info, file, type, nullptr);
         if (status != 0)
@@ -66,6 +70,7 @@ public:
     int32_t GetSampleRate() const override { return rate_; }
     int32_t GetBitDepth() const override { return bits_; }
     bool IsFloat() const override { return isFloat_; }
+    const float* Interleaved() const { return data_.data(); }
     bool ReadFrames(int64_t first, int64_t end, int32_t channel, float* out) const override
     {
         if (first < 0 || end > frames_ || first > end || channel < 0 || channel >= channels_)
@@ -136,15 +141,8 @@ void PatchSaver::CollectFurtherFiles()
     for (const SampleEntry& entry : samples_)
         names.insert(BMonolith::FoldNameCase(entry.name));
     auto distinctName = [&](const BPath& path) {
-        std::string name = PatchSaver::LastName(path);
-        if (name.empty())
-            name = "file";
-        const std::string ext = path.GetExtension(false);
-        const std::string stem = ext.empty() || ext.size() >= name.size() ? name : name.substr(0, name.size() - ext.size() - 1);
-        std::string candidate = name;
-        for (int32_t n = 2; !names.insert(BMonolith::FoldNameCase(candidate)).second; ++n)
-            candidate = stem + " " + std::to_string(n) + (ext.empty() ? "" : "." + ext);
-        return candidate;
+        const std::string name = PatchSaver::LastName(path);
+        return FreeSampleName(name.empty() ? std::string("file") : name, names);
     };
     auto add = [&](std::vector<FurtherFileEntry>& list, const BPath& path, BPath* ref) {
         for (FurtherFileEntry& entry : list) {
@@ -308,4 +306,37 @@ std::shared_ptr<BSampleInfo> PatchSaver::ReadCompressedRecord(const std::filesys
     // Only the values travel with the patch; the table goes back to its pool.
     info->ReleaseBlockOffsets();
     return info;
+}
+
+bool WriteSampleFile(const BSample& sample, const BPath& target, bool compress, bool useSampleMap)
+{
+    if (useSampleMap && target.Exists())
+        return true; // a batch keeps what an earlier run wrote
+    fs::path file;
+    if (!target.ToFileSystemPath(file))
+        return false;
+    std::string error;
+    if (compress)
+        return PatchSaver::WriteCompressedCopy(sample.path, file, error);
+    SampleFileFrames frames;
+    if (frames.Load(sample.path, sample.sampleType) != 0)
+        return false;
+    const int32_t bits = frames.GetBitDepth();
+    const int32_t format = frames.IsFloat() ? 0 : bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 24 ? 3 : 4;
+    fs::path temp = file;
+    temp += PatchSaver::kTempSuffix;
+    std::error_code ec;
+    {
+        BFile out;
+        if (out.Open(BPath::FromFileSystemPath(temp), true, true, BFileBase::kAnyType, nullptr, nullptr) != kFileOK)
+            return false;
+        const int32_t written = WriteWavFile(out, frames.Interleaved(), frames.GetChannelCount(),
+                                             frames.GetFrameCount(), frames.GetSampleRate(), format,
+                                             sample.info.rootKey);
+        if (out.Close() != kFileOK || written != 0) {
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    return PatchSaver::RenameOver(temp, file, error);
 }

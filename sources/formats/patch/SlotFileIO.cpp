@@ -5,6 +5,8 @@
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
 
+#include <memory>
+
 namespace {
 
 int32_t LoadIntoSlot(BEngine& engine, int32_t programIndex, const BPath& path, bool quiet, bool adoptFileNames,
@@ -29,7 +31,8 @@ int32_t SaveFromSlot(BEngine& engine, const BEngine::SlotSaveRequest& request)
     settings.absoluteSamplePaths = request.absoluteSamplePaths;
     settings.compressSamples = request.compressSamples;
     settings.keepFolderStructure = request.keepFolderStructure;
-    return SavePatch(settings);
+    std::unique_ptr<PatchSaver> saver = MakePatchSaver(settings.sampleMode, settings);
+    return saver != nullptr ? RunEngineSave(*saver) : PatchSaver::kFailed;
 }
 
 const BEngine::SlotFileIO kSlotFileIO{&LoadIntoSlot, &SaveFromSlot};

@@ -95,8 +95,8 @@ TEST_F(PatchSaverCollectTest, CompressedSamplesDecodeBackToTheSampleFrames)
     EXPECT_EQ(decoded.layout.header.bits, 16);
     for (int i = 0; i < kFrames; ++i)
         ASSERT_FLOAT_EQ(decoded.channels[0][size_t(i)], FrameValue(i) / 32768.0f) << "frame " << i;
-    // The rack keeps playing its source, and the engine runs again once the saver is gone.
-    EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "src" / "tone.wav"));
+    // The rack plays the copy, and the engine runs again once the saver is gone.
+    EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(written));
     EXPECT_EQ(engine_->GetRenderState().processingLockCount.load(), 0);
 }
 
@@ -156,10 +156,18 @@ TEST_F(PatchSaverCollectTest, CompressedSaveStoresTheRecordOfTheWrittenCopy)
         s.compressSamples = true;
         std::string error;
         ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
-        // The rack's record is its source's again.
-        EXPECT_EQ(source.info.formatCode, sourceFormat);
-        EXPECT_EQ(source.info.dataOffset, sourceOffset);
-        EXPECT_EQ(source.info.dataLength, sourceLength);
+        const BSamplePoolItem& played = *program->GetZone(0)->GetSample();
+        if (c.mode == 1) {
+            // The rack plays the copy beside the patch, with the sample's root key.
+            EXPECT_EQ(played.path, BPath::FromFileSystemPath(folder_.path() / "kit Samples" / "tone.qcw"));
+            EXPECT_TRUE(IsCompressedFormatCode(played.info.formatCode));
+            EXPECT_EQ(played.info.rootKey, 64);
+        } else {
+            // A monolith's zones keep their source and its record.
+            EXPECT_EQ(played.info.formatCode, sourceFormat);
+            EXPECT_EQ(played.info.dataOffset, sourceOffset);
+            EXPECT_EQ(played.info.dataLength, sourceLength);
+        }
 
         BPath copy = BPath::FromFileSystemPath(folder_.path() / "kit Samples" / "tone.qcw");
         if (c.mode == 2) {
@@ -172,6 +180,8 @@ TEST_F(PatchSaverCollectTest, CompressedSaveStoresTheRecordOfTheWrittenCopy)
             ASSERT_EQ(ReadSampleFileInfo(expected, file, BSample::kFileCompressed, nullptr), 0);
         }
         ASSERT_TRUE(IsCompressedFormatCode(expected.formatCode));
+        // The saved instrument goes, so that the load finds no item of the copy in the pool.
+        engine_->GetRack()->RemoveProgram(0);
 
         bool& background = BAppSettings::Get().loadSamplesInBackground;
         const bool savedBackground = background;
@@ -236,9 +246,9 @@ TEST_F(PatchSaverCollectTest, CompressedCopiesOfSamplesWithOneStemStayApart)
 
     const fs::path samples = folder_.path() / "kit Samples";
     ASSERT_TRUE(fs::exists(samples / "a.qcw"));
-    ASSERT_TRUE(fs::exists(samples / "a 2.qcw"));
+    ASSERT_TRUE(fs::exists(samples / "a 1.qcw"));
     std::vector<int64_t> frames{int64_t(DecodeWholeFile(samples / "a.qcw").layout.header.frames),
-                                int64_t(DecodeWholeFile(samples / "a 2.qcw").layout.header.frames)};
+                                int64_t(DecodeWholeFile(samples / "a 1.qcw").layout.header.frames)};
     std::sort(frames.begin(), frames.end());
     EXPECT_EQ(frames, (std::vector<int64_t>{600, 700}));
 }

@@ -261,11 +261,11 @@ TEST_F(PatchSaverTest, SamplesSharingAFileNameGetDistinctNames)
     fs::create_directories(folder_.path() / "two");
     folder_.write("one/kick.wav", RampWav(8));
     folder_.write("two/kick.wav", RampWav(9));
-    folder_.write("two/KICK 2.wav", RampWav(10));
+    folder_.write("two/KICK 1.wav", RampWav(10));
     BProgram* program = AddProgram(0);
     AddZoneWithSample(program, folder_.path() / "one" / "kick.wav");
     AddZoneWithSample(program, folder_.path() / "two" / "kick.wav");
-    AddZoneWithSample(program, folder_.path() / "two" / "KICK 2.wav");
+    AddZoneWithSample(program, folder_.path() / "two" / "KICK 1.wav");
     // The second zone on one sample adds no entry.
     const int32_t zone = program->AddZone(0);
     ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *program->GetZone(zone), BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"), false, true, nullptr, nullptr, true),
@@ -274,7 +274,7 @@ TEST_F(PatchSaverTest, SamplesSharingAFileNameGetDistinctNames)
     auto s = Settings("kit.qzi", 0, 0);
     s.sampleMode = 2;
     SampleCollector collector(s);
-    EXPECT_EQ(collector.Names(), (std::vector<std::string>{"kick.wav", "kick 2.wav", "KICK 2 2.wav"}));
+    EXPECT_EQ(collector.Names(), (std::vector<std::string>{"kick.wav", "kick 1.wav", "KICK 1 1.wav"}));
 }
 
 TEST_F(PatchSaverTest, SamplesAreCopiedBesideThePatchOrPackedIntoAMonolith)
@@ -294,16 +294,17 @@ TEST_F(PatchSaverTest, SamplesAreCopiedBesideThePatchOrPackedIntoAMonolith)
     std::string error;
     ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
     EXPECT_EQ(folder_.read("kit Samples/kick.wav"), RampWav(8));
-    EXPECT_EQ(folder_.read("kit Samples/kick 2.wav"), RampWav(9));
-    // The rack still plays from the sources.
-    EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "one" / "kick.wav"));
+    EXPECT_EQ(folder_.read("kit Samples/kick 1.wav"), RampWav(9));
+    // The rack plays the copies.
+    EXPECT_EQ(program->GetZone(0)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "kit Samples" / "kick.wav"));
+    EXPECT_EQ(program->GetZone(1)->GetSample()->path, BPath::FromFileSystemPath(folder_.path() / "kit Samples" / "kick 1.wav"));
 
     s = Settings("mono.qzi", 0, 0);
     s.sampleMode = 2;
     ASSERT_EQ(SavePatch(s, &error), PatchSaver::kSaved) << error;
     EXPECT_TRUE(IsFileContainer(s.target));
-    EXPECT_EQ(PackedNamesOf(s.target, {"patch.qzi", "kick 2.wav", "kick.wav"}),
-              (std::vector<std::string>{"kick.wav", "kick 2.wav", "patch.qzi"}));
+    EXPECT_EQ(PackedNamesOf(s.target, {"patch.qzi", "kick 1.wav", "kick.wav"}),
+              (std::vector<std::string>{"kick.wav", "kick 1.wav", "patch.qzi"}));
     EXPECT_FALSE(fs::exists(folder_.path() / (std::string("mono.qzi") + PatchSaver::kTempSuffix)));
     EXPECT_FALSE(fs::exists(folder_.path() / "mono.qzi.~tmp__fc"));
 }
