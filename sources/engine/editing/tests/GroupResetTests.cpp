@@ -110,7 +110,21 @@ TEST_F(GroupReset, AClearedGroupIsNewAndSelectedGroupsLoseTheSameEffect)
     cleared.output = 1024 + 3;
     program_->UpdateBusUseMask();
     ASSERT_NE(program_->busUseTable, 0u);
+    // Group 1's LFO modulates the filter that goes and the volume.
+    BGroup& selected = *program_->GetGroup(1);
+    BParInternalMod* lfo = selected.internalModulators.ResetSlot(0);
+    ASSERT_NE(lfo, nullptr);
+    lfo->modulatorKind = BParInternalMod::kLFO;
+    lfo->assignments[0].targetKind = 26;
+    lfo->assignments[0].qualifier = 2;
+    lfo->assignments[0].intensity = 0.5f;
+    lfo->assignments[1].targetKind = 2;
+    lfo->assignments[1].intensity = 0.5f;
+    lfo->assignmentCount = 2;
+    selected.RebuildModulation(true, false, false, true);
     rack_->ClearGroup(0, 0);
+    ASSERT_EQ(lfo->assignmentCount, 1);
+    EXPECT_EQ(lfo->assignments[0].targetKind, 2);
 
     EXPECT_EQ(cleared.name, "default group");
     EXPECT_EQ(cleared.volume, GetParameterDefault(ParameterId::volume));

@@ -7,6 +7,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "formats/files/BPathFileTypes.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/serialization/BOVSRepository.h"
