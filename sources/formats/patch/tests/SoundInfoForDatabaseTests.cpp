@@ -30,8 +30,9 @@ class SoundInfoForDatabaseTest : public PatchFileTest {
 protected:
     // An instrument of two zones, one sample named by a relative path and one
     // by an absolute one, at a volume other than the default, with its sound
-    // information; saved as `file` in `sampleMode`.
-    void SaveInstrument(const std::string& file, int32_t sampleMode)
+    // information; saved as `file` in `sampleMode`, or with `multi` the
+    // rack holding it, with the same sound information.
+    void SaveInstrument(const std::string& file, int32_t sampleMode, bool multi = false)
     {
         folder_.write("low.wav", Pcm16WavBytes(300, 1, 44100, [](int i, int) { return 40 * i; }));
         fs::create_directories(folder_.path() / "far");
@@ -50,14 +51,16 @@ protected:
         OV::SOUND::SoundInfo& info = program->GetSoundInfo();
         info.author = "Ann";
         info.attributes = {"Bass"};
+        if (multi)
+            scratch.GetRack()->GetSoundInfo() = info;
         engine_test::MakeUnityPath(scratch, *program);
         scratch.FinishLoad(-1, false, -1, false);
         program->volume = 0.3f;
 
         PatchSaverSettings s;
         s.engine = &scratch;
-        s.containerIndex = 0;
-        s.programIndex = 0;
+        s.containerIndex = multi ? -1 : 0;
+        s.programIndex = multi ? -1 : 0;
         s.target = PathOf(file);
         s.sampleMode = sampleMode;
         s.absoluteSamplePaths = false;
@@ -68,9 +71,10 @@ protected:
 
     // The loaded instrument is the one saved: both zones with their samples'
     // frames, and its volume.
-    void ExpectLoadsAsSaved(const std::string& file)
+    void ExpectLoadsAsSaved(const std::string& file, bool multi = false)
     {
-        ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf(file), true, false, false, false, false, nullptr), kLoadOk)
+        ASSERT_EQ(LoadPatch(engine_.get(), multi ? -1 : 0, -1, PathOf(file), true, false, false, false, false, nullptr),
+                  kLoadOk)
             << file;
         BProgram* program = engine_->GetProgram(0);
         ASSERT_NE(program, nullptr);
@@ -122,6 +126,23 @@ TEST_F(SoundInfoForDatabaseTest, APlainInstrumentIsReadAndRewrittenAndStillLoads
     EXPECT_EQ(back.attributes.count("Bass"), 0u);
     ExpectLoadsAsSaved("glass.qzi");
     EXPECT_EQ(engine_->GetProgram(0)->GetSoundInfo().author, "Bo");
+}
+
+// A multi keeps its objects below the application's item: they stay unread
+// and are written back as they were.
+TEST_F(SoundInfoForDatabaseTest, AMultiIsReadAndRewrittenAndStillLoads)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveInstrument("set.qzm", 0, true));
+    SoundInfoRecord record;
+    ASSERT_TRUE(ReadSoundInfoForDatabase(PathOf("set.qzm"), record));
+    EXPECT_EQ(record.author, "Ann");
+    ASSERT_TRUE(WriteSoundInfoForDatabase(PathOf("set.qzm"), Attributes("Frost", "Bo")));
+    SoundInfoRecord back;
+    ASSERT_TRUE(ReadSoundInfoForDatabase(PathOf("set.qzm"), back));
+    EXPECT_EQ(back.name, "Frost");
+    EXPECT_EQ(back.author, "Bo");
+    ExpectLoadsAsSaved("set.qzm", true);
+    EXPECT_EQ(engine_->GetRack()->GetSoundInfo().author, "Bo");
 }
 
 TEST_F(SoundInfoForDatabaseTest, AMonolithGetsANewTableOfContentsAndKeepsItsSamplesBytes)
