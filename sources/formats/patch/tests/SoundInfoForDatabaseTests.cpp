@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sound_info_database_test {
@@ -150,15 +151,19 @@ TEST_F(SoundInfoForDatabaseTest, AMonolithGetsANewTableOfContentsAndKeepsItsSamp
     ASSERT_NO_FATAL_FAILURE(SaveInstrument("glass.qzi", 2));
     ASSERT_TRUE(IsFileContainer(PathOf("glass.qzi")));
     const std::vector<std::string> samples = {"low.wav", "high.wav"};
-    const auto itemBytes = [this](const std::string& name) {
+    // The newest element of the name: where it starts, and its bytes.
+    const auto element = [this](const std::string& name) {
         OV::GP::FileContainerStorage container;
         OV::GP::FileContainerContentInfo info;
         if (!container.open(OV::GP::utf8ToWide((folder_.path() / "glass.qzi").string()), std::string(),
                             OV::GP::kModeRead, 0, OV::GP::FileContainerStorage::kUnlimited) ||
             !container.findContentByName(name, OV::GP::FileContainerParser::kAnyRevision, info))
-            return std::string();
-        return Bytes("glass.qzi").substr(size_t(info.dataPosition), size_t(info.size));
+            return std::pair<size_t, std::string>{};
+        return std::pair{size_t(info.dataPosition), Bytes("glass.qzi").substr(size_t(info.dataPosition), size_t(info.size))};
     };
+    const auto itemBytes = [&element](const std::string& name) { return element(name).second; };
+    const auto oldPatch = element("patch.qzi");
+    ASSERT_FALSE(oldPatch.second.empty());
     std::vector<std::string> before;
     for (const std::string& name : samples) {
         before.push_back(itemBytes(name));
@@ -177,7 +182,10 @@ TEST_F(SoundInfoForDatabaseTest, AMonolithGetsANewTableOfContentsAndKeepsItsSamp
     const std::string now = Bytes("glass.qzi");
     ASSERT_GT(now.size(), old.size());
     for (size_t i = 0; i < samples.size(); ++i)
-        EXPECT_EQ(itemBytes(samples[i]), before[i]) << samples[i];
+        EXPECT_TRUE(itemBytes(samples[i]) == before[i]) << samples[i];
+    // The old patch stays where it was, superseded by the appended one.
+    EXPECT_TRUE(now.substr(oldPatch.first, oldPatch.second.size()) == oldPatch.second);
+    EXPECT_GE(element("patch.qzi").first, old.size());
 
     SoundInfoRecord back;
     ASSERT_TRUE(ReadSoundInfoForDatabase(PathOf("glass.qzi"), back));
@@ -224,6 +232,11 @@ TEST_F(SoundInfoForDatabaseTest, DamagedFilesAnswerFalseAndStayAsTheyWere)
     ASSERT_NO_FATAL_FAILURE(SaveInstrument("glass.qzi", 0));
     const std::string whole = Bytes("glass.qzi");
     const SoundInfoRecord untouched = Attributes("kept", "kept");
+    SoundInfoRecord missing = untouched;
+    EXPECT_FALSE(ReadSoundInfoForDatabase(PathOf("none.qzi"), missing));
+    EXPECT_EQ(missing, untouched);
+    EXPECT_FALSE(WriteSoundInfoForDatabase(PathOf("none.qzi"), Attributes("Frost", "Bo")));
+    EXPECT_FALSE(fs::exists(folder_.path() / "none.qzi"));
     for (const size_t length : {size_t(0), size_t(7), size_t(24), size_t(100), whole.size() / 2, whole.size() - 1}) {
         SCOPED_TRACE(length);
         folder_.write("cut.qzi", whole.substr(0, length));
