@@ -187,6 +187,34 @@ TEST_F(GroupReset, AClearedGroupIsSilentAndTheOthersStillSound)
     }
 }
 
+// A group cleared while its note sounds: the note ends with the clear, and
+// nothing of the deleted zone is played afterwards.
+TEST_F(GroupReset, ANoteOfAGroupClearedWhilePlayingEnds)
+{
+    for (const uint32_t length : {33u, 100u}) {
+        SCOPED_TRACE(length);
+        ASSERT_NO_FATAL_FAILURE(MakeFourGroups());
+        constexpr int32_t kClearAt = 990;
+        bool cleared = false;
+        const Signal out = Play({{5, 0x90, 40, 100}}, 6000, int32_t(length), [&](int32_t done) {
+            if (!cleared && done >= kClearAt) {
+                rack_->ClearGroup(0, 1);
+                cleared = true;
+            }
+        });
+        ASSERT_TRUE(cleared);
+        float before = 0.0f;
+        for (size_t f = 0; f < size_t(kClearAt); ++f)
+            before = std::max(before, std::fabs(out[0][f]));
+        EXPECT_GT(before, 0.05f);
+        // Whatever fade the stop has is over within a buffer and 1000 frames.
+        for (size_t f = size_t(kClearAt) + length + 1000; f < out[0].size(); ++f)
+            ASSERT_EQ(out[0][f], 0.0f) << "frame " << f;
+        EXPECT_EQ(program_->GetZoneCount(), 3);
+        engine_test::ReleaseZoneSamples(program_);
+    }
+}
+
 TEST_F(GroupReset, AnInstrumentResetToOneEmptyGroupPlaysSilence)
 {
     for (const uint32_t length : {1u, 33u, 100u}) {
