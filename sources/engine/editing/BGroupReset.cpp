@@ -99,7 +99,9 @@ void BEngine::ResetToEmptyGroup(int32_t programIndex)
     // The last group goes once its successor is in place: the instrument is
     // never without a group, also when no memory is left for a new one.
     const int32_t fresh = program->AddGroup();
-    if (fresh > 0 && program->DeleteGroup(0)) {
+    if (fresh > 0)
+        program->DeleteGroup(0);
+    if (fresh >= 0) {
         BGroup* group = program->GetGroup(0);
         group->name = BGroup::kDefaultName;
         group->RebuildModulation(true, false, false, true);

@@ -237,6 +237,13 @@ TEST_F(GroupReset, AnInstrumentResetToOneEmptyGroupPlaysSilence)
             EXPECT_EQ(PeakOfShortNote(key, length), 0.0f) << int(key);
         engine_test::ReleaseZoneSamples(program_);
     }
+    // An instrument without any group gets its one group too.
+    BProgram* bare = rack_->GetRack()->CreateProgram(128);
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(bare->GetGroupCount(), 0);
+    rack_->ResetToEmptyGroup(128);
+    ASSERT_EQ(bare->GetGroupCount(), 1);
+    EXPECT_EQ(bare->GetGroup(0)->name, "default group");
 }
 
 } // namespace group_reset_test
