@@ -6,7 +6,7 @@
 #include "tslibs/ovsound/ItemHandle.h"
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 namespace OV::SOUND {
 
@@ -39,9 +39,8 @@ public:
     void next()
     {
         if (root_.item != nullptr) {
-            while (!queue_.empty()) {
-                const Entry entry = queue_.front();
-                queue_.pop_front();
+            while (count_ != 0) {
+                const Entry entry = pop();
                 expand(entry);
                 // Items of other kinds are still expanded, so matches below them are found.
                 H candidate(entry.item);
@@ -61,11 +60,34 @@ private:
     {
         if (entry.item == nullptr || entry.depth >= maxDepth_) return;
         for (uint32_t i = 0; i < entry.item->getChildCount(); ++i)
-            queue_.push_back(Entry{entry.item->getChildAt(i), entry.depth + 1});
+            push(Entry{entry.item->getChildAt(i), entry.depth + 1});
+    }
+
+    // The pending items as a ring: taking one advances the start, and an
+    // emptied ring starts again at 0, so a walk reuses one buffer.
+    Entry pop()
+    {
+        const Entry entry = ring_[start_];
+        start_ = (start_ + 1) % ring_.size();
+        if (--count_ == 0) start_ = 0;
+        return entry;
+    }
+    void push(const Entry& entry)
+    {
+        if (count_ == ring_.size()) {
+            std::vector<Entry> grown(ring_.empty() ? 16 : ring_.size() * 2);
+            for (size_t i = 0; i < count_; ++i) grown[i] = ring_[(start_ + i) % ring_.size()];
+            ring_.swap(grown);
+            start_ = 0;
+        }
+        ring_[(start_ + count_) % ring_.size()] = entry;
+        ++count_;
     }
 
     uint32_t maxDepth_;
-    std::deque<Entry> queue_;
+    std::vector<Entry> ring_;
+    size_t start_ = 0;
+    size_t count_ = 0;
     H current_;
     Entry currentEntry_;
     Entry root_;

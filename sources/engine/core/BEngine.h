@@ -729,6 +729,19 @@ public:
     // Removes every zone of the group, under the slot's edit lock; the number
     // removed, -1 when the program or group does not exist. Editing thread.
     int32_t DeleteGroupZones(int32_t programIndex, int32_t groupIndex);
+    // Group reset and the effect removal it uses (editing/BGroupReset.cpp),
+    // each under the slot's edit lock. Editing thread.
+    // Takes the insert effect out of slot 0..7 of the group and, unless
+    // `thisGroupOnly`, out of every selected group whose slot holds the same
+    // effect (type and filter kind); the number of groups it left.
+    int32_t RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly);
+    // The group as a new one: its effects removed as above, its settings at
+    // their defaults, its zones deleted, its modulation cleaned up. Nothing
+    // for a missing program or group.
+    void ClearGroup(int32_t programIndex, int32_t groupIndex);
+    // Every group cleared and deleted from the last to the first; the
+    // instrument is left with one new group, current, without zones.
+    void ResetToEmptyGroup(int32_t programIndex);
     // Editing thread (processing/BEngineTempoChange.cpp): the tempo-synced
     // modulation and effects of every instrument rebuilt for the tempo now.
     void ApplyTempoChange();

@@ -90,7 +90,9 @@ bool BOVSRepository::Read(const OV::GP::FilePath& path, uint32_t mode, uint32_t 
     context.setFilter(typeId, domain, mode);
     if (!isOk(load(path, context))) return false;
     repositoryType_ = kTypeFromFile;
-    filePath_ = path.fullPath();
+    // With the subpath: the items a filtered read left are read later from
+    // the same element, not from the container that holds it.
+    filePath_ = path.fullPath() + path.subPath();
     return true;
 }
 

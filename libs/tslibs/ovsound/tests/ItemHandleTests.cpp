@@ -67,6 +67,28 @@ TEST(ItemIteratorTest, BreadthFirstDownToTheDepthLimit)
     EXPECT_TRUE(it.atEnd());
 }
 
+// Wide levels make the pending ring grow while it has wrapped: the walk
+// still meets every item once, level by level, in child order.
+TEST(ItemIteratorTest, WideTreesAreWalkedLevelByLevelThroughAWrappedQueue)
+{
+    Item root;
+    std::vector<Item*> level{&root};
+    std::vector<Item*> expected;
+    for (int depth = 0; depth < 3; ++depth) {
+        std::vector<Item*> next;
+        for (size_t i = 0; i < level.size(); ++i)
+            for (size_t c = 0; c < (i % 3) + 5; ++c)
+                next.push_back(level[i]->createChild((c % 4) == 0 ? kTypeSoundInfoItem : kTypeItem, kDomain));
+        expected.insert(expected.end(), next.begin(), next.end());
+        level = next;
+    }
+    EXPECT_EQ(visit<HItem>(&root), expected);
+    std::vector<Item*> infos;
+    for (Item* item : expected)
+        if (item->getTypeId() == kTypeSoundInfoItem) infos.push_back(item);
+    EXPECT_EQ(visit<TypedHandle<SoundInfoItem>>(&root), infos);
+}
+
 TEST(ItemHandleTest, TypedHandlesHoldOnlyTheirKind)
 {
     Bank bank;

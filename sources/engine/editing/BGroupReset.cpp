@@ -1,0 +1,114 @@
+// Emptying groups: one group back to the state of a new one, every group of
+// an instrument down to a single new group, and the removal of a group
+// insert effect that both use. Each runs with the rack slot suspended, so
+// the audio thread never plays a half-cleared group.
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+
+#include <vector>
+
+namespace group_reset {
+
+// The effect's kind key: class, type and filter kind; -1 for an empty slot.
+int32_t EffectKindOf(const BGroup& group, int32_t effectSlot)
+{
+    return group.GetRequestedTypeCode(BGroup::kFirstEffectSlot + effectSlot);
+}
+
+} // namespace group_reset
+
+int32_t BEngine::RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly)
+{
+    BProgram* program = GetProgram(programIndex);
+    BGroup* addressed = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    if (addressed == nullptr || effectSlot < 0 || effectSlot >= BGroup::kInsertEffectSlots)
+        return 0;
+    const int32_t kind = group_reset::EffectKindOf(*addressed, effectSlot);
+    if (kind < 0)
+        return 0;
+    std::vector<BGroup*> targets;
+    for (BGroup* group : program->GetGroups())
+        if (group == addressed || (!thisGroupOnly && group->selectedForEdit != 0 &&
+                                   group_reset::EffectKindOf(*group, effectSlot) == kind))
+            targets.push_back(group);
+
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    EditLock lock(*this, slot);
+    for (BGroup* group : targets) {
+        group->insertEffects.Free(effectSlot);
+        group->PurgeStaleParameterAssignments();
+        // The rebuild takes the effect's instance out of service first.
+        group->RebuildModulation(true, false, false, true);
+        group->RemoveModulationTargets(effectSlot, BGroup::kEffectSlotTargets);
+    }
+    // Still under the lock: no controller may reach a dropped assignment.
+    RebuildAutomationLists(slot);
+    program->PostModulationRouting(GetAudioTaskQueue());
+    return static_cast<int32_t>(targets.size());
+}
+
+void BEngine::ClearGroup(int32_t programIndex, int32_t groupIndex)
+{
+    BProgram* program = GetProgram(programIndex);
+    BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    if (group == nullptr)
+        return;
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    EditLock lock(*this, slot);
+
+    // The effects go before the reset, which drops their blocks: the removal
+    // compares them with the selected groups' effects.
+    for (int32_t s = 0; s < BGroup::kInsertEffectSlots; ++s)
+        RemoveGroupEffect(programIndex, groupIndex, s, false);
+    group->Reset();
+    // As a new group: each voice channel heard on its own output channel.
+    group->ResetOutputRouting();
+    if (group->zoneCount > 0)
+        for (int32_t z = program->GetZoneCount() - 1; z >= 0; --z)
+            if (program->GetZone(z)->groupIndex == groupIndex)
+                program->DeleteZone(z);
+
+    group->PurgeStaleModulatorTargets();
+    group->ConvertXSyncModulators();
+    group->PurgeStaleParameterAssignments();
+    // The modules follow the blocks the reset left.
+    group->RebuildModulation(true, false, false, true);
+    program->UpdateGroupSoloState();
+    program->UpdateBusUseMask();
+    program->UpdateMidiChannelMask();
+    // The reset freed the group's assignments: the lists must not reach them.
+    RebuildAutomationLists(slot);
+    program->PostModulationRouting(GetAudioTaskQueue());
+}
+
+void BEngine::ResetToEmptyGroup(int32_t programIndex)
+{
+    BProgram* program = GetProgram(programIndex);
+    if (program == nullptr)
+        return;
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    EditLock lock(*this, slot);
+    for (int32_t g = program->GetGroupCount() - 1; g >= 0; --g) {
+        ClearGroup(programIndex, g);
+        program->RemoveEmptyGroup(g); // keeps the last one
+    }
+    // The last group goes once its successor is in place: the instrument is
+    // never without a group, also when no memory is left for a new one.
+    const int32_t fresh = program->AddGroup();
+    if (fresh > 0)
+        program->DeleteGroup(0);
+    if (fresh >= 0) {
+        BGroup* group = program->GetGroup(0);
+        group->name = BGroup::kDefaultName;
+        group->RebuildModulation(true, false, false, true);
+    }
+    program->activeGroupIdx = 0;
+    RebuildAutomationLists(slot);
+    program->PostModulationRouting(GetAudioTaskQueue());
+    OnGroupCountChanged(*program);
+    UpdateScripts(programIndex);
+}
