@@ -325,11 +325,16 @@ void BZone::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStre
     }
     if (path.IsEmpty())
         return;
+    // A sample packed into a container is stored relative to its own header,
+    // and where that header lies only the container knows: without a place
+    // the record is read again from the packed file.
+    const bool packed = path.GetType() == BPath::kTypeMonolith || path.GetType() == BPath::kTypeContainer;
+    const bool recordPlaced = !packed || stored.headerOffset > 0;
     const bool defer = purged != 0 || BAppSettings::Get().loadSamplesInBackground;
     // The loops follow in the child section: the file's own are not wanted.
     const int32_t result = BEngine::LoadZoneSample(context != nullptr ? context->GetEngine() : nullptr,
                                                    BParFX::ProgramBeingRead(context), *this, path, defer, true,
-                                                   status == PatchStreamContext::kSampleUnchanged ? &stored : nullptr,
+                                                   status == PatchStreamContext::kSampleUnchanged && recordPlaced ? &stored : nullptr,
                                                    nullptr, true);
     if (result == BEngine::kZoneSampleUserAbort)
         throw SER::BUserAbort();

@@ -1001,6 +1001,14 @@ int32_t PatchSaverMonolith::SaveSamples()
         }
         if (!AddToPackList(packedSource, entry.name))
             return -1;
+        if (!entry.writtenInfo) {
+            // Packed from its header on: its record no longer knows where the
+            // file begins (the loader asks the container).
+            entry.writtenInfo = std::make_shared<BSampleInfo>();
+            entry.writtenInfo->CopyValuesFrom(entry.item->info);
+            entry.writtenInfo->dataOffset -= entry.writtenInfo->headerOffset;
+            entry.writtenInfo->headerOffset = 0;
+        }
         entry.written = BPath(entry.name.c_str(), false);
         entry.writtenTime = packTime_;
     }

@@ -90,7 +90,7 @@ void ApplyScriptValuesRead(BEngine& engine, BProgram& program, int32_t programIn
 
 bool BuildSnapshotContainer(BEngine& engine, int32_t programIndex, BOVSRepository& repository, const std::string& name)
 {
-    BLoadSaveActivity::Scope busy;
+    GlobalBusyScope busy;
     BProgram* program = programIndex >= 0 && programIndex <= kLastProgramIndex
                             ? engine.GetProgram(programIndex)
                             : nullptr;
@@ -179,7 +179,7 @@ int32_t LoadSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
     BProgram* program = engine.GetProgram(programIndex);
     if (program == nullptr)
         return -1;
-    BLoadSaveActivity::Scope busy;
+    GlobalBusyScope busy;
     EngineBusyFlagGuard busyFlag(engine);
     BEngine::EditLock suspended(engine, programIndex / BBank::kProgramsPerSlot);
     EngineNotifyGuard notify(engine);

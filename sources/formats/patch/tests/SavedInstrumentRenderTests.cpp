@@ -1,5 +1,5 @@
 // An instrument saved in every form (its samples referred to relatively or
-// absolutely, copied beside the patch, compressed)
+// absolutely, copied beside the patch, compressed, packed into a monolith)
 // loads back and plays the same frames through the host's buffer entry, at
 // its own, non-default volume.
 
@@ -115,7 +115,8 @@ TEST_F(SavedInstrumentRenderTest, EverySaveFormPlaysTheSameFrames)
         uint8_t pathOption;
         uint8_t compress;
     };
-    for (const Form& form : {Form{"absolute.qzi", 0, 1, 0}, Form{"copied.qzi", 1, 0, 0}, Form{"compressed.qzi", 1, 0, 1}}) {
+    for (const Form& form : {Form{"absolute.qzi", 0, 1, 0}, Form{"copied.qzi", 1, 0, 0}, Form{"compressed.qzi", 1, 0, 1},
+                            Form{"monolith.qzi", 2, 0, 0}, Form{"compressed monolith.qzi", 2, 0, 1}}) {
         SCOPED_TRACE(form.file);
         SaveAs(form.file, form.kind, form.pathOption, form.compress);
         EXPECT_EQ(LoadAndPlay(form.file), reference);
@@ -124,6 +125,8 @@ TEST_F(SavedInstrumentRenderTest, EverySaveFormPlaysTheSameFrames)
     fs::remove_all(folder_.path() / "src");
     EXPECT_EQ(LoadAndPlay("copied.qzi"), reference);
     EXPECT_EQ(LoadAndPlay("compressed.qzi"), reference);
+    EXPECT_EQ(LoadAndPlay("monolith.qzi"), reference);
+    EXPECT_EQ(LoadAndPlay("compressed monolith.qzi"), reference);
 }
 
 } // namespace saved_instrument_render_tests
