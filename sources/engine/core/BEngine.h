@@ -93,6 +93,9 @@ namespace OV::GP {
 class MemoryStream;
 class Stream;
 }
+namespace OV::SOUND {
+class SoundInfo;
+}
 namespace ov::scrivo {
 class ScrivoDebuggingClient;
 }
@@ -994,6 +997,15 @@ public:
     // Reloads the samples of one group (-1: all, or the selected ones), under
     // a progress window unless `direct`. 0.
     int32_t UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct);
+    // Presets (bodies in formats/patch/PresetFile.cpp; the patch layer's
+    // callers only). The save: 0 when done or refused with a message, -1
+    // when it failed (an earlier file at `path` stays as it was). The apply:
+    // 0 applied, -1 not (a text-format preset: the parser's result).
+    int32_t SavePreset(const BPath& path, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
+                       int32_t subIndex, int32_t kind, int32_t saveMode, bool absolutePaths, bool compressSamples,
+                       const OV::SOUND::SoundInfo* soundInfo);
+    int32_t ApplyPreset(const BPath& path, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
+                        int32_t subIndex, int32_t kind);
     // The zones' samples of the chosen groups read again; the number reloaded.
     int32_t ReloadGroupSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups);
     // 0 omni, 1..64 four ports of 16 channels.
