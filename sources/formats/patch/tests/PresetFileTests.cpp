@@ -13,6 +13,7 @@
 #include "formats/files/BinPatchHeader.h"
 #include "formats/patch/Preset.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "formats/patch/tests/Ts2PatchTestSupport.h"
 #include "formats/serialization/BOVSRepository.h"
 #include "formats/serialization/ContainerPatchData.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -501,6 +502,79 @@ TEST_F(PresetFileTest, DamagedPresetDataChangesNothing)
             Put(Group(0).insertEffects, 0, BParFX::kLimiter);
         }
     }
+}
+
+} // namespace preset_file_tests
+
+namespace preset_file_tests {
+
+TEST_F(PresetFileTest, EveryKindHasItsTargetLevels)
+{
+    const int32_t levels[] = {7, 2, 1, 1, 1, 3, 2, 2, 4, 2};
+    for (int32_t kind = 0; kind < 10; ++kind) {
+        const auto preset = CreatePreset(engine_.get(), kind, 0, -1, 0, 0, false, false);
+        ASSERT_NE(preset, nullptr) << kind;
+        EXPECT_EQ(preset->GetTargetLevels(), levels[kind]) << kind;
+        EXPECT_EQ(preset->GetChunkId(), 48) << kind;
+    }
+    EXPECT_EQ(CreatePreset(engine_.get(), 10, 0, -1, 0, 0, false, false), nullptr);
+    EXPECT_EQ(CreatePreset(engine_.get(), -1, 0, -1, 0, 0, false, false), nullptr);
+    // A snapshot preset without an instrument has one of its own to read into.
+    const auto own = CreatePreset(engine_.get(), Preset::kSnapshot, -1, -1, 0, 0, false, false);
+    EXPECT_NE(static_cast<BSerializablePreset&>(*own).GetTarget(), nullptr);
+}
+
+TEST_F(PresetFileTest, OutputLevelApplySetsTheRacksOutputEffectTarget)
+{
+    Put(Group(0).insertEffects, 0, BParFX::kLoFi).outputLevel = 0.4f;
+    ASSERT_EQ(Save("lofi.qzp", 0, 0, 0, 0, Preset::kInsertFX), 0);
+    ASSERT_EQ(Apply("lofi.qzp", Preset::kOutputBase, -1, 2, 0, Preset::kInsertFX), 0);
+    BParFX* fx = engine_->GetRack()->GetOutputConfiguration().GetPartition(0)->GetEffect(2);
+    EXPECT_EQ(fx->effectType, BParFX::kLoFi);
+    EXPECT_EQ(fx->outputLevel, 0.4f);
+    EXPECT_EQ(engine_->GetRack()->outputEffectTarget, (0 << 8) | 2);
+    // Output 7 has no channels: refused, but the register names it.
+    EXPECT_EQ(Apply("lofi.qzp", Preset::kOutputBase + 7, -1, 1, 0, Preset::kInsertFX), -1);
+    EXPECT_EQ(engine_->GetRack()->outputEffectTarget, (7 << 8) | 1);
+    EXPECT_EQ(messages_, std::vector<std::string>{"This preset is not allowed here!"});
+}
+
+// Presets of the text formats go to the second-generation reader; the oldest
+// form is not read here, and on a bus it is refused with its own message.
+TEST_F(PresetFileTest, TextPresetsGoToTheTextReaders)
+{
+    const std::string decl = "<?xml version=\"1.0\"?>\n";
+    const std::string effect = decl + "<Ts2_Preset version=\"1.2\"><Ts2_Effect index=\"2\" version=\"1.0\">" +
+                               "<V name=\"a\" value=\"1\"/><Delay version=\"1.0\"><V name=\"t\" value=\"1\"/>" +
+                               "</Delay></Ts2_Effect></Ts2_Preset>";
+    const std::string program = decl + "<Ts2_Program index=\"0\" name=\"P\" version=\"1.0\">\n<Parameters/>\n" +
+                                "<Scripts/>\n<Polyphony/>\n<ProgramInsertFX/>\n<ProgramSendFX></ProgramSendFX>\n" +
+                                "<Groups>\n</Groups>\n<Zones>\n</Zones>\n</Ts2_Program>\n";
+    Ts2FileOptions preset;
+    preset.kind = 3;
+    preset.magic = 0x10874353;
+    folder_.write("delay.qzp", Ts2PatchFileBytes(effect, preset));
+    folder_.write("program.qzp", Ts2PatchFileBytes(program, preset));
+    std::string oldest = Ts2PatchFileBytes(effect, preset);
+    oldest[8] = char(0xF0);
+    oldest[9] = 0;
+    folder_.write("oldest.qzp", oldest);
+
+    EXPECT_EQ(Apply("delay.qzp", 0, -1, 4, Preset::kInsertChain, Preset::kInsertFX), 0);
+    EXPECT_TRUE(messages_.empty());
+
+    Put(program_->mainBus.effects, 4, BParFX::kLimiter);
+    EXPECT_NE(Apply("program.qzp", 0, -1, 4, Preset::kInsertChain, Preset::kInsertFX), 0);
+    ASSERT_TRUE(program_->mainBus.effects.IsPresent(4));
+    EXPECT_EQ(program_->mainBus.effects.Get(4)->effectType, BParFX::kLimiter);
+    EXPECT_EQ(messages_, std::vector<std::string>{"this preset is not allowed here!"});
+
+    messages_.clear();
+    EXPECT_EQ(Apply("oldest.qzp", 0, -1, 0, Preset::kFirstBusChain + 2, Preset::kInsertFX), -1);
+    EXPECT_EQ(Apply("oldest.qzp", 0, -1, 0, Preset::kInsertChain, Preset::kInsertFX), -1);
+    EXPECT_EQ(messages_, std::vector<std::string>{
+                             "This preset has been saved with a Tessaro 1 and cannot be applied to the buses. Please "
+                             "re-save the preset with the current version and try again!"});
 }
 
 } // namespace preset_file_tests
