@@ -4,6 +4,7 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -353,6 +354,41 @@ TEST_F(PresetFileTest, ModulatorPresetKeepsTheTargetsOfTheModulatorItReplaces)
     ASSERT_NE(Group(1).internalModulators.Get(5), nullptr);
     EXPECT_EQ(Group(1).internalModulators.Get(5)->modulatorKind, BParInternalMod::kLFO);
     EXPECT_EQ(Group(1).internalModulators.Get(5)->assignmentCount, 0);
+}
+
+// A table preset carries the shape of one assignment; a modulator without
+// an active shape there has nothing to save.
+TEST_F(PresetFileTest, TablePresetCarriesTheShapeOfOneAssignment)
+{
+    AddGroups(2);
+    auto lfoWithTarget = [](BGroup& group) {
+        BParInternalMod* lfo = group.internalModulators.ResetSlot(0);
+        lfo->modulatorKind = BParInternalMod::kLFO;
+        lfo->assignments[1].targetKind = 2;
+        lfo->assignments[1].intensity = 0.5f;
+        lfo->assignmentCount = 2;
+        lfo->assignments[0].targetKind = 3;
+        return lfo;
+    };
+    BParInternalMod* source = lfoWithTarget(Group(0));
+    EXPECT_EQ(Save("none.qzp", 0, 0, 0, 1, Preset::kTable), 0);
+    EXPECT_FALSE(fs::exists(folder_.path() / "none.qzp"));
+    source->assignments[1].UseTable();
+    auto* table = static_cast<BModTable*>(source->assignments[1].CurrentShape());
+    for (int32_t i = 0; i < BModTable::kSize; ++i)
+        table->values[i] = float(i) / 127.0f;
+    ASSERT_EQ(Save("ramp.qzp", 0, 0, 0, 1, Preset::kTable), 0);
+
+    BParInternalMod* target = lfoWithTarget(Group(1));
+    Group(1).selectedForEdit = 1;
+    ASSERT_EQ(Apply("ramp.qzp", 0, 1, 0, 1, Preset::kTable), 0);
+    const BModTransformation* applied = target->assignments[1].CurrentShape();
+    ASSERT_NE(applied, nullptr);
+    ASSERT_TRUE(applied->IsTable());
+    EXPECT_EQ(static_cast<const BModTable*>(applied)->values[127], 1.0f);
+    EXPECT_EQ(static_cast<const BModTable*>(applied)->values[64], 64.0f / 127.0f);
+    // An assignment index past the sixteen names nothing.
+    EXPECT_EQ(Apply("ramp.qzp", 0, 1, 0, 16, Preset::kTable), -1);
 }
 
 TEST_F(PresetFileTest, ScriptPresetsAreRefusedWhileEditedAndForAnEmptySlot)
