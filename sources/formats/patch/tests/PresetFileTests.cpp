@@ -35,8 +35,6 @@ namespace fs = std::filesystem;
 
 using Chain = BParameterArraySer<BParFX, 8>;
 
-constexpr int32_t kGroupLevel = 0;
-
 std::vector<uint8_t> FileBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -389,6 +387,34 @@ TEST_F(PresetFileTest, TablePresetCarriesTheShapeOfOneAssignment)
     EXPECT_EQ(static_cast<const BModTable*>(applied)->values[64], 64.0f / 127.0f);
     // An assignment index past the sixteen names nothing.
     EXPECT_EQ(Apply("ramp.qzp", 0, 1, 0, 16, Preset::kTable), -1);
+}
+
+// Into or out of streaming from disk the group's samples are read again
+// (the file changed on disk meanwhile shows it); between two other modes not.
+TEST_F(PresetFileTest, SourceModePresetReloadsSamplesOnlyAcrossDirectFromDisk)
+{
+    folder_.write("a.wav", Pcm16WavBytes(4000, 1, 44100, [](int, int) { return 1000; }));
+    BProgram* loaded = AddOneZoneInstrument(*engine_, 1, "a.wav");
+    ASSERT_NE(loaded, nullptr);
+    loaded->GetGroup(0)->selectedForEdit = 1;
+    BGroup& group = *loaded->GetGroup(0);
+    auto firstValue = [&] { return loaded->GetZone(0)->GetSample()->ReadFrameValue(0, 0); };
+    const float before = firstValue();
+    ASSERT_GT(before, 0.0f);
+
+    group.sourceMode.sourceMode = BParSrcMode::kToneMachine;
+    ASSERT_EQ(Save("tone.qzp", 1, 0, 0, 0, Preset::kSrcMode), 0);
+    group.sourceMode.sourceMode = BParSrcMode::kDFD;
+    ASSERT_EQ(Save("dfd.qzp", 1, 0, 0, 0, Preset::kSrcMode), 0);
+    group.sourceMode.sourceMode = BParSrcMode::kSampler;
+
+    folder_.write("a.wav", Pcm16WavBytes(4000, 1, 44100, [](int, int) { return -3000; }));
+    ASSERT_EQ(Apply("tone.qzp", 1, 0, 0, 0, Preset::kSrcMode), 0);
+    EXPECT_EQ(group.sourceMode.sourceMode, BParSrcMode::kToneMachine);
+    EXPECT_EQ(firstValue(), before);
+    ASSERT_EQ(Apply("dfd.qzp", 1, 0, 0, 0, Preset::kSrcMode), 0);
+    EXPECT_EQ(group.sourceMode.sourceMode, BParSrcMode::kDFD);
+    EXPECT_LT(firstValue(), 0.0f);
 }
 
 TEST_F(PresetFileTest, ScriptPresetsAreRefusedWhileEditedAndForAnEmptySlot)
