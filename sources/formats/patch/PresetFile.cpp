@@ -25,11 +25,13 @@
 #include "tslibs/ovsound/SoundInfo.h"
 
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace preset_file {
+
+using Chain = BParameterArraySer<BParFX, 8>;
 
 constexpr int32_t kOutputBase = Preset::kOutputBase;
 constexpr int32_t kLastOutputIndex = kOutputBase + BBank::kOutputChannelCount - 1;
@@ -79,30 +81,30 @@ public:
         const bool whole = kind == Preset::kInsertFXChain || kind == Preset::kSendFXChain;
         if (kind != Preset::kInsertFX && kind != Preset::kSendFX && !whole)
             return;
-        auto preset = CreatePreset(&engine, kind, programIndex, groupIndex, slotIndex, subIndex, false, false);
+        Chain* chain = nullptr;
         if (kind == Preset::kSendFX || kind == Preset::kSendFXChain) {
-            BProgram* program = engine.GetProgram(programIndex);
-            slots_ = program != nullptr && groupIndex < 0 ? program->sendEffects.Data() : nullptr;
-        } else if (auto* chain = kind == Preset::kInsertFX ? static_cast<InsertFXPreset&>(*preset).TargetChain()
-                                                         : static_cast<InsertFXChainPreset&>(*preset).GetChain()) {
-            slots_ = chain->Data();
-            pool_ = chain->GetPool();
+            BProgram* program = groupIndex < 0 ? engine.GetProgram(programIndex) : nullptr;
+            chain = program != nullptr ? &program->sendEffects : nullptr;
+        } else {
+            auto preset = CreatePreset(&engine, kind, programIndex, groupIndex, slotIndex, subIndex, false, false);
+            chain = kind == Preset::kInsertFX ? static_cast<InsertFXPreset&>(*preset).TargetChain()
+                                              : static_cast<InsertFXChainPreset&>(*preset).GetChain();
         }
-        if (slots_ == nullptr)
+        if (chain == nullptr || (!whole && (slotIndex < 0 || slotIndex >= Chain::kCount)))
             return;
-        if (kind == Preset::kSendFX || kind == Preset::kSendFXChain)
-            pool_ = engine.GetProgram(programIndex)->sendEffects.GetPool();
-        for (int32_t i = 0; i < 8; ++i)
+        slots_ = chain->Data();
+        pool_ = chain->GetPool();
+        for (int32_t i = 0; i < Chain::kCount; ++i)
             if ((whole || i == slotIndex) && slots_[i] != nullptr)
-                kept_[i] = *slots_[i];
+                kept_[i] = std::make_unique<BParFX>(*slots_[i]);
         first_ = whole ? 0 : slotIndex;
-        last_ = whole ? 7 : slotIndex;
+        last_ = whole ? Chain::kCount - 1 : slotIndex;
     }
 
     // Slots that now hold an effect take their kept block back, or an empty one.
     void Restore()
     {
-        if (slots_ == nullptr || first_ < 0 || last_ > 7)
+        if (slots_ == nullptr)
             return;
         for (int32_t i = first_; i <= last_; ++i) {
             if (slots_[i] == nullptr || slots_[i]->effectType == BParFX::kNone)
@@ -116,7 +118,7 @@ public:
 private:
     BParFX** slots_ = nullptr;
     BPoolMem* pool_ = nullptr;
-    std::optional<BParFX> kept_[8];
+    std::unique_ptr<BParFX> kept_[Chain::kCount];
     int32_t first_ = 0;
     int32_t last_ = -1;
 };
@@ -124,15 +126,10 @@ private:
 bool SurroundPannerIn(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t slotIndex, int32_t subIndex,
                       int32_t kind)
 {
-    if (kind == Preset::kInsertFX) {
-        auto preset = CreatePreset(&engine, kind, programIndex, groupIndex, slotIndex, subIndex, false, false);
-        return preset->ContainsSurroundPanner() != 0;
-    }
-    if (kind == Preset::kInsertFXChain) {
-        auto preset = CreatePreset(&engine, kind, programIndex, groupIndex, slotIndex, subIndex, false, false);
-        return preset->ContainsSurroundPanner() != 0;
-    }
-    return false;
+    if (kind != Preset::kInsertFX && kind != Preset::kInsertFXChain)
+        return false;
+    auto preset = CreatePreset(&engine, kind, programIndex, groupIndex, slotIndex, subIndex, false, false);
+    return preset->ContainsSurroundPanner() != 0;
 }
 
 void LockScriptIfPassworded(BParScript* script)
