@@ -79,6 +79,8 @@ public:
     int32_t GetTargetLevels() const override { return kLevelGroup | kLevelInstrument; }
     uint8_t ContainsSurroundPanner() override;
     uint8_t GetPlacementMask() override;
+    // A selector that names no chain has nothing to save.
+    bool CanSave() override { return GetChain() != nullptr; }
     void CheckTarget(uint8_t containsSurround, uint8_t placementMask) override;
     void ReadBody(OV::GP::Stream& stream, PatchStreamContext* context) override;
     void TakeOverBody() override;
@@ -169,6 +171,7 @@ public:
     ~SrcModePreset() override;
 
     int32_t GetTargetLevels() const override { return kLevelGroup; }
+    bool CanSave() override { return GetTarget() != nullptr; }
     void CheckTarget(uint8_t containsSurround, uint8_t placementMask) override;
     void PrepareTarget(uint8_t containsSurround, uint8_t placementMask) override;
     void TakeOverBody() override;
@@ -238,6 +241,7 @@ public:
     ~Snapshot() override;
 
     int32_t GetTargetLevels() const override { return kLevelInstrument; }
+    bool CanSave() override { return GetTarget() != nullptr; }
     void CheckTarget(uint8_t containsSurround, uint8_t placementMask) override;
     // The snapshot record reads into its target in place: it is bound to
     // its instrument and has no staged form of its own.

@@ -586,6 +586,32 @@ TEST_F(PresetFileTest, EveryKindHasItsTargetLevels)
     EXPECT_NE(static_cast<BSerializablePreset&>(*own).GetTarget(), nullptr);
 }
 
+// Descriptors that address no object: nothing is written, nothing said.
+TEST_F(PresetFileTest, SavesForDescriptorsOutsideTheirRangesAreRefused)
+{
+    AddGroups(1);
+    Put(Group(0).insertEffects, 0, BParFX::kLoFi);
+    struct Case {
+        int32_t program, group, slot, sub, kind;
+    } const cases[] = {
+        {0, -1, 0, 2, Preset::kInsertFXChain},   // no chain selector 2
+        {0, -1, 0, 19, Preset::kInsertFXChain},  // nor 19
+        {0, 0, 8, 0, Preset::kInsertFX},         // eight insert slots
+        {0, 0, 16, 0, Preset::kIntMod},          // sixteen internal modulators
+        {0, 0, 48, 0, Preset::kTable},           // 48 modulators
+        {0, 0, 0, 16, Preset::kTable},           // sixteen assignments
+        {0, -1, 5, 0, Preset::kScript},          // five stored scripts
+        {0, 3, 0, 0, Preset::kSrcMode},          // one group
+        {128, -1, 0, 0, Preset::kSendFXChain},   // no instrument in slot 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 1000 + c.slot);
+        EXPECT_EQ(Save("out.qzp", c.program, c.group, c.slot, c.sub, c.kind), 0);
+        EXPECT_FALSE(fs::exists(folder_.path() / "out.qzp"));
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(PresetFileTest, OutputLevelApplySetsTheRacksOutputEffectTarget)
 {
     Put(Group(0).insertEffects, 0, BParFX::kLoFi).outputLevel = 0.4f;
