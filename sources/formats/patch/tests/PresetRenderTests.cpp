@@ -1,6 +1,7 @@
 // An effect preset heard: a group filter saved as a preset from one
 // instrument and applied to the same instrument without it plays what the
-// original plays, through the host's render entry at odd buffer lengths.
+// original plays, through the host's render entry at odd buffer lengths
+// and at a second rate, with a note started and ended inside one buffer.
 
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
@@ -42,7 +43,12 @@ double Rms(const std::vector<float>& x)
     return std::sqrt(sum / double(x.size()));
 }
 
-class PresetRender : public hosted_patch_test::HostedPatchTest<>, public ::testing::WithParamInterface<uint32_t> {
+struct HostRun {
+    uint32_t block;
+    float rate;
+};
+
+class PresetRender : public hosted_patch_test::HostedPatchTest<>, public ::testing::WithParamInterface<HostRun> {
 protected:
     void SetUp() override
     {
@@ -71,9 +77,12 @@ protected:
         Save(scratch, file, 0, 0);
     }
 
-    // Key 60 on and off within the rendered stretch, the left output.
+    // A short key 64 on and off within the first buffer, then key 60 on and
+    // off within the rendered stretch; the left output.
     std::vector<float> Play(uint32_t block)
     {
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 64, 90));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(block / 2, 0, 0x80, 64, 0));
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 110));
         std::vector<float> out = RenderLeft(block, kRendered / 2);
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
@@ -86,13 +95,13 @@ protected:
 
 TEST_P(PresetRender, AppliedFilterPresetPlaysAsTheSavedFilter)
 {
-    const uint32_t block = GetParam();
-    ASSERT_NO_FATAL_FAILURE(OpenWithPatch("filtered.qzi", float(kRate)));
+    const uint32_t block = GetParam().block;
+    ASSERT_NO_FATAL_FAILURE(OpenWithPatch("filtered.qzi", GetParam().rate));
     ASSERT_EQ(rack_->SavePreset(PathOf("filter.qzp"), 0, 0, 0, 0, Preset::kInsertFX, 0, false, false, nullptr), 0);
     const std::vector<float> original = Play(block);
     host_.reset();
 
-    ASSERT_NO_FATAL_FAILURE(OpenWithPatch("plain.qzi", float(kRate)));
+    ASSERT_NO_FATAL_FAILURE(OpenWithPatch("plain.qzi", GetParam().rate));
     const std::vector<float> dry = Play(block);
     rack_->GetProgram(0)->GetGroup(0)->selectedForEdit = 1;
     ASSERT_EQ(rack_->ApplyPreset(PathOf("filter.qzp"), 0, 0, 0, 0, Preset::kInsertFX), 0);
@@ -112,6 +121,7 @@ TEST_P(PresetRender, AppliedFilterPresetPlaysAsTheSavedFilter)
     EXPECT_LT(20.0 * std::log10(Rms(applied) / Rms(dry)), -3.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(HostBuffers, PresetRender, ::testing::Values(441u, 17u));
+INSTANTIATE_TEST_SUITE_P(HostBuffers, PresetRender,
+                         ::testing::Values(HostRun{441, 44100.0f}, HostRun{17, 44100.0f}, HostRun{441, 48000.0f}));
 
 } // namespace preset_render_tests
