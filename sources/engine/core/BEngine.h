@@ -97,6 +97,9 @@ namespace OV::GP {
 class MemoryStream;
 class Stream;
 }
+namespace OV::SOUND {
+class SoundInfo;
+}
 namespace ov::scrivo {
 class ScrivoDebuggingClient;
 }
@@ -1052,6 +1055,15 @@ public:
     // deleted. On the progress worker, with the slot suspended. 0.
     int32_t ReloadSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups,
                           VUXProgressDialogFrontend* progress);
+    // Presets (bodies in formats/patch/PresetFile.cpp; the patch layer's
+    // callers only). The save: 0 when done or refused with a message, -1
+    // when it failed (an earlier file at `path` stays as it was). The apply:
+    // 0 applied, -1 not (a text-format preset: the parser's result).
+    int32_t SavePreset(const BPath& path, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
+                       int32_t subIndex, int32_t kind, int32_t saveMode, bool absolutePaths, bool compressSamples,
+                       const OV::SOUND::SoundInfo* soundInfo);
+    int32_t ApplyPreset(const BPath& path, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
+                        int32_t subIndex, int32_t kind);
     // 0 omni, 1..64 four ports of 16 channels.
     void SetSlotMidiChannel(int32_t slot, int32_t channel);
     int32_t GetSlotMidiChannel(int32_t slot) const;

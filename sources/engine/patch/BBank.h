@@ -216,6 +216,9 @@ public:
     // The largest latency of the outputs' effects, in frames: the delay of
     // the output rings.
     int32_t maxOutputLatency = 0;
+    // The output-channel effect slot a preset addresses: (channel << 8) | slot,
+    // negative while unset.
+    int32_t outputEffectTarget = -1;
     // Set on the audio thread while the output rings are resized: the render
     // then passes the outputs undelayed.
     uint8_t latencyUpdate = 0;
