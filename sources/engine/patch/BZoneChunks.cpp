@@ -8,6 +8,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/patch/ZonePositions.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/BFile.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
@@ -127,6 +128,25 @@ void ReadSampleRecord(OV::GP::Stream& stream, uint16_t version, BSampleInfo& inf
     info.bigEndian = littleEndian != 0 ? 0 : 1;
     info.dataLength = dataSize;
     info.valid = 1;
+}
+
+// A record of a sample inside a container names its header's place there;
+// one saved without it (0) takes the place of the item the path names. False
+// when the item cannot be opened: the record is then not used.
+bool PlaceRecordInContainer(const BPath& path, BSampleInfo& record)
+{
+    if ((path.GetType() != BPath::kTypeMonolith && path.GetType() != BPath::kTypeContainer) ||
+        record.headerOffset > 0)
+        return true;
+    BFile item;
+    if (item.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != kFileOK)
+        return false;
+    const uint64_t start = item.Tell();
+    if (start == BFileBase::kInvalidPosition || start > uint64_t(INT32_MAX))
+        return false;
+    record.headerOffset = int64_t(start);
+    record.dataOffset += int64_t(start);
+    return true;
 }
 
 void WriteSampleRecord(OV::GP::Stream& stream, const BSampleInfo& info, int64_t containerOffset)
@@ -326,10 +346,8 @@ void BZone::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStre
     if (path.IsEmpty())
         return;
     // A sample packed into a container is stored relative to its own header,
-    // and where that header lies only the container knows: without a place
-    // the record is read again from the packed file.
-    const bool packed = path.GetType() == BPath::kTypeMonolith || path.GetType() == BPath::kTypeContainer;
-    const bool recordPlaced = !packed || stored.headerOffset > 0;
+    // and where that header lies only the container knows.
+    const bool recordPlaced = PlaceRecordInContainer(path, stored);
     const bool defer = purged != 0 || BAppSettings::Get().loadSamplesInBackground;
     // The loops follow in the child section: the file's own are not wanted.
     const int32_t result = BEngine::LoadZoneSample(context != nullptr ? context->GetEngine() : nullptr,
