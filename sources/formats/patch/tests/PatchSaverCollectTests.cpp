@@ -213,12 +213,9 @@ TEST_F(PatchSaverCollectTest, CompressedSaveStoresTheRecordOfTheWrittenCopy)
         // The copy carries no root key: the sample's own travels on.
         EXPECT_EQ(stored.rootKey, 64);
 
-        // The background loader then reads the data and keeps that record (a
-        // copy inside the monolith is not found there yet).
+        // The background loader then reads the data and keeps that record.
         loader.Start();
         loader.Wake();
-        if (c.mode != 1)
-            continue;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while ((item->flags & BSample::kFlagDataResident) == 0) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the background loader never loaded the copy";
