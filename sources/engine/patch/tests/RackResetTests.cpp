@@ -29,7 +29,7 @@ TEST_F(RackReset, ALiveRackResetsWithTheEngineStopped)
     rack.GetSoundInfo().soundName = "Strings";
     rack.GetOutputConfiguration().partitions[0].volume = 0.25f;
 
-    rack.Reset();
+    rack.ResetToEmpty();
     program_ = nullptr; // freed with its slot
     // Stopping the engine ended the voice before its instrument went; the
     // multi is empty and the engine runs again.
