@@ -19,7 +19,6 @@
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
 
-#include "formats/patch/tests/DataHomeScope.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
 
@@ -355,12 +354,7 @@ TEST_F(HostRecallTest, AStateOfTheOldestFormLeavesTheMultiAndIsTold)
     EXPECT_EQ(ProgramCount(*engine_), 3);
 }
 
-class DefaultMultiTest : public HostRecallTest {
-protected:
-    DataHomeScope home_{folder_.path() / "home"};
-};
-
-TEST_F(DefaultMultiTest, AFirstStartWritesTheDefaultMultiAndAnOldestOneIsWrittenAgain)
+TEST_F(HostRecallTest, AFirstStartWritesTheDefaultMultiAndAnOldestOneIsWrittenAgain)
 {
     const BPath folder = GetLocalAppDataDefaultFolder();
     std::filesystem::path file;

@@ -14,7 +14,6 @@
 #include "formats/patch/LegacyPatchReader.h"
 #include "gp/MemoryStream.h"
 
-#include "formats/patch/tests/DataHomeScope.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
 
@@ -201,12 +200,7 @@ TEST_F(OutputFileTest, ATextFileIsReadByTheVersionTwoReaderInEitherByteOrder)
     BTs2PatchParser::SetDefaultObjectBuilder(nullptr);
 }
 
-class DefaultOutputFileTest : public OutputFileTest {
-protected:
-    DataHomeScope home_{folder_.path() / "home"};
-};
-
-TEST_F(DefaultOutputFileTest, AMissingDefaultFileGetsTheBuiltInOutputs)
+TEST_F(OutputFileTest, AMissingDefaultFileGetsTheBuiltInOutputs)
 {
     engine_->GetRack()->GetOutputConfiguration().ResetBusSlots();
     engine_->LoadDefaultOutputConfiguration("outputs_sta.cfg");
