@@ -805,6 +805,11 @@ public:
     void LoadDefaultOutputConfiguration(bool applyToInstruments);
     // An output file into the rack's outputs; false leaves them as they were.
     bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments);
+    // A file the user chose; when it is missing or cannot be read the user is
+    // told, and after a failed read the default outputs are loaded.
+    static constexpr const char* kOutputFileNotFoundMessage = "output configuration file not found";
+    static constexpr const char* kOutputFileFailedMessage = "loading of output configuration failed. rewinding to default";
+    bool LoadOutputConfigurationFile(const BPath& path);
     // The rack's outputs as an output file, written beside `path` and renamed over it.
     bool SaveOutputConfiguration(const BPath& path);
     // The output file name in the local "default" folder; empty without either.

@@ -53,12 +53,9 @@ int32_t BEngine::EraseMulti()
     if (GetEditedProgram() >= 0)
         SetEditedProgram(-1);
     // The outputs the user set as default come back with the empty multi;
-    // without a readable file the reset outputs stay.
-    if (outputsInitialised_ && !outputConfigurationName_.IsEmpty()) {
-        const BPath path = DefaultOutputConfigurationPath();
-        if (!path.IsEmpty())
-            LoadOutputConfiguration(path, false);
-    }
+    // without a readable file the built-in ones are written as the default.
+    if (outputsInitialised_ && !outputConfigurationName_.IsEmpty())
+        LoadDefaultOutputConfiguration(false);
     RefreshMultiScripts();
     SetStatusText(std::string());
     return 0;

@@ -15,6 +15,8 @@
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
+#include "gp/MessageBox.h"
+#include "uia/BMessage.h"
 
 #include <memory>
 
@@ -196,6 +198,20 @@ void BEngine::LoadDefaultOutputConfiguration(bool applyToInstruments)
         rack_->UpdateOutputEffects(false, false, true, -1, -1, true);
     }
     SaveOutputConfiguration(path);
+}
+
+bool BEngine::LoadOutputConfigurationFile(const BPath& path)
+{
+    if (!path.Exists()) {
+        BMessage::ShowMessageBox("", kOutputFileNotFoundMessage, OV::GP::kButtonsOK, OV::GP::kButtonOK,
+                                 OV::GP::kIconError);
+        return false;
+    }
+    if (LoadOutputConfiguration(path, true))
+        return true;
+    LoadDefaultOutputConfiguration(true);
+    BMessage::ShowMessageBox("", kOutputFileFailedMessage, OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconError);
+    return false;
 }
 
 bool BEngine::SaveOutputConfiguration(const BPath& path)

@@ -236,4 +236,28 @@ TEST_F(OutputFileTest, AMissingDefaultFileGetsTheBuiltInOutputs)
     EXPECT_EQ(Layout(read.begin(), read.begin() + 5), builtIn);
 }
 
+TEST_F(OutputFileTest, AChosenFileThatFailsIsToldAndRewindsToTheDefault)
+{
+    engine_->LoadDefaultOutputConfiguration("outputs_sta.cfg");
+    const Layout builtIn = LayoutOf(Outputs());
+    Outputs().partitions[0].name = "mine";
+    const Layout mine = LayoutOf(Outputs());
+
+    EXPECT_FALSE(engine_->LoadOutputConfigurationFile(PathOf("absent.cfg")));
+    EXPECT_EQ(messages_, (std::vector<std::string>{"output configuration file not found"}));
+    EXPECT_EQ(LayoutOf(Outputs()), mine);
+
+    messages_.clear();
+    folder_.write("damaged.cfg", std::string(300, 'x'));
+    EXPECT_FALSE(engine_->LoadOutputConfigurationFile(PathOf("damaged.cfg")));
+    EXPECT_EQ(messages_, (std::vector<std::string>{"loading of output configuration failed. rewinding to default"}));
+    EXPECT_EQ(LayoutOf(Outputs()), builtIn);
+
+    messages_.clear();
+    const BPath good = WriteOutputs("good.cfg", {{"main", 2, -1}, {"a", 2, 0}, {"b", 2, 1}, {"c", 2, 2}, {"d", 2, 3}});
+    EXPECT_TRUE(engine_->LoadOutputConfigurationFile(good));
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(Outputs().partitions[0].name, "main");
+}
+
 } // namespace output_file_test
