@@ -7,18 +7,10 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
-#include "formats/files/BFile.h"
-#include "formats/files/BinPatchData.h"
-#include "formats/files/BinPatchHeader.h"
-#include "formats/files/UserFolders.h"
-#include "formats/serialization/BSerError.h"
-#include "formats/serialization/PatchStreamContext.h"
-#include "formats/serialization/SerializeChunks.h"
-#include "gp/MemoryStream.h"
+#include "formats/files/BPath.h"
 #include "uia/InvokeInGuiThread.h"
 
 #include <atomic>
-#include <memory>
 
 namespace {
 
