@@ -26,7 +26,7 @@ std::vector<uint8_t> Taken(OV::GP::MemoryStream& stream)
 std::vector<uint8_t> MultiState(BInstrument& engine)
 {
     OV::GP::MemoryStream stream;
-    if (!stream.open(OV::GP::kModeUpdate, 4096, 2.0f) || !engine.SaveMultiToStream(-1, stream))
+    if (!stream.open(OV::GP::kModeUpdate, 4096, 2.0f) || !engine.WriteSoundContainer(stream))
         return {};
     return Taken(stream);
 }

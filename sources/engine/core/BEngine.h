@@ -790,12 +790,19 @@ public:
     // patch layer, above the engine, installs the readers and writers; until
     // it has, those operations fail.
     struct HostStateIO {
-        bool (*saveMulti)(BEngine& engine, int32_t containerIndex, OV::GP::Stream& stream);
+        bool (*writeSoundContainer)(BEngine& engine, OV::GP::Stream& stream);
+        bool (*recallProjectRepository)(BEngine& engine, OV::GP::Stream& stream, bool quiet);
+        void (*loadMultiFromMemory)(BEngine& engine, const void* data, size_t length);
         bool (*loadMulti)(BEngine& engine, OV::GP::Stream& stream);
         bool (*buildInstrumentRepository)(BEngine& engine, int32_t programIndex, BOVSRepository& repository);
         int32_t (*loadFromRepository)(BEngine& engine, const BOVSRepository& repository);
+        void (*loadDefaultMulti)(BEngine& engine);
+        // A version-2 text output file into the rack's outputs.
+        bool (*readTextOutputConfiguration)(BEngine& engine, const BPath& path);
+        bool (*saveOutputConfiguration)(BEngine& engine, const BPath& path);
     };
     static void SetHostStateIO(const HostStateIO* io);
+    static const HostStateIO* GetHostStateIO();
     // Every instrument of the multi goes, with the rack's outputs and values;
     // the default output configuration is read again. 0 (body in
     // core/BEngineSlotOps.cpp).
@@ -808,15 +815,40 @@ public:
     // The container's instrument into the rack, replacing the multi once it is
     // read: 0 loaded, 1 loaded but files it names are missing, else failure.
     int32_t LoadFromRepository(const BOVSRepository& repository);
-    // The whole multi (-1) or one rack slot written at the stream's position.
-    bool SaveMultiToStream(int32_t containerIndex, OV::GP::Stream& stream);
+    // The whole multi as a sound container at the stream's position; false,
+    // never an exception, when it could not be written.
+    bool WriteSoundContainer(OV::GP::Stream& stream);
+    // A host's project state in the sound-container form replaces the whole
+    // multi; a failure other than the user's cancel is told on the UI thread
+    // and leaves an empty multi. False without dialogs or on failure.
+    bool RecallProjectRepository(OV::GP::Stream& stream, bool quiet);
+    // A project state of an older form (current binary or version-2 multi).
+    void LoadMultiFromMemory(const void* data, size_t length);
     // A whole multi read from a host state stream; a failed read leaves the
     // multi as it was.
     bool LoadMultiFromStream(OV::GP::Stream& stream);
+    // The user's default multi from the "default" folder, written there from
+    // the current multi when it is missing or of the oldest form.
+    void LoadDefaultMulti();
     // Once per engine: remembers the file name and reads the output
     // configuration from that file in the local "default" folder. The engine
     // counts as initialised afterwards also when the file could not be read.
     void LoadDefaultOutputConfiguration(const char* fileName);
+    // The engine's default output file; when it cannot be read, the built-in
+    // outputs are set and written to it (bodies in patch/BOutputConfigurationFile.cpp).
+    void LoadDefaultOutputConfiguration(bool applyToInstruments);
+    // An output file into the rack's outputs; false leaves them as they were.
+    bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments);
+    // A file the user chose; when it is missing or cannot be read the user is
+    // told, and after a failed read the default outputs are loaded.
+    static constexpr const char* kOutputFileNotFoundMessage = "output configuration file not found";
+    static constexpr const char* kOutputFileFailedMessage = "loading of output configuration failed. rewinding to default";
+    bool LoadOutputConfigurationFile(const BPath& path);
+    // The rack's outputs as an output file, written beside `path` and renamed over it.
+    bool SaveOutputConfiguration(const BPath& path);
+    // The output file name in the local "default" folder; empty without either.
+    BPath DefaultOutputConfigurationPath() const;
+    bool ReadTextOutputConfiguration(const BPath& path);
     bool AreOutputsInitialised() const { return outputsInitialised_; }
     struct OutputBusInfo {
         int32_t channels = 0; // 0: there is no such bus

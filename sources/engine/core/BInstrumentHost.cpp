@@ -173,7 +173,7 @@ bool BInstrument::saveState(OV::GP::Stream& stream)
     // Written whole first: the host's stream gets all of it or nothing, at its
     // own position.
     OV::GP::MemoryStream bytes;
-    if (!OpenScratchStream(bytes) || !SaveMultiToStream(-1, bytes) || !CopyWrittenBytes(bytes, stream))
+    if (!OpenScratchStream(bytes) || !WriteSoundContainer(bytes) || !CopyWrittenBytes(bytes, stream))
         return false;
     if (keepStateCache_)
         stateCache_.assign(bytes.memory().data(), bytes.memory().data() + bytes.memory().tell());

@@ -36,7 +36,7 @@ BBank::BBank(BEngine* engine)
         throw;
     }
 
-    Reset();
+    ResetToEmpty();
 
     SetEngine(engine);
     for (BProgramContainer* slot : slots_)
@@ -67,7 +67,7 @@ BBank::~BBank()
     }
 }
 
-void BBank::Reset()
+void BBank::ResetToEmpty()
 {
     // A live rack changes only while the whole engine is stopped.
     BEngine* engine = GetEngine();
@@ -100,7 +100,7 @@ void BBank::MakeBankSlot(int32_t slot)
 void BBank::ClearState()
 {
     ClearOutputEffects();
-    outputConfiguration_.ResetBusSlots();
+    outputConfiguration_.ResetToDefaults();
     UpdateOutputEffects(false, false, true, -1, -1, true);
     storedVersion = kVersion;
     for (int32_t port = 0; port < kMidiPortCount; ++port)

@@ -52,11 +52,12 @@ public:
     uint16_t GetChunkId() const override { return kChunkId; }
     uint16_t GetVersion() const override { return kVersion; }
 
-    // The state of an empty multi: every slot emptied, its programs freed. A
-    // rack in use by its engine changes under the engine's processing lock,
-    // so that no block renders a program being freed.
-    void Reset();
-    // Reset without the lock.
+    // The state of an empty multi ("Empty Multi", the built-in outputs, slot i
+    // on MIDI channel i + 1): every slot emptied, its programs freed. A rack
+    // in use by its engine changes under the engine's processing lock, so
+    // that no block renders a program being freed.
+    void ResetToEmpty();
+    // ResetToEmpty without the lock.
     void ClearState();
     // An empty slot 0..63 becomes a bank, routed to its output; any other
     // slot stays as it is.

@@ -7,52 +7,20 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
-#include "formats/files/BFile.h"
-#include "formats/files/BinPatchData.h"
-#include "formats/files/BinPatchHeader.h"
-#include "formats/files/UserFolders.h"
-#include "formats/serialization/BSerError.h"
-#include "formats/serialization/PatchStreamContext.h"
-#include "formats/serialization/SerializeChunks.h"
-#include "gp/MemoryStream.h"
+#include "formats/files/BPath.h"
 #include "uia/InvokeInGuiThread.h"
 
 #include <atomic>
-#include <memory>
 
 namespace {
 
 std::atomic<const BEngine::HostStateIO*> g_hostStateIO{nullptr};
 
-// Reads the output configuration file at `path` into `target`; false, with
-// `target` maybe half read, when the file is missing or damaged.
-bool ReadOutputConfigurationFile(BEngine& engine, const BPath& path, BOutputConfiguration& target)
-{
-    BFile file;
-    if (file.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
-        return false;
-    BinPatchHeader header;
-    OV::GP::MemoryStream body;
-    if (SER::ReadPatchBody(file, header, body) != SER::kPatchReadable ||
-        header.GetU16(BinPatchHeader::kOffsetKind) != kHeaderKindOutputConfiguration)
-        return false;
-    const uint32_t flags = header.GetU32(BinPatchHeader::kOffsetFlags);
-    const int32_t libraryCode =
-        (flags & BinPatchHeader::kFlagProductCode) != 0 ? header.GetU16(BinPatchHeader::kOffsetLibraryCode) : 0;
-    std::unique_ptr<PatchStreamContext> context =
-        PatchStreamContext::ForReading(&engine, BPath(), GetHeaderLibraryId(header), libraryCode,
-                                       header.GetU32(BinPatchHeader::kOffsetAppVersion));
-    try {
-        SER::ReadTopLevelObject(body, target, context.get());
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void BEngine::SetHostStateIO(const HostStateIO* io) { g_hostStateIO.store(io); }
+
+const BEngine::HostStateIO* BEngine::GetHostStateIO() { return g_hostStateIO.load(); }
 
 int32_t BEngine::EraseMulti()
 {
@@ -72,20 +40,14 @@ int32_t BEngine::EraseMulti()
         container->ReleasePrograms();
         container->Reset();
     }
-    rack_->Reset();
+    rack_->ResetToEmpty();
     UpdateUsageFlag();
     if (GetEditedProgram() >= 0)
         SetEditedProgram(-1);
     // The outputs the user set as default come back with the empty multi;
-    // without a readable file the reset outputs stay.
-    if (outputsInitialised_ && !outputConfigurationName_.IsEmpty()) {
-        BPath path = GetLocalAppDataDefaultFolder();
-        if (!path.IsEmpty() && path.Append(BPath(outputConfigurationName_.c_str(), false))) {
-            auto scratch = std::make_unique<BOutputConfiguration>();
-            if (ReadOutputConfigurationFile(*this, path, *scratch))
-                ReadOutputConfigurationFile(*this, path, rack_->GetOutputConfiguration());
-        }
-    }
+    // without a readable file the built-in ones are written as the default.
+    if (outputsInitialised_ && !outputConfigurationName_.IsEmpty())
+        LoadDefaultOutputConfiguration(false);
     RefreshMultiScripts();
     SetStatusText(std::string());
     return 0;
@@ -106,10 +68,23 @@ int32_t BEngine::LoadFromRepository(const BOVSRepository& repository)
     return io != nullptr ? io->loadFromRepository(*this, repository) : -1;
 }
 
-bool BEngine::SaveMultiToStream(int32_t containerIndex, OV::GP::Stream& stream)
+bool BEngine::WriteSoundContainer(OV::GP::Stream& stream)
 {
     const HostStateIO* io = g_hostStateIO.load();
-    return io != nullptr && io->saveMulti(*this, containerIndex, stream);
+    return io != nullptr && io->writeSoundContainer(*this, stream);
+}
+
+bool BEngine::RecallProjectRepository(OV::GP::Stream& stream, bool quiet)
+{
+    const HostStateIO* io = g_hostStateIO.load();
+    return io != nullptr && engineDialogs_ != nullptr && io->recallProjectRepository(*this, stream, quiet);
+}
+
+void BEngine::LoadMultiFromMemory(const void* data, size_t length)
+{
+    const HostStateIO* io = g_hostStateIO.load();
+    if (io != nullptr && engineDialogs_ != nullptr)
+        io->loadMultiFromMemory(*this, data, length);
 }
 
 bool BEngine::LoadMultiFromStream(OV::GP::Stream& stream)
@@ -118,23 +93,19 @@ bool BEngine::LoadMultiFromStream(OV::GP::Stream& stream)
     return io != nullptr && io->loadMulti(*this, stream);
 }
 
+void BEngine::LoadDefaultMulti()
+{
+    if (const HostStateIO* io = g_hostStateIO.load())
+        io->loadDefaultMulti(*this);
+}
+
 void BEngine::LoadDefaultOutputConfiguration(const char* fileName)
 {
     if (outputsInitialised_)
         return;
     outputsInitialised_ = true;
     outputConfigurationName_ = fileName;
-    BPath path = GetLocalAppDataDefaultFolder();
-    if (path.IsEmpty() || !path.Append(BPath(fileName, false)))
-        return;
-    // Read whole into a scratch copy first: a damaged file leaves the outputs.
-    auto scratch = std::make_unique<BOutputConfiguration>();
-    if (!ReadOutputConfigurationFile(*this, path, *scratch))
-        return;
-    LockProcessing(false);
-    BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
-    ReadOutputConfigurationFile(*this, path, outputs);
-    UnlockProcessing();
+    LoadDefaultOutputConfiguration(false);
 }
 
 BEngine::OutputBusInfo BEngine::GetOutputBusInfo(int32_t bus) const

@@ -83,6 +83,19 @@ void BOutputConfiguration::ResetBusSlots()
     }
 }
 
+void BOutputConfiguration::ResetToDefaults()
+{
+    ResetBusSlots();
+    static constexpr const char* kNames[] = {"st. 1", "aux 1", "aux 2", "aux 3", "aux 4"};
+    for (int32_t i = 0; i < 5; ++i) {
+        OutputPartition& output = partitions[i];
+        output.name = kNames[i];
+        output.displayName = kNames[i];
+        output.numChannels = 2;
+        output.auxIdx = int16_t(i - 1);
+    }
+}
+
 void BOutputConfiguration::ResetToStereoAndMono()
 {
     ResetBusSlots();

@@ -109,6 +109,9 @@ public:
 
     // Every output empty and output channel i mapped to host channel i.
     void ResetBusSlots();
+    // The built-in outputs of an empty multi: "st. 1" (stereo, no aux index)
+    // and the stereo aux outputs "aux 1" to "aux 4".
+    void ResetToDefaults();
     // The fixed layout of the drum sampler variant, in place of its file:
     // stereoCount stereo outputs "St 1/2", "St 3/4", ..., then monoCount
     // mono outputs numbered on from there, none tied to a host channel.

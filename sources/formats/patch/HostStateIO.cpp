@@ -2,15 +2,27 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
+#include "formats/files/BFileMem.h"
+#include "formats/files/BinPatchData.h"
+#include "formats/files/BinPatchHeader.h"
+#include "formats/files/UserFolders.h"
+#include "formats/patch/HostRecall.h"
+#include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/UndoState.h"
 #include "formats/patch/SlotFileIO.h"
 #include "formats/samples/SampleEditIO.h"
 #include "formats/serialization/BOVSRepository.h"
+#include "formats/serialization/PatchStreamContext.h"
+#include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
 
+#include <filesystem>
+
 namespace {
+
+constexpr const char* kDefaultMultiFile = "tessaro_def.qzm";
 
 // Sample paths are stored as they are: a host's state has no folder of its own.
 PatchSaverSettings HostStateSaveSettings(BEngine& engine, int32_t containerIndex, int32_t programIndex,
@@ -26,9 +38,14 @@ PatchSaverSettings HostStateSaveSettings(BEngine& engine, int32_t containerIndex
     return settings;
 }
 
-bool SaveHostMulti(BEngine& engine, int32_t containerIndex, OV::GP::Stream& stream)
+// Whatever goes wrong ends as false: a host's save never sees an exception.
+bool WriteHostSoundContainer(BEngine& engine, OV::GP::Stream& stream)
 {
-    return SavePatch(HostStateSaveSettings(engine, containerIndex, -1, stream)) == PatchSaver::kSaved;
+    try {
+        return SavePatch(HostStateSaveSettings(engine, -1, -1, stream)) == PatchSaver::kSaved;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool LoadHostMulti(BEngine& engine, OV::GP::Stream& stream) { return LoadPatch(&engine, stream); }
@@ -58,8 +75,68 @@ int32_t LoadHostInstrument(BEngine& engine, const BOVSRepository& repository)
     return filesMissing ? 1 : 0;
 }
 
-const BEngine::HostStateIO kHostStateIO{&SaveHostMulti, &LoadHostMulti, &BuildHostInstrumentRepository,
-                                        &LoadHostInstrument};
+// The default multi is read quietly; when there is none, or it is of the
+// oldest form, the current multi is written in its place.
+void LoadHostDefaultMulti(BEngine& engine)
+{
+    if (engine.GetSampleRate() < 1.0f)
+        engine.SetSampleRate(44100.0f);
+    BPath path = GetLocalAppDataDefaultFolder();
+    if (path.IsEmpty() || !path.Append(BPath(kDefaultMultiFile, false)))
+        return;
+    if (path.GetType() == BPath::kTypePlain && path.Exists()) {
+        const bool oldest = GetInstrumentFileVersion(path) == 1;
+        if (LoadPatch(&engine, -1, -1, path, true, false, false, false, false, nullptr) == kLoadOk && !oldest)
+            return;
+    }
+    const BPath folder = path.GetFolder();
+    if (!folder.Exists() && folder.CreateFolders(false) != 0)
+        return;
+    PatchSaverSettings settings;
+    settings.engine = &engine;
+    settings.target = path;
+    settings.sampleMode = 0;
+    settings.direct = true;
+    SavePatch(settings);
+}
+
+bool ReadTextOutputFile(BEngine& engine, const BPath& path)
+{
+    BTs2PatchParser parser(&engine);
+    return parser.LoadOutputConfiguration(path);
+}
+
+// The outputs as one chunk behind a binary patch header of the output kind,
+// written beside the target and renamed over it.
+bool SaveOutputFile(BEngine& engine, const BPath& path)
+{
+    std::filesystem::path target;
+    if (engine.GetRack() == nullptr || !path.ToFileSystemPath(target))
+        return false;
+    OV::GP::MemoryStream body;
+    if (!body.open(OV::GP::kModeUpdate, 16 * 1024, 1.5f))
+        return false;
+    body.setByteOrder(OV::GP::Stream::kNativeOrder);
+    auto context = PatchStreamContext::ForWriting(&engine, BPath(), 0, 0, PatchStreamContext::kPathUnchanged);
+    try {
+        SER::WriteChunk(body, engine.GetRack()->GetOutputConfiguration(), context.get());
+    } catch (const std::exception&) {
+        return false;
+    }
+    BinPatchHeader header;
+    header.InitOutputConfiguration();
+    BFileMem file;
+    if (file.OpenMemory(nullptr, 0, true) != 0 ||
+        !SER::WritePlainPatch(file, header, body.memory().data(), size_t(body.memory().tell())))
+        return false;
+    std::string error;
+    return PatchSaver::ReplaceFileWithBytes(target, file.GetData(), file.GetDataSize(), error);
+}
+
+const BEngine::HostStateIO kHostStateIO{&WriteHostSoundContainer, &RecallHostProject, &LoadHostMultiFromMemory,
+                                        &LoadHostMulti,           &BuildHostInstrumentRepository,
+                                        &LoadHostInstrument,      &LoadHostDefaultMulti,
+                                        &ReadTextOutputFile,      &SaveOutputFile};
 
 } // namespace
 

@@ -362,6 +362,27 @@ bool BTs2PatchParser::LoadTs2Script(const BPath& path)
     return true;
 }
 
+bool BTs2PatchParser::LoadOutputConfiguration(const BPath& path)
+{
+    Reset();
+    patchPath = path;
+    loadMode = 1;
+    auto file = std::make_unique<BFileCompressed>();
+    if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
+        return false;
+    uint8_t header[8];
+    if (file->ReadRaw(header, sizeof header) != sizeof header || DetectTs2ScriptHeader(header, sizeof header) == 0) {
+        file->Close();
+        return false;
+    }
+    SetInput(std::move(file));
+    PushSection(kSectionBank);
+    const int32_t result = Parse();
+    const bool failed = result != 0 || errorMark || ScannerFailed();
+    ReleaseParseState();
+    return !failed;
+}
+
 void BTs2PatchParser::PushSection(int32_t code) { sections_.push_back(code); }
 
 void BTs2PatchParser::PopSection()
@@ -442,7 +463,7 @@ void BTs2PatchParser::BeginBank(const char* name, const char* version)
         return;
     BBank* rack = Rack();
     if (!merge && rack != nullptr) {
-        rack->Reset();
+        rack->ResetToEmpty();
         rack->GetSoundInfo().soundName = OrEmpty(name);
         rack->storedVersion = ParseLegacyVersion(version);
     }
@@ -750,7 +771,7 @@ void BPatchParser::OnMultiHeader()
     BBank* rack = Rack();
     if (rack == nullptr)
         return;
-    rack->Reset();
+    rack->ResetToEmpty();
     multiVersion = version;
     multiName = name;
     rack->GetSoundInfo().soundName = std::move(name);

@@ -159,6 +159,9 @@ public:
     int32_t ScanMemory(const void* buffer, size_t length, BPathSet* list, LegacyProgress* progress);
     // A script stream file: true when its header is right and it was parsed.
     bool LoadTs2Script(const BPath& path);
+    // An output file of the text form (the script stream's header) into the
+    // rack's outputs; false when it does not open or does not parse.
+    bool LoadOutputConfiguration(const BPath& path);
 
     // --- Grammar plumbing
     // The grammar over the input: 0 accepted, 1 a syntax or scanner error, 2 the

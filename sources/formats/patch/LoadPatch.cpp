@@ -326,7 +326,7 @@ public:
         rack->HoldValues(values_);
         for (int32_t s = 0; s < kSlots; ++s)
             containers_[s] = std::make_unique<HeldContainer>(rack->GetSlot(s));
-        rack->Reset();
+        rack->ResetToEmpty();
     }
 
     void Restore()
@@ -552,6 +552,8 @@ struct LoadState {
     std::array<bool, kSlots> freeBefore{};
     // The multi was changed (erased or merged into): a failure must clean up.
     bool multiTouched = false;
+    // When set, the text of the error that ended the read.
+    std::string* errorText = nullptr;
 };
 
 // A group file replaces one group of the target instrument. It is read into
@@ -747,6 +749,8 @@ int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SO
         }
     } catch (const SER::BSerError& error) {
         status = error.GetCode();
+        if (state.errorText != nullptr)
+            *state.errorText = error.what();
     } catch (const std::exception& error) {
         if (state.kind == kKindInstrument)
             std::cerr << "LoadPatch: read_program unknown std::exception: " << error.what() << '\n';
@@ -1140,18 +1144,18 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
 namespace {
 
 // The loads a host asks for: quiet, from a container already in memory, with
-// the whole engine stopped while objects change.
-int32_t LoadHostContainer(BEngine* engine, int32_t kind, const BOVSRepository& repository, bool* filesMissing)
+// the whole engine stopped while objects change. The reader status, nothing
+// shown; the load is finished only when it succeeded.
+int32_t ReadHostContainer(BEngine* engine, int32_t kind, SER::BinPatchData& reader,
+                          const OV::SOUND::SoundInfo& soundInfo, const BPath& sampleRoot, bool* filesMissing,
+                          std::string* errorText)
 {
     if (engine == nullptr || engine->GetRack() == nullptr)
-        return kLoadFailed;
+        return 11;
     GlobalBusyScope busy;
     InstallSamplePoolLoader();
-    OV::SOUND::SoundInfo soundInfo;
-    SER::Ts43ContainerPatchData reader(engine, repository, &soundInfo);
     if (!reader.IsOpen())
-        return ReportLoadError(engine, reader.GetStatus() == SER::kPatchUnreadable ? int32_t(SER::kPatchInconsistent)
-                                                                                  : reader.GetStatus());
+        return reader.GetStatus() == SER::kPatchUnreadable ? int32_t(SER::kPatchInconsistent) : reader.GetStatus();
     MissingFileTable& shared = GetSharedMissingFileTable();
     shared.clear();
     LoadState state;
@@ -1160,11 +1164,12 @@ int32_t LoadHostContainer(BEngine* engine, int32_t kind, const BOVSRepository& r
     state.kind = kind;
     state.slotIndex = kind == kKindMulti ? -1 : 0;
     state.quiet = true;
+    state.errorText = errorText;
     LoadTargetLock lock(engine);
     lock.LockAll();
-    const int32_t result = ReportLoadError(engine, ReadFromReader(state, &reader, soundInfo, BPath()));
-    if (result != kLoadOk)
-        return result;
+    const int32_t status = ReadFromReader(state, &reader, soundInfo, sampleRoot);
+    if (status != 0)
+        return status;
     if (kind == kKindInstrument) {
         for (int32_t s = 1; s < kSlots; ++s)
             ClearContainer(state.rack->GetSlot(s));
@@ -1173,7 +1178,16 @@ int32_t LoadHostContainer(BEngine* engine, int32_t kind, const BOVSRepository& r
         *filesMissing = HasUnresolvedEntry(shared);
     engine->FinishLoad(-1, false, -1, true);
     RestartUndoHistories(engine, kKindMulti, -1, -1);
-    return kLoadOk;
+    return 0;
+}
+
+int32_t LoadHostContainer(BEngine* engine, int32_t kind, const BOVSRepository& repository, bool* filesMissing)
+{
+    if (engine == nullptr || engine->GetRack() == nullptr)
+        return kLoadFailed;
+    OV::SOUND::SoundInfo soundInfo;
+    SER::Ts43ContainerPatchData reader(engine, repository, &soundInfo);
+    return ReportLoadError(engine, ReadHostContainer(engine, kind, reader, soundInfo, BPath(), filesMissing, nullptr));
 }
 
 } // namespace
@@ -1218,6 +1232,23 @@ bool LoadPatch(BEngine* engine, OV::GP::Stream& stream)
     if (!repository.Read(stream))
         return false;
     return LoadHostContainer(engine, kKindMulti, repository, nullptr) == kLoadOk;
+}
+
+int32_t ReadHostProjectMulti(BEngine* engine, const BOVSRepository& repository, const BPath& sampleRoot,
+                             std::string* errorText)
+{
+    OV::SOUND::SoundInfo soundInfo;
+    SER::Ts43ContainerPatchData reader(engine, repository, &soundInfo);
+    return ReadHostContainer(engine, kKindMulti, reader, soundInfo, sampleRoot, nullptr, errorText);
+}
+
+int32_t ReadHostProjectMultiBytes(BEngine* engine, const void* data, size_t length, std::string* errorText)
+{
+    if (data == nullptr)
+        return 11;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    PlainBytesPatchData reader(std::vector<uint8_t>(bytes, bytes + length));
+    return ReadHostContainer(engine, kKindMulti, reader, OV::SOUND::SoundInfo(), BPath(), nullptr, errorText);
 }
 
 int32_t LoadPatchFromRepository(BEngine* engine, const BOVSRepository& repository, bool* filesMissing)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BEngine;
@@ -71,6 +72,14 @@ int32_t LoadPatch(BEngine* engine, int32_t slotIndex, int32_t groupIndex, const 
 // at the stream's position. The multi is replaced only once the read completed;
 // true when it was.
 bool LoadPatch(BEngine* engine, OV::GP::Stream& stream);
+// The multi of a host's project state from its container, quietly and with
+// nothing shown: the reader status (0 read and finished, 1 cancelled, else a
+// failure with the error's own text in `errorText` when it had one). A failed
+// read leaves the multi as it was.
+int32_t ReadHostProjectMulti(BEngine* engine, const BOVSRepository& repository, const BPath& sampleRoot,
+                             std::string* errorText);
+// The same for a current-format binary multi (patch header and body) in memory.
+int32_t ReadHostProjectMultiBytes(BEngine* engine, const void* data, size_t length, std::string* errorText);
 // An instrument from a sound container a host kept, into slot 0; once it is
 // read it replaces the multi's instruments. A LoadPatchResult; `filesMissing`
 // (may be null) tells whether files it names were not found.

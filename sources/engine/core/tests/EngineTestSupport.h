@@ -1,13 +1,21 @@
 #pragma once
 // Fresh process-wide pools for each test and the processing-thread count put
-// back afterwards, so that pool usage can be compared before and after.
+// back afterwards, so that pool usage can be compared before and after. The
+// local data folder is the test's own: a rack asked for its outputs writes the
+// default output file there, never into the user's.
 
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/parameters/tests/NameRegistryTestEnvironment.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/UserFolders.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 class BRenderThreadArea;
 
@@ -15,6 +23,10 @@ class EngineTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        if (const char* home = std::getenv("XDG_DATA_HOME"))
+            savedDataHome_ = home;
+        setenv("XDG_DATA_HOME", dataHome_.path().string().c_str(), 1);
+        ForgetUserFolders();
         ASSERT_EQ(InitSampleMemory(), 0);
         savedThreadCount_ = BAppSettings::Get().GetProcessingThreadCount();
     }
@@ -22,6 +34,11 @@ protected:
     {
         BAppSettings::Get().SetProcessingThreadCount(savedThreadCount_);
         ReleaseSampleMemory();
+        if (savedDataHome_)
+            setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        ForgetUserFolders();
     }
 
     static void SetThreads(int32_t count) { BAppSettings::Get().SetProcessingThreadCount(count); }
@@ -30,6 +47,8 @@ protected:
 
 private:
     int32_t savedThreadCount_ = 1;
+    testing_support::TempFolder dataHome_;
+    std::optional<std::string> savedDataHome_;
 };
 
 // Stands in for a render thread's area where only its presence matters (sample reads).

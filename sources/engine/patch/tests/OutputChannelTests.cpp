@@ -165,7 +165,7 @@ TEST_F(OutputChannels, InstrumentsOfDifferentLatencyLineUpOnTheLargest)
     ASSERT_TRUE(Rack().RemoveProgram(3 * 128 + 4));
     EXPECT_EQ(engine_->GetMaxLatency(), 120);
     // An emptied rack has none left.
-    Rack().Reset();
+    Rack().ResetToEmpty();
     EXPECT_EQ(engine_->GetMaxLatency(), 0);
 }
 

@@ -42,7 +42,7 @@ TEST_F(ProgramContainerReset, ResetEmptiesTheSlotAndReturnsItsPrograms)
     ASSERT_NE(rack->CreateProgram(3 * 128 + 5), nullptr);
 
     // The rack's reset empties every slot.
-    rack->Reset();
+    rack->ResetToEmpty();
     EXPECT_EQ(rack->GetOccupiedSlotCount(), 0);
     EXPECT_EQ(EngineUsed(), usedBefore);
 }

@@ -367,7 +367,7 @@ TEST_F(OutputEffectsUpdateTest, ARackClearTakesEveryOutputEffectOut)
     // The clear empties the instrument slots too.
     engine_test::ReleaseZoneSamples(program_);
     program_ = nullptr;
-    Rack().Reset();
+    Rack().ResetToEmpty();
     for (int32_t o : {0, 5})
         for (int32_t s = 0; s < BOutputConfiguration::kEffectSlots; ++s)
             EXPECT_EQ(Output(o).mainSlots[s].object, nullptr);

@@ -628,9 +628,11 @@ TEST_F(InstrumentHostStateTest, OutputBusesComeFromTheDefaultFileReadOnce)
             const char* name;
         } layout[] = {{2, "Main"}, {6, "Surround of forty characters, exactly.."}, {1, "Click"}, {8, "Octo"},
                       {3, "Three"}};
+        // Buses 1 to 4 are the four aux outputs a configuration holds.
         for (size_t b = 0; b < std::size(layout); ++b) {
             outputs->partitions[b].numChannels = int16_t(layout[b].channels);
             outputs->partitions[b].name = layout[b].name;
+            outputs->partitions[b].auxIdx = int16_t(b) - 1;
         }
         WriteOutputConfigurationFile(*engine_, env.Path("data/Orvelle/Tessaro/default/outputs_sta.cfg", false),
                                      *outputs);
@@ -705,16 +707,18 @@ TEST_F(InstrumentHostStateTest, TheHostBuildsItsOutputBusesFromTheDefaultFile)
     host.close();
 }
 
-TEST_F(InstrumentHostStateTest, AMissingOrDamagedOutputFileLeavesTheOutputsAndIsNotRetried)
+TEST_F(InstrumentHostStateTest, AMissingOrDamagedOutputFileGivesTheBuiltInOutputsAndIsNotRetried)
 {
     FolderTestEnvironment env;
     const BPath file = env.Path("data/Orvelle/Tessaro/default/outputs_sta.cfg", false);
-    engine_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+    engine_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 6;
     engine_->GetRack()->GetOutputConfiguration().partitions[0].name = "Mine";
     OV::AB::BusInfo info;
     EXPECT_TRUE(engine_->getOutputBusInfo(0, info));
-    EXPECT_EQ(info.name, "Mine");
+    EXPECT_EQ(info.name, "st. 1");
+    EXPECT_EQ(info.layout, 2);
     EXPECT_TRUE(engine_->AreOutputsInitialised());
+    EXPECT_TRUE(file.Exists());
 
     // The file that appears afterwards is not read.
     {
@@ -725,7 +729,7 @@ TEST_F(InstrumentHostStateTest, AMissingOrDamagedOutputFileLeavesTheOutputsAndIs
     EXPECT_TRUE(engine_->getOutputBusInfo(0, info));
     EXPECT_EQ(info.layout, 2);
 
-    // A damaged file read by a new rack leaves its outputs as they were.
+    // A damaged file read by a new rack gives it the built-in outputs, written again.
     std::string bytes;
     {
         std::ifstream in(file.ToFileSystemPath(), std::ios::binary);
@@ -737,7 +741,10 @@ TEST_F(InstrumentHostStateTest, AMissingOrDamagedOutputFileLeavesTheOutputsAndIs
     BInstrument fresh(nullptr);
     fresh.GetRack()->GetOutputConfiguration().partitions[0].numChannels = 1;
     EXPECT_TRUE(fresh.getOutputBusInfo(0, info));
-    EXPECT_EQ(info.layout, 1);
+    EXPECT_EQ(info.layout, 2);
+    EXPECT_EQ(info.name, "st. 1");
+    BInstrument next(nullptr);
+    EXPECT_TRUE(next.LoadOutputConfiguration(file, false));
 }
 
 TEST_F(InstrumentHostStateTest, LastToLowerTheLoadSaveActivityWakesTheBackgroundLoader)

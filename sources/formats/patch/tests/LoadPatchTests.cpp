@@ -343,6 +343,8 @@ TEST_F(LoadPatchTest, AMultiThatFailsInsideItsChunkLeavesThePreviousMultiInPlace
             program->name = "new " + std::to_string(index);
             program->AddGroup();
         }
+        // Where the damage lands depends on what the chunk holds: no outputs.
+        scratch.GetRack()->GetOutputConfiguration().ResetBusSlots();
         WritePatch("damaged.qzm", kHeaderKindMulti, *scratch.GetRack(), [](Bytes& body) {
             std::fill_n(body.begin() + static_cast<std::ptrdiff_t>(body.size() * 6 / 10), 8, uint8_t{0xFF});
         });

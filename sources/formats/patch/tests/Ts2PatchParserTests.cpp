@@ -605,7 +605,8 @@ TEST_F(Ts2LoadTest, TheEndOfAMultiAndOfItsOutputsFinishWhatWasRead)
     folder_.write("Stage.qzm", Ts2PatchFileBytes(Ts2MultiText(head, {2, 4}), options));
 
     BBank* rack = engine_->GetRack();
-    ASSERT_STREQ(rack->GetOutputConfiguration().partitions[0].displayName.c_str(), "");
+    // The multi starts from the empty multi's outputs.
+    const std::vector<std::string> shownBefore = {"st. 1", "aux 1", "aux 2"};
     std::vector<std::string> shownWhileRead;
     BTs2PatchParser parser(engine_.get());
     parser.SetObjectBuilder([&](BTs2PatchParser& p, int32_t code, const Ts2AttrList& list, const Ts2AttrList*,
@@ -632,7 +633,7 @@ TEST_F(Ts2LoadTest, TheEndOfAMultiAndOfItsOutputsFinishWhatWasRead)
 
     // The outputs are finished once their section ends, not output by output.
     const BOutputConfiguration& outputs = rack->GetOutputConfiguration();
-    EXPECT_EQ(shownWhileRead, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(shownWhileRead, shownBefore);
     EXPECT_STREQ(outputs.partitions[0].displayName.c_str(), "Main");
     EXPECT_STREQ(outputs.partitions[1].displayName.c_str(), "Far");
     // Table entries that name no host channel read as unassigned; -1 and real channels stay.
@@ -687,6 +688,7 @@ TEST_F(Ts2LoadTest, OutputsFromMemoryMoveASlotWhoseOutputIsGone)
 {
     BBank* rack = engine_->GetRack();
     BOutputConfiguration& outputs = rack->GetOutputConfiguration();
+    outputs.ResetBusSlots();
     outputs.partitions[0].numChannels = 2;
     outputs.partitions[3].numChannels = 2;
     ASSERT_NE(rack->CreateProgram(5 * 128), nullptr);
