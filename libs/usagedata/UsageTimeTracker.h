@@ -43,6 +43,11 @@ public:
             ++saveCounts_[kind];
     }
     uint64_t getSaveCount(int32_t kind) const { return kind >= 0 && kind < 3 ? saveCounts_[kind].load() : 0; }
+    // The multi handed to a host or another program as a sound container.
+    void countExport() { ++exportCount_; }
+    uint64_t getExportCount() const { return exportCount_.load(); }
+    void countSnapshotSave() { ++snapshotSaveCount_; }
+    uint64_t getSnapshotSaveCount() const { return snapshotSaveCount_.load(); }
 
 private:
     UsageTimeTracker() = default;
@@ -54,4 +59,6 @@ private:
     std::atomic<uint64_t> instanceCount_{0};
     std::atomic<uint64_t> maxProductCount_{0};
     std::atomic<uint64_t> saveCounts_[3] = {};
+    std::atomic<uint64_t> exportCount_{0};
+    std::atomic<uint64_t> snapshotSaveCount_{0};
 };

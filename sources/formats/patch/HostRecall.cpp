@@ -2,7 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineDialogs.h"
-#include "engine/core/BWorkerThread.h"
+#include "engine/core/BEngineGuards.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BSamplePool.h"
 #include "formats/files/BAppSettings.h"
@@ -29,7 +29,7 @@ public:
     RecallScope& operator=(const RecallScope&) = delete;
 
 private:
-    BLoadSaveActivity::Scope busy_;
+    GlobalBusyScope busy_;
 };
 
 // Shown after the recall has returned to the host: on the UI thread when

@@ -17,6 +17,7 @@
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include <filesystem>
 
@@ -41,7 +42,11 @@ PatchSaverSettings HostStateSaveSettings(BEngine& engine, int32_t containerIndex
 // Whatever goes wrong ends as false: a host's save never sees an exception.
 bool WriteHostSoundContainer(BEngine& engine, OV::GP::Stream& stream)
 {
+    UsageTimeTracker::instance().countExport();
     try {
+        // Samples that exist only as temporary files go to their folder first
+        // when the user wants that, so that the state names lasting files.
+        engine.SaveVolatileSamples();
         return SavePatch(HostStateSaveSettings(engine, -1, -1, stream)) == PatchSaver::kSaved;
     } catch (const std::exception&) {
         return false;

@@ -6,7 +6,6 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineGuards.h"
-#include "engine/core/BWorkerThread.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSnapshot.h"
@@ -22,6 +21,7 @@
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include <cstring>
 #include <filesystem>
@@ -169,6 +169,7 @@ int32_t SaveSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
     } else {
         ShowMessage(kMsgCouldNotSave, OV::GP::kIconInformation);
     }
+    UsageTimeTracker::instance().countSnapshotSave();
     return 0;
 }
 

@@ -21,6 +21,7 @@
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,12 @@ TEST_F(HostRecallTest, ARecalledMultiRendersBitIdenticalAtOddBufferLengths)
 TEST_F(HostRecallTest, TheContainerHeaderCountsEveryInstrumentAndNamesTheVersionThatReadsIt)
 {
     LoadTwoContainerMulti(*engine_);
+    const uint64_t exportsBefore = UsageTimeTracker::instance().getExportCount();
+    const uint64_t multiSavesBefore = UsageTimeTracker::instance().getSaveCount(0);
     const Bytes state = Written(*engine_);
+    // An export is counted as such, not as a save of the multi.
+    EXPECT_EQ(UsageTimeTracker::instance().getExportCount(), exportsBefore + 1);
+    EXPECT_EQ(UsageTimeTracker::instance().getSaveCount(0), multiSavesBefore);
     BOVSRepository repository;
     ReadStream host(state);
     ASSERT_TRUE(repository.Read(host.stream));
@@ -219,7 +225,12 @@ TEST_F(HostRecallTest, AStreamThatRefusesTheBytesAnswersFalseWithoutThrowing)
 TEST_F(HostRecallTest, AStateOfANewerProgramErasesTheMultiAndShowsTheReason)
 {
     LoadTwoContainerMulti(*engine_);
+    const uint64_t exportsBefore = UsageTimeTracker::instance().getExportCount();
+    const uint64_t multiSavesBefore = UsageTimeTracker::instance().getSaveCount(0);
     const Bytes state = Written(*engine_);
+    // An export is counted as such, not as a save of the multi.
+    EXPECT_EQ(UsageTimeTracker::instance().getExportCount(), exportsBefore + 1);
+    EXPECT_EQ(UsageTimeTracker::instance().getSaveCount(0), multiSavesBefore);
     BOVSRepository repository;
     ReadStream host(state);
     ASSERT_TRUE(repository.Read(host.stream));

@@ -25,6 +25,7 @@
 
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -393,7 +394,10 @@ TEST_F(SnapshotFiles, AFailedSaveLeavesTheEarlierFileAndNothingBesideIt)
 
     // A value the format cannot hold fails the build of the container.
     Program().GetGroup(1)->interpQuality = 9;
+    const uint64_t savesBefore = UsageTimeTracker::instance().getSnapshotSaveCount();
     EXPECT_EQ(rack_->SaveSnapshot(SnapshotPath(), 0), 0);
+    // Counted whether it was written or not.
+    EXPECT_EQ(UsageTimeTracker::instance().getSnapshotSaveCount(), savesBefore + 1);
     EXPECT_EQ(messages_, std::vector<std::string>{kCouldNotSave});
     EXPECT_EQ(FileBytes(SnapshotPath().ToFileSystemPath()), earlier);
     EXPECT_EQ(listing(), filesBefore);
