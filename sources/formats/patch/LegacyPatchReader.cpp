@@ -343,10 +343,8 @@ int32_t BTs2PatchParser::ScanMemory(const void* buffer, size_t length, BPathSet*
     return ParseAll(std::move(file));
 }
 
-bool BTs2PatchParser::LoadTs2Script(const BPath& path)
+bool BTs2PatchParser::OpenScriptStream(const BPath& path)
 {
-    Reset();
-    patchPath = path;
     auto file = std::make_unique<BFileCompressed>();
     if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
         return false;
@@ -357,6 +355,15 @@ bool BTs2PatchParser::LoadTs2Script(const BPath& path)
     }
     SetInput(std::move(file));
     PushSection(kSectionBank);
+    return true;
+}
+
+bool BTs2PatchParser::LoadTs2Script(const BPath& path)
+{
+    Reset();
+    patchPath = path;
+    if (!OpenScriptStream(path))
+        return false;
     Parse();
     ReleaseParseState();
     return true;
@@ -367,16 +374,8 @@ bool BTs2PatchParser::LoadOutputConfiguration(const BPath& path)
     Reset();
     patchPath = path;
     loadMode = 1;
-    auto file = std::make_unique<BFileCompressed>();
-    if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
+    if (!OpenScriptStream(path))
         return false;
-    uint8_t header[8];
-    if (file->ReadRaw(header, sizeof header) != sizeof header || DetectTs2ScriptHeader(header, sizeof header) == 0) {
-        file->Close();
-        return false;
-    }
-    SetInput(std::move(file));
-    PushSection(kSectionBank);
     const int32_t result = Parse();
     const bool failed = result != 0 || errorMark || ScannerFailed();
     ReleaseParseState();

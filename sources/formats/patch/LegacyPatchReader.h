@@ -257,6 +257,9 @@ public:
 private:
     friend class Ts2ParserInput;
     bool Idle();
+    // Opens a file of the script stream's header as the input, inside the
+    // bank section; false when it does not open or is of another form.
+    bool OpenScriptStream(const BPath& path);
     // The start of every element action: false when the element is not to be
     // built (a scan, skipping, or a load mode that reads nothing).
     bool EnterElement();
