@@ -792,7 +792,7 @@ public:
     struct HostStateIO {
         bool (*writeSoundContainer)(BEngine& engine, OV::GP::Stream& stream);
         bool (*recallProjectRepository)(BEngine& engine, OV::GP::Stream& stream, bool quiet);
-        void (*loadMultiFromMemory)(BEngine& engine, const void* data, size_t length);
+        bool (*loadMultiFromMemory)(BEngine& engine, const void* data, size_t length);
         bool (*loadMulti)(BEngine& engine, OV::GP::Stream& stream);
         bool (*buildInstrumentRepository)(BEngine& engine, int32_t programIndex, BOVSRepository& repository);
         int32_t (*loadFromRepository)(BEngine& engine, const BOVSRepository& repository);
@@ -822,8 +822,9 @@ public:
     // multi; a failure other than the user's cancel is told on the UI thread
     // and leaves an empty multi. False without dialogs or on failure.
     bool RecallProjectRepository(OV::GP::Stream& stream, bool quiet);
-    // A project state of an older form (current binary or version-2 multi).
-    void LoadMultiFromMemory(const void* data, size_t length);
+    // A project state of an older form (current binary or version-2 multi);
+    // true when it replaced the multi.
+    bool LoadMultiFromMemory(const void* data, size_t length);
     // A whole multi read from a host state stream; a failed read leaves the
     // multi as it was.
     bool LoadMultiFromStream(OV::GP::Stream& stream);

@@ -99,6 +99,8 @@ private:
     // The multi read from the stream by the UI thread while the caller waits;
     // run at once on the UI thread itself.
     bool LoadStateOnGuiThread(OV::GP::Stream& stream);
+    // The multi from a host's state block, in whichever form it was written.
+    bool RestoreState(OV::GP::Stream& stream);
 
     // What the task queue asks of the device; set while the rack has a host.
     std::unique_ptr<BHostDeviceInfo> hostDevice_;

@@ -17,6 +17,7 @@
 #include "formats/serialization/ContainerPatchData.h"
 #include "gp/MemoryStream.h"
 #include "gp/Stream.h"
+#include "tslibs/ovsound/Item.h"
 #include "platform/ManualResetEvent.h"
 #include "uia/InvokeInGuiThread.h"
 #include "usagedata/UsageTimeTracker.h"
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -193,12 +195,34 @@ bool BInstrument::loadState(OV::GP::Stream& stream)
     return loaded;
 }
 
+bool BInstrument::RestoreState(OV::GP::Stream& stream)
+{
+    // Without the front end's dialogs the state is read quietly and a
+    // failure keeps the multi; with them it is recalled in a project's words.
+    OV::GP::IStorage* storage = stream.storage();
+    if (GetEngineDialogs() == nullptr || storage == nullptr)
+        return LoadMultiFromStream(stream);
+    const int64_t start = storage->tell();
+    uint8_t head[16] = {};
+    const uint64_t got = stream.readBytes(head, sizeof head);
+    storage->seekImpl(start, OV::GP::kSeekBegin);
+    const uint32_t tag = head[12] | uint32_t(head[13]) << 8 | uint32_t(head[14]) << 16 | uint32_t(head[15]) << 24;
+    if (got == sizeof head && tag == OV::SOUND::kItemTag)
+        return RecallProjectRepository(stream, false);
+    // An older form is read whole from memory; it tells its own failures.
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[64 * 1024];
+    for (uint64_t n; (n = stream.readBytes(chunk, sizeof chunk)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    return LoadMultiFromMemory(bytes.data(), bytes.size());
+}
+
 bool BInstrument::LoadStateOnGuiThread(OV::GP::Stream& stream)
 {
     using OV::UIA::InvokeInGuiThread;
     // Without a UI thread (a host that runs none) the caller loads.
     if (!InvokeInGuiThread::isGuiThread() && InvokeInGuiThread::instance() == nullptr)
-        return LoadMultiFromStream(stream);
+        return RestoreState(stream);
 
     // Shared with the job, which may outlive this call when it never ran.
     struct Job {
@@ -217,7 +241,7 @@ bool BInstrument::LoadStateOnGuiThread(OV::GP::Stream& stream)
                     return;
                 job->started = true;
             }
-            job->loaded = LoadMultiFromStream(stream);
+            job->loaded = RestoreState(stream);
             job->done.set();
         },
         true);

@@ -80,11 +80,10 @@ bool BEngine::RecallProjectRepository(OV::GP::Stream& stream, bool quiet)
     return io != nullptr && engineDialogs_ != nullptr && io->recallProjectRepository(*this, stream, quiet);
 }
 
-void BEngine::LoadMultiFromMemory(const void* data, size_t length)
+bool BEngine::LoadMultiFromMemory(const void* data, size_t length)
 {
     const HostStateIO* io = g_hostStateIO.load();
-    if (io != nullptr && engineDialogs_ != nullptr)
-        io->loadMultiFromMemory(*this, data, length);
+    return io != nullptr && engineDialogs_ != nullptr && io->loadMultiFromMemory(*this, data, length);
 }
 
 bool BEngine::LoadMultiFromStream(OV::GP::Stream& stream)

@@ -116,7 +116,7 @@ bool RecallHostProject(BEngine& engine, OV::GP::Stream& stream, bool quiet)
     return false;
 }
 
-void LoadHostMultiFromMemory(BEngine& engine, const void* data, size_t length)
+bool LoadHostMultiFromMemory(BEngine& engine, const void* data, size_t length)
 {
     using namespace host_recall;
     RecallScope scope;
@@ -124,7 +124,7 @@ void LoadHostMultiFromMemory(BEngine& engine, const void* data, size_t length)
         // Nothing is read: the oldest form is no longer loaded.
         ShowRecallMessage(kRecallFailedMessage);
         engine.FinishLoad(-1, false, -1, true);
-        return;
+        return false;
     }
     std::string errorText;
     int32_t status = 0;
@@ -140,10 +140,11 @@ void LoadHostMultiFromMemory(BEngine& engine, const void* data, size_t length)
         if (status != 0)
             ShowRecallMessage(RecallMessage(status, errorText));
         engine.FinishLoad(-1, false, -1, true);
-        return;
+        return status == 0;
     }
     if (status != 0 && status != 1)
         ShowRecallMessage(RecallMessage(status, errorText));
     if (status != 0)
         engine.FinishLoad(-1, false, -1, true);
+    return status == 0;
 }

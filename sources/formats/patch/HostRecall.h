@@ -18,5 +18,6 @@ inline constexpr const char* kRecallFailedMessage = "The project could not be re
 // True when the multi was replaced; otherwise the multi is empty (and the
 // user was told unless they cancelled).
 bool RecallHostProject(BEngine& engine, OV::GP::Stream& stream, bool quiet);
-// A failed read leaves the multi as it was; the oldest binary form is not read.
-void LoadHostMultiFromMemory(BEngine& engine, const void* data, size_t length);
+// True when the multi was replaced. A failed read leaves the multi as it was;
+// the oldest binary form is not read.
+bool LoadHostMultiFromMemory(BEngine& engine, const void* data, size_t length);

@@ -190,6 +190,42 @@ TEST_F(HostRecallTest, ARecalledMultiRendersBitIdenticalAtOddBufferLengths)
     }
 }
 
+std::string Ts2MultiBytes();
+
+// The host's own entry: with the front end's dialogs a state is recalled in a
+// project's words, in whichever form the host kept it.
+TEST_F(HostRecallTest, TheHostsStateLoadRecallsEveryFormAndTellsAFailure)
+{
+    LoadTwoContainerMulti(*engine_);
+    const Bytes state = Written(*engine_);
+    {
+        BInstrument rack(nullptr);
+        rack.SetEngineDialogs(&dialogs_);
+        ReadStream host(state);
+        EXPECT_TRUE(rack.loadState(host.stream));
+        EXPECT_EQ(ProgramCount(rack), 3);
+        EXPECT_TRUE(messages_.empty());
+    }
+    {
+        BInstrument rack(nullptr);
+        rack.SetEngineDialogs(&dialogs_);
+        const std::string text = Ts2MultiBytes();
+        ReadStream host(Bytes(text.begin(), text.end()));
+        EXPECT_TRUE(rack.loadState(host.stream));
+        EXPECT_TRUE(messages_.empty());
+    }
+    {
+        BInstrument rack(nullptr);
+        rack.SetEngineDialogs(&dialogs_);
+        LoadTwoContainerMulti(rack);
+        Bytes damaged(state.begin(), state.begin() + state.size() / 2);
+        ReadStream host(damaged);
+        EXPECT_FALSE(rack.loadState(host.stream));
+        EXPECT_EQ(messages_, (std::vector<std::string>{kRecallFailedMessage}));
+        EXPECT_EQ(ProgramCount(rack), 0);
+    }
+}
+
 TEST_F(HostRecallTest, TheContainerHeaderCountsEveryInstrumentAndNamesTheVersionThatReadsIt)
 {
     LoadTwoContainerMulti(*engine_);
@@ -319,7 +355,7 @@ std::string Ts2MultiBytes()
 TEST_F(HostRecallTest, OlderStateFormsLoadFromMemory)
 {
     const std::string text = Ts2MultiBytes();
-    engine_->LoadMultiFromMemory(text.data(), text.size());
+    EXPECT_TRUE(engine_->LoadMultiFromMemory(text.data(), text.size()));
     EXPECT_TRUE(messages_.empty()) << messages_.front();
     EXPECT_NE(engine_->GetProgram(2 * 128), nullptr);
     EXPECT_NE(engine_->GetProgram(4 * 128), nullptr);
@@ -340,7 +376,7 @@ TEST_F(HostRecallTest, OlderStateFormsLoadFromMemory)
     ASSERT_EQ(file.OpenMemory(nullptr, 0, true), 0);
     ASSERT_TRUE(SER::WritePlainPatch(file, header, body.memory().data(), size_t(body.memory().tell())));
     ASSERT_EQ(GetPatchHeaderVersionOfBuffer(file.GetData(), file.GetDataSize()), 3);
-    engine_->LoadMultiFromMemory(file.GetData(), file.GetDataSize());
+    EXPECT_TRUE(engine_->LoadMultiFromMemory(file.GetData(), file.GetDataSize()));
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(ProgramCount(*engine_), 3);
     EXPECT_FLOAT_EQ(engine_->GetProgram(7 * 128)->volume, 0.6f);
@@ -348,7 +384,7 @@ TEST_F(HostRecallTest, OlderStateFormsLoadFromMemory)
     // A damaged one is told and leaves the multi as it was.
     std::vector<uint8_t> damaged(file.GetData(), file.GetData() + file.GetDataSize());
     damaged[damaged.size() - 3] ^= 0x55;
-    engine_->LoadMultiFromMemory(damaged.data(), damaged.size());
+    EXPECT_FALSE(engine_->LoadMultiFromMemory(damaged.data(), damaged.size()));
     EXPECT_EQ(messages_, (std::vector<std::string>{kRecallFailedMessage}));
     EXPECT_EQ(ProgramCount(*engine_), 3);
 }
@@ -360,7 +396,7 @@ TEST_F(HostRecallTest, AStateOfTheOldestFormLeavesTheMultiAndIsTold)
     oldest[8] = char(0x80);
     oldest[9] = 0;
     ASSERT_TRUE(IsBinaryPatchV1Data(oldest.data(), uint32_t(oldest.size())));
-    engine_->LoadMultiFromMemory(oldest.data(), oldest.size());
+    EXPECT_FALSE(engine_->LoadMultiFromMemory(oldest.data(), oldest.size()));
     EXPECT_EQ(messages_, (std::vector<std::string>{kRecallFailedMessage}));
     EXPECT_EQ(ProgramCount(*engine_), 3);
 }
