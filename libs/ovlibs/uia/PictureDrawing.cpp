@@ -148,7 +148,10 @@ void Picture::drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t 
 
 void Picture::drawLineAA(float x0, float y0, float x1, float y1, uint32_t colour)
 {
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+    // Far beyond any picture the fixed-point products would overflow.
+    constexpr float kReach = 1 << 24;
+    for (const float coordinate : {x0, y0, x1, y1})
+        if (!(std::fabs(coordinate) <= kReach)) return;
     const Rect bounds = drawingBounds();
     if (clipping_) {
         const auto boxLeft = int32_t(std::min(x0, x1));

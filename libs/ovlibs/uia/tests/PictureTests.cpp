@@ -285,6 +285,7 @@ TEST(Picture, AntiAliasedLineCoverage)
     untouched.drawLineAA(3.0f, 3.0f, 3.0f, 3.0f, 0xFFFFFFFF);
     untouched.drawLineAA(-50.0f, 1.0f, 60.0f, 1.5f, 0xFFFFFFFF); // crosses the whole picture safely
     untouched.drawLineAA(NAN, 2.0f, 6.0f, 2.0f, 0xFFFFFFFF);
+    untouched.drawLineAA(0.0f, 4.0f, 3e30f, 4.0f, 0xFFFFFFFF);
     for (int32_t y = 3; y < 8; ++y)
         for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(at(untouched, x, y), 0u);
 }
