@@ -108,6 +108,11 @@ TEST(Picture, ClipAndOriginStayOverTheSamePixels)
     EXPECT_EQ(picture.clip(), (Rect{0, 0, 10, 10}));
     picture.setOrigin({5, 5});
     EXPECT_EQ(picture.clip(), (Rect{0, 0, 5, 5}));
+    Rect reversed{4, 4, -5, -5};
+    EXPECT_TRUE(picture.clipRect(reversed));
+    EXPECT_EQ(reversed, (Rect{4, 4, 0, 0})) << "clipped, and still reversed";
+    Rect outside{6, 6, 9, 9};
+    EXPECT_FALSE(picture.clipRect(outside));
     picture.setClipRect({200, 200, 300, 300});
     EXPECT_EQ(picture.clip(), Rect{});
 
