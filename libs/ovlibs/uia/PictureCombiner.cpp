@@ -55,7 +55,10 @@ void Picture::blitFrom(int32_t x, int32_t y, int32_t width, int32_t height, cons
     h = std::min({h, height_ - ty, source.height_ - sy});
     if (w <= 0 || h <= 0) return;
     const bool fast = alphaMode_ || source.alphaMode_;
-    for (int64_t row = 0; row < h; ++row) {
+    // Within one picture a block moving down is copied from its bottom row up.
+    const bool upwards = &source == this && ty > sy;
+    for (int64_t step = 0; step < h; ++step) {
+        const int64_t row = upwards ? h - 1 - step : step;
         uint32_t* to = pixels_ + size_t(ty + row) * size_t(width_) + size_t(tx);
         const uint32_t* from = source.pixels_ + size_t(sy + row) * size_t(source.width_) + size_t(sx);
         if (!source.hasAlpha()) {

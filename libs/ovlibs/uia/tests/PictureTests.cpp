@@ -328,6 +328,13 @@ TEST(PictureCombiner, CopiesByTheSourcesAlpha)
     EXPECT_EQ(at(small, 0, 2), positionPixel(1, 0));
     EXPECT_EQ(at(small, 1, 3), positionPixel(2, 1));
     EXPECT_EQ(at(small, 2, 3), 0u);
+
+    // A block moved within its own picture arrives whole.
+    shape(opaque, 3, 3);
+    fillWithPositions(opaque);
+    opaque.blitFrom(1, 1, 2, 2, opaque, 0, 0);
+    EXPECT_EQ(at(opaque, 1, 1), positionPixel(0, 0));
+    EXPECT_EQ(at(opaque, 2, 2), positionPixel(1, 1));
 }
 
 TEST(PictureCombiner, FramesAreLimitedToTheLastAndClipped)
