@@ -1,19 +1,25 @@
 #pragma once
 // Lock-free stacks of values in nodes allocated ahead, so that a producer on
 // the audio thread pushes without allocating or locking while nodes are free.
-// Each head is one 64-bit word: the node address in the low 48 bits and a
-// change counter in the high 16, advanced by every successful swap, so that a
-// node popped and pushed back between another thread's read of the head and
-// its swap is not taken for the old head. Nodes are freed only with the
-// stack, so a stale head still points at a live node.
+//
+// Each head is one 64-bit word: a node index in the low 32 bits (0 = empty)
+// and a change counter in the high 32, advanced by every successful swap, so
+// that a node popped and pushed back between another thread's read of the head
+// and its swap is not taken for the old head. An index rather than an address
+// keeps the word independent of how wide the machine's addresses are.
+//
+// Node index i lives in segment bit_width(i) - 1, which holds 2^k nodes; the
+// segments are allocated as growth first reaches them and freed only with the
+// stack, so a stale head still names a live node.
 //
 // PreAllocatedAtomicQueue pairs two stacks into a first-in, first-out queue
 // for many producers and one consumer.
 
-#include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
-#include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -22,201 +28,245 @@ namespace OV::GP {
 template <class T>
 class PreAllocatedAtomicStack {
 public:
-    enum GrowthPolicy : int32_t {
-        kRefuse = 0,
-        kDouble = 1, // as many new nodes as there are (at least one)
-        kOneMore = 2,
+    // What Push does when the free list is empty.
+    enum GrowthMode : int32_t {
+        kGrowByTotal = 1, // as many new nodes as the stack owns (at least one)
+        kGrowByOne = 2,
+        kRefuse = 3,
+    };
+    // Push results; anything but kPushed means the value was not taken.
+    enum PushResult : int32_t {
+        kPushed = 0,
+        kNoFreeNode = 1,
+        kOutOfMemory = 2,
     };
 
-    PreAllocatedAtomicStack(int32_t growthPolicy, uint32_t initialNodes) : growthPolicy_(growthPolicy)
+    PreAllocatedAtomicStack(int32_t growthMode, uint32_t initialNodes) : growthMode_(growthMode)
     {
         if (initialNodes > 0)
-            addNodes(initialNodes);
+            Preallocate(initialNodes);
     }
     PreAllocatedAtomicStack(const PreAllocatedAtomicStack&) = delete;
     PreAllocatedAtomicStack& operator=(const PreAllocatedAtomicStack&) = delete;
 
     ~PreAllocatedAtomicStack()
     {
-        Block* block = blocks_.load();
-        while (block != nullptr) {
-            Block* next = block->next;
-            delete block;
-            block = next;
-        }
+        const uint32_t total = total_.load();
+        for (uint32_t index = 1; index <= total; ++index)
+            node(index)->~Node();
+        for (std::atomic<Node*>& segment : segments_)
+            ::operator delete(segment.load(), std::align_val_t(alignof(Node)));
     }
 
-    // Any thread. False when the free list is empty and the policy refuses to
-    // grow (or memory ran out); the value is then left as it was.
-    bool push(T&& value) { return pushWith([&](T& slot) { slot = std::move(value); }); }
-    bool push(const T& value) { return pushWith([&](T& slot) { slot = value; }); }
+    // Adds count nodes to the free list. False when memory or the index range
+    // ran out; the nodes made until then stay.
+    bool Preallocate(uint32_t count)
+    {
+        std::lock_guard<std::mutex> lock(growth_);
+        return addNodes(count);
+    }
+
+    // Any thread. On an empty free list grows by the growth mode.
+    [[nodiscard]] int32_t Push(T&& value) { return pushWith(true, [&](T& slot) { slot = std::move(value); }); }
+    [[nodiscard]] int32_t Push(const T& value) { return pushWith(true, [&](T& slot) { slot = value; }); }
+    // For the audio thread: never grows, so it neither allocates nor locks. A
+    // refusal leaves the value as it was and is counted.
+    [[nodiscard]] int32_t PushRealTime(T&& value) { return pushWith(false, [&](T& slot) { slot = std::move(value); }); }
 
     // Takes the newest value. Several threads may pop at once.
-    bool pop(T& out)
+    bool Pop(T& out)
     {
-        Node* node = popNode(items_);
-        if (node == nullptr)
+        const uint32_t index = popNode(items_);
+        if (index == 0)
             return false;
-        out = std::move(node->value);
-        node->value = T(); // captured state goes now, not when the node is reused
-        pushNode(free_, node, node);
+        Node* taken = node(index);
+        out = std::move(taken->value);
+        taken->value = T(); // captured state goes now, not when the node is reused
+        pushChain(free_, index, index);
         return true;
     }
 
     // Empties the item list in one step and hands each value, newest first, to
     // `take`; the nodes go back on the free list.
     template <class Take>
-    void takeAll(Take&& take)
+    void PopAll(Take&& take)
     {
-        Node* first = pointer(swapToEmpty(items_));
-        if (first == nullptr)
+        const uint32_t first = indexOf(swapToEmpty(items_));
+        if (first == 0)
             return;
-        Node* last = first;
-        for (Node* node = first; node != nullptr; node = node->next.load()) {
-            take(std::move(node->value));
-            node->value = T();
-            last = node;
+        uint32_t last = first;
+        for (uint32_t index = first; index != 0; index = node(index)->next.load()) {
+            Node* taken = node(index);
+            take(std::move(taken->value));
+            taken->value = T();
+            last = index;
         }
-        pushNode(free_, first, last);
+        pushChain(free_, first, last);
     }
 
-    bool empty() const { return pointer(items_.load()) == nullptr; }
+    void SetGrowthMode(int32_t mode) { growthMode_.store(mode); }
+    int32_t growthMode() const { return growthMode_.load(); }
+    bool empty() const { return indexOf(items_.load()) == 0; }
     uint32_t totalNodes() const { return total_.load(); }
-    int32_t growthPolicy() const { return growthPolicy_; }
+    // Pushes turned away, by either push, since the stack was made.
+    uint64_t refusedPushes() const { return refused_.load(std::memory_order_relaxed); }
 
 private:
     struct Node {
-        std::atomic<Node*> next{nullptr};
+        std::atomic<uint32_t> next{0};
         T value{};
     };
-    struct Block {
-        std::unique_ptr<Node[]> nodes;
-        Block* next = nullptr;
-    };
 
-    static constexpr uint64_t kPointerMask = (uint64_t(1) << 48) - 1;
+    static constexpr int kSegments = 32;
+    static constexpr uint64_t kIndexMask = 0xFFFFFFFFu;
 
-    static Node* pointer(uint64_t head) { return reinterpret_cast<Node*>(static_cast<uintptr_t>(head & kPointerMask)); }
-    static uint64_t advance(uint64_t head, Node* node)
+    static uint32_t indexOf(uint64_t head) { return uint32_t(head & kIndexMask); }
+    static uint64_t advance(uint64_t head, uint32_t index) { return ((head >> 32) + 1) << 32 | index; }
+    static int segmentOf(uint32_t index) { return std::bit_width(index) - 1; }
+
+    Node* node(uint32_t index) const
     {
-        return ((head & ~kPointerMask) + (uint64_t(1) << 48)) | static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node));
+        const int segment = segmentOf(index);
+        return segments_[size_t(segment)].load(std::memory_order_acquire) + (index - (uint32_t(1) << segment));
     }
 
     template <class Store>
-    bool pushWith(Store&& store)
+    int32_t pushWith(bool mayGrow, Store&& store)
     {
-        Node* node = popNode(free_);
-        while (node == nullptr) {
-            if (!grow())
-                return false;
-            node = popNode(free_);
+        uint32_t index = popNode(free_);
+        while (index == 0) {
+            const int32_t refusal = mayGrow ? grow() : kNoFreeNode;
+            if (refusal != kPushed) {
+                refused_.fetch_add(1, std::memory_order_relaxed);
+                return refusal;
+            }
+            index = popNode(free_);
         }
-        store(node->value);
-        pushNode(items_, node, node);
-        return true;
+        store(node(index)->value);
+        pushChain(items_, index, index);
+        return kPushed;
     }
 
-    static Node* popNode(std::atomic<uint64_t>& head)
+    uint32_t popNode(std::atomic<uint64_t>& head) const
     {
         uint64_t seen = head.load();
         for (;;) {
-            Node* node = pointer(seen);
-            if (node == nullptr)
-                return nullptr;
+            const uint32_t index = indexOf(seen);
+            if (index == 0)
+                return 0;
             // The node may have been taken meanwhile; then the counter differs and the swap fails.
-            if (head.compare_exchange_weak(seen, advance(seen, node->next.load())))
-                return node;
+            if (head.compare_exchange_weak(seen, advance(seen, node(index)->next.load())))
+                return index;
         }
     }
 
     // Links the chain first..last (already linked among itself) in front of the list.
-    static void pushNode(std::atomic<uint64_t>& head, Node* first, Node* last)
+    void pushChain(std::atomic<uint64_t>& head, uint32_t first, uint32_t last) const
     {
+        Node* tail = node(last);
         uint64_t seen = head.load();
         do
-            last->next.store(pointer(seen));
+            tail->next.store(indexOf(seen));
         while (!head.compare_exchange_weak(seen, advance(seen, first)));
     }
 
     static uint64_t swapToEmpty(std::atomic<uint64_t>& head)
     {
         uint64_t seen = head.load();
-        while (!head.compare_exchange_weak(seen, advance(seen, nullptr))) {
+        while (!head.compare_exchange_weak(seen, advance(seen, 0))) {
         }
         return seen;
     }
 
-    bool grow()
+    int32_t grow()
     {
-        switch (growthPolicy_) {
-        case kDouble: return addNodes(std::max<uint32_t>(total_.load(), 1));
-        case kOneMore: return addNodes(1);
-        default: return false;
-        }
+        const int32_t mode = growthMode_.load();
+        if (mode != kGrowByTotal && mode != kGrowByOne)
+            return kNoFreeNode;
+        std::lock_guard<std::mutex> lock(growth_);
+        // Another producer may have grown the stack while this one waited.
+        if (indexOf(free_.load()) != 0)
+            return kPushed;
+        const uint32_t total = total_.load();
+        const uint32_t count = mode == kGrowByOne || total == 0 ? 1 : total;
+        return addNodes(count) ? kPushed : kOutOfMemory;
     }
 
+    // With growth_ held.
     bool addNodes(uint32_t count)
     {
-        Block* block = new (std::nothrow) Block;
-        if (block == nullptr)
+        const uint32_t total = total_.load();
+        if (count == 0 || count > kIndexMask - total)
             return false;
-        block->nodes.reset(new (std::nothrow) Node[count]);
-        if (!block->nodes) {
-            delete block;
-            return false;
+        const uint32_t first = total + 1;
+        const uint32_t last = total + count;
+        for (int segment = segmentOf(first); segment <= segmentOf(last); ++segment) {
+            if (segments_[size_t(segment)].load() != nullptr)
+                continue;
+            void* memory = ::operator new(sizeof(Node) << segment, std::align_val_t(alignof(Node)), std::nothrow);
+            if (memory == nullptr)
+                return false;
+            segments_[size_t(segment)].store(static_cast<Node*>(memory), std::memory_order_release);
         }
-        Node* nodes = block->nodes.get();
-        // An address beyond 48 bits cannot share a word with the counter.
-        if ((reinterpret_cast<uintptr_t>(nodes + count) & ~kPointerMask) != 0) {
-            delete block;
-            return false;
-        }
-        for (uint32_t i = 0; i + 1 < count; ++i)
-            nodes[i].next.store(&nodes[i + 1], std::memory_order_relaxed);
-
-        Block* seen = blocks_.load();
-        do
-            block->next = seen;
-        while (!blocks_.compare_exchange_weak(seen, block));
-        total_.fetch_add(count);
-        pushNode(free_, &nodes[0], &nodes[count - 1]);
+        for (uint32_t index = first; index <= last; ++index)
+            new (node(index)) Node{index == last ? 0 : index + 1};
+        total_.store(last);
+        pushChain(free_, first, last);
         return true;
     }
 
     std::atomic<uint64_t> free_{0};
     std::atomic<uint64_t> items_{0};
-    const int32_t growthPolicy_;
+    std::atomic<int32_t> growthMode_;
     std::atomic<uint32_t> total_{0};
-    std::atomic<Block*> blocks_{nullptr};
+    std::atomic<uint64_t> refused_{0};
+    std::mutex growth_;
+    std::array<std::atomic<Node*>, kSegments> segments_{};
 };
 
 template <class T>
 class PreAllocatedAtomicQueue {
 public:
-    PreAllocatedAtomicQueue(int32_t growthPolicy, uint32_t nodesPerStack)
-        : input_(growthPolicy, nodesPerStack), output_(growthPolicy, nodesPerStack)
+    PreAllocatedAtomicQueue(int32_t growthMode, uint32_t nodesPerStack)
+        : input_(growthMode, nodesPerStack), output_(growthMode, nodesPerStack)
     {
     }
 
     // Any thread.
-    bool push(T&& value) { return input_.push(std::move(value)); }
-    bool push(const T& value) { return input_.push(value); }
+    [[nodiscard]] int32_t Push(T&& value) { return input_.Push(std::move(value)); }
+    [[nodiscard]] int32_t Push(const T& value) { return input_.Push(value); }
+    [[nodiscard]] int32_t PushRealTime(T&& value) { return input_.PushRealTime(std::move(value)); }
 
     // One consumer at a time: the oldest value.
-    bool pop(T& out)
+    bool Pop(T& out)
     {
-        if (output_.pop(out))
+        if (output_.Pop(out))
             return true;
         // The input holds the newest first; pushed in that order the oldest ends on top.
-        input_.takeAll([this](T&& value) { output_.push(std::move(value)); });
-        return output_.pop(out);
+        input_.PopAll([this](T&& value) { moveToOutput(std::move(value)); });
+        return output_.Pop(out);
     }
 
+    void SetGrowthMode(int32_t mode)
+    {
+        input_.SetGrowthMode(mode);
+        output_.SetGrowthMode(mode);
+    }
     bool empty() const { return input_.empty() && output_.empty(); }
+    PreAllocatedAtomicStack<T>& input() { return input_; }
+    PreAllocatedAtomicStack<T>& output() { return output_; }
     const PreAllocatedAtomicStack<T>& input() const { return input_; }
     const PreAllocatedAtomicStack<T>& output() const { return output_; }
 
 private:
+    // A batch already taken from the input has nowhere else to go: the output
+    // makes room for it even when its growth mode refuses producers.
+    void moveToOutput(T&& value)
+    {
+        if (output_.Push(std::move(value)) == PreAllocatedAtomicStack<T>::kNoFreeNode && output_.Preallocate(1))
+            (void)output_.Push(std::move(value));
+    }
+
     PreAllocatedAtomicStack<T> input_;
     PreAllocatedAtomicStack<T> output_;
 };

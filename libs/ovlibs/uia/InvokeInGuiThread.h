@@ -32,6 +32,10 @@ public:
     // returning. Otherwise queues the job and returns at once; without a queue
     // the job is dropped.
     static void Invoke(Job job, bool runNow);
+    // For the audio thread: queues without growing the queue, so it neither
+    // allocates nor locks. Non-zero when the job was not queued (no queue, or
+    // no free node: then counted in the input stack's refusedPushes()).
+    static int32_t InvokeRealTime(Job job);
     // Runs queued jobs until none is left; a job may call it too and so run the
     // jobs queued after it.
     static void ProcessPending();
@@ -43,6 +47,7 @@ public:
 private:
     InvokeInGuiThread();
     ~InvokeInGuiThread() override = default;
+    void wake();
 
     GP::PreAllocatedAtomicQueue<Job> queue_;
     std::atomic<uint32_t> drainGuard_{0};
