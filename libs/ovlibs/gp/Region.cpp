@@ -201,7 +201,82 @@ void Region::addRect(const Rect& rect)
         return;
     }
     if (isSingleRect() && Rect::contains(bounds_, rect)) return;
-    unite(*this, Region(rect));
+    if (first_ == nullptr) appendRect(bounds_.left, bounds_.top, bounds_.right, bounds_.bottom);
+    bounds_ = {std::min(bounds_.left, rect.left), std::min(bounds_.top, rect.top),
+               std::max(bounds_.right, rect.right), std::max(bounds_.bottom, rect.bottom)};
+
+    RegionNode* node = first_;
+    while (node != nullptr && node->rect.bottom <= rect.top)
+        node = bandEndOf(node);
+    RegionNode* touched = nullptr;
+    int32_t y = rect.top;
+    while (y < rect.bottom) {
+        if (node == nullptr || node->rect.top > y) {
+            // No band covers y: the part of the rectangle down to the next band is a band.
+            const int32_t bottom = node != nullptr ? std::min(rect.bottom, node->rect.top) : rect.bottom;
+            RegionNode* band = nodePool().allocate();
+            band->rect = {rect.left, y, rect.right, bottom};
+            insertBefore(node, band);
+            if (touched == nullptr) touched = band;
+            y = bottom;
+            continue;
+        }
+        RegionNode* end = bandEndOf(node);
+        if (node->rect.top < y) splitBand(node, end, y);
+        RegionNode* band = node;
+        if (node->rect.bottom > rect.bottom) {
+            band = splitBand(node, end, rect.bottom);
+            end = node;
+        }
+        band = mergeIntoBand(band, end, rect.left, rect.right);
+        if (touched == nullptr) touched = band;
+        y = band->rect.bottom;
+        node = end;
+    }
+
+    // Rejoin the touched bands with each other and with their neighbours.
+    RegionNode* band = touched;
+    if (band->previous != nullptr) band = bandStartOf(band->previous);
+    while (band != nullptr) {
+        RegionNode* next = bandEndOf(band);
+        if (next == nullptr || next->rect.top > rect.bottom) break;
+        if (coalesce(band, next, bandEndOf(next)) != band) band = next;
+    }
+}
+
+RegionNode* Region::mergeIntoBand(RegionNode* band, RegionNode* end, int32_t left, int32_t right)
+{
+    const int32_t top = band->rect.top;
+    const int32_t bottom = band->rect.bottom;
+    RegionNode* node = band;
+    while (node != end && node->rect.right < left)
+        node = node->next;
+    if (node == end || node->rect.left > right) {
+        RegionNode* added = nodePool().allocate();
+        added->rect = {left, top, right, bottom};
+        insertBefore(node, added);
+        return node == band ? added : band;
+    }
+    // node is the first rectangle that overlaps or touches [left, right).
+    node->rect.left = std::min(node->rect.left, left);
+    node->rect.right = std::max(node->rect.right, right);
+    while (node->next != end && node->next->rect.left <= node->rect.right) {
+        node->rect.right = std::max(node->rect.right, node->next->rect.right);
+        removeNode(node->next);
+    }
+    return band;
+}
+
+RegionNode* Region::bandEndOf(RegionNode* node) noexcept
+{
+    return const_cast<RegionNode*>(bandEnd(node));
+}
+
+RegionNode* Region::bandStartOf(RegionNode* node) noexcept
+{
+    while (node->previous != nullptr && node->previous->rect.top == node->rect.top)
+        node = node->previous;
+    return node;
 }
 
 template <typename Op> void Region::assignResult(const Region& a, const Region& b, Op op)
@@ -359,20 +434,21 @@ void Region::appendBand(const RegionNode* from, const RegionNode* end, int32_t t
         appendRect(from->rect.left, top, from->rect.right, bottom);
 }
 
-RegionNode* Region::coalesce(RegionNode* previous, RegionNode* current) noexcept
+RegionNode* Region::coalesce(RegionNode* previous, RegionNode* current,
+                             RegionNode* currentEnd) noexcept
 {
-    if (current == nullptr) return previous;
+    if (current == nullptr || current == currentEnd) return previous;
     if (previous == nullptr || previous->rect.bottom != current->rect.top) return current;
     const RegionNode* p = previous;
     const RegionNode* c = current;
-    for (; p != current && c != nullptr; p = p->next, c = c->next) {
+    for (; p != current && c != currentEnd; p = p->next, c = c->next) {
         if (p->rect.left != c->rect.left || p->rect.right != c->rect.right) return current;
     }
-    if (p != current || c != nullptr) return current; // different rectangle counts
+    if (p != current || c != currentEnd) return current; // different rectangle counts
     const int32_t bottom = current->rect.bottom;
     for (RegionNode* node = previous; node != current; node = node->next)
         node->rect.bottom = bottom;
-    while (current != nullptr) {
+    while (current != currentEnd) {
         RegionNode* next = current->next;
         removeNode(current);
         current = next;
@@ -395,7 +471,7 @@ void Region::regionOp(Region& result, const Region& a, const Region& b, BandFunc
         RegionNode* before = result.last_;
         append();
         RegionNode* added = before != nullptr ? before->next : result.first_;
-        previousBand = result.coalesce(previousBand, added);
+        previousBand = result.coalesce(previousBand, added, nullptr);
     };
 
     int32_t ybot = std::min(r1->rect.top, r2->rect.top);
@@ -502,8 +578,9 @@ void Region::subtractBand(Region& result, const RegionNode* a, const RegionNode*
         else
             b = b->next;
     }
-    for (; a != aEnd; nextMinuend()) {
+    while (a != aEnd) {
         if (x < a->rect.right) result.appendRect(x, top, a->rect.right, bottom);
+        nextMinuend();
     }
 }
 

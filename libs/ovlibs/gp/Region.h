@@ -104,9 +104,14 @@ private:
     void appendRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void appendBand(const RegionNode* from, const RegionNode* end, int32_t top, int32_t bottom);
     void insertBefore(RegionNode* position, RegionNode* node) noexcept;
-    // Merges the band starting at current into the one starting at previous
-    // when they touch and have the same x-ranges; answers the band now last.
-    RegionNode* coalesce(RegionNode* previous, RegionNode* current) noexcept;
+    // Merges the band [current, currentEnd) into the one starting at previous
+    // when they touch and have the same x-ranges; answers the band now later.
+    RegionNode* coalesce(RegionNode* previous, RegionNode* current,
+                         RegionNode* currentEnd) noexcept;
+    // Joins [left, right) into the x-ranges of a band; answers its first node.
+    RegionNode* mergeIntoBand(RegionNode* band, RegionNode* end, int32_t left, int32_t right);
+    static RegionNode* bandEndOf(RegionNode* node) noexcept;
+    static RegionNode* bandStartOf(RegionNode* node) noexcept;
 
     RegionNode* first_ = nullptr;
     RegionNode* last_ = nullptr;

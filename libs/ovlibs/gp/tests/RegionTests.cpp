@@ -251,8 +251,11 @@ RandomArea randomArea(std::mt19937& random)
     std::vector<Rect> list;
     for (int i = 0; i < rects; ++i) {
         list.push_back(randomRect(random));
+        Region united;
+        united.unite(area.region, Region(list.back()));
         area.region.addRect(list.back());
         EXPECT_TRUE(isCanonical(area.region));
+        EXPECT_EQ(rectsOf(area.region), rectsOf(united)); // in place, same list
     }
     area.pixels = pixelsOf(list);
     EXPECT_EQ(pixelsOf(area.region), area.pixels);
