@@ -318,3 +318,34 @@ TEST(Region, RandomSetOperationsMatchPixels)
 }
 
 } // namespace region_test
+
+namespace region_test {
+
+// More nodes than one block of the node store holds.
+TEST(Region, CheckerboardBeyondOneNodeBlock)
+{
+    OV::GP::initRegionNodeAllocator();
+    constexpr int side = 130;
+    Region board;
+    for (int y = 0; y < side; ++y)
+        for (int x = y % 2; x < side; x += 2)
+            board.addRect({x, y, x + 1, y + 1});
+    ASSERT_TRUE(isCanonical(board));
+    EXPECT_EQ(board.count(), side * side / 2);
+    EXPECT_EQ(int(board.containsRect({4, 4, 5, 5})), 0);
+    EXPECT_EQ(int(board.containsRect({5, 4, 6, 5})), 1);
+    EXPECT_EQ(int(board.containsRect({4, 4, 6, 5})), 2);
+
+    Region other;
+    other.subtract(Region({0, 0, side, side}), board);
+    ASSERT_TRUE(isCanonical(other));
+    EXPECT_EQ(other.count(), side * side / 2);
+    Region whole;
+    whole.unite(board, other);
+    EXPECT_EQ(rectsOf(whole), (std::vector<Rect>{{0, 0, side, side}}));
+    Region none;
+    none.intersect(board, other);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+} // namespace region_test
