@@ -81,17 +81,6 @@ void initRegionNodeAllocator()
     nodePool().addUser();
 }
 
-bool Rect::contains(const Rect& outer, const Rect& inner)
-{
-    return !outer.isEmpty() && inner.left >= outer.left && inner.right <= outer.right
-           && inner.top >= outer.top && inner.bottom <= outer.bottom;
-}
-
-bool Rect::overlap(const Rect& a, const Rect& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 Region& Region::operator=(const Region& other)
 {
     other.copyTo(*this);

@@ -5,25 +5,11 @@
 // x-ranges are merged. That form is unique for a given set of points, so two
 // regions hold the same area exactly when their lists are equal.
 
+#include "gp/Rect.h"
+
 #include <cstdint>
 
 namespace OV::GP {
-
-// right and bottom are exclusive.
-struct Rect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-
-    bool isEmpty() const { return !(left < right && top < bottom); }
-    // outer is not empty and inner lies within it (edges may coincide).
-    static bool contains(const Rect& outer, const Rect& inner);
-    // Strict: rectangles that only touch do not overlap.
-    static bool overlap(const Rect& a, const Rect& b);
-
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 struct RegionNode {
     RegionNode* previous;
