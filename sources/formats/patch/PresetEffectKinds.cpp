@@ -105,6 +105,15 @@ std::unique_ptr<BParFX> NewDefaultEffect()
     return fx;
 }
 
+// The insert chain of a group, or of an instrument's chain `subIndex`.
+BParameterArraySer<BParFX, 8>* DescribedChain(BGroup* group, BProgram* program, int32_t subIndex)
+{
+    if (group != nullptr)
+        return &group->insertEffects;
+    BInsertBus* bus = program != nullptr ? InstrumentChainBus(*program, subIndex) : nullptr;
+    return bus != nullptr ? &bus->effects : nullptr;
+}
+
 } // namespace preset_effects
 
 using namespace preset_effects;
@@ -116,16 +125,7 @@ InsertFXPreset::~InsertFXPreset() = default;
 
 BParameterArraySer<BParFX, 8>* InsertFXPreset::TargetChain() const
 {
-    if (IsGroupLevel()) {
-        BGroup* group = Group();
-        return group != nullptr ? &group->insertEffects : nullptr;
-    }
-    if (IsInstrumentLevel()) {
-        BProgram* program = Program();
-        BInsertBus* bus = program != nullptr ? InstrumentChainBus(*program, subIndex) : nullptr;
-        return bus != nullptr ? &bus->effects : nullptr;
-    }
-    return nullptr;
+    return DescribedChain(IsGroupLevel() ? Group() : nullptr, IsInstrumentLevel() ? Program() : nullptr, subIndex);
 }
 
 BParFX* InsertFXPreset::TargetEffect() const
@@ -296,16 +296,7 @@ InsertFXChainPreset::~InsertFXChainPreset() = default;
 
 BParameterArraySer<BParFX, 8>* InsertFXChainPreset::GetChain() const
 {
-    if (IsGroupLevel()) {
-        BGroup* group = Group();
-        return group != nullptr ? &group->insertEffects : nullptr;
-    }
-    if (IsInstrumentLevel()) {
-        BProgram* program = Program();
-        BInsertBus* bus = program != nullptr ? InstrumentChainBus(*program, subIndex) : nullptr;
-        return bus != nullptr ? &bus->effects : nullptr;
-    }
-    return nullptr;
+    return DescribedChain(IsGroupLevel() ? Group() : nullptr, IsInstrumentLevel() ? Program() : nullptr, subIndex);
 }
 
 uint8_t InsertFXChainPreset::ContainsSurroundPanner()

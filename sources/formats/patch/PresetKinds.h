@@ -186,52 +186,56 @@ private:
     std::unique_ptr<BParSrcMode> staged_;
 };
 
-// Script slot `slotIndex` of the instrument (0..4, the stored ones).
-class ScriptPreset : public BSerializablePreset {
+// A script slot's preset: the stored block of the slot the kind addresses,
+// saved only once its edits are applied.
+class ScriptSlotPreset : public BSerializablePreset {
 public:
-    static constexpr const char* kApplyFirstMessage = "Could not save preset - please apply first";
+    ScriptSlotPreset();
+    ~ScriptSlotPreset() override;
 
-    ScriptPreset();
-    ~ScriptPreset() override;
-
-    int32_t GetTargetLevels() const override { return kLevelInstrument; }
     bool CanSave() override;
     void CheckTarget(uint8_t containsSurround, uint8_t placementMask) override;
-    void PrepareTarget(uint8_t containsSurround, uint8_t placementMask) override;
     void TakeOverBody() override;
-    void FinishApply(PatchStreamContext* context) override;
-    void PrepareWrite(PatchStreamContext* context) override;
 
     SER::BSerializable* GetTarget() override { return TargetScript(); }
     SER::BSerializable& GetStaged() override { return *staged_; }
-    BParScript* TargetScript() const;
+    virtual BParScript* TargetScript() const = 0;
+
+protected:
+    virtual const char* ApplyFirstMessage() const = 0;
 
 private:
     std::unique_ptr<BParScript> staged_;
 };
 
+// Script slot `slotIndex` of the instrument (0..4, the stored ones).
+class ScriptPreset : public ScriptSlotPreset {
+public:
+    static constexpr const char* kApplyFirstMessage = "Could not save preset - please apply first";
+
+    int32_t GetTargetLevels() const override { return kLevelInstrument; }
+    void PrepareTarget(uint8_t containsSurround, uint8_t placementMask) override;
+    void FinishApply(PatchStreamContext* context) override;
+    void PrepareWrite(PatchStreamContext* context) override;
+    BParScript* TargetScript() const override;
+
+protected:
+    const char* ApplyFirstMessage() const override { return kApplyFirstMessage; }
+};
+
 // Script slot `slotIndex` of the rack.
-class MultiScriptPreset : public BSerializablePreset {
+class MultiScriptPreset : public ScriptSlotPreset {
 public:
     static constexpr const char* kApplyFirstMessage = "could not save preset - please apply first";
 
-    MultiScriptPreset();
-    ~MultiScriptPreset() override;
-
     int32_t GetTargetLevels() const override { return kLevelRack; }
-    bool CanSave() override;
-    void CheckTarget(uint8_t containsSurround, uint8_t placementMask) override;
     void PrepareTarget(uint8_t containsSurround, uint8_t placementMask) override;
-    void TakeOverBody() override;
     void FinishApply(PatchStreamContext* context) override;
     void PrepareWrite(PatchStreamContext* context) override;
+    BParScript* TargetScript() const override;
 
-    SER::BSerializable* GetTarget() override { return TargetScript(); }
-    SER::BSerializable& GetStaged() override { return *staged_; }
-    BParScript* TargetScript() const;
-
-private:
-    std::unique_ptr<BParScript> staged_;
+protected:
+    const char* ApplyFirstMessage() const override { return kApplyFirstMessage; }
 };
 
 // The instrument's snapshot, or one of its own for a negative program index.

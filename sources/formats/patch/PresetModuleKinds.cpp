@@ -249,10 +249,39 @@ void SrcModePreset::FinishApply(PatchStreamContext*)
     group.RebuildModulation(true, false, false, true);
 }
 
-// --- ScriptPreset ----------------------------------------------------------------
+// --- ScriptSlotPreset ------------------------------------------------------------
 
-ScriptPreset::ScriptPreset() : staged_(std::make_unique<BParScript>()) {}
-ScriptPreset::~ScriptPreset() = default;
+ScriptSlotPreset::ScriptSlotPreset() : staged_(std::make_unique<BParScript>()) {}
+ScriptSlotPreset::~ScriptSlotPreset() = default;
+
+bool ScriptSlotPreset::CanSave()
+{
+    // An empty slot has no script block to write.
+    const BParScript* script = TargetScript();
+    if (script == nullptr)
+        return false;
+    if (!script->text.IsEmpty() && script->edited) {
+        ShowPresetMessage(ApplyFirstMessage(), OV::GP::kIconInformation);
+        return false;
+    }
+    return true;
+}
+
+void ScriptSlotPreset::CheckTarget(uint8_t, uint8_t)
+{
+    if (TargetScript() == nullptr)
+        Refuse();
+}
+
+void ScriptSlotPreset::TakeOverBody()
+{
+    BParScript& script = *TargetScript();
+    script = *staged_;
+    script.applyPending = true;
+    script.edited = false;
+}
+
+// --- ScriptPreset ----------------------------------------------------------------
 
 BParScript* ScriptPreset::TargetScript() const
 {
@@ -260,36 +289,9 @@ BParScript* ScriptPreset::TargetScript() const
     return program != nullptr ? program->GetStoredScriptSlot(slotIndex) : nullptr;
 }
 
-bool ScriptPreset::CanSave()
-{
-    // An empty slot has no script block to write.
-    const BParScript* script = TargetScript();
-    if (script == nullptr)
-        return false;
-    if (!script->text.IsEmpty() && script->edited) {
-        ShowPresetMessage(kApplyFirstMessage, OV::GP::kIconInformation);
-        return false;
-    }
-    return true;
-}
-
-void ScriptPreset::CheckTarget(uint8_t, uint8_t)
-{
-    if (TargetScript() == nullptr)
-        Refuse();
-}
-
 void ScriptPreset::PrepareTarget(uint8_t, uint8_t)
 {
     engine->RemoveScriptEntries(programIndex, slotIndex);
-}
-
-void ScriptPreset::TakeOverBody()
-{
-    BParScript& script = *TargetScript();
-    script = *staged_;
-    script.applyPending = true;
-    script.edited = false;
 }
 
 void ScriptPreset::FinishApply(PatchStreamContext*)
@@ -311,44 +313,15 @@ void ScriptPreset::PrepareWrite(PatchStreamContext*)
 
 // --- MultiScriptPreset -----------------------------------------------------------
 
-MultiScriptPreset::MultiScriptPreset() : staged_(std::make_unique<BParScript>()) {}
-MultiScriptPreset::~MultiScriptPreset() = default;
-
 BParScript* MultiScriptPreset::TargetScript() const
 {
     BBank* rack = Rack();
     return rack != nullptr ? rack->GetScriptSlots().GetStored(slotIndex) : nullptr;
 }
 
-bool MultiScriptPreset::CanSave()
-{
-    const BParScript* script = TargetScript();
-    if (script == nullptr)
-        return false;
-    if (!script->text.IsEmpty() && script->edited) {
-        ShowPresetMessage(kApplyFirstMessage, OV::GP::kIconInformation);
-        return false;
-    }
-    return true;
-}
-
-void MultiScriptPreset::CheckTarget(uint8_t, uint8_t)
-{
-    if (TargetScript() == nullptr)
-        Refuse();
-}
-
 void MultiScriptPreset::PrepareTarget(uint8_t, uint8_t)
 {
     engine->RemoveScriptEntries(-1, slotIndex);
-}
-
-void MultiScriptPreset::TakeOverBody()
-{
-    BParScript& script = *TargetScript();
-    script = *staged_;
-    script.applyPending = true;
-    script.edited = false;
 }
 
 void MultiScriptPreset::FinishApply(PatchStreamContext*)

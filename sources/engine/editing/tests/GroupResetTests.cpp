@@ -27,10 +27,7 @@ protected:
     void MakeFourGroups()
     {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-        for (int32_t g = 1; g < 4; ++g) {
-            ASSERT_EQ(program_->AddGroup(), g);
-            engine_test::MakeUnityPath(*rack_, *program_, g);
-        }
+        ASSERT_NO_FATAL_FAILURE(AddUnityGroups(4));
         for (int32_t g = 0; g < 4; ++g) {
             const auto low = int16_t(32 * g);
             ASSERT_NE(engine_test::AddSampleZone(*program_, NewSample(sample_signals::MakeSignal(20000, 0.3)), low,

@@ -70,6 +70,15 @@ protected:
 
     BGroup& Group() { return *program_->GetGroup(0); }
 
+    // Further groups, each on the unity path, until the instrument has `count`.
+    void AddUnityGroups(int32_t count)
+    {
+        for (int32_t g = program_->GetGroupCount(); g < count; ++g) {
+            ASSERT_EQ(program_->AddGroup(), g);
+            MakeUnityPath(*rack_, *program_, g);
+        }
+    }
+
     void OpenHost() { ASSERT_TRUE(host_->open()); }
 
     // A rate change as the device reports it, taken up by the rack.

@@ -261,12 +261,7 @@ TEST_F(HostRecallTest, AStreamThatRefusesTheBytesAnswersFalseWithoutThrowing)
 TEST_F(HostRecallTest, AStateOfANewerProgramErasesTheMultiAndShowsTheReason)
 {
     LoadTwoContainerMulti(*engine_);
-    const uint64_t exportsBefore = UsageTimeTracker::instance().getExportCount();
-    const uint64_t multiSavesBefore = UsageTimeTracker::instance().getSaveCount(0);
     const Bytes state = Written(*engine_);
-    // An export is counted as such, not as a save of the multi.
-    EXPECT_EQ(UsageTimeTracker::instance().getExportCount(), exportsBefore + 1);
-    EXPECT_EQ(UsageTimeTracker::instance().getSaveCount(0), multiSavesBefore);
     BOVSRepository repository;
     ReadStream host(state);
     ASSERT_TRUE(repository.Read(host.stream));

@@ -41,6 +41,15 @@ protected:
         ASSERT_TRUE(host_->open());
     }
 
+    // A fresh rack at `rate` with nothing loaded, its host opened.
+    void OpenEmpty(float rate)
+    {
+        BAppSettings::Get().loadSamplesInBackground = false;
+        rack_ = engine_test::HostRack<Rack>(host_, rate);
+        ASSERT_NE(rack_, nullptr);
+        ASSERT_TRUE(host_->open());
+    }
+
     // The first output channel in host blocks of `block` until at least
     // `total` frames are there (whole blocks).
     std::vector<float> RenderLeft(uint32_t block, uint32_t total)

@@ -13,7 +13,7 @@
 #include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
-#include "formats/patch/tests/PatchFileTestSupport.h"
+#include "formats/patch/tests/HostedPatchTest.h"
 
 #include <gtest/gtest.h>
 
@@ -33,23 +33,14 @@ constexpr uint32_t kRendered = 4410;
 
 int16_t ToneValue(int frame) { return int16_t(12000.0 * std::sin(2.0 * std::numbers::pi * 441.0 * frame / kRate)); }
 
-class SavedInstrumentRenderTest : public PatchFileTest {
+class SavedInstrumentRenderTest : public hosted_patch_test::HostedPatchTest<> {
 protected:
     void SetUp() override
     {
-        PatchFileTest::SetUp();
+        HostedPatchTest::SetUp();
         fs::create_directories(folder_.path() / "src");
         folder_.write("src/tone.wav", Pcm16WavBytes(8820, 1, kRate, [](int i, int) { return ToneValue(i); }));
-        BAppSettings::Get().loadSamplesInBackground = false;
-        rack_ = engine_test::HostRack(host_, float(kRate));
-        ASSERT_NE(rack_, nullptr);
-        ASSERT_TRUE(host_->open());
-    }
-    void TearDown() override
-    {
-        host_.reset();
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
-        PatchFileTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(OpenEmpty(float(kRate)));
     }
 
     // A fresh instrument on the tone at kVolume, saved through the engine's entry.
@@ -90,10 +81,6 @@ protected:
             EXPECT_TRUE(host_->renderBuffer(kBlock)); // the voice ends before the next load
         return out;
     }
-
-    std::unique_ptr<OV::AB::InterfaceBase> host_;
-    BInstrument* rack_ = nullptr;
-    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
 };
 
 TEST_F(SavedInstrumentRenderTest, EverySaveFormPlaysTheSameFrames)
