@@ -1,5 +1,7 @@
 #include "PulseTestServer.h"
 
+#include "ChildProcess.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,52 +19,6 @@ namespace {
 
 constexpr int kPulseStartAttempts = 200;
 constexpr auto kPulseStartPoll = std::chrono::milliseconds(50);
-
-bool onPath(const std::string& program)
-{
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs `arguments` in a child with its output to `output` (or nowhere); the
-// child goes with the test process, even when that crashes. Everything the
-// child uses is made before the fork.
-int spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-          const std::string& output)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(1);
-        const int target = output.empty() ? ::open("/dev/null", O_WRONLY)
-                                          : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = ::open("/dev/null", O_WRONLY);
-        dup2(target, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    return child;
-}
-
-void stopChild(int& pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-}
 
 } // namespace
 
