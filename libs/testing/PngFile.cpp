@@ -1,0 +1,89 @@
+#include "PngFile.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <memory>
+
+namespace testing_support {
+
+namespace png_file {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+} // namespace png_file
+
+bool writePng(const std::string& path, const PngImage& image)
+{
+    std::unique_ptr<FILE, png_file::FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file || image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != size_t(image.width) * size_t(image.height))
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    std::vector<uint8_t> row(size_t(image.width) * 4);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t pixel = image.at(x, y);
+            row[size_t(x) * 4 + 0] = uint8_t(pixel >> 16);
+            row[size_t(x) * 4 + 1] = uint8_t(pixel >> 8);
+            row[size_t(x) * 4 + 2] = uint8_t(pixel);
+            row[size_t(x) * 4 + 3] = uint8_t(pixel >> 24);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+PngImage readPng(const std::string& path)
+{
+    png_image reader{};
+    reader.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&reader, path.c_str()) == 0)
+        return {};
+    reader.format = PNG_FORMAT_BGRA; // bytes B, G, R, A: 0xAARRGGBB on a little-endian word
+    PngImage image;
+    image.width = int(reader.width);
+    image.height = int(reader.height);
+    image.pixels.resize(size_t(image.width) * size_t(image.height));
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    if (png_image_finish_read(&reader, nullptr, image.pixels.data(), 0, nullptr) == 0) {
+        png_image_free(&reader);
+        return {};
+    }
+    return image;
+}
+
+size_t countDifferentPixels(const PngImage& a, const PngImage& b, int tolerance)
+{
+    if (a.width != b.width || a.height != b.height)
+        return size_t(std::max(a.width * a.height, b.width * b.height));
+    size_t different = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF)) > tolerance) {
+                ++different;
+                break;
+            }
+    return different;
+}
+
+} // namespace testing_support
