@@ -11,13 +11,12 @@ namespace OV::UIA {
 
 struct EventTimer;
 
-// Event numbers of the windowing layer's core.
+// Event numbers of the windowing layer's core (the job queue's 0 and the
+// message box's 20000 stand with their classes).
 enum CoreEvent : int32_t {
-    kRunQueuedJobsEvent = 0,
-    kTimerTickEvent = 2,
-    kCommandEvent = 1200,
-    kCloseQueryEvent = 10002,
-    kShowMessageBoxEvent = 20000,
+    kTimerTickEvent = 2, // record: TimerEventRecord
+    kCommandEvent = 1200, // record: the command id (int32_t) first
+    kCloseQueryEvent = 10002, // record: CloseQueryRecord
 };
 
 // Command ids carried first in a command event's record.
