@@ -61,7 +61,9 @@ public:
     int32_t run() override;
     bool start() override { return true; }
     void stop(bool /*initialised*/) override {}
-    // Any thread. Asks the loop to end after what it dispatches now.
+    // Any thread. Asks the loop to end after what it dispatches now; with a
+    // main window, the quit command goes through the queue first (a window
+    // offers the commands it does not handle to the application).
     bool quit() override;
     void postJob(Job job) override { internalWindow_.postJob(std::move(job)); }
     void setTimerBasePeriod(uint32_t milliseconds) override { timers_.setBasePeriod(milliseconds); }
