@@ -30,7 +30,7 @@ KeyTables& tables()
 
 std::atomic<bool> textEntryActive{false};
 
-constexpr int32_t keypad(char character)
+constexpr int32_t keypadValue(char character)
 {
     return int32_t(kKeyNumericKeypad) | character;
 }
@@ -54,13 +54,13 @@ void fillFixedLayout(std::array<int32_t, kTableSize>& layout)
     layout[Usage::kInsert] = kKeyInsert;
     layout[Usage::kDelete] = kKeyDelete;
     for (int32_t digit = 1; digit <= 9; ++digit)
-        layout[size_t(Usage::kKeypad1 + digit - 1)] = keypad(char('0' + digit));
-    layout[Usage::kKeypad0] = keypad('0');
-    layout[Usage::kKeypadMultiply] = keypad('*');
-    layout[Usage::kKeypadPlus] = keypad('+');
-    layout[Usage::kKeypadMinus] = keypad('-');
-    layout[Usage::kKeypadPeriod] = keypad(',');
-    layout[Usage::kKeypadDivide] = keypad('/');
+        layout[size_t(Usage::kKeypad1 + digit - 1)] = keypadValue(char('0' + digit));
+    layout[Usage::kKeypad0] = keypadValue('0');
+    layout[Usage::kKeypadMultiply] = keypadValue('*');
+    layout[Usage::kKeypadPlus] = keypadValue('+');
+    layout[Usage::kKeypadMinus] = keypadValue('-');
+    layout[Usage::kKeypadPeriod] = keypadValue(',');
+    layout[Usage::kKeypadDivide] = keypadValue('/');
     for (int32_t n = 1; n <= 12; ++n)
         layout[size_t(Usage::kF1 + n - 1)] = int32_t(keyF(n));
     layout[Usage::kNumLock] = kKeyNumLock;
@@ -104,22 +104,22 @@ void fillPositions(std::array<int32_t, kTableSize>& position)
     position[0x51] = kKeyPageDown;
     position[0x52] = kKeyInsert;
     position[0x53] = kKeyDelete;
-    position[0xB5] = keypad('/');
-    position[0xB7] = keypad('*');
+    position[0xB5] = keypadValue('/');
+    position[0xB7] = keypadValue('*');
     position[0xC5] = kKeyNumLock;
-    position[0xC7] = keypad('7');
-    position[0xC8] = keypad('8');
-    position[0xC9] = keypad('9');
-    position[0xCA] = keypad('-');
-    position[0xCB] = keypad('4');
-    position[0xCC] = keypad('5');
-    position[0xCD] = keypad('6');
-    position[0xCE] = keypad('+');
-    position[0xCF] = keypad('1');
-    position[0xD0] = keypad('2');
-    position[0xD1] = keypad('3');
-    position[0xD2] = keypad('0');
-    position[0xD3] = keypad(',');
+    position[0xC7] = keypadValue('7');
+    position[0xC8] = keypadValue('8');
+    position[0xC9] = keypadValue('9');
+    position[0xCA] = keypadValue('-');
+    position[0xCB] = keypadValue('4');
+    position[0xCC] = keypadValue('5');
+    position[0xCD] = keypadValue('6');
+    position[0xCE] = keypadValue('+');
+    position[0xCF] = keypadValue('1');
+    position[0xD0] = keypadValue('2');
+    position[0xD1] = keypadValue('3');
+    position[0xD2] = keypadValue('0');
+    position[0xD3] = keypadValue(',');
 }
 
 // Upper case of what the key types alone; 0 when it types nothing a 16-bit

@@ -36,8 +36,6 @@ struct MenuItem {
     bool isEnabled() const { return (flags & kMenuItemGrayed) == 0; }
 };
 
-class HMenu;
-
 struct MenuItemLocation;
 
 class HMenu {
