@@ -201,12 +201,12 @@ Rect getPrimaryWorkArea()
     return monitorList().primaryWorkArea();
 }
 
-float getMonitorScale(const Window*)
+float getMonitorScale(const WindowBase*)
 {
     return 1.0f;
 }
 
-float getWindowScale(const Window*)
+float getWindowScale(const WindowBase*)
 {
     return 1.0f;
 }

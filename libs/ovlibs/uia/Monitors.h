@@ -12,7 +12,7 @@
 
 namespace OV::UIA {
 
-class Window;
+class WindowBase;
 
 struct MonitorInfo {
     Rect monitor;  // screen pixels
@@ -80,10 +80,10 @@ MonitorInfo monitorForPoint(Point point);
 Rect getPrimaryWorkArea();
 
 // The system's DPI of the window over 96; X reports none per monitor, so 1.
-float getMonitorScale(const Window* window);
+float getMonitorScale(const WindowBase* window);
 // The window's units-to-pixels scale: 1 while the application is not
 // DPI-aware, which it never is.
-float getWindowScale(const Window* window);
+float getWindowScale(const WindowBase* window);
 // Each coordinate divided by the scale, rounded to nearest.
 Point toUnits(Point point, float scale);
 
