@@ -9,12 +9,12 @@ namespace platform {
 static_assert(SDL_SCANCODE_A == KeyUsage::kA && SDL_SCANCODE_Y == KeyUsage::kY && SDL_SCANCODE_Z == KeyUsage::kZ);
 static_assert(SDL_SCANCODE_1 == KeyUsage::k1 && SDL_SCANCODE_0 == KeyUsage::k0);
 static_assert(SDL_SCANCODE_RETURN == KeyUsage::kReturn && SDL_SCANCODE_SPACE == KeyUsage::kSpace);
-static_assert(SDL_SCANCODE_CAPSLOCK == KeyUsage::kCapsLock && SDL_SCANCODE_F12 == KeyUsage::kF12);
+static_assert(SDL_SCANCODE_F1 == KeyUsage::kF1 && SDL_SCANCODE_F12 == KeyUsage::kF12);
 static_assert(SDL_SCANCODE_INSERT == KeyUsage::kInsert && SDL_SCANCODE_UP == KeyUsage::kUp);
 static_assert(SDL_SCANCODE_NUMLOCKCLEAR == KeyUsage::kNumLock && SDL_SCANCODE_KP_ENTER == KeyUsage::kKeypadEnter);
 static_assert(SDL_SCANCODE_KP_1 == KeyUsage::kKeypad1 && SDL_SCANCODE_KP_0 == KeyUsage::kKeypad0);
 static_assert(SDL_SCANCODE_KP_PERIOD == KeyUsage::kKeypadPeriod);
-static_assert(SDL_SCANCODE_LCTRL == KeyUsage::kLeftCtrl && SDL_SCANCODE_RGUI == KeyUsage::kRightGui);
+static_assert(SDL_SCANCODE_HOME == KeyUsage::kHome && SDL_SCANCODE_DELETE == KeyUsage::kDelete);
 
 namespace key_usage_detail {
 

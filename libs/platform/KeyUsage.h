@@ -17,7 +17,6 @@ constexpr int32_t kEscape = 41;
 constexpr int32_t kBackspace = 42;
 constexpr int32_t kTab = 43;
 constexpr int32_t kSpace = 44;
-constexpr int32_t kCapsLock = 57;
 constexpr int32_t kF1 = 58;
 constexpr int32_t kF12 = 69;
 constexpr int32_t kInsert = 73;
@@ -39,11 +38,6 @@ constexpr int32_t kKeypadEnter = 88;
 constexpr int32_t kKeypad1 = 89; // through kKeypad9 = 97
 constexpr int32_t kKeypad0 = 98;
 constexpr int32_t kKeypadPeriod = 99;
-constexpr int32_t kLeftCtrl = 224;
-constexpr int32_t kLeftShift = 225;
-constexpr int32_t kLeftAlt = 226;
-constexpr int32_t kLeftGui = 227;
-constexpr int32_t kRightGui = 231;
 } // namespace KeyUsage
 
 // Keys of the numeric keypad block (Num Lock through the keypad's period).
