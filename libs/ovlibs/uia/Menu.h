@@ -19,10 +19,6 @@ constexpr uint32_t kMenuItemChecked = 0x02;
 constexpr uint32_t kMenuItemColumnBreak = 0x04;
 constexpr uint32_t kMenuItemDefault = 0x08;
 
-// Commands the windowing layer adds to the main window's system menu.
-constexpr int32_t kCommandZoomWindow = 30301;
-constexpr int32_t kCommandShowToolbar = 30311;
-
 struct MenuItem {
     enum class Kind { kString, kSeparator, kSubMenu };
     Kind kind = Kind::kString;
