@@ -12,6 +12,8 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const NativeWindowOptions&, s
 
 NativeWindow::NativeWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
 NativeWindow::~NativeWindow() = default;
+void NativeWindow::destroy() {}
+bool NativeWindow::exists() const { return false; }
 void NativeWindow::setListener(NativeWindowListener*) {}
 void NativeWindow::setApplicationSink(NativeEventSink*) {}
 NativeWindowKind NativeWindow::kind() const { return NativeWindowKind::kNormal; }
@@ -47,7 +49,7 @@ void NativeWindow::present(const PixelView&, const OV::GP::Rect*, int32_t) {}
 void NativeWindow::presentLayered(const PixelView&) {}
 void NativeWindow::setFocus() {}
 bool NativeWindow::hasFocus() const { return false; }
-void NativeWindow::captureMouse(bool) {}
+bool NativeWindow::captureMouse(bool) { return false; }
 bool NativeWindow::hasCapture() const { return false; }
 void NativeWindow::setRelativeMouse(bool) {}
 bool NativeWindow::isRelativeMouse() const { return false; }

@@ -111,8 +111,8 @@ public:
     virtual void onNativeEvent(NativeWindow& window, const NativeEvent& event) = 0;
 };
 
-// Events not tied to one window (keymap and display changes), also sent to
-// every window's listener. Installed by the windowing layer.
+// Events not tied to one window (keymap and display changes). Installed by
+// the windowing layer.
 class NativeEventSink {
 public:
     virtual ~NativeEventSink() = default;
@@ -138,7 +138,13 @@ public:
     // Null when the window could not be created (no video, or the owner a
     // child needs is missing); `error` then says why. Created hidden.
     static std::unique_ptr<NativeWindow> create(const NativeWindowOptions& options, std::string& error);
+    // Destroys the native window without telling the listener.
     ~NativeWindow();
+    // Destroys the native window (its children first): each sends kDestroyed
+    // as its last event. The object stays, inert, until it is deleted; the
+    // listener may delete it while it handles kDestroyed.
+    void destroy();
+    bool exists() const;
     NativeWindow(const NativeWindow&) = delete;
     NativeWindow& operator=(const NativeWindow&) = delete;
 
@@ -202,7 +208,9 @@ public:
     // Input.
     void setFocus();
     bool hasFocus() const;
-    void captureMouse(bool on);
+    // False when the capture could not be taken (the window's top-level
+    // window has no keyboard focus).
+    bool captureMouse(bool on);
     bool hasCapture() const;
     // The pointer is hidden and each motion reports kRelativeMotion too;
     // capture is held while it is on.
