@@ -34,6 +34,12 @@ bool startVideoSubsystem()
     // tests that want no display); without either, no video.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((asked == nullptr || *asked == 0) && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     native_window_routing::videoStarted();
     return true;
 }
