@@ -1,5 +1,7 @@
 #include "platform/UiEventPump.h"
 
+#include "platform/NativeWindowRouting.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -17,19 +19,32 @@ std::atomic<bool> wakeQueued{false};
 // queue that SDL is tearing down.
 std::atomic<int32_t> wakesInFlight{0};
 
-bool startVideo()
+bool startVideoSubsystem()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-        return true;
-    // No display: a driver that needs none (an SDL_VIDEODRIVER in the
-    // environment overrides these hints).
-    for (const char* driver : {"offscreen", "dummy"}) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-            return true;
+    // Windows live as long as the program says, not until the last one closes;
+    // capture is taken and released by the windows alone.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A sampler has no reason to keep the screen saver away (and SDL would
+    // ask the session bus to).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Window surfaces straight on the X server: a texture framebuffer would
+    // put a new X window (without its properties) under the SDL window.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The display's driver, or the one SDL_VIDEODRIVER names (offscreen in
+    // tests that want no display); without either, no video.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((asked == nullptr || *asked == 0) && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-    return false;
+    native_window_routing::videoStarted();
+    return true;
 }
 
 } // namespace
@@ -43,10 +58,8 @@ bool UiEventPump::open(Video video)
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
         return false;
     eventsStarted_ = true;
-    if (video == Video::kWanted && startVideo()) {
-        videoStarted_ = true;
-        videoDriver_ = SDL_GetCurrentVideoDriver();
-    }
+    if (video == Video::kWanted)
+        startVideo();
     const uint32_t type = SDL_RegisterEvents(1);
     if (type == uint32_t(-1)) {
         close();
@@ -67,14 +80,11 @@ void UiEventPump::close()
     // that starts later sees 0 (both sides are sequentially consistent).
     while (wakesInFlight.load() != 0)
         std::this_thread::yield();
-    if (videoStarted_)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    stopVideo();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
     SDL_Quit();
     open_ = false;
     eventsStarted_ = false;
-    videoStarted_ = false;
-    videoDriver_.clear();
 }
 
 void UiEventPump::wake()
@@ -90,6 +100,27 @@ void UiEventPump::wake()
     wakesInFlight.fetch_sub(1);
 }
 
+bool UiEventPump::startVideo()
+{
+    if (!eventsStarted_)
+        return false;
+    if (!videoStarted_ && startVideoSubsystem()) {
+        videoStarted_ = true;
+        videoDriver_ = SDL_GetCurrentVideoDriver();
+    }
+    return videoStarted_;
+}
+
+void UiEventPump::stopVideo()
+{
+    if (!videoStarted_)
+        return;
+    native_window_routing::videoStopping();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
+    videoDriver_.clear();
+}
+
 UiEventPump::WaitResult UiEventPump::waitFor(std::chrono::milliseconds timeout)
 {
     if (!open_)
@@ -103,6 +134,8 @@ UiEventPump::WaitResult UiEventPump::waitFor(std::chrono::milliseconds timeout)
             result = WaitResult::kQuit;
         else if (result != WaitResult::kQuit)
             result = WaitResult::kWoken;
+        if (event.type != wakeEventType.load())
+            native_window_routing::route(event);
         have = SDL_PollEvent(&event) == 1;
     }
     // Cleared after the queue is empty: a wake from now on pushes a new event.
