@@ -17,7 +17,7 @@ std::atomic<bool> wakeQueued{false};
 // queue that SDL is tearing down.
 std::atomic<int32_t> wakesInFlight{0};
 
-bool startVideo()
+bool startVideoSubsystem()
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
         return true;
@@ -43,10 +43,8 @@ bool UiEventPump::open(Video video)
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
         return false;
     eventsStarted_ = true;
-    if (video == Video::kWanted && startVideo()) {
-        videoStarted_ = true;
-        videoDriver_ = SDL_GetCurrentVideoDriver();
-    }
+    if (video == Video::kWanted)
+        startVideo();
     const uint32_t type = SDL_RegisterEvents(1);
     if (type == uint32_t(-1)) {
         close();
@@ -67,14 +65,11 @@ void UiEventPump::close()
     // that starts later sees 0 (both sides are sequentially consistent).
     while (wakesInFlight.load() != 0)
         std::this_thread::yield();
-    if (videoStarted_)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    stopVideo();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
     SDL_Quit();
     open_ = false;
     eventsStarted_ = false;
-    videoStarted_ = false;
-    videoDriver_.clear();
 }
 
 void UiEventPump::wake()
@@ -88,6 +83,26 @@ void UiEventPump::wake()
             wakeQueued.store(false); // lost: let the next wake try again
     }
     wakesInFlight.fetch_sub(1);
+}
+
+bool UiEventPump::startVideo()
+{
+    if (!eventsStarted_)
+        return false;
+    if (!videoStarted_ && startVideoSubsystem()) {
+        videoStarted_ = true;
+        videoDriver_ = SDL_GetCurrentVideoDriver();
+    }
+    return videoStarted_;
+}
+
+void UiEventPump::stopVideo()
+{
+    if (!videoStarted_)
+        return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
+    videoDriver_.clear();
 }
 
 UiEventPump::WaitResult UiEventPump::waitFor(std::chrono::milliseconds timeout)

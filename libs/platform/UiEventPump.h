@@ -28,6 +28,12 @@ public:
     bool isOpen() const { return open_; }
     // Empty when the pump runs without video.
     const std::string& videoDriver() const { return videoDriver_; }
+    bool hasVideo() const { return videoStarted_; }
+
+    // On the UI thread, on an open pump: start video later (true when it runs)
+    // or stop it before the pump closes. Native windows need video.
+    bool startVideo();
+    void stopVideo();
 
     // Any thread: makes the current or next wait return. Does nothing while no
     // pump is open. Wake-ups that arrive before the wait returns count as one.
