@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 namespace OV::GP {
 class Region;
@@ -134,6 +135,9 @@ public:
 private:
     std::atomic<uint32_t> closeFlags_{kCloseAllowed | kCancelAllowed};
     int32_t result_ = -1;
+    // Read by close() on any thread: which loop runs the dialog, 0 for none.
+    std::atomic<uint64_t> modalSerial_{0};
+    std::atomic<std::thread::id> modalThread_{};
 };
 
 } // namespace OV::UIA

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace OV::UIA::DETAIL {
 
@@ -22,15 +23,40 @@ WindowImplBase*& pending()
 
 constexpr const char* kModifiedMark = "*";
 
+// The top-level windows that have a native window, oldest first.
+std::vector<WindowImplBase*>& topLevelWindows()
+{
+    static std::vector<WindowImplBase*> windows;
+    return windows;
+}
+
+void forget(WindowImplBase* window)
+{
+    auto& windows = topLevelWindows();
+    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+}
+
 } // namespace window_impl_detail
 
 WindowImplBase* pendingWindow() { return window_impl_detail::pending(); }
+
+platform::NativeWindow* defaultDialogOwner()
+{
+    platform::NativeWindow* lastPopup = nullptr;
+    for (WindowImplBase* window : window_impl_detail::topLevelWindows()) {
+        if (window->native() == nullptr) continue;
+        if (window->native()->kind() == platform::NativeWindowKind::kNormal) return window->native();
+        lastPopup = window->native();
+    }
+    return lastPopup;
+}
 
 WindowImplBase::WindowImplBase(WindowBase* owner) : owner_(owner), modalLevel_(DialogImpl::runningDialogs()) {}
 
 WindowImplBase::~WindowImplBase()
 {
     if (window_impl_detail::pending() == this) window_impl_detail::pending() = nullptr;
+    window_impl_detail::forget(this);
     if (native_) native_->setListener(nullptr);
 }
 
@@ -61,6 +87,7 @@ bool WindowImplBase::createNative(const WindowProperties& properties, platform::
         return false;
     }
     native_->setListener(this);
+    if (!native_->isChild()) window_impl_detail::topLevelWindows().push_back(this);
     if ((properties.flags & WindowProperties::kSizeGiven) != 0 && (properties.flags & WindowProperties::kClientSize) == 0) {
         // The size named the frame: the client is what the frame leaves.
         const Rect frame = frameBorders();
@@ -95,6 +122,7 @@ void WindowImplBase::ownerDeleted()
     deleteOwner_ = false;
     if (native_) {
         native_->setListener(nullptr);
+        native_->destroy(); // its children are told
         native_.reset();
         onNativeDetached();
     }
@@ -139,6 +167,7 @@ void WindowImplBase::nativeGone()
         native_.reset();
     }
     onNativeDetached();
+    window_impl_detail::forget(this);
     if (owner_ != nullptr && owner_->impl() == this) owner_->detachImpl();
     pendingDelete_ = true;
 }
@@ -146,12 +175,8 @@ void WindowImplBase::nativeGone()
 void WindowImplBase::destroyNative()
 {
     if (!native_ || destroying_) return;
-    destroying_ = true;
-    {
-        Nesting nesting(*this);
-        sendEvent(WindowEvent::kDestroyed, nullptr, false);
-        nativeGone();
-    } // deletes the implementation unless an event of this window is still being handled
+    Nesting nesting(*this); // the implementation goes once the native window's last event is handled
+    native_->destroy();     // children first; each reports kDestroyed
 }
 
 bool WindowImplBase::sendEvent(int32_t code, void* data, bool toApplication)

@@ -237,7 +237,7 @@ private:
     void handlePaint(const platform::NativeEvent& event);
     void handleSizeChange(const platform::NativeEvent& event);
     void handleClose();
-    void sendModifiersIfChanged();
+    void sendModifiersIfChanged(const platform::NativeEvent& event);
     // Looks the pending key up as an accelerator; true when a command ran.
     bool runPendingAccelerator();
 

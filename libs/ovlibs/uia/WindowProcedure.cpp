@@ -1,0 +1,281 @@
+// What a native window reports becomes its window object's events: paint,
+// size, focus, close, mouse and keys.
+
+#include "uia/KeyCodes.h"
+#include "uia/Window.h"
+#include "uia/WindowApplication.h"
+#include "uia/WindowEvents.h"
+#include "uia/WindowImpl.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace OV::UIA::DETAIL {
+
+namespace window_procedure_detail {
+
+// The platform's key modifier state (SDL's KMOD bits) as modifier bits.
+uint32_t eventModifiers(const platform::NativeEvent& event)
+{
+    const uint16_t state = event.keyModifiers;
+    uint32_t modifiers = 0;
+    if ((state & 0x0003) != 0) modifiers |= kKeyShift;
+    if ((state & 0x00C0) != 0) modifiers |= kKeyCtrl;
+    if ((state & 0x0300) != 0) modifiers |= kKeyAlt;
+    if ((state & 0x0C00) != 0) modifiers |= kKeyWin;
+    if ((state & 0x2000) != 0) modifiers |= kKeyCapsLockOn;
+    return modifiers;
+}
+
+// The character a dead key puts on the next letter, from its X keysym.
+uint32_t deadKeyCharacter(uint32_t keysym)
+{
+    switch (keysym) {
+    case 0xFE50: return 0x60; // grave
+    case 0xFE51: return 0xB4; // acute
+    case 0xFE52: return 0x5E; // circumflex
+    case 0xFE53: return 0x7E; // tilde
+    case 0xFE54: return 0xAF; // macron
+    case 0xFE55: return 0x2D8; // breve
+    case 0xFE56: return 0x2D9; // dot above
+    case 0xFE57: return 0xA8; // diaeresis
+    case 0xFE58: return 0x2DA; // ring above
+    case 0xFE59: return 0x2DD; // double acute
+    case 0xFE5A: return 0x2C7; // caron
+    case 0xFE5B: return 0xB8; // cedilla
+    default: return 0;
+    }
+}
+
+void appendUtf8(char* out, uint32_t c)
+{
+    if (c < 0x80) {
+        out[0] = char(c);
+    } else if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+    } else {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+    }
+}
+
+bool isInputEvent(platform::NativeEventType type)
+{
+    using T = platform::NativeEventType;
+    return type == T::kButton || type == T::kMotion || type == T::kWheel || type == T::kRelativeMotion ||
+           type == T::kKeyDown || type == T::kKeyUp || type == T::kText || type == T::kCloseRequested;
+}
+
+} // namespace window_procedure_detail
+
+using namespace window_procedure_detail;
+
+WindowImplNative::WindowImplNative(WindowBase* owner) : WindowImplBase(owner) {}
+
+WindowImplNative::~WindowImplNative() = default;
+
+void WindowImplNative::onNativeAttached() { deviceContext_ = std::make_unique<WindowDC>(*native_); }
+
+void WindowImplNative::onNativeDetached() { deviceContext_.reset(); }
+
+void WindowImplNative::beginRelativeMouse()
+{
+    if (!native_) return;
+    native_->setRelativeMouse(true);
+    relativeMouse_ = true;
+}
+
+void WindowImplNative::endRelativeMouse()
+{
+    relativeMouse_ = false;
+    if (!native_) return;
+    native_->setRelativeMouse(false);
+    if (native_->hasCapture()) native_->captureMouse(false);
+}
+
+void WindowImplNative::handleNativeEvent(const platform::NativeEvent& event)
+{
+    using T = platform::NativeEventType;
+    if (isInputEvent(event.type) && blockedByModalDialog()) return;
+    switch (event.type) {
+    case T::kButton: handleButton(event); break;
+    case T::kMotion: handleMotion(event); break;
+    case T::kWheel: {
+        WheelRecord wheel{event.x, event.y, eventModifiers(event), event.wheelDelta, event.wheelVertical ? 1u : 0u};
+        sendEvent(WindowEvent::kMouseWheel, &wheel, false);
+        break;
+    }
+    case T::kRelativeMotion: {
+        RelativeMotionRecord motion{lastMousePosition_.x, lastMousePosition_.y, eventModifiers(event), event.dx, event.dy};
+        sendEvent(WindowEvent::kRelativeMotion, &motion, false);
+        break;
+    }
+    case T::kEnter:
+        if (!mouseInside_) {
+            mouseInside_ = true;
+            MouseMoveRecord move{event.x, event.y, eventModifiers(event)};
+            sendEvent(WindowEvent::kMouseEnter, &move, false);
+        }
+        break;
+    case T::kLeave: {
+        mouseInside_ = false;
+        MouseMoveRecord move{event.x, event.y, eventModifiers(event)};
+        sendEvent(WindowEvent::kMouseLeave, &move, false);
+        break;
+    }
+    case T::kKeyDown: handleKeyDown(event); break;
+    case T::kKeyUp: handleKeyUp(event); break;
+    case T::kText: handleText(event); break;
+    case T::kFocusGained:
+        if (!native_->isChild()) sendEvent(WindowEvent::kActivated, nullptr, false);
+        sendEvent(WindowEvent::kFocusGained, nullptr, false);
+        break;
+    case T::kFocusLost:
+        sendEvent(WindowEvent::kFocusLost, nullptr, false);
+        if (native_ && !native_->isChild()) sendEvent(WindowEvent::kDeactivated, nullptr, false);
+        break;
+    case T::kResized:
+    case T::kMoved:
+    case T::kMinimised:
+    case T::kMaximised:
+    case T::kRestored: handleSizeChange(event); break;
+    case T::kCloseRequested: handleClose(); break;
+    case T::kPaint: handlePaint(event); break;
+    case T::kCaptureLost:
+        relativeMouse_ = false;
+        sendEvent(WindowEvent::kCaptureLost, nullptr, false);
+        break;
+    case T::kDisplayChanged: sendEvent(ApplicationEvent::kDisplayChanged, nullptr, true); break;
+    default: break;
+    }
+}
+
+void WindowImplNative::handleButton(const platform::NativeEvent& event)
+{
+    if (event.clicks == kButtonUp) {
+        if (relativeMouse_) {
+            relativeMouse_ = false;
+            if (native_->hasCapture()) native_->captureMouse(false);
+        }
+    } else {
+        if (!native_->hasCapture()) native_->captureMouse(true);
+        relativeMouse_ = true;
+        if (event.button == kRightButton && bringToTopOnRightClick_ && !native_->isChild()) native_->raise();
+    }
+    const int32_t scale = getPixelScale();
+    MouseButtonRecord button{event.x / scale, event.y / scale, eventModifiers(event), event.button, event.clicks};
+    sendEvent(WindowEvent::kMouseButton, &button, false);
+}
+
+void WindowImplNative::handleMotion(const platform::NativeEvent& event)
+{
+    const float scale = float(getPixelScale());
+    lastMousePosition_ = {int32_t(std::lround(event.x / scale)), int32_t(std::lround(event.y / scale))};
+    MouseMoveRecord move{lastMousePosition_.x, lastMousePosition_.y, eventModifiers(event)};
+    if (!mouseInside_) {
+        mouseInside_ = true;
+        sendEvent(WindowEvent::kMouseEnter, &move, false);
+        if (!native_) return;
+    }
+    sendEvent(relativeMouse_ ? WindowEvent::kMouseDrag : WindowEvent::kMouseMove, &move, false);
+}
+
+void WindowImplNative::sendModifiersIfChanged(const platform::NativeEvent& event)
+{
+    const uint32_t modifiers = eventModifiers(event);
+    if (modifiers == lastModifiers_) return;
+    lastModifiers_ = modifiers;
+    ModifiersRecord record{modifiers, 0};
+    sendEvent(WindowEvent::kModifiersChanged, &record, true);
+}
+
+bool WindowImplNative::runPendingAccelerator()
+{
+    WindowApplication* application = windowApplication();
+    if (application == nullptr || pendingAccelerator_ == 0) return false;
+    const int32_t command = application->lookupAccelerator(pendingAccelerator_);
+    if (command == kZoomWindowCommand) {
+        if (isNormal()) zoom();
+        pendingAccelerator_ = 0;
+        return true;
+    }
+    if (command <= 0) return false;
+    CommandRecord record{command};
+    if (!sendEvent(WindowEvent::kCommand, &record, true)) return false;
+    pendingAccelerator_ = 0;
+    return true;
+}
+
+void WindowImplNative::handleKeyDown(const platform::NativeEvent& event)
+{
+    sendModifiersIfChanged(event);
+    if (!native_) return;
+    if (const uint32_t dead = deadKeyCharacter(event.keysym)) {
+        char text[4] = {};
+        appendUtf8(text, dead);
+        sendEvent(WindowEvent::kDeadKey, text, true);
+        return;
+    }
+    const TranslatedKey translated = translateKey(event.scancode, false);
+    KeyRecord key{translated.key, translated.position, uint8_t(event.repeat ? 0 : 1)};
+    if (sendEvent(WindowEvent::kKeyDown, &key, true) || !native_) return;
+    if (!event.repeat) pendingAccelerator_ = translated.key;
+    // Function keys and Ctrl chords fire now; plain keys wait until text input declined them.
+    if ((pendingAccelerator_ & kKeyFunction) != 0 || (lastModifiers_ & kKeyCtrl) != 0) runPendingAccelerator();
+}
+
+void WindowImplNative::handleKeyUp(const platform::NativeEvent& event)
+{
+    const TranslatedKey translated = translateKey(event.scancode, true);
+    KeyRecord key{translated.key, translated.position, 0};
+    sendEvent(WindowEvent::kKeyUp, &key, true);
+    if (native_) sendModifiersIfChanged(event);
+}
+
+void WindowImplNative::handleText(const platform::NativeEvent& event)
+{
+    const uint32_t pending = pendingAccelerator_;
+    pendingAccelerator_ = 0;
+    const auto first = static_cast<unsigned char>(event.text[0]);
+    if (first >= 32) {
+        char text[sizeof event.text + 1] = {};
+        std::memcpy(text, event.text, sizeof event.text);
+        if (sendEvent(WindowEvent::kTextInput, text, true) || !native_) return;
+    }
+    if (pending == 0 || (lastModifiers_ & kKeyCtrl) != 0) return;
+    pendingAccelerator_ = pending;
+    runPendingAccelerator();
+    pendingAccelerator_ = 0;
+}
+
+void WindowImplNative::handlePaint(const platform::NativeEvent& event)
+{
+    if (!deviceContext_) return;
+    Rect paint = event.rect;
+    deviceContext_->beginPaint(native_.get(), &paint, float(getPixelScale()), 1.0f);
+    sendEvent(WindowEvent::kPaint, deviceContext_.get(), false);
+    if (deviceContext_) deviceContext_->endPaint();
+}
+
+void WindowImplNative::handleSizeChange(const platform::NativeEvent& event)
+{
+    using T = platform::NativeEventType;
+    if (isNormal() && (event.type == T::kResized || event.type == T::kMoved || event.type == T::kRestored))
+        restoredClient_ = native_->getRect(true);
+    if (event.type == T::kMoved) return;
+    SizeChangeRecord change{event.type == T::kMinimised ? kSizeMinimised
+                            : event.type == T::kMaximised ? kSizeMaximised
+                                                          : kSizeRestored};
+    sendEvent(WindowEvent::kSizeChanged, &change, false);
+}
+
+void WindowImplNative::handleClose()
+{
+    QueryRecord close;
+    sendEvent(WindowEvent::kCloseQuery, &close, false);
+    if (close.allow) destroyNative();
+}
+
+} // namespace OV::UIA::DETAIL
