@@ -1,60 +1,235 @@
 #include "platform/NativeWindow.h"
 
+#include "platform/NativeCursors.h"
+#include "platform/NativeWindowState.h"
+#include "platform/NativeWindowX11.h"
+
+#include <algorithm>
+#include <unordered_map>
+
 namespace platform {
 
-struct NativeWindow::State {};
+namespace native_window_detail {
 
-std::unique_ptr<NativeWindow> NativeWindow::create(const NativeWindowOptions&, std::string& error)
+namespace registry {
+std::unordered_map<uint64_t, NativeWindow*>& windows()
 {
-    error = "native windows are not built yet";
+    static std::unordered_map<uint64_t, NativeWindow*> all;
+    return all;
+}
+uint64_t lastSerial = 0;
+NativeEventSink* sink = nullptr;
+} // namespace registry
+
+constexpr const char* kWindowDataKey = "platform.NativeWindow";
+
+NativeWindow* liveWindow(uint64_t serial)
+{
+    const auto found = registry::windows().find(serial);
+    return found == registry::windows().end() ? nullptr : found->second;
+}
+
+bool deliver(NativeWindow& window, const NativeEvent& event)
+{
+    const uint64_t serial = NativeWindowAccess::of(window).serial;
+    if (NativeWindowListener* listener = NativeWindowAccess::of(window).listener)
+        listener->onNativeEvent(window, event);
+    NativeWindow* still = liveWindow(serial);
+    return still != nullptr && still->exists();
+}
+
+NativeEventSink* applicationSink()
+{
+    return registry::sink;
+}
+
+uint32_t paintEventType()
+{
+    static const uint32_t type = SDL_RegisterEvents(1);
+    return type == uint32_t(-1) ? 0 : type;
+}
+
+NativeWindow* windowOfSdl(SDL_Window* window)
+{
+    return window == nullptr ? nullptr : static_cast<NativeWindow*>(SDL_GetWindowData(window, kWindowDataKey));
+}
+
+NativeWindow* anyTopLevel()
+{
+    for (const auto& [serial, window] : registry::windows())
+        if (window->exists() && !window->isChild())
+            return window;
     return nullptr;
 }
 
+OV::GP::Rect united(const OV::GP::Rect& a, const OV::GP::Rect& b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+OV::GP::Rect offsetRect(const OV::GP::Rect& rect, OV::GP::Point by)
+{
+    return {rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
+}
+
+NativeEvent eventOf(NativeEventType type, int32_t x, int32_t y)
+{
+    NativeEvent event;
+    event.type = type;
+    event.x = x;
+    event.y = y;
+    return event;
+}
+
+} // namespace native_window_detail
+
+using namespace native_window_detail;
+
+std::unique_ptr<NativeWindow> NativeWindow::create(const NativeWindowOptions& options, std::string& error)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        error = "no video: windows need a display";
+        return nullptr;
+    }
+    auto state = std::make_unique<State>();
+    state->options = options;
+    state->title = options.title;
+    const int32_t width = std::max(options.width, 1);
+    const int32_t height = std::max(options.height, 1);
+    if (options.kind == NativeWindowKind::kChild) {
+        if (options.owner == nullptr || !options.owner->exists()) {
+            error = "a child window needs a parent window";
+            return nullptr;
+        }
+        state->parent = options.owner;
+        const int32_t x = options.positionGiven ? options.x : 0;
+        const int32_t y = options.positionGiven ? options.y : 0;
+        state->childRect = {x, y, x + width, y + height};
+        state->backBuffer.assign(size_t(width) * size_t(height), 0);
+    } else {
+        uint32_t flags = SDL_WINDOW_HIDDEN;
+        if (options.resizable && !options.fixedSize)
+            flags |= SDL_WINDOW_RESIZABLE;
+        if (options.frameless)
+            flags |= SDL_WINDOW_BORDERLESS;
+        if (options.above)
+            flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        if (options.kind == NativeWindowKind::kUtility)
+            flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
+        if (options.kind == NativeWindowKind::kPopupMenu)
+            flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+        const int x = options.positionGiven ? options.x : int(SDL_WINDOWPOS_UNDEFINED);
+        const int y = options.positionGiven ? options.y : int(SDL_WINDOWPOS_UNDEFINED);
+        state->sdl = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
+        if (state->sdl == nullptr) {
+            error = std::string("the window could not be created: ") + SDL_GetError();
+            return nullptr;
+        }
+        NativeWindow* owner = options.owner != nullptr && options.owner->exists()
+                                  ? NativeWindowAccess::of(*options.owner).topLevel()
+                                  : nullptr;
+        native_x11::applyProperties(state->sdl, options, owner != nullptr ? NativeWindowAccess::of(*owner).sdl : nullptr);
+    }
+    std::unique_ptr<NativeWindow> window(new NativeWindow(std::move(state)));
+    State& made = *window->state_;
+    made.self = window.get();
+    made.serial = ++registry::lastSerial;
+    made.focused = window.get();
+    registry::windows()[made.serial] = window.get();
+    if (made.sdl != nullptr)
+        SDL_SetWindowData(made.sdl, kWindowDataKey, window.get());
+    else
+        NativeWindowAccess::of(*made.parent).children.push_back(window.get());
+    return window;
+}
+
 NativeWindow::NativeWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
-NativeWindow::~NativeWindow() = default;
-void NativeWindow::destroy() {}
-bool NativeWindow::exists() const { return false; }
-void NativeWindow::setListener(NativeWindowListener*) {}
-void NativeWindow::setApplicationSink(NativeEventSink*) {}
-NativeWindowKind NativeWindow::kind() const { return NativeWindowKind::kNormal; }
-bool NativeWindow::isChild() const { return false; }
-NativeWindow* NativeWindow::owner() const { return nullptr; }
-uint64_t NativeWindow::xWindow() const { return 0; }
-uint32_t NativeWindow::sdlWindowId() const { return 0; }
-void NativeWindow::show(bool) {}
-bool NativeWindow::isVisible() const { return false; }
-void NativeWindow::raise() {}
-void NativeWindow::minimise() {}
-void NativeWindow::maximise() {}
-void NativeWindow::restore() {}
-bool NativeWindow::isMinimised() const { return false; }
-bool NativeWindow::isMaximised() const { return false; }
-void NativeWindow::setFullScreen(bool) {}
-bool NativeWindow::isFullScreen() const { return false; }
-void NativeWindow::setTitle(const std::string&) {}
-std::string NativeWindow::title() const { return {}; }
-OV::GP::Rect NativeWindow::getRect(bool) const { return {}; }
-void NativeWindow::setRect(const OV::GP::Rect&, bool) {}
-void NativeWindow::setPosition(OV::GP::Point, bool) {}
-void NativeWindow::setSize(int32_t, int32_t, bool) {}
-OV::GP::Rect NativeWindow::frameBorders() const { return {}; }
-void NativeWindow::setSizeLimits(int32_t, int32_t, int32_t, int32_t) {}
-OV::GP::Point NativeWindow::clientToScreen(OV::GP::Point p) const { return p; }
-OV::GP::Point NativeWindow::screenToClient(OV::GP::Point p) const { return p; }
-OV::GP::Rect NativeWindow::workArea() const { return {}; }
-void NativeWindow::invalidate(const OV::GP::Rect&) {}
-void NativeWindow::invalidateAll() {}
-void NativeWindow::update() {}
-void NativeWindow::present(const PixelView&, const OV::GP::Rect*, int32_t) {}
-void NativeWindow::presentLayered(const PixelView&) {}
-void NativeWindow::setFocus() {}
-bool NativeWindow::hasFocus() const { return false; }
-bool NativeWindow::captureMouse(bool) { return false; }
-bool NativeWindow::hasCapture() const { return false; }
-void NativeWindow::setRelativeMouse(bool) {}
-bool NativeWindow::isRelativeMouse() const { return false; }
-void NativeWindow::warpMouse(OV::GP::Point) {}
-void NativeWindow::setCursor(int32_t) {}
-int32_t NativeWindow::cursor() const { return 0; }
+
+NativeWindow::~NativeWindow()
+{
+    state_->listener = nullptr;
+    destroy();
+    registry::windows().erase(state_->serial);
+}
+
+void NativeWindow::destroy()
+{
+    State& state = *state_;
+    if (!state.exists)
+        return;
+    const uint64_t serial = state.serial;
+    // A child's handler may delete this window: stop as soon as it is gone.
+    while (!state.children.empty()) {
+        state.children.back()->destroy();
+        if (liveWindow(serial) == nullptr)
+            return;
+    }
+    if (state.parent != nullptr) {
+        State& parent = NativeWindowAccess::of(*state.parent);
+        std::erase(parent.children, this);
+        State& top = NativeWindowAccess::of(*state.topLevel());
+        if (top.hovered == this)
+            top.hovered = nullptr;
+        if (top.captured == this) {
+            top.captured = nullptr;
+            SDL_CaptureMouse(SDL_FALSE);
+        }
+        if (top.focused == this)
+            top.focused = top.self;
+        if (state.childVisible)
+            state.parent->invalidate(state.childRect);
+        state.parent = nullptr;
+    } else {
+        if (state.captured != nullptr)
+            SDL_CaptureMouse(SDL_FALSE);
+        if (state.relative)
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+        SDL_SetWindowData(state.sdl, kWindowDataKey, nullptr);
+        SDL_DestroyWindow(state.sdl);
+        state.sdl = nullptr;
+    }
+    state.exists = false;
+    state.visible = false;
+    state.childVisible = false;
+    deliver(*this, eventOf(NativeEventType::kDestroyed));
+}
+
+bool NativeWindow::exists() const { return state_->exists; }
+
+void NativeWindow::setListener(NativeWindowListener* listener) { state_->listener = listener; }
+void NativeWindow::setApplicationSink(NativeEventSink* sink) { registry::sink = sink; }
+NativeWindowKind NativeWindow::kind() const { return state_->options.kind; }
+bool NativeWindow::isChild() const { return state_->options.kind == NativeWindowKind::kChild; }
+NativeWindow* NativeWindow::owner() const
+{
+    return isChild() ? state_->parent : state_->options.owner;
+}
+
+uint64_t NativeWindow::xWindow() const
+{
+    if (!state_->exists)
+        return 0;
+    return native_x11::windowOf(NativeWindowAccess::of(*state_->topLevel()).sdl);
+}
+
+uint32_t NativeWindow::sdlWindowId() const
+{
+    if (!state_->exists)
+        return 0;
+    return SDL_GetWindowID(NativeWindowAccess::of(*state_->topLevel()).sdl);
+}
+
+void NativeWindow::setTitle(const std::string& utf8)
+{
+    state_->title = utf8;
+    if (state_->sdl != nullptr)
+        SDL_SetWindowTitle(state_->sdl, utf8.c_str());
+}
+
+std::string NativeWindow::title() const { return state_->title; }
 
 } // namespace platform

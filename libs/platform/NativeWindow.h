@@ -224,6 +224,7 @@ public:
     struct State;
 
 private:
+    friend class NativeWindowAccess;
     explicit NativeWindow(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };

@@ -1,5 +1,7 @@
 #include "platform/UiEventPump.h"
 
+#include "platform/NativeWindowRouting.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -19,17 +21,27 @@ std::atomic<int32_t> wakesInFlight{0};
 
 bool startVideoSubsystem()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-        return true;
-    // No display: a driver that needs none (an SDL_VIDEODRIVER in the
-    // environment overrides these hints).
-    for (const char* driver : {"offscreen", "dummy"}) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-            return true;
+    // Windows live as long as the program says, not until the last one closes;
+    // capture is taken and released by the windows alone.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A sampler has no reason to keep the screen saver away (and SDL would
+    // ask the session bus to).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The display's driver, or the one SDL_VIDEODRIVER names (offscreen in
+    // tests that want no display); without either, no video.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((asked == nullptr || *asked == 0) && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-    return false;
+    native_window_routing::videoStarted();
+    return true;
 }
 
 } // namespace
@@ -100,6 +112,7 @@ void UiEventPump::stopVideo()
 {
     if (!videoStarted_)
         return;
+    native_window_routing::videoStopping();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
     videoDriver_.clear();
@@ -118,6 +131,8 @@ UiEventPump::WaitResult UiEventPump::waitFor(std::chrono::milliseconds timeout)
             result = WaitResult::kQuit;
         else if (result != WaitResult::kQuit)
             result = WaitResult::kWoken;
+        if (event.type != wakeEventType.load())
+            native_window_routing::route(event);
         have = SDL_PollEvent(&event) == 1;
     }
     // Cleared after the queue is empty: a wake from now on pushes a new event.

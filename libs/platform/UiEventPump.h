@@ -1,8 +1,9 @@
 #pragma once
 // The UI thread's wait for work, on SDL's event queue. Any thread may wake the
 // waiting UI thread; the UI thread sleeps until woken, until a system event
-// arrives, or until its next timer is due. Without a display the pump runs on
-// SDL's offscreen or dummy video driver, or on the event queue alone.
+// arrives, or until its next timer is due. Window and input events it takes
+// go to their native windows. Without a display (and without an
+// SDL_VIDEODRIVER that needs none) the pump runs on the event queue alone.
 
 #include <atomic>
 #include <chrono>
@@ -41,7 +42,7 @@ public:
 
     // On the UI thread: returns once woken (also by a wake before the call), on
     // a system quit request, or after the timeout. Takes every event that is
-    // waiting, so that the next wait sleeps again.
+    // waiting, so that the next wait sleeps again; window handlers run inside.
     WaitResult waitFor(std::chrono::milliseconds timeout);
 
 private:

@@ -57,16 +57,33 @@ TEST(UiEventPump, ClosingWhileAnotherThreadWakesIsSafe)
     waker.join();
 }
 
-TEST(UiEventPump, FindsAVideoDriverWithoutADisplay)
+// Without a display the pump runs without video, unless a driver that needs
+// none is asked for by name.
+TEST(UiEventPump, RunsWithoutVideoWithoutADisplayUnlessADriverIsNamed)
 {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((display != nullptr && *display != 0) || (wayland != nullptr && *wayland != 0))
         GTEST_SKIP() << "a display is there";
     unsetenv("SDL_VIDEODRIVER");
+    {
+        UiEventPump pump;
+        ASSERT_TRUE(pump.open(UiEventPump::Video::kWanted));
+        EXPECT_FALSE(pump.hasVideo());
+        EXPECT_EQ(pump.videoDriver(), "");
+        UiEventPump::wake();
+        EXPECT_EQ(pump.waitFor(60s), WaitResult::kWoken);
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     UiEventPump pump;
-    ASSERT_TRUE(pump.open(UiEventPump::Video::kWanted));
-    EXPECT_TRUE(pump.videoDriver() == "offscreen" || pump.videoDriver() == "dummy") << pump.videoDriver();
+    ASSERT_TRUE(pump.open(UiEventPump::Video::kNone));
+    EXPECT_FALSE(pump.hasVideo());
+    ASSERT_TRUE(pump.startVideo());
+    EXPECT_EQ(pump.videoDriver(), "offscreen");
+    pump.stopVideo();
+    EXPECT_FALSE(pump.hasVideo());
+    EXPECT_EQ(pump.videoDriver(), "");
+    unsetenv("SDL_VIDEODRIVER");
     UiEventPump::wake();
     EXPECT_EQ(pump.waitFor(60s), WaitResult::kWoken);
 }

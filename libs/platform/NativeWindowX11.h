@@ -1,0 +1,30 @@
+#pragma once
+// The X side of a native window: what SDL does not set on the X window.
+// No Xlib types here, so that only NativeWindowX11.cpp includes Xlib.
+
+#include "gp/Rect.h"
+#include "platform/NativeWindow.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::native_x11 {
+
+// 0 when the window is not on X.
+uint64_t windowOf(SDL_Window* window);
+// Window type, owner and input hint, before the window is first mapped.
+void applyProperties(SDL_Window* window, const NativeWindowOptions& options, SDL_Window* owner);
+// True when a window manager runs on the window's screen (without one the
+// window takes minimised, maximised and full-screen states itself).
+bool hasWindowManager(SDL_Window* window);
+// Client rectangle on the screen, read from the server.
+bool clientRect(SDL_Window* window, OV::GP::Rect& rect);
+// Pixels of alpha 0 are outside the window; none makes it rectangular again.
+void setShape(SDL_Window* window, const PixelView* view);
+// The keysym of a key event SDL reports as a window-system message (0 when
+// the message is no key event).
+uint32_t keysymOf(const SDL_SysWMmsg& message, bool& pressed);
+
+} // namespace platform::native_x11
