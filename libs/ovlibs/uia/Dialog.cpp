@@ -180,17 +180,19 @@ bool Dialog::runModal(const WindowProperties& given)
     impl->setDeleteOwner(autoDelete());
     impl->setThreadId(std::this_thread::get_id());
     setImpl(impl);
+    // close() may come from another thread as soon as the dialog's first events run.
+    modalThread_.store(std::this_thread::get_id());
+    modalSerial_.store(impl->serial());
     dialog_detail::pending() = impl;
     const bool created = impl->createNative(properties, options);
     if (dialog_detail::pending() == impl) dialog_detail::pending() = nullptr;
     if (!created) {
+        modalSerial_.store(0);
         if (this->impl() == impl) setImpl(nullptr);
         delete impl;
         --dialog_detail::running();
         return false;
     }
-    modalThread_.store(std::this_thread::get_id());
-    modalSerial_.store(impl->serial());
     {
         // The implementation stays while the loop runs, even when the dialog
         // object goes from inside it.

@@ -270,7 +270,24 @@ void WindowImplBase::restore()
 {
     if (!native_ || isNormal()) return;
     native_->restore();
-    // The size and place asked for while away from normal state.
+    if (native_ && isNormal()) backToNormal();
+}
+
+void WindowImplBase::restoredRectChanged()
+{
+    if (native_ && isNormal())
+        native_->setRect(restoredClient_, true);
+    else
+        restoredChanged_ = true;
+}
+
+void WindowImplBase::backToNormal()
+{
+    if (!restoredChanged_) {
+        restoredClient_ = native_->getRect(true);
+        return;
+    }
+    restoredChanged_ = false;
     native_->setRect(restoredClient_, true);
 }
 
@@ -390,6 +407,7 @@ void WindowImplBase::setSize(Size size, bool client)
     const Rect frame = client ? Rect{} : frameBorders();
     restoredClient_.right = restoredClient_.left + std::max(1, width - frame.left - frame.right);
     restoredClient_.bottom = restoredClient_.top + std::max(1, height - frame.top - frame.bottom);
+    restoredRectChanged();
     SizeChangeRecord change{kSizeRestored};
     sendEvent(WindowEvent::kSizeChanged, &change, false);
 }
@@ -409,7 +427,7 @@ void WindowImplBase::setRestoredRect(const Rect& rect, bool client)
 {
     const Rect frame = client ? Rect{} : frameBorders();
     restoredClient_ = {rect.left + frame.left, rect.top + frame.top, rect.right - frame.right, rect.bottom - frame.bottom};
-    if (native_ && isNormal()) native_->setRect(restoredClient_, true);
+    restoredRectChanged();
 }
 
 void WindowImplBase::getPlacement(WindowPlacement& placement) const
@@ -452,6 +470,7 @@ void WindowImplBase::setPlacement(const WindowPlacement& placement)
         if (size.height > 0) client.bottom = client.top + size.height;
     }
     restoredClient_ = client;
+    restoredChanged_ = true;
     switch (placement.state) {
     case WindowPlacement::kHidden:
         native_->show(false);

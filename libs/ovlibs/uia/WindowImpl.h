@@ -206,6 +206,11 @@ protected:
     // The client rectangle the window has in normal state (screen pixels);
     // kept while it is minimised, maximised or full screen.
     Rect restoredClient_;
+    // Set while away from normal state: the window takes restoredClient_ once back.
+    bool restoredChanged_ = false;
+    void restoredRectChanged();
+    // Back in normal state: the rectangle asked for meanwhile, or the one it has now.
+    void backToNormal();
     // Dialogs running when this window was made; input waits while more run.
     int32_t modalLevel_ = 0;
 };

@@ -263,7 +263,7 @@ void WindowImplNative::handleSizeChange(const platform::NativeEvent& event)
 {
     using T = platform::NativeEventType;
     if (isNormal() && (event.type == T::kResized || event.type == T::kMoved || event.type == T::kRestored))
-        restoredClient_ = native_->getRect(true);
+        backToNormal();
     if (event.type == T::kMoved) return;
     SizeChangeRecord change{event.type == T::kMinimised ? kSizeMinimised
                             : event.type == T::kMaximised ? kSizeMaximised

@@ -8,6 +8,10 @@
 #include "uia/Picture.h"
 #include "uia/WindowImpl.h"
 
+#include "platform/tests/XServerReadBack.h"
+
+#include <algorithm>
+
 #include <string>
 
 namespace window_input_tests {
@@ -103,13 +107,14 @@ TEST_F(WindowInputTests, WheelNotchesAre120AndShiftMakesThemHorizontal)
 }
 
 // Paints a picture of its own through the window's context.
-class PaintingWindow : public OV::UIA::StandaloneWindow {
+template <class Base>
+class PaintingWindow : public Base {
 public:
     explicit PaintingWindow(uint32_t (*colour)(int32_t, int32_t)) : colour_(colour) {}
     bool onEvent(int32_t code, void* data, intptr_t extra) override
     {
-        if (code != WindowEvent::kPaint) return OV::UIA::StandaloneWindow::onEvent(code, data, extra);
-        const OV::UIA::Size size = getSize(true);
+        if (code != WindowEvent::kPaint) return Base::onEvent(code, data, extra);
+        const OV::UIA::Size size = this->getSize(true);
         if (picture.width() != size.width || picture.height() != size.height) {
             picture.setSize(size.width, size.height, true);
             for (int32_t y = 0; y < size.height; ++y)
@@ -131,11 +136,11 @@ uint32_t solidRed(int32_t, int32_t) { return 0xFFFF0000u; }
 
 TEST_F(WindowInputTests, APresentedPictureIsWhatTheServerHolds)
 {
-    PaintingWindow painted(gradient);
+    PaintingWindow<OV::UIA::StandaloneWindow> painted(gradient);
     painted.create(sizedProperties(320, 300, 64, 48));
     painted.show(true);
     ASSERT_TRUE(server().pumpUntil([&] { return painted.paints > 0; }));
-    PaintingWindow child(solidRed);
+    PaintingWindow<OV::UIA::ChildWindow> child(solidRed);
     WindowProperties properties = sizedProperties(10, 12, 20, 16);
     properties.flags |= WindowProperties::kParentGiven;
     properties.parent = &painted;
@@ -158,9 +163,8 @@ TEST_F(WindowInputTests, APresentedPictureIsWhatTheServerHolds)
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(WindowInputTests, ALayeredWindowShowsOnlyItsOpaquePixels)
+TEST_F(WindowInputTests, ALayeredWindowIsShapedByItsAlpha)
 {
-    const ServerImage before = server().captureScreen();
     OV::UIA::PopupWindow layered;
     WindowProperties properties = sizedProperties(600, 500, 40, 40);
     properties.options = OV::UIA::WindowOption::kLayered | OV::UIA::WindowOption::kPopupStyle;
@@ -177,16 +181,19 @@ TEST_F(WindowInputTests, ALayeredWindowShowsOnlyItsOpaquePixels)
     layered.impl()->updateLayered(picture);
     server().pumpPending();
 
-    const OV::UIA::Point origin = layered.clientToScreen({0, 0});
-    const ServerImage after = server().captureScreen();
-    ASSERT_EQ(after.width, before.width);
+    const uint64_t window = xWindowOf(layered);
+    const std::vector<OV::UIA::Rect> shape = native_window_test::shapeRectangles(window);
+    const std::vector<uint32_t> pixels = native_window_test::readPixels(window, {0, 0, 40, 40});
+    ASSERT_EQ(pixels.size(), 1600u);
+    fprintf(stderr, "DEBUG shape %zu first %d,%d,%d,%d px %x\n", shape.size(), shape.empty()?0:shape[0].left, shape.empty()?0:shape[0].top, shape.empty()?0:shape[0].right, shape.empty()?0:shape[0].bottom, pixels[20*40+20]);
     int wrong = 0;
     for (int32_t y = 0; y < 40; ++y)
         for (int32_t x = 0; x < 40; ++x) {
-            const int32_t sx = origin.x + x, sy = origin.y + y;
-            const uint32_t expected = inside(x, y) ? 0x20C040u : before.at(sx, sy);
-            if (after.at(sx, sy) != expected && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << after.at(sx, sy) << " not " << expected;
+            const bool shaped = std::any_of(shape.begin(), shape.end(), [&](const OV::UIA::Rect& r) {
+                return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            });
+            if (shaped != inside(x, y) || (inside(x, y) && pixels[size_t(y) * 40 + size_t(x)] != 0x20C040u))
+                if (wrong++ < 5) ADD_FAILURE() << "pixel " << x << "," << y << " shaped " << shaped;
         }
     EXPECT_EQ(wrong, 0);
 }

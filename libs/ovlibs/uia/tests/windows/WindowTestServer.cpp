@@ -139,10 +139,11 @@ ServerImage WindowTestServer::captureWith(const std::vector<std::string>& which)
     using server_detail::bigEndian;
     const uint32_t headerSize = bigEndian(&data[0]);
     const uint32_t width = bigEndian(&data[16]), height = bigEndian(&data[20]);
-    const uint32_t byteOrder = bigEndian(&data[28]), bitsPerPixel = bigEndian(&data[44]);
+    const uint32_t byteOrder = bigEndian(&data[28]);
     const uint32_t bytesPerLine = bigEndian(&data[48]), colours = bigEndian(&data[76]);
     const size_t start = size_t(headerSize) + size_t(colours) * 12;
-    if (bitsPerPixel != 32 || data.size() < start + size_t(bytesPerLine) * height) return image;
+    // 24-bit pixels in 32-bit units, whatever the header's pixel size says.
+    if (width == 0 || bytesPerLine / width != 4 || data.size() < start + size_t(bytesPerLine) * height) return image;
     image.width = int32_t(width);
     image.height = int32_t(height);
     image.pixels.resize(size_t(width) * height);

@@ -113,7 +113,8 @@ public:
             event.fields = {static_cast<OV::UIA::SizeChangeRecord*>(data)->state};
         }
         events.push_back(event);
-        if (handler) return handler(code, data);
+        // The handler first; what it leaves goes to the window's own handling.
+        if (handler && handler(code, data)) return true;
         return Base::onEvent(code, data, extra);
     }
     std::vector<int32_t> codes() const
