@@ -22,8 +22,9 @@ using State = NativeWindow::State;
 const double kRelativeMotionScale = 0.019 * std::pow(10.0, 1.747);
 constexpr int32_t kWheelNotch = 120;
 
-// The keysym of the X key event that came just before SDL's key event.
-uint32_t pendingKeysym = 0;
+// The modifiers of the last key event routed: SDL's own state runs ahead
+// of the events still queued.
+uint16_t routedModifiers = 0;
 
 State& stateOf(NativeWindow& window) { return NativeWindowAccess::of(window); }
 
@@ -175,7 +176,7 @@ void routeMotion(NativeWindow& top, const SDL_MouseMotionEvent& motion)
     if (stateOf(top).captured == nullptr && !trackHover(top, *target, point))
         return;
     NativeEvent event = eventOf(NativeEventType::kMotion, point.x, point.y);
-    event.keyModifiers = uint16_t(SDL_GetModState());
+    event.keyModifiers = routedModifiers;
     if (!deliver(*target, event))
         return;
     if (!stateOf(top).relative || liveWindow(serial) == nullptr)
@@ -203,7 +204,7 @@ void routeButton(NativeWindow& top, const SDL_MouseButtonEvent& button)
     event.clicks = button.state == SDL_RELEASED ? native_click::kUp
                    : button.clicks % 2 == 0     ? native_click::kDoubleClick
                                                 : native_click::kDown;
-    event.keyModifiers = uint16_t(SDL_GetModState());
+    event.keyModifiers = routedModifiers;
     deliver(*target, event);
 }
 
@@ -213,7 +214,7 @@ void routeWheel(NativeWindow& top, const SDL_MouseWheelEvent& wheel)
     NativeWindow* target = pointerTarget(top, point);
     const uint64_t serial = stateOf(*target).serial;
     const int32_t direction = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-    const uint16_t modifiers = uint16_t(SDL_GetModState());
+    const uint16_t modifiers = routedModifiers;
     for (const bool vertical : {true, false}) {
         const int32_t notches = vertical ? wheel.y : wheel.x;
         if (notches == 0)
@@ -242,14 +243,13 @@ NativeWindow* keyTarget(uint32_t windowId)
 
 void routeKey(const SDL_KeyboardEvent& key)
 {
+    routedModifiers = key.keysym.mod;
     NativeWindow* target = keyTarget(key.windowID);
-    const uint32_t keysym = pendingKeysym;
-    pendingKeysym = 0;
     if (target == nullptr)
         return;
     NativeEvent event = eventOf(key.state == SDL_PRESSED ? NativeEventType::kKeyDown : NativeEventType::kKeyUp);
     event.scancode = int32_t(key.keysym.scancode);
-    event.keysym = keysym;
+    event.keysym = native_x11::keysymOf(stateOf(*stateOf(*target).topLevel()).sdl, event.scancode, key.keysym.mod);
     event.repeat = key.repeat != 0;
     event.keyModifiers = key.keysym.mod;
     deliver(*target, event);
@@ -264,7 +264,7 @@ void routeText(const SDL_TextInputEvent& text)
     static_assert(sizeof event.text >= sizeof text.text);
     std::memcpy(event.text, text.text, sizeof text.text);
     event.text[sizeof event.text - 1] = 0;
-    event.keyModifiers = uint16_t(SDL_GetModState());
+    event.keyModifiers = routedModifiers;
     deliver(*target, event);
 }
 
@@ -325,13 +325,6 @@ void route(const SDL_Event& event)
     case SDL_DISPLAYEVENT:
         toApplication(NativeEventType::kDisplayChanged);
         return;
-    case SDL_SYSWMEVENT:
-        if (event.syswm.msg != nullptr) {
-            bool pressed = false;
-            if (const uint32_t keysym = native_x11::keysymOf(*event.syswm.msg, pressed))
-                pendingKeysym = keysym;
-        }
-        return;
     default:
         if (event.type == paintEventType() && event.type != 0)
             routePaint(event.user);
@@ -341,8 +334,7 @@ void route(const SDL_Event& event)
 
 void videoStarted()
 {
-    // The X key events ahead of SDL's carry the keysyms (dead keys among them).
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    routedModifiers = 0;
 }
 
 void videoStopping()

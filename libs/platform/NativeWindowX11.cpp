@@ -3,8 +3,11 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+
+#include <iterator>
 
 namespace platform::native_x11 {
 
@@ -57,8 +60,38 @@ void setNoDecorations(const XTarget& target)
                     reinterpret_cast<unsigned char*>(hints), 5);
 }
 
+// The X server's key codes are the kernel's input codes + 8 (evdev); SDL's
+// scan codes are the USB usages. Kernel code by SDL scan code (0: none).
+constexpr int32_t kEvdevOffset = 8;
+constexpr uint8_t kEvdevCodes[] = {
+    0,   0,   0,   0,
+    30,  48,  46,  32,  18,  33,  34,  35,  23,  36,  37,  38,  50,  49,  24,  25,  16,  19,  31,  20, // A..T
+    22,  47,  17,  45,  21,  44,                                                                   // U..Z
+    2,   3,   4,   5,   6,   7,   8,   9,   10,  11,                                               // 1..0
+    28,  1,   14,  15,  57,  12,  13,  26,  27,  43,  43,  39,  40,  41,  51,  52,  53,  58,       // Return..Caps
+    59,  60,  61,  62,  63,  64,  65,  66,  67,  68,  87,  88,                                     // F1..F12
+    99,  70,  119, 110, 102, 104, 111, 107, 109, 106, 105, 108, 103,                               // Print..Up
+    69,  98,  55,  74,  78,  96,  79,  80,  81,  75,  76,  77,  71,  72,  73,  82,  83,            // keypad
+    86,  127, 0,   117,                                                                            // 102nd, menu, -, KP =
+};
+// From SDL_SCANCODE_LCTRL on: left Ctrl, Shift, Alt, GUI, then the right ones.
+constexpr int32_t kFirstModifierScancode = 224;
+constexpr uint8_t kEvdevModifierCodes[] = {29, 42, 56, 125, 97, 54, 100, 126};
+
+int32_t evdevCodeOf(int32_t scancode)
+{
+    if (scancode >= 0 && scancode < int32_t(std::size(kEvdevCodes)))
+        return kEvdevCodes[size_t(scancode)];
+    const int32_t modifier = scancode - kFirstModifierScancode;
+    if (modifier >= 0 && modifier < int32_t(std::size(kEvdevModifierCodes)))
+        return kEvdevModifierCodes[size_t(modifier)];
+    return 0;
+}
+
 } // namespace x11_window_detail
 
+using x11_window_detail::evdevCodeOf;
+using x11_window_detail::kEvdevOffset;
 using x11_window_detail::targetOf;
 
 uint64_t windowOf(SDL_Window* window)
@@ -152,17 +185,33 @@ void setShape(SDL_Window* window, const PixelView* view)
     XFlush(target.display);
 }
 
-uint32_t keysymOf(const SDL_SysWMmsg& message, bool& pressed)
+uint32_t keysymOf(SDL_Window* window, int32_t scancode, uint16_t modifiers)
 {
-    if (message.subsystem != SDL_SYSWM_X11)
+    const auto target = targetOf(window);
+    const int32_t code = evdevCodeOf(scancode);
+    if (target.display == nullptr || code == 0)
         return 0;
-    XEvent event = message.msg.x11.event;
-    if (event.type != KeyPress && event.type != KeyRelease)
-        return 0;
-    pressed = event.type == KeyPress;
+    unsigned int state = 0;
+    if (modifiers & KMOD_SHIFT)
+        state |= ShiftMask;
+    if (modifiers & KMOD_CAPS)
+        state |= LockMask;
+    if (modifiers & KMOD_CTRL)
+        state |= ControlMask;
+    if (modifiers & KMOD_LALT)
+        state |= Mod1Mask;
+    if (modifiers & KMOD_NUM)
+        state |= Mod2Mask;
+    // AltGr (level 3 on the layouts that have one).
+    if (modifiers & (KMOD_RALT | KMOD_MODE))
+        state |= Mod5Mask;
+    XkbStateRec keyboard{};
+    XkbGetState(target.display, XkbUseCoreKbd, &keyboard);
+    unsigned int consumed = 0;
     KeySym keysym = NoSymbol;
-    char text[16];
-    XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+    if (!XkbLookupKeySym(target.display, KeyCode(code + kEvdevOffset), XkbBuildCoreState(state, keyboard.group),
+                         &consumed, &keysym))
+        return 0;
     return uint32_t(keysym);
 }
 

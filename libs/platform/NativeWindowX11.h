@@ -23,8 +23,8 @@ bool hasWindowManager(SDL_Window* window);
 bool clientRect(SDL_Window* window, OV::GP::Rect& rect);
 // Pixels of alpha 0 are outside the window; none makes it rectangular again.
 void setShape(SDL_Window* window, const PixelView* view);
-// The keysym of a key event SDL reports as a window-system message (0 when
-// the message is no key event).
-uint32_t keysymOf(const SDL_SysWMmsg& message, bool& pressed);
+// The X keysym of the key with the SDL scan code under the modifiers (SDL's
+// KMOD_*) on the current layout: dead keys are dead_*; 0 for none.
+uint32_t keysymOf(SDL_Window* window, int32_t scancode, uint16_t modifiers);
 
 } // namespace platform::native_x11
