@@ -77,9 +77,13 @@ TEST_F(WindowInputTests, ButtonsReportDownUpAndDoubleClickAndDragsWhileCaptured)
     ASSERT_TRUE(waitFor(WindowEvent::kMouseButton, 4));
     EXPECT_EQ(window.of(WindowEvent::kMouseButton)[2].fields, (Fields{40, 50, 0, OV::UIA::kRightButton, OV::UIA::kButtonDown}));
 
+    // Far from the clicks before, so that the next two start a new run of clicks.
+    moveTo(150, 120);
     server().run({"xdotool", "click", "--repeat", "2", "--delay", "30", "1"});
     ASSERT_TRUE(waitFor(WindowEvent::kMouseButton, 8));
-    EXPECT_EQ(window.of(WindowEvent::kMouseButton)[6].fields, (Fields{40, 50, 0, OV::UIA::kLeftButton, OV::UIA::kDoubleClick}));
+    buttons = window.of(WindowEvent::kMouseButton);
+    EXPECT_EQ(buttons[4].fields, (Fields{150, 120, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown}));
+    EXPECT_EQ(buttons[6].fields, (Fields{150, 120, 0, OV::UIA::kLeftButton, OV::UIA::kDoubleClick}));
 
     window.events.clear();
     server().run({"xdotool", "mousedown", "1"});
@@ -163,29 +167,41 @@ TEST_F(WindowInputTests, APresentedPictureIsWhatTheServerHolds)
     EXPECT_EQ(wrong, 0);
 }
 
+// A pop-up that paints itself by the layered update, as the toolkit does.
+class LayeredWindow : public OV::UIA::PopupWindow {
+public:
+    bool onEvent(int32_t code, void* data, intptr_t extra) override
+    {
+        if (code != WindowEvent::kPaint) return OV::UIA::PopupWindow::onEvent(code, data, extra);
+        impl()->updateLayered(picture);
+        ++paints;
+        return true;
+    }
+    OV::UIA::Picture picture;
+    int paints = 0;
+};
+
 TEST_F(WindowInputTests, ALayeredWindowIsShapedByItsAlpha)
 {
-    OV::UIA::PopupWindow layered;
+    LayeredWindow layered;
     WindowProperties properties = sizedProperties(600, 500, 40, 40);
     properties.options = OV::UIA::WindowOption::kLayered | OV::UIA::WindowOption::kPopupStyle;
     layered.create(properties);
     ASSERT_TRUE(layered.isLayered());
-    OV::UIA::Picture picture;
+    OV::UIA::Picture& picture = layered.picture;
     picture.setSize(40, 40, true);
     // A disc of radius 15 in the middle; alpha 0 around it.
     const auto inside = [](int32_t x, int32_t y) { return (x - 20) * (x - 20) + (y - 20) * (y - 20) <= 15 * 15; };
     for (int32_t y = 0; y < 40; ++y)
         for (int32_t x = 0; x < 40; ++x) picture.pixels()[y * 40 + x] = inside(x, y) ? 0xFF20C040u : 0x00FFFFFFu;
     layered.show(true);
-    ASSERT_TRUE(server().pumpUntil([&] { return layered.isVisible(); }));
-    layered.impl()->updateLayered(picture);
+    ASSERT_TRUE(server().pumpUntil([&] { return layered.paints > 0; }));
     server().pumpPending();
 
     const uint64_t window = xWindowOf(layered);
     const std::vector<OV::UIA::Rect> shape = native_window_test::shapeRectangles(window);
     const std::vector<uint32_t> pixels = native_window_test::readPixels(window, {0, 0, 40, 40});
     ASSERT_EQ(pixels.size(), 1600u);
-    fprintf(stderr, "DEBUG shape %zu first %d,%d,%d,%d px %x\n", shape.size(), shape.empty()?0:shape[0].left, shape.empty()?0:shape[0].top, shape.empty()?0:shape[0].right, shape.empty()?0:shape[0].bottom, pixels[20*40+20]);
     int wrong = 0;
     for (int32_t y = 0; y < 40; ++y)
         for (int32_t x = 0; x < 40; ++x) {
