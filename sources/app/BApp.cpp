@@ -141,7 +141,7 @@ void BApp::OpenMidiInputs(OV::AB::InterfaceHAF& host)
     }
 }
 
-bool BApp::onEvent(int32_t event)
+bool BApp::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
 {
     if (!interface_ || !interface_->isStarted())
         return true;

@@ -63,7 +63,7 @@ public:
     static void OpenMidiInputs(OV::AB::InterfaceHAF& host);
     // The interface's events, on the UI thread: MIDI inputs that come later
     // are opened too; a device that goes is stood in for until it is back.
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     // "<device> (<driver>), <rate> Hz, <frames> frames", or "no audio device".
     std::string DescribeDevice();

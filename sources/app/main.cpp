@@ -12,7 +12,7 @@
 #include "platform/Process.h"
 #include "platform/TerminalAnswer.h"
 #include "platform/TerminationSignals.h"
-#include "uia/MessageLoop.h"
+#include "uia/Application.h"
 
 #include <fmt/core.h>
 
@@ -23,7 +23,7 @@
 namespace {
 
 // The program after the libraries: the devices, the file, the loop. The exit code.
-int Play(const CommandLine& command, OV::UIA::MessageLoop& loop, const platform::TerminalAnswer& answers)
+int Play(const CommandLine& command, OV::UIA::Application& loop, const platform::TerminalAnswer& answers)
 {
     BApp app;
     if (!app.Open())
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     default: break;
     }
 
-    OV::UIA::MessageLoop loop;
+    OV::UIA::Application loop;
     // Boxes with a choice are asked on the terminal; a quit answers them.
     platform::TerminalAnswer answers(platform::hasAnsweringTerminal() ? stdin : nullptr);
     platform::setConsoleMessageBoxAnswer(
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     module.Init();
     int result = 0;
     if (!answers.isQuitting()) {
-        if (loop.open(OV::UIA::MessageLoop::Video::kNone)) {
+        if (loop.open(OV::UIA::Application::Video::kNone)) {
             result = Play(command, loop, answers);
             loop.close();
         } else {

@@ -50,14 +50,14 @@ int32_t ShowMessageBox(std::string_view caption, std::string_view text, int32_t 
     pendingBox.buttons = buttons;
     pendingBox.defaultButton = defaultButton;
     pendingBox.icon = icon;
-    target->postEvent(AsycnEventManager::kShowRequestEvent);
+    OV::UIA::postAsyncEvent(target->getAsyncId(), AsycnEventManager::kShowRequestEvent);
     requestDone.wait();
     const int32_t answer = pendingBox.answer;
     requestSlotFree.set();
     return answer;
 }
 
-bool AsycnEventManager::onEvent(int32_t event)
+bool AsycnEventManager::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
 {
     if (event != kShowRequestEvent)
         return false;

@@ -5,7 +5,7 @@
 // threads are served one at a time. The UI thread must keep running its loop
 // and must not wait for a thread that waits for a box.
 
-#include "uia/EventTarget.h"
+#include "uia/AsyncEventTarget.h"
 
 #include <cstdint>
 #include <string_view>
@@ -27,10 +27,10 @@ void initMessageBoxService(std::thread::id guiThread, const char* caption);
 void stopMessageBoxService();
 
 // Receives the request on the UI thread.
-class AsycnEventManager : public OV::UIA::EventTarget {
+class AsycnEventManager : public OV::UIA::AsyncEventTarget {
 public:
     static constexpr int32_t kShowRequestEvent = 20000;
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 };
 
 } // namespace BMessage
