@@ -213,6 +213,3 @@ OV::UIA::WindowProperties sizedProperties(int32_t x, int32_t y, int32_t width, i
 }
 
 } // namespace window_tests
-
-// The session bus library that SDL's video starts keeps one buffer for good.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
