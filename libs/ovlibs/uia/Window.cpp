@@ -1,6 +1,6 @@
 #include "uia/Window.h"
 
-#include "uia/WindowApplication.h"
+#include "uia/Application.h"
 #include "uia/WindowEvents.h"
 #include "uia/WindowImpl.h"
 
@@ -154,31 +154,35 @@ void StandaloneWindow::create(const WindowProperties& properties)
     window_detail::commonOptions(properties, options);
     createWith(new DETAIL::StandaloneWindowImpl(this), properties, options);
     if (getNativeHandle() != nullptr)
-        if (WindowApplication* application = windowApplication()) application->setMainWindow(this);
+        if (Application* application = Application::instance()) application->setMainWindow(this);
 }
 
 bool StandaloneWindow::onEvent(int32_t code, void* data, intptr_t)
 {
-    WindowApplication* application = windowApplication();
+    Application* application = Application::instance();
     const bool forwarded = code == WindowEvent::kDestroyed || code == WindowEvent::kCloseQuery ||
                            (code >= WindowEvent::kDragFirst && code <= WindowEvent::kDragLast);
     if (!forwarded) return false;
-    if (code == WindowEvent::kDestroyed && application != nullptr && application->mainWindow() == this)
+    if (code == WindowEvent::kDestroyed && application != nullptr && application->getMainWindow() == this)
         application->setMainWindow(nullptr);
     if (application == nullptr) return false;
     // The application's handler must not see the native window's object go underneath it.
     std::optional<DETAIL::WindowImplBase::Nesting> nesting;
     if (impl() != nullptr) nesting.emplace(*static_cast<DETAIL::WindowImplBase*>(impl()));
+    const auto self = reinterpret_cast<intptr_t>(static_cast<WindowBase*>(this));
     if (code == WindowEvent::kDestroyed) {
         if (application->quitRequested()) return false;
         application->quit();
         return true;
     }
     if (code == WindowEvent::kCloseQuery) {
-        application->handleWindowEvent(ApplicationEvent::kMainWindowCloseQuery, data, this);
+        auto* close = static_cast<QueryRecord*>(data);
+        CloseQueryRecord query{close->allow};
+        application->handleEvent(kCloseQueryEvent, &query, self);
+        close->allow = query.mayClose;
         return true;
     }
-    return application->handleWindowEvent(code, data, this);
+    return application->handleEvent(code, data, self);
 }
 
 } // namespace OV::UIA

@@ -33,13 +33,6 @@ public:
     // Deletes the implementation; a native window still open goes with it.
     ~WindowBase() override;
 
-    // Every sender's entry; forwards to onEvent.
-    virtual bool handleEvent(int32_t code, void* data, intptr_t extra) { return onEvent(code, data, extra); }
-    virtual void postEvent(int32_t code, void* data, intptr_t extra) { onAsyncEvent(code, data, extra); }
-    virtual bool onEvent(int32_t, void*, intptr_t) { return false; }
-    virtual void onAsyncEvent(int32_t, void*, intptr_t) {}
-    // Timer and posted events without a record.
-    bool handleEvent(int32_t code) override { return handleEvent(code, nullptr, 0); }
     virtual void setCursor(int32_t cursor);
     virtual void resetCursor();
 

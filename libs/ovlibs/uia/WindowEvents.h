@@ -8,7 +8,7 @@
 namespace OV::UIA {
 
 class DeviceContext;
-class Menu;
+class HMenu;
 
 namespace WindowEvent {
 constexpr int32_t kMouseButton = 1000;
@@ -111,7 +111,7 @@ struct CommandRecord {
 // 1201 carries the item's command, 1202 -1.
 struct MenuRecord {
     int32_t command = -1;
-    Menu* menu = nullptr;
+    HMenu* menu = nullptr;
 };
 
 enum SizeState : int32_t { kSizeRestored = 0, kSizeMaximised = 1, kSizeMinimised = 2 };

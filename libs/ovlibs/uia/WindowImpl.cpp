@@ -2,7 +2,7 @@
 
 #include "uia/Picture.h"
 #include "uia/Window.h"
-#include "uia/WindowApplication.h"
+#include "uia/Application.h"
 #include "uia/WindowEvents.h"
 
 #include "gp/Region.h"
@@ -183,8 +183,8 @@ bool WindowImplBase::sendEvent(int32_t code, void* data, bool toApplication)
 {
     if (owner_ != nullptr && owner_->handleEvent(code, data, 0)) return true;
     if (!toApplication) return false;
-    WindowApplication* application = windowApplication();
-    return application != nullptr && application->handleWindowEvent(code, data, owner_);
+    Application* application = Application::instance();
+    return application != nullptr && application->handleEvent(code, data, 0);
 }
 
 void WindowImplBase::applySizeLimits()

@@ -7,6 +7,7 @@
 
 #include "uia/DeviceContext.h"
 #include "uia/Geometry.h"
+#include "uia/MenuPresenter.h"
 #include "uia/WindowProperties.h"
 
 #include "platform/NativeWindow.h"
@@ -46,6 +47,8 @@ public:
     virtual bool updateLayered(const Picture& picture) = 0;
     virtual bool isVisible() const = 0;
     virtual void setTitle(const char* utf8) = 0;
+    // The window then holds the menu bar and destroys the one it replaces.
+    virtual void setMenuBar(const HMenuBar& menuBar) = 0;
     virtual void setCursor(int32_t cursor) = 0;
     virtual void resetCursor() = 0;
     virtual void show(bool visible) = 0;
@@ -115,6 +118,7 @@ public:
     bool updateLayered(const Picture& picture) override;
     bool isVisible() const override;
     void setTitle(const char* utf8) override;
+    void setMenuBar(const HMenuBar&) override {}
     void setCursor(int32_t cursor) override;
     void resetCursor() override;
     void show(bool visible) override;
@@ -215,11 +219,17 @@ protected:
     int32_t modalLevel_ = 0;
 };
 
-// Child and pop-up windows: painting, mouse and keys.
-class WindowImplNative : public WindowImplBase {
+// Child and pop-up windows: painting, mouse, keys and menus.
+class WindowImplNative : public WindowImplBase, public MenuHost {
 public:
     explicit WindowImplNative(WindowBase* owner);
     ~WindowImplNative() override;
+
+    void setMenuBar(const HMenuBar& menuBar) override;
+    // 1202, then 1201 for every item that is neither a submenu nor a separator.
+    void menuOpening(const HMenu& menu) override;
+    // 1200 offered to the application.
+    void menuCommand(int32_t command) override;
 
     void setNonClientMouseEvents(bool on) override { nonClientMouseEvents_ = on; }
     void beginRelativeMouse() override;
@@ -249,6 +259,7 @@ private:
     std::unique_ptr<WindowDC> deviceContext_;
     Point lastMousePosition_;
     bool mouseInside_ = false;
+    HMenuBar menuBar_;
     uint32_t pendingAccelerator_ = 0;
     uint32_t lastModifiers_ = 0;
     bool nonClientMouseEvents_ = false;

@@ -1,9 +1,11 @@
 // What a native window reports becomes its window object's events: paint,
 // size, focus, close, mouse and keys.
 
+#include "uia/Accelerators.h"
+#include "uia/Application.h"
 #include "uia/KeyCodes.h"
 #include "uia/Window.h"
-#include "uia/WindowApplication.h"
+#include "uia/WindowAccelerators.h"
 #include "uia/WindowEvents.h"
 #include "uia/WindowImpl.h"
 
@@ -14,18 +16,9 @@ namespace OV::UIA::DETAIL {
 
 namespace window_procedure_detail {
 
-// The platform's key modifier state (SDL's KMOD bits) as modifier bits.
-uint32_t eventModifiers(const platform::NativeEvent& event)
-{
-    const uint16_t state = event.keyModifiers;
-    uint32_t modifiers = 0;
-    if ((state & 0x0003) != 0) modifiers |= kKeyShift;
-    if ((state & 0x00C0) != 0) modifiers |= kKeyCtrl;
-    if ((state & 0x0300) != 0) modifiers |= kKeyAlt;
-    if ((state & 0x0C00) != 0) modifiers |= kKeyWin;
-    if ((state & 0x2000) != 0) modifiers |= kKeyCapsLockOn;
-    return modifiers;
-}
+// The modifiers as of the event, not as of its handling.
+platform::HeldKeys heldAt(const platform::NativeEvent& event) { return platform::heldKeysFromModState(event.keyModifiers); }
+uint32_t eventModifiers(const platform::NativeEvent& event) { return modifierBits(heldAt(event)); }
 
 // The character a dead key puts on the next letter, from its X keysym.
 uint32_t deadKeyCharacter(uint32_t keysym)
@@ -74,11 +67,50 @@ using namespace window_procedure_detail;
 
 WindowImplNative::WindowImplNative(WindowBase* owner) : WindowImplBase(owner) {}
 
-WindowImplNative::~WindowImplNative() = default;
+WindowImplNative::~WindowImplNative() { onNativeDetached(); }
 
 void WindowImplNative::onNativeAttached() { deviceContext_ = std::make_unique<WindowDC>(*native_); }
 
-void WindowImplNative::onNativeDetached() { deviceContext_.reset(); }
+void WindowImplNative::onNativeDetached()
+{
+    deviceContext_.reset();
+    if (menuBar_.handle() == 0) return;
+    if (MenuPresenter* presenter = menuPresenter()) presenter->forgetHost(*this);
+    destroyMenu(menuBar_.handle());
+    menuBar_ = HMenuBar();
+}
+
+void WindowImplNative::setMenuBar(const HMenuBar& menuBar)
+{
+    if (!native_ || native_->isChild() || menuBar.handle() == menuBar_.handle()) return;
+    const HMenuBar old = menuBar_;
+    menuBar_ = menuBar;
+    if (MenuPresenter* presenter = menuPresenter()) presenter->showMenuBar(*this, menuBar_);
+    if (old.handle() != 0) destroyMenu(old.handle());
+}
+
+void WindowImplNative::menuOpening(const HMenu& opening)
+{
+    Nesting nesting(*this);
+    HMenu menu = opening;
+    MenuRecord whole{-1, &menu};
+    if (sendEvent(WindowEvent::kMenuOpening, &whole, true)) return;
+    for (int32_t position = 0; position < menu.itemCount() && native_; ++position) {
+        const std::optional<MenuItem> item = menu.item(position);
+        if (!item || item->kind != MenuItem::Kind::kString) continue;
+        MenuRecord update{item->command, &menu};
+        // Unless the window says otherwise, zooming is offered only in normal state.
+        if (!sendEvent(WindowEvent::kUpdateMenuItem, &update, true) && item->command == kZoomWindowCommand)
+            menu.enableItem(kZoomWindowCommand, isNormal());
+    }
+}
+
+void WindowImplNative::menuCommand(int32_t command)
+{
+    Nesting nesting(*this);
+    CommandRecord record{command};
+    sendEvent(WindowEvent::kCommand, &record, true);
+}
 
 void WindowImplNative::beginRelativeMouse()
 {
@@ -147,7 +179,11 @@ void WindowImplNative::handleNativeEvent(const platform::NativeEvent& event)
         relativeMouse_ = false;
         sendEvent(WindowEvent::kCaptureLost, nullptr, false);
         break;
-    case T::kDisplayChanged: sendEvent(ApplicationEvent::kDisplayChanged, nullptr, true); break;
+    case T::kKeymapChanged: refreshLayout(); break;
+    case T::kDisplayChanged:
+        if (Application* application = Application::instance())
+            application->handleEvent(ApplicationEvent::kDisplayChanged, nullptr, 0);
+        break;
     default: break;
     }
 }
@@ -193,9 +229,9 @@ void WindowImplNative::sendModifiersIfChanged(const platform::NativeEvent& event
 
 bool WindowImplNative::runPendingAccelerator()
 {
-    WindowApplication* application = windowApplication();
-    if (application == nullptr || pendingAccelerator_ == 0) return false;
-    const int32_t command = application->lookupAccelerator(pendingAccelerator_);
+    AcceleratorManagerImpl* accelerators = windowAccelerators();
+    if (accelerators == nullptr || pendingAccelerator_ == 0) return false;
+    const int32_t command = accelerators->lookup(pendingAccelerator_);
     if (command == kZoomWindowCommand) {
         if (isNormal()) zoom();
         pendingAccelerator_ = 0;
@@ -218,7 +254,7 @@ void WindowImplNative::handleKeyDown(const platform::NativeEvent& event)
         sendEvent(WindowEvent::kDeadKey, text, true);
         return;
     }
-    const TranslatedKey translated = translateKey(event.scancode, false);
+    const TranslatedKey translated = translateKey(event.scancode, false, heldAt(event));
     KeyRecord key{translated.key, translated.position, uint8_t(event.repeat ? 0 : 1)};
     if (sendEvent(WindowEvent::kKeyDown, &key, true) || !native_) return;
     if (!event.repeat) pendingAccelerator_ = translated.key;
@@ -228,7 +264,7 @@ void WindowImplNative::handleKeyDown(const platform::NativeEvent& event)
 
 void WindowImplNative::handleKeyUp(const platform::NativeEvent& event)
 {
-    const TranslatedKey translated = translateKey(event.scancode, true);
+    const TranslatedKey translated = translateKey(event.scancode, true, heldAt(event));
     KeyRecord key{translated.key, translated.position, 0};
     sendEvent(WindowEvent::kKeyUp, &key, true);
     if (native_) sendModifiersIfChanged(event);

@@ -31,11 +31,10 @@ void requestClose(OV::UIA::WindowBase& window)
 TEST_F(WindowLifeTests, ClosingTheMainWindowAsksTheApplicationAndDestroyingItQuits)
 {
     TestApplication application;
-    OV::UIA::setWindowApplication(&application);
     RecordingWindow<OV::UIA::StandaloneWindow> main;
     main.create(sizedProperties(40, 40, 200, 100));
     ASSERT_NE(main.getNativeHandle(), nullptr);
-    EXPECT_EQ(application.mainWindow(), &main);
+    EXPECT_EQ(application.getMainWindow(), &main);
 
     application.allowClose = false;
     requestClose(main);
@@ -48,22 +47,11 @@ TEST_F(WindowLifeTests, ClosingTheMainWindowAsksTheApplicationAndDestroyingItQui
     requestClose(main);
     EXPECT_EQ(main.getNativeHandle(), nullptr);
     EXPECT_TRUE(main.received(WindowEvent::kDestroyed));
-    EXPECT_EQ(application.quits, 1);
-    EXPECT_EQ(application.mainWindow(), nullptr);
+    EXPECT_TRUE(application.quitRequested());
+    EXPECT_EQ(application.getMainWindow(), nullptr);
     // Gone but valid: the neutral answers.
     EXPECT_EQ(main.getSize(true), (OV::UIA::Size{0, 0}));
     EXPECT_EQ(main.getPosition(false), (OV::UIA::Point{-1, -1}));
-}
-
-TEST_F(WindowLifeTests, DestroyedMainWindowQuitsNothingOnceAQuitWasAsked)
-{
-    TestApplication application;
-    OV::UIA::setWindowApplication(&application);
-    application.quit();
-    OV::UIA::StandaloneWindow main;
-    main.create(sizedProperties(40, 40, 200, 100));
-    main.impl()->destroyNative();
-    EXPECT_EQ(application.quits, 1);
 }
 
 // Counts its deletion; destroys its own native window from a handler.

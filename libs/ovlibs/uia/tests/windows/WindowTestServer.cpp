@@ -90,8 +90,7 @@ bool WindowTestServer::pumpUntil(const std::function<bool()>& done)
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
         pump.waitFor(std::chrono::milliseconds(5));
-        OV::UIA::EventQueue::instance().dispatchPosted();
-        OV::UIA::EventQueue::instance().runDueTimers(OV::UIA::EventQueue::Clock::now());
+        OV::UIA::deliverPostedUiMessages();
     }
     return true;
 }
@@ -172,32 +171,17 @@ void WindowTest::SetUp()
 
 void WindowTest::TearDown()
 {
-    OV::UIA::setWindowApplication(nullptr);
     if (server_ != nullptr) server_->pumpPending();
 }
 
-bool TestApplication::handleWindowEvent(int32_t code, void* data, OV::UIA::WindowBase* window)
+bool TestApplication::onEvent(int32_t code, void* record, intptr_t extra)
 {
-    received.push_back({code, window});
-    if (code == OV::UIA::ApplicationEvent::kMainWindowCloseQuery) {
-        static_cast<OV::UIA::QueryRecord*>(data)->allow = allowClose;
+    received.push_back({code, reinterpret_cast<OV::UIA::WindowBase*>(extra)});
+    if (code == OV::UIA::kCloseQueryEvent) {
+        static_cast<OV::UIA::CloseQueryRecord*>(record)->mayClose = allowClose;
         return true;
     }
-    return false;
-}
-
-bool TestApplication::quit()
-{
-    ++quits;
-    quitRequested_ = true;
-    return true;
-}
-
-int32_t TestApplication::lookupAccelerator(uint32_t key) const
-{
-    for (const auto& [accelerator, command] : accelerators)
-        if (accelerator == key) return command;
-    return 0;
+    return Application::onEvent(code, record, extra);
 }
 
 OV::UIA::WindowProperties sizedProperties(int32_t x, int32_t y, int32_t width, int32_t height)

@@ -6,7 +6,7 @@
 
 #include "uia/Geometry.h"
 #include "uia/Window.h"
-#include "uia/WindowApplication.h"
+#include "uia/Application.h"
 #include "uia/WindowEvents.h"
 
 #include <gtest/gtest.h>
@@ -64,28 +64,17 @@ private:
     WindowTestServer* server_ = nullptr;
 };
 
-// The application as windows see it: records what reaches it.
-class TestApplication : public OV::UIA::WindowApplication {
+// The application object of a test: records what reaches it.
+class TestApplication : public OV::UIA::Application {
 public:
     struct Received {
         int32_t code;
         OV::UIA::WindowBase* window;
     };
-    bool handleWindowEvent(int32_t code, void* data, OV::UIA::WindowBase* window) override;
-    bool quitRequested() const override { return quitRequested_; }
-    bool quit() override;
-    void setMainWindow(OV::UIA::WindowBase* window) override { mainWindow_ = window; }
-    OV::UIA::WindowBase* mainWindow() const override { return mainWindow_; }
-    int32_t lookupAccelerator(uint32_t key) const override;
+    bool onEvent(int32_t code, void* record, intptr_t extra) override;
 
     std::vector<Received> received;
     bool allowClose = true;
-    int quits = 0;
-    std::vector<std::pair<uint32_t, int32_t>> accelerators;
-
-private:
-    bool quitRequested_ = false;
-    OV::UIA::WindowBase* mainWindow_ = nullptr;
 };
 
 // A window that records its events with their records' fields.
