@@ -1,0 +1,177 @@
+// Keys by xdotool, accelerators and menus shown by a presenter.
+
+#include "WindowTestServer.h"
+
+#include "uia/Accelerators.h"
+#include "uia/KeyCodes.h"
+#include "uia/Menu.h"
+#include "uia/MenuPresenter.h"
+#include "uia/WindowAccelerators.h"
+#include "uia/WindowImpl.h"
+
+#include <algorithm>
+#include <string>
+
+namespace window_command_tests {
+
+using namespace window_tests;
+namespace WindowEvent = OV::UIA::WindowEvent;
+
+class WindowCommandTests : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        server().run({"setxkbmap", "us"});
+        window.create(sizedProperties(100, 100, 200, 150));
+        ASSERT_NE(window.getNativeHandle(), nullptr);
+        window.show(true);
+        ASSERT_TRUE(server().pumpUntil([&] { return window.isVisible(); }));
+        // Keys go to the window under the pointer and to the focused one.
+        server().run({"xdotool", "mousemove", "--window", std::to_string(xWindowOf(window)), "20", "20"});
+        window.setFocus();
+        server().pumpPending();
+        window.events.clear();
+        OV::UIA::setWindowAccelerators(&accelerators);
+    }
+    void TearDown() override
+    {
+        OV::UIA::setWindowAccelerators(nullptr);
+        WindowTest::TearDown();
+    }
+    RecordingWindow<OV::UIA::StandaloneWindow> window;
+    OV::UIA::AcceleratorManagerImplMap accelerators;
+    bool takeText = false;
+    std::vector<OV::UIA::KeyRecord> keyDowns_;
+    std::vector<int32_t> commands_;
+    std::vector<std::string> texts_;
+
+    void recordRecords()
+    {
+        window.handler = [this](int32_t code, void* data) {
+            if (code == WindowEvent::kKeyDown) keyDowns_.push_back(*static_cast<OV::UIA::KeyRecord*>(data));
+            if (code == WindowEvent::kCommand) commands_.push_back(static_cast<OV::UIA::CommandRecord*>(data)->command);
+            if (code == WindowEvent::kTextInput) {
+                texts_.push_back(static_cast<const char*>(data));
+                return takeText;
+            }
+            return false;
+        };
+    }
+};
+
+TEST_F(WindowCommandTests, AHeldKeyRepeatsWithFirstPressClear)
+{
+    recordRecords();
+    server().run({"xdotool", "keydown", "a"});
+    const bool repeated = server().pumpUntil([&] { return keyDowns_.size() >= 3; });
+    server().run({"xdotool", "keyup", "a"});
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(keyDowns_[0].key, uint32_t('A'));
+    EXPECT_EQ(keyDowns_[0].firstPress, 1);
+    EXPECT_EQ(keyDowns_[1].firstPress, 0);
+    EXPECT_EQ(keyDowns_[2].firstPress, 0);
+    ASSERT_TRUE(server().pumpUntil([&] { return window.received(WindowEvent::kKeyUp); }));
+}
+
+TEST_F(WindowCommandTests, ALetterTakenAsTextFiresNoAcceleratorButWithCtrlItFiresAtKeyDown)
+{
+    constexpr int32_t kPrint = 4711;
+    accelerators.set('P', kPrint);
+    accelerators.set(OV::UIA::kKeyCtrl | 'P', kPrint + 1);
+    recordRecords();
+
+    takeText = true;
+    server().run({"xdotool", "key", "p"});
+    ASSERT_TRUE(server().pumpUntil([&] { return window.received(WindowEvent::kKeyUp); }));
+    EXPECT_EQ(texts_, (std::vector<std::string>{"p"}));
+    EXPECT_TRUE(commands_.empty()) << "the text field took the letter";
+
+    takeText = false;
+    window.events.clear();
+    server().run({"xdotool", "key", "p"});
+    ASSERT_TRUE(server().pumpUntil([&] { return window.received(WindowEvent::kKeyUp); }));
+    ASSERT_EQ(commands_.size(), 1u);
+    EXPECT_EQ(commands_[0], kPrint) << "declined as text, the letter is the accelerator";
+
+    window.events.clear();
+    server().run({"xdotool", "key", "ctrl+p"});
+    ASSERT_TRUE(server().pumpUntil([&] { return window.of(WindowEvent::kKeyUp).size() >= 2; }));
+    ASSERT_EQ(commands_.size(), 2u);
+    EXPECT_EQ(commands_[1], kPrint + 1);
+    // At key-down: the command comes before the letter's key-up.
+    const auto codes = window.codes();
+    const auto command = std::find(codes.begin(), codes.end(), WindowEvent::kCommand);
+    const auto firstUp = std::find(codes.begin(), codes.end(), WindowEvent::kKeyUp);
+    EXPECT_LT(command, firstUp);
+}
+
+// Shows nothing; hands the tests the host a menu bar was given to.
+class TestMenuPresenter : public OV::UIA::MenuPresenter {
+public:
+    void showMenuBar(OV::UIA::MenuHost& shownHost, const OV::UIA::HMenuBar& menuBar) override
+    {
+        host = &shownHost;
+        bar = menuBar;
+    }
+    void openPopup(OV::UIA::MenuHost&, const OV::UIA::HMenu&, OV::UIA::Point) override {}
+    void forgetHost(OV::UIA::MenuHost& gone) override
+    {
+        if (host == &gone) host = nullptr;
+    }
+    OV::UIA::MenuHost* host = nullptr;
+    OV::UIA::HMenuBar bar;
+};
+
+TEST_F(WindowCommandTests, AnOpeningMenuAsksForEveryItemAndItsCommandReachesTheApplication)
+{
+    TestApplication application;
+    TestMenuPresenter presenter;
+    OV::UIA::setMenuPresenter(&presenter);
+    OV::UIA::HMenuBar bar;
+    bar.createMenuBar();
+    OV::UIA::HMenu view;
+    view.createPopupMenu();
+    view.insertItem(-1, "Open", 100, 0, 0);
+    view.insertSeparator(-1);
+    OV::UIA::HMenu more;
+    more.createPopupMenu();
+    more.insertItem(-1, "Inner", 300, 0, 0);
+    view.insertSubMenu(-1, "More", more);
+    view.insertItem(-1, "Zoom", OV::UIA::kZoomWindowCommand, OV::UIA::kMenuItemGrayed, 0);
+    bar.insertSubMenu(-1, "View", view);
+    window.impl()->setMenuBar(bar);
+    ASSERT_NE(presenter.host, nullptr);
+
+    std::vector<std::pair<int32_t, int32_t>> asked; // (event, command)
+    window.handler = [&](int32_t code, void* data) {
+        if (code == WindowEvent::kMenuOpening || code == WindowEvent::kUpdateMenuItem)
+            asked.emplace_back(code, static_cast<OV::UIA::MenuRecord*>(data)->command);
+        return false;
+    };
+    presenter.host->menuOpening(view);
+    const std::vector<std::pair<int32_t, int32_t>> expected{
+        {WindowEvent::kMenuOpening, -1}, {WindowEvent::kUpdateMenuItem, 100},
+        {WindowEvent::kUpdateMenuItem, OV::UIA::kZoomWindowCommand}};
+    EXPECT_EQ(asked, expected);
+    EXPECT_TRUE(view.item(3)->isEnabled()) << "zooming is offered in normal state";
+    // Offered to the application too, after the window.
+    size_t offered = 0;
+    for (const auto& received : application.received)
+        if (received.code == WindowEvent::kUpdateMenuItem) ++offered;
+    EXPECT_EQ(offered, 2u);
+
+    application.received.clear();
+    presenter.host->menuCommand(100);
+    ASSERT_FALSE(application.received.empty());
+    EXPECT_EQ(application.received.back().code, WindowEvent::kCommand);
+    EXPECT_TRUE(window.received(WindowEvent::kCommand));
+
+    window.impl()->destroyNative();
+    EXPECT_EQ(presenter.host, nullptr) << "the presenter forgets a window that is gone";
+    EXPECT_FALSE(bar.isValid()) << "the window destroys its menu bar";
+    OV::UIA::setMenuPresenter(nullptr);
+}
+
+} // namespace window_command_tests
