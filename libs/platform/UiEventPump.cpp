@@ -30,6 +30,9 @@ bool startVideoSubsystem()
     // A sampler has no reason to keep the screen saver away (and SDL would
     // ask the session bus to).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Window surfaces straight on the X server: a texture framebuffer would
+    // put a new X window (without its properties) under the SDL window.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The display's driver, or the one SDL_VIDEODRIVER names (offscreen in
     // tests that want no display); without either, no video.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)

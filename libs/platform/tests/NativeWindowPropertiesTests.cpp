@@ -78,6 +78,10 @@ TEST_F(NativeWindowTest, EachKindCarriesItsXProperties)
         EventRecorder events;
         auto window = makeWindow(c.options, events);
         ASSERT_NE(window, nullptr);
+        // Presenting keeps the X window (and its properties) as it is.
+        const std::vector<uint32_t> pixels(120 * 80, 0xFF336699u);
+        const OV::GP::Rect all{0, 0, 120, 80};
+        window->present({pixels.data(), 120, 80, 120}, &all, 1);
         const std::string props = x({"xprop", "-id", hexId(window->xWindow())});
         EXPECT_TRUE(contains(props, std::string("_NET_WM_WINDOW_TYPE(ATOM) = ") + c.type)) << props;
         EXPECT_EQ(contains(props, "WM_TRANSIENT_FOR(WINDOW): window id # " + ownerId), c.transient) << props;
