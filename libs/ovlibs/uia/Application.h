@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -23,10 +24,10 @@ class MonotonicClock;
 class WindowBase;
 struct UiMessage;
 
-// What a loop pass delivers, for code that pumps the UI thread without running
-// the loop (tests): through the application when one exists (nothing off its
-// loop's thread), else the asynchronous events alone. How many messages
-// reached a target.
+// What a loop pass delivers, for a wait on the UI thread that polls rather
+// than runs a nested loop, and for tests: through the application when one
+// exists (nothing off its loop's thread), else the asynchronous events alone.
+// How many messages reached a target.
 size_t deliverPostedUiMessages();
 
 // The record of the close query: a handler sets it false to refuse.
@@ -61,7 +62,9 @@ public:
     int32_t run() override;
     bool start() override { return true; }
     void stop(bool /*initialised*/) override {}
-    // Any thread. Asks the loop to end after what it dispatches now.
+    // Any thread. Asks the loop to end after what it dispatches now; with a
+    // main window, the quit command goes through the queue first (a window
+    // offers the commands it does not handle to the application).
     bool quit() override;
     void postJob(Job job) override { internalWindow_.postJob(std::move(job)); }
     void setTimerBasePeriod(uint32_t milliseconds) override { timers_.setBasePeriod(milliseconds); }

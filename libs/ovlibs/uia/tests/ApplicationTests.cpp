@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -132,6 +133,34 @@ TEST(Application, TheQuitCommandAsksTheCloseQueryAndARefusalKeepsRunning)
     EXPECT_TRUE(app.runPass(kNoWait));
     EXPECT_FALSE(app.runPass(kNoWait));
     EXPECT_EQ(app.run(), 0);
+}
+
+TEST(Application, WithAMainWindowQuitPostsTheQuitCommandWhichAsksTheCloseQuery)
+{
+    SteppedClock clock;
+    OV::UIA::deliverPostedUiMessages(); // what earlier tests left
+    RefusingApplication app(clock);
+    // Only its address matters here: the application keeps it, never uses it.
+    alignas(std::max_align_t) char windowStandIn[64];
+    auto* window = reinterpret_cast<OV::UIA::WindowBase*>(windowStandIn);
+    app.setMainWindow(window);
+    EXPECT_TRUE(app.quit());
+    EXPECT_TRUE(app.quitRequested());
+    EXPECT_EQ(app.queries, 0);
+    // The command comes through the queue; refused, the window stays.
+    EXPECT_TRUE(app.runPass(kNoWait));
+    EXPECT_EQ(app.queries, 1);
+    EXPECT_EQ(app.getMainWindow(), window);
+    // The loop ends all the same: quit was asked for.
+    EXPECT_FALSE(app.runPass(kNoWait));
+
+    RefusingApplication accepting(clock);
+    accepting.refuse = false;
+    accepting.setMainWindow(window);
+    accepting.quit();
+    accepting.runPass(kNoWait);
+    EXPECT_EQ(accepting.queries, 1);
+    EXPECT_EQ(accepting.getMainWindow(), nullptr);
 }
 
 TEST_F(SteppedApplication, UnderAFloodOfPostsTimersRunOnceTwoBasePeriodsWentBy)
