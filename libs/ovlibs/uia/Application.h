@@ -4,10 +4,13 @@
 // window through which other threads hand jobs and delayed calls to the UI
 // thread, and the answer to the user's request to quit. One per process.
 
+#include "uia/Accelerators.h"
 #include "uia/ApplicationInternalWindow.h"
 #include "uia/EventTarget.h"
 #include "uia/EventTimer.h"
 #include "uia/IApplication.h"
+#include "uia/Menu.h"
+#include "uia/Monitors.h"
 
 #include "platform/UiEventPump.h"
 
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -60,8 +64,12 @@ public:
     void setModule(AppModule* module) override { module_ = module; }
     AppModule* getModule() const { return module_; }
     int32_t run() override;
-    bool start() override { return true; }
-    void stop(bool /*initialised*/) override {}
+    bool start() override
+    {
+        startMonitorTracking();
+        return true;
+    }
+    void stop(bool /*initialised*/) override { stopMonitorTracking(); }
     // Any thread. Asks the loop to end after what it dispatches now; with a
     // main window, the quit command goes through the queue first (a window
     // offers the commands it does not handle to the application).
@@ -106,6 +114,12 @@ public:
     WindowBase* getMainWindow() const { return mainWindow_.load(); }
     void setMainWindow(WindowBase* window) { mainWindow_.store(window); }
     bool dpiAware() const { return dpiAware_; }
+    // Takes over the menu bar's handle and registers its shortcuts as the
+    // accelerators; the window that shows the bar destroys it.
+    void setMenuBar(const HMenuBar& menuBar);
+    const HMenuBar& menuBar() const { return menuBar_; }
+    // The command of a key value; 0 for none.
+    int32_t lookupAccelerator(uint32_t key) const { return accelerators_->lookup(key); }
     EventTimerManager& timers() { return timers_; }
     // Whether the loop's own timer tick runs (exactly while timers exist).
     bool timerTickRunning() const { return tickRunning_; }
@@ -127,7 +141,8 @@ private:
     std::atomic<WindowBase*> mainWindow_{nullptr};
     std::atomic<bool> quitRequested_{false};
     bool dpiAware_ = false;
-    // The menu bar and the accelerator table of the program stand here.
+    HMenuBar menuBar_;
+    const std::unique_ptr<AcceleratorManagerImpl> accelerators_ = createAcceleratorManager();
     EventTimerManager timers_;
 
     platform::UiEventPump pump_;

@@ -38,6 +38,8 @@ class HMenu {
 public:
     HMenu() = default;
     explicit HMenu(MenuHandle handle) : handle_(handle) {}
+    HMenu(const HMenu&) = default;
+    HMenu& operator=(const HMenu&) = default;
     virtual ~HMenu() = default;
 
     MenuHandle handle() const { return handle_; }
