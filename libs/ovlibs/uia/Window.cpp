@@ -153,8 +153,10 @@ void StandaloneWindow::create(const WindowProperties& properties)
     options.resizable = !options.fixedSize;
     window_detail::commonOptions(properties, options);
     createWith(new DETAIL::StandaloneWindowImpl(this), properties, options);
-    if (getNativeHandle() != nullptr)
-        if (Application* application = Application::instance()) application->setMainWindow(this);
+    Application* application = Application::instance();
+    if (getNativeHandle() == nullptr || application == nullptr) return;
+    application->setMainWindow(this);
+    if (application->menuBar().handle() != 0) impl()->setMenuBar(application->menuBar());
 }
 
 bool StandaloneWindow::onEvent(int32_t code, void* data, intptr_t)

@@ -1,11 +1,9 @@
 // What a native window reports becomes its window object's events: paint,
 // size, focus, close, mouse and keys.
 
-#include "uia/Accelerators.h"
 #include "uia/Application.h"
 #include "uia/KeyCodes.h"
 #include "uia/Window.h"
-#include "uia/WindowAccelerators.h"
 #include "uia/WindowEvents.h"
 #include "uia/WindowImpl.h"
 
@@ -229,9 +227,9 @@ void WindowImplNative::sendModifiersIfChanged(const platform::NativeEvent& event
 
 bool WindowImplNative::runPendingAccelerator()
 {
-    AcceleratorManagerImpl* accelerators = windowAccelerators();
-    if (accelerators == nullptr || pendingAccelerator_ == 0) return false;
-    const int32_t command = accelerators->lookup(pendingAccelerator_);
+    Application* application = Application::instance();
+    if (application == nullptr || pendingAccelerator_ == 0) return false;
+    const int32_t command = application->lookupAccelerator(pendingAccelerator_);
     if (command == kZoomWindowCommand) {
         if (isNormal()) zoom();
         pendingAccelerator_ = 0;

@@ -2,11 +2,9 @@
 
 #include "WindowTestServer.h"
 
-#include "uia/Accelerators.h"
 #include "uia/KeyCodes.h"
 #include "uia/Menu.h"
 #include "uia/MenuPresenter.h"
-#include "uia/WindowAccelerators.h"
 #include "uia/WindowImpl.h"
 
 #include <algorithm>
@@ -33,15 +31,8 @@ protected:
         window.setFocus();
         server().pumpPending();
         window.events.clear();
-        OV::UIA::setWindowAccelerators(&accelerators);
-    }
-    void TearDown() override
-    {
-        OV::UIA::setWindowAccelerators(nullptr);
-        WindowTest::TearDown();
     }
     RecordingWindow<OV::UIA::StandaloneWindow> window;
-    OV::UIA::AcceleratorManagerImplMap accelerators;
     bool takeText = false;
     std::vector<OV::UIA::KeyRecord> keyDowns_;
     std::vector<int32_t> commands_;
@@ -77,9 +68,17 @@ TEST_F(WindowCommandTests, AHeldKeyRepeatsWithFirstPressClear)
 
 TEST_F(WindowCommandTests, ALetterTakenAsTextFiresNoAcceleratorButWithCtrlItFiresAtKeyDown)
 {
+    // The application's accelerators come from its menu bar's shortcuts.
     constexpr int32_t kPrint = 4711;
-    accelerators.set('P', kPrint);
-    accelerators.set(OV::UIA::kKeyCtrl | 'P', kPrint + 1);
+    TestApplication application;
+    OV::UIA::HMenuBar bar;
+    bar.createMenuBar();
+    OV::UIA::HMenu file;
+    file.createPopupMenu();
+    file.insertItem(-1, "Print", kPrint, 0, 'P');
+    file.insertItem(-1, "Print all", kPrint + 1, 0, OV::UIA::kKeyCtrl | 'P');
+    bar.insertSubMenu(-1, "File", file);
+    application.setMenuBar(bar);
     recordRecords();
 
     takeText = true;
