@@ -48,6 +48,7 @@ TEST_F(WindowKindTests, EveryKindCarriesItsTypeOwnerAndSizeHintsOnTheServer)
         WindowProperties properties = sizedProperties(80, 80, 120, 90);
         properties.flags |= WindowProperties::kParentGiven;
         properties.parent = &main;
+        properties.options = c.options;
         popup.create(properties);
         ASSERT_NE(popup.getNativeHandle(), nullptr);
         const uint64_t window = xWindowOf(popup);
@@ -171,8 +172,9 @@ TEST_F(WindowKindTests, LeavingFullScreenRestoresTheClientRectangle)
     const OV::UIA::Rect before = impl.getRect(true);
     impl.enterFullScreen();
     EXPECT_TRUE(impl.isFullScreen());
+    const std::string id = std::to_string(xWindowOf(main));
     ASSERT_TRUE(server().pumpUntil([&] {
-        return impl.getRect(true).width() == testing_support::XvfbServer::kWidth;
+        return contains(server().output({"xwininfo", "-id", id}), "Width: " + std::to_string(testing_support::XvfbServer::kWidth));
     }));
     impl.leaveFullScreen();
     EXPECT_FALSE(impl.isFullScreen());
