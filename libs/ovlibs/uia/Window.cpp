@@ -107,6 +107,13 @@ void commonOptions(const WindowProperties& properties, platform::NativeWindowOpt
     options.layered = (properties.options & WindowOption::kLayered) != 0;
 }
 
+template <class Impl>
+Impl* withBackground(Impl* impl, const WindowProperties& properties)
+{
+    if ((properties.flags & WindowProperties::kBackgroundGiven) != 0) impl->setBackground(properties.backgroundColour);
+    return impl;
+}
+
 } // namespace window_detail
 
 void ChildWindow::create(const WindowProperties& given)
@@ -124,7 +131,7 @@ void ChildWindow::create(const WindowProperties& given)
     platform::NativeWindowOptions options;
     options.kind = platform::NativeWindowKind::kChild;
     window_detail::commonOptions(properties, options);
-    createWith(new DETAIL::WindowImplNative(this), properties, options);
+    createWith(window_detail::withBackground(new DETAIL::WindowImplNative(this), properties), properties, options);
     setParent(properties.parent);
 }
 
@@ -141,7 +148,7 @@ void PopupWindow::create(const WindowProperties& properties)
     options.frameless = (style & (WindowOption::kPopupStyle | WindowOption::kNoCaption)) != 0;
     options.above = (style & (WindowOption::kTopmost | WindowOption::kTopmostPanel)) != 0;
     window_detail::commonOptions(properties, options);
-    createWith(new DETAIL::WindowImplNative(this), properties, options);
+    createWith(window_detail::withBackground(new DETAIL::WindowImplNative(this), properties), properties, options);
 }
 
 void StandaloneWindow::create(const WindowProperties& properties)
@@ -152,7 +159,7 @@ void StandaloneWindow::create(const WindowProperties& properties)
     options.fixedSize = !options.frameless && (properties.options & WindowOption::kFixedSize) != 0;
     options.resizable = !options.fixedSize;
     window_detail::commonOptions(properties, options);
-    createWith(new DETAIL::StandaloneWindowImpl(this), properties, options);
+    createWith(window_detail::withBackground(new DETAIL::StandaloneWindowImpl(this), properties), properties, options);
     Application* application = Application::instance();
     if (getNativeHandle() == nullptr || application == nullptr) return;
     application->setMainWindow(this);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -225,6 +226,9 @@ public:
     explicit WindowImplNative(WindowBase* owner);
     ~WindowImplNative() override;
 
+    // 0x00BBGGRR as the creation record gives it; 0 the system's window colour.
+    void setBackground(uint32_t colour);
+
     void setMenuBar(const HMenuBar& menuBar) override;
     // 1202, then 1201 for every item that is neither a submenu nor a separator.
     void menuOpening(const HMenu& menu) override;
@@ -260,6 +264,7 @@ private:
     Point lastMousePosition_;
     bool mouseInside_ = false;
     HMenuBar menuBar_;
+    std::optional<uint32_t> background_; // 0xFFRRGGBB
     uint32_t pendingAccelerator_ = 0;
     uint32_t lastModifiers_ = 0;
     bool nonClientMouseEvents_ = false;

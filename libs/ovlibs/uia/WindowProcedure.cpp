@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace OV::UIA::DETAIL {
 
@@ -66,6 +67,13 @@ using namespace window_procedure_detail;
 WindowImplNative::WindowImplNative(WindowBase* owner) : WindowImplBase(owner) {}
 
 WindowImplNative::~WindowImplNative() { onNativeDetached(); }
+
+void WindowImplNative::setBackground(uint32_t colour)
+{
+    // The desktop's window colour is white.
+    background_ = colour == 0 ? 0xFFFFFFFFu
+                              : 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
 
 void WindowImplNative::onNativeAttached() { deviceContext_ = std::make_unique<WindowDC>(*native_); }
 
@@ -289,8 +297,12 @@ void WindowImplNative::handlePaint(const platform::NativeEvent& event)
     if (!deviceContext_) return;
     Rect paint = event.rect;
     deviceContext_->beginPaint(native_.get(), &paint, float(getPixelScale()), 1.0f);
-    sendEvent(WindowEvent::kPaint, deviceContext_.get(), false);
+    const bool painted = sendEvent(WindowEvent::kPaint, deviceContext_.get(), false);
     if (deviceContext_) deviceContext_->endPaint();
+    if (painted || !native_ || !background_ || paint.isEmpty()) return;
+    // Unpainted areas show the window's background colour.
+    std::vector<uint32_t> fill(size_t(paint.right) * size_t(paint.bottom), *background_);
+    native_->present({fill.data(), paint.right, paint.bottom, paint.right}, &paint, 1);
 }
 
 void WindowImplNative::handleSizeChange(const platform::NativeEvent& event)

@@ -167,6 +167,22 @@ TEST_F(WindowInputTests, APresentedPictureIsWhatTheServerHolds)
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(WindowInputTests, AWindowThatPaintsNothingShowsItsBackgroundColour)
+{
+    OV::UIA::PopupWindow plain;
+    WindowProperties properties = sizedProperties(400, 300, 30, 20);
+    properties.flags |= WindowProperties::kBackgroundGiven;
+    properties.backgroundColour = 0x00336699; // 0x00BBGGRR
+    plain.create(properties);
+    plain.show(true);
+    ServerImage image;
+    ASSERT_TRUE(server().pumpUntil([&] {
+        image = server().capture(xWindowOf(plain));
+        return image.width == 30 && image.at(0, 0) == 0x996633u;
+    }));
+    EXPECT_EQ(image.at(29, 19), 0x996633u);
+}
+
 // A pop-up that paints itself by the layered update, as the toolkit does.
 class LayeredWindow : public OV::UIA::PopupWindow {
 public:
