@@ -124,10 +124,6 @@ void DialogImpl::handleNativeEvent(const platform::NativeEvent& event)
     }
 }
 
-// The owner a dialog without a usable parent gets: the first top-level window
-// that is not a pop-up, else the last pop-up.
-platform::NativeWindow* defaultDialogOwner();
-
 } // namespace DETAIL
 
 Dialog::~Dialog()
@@ -178,7 +174,6 @@ bool Dialog::runModal(const WindowProperties& given)
     ++dialog_detail::running();
     auto* impl = new DialogImpl(this);
     impl->setDeleteOwner(autoDelete());
-    impl->setThreadId(std::this_thread::get_id());
     setImpl(impl);
     // close() may come from another thread as soon as the dialog's first events run.
     modalThread_.store(std::this_thread::get_id());

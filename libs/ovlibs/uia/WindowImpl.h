@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace OV::GP {
 class Region;
@@ -308,9 +307,6 @@ public:
     // Runs the modal loop on the calling (UI) thread until the dialog ends.
     void runModalLoop();
     void endModalLoop() { ended_ = true; }
-    bool modalLoopEnded() const { return ended_; }
-    std::thread::id threadId() const { return threadId_; }
-    void setThreadId(std::thread::id id) { threadId_ = id; }
     // Ends the native window after the loop.
     void finish();
     // A close or cancel query; the dialog ends when it is allowed.
@@ -325,7 +321,6 @@ protected:
     void handleNativeEvent(const platform::NativeEvent& event) override;
 
 private:
-    std::thread::id threadId_;
     bool ended_ = false;
     uint64_t serial_;
 };
@@ -334,6 +329,9 @@ private:
 // from inside the first one's early events is refused.
 WindowImplBase* pendingWindow();
 DialogImpl* pendingDialog();
+// The owner a dialog without a usable parent gets: the first top-level window
+// that is not a pop-up, else the last pop-up.
+platform::NativeWindow* defaultDialogOwner();
 
 } // namespace DETAIL
 
