@@ -93,6 +93,12 @@ void DialogImpl::runModalLoop()
     runLoopUntil([this] { return ended_ || !native_; });
 }
 
+void DialogImpl::onNativeAttached()
+{
+    // Attached: the dialog is no longer being created.
+    if (dialog_detail::pending() == this) dialog_detail::pending() = nullptr;
+}
+
 void DialogImpl::finish()
 {
     if (native_ && !destroying_) native_->destroy();
@@ -180,11 +186,12 @@ bool Dialog::runModal(const WindowProperties& given)
     modalSerial_.store(impl->serial());
     dialog_detail::pending() = impl;
     const bool created = impl->createNative(properties, options);
-    if (dialog_detail::pending() == impl) dialog_detail::pending() = nullptr;
     if (!created) {
         modalSerial_.store(0);
-        if (this->impl() == impl) setImpl(nullptr);
-        delete impl;
+        if (this->impl() == impl) {
+            setImpl(nullptr);
+            delete impl;
+        }
         --dialog_detail::running();
         return false;
     }

@@ -24,7 +24,8 @@ void WindowBase::createWith(DETAIL::WindowImplBase* impl, const WindowProperties
     impl->setDeleteOwner(autoDelete_);
     impl_ = impl;
     if ((properties.options & WindowOption::kLayered) != 0) setLayered();
-    if (!impl->createNative(properties, options)) {
+    // Destroyed by its own creation handler, the implementation went by itself.
+    if (!impl->createNative(properties, options) && impl_ == impl) {
         impl_ = nullptr;
         delete impl;
     }

@@ -82,10 +82,9 @@ bool WindowImplBase::createNative(const WindowProperties& properties, platform::
     window_impl_detail::pending() = this;
     std::string error;
     native_ = platform::NativeWindow::create(options, error);
-    if (!native_) {
-        window_impl_detail::pending() = nullptr;
-        return false;
-    }
+    // Attached: a window made from inside this one's events is no nested creation.
+    window_impl_detail::pending() = nullptr;
+    if (!native_) return false;
     native_->setListener(this);
     if (!native_->isChild()) window_impl_detail::topLevelWindows().push_back(this);
     if ((properties.flags & WindowProperties::kSizeGiven) != 0 && (properties.flags & WindowProperties::kClientSize) == 0) {
@@ -107,13 +106,14 @@ bool WindowImplBase::createNative(const WindowProperties& properties, platform::
     }
     restoredClient_ = native_->getRect(true);
     onNativeAttached();
+    bool alive = false;
     {
         Nesting nesting(*this);
         sendEvent(WindowEvent::kCreated, nullptr, false);
         if (native_) applySizeLimits();
-    }
-    if (window_impl_detail::pending() == this) window_impl_detail::pending() = nullptr;
-    return owner_ != nullptr && owner_->impl() == this;
+        alive = native_ != nullptr;
+    } // a window destroyed by its creation handler is gone here
+    return alive;
 }
 
 void WindowImplBase::ownerDeleted()

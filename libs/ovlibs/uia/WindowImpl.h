@@ -319,6 +319,7 @@ public:
 
 protected:
     void handleNativeEvent(const platform::NativeEvent& event) override;
+    void onNativeAttached() override;
 
 private:
     bool ended_ = false;

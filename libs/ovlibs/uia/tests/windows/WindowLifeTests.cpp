@@ -196,20 +196,38 @@ TEST_F(DialogTest, EscapeIsRefusedWithoutTheCancelBitAndTheOwnerTakesNoInputMean
     EXPECT_FALSE(owner.received(WindowEvent::kMouseButton)) << "the owner is blocked while the dialog runs";
 }
 
-TEST_F(DialogTest, ASecondDialogFromTheFirstOnesCreationIsRefused)
+TEST_F(DialogTest, ADialogOpenedFromAnotherOnesCreationRunsAndEndsFirst)
 {
     RecordingWindow<OV::UIA::Dialog> dialog;
-    bool nestedStarted = true;
+    std::vector<std::string> order;
     dialog.handler = [&](int32_t code, void*) {
         if (code == WindowEvent::kCreated) {
-            OV::UIA::Dialog nested;
-            nestedStarted = nested.runModal(properties);
+            RecordingWindow<OV::UIA::Dialog> nested;
+            nested.handler = [&](int32_t nestedCode, void*) {
+                if (nestedCode == WindowEvent::kCreated) nested.endDialog();
+                return false;
+            };
+            order.push_back(nested.runModal(properties) ? "nested ended" : "nested refused");
             dialog.endDialog();
         }
         return false;
     };
     EXPECT_TRUE(dialog.runModal(properties));
-    EXPECT_FALSE(nestedStarted);
+    EXPECT_EQ(order, (std::vector<std::string>{"nested ended"}));
+}
+
+TEST_F(WindowLifeTests, AWindowDestroyedByItsCreationHandlerIsLeftWithoutNativeWindow)
+{
+    struct DestroysAtCreation : OV::UIA::PopupWindow {
+        bool onEvent(int32_t code, void*, intptr_t) override
+        {
+            if (code == WindowEvent::kCreated) impl()->destroyNative();
+            return false;
+        }
+    } window;
+    window.create(sizedProperties(40, 40, 50, 50));
+    EXPECT_EQ(window.getNativeHandle(), nullptr);
+    EXPECT_EQ(window.impl(), nullptr);
 }
 
 } // namespace window_life_tests
