@@ -17,8 +17,9 @@ class Region;
 }
 
 namespace platform {
+struct NativeEvent;
 struct NativeWindowOptions;
-}
+} // namespace platform
 
 namespace OV::UIA {
 
@@ -35,6 +36,9 @@ public:
 
     virtual void setCursor(int32_t cursor);
     virtual void resetCursor();
+    // A key event of the native window before it is translated; true takes
+    // it, and no key or text event follows for it.
+    virtual bool filterMessage(const platform::NativeEvent&) { return false; }
 
     // The native window (platform::NativeWindow), or null.
     void* getNativeHandle() const;

@@ -265,6 +265,7 @@ private:
     HMenuBar menuBar_;
     std::optional<uint32_t> background_; // 0xFFRRGGBB
     uint32_t pendingAccelerator_ = 0;
+    bool textFiltered_ = false;
     uint32_t lastModifiers_ = 0;
     bool nonClientMouseEvents_ = false;
     bool sysCharAccelerators_ = false;

@@ -137,6 +137,16 @@ void WindowImplNative::handleNativeEvent(const platform::NativeEvent& event)
 {
     using T = platform::NativeEventType;
     if (isInputEvent(event.type) && blockedByModalDialog()) return;
+    if (event.type == T::kKeyDown || event.type == T::kKeyUp || event.type == T::kText) {
+        // The text a filtered key types goes with it.
+        if (event.type == T::kText && textFiltered_) {
+            textFiltered_ = false;
+            return;
+        }
+        const bool filtered = owner_ != nullptr && owner_->filterMessage(event);
+        if (event.type == T::kKeyDown) textFiltered_ = filtered;
+        if (filtered) return;
+    }
     switch (event.type) {
     case T::kButton: handleButton(event); break;
     case T::kMotion: handleMotion(event); break;

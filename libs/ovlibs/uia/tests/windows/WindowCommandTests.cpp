@@ -7,6 +7,8 @@
 #include "uia/MenuPresenter.h"
 #include "uia/WindowImpl.h"
 
+#include "platform/NativeWindow.h"
+
 #include <algorithm>
 #include <string>
 
@@ -104,6 +106,25 @@ TEST_F(WindowCommandTests, ALetterTakenAsTextFiresNoAcceleratorButWithCtrlItFire
     const auto command = std::find(codes.begin(), codes.end(), WindowEvent::kCommand);
     const auto firstUp = std::find(codes.begin(), codes.end(), WindowEvent::kKeyUp);
     EXPECT_LT(command, firstUp);
+}
+
+TEST_F(WindowCommandTests, AKeyTheWindowFiltersIsNotTranslated)
+{
+    struct Filtering : RecordingWindow<OV::UIA::StandaloneWindow> {
+        // The key that types 'a' on a US keyboard (its USB usage).
+        bool filterMessage(const platform::NativeEvent& event) override { return event.scancode == 4; }
+    } filtering;
+    filtering.create(sizedProperties(400, 100, 100, 80));
+    filtering.show(true);
+    ASSERT_TRUE(server().pumpUntil([&] { return filtering.isVisible(); }));
+    server().run({"xdotool", "mousemove", "--window", std::to_string(xWindowOf(filtering)), "10", "10"});
+    filtering.setFocus();
+    server().pumpPending();
+    filtering.events.clear();
+    server().run({"xdotool", "key", "a", "b"});
+    ASSERT_TRUE(server().pumpUntil([&] { return filtering.received(WindowEvent::kKeyUp); }));
+    ASSERT_EQ(filtering.of(WindowEvent::kKeyDown).size(), 1u) << "only b";
+    ASSERT_EQ(filtering.of(WindowEvent::kTextInput).size(), 1u);
 }
 
 // Shows nothing; hands the tests the host a menu bar was given to.
