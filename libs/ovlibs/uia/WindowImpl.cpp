@@ -3,6 +3,7 @@
 #include "uia/Picture.h"
 #include "uia/Window.h"
 #include "uia/Application.h"
+#include "uia/Monitors.h"
 #include "uia/WindowEvents.h"
 
 #include "gp/Region.h"
@@ -28,6 +29,14 @@ std::vector<WindowImplBase*>& topLevelWindows()
 {
     static std::vector<WindowImplBase*> windows;
     return windows;
+}
+
+// The work area of the monitor a point is on (or nearest to); the window's
+// display when the monitors cannot be had.
+Rect workAreaFor(Point point, const platform::NativeWindow& window)
+{
+    const MonitorInfo monitor = monitorForPoint(point);
+    return monitor.valid ? monitor.workArea : window.workArea();
 }
 
 void forget(WindowImplBase* window)
@@ -99,7 +108,8 @@ bool WindowImplBase::createNative(const WindowProperties& properties, platform::
             position.x -= frameBorders().left;
             position.y -= frameBorders().top;
         }
-        const Rect work = native_->workArea();
+        Rect work = getPrimaryWorkArea();
+        if (work.isEmpty()) work = native_->workArea();
         position.x = std::clamp(position.x, work.left, std::max(work.left, work.right));
         position.y = std::clamp(position.y, work.top, std::max(work.top, work.bottom));
         native_->setPosition(position, false);
@@ -376,7 +386,7 @@ void WindowImplBase::setPosition(Point point, bool client)
         return;
     }
     // Never beyond reach: at least 4 pixels stay inside the work area's right and bottom edges.
-    const Rect work = native_->workArea();
+    const Rect work = window_impl_detail::workAreaFor(point, *native_);
     point.x = std::min(point.x, work.right - 4);
     point.y = std::min(point.y, work.bottom - 4);
     if (isNormal()) {
@@ -451,17 +461,20 @@ void WindowImplBase::getPlacement(WindowPlacement& placement) const
 void WindowImplBase::setPlacement(const WindowPlacement& placement)
 {
     if (!native_) return;
-    const Rect work = native_->workArea();
     Size size = placement.clientSize;
-    // Larger than the screen or negative: the size is not taken.
-    if (size.width < 0 || size.height < 0 || size.width > work.width() || size.height > work.height()) size = {};
+    // Larger than all monitors together, or negative: the size is not taken.
+    const Rect all = monitorList().boundingBox();
+    if (size.width < 0 || size.height < 0 || size.width > all.width() || size.height > all.height()) size = {};
     Rect client = getRestoredRect(true);
     if (placement.position.x > WindowPlacement::kUnset && placement.position.y > WindowPlacement::kUnset) {
         const Rect frame = frameBorders();
         Point position = placement.position;
-        const bool onScreen = (position.x >= work.left && position.x < work.right) ||
-                              (position.x + size.width >= work.left && position.x + size.width < work.right);
-        if (!onScreen || position.y < work.top || position.y >= work.bottom) position = {work.left, work.top};
+        // Kept when its corner, or the corner a client width to the right, is on a monitor.
+        const int32_t width = size.width > 0 ? size.width : client.width();
+        if (!findMonitor(position).valid && !findMonitor({position.x + width, position.y}).valid) {
+            const Rect work = window_impl_detail::workAreaFor(position, *native_);
+            position = {work.left, work.top};
+        }
         client = {position.x + frame.left, position.y + frame.top, position.x + frame.left + client.width(),
                   position.y + frame.top + client.height()};
     }

@@ -197,6 +197,12 @@ TEST_F(WindowKindTests, PlacementRoundTripsAndAnOversizedOneKeepsTheSize)
     impl.setPlacement(placement);
     ASSERT_TRUE(server().pumpUntil([&] { return impl.getRect(true).left == 150; }));
     EXPECT_EQ(main.getSize(true), (Size{300, 200}));
+    // Off every monitor: to the top-left of the nearest one's work area.
+    placement.position = {5000, 5000};
+    placement.clientSize = {0, 0};
+    impl.setPlacement(placement);
+    ASSERT_TRUE(server().pumpUntil([&] { return impl.getRect(true).left == 0 && impl.getRect(true).top == 0; }));
+    EXPECT_EQ(main.getSize(true), (Size{300, 200}));
 }
 
 } // namespace window_kind_tests

@@ -42,6 +42,11 @@ TEST_F(WindowLifeTests, ClosingTheMainWindowAsksTheApplicationAndDestroyingItQui
     EXPECT_EQ(application.received[0].code, ApplicationEvent::kMainWindowCloseQuery);
     EXPECT_EQ(application.received[0].window, &main);
     EXPECT_NE(main.getNativeHandle(), nullptr) << "a refused close keeps the window";
+    // Drag events go on to the application with the window.
+    main.handleEvent(WindowEvent::kDragFirst, nullptr, 0);
+    ASSERT_EQ(application.received.size(), 2u);
+    EXPECT_EQ(application.received[1].code, WindowEvent::kDragFirst);
+    EXPECT_EQ(application.received[1].window, &main);
 
     application.allowClose = true;
     requestClose(main);
