@@ -181,6 +181,30 @@ TEST_F(WindowKindTests, LeavingFullScreenRestoresTheClientRectangle)
     ASSERT_TRUE(server().pumpUntil([&] { return impl.getRect(true) == before; })) << impl.getRect(true).width();
 }
 
+TEST_F(WindowKindTests, ZoomTakesThePreferredSizeInNormalStateOnly)
+{
+    RecordingWindow<OV::UIA::StandaloneWindow> main;
+    main.handler = [](int32_t code, void* data) {
+        if (code != WindowEvent::kPreferredSize) return false;
+        *static_cast<OV::UIA::PreferredSizeRecord*>(data) = {360, 270};
+        return true;
+    };
+    main.create(sizedProperties(40, 40, 200, 100));
+    main.show(true);
+    ASSERT_TRUE(server().pumpUntil([&] { return main.isVisible(); }));
+    OV::UIA::DETAIL::WindowImpl& impl = *main.impl();
+    EXPECT_FALSE(impl.isZoomed());
+    impl.zoom();
+    ASSERT_TRUE(server().pumpUntil([&] { return main.getSize(true) == Size{360, 270}; }));
+    EXPECT_TRUE(impl.isZoomed());
+    impl.maximise();
+    ASSERT_TRUE(server().pumpUntil([&] { return impl.isMaximised(); }));
+    EXPECT_FALSE(impl.isZoomed());
+    const size_t asked = main.of(WindowEvent::kPreferredSize).size();
+    impl.zoom();
+    EXPECT_EQ(main.of(WindowEvent::kPreferredSize).size(), asked) << "not asked while maximised";
+}
+
 TEST_F(WindowKindTests, PlacementRoundTripsAndAnOversizedOneKeepsTheSize)
 {
     OV::UIA::StandaloneWindow main;
