@@ -116,12 +116,12 @@ void NativeWindow::minimise()
     State& state = *state_;
     if (state.sdl == nullptr || state.shape == State::Shape::kMinimised)
         return;
+    if (state.shape == State::Shape::kNormal)
+        state.restoreRect = sdlClientRect(state.sdl);
     if (native_x11::hasWindowManager(state.sdl)) {
         SDL_MinimizeWindow(state.sdl);
         return;
     }
-    if (state.shape == State::Shape::kNormal)
-        state.restoreRect = sdlClientRect(state.sdl);
     SDL_HideWindow(state.sdl);
     enterShape(*this, State::Shape::kMinimised);
 }
@@ -131,12 +131,12 @@ void NativeWindow::maximise()
     State& state = *state_;
     if (state.sdl == nullptr || state.shape == State::Shape::kMaximised)
         return;
+    if (state.shape == State::Shape::kNormal)
+        state.restoreRect = sdlClientRect(state.sdl);
     if (native_x11::hasWindowManager(state.sdl)) {
         SDL_MaximizeWindow(state.sdl);
         return;
     }
-    if (state.shape == State::Shape::kNormal)
-        state.restoreRect = sdlClientRect(state.sdl);
     if (state.visible)
         SDL_ShowWindow(state.sdl);
     placeTopLevel(state.sdl, displayBounds(state.sdl, true));
@@ -150,6 +150,8 @@ void NativeWindow::restore()
         return;
     if (native_x11::hasWindowManager(state.sdl)) {
         SDL_RestoreWindow(state.sdl);
+        // A rectangle set while minimised or maximised is the one it comes back to.
+        placeTopLevel(state.sdl, state.restoreRect);
         return;
     }
     if (state.visible)

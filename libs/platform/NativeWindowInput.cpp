@@ -85,6 +85,25 @@ bool trackHover(NativeWindow& top, NativeWindow& target, OV::GP::Point point)
     return deliver(target, eventOf(NativeEventType::kEnter, point.x, point.y));
 }
 
+// After a capture ends: a pointer that left its window meanwhile has left it.
+void leaveIfOutside(NativeWindow& top)
+{
+    State& state = stateOf(top);
+    NativeWindow* old = state.hovered;
+    if (old == nullptr)
+        return;
+    OV::GP::Point point = state.lastPointer;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(state.sdl, &width, &height);
+    const bool inside = point.x >= 0 && point.y >= 0 && point.x < width && point.y < height;
+    if (inside && windowAt(top, point) == old)
+        return;
+    state.hovered = nullptr;
+    const OV::GP::Point origin = stateOf(*old).originInTopLevel();
+    deliver(*old, eventOf(NativeEventType::kLeave, state.lastPointer.x - origin.x, state.lastPointer.y - origin.y));
+}
+
 void loseCapture(NativeWindow& top)
 {
     State& state = stateOf(top);
@@ -97,7 +116,10 @@ void loseCapture(NativeWindow& top)
         SDL_SetRelativeMouseMode(SDL_FALSE);
     }
     SDL_CaptureMouse(SDL_FALSE);
+    const uint64_t serial = state.serial;
     deliver(*captured, eventOf(NativeEventType::kCaptureLost));
+    if (liveWindow(serial) != nullptr && top.exists())
+        leaveIfOutside(top);
 }
 
 void routeWindowEvent(NativeWindow& top, const SDL_WindowEvent& event)
@@ -388,6 +410,7 @@ bool NativeWindow::captureMouse(bool on)
         if (top.captured == this && !top.relative) {
             top.captured = nullptr;
             SDL_CaptureMouse(SDL_FALSE);
+            leaveIfOutside(*top.self);
         }
         return true;
     }

@@ -128,6 +128,7 @@ TEST_F(NativeWindowTest, CapturedMotionLeavesTheWindowAndTheCaptureGoesWithTheFo
     auto window = makeWindow(mainAt100(), events);
     ASSERT_NE(window, nullptr);
     run({"xdotool", "mousemove", "150", "150"});
+    ASSERT_TRUE(pumpUntil([&] { return events.find(NativeEventType::kEnter) != nullptr; }));
     ASSERT_TRUE(focus(*window));
     ASSERT_TRUE(window->captureMouse(true));
     EXPECT_TRUE(window->hasCapture());
@@ -138,6 +139,13 @@ TEST_F(NativeWindowTest, CapturedMotionLeavesTheWindowAndTheCaptureGoesWithTheFo
         return !moves.empty() && moves.back().x == 400 && moves.back().y == 300;
     }));
     EXPECT_EQ(events.find(NativeEventType::kLeave, start), nullptr) << "a captured pointer stays";
+    window->captureMouse(false);
+    EXPECT_NE(events.find(NativeEventType::kLeave, start), nullptr) << "released outside, it has left";
+    const size_t back = events.events.size();
+    run({"xdotool", "mousemove", "120", "120"});
+    ASSERT_TRUE(pumpUntil([&] { return events.find(NativeEventType::kMotion, back) != nullptr; }));
+    EXPECT_LT(events.indexOf(NativeEventType::kEnter, back), events.indexOf(NativeEventType::kMotion, back));
+    ASSERT_TRUE(window->captureMouse(true));
 
     // Another window takes the focus: the capture is lost, once.
     EventRecorder otherEvents;

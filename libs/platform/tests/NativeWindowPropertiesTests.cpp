@@ -187,4 +187,31 @@ TEST_F(NativeWindowTest, FixedSizeFollowsANewSizeAndDestroyIsTheLastEvent)
     EXPECT_EQ(window->xWindow(), 0u);
 }
 
+TEST_F(NativeWindowTest, StoppingVideoDestroysTheWindowsFirstAndVideoStartsAgain)
+{
+    EventRecorder events;
+    auto window = makeWindow(placed(NativeWindowKind::kNormal, 150, 150, 100, 80), events);
+    ASSERT_NE(window, nullptr);
+    run({"xdotool", "mousemove", "160", "160"});
+    ASSERT_TRUE(pumpUntil([&] { return events.find(NativeEventType::kMotion) != nullptr; }));
+    window->setCursor(2); // over the window: the hand is made and shown
+    pump_->stopVideo();
+    EXPECT_FALSE(pump_->hasVideo());
+    EXPECT_FALSE(window->exists());
+    ASSERT_FALSE(events.events.empty());
+    EXPECT_EQ(events.events.back().type, NativeEventType::kDestroyed);
+    std::string error;
+    EXPECT_EQ(platform::NativeWindow::create(placed(NativeWindowKind::kNormal, 0, 0, 10, 10), error), nullptr);
+    EXPECT_FALSE(error.empty());
+
+    ASSERT_TRUE(pump_->startVideo());
+    EventRecorder again;
+    auto second = makeWindow(placed(NativeWindowKind::kNormal, 150, 150, 100, 80), again);
+    ASSERT_NE(second, nullptr);
+    run({"xdotool", "mousemove", "170", "170"});
+    ASSERT_TRUE(pumpUntil([&] { return again.find(NativeEventType::kMotion) != nullptr; }));
+    second->setCursor(2); // a new hand: the first video's cursors went with it
+    EXPECT_NE(second->xWindow(), 0u);
+}
+
 } // namespace native_window_test
