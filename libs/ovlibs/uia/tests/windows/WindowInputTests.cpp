@@ -110,6 +110,31 @@ TEST_F(WindowInputTests, WheelNotchesAre120AndShiftMakesThemHorizontal)
     EXPECT_EQ(wheels[2].fields[2], OV::UIA::kKeyShift);
 }
 
+TEST_F(WindowInputTests, RelativeMouseReportsMotionFromTheLastPosition)
+{
+    moveTo(30, 40);
+    ASSERT_TRUE(waitFor(WindowEvent::kMouseMove));
+    std::vector<OV::UIA::RelativeMotionRecord> motions;
+    window.handler = [&](int32_t code, void* data) {
+        if (code == WindowEvent::kRelativeMotion) motions.push_back(*static_cast<OV::UIA::RelativeMotionRecord*>(data));
+        return false;
+    };
+    window.impl()->beginRelativeMouse();
+    server().run({"xdotool", "mousemove_relative", "--", "12", "6"});
+    ASSERT_TRUE(server().pumpUntil([&] { return !motions.empty(); }));
+    window.impl()->endRelativeMouse();
+    // The position is the last one a move reported before it.
+    Fields last{30, 40, 0};
+    for (const auto& event : window.events) {
+        if (event.code == WindowEvent::kRelativeMotion) break;
+        if (event.code == WindowEvent::kMouseMove || event.code == WindowEvent::kMouseDrag) last = event.fields;
+    }
+    EXPECT_EQ(motions[0].x, last[0]);
+    EXPECT_EQ(motions[0].y, last[1]);
+    EXPECT_GT(motions[0].dx, 0.0);
+    EXPECT_GT(motions[0].dy, 0.0);
+}
+
 // Paints a picture of its own through the window's context.
 template <class Base>
 class PaintingWindow : public Base {
