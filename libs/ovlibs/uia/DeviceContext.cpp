@@ -39,15 +39,13 @@ int32_t roundedProduct(int32_t value, float multiplier, float divisor)
 }
 } // namespace present_detail
 
-using present_detail::roundedProduct;
-
 DeviceContext::PresentPlan DeviceContext::planPresent(int32_t width, int32_t height, const Rect* paintRect,
-                                                      float pixelScale, float exactScale)
+    float pixelScale, float exactScale)
 {
     PresentPlan plan;
     if (width <= 0 || height <= 0 || !(pixelScale > 0.0f) || !(exactScale > 0.0f)) return plan;
-    const int32_t targetWidth = roundedProduct(width, exactScale, pixelScale);
-    const int32_t targetHeight = roundedProduct(height, exactScale, pixelScale);
+    const int32_t targetWidth = present_detail::roundedProduct(width, exactScale, pixelScale);
+    const int32_t targetHeight = present_detail::roundedProduct(height, exactScale, pixelScale);
     const Rect whole{0, 0, targetWidth, targetHeight};
     const Rect paint = paintRect == nullptr || paintRect->isEmpty() ? whole : paintRect->intersected(whole);
     if (paint.isEmpty()) return plan;
@@ -57,9 +55,10 @@ DeviceContext::PresentPlan DeviceContext::planPresent(int32_t width, int32_t hei
         return plan;
     }
     plan.scaled = true;
-    plan.source = Rect{roundedProduct(paint.left, pixelScale, exactScale), roundedProduct(paint.top, pixelScale, exactScale),
-                       roundedProduct(paint.right, pixelScale, exactScale),
-                       roundedProduct(paint.bottom, pixelScale, exactScale)}
+    plan.source = Rect{present_detail::roundedProduct(paint.left, pixelScale, exactScale),
+        present_detail::roundedProduct(paint.top, pixelScale, exactScale),
+        present_detail::roundedProduct(paint.right, pixelScale, exactScale),
+        present_detail::roundedProduct(paint.bottom, pixelScale, exactScale)}
                       .intersected(Rect{0, 0, width, height});
     if (plan.source.isEmpty()) plan.target = {};
     return plan;
@@ -87,10 +86,12 @@ void WindowDC::blit(const Picture& picture, const Rect& source, const Rect& targ
     const double stepX = double(source.width()) / target.width(), stepY = double(source.height()) / target.height();
     for (int32_t y = target.top; y < target.bottom; ++y) {
         const int32_t y0 = source.top + int32_t((y - target.top) * stepY);
-        const int32_t y1 = std::max(y0 + 1, std::min(source.bottom, source.top + int32_t(std::ceil((y - target.top + 1) * stepY))));
+        const int32_t y1 =
+            std::max(y0 + 1, std::min(source.bottom, source.top + int32_t(std::ceil((y - target.top + 1) * stepY))));
         for (int32_t x = target.left; x < target.right; ++x) {
             const int32_t x0 = source.left + int32_t((x - target.left) * stepX);
-            const int32_t x1 = std::max(x0 + 1, std::min(source.right, source.left + int32_t(std::ceil((x - target.left + 1) * stepX))));
+            const int32_t x1 = std::max(x0 + 1,
+                std::min(source.right, source.left + int32_t(std::ceil((x - target.left + 1) * stepX))));
             uint64_t sum[4] = {};
             for (int32_t sy = y0; sy < y1; ++sy)
                 for (int32_t sx = x0; sx < x1; ++sx) {
@@ -99,7 +100,8 @@ void WindowDC::blit(const Picture& picture, const Rect& source, const Rect& targ
                 }
             const uint64_t count = uint64_t(y1 - y0) * uint64_t(x1 - x0);
             uint32_t pixel = 0;
-            for (int channel = 0; channel < 4; ++channel) pixel |= uint32_t((sum[channel] + count / 2) / count) << (channel * 8);
+            for (int channel = 0; channel < 4; ++channel)
+                pixel |= uint32_t((sum[channel] + count / 2) / count) << (channel * 8);
             scaled[size_t(y) * size_t(width) + size_t(x)] = pixel;
         }
     }

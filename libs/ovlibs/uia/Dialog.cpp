@@ -148,17 +148,20 @@ bool Dialog::runModal(const WindowProperties& given)
     options.owner = parent != nullptr ? static_cast<platform::NativeWindow*>(parent->getNativeHandle()) : nullptr;
     if (options.owner == nullptr) options.owner = DETAIL::defaultDialogOwner();
     options.frameless = (given.options & WindowOption::kPopupStyle) != 0;
-    options.resizable = (given.options & WindowOption::kNoCaption) == 0 && (given.options & WindowOption::kResizable) != 0;
+    options.resizable =
+        (given.options & WindowOption::kNoCaption) == 0 && (given.options & WindowOption::kResizable) != 0;
     options.fixedSize = !options.resizable;
     options.title = (given.flags & WindowProperties::kTitleGiven) != 0 ? given.title : std::string();
 
     WindowProperties properties;
     properties.options = given.options;
     if ((given.flags & WindowProperties::kTitleGiven) != 0) properties.setTitle(given.title);
-    const int32_t width = (given.flags & WindowProperties::kSizeGiven) != 0 ? given.width() : dialog_detail::kDefaultDialogSize;
-    const int32_t height = (given.flags & WindowProperties::kSizeGiven) != 0 ? given.height() : dialog_detail::kDefaultDialogSize;
-    properties.flags |= WindowProperties::kSizeGiven | WindowProperties::kClientSize | WindowProperties::kPositionGiven |
-                        WindowProperties::kClientPosition;
+    const int32_t width =
+        (given.flags & WindowProperties::kSizeGiven) != 0 ? given.width() : dialog_detail::kDefaultDialogSize;
+    const int32_t height =
+        (given.flags & WindowProperties::kSizeGiven) != 0 ? given.height() : dialog_detail::kDefaultDialogSize;
+    properties.flags |= WindowProperties::kSizeGiven | WindowProperties::kClientSize |
+                        WindowProperties::kPositionGiven | WindowProperties::kClientPosition;
     Point position{given.left, given.top};
     if ((given.flags & WindowProperties::kPositionGiven) != 0) {
         if (parent != nullptr && parent->impl() != nullptr) position = parent->clientToScreen(position);

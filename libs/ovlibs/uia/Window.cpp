@@ -14,7 +14,7 @@ WindowBase::~WindowBase()
 }
 
 void WindowBase::createWith(DETAIL::WindowImplBase* impl, const WindowProperties& properties,
-                            const platform::NativeWindowOptions& options)
+    const platform::NativeWindowOptions& options)
 {
     // A window whose native window still exists keeps it.
     if (impl_ != nullptr) {
@@ -55,7 +55,8 @@ void WindowBase::invalidate()
 
 void WindowBase::invalidateRect(const Rect& rect)
 {
-    if (impl_ != nullptr) impl_->invalidateRect(float(rect.left), float(rect.top), float(rect.right), float(rect.bottom));
+    if (impl_ != nullptr)
+        impl_->invalidateRect(float(rect.left), float(rect.top), float(rect.right), float(rect.bottom));
 }
 
 void WindowBase::invalidateRegion(const GP::Region& region)
@@ -63,7 +64,10 @@ void WindowBase::invalidateRegion(const GP::Region& region)
     if (impl_ != nullptr) impl_->invalidateRegion(region);
 }
 
-Point WindowBase::getPosition(bool client) const { return impl_ != nullptr ? impl_->getPosition(client) : Point{-1, -1}; }
+Point WindowBase::getPosition(bool client) const
+{
+    return impl_ != nullptr ? impl_->getPosition(client) : Point{-1, -1};
+}
 
 void WindowBase::setPosition(Point point, bool client)
 {
@@ -127,7 +131,8 @@ void ChildWindow::create(const WindowProperties& given)
         properties.left = properties.top = 0;
         properties.right = size.width;
         properties.bottom = size.height;
-        properties.flags = (properties.flags | both) & ~(WindowProperties::kClientSize | WindowProperties::kClientPosition);
+        properties.flags =
+            (properties.flags | both) & ~(WindowProperties::kClientSize | WindowProperties::kClientPosition);
     }
     platform::NativeWindowOptions options;
     options.kind = platform::NativeWindowKind::kChild;

@@ -75,7 +75,7 @@ protected:
     // Creates the native window through the implementation (deleted when
     // creation fails).
     void createWith(DETAIL::WindowImplBase* impl, const WindowProperties& properties,
-                    const platform::NativeWindowOptions& options);
+        const platform::NativeWindowOptions& options);
     void setLayered() { layered_ = layeredAlpha_ = true; }
 
 private:
@@ -86,8 +86,8 @@ private:
     bool layeredAlpha_ = false;
 };
 
-class Window : public WindowBase {};
-class MainWindow : public Window {};
+class Window : public WindowBase { };
+class MainWindow : public Window { };
 
 // A rectangle of its parent's window.
 class ChildWindow : public Window {
@@ -110,7 +110,7 @@ public:
 
 class Dialog : public WindowBase {
 public:
-    static constexpr uint32_t kCloseAllowed = 1;  // the close box
+    static constexpr uint32_t kCloseAllowed = 1; // the close box
     static constexpr uint32_t kCancelAllowed = 2; // Escape or the cancel command
 
     ~Dialog() override;

@@ -60,7 +60,7 @@ platform::NativeWindow* defaultDialogOwner()
     return lastPopup;
 }
 
-WindowImplBase::WindowImplBase(WindowBase* owner) : owner_(owner), modalLevel_(DialogImpl::runningDialogs()) {}
+WindowImplBase::WindowImplBase(WindowBase* owner) : owner_(owner), modalLevel_(DialogImpl::runningDialogs()) { }
 
 WindowImplBase::~WindowImplBase()
 {
@@ -96,11 +96,12 @@ bool WindowImplBase::createNative(const WindowProperties& properties, platform::
     if (!native_) return false;
     native_->setListener(this);
     if (!native_->isChild()) window_impl_detail::topLevelWindows().push_back(this);
-    if ((properties.flags & WindowProperties::kSizeGiven) != 0 && (properties.flags & WindowProperties::kClientSize) == 0) {
+    if ((properties.flags & WindowProperties::kSizeGiven) != 0 &&
+        (properties.flags & WindowProperties::kClientSize) == 0) {
         // The size named the frame: the client is what the frame leaves.
         const Rect frame = frameBorders();
         native_->setSize(std::max(1, options.width - frame.left - frame.right),
-                         std::max(1, options.height - frame.top - frame.bottom), true);
+            std::max(1, options.height - frame.top - frame.bottom), true);
     }
     if (options.positionGiven && !native_->isChild()) {
         Point position{options.x, options.y};
@@ -186,7 +187,7 @@ void WindowImplBase::destroyNative()
 {
     if (!native_ || destroying_) return;
     Nesting nesting(*this); // the implementation goes once the native window's last event is handled
-    native_->destroy();     // children first; each reports kDestroyed
+    native_->destroy(); // children first; each reports kDestroyed
 }
 
 bool WindowImplBase::sendEvent(int32_t code, void* data, bool toApplication)
@@ -205,7 +206,7 @@ void WindowImplBase::applySizeLimits()
     const bool minimum = (limits.flags & SizeLimitsRecord::kMinimumGiven) != 0;
     const bool maximum = (limits.flags & SizeLimitsRecord::kMaximumGiven) != 0;
     native_->setSizeLimits(minimum ? limits.minWidth * scale : 0, minimum ? limits.minHeight * scale : 0,
-                           maximum ? limits.maxWidth * scale : 0, maximum ? limits.maxHeight * scale : 0);
+        maximum ? limits.maxWidth * scale : 0, maximum ? limits.maxHeight * scale : 0);
 }
 
 bool WindowImplBase::updateLayered(const Picture& picture)
@@ -331,13 +332,14 @@ void WindowImplBase::invalidateRect(float left, float top, float right, float bo
     if (!native_) return;
     const float scale = float(getPixelScale());
     native_->invalidate({int32_t(std::floor(left * scale)), int32_t(std::floor(top * scale)),
-                         int32_t(std::ceil(right * scale)), int32_t(std::ceil(bottom * scale))});
+        int32_t(std::ceil(right * scale)), int32_t(std::ceil(bottom * scale))});
 }
 
 void WindowImplBase::invalidateRegion(const GP::Region& region)
 {
     for (const GP::RegionNode* node = region.first(); node != nullptr; node = node->next)
-        invalidateRect(float(node->rect.left), float(node->rect.top), float(node->rect.right), float(node->rect.bottom));
+        invalidateRect(float(node->rect.left), float(node->rect.top), float(node->rect.right),
+            float(node->rect.bottom));
     if (region.first() == nullptr && !region.bounds().isEmpty()) {
         const Rect& bounds = region.bounds();
         invalidateRect(float(bounds.left), float(bounds.top), float(bounds.right), float(bounds.bottom));
@@ -430,13 +432,14 @@ Rect WindowImplBase::getRestoredRect(bool client) const
     if (client) return restoredClient_;
     const Rect frame = frameBorders();
     return {restoredClient_.left - frame.left, restoredClient_.top - frame.top, restoredClient_.right + frame.right,
-            restoredClient_.bottom + frame.bottom};
+        restoredClient_.bottom + frame.bottom};
 }
 
 void WindowImplBase::setRestoredRect(const Rect& rect, bool client)
 {
     const Rect frame = client ? Rect{} : frameBorders();
-    restoredClient_ = {rect.left + frame.left, rect.top + frame.top, rect.right - frame.right, rect.bottom - frame.bottom};
+    restoredClient_ = {rect.left + frame.left, rect.top + frame.top, rect.right - frame.right,
+        rect.bottom - frame.bottom};
     restoredRectChanged();
 }
 
@@ -444,7 +447,7 @@ void WindowImplBase::getPlacement(WindowPlacement& placement) const
 {
     placement = WindowPlacement{};
     if (!native_) return;
-    placement.state = !native_->isVisible()   ? WindowPlacement::kHidden
+    placement.state = !native_->isVisible()    ? WindowPlacement::kHidden
                       : native_->isMinimised() ? WindowPlacement::kMinimised
                       : native_->isMaximised() ? WindowPlacement::kMaximised
                                                : WindowPlacement::kNormal;
@@ -476,7 +479,7 @@ void WindowImplBase::setPlacement(const WindowPlacement& placement)
             position = {work.left, work.top};
         }
         client = {position.x + frame.left, position.y + frame.top, position.x + frame.left + client.width(),
-                  position.y + frame.top + client.height()};
+            position.y + frame.top + client.height()};
     }
     if (size.width > 0 || size.height > 0) {
         if (size.width > 0) client.right = client.left + size.width;

@@ -32,8 +32,8 @@ struct WindowPlacement {
     static constexpr int32_t kUnset = -10000; // a coordinate below -9999 is not set
 
     int32_t state = kNormal;
-    Point position;   // top-left of the restored window, frame included
-    Size clientSize;  // of the restored window
+    Point position; // top-left of the restored window, frame included
+    Size clientSize; // of the restored window
     Point minimisedPosition{-1, -1};
     int32_t zOrderKind = 0;
     int32_t zOrderIndex = 0;
@@ -118,7 +118,7 @@ public:
     bool updateLayered(const Picture& picture) override;
     bool isVisible() const override;
     void setTitle(const char* utf8) override;
-    void setMenuBar(const HMenuBar&) override {}
+    void setMenuBar(const HMenuBar&) override { }
     void setCursor(int32_t cursor) override;
     void resetCursor() override;
     void show(bool visible) override;
@@ -147,18 +147,18 @@ public:
     void setRestoredRect(const Rect& rect, bool client) override;
     void getPlacement(WindowPlacement& placement) const override;
     void setPlacement(const WindowPlacement& placement) override;
-    void enterFullScreen() override {}
+    void enterFullScreen() override { }
     bool isFullScreen() const override { return false; }
-    void leaveFullScreen() override {}
+    void leaveFullScreen() override { }
     Rect clientToScreenRect(const Rect& rect) const override;
     Point clientToScreen(Point point) const override;
     Point screenToClient(Point point) const override;
     void setFocus() override;
     bool activateRoot() override;
-    void setNonClientMouseEvents(bool) override {}
-    void beginRelativeMouse() override {}
-    void endRelativeMouse() override {}
-    void setSysCharAccelerators(bool) override {}
+    void setNonClientMouseEvents(bool) override { }
+    void beginRelativeMouse() override { }
+    void endRelativeMouse() override { }
+    void setSysCharAccelerators(bool) override { }
     void setModified(bool modified) override;
     bool sendEvent(int32_t code, void* data, bool toApplication) override;
 
@@ -186,8 +186,8 @@ protected:
     // The native window is gone: the implementation leaves its window object.
     void nativeGone();
     // The native window arrived or went: contexts bound to it follow.
-    virtual void onNativeAttached() {}
-    virtual void onNativeDetached() {}
+    virtual void onNativeAttached() { }
+    virtual void onNativeDetached() { }
     void leaveNesting();
     // Asks the window for its size limits and hands them to the native window.
     void applySizeLimits();
@@ -296,14 +296,14 @@ public:
     explicit DialogImpl(WindowBase* owner);
     ~DialogImpl() override;
 
-    void show(bool) override {}
-    void bringToFront() override {}
-    void destroyNative() override {}
-    void maximise() override {}
-    void minimise() override {}
-    void restore() override {}
+    void show(bool) override { }
+    void bringToFront() override { }
+    void destroyNative() override { }
+    void maximise() override { }
+    void minimise() override { }
+    void restore() override { }
     Rect getRestoredRect(bool) const override { return {}; }
-    void setRestoredRect(const Rect&, bool) override {}
+    void setRestoredRect(const Rect&, bool) override { }
 
     // Runs the modal loop on the calling (UI) thread until the dialog ends.
     void runModalLoop();

@@ -16,7 +16,10 @@ namespace OV::UIA::DETAIL {
 namespace window_procedure_detail {
 
 // The modifiers as of the event, not as of its handling.
-platform::HeldKeys heldAt(const platform::NativeEvent& event) { return platform::heldKeysFromModState(event.keyModifiers); }
+platform::HeldKeys heldAt(const platform::NativeEvent& event)
+{
+    return platform::heldKeysFromModState(event.keyModifiers);
+}
 uint32_t eventModifiers(const platform::NativeEvent& event) { return modifierBits(heldAt(event)); }
 
 // The character a dead key puts on the next letter, from its X keysym.
@@ -62,17 +65,15 @@ bool isInputEvent(platform::NativeEventType type)
 
 } // namespace window_procedure_detail
 
-using namespace window_procedure_detail;
-
-WindowImplNative::WindowImplNative(WindowBase* owner) : WindowImplBase(owner) {}
+WindowImplNative::WindowImplNative(WindowBase* owner) : WindowImplBase(owner) { }
 
 WindowImplNative::~WindowImplNative() { onNativeDetached(); }
 
 void WindowImplNative::setBackground(uint32_t colour)
 {
     // The desktop's window colour is white.
-    background_ = colour == 0 ? 0xFFFFFFFFu
-                              : 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+    background_ =
+        colour == 0 ? 0xFFFFFFFFu : 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
 }
 
 void WindowImplNative::onNativeAttached() { deviceContext_ = std::make_unique<WindowDC>(*native_); }
@@ -136,7 +137,7 @@ void WindowImplNative::endRelativeMouse()
 void WindowImplNative::handleNativeEvent(const platform::NativeEvent& event)
 {
     using T = platform::NativeEventType;
-    if (isInputEvent(event.type) && blockedByModalDialog()) return;
+    if (window_procedure_detail::isInputEvent(event.type) && blockedByModalDialog()) return;
     if (event.type == T::kKeyDown || event.type == T::kKeyUp || event.type == T::kText) {
         // The text a filtered key types goes with it.
         if (event.type == T::kText && textFiltered_) {
@@ -151,25 +152,27 @@ void WindowImplNative::handleNativeEvent(const platform::NativeEvent& event)
     case T::kButton: handleButton(event); break;
     case T::kMotion: handleMotion(event); break;
     case T::kWheel: {
-        WheelRecord wheel{event.x, event.y, eventModifiers(event), event.wheelDelta, event.wheelVertical ? 1u : 0u};
+        WheelRecord wheel{event.x, event.y, window_procedure_detail::eventModifiers(event), event.wheelDelta,
+            event.wheelVertical ? 1u : 0u};
         sendEvent(WindowEvent::kMouseWheel, &wheel, false);
         break;
     }
     case T::kRelativeMotion: {
-        RelativeMotionRecord motion{lastMousePosition_.x, lastMousePosition_.y, eventModifiers(event), event.dx, event.dy};
+        RelativeMotionRecord motion{lastMousePosition_.x, lastMousePosition_.y,
+            window_procedure_detail::eventModifiers(event), event.dx, event.dy};
         sendEvent(WindowEvent::kRelativeMotion, &motion, false);
         break;
     }
     case T::kEnter:
         if (!mouseInside_) {
             mouseInside_ = true;
-            MouseMoveRecord move{event.x, event.y, eventModifiers(event)};
+            MouseMoveRecord move{event.x, event.y, window_procedure_detail::eventModifiers(event)};
             sendEvent(WindowEvent::kMouseEnter, &move, false);
         }
         break;
     case T::kLeave: {
         mouseInside_ = false;
-        MouseMoveRecord move{event.x, event.y, eventModifiers(event)};
+        MouseMoveRecord move{event.x, event.y, window_procedure_detail::eventModifiers(event)};
         sendEvent(WindowEvent::kMouseLeave, &move, false);
         break;
     }
@@ -217,7 +220,8 @@ void WindowImplNative::handleButton(const platform::NativeEvent& event)
         if (event.button == kRightButton && bringToTopOnRightClick_ && !native_->isChild()) native_->raise();
     }
     const int32_t scale = getPixelScale();
-    MouseButtonRecord button{event.x / scale, event.y / scale, eventModifiers(event), event.button, event.clicks};
+    MouseButtonRecord button{event.x / scale, event.y / scale, window_procedure_detail::eventModifiers(event),
+        event.button, event.clicks};
     sendEvent(WindowEvent::kMouseButton, &button, false);
 }
 
@@ -225,7 +229,7 @@ void WindowImplNative::handleMotion(const platform::NativeEvent& event)
 {
     const float scale = float(getPixelScale());
     lastMousePosition_ = {int32_t(std::lround(event.x / scale)), int32_t(std::lround(event.y / scale))};
-    MouseMoveRecord move{lastMousePosition_.x, lastMousePosition_.y, eventModifiers(event)};
+    MouseMoveRecord move{lastMousePosition_.x, lastMousePosition_.y, window_procedure_detail::eventModifiers(event)};
     if (!mouseInside_) {
         mouseInside_ = true;
         sendEvent(WindowEvent::kMouseEnter, &move, false);
@@ -236,7 +240,7 @@ void WindowImplNative::handleMotion(const platform::NativeEvent& event)
 
 void WindowImplNative::sendModifiersIfChanged(const platform::NativeEvent& event)
 {
-    const uint32_t modifiers = eventModifiers(event);
+    const uint32_t modifiers = window_procedure_detail::eventModifiers(event);
     if (modifiers == lastModifiers_) return;
     lastModifiers_ = modifiers;
     ModifiersRecord record{modifiers, 0};
@@ -264,13 +268,13 @@ void WindowImplNative::handleKeyDown(const platform::NativeEvent& event)
 {
     sendModifiersIfChanged(event);
     if (!native_) return;
-    if (const uint32_t dead = deadKeyCharacter(event.keysym)) {
+    if (const uint32_t dead = window_procedure_detail::deadKeyCharacter(event.keysym)) {
         char text[4] = {};
-        appendUtf8(text, dead);
+        window_procedure_detail::appendUtf8(text, dead);
         sendEvent(WindowEvent::kDeadKey, text, true);
         return;
     }
-    const TranslatedKey translated = translateKey(event.scancode, false, heldAt(event));
+    const TranslatedKey translated = translateKey(event.scancode, false, window_procedure_detail::heldAt(event));
     KeyRecord key{translated.key, translated.position, uint8_t(event.repeat ? 0 : 1)};
     if (sendEvent(WindowEvent::kKeyDown, &key, true) || !native_) return;
     if (!event.repeat) pendingAccelerator_ = translated.key;
@@ -280,7 +284,7 @@ void WindowImplNative::handleKeyDown(const platform::NativeEvent& event)
 
 void WindowImplNative::handleKeyUp(const platform::NativeEvent& event)
 {
-    const TranslatedKey translated = translateKey(event.scancode, true, heldAt(event));
+    const TranslatedKey translated = translateKey(event.scancode, true, window_procedure_detail::heldAt(event));
     KeyRecord key{translated.key, translated.position, 0};
     sendEvent(WindowEvent::kKeyUp, &key, true);
     if (native_) sendModifiersIfChanged(event);
@@ -321,7 +325,7 @@ void WindowImplNative::handleSizeChange(const platform::NativeEvent& event)
     if (isNormal() && (event.type == T::kResized || event.type == T::kMoved || event.type == T::kRestored))
         backToNormal();
     if (event.type == T::kMoved) return;
-    SizeChangeRecord change{event.type == T::kMinimised ? kSizeMinimised
+    SizeChangeRecord change{event.type == T::kMinimised   ? kSizeMinimised
                             : event.type == T::kMaximised ? kSizeMaximised
                                                           : kSizeRestored};
     sendEvent(WindowEvent::kSizeChanged, &change, false);

@@ -135,7 +135,7 @@ public:
         host = &shownHost;
         bar = menuBar;
     }
-    void openPopup(OV::UIA::MenuHost&, const OV::UIA::HMenu&, OV::UIA::Point) override {}
+    void openPopup(OV::UIA::MenuHost&, const OV::UIA::HMenu&, OV::UIA::Point) override { }
     void forgetHost(OV::UIA::MenuHost& gone) override
     {
         if (host == &gone) host = nullptr;
@@ -171,9 +171,8 @@ TEST_F(WindowCommandTests, AnOpeningMenuAsksForEveryItemAndItsCommandReachesTheA
         return false;
     };
     presenter.host->menuOpening(view);
-    const std::vector<std::pair<int32_t, int32_t>> expected{
-        {WindowEvent::kMenuOpening, -1}, {WindowEvent::kUpdateMenuItem, 100},
-        {WindowEvent::kUpdateMenuItem, OV::UIA::kZoomWindowCommand}};
+    const std::vector<std::pair<int32_t, int32_t>> expected{{WindowEvent::kMenuOpening, -1},
+        {WindowEvent::kUpdateMenuItem, 100}, {WindowEvent::kUpdateMenuItem, OV::UIA::kZoomWindowCommand}};
     EXPECT_EQ(asked, expected);
     EXPECT_TRUE(view.item(3)->isEnabled()) << "zooming is offered in normal state";
     // Offered to the application too, after the window.

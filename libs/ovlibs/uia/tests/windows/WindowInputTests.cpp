@@ -39,7 +39,10 @@ protected:
         id = std::to_string(xWindowOf(window));
     }
     // Moves the pointer to client (x, y) of the window.
-    void moveTo(int x, int y) { server().run({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y)}); }
+    void moveTo(int x, int y)
+    {
+        server().run({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y)});
+    }
     bool waitFor(int32_t code, size_t count = 1)
     {
         return server().pumpUntil([&] { return window.of(code).size() >= count; });
@@ -75,7 +78,8 @@ TEST_F(WindowInputTests, ButtonsReportDownUpAndDoubleClickAndDragsWhileCaptured)
 
     server().run({"xdotool", "click", "3"});
     ASSERT_TRUE(waitFor(WindowEvent::kMouseButton, 4));
-    EXPECT_EQ(window.of(WindowEvent::kMouseButton)[2].fields, (Fields{40, 50, 0, OV::UIA::kRightButton, OV::UIA::kButtonDown}));
+    EXPECT_EQ(window.of(WindowEvent::kMouseButton)[2].fields,
+        (Fields{40, 50, 0, OV::UIA::kRightButton, OV::UIA::kButtonDown}));
 
     // Far from the clicks before, so that the next two start a new run of clicks.
     moveTo(150, 120);
@@ -139,7 +143,7 @@ TEST_F(WindowInputTests, RelativeMouseReportsMotionFromTheLastPosition)
 template <class Base>
 class PaintingWindow : public Base {
 public:
-    explicit PaintingWindow(uint32_t (*colour)(int32_t, int32_t)) : colour_(colour) {}
+    explicit PaintingWindow(uint32_t (*colour)(int32_t, int32_t)) : colour_(colour) { }
     bool onEvent(int32_t code, void* data, intptr_t extra) override
     {
         if (code != WindowEvent::kPaint) return Base::onEvent(code, data, extra);
@@ -160,7 +164,10 @@ private:
     uint32_t (*colour_)(int32_t, int32_t);
 };
 
-uint32_t gradient(int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 3) << 16 | uint32_t(y * 5) << 8 | uint32_t((x + y) & 0xFF); }
+uint32_t gradient(int32_t x, int32_t y)
+{
+    return 0xFF000000u | uint32_t(x * 3) << 16 | uint32_t(y * 5) << 8 | uint32_t((x + y) & 0xFF);
+}
 uint32_t solidRed(int32_t, int32_t) { return 0xFFFF0000u; }
 
 TEST_F(WindowInputTests, APresentedPictureIsWhatTheServerHolds)
@@ -246,9 +253,8 @@ TEST_F(WindowInputTests, ALayeredWindowIsShapedByItsAlpha)
     int wrong = 0;
     for (int32_t y = 0; y < 40; ++y)
         for (int32_t x = 0; x < 40; ++x) {
-            const bool shaped = std::any_of(shape.begin(), shape.end(), [&](const OV::UIA::Rect& r) {
-                return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-            });
+            const bool shaped = std::any_of(shape.begin(), shape.end(),
+                [&](const OV::UIA::Rect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
             if (shaped != inside(x, y) || (inside(x, y) && pixels[size_t(y) * 40 + size_t(x)] != 0x20C040u))
                 if (wrong++ < 5) ADD_FAILURE() << "pixel " << x << "," << y << " shaped " << shaped;
         }

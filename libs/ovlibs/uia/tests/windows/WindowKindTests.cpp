@@ -17,7 +17,7 @@ using OV::UIA::WindowProperties;
 namespace WindowOption = OV::UIA::WindowOption;
 namespace WindowEvent = OV::UIA::WindowEvent;
 
-class WindowKindTests : public WindowTest {};
+class WindowKindTests : public WindowTest { };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -174,7 +174,8 @@ TEST_F(WindowKindTests, LeavingFullScreenRestoresTheClientRectangle)
     EXPECT_TRUE(impl.isFullScreen());
     const std::string id = std::to_string(xWindowOf(main));
     ASSERT_TRUE(server().pumpUntil([&] {
-        return contains(server().output({"xwininfo", "-id", id}), "Width: " + std::to_string(testing_support::XvfbServer::kWidth));
+        return contains(server().output({"xwininfo", "-id", id}),
+            "Width: " + std::to_string(testing_support::XvfbServer::kWidth));
     }));
     impl.leaveFullScreen();
     EXPECT_FALSE(impl.isFullScreen());

@@ -16,7 +16,7 @@ using OV::UIA::WindowProperties;
 namespace WindowEvent = OV::UIA::WindowEvent;
 namespace ApplicationEvent = OV::UIA::ApplicationEvent;
 
-class WindowLifeTests : public WindowTest {};
+class WindowLifeTests : public WindowTest { };
 
 // What the window manager's close box sends.
 void requestClose(OV::UIA::WindowBase& window)
@@ -62,7 +62,7 @@ TEST_F(WindowLifeTests, ClosingTheMainWindowAsksTheApplicationAndDestroyingItQui
 // Counts its deletion; destroys its own native window from a handler.
 class SelfDestroyingWindow : public OV::UIA::PopupWindow {
 public:
-    explicit SelfDestroyingWindow(int& deleted) : deleted_(deleted) {}
+    explicit SelfDestroyingWindow(int& deleted) : deleted_(deleted) { }
     ~SelfDestroyingWindow() override { ++deleted_; }
     bool onEvent(int32_t code, void*, intptr_t) override
     {
@@ -137,7 +137,8 @@ protected:
         owner.show(true);
         ASSERT_TRUE(server().pumpUntil([&] { return owner.isVisible(); }));
         properties = sizedProperties(0, 0, 160, 120);
-        properties.flags = WindowProperties::kSizeGiven | WindowProperties::kClientSize | WindowProperties::kParentGiven;
+        properties.flags =
+            WindowProperties::kSizeGiven | WindowProperties::kClientSize | WindowProperties::kParentGiven;
         properties.parent = &owner;
     }
     RecordingWindow<OV::UIA::StandaloneWindow> owner;
@@ -151,8 +152,7 @@ TEST_F(DialogTest, CloseFromAWorkerEndsADialogThatAllowsNothing)
     std::thread worker;
     std::atomic<bool> closed{false};
     dialog.handler = [&](int32_t code, void*) {
-        if (code == WindowEvent::kCreated)
-            worker = std::thread([&] { closed = dialog.close(); });
+        if (code == WindowEvent::kCreated) worker = std::thread([&] { closed = dialog.close(); });
         return false;
     };
     EXPECT_TRUE(dialog.runModal(properties));
@@ -176,7 +176,8 @@ TEST_F(DialogTest, EscapeIsRefusedWithoutTheCancelBitAndTheOwnerTakesNoInputMean
                 server().run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Modal$"});
                 server().run({"xdotool", "key", "Escape"});
                 // Clicks on the owner while the dialog runs.
-                server().run({"xdotool", "mousemove", "--window", std::to_string(xWindowOf(owner)), "10", "10", "click", "1"});
+                server().run(
+                    {"xdotool", "mousemove", "--window", std::to_string(xWindowOf(owner)), "10", "10", "click", "1"});
             });
         }
         if (code == WindowEvent::kCancelQuery) {
