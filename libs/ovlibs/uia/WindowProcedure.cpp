@@ -294,8 +294,12 @@ void WindowImplNative::handleText(const platform::NativeEvent& event)
 {
     const uint32_t pending = pendingAccelerator_;
     pendingAccelerator_ = 0;
+    // With Alt alone a key types no text: it may only be an accelerator, where the window allows that.
+    const uint32_t modifiers = window_procedure_detail::eventModifiers(event);
+    const bool altChord = (modifiers & kKeyAlt) != 0 && (modifiers & kKeyCtrl) == 0;
+    if (altChord && !sysCharAccelerators_) return;
     const auto first = static_cast<unsigned char>(event.text[0]);
-    if (first >= 32) {
+    if (!altChord && first >= 32) {
         char text[sizeof event.text + 1] = {};
         std::memcpy(text, event.text, sizeof event.text);
         if (sendEvent(WindowEvent::kTextInput, text, true) || !native_) return;

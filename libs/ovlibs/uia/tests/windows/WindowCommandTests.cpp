@@ -108,6 +108,32 @@ TEST_F(WindowCommandTests, ALetterTakenAsTextFiresNoAcceleratorButWithCtrlItFire
     EXPECT_LT(command, firstUp);
 }
 
+TEST_F(WindowCommandTests, AnAltChordTypesNoTextAndFiresOnlyWhereTheWindowAllowsIt)
+{
+    constexpr int32_t kPlay = 815;
+    TestApplication application;
+    OV::UIA::HMenuBar bar;
+    bar.createMenuBar();
+    OV::UIA::HMenu transport;
+    transport.createPopupMenu();
+    transport.insertItem(-1, "Play", kPlay, 0, OV::UIA::kKeyAlt | 'P');
+    bar.insertSubMenu(-1, "Transport", transport);
+    application.setMenuBar(bar);
+    recordRecords();
+
+    server().run({"xdotool", "key", "alt+p"});
+    ASSERT_TRUE(server().pumpUntil([&] { return window.of(WindowEvent::kKeyUp).size() >= 2; }));
+    EXPECT_TRUE(texts_.empty());
+    EXPECT_TRUE(commands_.empty());
+
+    window.impl()->setSysCharAccelerators(true);
+    window.events.clear();
+    server().run({"xdotool", "key", "alt+p"});
+    ASSERT_TRUE(server().pumpUntil([&] { return window.of(WindowEvent::kKeyUp).size() >= 2; }));
+    EXPECT_TRUE(texts_.empty());
+    EXPECT_EQ(commands_, (std::vector<int32_t>{kPlay}));
+}
+
 TEST_F(WindowCommandTests, AKeyTheWindowFiltersIsNotTranslated)
 {
     struct Filtering : RecordingWindow<OV::UIA::StandaloneWindow> {
