@@ -125,6 +125,11 @@ TEST_F(WindowCommandTests, AnAltChordTypesNoTextAndFiresOnlyWhereTheWindowAllows
     ASSERT_TRUE(server().pumpUntil([&] { return window.of(WindowEvent::kKeyUp).size() >= 2; }));
     EXPECT_TRUE(texts_.empty());
     EXPECT_TRUE(commands_.empty());
+    // Alt down, then all up again.
+    const auto changes = window.of(WindowEvent::kModifiersChanged);
+    ASSERT_GE(changes.size(), 2u);
+    EXPECT_EQ(changes.front().fields, (std::vector<int64_t>{OV::UIA::kKeyAlt}));
+    EXPECT_EQ(changes.back().fields, (std::vector<int64_t>{0}));
 
     window.impl()->setSysCharAccelerators(true);
     window.events.clear();

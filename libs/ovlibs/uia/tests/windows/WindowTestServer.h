@@ -98,6 +98,8 @@ public:
         } else if (code == E::kMouseWheel) {
             auto* r = static_cast<OV::UIA::WheelRecord*>(data);
             event.fields = {r->x, r->y, r->modifiers, r->delta, r->vertical};
+        } else if (code == E::kModifiersChanged) {
+            event.fields = {static_cast<OV::UIA::ModifiersRecord*>(data)->modifiers};
         } else if (code == E::kSizeChanged) {
             event.fields = {static_cast<OV::UIA::SizeChangeRecord*>(data)->state};
         }
