@@ -180,7 +180,7 @@ void NativeWindow::presentLayered(const PixelView& view)
     if (!state_->exists || view.pixels == nullptr)
         return;
     if (state_->sdl != nullptr)
-        native_x11::setShape(state_->sdl, &view);
+        native_x11::setShape(state_->sdl, view);
     const OV::GP::Rect all{0, 0, view.width, view.height};
     present(view, &all, 1);
 }

@@ -8,6 +8,7 @@
 #include <X11/extensions/shape.h>
 
 #include <iterator>
+#include <vector>
 
 namespace platform::native_x11 {
 
@@ -150,7 +151,7 @@ bool clientRect(SDL_Window* window, OV::GP::Rect& rect)
     return true;
 }
 
-void setShape(SDL_Window* window, const PixelView* view)
+void setShape(SDL_Window* window, const PixelView& view)
 {
     const auto target = targetOf(window);
     if (target.display == nullptr)
@@ -159,23 +160,18 @@ void setShape(SDL_Window* window, const PixelView* view)
     int errorBase = 0;
     if (!XShapeQueryExtension(target.display, &eventBase, &errorBase))
         return;
-    if (view == nullptr) {
-        XShapeCombineMask(target.display, target.window, ShapeBounding, 0, 0, None, ShapeSet);
-        XFlush(target.display);
-        return;
-    }
     // One rectangle per run of visible pixels in a row: rows top to bottom,
     // runs left to right, as the YX-sorted order asks.
     std::vector<XRectangle> runs;
-    for (int32_t y = 0; y < view->height; ++y) {
-        const uint32_t* row = view->pixels + int64_t(y) * view->stride;
-        for (int32_t x = 0; x < view->width;) {
+    for (int32_t y = 0; y < view.height; ++y) {
+        const uint32_t* row = view.pixels + int64_t(y) * view.stride;
+        for (int32_t x = 0; x < view.width;) {
             if ((row[x] >> 24) == 0) {
                 ++x;
                 continue;
             }
             const int32_t start = x;
-            while (x < view->width && (row[x] >> 24) != 0)
+            while (x < view.width && (row[x] >> 24) != 0)
                 ++x;
             runs.push_back({short(start), short(y), static_cast<unsigned short>(x - start), 1});
         }

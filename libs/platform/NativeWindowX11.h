@@ -8,21 +8,21 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace platform::native_x11 {
 
 // 0 when the window is not on X.
 uint64_t windowOf(SDL_Window* window);
-// Window type, owner and input hint, before the window is first mapped.
+// Window type, owner, input hint and decorations, before the window is first
+// mapped.
 void applyProperties(SDL_Window* window, const NativeWindowOptions& options, SDL_Window* owner);
 // True when a window manager runs on the window's screen (without one the
 // window takes minimised, maximised and full-screen states itself).
 bool hasWindowManager(SDL_Window* window);
 // Client rectangle on the screen, read from the server.
 bool clientRect(SDL_Window* window, OV::GP::Rect& rect);
-// Pixels of alpha 0 are outside the window; none makes it rectangular again.
-void setShape(SDL_Window* window, const PixelView* view);
+// Pixels of alpha 0 are outside the window.
+void setShape(SDL_Window* window, const PixelView& view);
 // The X keysym of the key with the SDL scan code under the modifiers (SDL's
 // KMOD_*) on the current layout: dead keys are dead_*; 0 for none.
 uint32_t keysymOf(SDL_Window* window, int32_t scancode, uint16_t modifiers);
