@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace platform {
+class NativeWindow;
+}
+
 namespace OV::UIA {
 
 class Picture;
@@ -29,8 +33,27 @@ public:
     void beginPaint(void* handle, const Rect* paintRect, float pixelScale, float exactScale);
     void endPaint();
 
+    // While painting: copies the picture (the window's back buffer) into the
+    // paint rectangle, scaled when the window's scales ask for it.
+    void presentPicture(const Picture& picture);
+
+    // Which part of a picture goes where: the target size is the picture's
+    // divided by the pixel scale and multiplied by the exact scale; when that
+    // is the picture's size the paint rectangle is copied in place.
+    struct PresentPlan {
+        Rect source;
+        Rect target;
+        bool scaled = false;
+    };
+    // Empty target: nothing to present.
+    static PresentPlan planPresent(int32_t width, int32_t height, const Rect* paintRect, float pixelScale,
+                                   float exactScale);
+
 protected:
     void setHandle(void* handle);
+    // Copies `source` of the picture onto `target` of the device (stretched
+    // when their sizes differ). Only contexts over a device have one.
+    virtual void blit(const Picture&, const Rect& /*source*/, const Rect& /*target*/) {}
 
 private:
     void* handle_ = nullptr;
@@ -39,6 +62,18 @@ private:
     const Rect* paintRect_ = nullptr;
     float pixelScale_ = 1.0f;
     float exactScale_ = 1.0f;
+};
+
+// The context a native window paints through; its handle is the window.
+class WindowDC : public DeviceContext {
+public:
+    explicit WindowDC(platform::NativeWindow& window) : window_(window) {}
+
+protected:
+    void blit(const Picture& picture, const Rect& source, const Rect& target) override;
+
+private:
+    platform::NativeWindow& window_;
 };
 
 class PictureDC : public DeviceContext {

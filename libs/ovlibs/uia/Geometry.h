@@ -8,4 +8,10 @@ namespace OV::UIA {
 using GP::Point;
 using GP::Rect;
 
+struct Size {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const Size&) const = default;
+};
+
 } // namespace OV::UIA
