@@ -4,6 +4,8 @@
 #include "uia/MonotonicClock.h"
 #include "uia/NestedLoop.h"
 #include "uia/UiMessageQueue.h"
+#include "uia/Window.h"
+#include "uia/WindowImpl.h"
 
 #include <algorithm>
 
@@ -112,9 +114,10 @@ bool Application::onEvent(int32_t event, void* record, intptr_t /*extra*/)
     CloseQueryRecord query;
     onEvent(kCloseQueryEvent, &query, 0);
     if (query.mayClose) {
-        // The window layer destroys the main window's native window with it.
-        mainWindow_.store(nullptr);
+        // Asked first, so that the main window's destruction does not ask again.
         quitRequested_.store(true);
+        if (WindowBase* window = mainWindow_.exchange(nullptr); window != nullptr && window->impl() != nullptr)
+            window->impl()->destroyNative();
     }
     return true;
 }

@@ -8,7 +8,7 @@
 #include "uia/Picture.h"
 #include "uia/WindowImpl.h"
 
-#include "platform/tests/XServerReadBack.h"
+#include "XServerReadBack.h"
 
 #include <algorithm>
 
