@@ -5,6 +5,7 @@
 
 #include "uia/AsyncEventTarget.h"
 #include "uia/NestedLoop.h"
+#include "uia/Window.h"
 
 #include "platform/ManualResetEvent.h"
 
@@ -140,9 +141,9 @@ TEST(Application, WithAMainWindowQuitPostsTheQuitCommandWhichAsksTheCloseQuery)
     SteppedClock clock;
     OV::UIA::deliverPostedUiMessages(); // what earlier tests left
     RefusingApplication app(clock);
-    // Only its address matters here: the application keeps it, never uses it.
-    alignas(std::max_align_t) char windowStandIn[64];
-    auto* window = reinterpret_cast<OV::UIA::WindowBase*>(windowStandIn);
+    // A main window object without a native window: nothing to destroy.
+    OV::UIA::StandaloneWindow mainWindow;
+    OV::UIA::WindowBase* window = &mainWindow;
     app.setMainWindow(window);
     EXPECT_TRUE(app.quit());
     EXPECT_TRUE(app.quitRequested());
