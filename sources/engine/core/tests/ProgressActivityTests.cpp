@@ -183,8 +183,8 @@ TEST(ProgressRun, APromptFromTheJobIsAnsweredOnTheWaitingUiThread)
         dialogs.RunWithProgress(
             [&] {
                 jobThread = std::this_thread::get_id();
-                answer = BMessage::ShowMessageBox("", "Continue loading?", OV::GP::kButtonsYesNo,
-                                                  OV::GP::kButtonYes, OV::GP::kIconQuestion);
+                answer = BMessage::ShowMessageBox("", "Continue loading?", OV::GP::kIconQuestion,
+                                                  OV::GP::kButtonsYesNo, OV::GP::kButtonYes);
             },
             "Progress");
         BMessage::stopMessageBoxService();
