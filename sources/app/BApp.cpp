@@ -51,10 +51,6 @@ const char* loadFailureText(int32_t result)
 
 } // namespace
 
-BApp::BApp() = default;
-
-BApp::~BApp() { Stop(); }
-
 bool BApp::Start(const std::string& deviceChoice) { return Open() && StartAudio(deviceChoice); }
 
 bool BApp::Open()

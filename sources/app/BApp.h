@@ -5,11 +5,19 @@
 // first device that starts, the WAV-file device rather than the null
 // device), the file named on the command line, and at exit the settings
 // saved and everything closed in reverse order. There is no window yet.
+// Attached to the application module it is the program: started with the
+// command line, run as the UI thread's loop, stopped at exit.
 
+#include "app/CommandLine.h"
 #include "uia/EventTarget.h"
+#include "uia/IApplication.h"
+#include "uia/MessageLoop.h"
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class BInstrument;
@@ -18,10 +26,14 @@ namespace OV::AB {
 class InterfaceHAF;
 }
 
+namespace platform {
+class TerminalAnswer;
+}
+
 class AudioDeviceFallback;
 class StatusTextDisplay;
 
-class BApp : public OV::UIA::EventTarget {
+class BApp : public OV::UIA::EventTarget, public OV::UIA::IApplication {
 public:
     static constexpr int32_t kOutputChannels = 2;
     static constexpr int32_t kVoiceCapacity = 256;
@@ -30,6 +42,8 @@ public:
     static constexpr const char* kProductName = "Tessaro";
 
     BApp();
+    // The program: what the command line asks, quitting when the terminal does.
+    BApp(CommandLine command, const platform::TerminalAnswer* answers);
     BApp(const BApp&) = delete;
     BApp& operator=(const BApp&) = delete;
     ~BApp() override;
@@ -71,7 +85,29 @@ public:
     OV::AB::InterfaceHAF* GetInterface() const { return interface_.get(); }
     BInstrument* GetRack() const { return rack_; }
 
+    // The application as the module drives it. start opens the UI thread's
+    // loop (with video and boxes on the display when there is one), the
+    // interface and the audio device, and the file; false, with ExitCode set,
+    // when there is nothing to play (a device list, a wrong device, no device).
+    void setModule(OV::UIA::AppModule* module) override { module_ = module; }
+    int32_t run() override;
+    bool start() override;
+    void stop(bool initialised) override;
+    bool quit() override;
+    void postJob(Job job) override;
+    void setTimerBasePeriod(uint32_t milliseconds) override { timerBasePeriod_ = milliseconds; }
+    uint32_t getTimerBasePeriod() const override { return timerBasePeriod_; }
+    CallId callLater(int64_t delayMicroseconds, Job job) override;
+    void cancelCallLater(CallId id) override;
+    int ExitCode() const { return exitCode_; }
+
 private:
+    class DelayedCall;
+
+    // The loop with video when a display is there; then boxes show on it.
+    bool OpenLoop();
+    void CloseLoop();
+
     // One attempt: the saved device, else StartAnyDevice.
     bool StartAudioOnce();
     // A running Jack server, else the first device that starts (the WAV-file
@@ -84,4 +120,17 @@ private:
     BInstrument* rack_ = nullptr; // owned by the interface
     std::unique_ptr<StatusTextDisplay> statusText_;
     std::unique_ptr<AudioDeviceFallback> fallback_;
+
+    CommandLine command_;
+    const platform::TerminalAnswer* answers_ = nullptr;
+    OV::UIA::AppModule* module_ = nullptr;
+    OV::UIA::MessageLoop loop_;
+    bool loopOpen_ = false;
+    bool onDisplay_ = false;
+    bool saveOnStop_ = true;
+    int exitCode_ = 0;
+    uint32_t timerBasePeriod_ = 40;
+    std::mutex callsMutex_;
+    std::map<CallId, std::unique_ptr<DelayedCall>> calls_;
+    std::atomic<CallId> nextCall_{0};
 };
