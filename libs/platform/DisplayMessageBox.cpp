@@ -86,3 +86,8 @@ std::optional<int32_t> showDisplayMessageBox(const ConsoleMessageBoxRequest& req
 }
 
 } // namespace platform
+
+// SDL's video keeps a connection of the session bus to the process end (it
+// leaves dbus_shutdown to the application, which must not call it while other
+// libraries may share the connection): not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
