@@ -1,6 +1,6 @@
 #pragma once
-// The message box on the display: a modal box of the video system, shown on
-// the thread that opened video (the UI thread). Enter presses the default
+// The message box on the display: a modal box on the X server, shown on the
+// thread that opened video (the UI thread). Enter presses the default
 // button, Escape the declining one (see decliningButton).
 
 #include "platform/ConsoleMessageBox.h"
@@ -11,7 +11,7 @@ namespace platform {
 
 // On the UI thread once its event pump has opened video, and again before it
 // closes it. Boxes show on the display only on that thread and only while
-// video runs on a real display (not the offscreen or dummy driver).
+// video runs on an X display (not the offscreen or dummy driver).
 void enableDisplayMessageBoxes();
 void disableDisplayMessageBoxes();
 bool displayMessageBoxesAvailable();

@@ -2,12 +2,6 @@
 
 #include "app/BApp.h"
 #include "engine/core/BAudioTaskQueue.h"
-#include "platform/ConsoleMessageBox.h"
-#include "platform/Process.h"
-#include "platform/TerminalAnswer.h"
-#include "platform/TerminationSignals.h"
-#include "uia/IApplication.h"
-
 #include "engine/memory/SampleMemory.h"
 #include "engine/modulation/ModuleTypeNames.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
@@ -20,6 +14,10 @@
 #include "formats/serialization/BOVSRepository.h"
 #include "gp/FileType.h"
 #include "gp/RegistryBackEnd.h"
+#include "platform/ConsoleMessageBox.h"
+#include "platform/Process.h"
+#include "platform/TerminalAnswer.h"
+#include "platform/TerminationSignals.h"
 #include "tslibs/ovsound/init_sound.h"
 #include "uia/InvokeInGuiThread.h"
 

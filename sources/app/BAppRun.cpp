@@ -62,7 +62,7 @@ bool BApp::OpenLoop()
         return false;
     }
     loopOpen_ = true;
-    onDisplay_ = loop_.videoDriver() == "x11" || loop_.videoDriver() == "wayland";
+    onDisplay_ = loop_.videoDriver() == "x11";
     if (wantsVideo && !onDisplay_)
         fmt::print(stderr, "{}: the display {} cannot be reached; messages go to the terminal\n", kProductName,
                    display);
