@@ -1,9 +1,12 @@
 #pragma once
-// Runs what other threads posted to the UI thread (posted events, due
+// Runs what other threads posted to the UI thread (posted messages, due
 // timers, queued jobs) on the calling thread, as the program's loop would,
-// until a condition holds or a time limit passes.
+// until a condition holds or a time limit passes. With an application whose
+// loop belongs to this thread its passes run; else the posted messages are
+// delivered and the process's timer manager gets a pass per base period.
 
-#include "uia/EventTarget.h"
+#include "uia/Application.h"
+#include "uia/EventTimer.h"
 #include "uia/InvokeInGuiThread.h"
 
 #include <chrono>
@@ -14,16 +17,28 @@ namespace testing_support {
 template <typename Done>
 bool pumpUiUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + limit;
+    auto nextTimerPass = Clock::now();
     for (;;) {
-        OV::UIA::EventQueue::instance().dispatchPosted();
-        OV::UIA::EventQueue::instance().runDueTimers(OV::UIA::EventQueue::Clock::now());
+        OV::UIA::Application* application = OV::UIA::Application::instance();
+        if (application != nullptr && application->isLoopThread()) {
+            application->runPass(std::chrono::milliseconds(2));
+        } else {
+            OV::UIA::deliverPostedUiMessages();
+            OV::UIA::EventTimerManager* timers = OV::UIA::EventTimerManager::instance();
+            if (timers != nullptr && timers->isManagerThread() && Clock::now() >= nextTimerPass) {
+                nextTimerPass = Clock::now() + std::chrono::milliseconds(timers->getBasePeriod());
+                timers->runTimers();
+            }
+        }
         OV::UIA::InvokeInGuiThread::ProcessPending();
         if (done())
             return true;
-        if (std::chrono::steady_clock::now() > end)
+        if (Clock::now() > end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (application == nullptr || !application->isLoopThread())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

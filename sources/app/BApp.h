@@ -9,15 +9,10 @@
 // command line, run as the UI thread's loop, stopped at exit.
 
 #include "app/CommandLine.h"
-#include "uia/EventTarget.h"
-#include "uia/IApplication.h"
-#include "uia/MessageLoop.h"
+#include "uia/Application.h"
 
-#include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class BInstrument;
@@ -33,7 +28,7 @@ class TerminalAnswer;
 class AudioDeviceFallback;
 class StatusTextDisplay;
 
-class BApp : public OV::UIA::EventTarget, public OV::UIA::IApplication {
+class BApp : public OV::UIA::Application {
 public:
     static constexpr int32_t kOutputChannels = 2;
     static constexpr int32_t kVoiceCapacity = 256;
@@ -77,7 +72,7 @@ public:
     static void OpenMidiInputs(OV::AB::InterfaceHAF& host);
     // The interface's events, on the UI thread: MIDI inputs that come later
     // are opened too; a device that goes is stood in for until it is back.
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     // "<device> (<driver>), <rate> Hz, <frames> frames", or "no audio device".
     std::string DescribeDevice();
@@ -89,21 +84,12 @@ public:
     // loop (with video and boxes on the display when there is one), the
     // interface and the audio device, and the file; false, with ExitCode set,
     // when there is nothing to play (a device list, a wrong device, no device).
-    void setModule(OV::UIA::AppModule* module) override { module_ = module; }
     int32_t run() override;
     bool start() override;
     void stop(bool initialised) override;
-    bool quit() override;
-    void postJob(Job job) override;
-    void setTimerBasePeriod(uint32_t milliseconds) override { timerBasePeriod_ = milliseconds; }
-    uint32_t getTimerBasePeriod() const override { return timerBasePeriod_; }
-    CallId callLater(int64_t delayMicroseconds, Job job) override;
-    void cancelCallLater(CallId id) override;
     int ExitCode() const { return exitCode_; }
 
 private:
-    class DelayedCall;
-
     // The loop with video when a display is there; then boxes show on it.
     bool OpenLoop();
     void CloseLoop();
@@ -123,14 +109,8 @@ private:
 
     CommandLine command_;
     const platform::TerminalAnswer* answers_ = nullptr;
-    OV::UIA::AppModule* module_ = nullptr;
-    OV::UIA::MessageLoop loop_;
     bool loopOpen_ = false;
     bool onDisplay_ = false;
     bool saveOnStop_ = true;
     int exitCode_ = 0;
-    uint32_t timerBasePeriod_ = 40;
-    std::mutex callsMutex_;
-    std::map<CallId, std::unique_ptr<DelayedCall>> calls_;
-    std::atomic<CallId> nextCall_{0};
 };

@@ -1,5 +1,5 @@
 // The program's run of the application: the loop, the start from the command
-// line and the stop, and the jobs and delayed calls of the UI thread.
+// line and the stop.
 
 #include "app/BApp.h"
 
@@ -9,36 +9,12 @@
 #include "platform/TerminalAnswer.h"
 #include "uia/AppModule.h"
 #include "uia/BMessage.h"
-#include "uia/InvokeInGuiThread.h"
 
 #include <fmt/core.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-
-// One call of callLater: a one-shot timer of the UI thread's event queue.
-class BApp::DelayedCall : public OV::UIA::EventTarget {
-public:
-    DelayedCall(BApp& app, CallId id, Job job) : app_(app), id_(id), job_(std::move(job)) {}
-    bool Start(uint32_t milliseconds) { return (timer_ = startTimer(milliseconds)) != 0; }
-    bool onEvent(int32_t event) override
-    {
-        if (event != kTimerEvent)
-            return false;
-        killTimer(timer_);
-        Job job = std::move(job_);
-        app_.cancelCallLater(id_); // destroys this
-        job();
-        return true;
-    }
-
-private:
-    BApp& app_;
-    CallId id_;
-    Job job_;
-    OV::UIA::EventQueue::TimerId timer_ = 0;
-};
 
 BApp::BApp() = default;
 
@@ -57,12 +33,12 @@ bool BApp::OpenLoop()
     // A display is where the user looks: video, and the boxes on it.
     const char* display = std::getenv("DISPLAY");
     const bool wantsVideo = display != nullptr && *display != '\0';
-    if (!loop_.open(wantsVideo ? OV::UIA::MessageLoop::Video::kWanted : OV::UIA::MessageLoop::Video::kNone)) {
+    if (!open(wantsVideo ? Video::kWanted : Video::kNone)) {
         fmt::print(stderr, "{}: the UI thread's event queue could not be opened\n", kProductName);
         return false;
     }
     loopOpen_ = true;
-    onDisplay_ = loop_.videoDriver() == "x11";
+    onDisplay_ = videoDriver() == "x11";
     if (wantsVideo && !onDisplay_)
         fmt::print(stderr, "{}: the display {} cannot be reached; messages go to the terminal\n", kProductName,
                    display);
@@ -82,7 +58,7 @@ void BApp::CloseLoop()
         platform::disableDisplayMessageBoxes();
         onDisplay_ = false;
     }
-    loop_.close();
+    close();
     loopOpen_ = false;
 }
 
@@ -125,59 +101,14 @@ bool BApp::start()
 int32_t BApp::run()
 {
     if (answers_ != nullptr && answers_->isQuitting())
-        loop_.quit();
-    loop_.run();
+        quit();
+    OV::UIA::Application::run();
     fmt::print("{}: quitting\n", kProductName);
     return exitCode_;
 }
 
 void BApp::stop(bool)
 {
-    std::map<CallId, std::unique_ptr<DelayedCall>> calls;
-    {
-        std::lock_guard lock(callsMutex_);
-        calls.swap(calls_);
-    }
-    calls.clear();
     Stop(saveOnStop_);
     CloseLoop();
-}
-
-bool BApp::quit()
-{
-    loop_.quit();
-    return true;
-}
-
-void BApp::postJob(Job job) { OV::UIA::InvokeInGuiThread::Invoke(std::move(job), false); }
-
-BApp::CallId BApp::callLater(int64_t delayMicroseconds, Job job)
-{
-    const uint32_t milliseconds = delayMicroseconds > 0 ? uint32_t(delayMicroseconds / 1000) : 0;
-    if (milliseconds == 0) {
-        postJob(std::move(job));
-        return 0;
-    }
-    // The timer starts outside the lock: the UI thread takes the lock inside
-    // the event queue's while a call runs.
-    const CallId id = nextCall_.fetch_add(1) + 1;
-    auto call = std::make_unique<DelayedCall>(*this, id, std::move(job));
-    if (!call->Start(milliseconds))
-        return 0;
-    std::lock_guard lock(callsMutex_);
-    calls_.emplace(id, std::move(call));
-    return id;
-}
-
-void BApp::cancelCallLater(CallId id)
-{
-    std::unique_ptr<DelayedCall> call;
-    {
-        std::lock_guard lock(callsMutex_);
-        const auto it = calls_.find(id);
-        if (it == calls_.end())
-            return;
-        call = std::move(it->second);
-        calls_.erase(it);
-    }
 }

@@ -12,7 +12,7 @@ StatusTextDisplay::StatusTextDisplay(ScriptStatusText& text, std::FILE* out) : t
 
 StatusTextDisplay::~StatusTextDisplay()
 {
-    if (timer_ != 0)
+    if (timer_ != nullptr)
         killTimer(timer_);
 }
 
@@ -26,7 +26,7 @@ bool StatusTextDisplay::Refresh()
     return true;
 }
 
-bool StatusTextDisplay::onEvent(int32_t event)
+bool StatusTextDisplay::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
 {
     if (event != kTimerEvent)
         return false;

@@ -18,10 +18,10 @@ public:
 
     // Prints the text when it changed since the last look; true when it did.
     bool Refresh();
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
 private:
     ScriptStatusText& text_;
     std::FILE* out_;
-    OV::UIA::EventQueue::TimerId timer_ = 0;
+    OV::UIA::EventTimer* timer_ = nullptr;
 };

@@ -502,10 +502,10 @@ int32_t ASIODevice::asioMessage(int32_t selector, int32_t value)
         }
     case kEngineVersion: return 2;
     case kResetRequest:
-        if (!controlPanelOpen_.load(std::memory_order_acquire)) UIA::queueAsyncEvent(getAsyncId(), kResetRequestEvent);
+        if (!controlPanelOpen_.load(std::memory_order_acquire)) UIA::postAsyncEvent(getAsyncId(), kResetRequestEvent);
         return 1;
-    case kBufferSizeChange: UIA::queueAsyncEvent(getAsyncId(), kBufferSizeChangedEvent); return 1;
-    case kLatenciesChanged: UIA::queueAsyncEvent(getAsyncId(), kLatenciesChangedEvent); return 1;
+    case kBufferSizeChange: UIA::postAsyncEvent(getAsyncId(), kBufferSizeChangedEvent); return 1;
+    case kLatenciesChanged: UIA::postAsyncEvent(getAsyncId(), kLatenciesChangedEvent); return 1;
     case kOverload: getEngine()->deviceOverloaded(this); return 1;
     case kResyncRequest:
     case kSupportsTimeInfo:
@@ -514,7 +514,7 @@ int32_t ASIODevice::asioMessage(int32_t selector, int32_t value)
     }
 }
 
-bool ASIODevice::onEvent(int32_t code)
+bool ASIODevice::onEvent(int32_t code, void* /*record*/, intptr_t /*extra*/)
 {
     if (!isOpen()) return true;
     switch (code) {

@@ -65,7 +65,7 @@ public:
     bool showControlPanel() override;
 
     bool matchesId(const int& id) override { return id == driverId_; }
-    bool onEvent(int32_t code) override;
+    bool onEvent(int32_t code, void* record, intptr_t extra) override;
 
     // Driver messages, as answered to the driver; posts what needs the UI thread.
     int32_t asioMessage(int32_t selector, int32_t value);

@@ -438,10 +438,10 @@ void InterfaceHAF::removeListener(UIA::EventTarget* target)
 void InterfaceHAF::postInterfaceEvent(int32_t event)
 {
     // Always queued, also on the UI thread: callers may hold device locks.
-    UIA::queueAsyncEvent(getAsyncId(), event);
+    UIA::postAsyncEvent(getAsyncId(), event);
 }
 
-bool InterfaceHAF::onEvent(int32_t event)
+bool InterfaceHAF::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
 {
     if (!isStarted()) return false;
     switch (event) {

@@ -177,7 +177,7 @@ public:
     const std::vector<int32_t>& getOutputMap() const { return outputMap_; }
 
     // The UI thread's handler of the interface events.
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     // The current device's buffer size, and whether it runs for the started interface.
     uint32_t getHostBufferFrames() override { return getBlockSize(); }

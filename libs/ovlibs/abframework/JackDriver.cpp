@@ -42,7 +42,7 @@ bool JackDriver::scanDevices()
 
 void JackDriver::startTimerOnce()
 {
-    if (timer_ == 0)
+    if (timer_ == nullptr)
         timer_ = startTimer(kTimerIntervalMs);
     ticksToLook_ = kServerLookTicks;
 }
@@ -116,9 +116,9 @@ void JackDriver::dropServer()
 
 void JackDriver::releaseDevices()
 {
-    if (timer_ != 0) {
+    if (timer_ != nullptr) {
         killTimer(timer_);
-        timer_ = 0;
+        timer_ = nullptr;
     }
     closeClient();
     if (module_ != nullptr) {
@@ -137,7 +137,7 @@ JackAudioDevice* JackDriver::openDevice() const
     return nullptr;
 }
 
-bool JackDriver::onEvent(int32_t event)
+bool JackDriver::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
 {
     if (event != kTimerEvent)
         return false;

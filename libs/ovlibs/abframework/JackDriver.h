@@ -45,7 +45,7 @@ public:
     JackAudioDevice* getMasterDevice() const { return master_; }
 
     // The timer's tick: the server's reports, the look for a server.
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     // Jack's threads.
     void jackServerGone() override;
@@ -74,7 +74,7 @@ private:
     JackAudioDevice* slave_ = nullptr;
     JackAudioDevice* master_ = nullptr;
     JackMidiPorts midiPorts_;
-    UIA::EventQueue::TimerId timer_ = 0;
+    UIA::EventTimer* timer_ = nullptr;
     int32_t ticksToLook_ = 0;
     std::atomic<bool> serverGone_{false};
     std::atomic<bool> bufferSizeChanged_{false};

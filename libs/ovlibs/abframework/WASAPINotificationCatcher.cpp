@@ -27,13 +27,12 @@ WASAPIDriver::IMMNotificationCatcher& WASAPIDriver::IMMNotificationCatcher::inst
     return catcher;
 }
 
-// The UI thread's queue is made first, so that it outlives the catcher.
-WASAPIDriver::IMMNotificationCatcher::IMMNotificationCatcher() { UIA::EventQueue::instance(); }
+WASAPIDriver::IMMNotificationCatcher::IMMNotificationCatcher() = default;
 
 WASAPIDriver::IMMNotificationCatcher::~IMMNotificationCatcher()
 {
     std::lock_guard lock(mutex_);
-    if (timer_ != 0)
+    if (timer_ != nullptr)
         killTimer(timer_);
 }
 
@@ -76,7 +75,7 @@ void WASAPIDriver::IMMNotificationCatcher::onDefaultDeviceChanged(EndpointFlow f
 
 void WASAPIDriver::IMMNotificationCatcher::onDeviceChange(bool) { rescanCountdown_.store(kRescanTicks); }
 
-bool WASAPIDriver::IMMNotificationCatcher::onEvent(int32_t event)
+bool WASAPIDriver::IMMNotificationCatcher::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
 {
     if (event != kTimerEvent)
         return false;
@@ -156,9 +155,9 @@ void WASAPIDriver::IMMNotificationCatcher::driverReleasing(WASAPIDriver*)
     pendingShared_.clear();
     pendingDefaultId_.clear();
     GP::removeDeviceNotificationListener(this);
-    if (timer_ != 0) {
+    if (timer_ != nullptr) {
         killTimer(timer_);
-        timer_ = 0;
+        timer_ = nullptr;
     }
     rescanCountdown_.store(-1);
     started_ = false;

@@ -46,7 +46,7 @@ public:
     // Any thread: a device came or went somewhere.
     void onDeviceChange(bool removed) override;
     // The UI thread's timer tick; never consumed.
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     // A driver's scan: the endpoints the system knows, and the catcher started.
     void refreshInterfaceLists(platform::audio::EndpointSystem& system);
@@ -83,7 +83,7 @@ private:
     std::vector<std::string> renderInterfaceIds_;
     std::vector<std::string> captureInterfaceIds_;
     std::map<std::string, std::vector<std::string>> siblings_;
-    UIA::EventQueue::TimerId timer_ = 0;
+    UIA::EventTimer* timer_ = nullptr;
     // -1 when idle; set by notifications, counted down by the timer.
     std::atomic<int32_t> rescanCountdown_{-1};
     std::string pendingDefaultId_;

@@ -35,7 +35,7 @@ WinMidiInputDevice* WinMidiDriver::getVirtualInput() const
 bool WinMidiDriver::scanDevices()
 {
     rescanCountdown_.store(-1);
-    if (timer_ != 0)
+    if (timer_ != nullptr)
         killTimer(timer_);
     timer_ = startTimer(kTimerIntervalMs);
     if (!alsa_)
@@ -54,9 +54,9 @@ void WinMidiDriver::releaseDevices()
         GP::removeDeviceNotificationListener(this);
         listening_ = false;
     }
-    if (timer_ != 0) {
+    if (timer_ != nullptr) {
         killTimer(timer_);
-        timer_ = 0;
+        timer_ = nullptr;
     }
     MidiDriver<unsigned>::releaseDevices();
     inputs_.clear();
@@ -145,7 +145,7 @@ void WinMidiDriver::removeDevice(WinMidiInputDevice* device)
 
 void WinMidiDriver::onDeviceChange(bool) { rescanCountdown_.store(kRescanTicks); }
 
-bool WinMidiDriver::onEvent(int32_t event)
+bool WinMidiDriver::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
 {
     if (event != kTimerEvent)
         return false;

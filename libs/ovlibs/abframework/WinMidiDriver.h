@@ -53,7 +53,7 @@ public:
     // Any thread: ports came or went somewhere.
     void onDeviceChange(bool removed) override;
     // The timer's tick; never consumed.
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     // The inputs in the order of the last scan (our own ports not among them).
     const std::vector<WinMidiInputDevice*>& getInputs() const { return inputs_; }
@@ -80,7 +80,7 @@ private:
 
     std::vector<WinMidiInputDevice*> inputs_;
     std::vector<WinMidiInputDevice*> virtualInputs_;
-    UIA::EventQueue::TimerId timer_ = 0;
+    UIA::EventTimer* timer_ = nullptr;
     // -1 when idle. Set by notifications from the watchers' threads.
     std::atomic<int32_t> rescanCountdown_{-1};
     int32_t scanDepth_ = 0;

@@ -5,6 +5,7 @@
 #include "gp/ResourceRegistry.h"
 #include "gp/ResourceStream.h"
 #include "gp/StringPool.h"
+#include "uia/Application.h"
 #include "uia/FileVersion.h"
 #include "uia/IApplication.h"
 
@@ -66,10 +67,10 @@ void AppModule::detachApplication()
 
 AppModule* getAppModule() { return app_module::processModule.load(); }
 
-IApplication* getApplication()
+Application* getApplication()
 {
     AppModule* module = getAppModule();
-    return module != nullptr ? module->application() : nullptr;
+    return module != nullptr ? dynamic_cast<Application*>(module->application()) : nullptr;
 }
 
 int runMain(int argc, char** argv)

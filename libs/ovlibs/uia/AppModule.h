@@ -12,6 +12,7 @@
 
 namespace OV::UIA {
 
+class Application;
 class IApplication;
 
 class AppModule {
@@ -54,8 +55,9 @@ private:
 
 // Null before a module is constructed.
 AppModule* getAppModule();
-// The application attached to the process's module; null without either.
-IApplication* getApplication();
+// The application object attached to the process's module; null without
+// either (or when the attached one is no application object).
+Application* getApplication();
 
 // The main routine: prepare, locale selection, init, the loop when
 // initialised and an application is attached, exit always. The process's exit

@@ -34,7 +34,6 @@ std::thread::id guiThread;
 // a stop has destroyed; a request that finds the service stopped is dropped.
 AsycnEventManager& target()
 {
-    OV::UIA::EventQueue::instance(); // outlives the target
     static AsycnEventManager manager;
     return manager;
 }
@@ -50,8 +49,16 @@ int32_t ShowMessageBoxInGuiThread(std::string_view caption, std::string_view tex
                                   int32_t defaultButton)
 {
     const std::string ownCaption(caption);
-    return OV::GP::showBuiltInMessageBox(text, buttons, defaultButton, icon,
-                                         ownCaption.empty() ? nullptr : ownCaption.c_str());
+    const char* const shownCaption = ownCaption.empty() ? nullptr : ownCaption.c_str();
+    bool serviceRuns = false;
+    {
+        std::lock_guard lock(message_box_service::mutex);
+        serviceRuns = message_box_service::running;
+    }
+    // While the service runs, the library's handler is the service itself.
+    if (serviceRuns)
+        return OV::GP::showBuiltInMessageBox(text, buttons, defaultButton, icon, shownCaption);
+    return OV::GP::showMessageBox(text.data(), text.size(), buttons, defaultButton, icon, shownCaption);
 }
 
 int32_t ShowMessageBox(std::string_view caption, std::string_view text, int32_t icon, int32_t buttons,
@@ -73,9 +80,9 @@ int32_t ShowMessageBox(std::string_view caption, std::string_view text, int32_t 
     service::slotTaken = true;
     service::answer.reset();
     service::pending = service::Request{std::string(caption), std::string(text), icon, buttons, defaultButton};
-    // Not under the lock: the UI thread takes it while the event queue's lock is held.
+    // Not under the lock: the UI thread takes it while it delivers events.
     lock.unlock();
-    service::target().postEvent(AsycnEventManager::kShowRequestEvent);
+    OV::UIA::postAsyncEvent(service::target().getAsyncId(), AsycnEventManager::kShowRequestEvent);
     lock.lock();
     service::changed.wait(lock, [] { return service::answer.has_value() || !service::running; });
     const int32_t result = service::answer.value_or(OV::GP::defaultAnswer(buttons, defaultButton));
@@ -86,7 +93,7 @@ int32_t ShowMessageBox(std::string_view caption, std::string_view text, int32_t 
     return result;
 }
 
-bool AsycnEventManager::onEvent(int32_t event)
+bool AsycnEventManager::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
 {
     namespace service = message_box_service;
     if (event != kShowRequestEvent)

@@ -7,7 +7,7 @@
 // must not wait for a thread that waits for a box (unless it serves the
 // requests while it waits).
 
-#include "uia/EventTarget.h"
+#include "uia/AsyncEventTarget.h"
 
 #include <cstdint>
 #include <string_view>
@@ -34,10 +34,10 @@ void stopMessageBoxService();
 int32_t waitingRequesterCount();
 
 // Receives the request on the UI thread.
-class AsycnEventManager : public OV::UIA::EventTarget {
+class AsycnEventManager : public OV::UIA::AsyncEventTarget {
 public:
     static constexpr int32_t kShowRequestEvent = 20000;
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 };
 
 } // namespace BMessage

@@ -65,7 +65,7 @@ int32_t InvokeInGuiThread::InvokeRealTime(Job job)
 void InvokeInGuiThread::wake()
 {
     if (!wakePending_.exchange(true))
-        postEvent(kRunJobsEvent);
+        postAsyncEvent(getAsyncId(), kRunJobsEvent);
 }
 
 void InvokeInGuiThread::ProcessPending()
@@ -85,7 +85,7 @@ void InvokeInGuiThread::ProcessPending()
     }
 }
 
-bool InvokeInGuiThread::onEvent(int32_t event)
+bool InvokeInGuiThread::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
 {
     if (event == kRunJobsEvent) {
         // Cleared before the drain: a job queued after this point posts anew.

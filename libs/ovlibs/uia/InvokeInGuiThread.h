@@ -5,7 +5,7 @@
 // ProcessPending itself.
 
 #include "gp/PreAllocatedAtomicStack.h"
-#include "uia/EventTarget.h"
+#include "uia/AsyncEventTarget.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace OV::UIA {
 
-class InvokeInGuiThread : public EventTarget {
+class InvokeInGuiThread : public AsyncEventTarget {
 public:
     // Calling an empty job throws std::bad_function_call on the UI thread.
     using Job = std::function<void()>;
@@ -40,7 +40,7 @@ public:
     // jobs queued after it.
     static void ProcessPending();
 
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     const GP::PreAllocatedAtomicQueue<Job>& queue() const { return queue_; }
 

@@ -8,6 +8,8 @@
 #include "platform/SimulatedAudioDriver.h"
 #include "platform/WavFileAudioDriver.h"
 #include "uia/EventTarget.h"
+#include "uia/EventTimer.h"
+#include "uia/MonotonicClock.h"
 
 #include "app/tests/AppTestEnvironment.h"
 #include "testing/UiThreadPump.h"
@@ -77,6 +79,8 @@ protected:
         return testing_support::pumpUiUntil(done, limit);
     }
 
+    // The UI thread's timers (the drivers' polls), passed by PumpUntil.
+    OV::UIA::EventTimerManager timers_{OV::UIA::MonotonicClock::system(), nullptr};
     std::unique_ptr<OV::AB::InterfaceHAF> host_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "platform/Event.h"
 #include "platform/ThreadName.h"
-#include "uia/EventTarget.h"
+#include "uia/Application.h"
 #include "uia/InvokeInGuiThread.h"
 
 #include <chrono>
@@ -51,7 +51,7 @@ void BEngineDialogs::RunWithProgress(const ProgressJob& job, const std::string& 
     if (OV::UIA::InvokeInGuiThread::isGuiThread()) {
         // A message box the job asks for is posted to this thread.
         while (!done.waitFor(engine_dialogs::kUiPollInterval)) {
-            OV::UIA::EventQueue::instance().dispatchPosted();
+            OV::UIA::deliverPostedUiMessages();
             OV::UIA::InvokeInGuiThread::ProcessPending();
         }
     } else {

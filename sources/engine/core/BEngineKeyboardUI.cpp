@@ -43,7 +43,7 @@ BEngineKeyboardUI::~BEngineKeyboardUI()
     killTimer(timer_);
 }
 
-bool BEngineKeyboardUI::onEvent(int32_t event)
+bool BEngineKeyboardUI::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
 {
     if (event == kTimerEvent)
         Refresh();

@@ -61,7 +61,7 @@ public:
     ~BEngineKeyboardUI() override;
 
     // Only the timer event (2) refreshes; every event counts as handled.
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     // The rack's selection as the engine keeps it (program index, slot; -1 = none).
     void SetSelection(int32_t selectedProgramIndex, int32_t selectedSlot);
@@ -94,7 +94,7 @@ private:
     BEngine* engine_;
     BKeyboardModel displayed_;
     bool forceRefresh_ = true;
-    OV::UIA::EventQueue::TimerId timer_ = 0;
+    OV::UIA::EventTimer* timer_ = nullptr;
     BKeyboardListener* listener_;
     int32_t shownSlot_ = -1;
     BKeyboardModel empty_;

@@ -68,7 +68,7 @@ public:
     int32_t loadContainerState(OV::GP::Stream& stream);
 
     // The usage timer: records the occupied slots.
-    bool onEvent(int32_t event) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     // Host-facing state.
     int32_t GetHostOutputChannelCount() const { return hostOutputChannels_; }
@@ -104,7 +104,7 @@ private:
 
     // What the task queue asks of the device; set while the rack has a host.
     std::unique_ptr<BHostDeviceInfo> hostDevice_;
-    OV::UIA::EventQueue::TimerId usageTimer_ = 0;
+    OV::UIA::EventTimer* usageTimer_ = nullptr;
     int32_t hostOutputChannels_ = 0;
     bool processingModeRequest_ = false;
     std::atomic<bool> threadSetupPending_{false};

@@ -84,12 +84,12 @@ void BInstrument::deactivate()
     usage.recordBlockSize(GetRenderState().blockFrames);
     usage.addOutputCount(hostOutputChannels_);
     killTimer(usageTimer_);
-    usageTimer_ = 0;
+    usageTimer_ = nullptr;
 }
 
-bool BInstrument::onEvent(int32_t event)
+bool BInstrument::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
 {
-    if (event == kTimerEvent && usageTimer_ != 0)
+    if (event == kTimerEvent && usageTimer_ != nullptr)
         UsageTimeTracker::instance().updateMaxProductCount(uint64_t(GetRack()->GetOccupiedSlotCount()));
     return true;
 }

@@ -4,7 +4,7 @@
 #include "abframework/ASIODevice.h"
 #include "abframework/ASIODriver.h"
 #include "platform/SimulatedAudioDriver.h"
-#include "uia/EventTarget.h"
+#include "uia/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -430,7 +430,7 @@ TEST_F(ASIODeviceTest, ResetReloadsTheDriverOnTheUIThreadAndKeepsItRunning)
     ASSERT_TRUE(card->waitForSwitches(25, std::chrono::seconds(2)));
     EXPECT_TRUE(engine.sizeChanges().empty());
 
-    EXPECT_EQ(UIA::EventQueue::instance().dispatchPosted(), 3u);
+    EXPECT_EQ(UIA::deliverPostedUiMessages(), 3u);
     EXPECT_TRUE(d->isRunning());
     EXPECT_TRUE(card->isRunning());
     EXPECT_LT(card->switchCount(), 20) << "buffers made anew";
@@ -445,7 +445,7 @@ TEST_F(ASIODeviceTest, ResetReloadsTheDriverOnTheUIThreadAndKeepsItRunning)
     d->stop();
     EXPECT_EQ(d->asioMessage(kResetRequest, 0), 1);
     d->close();
-    EXPECT_EQ(UIA::EventQueue::instance().dispatchPosted(), 1u);
+    EXPECT_EQ(UIA::deliverPostedUiMessages(), 1u);
     EXPECT_FALSE(d->isOpen());
 }
 
@@ -465,7 +465,7 @@ TEST_F(ASIODeviceTest, ControlPanelReportsARateChangeOnceAndHoldsTheDriversMessa
     const auto changes = engine.rateChanges();
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0], std::make_pair(static_cast<AudioDevice*>(d), int32_t(96000)));
-    EXPECT_EQ(UIA::EventQueue::instance().dispatchPosted(), 0u) << "the reload took the reset's place";
+    EXPECT_EQ(UIA::deliverPostedUiMessages(), 0u) << "the reload took the reset's place";
     EXPECT_TRUE(d->isRunning());
 
     card->setControlPanelAction({});
@@ -531,7 +531,7 @@ TEST_F(ASIODeviceTest, MessagesAreAnsweredByTheSelectorTable)
         EXPECT_EQ(d->asioMessage(kSelectorSupported, value), supported ? 1 : 0) << value;
     }
     d->close(); // the posted events find the device closed
-    EXPECT_EQ(UIA::EventQueue::instance().dispatchPosted(), 3u);
+    EXPECT_EQ(UIA::deliverPostedUiMessages(), 3u);
     EXPECT_FALSE(d->isOpen());
 
     // The same answers through the driver's own callback.

@@ -10,6 +10,8 @@
 #include "abframework/LockedMidiDevice.h"
 #include "abframework/WinMidiDriver.h"
 #include "uia/EventTarget.h"
+#include "uia/EventTimer.h"
+#include "uia/MonotonicClock.h"
 
 #include "JackTestClient.h"
 #include "JackTestServer.h"
@@ -101,6 +103,8 @@ protected:
         return testing_support::pumpUiUntil(done, limit);
     }
 
+    // The UI thread's timers (the drivers' polls), passed by PumpUntil.
+    OV::UIA::EventTimerManager timers_{OV::UIA::MonotonicClock::system(), nullptr};
     std::unique_ptr<OV::AB::InterfaceHAF> host_;
     NoteStepInstrument* instrument_ = nullptr; // owned by the host
 };

@@ -126,14 +126,14 @@ TEST_F(StandAloneInterfaceTest, EventsReachTheListenersOnlyWhileOpen)
     TestInterface host(2, 2, {{"Alpha", {{.name = "Card"}}}});
     RecordingListener listener;
     host.addListener(&listener);
-    EXPECT_FALSE(host.onEvent(InterfaceEvent::ConfigurationChanged));
+    EXPECT_FALSE(host.handleEvent(InterfaceEvent::ConfigurationChanged));
 
     ASSERT_TRUE(host.open());
     deliverPostedEvents();
     listener.events.clear();
-    EXPECT_TRUE(host.onEvent(InterfaceEvent::MidiConfigurationChanged));
-    EXPECT_FALSE(host.onEvent(15707));
-    EXPECT_FALSE(host.onEvent(15714));
+    EXPECT_TRUE(host.handleEvent(InterfaceEvent::MidiConfigurationChanged));
+    EXPECT_FALSE(host.handleEvent(15707));
+    EXPECT_FALSE(host.handleEvent(15714));
 
     // A default-device notification: a configuration change, no switch.
     ASSERT_TRUE(host.selectAudioDevice(&host.device(0, 0), true));
@@ -148,7 +148,7 @@ TEST_F(StandAloneInterfaceTest, EventsReachTheListenersOnlyWhileOpen)
 
     host.close();
     listener.events.clear();
-    EXPECT_FALSE(host.onEvent(InterfaceEvent::ConfigurationChanged));
+    EXPECT_FALSE(host.handleEvent(InterfaceEvent::ConfigurationChanged));
     deliverPostedEvents();
     EXPECT_TRUE(listener.events.empty());
     host.removeListener(&listener);

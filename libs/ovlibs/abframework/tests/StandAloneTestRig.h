@@ -12,7 +12,7 @@
 #include "gp/Registry.h"
 #include "gp/RegistryBackEnd.h"
 #include "platform/SettingsStore.h"
-#include "uia/EventTarget.h"
+#include "uia/Application.h"
 
 #include "TempFolder.h"
 
@@ -280,7 +280,7 @@ private:
 
 class RecordingListener : public OV::UIA::EventTarget {
 public:
-    bool onEvent(int32_t event) override
+    bool onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/) override
     {
         events.push_back(event);
         return true;
@@ -291,7 +291,7 @@ public:
 // Delivers every posted event, as the UI thread's loop does when it wakes.
 inline void deliverPostedEvents()
 {
-    while (OV::UIA::EventQueue::instance().dispatchPosted() != 0) {
+    while (OV::UIA::deliverPostedUiMessages() != 0) {
     }
 }
 

@@ -50,7 +50,7 @@ protected:
     static void Tick(int ticks)
     {
         for (int i = 0; i < ticks; ++i) {
-            catcher().onEvent(UIA::EventTarget::kTimerEvent);
+            catcher().handleEvent(UIA::EventTarget::kTimerEvent);
             Settle();
         }
     }

@@ -8,6 +8,7 @@
 #include "JackTestClient.h"
 #include "JackTestServer.h"
 #include "MidiRecordingEngine.h"
+#include "SteppedTimers.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,10 @@ using Bytes = std::vector<uint8_t>;
 // Drives the driver's timer as the UI thread's loop would, one tick a call.
 class DriverTimerTicks {
 public:
-    void tick()
-    {
-        now_ += std::chrono::milliseconds(WinMidiDriver::kTimerIntervalMs + 1);
-        OV::UIA::EventQueue::instance().runDueTimers(now_);
-    }
+    void tick() { timers_.passPeriodOf(WinMidiDriver::kTimerIntervalMs); }
 
 private:
-    OV::UIA::EventQueue::Clock::time_point now_ = OV::UIA::EventQueue::Clock::now();
+    testing_support::SteppedTimers timers_;
 };
 
 std::vector<std::string> displayNames(const WinMidiDriver& driver)
@@ -120,6 +117,7 @@ TEST(WinMidiDriver, ABurstOfNotificationsGivesOneScanOnTheFourthTickAndAPortThat
     JackMidiSender sender("burst-sender");
     ASSERT_FALSE(sender.addPort("Old").empty());
     ASSERT_FALSE(sender.addPort("Keys").empty());
+    DriverTimerTicks ticks; // before the driver, which starts its timer when it scans
     JackMidiRig rig(engine, "Burst In");
     ASSERT_TRUE(rig.scan());
     WinMidiDriver& driver = rig.driver;
@@ -138,7 +136,6 @@ TEST(WinMidiDriver, ABurstOfNotificationsGivesOneScanOnTheFourthTickAndAPortThat
     ASSERT_EQ(driver.getRescanCountdown(), WinMidiDriver::kRescanTicks);
     std::this_thread::sleep_for(300ms); // any later poll of the same changes has come
 
-    DriverTimerTicks ticks;
     driver.onDeviceChange(false);
     ticks.tick();
     driver.onDeviceChange(true);

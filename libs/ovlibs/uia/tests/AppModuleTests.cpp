@@ -1,4 +1,5 @@
 #include "uia/AppModule.h"
+#include "uia/Application.h"
 #include "uia/CommandLineInfo.h"
 #include "uia/IApplication.h"
 
@@ -135,15 +136,23 @@ TEST(AppModule, TheFirstModuleStaysTheProcessesAndOwnsOneApplication)
     EXPECT_EQ(first.AppModule::getLocale(false), "");
 
     EXPECT_TRUE(first.attachApplication(std::make_unique<RecordingApplication>(appLog, true)));
-    EXPECT_EQ(OV::UIA::getApplication(), first.application());
+    EXPECT_NE(first.application(), nullptr);
+    EXPECT_EQ(OV::UIA::getApplication(), nullptr); // no application object
     EXPECT_FALSE(first.attachApplication(std::make_unique<RecordingApplication>(refusedLog, true)));
     EXPECT_EQ(refusedLog, Log{"destroyed"}); // never registered nor started
     first.detachApplication();
     EXPECT_EQ(appLog, (Log{"setModule", "start", "stop false", "setModule null", "destroyed"}));
 
+    // The application object of the attached one.
+    auto object = std::make_unique<OV::UIA::Application>();
+    OV::UIA::Application* const attached = object.get();
+    EXPECT_TRUE(first.attachApplication(std::move(object)));
+    EXPECT_EQ(OV::UIA::getApplication(), attached);
+    first.detachApplication();
+
     // A failed start is stopped at once and stays attached until detached.
     EXPECT_FALSE(first.attachApplication(std::make_unique<RecordingApplication>(failedLog, false)));
-    EXPECT_NE(OV::UIA::getApplication(), nullptr);
+    EXPECT_NE(first.application(), nullptr);
     EXPECT_EQ(failedLog, (Log{"setModule", "start", "stop false"}));
 }
 

@@ -3,7 +3,7 @@
 #include "SharedXvfb.h"
 
 #include "uia/BMessage.h"
-#include "uia/MessageLoop.h"
+#include "uia/Application.h"
 
 #include "gp/MessageBox.h"
 #include "platform/DisplayMessageBox.h"
@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,30 +27,32 @@ public:
     {
         setenv("SDL_VIDEODRIVER", "x11", 1);
         thread_ = std::thread([this] {
-            opened_ = loop_.open(OV::UIA::MessageLoop::Video::kWanted);
+            // Made on its own thread, which is the UI thread from now on.
+            loop_ = std::make_unique<OV::UIA::Application>();
+            opened_ = loop_->open(OV::UIA::Application::Video::kWanted);
             platform::enableDisplayMessageBoxes();
             BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro");
-            videoDriver_ = loop_.videoDriver();
+            videoDriver_ = loop_->videoDriver();
             running_.set();
             if (opened_)
-                loop_.run();
+                loop_->run();
             BMessage::stopMessageBoxService();
             platform::disableDisplayMessageBoxes();
-            loop_.close();
+            loop_->close();
         });
         running_.wait();
         unsetenv("SDL_VIDEODRIVER");
     }
     ~DisplayGuiThread()
     {
-        loop_.quit();
+        loop_->quit();
         thread_.join();
         OV::GP::setMessageBoxCaption("Orvelle");
     }
     bool onDisplay() const { return opened_ && videoDriver_ == "x11"; }
 
 private:
-    OV::UIA::MessageLoop loop_;
+    std::unique_ptr<OV::UIA::Application> loop_;
     platform::ManualResetEvent running_;
     bool opened_ = false;
     std::string videoDriver_;

@@ -1,7 +1,7 @@
 #pragma once
-// A UI thread for tests: a real MessageLoop on its own thread, headless.
+// A UI thread for tests: a real application loop on its own thread, headless.
 
-#include "uia/MessageLoop.h"
+#include "uia/Application.h"
 
 #include "platform/ManualResetEvent.h"
 
@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <thread>
 
 class GuiThreadForTests {
@@ -19,16 +20,18 @@ public:
         // Never a window on the developer's display.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         thread_ = std::thread([this, setUp = std::move(setUp), tearDown = std::move(tearDown)] {
-            opened_ = loop_.open(OV::UIA::MessageLoop::Video::kWanted);
-            videoDriver_ = loop_.videoDriver();
+            // Made on its own thread, which is the UI thread from now on.
+            loop_ = std::make_unique<OV::UIA::Application>();
+            opened_ = loop_->open(OV::UIA::Application::Video::kWanted);
+            videoDriver_ = loop_->videoDriver();
             if (setUp)
                 setUp();
             running_.set();
             if (opened_)
-                result_ = loop_.run();
+                result_ = loop_->run();
             if (tearDown)
                 tearDown();
-            loop_.close();
+            loop_->close();
         });
         id_ = thread_.get_id();
         running_.wait();
@@ -39,7 +42,7 @@ public:
     int32_t stop()
     {
         if (thread_.joinable()) {
-            loop_.quit();
+            loop_->quit();
             thread_.join();
         }
         return result_;
@@ -48,10 +51,10 @@ public:
     bool opened() const { return opened_; }
     const std::string& videoDriver() const { return videoDriver_; }
     std::thread::id id() const { return id_; }
-    OV::UIA::MessageLoop& loop() { return loop_; }
+    OV::UIA::Application& loop() { return *loop_; }
 
 private:
-    OV::UIA::MessageLoop loop_;
+    std::unique_ptr<OV::UIA::Application> loop_;
     platform::ManualResetEvent running_;
     bool opened_ = false;
     std::string videoDriver_;

@@ -1,4 +1,5 @@
 #include "uia/InvokeInGuiThread.h"
+#include "uia/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-using OV::UIA::EventQueue;
 using OV::UIA::InvokeInGuiThread;
 
 // Runs `body` on a fresh thread that is the UI thread while the queue exists.
@@ -100,7 +100,7 @@ TEST(InvokeInGuiThread, PostedEventRunsTheJobsAndDestroyDropsWhatIsLeft)
                 InvokeInGuiThread::Invoke([&] { ++ran; }, false);
         });
         // One wake-up for the burst; its delivery drains the queue.
-        EXPECT_EQ(EventQueue::instance().dispatchPosted(), 1u);
+        EXPECT_EQ(OV::UIA::deliverPostedUiMessages(), 1u);
         EXPECT_EQ(ran, 3);
         EXPECT_TRUE(InvokeInGuiThread::instance()->handleEvent(1234)); // every event counts as handled
 
@@ -111,7 +111,7 @@ TEST(InvokeInGuiThread, PostedEventRunsTheJobsAndDestroyDropsWhatIsLeft)
     // posted wake-up is gone with the queue.
     EXPECT_EQ(ran, 3);
     EXPECT_EQ(captured.use_count(), 1);
-    EXPECT_EQ(EventQueue::instance().dispatchPosted(), 0u);
+    EXPECT_EQ(OV::UIA::deliverPostedUiMessages(), 0u);
     // Without a queue a job is dropped, not run on the wrong thread.
     InvokeInGuiThread::Invoke([&] { ++ran; }, false);
     EXPECT_EQ(ran, 3);

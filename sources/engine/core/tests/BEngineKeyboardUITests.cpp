@@ -1,6 +1,7 @@
 #include "engine/core/BEngineKeyboardUI.h"
 
 #include "EngineTestSupport.h"
+#include "SteppedTimers.h"
 #include "engine/core/BInstrument.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BAutomationObject.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-using Clock = OV::UIA::EventQueue::Clock;
 using N = BKeyboardNotification;
 
 struct Heard {
@@ -83,17 +83,13 @@ protected:
     }
 
     // One 40 ms tick through the UI thread's timer queue.
-    void Tick()
-    {
-        now_ = std::max(now_, Clock::now()) + std::chrono::milliseconds(BEngineKeyboardUI::kRefreshIntervalMs + 1);
-        OV::UIA::EventQueue::instance().runDueTimers(now_);
-    }
+    void Tick() { timers_.passPeriodOf(BEngineKeyboardUI::kRefreshIntervalMs); }
     BProgram* Load(int32_t programIndex) { return engine_->GetRack()->CreateProgram(programIndex); }
 
+    testing_support::SteppedTimers timers_;
     RecordingListener listener_;
     std::unique_ptr<BInstrument> engine_;
     std::unique_ptr<BEngineKeyboardUI> ui_;
-    Clock::time_point now_{};
 };
 
 TEST_F(KeyboardUITest, EmptyRackSendsNothing)

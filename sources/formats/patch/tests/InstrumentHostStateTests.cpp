@@ -23,6 +23,7 @@
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
 #include "uia/InvokeInGuiThread.h"
+#include "SteppedTimers.h"
 #include "usagedata/UsageTimeTracker.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
@@ -549,14 +550,14 @@ TEST_F(InstrumentHostStateTest, OpenAndCloseFeedTheUsageData)
     const bool savedSync = settings.syncToExtTempo;
     settings.syncToExtTempo = true;
 
-    OV::UIA::EventQueue& queue = OV::UIA::EventQueue::instance();
-    const size_t timers = queue.GetTimerCount();
+    testing_support::SteppedTimers timers;
+    const size_t timerCount = timers.manager().timerCount();
     UsageTimeTracker& usage = UsageTimeTracker::instance();
     const int64_t outputsBefore = usage.getOutputTotal();
     ASSERT_TRUE(rack.activate());
     EXPECT_TRUE(host.getExternalTempoSync());
-    EXPECT_EQ(queue.GetTimerCount(), timers + 1);
-    queue.runDueTimers(OV::UIA::EventQueue::Clock::now() + std::chrono::seconds(11));
+    EXPECT_EQ(timers.manager().timerCount(), timerCount + 1);
+    timers.passPeriodOf(11000);
     EXPECT_GE(usage.getMaxProductCount(), 2u);
 
     rack.setSampleRate(48000);
@@ -566,7 +567,7 @@ TEST_F(InstrumentHostStateTest, OpenAndCloseFeedTheUsageData)
     EXPECT_EQ(rack.GetHostOutputChannelCount(), 40);
 
     rack.deactivate();
-    EXPECT_EQ(queue.GetTimerCount(), timers);
+    EXPECT_EQ(timers.manager().timerCount(), timerCount);
     // 32 host outputs or more count as two.
     EXPECT_EQ(usage.getOutputTotal(), outputsBefore + 2);
     settings.syncToExtTempo = savedSync;
