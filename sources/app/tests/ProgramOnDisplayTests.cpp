@@ -6,7 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "testing/PngFile.h"
 #include "testing/TempFolder.h"
-#include "testing/XvfbServer.h"
+#include "testing/SharedXvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -27,30 +26,6 @@ constexpr const char* kCorrupt = "This patch is corrupt and cannot be loaded.";
 // server's font rasteriser may shade a glyph's edge otherwise.
 constexpr int kChannelTolerance = 48;
 constexpr double kMostDifferentShare = 0.02;
-
-// The one X server of this test program, kept until it ends.
-testing_support::XvfbServer* SharedXvfb(std::string& reason)
-{
-    static std::string whyNot;
-    static const std::unique_ptr<testing_support::XvfbServer> server = testing_support::XvfbServer::start(whyNot);
-    reason = whyNot;
-    return server.get();
-}
-
-// The window of that title, "" when there is none (xdotool's search misses
-// UTF-8 titles).
-std::string FindWindow(const testing_support::XvfbServer& x, const std::string& title)
-{
-    std::istringstream tree(x.output({"xwininfo", "-root", "-tree"}));
-    for (std::string line; std::getline(tree, line);)
-        if (line.find(" \"" + title + "\":") != std::string::npos) {
-            std::istringstream words(line);
-            std::string id;
-            words >> id;
-            return id;
-        }
-    return {};
-}
 
 template <typename Condition>
 bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60))
@@ -119,7 +94,7 @@ std::filesystem::path PrepareHome(const std::filesystem::path& home)
 TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayOn)
 {
     std::string reason;
-    testing_support::XvfbServer* x = SharedXvfb(reason);
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
     if (x == nullptr)
         GTEST_SKIP() << reason;
     testing_support::TempFolder home;
@@ -128,7 +103,10 @@ TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayO
     ASSERT_TRUE(run.started());
 
     std::string box;
-    ASSERT_TRUE(WaitFor([&] { return !(box = FindWindow(*x, "Tessaro")).empty() || !run.running(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        box = testing_support::findWindowByTitle(*x, "Tessaro");
+        return !box.empty() || !run.running();
+    }));
     ASSERT_FALSE(box.empty()) << run.out() << run.err();
     EXPECT_EQ(run.err().find(kCorrupt), std::string::npos) << "on the terminal too: " << run.err();
     EXPECT_EQ(run.out().find("Ctrl-C quits"), std::string::npos) << "plays before the box is answered";
@@ -149,7 +127,7 @@ TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayO
 
     ASSERT_EQ(x->run({"xdotool", "windowfocus", "--sync", box}), 0);
     ASSERT_EQ(x->run({"xdotool", "key", "Return"}), 0);
-    EXPECT_TRUE(WaitFor([&] { return FindWindow(*x, "Tessaro").empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x, "Tessaro").empty(); }));
     ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
     EXPECT_NE(run.err().find("cannot load " + damaged.string() + ": the file is damaged"), std::string::npos)
         << run.err();

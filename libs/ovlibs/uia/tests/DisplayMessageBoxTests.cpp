@@ -1,6 +1,6 @@
 // Boxes on a real X display, answered with keys as a user would.
 
-#include "SharedXvfb.h"
+#include "testing/SharedXvfbServer.h"
 
 #include "uia/BMessage.h"
 #include "uia/Application.h"
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -59,21 +58,6 @@ private:
     std::thread thread_;
 };
 
-// The X window of that title, "" when there is none. (xdotool's search
-// misses the UTF-8 titles the boxes carry.)
-std::string findWindow(const testing_support::XvfbServer& x, const std::string& title)
-{
-    std::istringstream tree(x.output({"xwininfo", "-root", "-tree"}));
-    for (std::string line; std::getline(tree, line);)
-        if (line.find(" \"" + title + "\":") != std::string::npos) {
-            std::istringstream words(line);
-            std::string id;
-            words >> id;
-            return id;
-        }
-    return {};
-}
-
 // Polls the server; generous, for busy machines.
 template <typename Condition>
 bool waitFor(Condition condition)
@@ -90,7 +74,7 @@ bool waitFor(Condition condition)
 TEST(DisplayMessageBox, BoxesOfTwoWorkersComeOneAfterTheOtherWithTheirOwnAnswers)
 {
     std::string reason;
-    testing_support::XvfbServer* x = uia_test::sharedXvfb(reason);
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
     if (x == nullptr)
         GTEST_SKIP() << reason;
     DisplayGuiThread gui;
@@ -115,7 +99,7 @@ TEST(DisplayMessageBox, BoxesOfTwoWorkersComeOneAfterTheOtherWithTheirOwnAnswers
         {
             BMessage::stopMessageBoxService();
             for (const char* title : {"Box A", "Box B"})
-                if (const std::string window = findWindow(x, title); !window.empty())
+                if (const std::string window = testing_support::findWindowByTitle(x, title); !window.empty())
                     x.run({"xdotool", "key", "--window", window, "Escape"});
             a.join();
             b.join();
@@ -127,16 +111,16 @@ TEST(DisplayMessageBox, BoxesOfTwoWorkersComeOneAfterTheOtherWithTheirOwnAnswers
         std::string title, window;
         ASSERT_TRUE(waitFor([&] {
             for (const char* candidate : {"Box A", "Box B"})
-                if (window = findWindow(*x, candidate); !window.empty()) {
+                if (window = testing_support::findWindowByTitle(*x, candidate); !window.empty()) {
                     title = candidate;
                     return true;
                 }
             return false;
         })) << "box " << box;
-        EXPECT_EQ(findWindow(*x, title == "Box A" ? "Box B" : "Box A"), "") << "two boxes at once";
+        EXPECT_EQ(testing_support::findWindowByTitle(*x, title == "Box A" ? "Box B" : "Box A"), "") << "two boxes at once";
         ASSERT_EQ(x->run({"xdotool", "windowfocus", "--sync", window}), 0);
         ASSERT_EQ(x->run({"xdotool", "key", title == "Box A" ? "Return" : "Escape"}), 0);
-        ASSERT_TRUE(waitFor([&] { return findWindow(*x, title).empty(); })) << title;
+        ASSERT_TRUE(waitFor([&] { return testing_support::findWindowByTitle(*x, title).empty(); })) << title;
     }
     ASSERT_TRUE(waitFor([] { return BMessage::waitingRequesterCount() == 0; }));
     EXPECT_EQ(answerA, OV::GP::kButtonYes);
