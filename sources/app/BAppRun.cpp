@@ -65,6 +65,7 @@ void BApp::CloseLoop()
 bool BApp::start()
 {
     const auto quitting = [this] { return answers_ != nullptr && answers_->isQuitting(); };
+    OV::UIA::setHostType(OV::UIA::kHostStandalone);
     exitCode_ = 1;
     if (!OpenLoop() || !Open())
         return false;
