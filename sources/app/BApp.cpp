@@ -51,10 +51,6 @@ const char* loadFailureText(int32_t result)
 
 } // namespace
 
-BApp::BApp() = default;
-
-BApp::~BApp() { Stop(); }
-
 bool BApp::Start(const std::string& deviceChoice) { return Open() && StartAudio(deviceChoice); }
 
 bool BApp::Open()
@@ -141,8 +137,11 @@ void BApp::OpenMidiInputs(OV::AB::InterfaceHAF& host)
     }
 }
 
-bool BApp::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
+bool BApp::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    // The quit command and its close query are the application object's.
+    if (event == OV::UIA::kCloseQueryEvent || OV::UIA::Application::onEvent(event, record, extra))
+        return true;
     if (!interface_ || !interface_->isStarted())
         return true;
     switch (event) {

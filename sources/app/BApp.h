@@ -5,8 +5,11 @@
 // first device that starts, the WAV-file device rather than the null
 // device), the file named on the command line, and at exit the settings
 // saved and everything closed in reverse order. There is no window yet.
+// Attached to the application module it is the program: started with the
+// command line, run as the UI thread's loop, stopped at exit.
 
-#include "uia/EventTarget.h"
+#include "app/CommandLine.h"
+#include "uia/Application.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,10 +21,14 @@ namespace OV::AB {
 class InterfaceHAF;
 }
 
+namespace platform {
+class TerminalAnswer;
+}
+
 class AudioDeviceFallback;
 class StatusTextDisplay;
 
-class BApp : public OV::UIA::EventTarget {
+class BApp : public OV::UIA::Application {
 public:
     static constexpr int32_t kOutputChannels = 2;
     static constexpr int32_t kVoiceCapacity = 256;
@@ -30,6 +37,8 @@ public:
     static constexpr const char* kProductName = "Tessaro";
 
     BApp();
+    // The program: what the command line asks, quitting when the terminal does.
+    BApp(CommandLine command, const platform::TerminalAnswer* answers);
     BApp(const BApp&) = delete;
     BApp& operator=(const BApp&) = delete;
     ~BApp() override;
@@ -71,7 +80,20 @@ public:
     OV::AB::InterfaceHAF* GetInterface() const { return interface_.get(); }
     BInstrument* GetRack() const { return rack_; }
 
+    // The application as the module drives it. start opens the UI thread's
+    // loop (with video and boxes on the display when there is one), the
+    // interface and the audio device, and the file; false, with ExitCode set,
+    // when there is nothing to play (a device list, a wrong device, no device).
+    int32_t run() override;
+    bool start() override;
+    void stop(bool initialised) override;
+    int ExitCode() const { return exitCode_; }
+
 private:
+    // The loop with video when a display is there; then boxes show on it.
+    bool OpenLoop();
+    void CloseLoop();
+
     // One attempt: the saved device, else StartAnyDevice.
     bool StartAudioOnce();
     // A running Jack server, else the first device that starts (the WAV-file
@@ -84,4 +106,11 @@ private:
     BInstrument* rack_ = nullptr; // owned by the interface
     std::unique_ptr<StatusTextDisplay> statusText_;
     std::unique_ptr<AudioDeviceFallback> fallback_;
+
+    CommandLine command_;
+    const platform::TerminalAnswer* answers_ = nullptr;
+    bool loopOpen_ = false;
+    bool onDisplay_ = false;
+    bool saveOnStop_ = true;
+    int exitCode_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "app/BAppModule.h"
 
+#include "app/BApp.h"
+#include "engine/core/BAudioTaskQueue.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/modulation/ModuleTypeNames.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
@@ -12,14 +14,106 @@
 #include "formats/serialization/BOVSRepository.h"
 #include "gp/FileType.h"
 #include "gp/RegistryBackEnd.h"
+#include "platform/ConsoleMessageBox.h"
+#include "platform/Process.h"
+#include "platform/TerminalAnswer.h"
+#include "platform/TerminationSignals.h"
 #include "tslibs/ovsound/init_sound.h"
 #include "uia/InvokeInGuiThread.h"
 
-BAppModule::~BAppModule() { Exit(); }
+#include <fmt/core.h>
 
-void BAppModule::Init(bool userSettings)
+#include <cstdio>
+
+BAppModule::BAppModule() = default;
+
+BAppModule::~BAppModule()
 {
-    if (initialised_)
+    detachApplication();
+    ExitLibraries();
+}
+
+bool BAppModule::prepare(int argc, char** argv)
+{
+    if (argc > 0 && argv[0] != nullptr)
+        programName_ = argv[0];
+    command_ = CommandLine::Parse(argc, argv);
+    if (command_.action != CommandLine::Action::kPlay && command_.action != CommandLine::Action::kListDevices)
+        return false;
+    OpenApplicationSettingsStore();
+    return true;
+}
+
+bool BAppModule::init()
+{
+    switch (command_.action) {
+    case CommandLine::Action::kHelp:
+        fmt::print("{}", CommandLine::Usage(programName_));
+        setExitCode(0);
+        return false;
+    case CommandLine::Action::kVersion:
+        fmt::print("{}\n", CommandLine::VersionText());
+        setExitCode(0);
+        return false;
+    case CommandLine::Action::kWrong:
+        fmt::print(stderr, "{}: {}\n{}", BApp::kProductName, command_.error, CommandLine::Usage(programName_));
+        setExitCode(2);
+        return false;
+    default: break;
+    }
+
+    // Boxes with a choice are asked on the terminal; a quit answers them.
+    answers_ = std::make_unique<platform::TerminalAnswer>(platform::hasAnsweringTerminal() ? stdin : nullptr);
+    platform::setConsoleMessageBoxAnswer(
+        [answers = answers_.get()](const platform::ConsoleMessageBoxRequest& request) { return (*answers)(request); });
+    // Before any other thread starts, so that all of them leave the signals to it.
+    signals_ = std::make_unique<platform::TerminationSignals>([this](int signal) {
+        // A second one, while the first still quits (a device that hangs, say).
+        if (quitSignals_.fetch_add(1) > 0) {
+            std::fprintf(stderr, "%s: quitting at once, without saving\n", BApp::kProductName);
+            platform::closeStreamsAndExit(128 + signal);
+        }
+        answers_->quit();
+        std::lock_guard lock(programMutex_);
+        if (program_ != nullptr)
+            program_->quit();
+    });
+
+    InitLibraries();
+    if (answers_->isQuitting()) {
+        setExitCode(0);
+        return false;
+    }
+    auto app = std::make_unique<BApp>(command_, answers_.get());
+    BApp* const program = app.get();
+    {
+        std::lock_guard lock(programMutex_);
+        program_ = program;
+    }
+    if (!attachApplication(std::move(app))) {
+        setExitCode(program->ExitCode());
+        return false;
+    }
+    return true;
+}
+
+void BAppModule::exit(bool)
+{
+    {
+        std::lock_guard lock(programMutex_);
+        program_ = nullptr;
+    }
+    detachApplication();
+    ExitLibraries();
+    // Each of these cost the user seconds (at the latest when quitting).
+    if (const uint32_t timeouts = BAudioTaskQueue::GetProcessTimeoutCount(); timeouts > 0)
+        fmt::print(stderr, "{}: {} waits for the audio thread ran out\n", BApp::kProductName, timeouts);
+    platform::setConsoleMessageBoxAnswer({});
+}
+
+void BAppModule::InitLibraries(bool userSettings)
+{
+    if (librariesStarted_)
         return;
     OV::GP::initFileTypeTable();
     RegisterSoundDocumentType();
@@ -39,14 +133,14 @@ void BAppModule::Init(bool userSettings)
         PrepareUndoBufferFolder();
         BStagedFile::RemoveStale();
     }
-    initialised_ = true;
+    librariesStarted_ = true;
 }
 
-void BAppModule::Exit()
+void BAppModule::ExitLibraries()
 {
-    if (!initialised_)
+    if (!librariesStarted_)
         return;
-    initialised_ = false;
+    librariesStarted_ = false;
     OV::UIA::InvokeInGuiThread::destroy();
     if (userSettings_) {
         BUndoBufferStore::Instance().Clear();

@@ -29,7 +29,7 @@ bool JackDriver::scanDevices()
         if (module_ == nullptr)
             return false;
         if (!bindJackApi(module_, api_)) {
-            UIA::freeDynamicLibrary(module_);
+            UIA::freeLibrary(module_);
             module_ = nullptr;
             return false;
         }
@@ -122,7 +122,7 @@ void JackDriver::releaseDevices()
     }
     closeClient();
     if (module_ != nullptr) {
-        UIA::freeDynamicLibrary(module_);
+        UIA::freeLibrary(module_);
         module_ = nullptr;
         api_ = JackApi{};
     }

@@ -4,7 +4,7 @@
 
 namespace OV::HAF {
 
-void* loadJackLibrary() { return UIA::loadDynamicLibrary(platform::jack::kLibraryName); }
+void* loadJackLibrary() { return UIA::loadLibrary(platform::jack::kLibraryName); }
 
 bool bindJackApi(void* module, JackApi& api) { return module != nullptr && platform::jack::bindApi(module, api); }
 

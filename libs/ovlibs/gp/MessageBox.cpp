@@ -2,6 +2,7 @@
 
 #include "gp/TextEncoding.h"
 #include "platform/ConsoleMessageBox.h"
+#include "platform/DisplayMessageBox.h"
 
 #include <array>
 #include <cstring>
@@ -47,6 +48,25 @@ std::span<const Button> buttonSet(int32_t buttons)
     }
 }
 
+size_t defaultIndexIn(std::span<const Button> set, int32_t defaultButton)
+{
+    for (size_t i = 0; i < set.size(); ++i)
+        if (set[i].code == defaultButton)
+            return i;
+    return 0;
+}
+
+// At most kMaxCaptionLength bytes, never half a UTF-8 sequence.
+std::string_view cutCaption(std::string_view text)
+{
+    if (text.size() <= kMaxCaptionLength)
+        return text;
+    size_t end = kMaxCaptionLength;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 std::string_view iconName(int32_t icon)
 {
     switch (icon) {
@@ -70,42 +90,46 @@ int32_t showMessageBox(const char* text, size_t length, int32_t buttons, int32_t
     const std::string_view message(length > 0 ? text : "", length);
 
     std::shared_ptr<const MessageBoxHandler> installed;
-    std::string shownCaption;
     {
         std::lock_guard lock(stateMutex);
         installed = handler;
-        if (captionText == nullptr)
-            shownCaption = caption;
     }
     if (installed)
         return (*installed)(message, buttons, defaultButton, icon, captionText);
-    if (captionText != nullptr)
-        shownCaption = captionText;
+    return showBuiltInMessageBox(message, buttons, defaultButton, icon, captionText);
+}
 
+int32_t showBuiltInMessageBox(std::string_view message, int32_t buttons, int32_t defaultButton, int32_t icon,
+                              const char* captionText)
+{
     const std::span<const Button> set = buttonSet(buttons);
-    size_t defaultIndex = 0;
-    for (size_t i = 0; i < set.size(); ++i)
-        if (set[i].code == defaultButton)
-            defaultIndex = i;
-
     // The box shows what a UTF-16 window would: invalid sequences are dropped.
     const std::string shownText = sanitizeUTF8(std::string(message));
-    shownCaption = sanitizeUTF8(shownCaption);
+    const std::string shownCaption =
+        sanitizeUTF8(std::string(cutCaption(captionText != nullptr ? captionText : messageBoxCaption())));
     platform::ConsoleMessageBoxRequest request;
     request.text = shownText;
     request.caption = shownCaption;
     request.icon = iconName(icon);
     request.buttons = set;
-    request.defaultIndex = defaultIndex;
-    const int32_t pressed = platform::showConsoleMessageBox(request);
+    request.defaultIndex = defaultIndexIn(set, defaultButton);
+    const std::optional<int32_t> onDisplay = platform::showDisplayMessageBox(request);
+    const int32_t pressed = onDisplay ? *onDisplay : platform::showConsoleMessageBox(request);
     return pressed >= kButtonOK && pressed <= kButtonIgnore ? pressed : kButtonOK;
+}
+
+int32_t defaultAnswer(int32_t buttons, int32_t defaultButton)
+{
+    const std::span<const Button> set = buttonSet(buttons);
+    return set[defaultIndexIn(set, defaultButton)].code;
 }
 
 void setMessageBoxCaption(const char* captionText)
 {
-    const size_t length = captionText == nullptr ? 0 : strnlen(captionText, kMaxCaptionLength);
+    const std::string_view cut =
+        captionText == nullptr ? std::string_view() : cutCaption({captionText, strnlen(captionText, kMaxCaptionLength + 1)});
     std::lock_guard lock(stateMutex);
-    caption.assign(captionText == nullptr ? "" : captionText, length);
+    caption.assign(cut);
 }
 
 std::string messageBoxCaption()

@@ -1,6 +1,8 @@
 #pragma once
 // The one modal message box of library and application code. An application may
 // install a handler that replaces the box (for example to show it on the UI thread).
+// The built-in box is on the display on the UI thread while video runs on one,
+// else on the terminal.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +52,16 @@ using MessageBoxHandler = std::function<int32_t(std::string_view text, int32_t b
 int32_t showMessageBox(const char* text, size_t length, int32_t buttons, int32_t defaultButton, int32_t icon,
                        const char* caption);
 
-// Keeps at most 255 bytes of the caption (the initial one is "Orvelle").
+// The built-in box whatever handler is installed: for the handler itself.
+int32_t showBuiltInMessageBox(std::string_view text, int32_t buttons, int32_t defaultButton, int32_t icon,
+                              const char* caption);
+
+// The answer of a box closed without a choice: the default button when it is
+// in the set, else the set's first.
+int32_t defaultAnswer(int32_t buttons, int32_t defaultButton);
+
+// Keeps at most 255 bytes of the caption, cut before a character that would
+// not fit whole (the initial one is "Orvelle"). Boxes cut their captions alike.
 void setMessageBoxCaption(const char* caption);
 std::string messageBoxCaption();
 

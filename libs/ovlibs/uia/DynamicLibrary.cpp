@@ -4,8 +4,10 @@
 
 namespace OV::UIA {
 
-void* loadDynamicLibrary(const std::string& fileName) { return platform::loadDynamicLibrary(fileName); }
+void* loadLibrary(const std::string& fileName) { return platform::loadDynamicLibrary(fileName); }
 
-void freeDynamicLibrary(void* module) { platform::freeDynamicLibrary(module); }
+void* getProcAddress(void* module, const char* name) { return platform::findLibrarySymbol(module, name); }
+
+void freeLibrary(void* module) { platform::freeDynamicLibrary(module); }
 
 } // namespace OV::UIA

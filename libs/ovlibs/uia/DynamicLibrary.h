@@ -7,7 +7,11 @@
 
 namespace OV::UIA {
 
-void* loadDynamicLibrary(const std::string& fileName);
-void freeDynamicLibrary(void* module);
+// UTF-8 path or file name.
+void* loadLibrary(const std::string& fileName);
+// Null when the library has no such symbol.
+void* getProcAddress(void* module, const char* name);
+// Null handles are ignored.
+void freeLibrary(void* module);
 
 } // namespace OV::UIA

@@ -19,9 +19,9 @@ public:
     {
         setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
-        module_.Init();
+        module_.InitLibraries();
     }
-    void TearDown() override { module_.Exit(); }
+    void TearDown() override { module_.ExitLibraries(); }
 
 private:
     testing_support::TempFolder home_;

@@ -46,19 +46,25 @@ public:
     enum class Input { kNone, kTerminal };
 
     // `name` keeps the output files of runs in one home apart. The program
-    // finds no Jack server unless `jackServer` names one.
+    // finds no Jack server unless `jackServer` names one, and no display
+    // unless `display` names one (the test's own X server).
     ProgramRun(const std::filesystem::path& home, const std::vector<std::string>& arguments,
-               Input input = Input::kNone, const std::string& name = "run", const std::string& jackServer = {})
+               Input input = Input::kNone, const std::string& name = "run", const std::string& jackServer = {},
+               const std::string& display = {})
         : home_(home), name_(name)
     {
         std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
                                         "XDG_DATA_HOME=" + (home / "data").string(),
                                         "JACK_NO_START_SERVER=1",
                                         "JACK_DEFAULT_SERVER=" + (jackServer.empty() ? "tessaro-no-such-server" : jackServer)};
-        // Without a Jack server other tests of this process may have started.
+        if (!display.empty())
+            env.push_back("DISPLAY=" + display);
+        // Without a Jack server other tests of this process may have started,
+        // and never on the developer's display.
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string_view entry(*e);
-            if (entry.rfind("XDG_", 0) != 0 && entry.rfind("JACK_", 0) != 0 && entry.rfind("TESSARO_CONFIG_HOME=", 0) != 0)
+            if (entry.rfind("XDG_", 0) != 0 && entry.rfind("JACK_", 0) != 0 && entry.rfind("TESSARO_CONFIG_HOME=", 0) != 0 &&
+                entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0)
                 env.emplace_back(*e);
         }
         std::vector<std::string> args = {TESSARO_PROGRAM};
@@ -102,6 +108,13 @@ public:
     }
 
     bool started() const { return pid_ > 0; }
+    // Still running (not ended by itself or a signal).
+    bool running()
+    {
+        if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_)
+            exited_ = true;
+        return !exited_;
+    }
     std::string out() const { return Read("out"); }
     std::string err() const
     {

@@ -76,12 +76,12 @@ int main(int argc, char** argv)
         spec.zones.push_back(*zone);
     }
     BAppModule module;
-    module.Init(false);
+    module.InitLibraries(false);
     spec.pitchBendSemitones = BAppSettings::Get().GetPitchBendOctaves() * 12.0f;
     std::string error;
     const bool made = MakeSampleInstrument(argv[1], spec, error);
     if (!made)
         fmt::print(stderr, "{}\n", error);
-    module.Exit();
+    module.ExitLibraries();
     return made ? 0 : 1;
 }

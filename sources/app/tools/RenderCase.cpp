@@ -89,7 +89,7 @@ int Render(int argc, char** argv)
     }
     const WorkFolder work;
     BAppModule module;
-    module.Init(false);
+    module.InitLibraries(false);
     std::string error;
     const std::string instrument = argv[2];
     bool ok = ReadStandardMidiFile(argv[3], request.song, error);
@@ -99,7 +99,7 @@ int Render(int argc, char** argv)
         ok = BuildGateInstrument(instrument, work.path() / "instrument", request.instrument, error);
     std::vector<float> frames;
     ok = ok && RenderRack(request, frames, error);
-    module.Exit();
+    module.ExitLibraries();
     if (ok && argc == 8 && !WriteRenderFile(argv[7], frames)) {
         error = std::string("cannot write ") + argv[7];
         ok = false;

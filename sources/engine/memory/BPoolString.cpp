@@ -278,12 +278,53 @@ void BPoolString::ReplaceWhitespace()
 BPoolString BPoolString::Left(int64_t n) const
 {
     BPoolString result;
-    if (data_ == nullptr)
+    if (IsEmpty())
         return result;
     const int64_t length = GetLength();
-    const int64_t kept = n < 0 ? 0 : n > length ? length : n;
+    const int64_t kept = std::clamp<int64_t>(n, 0, length);
     result = std::string(data_, static_cast<size_t>(kept)).c_str();
     return result;
+}
+
+BPoolString BPoolString::Right(int64_t n) const
+{
+    BPoolString result;
+    if (IsEmpty())
+        return result;
+    const int64_t length = GetLength();
+    const int64_t kept = std::clamp<int64_t>(n, 0, length);
+    result = data_ + (length - kept);
+    return result;
+}
+
+void BPoolString::RemoveDots()
+{
+    if (data_ == nullptr)
+        return;
+    std::string kept(data_);
+    kept.erase(std::remove(kept.begin(), kept.end(), '.'), kept.end());
+    char* buffer = AllocBuffer(kept.size() + 1);
+    if (buffer == nullptr)
+        return; // the text stays as it was
+    std::memcpy(buffer, kept.c_str(), kept.size() + 1);
+    FreeBuffer(data_);
+    data_ = buffer;
+    sizeClass_ = kNoClass;
+}
+
+bool BPoolString::Contains(const char* text, const char* part, bool caseSensitive)
+{
+    if (text == nullptr || part == nullptr)
+        return false;
+    if (caseSensitive)
+        return std::strstr(text, part) != nullptr;
+    const auto upper = [](const char* source) {
+        std::string copy(source);
+        for (char& c : copy)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return copy;
+    };
+    return std::strstr(upper(text).c_str(), upper(part).c_str()) != nullptr;
 }
 
 void BPoolString::Format(const char* format, ...)

@@ -66,8 +66,15 @@ public:
     // The character at the position (-1: the last one); 0 when out of range.
     char CharAt(int64_t position) const;
     void ReplaceWhitespace();
-    // A heap string with the first n characters.
+    // Heap strings with the first or the last n characters (n is clamped to
+    // the length); a string without text gives one without buffer.
     BPoolString Left(int64_t n) const;
+    BPoolString Right(int64_t n) const;
+    // Drops every '.'; the text moves to an exact-size buffer of the same pool.
+    void RemoveDots();
+    // Whether `part` occurs in `text`; without caseSensitive both compare
+    // upper-cased. Null texts contain nothing and are in nothing.
+    static bool Contains(const char* text, const char* part, bool caseSensitive);
 
     // printf-style; the result is cut at kFormatLimit characters.
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -203,14 +203,14 @@ void BEngine::LoadDefaultOutputConfiguration(bool applyToInstruments)
 bool BEngine::LoadOutputConfigurationFile(const BPath& path)
 {
     if (!path.Exists()) {
-        BMessage::ShowMessageBox("", kOutputFileNotFoundMessage, OV::GP::kButtonsOK, OV::GP::kButtonOK,
-                                 OV::GP::kIconError);
+        BMessage::ShowMessageBox("", kOutputFileNotFoundMessage, OV::GP::kIconError, OV::GP::kButtonsOK,
+                                 OV::GP::kButtonOK);
         return false;
     }
     if (LoadOutputConfiguration(path, true))
         return true;
     LoadDefaultOutputConfiguration(true);
-    BMessage::ShowMessageBox("", kOutputFileFailedMessage, OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconError);
+    BMessage::ShowMessageBox("", kOutputFileFailedMessage, OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
     return false;
 }
 

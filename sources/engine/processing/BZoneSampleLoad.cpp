@@ -45,7 +45,7 @@ bool AskContinueLoading(int32_t status, const BPath& path)
     if (at != std::string::npos)
         text.replace(at, 2, path.GetFileName().ToString());
     // A load on the progress worker asks through the UI thread.
-    return BMessage::ShowMessageBox("", text, OV::GP::kButtonsYesNo, OV::GP::kButtonYes, OV::GP::kIconQuestion) ==
+    return BMessage::ShowMessageBox("", text, OV::GP::kIconQuestion, OV::GP::kButtonsYesNo, OV::GP::kButtonYes) ==
            OV::GP::kButtonYes;
 }
 

@@ -269,10 +269,15 @@ void SaveSearchDbCustomFolders()
         writeText(fmt::format("searchDBFolderCustom_{:04d}", i).c_str(), settings.searchDbCustomFolders[i]);
 }
 
-void LoadApplicationSettings(bool refreshLibraries)
+void OpenApplicationSettingsStore()
 {
     if (OV::GP::registryBackEnd() == nullptr)
         OV::GP::initRegistry(kApplicationName);
+}
+
+void LoadApplicationSettings(bool refreshLibraries)
+{
+    OpenApplicationSettingsStore();
     reportStoreState(0);
     reportStoreState(1);
 

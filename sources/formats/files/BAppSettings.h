@@ -298,6 +298,9 @@ private:
 // user's key before the machine's. A settings store that could not be loaded (or
 // is missing) is reported through the message box; its values take defaults.
 void LoadApplicationSettings(bool refreshLibraries);
+// Opens the application's settings store (LoadApplicationSettings does it
+// when nothing has yet), so that settings can be read before the libraries start.
+void OpenApplicationSettingsStore();
 // Opens the registry back end again with the application's key name.
 void ReopenSettingsStore();
 // Writes the settings back to the user's key and saves the store; false when the

@@ -38,7 +38,7 @@ void ShowRecallMessage(const std::string& text)
 {
     using OV::UIA::InvokeInGuiThread;
     auto show = [text] {
-        BMessage::ShowMessageBox("", text, OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconError);
+        BMessage::ShowMessageBox("", text, OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
     };
     if (InvokeInGuiThread::instance() != nullptr)
         InvokeInGuiThread::Invoke(show, false);

@@ -128,6 +128,28 @@ TEST_F(MessageBoxTest, CaptionTextAndIcon)
     show("text", kButtonsOK, kNoDefaultButton);
     EXPECT_EQ(longCaption.substr(0, 255), shown_.caption);
     EXPECT_EQ("", shown_.icon);
+
+    // 254 bytes, then a two-byte character across the limit: cut before it,
+    // in the process-wide caption and in a box's own.
+    const std::string acrossTheLimit = std::string(254, 'c') + "\xC3\xA9" + "tail";
+    setMessageBoxCaption(acrossTheLimit.c_str());
+    EXPECT_EQ(std::string(254, 'c'), messageBoxCaption());
+    show("text", kButtonsOK, kNoDefaultButton, kIconNone, acrossTheLimit.c_str());
+    EXPECT_EQ(std::string(254, 'c'), shown_.caption);
+    const std::string fitting = std::string(253, 'c') + "\xC3\xA9" + "tail";
+    show("text", kButtonsOK, kNoDefaultButton, kIconNone, fitting.c_str());
+    EXPECT_EQ(fitting.substr(0, 255), shown_.caption);
+}
+
+TEST_F(MessageBoxTest, DefaultAnswerIsTheDefaultButtonInTheSetElseTheFirst)
+{
+    const int32_t cases[][3] = {{kButtonsYesNo, kButtonNo, kButtonNo},
+                                {kButtonsYesNo, kButtonCancel, kButtonYes},
+                                {kButtonsOKCancel, kNoDefaultButton, kButtonOK},
+                                {kButtonsAbortRetryIgnore, kButtonIgnore, kButtonIgnore},
+                                {99, kButtonCancel, kButtonOK}};
+    for (const auto& [buttons, defaultButton, answer] : cases)
+        EXPECT_EQ(answer, defaultAnswer(buttons, defaultButton)) << buttons << " " << defaultButton;
 }
 
 TEST_F(MessageBoxTest, AnInstalledHandlerReplacesTheBox)
@@ -155,6 +177,12 @@ TEST_F(MessageBoxTest, AnInstalledHandlerReplacesTheBox)
     EXPECT_EQ(caption, calls[0].caption);
     EXPECT_EQ(nullptr, calls[1].caption);
     EXPECT_TRUE(shown_.labels.empty()) << "the built-in box must not show";
+
+    // The handler's own way to the box.
+    EXPECT_EQ(kButtonNo, showBuiltInMessageBox("built in", kButtonsYesNo, kButtonNo, kIconNone, nullptr));
+    EXPECT_EQ("built in", shown_.text);
+    EXPECT_EQ("Orvelle", shown_.caption);
+    ASSERT_EQ(2u, calls.size());
 
     setMessageBoxHandler({});
     show("back", kButtonsOK, kNoDefaultButton);

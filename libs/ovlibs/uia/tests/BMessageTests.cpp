@@ -4,6 +4,7 @@
 
 #include "gp/MessageBox.h"
 #include "platform/ConsoleMessageBox.h"
+#include "platform/ManualResetEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace bmessage_tests {
 
 struct ShownBox {
     std::string text;
@@ -48,10 +49,10 @@ TEST(BMessage, RequestsFromTwoThreadsAreShownOneAfterTheOtherOnTheGuiThread)
     int32_t firstAnswer = -1;
     int32_t secondAnswer = -1;
     std::thread first([&] {
-        firstAnswer = BMessage::ShowMessageBox("", "first?", OV::GP::kButtonsYesNo, OV::GP::kButtonYes, OV::GP::kIconQuestion);
+        firstAnswer = BMessage::ShowMessageBox("", "first?", OV::GP::kIconQuestion, OV::GP::kButtonsYesNo, OV::GP::kButtonYes);
     });
     std::thread second([&] {
-        secondAnswer = BMessage::ShowMessageBox("Own", "second?", OV::GP::kButtonsYesNo, OV::GP::kButtonYes, OV::GP::kIconQuestion);
+        secondAnswer = BMessage::ShowMessageBox("Own", "second?", OV::GP::kIconQuestion, OV::GP::kButtonsYesNo, OV::GP::kButtonYes);
     });
     first.join();
     second.join();
@@ -70,7 +71,7 @@ TEST(BMessage, RequestsFromTwoThreadsAreShownOneAfterTheOtherOnTheGuiThread)
 
     // Stopped: the box is shown on the calling thread.
     shown.clear();
-    EXPECT_EQ(BMessage::ShowMessageBox("", "first?", OV::GP::kButtonsYesNo, OV::GP::kButtonNo, OV::GP::kIconNone),
+    EXPECT_EQ(BMessage::ShowMessageBox("", "first?", OV::GP::kIconNone, OV::GP::kButtonsYesNo, OV::GP::kButtonNo),
               OV::GP::kButtonYes);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].thread, std::this_thread::get_id());
@@ -79,4 +80,75 @@ TEST(BMessage, RequestsFromTwoThreadsAreShownOneAfterTheOtherOnTheGuiThread)
     OV::GP::setMessageBoxCaption("Orvelle");
 }
 
-} // namespace
+TEST(BMessage, LibraryBoxesOfAWorkerShowOnTheGuiThreadWhileTheServiceRuns)
+{
+    std::thread::id shownOn;
+    std::string shownCaption;
+    platform::setConsoleMessageBoxAnswer([&](const platform::ConsoleMessageBoxRequest& request) {
+        shownOn = std::this_thread::get_id();
+        shownCaption = std::string(request.caption);
+        return int32_t(OV::GP::kButtonNo);
+    });
+    std::optional<GuiThreadForTests> gui;
+    gui.emplace([] { BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro"); },
+                [] { BMessage::stopMessageBoxService(); });
+    int32_t answer = -1;
+    std::thread worker([&] {
+        const std::string text = "Replace it?";
+        answer = OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsYesNo, OV::GP::kButtonYes,
+                                        OV::GP::kIconQuestion, nullptr);
+    });
+    worker.join();
+    EXPECT_EQ(answer, OV::GP::kButtonNo);
+    EXPECT_EQ(shownOn, gui->id());
+    EXPECT_EQ(shownCaption, "Tessaro");
+    gui.reset();
+
+    // Stopped: the library's box is its own again, on the calling thread.
+    const std::string text = "Alone?";
+    OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconNone, nullptr);
+    EXPECT_EQ(shownOn, std::this_thread::get_id());
+    platform::setConsoleMessageBoxAnswer({});
+    OV::GP::setMessageBoxCaption("Orvelle");
+}
+
+TEST(BMessage, StoppingTheServiceAnswersWaitingRequestersWithTheirDefaultButton)
+{
+    platform::ManualResetEvent boxUp;
+    platform::ManualResetEvent release;
+    platform::setConsoleMessageBoxAnswer([&](const platform::ConsoleMessageBoxRequest&) {
+        boxUp.set();
+        release.wait(); // the user never answers
+        return int32_t(OV::GP::kButtonRetry);
+    });
+    std::optional<GuiThreadForTests> gui;
+    gui.emplace([] { BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro"); });
+
+    int32_t shownAnswer = -1;
+    int32_t waitingAnswer = -1;
+    std::thread shown([&] {
+        shownAnswer = BMessage::ShowMessageBox("", "shown", OV::GP::kIconError, OV::GP::kButtonsRetryCancel,
+                                               OV::GP::kButtonCancel);
+    });
+    boxUp.wait();
+    std::thread waiting([&] {
+        waitingAnswer = BMessage::ShowMessageBox("", "waiting", OV::GP::kIconNone, OV::GP::kButtonsYesNo,
+                                                 OV::GP::kNoDefaultButton);
+    });
+    while (BMessage::waitingRequesterCount() < 2)
+        std::this_thread::yield();
+
+    BMessage::stopMessageBoxService();
+    shown.join();
+    waiting.join();
+    EXPECT_EQ(shownAnswer, OV::GP::kButtonCancel);
+    EXPECT_EQ(waitingAnswer, OV::GP::kButtonYes); // no default: the first button
+    EXPECT_EQ(BMessage::waitingRequesterCount(), 0);
+
+    release.set();
+    gui.reset();
+    platform::setConsoleMessageBoxAnswer({});
+    OV::GP::setMessageBoxCaption("Orvelle");
+}
+
+} // namespace bmessage_tests

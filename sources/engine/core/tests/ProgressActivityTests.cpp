@@ -7,6 +7,7 @@
 #include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/processing/BEngineLifecycle.h"
 #include "gp/MessageBox.h"
+#include "platform/ConsoleMessageBox.h"
 #include "platform/ThreadName.h"
 #include "uia/BMessage.h"
 #include "uia/InvokeInGuiThread.h"
@@ -162,12 +163,14 @@ TEST(ProgressRun, AJobRunsOnTheWorkerWhileTheCallerWaitsAndStopsAtACancel)
                                     }));
 }
 
-// A job that asks the user while the UI thread waits for it: the prompt is
-// shown on the UI thread, the answer reaches the job and the run ends.
+// A job that asks the user while the UI thread waits for it, through the
+// library's box as the engine does: the prompt is shown on the UI thread, the
+// answer reaches the job and the run ends.
 TEST(ProgressRun, APromptFromTheJobIsAnsweredOnTheWaitingUiThread)
 {
     std::thread::id answeredOn;
-    OV::GP::setMessageBoxHandler([&](std::string_view, int32_t, int32_t, int32_t, const char*) {
+    testing::internal::CaptureStderr(); // the box prints itself
+    platform::setConsoleMessageBoxAnswer([&](const platform::ConsoleMessageBoxRequest&) {
         answeredOn = std::this_thread::get_id();
         return int32_t(OV::GP::kButtonNo);
     });
@@ -183,15 +186,17 @@ TEST(ProgressRun, APromptFromTheJobIsAnsweredOnTheWaitingUiThread)
         dialogs.RunWithProgress(
             [&] {
                 jobThread = std::this_thread::get_id();
-                answer = BMessage::ShowMessageBox("", "Continue loading?", OV::GP::kButtonsYesNo,
-                                                  OV::GP::kButtonYes, OV::GP::kIconQuestion);
+                const std::string text = "Continue loading?";
+                answer = OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsYesNo, OV::GP::kButtonYes,
+                                                OV::GP::kIconQuestion, nullptr);
             },
             "Progress");
         BMessage::stopMessageBoxService();
         OV::UIA::InvokeInGuiThread::destroy();
     });
     ui.join();
-    OV::GP::setMessageBoxHandler({});
+    platform::setConsoleMessageBoxAnswer({});
+    testing::internal::GetCapturedStderr();
     OV::GP::setMessageBoxCaption("Orvelle");
     EXPECT_EQ(answer, OV::GP::kButtonNo);
     EXPECT_EQ(answeredOn, uiThread);

@@ -229,6 +229,55 @@ TEST_F(BPoolStringTest, SearchingAndCharacters)
     EXPECT_STREQ(s.Left(100).c_str(), "abcabcabc");
     EXPECT_STREQ(s.Left(-1).c_str(), "");
     EXPECT_EQ(BPoolString().Left(3).GetData(), nullptr);
+    EXPECT_EQ(BPoolString("").Left(0).GetData(), nullptr);
+}
+
+TEST_F(BPoolStringTest, RightPartsDotsAndContaining)
+{
+    const BPoolString s("abcdef");
+    const std::pair<int64_t, const char*> rights[] = {{0, ""}, {1, "f"}, {4, "cdef"}, {6, "abcdef"}, {9, "abcdef"}, {-1, ""}};
+    for (const auto& [n, text] : rights) {
+        const BPoolString right = s.Right(n);
+        EXPECT_STREQ(right.c_str(), text) << n;
+        EXPECT_EQ(right.GetPool(), nullptr);
+    }
+    EXPECT_EQ(BPoolString().Right(2).GetData(), nullptr);
+    EXPECT_EQ(BPoolString("").Right(0).GetData(), nullptr);
+
+    // On the pool: the short text moves to an exact buffer of the same pool.
+    BPoolString version;
+    version.SetPool(&pool);
+    version = "6.6.0.1234";
+    ASSERT_EQ(version.GetSizeClass(), 0);
+    version.RemoveDots();
+    EXPECT_STREQ(version.c_str(), "6601234");
+    EXPECT_EQ(version.GetSizeClass(), BPoolString::kNoClass);
+    EXPECT_EQ(pool.GetUsedBytes() > 0, true);
+    const std::pair<const char*, const char*> dotted[] = {{"...", ""}, {"no dots", "no dots"}, {".a.", "a"}};
+    for (const auto& [text, expected] : dotted) {
+        BPoolString onHeap(text);
+        onHeap.RemoveDots();
+        EXPECT_STREQ(onHeap.c_str(), expected) << text;
+    }
+    BPoolString none;
+    none.RemoveDots();
+    EXPECT_EQ(none.GetData(), nullptr);
+    version.Clear();
+
+    struct Case {
+        const char* text;
+        const char* part;
+        bool caseSensitive;
+        bool contains;
+    };
+    const Case cases[] = {
+        {"Grand Piano", "piano", false, true}, {"Grand Piano", "piano", true, false}, {"Grand Piano", "Piano", true, true},
+        {"Grand Piano", "", true, true},       {"", "a", false, false},               {nullptr, "a", false, false},
+        {"abc", nullptr, true, false},         {"ab", "abc", false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BPoolString::Contains(c.text, c.part, c.caseSensitive), c.contains)
+            << (c.text ? c.text : "null") << " / " << (c.part ? c.part : "null") << " " << c.caseSensitive;
 }
 
 TEST_F(BPoolStringTest, DisplayTexts)

@@ -1,0 +1,44 @@
+#include "platform/DisplayMessageBox.h"
+
+#include "platform/X11MessageBox.h"
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace platform {
+
+namespace display_message_box {
+
+std::atomic<bool> enabled{false};
+std::thread::id videoThread;
+
+} // namespace display_message_box
+
+void enableDisplayMessageBoxes()
+{
+    display_message_box::videoThread = std::this_thread::get_id();
+    display_message_box::enabled.store(true);
+}
+
+void disableDisplayMessageBoxes() { display_message_box::enabled.store(false); }
+
+bool displayMessageBoxesAvailable()
+{
+    if (!display_message_box::enabled.load() || std::this_thread::get_id() != display_message_box::videoThread ||
+        SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
+std::optional<int32_t> showDisplayMessageBox(const ConsoleMessageBoxRequest& request)
+{
+    if (request.buttons.empty() || !displayMessageBoxesAvailable())
+        return std::nullopt;
+    return showX11MessageBox(request, decliningButton(request));
+}
+
+} // namespace platform

@@ -1,0 +1,149 @@
+// The program with a display: its messages are boxes on the screen, answered
+// with keys, and the program plays on. Without a display the same start uses
+// the terminal.
+
+#include "app/tests/ProgramRun.h"
+#include "platform/SettingsStore.h"
+#include "testing/PngFile.h"
+#include "testing/TempFolder.h"
+#include "testing/SharedXvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace program_on_display_tests {
+
+using app_test::ProgramRun;
+
+constexpr const char* kCorrupt = "This patch is corrupt and cannot be loaded.";
+// Pixels whose channels differ by more than this count as different; the
+// server's font rasteriser may shade a glyph's edge otherwise.
+constexpr int kChannelTolerance = 48;
+constexpr double kMostDifferentShare = 0.02;
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+uint32_t BigEndian32(const std::string& bytes, size_t at)
+{
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+// An xwd dump of a 24-bit window (ZPixmap, 32 bits a pixel) as opaque pixels.
+testing_support::PngImage ReadXwd(const std::string& bytes)
+{
+    testing_support::PngImage image;
+    if (bytes.size() < 100)
+        return image;
+    const uint32_t headerSize = BigEndian32(bytes, 0);
+    const uint32_t format = BigEndian32(bytes, 8);
+    const int width = int(BigEndian32(bytes, 16));
+    const int height = int(BigEndian32(bytes, 20));
+    const uint32_t byteOrder = BigEndian32(bytes, 28);
+    const uint32_t bitsPerPixel = BigEndian32(bytes, 44);
+    const uint32_t bytesPerLine = BigEndian32(bytes, 48);
+    const uint32_t colours = BigEndian32(bytes, 76);
+    const size_t pixelsAt = size_t(headerSize) + size_t(colours) * 12;
+    if (format != 2 || bitsPerPixel != 32 || pixelsAt + size_t(bytesPerLine) * size_t(height) > bytes.size())
+        return image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = pixelsAt + size_t(y) * bytesPerLine + size_t(x) * 4;
+            const uint32_t b0 = uint8_t(bytes[at]), b1 = uint8_t(bytes[at + 1]), b2 = uint8_t(bytes[at + 2]),
+                           b3 = uint8_t(bytes[at + 3]);
+            const uint32_t pixel = byteOrder == 0 ? (b3 << 24 | b2 << 16 | b1 << 8 | b0) : (b0 << 24 | b1 << 16 | b2 << 8 | b3);
+            image.pixels[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000u | (pixel & 0x00FFFFFFu);
+        }
+    return image;
+}
+
+// Settings of an earlier run (so that no first-start note comes) and the
+// example piano cut short, in a home of the test's.
+std::filesystem::path PrepareHome(const std::filesystem::path& home)
+{
+    platform::SettingsStore store((home / "config" / "Orvelle" / "registry" / "user.settings").string());
+    store.load();
+    store.set("Software\\Orvelle\\Tessaro Application", "Locale", platform::SettingsValue::text("en"));
+    EXPECT_TRUE(store.save());
+    std::ifstream in(app_test::PianoPath(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::filesystem::path damaged = home / "Damaged.qzi";
+    std::ofstream(damaged, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() - 5));
+    return damaged;
+}
+
+TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayOn)
+{
+    std::string reason;
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
+    if (x == nullptr)
+        GTEST_SKIP() << reason;
+    testing_support::TempFolder home;
+    const std::filesystem::path damaged = PrepareHome(home.path());
+    ProgramRun run(home.path(), {damaged.string()}, ProgramRun::Input::kNone, "display", {}, x->display());
+    ASSERT_TRUE(run.started());
+
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] {
+        box = testing_support::findWindowByTitle(*x, "Tessaro");
+        return !box.empty() || !run.running();
+    }));
+    ASSERT_FALSE(box.empty()) << run.out() << run.err();
+    EXPECT_EQ(run.err().find(kCorrupt), std::string::npos) << "on the terminal too: " << run.err();
+    EXPECT_EQ(run.out().find("Ctrl-C quits"), std::string::npos) << "plays before the box is answered";
+
+    const testing_support::PngImage shot = ReadXwd(x->output({"xwd", "-id", box, "-silent"}));
+    ASSERT_GT(shot.width, 0);
+    const std::string golden = std::string(TESSARO_APP_TEST_DATA) + "/corrupt-patch-box.png";
+    // A new golden picture when the box is meant to look different.
+    if (std::getenv("TESSARO_WRITE_GOLDEN") != nullptr) {
+        ASSERT_TRUE(testing_support::writePng(golden, shot));
+    }
+    const testing_support::PngImage expected = testing_support::readPng(golden);
+    ASSERT_EQ(shot.width, expected.width);
+    ASSERT_EQ(shot.height, expected.height);
+    const size_t different = testing_support::countDifferentPixels(shot, expected, kChannelTolerance);
+    EXPECT_LE(double(different), kMostDifferentShare * double(shot.pixels.size()))
+        << different << " of " << shot.pixels.size() << " pixels differ";
+
+    ASSERT_EQ(x->run({"xdotool", "windowfocus", "--sync", box}), 0);
+    ASSERT_EQ(x->run({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x, "Tessaro").empty(); }));
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    EXPECT_NE(run.err().find("cannot load " + damaged.string() + ": the file is damaged"), std::string::npos)
+        << run.err();
+    EXPECT_TRUE(run.running());
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();
+    EXPECT_NE(run.out().find("quitting"), std::string::npos) << run.out();
+}
+
+TEST(ProgramOnDisplay, WithoutADisplayTheSameStartUsesTheTerminal)
+{
+    testing_support::TempFolder home;
+    const std::filesystem::path damaged = PrepareHome(home.path());
+    ProgramRun run(home.path(), {damaged.string()});
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    EXPECT_NE(run.err().find(kCorrupt), std::string::npos) << run.err();
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();
+}
+
+} // namespace program_on_display_tests
