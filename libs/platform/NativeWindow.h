@@ -208,6 +208,8 @@ public:
     // Input.
     void setFocus();
     bool hasFocus() const;
+    // True while any window of the process has the keyboard focus.
+    static bool processHasFocus();
     // False when the capture could not be taken (the window's top-level
     // window has no keyboard focus).
     bool captureMouse(bool on);

@@ -392,6 +392,11 @@ void NativeWindow::setFocus()
         SDL_SetWindowInputFocus(topState.sdl);
 }
 
+bool NativeWindow::processHasFocus()
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetKeyboardFocus() != nullptr;
+}
+
 bool NativeWindow::hasFocus() const
 {
     if (!state_->exists)

@@ -2,6 +2,7 @@
 // size, focus, close, mouse and keys.
 
 #include "uia/Application.h"
+#include "uia/ApplicationActivation.h"
 #include "uia/KeyCodes.h"
 #include "uia/Window.h"
 #include "uia/WindowEvents.h"
@@ -180,12 +181,18 @@ void WindowImplNative::handleNativeEvent(const platform::NativeEvent& event)
     case T::kKeyUp: handleKeyUp(event); break;
     case T::kText: handleText(event); break;
     case T::kFocusGained:
-        if (!native_->isChild()) sendEvent(WindowEvent::kActivated, nullptr, false);
+        if (!native_->isChild()) {
+            noteTopLevelFocusGained();
+            sendEvent(WindowEvent::kActivated, nullptr, false);
+        }
         sendEvent(WindowEvent::kFocusGained, nullptr, false);
         break;
     case T::kFocusLost:
         sendEvent(WindowEvent::kFocusLost, nullptr, false);
-        if (native_ && !native_->isChild()) sendEvent(WindowEvent::kDeactivated, nullptr, false);
+        if (native_ && !native_->isChild()) {
+            sendEvent(WindowEvent::kDeactivated, nullptr, false);
+            noteTopLevelFocusLost();
+        }
         break;
     case T::kResized:
     case T::kMoved:

@@ -2,11 +2,14 @@
 
 #include "WindowTestServer.h"
 
+#include "ChildProcess.h"
+
 #include "uia/WindowImpl.h"
 
 #include "platform/NativeWindow.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace window_life_tests {
@@ -234,6 +237,56 @@ TEST_F(WindowLifeTests, AWindowDestroyedByItsCreationHandlerIsLeftWithoutNativeW
     window.create(sizedProperties(40, 40, 50, 50));
     EXPECT_EQ(window.getNativeHandle(), nullptr);
     EXPECT_EQ(window.impl(), nullptr);
+}
+
+} // namespace window_life_tests
+
+namespace window_life_tests {
+
+std::vector<int32_t> activationsOf(const TestApplication& application)
+{
+    std::vector<int32_t> codes;
+    for (const TestApplication::Received& received : application.received)
+        if (received.code == ApplicationEvent::kActivated || received.code == ApplicationEvent::kDeactivated)
+            codes.push_back(received.code);
+    return codes;
+}
+
+TEST_F(WindowLifeTests, TheApplicationIsActiveWhileOneOfItsWindowsHasTheFocus)
+{
+    TestApplication application;
+    RecordingWindow<OV::UIA::PopupWindow> first;
+    RecordingWindow<OV::UIA::PopupWindow> second;
+    first.create(sizedProperties(20, 20, 120, 80));
+    second.create(sizedProperties(300, 20, 120, 80));
+    ASSERT_NE(first.getNativeHandle(), nullptr);
+    ASSERT_NE(second.getNativeHandle(), nullptr);
+    first.show(true);
+    second.show(true);
+    ASSERT_TRUE(server().pumpUntil([&] { return first.isVisible() && second.isVisible(); }));
+
+    first.setFocus();
+    ASSERT_TRUE(server().pumpUntil([&] { return first.received(WindowEvent::kFocusGained); }));
+    server().pumpPending();
+    EXPECT_EQ(activationsOf(application), std::vector<int32_t>{ApplicationEvent::kActivated});
+
+    // From one of its windows to the other: still active.
+    second.setFocus();
+    ASSERT_TRUE(server().pumpUntil([&] { return second.received(WindowEvent::kFocusGained); }));
+    server().pumpPending();
+    EXPECT_EQ(activationsOf(application), std::vector<int32_t>{ApplicationEvent::kActivated});
+
+    // Another program's window takes it.
+    struct OtherProgram {
+        int pid = testing_support::spawn({"xlogo", "-geometry", "100x100+600+300"},
+                                         testing_support::environmentWith("DISPLAY", std::getenv("DISPLAY")));
+        ~OtherProgram() { testing_support::stopChild(pid); }
+    } otherProgram;
+    ASSERT_GT(otherProgram.pid, 0);
+    ASSERT_EQ(server().run({"xdotool", "search", "--sync", "--class", "xlogo", "windowfocus", "--sync"}), 0);
+    EXPECT_TRUE(server().pumpUntil([&] { return activationsOf(application).size() == 2; }));
+    EXPECT_EQ(activationsOf(application),
+              (std::vector<int32_t>{ApplicationEvent::kActivated, ApplicationEvent::kDeactivated}));
 }
 
 } // namespace window_life_tests
