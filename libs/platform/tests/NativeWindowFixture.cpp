@@ -5,15 +5,13 @@
 
 namespace native_window_test {
 
-std::unique_ptr<testing_support::XvfbServer> NativeWindowTest::server_;
+testing_support::XvfbServer* NativeWindowTest::server_ = nullptr;
 std::string NativeWindowTest::skipReason_;
 platform::UiEventPump* NativeWindowTest::pump_ = nullptr;
 
 void NativeWindowTest::SetUpTestSuite()
 {
-    // One server for the program: started by the first suite, kept to the end.
-    if (server_ == nullptr && skipReason_.empty())
-        server_ = testing_support::XvfbServer::start(skipReason_);
+    server_ = testing_support::sharedXvfbServer(skipReason_);
     if (server_ == nullptr)
         return;
     setenv("DISPLAY", server_->display().c_str(), 1);
@@ -22,6 +20,19 @@ void NativeWindowTest::SetUpTestSuite()
     pump_ = new platform::UiEventPump;
     if (!pump_->open(platform::UiEventPump::Video::kWanted) || !pump_->hasVideo())
         skipReason_ = "no video on the test's X server";
+}
+
+platform::NativeWindowOptions NativeWindowTest::placed(platform::NativeWindowKind kind, int32_t x, int32_t y,
+                                                    int32_t width, int32_t height)
+{
+    platform::NativeWindowOptions options;
+    options.kind = kind;
+    options.positionGiven = true;
+    options.x = x;
+    options.y = y;
+    options.width = width;
+    options.height = height;
+    return options;
 }
 
 void NativeWindowTest::TearDownTestSuite()

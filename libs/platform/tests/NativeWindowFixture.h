@@ -4,7 +4,7 @@
 
 #include "platform/NativeWindow.h"
 #include "platform/UiEventPump.h"
-#include "testing/XvfbServer.h"
+#include "SharedXvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +52,13 @@ protected:
     // Gives the window the keyboard focus and waits until it has it.
     bool focus(platform::NativeWindow& window);
     const testing_support::XvfbServer& server() const { return *server_; }
+    // Positioned options of a kind.
+    static platform::NativeWindowOptions placed(platform::NativeWindowKind kind, int32_t x, int32_t y, int32_t width,
+                                                int32_t height);
     std::string x(const std::vector<std::string>& arguments) const { return server_->output(arguments); }
     int run(const std::vector<std::string>& arguments) const { return server_->run(arguments); }
 
-    static std::unique_ptr<testing_support::XvfbServer> server_;
+    static testing_support::XvfbServer* server_; // the program's one server
     static std::string skipReason_;
     static platform::UiEventPump* pump_;
 };

@@ -57,17 +57,6 @@ std::vector<uint32_t> expected(const Picture& picture, const OV::GP::Rect& area)
     return pixels;
 }
 
-NativeWindowOptions at(int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    NativeWindowOptions options;
-    options.positionGiven = true;
-    options.x = x;
-    options.y = y;
-    options.width = width;
-    options.height = height;
-    return options;
-}
-
 } // namespace present_test
 
 using namespace present_test;
@@ -77,7 +66,7 @@ TEST_F(NativeWindowTest, ThePresentedSceneIsOnTheServerPixelForPixel)
     const Picture first = scene(64, 48, 0);
     Painter painter;
     painter.picture = &first;
-    auto window = makeWindow(at(400, 100, 64, 48), painter);
+    auto window = makeWindow(placed(NativeWindowKind::kNormal, 400, 100, 64, 48), painter);
     ASSERT_NE(window, nullptr);
     const OV::GP::Rect all{0, 0, 64, 48};
     EXPECT_EQ(readPixels(window->xWindow(), all), expected(first, all));
@@ -112,10 +101,10 @@ TEST_F(NativeWindowTest, ChildrenAreCompositedOverTheirParentInOrder)
     const Picture upper = filled(20, 20, 0xFFC04020);
     Painter parentPainter;
     parentPainter.picture = &parentPicture;
-    auto parent = makeWindow(at(500, 300, 80, 60), parentPainter);
+    auto parent = makeWindow(placed(NativeWindowKind::kNormal, 500, 300, 80, 60), parentPainter);
     ASSERT_NE(parent, nullptr);
     auto makeChild = [&](Painter& painter, OV::GP::Rect rect) {
-        NativeWindowOptions options = at(rect.left, rect.top, rect.width(), rect.height());
+        NativeWindowOptions options = placed(NativeWindowKind::kNormal, rect.left, rect.top, rect.width(), rect.height());
         options.kind = NativeWindowKind::kChild;
         options.owner = parent.get();
         return makeWindow(options, painter);
@@ -174,7 +163,7 @@ TEST_F(NativeWindowTest, ALayeredWindowIsShapedByItsAlpha)
             else if (x == 4)
                 picture.pixels[size_t(y) * 40 + size_t(x)] = (picture.at(x, y) & 0x00FFFFFFu) | 0x01000000u;
         }
-    NativeWindowOptions options = at(700, 500, 40, 30);
+    NativeWindowOptions options = placed(NativeWindowKind::kNormal, 700, 500, 40, 30);
     options.layered = true;
     options.frameless = true;
     EventRecorder events;

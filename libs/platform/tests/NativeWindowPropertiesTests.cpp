@@ -9,18 +9,6 @@ using platform::NativeWindowOptions;
 
 namespace properties_test {
 
-NativeWindowOptions placed(NativeWindowKind kind, int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    NativeWindowOptions options;
-    options.kind = kind;
-    options.positionGiven = true;
-    options.x = x;
-    options.y = y;
-    options.width = width;
-    options.height = height;
-    return options;
-}
-
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -29,7 +17,6 @@ bool contains(const std::string& text, const std::string& part)
 } // namespace properties_test
 
 using properties_test::contains;
-using properties_test::placed;
 
 TEST_F(NativeWindowTest, EachKindCarriesItsXProperties)
 {

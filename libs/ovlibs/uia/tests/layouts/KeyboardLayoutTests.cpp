@@ -1,7 +1,7 @@
 // Key values and position codes on the US and German layouts, the mouse
 // buttons and the monitor list, read from an X server of the program's own.
 
-#include "XvfbServer.h"
+#include "SharedXvfbServer.h"
 
 #include "uia/KeyCodes.h"
 #include "uia/Monitors.h"
@@ -31,7 +31,7 @@ class XServerEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        server = testing_support::XvfbServer::start(reason);
+        server = testing_support::sharedXvfbServer(reason);
         if (!server)
             return;
         ASSERT_TRUE(pump.open(platform::UiEventPump::Video::kWanted));
@@ -40,10 +40,9 @@ public:
     void TearDown() override
     {
         pump.close();
-        server.reset();
     }
 
-    std::unique_ptr<testing_support::XvfbServer> server;
+    testing_support::XvfbServer* server = nullptr; // the program's one server
     std::string reason;
     platform::UiEventPump pump;
 };

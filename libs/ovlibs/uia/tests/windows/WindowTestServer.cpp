@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 constexpr auto kEventLimit = 20s;
 
 struct Shared {
-    std::unique_ptr<testing_support::XvfbServer> xvfb;
+    testing_support::XvfbServer* xvfb = nullptr; // the program's one server
     std::unique_ptr<platform::UiEventPump> pump;
     std::unique_ptr<WindowTestServer> server;
     std::string reason;
@@ -41,7 +41,7 @@ public:
     void SetUp() override
     {
         Shared& state = shared();
-        state.xvfb = testing_support::XvfbServer::start(state.reason);
+        state.xvfb = testing_support::sharedXvfbServer(state.reason);
         if (!state.xvfb) return;
         setenv("SDL_VIDEODRIVER", "x11", 1);
         state.pump = std::make_unique<platform::UiEventPump>();
@@ -62,7 +62,6 @@ public:
         OV::UIA::setNestedLoopRunner({});
         if (state.pump) OV::UIA::InvokeInGuiThread::destroy();
         state.pump.reset();
-        state.xvfb.reset();
     }
 };
 

@@ -2,7 +2,7 @@
 // The X server of the window tests and the UI thread's pump over it: one
 // Xvfb for the whole test program, the test's own thread as the UI thread.
 
-#include "XvfbServer.h"
+#include "SharedXvfbServer.h"
 
 #include "uia/Geometry.h"
 #include "uia/Window.h"
