@@ -1,0 +1,330 @@
+#include "vux/core/src/controls/Control.h"
+
+#include "uia/Picture.h"
+#include "uia/WindowEvents.h"
+
+#include <algorithm>
+
+namespace OV::VUX {
+
+namespace control_detail {
+
+Control::MarkerOverlayPainter markerOverlayPainter = nullptr;
+
+// A region without nodes but with bounds holds that one rectangle.
+template <typename Visit> void forEachRect(const GP::Region& region, Visit visit)
+{
+    if (region.first() == nullptr) {
+        if (!region.bounds().isEmpty()) visit(region.bounds());
+        return;
+    }
+    for (const GP::RegionNode* node = region.first(); node != nullptr; node = node->next)
+        visit(node->rect);
+}
+
+// One axis of the anchor rules: the new near and far edges.
+void anchorAxis(int32_t mode, int32_t oldExtent, int32_t newExtent, int32_t& nearEdge, int32_t& farEdge)
+{
+    switch (mode) {
+    case 1: farEdge += newExtent - oldExtent; break;
+    case 2:
+        nearEdge += newExtent - oldExtent;
+        farEdge += newExtent - oldExtent;
+        break;
+    case 3:
+        nearEdge += newExtent / 2 - oldExtent / 2;
+        farEdge += newExtent / 2 - oldExtent / 2;
+        break;
+    default: break;
+    }
+}
+
+} // namespace control_detail
+
+void Control::setMarkerOverlayPainter(MarkerOverlayPainter painter)
+{
+    control_detail::markerOverlayPainter = painter;
+}
+
+Control::~Control()
+{
+    if (destroyed_ != nullptr) *destroyed_ = true;
+}
+
+bool Control::onEvent(int32_t event, void* record, intptr_t /*extra*/)
+{
+    switch (event) {
+    case UIA::WindowEvent::kMouseButton: {
+        const auto* mouse = static_cast<const UIA::MouseButtonRecord*>(record);
+        if (mouse != nullptr && parent_ != nullptr && mouse->button == UIA::kLeftButton &&
+            mouse->click != UIA::kButtonUp)
+            parent_->setControlFocus(this, canFocus_);
+        // Subclasses and the form still see the press.
+        return false;
+    }
+    case ToolkitEvent::kStopEditing: stopEditing(); return true;
+    case ToolkitEvent::kHintQuery: {
+        auto* query = static_cast<HintQueryRecord*>(record);
+        if (hint_.empty() || query == nullptr) return false;
+        query->text = hint_;
+        query->hasText = 1;
+        query->translate = 1;
+        return true;
+    }
+    case ToolkitEvent::kFocusChanged: {
+        const bool isNewFocus = record == this;
+        if (canFocus_ && focused_ != isNewFocus) setFocused(isNewFocus);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void Control::setId(int32_t id)
+{
+    id_ = id;
+}
+
+void Control::setLayer(int32_t layer)
+{
+    const int32_t clamped = static_cast<uint32_t>(layer) <= static_cast<uint32_t>(kTopLayer) ? layer : kFallbackLayer;
+    if (clamped == layer_) return;
+    layer_ = clamped;
+    if (parent_ != nullptr) parent_->controlLayerChanged(this);
+}
+
+void Control::bringToFront()
+{
+    if (parent_ != nullptr) parent_->bringControlToFront(this);
+}
+
+void Control::setRect(const GP::Rect& rect)
+{
+    if (rect == rect_) return;
+    if (parent_ != nullptr && visible_) {
+        GP::Region uncovered;
+        if (!rect_.isEmpty()) {
+            GP::Region oldArea(rect_);
+            GP::Region newArea;
+            if (!rect.isEmpty()) newArea.setRect(rect);
+            uncovered.subtract(oldArea, newArea);
+        }
+        if (!uncovered.isEmpty()) parent_->invalidateRegion(uncovered);
+        rect_ = rect;
+        parent_->controlMoved(this);
+    } else {
+        rect_ = rect;
+    }
+    invalidate(0);
+}
+
+bool Control::getOpaqueRegion(GP::Region& region) const
+{
+    if (isTransparent()) return false;
+    region.setRect(rect_);
+    return true;
+}
+
+void Control::setEnabled(bool enabled)
+{
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (parent_ != nullptr) parent_->controlEnabledChanged(this);
+}
+
+void Control::setVisible(bool visible)
+{
+    if (visible == visible_) return;
+    visible_ = visible;
+    if (parent_ != nullptr) parent_->controlVisibilityChanged(this);
+    if (visible_)
+        invalidate(0);
+    else if (parent_ != nullptr)
+        parent_->invalidateRect(rect_);
+}
+
+int32_t Control::getMarkerAt(GP::Point /*point*/) const
+{
+    return getMarker(0);
+}
+
+bool Control::ownsMarker(int32_t marker) const
+{
+    return marker >= 0 && getMarker(0) == marker;
+}
+
+void Control::setMarker(int32_t marker)
+{
+    marker_ = marker;
+    if (marker == -1 && markerHighlight_ != 0) {
+        markerHighlight_ = 0;
+        invalidate(0);
+    }
+}
+
+void Control::setMarkerHighlight(int32_t highlight)
+{
+    if (highlight == markerHighlight_) return;
+    markerHighlight_ = highlight;
+    invalidate(0);
+}
+
+void Control::invalidate(uint32_t bits)
+{
+    dirtyFlags_ |= bits == 0 ? kAllDirty : bits;
+}
+
+bool Control::getDirtyRegion(GP::Region& region, uint32_t bits) const
+{
+    if (bits == 0) return false;
+    region.setRect(rect_);
+    return true;
+}
+
+void Control::draw(UIA::Picture& /*picture*/) {}
+
+bool Control::paint(UIA::Picture& picture, const GP::Region& region)
+{
+    control_detail::forEachRect(region, [&](const GP::Rect& rect) {
+        UIA::PictureStateGuard guard(picture, rect);
+        draw(picture);
+    });
+    if (hasMarkers() && control_detail::markerOverlayPainter != nullptr) paintMarkerOverlay(picture, region);
+    return true;
+}
+
+void Control::paintMarkerOverlay(UIA::Picture& picture, const GP::Region& region)
+{
+    if (control_detail::markerOverlayPainter == nullptr) return;
+    control_detail::forEachRect(region, [&](const GP::Rect& rect) {
+        UIA::PictureStateGuard guard(picture, rect);
+        control_detail::markerOverlayPainter(picture, *this);
+    });
+}
+
+void Control::addListener(ControlListener* listener)
+{
+    if (listener != nullptr) listeners_.push_back(listener);
+}
+
+void Control::removeListener(ControlListener* listener)
+{
+    auto entry = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (entry == listeners_.end() || listener == nullptr) return;
+    if (notifyDepth_ > 0)
+        *entry = nullptr;
+    else
+        listeners_.erase(entry);
+}
+
+bool Control::notifyListeners(int32_t code, void* data, bool stopAtFirst)
+{
+    bool destroyed = false;
+    bool* const outerDestroyed = destroyed_;
+    destroyed_ = &destroyed;
+    ++notifyDepth_;
+    bool handled = false;
+    // Listeners added while hearing this notification hear the next one.
+    const size_t end = listeners_.size();
+    for (size_t i = 0; i < end; ++i) {
+        ControlListener* listener = listeners_[i];
+        if (listener == nullptr) continue;
+        handled |= listener->onControlEvent(id_, code, data);
+        if (destroyed) {
+            if (outerDestroyed != nullptr) *outerDestroyed = true;
+            return handled;
+        }
+        if (handled && stopAtFirst) break;
+    }
+    --notifyDepth_;
+    destroyed_ = outerDestroyed;
+    if (notifyDepth_ == 0) std::erase(listeners_, nullptr);
+    return handled;
+}
+
+void Control::notifyChange(int32_t kind, int64_t value)
+{
+    ChangeNoticeRecord record{kind, value};
+    notifyListeners(ControlNotice::kChange, &record, false);
+}
+
+void Control::setFocused(bool focused)
+{
+    if (!canFocus_) return;
+    focused_ = focused;
+    invalidate(0);
+    FocusNoticeRecord record{{}, static_cast<uint8_t>(focused ? 1 : 0)};
+    notifyListeners(ControlNotice::kFocus, &record, false);
+}
+
+bool Control::hasCapture() const
+{
+    return parent_ != nullptr && parent_->getCaptureControl() == this;
+}
+
+void Control::captureMouse()
+{
+    if (parent_ == nullptr || hasCapture()) return;
+    if (parent_->getCaptureControl() != nullptr) parent_->setCaptureControl(nullptr);
+    parent_->setCaptureControl(this);
+}
+
+void Control::releaseMouse()
+{
+    if (parent_ != nullptr && parent_->getCaptureControl() != nullptr) parent_->setCaptureControl(nullptr);
+}
+
+void Control::beginGesture(int32_t code, void* record)
+{
+    if (gestureDepth_++ != 0) return;
+    NoticeTrigger trigger{code, record};
+    notifyListeners(ControlNotice::kGestureBegan, &trigger, false);
+}
+
+void Control::endGesture(int32_t code, void* record)
+{
+    if (gestureDepth_ == 0 || --gestureDepth_ != 0) return;
+    NoticeTrigger trigger{code, record};
+    notifyListeners(ControlNotice::kGestureEnded, &trigger, false);
+}
+
+void Control::cancelGesture(int32_t code, void* record)
+{
+    if (gestureDepth_ == 0) return;
+    gestureDepth_ = 0;
+    NoticeTrigger trigger{code, record};
+    notifyListeners(ControlNotice::kGestureEnded, &trigger, false);
+}
+
+void Control::startTimer(int32_t timerId, int32_t period)
+{
+    if (parent_ != nullptr) parent_->addTimer(this, timerId, period);
+}
+
+void Control::cancelTimer(int32_t timerId)
+{
+    if (parent_ != nullptr) parent_->removeTimer(this, timerId);
+}
+
+void Control::pointToWindow(GP::Point& point) const
+{
+    if (parent_ != nullptr) parent_->formPointToWindow(point);
+}
+
+void Control::hideHint()
+{
+    if (parent_ != nullptr) parent_->clearHintControl();
+}
+
+void Control::applyAnchors(const UIA::Size& oldSize, const UIA::Size& newSize)
+{
+    const int32_t horizontal = anchors_ & 0xF;
+    const int32_t vertical = (anchors_ >> 4) & 0xF;
+    if (horizontal == 0 && vertical == 0) return;
+    GP::Rect moved = rect_;
+    control_detail::anchorAxis(horizontal, oldSize.width, newSize.width, moved.left, moved.right);
+    control_detail::anchorAxis(vertical, oldSize.height, newSize.height, moved.top, moved.bottom);
+    setRect(moved);
+}
+
+} // namespace OV::VUX
