@@ -1,0 +1,140 @@
+#include "vux/core/src/detail/TextItem.h"
+
+#include "uia/Picture.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace OV::VUX::DETAIL {
+
+namespace text_item_detail {
+
+int32_t countLines(const std::string& text)
+{
+    return text.empty() ? 0 : 1 + static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+int32_t alignedOffset(int32_t alignment, int32_t room, int32_t extent)
+{
+    switch (alignment) {
+    case TextItem::kCentre: return (room - extent) / 2;
+    case TextItem::kEnd: return room - extent;
+    default: return 0;
+    }
+}
+
+bool isContinuationByte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+} // namespace text_item_detail
+
+bool TextItem::setText(const std::string& text)
+{
+    if (text == text_) return false;
+    text_ = text;
+    lineCount_ = text_item_detail::countLines(text_);
+    return true;
+}
+
+bool TextItem::setSecondText(const std::string& text)
+{
+    if (text.empty()) {
+        if (!shorten_) return false;
+        shorten_ = false;
+        secondText_.clear();
+        return true;
+    }
+    const bool changed = !shorten_ || text != secondText_;
+    shorten_ = true;
+    secondText_ = text;
+    return changed;
+}
+
+bool TextItem::setHorizontalAlignment(int32_t alignment)
+{
+    if (alignment == horizontalAlignment_) return false;
+    horizontalAlignment_ = alignment;
+    return true;
+}
+
+bool TextItem::setVerticalAlignment(int32_t alignment)
+{
+    if (alignment == verticalAlignment_) return false;
+    verticalAlignment_ = alignment;
+    return true;
+}
+
+bool TextItem::setShortenMode(int32_t mode)
+{
+    if (mode == shortenMode_) return false;
+    shortenMode_ = mode;
+    return true;
+}
+
+bool TextItem::copyFrom(const TextItem& other)
+{
+    if (other.font_.id() != font_.id()) {
+        font_.release();
+        font_.setId(other.font_.id());
+    }
+    bool changed = setHorizontalAlignment(other.horizontalAlignment_);
+    changed |= setVerticalAlignment(other.verticalAlignment_);
+    changed |= setText(other.text_);
+    changed |= setSecondText(other.secondText_);
+    changed |= setShortenMode(other.shortenMode_);
+    return changed;
+}
+
+std::string TextItem::shortened(const Font& font, const std::string& line, int32_t width) const
+{
+    if (font.getTextWidth(line) <= width) return line;
+    const int32_t room = std::max(0, width - font.getTextWidth(secondText_));
+    if (shortenMode_ == kKeepEnd) {
+        size_t start = 0;
+        while (start < line.size() && font.getTextWidth(std::string_view(line).substr(start)) > room) {
+            ++start;
+            while (start < line.size() && text_item_detail::isContinuationByte(line[start]))
+                ++start;
+        }
+        return secondText_ + line.substr(start);
+    }
+    const auto kept = static_cast<size_t>(std::clamp(font.countFitting(line, room), 0, static_cast<int32_t>(line.size())));
+    return line.substr(0, kept) + secondText_;
+}
+
+void TextItem::draw(UIA::Picture& picture, const GP::Rect& rect, const std::string* override, bool highlighted) const
+{
+    const Font* font = getDrawFont();
+    if (font == nullptr || (override == nullptr && text_.empty())) return;
+    const std::vector<std::string> lines =
+        override != nullptr ? std::vector<std::string>{*override} : text_item_detail::splitLines(text_);
+    const int32_t lineHeight = font->getLineHeight();
+    const int32_t top = rect.top + text_item_detail::alignedOffset(verticalAlignment_, rect.height(),
+                                                                   lineHeight * static_cast<int32_t>(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = shorten_ ? shortened(*font, lines[i], rect.width()) : lines[i];
+        const int32_t x = rect.left + text_item_detail::alignedOffset(horizontalAlignment_, rect.width(),
+                                                                      font->getTextWidth(line));
+        const int32_t y = top + lineHeight * static_cast<int32_t>(i);
+        if (highlighted)
+            font->drawTextHighlighted(picture, x, y, rect.right - x, rect.bottom - y, line);
+        else
+            font->drawText(picture, x, y, rect.right - x, rect.bottom - y, line);
+    }
+}
+
+} // namespace OV::VUX::DETAIL

@@ -1,0 +1,71 @@
+#pragma once
+// A text with its font, alignments and the mark a shortened line carries.
+// The colours are the font's. Without a font nothing is drawn.
+
+#include "gp/Rect.h"
+#include "vux/resource/FontManager.h"
+#include "vux/resource/ResourceRef.h"
+
+#include <cstdint>
+#include <string>
+
+namespace OV::UIA {
+class Picture;
+}
+
+namespace OV::VUX::DETAIL {
+
+class TextItem {
+public:
+    enum Alignment : int32_t { kStart = 0, kCentre = 1, kEnd = 2 };
+    // How a line too wide is cut: 0 keeps its beginning, 1 its end; the
+    // further modes keep the beginning as 0 does.
+    enum ShortenMode : int32_t { kKeepBeginning = 0, kKeepEnd = 1 };
+
+    TextItem() = default;
+    TextItem(const TextItem&) = delete;
+    TextItem& operator=(const TextItem&) = delete;
+    virtual ~TextItem() { font_.release(); }
+
+    // The font that measures the text, and the one that draws it.
+    virtual Font* getFont() const { return font_.get(); }
+    virtual Font* getDrawFont() const { return font_.get(); }
+
+    bool setFontId(uint32_t id, FontManager* manager) { return font_.set(id, manager); }
+    void resolveFont(FontManager* manager) { font_.resolve(manager); }
+    void releaseFont() { font_.release(); }
+    uint32_t fontId() const { return font_.id(); }
+
+    bool setText(const std::string& text);
+    bool setSecondText(const std::string& text);
+    bool setHorizontalAlignment(int32_t alignment);
+    bool setVerticalAlignment(int32_t alignment);
+    bool setShortenMode(int32_t mode);
+    // Takes the other's font id without counting it as a change.
+    bool copyFrom(const TextItem& other);
+
+    const std::string& text() const { return text_; }
+    int32_t lineCount() const { return lineCount_; }
+    const std::string& secondText() const { return secondText_; }
+    bool shortens() const { return shorten_; }
+    int32_t horizontalAlignment() const { return horizontalAlignment_; }
+    int32_t verticalAlignment() const { return verticalAlignment_; }
+    int32_t shortenMode() const { return shortenMode_; }
+
+    // The override, when given, is drawn instead of the text as one line.
+    void draw(UIA::Picture& picture, const GP::Rect& rect, const std::string* override, bool highlighted) const;
+
+private:
+    std::string shortened(const Font& font, const std::string& line, int32_t width) const;
+
+    ResourceRef<Font, FontManager> font_;
+    int32_t horizontalAlignment_ = kStart;
+    int32_t verticalAlignment_ = kStart;
+    std::string text_;
+    int32_t lineCount_ = 0;
+    std::string secondText_;
+    bool shorten_ = false;
+    int32_t shortenMode_ = kKeepBeginning;
+};
+
+} // namespace OV::VUX::DETAIL
