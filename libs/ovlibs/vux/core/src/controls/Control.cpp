@@ -2,6 +2,8 @@
 
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/PictureManager.h"
 
 #include <algorithm>
 
@@ -314,6 +316,20 @@ void Control::pointToWindow(GP::Point& point) const
 void Control::hideHint()
 {
     if (parent_ != nullptr) parent_->clearHintControl();
+}
+
+UIA::Picture* Control::getPicture(uint32_t id) const
+{
+    PictureManager* pictures = parent_ != nullptr ? parent_->getPictureManager() : nullptr;
+    UIA::Picture* picture = pictures != nullptr ? pictures->acquire(id) : nullptr;
+    if (picture != nullptr) picture->setAlphaMode(getDefaultAlphaMode());
+    return picture;
+}
+
+void Control::releasePicture(uint32_t id) const
+{
+    PictureManager* pictures = parent_ != nullptr ? parent_->getPictureManager() : nullptr;
+    if (pictures != nullptr) pictures->release(id);
 }
 
 void Control::applyAnchors(const UIA::Size& oldSize, const UIA::Size& newSize)

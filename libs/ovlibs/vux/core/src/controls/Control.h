@@ -94,6 +94,10 @@ public:
     void cancelTimer(int32_t timerId);
     void pointToWindow(GP::Point& point) const;
     void hideHint();
+    // Counted by the parent form's picture manager, in the toolkit's alpha mode;
+    // null without a parent or for an unknown id.
+    UIA::Picture* getPicture(uint32_t id) const;
+    void releasePicture(uint32_t id) const;
 
     // Follows the parent form's change of size by the anchor modes.
     void applyAnchors(const UIA::Size& oldSize, const UIA::Size& newSize);

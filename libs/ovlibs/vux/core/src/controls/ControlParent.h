@@ -16,6 +16,7 @@ class EventTarget;
 namespace OV::VUX {
 
 class Control;
+class PictureManager;
 
 class ControlParent {
 public:
@@ -47,6 +48,9 @@ public:
     virtual void removeTimer(UIA::EventTarget* target, int32_t timerId) = 0;
 
     virtual void formPointToWindow(GP::Point& point) = 0;
+
+    // Null while the form has no resource manager.
+    virtual PictureManager* getPictureManager() const = 0;
 };
 
 } // namespace OV::VUX

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace control_paint_test {
 
 using OV::GP::Rect;
@@ -96,6 +98,32 @@ TEST(ControlPaint, TheMarkerOverlayFollowsTheBodyOnlyOnAMarkedControl)
     EXPECT_EQ(picture.pixels()[3 * 8 + 3], kBackground);
     OV::VUX::Control::setMarkerOverlayPainter(nullptr);
     EXPECT_FALSE(picture.isClipping());
+}
+
+} // namespace control_paint_test
+
+namespace control_paint_test {
+
+TEST(ControlPictures, AControlFetchesCountedPicturesInTheToolkitsAlphaMode)
+{
+    OV::VUX::PictureManager pictures;
+    auto owned = std::make_unique<Picture>();
+    Picture* registered = owned.get();
+    ASSERT_TRUE(pictures.add(9, std::move(owned)));
+    control_test::RecordingParent parent;
+    control_test::TestControl control(&parent);
+    EXPECT_EQ(control.getPicture(9), nullptr);
+
+    parent.pictures = &pictures;
+    EXPECT_EQ(control.getPicture(9), registered);
+    EXPECT_TRUE(registered->getAlphaMode());
+    EXPECT_EQ(control.getPicture(10), nullptr);
+    EXPECT_EQ(pictures.useCount(9), 1);
+    control.releasePicture(9);
+    EXPECT_EQ(pictures.useCount(9), 0);
+
+    control_test::TestControl detached;
+    EXPECT_EQ(detached.getPicture(9), nullptr);
 }
 
 } // namespace control_paint_test

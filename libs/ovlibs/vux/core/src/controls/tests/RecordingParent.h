@@ -4,6 +4,7 @@
 
 #include "vux/core/src/controls/Control.h"
 #include "vux/core/src/forms/FormTimerList.h"
+#include "vux/resource/PictureManager.h"
 
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ public:
         point.y += 200;
     }
 
+    OV::VUX::PictureManager* getPictureManager() const override { return pictures; }
+
     // As a form deletes a control it owns: nothing of it stays behind.
     void deleteControl(OV::VUX::Control* control)
     {
@@ -63,6 +66,7 @@ public:
     std::pair<OV::VUX::Control*, int32_t> cursorOwner{nullptr, 0};
     int32_t hintClears = 0;
     OV::VUX::FormTimerList timers;
+    OV::VUX::PictureManager* pictures = nullptr;
 };
 
 // A control as a form holds it: attached, shown and enabled, with its fields
