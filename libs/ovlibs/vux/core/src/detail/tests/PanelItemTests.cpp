@@ -338,13 +338,17 @@ TEST(TextItem, ALineTooWideStartsLeftOrIsShortenedToTheWidth)
         fixture.item.setInsetTop(0);
         fixture.item.setInsetRight(0);
         fixture.item.setInsetBottom(0);
-        auto canvas = makeCanvas(40, 20);
-        canvas->setClipRect({0, 0, 30, 12});
-        fixture.item.draw(*canvas, {0, 0, 30, 12}, 0, {0, 0, 30, 12}, nullptr, false);
+        // Unclipped, the line shows where it starts; clipped to the item, it stays inside.
+        const Rect rect{20, 0, 50, 12};
+        auto open = makeCanvas(64, 20);
+        fixture.item.draw(*open, rect, 0, rect, nullptr, false);
         ASSERT_EQ(fixture.font->drawn.size(), 1u);
         EXPECT_EQ(fixture.font->drawn[0], c.drawn) << c.second << c.mode;
-        EXPECT_EQ(coverage(*canvas).bounds, (Rect{0, 0, 30, 12})) << c.second << c.mode;
-        EXPECT_EQ(30 - BoxFont::kAdvance * static_cast<int32_t>(fixture.font->drawn[0].size()), c.left);
+        EXPECT_EQ(coverage(*open).bounds, (Rect{20 + c.left, 0, 50, 12})) << c.second << c.mode;
+        auto clipped = makeCanvas(64, 20);
+        clipped->setClipRect(rect);
+        fixture.item.draw(*clipped, rect, 0, rect, nullptr, false);
+        EXPECT_EQ(coverage(*clipped).bounds, rect) << c.second << c.mode;
     }
 }
 
