@@ -6,6 +6,7 @@
 // this run can read it.
 
 #include "gp/FilePath.h"
+#include "uia/DragDropData.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,7 +93,10 @@ public:
     void toBytes(uint8_t* destination) const override;
     size_t byteSize() const override { return 16; }
 
-    uint64_t dragObject = 0;
+    // The live payload the block names; null once its drag ended.
+    std::shared_ptr<DragDropData> payload() const { return findLiveDragObject(dragObject); }
+
+    uint64_t dragObject = 0; // a handle of the live drag objects' table
     uint64_t sourceWindow = 0; // 0: none
 };
 
