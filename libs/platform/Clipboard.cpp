@@ -57,13 +57,11 @@ void edit(const Edit& change)
 
 } // namespace clipboard_detail
 
-using namespace clipboard_detail;
-
 bool setContent(Content content)
 {
     if (xselection::Server* server = xselection::connect())
         return xselection::own(*server, std::move(content));
-    LocalStore& store = localStore();
+    clipboard_detail::LocalStore& store = clipboard_detail::localStore();
     std::lock_guard<std::mutex> guard(store.mutex);
     store.content = std::move(content);
     return true;
@@ -73,7 +71,7 @@ void setData(std::string_view format, const void* bytes, size_t size)
 {
     const auto* first = static_cast<const uint8_t*>(bytes);
     const std::vector<uint8_t> copy(first, first + (bytes != nullptr ? size : 0));
-    edit(Edit{format, &copy});
+    clipboard_detail::edit(clipboard_detail::Edit{format, &copy});
 }
 
 bool getData(std::string_view format, std::vector<uint8_t>& out)
@@ -86,7 +84,7 @@ bool getData(std::string_view format, std::vector<uint8_t>& out)
             return xselection::read(*server, format, out);
         return xselection::fetch(format, out);
     }
-    LocalStore& store = localStore();
+    clipboard_detail::LocalStore& store = clipboard_detail::localStore();
     std::lock_guard<std::mutex> guard(store.mutex);
     const auto found = store.content.find(format);
     if (found == store.content.end())
@@ -103,7 +101,7 @@ bool hasData(std::string_view format)
 
 void clear(std::string_view format)
 {
-    edit(Edit{format, nullptr});
+    clipboard_detail::edit(clipboard_detail::Edit{format, nullptr});
 }
 
 bool flush()

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace platform::xselection {
 
@@ -31,16 +32,6 @@ xcb_atom_t intern(xcb_connection_t* connection, std::string_view name)
     const xcb_atom_t atom = reply->atom;
     std::free(reply);
     return atom;
-}
-
-std::string atomName(xcb_connection_t* connection, xcb_atom_t atom)
-{
-    xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
-    if (reply == nullptr)
-        return {};
-    std::string name(xcb_get_atom_name_name(reply), static_cast<size_t>(xcb_get_atom_name_name_length(reply)));
-    std::free(reply);
-    return name;
 }
 
 xcb_window_t createHiddenWindow(xcb_connection_t* connection)
@@ -278,7 +269,11 @@ Server* connect()
         xcb_disconnect(connection);
         return nullptr;
     }
-    // The server of a display that went away is left to its ended thread.
+    // The server of a display that went away stays reachable: its thread may
+    // still be ending.
+    static auto* ended = new std::vector<Server*>;
+    if (server != nullptr)
+        ended->push_back(server);
     auto* fresh = new Server;
     fresh->connection = connection;
     fresh->window = createHiddenWindow(connection);

@@ -1,13 +1,11 @@
 #pragma once
 // The X side of the clipboard: a connection and a hidden window of the
 // clipboard's own, whose thread answers other programs' requests for the
-// CLIPBOARD selection. A thread rather than the UI loop, so that a busy UI
-// thread keeps nobody waiting, and so that a paste on the UI thread from this
-// program's own clipboard does not wait for itself.
+// CLIPBOARD selection. A thread rather than the UI loop, so that other
+// programs' pastes (and a clipboard manager's at exit) are answered while the
+// UI thread is busy or waits.
 
 #include "platform/Clipboard.h"
-
-#include <memory>
 
 namespace platform::xselection {
 

@@ -58,14 +58,12 @@ size_t utf8SequenceLength(const std::string& text, size_t at)
 
 } // namespace clip_board_format_detail
 
-using namespace clip_board_format_detail;
-
 std::string validUTF8(const std::string& bytes)
 {
     std::string text;
     text.reserve(bytes.size());
     for (size_t at = 0; at < bytes.size();) {
-        const size_t length = utf8SequenceLength(bytes, at);
+        const size_t length = clip_board_format_detail::utf8SequenceLength(bytes, at);
         if (length == 0) {
             text += "\xEF\xBF\xBD";
             ++at;
@@ -85,13 +83,13 @@ uint32_t registerClipBoardFormat(const char* name)
         return kFileListClipBoardFormatId;
     if (name == nullptr || *name == '\0')
         return 0;
-    Registry& table = registry();
+    clip_board_format_detail::Registry& table = clip_board_format_detail::registry();
     std::lock_guard<std::mutex> guard(table.mutex);
     for (size_t i = 0; i < table.names.size(); ++i)
         if (table.names[i] == name)
-            return kFirstPrivateId + static_cast<uint32_t>(i);
+            return clip_board_format_detail::kFirstPrivateId + static_cast<uint32_t>(i);
     table.names.emplace_back(name);
-    return kFirstPrivateId + static_cast<uint32_t>(table.names.size() - 1);
+    return clip_board_format_detail::kFirstPrivateId + static_cast<uint32_t>(table.names.size() - 1);
 }
 
 std::string clipBoardFormatName(uint32_t id)
@@ -100,11 +98,12 @@ std::string clipBoardFormatName(uint32_t id)
         return kTextClipBoardFormatName;
     if (id == kFileListClipBoardFormatId)
         return kFileListClipBoardFormatName;
-    Registry& table = registry();
+    clip_board_format_detail::Registry& table = clip_board_format_detail::registry();
     std::lock_guard<std::mutex> guard(table.mutex);
-    if (id < kFirstPrivateId || id - kFirstPrivateId >= table.names.size())
+    const uint32_t first = clip_board_format_detail::kFirstPrivateId;
+    if (id < first || id - first >= table.names.size())
         return {};
-    return table.names[id - kFirstPrivateId];
+    return table.names[id - first];
 }
 
 const std::string& internalClipBoardFormatName()
@@ -205,9 +204,9 @@ bool FileListClipBoardFormat::readFromHandle(const MemoryBlock& block)
     files.clear();
     if (block.size() < 20)
         return true;
-    const bool wide = readU32(block.data() + 16) != 0;
+    const bool wide = clip_board_format_detail::readU32(block.data() + 16) != 0;
     const size_t unit = wide ? 2 : 1;
-    size_t at = readU32(block.data());
+    size_t at = clip_board_format_detail::readU32(block.data());
     for (;;) {
         std::string name;
         if (wide) {

@@ -34,11 +34,9 @@ LiveObjects& liveObjects()
 
 } // namespace drag_drop_data_detail
 
-using namespace drag_drop_data_detail;
-
 int32_t registerDragFormat(const std::string& name)
 {
-    FormatTags& table = formatTags();
+    drag_drop_data_detail::FormatTags& table = drag_drop_data_detail::formatTags();
     std::lock_guard<std::mutex> guard(table.mutex);
     const auto [entry, added] = table.tags.try_emplace(name, table.last + 1);
     if (added)
@@ -50,7 +48,7 @@ uint64_t addLiveDragObject(std::shared_ptr<DragDropData> payload)
 {
     if (!payload)
         return 0;
-    LiveObjects& table = liveObjects();
+    drag_drop_data_detail::LiveObjects& table = drag_drop_data_detail::liveObjects();
     std::lock_guard<std::mutex> guard(table.mutex);
     table.objects.emplace(++table.last, std::move(payload));
     return table.last;
@@ -58,7 +56,7 @@ uint64_t addLiveDragObject(std::shared_ptr<DragDropData> payload)
 
 std::shared_ptr<DragDropData> findLiveDragObject(uint64_t handle)
 {
-    LiveObjects& table = liveObjects();
+    drag_drop_data_detail::LiveObjects& table = drag_drop_data_detail::liveObjects();
     std::lock_guard<std::mutex> guard(table.mutex);
     const auto found = table.objects.find(handle);
     return found == table.objects.end() ? nullptr : found->second;
@@ -66,7 +64,7 @@ std::shared_ptr<DragDropData> findLiveDragObject(uint64_t handle)
 
 void removeLiveDragObject(uint64_t handle)
 {
-    LiveObjects& table = liveObjects();
+    drag_drop_data_detail::LiveObjects& table = drag_drop_data_detail::liveObjects();
     std::lock_guard<std::mutex> guard(table.mutex);
     table.objects.erase(handle);
 }

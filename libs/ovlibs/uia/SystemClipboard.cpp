@@ -81,8 +81,6 @@ bool fetchBlock(const ClipBoardFormat& format, MemoryBlock& block)
 
 } // namespace system_clipboard_detail
 
-using namespace system_clipboard_detail;
-
 bool copyToClipboard(const ClipBoardFormat& format)
 {
     const std::shared_ptr<DETAIL::DirectDataObject> data = DETAIL::DirectDataObject::create(format);
@@ -92,7 +90,9 @@ bool copyToClipboard(const ClipBoardFormat& format)
     platform::clipboard::Content content;
     for (const FormatDescription& entry : formats) {
         StorageMedium medium;
-        if (data->getData(entry, medium) != kDataOk || !addTargets(entry.format, *medium.block, content))
+        if (data->getData(entry, medium) != kDataOk)
+            return false;
+        if (!system_clipboard_detail::addTargets(entry.format, *medium.block, content))
             return false;
     }
     return platform::clipboard::setContent(std::move(content));
@@ -101,7 +101,7 @@ bool copyToClipboard(const ClipBoardFormat& format)
 bool pasteFromClipboard(ClipBoardFormat& format)
 {
     auto block = std::make_shared<MemoryBlock>();
-    if (!fetchBlock(format, *block))
+    if (!system_clipboard_detail::fetchBlock(format, *block))
         return false;
     const std::shared_ptr<DETAIL::DirectDataObject> data = DETAIL::DirectDataObject::create();
     data->setData(FormatDescription{format.formatId()}, StorageMedium{kStorageMemory, std::move(block), {}}, true);
