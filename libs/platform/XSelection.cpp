@@ -313,11 +313,11 @@ bool own(Server& server, clipboard::Content content)
         names.emplace(intern(server.connection, name), name);
     {
         std::lock_guard<std::mutex> guard(server.mutex);
-        if (!server.owned) {
-            xcb_set_selection_owner(server.connection, server.window, server.clipboard, XCB_CURRENT_TIME);
-            if (selectionOwner(server.connection, server.clipboard) != server.window)
-                return false;
-        }
+        // Taken again even when we seem to hold it: another program's take
+        // may not have reached the thread yet.
+        xcb_set_selection_owner(server.connection, server.window, server.clipboard, XCB_CURRENT_TIME);
+        if (selectionOwner(server.connection, server.clipboard) != server.window)
+            return false;
         server.owned = true;
         server.content = std::move(content);
         server.names = std::move(names);
