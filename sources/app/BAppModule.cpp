@@ -20,6 +20,7 @@
 #include "platform/TerminationSignals.h"
 #include "tslibs/ovsound/init_sound.h"
 #include "uia/InvokeInGuiThread.h"
+#include "uia/SystemClipboard.h"
 
 #include <fmt/core.h>
 
@@ -29,6 +30,8 @@ BAppModule::BAppModule() = default;
 
 BAppModule::~BAppModule()
 {
+    // What the program put on the clipboard outlives it in a clipboard manager.
+    OV::UIA::flushClipboard();
     detachApplication();
     ExitLibraries();
 }

@@ -3,7 +3,7 @@
 
 #include "platform/Clipboard.h"
 
-#include "../../testing/SharedXvfbServer.h"
+#include "SharedXvfbServer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "platform/Clipboard.h"
 
-#include "../../testing/ChildProcess.h"
-#include "../../testing/SharedXvfbServer.h"
+#include "ChildProcess.h"
+#include "XclipTest.h"
 
 #include <gtest/gtest.h>
 
@@ -26,39 +26,16 @@ namespace cb = platform::clipboard;
 // The peer run of the test program writes what it pasted here.
 constexpr const char* kPeerOutput = "TESSARO_CLIPBOARD_PEER_OUTPUT";
 
-class ClipboardSelection : public ::testing::Test {
+class ClipboardSelection : public testing_support::XclipTest {
 protected:
-    void SetUp() override
-    {
-        std::string reason;
-        server_ = testing_support::sharedXvfbServer(reason);
-        if (server_ == nullptr)
-            GTEST_SKIP() << reason;
-        if (!testing_support::onPath("xclip"))
-            GTEST_SKIP() << "xclip is not installed";
-    }
-
-    std::string xclipOut(const std::string& target) const
-    {
-        return server_->output({"xclip", "-o", "-selection", "clipboard", "-t", target});
-    }
-
-    // xclip stays in the background as the clipboard's owner; it takes the
-    // clipboard some time after its first process ended.
+    // Waits until the clipboard holds what xclip put there.
     void xclipIn(const std::string& target, const std::string& bytes) const
     {
-        const std::string file = ::testing::TempDir() + "/clipboard-in";
-        std::ofstream(file, std::ios::binary) << bytes;
-        ASSERT_EQ(server_->run({"xclip", "-i", "-selection", "clipboard", "-t", target, file}), 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::vector<uint8_t> held;
-        while (!(cb::getData(target, held) && text(held) == bytes) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        XclipTest::xclipIn(target, bytes, [&] { return cb::getData(target, held) && text(held) == bytes; });
     }
 
     static std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-    testing_support::XvfbServer* server_ = nullptr;
 };
 
 TEST_F(ClipboardSelection, OtherProgramsReadEveryTargetAndTheListOfThem)

@@ -3,8 +3,8 @@
 
 #include "uia/SystemClipboard.h"
 
-#include "../../../testing/ChildProcess.h"
-#include "../../../testing/SharedXvfbServer.h"
+#include "ChildProcess.h"
+#include "XclipTest.h"
 
 #include <gtest/gtest.h>
 
@@ -33,37 +33,14 @@ public:
     size_t byteSize() const override { return 0; }
 };
 
-class SystemClipboard : public ::testing::Test {
+class SystemClipboard : public testing_support::XclipTest {
 protected:
-    void SetUp() override
-    {
-        std::string reason;
-        server_ = testing_support::sharedXvfbServer(reason);
-        if (server_ == nullptr)
-            GTEST_SKIP() << reason;
-        if (!testing_support::onPath("xclip"))
-            GTEST_SKIP() << "xclip is not installed";
-    }
-
-    std::string xclipOut(const std::string& target) const
-    {
-        return server_->output({"xclip", "-o", "-selection", "clipboard", "-t", target});
-    }
-
-    // xclip owns the clipboard some time after its first process ended: wait
-    // until the paste sees its text.
+    // Pastes into `format` until `arrived` sees what xclip put there.
     template <typename Format, typename Check>
     void xclipIn(const std::string& target, const std::string& bytes, Format& format, Check arrived) const
     {
-        const std::string file = ::testing::TempDir() + "/system-clipboard-in";
-        std::ofstream(file, std::ios::binary) << bytes;
-        ASSERT_EQ(server_->run({"xclip", "-i", "-selection", "clipboard", "-t", target, file}), 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!(pasteFromClipboard(format) && arrived()) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        XclipTest::xclipIn(target, bytes, [&] { return pasteFromClipboard(format) && arrived(); });
     }
-
-    testing_support::XvfbServer* server_ = nullptr;
 };
 
 TEST_F(SystemClipboard, TextGoesBothWaysAsUtf8)
