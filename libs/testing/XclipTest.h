@@ -4,6 +4,7 @@
 
 #include "ChildProcess.h"
 #include "SharedXvfbServer.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,9 @@ protected:
     // until `arrived` sees the bytes.
     void xclipIn(const std::string& target, const std::string& bytes, const std::function<bool()>& arrived) const
     {
-        const std::string file = ::testing::TempDir() + "/xclip-in";
+        // A folder of its own: test programs run side by side.
+        const TempFolder folder;
+        const std::string file = (folder.path() / "xclip-in").string();
         std::ofstream(file, std::ios::binary) << bytes;
         ASSERT_EQ(server_->run({"xclip", "-i", "-selection", "clipboard", "-t", target, file}), 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

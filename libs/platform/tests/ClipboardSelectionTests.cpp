@@ -82,7 +82,7 @@ TEST_F(ClipboardSelection, ABlockCopiedInOneRunPastesInAnother)
     std::string image = "RIFF....WAVEfmt ";
     image.resize(1 << 20, 'w');
     ASSERT_TRUE(cb::setContent({{"tessaro.sample", std::vector<uint8_t>(image.begin(), image.end())}}));
-    const std::string pasted = ::testing::TempDir() + "/clipboard-peer";
+    const std::string pasted = ::testing::TempDir() + "/clipboard-peer-" + std::to_string(::getpid());
     std::filesystem::remove(pasted);
     const int code = testing_support::runToEnd(
         {"/proc/self/exe", "--gtest_filter=ClipboardPeer.PastesTheSampleImage"},

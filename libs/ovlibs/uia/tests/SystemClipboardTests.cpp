@@ -106,7 +106,7 @@ TEST_F(SystemClipboard, AnotherRunNamesItsInternalFormatOtherwiseAndCannotReadOu
     EXPECT_EQ(ours.dragObject, 99u);
     EXPECT_EQ(xclipOut(internalClipBoardFormatName()).size(), 16u);
 
-    const std::string output = ::testing::TempDir() + "/internal-format-peer";
+    const std::string output = ::testing::TempDir() + "/internal-format-peer-" + std::to_string(::getpid());
     std::filesystem::remove(output);
     ASSERT_EQ(testing_support::runToEnd({"/proc/self/exe", "--gtest_filter=InternalFormatPeer.*"},
                                         testing_support::environmentWith(kPeerOutput, output)),
