@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <utility>
+
 extern char** environ;
 
 namespace testing_support {
@@ -54,6 +56,15 @@ std::vector<std::string> environmentWith(const std::string& name, const std::str
         if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
             result.emplace_back(*entry);
     result.push_back(prefix + value);
+    return result;
+}
+
+std::vector<std::string> peerEnvironmentWith(const std::string& name, const std::string& value)
+{
+    std::vector<std::string> result;
+    for (std::string& entry : environmentWith(name, value))
+        if (entry.rfind("GTEST_TOTAL_SHARDS=", 0) != 0 && entry.rfind("GTEST_SHARD_INDEX=", 0) != 0)
+            result.push_back(std::move(entry));
     return result;
 }
 

@@ -17,6 +17,9 @@ int spawn(const std::vector<std::string>& arguments, const std::vector<std::stri
           const std::string& output = {});
 // The current environment with `name=value` set in it.
 std::vector<std::string> environmentWith(const std::string& name, const std::string& value);
+// For the test program run again as a peer: environmentWith, without ctest's
+// shard choice (the peer runs the one test it is asked for, whatever shard).
+std::vector<std::string> peerEnvironmentWith(const std::string& name, const std::string& value);
 // Runs a program to its end, its standard output to `output` as spawn does;
 // its exit code (-1 when it did not start or end normally).
 int runToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,

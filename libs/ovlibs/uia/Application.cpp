@@ -3,6 +3,7 @@
 #include "uia/AsyncEventTarget.h"
 #include "uia/MonotonicClock.h"
 #include "uia/NestedLoop.h"
+#include "uia/SystemChangeEvents.h"
 #include "uia/UiMessageQueue.h"
 #include "uia/Window.h"
 #include "uia/WindowImpl.h"
@@ -71,6 +72,7 @@ bool Application::open(Video video)
         return false;
     thread_ = std::this_thread::get_id();
     createAsyncEventWindow(false);
+    startSystemChangeEvents();
     setNestedLoopRunner([this](const LoopCondition& done) {
         while (!done() && runPass(application_detail::kNestedLongestWait)) {
         }
@@ -83,6 +85,7 @@ void Application::close()
     if (!pump_.isOpen())
         return;
     setNestedLoopRunner({});
+    stopSystemChangeEvents();
     destroyAsyncEventWindow();
     pump_.close();
 }

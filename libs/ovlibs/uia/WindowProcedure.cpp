@@ -205,11 +205,6 @@ void WindowImplNative::handleNativeEvent(const platform::NativeEvent& event)
         relativeMouse_ = false;
         sendEvent(WindowEvent::kCaptureLost, nullptr, false);
         break;
-    case T::kKeymapChanged: refreshLayout(); break;
-    case T::kDisplayChanged:
-        if (Application* application = Application::instance())
-            application->handleEvent(ApplicationEvent::kDisplayChanged, nullptr, 0);
-        break;
     default: break;
     }
 }

@@ -86,7 +86,7 @@ TEST_F(ClipboardSelection, ABlockCopiedInOneRunPastesInAnother)
     std::filesystem::remove(pasted);
     const int code = testing_support::runToEnd(
         {"/proc/self/exe", "--gtest_filter=ClipboardPeer.PastesTheSampleImage"},
-        testing_support::environmentWith(kPeerOutput, pasted));
+        testing_support::peerEnvironmentWith(kPeerOutput, pasted));
     ASSERT_EQ(code, 0);
     std::ifstream in(pasted, std::ios::binary);
     std::stringstream got;

@@ -4,13 +4,16 @@
 
 #include "uia/BMessage.h"
 #include "uia/Application.h"
+#include "uia/KeyCodes.h"
 
 #include "gp/MessageBox.h"
 #include "platform/DisplayMessageBox.h"
+#include "platform/KeyUsage.h"
 #include "platform/ManualResetEvent.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -125,6 +128,37 @@ TEST(DisplayMessageBox, BoxesOfTwoWorkersComeOneAfterTheOtherWithTheirOwnAnswers
     ASSERT_TRUE(waitFor([] { return BMessage::waitingRequesterCount() == 0; }));
     EXPECT_EQ(answerA, OV::GP::kButtonYes);
     EXPECT_EQ(answerB, OV::GP::kButtonCancel);
+}
+
+// The key value of the key in the US-Y place, read on the UI thread.
+uint32_t keyInTheUsYPlace()
+{
+    std::atomic<uint32_t> key{0};
+    platform::ManualResetEvent read;
+    OV::UIA::Application::instance()->postJob([&] {
+        key = OV::UIA::translateKey(platform::KeyUsage::kY, false).key & 0xFFFF;
+        read.set();
+    });
+    read.wait();
+    return key;
+}
+
+TEST(DisplayMessageBox, TheKeyTablesFollowALayoutChangeOnTheDisplay)
+{
+    std::string reason;
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
+    if (x == nullptr)
+        GTEST_SKIP() << reason;
+    ASSERT_EQ(x->run({"setxkbmap", "us"}), 0);
+    DisplayGuiThread gui;
+    ASSERT_TRUE(gui.onDisplay());
+    OV::UIA::Application::instance()->postJob([] { OV::UIA::buildKeyTables(); });
+    EXPECT_TRUE(waitFor([] { return keyInTheUsYPlace() == 'Y'; }));
+    // The loop hears the server's new layout; nobody refreshes the tables by hand.
+    ASSERT_EQ(x->run({"setxkbmap", "de"}), 0);
+    EXPECT_TRUE(waitFor([] { return keyInTheUsYPlace() == 'Z'; }));
+    ASSERT_EQ(x->run({"setxkbmap", "us"}), 0);
+    EXPECT_TRUE(waitFor([] { return keyInTheUsYPlace() == 'Y'; }));
 }
 
 } // namespace display_box_tests

@@ -109,7 +109,7 @@ TEST_F(SystemClipboard, AnotherRunNamesItsInternalFormatOtherwiseAndCannotReadOu
     const std::string output = ::testing::TempDir() + "/internal-format-peer-" + std::to_string(::getpid());
     std::filesystem::remove(output);
     ASSERT_EQ(testing_support::runToEnd({"/proc/self/exe", "--gtest_filter=InternalFormatPeer.*"},
-                                        testing_support::environmentWith(kPeerOutput, output)),
+                                        testing_support::peerEnvironmentWith(kPeerOutput, output)),
               0);
     std::ifstream in(output);
     std::string peerName, peerPasted;
