@@ -2,16 +2,16 @@
 // A UI thread of its own for tests on the test program's X display: the
 // application's loop with video, and the box service on it.
 
+#include "GuiThreadForTests.h"
+
 #include "uia/Application.h"
 #include "uia/BMessage.h"
 
 #include "gp/MessageBox.h"
 #include "platform/DisplayMessageBox.h"
-#include "platform/ManualResetEvent.h"
 
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -21,39 +21,28 @@ namespace display_loop {
 class DisplayGuiThread {
 public:
     DisplayGuiThread()
+        : gui_(
+              [] {
+                  platform::enableDisplayMessageBoxes();
+                  BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro");
+              },
+              [] {
+                  BMessage::stopMessageBoxService();
+                  platform::disableDisplayMessageBoxes();
+              },
+              "x11")
     {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        thread_ = std::thread([this] {
-            // Made on its own thread, which is the UI thread from now on.
-            loop_ = std::make_unique<OV::UIA::Application>();
-            opened_ = loop_->open(OV::UIA::Application::Video::kWanted);
-            platform::enableDisplayMessageBoxes();
-            BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro");
-            videoDriver_ = loop_->videoDriver();
-            running_.set();
-            if (opened_)
-                loop_->run();
-            BMessage::stopMessageBoxService();
-            platform::disableDisplayMessageBoxes();
-            loop_->close();
-        });
-        running_.wait();
         unsetenv("SDL_VIDEODRIVER");
     }
     ~DisplayGuiThread()
     {
-        loop_->quit();
-        thread_.join();
+        gui_.stop();
         OV::GP::setMessageBoxCaption("Orvelle");
     }
-    bool onDisplay() const { return opened_ && videoDriver_ == "x11"; }
+    bool onDisplay() const { return gui_.opened() && gui_.videoDriver() == "x11"; }
 
 private:
-    std::unique_ptr<OV::UIA::Application> loop_;
-    platform::ManualResetEvent running_;
-    bool opened_ = false;
-    std::string videoDriver_;
-    std::thread thread_;
+    GuiThreadForTests gui_;
 };
 
 // Polls the server; generous, for busy machines.

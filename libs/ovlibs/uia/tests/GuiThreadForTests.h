@@ -1,5 +1,6 @@
 #pragma once
-// A UI thread for tests: a real application loop on its own thread, headless.
+// A UI thread for tests: a real application loop on its own thread, headless
+// (SDL's dummy video) unless a test names a driver of a display.
 
 #include "uia/Application.h"
 
@@ -15,10 +16,12 @@
 class GuiThreadForTests {
 public:
     // `setUp` and `tearDown` run on the UI thread around the loop.
-    explicit GuiThreadForTests(std::function<void()> setUp = {}, std::function<void()> tearDown = {})
+    explicit GuiThreadForTests(std::function<void()> setUp = {}, std::function<void()> tearDown = {},
+                               const char* videoDriver = "dummy")
     {
-        // Never a window on the developer's display.
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // Never a window on the developer's display: the tests' own X server
+        // is the one a test names with "x11".
+        setenv("SDL_VIDEODRIVER", videoDriver, 1);
         thread_ = std::thread([this, setUp = std::move(setUp), tearDown = std::move(tearDown)] {
             // Made on its own thread, which is the UI thread from now on.
             loop_ = std::make_unique<OV::UIA::Application>();
