@@ -55,6 +55,10 @@ public:
     virtual bool formPointToPopup(Form* form, GP::Point& point) = 0;
     virtual bool formRectToPopup(Form* form, GP::Rect& rect) = 0;
 
+    // The point is in the coordinates of the form the asking control sits on.
+    virtual Control* findMarkedControlAt(GP::Point point, int32_t* marker) = 0;
+    virtual Control* findControlByMarker(int32_t marker) = 0;
+
     // Null outside a window.
     virtual WindowingFrame* getWindowingFrame() = 0;
 };
