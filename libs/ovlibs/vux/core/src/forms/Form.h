@@ -161,6 +161,8 @@ public:
     const std::vector<Control*>& hoveredControls() const { return hoveredControls_; }
 
 protected:
+    // (0, 0) to the larger of the size and the shown size in each direction.
+    GP::Rect contentRect() const;
     // Tells the owner that what lies under a see-through form changed.
     void contentChanged();
     void markLayerRegionsStale();
@@ -216,6 +218,8 @@ private:
                                                   Filter filter);
     void listChanged();
     bool holdsControl(const Control* control) const;
+    // In list order, bottom first.
+    Control* firstControlWithId(int32_t id) const;
     size_t insertionIndex(int32_t layer) const;
     void unlinkControl(Control* control);
     // Capture, hover, cursor and hint of a control that may no longer be pointed at.
