@@ -799,7 +799,7 @@ void Form::setBackgroundMode(int32_t mode)
     invalidateAll();
 }
 
-void Form::setBackgroundColour(uint32_t colour)
+void Form::setBackgroundColor(uint32_t colour)
 {
     if (!background_.setColour(colour)) return;
     initialize();
@@ -854,8 +854,11 @@ void Form::moveControls(GP::Point offset)
 
 void Form::setOpaqueMode(int32_t mode)
 {
-    if (mode == opaqueMode_) return;
+    // Asking for the per-layer mode again rebuilds its regions.
+    const bool refresh = mode == kOpaquePerLayer && opaqueMode_ == kOpaquePerLayer;
+    const bool changed = mode != opaqueMode_;
     opaqueMode_ = mode;
+    if (!refresh && !changed) return;
     markLayerRegionsStale();
     contentChanged();
 }

@@ -130,13 +130,14 @@ public:
     // The first control in list order; out stays as it is when none has the id.
     void getControlRect(int32_t id, GP::Rect& out) const;
     void setBackgroundMode(int32_t mode);
-    void setBackgroundColour(uint32_t colour);
+    void setBackgroundColor(uint32_t colour);
     void setBackgroundPictureId(uint32_t id);
     void setAllControlsEnabled(bool enabled);
     // With limits off the minimum becomes the current size.
     void setMinimumSize(bool limited, UIA::Size minimum);
     void setMultiHover(bool multiHover);
     void moveControls(GP::Point offset);
+    // What the opaque controls spare changes with the mode: a see-through form tells its owner.
     void setOpaqueMode(int32_t mode);
 
     bool isInitialised() const { return initialised_; }
