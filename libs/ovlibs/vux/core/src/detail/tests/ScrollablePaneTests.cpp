@@ -1,5 +1,6 @@
 #include "TestPane.h"
 
+#include "uia/Picture.h"
 #include "vux/core/src/detail/StaticScrollablePaneInitializer.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,53 @@ TEST(ScrollablePane, TheTemplateHoldsTheDefaultsAndIsCopiedWithoutPictures)
     copy.releaseResources(&pictures);
     source.releaseResources(&pictures);
     EXPECT_EQ(pictures.useCount(5), 0);
+}
+
+} // namespace pane_test
+
+namespace pane_test {
+
+TEST(ScrollablePane, AStepAlwaysMovesByWhatItsKindMeansNow)
+{
+    // A page is the view's height at the time of the step, not at the last page step.
+    TestPane pane({0, 0, 100, 100}, 50, 1000);
+    pane.press(94, 90);
+    pane.release(94, 90);
+    EXPECT_EQ(pane.getScrollOffset().y, -100);
+    pane.hostRect = {0, 0, 100, 50};
+    pane.updateLayout();
+    pane.press(94, 40);
+    pane.release(94, 40);
+    EXPECT_EQ(pane.getScrollOffset().y, -150);
+
+    // The wheel meanwhile does not change what a held line button repeats.
+    TestPane held({0, 0, 100, 100}, 50, 1000);
+    held.setButtonLayout(1);
+    held.press(94, 90); // the lower button
+    EXPECT_EQ(held.getStepKind(), Pane::kLineDownStep);
+    EXPECT_EQ(held.getScrollOffset().y, -10);
+    EXPECT_TRUE(held.wheel(-120, true, OV::UIA::kKeyCtrl));
+    EXPECT_EQ(held.getScrollOffset().y, -110);
+    for (int i = 0; i < 10; ++i)
+        held.tick();
+    EXPECT_EQ(held.getScrollOffset().y, -120);
+}
+
+TEST(ScrollablePane, PaintingALineButtonAloneRepaintsIt)
+{
+    OV::GP::initRegionNodeAllocator();
+    TestPane pane({0, 0, 100, 100}, 1000, 50);
+    pane.setButtonLayout(3);
+    const Rect lineRight = pane.lineButton(Pane::kLineRight).rect;
+    ASSERT_EQ(lineRight, (Rect{58, 88, 70, 100}));
+    OV::UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(100, 100, true));
+    canvas.clear(0xFF000000);
+    pane.paintBars(canvas, OV::GP::Region(lineRight));
+    // Its outline in the button colour; nothing outside it.
+    EXPECT_EQ(canvas.pixels()[88 * 100 + 58], Pane::kThumbColour);
+    EXPECT_EQ(canvas.pixels()[88 * 100 + 57], 0xFF000000u);
+    EXPECT_EQ(canvas.pixels()[88 * 100 + 70], 0xFF000000u);
 }
 
 } // namespace pane_test

@@ -99,6 +99,12 @@ TEST(ScrollableForm, PointerEventsReachTheControlsInContentCoordinates)
     EXPECT_TRUE(scrolled.send(WindowEvent::kMouseButton, 194, 144)); // the corner
     EXPECT_EQ(patch.seen.back().code, WindowEvent::kMouseLeave);
     EXPECT_EQ(scrolled.form.getScrollOffset(), (Point{0, -30}));
+    // Leaving the form over a bar still ends the hover.
+    scrolled.send(WindowEvent::kMouseMove, 160, 80);
+    EXPECT_EQ(patch.seen.back().code, WindowEvent::kMouseEnter);
+    scrolled.send(WindowEvent::kMouseLeave, 194, 144);
+    EXPECT_EQ(patch.seen.back().code, WindowEvent::kMouseLeave);
+    EXPECT_EQ(scrolled.form.getHoverControl(), nullptr);
 
     OV::GP::Point point{160, 110};
     patch.pointToWindow(point);
