@@ -145,6 +145,15 @@ void ScrollableForm::release()
     Form::release();
 }
 
+bool ScrollableForm::getOpaqueRegion(GP::Region& region)
+{
+    GP::Region content;
+    Form::getOpaqueRegion(content);
+    content.offset(scrollOffset.x, scrollOffset.y);
+    region.intersect(content, GP::Region(view));
+    return !region.isEmpty();
+}
+
 bool ScrollableForm::collectDirtyRegion(GP::Region& region)
 {
     if (wholeFormDirty_) {

@@ -23,6 +23,8 @@ public:
     void setBaseSize(UIA::Size size) override;
     void initialize() override;
     void release() override;
+    // What the content covers where it shows; the bars are not counted.
+    bool getOpaqueRegion(GP::Region& region) override;
     bool collectDirtyRegion(GP::Region& region) override;
     bool paint(UIA::Picture& picture, const GP::Region& region) override;
     Control* findMarkedControlAt(GP::Point point, int32_t* marker) override;

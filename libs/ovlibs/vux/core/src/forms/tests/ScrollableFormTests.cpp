@@ -48,7 +48,7 @@ struct ScrolledForm {
         OV::GP::initRegionNodeAllocator();
         form.setSize({400, 600});
         form.setViewSize({200, 150});
-        form.setBackgroundColour(0xFF000080);
+        form.setBackgroundColor(0xFF000080);
         form.initialize();
         form.addControl(patch);
         form.addControl(underBar);
@@ -159,6 +159,10 @@ TEST(ScrollableForm, TheContentIsPaintedScrolledAndTheBarsOverIt)
     OV::GP::Region dirty;
     EXPECT_TRUE(form.collectDirtyRegion(dirty));
     EXPECT_EQ(dirty.bounds(), (Rect{150, 70, 180, 100}));
+    // An opaque form covers its view, not its whole content.
+    OV::GP::Region opaque;
+    EXPECT_TRUE(form.getOpaqueRegion(opaque));
+    EXPECT_EQ(opaque.bounds(), (Rect{0, 0, 188, 138}));
 }
 
 } // namespace scrollable_form_test
