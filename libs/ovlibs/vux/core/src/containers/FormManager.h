@@ -5,7 +5,7 @@
 // forms) and gathers and paints the forms' dirty areas into the window.
 
 #include "gp/Region.h"
-#include "vux/core/src/containers/FormContainer.h"
+#include "vux/core/src/forms/FormContainer.h"
 
 #include <memory>
 #include <string>
@@ -44,8 +44,8 @@ public:
     Control* getKeyboardControl() override { return keyboardControl_; }
     void arrangeForms(Form* from) override;
     void broadcastTick(void* record) override;
-    void formRectToContainer(Form* form, UIA::Rect& rect) override;
-    void formPointToContainer(Form* form, UIA::Point& point) override;
+    bool formRectToContainer(Form* form, UIA::Rect& rect) override;
+    bool formPointToContainer(Form* form, UIA::Point& point) override;
     void containerPointToForm(Form* form, UIA::Point& point) override;
     bool formRectToScreen(Form* form, UIA::Rect& rect) override;
     bool formRectToWindow(Form* form, UIA::Rect& rect) override;
@@ -53,7 +53,7 @@ public:
     bool formPointToWindow(Form* form, UIA::Point& point) override;
     bool formPointToPopup(Form* form, UIA::Point& point) override;
     bool formRectToPopup(Form* form, UIA::Rect& rect) override;
-    Frame* getWindowingFrame() override { return frame_; }
+    WindowingFrame* getWindowingFrame() override { return frame_; }
     bool dispatchEvent(int32_t code, void* record) override;
 
     // Closes a shown popup first; false when the popup layer cannot be placed.
@@ -63,8 +63,10 @@ public:
     virtual std::string translateHint(const std::string& text);
     virtual void fitSingleForm(UIA::Size size);
     // The window kinds that show tooltips override these two.
+    using FormContainer::showHint;
     virtual void showHint(UIA::Point position, const std::string& text, bool first);
-    virtual void hideHint();
+    // Also what a form's request to hide its hint comes to.
+    void hideHint() override;
 
     void clearFocus();
     void collectWindowDirtyRegion(GP::Region& out);
@@ -72,7 +74,7 @@ public:
     void paintWindow(UIA::Picture& picture, const GP::Region& region, int32_t layers);
 
     // The window registers itself; it is not owned.
-    void setWindowingFrame(Frame* frame) { frame_ = frame; }
+    void setWindowingFrame(WindowingFrame* frame) { frame_ = frame; }
     bool fitsWindowToForms() const { return fitWindowToForms_; }
     void setFitWindowToForms(bool fit) { fitWindowToForms_ = fit; }
     void setWholeWindowDirty() { wholeWindowDirty_ = true; }
@@ -101,7 +103,7 @@ private:
     Control* findPopupControl();
 
     bool fitWindowToForms_ = true;
-    Frame* frame_ = nullptr;
+    WindowingFrame* frame_ = nullptr;
     bool inLayout_ = false;
     bool wholeWindowDirty_ = true;
     Form* focusForm_ = nullptr;

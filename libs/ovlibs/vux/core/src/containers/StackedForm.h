@@ -2,7 +2,7 @@
 // A form that shows one of the forms it holds at a time, all at its own size;
 // the application switches between them by resource id.
 
-#include "vux/core/src/containers/FormContainer.h"
+#include "vux/core/src/forms/FormContainer.h"
 #include "vux/core/src/forms/Form.h"
 
 namespace OV::VUX {

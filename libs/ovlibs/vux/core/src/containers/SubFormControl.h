@@ -4,7 +4,7 @@
 // passes the sub-form's focus, capture, cursor and coordinate requests on to
 // its own form, so they climb form by form to the window.
 
-#include "vux/core/src/containers/FormContainer.h"
+#include "vux/core/src/forms/FormContainer.h"
 #include "vux/core/src/controls/Control.h"
 
 #include <string>
