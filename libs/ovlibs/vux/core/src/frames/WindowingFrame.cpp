@@ -9,6 +9,7 @@
 #include "uia/Window.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
 
 #include <cstring>
@@ -22,9 +23,6 @@ bool textInputActive = false;
 
 constexpr int32_t kFirstWindowEvent = 1000000;
 constexpr int32_t kLastWindowEvent = 1000999;
-// What the forms hear instead of the window's capture and focus losses.
-constexpr int32_t kCaptureCancelled = 100001;
-constexpr int32_t kStopEditing = 100002;
 
 } // namespace windowing_frame_detail
 
@@ -94,8 +92,8 @@ void WindowingFrame::setClipboardText(const std::string& text)
 Frame::Translation WindowingFrame::translateWindowEvent(int32_t code)
 {
     switch (code) {
-    case UIA::WindowEvent::kCaptureLost: return {true, windowing_frame_detail::kCaptureCancelled};
-    case UIA::WindowEvent::kFocusLost: return {true, windowing_frame_detail::kStopEditing};
+    case UIA::WindowEvent::kCaptureLost: return {true, ToolkitEvent::kCaptureLost};
+    case UIA::WindowEvent::kFocusLost: return {true, ToolkitEvent::kStopEditing};
     default: return {false, 0};
     }
 }
