@@ -146,8 +146,6 @@ public:
     UIA::Size getMinimumSize() const { return minimumSize_; }
     bool isSizeLimited() const { return sizeLimited_; }
     bool isActive() const { return active_; }
-    int32_t getPictureVariant() const { return pictureVariant_; }
-    void setPictureVariant(int32_t variant) { pictureVariant_ = variant; }
     const DETAIL::PanelItem& background() const { return background_; }
     ResourceManager* getResourceManager() const { return resourceManager_; }
     FormContainer* getOwner() const { return owner_; }
@@ -185,7 +183,6 @@ protected:
     bool active_ = false;
     bool sizeLimited_ = false;
     bool backgroundTransparent_ = false;
-    int32_t pictureVariant_ = 0;
     ResourceManager* resourceManager_ = nullptr;
     FormContainer* owner_ = nullptr;
     std::vector<Control*> controls_;
@@ -221,6 +218,11 @@ private:
     bool holdsControl(const Control* control) const;
     size_t insertionIndex(int32_t layer) const;
     void unlinkControl(Control* control);
+    // Capture, hover, cursor and hint of a control that may no longer be pointed at.
+    void dropPointerStateOf(Control* control);
+    void endKeyboardInputOfThisForm();
+    // Only to a control still on the form.
+    bool sendToControl(Control* control, int32_t code, void* record);
 };
 
 } // namespace OV::VUX
