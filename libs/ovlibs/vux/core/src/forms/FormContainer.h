@@ -82,12 +82,9 @@ public:
     virtual bool formPointToPopup(Form* form, UIA::Point& point) = 0;
     virtual bool formRectToPopup(Form* form, UIA::Rect& rect) = 0;
 
-    // The point is in the coordinates of the form the asking control sits on.
-    virtual Control* findMarkedControlAt(GP::Point point, int32_t* marker) = 0;
-    virtual Control* findControlByMarker(int32_t marker) = 0;
-
     // Null outside a window.
     virtual WindowingFrame* getWindowingFrame();
+    // The point is in the coordinates of the form the asking control sits on.
     virtual Control* findMarkedControlAt(UIA::Point point, int32_t* marker);
     virtual Control* findControlByMarker(int32_t marker);
     virtual bool dispatchEvent(int32_t code, void* record);
