@@ -86,6 +86,10 @@ bool Dialog::onEvent(int32_t code, void* record, intptr_t extra)
         if (frame_.impl() != nullptr && frame_.getSize(true) != client) frame_.setSize(client, true);
         return true;
     }
+    case kFocusGained:
+        // The keys are for the forms, which the hosted child shows.
+        if (frame_.impl() != nullptr) frame_.setFocus();
+        return true;
     case kCaptureLost:
     case kFocusLost:
     case kCloseQuery:
