@@ -158,8 +158,9 @@ bool BApp::StartAudioOnce()
 {
     if (interface_->loadAudioSettings() && interface_->isDeviceRunning())
         return true;
-    // The user chooses once, on the display, before the fallbacks choose for them.
-    if (onDisplay_ && !settingsDialogShown_) {
+    // The user chooses once, on the display, before the fallbacks choose for
+    // them; with no device saved yet the program chooses, as it always did.
+    if (onDisplay_ && !settingsDialogShown_ && !interface_->getSavedDeviceKey().empty()) {
         settingsDialogShown_ = true;
         if (RunSettingsDialog())
             return true;

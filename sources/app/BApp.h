@@ -96,8 +96,9 @@ private:
     bool OpenLoop();
     void CloseLoop();
 
-    // One attempt: the saved device, else (the first time, on a display) the
-    // device the user chooses in the settings dialog, else StartAnyDevice.
+    // One attempt: the saved device, else (the first time, on a display, when
+    // a device is saved) the device the user chooses in the settings dialog,
+    // else StartAnyDevice.
     bool StartAudioOnce();
     // True when the user chose a device there and it started (it is saved then).
     bool RunSettingsDialog();
