@@ -256,3 +256,32 @@ TEST_F(FrameWindowTest, FinishFromAWorkerClosesTheDialogOnTheUiThread)
 }
 
 } // namespace frame_window_test
+
+namespace frame_window_test {
+
+TEST_F(FrameWindowTest, AFormsCloseRequestEndsTheDialogOnTheNextTick)
+{
+    TestProgressDialog dialog(nullptr);
+    OV::VUX::ProgressFormBase* form = makeProgressForm();
+    dialog.setProgressForm(form, 0, true);
+    int32_t ticksAfterRequest = -1;
+    bool openUntilTheTick = false;
+    {
+        ModalSteps steps(server(), [&] {
+            if (!dialog.isOpen()) return;
+            if (ticksAfterRequest < 0) {
+                form->requestClose();
+                ticksAfterRequest = 0;
+                openUntilTheTick = dialog.isOpen();
+            }
+            ++ticksAfterRequest;
+            timers.passes(1);
+        });
+        dialog.show();
+    }
+    EXPECT_TRUE(openUntilTheTick);
+    EXPECT_EQ(ticksAfterRequest, 1);
+    EXPECT_FALSE(dialog.isOpen());
+}
+
+} // namespace frame_window_test
