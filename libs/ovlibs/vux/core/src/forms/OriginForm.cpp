@@ -4,6 +4,8 @@
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 
+#include <algorithm>
+
 namespace OV::VUX::DETAIL {
 
 namespace origin_form_detail {
@@ -131,8 +133,12 @@ bool OriginForm::paint(UIA::Picture& picture, const GP::Region& region)
     const GP::Rect area = visibleArea();
     GP::Region content;
     content.intersect(region, GP::Region(area));
-    if (content.isEmpty()) return true;
     content.offset(-origin_->x, -origin_->y);
+    // Nothing of the content lies before its origin.
+    const UIA::Size shown = getSize();
+    content.intersect(content, GP::Region(GP::Rect{0, 0, std::max(size_.width, shown.width),
+                                                   std::max(size_.height, shown.height)}));
+    if (content.isEmpty()) return true;
     UIA::PictureStateGuard guard(picture, area);
     const GP::Point drawingOrigin = picture.origin();
     picture.setOrigin({drawingOrigin.x + origin_->x, drawingOrigin.y + origin_->y});
