@@ -239,6 +239,24 @@ void SubFormControl::formContentChanged()
     if (Form* form = parentForm()) form->controlMoved(this);
 }
 
+void SubFormControl::keyboardInputEnded()
+{
+    Form* form = parentForm();
+    if (form != nullptr && form->getOwner() != nullptr) form->getOwner()->keyboardInputEnded();
+}
+
+Control* SubFormControl::getKeyboardControl()
+{
+    Form* form = parentForm();
+    return form != nullptr && form->getOwner() != nullptr ? form->getOwner()->getKeyboardControl() : nullptr;
+}
+
+WindowingFrame* SubFormControl::getWindowingFrame()
+{
+    Form* form = parentForm();
+    return form != nullptr && form->getOwner() != nullptr ? form->getOwner()->getWindowingFrame() : nullptr;
+}
+
 bool SubFormControl::setCaptureForm(Form* form)
 {
     bool changed = false;

@@ -51,6 +51,11 @@ public:
     void setKeyboardControl(Control* control, bool on) override;
     void endKeyboardInput(Control* control, bool on) override;
     void formContentChanged() override;
+    // Asked of the parent form's container as it is now: the form may have
+    // left its container since this control last heard of it.
+    void keyboardInputEnded() override;
+    Control* getKeyboardControl() override;
+    WindowingFrame* getWindowingFrame() override;
     bool setCaptureForm(Form* form) override;
     bool releaseCaptureForm() override;
     void setCursorForm(Form* form, int32_t cursor) override;
