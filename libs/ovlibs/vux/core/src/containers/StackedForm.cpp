@@ -2,6 +2,7 @@
 
 #include "uia/Picture.h"
 #include "vux/core/src/controls/Control.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 
 namespace OV::VUX {
 

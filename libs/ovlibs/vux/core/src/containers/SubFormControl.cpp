@@ -171,6 +171,11 @@ bool SubFormControl::paint(UIA::Picture& picture, const GP::Region& region)
     return Control::paint(picture, region);
 }
 
+void SubFormControl::showOwnHint(int32_t value)
+{
+    if (Form* form = parentForm()) form->setHintControl(this, value);
+}
+
 void SubFormControl::setCursor(int32_t cursor)
 {
     if (parent_ != nullptr) parent_->setCursorOwner(this, cursor);
@@ -296,7 +301,7 @@ void SubFormControl::clearCursorForm()
 void SubFormControl::showHint(Form* form, int32_t value)
 {
     hintForm_ = form;
-    if (Form* parent = parentForm()) parent->setHintControl(this, value);
+    showOwnHint(value);
 }
 
 void SubFormControl::hideHint()

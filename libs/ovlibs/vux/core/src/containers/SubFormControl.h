@@ -30,6 +30,8 @@ public:
     bool paint(UIA::Picture& picture, const GP::Region& region) override;
     FormContainer* getFormContainer() override { return this; }
 
+    // Makes this control the one whose hint the parent form shows.
+    virtual void showOwnHint(int32_t value);
     virtual void setCursor(int32_t cursor);
     // The sub-form to show: one of the registered type, a plain form for an
     // unknown type, none for an empty type name.

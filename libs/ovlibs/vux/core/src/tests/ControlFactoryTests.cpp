@@ -3,6 +3,7 @@
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/GenericControl.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,7 +52,8 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
             continue;
         }
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(typeid(*control), *c.type);
+        const VUX::Control& made = *control;
+        EXPECT_EQ(typeid(made), *c.type);
         EXPECT_EQ(control->getTypeName(), c.name);
     }
 
@@ -64,6 +66,16 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
     std::unique_ptr<VUX::Control> again(VUX::createControl("Generic"));
     EXPECT_NE(again, nullptr);
     VUX::exitToolkit();
+}
+
+TEST(ControlFactoryDeathTest, SecondStartWithoutEndIsFatal)
+{
+    EXPECT_EXIT(
+        {
+            VUX::initToolkit();
+            VUX::initToolkit();
+        },
+        testing::ExitedWithCode(1), testing::HasSubstr("Error libs/ovlibs/vux/core/src/init_vux:55"));
 }
 
 } // namespace

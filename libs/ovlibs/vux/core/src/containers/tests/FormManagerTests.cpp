@@ -221,4 +221,30 @@ TEST_F(ManagerFixture, RepaintGathersDirtyAreasInWindowCoordinates)
     EXPECT_TRUE(dirty.isEmpty());
 }
 
+TEST(FormManagerFrame, FrameRegistersWhileItLivesAndOwnsItsManagerOnRequest)
+{
+    VUX::FormManager kept;
+    {
+        RecordingFrame frame(&kept);
+        EXPECT_EQ(kept.getWindowingFrame(), &frame);
+    }
+    // The manager outlives the frame and must not call it.
+    EXPECT_EQ(kept.getWindowingFrame(), nullptr);
+
+    struct OwningFrame : RecordingFrame {
+        OwningFrame() : RecordingFrame(nullptr) { setFormManager(new VUX::FormManager(), true); }
+    };
+    ProbeForm form;
+    OwningFrame owning;
+    auto* owned = dynamic_cast<VUX::FormManager*>(owning.getFormManager());
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(owned->getWindowingFrame(), &owning);
+    owned->appendForm(&form, true);
+    EXPECT_EQ(owning.clientSize, (UIA::Size{100, 50}));
+    // Giving the same manager again keeps it alive.
+    owning.setFormManager(owned, true);
+    EXPECT_EQ(owning.getFormManager(), owned);
+    owned->removeForm(&form);
+}
+
 } // namespace

@@ -131,7 +131,8 @@ TEST_F(SubFormFixture, SameFormIdDoesNothingANewOneMakesTheSubFormAgain)
     unknown->setFormTypeName("NotRegistered");
     parent.addControl(unknown);
     ASSERT_NE(unknown->getSubForm(), nullptr);
-    EXPECT_EQ(typeid(*unknown->getSubForm()), typeid(VUX::Form));
+    const VUX::Form& plain = *unknown->getSubForm();
+    EXPECT_EQ(typeid(plain), typeid(VUX::Form));
 }
 
 struct StackedFixture : testing::Test {
