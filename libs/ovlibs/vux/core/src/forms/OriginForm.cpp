@@ -4,8 +4,6 @@
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 
-#include <algorithm>
-
 namespace OV::VUX::DETAIL {
 
 namespace origin_form_detail {
@@ -116,11 +114,6 @@ bool OriginForm::getOpaqueRegion(GP::Region& region)
 
 bool OriginForm::collectDirtyRegion(GP::Region& region)
 {
-    if (wholeFormDirty_) {
-        validate();
-        region.setRect(visibleArea());
-        return !region.isEmpty();
-    }
     GP::Region content;
     Form::collectDirtyRegion(content);
     content.offset(origin_->x, origin_->y);
@@ -135,9 +128,7 @@ bool OriginForm::paint(UIA::Picture& picture, const GP::Region& region)
     content.intersect(region, GP::Region(area));
     content.offset(-origin_->x, -origin_->y);
     // Nothing of the content lies before its origin.
-    const UIA::Size shown = getSize();
-    content.intersect(content, GP::Region(GP::Rect{0, 0, std::max(size_.width, shown.width),
-                                                   std::max(size_.height, shown.height)}));
+    content.intersect(content, GP::Region(contentRect()));
     if (content.isEmpty()) return true;
     UIA::PictureStateGuard guard(picture, area);
     const GP::Point drawingOrigin = picture.origin();

@@ -232,7 +232,7 @@ TEST(OriginForm, PaintAndDirtyRegionsAreShiftedByTheOriginAndClippedToTheView)
     Rows t;
     Region dirty;
     ASSERT_TRUE(t.form.collectDirtyRegion(dirty));
-    EXPECT_EQ(dirty.bounds(), (Rect{0, 5, 50, 45}));
+    EXPECT_EQ(dirty.bounds(), (Rect{10, 20, 50, 45}));
     t.probe->invalidate(0);
     ASSERT_TRUE(t.form.collectDirtyRegion(dirty));
     EXPECT_EQ(dirty.bounds(), (Rect{15, 25, 25, 35}));

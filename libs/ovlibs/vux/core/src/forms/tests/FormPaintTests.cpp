@@ -216,11 +216,13 @@ TEST(FormPaint, ASeeThroughFormLeavesWhatLiesBelowAndReportsWhatItCovers)
     scene.form.getOpaqueRegion(opaque);
     EXPECT_EQ(opaque.containsRect({33, 20, 83, 70}), Region::Partly);
 
-    // An opaque form covers its whole rectangle.
+    // An opaque form covers its whole rectangle; a colour with alpha makes it see-through.
     Scene solid(Form::kOpaquePerLayer);
     EXPECT_TRUE(solid.form.getOpaqueRegion(opaque));
     EXPECT_EQ(opaque.bounds(), (Rect{0, 0, kWidth, kHeight}));
     EXPECT_TRUE(opaque.isSingleRect());
+    solid.form.setBackgroundColor(0x80FFFFFF);
+    EXPECT_TRUE(solid.form.isTransparent());
 }
 
 TEST(FormPaint, APictureBackgroundGivesTheFormItsSize)

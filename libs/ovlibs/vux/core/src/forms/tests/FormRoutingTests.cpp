@@ -137,6 +137,16 @@ TEST(FormRouting, EventsReachTheControlsTheRulesName)
              EXPECT_EQ(t.container.captureForm, nullptr);
          },
          {"B:100001"}},
+        {"stop editing ends the keyboard input of the form's control; drops are not the plain form's",
+         [](TwoControls& t) {
+             t.container.keyboard = t.b;
+             EXPECT_TRUE(t.form.handleEvent(ToolkitEvent::kStopEditing, nullptr));
+             EXPECT_EQ(t.container.keyboardEnds, std::vector<OV::VUX::Control*>{t.b});
+             MouseMoveRecord at{50, 50, 0};
+             EXPECT_FALSE(t.form.handleEvent(1301, &at));
+             EXPECT_FALSE(t.form.handleEvent(1303, &at));
+         },
+         {}},
         {"deactivating the form leaves the hovered control",
          [](TwoControls& t) {
              t.move(90, 90);
@@ -232,6 +242,28 @@ TEST(FormRouting, AHandlerThatDeletesControlsKeepsTheWalkGoing)
         EXPECT_EQ(log, c.expected);
         EXPECT_EQ(form.controls().size(), 2u);
     }
+}
+
+TEST(FormRouting, ADeletionInANestedWalkMovesTheOuterWalkOn)
+{
+    TestContainer container;
+    Form form;
+    Log log;
+    std::vector<Probe*> probes;
+    int32_t id = 1;
+    for (const char* name : {"A", "B", "C"}) {
+        auto* probe = new Probe(name, {0, 0, 10, 10});
+        probe->setId(id++);
+        probe->log = &log;
+        form.addControl(probe);
+        probes.push_back(probe);
+    }
+    form.initialize();
+    // C's command sends a key; B's key handler deletes B, which the outer walk was to visit next.
+    probes[2]->actions[Ev::kCommand] = [&form] { form.handleEvent(Ev::kKeyDown, nullptr); };
+    probes[1]->actions[Ev::kKeyDown] = [&form] { form.deleteControl(2); };
+    form.handleEvent(Ev::kCommand, nullptr);
+    EXPECT_EQ(log, (Log{"C:1200", "C:1100", "B:1100", "A:1100", "A:1200"}));
 }
 
 TEST(FormRouting, DeletingEveryControlFromAHandlerEndsTheWalk)
