@@ -488,7 +488,7 @@ void FormManager::collectWindowDirtyRegion(GP::Region& out)
 {
     if (batchDepth_ > 0) return;
     Batch batch(*this);
-    out.clear();
+    out.setRect({});
     GP::Region popupDirty;
     // An inactive popup layer has nothing on the window.
     if (popupForm_->collectDirtyRegion(popupDirty) && isPopupShown()) {
@@ -513,7 +513,7 @@ void FormManager::collectWindowDirtyRegion(GP::Region& out)
     }
     if (!wholeWindowDirty_) return;
     wholeWindowDirty_ = false;
-    out.clear();
+    out.setRect({});
     if (right > 0 && bottom > 0) out.setRect({0, 0, right, bottom});
 }
 

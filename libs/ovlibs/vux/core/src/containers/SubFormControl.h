@@ -9,10 +9,6 @@
 
 #include <string>
 
-namespace OV::GP {
-class Stream;
-}
-
 namespace OV::VUX {
 
 class SubFormControl : public Control, public FormContainer {
@@ -34,10 +30,8 @@ public:
     bool paint(UIA::Picture& picture, const GP::Region& region) override;
     FormContainer* getFormContainer() override { return this; }
 
-    // After the record of the control root: version, form type name, form id.
-    bool load(GP::Stream& stream);
-    bool save(GP::Stream& stream) const;
-
+    // Makes this control the one whose hint the parent form shows.
+    virtual void showOwnHint(int32_t value);
     virtual void setCursor(int32_t cursor);
     // The sub-form to show: one of the registered type, a plain form for an
     // unknown type, none for an empty type name.
@@ -49,7 +43,8 @@ public:
     const std::string& getFormTypeName() const { return formTypeName_; }
     Form* getSubForm() const { return subForm_; }
 
-    // The container part.
+    // The container part; its events are the control's.
+    using Control::handleEvent;
     bool handleEvent(int32_t code, void* record) override;
     bool dispatchEvent(int32_t code, void* record) override;
     void controlEnabledChanged(Control* control) override;
@@ -58,12 +53,19 @@ public:
     void setKeyboardControl(Control* control, bool on) override;
     void endKeyboardInput(Control* control, bool on) override;
     void formContentChanged() override;
+    // Asked of the parent form's container as it is now: the form may have
+    // left its container since this control last heard of it.
+    void keyboardInputEnded() override;
+    Control* getKeyboardControl() override;
+    WindowingFrame* getWindowingFrame() override;
     bool setCaptureForm(Form* form) override;
     bool releaseCaptureForm() override;
     void setCursorForm(Form* form, int32_t cursor) override;
     void clearCursorForm() override;
-    void formRectToContainer(Form* form, UIA::Rect& rect) override;
-    void formPointToContainer(Form* form, UIA::Point& point) override;
+    void showHint(Form* form, int32_t value) override;
+    void hideHint() override;
+    bool formRectToContainer(Form* form, UIA::Rect& rect) override;
+    bool formPointToContainer(Form* form, UIA::Point& point) override;
     void containerPointToForm(Form* form, UIA::Point& point) override;
     bool formRectToScreen(Form* form, UIA::Rect& rect) override;
     bool formRectToWindow(Form* form, UIA::Rect& rect) override;
@@ -79,6 +81,8 @@ protected:
     Form* parentForm() const;
     // Deletes the sub-form and, when attached, makes the new one at once.
     void recreateSubForm();
+    // Moves a region or point between the sub-form and the parent form.
+    UIA::Point subFormOrigin() const { return {rect_.left, rect_.top}; }
 
     int32_t formId_ = 0;
     Form* subForm_ = nullptr;

@@ -274,8 +274,7 @@ bool Form::getOpaqueRegion(GP::Region& region)
 {
     region.setRect({});
     if (!isTransparent()) {
-        const UIA::Size size = getSize();
-        region.setRect({0, 0, size.width, size.height});
+        region.setRect(contentRect());
         return !region.isEmpty();
     }
     if (opaqueMode_ == kOpaqueUnion) {
@@ -305,6 +304,12 @@ void Form::rebuildLayerRegions()
     }
     for (; reached > 0; --reached) layerRegions_[reached - 1] = layerRegions_[reached];
     layerRegionsStale_ = false;
+}
+
+GP::Rect Form::contentRect() const
+{
+    const UIA::Size shown = getSize();
+    return {0, 0, std::max(size_.width, shown.width), std::max(size_.height, shown.height)};
 }
 
 void Form::markLayerRegionsStale()
@@ -380,8 +385,7 @@ bool Form::collectDirtyRegion(GP::Region& region)
 {
     if (wholeFormDirty_) {
         validate();
-        const UIA::Size size = getSize();
-        region.setRect({0, 0, size.width, size.height});
+        region.setRect(contentRect());
         return !region.isEmpty();
     }
     region = dirtyRegion_;
@@ -475,12 +479,17 @@ void Form::dropPointerStateOf(Control* control)
     if (hintControl_ == control) clearHintControl();
 }
 
-Control* Form::removeControl(int32_t id)
+Control* Form::firstControlWithId(int32_t id) const
 {
     auto entry = std::find_if(controls_.begin(), controls_.end(),
                               [id](const Control* control) { return control->getId() == id; });
-    if (entry == controls_.end()) return nullptr;
-    Control* control = *entry;
+    return entry == controls_.end() ? nullptr : *entry;
+}
+
+Control* Form::removeControl(int32_t id)
+{
+    Control* control = firstControlWithId(id);
+    if (control == nullptr) return nullptr;
     dropPointerStateOf(control);
     if (owner_ != nullptr && owner_->getKeyboardControl() == control) owner_->endKeyboardInput(control, false);
     if (control->isFocused()) setControlFocus(control, false);
@@ -497,7 +506,7 @@ Control* Form::removeControl(int32_t id)
 
 void Form::deleteControl(int32_t id)
 {
-    Control* control = findControl(id);
+    Control* control = firstControlWithId(id);
     if (multiHover_ && control != nullptr &&
         std::find(hoveredControls_.begin(), hoveredControls_.end(), control) != hoveredControls_.end()) {
         std::erase(hoveredControls_, control);
@@ -641,8 +650,7 @@ bool Form::paint(UIA::Picture& picture, const GP::Region& region)
 
 void Form::paintBackground(UIA::Picture& picture, const GP::Region& region)
 {
-    const UIA::Size shown = getSize();
-    const GP::Rect full{0, 0, std::max(size_.width, shown.width), std::max(size_.height, shown.height)};
+    const GP::Rect full = contentRect();
     GP::Region opaque;
     if (opaqueMode_ == kOpaqueUnion) {
         for (const Control* control : controls_) {
@@ -781,9 +789,7 @@ GP::Rect Form::getControlsBounds() const
 
 void Form::getControlRect(int32_t id, GP::Rect& out) const
 {
-    auto entry = std::find_if(controls_.begin(), controls_.end(),
-                              [id](const Control* control) { return control->getId() == id; });
-    if (entry != controls_.end()) out = (*entry)->getRect();
+    if (const Control* control = firstControlWithId(id); control != nullptr) out = control->getRect();
 }
 
 void Form::setBackgroundMode(int32_t mode)
@@ -793,7 +799,7 @@ void Form::setBackgroundMode(int32_t mode)
     invalidateAll();
 }
 
-void Form::setBackgroundColour(uint32_t colour)
+void Form::setBackgroundColor(uint32_t colour)
 {
     if (!background_.setColour(colour)) return;
     initialize();
@@ -848,8 +854,11 @@ void Form::moveControls(GP::Point offset)
 
 void Form::setOpaqueMode(int32_t mode)
 {
-    if (mode == opaqueMode_) return;
+    // Asking for the per-layer mode again rebuilds its regions.
+    const bool refresh = mode == kOpaquePerLayer && opaqueMode_ == kOpaquePerLayer;
+    const bool changed = mode != opaqueMode_;
     opaqueMode_ = mode;
+    if (!refresh && !changed) return;
     markLayerRegionsStale();
     contentChanged();
 }

@@ -130,13 +130,14 @@ public:
     // The first control in list order; out stays as it is when none has the id.
     void getControlRect(int32_t id, GP::Rect& out) const;
     void setBackgroundMode(int32_t mode);
-    void setBackgroundColour(uint32_t colour);
+    void setBackgroundColor(uint32_t colour);
     void setBackgroundPictureId(uint32_t id);
     void setAllControlsEnabled(bool enabled);
     // With limits off the minimum becomes the current size.
     void setMinimumSize(bool limited, UIA::Size minimum);
     void setMultiHover(bool multiHover);
     void moveControls(GP::Point offset);
+    // What the opaque controls spare changes with the mode: a see-through form tells its owner.
     void setOpaqueMode(int32_t mode);
 
     bool isInitialised() const { return initialised_; }
@@ -161,6 +162,8 @@ public:
     const std::vector<Control*>& hoveredControls() const { return hoveredControls_; }
 
 protected:
+    // (0, 0) to the larger of the size and the shown size in each direction.
+    GP::Rect contentRect() const;
     // Tells the owner that what lies under a see-through form changed.
     void contentChanged();
     void markLayerRegionsStale();
@@ -216,6 +219,8 @@ private:
                                                   Filter filter);
     void listChanged();
     bool holdsControl(const Control* control) const;
+    // In list order, bottom first.
+    Control* firstControlWithId(int32_t id) const;
     size_t insertionIndex(int32_t layer) const;
     void unlinkControl(Control* control);
     // Capture, hover, cursor and hint of a control that may no longer be pointed at.

@@ -114,11 +114,6 @@ bool OriginForm::getOpaqueRegion(GP::Region& region)
 
 bool OriginForm::collectDirtyRegion(GP::Region& region)
 {
-    if (wholeFormDirty_) {
-        validate();
-        region.setRect(visibleArea());
-        return !region.isEmpty();
-    }
     GP::Region content;
     Form::collectDirtyRegion(content);
     content.offset(origin_->x, origin_->y);
@@ -131,8 +126,10 @@ bool OriginForm::paint(UIA::Picture& picture, const GP::Region& region)
     const GP::Rect area = visibleArea();
     GP::Region content;
     content.intersect(region, GP::Region(area));
-    if (content.isEmpty()) return true;
     content.offset(-origin_->x, -origin_->y);
+    // Nothing of the content lies before its origin.
+    content.intersect(content, GP::Region(contentRect()));
+    if (content.isEmpty()) return true;
     UIA::PictureStateGuard guard(picture, area);
     const GP::Point drawingOrigin = picture.origin();
     picture.setOrigin({drawingOrigin.x + origin_->x, drawingOrigin.y + origin_->y});
