@@ -26,7 +26,7 @@ ImpHAFSetupDialog::ImpHAFSetupDialog(InterfaceHAF& host, VUX::ManagerContainer* 
     : Dialog(parent, nullptr, true), host_(host)
 {
     form_.setBackgroundMode(VUX::DETAIL::PanelItem::kColourFill);
-    form_.setBackgroundColour(kBackgroundColour);
+    form_.setBackgroundColor(kBackgroundColour);
 }
 
 ImpHAFSetupDialog::~ImpHAFSetupDialog()

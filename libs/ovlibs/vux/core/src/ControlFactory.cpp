@@ -4,6 +4,8 @@
 #include "vux/core/src/containers/StackedSubFormControl.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/GenericControl.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SelectorControl.h"
 
 #include <cstring>
 
@@ -37,6 +39,8 @@ void registerToolkitControls()
     registerControlType("Generic", factoryMake<GenericControl>);
     registerControlClass(StackedSubFormControl::getTypeName, factoryMake<StackedSubFormControl>);
     registerControlClass(SubFormControl::getTypeName, factoryMake<SubFormControl>);
+    registerControlType(LabelControl::kTypeName, factoryMake<LabelControl>);
+    registerControlType(SelectorControl::kTypeName, factoryMake<SelectorControl>);
 }
 
 } // namespace

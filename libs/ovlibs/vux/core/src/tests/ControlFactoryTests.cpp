@@ -2,6 +2,8 @@
 #include "vux/core/src/containers/StackedSubFormControl.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/GenericControl.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SelectorControl.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,6 +39,8 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
         {"Generic", &typeid(VUX::GenericControl)},
         {"SubForm", &typeid(VUX::SubFormControl)},
         {"StackedSubForm", &typeid(VUX::StackedSubFormControl)},
+        {"Label", &typeid(VUX::LabelControl)},
+        {"Selector", &typeid(VUX::SelectorControl)},
         {"Late", &typeid(LateGeneric)},
         {"generic", nullptr},
         {"Generi", nullptr},

@@ -62,7 +62,7 @@ Form* placeForm(FormManager& manager, Size size, uint32_t colour)
     auto* form = new Form();
     form->setSize(size);
     form->setBackgroundMode(OV::VUX::DETAIL::PanelItem::kColourFill);
-    form->setBackgroundColour(colour);
+    form->setBackgroundColor(colour);
     manager.setOwnsForms(true);
     manager.appendForm(form, true);
     return form;
