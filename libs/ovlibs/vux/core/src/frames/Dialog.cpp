@@ -26,8 +26,9 @@ FormManager* Dialog::formManager() const { return dynamic_cast<FormManager*>(get
 
 void Dialog::setFormManager(FormContainer* formManager, bool owns)
 {
-    ManagerContainer::setFormManager(formManager, owns);
+    // The frame lets go of the old manager before the dialog may delete it.
     frame_.setFormManager(formManager, false);
+    ManagerContainer::setFormManager(formManager, owns);
 }
 
 void Dialog::setResourceManager(ResourceManager* resourceManager)

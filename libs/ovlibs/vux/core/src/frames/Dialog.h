@@ -18,7 +18,7 @@ public:
 
     UIA::WindowBase* getWindow() override { return this; }
     const UIA::WindowBase* getWindow() const override { return this; }
-    // The dialog's own, then the hosted frame's (which never owns it).
+    // The hosted frame's (which never owns it) and the dialog's own.
     void setFormManager(FormContainer* formManager, bool owns) override;
     void setResourceManager(ResourceManager* resourceManager) override;
 

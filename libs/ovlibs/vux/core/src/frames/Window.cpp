@@ -30,6 +30,7 @@ Window<T>::Window(ManagerContainer* parent, FormContainer* formManager, bool own
 
 template <typename T> Window<T>::~Window()
 {
+    end();
     if (this->impl() != nullptr) this->impl()->destroyNative();
     stopRefreshTimer();
     if (FormManager* manager = formManager()) manager->closePopup();

@@ -34,7 +34,8 @@ WindowingFrame::WindowingFrame(ManagerContainer* parent, FormContainer* formMana
 
 WindowingFrame::~WindowingFrame()
 {
-    if (textInput_ != nullptr) end();
+    // The window kind has ended the control's input already (its window is gone here).
+    if (textInput_ != nullptr) platform::stopTextInput();
     if (FormManager* manager = formManager(); manager != nullptr && manager->getWindowingFrame() == this)
         manager->setWindowingFrame(nullptr);
 }

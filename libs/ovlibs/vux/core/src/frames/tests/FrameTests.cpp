@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace frame_test {
 
@@ -170,6 +171,21 @@ TEST(WindowingFrame, TheInputMethodsCompositionReachesTheControlThatTakesTextInp
     frame.end();
     EXPECT_EQ(frame.clientData(), nullptr);
     EXPECT_EQ(frame.textInput(), nullptr);
+
+    // A window that goes while a control takes text input ends it first.
+    auto other = std::make_unique<MainFrame>(nullptr, nullptr, true);
+    other->begin(&input);
+    other.reset();
+}
+
+TEST(ToolkitDialog, ANewFormManagerReachesTheHostedFrameBeforeTheOldOneGoes)
+{
+    OV::VUX::Dialog dialog(nullptr, nullptr, true);
+    auto* replacement = new FormManager();
+    dialog.setFormManager(replacement, true);
+    EXPECT_EQ(dialog.hostedFrame().getFormManager(), replacement);
+    EXPECT_FALSE(dialog.hostedFrame().ownsFormManager());
+    EXPECT_EQ(replacement->getWindowingFrame(), &dialog.hostedFrame());
 }
 
 TEST(AboutDialog, TheProcessorTextListsTheFeaturesPresent)
