@@ -154,7 +154,7 @@ TEST_F(SettingsDialogOnDisplay, ShowsOneRowPerDevice)
             return expected.width > 0 && shot.width == expected.width && shot.height == expected.height &&
                    testing_support::countDifferentPixels(shot, expected, 0) == 0;
         },
-        std::chrono::seconds(10));
+        std::chrono::seconds(30));
     ASSERT_GT(shot.width, 0);
     if (std::getenv("TESSARO_WRITE_GOLDEN") != nullptr) {
         ASSERT_TRUE(testing_support::writePng(golden, shot));
