@@ -146,24 +146,33 @@ TEST_F(FrameWindowTest, AModalDialogOverTheMainWindowHostsItsFormsAndTakesItsMin
     std::string transientFor;
     std::string hints;
     Size hosted;
-    bool seen = false;
+    Size resizedForm;
+    int32_t stage = 0;
     {
         ModalSteps steps(server(), [&] {
-            if (seen || dialog.impl() == nullptr || dialog.hostedFrame().impl() == nullptr) return;
-            seen = true;
-            transientFor = server().property(xWindowOf(dialog), "WM_TRANSIENT_FOR");
-            hints = server().property(xWindowOf(dialog), "WM_NORMAL_HINTS");
-            hosted = dialog.hostedFrame().getSize(true);
-            dialog.endDialog();
+            if (dialog.impl() == nullptr || dialog.hostedFrame().impl() == nullptr) return;
+            if (stage == 0) {
+                transientFor = server().property(xWindowOf(dialog), "WM_TRANSIENT_FOR");
+                hints = server().property(xWindowOf(dialog), "WM_NORMAL_HINTS");
+                hosted = dialog.hostedFrame().getSize(true);
+                // The user drags the dialog larger: the child and its form follow.
+                dialog.setSize({220, 130}, true);
+                stage = 1;
+            } else if (stage == 1 && dialog.hostedFrame().getSize(true) == Size{220, 130}) {
+                resizedForm = form->getSize();
+                stage = 2;
+                dialog.endDialog();
+            }
         });
         EXPECT_EQ(dialog.runModal(WindowProperties{}), 1);
     }
-    ASSERT_TRUE(seen);
+    ASSERT_EQ(stage, 2);
     EXPECT_NE(transientFor.find(hexOf(xWindowOf(main))), std::string::npos)
         << "the parent container's window owns it: " << transientFor;
     EXPECT_EQ(hosted, (Size{150, 90}));
     EXPECT_NE(hints.find("minimum size: 120 by 70"), std::string::npos) << hints;
     EXPECT_EQ(hints.find("maximum size: 150 by 90"), std::string::npos) << "resizable: " << hints;
+    EXPECT_EQ(resizedForm, (Size{220, 130}));
     EXPECT_EQ(dialog.impl(), nullptr);
 }
 
