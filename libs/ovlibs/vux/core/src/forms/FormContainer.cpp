@@ -372,6 +372,12 @@ bool FormContainer::routeMouseEvent(int32_t code, void* record)
         return hover != nullptr && sendToForm(hover, code, record);
     }
     Form* form = findFormAt(point);
+    if (code == UIA::WindowEvent::kMouseEnter) {
+        // The form entered with the window is the hover form: the next move
+        // must not enter it again.
+        hoverForm_ = form;
+        return form != nullptr && sendToForm(form, code, record);
+    }
     if (code == UIA::WindowEvent::kMouseMove && form != hoverForm_) {
         UIA::MouseMoveRecord crossing{point.x, point.y, 0};
         if (hoverForm_ != nullptr) {

@@ -119,6 +119,13 @@ TEST(FormContainer, MovingBetweenFormsLeavesThenEntersThenMoves)
     EXPECT_EQ(trace, (std::vector<std::string>{"A1004", "A1002", "A1005", "B1004", "B1002"}));
     EXPECT_EQ(bottom.log.back(), (Received{kMouseMove, {10, 10}}));
     EXPECT_EQ(container.getHoverForm(), &bottom);
+
+    // Entering with the window, then moving, enters once.
+    trace.clear();
+    container.handleEvent(kMouseLeave, &inBottom);
+    container.handleEvent(kMouseEnter, &inTop);
+    container.handleEvent(kMouseMove, &inTop);
+    EXPECT_EQ(trace, (std::vector<std::string>{"B1005", "A1004", "A1002"}));
 }
 
 TEST(FormContainer, RemovedHoverFormHearsNoLeave)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace container_test;
@@ -79,6 +80,48 @@ TEST_F(ManagerFixture, PressOutsideAnythingEndsTheTextEdit)
     EXPECT_EQ(manager.getKeyboardControl(), nullptr);
 }
 
+TEST_F(ManagerFixture, KeysGoToTheEditingControlFirstThenTheFocusForm)
+{
+    struct KeyControl : ProbeControl {
+        using ProbeControl::ProbeControl;
+        bool onEvent(int32_t event, void* record, intptr_t extra) override
+        {
+            const bool handled = ProbeControl::onEvent(event, record, extra);
+            return event == OV::UIA::WindowEvent::kKeyDown ? takesKeys : handled;
+        }
+        bool takesKeys = true;
+    };
+    auto* editor = new KeyControl({10, 10, 40, 40});
+    auto* focused = new KeyControl({10, 10, 40, 40});
+    focused->setFocusable(true);
+    top.addControl(editor);
+    bottom.addControl(focused);
+    placeBoth();
+    send(kMouseButton, press(20, 70));
+    ASSERT_EQ(manager.getFocusForm(), &bottom);
+    manager.setKeyboardControl(editor, true);
+
+    UIA::KeyRecord key{65};
+    send(OV::UIA::WindowEvent::kKeyDown, key);
+    EXPECT_EQ(editor->count(OV::UIA::WindowEvent::kKeyDown), 1);
+    EXPECT_EQ(focused->count(OV::UIA::WindowEvent::kKeyDown), 0);
+
+    editor->takesKeys = false;
+    auto keysOf = [](const ProbeForm& form) {
+        const std::vector<int32_t> codes = form.codes();
+        return std::count(codes.begin(), codes.end(), OV::UIA::WindowEvent::kKeyDown);
+    };
+    send(OV::UIA::WindowEvent::kKeyDown, key);
+    EXPECT_EQ(focused->count(OV::UIA::WindowEvent::kKeyDown), 1);
+    EXPECT_EQ(keysOf(top), 0);
+
+    // Nobody takes it: the focus form is asked once, then the others.
+    focused->takesKeys = false;
+    send(OV::UIA::WindowEvent::kKeyDown, key);
+    EXPECT_EQ(keysOf(bottom), 2);
+    EXPECT_EQ(keysOf(top), 1);
+}
+
 TEST_F(ManagerFixture, HintAppearsOnTheTwelfthTickAndGoesAtOnce)
 {
     ProbeControl* withHint = addTo(top, {10, 10, 40, 40});
@@ -139,6 +182,15 @@ TEST_F(ManagerFixture, SecondPopupClosesTheFirstAndGivesItsControlBack)
     send(kMouseButton, press(10, 10));
     EXPECT_EQ(second->count(kMouseButton), 1);
     EXPECT_EQ(below->count(kMouseButton), 0);
+
+    // Painted above the forms where the popup layer lies.
+    OV::GP::Region whole(UIA::Rect{0, 0, 100, 100});
+    UIA::Picture picture;
+    ASSERT_TRUE(picture.setSize(100, 100, true));
+    picture.clear(0);
+    manager.paintWindow(picture, whole, VUX::FormManager::kPaintPopup);
+    EXPECT_EQ(picture.pixels()[10 * 100 + 10], 0xFF3060C0u);
+    EXPECT_EQ(picture.pixels()[60 * 100 + 60], 0u);
 
     EXPECT_TRUE(manager.closePopup());
     EXPECT_EQ(second->getParent(), nullptr);

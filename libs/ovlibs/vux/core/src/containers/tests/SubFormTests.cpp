@@ -112,6 +112,9 @@ TEST_F(SubFormFixture, SameFormIdDoesNothingANewOneMakesTheSubFormAgain)
     ASSERT_EQ(countedFormsMade, 1);
     VUX::Form* first = counted->getSubForm();
     EXPECT_EQ(typeid(*first), typeid(ProbeForm));
+    // The control is a timer client of its form and ticks its sub-form.
+    manager.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr);
+    EXPECT_EQ(static_cast<ProbeForm*>(first)->codes(), (std::vector<int32_t>{OV::VUX::ToolkitEvent::kTick}));
 
     counted->setFormId(0);
     EXPECT_EQ(countedFormsMade, 1);
