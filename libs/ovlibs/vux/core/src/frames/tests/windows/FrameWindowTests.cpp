@@ -294,3 +294,32 @@ TEST_F(FrameWindowTest, AFormsCloseRequestEndsTheDialogOnTheNextTick)
 }
 
 } // namespace frame_window_test
+
+namespace frame_window_test {
+
+// Records the thread it is deleted on.
+class SelfDeletingProgressDialog : public OV::VUX::ProgressDialogBase {
+public:
+    explicit SelfDeletingProgressDialog(std::thread::id* deletedOn)
+        : ProgressDialogBase(nullptr), deletedOn_(deletedOn)
+    {
+        setAutoDelete(true);
+    }
+    ~SelfDeletingProgressDialog() override { *deletedOn_ = std::this_thread::get_id(); }
+
+private:
+    std::thread::id* deletedOn_;
+};
+
+TEST_F(FrameWindowTest, AClosedSelfDeletingDialogFinishedFromAWorkerIsDeletedOnTheUiThread)
+{
+    std::thread::id deletedOn;
+    auto* dialog = new SelfDeletingProgressDialog(&deletedOn);
+    std::thread worker([dialog] { dialog->finish(); });
+    worker.join();
+    EXPECT_EQ(deletedOn, std::thread::id()) << "not on the worker";
+    ASSERT_TRUE(server().pumpUntil([&] { return deletedOn != std::thread::id(); }));
+    EXPECT_EQ(deletedOn, std::this_thread::get_id());
+}
+
+} // namespace frame_window_test
