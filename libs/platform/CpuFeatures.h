@@ -1,7 +1,7 @@
 #pragma once
 // The processor-feature word read once from the processor identification:
-// bit 1 SSE, bit 3 SSE2. Other architectures report none, so callers take
-// their scalar paths there.
+// bit 1 SSE, bit 3 SSE2, bit 4 SSE3. Other architectures report none, so
+// callers take their scalar paths there.
 
 #include <cstdint>
 
@@ -9,6 +9,7 @@ namespace platform {
 
 inline constexpr uint32_t kCpuFeatureSse = 1u << 1;
 inline constexpr uint32_t kCpuFeatureSse2 = 1u << 3;
+inline constexpr uint32_t kCpuFeatureSse3 = 1u << 4;
 
 inline uint32_t ProcessorFeatureWord() noexcept
 {
@@ -18,6 +19,8 @@ inline uint32_t ProcessorFeatureWord() noexcept
         word |= kCpuFeatureSse;
     if (__builtin_cpu_supports("sse2"))
         word |= kCpuFeatureSse2;
+    if (__builtin_cpu_supports("sse3"))
+        word |= kCpuFeatureSse3;
 #endif
     return word;
 }

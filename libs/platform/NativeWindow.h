@@ -71,6 +71,7 @@ enum class NativeEventType : uint8_t {
     kCaptureLost,
     kDisplayChanged,
     kDestroyed,       // the native window is gone; the last event it sends
+    kComposition,     // text (UTF-8) an input method composes so far, x = its cursor, y = its selected length
 };
 
 namespace native_button {

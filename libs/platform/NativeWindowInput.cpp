@@ -290,6 +290,20 @@ void routeText(const SDL_TextInputEvent& text)
     deliver(*target, event);
 }
 
+void routeComposition(const SDL_TextEditingEvent& editing)
+{
+    NativeWindow* target = keyTarget(editing.windowID);
+    if (target == nullptr)
+        return;
+    NativeEvent event = eventOf(NativeEventType::kComposition);
+    static_assert(sizeof event.text >= sizeof editing.text);
+    std::memcpy(event.text, editing.text, sizeof editing.text);
+    event.text[sizeof event.text - 1] = 0;
+    event.x = editing.start;
+    event.y = editing.length;
+    deliver(*target, event);
+}
+
 void routePaint(const SDL_UserEvent& user)
 {
     NativeWindow* window = liveWindow(uint64_t(reinterpret_cast<uintptr_t>(user.data1)));
@@ -340,6 +354,9 @@ void route(const SDL_Event& event)
         return;
     case SDL_TEXTINPUT:
         routeText(event.text);
+        return;
+    case SDL_TEXTEDITING:
+        routeComposition(event.edit);
         return;
     case SDL_KEYMAPCHANGED:
         toApplication(NativeEventType::kKeymapChanged);

@@ -5,6 +5,7 @@
 #include "ab/MasterClockLink.h"
 #include "abframework/InterfaceHAF.h"
 #include "abframework/MidiDevice.h"
+#include "abframework/ui/ImpHAFSetupDialog.h"
 #include "app/AudioDeviceFallback.h"
 #include "app/DeviceList.h"
 #include "app/StatusTextDisplay.h"
@@ -155,7 +156,25 @@ bool BApp::onEvent(int32_t event, void* record, intptr_t extra)
 
 bool BApp::StartAudioOnce()
 {
-    return (interface_->loadAudioSettings() && interface_->isDeviceRunning()) || StartAnyDevice();
+    if (interface_->loadAudioSettings() && interface_->isDeviceRunning())
+        return true;
+    // The user chooses once, on the display, before the fallbacks choose for
+    // them; with no device saved yet the program chooses, as it always did.
+    if (onDisplay_ && !settingsDialogShown_ && !interface_->getSavedDeviceKey().empty()) {
+        settingsDialogShown_ = true;
+        if (RunSettingsDialog())
+            return true;
+    }
+    return StartAnyDevice();
+}
+
+bool BApp::RunSettingsDialog()
+{
+    OV::AB::ImpHAFSetupDialog dialog(*interface_);
+    if (dialog.run() != 1 || !interface_->isDeviceRunning())
+        return false;
+    interface_->saveDeviceSettings();
+    return true;
 }
 
 bool BApp::StartAnyDevice()

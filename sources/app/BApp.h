@@ -4,12 +4,14 @@
 // line chose, else the saved device (else a running Jack server, else the
 // first device that starts, the WAV-file device rather than the null
 // device), the file named on the command line, and at exit the settings
-// saved and everything closed in reverse order. There is no window yet.
+// saved and everything closed in reverse order. On a display, a saved device
+// that does not start opens the audio settings dialog first; there is no
+// main window yet.
 // Attached to the application module it is the program: started with the
 // command line, run as the UI thread's loop, stopped at exit.
 
 #include "app/CommandLine.h"
-#include "uia/Application.h"
+#include "vux/core/src/App.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +30,7 @@ class TerminalAnswer;
 class AudioDeviceFallback;
 class StatusTextDisplay;
 
-class BApp : public OV::UIA::Application {
+class BApp : public OV::VUX::App {
 public:
     static constexpr int32_t kOutputChannels = 2;
     static constexpr int32_t kVoiceCapacity = 256;
@@ -94,8 +96,12 @@ private:
     bool OpenLoop();
     void CloseLoop();
 
-    // One attempt: the saved device, else StartAnyDevice.
+    // One attempt: the saved device, else (the first time, on a display, when
+    // a device is saved) the device the user chooses in the settings dialog,
+    // else StartAnyDevice.
     bool StartAudioOnce();
+    // True when the user chose a device there and it started (it is saved then).
+    bool RunSettingsDialog();
     // A running Jack server, else the first device that starts (the WAV-file
     // device rather than the null device).
     bool StartAnyDevice();
@@ -111,6 +117,7 @@ private:
     const platform::TerminalAnswer* answers_ = nullptr;
     bool loopOpen_ = false;
     bool onDisplay_ = false;
+    bool settingsDialogShown_ = false;
     bool saveOnStop_ = true;
     int exitCode_ = 0;
 };

@@ -64,6 +64,9 @@ public:
 
     DETAIL::WindowImpl* impl() const { return impl_; }
     WindowBase* parent() const { return parent_; }
+    // The owner's word on the window (the toolkit keeps the text-input control there).
+    void* clientData() const { return clientData_; }
+    void setClientData(void* data) { clientData_ = data; }
     bool isLayered() const { return layered_; }
 
 protected:
@@ -81,6 +84,7 @@ protected:
 private:
     DETAIL::WindowImpl* impl_ = nullptr;
     WindowBase* parent_ = nullptr;
+    void* clientData_ = nullptr;
     bool autoDelete_ = false;
     bool layered_ = false;
     bool layeredAlpha_ = false;

@@ -23,6 +23,7 @@ constexpr int32_t kKeyUp = 1101;
 constexpr int32_t kTextInput = 1102;
 constexpr int32_t kModifiersChanged = 1103;
 constexpr int32_t kDeadKey = 1104;
+constexpr int32_t kComposition = 1105; // CompositionRecord
 constexpr int32_t kCommand = 1200;
 constexpr int32_t kUpdateMenuItem = 1201;
 constexpr int32_t kMenuOpening = 1202;
@@ -139,6 +140,13 @@ struct PreferredSizeRecord {
 // Close and cancel queries: a handler clears `allow` to refuse.
 struct QueryRecord {
     bool allow = true;
+};
+
+// What an input method composes so far; the finished text comes as 1102.
+struct CompositionRecord {
+    const char* text = ""; // UTF-8
+    int32_t cursor = 0;
+    int32_t length = 0;
 };
 
 struct ScaleRecord {

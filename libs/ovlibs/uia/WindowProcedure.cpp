@@ -61,7 +61,8 @@ bool isInputEvent(platform::NativeEventType type)
 {
     using T = platform::NativeEventType;
     return type == T::kButton || type == T::kMotion || type == T::kWheel || type == T::kRelativeMotion ||
-           type == T::kKeyDown || type == T::kKeyUp || type == T::kText || type == T::kCloseRequested;
+           type == T::kKeyDown || type == T::kKeyUp || type == T::kText || type == T::kComposition ||
+           type == T::kCloseRequested;
 }
 
 } // namespace window_procedure_detail
@@ -180,6 +181,11 @@ void WindowImplNative::handleNativeEvent(const platform::NativeEvent& event)
     case T::kKeyDown: handleKeyDown(event); break;
     case T::kKeyUp: handleKeyUp(event); break;
     case T::kText: handleText(event); break;
+    case T::kComposition: {
+        CompositionRecord composition{event.text, event.x, event.y};
+        sendEvent(WindowEvent::kComposition, &composition, false);
+        break;
+    }
     case T::kFocusGained:
         if (!native_->isChild()) {
             noteTopLevelFocusGained();

@@ -3,6 +3,7 @@
 // the terminal.
 
 #include "app/tests/ProgramRun.h"
+#include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
 #include "testing/PngFile.h"
 #include "testing/TempFolder.h"
@@ -37,43 +38,6 @@ bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seco
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
-}
-
-uint32_t BigEndian32(const std::string& bytes, size_t at)
-{
-    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
-           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
-}
-
-// An xwd dump of a 24-bit window (ZPixmap, 32 bits a pixel) as opaque pixels.
-testing_support::PngImage ReadXwd(const std::string& bytes)
-{
-    testing_support::PngImage image;
-    if (bytes.size() < 100)
-        return image;
-    const uint32_t headerSize = BigEndian32(bytes, 0);
-    const uint32_t format = BigEndian32(bytes, 8);
-    const int width = int(BigEndian32(bytes, 16));
-    const int height = int(BigEndian32(bytes, 20));
-    const uint32_t byteOrder = BigEndian32(bytes, 28);
-    const uint32_t bitsPerPixel = BigEndian32(bytes, 44);
-    const uint32_t bytesPerLine = BigEndian32(bytes, 48);
-    const uint32_t colours = BigEndian32(bytes, 76);
-    const size_t pixelsAt = size_t(headerSize) + size_t(colours) * 12;
-    if (format != 2 || bitsPerPixel != 32 || pixelsAt + size_t(bytesPerLine) * size_t(height) > bytes.size())
-        return image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const size_t at = pixelsAt + size_t(y) * bytesPerLine + size_t(x) * 4;
-            const uint32_t b0 = uint8_t(bytes[at]), b1 = uint8_t(bytes[at + 1]), b2 = uint8_t(bytes[at + 2]),
-                           b3 = uint8_t(bytes[at + 3]);
-            const uint32_t pixel = byteOrder == 0 ? (b3 << 24 | b2 << 16 | b1 << 8 | b0) : (b0 << 24 | b1 << 16 | b2 << 8 | b3);
-            image.pixels[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000u | (pixel & 0x00FFFFFFu);
-        }
-    return image;
 }
 
 // Settings of an earlier run (so that no first-start note comes) and the
@@ -111,7 +75,7 @@ TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayO
     EXPECT_EQ(run.err().find(kCorrupt), std::string::npos) << "on the terminal too: " << run.err();
     EXPECT_EQ(run.out().find("Ctrl-C quits"), std::string::npos) << "plays before the box is answered";
 
-    const testing_support::PngImage shot = ReadXwd(x->output({"xwd", "-id", box, "-silent"}));
+    const testing_support::PngImage shot = app_test::ReadXwd(x->output({"xwd", "-id", box, "-silent"}));
     ASSERT_GT(shot.width, 0);
     const std::string golden = std::string(TESSARO_APP_TEST_DATA) + "/corrupt-patch-box.png";
     // A new golden picture when the box is meant to look different.

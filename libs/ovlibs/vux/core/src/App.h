@@ -1,0 +1,25 @@
+#pragma once
+// The toolkit's application: the windowing layer's application with the
+// resource manager the program's windows and dialogs take their pictures,
+// fonts and forms from. UI thread.
+
+#include "uia/Application.h"
+
+#include <memory>
+
+namespace OV::VUX {
+
+class ResourceManager;
+
+class App : public UIA::Application {
+public:
+    App();
+    ~App() override;
+
+    ResourceManager* getResources() const { return resources_.get(); }
+
+private:
+    std::unique_ptr<ResourceManager> resources_;
+};
+
+} // namespace OV::VUX

@@ -1,0 +1,85 @@
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/containers/StackedSubFormControl.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/GenericControl.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SelectorControl.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+namespace VUX = OV::VUX;
+
+class LateGeneric : public VUX::Control {};
+
+VUX::Control* makeLateGeneric()
+{
+    return new LateGeneric();
+}
+
+struct Created {
+    const char* name;
+    const std::type_info* type; // null: nothing is made
+};
+
+TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
+{
+    ASSERT_FALSE(VUX::isToolkitInitialised());
+    ASSERT_TRUE(VUX::initToolkit());
+    // The toolkit's entry comes first and hides a later one of the same name.
+    VUX::registerControlType("Generic", makeLateGeneric);
+    VUX::registerControlType("Late", makeLateGeneric);
+
+    const Created cases[] = {
+        {"Generic", &typeid(VUX::GenericControl)},
+        {"SubForm", &typeid(VUX::SubFormControl)},
+        {"StackedSubForm", &typeid(VUX::StackedSubFormControl)},
+        {"Label", &typeid(VUX::LabelControl)},
+        {"Selector", &typeid(VUX::SelectorControl)},
+        {"Late", &typeid(LateGeneric)},
+        {"generic", nullptr},
+        {"Generi", nullptr},
+        {"Generic ", nullptr},
+        {"", nullptr},
+        {"Unknown", nullptr},
+    };
+    for (const Created& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<VUX::Control> control(VUX::createControl(c.name));
+        if (c.type == nullptr) {
+            EXPECT_EQ(control, nullptr);
+            continue;
+        }
+        ASSERT_NE(control, nullptr);
+        const VUX::Control& made = *control;
+        EXPECT_EQ(typeid(made), *c.type);
+        EXPECT_EQ(control->getTypeName(), c.name);
+    }
+
+    VUX::exitToolkit();
+    EXPECT_FALSE(VUX::isToolkitInitialised());
+    for (const Created& c : cases) EXPECT_EQ(VUX::createControl(c.name), nullptr) << c.name;
+    EXPECT_TRUE(VUX::formFactories.empty());
+
+    ASSERT_TRUE(VUX::initToolkit());
+    std::unique_ptr<VUX::Control> again(VUX::createControl("Generic"));
+    EXPECT_NE(again, nullptr);
+    VUX::exitToolkit();
+}
+
+TEST(ControlFactoryDeathTest, SecondStartWithoutEndIsFatal)
+{
+    EXPECT_EXIT(
+        {
+            VUX::initToolkit();
+            VUX::initToolkit();
+        },
+        testing::ExitedWithCode(1), testing::HasSubstr("Error libs/ovlibs/vux/core/src/init_vux:55"));
+}
+
+} // namespace
