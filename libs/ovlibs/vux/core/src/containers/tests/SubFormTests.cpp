@@ -5,8 +5,13 @@
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/resource/ResourceManager.h"
 
+#include "gp/MemoryStorage.h"
+#include "gp/Stream.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <typeinfo>
 
 using namespace container_test;
@@ -201,6 +206,65 @@ TEST_F(StackedFixture, FormAddedHiddenLiesAtTheOriginWhenShown)
     outer.handleEvent(kMouseButton, &down);
     EXPECT_EQ(later.log.back(), (Received{kMouseButton, {10, 10}}));
     stacked.removeForm(&later);
+}
+
+} // namespace
+
+namespace {
+
+// version 1, "Knob", form id 42, little-endian as the resources store them.
+const uint8_t kKnobRecord[] = {1, 0, 0, 0, 4, 0, 0, 0, 'K', 'n', 'o', 'b', 42, 0, 0, 0};
+
+bool loadSubFormRecord(VUX::SubFormControl& control, const uint8_t* bytes, size_t size)
+{
+    OV::GP::MemoryStorage storage;
+    storage.openConstBuffer(bytes, size);
+    OV::GP::Stream stream(&storage);
+    return control.load(stream);
+}
+
+TEST(SubFormRecord, ReadsTheStoredBytesAndWritesThemBack)
+{
+    VUX::SubFormControl control;
+    ASSERT_TRUE(loadSubFormRecord(control, kKnobRecord, sizeof kKnobRecord));
+    EXPECT_EQ(control.getFormTypeName(), "Knob");
+    EXPECT_EQ(control.getFormId(), 42);
+
+    OV::GP::MemoryStorage storage;
+    storage.open(OV::GP::kModeUpdate, 64, 1.0f);
+    OV::GP::Stream stream(&storage);
+    ASSERT_TRUE(control.save(stream));
+    ASSERT_EQ(storage.position(), sizeof kKnobRecord);
+    EXPECT_EQ(std::vector<uint8_t>(storage.data(), storage.data() + sizeof kKnobRecord),
+              std::vector<uint8_t>(std::begin(kKnobRecord), std::end(kKnobRecord)));
+}
+
+TEST(SubFormRecord, VersionZeroAndCutRecordsFailAndChangeNothing)
+{
+    uint8_t versionZero[sizeof kKnobRecord];
+    std::copy(std::begin(kKnobRecord), std::end(kKnobRecord), versionZero);
+    versionZero[0] = 0;
+    for (size_t size : {sizeof kKnobRecord - 1, size_t{6}, size_t{2}}) {
+        VUX::SubFormControl control;
+        EXPECT_FALSE(loadSubFormRecord(control, kKnobRecord, size)) << size;
+        EXPECT_EQ(control.getFormId(), 0);
+        EXPECT_EQ(control.getFormTypeName(), "");
+    }
+    VUX::SubFormControl control;
+    EXPECT_FALSE(loadSubFormRecord(control, versionZero, sizeof versionZero));
+}
+
+TEST(SubFormRecordDeathTest, NewerVersionEndsTheProgram)
+{
+    uint8_t versionTwo[sizeof kKnobRecord];
+    std::copy(std::begin(kKnobRecord), std::end(kKnobRecord), versionTwo);
+    versionTwo[0] = 2;
+    EXPECT_EXIT(
+        {
+            VUX::SubFormControl control;
+            loadSubFormRecord(control, versionTwo, sizeof versionTwo);
+        },
+        testing::ExitedWithCode(1), testing::HasSubstr("Invalid SubForm control resource version!"));
 }
 
 } // namespace
