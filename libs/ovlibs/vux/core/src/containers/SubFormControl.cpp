@@ -112,7 +112,7 @@ bool SubFormControl::onEvent(int32_t event, void* record, intptr_t extra)
 
 void SubFormControl::setRect(const GP::Rect& rect)
 {
-    if (rect == rect_ || subForm_ == nullptr) {
+    if (rect == rect_ || subForm_ == nullptr || getFormRect(subForm_) == nullptr) {
         Control::setRect(rect);
         return;
     }
