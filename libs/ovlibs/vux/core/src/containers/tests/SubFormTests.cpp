@@ -2,6 +2,7 @@
 
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/StackedForm.h"
+#include "vux/core/src/containers/StackedSubFormControl.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/resource/ResourceManager.h"
 
@@ -141,6 +142,47 @@ TEST_F(SubFormFixture, SameFormIdDoesNothingANewOneMakesTheSubFormAgain)
     ASSERT_NE(unknown->getSubForm(), nullptr);
     const VUX::Form& plain = *unknown->getSubForm();
     EXPECT_EQ(typeid(plain), typeid(VUX::Form));
+}
+
+VUX::Form* makeLimitedForm()
+{
+    auto* form = new ProbeForm({60, 30});
+    form->setMinimumSize(true, {80, 60});
+    return form;
+}
+
+TEST_F(SubFormFixture, NewRectangleResizesTheSubFormNotBelowItsMinimum)
+{
+    FormFactoryGuard guard;
+    VUX::registerFormType("Limited", makeLimitedForm);
+    auto* limited = new VUX::SubFormControl();
+    limited->setFormTypeName("Limited");
+    limited->setRect({10, 20, 110, 120});
+    parent.addControl(limited);
+    EXPECT_EQ(limited->getSubForm()->getSize(), (UIA::Size{100, 100}));
+
+    limited->setRect({10, 20, 60, 70});
+    EXPECT_EQ(limited->getSubForm()->getSize(), (UIA::Size{80, 60}));
+    EXPECT_EQ(limited->getRect(), (UIA::Rect{10, 20, 90, 80}));
+    EXPECT_EQ(*limited->getFormRect(limited->getSubForm()), (UIA::Rect{0, 0, 80, 60}));
+}
+
+TEST_F(SubFormFixture, StackedSubFormControlHoldsAStackedForm)
+{
+    auto* stackedControl = new VUX::StackedSubFormControl();
+    stackedControl->setRect({0, 0, 100, 50});
+    parent.addControl(stackedControl);
+    auto* stacked = dynamic_cast<VUX::StackedForm*>(stackedControl->getSubForm());
+    ASSERT_NE(stacked, nullptr);
+    auto* page = new ProbeForm({100, 50}, 7);
+    stacked->setOwnsForms(true);
+    stacked->appendForm(page, true);
+    EXPECT_EQ(stacked->getCurrentForm(), page);
+
+    auto down = press(10, 10);
+    manager.handleEvent(kMouseButton, &down);
+    ASSERT_FALSE(page->log.empty());
+    EXPECT_EQ(page->log.front(), (Received{kMouseButton, {10, 10}}));
 }
 
 struct StackedFixture : testing::Test {
