@@ -1,5 +1,7 @@
 #include "vux/core/src/containers/SubFormControl.h"
 
+#include "gp/FatalError.h"
+#include "gp/Stream.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
@@ -110,7 +112,7 @@ bool SubFormControl::onEvent(int32_t event, void* record, intptr_t extra)
 
 void SubFormControl::setRect(const GP::Rect& rect)
 {
-    if (rect == rect_ || subForm_ == nullptr) {
+    if (rect == rect_ || subForm_ == nullptr || getFormRect(subForm_) == nullptr) {
         Control::setRect(rect);
         return;
     }
@@ -169,6 +171,33 @@ bool SubFormControl::paint(UIA::Picture& picture, const GP::Region& region)
         subForm_->paint(picture, inSubForm);
     }
     return Control::paint(picture, region);
+}
+
+namespace {
+constexpr uint32_t kSubFormRecordVersion = 1;
+} // namespace
+
+bool SubFormControl::load(GP::Stream& stream)
+{
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood() || version == 0) return false;
+    if (version > kSubFormRecordVersion)
+        GP::reportFatalError("libs/ovlibs/vux/core/src/containers/SubFormControl", __LINE__,
+                             "Invalid SubForm control resource version!");
+    std::string typeName = stream.readString();
+    const uint32_t id = stream.readUInt32();
+    if (!stream.isGood()) return false;
+    formTypeName_ = std::move(typeName);
+    formId_ = static_cast<int32_t>(id);
+    return true;
+}
+
+bool SubFormControl::save(GP::Stream& stream) const
+{
+    stream.writeUInt32(kSubFormRecordVersion);
+    stream.writeString(formTypeName_);
+    stream.writeUInt32(static_cast<uint32_t>(formId_));
+    return stream.isGood();
 }
 
 void SubFormControl::showOwnHint(int32_t value)

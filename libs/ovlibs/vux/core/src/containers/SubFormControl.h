@@ -9,6 +9,10 @@
 
 #include <string>
 
+namespace OV::GP {
+class Stream;
+}
+
 namespace OV::VUX {
 
 class SubFormControl : public Control, public FormContainer {
@@ -29,6 +33,12 @@ public:
     void formPlaced() override;
     bool paint(UIA::Picture& picture, const GP::Region& region) override;
     FormContainer* getFormContainer() override { return this; }
+
+    // The control's own record, after the control root's: version, form type
+    // name, form id. False for version 0 or a stream that failed; a newer
+    // version ends the program.
+    bool load(GP::Stream& stream);
+    bool save(GP::Stream& stream) const;
 
     // Makes this control the one whose hint the parent form shows.
     virtual void showOwnHint(int32_t value);

@@ -80,6 +80,26 @@ TEST_F(ManagerFixture, PressOutsideAnythingEndsTheTextEdit)
     EXPECT_EQ(manager.getKeyboardControl(), nullptr);
 }
 
+TEST_F(ManagerFixture, WindowLosingCaptureOrFocusEndsCaptureOrEditing)
+{
+    ProbeControl* holder = addTo(top, {10, 10, 40, 40});
+    holder->capturesOnPress = true;
+    ProbeControl* editor = addTo(bottom, {10, 10, 40, 40});
+    placeBoth();
+    send(kMouseButton, press(20, 20));
+    ASSERT_EQ(manager.getCaptureForm(), &top);
+
+    EXPECT_TRUE(manager.handleEvent(OV::UIA::WindowEvent::kCaptureLost, nullptr));
+    EXPECT_EQ(holder->count(OV::VUX::ToolkitEvent::kCaptureLost), 1);
+    EXPECT_EQ(top.getCaptureControl(), nullptr);
+    EXPECT_EQ(manager.getCaptureForm(), nullptr);
+
+    manager.setKeyboardControl(editor, true);
+    EXPECT_TRUE(manager.handleEvent(OV::UIA::WindowEvent::kFocusLost, nullptr));
+    EXPECT_EQ(editor->count(kStopEditing), 1);
+    EXPECT_EQ(manager.getKeyboardControl(), nullptr);
+}
+
 TEST_F(ManagerFixture, KeysGoToTheEditingControlFirstThenTheFocusForm)
 {
     struct KeyControl : ProbeControl {

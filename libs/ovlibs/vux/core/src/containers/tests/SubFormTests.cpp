@@ -2,11 +2,17 @@
 
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/StackedForm.h"
+#include "vux/core/src/containers/StackedSubFormControl.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/resource/ResourceManager.h"
 
+#include "gp/MemoryStorage.h"
+#include "gp/Stream.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <typeinfo>
 
 using namespace container_test;
@@ -138,6 +144,47 @@ TEST_F(SubFormFixture, SameFormIdDoesNothingANewOneMakesTheSubFormAgain)
     EXPECT_EQ(typeid(plain), typeid(VUX::Form));
 }
 
+VUX::Form* makeLimitedForm()
+{
+    auto* form = new ProbeForm({60, 30});
+    form->setMinimumSize(true, {80, 60});
+    return form;
+}
+
+TEST_F(SubFormFixture, NewRectangleResizesTheSubFormNotBelowItsMinimum)
+{
+    FormFactoryGuard guard;
+    VUX::registerFormType("Limited", makeLimitedForm);
+    auto* limited = new VUX::SubFormControl();
+    limited->setFormTypeName("Limited");
+    limited->setRect({10, 20, 110, 120});
+    parent.addControl(limited);
+    EXPECT_EQ(limited->getSubForm()->getSize(), (UIA::Size{100, 100}));
+
+    limited->setRect({10, 20, 60, 70});
+    EXPECT_EQ(limited->getSubForm()->getSize(), (UIA::Size{80, 60}));
+    EXPECT_EQ(limited->getRect(), (UIA::Rect{10, 20, 90, 80}));
+    EXPECT_EQ(*limited->getFormRect(limited->getSubForm()), (UIA::Rect{0, 0, 80, 60}));
+}
+
+TEST_F(SubFormFixture, StackedSubFormControlHoldsAStackedForm)
+{
+    auto* stackedControl = new VUX::StackedSubFormControl();
+    stackedControl->setRect({0, 0, 100, 50});
+    parent.addControl(stackedControl);
+    auto* stacked = dynamic_cast<VUX::StackedForm*>(stackedControl->getSubForm());
+    ASSERT_NE(stacked, nullptr);
+    auto* page = new ProbeForm({100, 50}, 7);
+    stacked->setOwnsForms(true);
+    stacked->appendForm(page, true);
+    EXPECT_EQ(stacked->getCurrentForm(), page);
+
+    auto down = press(10, 10);
+    manager.handleEvent(kMouseButton, &down);
+    ASSERT_FALSE(page->log.empty());
+    EXPECT_EQ(page->log.front(), (Received{kMouseButton, {10, 10}}));
+}
+
 struct StackedFixture : testing::Test {
     ProbeForm one{UIA::Size{100, 50}, 1};
     ProbeForm two{UIA::Size{100, 50}, 2};
@@ -201,6 +248,65 @@ TEST_F(StackedFixture, FormAddedHiddenLiesAtTheOriginWhenShown)
     outer.handleEvent(kMouseButton, &down);
     EXPECT_EQ(later.log.back(), (Received{kMouseButton, {10, 10}}));
     stacked.removeForm(&later);
+}
+
+} // namespace
+
+namespace {
+
+// version 1, "Knob", form id 42, little-endian as the resources store them.
+const uint8_t kKnobRecord[] = {1, 0, 0, 0, 4, 0, 0, 0, 'K', 'n', 'o', 'b', 42, 0, 0, 0};
+
+bool loadSubFormRecord(VUX::SubFormControl& control, const uint8_t* bytes, size_t size)
+{
+    OV::GP::MemoryStorage storage;
+    storage.openConstBuffer(bytes, size);
+    OV::GP::Stream stream(&storage);
+    return control.load(stream);
+}
+
+TEST(SubFormRecord, ReadsTheStoredBytesAndWritesThemBack)
+{
+    VUX::SubFormControl control;
+    ASSERT_TRUE(loadSubFormRecord(control, kKnobRecord, sizeof kKnobRecord));
+    EXPECT_EQ(control.getFormTypeName(), "Knob");
+    EXPECT_EQ(control.getFormId(), 42);
+
+    OV::GP::MemoryStorage storage;
+    storage.open(OV::GP::kModeUpdate, 64, 1.0f);
+    OV::GP::Stream stream(&storage);
+    ASSERT_TRUE(control.save(stream));
+    ASSERT_EQ(storage.position(), sizeof kKnobRecord);
+    EXPECT_EQ(std::vector<uint8_t>(storage.data(), storage.data() + sizeof kKnobRecord),
+              std::vector<uint8_t>(std::begin(kKnobRecord), std::end(kKnobRecord)));
+}
+
+TEST(SubFormRecord, VersionZeroAndCutRecordsFailAndChangeNothing)
+{
+    uint8_t versionZero[sizeof kKnobRecord];
+    std::copy(std::begin(kKnobRecord), std::end(kKnobRecord), versionZero);
+    versionZero[0] = 0;
+    for (size_t size : {sizeof kKnobRecord - 1, size_t{6}, size_t{2}}) {
+        VUX::SubFormControl control;
+        EXPECT_FALSE(loadSubFormRecord(control, kKnobRecord, size)) << size;
+        EXPECT_EQ(control.getFormId(), 0);
+        EXPECT_EQ(control.getFormTypeName(), "");
+    }
+    VUX::SubFormControl control;
+    EXPECT_FALSE(loadSubFormRecord(control, versionZero, sizeof versionZero));
+}
+
+TEST(SubFormRecordDeathTest, NewerVersionEndsTheProgram)
+{
+    uint8_t versionTwo[sizeof kKnobRecord];
+    std::copy(std::begin(kKnobRecord), std::end(kKnobRecord), versionTwo);
+    versionTwo[0] = 2;
+    EXPECT_EXIT(
+        {
+            VUX::SubFormControl control;
+            loadSubFormRecord(control, versionTwo, sizeof versionTwo);
+        },
+        testing::ExitedWithCode(1), testing::HasSubstr("Invalid SubForm control resource version!"));
 }
 
 } // namespace
