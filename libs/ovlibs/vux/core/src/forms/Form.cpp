@@ -53,6 +53,7 @@ Form::Form()
 Form::~Form()
 {
     release();
+    if (owner_ != nullptr) owner_->formDestroyed(this);
     while (!controls_.empty()) {
         Control* control = controls_.back();
         controls_.pop_back();

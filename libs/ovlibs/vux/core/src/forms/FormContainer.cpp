@@ -95,10 +95,18 @@ void FormContainer::removeForm(Form* form)
     dropEntry(form);
 }
 
-void FormContainer::dropEntry(Form* form)
+void FormContainer::formDestroyed(Form* form)
+{
+    if (findEntry(form) == nullptr) return;
+    if (form->isActive()) setFormActive(form, false);
+    if (hoverForm_ == form) hoverForm_ = nullptr;
+    forgetEntry(form);
+}
+
+bool FormContainer::forgetEntry(Form* form)
 {
     Entry* entry = findEntry(form);
-    if (entry == nullptr) return;
+    if (entry == nullptr) return false;
     // Pointers to a form that is going must not outlive it.
     if (captureForm_ == form) captureForm_ = nullptr;
     if (cursorForm_ == form) cursorForm_ = nullptr;
@@ -108,6 +116,12 @@ void FormContainer::dropEntry(Form* form)
         entries_[i] = entries_[i + 1];
     --formCount_;
     entries_[formCount_] = {};
+    return true;
+}
+
+void FormContainer::dropEntry(Form* form)
+{
+    if (!forgetEntry(form)) return;
     form->release();
     form->setOwner(nullptr);
     if (ownsForms_) delete form;

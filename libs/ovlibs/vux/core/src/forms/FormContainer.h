@@ -41,6 +41,8 @@ public:
     virtual bool addFormFromResource(Form* form, int32_t id, const UIA::Rect& rect, bool active);
     virtual bool appendFormFromResource(Form* form, int32_t id, bool active);
     virtual void removeForm(Form* form);
+    // A placed form being deleted: its entry goes, nothing more is asked of it.
+    void formDestroyed(Form* form);
     virtual void removeAllForms();
     virtual void layoutChanged(Form* form);
     virtual void setFormActive(Form* form, bool active);
@@ -140,6 +142,8 @@ protected:
     // Takes the entry out of the table, keeping the order of the others, and
     // releases (and, when owning, deletes) the form.
     void dropEntry(Form* form);
+    // Takes the form out of the table and forgets every pointer to it.
+    bool forgetEntry(Form* form);
 
     FormContainer* parentContainer_ = nullptr;
     std::array<Entry, kMaxForms> entries_{};

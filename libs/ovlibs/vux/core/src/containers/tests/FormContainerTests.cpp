@@ -205,4 +205,26 @@ TEST(FormContainer, OwningContainerDeletesWhatItRemoves)
     EXPECT_EQ(deaths, 2);
 }
 
+TEST(FormContainer, AFormDeletedWhilePlacedLeavesNoEntryBehind)
+{
+    PlainContainer container;
+    ProbeForm kept({100, 50});
+    auto gone = std::make_unique<ProbeForm>(UIA::Size{100, 50});
+    container.appendForm(gone.get(), true);
+    container.appendForm(&kept, true);
+    auto inGone = moveTo(10, 10);
+    container.handleEvent(kMouseMove, &inGone);
+    ASSERT_EQ(container.getHoverForm(), gone.get());
+
+    gone.reset();
+    EXPECT_EQ(container.getFormCount(), 1u);
+    EXPECT_EQ(container.getForm(0), &kept);
+    EXPECT_EQ(container.getHoverForm(), nullptr);
+    // Events and ticks now reach only what is left.
+    auto inKept = moveTo(10, 60);
+    container.handleEvent(kMouseMove, &inKept);
+    container.handleEvent(VUX::ToolkitEvent::kTick, nullptr);
+    EXPECT_EQ(kept.codes().back(), VUX::ToolkitEvent::kTick);
+}
+
 } // namespace
