@@ -116,8 +116,7 @@ public:
     void setOverlapping(bool overlapping) { overlapping_ = overlapping; }
     int32_t batchDepth() const { return batchDepth_; }
 
-protected:
-    // Holds back nested re-layout while a compound change runs.
+    // Holds back nested re-layout while a compound change (or a copy to the screen) runs.
     class Batch {
     public:
         explicit Batch(FormContainer& container) : container_(container) { ++container_.batchDepth_; }
@@ -128,6 +127,8 @@ protected:
     private:
         FormContainer& container_;
     };
+
+protected:
 
     Entry* findEntry(const Form* form);
     const Entry* findEntry(const Form* form) const;

@@ -7,6 +7,8 @@
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/DefaultAlphaMode.h"
 
+#include <optional>
+
 namespace OV::VUX {
 
 namespace frame_window_detail {
@@ -79,10 +81,13 @@ template <typename T> bool Window<T>::onEvent(int32_t code, void* record, intptr
         }
         return true;
     }
-    case kPaint:
+    case kPaint: {
         if (record == nullptr) return false;
+        std::optional<FormContainer::Batch> batch;
+        if (manager != nullptr) batch.emplace(*manager);
         static_cast<UIA::DeviceContext*>(record)->presentPicture(*backBuffer_);
         return true;
+    }
     case kSizeChanged:
         if (manager != nullptr) manager->handleEvent(code, record);
         repaintWhole();
