@@ -181,6 +181,15 @@ void setShape(SDL_Window* window, const PixelView& view)
     XFlush(target.display);
 }
 
+void releasePointer(SDL_Window* window)
+{
+    const auto target = targetOf(window);
+    if (target.display == nullptr)
+        return;
+    XUngrabPointer(target.display, CurrentTime);
+    XFlush(target.display);
+}
+
 uint32_t keysymOf(SDL_Window* window, int32_t scancode, uint16_t modifiers)
 {
     const auto target = targetOf(window);
