@@ -220,9 +220,19 @@ void Connection::run()
         }
         case XCB_MOTION_NOTIFY:
         case XCB_BUTTON_PRESS:
-        case XCB_BUTTON_RELEASE:
+        case XCB_BUTTON_RELEASE: {
+            // The three share their layout; a button event's state is from before it.
+            const auto* pointer = reinterpret_cast<xcb_button_press_event_t*>(event);
+            const auto button = uint16_t(pointer->detail >= 1 && pointer->detail <= 5 ? 0x80u << pointer->detail : 0u);
+            const int kind = event->response_type & 0x7F;
             message.kind = Message::Kind::kPointer;
+            message.rootX = pointer->root_x;
+            message.rootY = pointer->root_y;
+            message.buttons = kind == XCB_BUTTON_PRESS     ? uint16_t(pointer->state | button)
+                              : kind == XCB_BUTTON_RELEASE ? uint16_t(pointer->state & ~button)
+                                                           : pointer->state;
             break;
+        }
         case XCB_KEY_PRESS:
             message.kind = Message::Kind::kKey;
             message.keycode = reinterpret_cast<xcb_key_press_event_t*>(event)->detail;

@@ -30,6 +30,10 @@ struct Message {
     // Position: the modifiers held.
     uint32_t modifiers = 0;
     uint8_t keycode = 0;
+    // Pointer: where it went and the buttons (X's masks) held after the event.
+    int16_t rootX = 0;
+    int16_t rootY = 0;
+    uint16_t buttons = 0;
 };
 
 class Connection {
@@ -63,6 +67,9 @@ public:
     void deliverQueued();
 
     uint32_t queueEventType = 0;
+    // Leaves our own windows took (UI thread): a drag that left one of them
+    // ends once its leave was taken, as the drop ends with its answer.
+    uint64_t leavesTaken = 0;
 
 private:
     void run();
@@ -73,5 +80,8 @@ private:
     std::deque<Message> queue_;
     std::map<xcb_window_t, std::vector<std::string>> wanted_;
 };
+
+// Whether the window is the proxy of one of our own windows (UI thread).
+bool isOwnProxy(xcb_window_t window);
 
 } // namespace platform::xdnd::detail

@@ -142,12 +142,20 @@ public:
     void handle(const detail::Message& message);
     void tick();
 
-    bool done = false;
+    // Finished, and our own window took the leave (or took too long).
+    bool isDone() const { return finished_ && (awaitedLeaves_ == 0 || x_.leavesTaken >= awaitedLeaves_); }
+
     uint32_t result = kResultNone;
 
 private:
+    // Polls the pointer.
     void update(bool fromTick);
+    void grab();
+    // Each pointer event in turn, so that every window it crossed is told.
+    void moveTo(int16_t rootX, int16_t rootY, uint16_t mask, bool fromTick);
     void sendPosition();
+    // Leaves the target; ours are waited for (see finish).
+    void leave();
     void release();
     void finish(uint32_t effect);
     uint32_t action() const;
@@ -164,12 +172,19 @@ private:
     int16_t y_root_ = 0;
     uint32_t modifiers_ = 0;
     bool waitingStatus_ = false;
+    bool positionPending_ = false; // moved while the answer was awaited
     int32_t waitTicks_ = 0;
     bool accepted_ = false;
     bool wantsUpdates_ = false;
     xcb_atom_t acceptedAction_ = XCB_ATOM_NONE;
     bool released_ = false;
     bool dropSent_ = false;
+    bool finished_ = false;
+    bool pointerGrabbed_ = false;
+    bool keyboardGrabbed_ = false;
+    SDL_Window* pressed_ = nullptr; // the window SDL saw the press in
+    // The leave count of our own windows that ends the drag; 0: none awaited.
+    uint64_t awaitedLeaves_ = 0;
 };
 
 namespace xdnd_source_detail {
@@ -213,17 +228,10 @@ bool DragSession::begin()
         xcb_map_window(connection, image_);
     }
     // The press gave SDL the pointer; the drag's connection takes it over.
-    SDL_Window* pressed = request_.sourceWindow != nullptr ? SDL_GetWindowFromID(request_.sourceWindow->sdlWindowId())
-                                                           : SDL_GetMouseFocus();
-    native_x11::releasePointer(pressed);
-    const uint16_t events = XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
-    std::free(xcb_grab_pointer_reply(connection,
-                                     xcb_grab_pointer(connection, 0, x_.root, events, XCB_GRAB_MODE_ASYNC,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-                                     nullptr));
-    std::free(xcb_grab_keyboard_reply(
-        connection,
-        xcb_grab_keyboard(connection, 0, x_.root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    pressed_ = request_.sourceWindow != nullptr ? SDL_GetWindowFromID(request_.sourceWindow->sdlWindowId())
+                                                : SDL_GetMouseFocus();
+    native_x11::releasePointer(pressed_);
+    grab();
     escapeCodes_ = escapeKeycodes(connection);
     xcb_flush(connection);
     update(false);
@@ -234,6 +242,19 @@ DragSession::~DragSession()
 {
     xcb_connection_t* connection = x_.connection;
     xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    int16_t rootX = 0;
+    int16_t rootY = 0;
+    uint16_t mask = 0;
+    if (pressed_ != nullptr && x_.queryPointer(rootX, rootY, mask)) {
+        // X's button masks 0x100, 0x200, 0x400 are SDL's left, middle, right.
+        uint32_t up = SDL_GetMouseState(nullptr, nullptr);
+        for (unsigned int button = 1; button <= 3; ++button)
+            if ((mask & (0x80u << button)) != 0)
+                up &= ~uint32_t(SDL_BUTTON(button));
+        native_x11::sendButtonReleases(pressed_, up);
+        // Taken in now: the window may go before the next turn of the loop.
+        SDL_PumpEvents();
+    }
     xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
     if (image_ != XCB_WINDOW_NONE)
         xcb_destroy_window(connection, image_);
@@ -256,17 +277,56 @@ void DragSession::sendPosition()
     x_.sendClient(target_.sendTo, target_.window, x_.atoms.position,
                   {window_, 0, point, XCB_CURRENT_TIME, action()});
     waitingStatus_ = true;
+    positionPending_ = false;
     waitTicks_ = 0;
+}
+
+void DragSession::leave()
+{
+    x_.sendClient(target_.sendTo, target_.window, x_.atoms.leave, {window_, 0, 0, 0, 0});
+    if (detail::isOwnProxy(target_.sendTo))
+        awaitedLeaves_ = x_.leavesTaken + 1;
+}
+
+void DragSession::grab()
+{
+    xcb_connection_t* connection = x_.connection;
+    if (!pointerGrabbed_) {
+        const uint16_t events =
+            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
+        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+            connection,
+            xcb_grab_pointer(connection, 0, x_.root, events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                             XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        pointerGrabbed_ = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+    }
+    if (!keyboardGrabbed_) {
+        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+            connection,
+            xcb_grab_keyboard(connection, 0, x_.root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        keyboardGrabbed_ = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+    }
 }
 
 void DragSession::update(bool fromTick)
 {
-    if (done || dropSent_ || released_)
-        return;
+    // Another program's grab may have ended since; until then the ticks poll.
+    if (!finished_ && (!pointerGrabbed_ || !keyboardGrabbed_))
+        grab();
     int16_t rootX = 0;
     int16_t rootY = 0;
     uint16_t mask = 0;
-    if (!x_.queryPointer(rootX, rootY, mask))
+    if (!finished_ && x_.queryPointer(rootX, rootY, mask))
+        moveTo(rootX, rootY, mask, fromTick);
+}
+
+void DragSession::moveTo(int16_t rootX, int16_t rootY, uint16_t mask, bool fromTick)
+{
+    if (finished_ || dropSent_ || released_)
         return;
     const uint32_t modifiers = detail::Connection::modifiersOf(mask);
     const bool changed = rootX != x_root_ || rootY != y_root_ || modifiers != modifiers_;
@@ -302,8 +362,12 @@ void DragSession::update(bool fromTick)
         }
         return;
     }
-    if (target_.window != XCB_WINDOW_NONE && !waitingStatus_ && (!fromTick || changed || wantsUpdates_))
-        sendPosition();
+    if (target_.window != XCB_WINDOW_NONE && (!fromTick || changed || wantsUpdates_)) {
+        if (waitingStatus_)
+            positionPending_ = true;
+        else
+            sendPosition();
+    }
     xcb_flush(x_.connection);
 }
 
@@ -317,7 +381,7 @@ void DragSession::release()
         return;
     }
     if (!accepted_) {
-        x_.sendClient(target_.sendTo, target_.window, x_.atoms.leave, {window_, 0, 0, 0, 0});
+        leave();
         finish(kResultNone);
         return;
     }
@@ -328,24 +392,28 @@ void DragSession::release()
 
 void DragSession::finish(uint32_t effect)
 {
-    done = true;
+    // Our own window hears the leave before the drag's end is told, as when
+    // the system's loop calls the window itself.
     result = effect == 0 ? kResultNone : effect;
+    finished_ = true;
+    waitTicks_ = 0;
 }
 
 void DragSession::handle(const detail::Message& message)
 {
-    if (done)
+    if (finished_)
         return;
     if (message.kind == detail::Message::Kind::kKey) {
-        if (std::find(escapeCodes_.begin(), escapeCodes_.end(), message.keycode) == escapeCodes_.end())
+        // Once dropped, the target's answer decides.
+        if (dropSent_ || std::find(escapeCodes_.begin(), escapeCodes_.end(), message.keycode) == escapeCodes_.end())
             return;
-        if (target_.window != XCB_WINDOW_NONE && !dropSent_)
-            x_.sendClient(target_.sendTo, target_.window, x_.atoms.leave, {window_, 0, 0, 0, 0});
+        if (target_.window != XCB_WINDOW_NONE)
+            leave();
         finish(kResultCancelled);
         return;
     }
     if (message.kind == detail::Message::Kind::kPointer) {
-        update(false);
+        moveTo(message.rootX, message.rootY, message.buttons, false);
         return;
     }
     const uint32_t* data = message.client.data.data32;
@@ -358,8 +426,9 @@ void DragSession::handle(const detail::Message& message)
         acceptedAction_ = accepted_ ? data[4] : xcb_atom_t{XCB_ATOM_NONE};
         if (released_)
             release();
-        else
-            update(false);
+        else if (positionPending_)
+            sendPosition();
+        xcb_flush(x_.connection);
         return;
     }
     if (message.client.type == x_.atoms.finished && dropSent_) {
@@ -372,8 +441,11 @@ void DragSession::handle(const detail::Message& message)
 
 void DragSession::tick()
 {
-    if (done)
+    if (finished_) {
+        if (awaitedLeaves_ != 0 && ++waitTicks_ > kAnswerTicks)
+            awaitedLeaves_ = 0;
         return;
+    }
     if (dropSent_ || waitingStatus_) {
         if (++waitTicks_ <= kAnswerTicks)
             return;
@@ -426,7 +498,7 @@ void tick(DragSession& session)
 
 bool finished(const DragSession& session)
 {
-    return session.done;
+    return session.isDone();
 }
 
 uint32_t result(const DragSession& session)

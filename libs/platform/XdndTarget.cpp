@@ -116,6 +116,7 @@ void handle(detail::Connection& x, const detail::Message& message)
     }
     if (client.type == x.atoms.leave) {
         leaveVisit(table);
+        ++x.leavesTaken;
         return;
     }
     if (client.type == x.atoms.drop) {
@@ -147,6 +148,14 @@ std::vector<std::string> wantedOf(const Proxy& proxy)
 } // namespace xdnd_target_detail
 
 using namespace xdnd_target_detail;
+
+bool detail::isOwnProxy(xcb_window_t window)
+{
+    for (const auto& [xWindow, proxy] : registry().proxies)
+        if (proxy.proxy == window)
+            return true;
+    return false;
+}
 
 DropTargetHandle acceptDrops(NativeWindow& window, DropTargetListener& listener, std::vector<std::string> wantedTypes)
 {
