@@ -234,7 +234,9 @@ void Connection::run()
             break;
         }
         case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
             message.kind = Message::Kind::kKey;
+            message.pressed = (event->response_type & 0x7F) == XCB_KEY_PRESS;
             message.keycode = reinterpret_cast<xcb_key_press_event_t*>(event)->detail;
             break;
         default:

@@ -30,6 +30,7 @@ struct Message {
     // Position: the modifiers held.
     uint32_t modifiers = 0;
     uint8_t keycode = 0;
+    bool pressed = false;
     // Pointer: where it went and the buttons (X's masks) held after the event.
     int16_t rootX = 0;
     int16_t rootY = 0;

@@ -405,8 +405,14 @@ void DragSession::handle(const detail::Message& message)
         return;
     if (message.kind == detail::Message::Kind::kKey) {
         // Once dropped, the target's answer decides.
-        if (dropSent_ || std::find(escapeCodes_.begin(), escapeCodes_.end(), message.keycode) == escapeCodes_.end())
+        if (dropSent_)
             return;
+        // Other keys change the modifiers, and with them the effect.
+        if (!message.pressed ||
+            std::find(escapeCodes_.begin(), escapeCodes_.end(), message.keycode) == escapeCodes_.end()) {
+            update(false);
+            return;
+        }
         if (target_.window != XCB_WINDOW_NONE)
             leave();
         finish(kResultCancelled);

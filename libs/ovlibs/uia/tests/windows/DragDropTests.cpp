@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,11 @@ public:
         if (code == DragEvent::kDrop) {
             const auto& event = *static_cast<Event*>(record);
             place = " at " + std::to_string(event.x) + "," + std::to_string(event.y);
+            if (event.modifiers != 0) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "%x", event.modifiers);
+                place += std::string(" modifiers ") + hex;
+            }
             if (const auto text = getDragText(event))
                 data += " text:" + *text;
             if (const auto files = dragDropDelegate().getDragFileList(event))
@@ -99,8 +105,9 @@ public:
         window.handler = [this](int32_t code, void* record) {
             if (code != DragEvent::kOver)
                 return false;
-            overs.fetch_add(1);
             auto& event = *static_cast<Event*>(record);
+            modifiers = event.modifiers;
+            overs.fetch_add(1);
             if (answer == Answer::kAccept)
                 event.acceptDrop(&drop, Event::kDropCopy | Event::kDropMove);
             else if (answer == Answer::kListen)
@@ -115,6 +122,7 @@ public:
     DragRecorder listener;
     Answer answer = Answer::kAccept;
     std::atomic<int> overs{0};
+    std::atomic<uint32_t> modifiers{0}; // of the last drag-over
 };
 
 class DragDropTests : public WindowTest {
@@ -241,6 +249,9 @@ TEST_F(DragDropTests, AnInternalDragTellsItsSourceHowItEnded)
         // Copy and move allowed, no modifier held: a move.
         {"dropped", Answer::kAccept, {"xdotool", "mouseup", "1"},
          {"Drag target drop 1301 at 30,40 payload", "Drag target drop 1303", "source 1304 result 2"}},
+        // Ctrl held picks the copy, and the drop's record says so.
+        {"copy with Ctrl", Answer::kAccept, {},
+         {"Drag target drop 1301 at 30,40 modifiers 20000000 payload", "Drag target drop 1303", "source 1304 result 1"}},
         {"escape", Answer::kAccept, {"xdotool", "key", "Escape"}, {"Drag target drop 1303", "source 1304 result 64"}},
         {"refused", Answer::kRefuse, {"xdotool", "mouseup", "1"}, {"source 1304 result 128"}},
         // The listener hears the rest of the drag but is given no drop.
@@ -254,7 +265,14 @@ TEST_F(DragDropTests, AnInternalDragTellsItsSourceHowItEnded)
         int finished = 0;
         auto payload = std::make_shared<DragDropData>(tag);
         auto image = std::make_shared<DragDropSupport::DragImage>(DragDropSupport::DragImage{&picture, 8, 6});
-        drag(idOf(*target), [&] { return target->overs.load() > 0; }, running(server(), c.finish), [&] {
+        const auto withCtrl = [&] {
+            server().run({"xdotool", "keydown", "ctrl"});
+            waitUntil([&] { return target->modifiers.load() == 0x20000000u; });
+            server().run({"xdotool", "mouseup", "1"});
+            server().run({"xdotool", "keyup", "ctrl"});
+        };
+        drag(idOf(*target), [&] { return target->overs.load() > 0; },
+             c.finish.empty() ? std::function<void()>(withCtrl) : running(server(), c.finish), [&] {
             dragDropDelegate().startInternalDragFrom(&sourceTarget, payload, Event::kDropCopy | Event::kDropMove,
                                                      nullptr, image, [&] { ++finished; });
         });
