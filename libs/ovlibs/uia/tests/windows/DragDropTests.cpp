@@ -4,13 +4,11 @@
 #include "WindowTestServer.h"
 
 #include "ChildProcess.h"
+#include "XdndForeignSource.h"
 
 #include "uia/DragDropSupport.h"
 #include "uia/Picture.h"
 #include "uia/WindowProperties.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <unistd.h>
 
@@ -311,75 +309,21 @@ TEST_F(DragDropTests, AnInternalDragFromAWindowIsRefusedByTheOthers)
     EXPECT_EQ(log.back(), "source 1304 result 128");
 }
 
-// A source of another program, spoken to by hand: it offers `type`, moves
-// once over the window and leaves. Whether the window accepted, or -1 when
-// no answer came.
-int offerFromAnotherProgram(WindowTestServer& server, uint64_t window, const std::string& type)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return -1;
-    const ::Window self = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    auto atom = [&](const char* name) { return XInternAtom(display, name, False); };
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* value = nullptr;
-    ::Window proxy = window;
-    if (XGetWindowProperty(display, window, atom("XdndProxy"), 0, 1, False, XA_WINDOW, &actual, &format, &count,
-                           &after, &value) == Success &&
-        count == 1)
-        proxy = *reinterpret_cast<::Window*>(value);
-    if (value != nullptr)
-        XFree(value);
-    auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = atom(message);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(self);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[2] = l2;
-        event.xclient.data.l[3] = l3;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(display, proxy, False, NoEventMask, &event);
-        XFlush(display);
-    };
-    int x = 0;
-    int y = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 30, 40, &x, &y, &child);
-    send("XdndEnter", 5L << 24, long(atom(type.c_str())), 0, 0);
-    send("XdndPosition", 0, (long(x) << 16) | y, CurrentTime, long(atom("XdndActionCopy")));
-    int accepted = -1;
-    server.pumpUntil([&] {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == ClientMessage && event.xclient.message_type == atom("XdndStatus"))
-                accepted = int(event.xclient.data.l[1] & 1);
-        }
-        return accepted != -1;
-    });
-    send("XdndLeave", 0, 0, 0, 0);
-    XDestroyWindow(display, self);
-    XCloseDisplay(display);
-    return accepted;
-}
-
 TEST_F(DragDropTests, AnotherRunsInternalFormatIsRefusedBeforeAnyEvent)
 {
+    const auto offer = [&](uint64_t window, const std::string& type) {
+        return testing_support::offerFromAnotherProgram(
+            window, type, [&](const std::function<bool()>& answered) { server().pumpUntil(answered); });
+    };
     // Text from another program reaches the window: the hand-made source works.
-    EXPECT_EQ(offerFromAnotherProgram(server(), xWindowOf(target->window), "UTF8_STRING"), 1);
+    EXPECT_EQ(offer(xWindowOf(target->window), "UTF8_STRING"), 1);
     EXPECT_EQ(target->overs.load(), 1);
     server().pumpPending();
     target->overs = 0;
     log.clear();
     // Another run's internal payload: this run cannot read it.
-    EXPECT_EQ(offerFromAnotherProgram(server(), xWindowOf(target->window),
-                                      "orvelle.application.internalclipboardformat.00000000-0000-4000-8000-000000000000"),
+    EXPECT_EQ(offer(xWindowOf(target->window),
+                    "orvelle.application.internalclipboardformat.00000000-0000-4000-8000-000000000000"),
               0);
     server().pumpPending();
     EXPECT_EQ(target->overs.load(), 0);
