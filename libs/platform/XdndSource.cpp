@@ -168,8 +168,8 @@ private:
     xcb_window_t image_ = XCB_WINDOW_NONE;
     xcb_pixmap_t imagePixmap_ = XCB_NONE;
     Aware target_;
-    int16_t x_root_ = 0;
-    int16_t y_root_ = 0;
+    int16_t rootX_ = 0;
+    int16_t rootY_ = 0;
     uint32_t modifiers_ = 0;
     bool waitingStatus_ = false;
     bool positionPending_ = false; // moved while the answer was awaited
@@ -206,10 +206,12 @@ bool DragSession::begin()
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, x_.atoms.typeList, XCB_ATOM_ATOM, 32,
                             uint32_t(types_.size()), types_.data());
     uint16_t mask = 0;
-    x_.queryPointer(x_root_, y_root_, mask);
+    x_.queryPointer(rootX_, rootY_, mask);
     modifiers_ = detail::Connection::modifiersOf(mask);
-    if (!request_.image.empty() && request_.imageWidth > 0 && request_.imageHeight > 0) {
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    // Our pixels are the 32-bit words of the 24- and 32-bit visuals; others show no image.
+    const bool wordPixels = screen->root_depth == 24 || screen->root_depth == 32;
+    if (wordPixels && !request_.image.empty() && request_.imageWidth > 0 && request_.imageHeight > 0) {
         const auto width = uint16_t(request_.imageWidth);
         const auto height = uint16_t(request_.imageHeight);
         // The picture is the window's background: the server repaints it itself.
@@ -222,7 +224,7 @@ bool DragSession::begin()
                           screen->root_depth, uint32_t(width) * 4,
                           reinterpret_cast<const uint8_t*>(request_.image.data() + size_t(row) * width));
         xcb_free_gc(connection, gc);
-        image_ = x_.createInputWindow(true, int16_t(x_root_ - request_.hotX), int16_t(y_root_ - request_.hotY), width,
+        image_ = x_.createInputWindow(true, int16_t(rootX_ - request_.hotX), int16_t(rootY_ - request_.hotY), width,
                                       height, true);
         xcb_change_window_attributes(connection, image_, XCB_CW_BACK_PIXMAP, &imagePixmap_);
         xcb_map_window(connection, image_);
@@ -273,7 +275,7 @@ uint32_t DragSession::action() const
 
 void DragSession::sendPosition()
 {
-    const uint32_t point = (uint32_t(uint16_t(x_root_)) << 16) | uint16_t(y_root_);
+    const uint32_t point = (uint32_t(uint16_t(rootX_)) << 16) | uint16_t(rootY_);
     x_.sendClient(target_.sendTo, target_.window, x_.atoms.position,
                   {window_, 0, point, XCB_CURRENT_TIME, action()});
     waitingStatus_ = true;
@@ -329,9 +331,9 @@ void DragSession::moveTo(int16_t rootX, int16_t rootY, uint16_t mask, bool fromT
     if (finished_ || dropSent_ || released_)
         return;
     const uint32_t modifiers = detail::Connection::modifiersOf(mask);
-    const bool changed = rootX != x_root_ || rootY != y_root_ || modifiers != modifiers_;
-    x_root_ = rootX;
-    y_root_ = rootY;
+    const bool changed = rootX != rootX_ || rootY != rootY_ || modifiers != modifiers_;
+    rootX_ = rootX;
+    rootY_ = rootY;
     modifiers_ = modifiers;
     if ((mask & kButtonsMask) == 0) {
         released_ = true;

@@ -74,12 +74,7 @@ public:
             onEntry(std::to_string(code) + data);
         return true;
     }
-    void postEvent(int32_t code, void* record, intptr_t extra) override
-    {
-        log_.push_back(name_ + " heard " + std::to_string(code));
-        (void)record;
-        (void)extra;
-    }
+    void postEvent(int32_t code, void*, intptr_t) override { log_.push_back(name_ + " heard " + std::to_string(code)); }
 
     int32_t tag = 0;
     std::function<void(const std::string&)> onEntry;
