@@ -331,9 +331,11 @@ TEST_F(DragDropTests, TextAndFilesDropIntoAnotherRun)
         const char* name;
         std::function<void()> start;
         std::string dropped;
+        bool internalBefore = false;
     };
+    const auto text = [] { startTextDrag("from afar", Event::kDropCopy, nullptr, nullptr); };
     const std::vector<Case> cases = {
-        {"text", [] { startTextDrag("from afar", Event::kDropCopy, nullptr, nullptr); }, "1301 text:from afar"},
+        {"text", text, "1301 text:from afar"},
         {"files",
          [] {
              FileListClipBoardFormat files;
@@ -341,6 +343,9 @@ TEST_F(DragDropTests, TextAndFilesDropIntoAnotherRun)
              DragDropSupport::startDrag(files, Event::kDropCopy, nullptr, nullptr);
          },
          "1301 file:/tmp/a b.wav"},
+        // An internal drag over the other run first: it is refused there
+        // before any event, so the text drag's events are all it writes down.
+        {"internal first", text, "1301 text:from afar", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,6 +374,22 @@ TEST_F(DragDropTests, TextAndFilesDropIntoAnotherRun)
             testing_support::stopChild(peer);
         ASSERT_TRUE(ready);
         ASSERT_NE(peerWindow, "");
+        if (c.internalBefore) {
+            DragRecorder sourceTarget("source", log);
+            // Back over the source: the drag told the other run's window before.
+            const auto backToSource = [&] {
+                const int before = source->overs.load();
+                server().run({"xdotool", "mousemove", "--window", idOf(*source), "60", "60"});
+                waitUntil([&] { return source->overs.load() > before; });
+                server().run({"xdotool", "mouseup", "1"});
+            };
+            drag(peerWindow, [] { return true; }, backToSource, [&] {
+                dragDropDelegate().startInternalDragFrom(&sourceTarget, std::make_shared<DragDropData>(7),
+                                                         Event::kDropCopy, nullptr, nullptr, nullptr);
+            });
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), "source 1304 result 128");
+        }
         drag(peerWindow, [&] { return has("1300"); }, running(server(), {"xdotool", "mouseup", "1"}), c.start);
         const bool ended = server().pumpUntil([&] { return has("1303"); });
         testing_support::stopChild(peer);
