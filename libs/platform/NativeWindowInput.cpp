@@ -6,6 +6,7 @@
 #include "platform/NativeWindowRouting.h"
 #include "platform/NativeWindowState.h"
 #include "platform/NativeWindowX11.h"
+#include "platform/Xdnd.h"
 
 #include <cmath>
 #include <cstring>
@@ -367,6 +368,8 @@ void route(const SDL_Event& event)
     default:
         if (event.type == paintEventType() && event.type != 0)
             routePaint(event.user);
+        else if (event.type == xdnd::xdnd_routing::queueEventType() && event.type != 0)
+            xdnd::xdnd_routing::deliverQueued();
         return;
     }
 }

@@ -181,6 +181,38 @@ void setShape(SDL_Window* window, const PixelView& view)
     XFlush(target.display);
 }
 
+void releasePointer(SDL_Window* window)
+{
+    const auto target = targetOf(window);
+    if (target.display == nullptr)
+        return;
+    XUngrabPointer(target.display, CurrentTime);
+    // Done once the server answers: requests of two connections are not ordered.
+    XSync(target.display, False);
+}
+
+void sendButtonReleases(SDL_Window* window, uint32_t buttons)
+{
+    const auto target = targetOf(window);
+    if (target.display == nullptr)
+        return;
+    for (unsigned int button = 1; button <= 3; ++button) {
+        if ((buttons & SDL_BUTTON(button)) == 0)
+            continue;
+        XEvent release{};
+        release.xbutton.type = ButtonRelease;
+        release.xbutton.display = target.display;
+        release.xbutton.window = target.window;
+        release.xbutton.root = DefaultRootWindow(target.display);
+        release.xbutton.time = CurrentTime;
+        release.xbutton.button = button;
+        release.xbutton.same_screen = True;
+        XSendEvent(target.display, target.window, False, ButtonReleaseMask, &release);
+    }
+    // Back from the server, so that SDL's next look at its queue finds them.
+    XSync(target.display, False);
+}
+
 uint32_t keysymOf(SDL_Window* window, int32_t scancode, uint16_t modifiers)
 {
     const auto target = targetOf(window);

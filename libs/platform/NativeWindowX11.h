@@ -23,6 +23,12 @@ bool hasWindowManager(SDL_Window* window);
 bool clientRect(SDL_Window* window, OV::GP::Rect& rect);
 // Pixels of alpha 0 are outside the window.
 void setShape(SDL_Window* window, const PixelView& view);
+// Lets go of the pointer grab SDL holds (its capture, the press's implicit
+// grab), so that another connection can take it.
+void releasePointer(SDL_Window* window);
+// Tells SDL of the releases of the buttons (SDL_BUTTON masks) it did not see
+// while another connection held the pointer, so that its next press counts.
+void sendButtonReleases(SDL_Window* window, uint32_t buttons);
 // The X keysym of the key with the SDL scan code under the modifiers (SDL's
 // KMOD_*) on the current layout: dead keys are dead_*; 0 for none.
 uint32_t keysymOf(SDL_Window* window, int32_t scancode, uint16_t modifiers);

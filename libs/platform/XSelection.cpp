@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -86,7 +88,7 @@ class Server {
 public:
     xcb_connection_t* connection = nullptr;
     xcb_window_t window = XCB_WINDOW_NONE;
-    xcb_atom_t clipboard = 0, targets = 0, multiple = 0, incr = 0, atomPair = 0, manager = 0, saveTargets = 0,
+    xcb_atom_t selection = 0, targets = 0, multiple = 0, incr = 0, atomPair = 0, manager = 0, saveTargets = 0,
                timestamp = 0, property = 0;
     size_t pieceSize = 0;
     int wakeDescriptor = -1;
@@ -120,7 +122,7 @@ void Server::run()
                 // A clear that arrives after this program took the clipboard
                 // back is stale: the X server says who owns it now.
                 std::lock_guard<std::mutex> guard(mutex);
-                if (selectionOwner(connection, clipboard) != window) {
+                if (selectionOwner(connection, selection) != window) {
                     owned = false;
                     content.clear();
                     names.clear();
@@ -225,7 +227,7 @@ void Server::answer(const xcb_selection_request_event_t& request)
     // Obsolete requestors name no property: the target serves as one.
     const xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
     bool given = false;
-    if (request.selection == clipboard && request.target == multiple) {
+    if (request.selection == selection && request.target == multiple) {
         // Pairs of (target, property); a refused target's property becomes None.
         xcb_get_property_reply_t* pairs = xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, request.requestor, property, atomPair, 0, 1024), nullptr);
@@ -240,7 +242,7 @@ void Server::answer(const xcb_selection_request_event_t& request)
             given = true;
         }
         std::free(pairs);
-    } else if (request.selection == clipboard) {
+    } else if (request.selection == selection) {
         given = giveTarget(request.requestor, property, request.target);
     }
     xcb_selection_notify_event_t notify{};
@@ -254,11 +256,13 @@ void Server::answer(const xcb_selection_request_event_t& request)
     xcb_flush(connection);
 }
 
-Server* connect()
+Server* connect(std::string_view selectionName)
 {
     static std::mutex connecting;
-    static Server* server = nullptr;
+    static auto* servers = new std::map<std::string, Server*, std::less<>>;
     std::lock_guard<std::mutex> guard(connecting);
+    const auto known = servers->find(selectionName);
+    Server* server = known == servers->end() ? nullptr : known->second;
     if (server != nullptr && !xcb_connection_has_error(server->connection))
         return server;
     const char* display = std::getenv("DISPLAY");
@@ -277,7 +281,7 @@ Server* connect()
     auto* fresh = new Server;
     fresh->connection = connection;
     fresh->window = createHiddenWindow(connection);
-    fresh->clipboard = intern(connection, "CLIPBOARD");
+    fresh->selection = intern(connection, selectionName);
     fresh->targets = intern(connection, "TARGETS");
     fresh->multiple = intern(connection, "MULTIPLE");
     fresh->incr = intern(connection, "INCR");
@@ -292,8 +296,8 @@ Server* connect()
     fresh->wakeDescriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     xcb_flush(connection);
     std::thread([fresh] { fresh->run(); }).detach();
-    server = fresh;
-    return server;
+    (*servers)[std::string(selectionName)] = fresh;
+    return fresh;
 }
 
 namespace xselection_detail {
@@ -315,8 +319,8 @@ bool own(Server& server, clipboard::Content content)
         std::lock_guard<std::mutex> guard(server.mutex);
         // Taken again even when we seem to hold it: another program's take
         // may not have reached the thread yet.
-        xcb_set_selection_owner(server.connection, server.window, server.clipboard, XCB_CURRENT_TIME);
-        if (selectionOwner(server.connection, server.clipboard) != server.window)
+        xcb_set_selection_owner(server.connection, server.window, server.selection, XCB_CURRENT_TIME);
+        if (selectionOwner(server.connection, server.selection) != server.window)
             return false;
         server.owned = true;
         server.content = std::move(content);
@@ -330,7 +334,7 @@ bool owns(Server& server)
 {
     // Asked of the X server: another program's take may not have reached the
     // thread yet.
-    const bool owner = selectionOwner(server.connection, server.clipboard) == server.window;
+    const bool owner = selectionOwner(server.connection, server.selection) == server.window;
     std::lock_guard<std::mutex> guard(server.mutex);
     if (!owner && server.owned) {
         server.owned = false;
@@ -356,7 +360,7 @@ clipboard::Content content(Server& server)
     return server.content;
 }
 
-bool fetch(std::string_view target, std::vector<uint8_t>& out)
+bool fetch(std::string_view target, std::vector<uint8_t>& out, std::string_view selectionName)
 {
     out.clear();
     const char* display = std::getenv("DISPLAY");
@@ -365,13 +369,13 @@ bool fetch(std::string_view target, std::vector<uint8_t>& out)
     xcb_connection_t* connection = xcb_connect(display, nullptr);
     bool fetched = false;
     if (!xcb_connection_has_error(connection)) {
-        const xcb_atom_t clipboard = intern(connection, "CLIPBOARD");
+        const xcb_atom_t selection = intern(connection, selectionName);
         const xcb_atom_t incr = intern(connection, "INCR");
         const xcb_atom_t property = intern(connection, "TESSARO_PASTE");
         const xcb_atom_t wanted = intern(connection, target);
         const xcb_window_t window = createHiddenWindow(connection);
-        if (selectionOwner(connection, clipboard) != XCB_WINDOW_NONE) {
-            xcb_convert_selection(connection, window, clipboard, wanted, property, XCB_CURRENT_TIME);
+        if (selectionOwner(connection, selection) != XCB_WINDOW_NONE) {
+            xcb_convert_selection(connection, window, selection, wanted, property, XCB_CURRENT_TIME);
             xcb_flush(connection);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
             bool incremental = false;

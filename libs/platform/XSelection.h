@@ -7,13 +7,16 @@
 
 #include "platform/Clipboard.h"
 
+#include <string_view>
+
 namespace platform::xselection {
 
 class Server;
 
 // Connects when a display is named; null otherwise (the clipboard then stays
-// in the process). The server lives until the program ends.
-Server* connect();
+// in the process). One server per selection (the drags' "XdndSelection"
+// beside the clipboard); it lives until the program ends.
+Server* connect(std::string_view selection = "CLIPBOARD");
 
 // Takes the selection for `content`, replacing what the server served. False
 // when another program keeps it.
@@ -27,7 +30,7 @@ clipboard::Content content(Server& server);
 // The block the owning program gives for the target (its own connection,
 // INCR transfers followed); false when no program owns the selection, it
 // refuses the target or does not answer in time.
-bool fetch(std::string_view target, std::vector<uint8_t>& out);
+bool fetch(std::string_view target, std::vector<uint8_t>& out, std::string_view selection = "CLIPBOARD");
 // The SAVE_TARGETS request to the clipboard manager, answered until it is done.
 bool saveToManager(Server& server);
 

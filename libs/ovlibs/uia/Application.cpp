@@ -1,6 +1,7 @@
 #include "uia/Application.h"
 
 #include "uia/AsyncEventTarget.h"
+#include "uia/DragDropSupport.h"
 #include "uia/MonotonicClock.h"
 #include "uia/NestedLoop.h"
 #include "uia/SystemChangeEvents.h"
@@ -50,6 +51,7 @@ Application::Application(const MonotonicClock& clock)
       serial_(++application_detail::lastSerial)
 {
     application_detail::processApplication.store(this);
+    installDragDropDelegate(std::make_unique<WindowingDragDropDelegate>());
 }
 
 Application::Application() : Application(MonotonicClock::system()) {}

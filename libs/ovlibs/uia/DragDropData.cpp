@@ -34,7 +34,7 @@ LiveObjects& liveObjects()
 
 } // namespace drag_drop_data_detail
 
-int32_t registerDragFormat(const std::string& name)
+int32_t DETAIL::dragFormatTag(const std::string& name)
 {
     drag_drop_data_detail::FormatTags& table = drag_drop_data_detail::formatTags();
     std::lock_guard<std::mutex> guard(table.mutex);

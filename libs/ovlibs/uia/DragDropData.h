@@ -17,9 +17,11 @@ public:
     int32_t formatTag;
 };
 
+namespace DETAIL {
 // The tag of a payload kind: the same name, the same tag; new names count up
-// from 0x3F3F3F40 ("????" + 1).
-int32_t registerDragFormat(const std::string& name);
+// from 0x3F3F3F40 ("????" + 1). Asked through the drag-drop delegate.
+int32_t dragFormatTag(const std::string& name);
+} // namespace DETAIL
 
 // Handles are never reused within a run; 0 is no payload.
 uint64_t addLiveDragObject(std::shared_ptr<DragDropData> payload);

@@ -1,5 +1,6 @@
 #include "uia/Event.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace OV::UIA {
@@ -31,6 +32,13 @@ void Event::acceptDrop(EventTarget* target, uint32_t allowedEffects)
     acceptedEffect = drag_event_detail::chosenEffect(offeredEffects & allowedEffects, modifiers);
     if (acceptedEffect != kDropNone)
         acceptingTarget = target;
+}
+
+void Event::addDragListener(EventTarget* target)
+{
+    if (std::find(listeners.begin(), listeners.end(), target) == listeners.end())
+        listeners.push_back(target);
+    acceptedEffect |= kWantsRestOfDrag;
 }
 
 } // namespace OV::UIA

@@ -1,5 +1,6 @@
 #include "uia/EventTimer.h"
 
+#include "uia/DragDropSupport.h"
 #include "uia/EventTarget.h"
 #include "uia/MonotonicClock.h"
 
@@ -31,6 +32,7 @@ const MonotonicClock& MonotonicClock::system()
 
 EventTarget::~EventTarget()
 {
+    forgetDropTarget(this);
     if (EventTimerManager* manager = EventTimerManager::instance())
         manager->forgetTarget(this);
 }

@@ -66,6 +66,7 @@ WindowImplBase::~WindowImplBase()
 {
     if (window_impl_detail::pending() == this) window_impl_detail::pending() = nullptr;
     window_impl_detail::forget(this);
+    dropTarget_.reset();
     if (native_) native_->setListener(nullptr);
 }
 
@@ -96,6 +97,7 @@ bool WindowImplBase::createNative(const WindowProperties& properties, platform::
     if (!native_) return false;
     native_->setListener(this);
     if (!native_->isChild()) window_impl_detail::topLevelWindows().push_back(this);
+    if ((properties.options & WindowOption::kDropTarget) != 0) dropTarget_ = DropTargetImpl::create(*this);
     if ((properties.flags & WindowProperties::kSizeGiven) != 0 &&
         (properties.flags & WindowProperties::kClientSize) == 0) {
         // The size named the frame: the client is what the frame leaves.
@@ -131,6 +133,7 @@ void WindowImplBase::ownerDeleted()
 {
     owner_ = nullptr;
     deleteOwner_ = false;
+    dropTarget_.reset();
     if (native_) {
         native_->setListener(nullptr);
         native_->destroy(); // its children are told
@@ -173,6 +176,7 @@ void WindowImplBase::leaveNesting()
 
 void WindowImplBase::nativeGone()
 {
+    dropTarget_.reset();
     if (native_) {
         native_->setListener(nullptr);
         native_.reset();

@@ -6,6 +6,7 @@
 // window is being handled any more; then it deletes itself.
 
 #include "uia/DeviceContext.h"
+#include "uia/DropTargetImpl.h"
 #include "uia/Geometry.h"
 #include "uia/MenuPresenter.h"
 #include "uia/WindowProperties.h"
@@ -199,6 +200,8 @@ protected:
     bool deleteOwner_ = false;
     int32_t nesting_ = 0;
     std::unique_ptr<platform::NativeWindow> native_;
+    // Goes before the native window it serves.
+    std::unique_ptr<DropTargetImpl> dropTarget_;
     int32_t cursor_ = -1; // -1: none set
     bool pendingDelete_ = false;
     bool destroying_ = false; // 1000001 is being sent

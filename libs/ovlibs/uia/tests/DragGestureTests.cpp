@@ -3,6 +3,7 @@
 
 #include "uia/ClipBoardFormat.h"
 #include "uia/DragDropData.h"
+#include "uia/DragDropSupport.h"
 #include "uia/DropSource.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,10 @@ TEST_F(DragGesture, OnlyALeftPressTheControlAcceptsArms)
 
 TEST(DragFormats, TagsCountUpFromTheQuestionMarksAndRepeatForAName)
 {
+    // Nothing is there before the windowing layer's delegate is installed.
+    installDragDropDelegate(nullptr);
+    EXPECT_EQ(registerDragFormat("dropFormatSlice"), 0);
+    installDragDropDelegate(std::make_unique<WindowingDragDropDelegate>());
     // The first names of this program's run (no other test registers one).
     const int32_t first = registerDragFormat("dropFormatSlice");
     const int32_t second = registerDragFormat("dropFormatPreset");

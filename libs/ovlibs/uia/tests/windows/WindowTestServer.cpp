@@ -1,5 +1,7 @@
 #include "WindowTestServer.h"
 
+#include "ChildProcess.h"
+
 #include "uia/EventTarget.h"
 #include "uia/InvokeInGuiThread.h"
 #include "uia/NestedLoop.h"
@@ -10,7 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 
 #include <unistd.h>
@@ -41,8 +45,13 @@ public:
     void SetUp() override
     {
         Shared& state = shared();
-        state.xvfb = testing_support::sharedXvfbServer(state.reason);
-        if (!state.xvfb) return;
+        // A peer run of the program goes on the display of the run that started it.
+        if (const char* display = std::getenv(kPeerDisplay)) {
+            setenv("DISPLAY", display, 1);
+        } else {
+            state.xvfb = testing_support::sharedXvfbServer(state.reason);
+            if (!state.xvfb) return;
+        }
         setenv("SDL_VIDEODRIVER", "x11", 1);
         state.pump = std::make_unique<platform::UiEventPump>();
         if (!state.pump->open(platform::UiEventPump::Video::kWanted) || !state.pump->hasVideo()) {
@@ -112,11 +121,22 @@ std::string WindowTestServer::property(uint64_t window, const std::string& name)
 
 int WindowTestServer::run(const std::vector<std::string>& arguments) const
 {
+    if (server_detail::shared().xvfb == nullptr)
+        return testing_support::runToEnd(arguments, testing_support::environmentWith("DISPLAY", std::getenv("DISPLAY")));
     return server_detail::shared().xvfb->run(arguments);
 }
 
 std::string WindowTestServer::output(const std::vector<std::string>& arguments) const
 {
+    if (server_detail::shared().xvfb == nullptr) {
+        const std::string file = ::testing::TempDir() + "/peer-output-" + std::to_string(::getpid());
+        testing_support::runToEnd(arguments, testing_support::environmentWith("DISPLAY", std::getenv("DISPLAY")), file);
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::filesystem::remove(file);
+        return text.str();
+    }
     return server_detail::shared().xvfb->output(arguments);
 }
 

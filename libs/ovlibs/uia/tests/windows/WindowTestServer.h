@@ -19,6 +19,9 @@
 
 namespace window_tests {
 
+// Names the display of the run that started this one as its peer.
+inline constexpr const char* kPeerDisplay = "TESSARO_TEST_PEER_DISPLAY";
+
 // Pixels read back from the X server (0x00RRGGBB, rows from the top).
 struct ServerImage {
     int32_t width = 0;
