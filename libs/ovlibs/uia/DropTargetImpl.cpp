@@ -56,6 +56,17 @@ std::shared_ptr<DirectDataObject> DropTargetImpl::dataOf(const platform::xdnd::O
     return data;
 }
 
+Event DropTargetImpl::dragEvent(const platform::xdnd::Offer& offer, int32_t x, int32_t y, uint32_t modifiers)
+{
+    Event event;
+    event.x = x;
+    event.y = y;
+    event.modifiers = modifiers;
+    event.data = dataOf(offer);
+    event.offeredEffects = offer.effects;
+    return event;
+}
+
 bool DropTargetImpl::refuses(const platform::xdnd::Offer& offer, const Event& event) const
 {
     for (const std::string& type : offer.types)
@@ -71,12 +82,7 @@ bool DropTargetImpl::refuses(const platform::xdnd::Offer& offer, const Event& ev
 uint32_t DropTargetImpl::onDragOver(const platform::xdnd::Offer& offer, int32_t x, int32_t y, uint32_t modifiers)
 {
     DragState& state = dragState();
-    Event event;
-    event.x = x;
-    event.y = y;
-    event.modifiers = modifiers;
-    event.data = dataOf(offer);
-    event.offeredEffects = offer.effects;
+    Event event = dragEvent(offer, x, y, modifiers);
     EventTarget* previous = state.currentDropTarget;
     state.currentDropTarget = nullptr;
     state.currentAcceptedEffect = 0;
@@ -117,12 +123,7 @@ void DropTargetImpl::onDragLeave()
 uint32_t DropTargetImpl::onDrop(const platform::xdnd::Offer& offer, int32_t x, int32_t y, uint32_t modifiers)
 {
     DragState& state = dragState();
-    Event event;
-    event.x = x;
-    event.y = y;
-    event.modifiers = modifiers;
-    event.data = dataOf(offer);
-    event.offeredEffects = offer.effects;
+    Event event = dragEvent(offer, x, y, modifiers);
     EventTarget* target = state.currentDropTarget;
     event.acceptedEffect = target != nullptr ? state.currentAcceptedEffect : 0;
     state.currentDropTarget = nullptr;

@@ -28,6 +28,7 @@ private:
     explicit DropTargetImpl(WindowImplBase& window) : window_(window) {}
     // The data of the drag as the delegate reads it.
     static std::shared_ptr<DirectDataObject> dataOf(const platform::xdnd::Offer& offer);
+    static Event dragEvent(const platform::xdnd::Offer& offer, int32_t x, int32_t y, uint32_t modifiers);
     // A drag this window must not take: another run's internal payload, or
     // ours from another window.
     bool refuses(const platform::xdnd::Offer& offer, const Event& event) const;

@@ -21,24 +21,13 @@
 namespace program_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::WaitFor;
 
 constexpr const char* kCorrupt = "This patch is corrupt and cannot be loaded.";
 // Pixels whose channels differ by more than this count as different; the
 // server's font rasteriser may shade a glyph's edge otherwise.
 constexpr int kChannelTolerance = 48;
 constexpr double kMostDifferentShare = 0.02;
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // Settings of an earlier run (so that no first-start note comes) and the
 // example piano cut short, in a home of the test's.

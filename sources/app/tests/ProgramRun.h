@@ -41,6 +41,19 @@ inline std::vector<char*> NullTerminated(std::vector<std::string>& strings)
     return pointers;
 }
 
+// Polls until the condition holds; false when the limit passed first.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 class ProgramRun {
 public:
     enum class Input { kNone, kTerminal };

@@ -21,6 +21,7 @@
 namespace settings_dialog_on_display_tests {
 
 using app_test::ProgramRun;
+using app_test::WaitFor;
 
 constexpr const char* kTitle = "Audio and MIDI Settings";
 constexpr const char* kWavDevice = "WAV File Audio Device";
@@ -30,18 +31,6 @@ constexpr int kRowPitch = 28;
 constexpr int kRowHeight = 24;
 constexpr int kRowLeft = 4;
 constexpr uint32_t kSelectedRow = 0xFF3C64A0;
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // Settings of an earlier run that name a device no driver lists.
 void PrepareHome(const std::filesystem::path& home)

@@ -321,26 +321,25 @@ void FormManager::containerPointToForm(Form* form, UIA::Point& point)
     point.y -= popupOrigin_.y;
 }
 
-bool FormManager::formRectToScreen(Form* form, UIA::Rect& rect)
+bool FormManager::formRectThroughFrame(Form* form, UIA::Rect& rect, void (Frame::*convert)(UIA::Point&) const)
 {
     if (frame_ == nullptr || !formRectToContainer(form, rect)) return false;
     UIA::Point topLeft{rect.left, rect.top};
     UIA::Point bottomRight{rect.right, rect.bottom};
-    frame_->clientToScreen(topLeft);
-    frame_->clientToScreen(bottomRight);
+    (frame_->*convert)(topLeft);
+    (frame_->*convert)(bottomRight);
     rect = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
     return true;
 }
 
+bool FormManager::formRectToScreen(Form* form, UIA::Rect& rect)
+{
+    return formRectThroughFrame(form, rect, &Frame::clientToScreen);
+}
+
 bool FormManager::formRectToWindow(Form* form, UIA::Rect& rect)
 {
-    if (frame_ == nullptr || !formRectToContainer(form, rect)) return false;
-    UIA::Point topLeft{rect.left, rect.top};
-    UIA::Point bottomRight{rect.right, rect.bottom};
-    frame_->clientToWindow(topLeft);
-    frame_->clientToWindow(bottomRight);
-    rect = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
-    return true;
+    return formRectThroughFrame(form, rect, &Frame::clientToWindow);
 }
 
 bool FormManager::formPointToScreen(Form* form, UIA::Point& point)

@@ -16,6 +16,8 @@ class Picture;
 
 namespace OV::VUX {
 
+class Frame;
+
 class FormManager : public FormContainer {
 public:
     // Process-wide tooltip settings, in ticks of the user-interface thread.
@@ -92,6 +94,8 @@ public:
     int32_t getHintRefresh() const { return hintRefresh_; }
 
 private:
+    // A form rectangle through the container, then through one of the frame's point conversions.
+    bool formRectThroughFrame(Form* form, UIA::Rect& rect, void (Frame::*convert)(UIA::Point&) const);
     // The query's text, translated where the answering control asks for it;
     // nothing when no one answered or the text is empty.
     std::optional<std::string> queryHint(UIA::Point point);
