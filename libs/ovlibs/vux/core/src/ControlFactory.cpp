@@ -33,14 +33,32 @@ template <typename ControlClass> Control* factoryMake()
     return new ControlClass();
 }
 
-// The toolkit's own kinds, in the order they are registered.
+Control* makeLabel()
+{
+    auto* label = new LabelControl();
+    label->setLayer(0);
+    label->item().setFillMode(DETAIL::PanelItem::kColourFill);
+    label->item().setColour(0xFFB0B0B0);
+    return label;
+}
+
+Control* makeSelector()
+{
+    auto* selector = new SelectorControl();
+    selector->setCanFocus(true);
+    return selector;
+}
+
+// The toolkit's own kinds, in the order they are registered; a kind's older
+// second name right after its first.
 void registerToolkitControls()
 {
     registerControlType("Generic", factoryMake<GenericControl>);
+    registerControlType(LabelControl::kTypeName, makeLabel);
+    registerControlType(SelectorControl::kTypeName, makeSelector);
+    registerControlType("selector.dll", makeSelector);
     registerControlClass(StackedSubFormControl::getTypeName, factoryMake<StackedSubFormControl>);
     registerControlClass(SubFormControl::getTypeName, factoryMake<SubFormControl>);
-    registerControlType(LabelControl::kTypeName, factoryMake<LabelControl>);
-    registerControlType(SelectorControl::kTypeName, factoryMake<SelectorControl>);
 }
 
 } // namespace

@@ -112,6 +112,7 @@ public:
     int32_t getLayer() const { return layer_; }
     int32_t getAnchors() const { return anchors_; }
     bool canFocus() const { return canFocus_; }
+    void setCanFocus(bool canFocus) { canFocus_ = canFocus; }
     bool isFocused() const { return focused_; }
     uint32_t dirtyFlags() const { return dirtyFlags_; }
     bool isEnabled() const { return enabled_; }

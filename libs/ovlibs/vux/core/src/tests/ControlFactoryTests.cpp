@@ -41,6 +41,7 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
         {"StackedSubForm", &typeid(VUX::StackedSubFormControl)},
         {"Label", &typeid(VUX::LabelControl)},
         {"Selector", &typeid(VUX::SelectorControl)},
+        {"selector.dll", &typeid(VUX::SelectorControl)},
         {"Late", &typeid(LateGeneric)},
         {"generic", nullptr},
         {"Generi", nullptr},
@@ -60,6 +61,13 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
         EXPECT_EQ(typeid(made), *c.type);
         EXPECT_EQ(control->getTypeName(), c.name);
     }
+
+    // What the create functions set up besides the classes' own defaults.
+    std::unique_ptr<VUX::Control> label(VUX::createControl("Label"));
+    EXPECT_EQ(label->getLayer(), 0);
+    EXPECT_EQ(static_cast<VUX::LabelControl&>(*label).item().fillMode(), int32_t(VUX::DETAIL::PanelItem::kColourFill));
+    std::unique_ptr<VUX::Control> selector(VUX::createControl("selector.dll"));
+    EXPECT_TRUE(selector->canFocus());
 
     VUX::exitToolkit();
     EXPECT_FALSE(VUX::isToolkitInitialised());
