@@ -1,5 +1,7 @@
 #include "gp/ResourceRegistry.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -26,9 +28,15 @@ struct IndexedHash {
 
 constexpr size_t kInitialBuckets = 8;
 
+const InternedString* foldedTypeName(std::string typeName)
+{
+    std::transform(typeName.begin(), typeName.end(), typeName.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return internString(typeName);
+}
+
 struct ResourceTables {
     std::unordered_map<const InternedString*, ResourceData, NameHash> named{kInitialBuckets};
-    // Nothing registers numbered resources; lookups there always fail.
     std::unordered_map<IndexedKey, ResourceData, IndexedHash> indexed{kInitialBuckets};
 };
 
@@ -70,6 +78,17 @@ ResourceData findIndexedResource(const InternedString* name, int32_t id)
 ResourceData lookupNamedResource(const std::string& name)
 {
     return findResource(internString(name));
+}
+
+void registerIndexedResource(const std::string& typeName, int32_t id, ResourceData data)
+{
+    if (!resourceTables().indexed.emplace(IndexedKey{foldedTypeName(typeName), id}, data).second)
+        throw std::runtime_error("resource already registered");
+}
+
+ResourceData lookupIndexedResource(const std::string& typeName, int32_t id)
+{
+    return findIndexedResource(foldedTypeName(typeName), id);
 }
 
 } // namespace OV::GP

@@ -25,4 +25,9 @@ ResourceData findIndexedResource(const InternedString* name, int32_t id);
 // findResource by the name's text.
 ResourceData lookupNamedResource(const std::string& name);
 
+// Numbered resources of a type ("PICTURE" 3); type names are matched without
+// regard to case. The same throws as above.
+void registerIndexedResource(const std::string& typeName, int32_t id, ResourceData data);
+ResourceData lookupIndexedResource(const std::string& typeName, int32_t id);
+
 } // namespace OV::GP

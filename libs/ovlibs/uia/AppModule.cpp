@@ -120,7 +120,7 @@ std::unique_ptr<GP::ResourceStream> openResourceStream(int32_t id, const std::st
     // Resource numbers are 16-bit.
     if (id >= 0 && id <= 0xFFFF) {
         try {
-            const GP::ResourceData data = GP::findIndexedResource(GP::internString(typeName), id);
+            const GP::ResourceData data = GP::lookupIndexedResource(typeName, id);
             auto stream = std::make_unique<GP::ResourceStream>();
             if (stream->openData(data.data, data.size)) {
                 stream->setByteOrder(byteOrder);
@@ -131,6 +131,12 @@ std::unique_ptr<GP::ResourceStream> openResourceStream(int32_t id, const std::st
     }
     std::fprintf(stderr, "cannot resolve resource: %s %d\n", typeName.c_str(), static_cast<int>(id));
     return nullptr;
+}
+
+std::unique_ptr<GP::ResourceStream> openResource(AppModule* /*module*/, int32_t id, const std::string& typeName,
+                                                 int32_t byteOrder)
+{
+    return openResourceStream(id, typeName, byteOrder);
 }
 
 } // namespace OV::UIA

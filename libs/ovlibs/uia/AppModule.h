@@ -84,5 +84,8 @@ bool getFileVersion(std::string& out);
 // A stream over the resource of that type and number, null when there is
 // none. Byte order 1 reads values as stored, any other swapped.
 std::unique_ptr<GP::ResourceStream> openResourceStream(int32_t id, const std::string& typeName, int32_t byteOrder);
+// The same: every resource is in the executable, whichever module asks.
+std::unique_ptr<GP::ResourceStream> openResource(AppModule* module, int32_t id, const std::string& typeName,
+                                                 int32_t byteOrder);
 
 } // namespace OV::UIA

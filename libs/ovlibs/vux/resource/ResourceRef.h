@@ -1,6 +1,7 @@
 #pragma once
-// A resource named by id and the manager's object it resolves to. The
-// reference holds one count on the object while resolved; id 0 names nothing.
+// A resource named by id and what the manager resolved it to. The reference
+// holds one count on the resource while resolved; id 0 names nothing. Its
+// owner releases it before the manager unloads: destruction gives nothing back.
 
 #include <cstdint>
 
@@ -11,33 +12,34 @@ public:
     ResourceRef() = default;
     ResourceRef(const ResourceRef&) = delete;
     ResourceRef& operator=(const ResourceRef&) = delete;
-    // The manager outlives every reference it resolved; the owner releases first.
     ~ResourceRef() = default;
 
     uint32_t id() const { return id_; }
     Resource* get() const { return resource_; }
 
     // Names another resource without resolving it (the next resolve does).
-    void setId(uint32_t id) { id_ = id; }
-
-    // Answers whether the id changed; the new one is resolved when a manager is given.
-    bool set(uint32_t id, Manager* manager, int32_t variant = 0)
+    void setId(uint32_t id)
     {
-        if (id == id_ && (resource_ != nullptr || manager == nullptr)) return false;
-        const bool changed = id != id_;
-        release();
+        if (id != id_) release();
         id_ = id;
-        resolve(manager, variant);
-        return changed;
     }
 
-    void resolve(Manager* manager, int32_t variant = 0)
+    // True when it tried to resolve (even when nothing was found); false when a
+    // resource was already held or no manager was given.
+    bool set(uint32_t id, Manager* manager, int32_t flag = 0)
     {
-        if (resource_ != nullptr || manager == nullptr || id_ == 0) return;
-        resource_ = manager->acquire(id_, variant);
-        if (resource_ != nullptr) manager_ = manager;
+        setId(id);
+        if (resource_ != nullptr || manager == nullptr) return false;
+        if (id_ != 0) {
+            resource_ = manager->acquire(id_, flag);
+            if (resource_ != nullptr) manager_ = manager;
+        }
+        return true;
     }
 
+    void resolve(Manager* manager, int32_t flag = 0) { set(id_, manager, flag); }
+
+    // Gives the resource back to the manager it came from; the id stays.
     void release()
     {
         if (resource_ != nullptr) manager_->release(id_);

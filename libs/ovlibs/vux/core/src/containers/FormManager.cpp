@@ -5,7 +5,7 @@
 #include "vux/core/src/containers/EventPoint.h"
 #include "vux/core/src/controls/Control.h"
 #include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/DefaultAlphaMode.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 

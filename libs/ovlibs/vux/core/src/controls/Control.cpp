@@ -2,7 +2,7 @@
 
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
-#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/DefaultAlphaMode.h"
 #include "vux/resource/PictureManager.h"
 
 #include <algorithm>
@@ -321,7 +321,7 @@ void Control::hideHint()
 UIA::Picture* Control::getPicture(uint32_t id) const
 {
     PictureManager* pictures = parent_ != nullptr ? parent_->getPictureManager() : nullptr;
-    UIA::Picture* picture = pictures != nullptr ? pictures->acquire(id) : nullptr;
+    UIA::Picture* picture = pictures != nullptr ? pictures->acquire(id, 0) : nullptr;
     if (picture != nullptr) picture->setAlphaMode(getDefaultAlphaMode());
     return picture;
 }

@@ -1,7 +1,7 @@
 #include "vux/core/src/controls/ScrollablePaneControl.h"
 
 #include "uia/Picture.h"
-#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/DefaultAlphaMode.h"
 
 namespace OV::VUX {
 

@@ -4,7 +4,7 @@
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/Control.h"
 #include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/DefaultAlphaMode.h"
 #include "vux/core/src/forms/FormContainer.h"
 #include "vux/resource/ResourceManager.h"
 

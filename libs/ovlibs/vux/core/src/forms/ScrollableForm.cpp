@@ -3,7 +3,7 @@
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/DefaultAlphaMode.h"
 #include "vux/core/src/forms/FormContainer.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "uia/WindowEvents.h"
 #include "uia/WindowImpl.h"
 #include "vux/core/src/containers/FormManager.h"
-#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/DefaultAlphaMode.h"
 
 #include <optional>
 

@@ -1,6 +1,7 @@
 #include "RecordingParent.h"
 
 #include "uia/Picture.h"
+#include "vux/resource/tests/StockResources.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ namespace control_paint_test {
 
 TEST(ControlPictures, AControlFetchesCountedPicturesInTheToolkitsAlphaMode)
 {
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     auto owned = std::make_unique<Picture>();
     Picture* registered = owned.get();
     ASSERT_TRUE(pictures.add(9, std::move(owned)));

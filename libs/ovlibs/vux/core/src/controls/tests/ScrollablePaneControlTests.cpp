@@ -3,6 +3,7 @@
 #include "PngFile.h"
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
+#include "vux/resource/tests/StockResources.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ScrollablePaneControl.h"
 
@@ -143,7 +144,7 @@ std::unique_ptr<Picture> buttonFrames(uint32_t released, uint32_t pressed)
 
 TEST(ScrollablePaneControl, PicturesAreTakenAtAttachAndGivenBackAtDetach)
 {
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     ASSERT_TRUE(pictures.add(1, framed(8, 0xFF00FF00, 0xFF008000, 3)));
     ASSERT_TRUE(pictures.add(2, buttonFrames(0xFF0000FF, 0xFFFFFF00)));
     control_test::RecordingParent form;
@@ -238,7 +239,7 @@ TEST(ScrollablePaneControlLook, BarsFromColours)
 TEST(ScrollablePaneControlLook, BarsFromPictures)
 {
     OV::GP::initRegionNodeAllocator();
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     ASSERT_TRUE(pictures.add(1, framed(6, 0xFF40A040, 0xFF80E080, 2)));
     ASSERT_TRUE(pictures.add(2, framed(4, 0xFF303060, 0xFF6060A0, 1)));
     ASSERT_TRUE(pictures.add(3, buttonFrames(0xFF4080FF, 0xFFFFC040)));

@@ -1,6 +1,7 @@
 #include "vux/core/src/detail/TextPanelItem.h"
 
 #include "uia/Picture.h"
+#include "vux/resource/tests/StockResources.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST(PanelItem, EachFillModeDrawsItsBackgroundWithinTheClip)
         // Without margins a stretched picture draws its frame once; a frame out of range is frame 0.
         {PanelItem::kStretchedPictureFill, 5, {0, 0, 16, 16}, {2, 2, 6, 6}, kRed},
     };
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     ASSERT_TRUE(pictures.add(7, makeTwoFrames()));
     for (const Case& c : cases) {
         PanelItem item;
@@ -113,7 +114,7 @@ TEST(PanelItem, AStretchedPictureKeepsItsMarginsAndFillsTheRectangle)
     for (auto margin : {&Picture::setTopMargin, &Picture::setBottomMargin, &Picture::setLeftMargin,
                         &Picture::setRightMargin})
         ((*source).*margin)(1);
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     ASSERT_TRUE(pictures.add(3, std::move(source)));
 
     PanelItem item;
@@ -135,7 +136,7 @@ TEST(PanelItem, AStretchedPictureKeepsItsMarginsAndFillsTheRectangle)
 
 TEST(PanelItem, TransparencyAndSizeFollowTheFill)
 {
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     auto seeThrough = makeTwoFrames();
     seeThrough->setHasAlpha(true);
     ASSERT_TRUE(pictures.add(1, makeTwoFrames()));
@@ -167,7 +168,7 @@ TEST(PanelItem, TransparencyAndSizeFollowTheFill)
 
 TEST(PanelItem, APictureIsCountedWhileAnItemHoldsIt)
 {
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     ASSERT_TRUE(pictures.add(1, makeTwoFrames()));
     ASSERT_TRUE(pictures.add(2, makeTwoFrames()));
     EXPECT_FALSE(pictures.add(2, makeTwoFrames()));
@@ -227,7 +228,7 @@ struct TextFixture {
         fonts.add(5, std::move(box));
         item.setFontId(5, &fonts);
     }
-    OV::VUX::FontManager fonts;
+    OV::VUX::TESTS::StockFonts fonts;
     BoxFont* font = nullptr;
     TextPanelItem item;
 };

@@ -1,6 +1,7 @@
 #include "TestPane.h"
 
 #include "uia/Picture.h"
+#include "vux/resource/tests/StockResources.h"
 #include "vux/core/src/detail/StaticScrollablePaneInitializer.h"
 
 #include <gtest/gtest.h>
@@ -369,7 +370,7 @@ TEST(ScrollablePane, TheTemplateHoldsTheDefaultsAndIsCopiedWithoutPictures)
     EXPECT_EQ(defaults.part(Pane::kVerticalTrack).rect.width(), 12);
     EXPECT_EQ(defaults.getBarEndInsets(), (Pane::Edges{3, 3, 3, 3}));
 
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     auto thumb = std::make_unique<OV::UIA::Picture>();
     ASSERT_TRUE(thumb->setSize(8, 8, true));
     ASSERT_TRUE(pictures.add(5, std::move(thumb)));

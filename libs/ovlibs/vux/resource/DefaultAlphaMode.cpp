@@ -1,4 +1,4 @@
-#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/DefaultAlphaMode.h"
 
 namespace OV::VUX {
 
