@@ -1,6 +1,6 @@
 #include "FormTestParts.h"
 
-#include "vux/resource/ResourceManager.h"
+#include "vux/resource/tests/StockResources.h"
 
 #include <gtest/gtest.h>
 
@@ -228,11 +228,11 @@ TEST(FormPaint, ASeeThroughFormLeavesWhatLiesBelowAndReportsWhatItCovers)
 TEST(FormPaint, APictureBackgroundGivesTheFormItsSize)
 {
     OV::GP::initRegionNodeAllocator();
-    OV::VUX::ResourceManager resources;
+    OV::VUX::TESTS::StockResources resources;
     auto picture = std::make_unique<Picture>();
     ASSERT_TRUE(picture->setSize(64, 32, true));
     picture->clear(0xFF336699);
-    resources.getPictureManager()->add(5, std::move(picture));
+    resources.pictures()->add(5, std::move(picture));
     TestContainer container;
     Form form;
     form.setOwner(&container);
@@ -244,9 +244,9 @@ TEST(FormPaint, APictureBackgroundGivesTheFormItsSize)
     EXPECT_EQ(form.getMinimumSize(), (Size{64, 32}));
     EXPECT_FALSE(form.isTransparent());
     EXPECT_GE(container.sizeChanges, 1);
-    EXPECT_EQ(resources.getPictureManager()->useCount(5), 1);
+    EXPECT_EQ(resources.pictures()->useCount(5), 1);
     form.release();
-    EXPECT_EQ(resources.getPictureManager()->useCount(5), 0);
+    EXPECT_EQ(resources.pictures()->useCount(5), 0);
     EXPECT_FALSE(form.isInitialised());
 }
 
