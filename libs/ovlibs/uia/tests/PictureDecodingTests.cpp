@@ -191,4 +191,165 @@ TEST_F(PictureDecodingCorpus, RgbaPngIsTheDrawnPicture)
     EXPECT_EQ(picturePixels(picture), drawnPixels(false));
 }
 
+Bytes profileBytes(cmsHPROFILE profile)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    Bytes bytes(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// Adobe RGB's primaries: far enough from sRGB that colour management shows.
+Bytes wideRgbProfile()
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    const Bytes bytes = profileBytes(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(gamma);
+    return bytes;
+}
+
+Bytes cmykProfile()
+{
+    return profileBytes(cmsCreateInkLimitingDeviceLink(cmsSigCmykData, 300));
+}
+
+// APP2 payloads carrying `profile` in `count` chunks, listed in the order of `sequence`.
+std::vector<Bytes> iccChunks(const Bytes& profile, int count, const std::vector<int>& sequence)
+{
+    std::vector<Bytes> chunks;
+    const size_t step = (profile.size() + size_t(count) - 1) / size_t(count);
+    for (int number : sequence) {
+        Bytes chunk("ICC_PROFILE", 11);
+        chunk += '\0';
+        chunk += char(number);
+        chunk += char(count);
+        chunk += profile.substr(size_t(number - 1) * step, step);
+        chunks.push_back(chunk);
+    }
+    return chunks;
+}
+
+// An RGB-coded JPEG (no YCbCr), which ImageMagick does not write, with the given APP2 markers.
+Bytes rgbJpeg(const Pixels& pixels, const std::vector<Bytes>& markers)
+{
+    jpeg_compress_struct compressor{};
+    jpeg_error_mgr error{};
+    compressor.err = jpeg_std_error(&error);
+    jpeg_create_compress(&compressor);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &buffer, &size);
+    compressor.image_width = kWidth;
+    compressor.image_height = kHeight;
+    compressor.input_components = 3;
+    compressor.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compressor);
+    jpeg_set_colorspace(&compressor, JCS_RGB);
+    jpeg_set_quality(&compressor, 95, TRUE);
+    jpeg_start_compress(&compressor, TRUE);
+    for (const Bytes& marker : markers)
+        jpeg_write_marker(&compressor, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(marker.data()),
+                          unsigned(marker.size()));
+    std::vector<JSAMPLE> row(size_t(kWidth) * 3);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c) row[size_t(x) * 3 + size_t(c)] = JSAMPLE(pixels[size_t(y * kWidth + x)] >> (16 - 8 * c));
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&compressor, rows, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    jpeg_destroy_compress(&compressor);
+    Bytes bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+struct JpegCase {
+    const char* name;
+    std::vector<std::string> options;
+    uint8_t frameMarker;
+};
+
+TEST_F(PictureDecodingCorpus, JpegKindsDecodeAsImageMagickReadsThem)
+{
+    folder.write("wide.icc", wideRgbProfile());
+    const std::vector<JpegCase> cases = {
+        {"baseline", {"-quality", "90"}, 0xC0},
+        {"progressive", {"-interlace", "JPEG"}, 0xC2},
+        {"grey", {"-colorspace", "Gray"}, 0xC0},
+        // A YCbCr file's profile is not applied: ImageMagick's plain reading is the answer.
+        {"YCbCr with an RGB profile", {"-profile", folder.file("wide.icc")}, 0xC0},
+    };
+    for (const JpegCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = make(drawnPixels(true), c.options, "a.jpg");
+        EXPECT_NE(file.find(std::string{char(0xFF), char(c.frameMarker)}), Bytes::npos);
+        Picture picture;
+        picture.setHasAlpha(true);
+        ASSERT_TRUE(loadBytes(picture, file, false));
+        EXPECT_TRUE(picture.hasAlpha());
+        ASSERT_EQ(picture.width(), kWidth);
+        ASSERT_EQ(picture.height(), kHeight);
+        EXPECT_LE(channelDistance(picturePixels(picture), decoded(file)), 1);
+        ASSERT_TRUE(loadBytes(picture, file, true));
+        EXPECT_FALSE(picture.hasAlpha());
+    }
+}
+
+TEST_F(PictureDecodingCorpus, RgbJpegProfileIsConvertedToSrgb)
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    ASSERT_TRUE(cmsSaveProfileToFile(srgb, folder.file("srgb.icc").c_str()));
+    cmsCloseProfile(srgb);
+    const Bytes profile = wideRgbProfile();
+    const Bytes managed = rgbJpeg(drawnPixels(true), iccChunks(profile, 1, {1}));
+    const Bytes plain = rgbJpeg(drawnPixels(true), {});
+
+    Picture picture;
+    ASSERT_TRUE(loadBytes(picture, managed, false));
+    const Pixels converted = picturePixels(picture);
+    EXPECT_LE(channelDistance(converted, decoded(managed, {"-profile", folder.file("srgb.icc")})), 1);
+    ASSERT_TRUE(loadBytes(picture, plain, false));
+    const Pixels unconverted = picturePixels(picture);
+    EXPECT_LE(channelDistance(unconverted, decoded(plain)), 1);
+    EXPECT_GT(channelDistance(converted, unconverted), 10);
+
+    struct ChunkCase {
+        const char* name;
+        std::vector<Bytes> markers;
+        const Pixels* expected;
+    };
+    const std::vector<ChunkCase> cases = {
+        {"chunks 2, 1 of 2 join in order", iccChunks(profile, 2, {2, 1}), &converted},
+        {"chunks 1, 2, 3 of 3", iccChunks(profile, 3, {1, 2, 3}), &converted},
+        {"chunks 1 and 3 of 3 are no profile", iccChunks(profile, 3, {1, 3}), &unconverted},
+        {"a chunk seen twice is no profile", iccChunks(profile, 2, {1, 1, 2}), &unconverted},
+    };
+    for (const ChunkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(loadBytes(picture, rgbJpeg(drawnPixels(true), c.markers), false));
+        EXPECT_EQ(picturePixels(picture), *c.expected);
+    }
+}
+
+TEST(PictureDecoding, RgbJpegWithCmykProfileIsRefused)
+{
+    // A device link's table outgrows one marker.
+    const Bytes profile = cmykProfile();
+    cmsHPROFILE opened = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(cmsGetColorSpace(opened), cmsSigCmykData);
+    cmsCloseProfile(opened);
+    const int count = int(profile.size() / 60000 + 1);
+    std::vector<int> sequence;
+    for (int i = 1; i <= count; ++i) sequence.push_back(i);
+    Picture picture;
+    EXPECT_FALSE(loadBytes(picture, rgbJpeg(drawnPixels(true), iccChunks(profile, count, sequence)), false));
+}
+
 } // namespace picture_decoding_test
