@@ -122,11 +122,12 @@ protected:
         return folder.read(name);
     }
 
-    // ImageMagick's own reading of a file, `options` applied after reading.
-    Pixels decoded(const Bytes& file, const std::vector<std::string>& options = {})
+    // ImageMagick's own reading of a file, `options` applied after reading. TGA has no
+    // signature: its kind is named ("tga:").
+    Pixels decoded(const Bytes& file, const std::vector<std::string>& options = {}, const std::string& kind = {})
     {
         folder.write("decode.in", file);
-        std::vector<std::string> arguments{folder.file("decode.in")};
+        std::vector<std::string> arguments{kind + folder.file("decode.in")};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.insert(arguments.end(), {"-depth", "8", "rgba:" + folder.file("decode.rgba")});
         convert(arguments);
@@ -350,6 +351,178 @@ TEST(PictureDecoding, RgbJpegWithCmykProfileIsRefused)
     for (int i = 1; i <= count; ++i) sequence.push_back(i);
     Picture picture;
     EXPECT_FALSE(loadBytes(picture, rgbJpeg(drawnPixels(true), iccChunks(profile, count, sequence)), false));
+}
+
+struct TgaCase {
+    const char* name;
+    bool opaque;
+    std::vector<std::string> options;
+    int type;
+    int depth;
+    bool hasAlpha; // with detection
+};
+
+// 5-bit channels as the reader widens them: the 5 bits shifted up.
+Pixels fiveBitChannels(const Pixels& pixels)
+{
+    Pixels out;
+    for (uint32_t p : pixels) {
+        uint32_t q = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) q |= ((((p >> shift) & 0xFF) * 31 + 127) / 255) << 3 << shift;
+        out.push_back(q);
+    }
+    return out;
+}
+
+TEST_F(PictureDecodingCorpus, TgaKindsDecodeAsImageMagickReadsThem)
+{
+    const std::vector<TgaCase> cases = {
+        {"uncompressed 24 bits", true, {"-alpha", "off", "-compress", "None"}, 2, 24, false},
+        {"uncompressed 32 bits", false, {"-compress", "None"}, 2, 32, true},
+        {"uncompressed 16 bits", true, {"-alpha", "off", "-compress", "None", "-depth", "5"}, 2, 16, false},
+        {"run-length 24 bits", true, {"-alpha", "off", "-compress", "RLE"}, 10, 24, false},
+        {"run-length 32 bits", false, {"-compress", "RLE"}, 10, 32, true},
+        {"run-length 16 bits", true, {"-alpha", "off", "-compress", "RLE", "-depth", "5"}, 10, 16, false},
+    };
+    for (const TgaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = make(drawnPixels(c.opaque), c.options, "a.tga");
+        ASSERT_GT(file.size(), 18u);
+        EXPECT_EQ(int(uint8_t(file[2])), c.type);
+        EXPECT_EQ(int(uint8_t(file[16])), c.depth);
+        Picture picture;
+        ASSERT_TRUE(loadBytes(picture, file, true));
+        ASSERT_EQ(picture.width(), kWidth);
+        ASSERT_EQ(picture.height(), kHeight);
+        // ImageMagick keeps the rows in file order and notes the origin; turned upright here.
+        const Pixels theirs = decoded(file, {"-auto-orient"}, "tga:");
+        EXPECT_EQ(picturePixels(picture), c.depth == 16 ? fiveBitChannels(theirs) : theirs);
+        EXPECT_EQ(picture.hasAlpha(), c.hasAlpha);
+    }
+}
+
+// A TGA file: the header, `skipped` bytes of image ID and colour map, then `data`.
+Bytes tgaFile(int type, int width, int height, int depth, int descriptor, const Bytes& data, int idLength = 0,
+              int colourMapLength = 0)
+{
+    const int colourMapBits = colourMapLength != 0 ? 24 : 0;
+    const uint8_t header[18] = {uint8_t(idLength), uint8_t(colourMapLength != 0), uint8_t(type), 0, 0,
+                                uint8_t(colourMapLength), uint8_t(colourMapLength >> 8), uint8_t(colourMapBits), 0, 0,
+                                0, 0, uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8),
+                                uint8_t(depth), uint8_t(descriptor)};
+    Bytes file(reinterpret_cast<const char*>(header), sizeof header);
+    file += Bytes(size_t(idLength) + size_t(colourMapLength) * 3, '\x5A');
+    return file + data;
+}
+
+struct TgaHandCase {
+    const char* name;
+    Bytes file;
+    Pixels expected;
+    bool hasAlpha; // with detection
+};
+
+TEST(PictureDecoding, TgaPixelsHeadersAndRowOrder)
+{
+    const Bytes bgr1("\x01\x02\x03", 3);
+    const Bytes bgr2("\x04\x05\x06", 3);
+    const std::vector<TgaHandCase> cases = {
+        {"16-bit white and zero", tgaFile(2, 2, 1, 16, 0x20, Bytes("\xFF\x7F\x00\x00", 4)), {0xFFF8F8F8, 0}, true},
+        {"a run of 3 and one literal", tgaFile(10, 4, 1, 24, 0x20, "\x82" + bgr1 + Bytes(1, '\0') + bgr2),
+         {0xFF030201, 0xFF030201, 0xFF030201, 0xFF060504}, false},
+        {"top-down rows keep their order", tgaFile(2, 1, 2, 24, 0x20, bgr1 + bgr2), {0xFF030201, 0xFF060504}, false},
+        {"bottom-up rows are flipped", tgaFile(2, 1, 2, 24, 0, bgr1 + bgr2), {0xFF060504, 0xFF030201}, false},
+        {"image ID and colour map are skipped", tgaFile(2, 2, 1, 24, 0x20, bgr1 + bgr2, 3, 2),
+         {0xFF030201, 0xFF060504}, false},
+        {"32 bits with a translucent pixel", tgaFile(2, 2, 1, 32, 0x28, Bytes("\x01\x02\x03\xFF\x04\x05\x06\x7F", 8)),
+         {0xFF030201, 0x7F060504}, true},
+    };
+    for (const TgaHandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        ASSERT_TRUE(loadBytes(picture, c.file, true));
+        EXPECT_EQ(picturePixels(picture), c.expected);
+        EXPECT_EQ(picture.hasAlpha(), c.hasAlpha);
+        // Without detection has-alpha is left as it was.
+        picture.setHasAlpha(true);
+        ASSERT_TRUE(loadBytes(picture, c.file, false));
+        EXPECT_TRUE(picture.hasAlpha());
+    }
+}
+
+Bytes pngChunk(const std::string& type, const Bytes& body)
+{
+    Bytes chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += char(body.size() >> shift);
+    const Bytes typed = type + body;
+    chunk += typed;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += char(crc >> shift);
+    return chunk;
+}
+
+Bytes pngWithHeader(uint32_t width, uint32_t height)
+{
+    Bytes ihdr;
+    for (uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) ihdr += char(value >> shift);
+    ihdr += Bytes("\x08\x06\x00\x00\x00", 5);
+    return Bytes("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", Bytes(64, '\0'));
+}
+
+TEST(PictureDecoding, HeadersBeyondTheDataOrTheLimitsAreRefused)
+{
+    const Bytes pixel("\x01\x02\x03", 3);
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"a run past the last pixel", tgaFile(10, 3, 1, 24, 0x20, "\x83" + pixel)},
+        {"a literal packet past the last pixel", tgaFile(10, 1, 1, 24, 0x20, "\x01" + pixel + pixel)},
+        {"TGA depth 8", tgaFile(2, 1, 1, 8, 0x20, pixel)},
+        {"TGA colour-mapped", tgaFile(1, 1, 1, 24, 0x20, pixel)},
+        {"TGA 65535 x 65535", tgaFile(2, 65535, 65535, 32, 0x20, Bytes(4096, '\x11'))},
+        {"TGA 30000 x 30000 on 4 KiB", tgaFile(2, 30000, 30000, 24, 0x20, Bytes(4096, '\x11'))},
+        {"run-length TGA 30000 x 30000 on 4 KiB", tgaFile(10, 30000, 30000, 24, 0x20, Bytes(4096, '\x11'))},
+        {"PNG 100000 x 100000", pngWithHeader(100000, 100000)},
+        {"PNG 32768 x 1", pngWithHeader(32768, 1)},
+    };
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        Picture picture;
+        EXPECT_FALSE(loadBytes(picture, file, true));
+    }
+}
+
+TEST_F(PictureDecodingCorpus, JpegHeaderBeyondTheLimitsIsRefused)
+{
+    Bytes file = make(drawnPixels(true), {}, "a.jpg");
+    const size_t frame = file.find(std::string{char(0xFF), char(0xC0)});
+    ASSERT_NE(frame, Bytes::npos);
+    // Height and width of the frame header: 65500 each.
+    for (size_t at : {frame + 5, frame + 7}) {
+        file[at] = char(0xFF);
+        file[at + 1] = char(0xDC);
+    }
+    Picture picture;
+    EXPECT_FALSE(loadBytes(picture, file, true));
+}
+
+TEST_F(PictureDecodingCorpus, EveryCutFileIsRefused)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> kinds = {
+        {{"-define", "png:color-type=6"}, "a.png"},
+        {{"-interlace", "PNG"}, "b.png"},
+        {{}, "c.jpg"},
+        {{"-interlace", "JPEG"}, "d.jpg"},
+        {{"-compress", "None"}, "e.tga"},
+        {{"-compress", "RLE"}, "f.tga"},
+    };
+    for (const auto& [options, target] : kinds) {
+        SCOPED_TRACE(target);
+        const Bytes file = make(drawnPixels(false), options, target);
+        Picture picture;
+        ASSERT_TRUE(loadBytes(picture, file, true));
+        for (size_t length = 0; length < file.size(); ++length)
+            EXPECT_FALSE(loadBytes(picture, file.substr(0, length), true)) << length << " of " << file.size();
+    }
 }
 
 } // namespace picture_decoding_test
