@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+struct jpeg_decompress_struct;
+
 namespace OV::UIA {
 
 class Picture : public PictureProperties {
@@ -56,6 +58,16 @@ public:
     void invertRect(int32_t x, int32_t y, int32_t width, int32_t height);
     uint64_t writeTGA(GP::Stream& stream) const;
 
+    // Decoding (UI thread or a loader's thread, one picture at a time). Tries PNG, JPEG, then
+    // TGA from the stream's position. A failed reader leaves the picture sized, its pixels
+    // partly decoded; with `detectAlpha` has-alpha tells whether any pixel is see-through.
+    bool load(GP::Stream& stream, bool detectAlpha);
+    bool loadPNG(GP::Stream& stream, bool detectAlpha);
+    bool loadJPEG(GP::Stream& stream, bool detectAlpha);
+    bool loadTGA(GP::Stream& stream, bool detectAlpha);
+    // The ICC profile from the APP2 markers the decompressor saved, chunks in sequence order.
+    static bool readICCProfile(jpeg_decompress_struct* decompressor, std::vector<uint8_t>& profile);
+
     // Drawing, in drawing coordinates, limited to the drawing bounds.
     void blendPixel(int32_t x, int32_t y, uint32_t colour);
     void drawHLine(int32_t x, int32_t y, int32_t length, uint32_t colour);
@@ -91,6 +103,8 @@ private:
     void paintRun(uint32_t* run, int32_t count, uint32_t colour) const;
     void plot(int32_t x, int32_t y, uint32_t colour, const Rect& bounds);
     void releaseStorage();
+    // Has-alpha from the pixels: true at the first one with alpha below 255.
+    void detectAlphaFromPixels();
 
     std::unique_ptr<uint8_t[]> block_;
     uint32_t* pixels_ = nullptr;
