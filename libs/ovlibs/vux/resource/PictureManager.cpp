@@ -5,19 +5,6 @@
 
 namespace OV::VUX {
 
-namespace {
-
-// Decoding is the windowing layer's; a picture type without a decoder decodes nothing.
-template <typename P> bool pictureManagerDecode(P& picture, GP::Stream& stream, bool detectAlpha)
-{
-    if constexpr (requires { picture.load(stream, detectAlpha); })
-        return picture.load(stream, detectAlpha);
-    else
-        return false;
-}
-
-} // namespace
-
 namespace DETAIL {
 
 void PictureEntry::setResource(std::unique_ptr<UIA::Picture> picture)
@@ -70,7 +57,7 @@ std::unique_ptr<UIA::Picture> PictureManager::loadResource(DETAIL::PictureEntry&
 {
     auto picture = std::make_unique<UIA::Picture>();
     auto stream = DETAIL::openToolkitResource(id, "PICTURE");
-    if (stream == nullptr || !pictureManagerDecode(*picture, *stream, entry.propertiesPending)) return nullptr;
+    if (stream == nullptr || !picture->load(*stream, entry.propertiesPending)) return nullptr;
     if (entry.propertiesPending) {
         // The decoder's finding is kept, so a later reload needs no second look.
         entry.setHasAlpha(picture->hasAlpha());

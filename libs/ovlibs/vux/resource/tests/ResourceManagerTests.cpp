@@ -10,7 +10,8 @@
 #include <vector>
 
 // The program links the fixture set of this folder's CMakeLists: "PM" 1, 2,
-// 5000 and 9 (short), "FM" 1 and 5000, "PICTURE" 3 (TGA) and 8 (no picture).
+// 5000 and 9 (short), "FM" 1 and 5000, "PICTURE" 3 and 6 (a 2 x 1 TGA, red and
+// half covering green), 7 (the same, opaque) and 8 (no picture).
 
 namespace {
 
@@ -261,6 +262,37 @@ TEST(ResourceManager, SetsThatCannotBeReadLeaveItUnloaded)
             EXPECT_TRUE(resources.getPictureManager()->entries().empty());
         }
     }
+}
+
+TEST(ResourceManager, DecodedPicturesBlendAsTheIndexOrTheirPixelsSay)
+{
+    ResourceManager resources;
+    ASSERT_TRUE(resources.load(1, 1));
+    PictureManager& pictures = *resources.getPictureManager();
+    struct Case {
+        uint32_t id;
+        bool transparent;
+    };
+    for (const Case& c : {Case{3, false}, Case{6, true}, Case{7, false}}) {
+        Picture* picture = pictures.acquire(c.id, 0);
+        ASSERT_NE(picture, nullptr) << c.id;
+        EXPECT_EQ(picture->width(), 2);
+        EXPECT_EQ(picture->pixels()[0], 0xFFFF0000u);
+        EXPECT_EQ(picture->hasAlpha(), c.transparent) << c.id;
+        EXPECT_FALSE(pictures.findEntry(c.id)->propertiesPending);
+        Picture target;
+        target.setSize(2, 1, true);
+        target.clear(0xFF0000FF);
+        const OV::GP::Rect whole{0, 0, 2, 1};
+        Picture::copyPicture(target, 0, 0, *picture, 0, &whole);
+        // Blending leaves some of the blue; a copy none.
+        EXPECT_EQ(target.pixels()[1] == picture->pixels()[1], !c.transparent) << c.id;
+        EXPECT_NE(target.pixels()[1], 0xFF0000FFu);
+        EXPECT_TRUE(pictures.release(c.id));
+    }
+    // The transparency found once is kept for the next load.
+    EXPECT_TRUE(pictures.acquire(6, 0)->hasAlpha());
+    pictures.release(6);
 }
 
 TEST(ResourceManager, AnUndecodablePictureLeavesANullReference)
