@@ -28,7 +28,6 @@ constexpr size_t kInitialBuckets = 8;
 
 struct ResourceTables {
     std::unordered_map<const InternedString*, ResourceData, NameHash> named{kInitialBuckets};
-    // Nothing registers numbered resources; lookups there always fail.
     std::unordered_map<IndexedKey, ResourceData, IndexedHash> indexed{kInitialBuckets};
 };
 
@@ -70,6 +69,12 @@ ResourceData findIndexedResource(const InternedString* name, int32_t id)
 ResourceData lookupNamedResource(const std::string& name)
 {
     return findResource(internString(name));
+}
+
+void registerIndexedResource(const std::string& typeName, int32_t id, ResourceData data)
+{
+    if (!resourceTables().indexed.emplace(IndexedKey{internString(typeName), id}, data).second)
+        throw std::runtime_error("resource already registered");
 }
 
 } // namespace OV::GP

@@ -25,4 +25,7 @@ ResourceData findIndexedResource(const InternedString* name, int32_t id);
 // findResource by the name's text.
 ResourceData lookupNamedResource(const std::string& name);
 
+// Numbered resources of a type ("TTFd" 1); found by findIndexedResource.
+void registerIndexedResource(const std::string& typeName, int32_t id, ResourceData data);
+
 } // namespace OV::GP

@@ -9,6 +9,7 @@ namespace OV::VUX {
 
 class ResourceManager {
 public:
+    ResourceManager() : fonts_(&pictures_) {}
     virtual ~ResourceManager() = default;
 
     PictureManager* getPictureManager() { return &pictures_; }
