@@ -65,6 +65,20 @@ TEST(PictureFont, AStripWithoutMarkersHasFixedCells)
     EXPECT_EQ(canvas->pixels()[2 * 40 + 11], 0xFF000000u | (630 + 1));
     EXPECT_EQ(canvas->pixels()[11 * 40 + 11], kBackground); // the glyphs are 9 rows high
     fixture.pictures.release(1);
+
+    // Code points straight, up to a line feed; the cursor is a line as high as the glyphs.
+    auto points = std::make_unique<Picture>();
+    ASSERT_TRUE(points->setSize(40, 12, true));
+    points->clear(kBackground);
+    const uint32_t codePoints[] = {65, 300, 10, 66};
+    fixture.glyphs().drawText32(*points, 1, 2, 39, 10, 0, codePoints, 4);
+    EXPECT_EQ(std::vector<uint32_t>(points->pixels(), points->pixels() + 480),
+              std::vector<uint32_t>(canvas->pixels(), canvas->pixels() + 480));
+    fixture.font.cursorColour = 0xFFFFFFFF;
+    fixture.font.drawCursor(*points, 35, 1);
+    EXPECT_EQ(points->pixels()[1 * 40 + 35], 0xFFFFFFFFu);
+    EXPECT_EQ(points->pixels()[9 * 40 + 35], 0xFFFFFFFFu);
+    EXPECT_EQ(points->pixels()[10 * 40 + 35], kBackground);
 }
 
 TEST(PictureFont, TwoHundredFiftySixMarkersMakeItProportional)
@@ -111,6 +125,22 @@ TEST(PictureFont, DrawingStopsOnceTheWidthIsUsed)
     EXPECT_EQ(fixture.font.fitText("ABCDE", 25, true), 2);
     EXPECT_EQ(fixture.font.fitText("ABCDE", 25, false), 2); // exactly half is not more than half
     EXPECT_EQ(fixture.font.fitText("ABCDE", 26, false), 3);
+}
+
+TEST(PictureFont, ANewStripOrRoundingReachesTheGlyphFont)
+{
+    StripFixture fixture(makeStrip(2560, 9, {}));
+    fixture.pictures.add(2, makeStrip(1280, 6, {}));
+    fixture.font.setStripPictureId(2);
+    EXPECT_EQ(fixture.glyphs().cellWidth, 5);
+    EXPECT_EQ(fixture.font.getLineHeight(), 6);
+    EXPECT_EQ(fixture.pictures.useCount(1), 0);
+    EXPECT_EQ(fixture.pictures.useCount(2), 1);
+    fixture.font.setWidthRounding(0);
+    EXPECT_EQ(fixture.glyphs().widthRounding, 0);
+    fixture.font.setKind(Font::kNoGlyphs);
+    EXPECT_EQ(fixture.font.normalFont, nullptr);
+    EXPECT_EQ(fixture.pictures.useCount(2), 0);
 }
 
 TEST(Font, WithoutGlyphFontsItOnlyFillsAndDrawsTheCursor)
