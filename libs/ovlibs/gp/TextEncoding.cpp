@@ -51,7 +51,7 @@ void dropInvalidUTF8(std::string& s, size_t from)
     s.resize(static_cast<size_t>(write - data));
 }
 
-char32_t decodeStrict(const std::string& s, size_t& pos, size_t end)
+char32_t decodeStrict(std::string_view s, size_t& pos, size_t end)
 {
     const char* p = s.data() + pos;
     const utf::code_point c = utf::utf_traits<char>::decode(p, s.data() + end);
@@ -288,6 +288,13 @@ void appendUTF16(std::string& target, const char16_t* text, size_t count)
     if (count == kNulTerminated)
         count = std::char_traits<char16_t>::length(text);
     detail::appendUTF16AsBytes(target, text, text + count);
+}
+
+char32_t decodeUTF8(std::string_view text, size_t& pos)
+{
+    if (pos >= text.size())
+        throw std::out_of_range(kInvalidUTF8Message);
+    return decodeStrict(text, pos, text.size());
 }
 
 void mapCodePoints(std::string& s, size_t start, size_t count, const CodePointFunction& f)

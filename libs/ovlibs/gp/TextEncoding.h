@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace OV::GP {
 
@@ -46,6 +47,10 @@ void appendUTF16(std::string& target, const char16_t* text, size_t count);
 // first invalid UTF-8 sequence.
 inline constexpr const char* kInvalidUTF8Message =
     "Invalid UTF-8 sequence encountered while trying to encode UTF-32 character";
+
+// The code point at byte `pos` of the text; `pos` moves past its sequence. Overlong
+// forms, surrogates, values above 0x10FFFF and lead bytes 0xF8 to 0xFF are invalid.
+char32_t decodeUTF8(std::string_view text, size_t& pos);
 
 using CodePointFunction = std::function<char32_t(char32_t)>;
 // Maps every code point of the byte range [start, start + count) (cut at the end of s)

@@ -258,3 +258,30 @@ TEST(TextEncoding, NextToken)
     } while (pos != kNotFound);
     EXPECT_EQ((std::vector<std::string>{"one", "two", "three"}), tokens);
 }
+
+TEST(TextEncoding, DecodeUTF8TakesOneWholeSequence)
+{
+    struct Case {
+        const char* text;
+        char32_t codePoint;
+        size_t next;
+    };
+    for (const Case& c : {Case{"A", U'A', 1}, Case{"\xC3\xA4", U'\u00E4', 2}, Case{"\xE2\x99\xAA", U'\u266A', 3},
+                          Case{"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4}, Case{"\xED\x9F\xBF", U'\uD7FF', 3}}) {
+        size_t pos = 0;
+        EXPECT_EQ(OV::GP::decodeUTF8(c.text, pos), c.codePoint) << c.text;
+        EXPECT_EQ(pos, c.next) << c.text;
+    }
+    // Overlong, surrogate, past U+10FFFF, five- and six-byte leads, lone continuation, cut short.
+    for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
+                            "\xFC\x84\x80\x80\x80\x80", "\xFF", "\x80", "\xE2\x99", "\xC3\x41"}) {
+        size_t pos = 0;
+        try {
+            OV::GP::decodeUTF8(bad, pos);
+            ADD_FAILURE() << "accepted " << testing::PrintToString(bad);
+        } catch (const std::out_of_range& error) {
+            EXPECT_STREQ(error.what(), OV::GP::kInvalidUTF8Message);
+            EXPECT_EQ(pos, 0u);
+        }
+    }
+}

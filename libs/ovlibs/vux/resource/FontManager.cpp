@@ -1,5 +1,7 @@
 #include "vux/resource/FontManager.h"
 
+#include "vux/resource/FontRecord.h"
+
 namespace OV::VUX {
 
 FontManager::~FontManager()
@@ -10,10 +12,7 @@ FontManager::~FontManager()
 std::unique_ptr<Font> FontManager::loadResource(DETAIL::ResourceEntry<Font>& /*entry*/, uint32_t id,
                                                 int32_t /*flag*/)
 {
-    // Font records are read with the font faces; until then a font resource
-    // resolves to nothing and text measures 0.
-    DETAIL::openToolkitResource(id, "FNT");
-    return nullptr;
+    return loadFontResource(*this, id);
 }
 
 } // namespace OV::VUX

@@ -89,7 +89,7 @@ public:
     }
 
     // Null when the resource cannot be had; the count then stays as it was.
-    virtual Resource* acquire(uint32_t id, int32_t flag)
+    virtual Resource* acquire(uint32_t id, int32_t flag = 0)
     {
         auto found = entries_.find(id);
         if (found == entries_.end()) found = entries_.emplace(id, createEntry()).first;

@@ -112,7 +112,7 @@ std::string TextItem::shortened(const Font& font, const std::string& line, int32
         }
         return secondText_ + line.substr(start);
     }
-    const auto kept = static_cast<size_t>(std::clamp(font.countFitting(line, room), 0, static_cast<int32_t>(line.size())));
+    const auto kept = static_cast<size_t>(std::clamp(font.fitText(line, room, true), 0, static_cast<int32_t>(line.size())));
     return line.substr(0, kept) + secondText_;
 }
 
@@ -131,7 +131,7 @@ void TextItem::draw(UIA::Picture& picture, const GP::Rect& rect, const std::stri
                                                                       font->getTextWidth(line));
         const int32_t y = top + lineHeight * static_cast<int32_t>(i);
         if (highlighted)
-            font->drawTextHighlighted(picture, x, y, rect.right - x, rect.bottom - y, line);
+            font->drawHighlightedText(picture, x, y, rect.right - x, rect.bottom - y, line);
         else
             font->drawText(picture, x, y, rect.right - x, rect.bottom - y, line);
     }

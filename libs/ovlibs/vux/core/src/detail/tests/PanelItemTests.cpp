@@ -189,47 +189,48 @@ TEST(PanelItem, APictureIsCountedWhileAnItemHoldsIt)
     EXPECT_EQ(pictures.useCount(1), 0);
 }
 
-// A face of fixed 6-pixel glyph boxes, 12 pixels high, that notes what it drew.
-class BoxFont : public OV::VUX::Font {
-public:
-    static constexpr int32_t kAdvance = 6;
-    int32_t getLineHeight() const override { return 12; }
-    int32_t getTextWidth(std::string_view text) const override
-    {
-        return static_cast<int32_t>(text.substr(0, text.find('\n')).size()) * kAdvance;
-    }
-    int32_t countFitting(std::string_view text, int32_t width) const override
-    {
-        return std::min(static_cast<int32_t>(text.size()), std::max(width, 0) / kAdvance);
-    }
-    void drawText(Picture& picture, int32_t x, int32_t y, int32_t width, int32_t height,
-                  std::string_view text) const override
-    {
-        drawn.emplace_back(text);
-        picture.fillRect(x, y, std::min(width, getTextWidth(text)), std::min(height, getLineHeight()), textColour);
-    }
-    void drawTextHighlighted(Picture& picture, int32_t x, int32_t y, int32_t width, int32_t height,
-                             std::string_view text) const override
-    {
-        drawn.emplace_back(text);
-        picture.fillRect(x, y, std::min(width, getTextWidth(text)), std::min(height, getLineHeight()),
-                         highlightColour);
-    }
-    mutable std::vector<std::string> drawn;
-};
+// A picture font of 6 x 12 glyph boxes: each box is one colour that names its
+// character, so the canvas tells which text was drawn. Highlighted text comes
+// from a second strip in green in place of red.
+constexpr int32_t kGlyphAdvance = 6;
+constexpr uint32_t kNormalGlyphs = 0xFF800000;
+constexpr uint32_t kHighlightGlyphs = 0xFF008000;
+
+std::unique_ptr<Picture> makeGlyphStrip(uint32_t base)
+{
+    auto strip = std::make_unique<Picture>();
+    EXPECT_TRUE(strip->setSize(256 * kGlyphAdvance, 12, true));
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < strip->width(); ++x)
+            strip->pixels()[y * strip->width() + x] = base | uint32_t(x / kGlyphAdvance);
+    return strip;
+}
+
+// The characters of the boxes along row y from the first drawn pixel on.
+std::string textAt(const Picture& picture, int32_t y)
+{
+    std::string text;
+    int32_t x = 0;
+    while (x < picture.width() && pixel(picture, x, y) == kBackground) ++x;
+    for (; x < picture.width() && pixel(picture, x, y) != kBackground; x += kGlyphAdvance)
+        text += char(pixel(picture, x, y) & 0xFF);
+    return text;
+}
 
 struct TextFixture {
     TextFixture()
     {
-        auto box = std::make_unique<BoxFont>();
-        box->textColour = kRed;
-        box->highlightColour = kGreen;
-        font = box.get();
-        fonts.add(5, std::move(box));
+        pictures.add(1, makeGlyphStrip(kNormalGlyphs));
+        pictures.add(2, makeGlyphStrip(kHighlightGlyphs));
+        auto boxes = std::make_unique<OV::VUX::Font>();
+        boxes->stripPicture.setId(1);
+        boxes->highlightStripPicture.setId(2);
+        EXPECT_TRUE(boxes->create(&pictures, &fonts));
+        fonts.add(5, std::move(boxes));
         item.setFontId(5, &fonts);
     }
-    OV::VUX::TESTS::StockFonts fonts;
-    BoxFont* font = nullptr;
+    OV::VUX::TESTS::StockPictures pictures;
+    OV::VUX::TESTS::StockFonts fonts{&pictures};
     TextPanelItem item;
 };
 
@@ -311,8 +312,8 @@ TEST(TextItem, LinesAreAlignedInTheRectangleInsideTheInsets)
     auto canvas = makeCanvas(64, 40);
     const std::string override = "xy";
     fixture.item.draw(*canvas, {0, 0, 62, 32}, 0, {0, 0, 62, 32}, &override, true);
-    EXPECT_EQ(fixture.font->drawn, std::vector<std::string>{"xy"});
-    EXPECT_EQ(pixel(*canvas, 1, 1), kGreen);
+    EXPECT_EQ(textAt(*canvas, 1), "xy");
+    EXPECT_EQ(pixel(*canvas, 1, 1) & 0xFFFF00u, kHighlightGlyphs & 0xFFFF00u);
 }
 
 TEST(TextItem, ALineTooWideStartsLeftOrIsShortenedToTheWidth)
@@ -343,8 +344,7 @@ TEST(TextItem, ALineTooWideStartsLeftOrIsShortenedToTheWidth)
         const Rect rect{20, 0, 50, 12};
         auto open = makeCanvas(64, 20);
         fixture.item.draw(*open, rect, 0, rect, nullptr, false);
-        ASSERT_EQ(fixture.font->drawn.size(), 1u);
-        EXPECT_EQ(fixture.font->drawn[0], c.drawn) << c.second << c.mode;
+        EXPECT_EQ(textAt(*open, 0), c.drawn) << c.second << c.mode;
         EXPECT_EQ(coverage(*open).bounds, (Rect{20 + c.left, 0, 50, 12})) << c.second << c.mode;
         auto clipped = makeCanvas(64, 20);
         clipped->setClipRect(rect);
