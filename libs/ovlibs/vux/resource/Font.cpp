@@ -1,6 +1,7 @@
 #include "vux/resource/Font.h"
 
 #include "uia/Picture.h"
+#include "vux/resource/DefaultAlphaMode.h"
 #include "vux/resource/FontManager.h"
 #include "vux/resource/PictureFont.h"
 #include "vux/resource/PictureManager.h"
@@ -40,7 +41,9 @@ bool Font::create(PictureManager* pictures, FontManager* fonts)
     case kPictureFont:
         for (auto [ref, font] : {std::pair{&stripPicture, &normalFont}, std::pair{&highlightStripPicture, &highlightFont}}) {
             ref->resolve(pictureManager);
-            if (ref->get() != nullptr) *font = std::make_unique<DETAIL::PictureFont>(*ref->get());
+            if (ref->get() == nullptr) continue;
+            ref->get()->setAlphaMode(getDefaultAlphaMode());
+            *font = std::make_unique<DETAIL::PictureFont>(*ref->get());
         }
         break;
     case kNoGlyphs: break;
