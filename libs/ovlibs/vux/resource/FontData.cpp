@@ -1,7 +1,6 @@
 #include "vux/resource/FontData.h"
 
-#include "gp/ResourceStream.h"
-#include "uia/AppModule.h"
+#include "vux/resource/ResourceManagerBase.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -41,7 +40,7 @@ FT_LibraryRec_* FontDataManager::library()
 std::unique_ptr<FontData> FontDataManager::loadResource(uint32_t id)
 {
     auto data = std::make_unique<FontData>();
-    const auto stream = UIA::openResourceStream(static_cast<int32_t>(id), "TTFd", GP::Stream::kNativeOrder);
+    const auto stream = openToolkitResource(id, "TTFd");
     if (stream == nullptr) return data;
     GP::IStorage* storage = stream->storage();
     storage->seek(0, GP::kSeekEnd);

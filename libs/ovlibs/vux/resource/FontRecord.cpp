@@ -1,10 +1,9 @@
 #include "vux/resource/FontRecord.h"
 
 #include "gp/FatalError.h"
-#include "gp/ResourceStream.h"
-#include "uia/AppModule.h"
 #include "vux/resource/Font.h"
 #include "vux/resource/FontManager.h"
+#include "vux/resource/ResourceManagerBase.h"
 
 namespace OV::VUX {
 
@@ -75,7 +74,7 @@ std::unique_ptr<Font> loadFontResource(FontManager& fonts, uint32_t id)
 {
     if (fonts.pictureManager == nullptr) return nullptr;
     auto font = std::make_unique<Font>();
-    const auto stream = UIA::openResourceStream(int32_t(id), "FNT", GP::Stream::kNativeOrder);
+    const auto stream = DETAIL::openToolkitResource(id, "FNT");
     if (stream == nullptr || !readFontRecord(*stream, *font)) return nullptr;
     // A font whose glyphs cannot be had still exists and draws nothing.
     font->create(fonts.pictureManager, &fonts);
