@@ -250,6 +250,29 @@ TEST(TrueTypeFont, SizesAndDataWithoutAFaceGiveNoGlyphs)
     EXPECT_NE(font->normalFont, nullptr);
 }
 
+TEST(TrueTypeFont, AHighlightFaceDrawsWithoutTheBackground)
+{
+    FaceFixture faces;
+    auto font = faces.font(1, 12);
+    font->highlightFontDataId = 2;
+    ASSERT_TRUE(font->create(&faces.pictures, &faces.fonts));
+    ASSERT_NE(font->highlightFont, nullptr);
+    font->backgroundColour = 0xFF0000FF;
+    font->highlightColour = 0xFFFF0000;
+    auto picture = canvas(60, 20, kWhite);
+    font->drawHighlightedText(*picture, 0, 0, 60, 20, "Bold");
+    const uint32_t* pixels = picture->pixels();
+    EXPECT_EQ(std::count(pixels, pixels + 60 * 20, 0xFF0000FFu), 0);
+    EXPECT_GT(std::count(pixels, pixels + 60 * 20, 0xFFFF0000u), 10);
+
+    // Without a highlight face the normal one draws on the background.
+    font->highlightFontDataId = 0;
+    ASSERT_TRUE(font->create(&faces.pictures, &faces.fonts));
+    EXPECT_EQ(faces.fonts.sizedFontDataManager->useCount(SizedFontDataManager::key(2, 12)), 0);
+    font->drawHighlightedText(*picture, 0, 0, 60, 20, "Bold");
+    EXPECT_GT(std::count(pixels, pixels + 60 * 20, 0xFF0000FFu), 100);
+}
+
 TEST(TrueTypeFont, InvalidUTF8RaisesTheTextError)
 {
     FaceFixture faces;
