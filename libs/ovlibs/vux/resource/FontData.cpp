@@ -24,8 +24,6 @@ FontDataManager::FontDataManager()
 
 FontDataManager::~FontDataManager()
 {
-    // Faces made from the data are gone before their data manager.
-    entries_.clear();
     if (--fontDataManagerCount == 0 && freeTypeLibrary != nullptr) {
         FT_Done_FreeType(freeTypeLibrary);
         freeTypeLibrary = nullptr;
@@ -37,7 +35,8 @@ FT_LibraryRec_* FontDataManager::library()
     return freeTypeLibrary;
 }
 
-std::unique_ptr<FontData> FontDataManager::loadResource(uint32_t id)
+std::unique_ptr<FontData> FontDataManager::loadResource(ResourceEntry<FontData>& /*entry*/, uint32_t id,
+                                                        int32_t /*flag*/)
 {
     auto data = std::make_unique<FontData>();
     const auto stream = openToolkitResource(id, "TTFd");
@@ -55,28 +54,10 @@ std::unique_ptr<FontData> FontDataManager::loadResource(uint32_t id)
     return data;
 }
 
-FontData* FontDataManager::acquire(uint32_t id)
-{
-    auto found = entries_.find(id);
-    if (found == entries_.end()) {
-        std::unique_ptr<FontData> data = loadResource(id);
-        if (data == nullptr) return nullptr;
-        found = entries_.emplace(id, Entry{std::move(data), 0}).first;
-    }
-    ++found->second.uses;
-    return found->second.data.get();
-}
-
-void FontDataManager::release(uint32_t id)
-{
-    const auto found = entries_.find(id);
-    if (found != entries_.end() && --found->second.uses <= 0) entries_.erase(found);
-}
-
 int32_t FontDataManager::useCount(uint32_t id) const
 {
-    const auto found = entries_.find(id);
-    return found == entries_.end() ? 0 : found->second.uses;
+    const auto* entry = findEntry(id);
+    return entry == nullptr || entry->resource() == nullptr ? 0 : entry->refCount;
 }
 
 } // namespace OV::VUX::DETAIL

@@ -2,8 +2,9 @@
 // The bytes of the "TTFd" font files, shared by every face made from them, and
 // the FreeType library that lives while any of their managers does. UI thread only.
 
+#include "vux/resource/ResourceManagerBase.h"
+
 #include <cstdint>
-#include <map>
 #include <memory>
 
 struct FT_LibraryRec_;
@@ -15,30 +16,20 @@ struct FontData {
     std::unique_ptr<uint8_t[]> bytes;
 };
 
-class FontDataManager {
+class FontDataManager : public ResourceManagerBase<ResourceEntry<FontData>> {
 public:
     FontDataManager();
-    ~FontDataManager();
-    FontDataManager(const FontDataManager&) = delete;
-    FontDataManager& operator=(const FontDataManager&) = delete;
+    ~FontDataManager() override;
 
     // A missing resource gives empty data (no face can be made from it); null only
     // when the resource could not be read whole.
-    FontData* acquire(uint32_t id);
-    void release(uint32_t id);
+    std::unique_ptr<FontData> loadResource(ResourceEntry<FontData>& entry, uint32_t id, int32_t flag) override;
+    std::string indexType() const override { return "TTFd"; }
+    // 0 for an id that is not held.
     int32_t useCount(uint32_t id) const;
 
     // Null until the first manager of the process started it.
     static FT_LibraryRec_* library();
-
-private:
-    struct Entry {
-        std::unique_ptr<FontData> data;
-        int32_t uses = 0;
-    };
-    static std::unique_ptr<FontData> loadResource(uint32_t id);
-
-    std::map<uint32_t, Entry> entries_;
 };
 
 } // namespace OV::VUX::DETAIL

@@ -95,7 +95,7 @@ std::unique_ptr<SizedFontData> SizedFontDataManager::loadResource(uint64_t key)
 {
     const auto fontDataId = uint32_t(key);
     const auto pixelSize = int32_t(key >> 32);
-    FontData* data = fontDataManager_.acquire(fontDataId);
+    FontData* data = fontDataManager_.acquire(fontDataId, 0);
     if (data == nullptr) return nullptr;
     FT_Face face = nullptr;
     FT_Library library = FontDataManager::library();
