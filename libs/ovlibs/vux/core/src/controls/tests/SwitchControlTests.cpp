@@ -255,8 +255,10 @@ TEST_F(SwitchTest, APressEndsQuietlyWhenTheCaptureIsLostOrTheSwitchDisabled)
     button.setClickMode(SwitchControl::kMomentary);
     mouse(OV::UIA::kButtonDown);
     log.heard.clear();
-    parent.capture = nullptr;
+    control_test::TestControl other;
+    parent.capture = &other;
     EXPECT_TRUE(button.handleEvent(OV::VUX::ToolkitEvent::kCaptureLost, nullptr));
+    EXPECT_EQ(parent.capture, &other) << "the new holder keeps the capture";
     EXPECT_TRUE(log.states().empty());
     EXPECT_EQ(log.count(Notice::kGestureEnded), 1);
     EXPECT_EQ(button.getPressedCount(), 0);
