@@ -12,8 +12,10 @@
 #include <lcms2.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -229,7 +231,7 @@ std::vector<Bytes> iccChunks(const Bytes& profile, int count, const std::vector<
         chunk += '\0';
         chunk += char(number);
         chunk += char(count);
-        chunk += profile.substr(size_t(number - 1) * step, step);
+        chunk += profile.substr(size_t(std::max(number - 1, 0)) * step, step); // 0 carries the first part
         chunks.push_back(chunk);
     }
     return chunks;
@@ -325,12 +327,18 @@ TEST_F(PictureDecodingCorpus, RgbJpegProfileIsConvertedToSrgb)
         std::vector<Bytes> markers;
         const Pixels* expected;
     };
-    const std::vector<ChunkCase> cases = {
+    std::vector<ChunkCase> cases = {
         {"chunks 2, 1 of 2 join in order", iccChunks(profile, 2, {2, 1}), &converted},
         {"chunks 1, 2, 3 of 3", iccChunks(profile, 3, {1, 2, 3}), &converted},
         {"chunks 1 and 3 of 3 are no profile", iccChunks(profile, 3, {1, 3}), &unconverted},
         {"a chunk seen twice is no profile", iccChunks(profile, 2, {1, 1, 2}), &unconverted},
+        {"chunk number 0 is no profile", iccChunks(profile, 2, {0, 1, 2}), &unconverted},
     };
+    // Chunks that disagree on their count.
+    std::vector<Bytes> mixed = iccChunks(profile, 2, {1});
+    mixed.push_back(iccChunks(profile, 3, {2}).front());
+    mixed.push_back(iccChunks(profile, 2, {2}).front());
+    cases.push_back({"chunk counts that differ are no profile", mixed, &unconverted});
     for (const ChunkCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(loadBytes(picture, rgbJpeg(drawnPixels(true), c.markers), false));
@@ -446,6 +454,26 @@ TEST(PictureDecoding, TgaPixelsHeadersAndRowOrder)
         // Without detection has-alpha is left as it was.
         picture.setHasAlpha(true);
         ASSERT_TRUE(loadBytes(picture, c.file, false));
+        EXPECT_TRUE(picture.hasAlpha());
+    }
+}
+
+TEST(PictureDecoding, TgaInTheOtherByteOrder)
+{
+    // Header fields and pixels big-endian, as a stream in the other order reads them.
+    Bytes file = tgaFile(2, 2, 1, 16, 0x20, Bytes("\x7F\xFF\x00\x00", 4));
+    std::swap(file[12], file[13]);
+    std::swap(file[14], file[15]);
+    Bytes wide = tgaFile(2, 1, 1, 32, 0x20, Bytes("\x80\x03\x02\x01", 4));
+    std::swap(wide[12], wide[13]);
+    std::swap(wide[14], wide[15]);
+    for (const auto& [bytes, expected] : {std::pair{file, Pixels{0xFFF8F8F8, 0}}, std::pair{wide, Pixels{0x80030201}}}) {
+        OV::GP::MemoryStream stream;
+        ASSERT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+        stream.setByteOrder(2);
+        Picture picture;
+        ASSERT_TRUE(picture.loadTGA(stream, true));
+        EXPECT_EQ(picturePixels(picture), expected);
         EXPECT_TRUE(picture.hasAlpha());
     }
 }
