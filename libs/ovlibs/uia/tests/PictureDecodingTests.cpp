@@ -238,7 +238,7 @@ std::vector<Bytes> iccChunks(const Bytes& profile, int count, const std::vector<
 }
 
 // An RGB-coded JPEG (no YCbCr), which ImageMagick does not write, with the given APP2 markers.
-Bytes rgbJpeg(const Pixels& pixels, const std::vector<Bytes>& markers)
+Bytes rgbJpeg(const Pixels& pixels, const std::vector<Bytes>& markers, size_t commentLength = 0)
 {
     jpeg_compress_struct compressor{};
     jpeg_error_mgr error{};
@@ -258,6 +258,12 @@ Bytes rgbJpeg(const Pixels& pixels, const std::vector<Bytes>& markers)
     for (const Bytes& marker : markers)
         jpeg_write_marker(&compressor, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(marker.data()),
                           unsigned(marker.size()));
+    if (commentLength != 0) {
+        // End-of-image markers inside: read rather than skipped, they end the image early.
+        Bytes comment;
+        while (comment.size() < commentLength) comment += "\xFF\xD9";
+        jpeg_write_marker(&compressor, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()), unsigned(commentLength));
+    }
     std::vector<JSAMPLE> row(size_t(kWidth) * 3);
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x)
@@ -334,6 +340,10 @@ TEST_F(PictureDecodingCorpus, RgbJpegProfileIsConvertedToSrgb)
         {"a chunk seen twice is no profile", iccChunks(profile, 2, {1, 1, 2}), &unconverted},
         {"chunk number 0 is no profile", iccChunks(profile, 2, {0, 1, 2}), &unconverted},
     };
+    // A marker the library skips, longer than the source's buffer: the rest is sought over.
+    ASSERT_TRUE(loadBytes(picture, rgbJpeg(drawnPixels(true), iccChunks(profile, 1, {1}), 3000), false));
+    EXPECT_EQ(picturePixels(picture), converted);
+
     // Chunks that disagree on their count.
     std::vector<Bytes> mixed = iccChunks(profile, 2, {1});
     mixed.push_back(iccChunks(profile, 3, {2}).front());
