@@ -99,28 +99,29 @@ protected:
             GTEST_SKIP() << "ImageMagick's convert is not on PATH; scripts/install-deps installs it";
     }
 
-    std::string convert(std::vector<std::string> arguments)
+    void convert(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), "convert");
-        const int code = testing_support::runToEnd(arguments, testing_support::environmentWith("MAGICK_THREAD_LIMIT", "1"));
+        const int code =
+            testing_support::runToEnd(arguments, testing_support::environmentWith("MAGICK_THREAD_LIMIT", "1"));
         std::string line;
         for (const auto& a : arguments) line += a + " ";
         EXPECT_EQ(code, 0) << line;
-        return line;
     }
 
-    // A file written by ImageMagick from raw RGBA pixels.
+    // A file written by ImageMagick from raw RGBA pixels; `target` is a file name, with a
+    // format prefix ("PNG8:") where the name alone does not choose it.
     Bytes make(const Pixels& pixels, const std::vector<std::string>& options, const std::string& target)
     {
         folder.write("source.rgba", rgbaBytes(pixels));
         std::vector<std::string> arguments{"-size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "-depth",
                                            "8", "rgba:" + folder.file("source.rgba")};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.push_back(target.find(':') != std::string::npos ? target.substr(0, target.find(':') + 1) +
-                                                                        folder.file(target.substr(target.find(':') + 1))
-                                                                  : folder.file(target));
+        const size_t colon = target.find(':');
+        const std::string prefix = colon == std::string::npos ? std::string() : target.substr(0, colon + 1);
+        const std::string name = target.substr(prefix.size());
+        arguments.push_back(prefix + folder.file(name));
         convert(arguments);
-        const std::string name = target.substr(target.find(':') + 1);
         return folder.read(name);
     }
 
@@ -262,12 +263,14 @@ Bytes rgbJpeg(const Pixels& pixels, const std::vector<Bytes>& markers, size_t co
         // End-of-image markers inside: read rather than skipped, they end the image early.
         Bytes comment;
         while (comment.size() < commentLength) comment += "\xFF\xD9";
-        jpeg_write_marker(&compressor, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()), unsigned(commentLength));
+        jpeg_write_marker(&compressor, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
+                          unsigned(commentLength));
     }
     std::vector<JSAMPLE> row(size_t(kWidth) * 3);
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x)
-            for (int c = 0; c < 3; ++c) row[size_t(x) * 3 + size_t(c)] = JSAMPLE(pixels[size_t(y * kWidth + x)] >> (16 - 8 * c));
+            for (int c = 0; c < 3; ++c)
+                row[size_t(x) * 3 + size_t(c)] = JSAMPLE(pixels[size_t(y * kWidth + x)] >> (16 - 8 * c));
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&compressor, rows, 1);
     }
@@ -477,7 +480,8 @@ TEST(PictureDecoding, TgaInTheOtherByteOrder)
     Bytes wide = tgaFile(2, 1, 1, 32, 0x20, Bytes("\x80\x03\x02\x01", 4));
     std::swap(wide[12], wide[13]);
     std::swap(wide[14], wide[15]);
-    for (const auto& [bytes, expected] : {std::pair{file, Pixels{0xFFF8F8F8, 0}}, std::pair{wide, Pixels{0x80030201}}}) {
+    const std::vector<std::pair<Bytes, Pixels>> cases = {{file, {0xFFF8F8F8, 0}}, {wide, {0x80030201}}};
+    for (const auto& [bytes, expected] : cases) {
         OV::GP::MemoryStream stream;
         ASSERT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
         stream.setByteOrder(2);
