@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace picture_decoding_test {
@@ -533,18 +534,28 @@ TEST(PictureDecoding, HeadersBeyondTheDataOrTheLimitsAreRefused)
     }
 }
 
-TEST_F(PictureDecodingCorpus, JpegHeaderBeyondTheLimitsIsRefused)
+TEST_F(PictureDecodingCorpus, JpegHeadersBeyondTheLimitsAreRefused)
 {
-    Bytes file = make(drawnPixels(true), {}, "a.jpg");
-    const size_t frame = file.find(std::string{char(0xFF), char(0xC0)});
-    ASSERT_NE(frame, Bytes::npos);
-    // Height and width of the frame header: 65500 each.
-    for (size_t at : {frame + 5, frame + 7}) {
-        file[at] = char(0xFF);
-        file[at + 1] = char(0xDC);
+    // 65500 is past the picture's limits; a progressive 30000 x 30000 would make the library
+    // reserve gigabytes for its coefficients before the data runs out.
+    const std::vector<std::tuple<const char*, std::vector<std::string>, char, int>> cases = {
+        {"baseline 65500 x 65500", {}, char(0xC0), 65500},
+        {"progressive 30000 x 30000", {"-interlace", "JPEG"}, char(0xC2), 30000},
+    };
+    for (const auto& [name, options, frameMarker, size] : cases) {
+        SCOPED_TRACE(name);
+        Bytes file = make(drawnPixels(true), options, "a.jpg");
+        const size_t frame = file.find(std::string{char(0xFF), frameMarker});
+        ASSERT_NE(frame, Bytes::npos);
+        // Height and width of the frame header.
+        for (size_t at : {frame + 5, frame + 7}) {
+            file[at] = char(size >> 8);
+            file[at + 1] = char(size);
+        }
+        Picture picture;
+        EXPECT_FALSE(loadBytes(picture, file, true));
+        EXPECT_EQ(picture.blockSize(), 0u);
     }
-    Picture picture;
-    EXPECT_FALSE(loadBytes(picture, file, true));
 }
 
 TEST_F(PictureDecodingCorpus, EveryCutFileIsRefused)
