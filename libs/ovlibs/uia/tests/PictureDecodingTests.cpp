@@ -516,21 +516,30 @@ Bytes pngWithHeader(uint32_t width, uint32_t height)
 TEST(PictureDecoding, HeadersBeyondTheDataOrTheLimitsAreRefused)
 {
     const Bytes pixel("\x01\x02\x03", 3);
-    const std::vector<std::pair<const char*, Bytes>> cases = {
-        {"a run past the last pixel", tgaFile(10, 3, 1, 24, 0x20, "\x83" + pixel)},
-        {"a literal packet past the last pixel", tgaFile(10, 1, 1, 24, 0x20, "\x01" + pixel + pixel)},
-        {"TGA depth 8", tgaFile(2, 1, 1, 8, 0x20, pixel)},
-        {"TGA colour-mapped", tgaFile(1, 1, 1, 24, 0x20, pixel)},
-        {"TGA 65535 x 65535", tgaFile(2, 65535, 65535, 32, 0x20, Bytes(4096, '\x11'))},
-        {"TGA 30000 x 30000 on 4 KiB", tgaFile(2, 30000, 30000, 24, 0x20, Bytes(4096, '\x11'))},
-        {"run-length TGA 30000 x 30000 on 4 KiB", tgaFile(10, 30000, 30000, 24, 0x20, Bytes(4096, '\x11'))},
-        {"PNG 100000 x 100000", pngWithHeader(100000, 100000)},
-        {"PNG 32768 x 1", pngWithHeader(32768, 1)},
+    struct RefusedCase {
+        const char* name;
+        Bytes file;
+        bool beforeSizing; // refused before any storage is made
     };
-    for (const auto& [name, file] : cases) {
-        SCOPED_TRACE(name);
+    const std::vector<RefusedCase> cases = {
+        {"a run past the last pixel", tgaFile(10, 3, 1, 24, 0x20, "\x83" + pixel), false},
+        {"a literal packet past the last pixel", tgaFile(10, 1, 1, 24, 0x20, "\x01" + pixel + pixel), false},
+        {"TGA depth 8", tgaFile(2, 1, 1, 8, 0x20, pixel), true},
+        {"TGA colour-mapped", tgaFile(1, 1, 1, 24, 0x20, pixel), true},
+        {"TGA 65535 x 65535", tgaFile(2, 65535, 65535, 32, 0x20, Bytes(4096, '\x11')), true},
+        {"TGA 30000 x 30000 on 4 KiB", tgaFile(2, 30000, 30000, 24, 0x20, Bytes(4096, '\x11')), true},
+        {"run-length TGA 30000 x 30000 on 4 KiB", tgaFile(10, 30000, 30000, 24, 0x20, Bytes(4096, '\x11')), true},
+        {"PNG 100000 x 100000", pngWithHeader(100000, 100000), true},
+        {"PNG 32768 x 1", pngWithHeader(32768, 1), true},
+        {"PNG 30000 x 30000 on 64 bytes", pngWithHeader(30000, 30000), true},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
         Picture picture;
-        EXPECT_FALSE(loadBytes(picture, file, true));
+        EXPECT_FALSE(loadBytes(picture, c.file, true));
+        if (c.beforeSizing) {
+            EXPECT_EQ(picture.blockSize(), 0u);
+        }
     }
 }
 
