@@ -12,6 +12,8 @@ namespace OV::UIA {
 
 namespace {
 
+constexpr uint64_t kPngDeflateRatio = 1032;
+
 // Everything a PNG read owns, built before the library's jump point so that a jump back
 // into loadPNG skips no destructor; the destructor frees on every path.
 struct PngReadSession {
@@ -58,6 +60,12 @@ bool Picture::loadPNG(GP::Stream& stream, bool detectAlpha)
     int bitDepth = 0;
     int colourType = 0;
     png_get_IHDR(session.png, session.info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+
+    // Deflate packs at most 1032 bytes into one: a header wanting more than the rest of the
+    // data can hold is refused before the picture is sized for it.
+    const uint64_t rawBytes = uint64_t(height) * (1 + uint64_t(png_get_rowbytes(session.png, session.info)));
+    const int64_t remaining = storage->remaining();
+    if (remaining >= 0 && uint64_t(remaining) < rawBytes / kPngDeflateRatio) return false;
 
     const bool transparencyChunk = png_get_valid(session.png, session.info, PNG_INFO_tRNS) != 0;
     if (transparencyChunk) png_set_expand(session.png);

@@ -71,7 +71,8 @@ bool Picture::loadTGA(GP::Stream& stream, bool detectAlpha)
     if (depth != 16 && depth != 24 && depth != 32) return false;
 
     // The image ID and a colour map (unused by true colour) sit between header and pixels.
-    const uint64_t colourMapBytes = colourMapType != 0 ? uint64_t(colourMapLength) * ((colourMapEntryBits + 7u) / 8u) : 0;
+    const uint64_t colourMapBytes =
+        colourMapType != 0 ? uint64_t(colourMapLength) * ((colourMapEntryBits + 7u) / 8u) : 0;
     const uint64_t skipped = idLength + colourMapBytes;
     if (skipped != 0) {
         uint8_t scratch[256];

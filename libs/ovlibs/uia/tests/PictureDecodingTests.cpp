@@ -12,9 +12,12 @@
 #include <lcms2.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace picture_decoding_test {
@@ -97,28 +100,29 @@ protected:
             GTEST_SKIP() << "ImageMagick's convert is not on PATH; scripts/install-deps installs it";
     }
 
-    std::string convert(std::vector<std::string> arguments)
+    void convert(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), "convert");
-        const int code = testing_support::runToEnd(arguments, testing_support::environmentWith("MAGICK_THREAD_LIMIT", "1"));
+        const int code =
+            testing_support::runToEnd(arguments, testing_support::environmentWith("MAGICK_THREAD_LIMIT", "1"));
         std::string line;
         for (const auto& a : arguments) line += a + " ";
         EXPECT_EQ(code, 0) << line;
-        return line;
     }
 
-    // A file written by ImageMagick from raw RGBA pixels.
+    // A file written by ImageMagick from raw RGBA pixels; `target` is a file name, with a
+    // format prefix ("PNG8:") where the name alone does not choose it.
     Bytes make(const Pixels& pixels, const std::vector<std::string>& options, const std::string& target)
     {
         folder.write("source.rgba", rgbaBytes(pixels));
         std::vector<std::string> arguments{"-size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "-depth",
                                            "8", "rgba:" + folder.file("source.rgba")};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.push_back(target.find(':') != std::string::npos ? target.substr(0, target.find(':') + 1) +
-                                                                        folder.file(target.substr(target.find(':') + 1))
-                                                                  : folder.file(target));
+        const size_t colon = target.find(':');
+        const std::string prefix = colon == std::string::npos ? std::string() : target.substr(0, colon + 1);
+        const std::string name = target.substr(prefix.size());
+        arguments.push_back(prefix + folder.file(name));
         convert(arguments);
-        const std::string name = target.substr(target.find(':') + 1);
         return folder.read(name);
     }
 
@@ -229,14 +233,14 @@ std::vector<Bytes> iccChunks(const Bytes& profile, int count, const std::vector<
         chunk += '\0';
         chunk += char(number);
         chunk += char(count);
-        chunk += profile.substr(size_t(number - 1) * step, step);
+        chunk += profile.substr(size_t(std::max(number - 1, 0)) * step, step); // 0 carries the first part
         chunks.push_back(chunk);
     }
     return chunks;
 }
 
 // An RGB-coded JPEG (no YCbCr), which ImageMagick does not write, with the given APP2 markers.
-Bytes rgbJpeg(const Pixels& pixels, const std::vector<Bytes>& markers)
+Bytes rgbJpeg(const Pixels& pixels, const std::vector<Bytes>& markers, size_t commentLength = 0)
 {
     jpeg_compress_struct compressor{};
     jpeg_error_mgr error{};
@@ -256,10 +260,18 @@ Bytes rgbJpeg(const Pixels& pixels, const std::vector<Bytes>& markers)
     for (const Bytes& marker : markers)
         jpeg_write_marker(&compressor, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(marker.data()),
                           unsigned(marker.size()));
+    if (commentLength != 0) {
+        // End-of-image markers inside: read rather than skipped, they end the image early.
+        Bytes comment;
+        while (comment.size() < commentLength) comment += "\xFF\xD9";
+        jpeg_write_marker(&compressor, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
+                          unsigned(commentLength));
+    }
     std::vector<JSAMPLE> row(size_t(kWidth) * 3);
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x)
-            for (int c = 0; c < 3; ++c) row[size_t(x) * 3 + size_t(c)] = JSAMPLE(pixels[size_t(y * kWidth + x)] >> (16 - 8 * c));
+            for (int c = 0; c < 3; ++c)
+                row[size_t(x) * 3 + size_t(c)] = JSAMPLE(pixels[size_t(y * kWidth + x)] >> (16 - 8 * c));
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&compressor, rows, 1);
     }
@@ -325,12 +337,22 @@ TEST_F(PictureDecodingCorpus, RgbJpegProfileIsConvertedToSrgb)
         std::vector<Bytes> markers;
         const Pixels* expected;
     };
-    const std::vector<ChunkCase> cases = {
+    std::vector<ChunkCase> cases = {
         {"chunks 2, 1 of 2 join in order", iccChunks(profile, 2, {2, 1}), &converted},
         {"chunks 1, 2, 3 of 3", iccChunks(profile, 3, {1, 2, 3}), &converted},
         {"chunks 1 and 3 of 3 are no profile", iccChunks(profile, 3, {1, 3}), &unconverted},
         {"a chunk seen twice is no profile", iccChunks(profile, 2, {1, 1, 2}), &unconverted},
+        {"chunk number 0 is no profile", iccChunks(profile, 2, {0, 1, 2}), &unconverted},
     };
+    // A marker the library skips, longer than the source's buffer: the rest is sought over.
+    ASSERT_TRUE(loadBytes(picture, rgbJpeg(drawnPixels(true), iccChunks(profile, 1, {1}), 3000), false));
+    EXPECT_EQ(picturePixels(picture), converted);
+
+    // Chunks that disagree on their count.
+    std::vector<Bytes> mixed = iccChunks(profile, 2, {1});
+    mixed.push_back(iccChunks(profile, 3, {2}).front());
+    mixed.push_back(iccChunks(profile, 2, {2}).front());
+    cases.push_back({"chunk counts that differ are no profile", mixed, &unconverted});
     for (const ChunkCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(loadBytes(picture, rgbJpeg(drawnPixels(true), c.markers), false));
@@ -450,6 +472,27 @@ TEST(PictureDecoding, TgaPixelsHeadersAndRowOrder)
     }
 }
 
+TEST(PictureDecoding, TgaInTheOtherByteOrder)
+{
+    // Header fields and pixels big-endian, as a stream in the other order reads them.
+    Bytes file = tgaFile(2, 2, 1, 16, 0x20, Bytes("\x7F\xFF\x00\x00", 4));
+    std::swap(file[12], file[13]);
+    std::swap(file[14], file[15]);
+    Bytes wide = tgaFile(2, 1, 1, 32, 0x20, Bytes("\x80\x03\x02\x01", 4));
+    std::swap(wide[12], wide[13]);
+    std::swap(wide[14], wide[15]);
+    const std::vector<std::pair<Bytes, Pixels>> cases = {{file, {0xFFF8F8F8, 0}}, {wide, {0x80030201}}};
+    for (const auto& [bytes, expected] : cases) {
+        OV::GP::MemoryStream stream;
+        ASSERT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+        stream.setByteOrder(2);
+        Picture picture;
+        ASSERT_TRUE(picture.loadTGA(stream, true));
+        EXPECT_EQ(picturePixels(picture), expected);
+        EXPECT_TRUE(picture.hasAlpha());
+    }
+}
+
 Bytes pngChunk(const std::string& type, const Bytes& body)
 {
     Bytes chunk;
@@ -473,36 +516,55 @@ Bytes pngWithHeader(uint32_t width, uint32_t height)
 TEST(PictureDecoding, HeadersBeyondTheDataOrTheLimitsAreRefused)
 {
     const Bytes pixel("\x01\x02\x03", 3);
-    const std::vector<std::pair<const char*, Bytes>> cases = {
-        {"a run past the last pixel", tgaFile(10, 3, 1, 24, 0x20, "\x83" + pixel)},
-        {"a literal packet past the last pixel", tgaFile(10, 1, 1, 24, 0x20, "\x01" + pixel + pixel)},
-        {"TGA depth 8", tgaFile(2, 1, 1, 8, 0x20, pixel)},
-        {"TGA colour-mapped", tgaFile(1, 1, 1, 24, 0x20, pixel)},
-        {"TGA 65535 x 65535", tgaFile(2, 65535, 65535, 32, 0x20, Bytes(4096, '\x11'))},
-        {"TGA 30000 x 30000 on 4 KiB", tgaFile(2, 30000, 30000, 24, 0x20, Bytes(4096, '\x11'))},
-        {"run-length TGA 30000 x 30000 on 4 KiB", tgaFile(10, 30000, 30000, 24, 0x20, Bytes(4096, '\x11'))},
-        {"PNG 100000 x 100000", pngWithHeader(100000, 100000)},
-        {"PNG 32768 x 1", pngWithHeader(32768, 1)},
+    struct RefusedCase {
+        const char* name;
+        Bytes file;
+        bool beforeSizing; // refused before any storage is made
     };
-    for (const auto& [name, file] : cases) {
-        SCOPED_TRACE(name);
+    const std::vector<RefusedCase> cases = {
+        {"a run past the last pixel", tgaFile(10, 3, 1, 24, 0x20, "\x83" + pixel), false},
+        {"a literal packet past the last pixel", tgaFile(10, 1, 1, 24, 0x20, "\x01" + pixel + pixel), false},
+        {"TGA depth 8", tgaFile(2, 1, 1, 8, 0x20, pixel), true},
+        {"TGA colour-mapped", tgaFile(1, 1, 1, 24, 0x20, pixel), true},
+        {"TGA 65535 x 65535", tgaFile(2, 65535, 65535, 32, 0x20, Bytes(4096, '\x11')), true},
+        {"TGA 30000 x 30000 on 4 KiB", tgaFile(2, 30000, 30000, 24, 0x20, Bytes(4096, '\x11')), true},
+        {"run-length TGA 30000 x 30000 on 4 KiB", tgaFile(10, 30000, 30000, 24, 0x20, Bytes(4096, '\x11')), true},
+        {"PNG 100000 x 100000", pngWithHeader(100000, 100000), true},
+        {"PNG 32768 x 1", pngWithHeader(32768, 1), true},
+        {"PNG 30000 x 30000 on 64 bytes", pngWithHeader(30000, 30000), true},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
         Picture picture;
-        EXPECT_FALSE(loadBytes(picture, file, true));
+        EXPECT_FALSE(loadBytes(picture, c.file, true));
+        if (c.beforeSizing) {
+            EXPECT_EQ(picture.blockSize(), 0u);
+        }
     }
 }
 
-TEST_F(PictureDecodingCorpus, JpegHeaderBeyondTheLimitsIsRefused)
+TEST_F(PictureDecodingCorpus, JpegHeadersBeyondTheLimitsAreRefused)
 {
-    Bytes file = make(drawnPixels(true), {}, "a.jpg");
-    const size_t frame = file.find(std::string{char(0xFF), char(0xC0)});
-    ASSERT_NE(frame, Bytes::npos);
-    // Height and width of the frame header: 65500 each.
-    for (size_t at : {frame + 5, frame + 7}) {
-        file[at] = char(0xFF);
-        file[at + 1] = char(0xDC);
+    // 65500 is past the picture's limits; a progressive 30000 x 30000 would make the library
+    // reserve gigabytes for its coefficients before the data runs out.
+    const std::vector<std::tuple<const char*, std::vector<std::string>, char, int>> cases = {
+        {"baseline 65500 x 65500", {}, char(0xC0), 65500},
+        {"progressive 30000 x 30000", {"-interlace", "JPEG"}, char(0xC2), 30000},
+    };
+    for (const auto& [name, options, frameMarker, size] : cases) {
+        SCOPED_TRACE(name);
+        Bytes file = make(drawnPixels(true), options, "a.jpg");
+        const size_t frame = file.find(std::string{char(0xFF), frameMarker});
+        ASSERT_NE(frame, Bytes::npos);
+        // Height and width of the frame header.
+        for (size_t at : {frame + 5, frame + 7}) {
+            file[at] = char(size >> 8);
+            file[at + 1] = char(size);
+        }
+        Picture picture;
+        EXPECT_FALSE(loadBytes(picture, file, true));
+        EXPECT_EQ(picture.blockSize(), 0u);
     }
-    Picture picture;
-    EXPECT_FALSE(loadBytes(picture, file, true));
 }
 
 TEST_F(PictureDecodingCorpus, EveryCutFileIsRefused)
