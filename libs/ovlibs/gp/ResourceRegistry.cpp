@@ -28,7 +28,6 @@ constexpr size_t kInitialBuckets = 8;
 
 struct ResourceTables {
     std::unordered_map<const InternedString*, ResourceData, NameHash> named{kInitialBuckets};
-    // Nothing registers numbered resources; lookups there always fail.
     std::unordered_map<IndexedKey, ResourceData, IndexedHash> indexed{kInitialBuckets};
 };
 
@@ -46,6 +45,14 @@ void registerResource(const InternedString* name, ResourceData data)
         throw std::invalid_argument("resource name missing");
     ResourceTables& r = resourceTables();
     if (!r.named.emplace(name, data).second)
+        throw std::runtime_error("resource already registered");
+}
+
+void registerIndexedResource(const InternedString* name, int32_t id, ResourceData data)
+{
+    if (!name)
+        throw std::invalid_argument("resource name missing");
+    if (!resourceTables().indexed.emplace(IndexedKey{name, id}, data).second)
         throw std::runtime_error("resource already registered");
 }
 

@@ -19,11 +19,16 @@ public:
     void setText(const std::string& text);
     const std::string& getText() const { return item_.text(); }
     DETAIL::TextPanelItem& item() { return item_; }
+    int32_t getFrame() const { return frame_; }
+
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) override;
 
     void draw(UIA::Picture& picture) override;
 
 private:
     DETAIL::TextPanelItem item_;
+    int32_t frame_ = 0;
 };
 
 } // namespace OV::VUX
