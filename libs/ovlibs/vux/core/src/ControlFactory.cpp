@@ -5,7 +5,11 @@
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/GenericControl.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/LevelMonitorControl.h"
+#include "vux/core/src/controls/ScopeControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
+#include "vux/core/src/controls/ShadeAreaControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
 
 #include <cstring>
 
@@ -33,20 +37,12 @@ template <typename ControlClass> Control* factoryMake()
     return new ControlClass();
 }
 
-Control* makeLabel()
+// Shade areas lie above the ordinary controls.
+Control* makeShadeArea()
 {
-    auto* label = new LabelControl();
-    label->setLayer(0);
-    label->item().setFillMode(DETAIL::PanelItem::kColourFill);
-    label->item().setColour(0xFFB0B0B0);
-    return label;
-}
-
-Control* makeSelector()
-{
-    auto* selector = new SelectorControl();
-    selector->setCanFocus(true);
-    return selector;
+    auto* shade = new ShadeAreaControl();
+    shade->setLayer(4);
+    return shade;
 }
 
 // The toolkit's own kinds, in the order they are registered; a kind's older
@@ -54,11 +50,19 @@ Control* makeSelector()
 void registerToolkitControls()
 {
     registerControlType("Generic", factoryMake<GenericControl>);
-    registerControlType(LabelControl::kTypeName, makeLabel);
-    registerControlType(SelectorControl::kTypeName, makeSelector);
-    registerControlType("selector.dll", makeSelector);
+    registerControlType(LabelControl::kTypeName, factoryMake<LabelControl>);
+    registerControlType(LevelMonitorControl::kTypeName, factoryMake<LevelMonitorControl>);
+    registerControlType("levelMonitor.dll", factoryMake<LevelMonitorControl>);
+    registerControlType(ScopeControl::kTypeName, factoryMake<ScopeControl>);
+    registerControlType("scope.dll", factoryMake<ScopeControl>);
+    registerControlType(SelectorControl::kTypeName, factoryMake<SelectorControl>);
+    registerControlType("selector.dll", factoryMake<SelectorControl>);
+    registerControlType(ShadeAreaControl::kTypeName, makeShadeArea);
+    registerControlType("Shade Area", makeShadeArea);
     registerControlClass(StackedSubFormControl::getTypeName, factoryMake<StackedSubFormControl>);
     registerControlClass(SubFormControl::getTypeName, factoryMake<SubFormControl>);
+    registerControlType(SwitchControl::kTypeName, factoryMake<SwitchControl>);
+    registerControlType("switch.dll", factoryMake<SwitchControl>);
 }
 
 } // namespace

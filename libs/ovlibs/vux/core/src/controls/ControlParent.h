@@ -16,6 +16,7 @@ class EventTarget;
 namespace OV::VUX {
 
 class Control;
+class FontManager;
 class PictureManager;
 
 class ControlParent {
@@ -51,6 +52,7 @@ public:
 
     // Null while the form has no resource manager.
     virtual PictureManager* getPictureManager() const = 0;
+    virtual FontManager* getFontManager() const { return nullptr; }
 };
 
 } // namespace OV::VUX

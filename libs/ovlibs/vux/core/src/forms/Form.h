@@ -135,7 +135,7 @@ public:
     Control* findControl(int32_t id) const;
     Control* findControlByTypeName(std::string_view typeName) const;
     PictureManager* getPictureManager() const override;
-    FontManager* getFontManager() const;
+    FontManager* getFontManager() const override;
     WindowingFrame* getWindowingFrame() const;
     // All controls, shown or not; empty without controls.
     GP::Rect getControlsBounds() const;

@@ -3,7 +3,11 @@
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/GenericControl.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/LevelMonitorControl.h"
+#include "vux/core/src/controls/ScopeControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
+#include "vux/core/src/controls/ShadeAreaControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,6 +46,14 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
         {"Label", &typeid(VUX::LabelControl)},
         {"Selector", &typeid(VUX::SelectorControl)},
         {"selector.dll", &typeid(VUX::SelectorControl)},
+        {"Switch", &typeid(VUX::SwitchControl)},
+        {"switch.dll", &typeid(VUX::SwitchControl)},
+        {"ShadeArea", &typeid(VUX::ShadeAreaControl)},
+        {"Shade Area", &typeid(VUX::ShadeAreaControl)},
+        {"Scope", &typeid(VUX::ScopeControl)},
+        {"scope.dll", &typeid(VUX::ScopeControl)},
+        {"LevelMonitor", &typeid(VUX::LevelMonitorControl)},
+        {"levelMonitor.dll", &typeid(VUX::LevelMonitorControl)},
         {"Late", &typeid(LateGeneric)},
         {"generic", nullptr},
         {"Generi", nullptr},
@@ -68,6 +80,8 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
     EXPECT_EQ(static_cast<VUX::LabelControl&>(*label).item().fillMode(), int32_t(VUX::DETAIL::PanelItem::kColourFill));
     std::unique_ptr<VUX::Control> selector(VUX::createControl("selector.dll"));
     EXPECT_TRUE(selector->canFocus());
+    std::unique_ptr<VUX::Control> shade(VUX::createControl("Shade Area"));
+    EXPECT_EQ(shade->getLayer(), 4);
 
     VUX::exitToolkit();
     EXPECT_FALSE(VUX::isToolkitInitialised());

@@ -126,8 +126,8 @@ TEST(SelectorRecord, NewestLayoutIsReadAndWrittenBackTheSame)
     const Bytes record = selector12();
     SelectorControl selector;
     ASSERT_TRUE(loadFrom(selector, record));
-    EXPECT_EQ(selector.getHandlePictureId(), 21u);
-    EXPECT_EQ(selector.track().pictureId(), 22u);
+    EXPECT_EQ(selector.getHandle().id(), 21u);
+    EXPECT_EQ(selector.getTrack().pictureId(), 22u);
     EXPECT_EQ(selector.getMinimum(), -1.0);
     EXPECT_EQ(selector.getMaximum(), 1.0);
     EXPECT_EQ(selector.getSteps(), 10);
@@ -194,7 +194,7 @@ TEST(SelectorRecord, OlderLayoutsConvertTheirModes)
     ASSERT_TRUE(loadFrom(nine, selector9(1, 0)));
     EXPECT_EQ(nine.getMaximum(), 127.0);
     EXPECT_EQ(nine.getSteps(), 127);
-    EXPECT_EQ(nine.getHandlePictureId(), 40u);
+    EXPECT_EQ(nine.getHandle().id(), 40u);
     EXPECT_EQ(nine.getGrabInset(), 4);
     EXPECT_EQ(nine.getSensitivity(), 2.0f);
     EXPECT_TRUE(nine.hasDisabledFrame());
@@ -206,7 +206,7 @@ TEST(SelectorRecord, OlderLayoutsConvertTheirModes)
         b.u32(0).u32(0).u32(0).u32(0).u32(0).u32(1).u32(0).u32(51).u32(0).u32(0).u32(0).u32(30).u32(2).u32(0).u32(0);
         SelectorControl seven;
         ASSERT_TRUE(loadFrom(seven, b)) << fixedHandle;
-        EXPECT_EQ(seven.getHandlePictureId(), fixedHandle != 0 ? 50u : 51u);
+        EXPECT_EQ(seven.getHandle().id(), fixedHandle != 0 ? 50u : 51u);
         EXPECT_EQ(seven.getSteps(), fixedHandle != 0 ? 20 : 30);
         EXPECT_EQ(seven.getDragMode(), fixedHandle != 0 ? 2 : 1);
         EXPECT_EQ(seven.isVertical(), fixedHandle != 0) << "a strip stands upright; the handle keeps its byte";

@@ -4,6 +4,7 @@
 
 #include "vux/core/src/controls/Control.h"
 #include "vux/core/src/forms/FormTimerList.h"
+#include "vux/resource/FontManager.h"
 #include "vux/resource/PictureManager.h"
 
 #include <utility>
@@ -44,6 +45,7 @@ public:
     }
 
     OV::VUX::PictureManager* getPictureManager() const override { return pictures; }
+    OV::VUX::FontManager* getFontManager() const override { return fonts; }
 
     // As a form deletes a control it owns: nothing of it stays behind.
     void deleteControl(OV::VUX::Control* control)
@@ -67,6 +69,7 @@ public:
     int32_t hintClears = 0;
     OV::VUX::FormTimerList timers;
     OV::VUX::PictureManager* pictures = nullptr;
+    OV::VUX::FontManager* fonts = nullptr;
 };
 
 // A control as a form holds it: attached, shown and enabled, with its fields

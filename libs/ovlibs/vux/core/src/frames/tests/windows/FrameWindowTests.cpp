@@ -12,6 +12,7 @@
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/detail/PanelItem.h"
+#include "vux/resource/ResourceManager.h"
 #include "vux/core/src/frames/Dialog.h"
 #include "vux/core/src/frames/ProgressDialogBase.h"
 #include "vux/core/src/frames/ProgressFormBase.h"
@@ -34,6 +35,9 @@ using OV::VUX::SelectorControl;
 using MainFrame = OV::VUX::Window<OV::UIA::StandaloneWindow>;
 
 constexpr uint32_t kFormColour = 0xFF204060;
+constexpr uint32_t kTrackColour = 0xFFB0B0B0;
+constexpr uint32_t kHandleColour = 0xFF3C64A0;
+constexpr uint32_t kHandlePicture = 7;
 
 // Runs `step` on every pass of a modal loop, as the program's loop would run
 // its timers and jobs.
@@ -96,10 +100,22 @@ protected:
 
 TEST_F(FrameWindowTest, TheServerShowsExactlyTheBackBufferAfterEachTick)
 {
+    // The pictures outlive the frame whose controls hold them.
+    OV::VUX::ResourceManager resources;
     MainFrame frame(nullptr, nullptr, true);
     Form* form = placeForm(managerOf(frame), {160, 80}, kFormColour);
+    // A horizontal slider: a 20-pixel handle on a coloured track.
+    auto handle = std::make_unique<OV::UIA::Picture>();
+    ASSERT_TRUE(handle->setSize(20, 20, true));
+    handle->clear(kHandleColour);
+    ASSERT_TRUE(resources.getPictureManager()->add(kHandlePicture, std::move(handle)));
+    form->setResourceManager(&resources);
     auto* bar = new SelectorControl();
     bar->setRect({10, 10, 150, 30});
+    bar->setVertical(false);
+    bar->getTrack().setFillMode(OV::VUX::DETAIL::PanelItem::kColourFill);
+    bar->getTrack().setColour(kTrackColour);
+    bar->getHandle().setId(kHandlePicture);
     bar->setValue(0.25);
     form->addControl(bar);
     frame.create(sizedProperties(40, 40, 160, 80));
@@ -107,14 +123,15 @@ TEST_F(FrameWindowTest, TheServerShowsExactlyTheBackBufferAfterEachTick)
     ASSERT_TRUE(frame.hasRefreshTimer());
     ASSERT_EQ(frame.backBuffer().width(), 160);
     EXPECT_EQ(pixelAt(frame.backBuffer(), 2, 2), kFormColour);
-    EXPECT_EQ(pixelAt(frame.backBuffer(), 40, 20), SelectorControl::kBarColour);
+    EXPECT_EQ(pixelAt(frame.backBuffer(), 40, 20), kHandleColour);
     ASSERT_TRUE(server().pumpUntil([&] { return serverShows(frame); }));
 
     // Painting waits for the tick; the tick paints what is dirty and shows it.
     bar->setValue(0.75);
-    EXPECT_EQ(pixelAt(frame.backBuffer(), 100, 20), SelectorControl::kTrackColour);
+    EXPECT_EQ(pixelAt(frame.backBuffer(), 100, 20), kTrackColour);
     timers.passes(1);
-    EXPECT_EQ(pixelAt(frame.backBuffer(), 100, 20), SelectorControl::kBarColour);
+    EXPECT_EQ(pixelAt(frame.backBuffer(), 100, 20), kHandleColour);
+    EXPECT_EQ(pixelAt(frame.backBuffer(), 40, 20), kTrackColour);
     EXPECT_TRUE(server().pumpUntil([&] { return serverShows(frame); }));
 
     // Only the dirty region is painted: a mark outside it stays in the buffer.
@@ -122,8 +139,8 @@ TEST_F(FrameWindowTest, TheServerShowsExactlyTheBackBufferAfterEachTick)
     bar->setValue(0.5);
     timers.passes(1);
     EXPECT_EQ(pixelAt(frame.backBuffer(), 1, 71), 0xFFFF00FFu);
-    EXPECT_EQ(pixelAt(frame.backBuffer(), 100, 20), SelectorControl::kTrackColour);
-    EXPECT_EQ(pixelAt(frame.backBuffer(), 60, 20), SelectorControl::kBarColour);
+    EXPECT_EQ(pixelAt(frame.backBuffer(), 100, 20), kTrackColour);
+    EXPECT_EQ(pixelAt(frame.backBuffer(), 70, 20), kHandleColour);
 }
 
 std::string hexOf(uint64_t window)
