@@ -3,6 +3,10 @@
 
 #include "vux/core/src/controls/Control.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/LevelMonitorControl.h"
+#include "vux/core/src/controls/ScopeControl.h"
+#include "vux/core/src/controls/ShadeAreaControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ScrollablePaneControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/forms/tests/RecordBytes.h"
@@ -11,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace control_record_test {
 
@@ -217,6 +222,77 @@ TEST(SelectorRecord, OlderLayoutsConvertTheirModes)
     EXPECT_FALSE(loadFrom(rejected, control7(0, 0, 1, 1, 1, 0, 3, "").u32(6))) << "version 6 is too old";
 }
 
+Bytes switch11()
+{
+    Bytes b = control7(2, 2, 42, 22, 0, 0, 3, "Mute");
+    b.u32(11).i32(2).i32(3).add(textPanel2(panel1(2, 0xFFB0B0B0, 60), text2(4, 1, 1, "Mute"), 1, 1, 1, 1));
+    b.u32(1).u8(0).u8(1).u8(1).u8(0).u8(1).u32(5).u32(4).u32(10).u8(0).str("https://example.org/");
+    return b;
+}
+
+// Each record written back after reading the newest layout, and what an
+// older layout reads as, written in the newest.
+TEST(BasicControlRecords, NewestLayoutsRoundTripAndOlderOnesConvert)
+{
+    struct Case {
+        const char* name;
+        std::function<Control*()> make;
+        Bytes record;
+        Bytes newest;
+    };
+    const Bytes root = control7(0, 0, 40, 20, 1, 0, 3, "");
+    const Bytes panel = panel1(1, 0xFF101010, 0);
+    const Bytes switchPanel8 = textPanel2(panel1(2, 0xFFB0B0B0, 61), text2(0, 0, 0, ""), 1, 1, 1, 1);
+    const auto shade = [] { return new OV::VUX::ShadeAreaControl(); };
+    const auto scope = [] { return new OV::VUX::ScopeControl(); };
+    const auto level = [] { return new OV::VUX::LevelMonitorControl(); };
+    const auto button = [] { return new OV::VUX::SwitchControl(); };
+    const Case cases[] = {
+        {"shade area", shade, Bytes(root).u32(1).u32(0x80FF0000), Bytes(root).u32(1).u32(0x80FF0000)},
+        {"scope 4", scope, Bytes(root).u32(4).u32(0xFF00FF00).u32(0xFF0000FF).u32(2).add(panel),
+         Bytes(root).u32(4).u32(0xFF00FF00).u32(0xFF0000FF).u32(2).add(panel)},
+        {"scope 3: a byte for the bars", scope, Bytes(root).u32(3).u32(0xFF00FF00).u8(1).add(panel),
+         Bytes(root).u32(4).u32(0xFF00FF00).u32(0xFFFFFFFF).u32(1).add(panel)},
+        {"scope 2: one colour, no background", scope, Bytes(root).u32(2).u32(0xFF00FF00),
+         Bytes(root).u32(4).u32(0xFF00FF00).u32(0xFF00FF00).u32(0).add(panel1(0, 0xFFB0B0B0, 0))},
+        {"level monitor 3", level, Bytes(root).u32(3).ref(70).u32(100).u32(2), Bytes(root).u32(3).ref(70).u32(100).u32(2)},
+        {"level monitor 2", level, Bytes(root).u32(2).u32(0).u32(71).u32(0).u32(0).u32(0).u32(3).u32(127).u32(0),
+         Bytes(root).u32(3).ref(71).u32(127).u32(3)},
+        {"switch 11", button, switch11(), switch11()},
+        {"switch 8: a picture id for the panel", button,
+         Bytes(root).u32(8).u32(1).u32(61).u8(1).u8(0).u8(0).u8(0).u8(1).u32(0).u32(0).u32(1).u8(1),
+         Bytes(root).u32(11).i32(1).i32(1).add(switchPanel8).u32(1).u8(1).u8(0).u8(0).u8(0).u8(1).u32(0).u32(0).u32(1)
+             .u8(1).str("")},
+        {"switch 6: flags as numbers", button,
+         Bytes(root).u32(6).u32(0).u32(61).u32(9).u32(9).u32(9).u32(9).u32(0).u32(2).u32(0).u32(0).u32(0).u32(0).u32(3).u32(4)
+             .u32(5),
+         Bytes(root).u32(11).i32(1).i32(1).add(switchPanel8).u32(0).u8(0).u8(1).u8(0).u8(0).u8(0).u32(3).u32(4).u32(5)
+             .u8(1).str("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Control> control(c.make());
+        ASSERT_TRUE(loadFrom(*control, c.record));
+        EXPECT_EQ(savedBytes(*control), c.newest.data);
+        std::unique_ptr<Control> cut(c.make());
+        EXPECT_FALSE(loadFrom(*cut, c.record.data.data(), c.record.data.size() - 1));
+    }
+
+    OV::VUX::SwitchControl link;
+    ASSERT_TRUE(loadFrom(link, switch11()));
+    EXPECT_EQ(link.getUrl(), "https://example.org/");
+    EXPECT_EQ(link.getClickMode(), 5);
+    EXPECT_EQ(link.getPictureId(), 60u);
+
+    // Versions the classes do not take fail without a report.
+    const std::pair<std::function<Control*()>, uint32_t> refused[] = {
+        {shade, 0}, {scope, 0}, {level, 1}, {level, 0}, {button, 4}};
+    for (const auto& [make, version] : refused) {
+        std::unique_ptr<Control> control(make());
+        EXPECT_FALSE(loadFrom(*control, Bytes(root).u32(version).u32(0).u32(0).u32(0).u32(0))) << version;
+    }
+}
+
 TEST(ControlRecordsDeathTest, NewerVersionsEndTheProgramWithTheClassesMessage)
 {
     struct Case {
@@ -232,6 +308,14 @@ TEST(ControlRecordsDeathTest, NewerVersionsEndTheProgramWithTheClassesMessage)
          "Invalid Label control resource version!"},
         {[](const Bytes& b) { SelectorControl c; return loadFrom(c, b); }, Bytes(root).u32(13).add(root),
          "Invalid Selector control resource version!"},
+        {[](const Bytes& b) { OV::VUX::SwitchControl c; return loadFrom(c, b); }, Bytes(root).u32(12).add(root),
+         "Invalid Switch control resource version!"},
+        {[](const Bytes& b) { OV::VUX::ShadeAreaControl c; return loadFrom(c, b); }, Bytes(root).u32(2).add(root),
+         "Invalid ShadeArea control resource version!"},
+        {[](const Bytes& b) { OV::VUX::ScopeControl c; return loadFrom(c, b); }, Bytes(root).u32(5).add(root),
+         "Invalid Scope control resource version!"},
+        {[](const Bytes& b) { OV::VUX::LevelMonitorControl c; return loadFrom(c, b); }, Bytes(root).u32(4).add(root),
+         "Invalid LevelMonitor control resource version!"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(c.load(c.record), testing::ExitedWithCode(1), testing::HasSubstr(c.message)) << c.message;
