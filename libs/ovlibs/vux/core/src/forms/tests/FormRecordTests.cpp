@@ -8,6 +8,7 @@
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/forms/tests/RecordBytes.h"
+#include "vux/resource/ResourceManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -207,6 +208,23 @@ TEST_F(FormRecord, FormsComeFromTheResourceTableByNumber)
 
     ASSERT_TRUE(form.loadFromResource(kRegisteredFormId)) << "a form loads again after a miss";
     EXPECT_EQ(form.findControl(3)->getParent(), &form);
+}
+
+TEST_F(FormRecord, ASubFormEntryLoadsItsFormByNumberWhenAttached)
+{
+    registerMainForm();
+    Bytes record = Bytes().u32(6).add(panel1(0, 0, 0)).i32(400).i32(300).u8(0).str("").i32(1);
+    record.add(entry(9, "SubForm", "", subFormRecord("", kRegisteredFormId)));
+    OV::VUX::ResourceManager resources;
+    Form outer;
+    outer.setResourceManager(&resources);
+    ASSERT_TRUE(loadFrom(outer, record));
+    outer.initialize();
+    auto* sub = dynamic_cast<OV::VUX::SubFormControl*>(outer.findControl(9));
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(sub->getSubForm(), nullptr);
+    EXPECT_EQ(sub->getSubForm()->getResourceId(), kRegisteredFormId);
+    EXPECT_EQ(sub->getSubForm()->controls().size(), 3u);
 }
 
 } // namespace form_record_test
