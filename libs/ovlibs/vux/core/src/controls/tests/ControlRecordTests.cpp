@@ -9,7 +9,7 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ScrollablePaneControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
-#include "vux/core/src/forms/tests/RecordBytes.h"
+#include "vux/core/src/tests/RecordBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "vux/core/src/detail/TextItem.h"
 #include "vux/core/src/detail/TextPanelItem.h"
 #include "vux/core/src/detail/tests/TestPane.h"
-#include "vux/core/src/forms/tests/RecordBytes.h"
+#include "vux/core/src/tests/RecordBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

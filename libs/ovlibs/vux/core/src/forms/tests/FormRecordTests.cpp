@@ -7,7 +7,7 @@
 #include "vux/core/src/controls/GenericControl.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/forms/Form.h"
-#include "vux/core/src/forms/tests/RecordBytes.h"
+#include "vux/core/src/tests/RecordBytes.h"
 #include "vux/resource/ResourceManager.h"
 
 #include <gmock/gmock.h>

@@ -13,7 +13,7 @@
 #include "vux/core/src/frames/Dialog.h"
 #include "vux/core/src/frames/Window.h"
 
-#include "vux/core/src/forms/tests/RecordBytes.h"
+#include "vux/core/src/tests/RecordBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "vux/core/src/frames/ProgressDialogBase.h"
 #include "vux/core/src/frames/ProgressFormBase.h"
 #include "vux/core/src/frames/Window.h"
-#include "vux/core/src/forms/tests/RecordBytes.h"
+#include "vux/core/src/tests/RecordBytes.h"
 
 #include <cstdio>
 #include <functional>
