@@ -106,7 +106,8 @@ bool SwitchControl::endPress(int32_t code, void* event)
 {
     if (!pressed_) return false;
     pressed_ = false;
-    releaseMouse();
+    // After a lost capture it may be another control's.
+    if (hasCapture()) releaseMouse();
     bool inside = true;
     if (clickMode_ == kClickOnRelease && code == UIA::WindowEvent::kMouseButton && event != nullptr) {
         const auto* mouse = static_cast<const UIA::MouseButtonRecord*>(event);

@@ -325,4 +325,58 @@ TEST_F(SelectorTest, TheRotaryDragFollowsTheDirectionFromTheCentre)
     button(OV::UIA::kButtonUp, 4, 24);
 }
 
+TEST_F(SelectorTest, TheDirectDragPutsTheHandleUnderThePointerInsideTheInsets)
+{
+    selector.setDragMode(SelectorControl::kDirectDrag);
+    selector.setVertical(false);
+    selector.setRect({0, 0, 110, 20});
+    attach();
+    // 109 pixels less an 8-pixel inset at each end.
+    struct Case {
+        int32_t x;
+        float position;
+    };
+    const Case cases[] = {{0, 0.0f}, {8, 0.0f}, {54, 46.0f / 93.0f}, {101, 1.0f}, {200, 1.0f}};
+    for (const Case& c : cases) EXPECT_NEAR(selector.positionFromPoint(c.x, 5, true), c.position, 1e-6f) << c.x;
+    selector.setVertical(true);
+    selector.setRect({0, 0, 20, 110});
+    EXPECT_NEAR(selector.positionFromPoint(5, 8, true), 1.0f, 1e-6f) << "vertical counts from the bottom";
+}
+
+TEST_F(SelectorTest, EachResetModeAnswersItsOwnGesture)
+{
+    using OV::UIA::kButtonDown;
+    using OV::UIA::kDoubleClick;
+    using OV::UIA::kLeftButton;
+    using OV::UIA::kRightButton;
+    struct Case {
+        int32_t mode;
+        int32_t button;
+        int32_t click;
+        uint32_t modifiers;
+        bool resets;
+    };
+    const Case cases[] = {
+        {SelectorControl::kNoReset, kLeftButton, kDoubleClick, 0, false},
+        {SelectorControl::kResetOnDoubleClick, kLeftButton, kDoubleClick, 0, true},
+        {SelectorControl::kResetOnDoubleClick, kRightButton, kDoubleClick, 0, false},
+        {SelectorControl::kResetOnCtrlPress, kRightButton, kButtonDown, OV::UIA::kKeyCtrl, true},
+        {SelectorControl::kResetOnCtrlPress, kLeftButton, kButtonDown, 0, false},
+        {SelectorControl::kResetOnRightButton, kRightButton, kButtonDown, 0, true},
+        {SelectorControl::kResetOnRightButton, kRightButton, kDoubleClick, 0, true},
+        {SelectorControl::kResetOnRightButton, kLeftButton, kDoubleClick, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " button " << c.button << " click " << c.click);
+        TestSelector plain;
+        plain.setSteps(100);
+        plain.setResetMode(c.mode);
+        plain.setDefaultValue(0.3f);
+        plain.setValue(0.8f);
+        OV::UIA::MouseButtonRecord record{0, 0, c.modifiers, c.button, c.click};
+        plain.handleEvent(WindowEvent::kMouseButton, &record);
+        EXPECT_FLOAT_EQ(plain.getValue(), c.resets ? 0.3f : 0.8f);
+    }
+}
+
 } // namespace selector_control_test

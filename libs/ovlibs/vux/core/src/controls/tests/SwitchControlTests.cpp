@@ -56,6 +56,7 @@ public:
 class TestSwitch : public SwitchControl {
 public:
     void setUrl(std::string url) { url_ = std::move(url); }
+    void setDisabledFont(int32_t id) { disabledFontId_ = id; }
     void setRepeat(int32_t delay, int32_t period)
     {
         repeatDelay_ = delay;
@@ -255,8 +256,10 @@ TEST_F(SwitchTest, APressEndsQuietlyWhenTheCaptureIsLostOrTheSwitchDisabled)
     button.setClickMode(SwitchControl::kMomentary);
     mouse(OV::UIA::kButtonDown);
     log.heard.clear();
-    parent.capture = nullptr;
+    control_test::TestControl other;
+    parent.capture = &other;
     EXPECT_TRUE(button.handleEvent(OV::VUX::ToolkitEvent::kCaptureLost, nullptr));
+    EXPECT_EQ(parent.capture, &other) << "the new holder keeps the capture";
     EXPECT_TRUE(log.states().empty());
     EXPECT_EQ(log.count(Notice::kGestureEnded), 1);
     EXPECT_EQ(button.getPressedCount(), 0);
@@ -267,6 +270,24 @@ TEST_F(SwitchTest, APressEndsQuietlyWhenTheCaptureIsLostOrTheSwitchDisabled)
     EXPECT_EQ(button.getPressedCount(), 0);
     EXPECT_TRUE(log.states().empty());
     EXPECT_FALSE(mouse(OV::UIA::kButtonUp)) << "no press is left to end";
+}
+
+TEST_F(SwitchTest, HoverCountsEnterAndLeaveAndADisabledFontStandsInWhileDisabled)
+{
+    usePicture(false, true, false);
+    EXPECT_TRUE(button.handleEvent(WindowEvent::kMouseEnter, nullptr));
+    EXPECT_EQ(button.getHoverCount(), 1);
+    EXPECT_EQ(button.currentFrame(), 3) << "hover look of state 0 among 7 frames in two looks";
+    button.handleEvent(WindowEvent::kMouseLeave, nullptr);
+    button.handleEvent(WindowEvent::kMouseLeave, nullptr);
+    EXPECT_EQ(button.getHoverCount(), 0);
+
+    button.setFontId(3);
+    button.setDisabledFont(7);
+    button.setEnabled(false);
+    EXPECT_EQ(button.getFontId(), 7u);
+    button.setEnabled(true);
+    EXPECT_EQ(button.getFontId(), 3u);
 }
 
 } // namespace switch_control_test
