@@ -57,6 +57,14 @@ void registerResource(const InternedString* name, ResourceData data)
         throw std::runtime_error("resource already registered");
 }
 
+void registerIndexedResource(const InternedString* name, int32_t id, ResourceData data)
+{
+    if (!name)
+        throw std::invalid_argument("resource name missing");
+    if (!resourceTables().indexed.emplace(IndexedKey{name, id}, data).second)
+        throw std::runtime_error("resource already registered");
+}
+
 ResourceData findResource(const InternedString* name)
 {
     ResourceTables& r = resourceTables();

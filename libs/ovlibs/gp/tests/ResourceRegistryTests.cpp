@@ -52,12 +52,25 @@ TEST(ResourceRegistry, MissingResourcesAreReported)
     EXPECT_EQ(messageOf([&] { lookupNamedResource("ResourceRegistryTests_Missing"); }), "resource not found");
     EXPECT_EQ(messageOf([&] { findResource(nullptr); }), "resource not found");
 
-    // The numbered table is never filled, even for a name in the named table.
+    // A name in the named table is not in the numbered one.
     static const char data[] = "x";
     const InternedString* named = internString(uniqueName("Indexed"));
     registerResource(named, {data, 1});
     for (int32_t id : {0, 1, -1, 101})
         EXPECT_EQ(messageOf([&] { findIndexedResource(named, id); }), "resource not found") << id;
+}
+
+TEST(ResourceRegistry, NumberedResourcesAreFoundByNameAndNumberOnly)
+{
+    static const char data[] = "abc";
+    const InternedString* name = internString(uniqueName("Numbered"));
+    registerIndexedResource(name, 7, {data, 3});
+    EXPECT_EQ(findIndexedResource(name, 7).data, data);
+    EXPECT_EQ(findIndexedResource(name, 7).size, 3u);
+    EXPECT_EQ(messageOf([&] { findIndexedResource(name, 8); }), "resource not found");
+    EXPECT_EQ(messageOf([&] { findResource(name); }), "resource not found");
+    EXPECT_EQ(messageOf([&] { registerIndexedResource(name, 7, {data, 1}); }), "resource already registered");
+    EXPECT_EQ(findIndexedResource(name, 7).size, 3u);
 }
 
 } // namespace

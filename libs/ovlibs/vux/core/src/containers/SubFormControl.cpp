@@ -7,6 +7,7 @@
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/EventPoint.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/detail/RecordIO.h"
 #include "vux/core/src/forms/Form.h"
 
 namespace OV::VUX {
@@ -179,12 +180,13 @@ constexpr uint32_t kSubFormRecordVersion = 1;
 
 bool SubFormControl::load(GP::Stream& stream)
 {
+    if (!Control::load(stream)) return false;
     const uint32_t version = stream.readUInt32();
     if (!stream.isGood() || version == 0) return false;
     if (version > kSubFormRecordVersion)
         GP::reportFatalError("libs/ovlibs/vux/core/src/containers/SubFormControl", __LINE__,
                              "Invalid SubForm control resource version!");
-    std::string typeName = stream.readString();
+    std::string typeName = DETAIL::readRecordText(stream);
     const uint32_t id = stream.readUInt32();
     if (!stream.isGood()) return false;
     formTypeName_ = std::move(typeName);
@@ -192,8 +194,9 @@ bool SubFormControl::load(GP::Stream& stream)
     return true;
 }
 
-bool SubFormControl::save(GP::Stream& stream) const
+bool SubFormControl::save(GP::Stream& stream)
 {
+    if (!Control::save(stream)) return false;
     stream.writeUInt32(kSubFormRecordVersion);
     stream.writeString(formTypeName_);
     stream.writeUInt32(static_cast<uint32_t>(formId_));

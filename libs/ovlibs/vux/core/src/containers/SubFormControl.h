@@ -37,8 +37,8 @@ public:
     // The control's own record, after the control root's: version, form type
     // name, form id. False for version 0 or a stream that failed; a newer
     // version ends the program.
-    bool load(GP::Stream& stream);
-    bool save(GP::Stream& stream) const;
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) override;
 
     // Makes this control the one whose hint the parent form shows.
     virtual void showOwnHint(int32_t value);

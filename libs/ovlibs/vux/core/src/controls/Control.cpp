@@ -2,6 +2,7 @@
 
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/detail/RecordIO.h"
 #include "vux/resource/DefaultAlphaMode.h"
 #include "vux/resource/PictureManager.h"
 
@@ -341,6 +342,58 @@ void Control::applyAnchors(const UIA::Size& oldSize, const UIA::Size& newSize)
     control_detail::anchorAxis(horizontal, oldSize.width, newSize.width, moved.left, moved.right);
     control_detail::anchorAxis(vertical, oldSize.height, newSize.height, moved.top, moved.bottom);
     setRect(moved);
+}
+
+namespace {
+constexpr uint32_t kControlRecordVersion = 7;
+} // namespace
+
+bool Control::load(GP::Stream& stream)
+{
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood()) return false;
+    DETAIL::checkRecordVersion(version, kControlRecordVersion, "libs/ovlibs/vux/core/src/controls/Control",
+                               __LINE__, "Invalid Control resource version!");
+    if (version < 6) {
+        // Older layouts carry no rectangle; their name and two numbers mean nothing now.
+        stream.readShortString();
+        if (version >= 2) stream.readUInt32();
+        if (version >= 3) transparent_ = stream.readUInt32() != 0;
+        if (version <= 3) stream.readUInt32();
+        anchors_ = version == 5 ? static_cast<int32_t>(stream.readUInt32()) : 0;
+        return stream.isGood();
+    }
+    GP::Rect rect;
+    rect.left = static_cast<int32_t>(stream.readUInt32());
+    rect.top = static_cast<int32_t>(stream.readUInt32());
+    rect.right = static_cast<int32_t>(stream.readUInt32());
+    rect.bottom = static_cast<int32_t>(stream.readUInt32());
+    const uint8_t transparent = stream.readUInt8();
+    const uint32_t anchors = stream.readUInt32();
+    const uint32_t layer = stream.readUInt32();
+    std::string hint = version >= 7 ? DETAIL::readRecordText(stream) : hint_;
+    if (!stream.isGood()) return false;
+    setRect(rect);
+    transparent_ = transparent != 0;
+    anchors_ = static_cast<int32_t>(anchors);
+    // No re-sorting here: the form inserts the control by layer when it is added.
+    layer_ = layer <= static_cast<uint32_t>(kTopLayer) ? static_cast<int32_t>(layer) : kFallbackLayer;
+    hint_ = std::move(hint);
+    return true;
+}
+
+bool Control::save(GP::Stream& stream)
+{
+    stream.writeUInt32(kControlRecordVersion);
+    stream.writeUInt32(static_cast<uint32_t>(rect_.left));
+    stream.writeUInt32(static_cast<uint32_t>(rect_.top));
+    stream.writeUInt32(static_cast<uint32_t>(rect_.right));
+    stream.writeUInt32(static_cast<uint32_t>(rect_.bottom));
+    stream.writeUInt8(transparent_ ? 1 : 0);
+    stream.writeUInt32(static_cast<uint32_t>(anchors_));
+    stream.writeUInt32(static_cast<uint32_t>(layer_));
+    stream.writeString(hint_);
+    return stream.isGood();
 }
 
 } // namespace OV::VUX

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace OV::GP {
+class Stream;
+}
 namespace OV::UIA {
 class Picture;
 }
@@ -71,6 +74,11 @@ public:
     virtual bool paint(UIA::Picture& picture, const GP::Region& region);
     virtual void stopEditing() {}
 
+    // The control's resource record; a subclass reads and writes its base's
+    // record first. A failed load leaves the fields read so far.
+    virtual bool load(GP::Stream& stream);
+    virtual bool save(GP::Stream& stream);
+
     virtual void addListener(ControlListener* listener);
     virtual void removeListener(ControlListener* listener);
 
@@ -104,8 +112,9 @@ public:
 
     const std::string& getTypeName() const { return typeName_; }
     void setTypeName(std::string name) { typeName_ = std::move(name); }
-    const std::string& getClassName() const { return className_; }
-    void setClassName(std::string name) { className_ = std::move(name); }
+    // The application's class name a form resource asked for, or empty.
+    const std::string& getResourceTypeName() const { return resourceTypeName_; }
+    void setResourceTypeName(std::string name) { resourceTypeName_ = std::move(name); }
     const GP::Rect& getRect() const { return rect_; }
     int32_t getId() const { return id_; }
     const std::string& getHint() const { return hint_; }
@@ -121,7 +130,7 @@ public:
 
 protected:
     std::string typeName_;
-    std::string className_;
+    std::string resourceTypeName_;
     GP::Rect rect_;
     int32_t id_ = 0;
     std::string hint_;

@@ -1,7 +1,8 @@
 #include "vux/core/src/controls/LabelControl.h"
 
 #include "uia/Picture.h"
-#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/DefaultAlphaMode.h"
+#include "vux/core/src/detail/RecordIO.h"
 
 namespace OV::VUX {
 
@@ -11,6 +12,33 @@ LabelControl::LabelControl()
     layer_ = 0;
     item_.setFillMode(DETAIL::PanelItem::kColourFill);
     item_.setColour(DETAIL::PanelItem::kDefaultColour);
+}
+
+namespace {
+constexpr uint32_t kLabelRecordVersion = 2;
+} // namespace
+
+bool LabelControl::load(GP::Stream& stream)
+{
+    if (!Control::load(stream)) return false;
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood()) return false;
+    DETAIL::checkRecordVersion(version, kLabelRecordVersion, "libs/ovlibs/vux/core/src/controls/LabelControl",
+                               __LINE__, "Invalid Label control resource version!");
+    if (!item_.load(stream)) return false;
+    const uint32_t frame = version >= 2 ? stream.readUInt32() : 0;
+    if (!stream.isGood()) return false;
+    frame_ = static_cast<int32_t>(frame);
+    return true;
+}
+
+bool LabelControl::save(GP::Stream& stream)
+{
+    if (!Control::save(stream)) return false;
+    stream.writeUInt32(kLabelRecordVersion);
+    if (!item_.save(stream)) return false;
+    stream.writeUInt32(static_cast<uint32_t>(frame_));
+    return stream.isGood();
 }
 
 LabelControl::~LabelControl()

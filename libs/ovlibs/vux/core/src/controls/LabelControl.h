@@ -39,6 +39,9 @@ public:
     int32_t getFrame() const { return frame_; }
     DETAIL::TextPanelItem& item() { return item_; }
 
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) override;
+
     bool isTransparent() const override { return item_.isTransparent(); }
     void attach(ControlParent* parent) override;
     void detach() override;

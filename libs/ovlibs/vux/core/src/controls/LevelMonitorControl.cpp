@@ -1,7 +1,8 @@
 #include "vux/core/src/controls/LevelMonitorControl.h"
 
 #include "uia/Picture.h"
-#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/DefaultAlphaMode.h"
+#include "vux/core/src/detail/RecordIO.h"
 
 #include <algorithm>
 
@@ -83,6 +84,61 @@ void LevelMonitorControl::setRange(int32_t range)
     if (range == range_) return;
     range_ = range;
     if (computeFrames()) invalidate(0);
+}
+
+
+namespace {
+constexpr uint32_t kLevelMonitorRecordVersion = 3;
+} // namespace
+
+bool LevelMonitorControl::load(GP::Stream& stream)
+{
+    if (!Control::load(stream)) return false;
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood()) return false;
+    DETAIL::checkRecordVersion(version, kLevelMonitorRecordVersion,
+                               "libs/ovlibs/vux/core/src/controls/LevelMonitorControl", __LINE__,
+                               "Invalid LevelMonitor control resource version!");
+    if (version < 2) return false;
+    uint32_t pictureId = 0;
+    uint32_t range = 0;
+    uint32_t peakFrames = 0;
+    if (version == 3) {
+        pictureId = DETAIL::readReference(stream);
+        range = stream.readUInt32();
+        peakFrames = stream.readUInt32();
+    } else {
+        stream.readUInt32();
+        pictureId = stream.readUInt32();
+        for (int i = 0; i < 3; ++i)
+            stream.readUInt32();
+        peakFrames = stream.readUInt32();
+        range = stream.readUInt32();
+        stream.readUInt32();
+    }
+    if (!stream.isGood()) return false;
+    range_ = static_cast<int32_t>(range);
+    peakFrames_ = static_cast<int32_t>(peakFrames);
+    if (version == 3) {
+        if (pictureId != picture_.id()) {
+            picture_.release();
+            picture_.setId(pictureId);
+        }
+    } else if (picture_.set(pictureId, parent_ != nullptr ? parent_->getPictureManager() : nullptr)) {
+        invalidate(0);
+    }
+    computeFrames();
+    return true;
+}
+
+bool LevelMonitorControl::save(GP::Stream& stream)
+{
+    if (!Control::save(stream)) return false;
+    stream.writeUInt32(kLevelMonitorRecordVersion);
+    DETAIL::writeReference(stream, picture_.id());
+    stream.writeUInt32(static_cast<uint32_t>(range_));
+    stream.writeUInt32(static_cast<uint32_t>(peakFrames_));
+    return stream.isGood();
 }
 
 } // namespace OV::VUX

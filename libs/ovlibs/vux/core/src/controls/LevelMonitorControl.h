@@ -16,6 +16,8 @@ public:
     LevelMonitorControl() { setTypeName(kTypeName); }
     ~LevelMonitorControl() override { picture_.release(); }
 
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) override;
     bool isTransparent() const override { return picture_.get() == nullptr || picture_.get()->hasAlpha(); }
     // Splits the strip, recomputes the frames and takes one frame's size.
     void attach(ControlParent* parent) override;

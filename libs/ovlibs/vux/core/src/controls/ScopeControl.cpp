@@ -1,7 +1,8 @@
 #include "vux/core/src/controls/ScopeControl.h"
 
 #include "uia/Picture.h"
-#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/DefaultAlphaMode.h"
+#include "vux/core/src/detail/RecordIO.h"
 
 #include <algorithm>
 
@@ -85,6 +86,54 @@ void ScopeControl::drawCentredBars(UIA::Picture& picture) const
             picture.drawVLine(x, centreRow, middle - c, colour1_);
         }
     }
+}
+
+
+namespace {
+constexpr uint32_t kScopeRecordVersion = 4;
+} // namespace
+
+bool ScopeControl::load(GP::Stream& stream)
+{
+    if (!Control::load(stream)) return false;
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood()) return false;
+    DETAIL::checkRecordVersion(version, kScopeRecordVersion, "libs/ovlibs/vux/core/src/controls/ScopeControl",
+                               __LINE__, "Invalid Scope control resource version!");
+    if (version == 0) return false;
+    if (version <= 2) {
+        // One colour for both traces, and no background.
+        const uint32_t colour = version == 2 ? stream.readUInt32() : colour1_;
+        if (!stream.isGood()) return false;
+        colour1_ = colour;
+        colour2_ = colour;
+        background_.setFillMode(DETAIL::PanelItem::kNoFill);
+        return true;
+    }
+    const uint32_t first = stream.readUInt32();
+    uint32_t second = colour2_;
+    int32_t mode = 0;
+    if (version == 4) {
+        second = stream.readUInt32();
+        mode = static_cast<int32_t>(stream.readUInt32());
+    } else {
+        mode = stream.readUInt8() != 0 ? kBars : kCurve;
+    }
+    if (!stream.isGood() || !background_.load(stream)) return false;
+    colour1_ = first;
+    colour2_ = second;
+    mode_ = mode;
+    return true;
+}
+
+bool ScopeControl::save(GP::Stream& stream)
+{
+    if (!Control::save(stream)) return false;
+    stream.writeUInt32(kScopeRecordVersion);
+    stream.writeUInt32(colour1_);
+    stream.writeUInt32(colour2_);
+    stream.writeUInt32(static_cast<uint32_t>(mode_));
+    return background_.save(stream);
 }
 
 } // namespace OV::VUX

@@ -19,6 +19,8 @@ public:
     ScopeControl() { setTypeName(kTypeName); }
     ~ScopeControl() override { background_.releasePicture(); }
 
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) override;
     bool isTransparent() const override { return background_.isTransparent(); }
     // A fresh trace for the width at this moment, every column on the zero line.
     void attach(ControlParent* parent) override;

@@ -18,6 +18,10 @@ public:
     void attach(ControlParent* parent) override;
     void detach() override;
     void setRect(const GP::Rect& rect) override;
+    // The Control record alone; subclasses that keep the pane's record nest it
+    // through ScrollablePane::load and save.
+    bool load(GP::Stream& stream) override { return Control::load(stream); }
+    bool save(GP::Stream& stream) override { return Control::save(stream); }
     // Lays out, then paints the bars over the whole rectangle.
     void draw(UIA::Picture& picture) override;
 

@@ -67,6 +67,10 @@ public:
     void updateHandlePosition();
     void fitToPicture();
 
+    // The record keeps every field of the slider; older layouts are converted.
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) override;
+
     float getPosition() const { return position_; }
     float getMinimum() const { return minimum_; }
     float getMaximum() const { return maximum_; }
@@ -76,6 +80,17 @@ public:
     GP::Point getHandlePosition() const { return {handleX_, handleY_}; }
     DETAIL::PanelItem& getTrack() { return track_; }
     DETAIL::ResourceRef<UIA::Picture, PictureManager>& getHandle() { return handle_; }
+    bool hasFixedHandle() const { return fixedHandle_; }
+    bool takesKeyboard() const { return keyboard_; }
+    bool hasDisabledFrame() const { return disabledFrame_; }
+    int32_t getDragMode() const { return dragMode_; }
+    float getSensitivity() const { return sensitivity_; }
+    int32_t getGrabInset() const { return grabInset_; }
+    int32_t getRotaryOffsetX() const { return rotaryOffsetX_; }
+    int32_t getRotaryOffsetY() const { return rotaryOffsetY_; }
+    bool wraps() const { return wrap_; }
+    float getFineFactor() const { return fineFactor_; }
+    int32_t getResetMode() const { return resetMode_; }
 
 protected:
     // The step count the mapping divides by: never below 1.
@@ -87,6 +102,11 @@ protected:
     void notifyValue(int32_t code, void* event);
     bool onButton(const UIA::MouseButtonRecord& mouse, void* record);
     bool onKey(const UIA::KeyRecord& key, void* record);
+    bool loadFields(GP::Stream& stream, uint32_t version);
+    bool loadVersion9(GP::Stream& stream);
+    bool loadVersion8(GP::Stream& stream);
+    bool loadVersion7(GP::Stream& stream);
+    void setHandlePictureId(uint32_t id);
 
     DETAIL::PanelItem track_;
     DETAIL::ResourceRef<UIA::Picture, PictureManager> handle_;

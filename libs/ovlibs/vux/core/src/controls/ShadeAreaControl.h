@@ -13,6 +13,8 @@ public:
 
     ShadeAreaControl() { setTypeName(kTypeName); }
 
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) override;
     bool isTransparent() const override { return (colour_ >> 24) < 0xFF; }
     void draw(UIA::Picture& picture) override;
 

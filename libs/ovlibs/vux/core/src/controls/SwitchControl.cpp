@@ -4,7 +4,8 @@
 #include "uia/Picture.h"
 #include "uia/ShellHelpers.h"
 #include "uia/WindowEvents.h"
-#include "vux/core/src/controls/DefaultAlphaMode.h"
+#include "vux/resource/DefaultAlphaMode.h"
+#include "vux/core/src/detail/RecordIO.h"
 
 #include <algorithm>
 #include <cstring>
@@ -350,6 +351,111 @@ void SwitchControl::setHovered(bool hovered)
     else if (hoverCount_ > 0)
         --hoverCount_;
     invalidate(0);
+}
+
+
+namespace switch_detail {
+
+constexpr uint32_t kSwitchRecordVersion = 11;
+constexpr uint32_t kOldestSwitchRecord = 5;
+// From here the switch keeps a text panel in place of a picture id.
+constexpr uint32_t kFirstPanelRecord = 9;
+
+} // namespace switch_detail
+
+bool SwitchControl::load(GP::Stream& stream)
+{
+    if (!Control::load(stream)) return false;
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood()) return false;
+    DETAIL::checkRecordVersion(version, switch_detail::kSwitchRecordVersion,
+                               "libs/ovlibs/vux/core/src/controls/SwitchControl", __LINE__,
+                               "Invalid Switch control resource version!");
+    if (version < switch_detail::kOldestSwitchRecord) return false;
+    if (version >= switch_detail::kFirstPanelRecord) {
+        if (version >= 11) {
+            pressOffsetX_ = stream.readInt32();
+            pressOffsetY_ = stream.readInt32();
+        }
+        if (!stream.isGood() || !panel_.load(stream)) return false;
+        state_ = static_cast<int32_t>(stream.readUInt32());
+        toggles_ = stream.readUInt8() != 0;
+        hoverFrames_ = stream.readUInt8() != 0;
+        pressedFrames_ = stream.readUInt8() != 0;
+        disabledFrame_ = stream.readUInt8() != 0;
+        leftOnly_ = stream.readUInt8() != 0;
+        clickMode_ = static_cast<int32_t>(stream.readUInt32());
+        repeatPeriod_ = static_cast<int32_t>(stream.readUInt32());
+        repeatDelay_ = static_cast<int32_t>(stream.readUInt32());
+        doubleAsClick_ = stream.readUInt8() != 0;
+        if (version >= 10) url_ = DETAIL::readRecordText(stream);
+        computeFramesPerState();
+        return stream.isGood();
+    }
+    if (version == 5) stream.readUInt32();
+    state_ = static_cast<int32_t>(stream.readUInt32());
+    const uint32_t pictureId = stream.readUInt32();
+    if (version == 8) {
+        toggles_ = stream.readUInt8() != 0;
+        hoverFrames_ = stream.readUInt8() != 0;
+        pressedFrames_ = stream.readUInt8() != 0;
+        disabledFrame_ = stream.readUInt8() != 0;
+        leftOnly_ = stream.readUInt8() != 0;
+    } else if (version == 7) {
+        for (int i = 0; i < 3; ++i)
+            stream.readUInt32();
+        stream.readUInt8();
+        toggles_ = stream.readUInt8() != 0;
+        hoverFrames_ = stream.readUInt8() != 0;
+        pressedFrames_ = stream.readUInt8() != 0;
+        disabledFrame_ = stream.readUInt8() != 0;
+        stream.readUInt8();
+        leftOnly_ = stream.readUInt8() != 0;
+    } else {
+        for (int i = 0; i < 4; ++i)
+            stream.readUInt32();
+        toggles_ = stream.readUInt32() != 0;
+        hoverFrames_ = stream.readUInt32() != 0;
+        pressedFrames_ = stream.readUInt32() != 0;
+        disabledFrame_ = stream.readUInt32() != 0;
+        stream.readUInt32();
+        leftOnly_ = stream.readUInt32() != 0;
+    }
+    clickMode_ = static_cast<int32_t>(stream.readUInt32());
+    repeatPeriod_ = static_cast<int32_t>(stream.readUInt32());
+    repeatDelay_ = static_cast<int32_t>(stream.readUInt32());
+    if (version >= 7) doubleAsClick_ = stream.readUInt8() != 0;
+    if (!stream.isGood()) return false;
+    // These layouts name only a picture; the panel shows it.
+    bool changed = panel_.setFillMode(DETAIL::PanelItem::kPictureFill);
+    PictureManager* pictures = parent_ != nullptr ? parent_->getPictureManager() : nullptr;
+    changed |= panel_.setPictureId(pictureId, pictures, getDefaultAlphaMode());
+    if (changed) {
+        fitToPicture();
+        invalidate(0);
+    }
+    return true;
+}
+
+bool SwitchControl::save(GP::Stream& stream)
+{
+    if (!Control::save(stream)) return false;
+    stream.writeUInt32(switch_detail::kSwitchRecordVersion);
+    stream.writeInt32(pressOffsetX_);
+    stream.writeInt32(pressOffsetY_);
+    if (!panel_.save(stream)) return false;
+    stream.writeUInt32(static_cast<uint32_t>(state_));
+    stream.writeUInt8(toggles_ ? 1 : 0);
+    stream.writeUInt8(hoverFrames_ ? 1 : 0);
+    stream.writeUInt8(pressedFrames_ ? 1 : 0);
+    stream.writeUInt8(disabledFrame_ ? 1 : 0);
+    stream.writeUInt8(leftOnly_ ? 1 : 0);
+    stream.writeUInt32(static_cast<uint32_t>(clickMode_));
+    stream.writeUInt32(static_cast<uint32_t>(repeatPeriod_));
+    stream.writeUInt32(static_cast<uint32_t>(repeatDelay_));
+    stream.writeUInt8(doubleAsClick_ ? 1 : 0);
+    stream.writeString(url_);
+    return stream.isGood();
 }
 
 } // namespace OV::VUX

@@ -37,6 +37,8 @@ public:
     ~SwitchControl() override;
 
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) override;
     bool isTransparent() const override { return panel_.isTransparent(); }
     void setEnabled(bool enabled) override;
     void setVisible(bool visible) override;
@@ -81,6 +83,7 @@ public:
     bool isOff() const { return state_ == 0; }
     int32_t getState() const { return state_; }
     int32_t getClickMode() const { return clickMode_; }
+    const std::string& getUrl() const { return url_; }
     int32_t getFramesPerState() const { return framesPerState_; }
     int32_t getPressedCount() const { return pressedCount_; }
     int32_t getHoverCount() const { return hoverCount_; }

@@ -1,8 +1,41 @@
 #include "vux/core/src/detail/PanelItem.h"
 
 #include "uia/Picture.h"
+#include "vux/core/src/detail/RecordIO.h"
 
 namespace OV::VUX::DETAIL {
+
+namespace {
+constexpr uint32_t kPanelItemRecordVersion = 1;
+} // namespace
+
+bool PanelItem::load(GP::Stream& stream)
+{
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood()) return false;
+    checkRecordVersion(version, kPanelItemRecordVersion, "libs/ovlibs/vux/core/src/detail/PanelItem", __LINE__,
+                       "Invalid Panel Item resource version!");
+    const uint32_t mode = stream.readUInt32();
+    const uint32_t colour = stream.readUInt32();
+    const uint32_t pictureId = readReference(stream);
+    if (!stream.isGood()) return false;
+    fillMode_ = static_cast<int32_t>(mode);
+    colour_ = colour;
+    if (pictureId != picture_.id()) {
+        picture_.release();
+        picture_.setId(pictureId);
+    }
+    return true;
+}
+
+bool PanelItem::save(GP::Stream& stream) const
+{
+    stream.writeUInt32(kPanelItemRecordVersion);
+    stream.writeUInt32(static_cast<uint32_t>(fillMode_));
+    stream.writeUInt32(colour_);
+    writeReference(stream, picture_.id());
+    return stream.isGood();
+}
 
 bool PanelItem::setPictureId(uint32_t id, PictureManager* manager, bool alphaMode)
 {

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+namespace OV::GP {
+class Stream;
+}
 namespace OV::UIA {
 class Picture;
 }
@@ -23,6 +26,10 @@ public:
     PanelItem(const PanelItem&) = delete;
     PanelItem& operator=(const PanelItem&) = delete;
     virtual ~PanelItem() { picture_.release(); }
+
+    // The picture is only named here; it resolves when the owner is attached.
+    virtual bool load(GP::Stream& stream);
+    virtual bool save(GP::Stream& stream) const;
 
     // Answers whether the id changed; the picture takes the alpha mode.
     bool setPictureId(uint32_t id, PictureManager* manager, bool alphaMode);

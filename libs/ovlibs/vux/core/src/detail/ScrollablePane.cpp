@@ -4,6 +4,7 @@
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/detail/RecordIO.h"
 
 #include <algorithm>
 #include <cmath>
@@ -872,6 +873,83 @@ void ScrollablePane::copyLookFrom(const ScrollablePane& source)
     setThumbInsets(source.thumbInsetAlong, source.thumbInsetAcross);
     margins = source.margins;
     viewInsets = source.viewInsets;
+}
+
+namespace pane_detail {
+
+constexpr uint32_t kPaneRecordVersion = 1;
+
+void readEdges(GP::Stream& stream, ScrollablePane::Edges& edges)
+{
+    edges.left = stream.readInt32();
+    edges.top = stream.readInt32();
+    edges.right = stream.readInt32();
+    edges.bottom = stream.readInt32();
+}
+
+void writeEdges(GP::Stream& stream, const ScrollablePane::Edges& edges)
+{
+    stream.writeInt32(edges.left);
+    stream.writeInt32(edges.top);
+    stream.writeInt32(edges.right);
+    stream.writeInt32(edges.bottom);
+}
+
+} // namespace pane_detail
+
+bool ScrollablePane::load(GP::Stream& stream)
+{
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood() || version != pane_detail::kPaneRecordVersion) return false;
+    for (Item& part : parts)
+        if (!part.item.load(stream)) return false;
+    const int32_t thickness = stream.readInt32();
+    const int32_t gap = stream.readInt32();
+    const int32_t along = stream.readInt32();
+    const int32_t across = stream.readInt32();
+    Edges ends;
+    Edges readMargins;
+    Edges readViewInsets;
+    pane_detail::readEdges(stream, ends);
+    pane_detail::readEdges(stream, readMargins);
+    pane_detail::readEdges(stream, readViewInsets);
+    const uint32_t layout = stream.readUInt32();
+    const uint32_t verticalMode = stream.readUInt32();
+    const uint32_t horizontalMode = stream.readUInt32();
+    const uint32_t corner = stream.readUInt32();
+    if (!stream.isGood()) return false;
+    setBarThickness(thickness);
+    buttonGap = gap;
+    thumbInsetAlong = along;
+    thumbInsetAcross = across;
+    barEndInsets = ends;
+    margins = readMargins;
+    viewInsets = readViewInsets;
+    buttonLayout = static_cast<int32_t>(layout);
+    verticalBarMode = static_cast<int32_t>(verticalMode);
+    horizontalBarMode = static_cast<int32_t>(horizontalMode);
+    cornerMode = static_cast<int32_t>(corner);
+    return true;
+}
+
+bool ScrollablePane::save(GP::Stream& stream) const
+{
+    stream.writeUInt32(pane_detail::kPaneRecordVersion);
+    for (const Item& part : parts)
+        if (!part.item.save(stream)) return false;
+    // The vertical track stands for the bars' thickness.
+    stream.writeInt32(parts[kVerticalTrack].rect.width());
+    stream.writeInt32(buttonGap);
+    stream.writeInt32(thumbInsetAlong);
+    stream.writeInt32(thumbInsetAcross);
+    pane_detail::writeEdges(stream, barEndInsets);
+    pane_detail::writeEdges(stream, margins);
+    pane_detail::writeEdges(stream, viewInsets);
+    stream.writeUInt32(static_cast<uint32_t>(buttonLayout));
+    stream.writeUInt32(static_cast<uint32_t>(verticalBarMode));
+    stream.writeUInt32(static_cast<uint32_t>(horizontalBarMode));
+    stream.writeUInt32(static_cast<uint32_t>(cornerMode));
+    return stream.isGood();
 }
 
 } // namespace OV::VUX::DETAIL

@@ -12,6 +12,9 @@
 #include <array>
 #include <cstdint>
 
+namespace OV::GP {
+class Stream;
+}
 namespace OV::UIA {
 class Picture;
 }
@@ -178,6 +181,11 @@ public:
     // The look of the template: ids (pictures come at attach), fills, colours,
     // sizes, modes, margins and insets; the offset and step state stay.
     void copyLookFrom(const ScrollablePane& source);
+    // The pane's record inside its owner's: only version 1 is read, anything
+    // else fails without a report. Values are stored as read, without the
+    // setters' checks and without a layout; the owner lays out on attach.
+    bool load(GP::Stream& stream);
+    bool save(GP::Stream& stream) const;
 
     const Item& part(int32_t index) const { return parts[static_cast<size_t>(index)]; }
     const Item& lineButton(int32_t index) const { return lineButtons[static_cast<size_t>(index)]; }

@@ -1,6 +1,7 @@
 #include "vux/core/src/detail/TextItem.h"
 
 #include "uia/Picture.h"
+#include "vux/core/src/detail/RecordIO.h"
 
 #include <algorithm>
 #include <vector>
@@ -40,7 +41,49 @@ bool isContinuationByte(char byte)
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
+constexpr uint32_t kTextItemRecordVersion = 2;
+
+// Resources write a line break as a backslash and an "n".
+std::string withLineFeeds(std::string text)
+{
+    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
+        text.replace(at, 2, "\n");
+    return text;
+}
+
 } // namespace text_item_detail
+
+bool TextItem::load(GP::Stream& stream)
+{
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood()) return false;
+    checkRecordVersion(version, text_item_detail::kTextItemRecordVersion, "libs/ovlibs/vux/core/src/detail/TextItem",
+                       __LINE__, "Invalid Text Item resource version!");
+    const uint32_t fontId = readReference(stream);
+    const uint32_t horizontal = stream.readUInt32();
+    const uint32_t vertical = stream.readUInt32();
+    // Older layouts hold Windows-1252 text.
+    std::string text = readRecordText(stream, version >= 2 ? GP::kRawUTF8 : GP::kWindows1252Alt);
+    if (!stream.isGood()) return false;
+    if (fontId != font_.id()) {
+        font_.release();
+        font_.setId(fontId);
+    }
+    horizontalAlignment_ = static_cast<int32_t>(horizontal);
+    verticalAlignment_ = static_cast<int32_t>(vertical);
+    setText(text_item_detail::withLineFeeds(std::move(text)));
+    return true;
+}
+
+bool TextItem::save(GP::Stream& stream) const
+{
+    stream.writeUInt32(text_item_detail::kTextItemRecordVersion);
+    writeReference(stream, font_.id());
+    stream.writeUInt32(static_cast<uint32_t>(horizontalAlignment_));
+    stream.writeUInt32(static_cast<uint32_t>(verticalAlignment_));
+    stream.writeString(text_);
+    return stream.isGood();
+}
 
 bool TextItem::setText(const std::string& text)
 {

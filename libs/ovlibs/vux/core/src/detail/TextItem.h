@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+namespace OV::GP {
+class Stream;
+}
 namespace OV::UIA {
 class Picture;
 }
@@ -26,6 +29,11 @@ public:
     TextItem(const TextItem&) = delete;
     TextItem& operator=(const TextItem&) = delete;
     virtual ~TextItem() { font_.release(); }
+
+    // The font is only named here; it resolves when the owner is attached.
+    // The text arrives as UTF-8 with "\\n" turned into line feeds.
+    virtual bool load(GP::Stream& stream);
+    virtual bool save(GP::Stream& stream) const;
 
     // The font that measures the text, and the one that draws it.
     virtual Font* getFont() const { return font_.get(); }

@@ -8,6 +8,10 @@ namespace OV::VUX::DETAIL {
 
 class TextPanelItem : public PanelItem, public TextItem {
 public:
+    // The panel's record, the text's record, then the four insets.
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) const override;
+
     void setInsetLeft(int32_t inset) { insetLeft_ = inset; }
     void setInsetRight(int32_t inset) { insetRight_ = inset; }
     void setInsetTop(int32_t inset) { insetTop_ = inset; }

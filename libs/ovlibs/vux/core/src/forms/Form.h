@@ -19,6 +19,9 @@
 #include <string_view>
 #include <vector>
 
+namespace OV::GP {
+class Stream;
+}
 namespace OV::UIA {
 class Picture;
 }
@@ -61,6 +64,15 @@ public:
     virtual void setOwner(FormContainer* owner) { owner_ = owner; }
     virtual void initialize();
     virtual void release();
+
+    // The form record with one entry per control. A failed load keeps the
+    // controls made so far; the caller treats the form as not loaded.
+    virtual bool load(GP::Stream& stream);
+    // Only controls whose id is not negative are written.
+    virtual bool save(GP::Stream& stream);
+    // Empties the form and reads the "FRM" resource with that id through the
+    // windowing layer, then initialises. False when there is none or it fails.
+    bool loadFromResource(int32_t id);
 
     virtual void invalidateAll() { wholeFormDirty_ = true; }
     void invalidateRegion(const GP::Region& region) override;
@@ -218,6 +230,7 @@ private:
     template <typename Filter> bool offerTopDown(int32_t code, void* record, intptr_t extra, bool stopAtFirst,
                                                   Filter filter);
     void listChanged();
+    bool loadControlEntry(GP::Stream& stream);
     bool holdsControl(const Control* control) const;
     // In list order, bottom first.
     Control* firstControlWithId(int32_t id) const;

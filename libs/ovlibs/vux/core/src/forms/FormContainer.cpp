@@ -20,13 +20,6 @@ UIA::Point containerRectOrigin(const UIA::Rect& rect)
     return {rect.left, rect.top};
 }
 
-// Form resources cannot be read yet: the form is placed as it is and the
-// call answers failure.
-bool containerLoadFormResource(Form& /*form*/, int32_t /*id*/)
-{
-    return false;
-}
-
 } // namespace
 
 FormContainer::~FormContainer()
@@ -71,7 +64,7 @@ bool FormContainer::addFormFromResource(Form* form, int32_t id, const UIA::Rect&
     WindowingFrame* frame = getWindowingFrame();
     if (frame != nullptr && form->getResourceManager() == nullptr)
         form->setResourceManager(frame->getResourceManager());
-    const bool loaded = containerLoadFormResource(*form, id);
+    const bool loaded = form->loadFromResource(id);
     addForm(form, rect, active);
     return loaded;
 }
@@ -82,7 +75,7 @@ bool FormContainer::appendFormFromResource(Form* form, int32_t id, bool active)
     WindowingFrame* frame = getWindowingFrame();
     if (frame != nullptr && form->getResourceManager() == nullptr)
         form->setResourceManager(frame->getResourceManager());
-    const bool loaded = containerLoadFormResource(*form, id);
+    const bool loaded = form->loadFromResource(id);
     appendForm(form, active);
     return loaded;
 }

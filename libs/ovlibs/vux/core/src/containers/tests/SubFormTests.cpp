@@ -254,8 +254,13 @@ TEST_F(StackedFixture, FormAddedHiddenLiesAtTheOriginWhenShown)
 
 namespace {
 
-// version 1, "Knob", form id 42, little-endian as the resources store them.
-const uint8_t kKnobRecord[] = {1, 0, 0, 0, 4, 0, 0, 0, 'K', 'n', 'o', 'b', 42, 0, 0, 0};
+// The control root's record (rectangle 1, 2, 31, 22, see-through, no anchors,
+// layer 3, no hint), then version 1, "Knob", form id 42, little-endian as the
+// resources store them.
+const uint8_t kKnobRecord[] = {7, 0, 0, 0, 1,  0, 0, 0, 2, 0, 0, 0, 31, 0, 0, 0, 22, 0, 0, 0, 1,
+                               0, 0, 0, 0, 3,  0, 0, 0, 0, 0, 0, 0,
+                               1, 0, 0, 0, 4,  0, 0, 0, 'K', 'n', 'o', 'b', 42, 0, 0, 0};
+constexpr size_t kSubFormPart = 33;
 
 bool loadSubFormRecord(VUX::SubFormControl& control, const uint8_t* bytes, size_t size)
 {
@@ -269,6 +274,7 @@ TEST(SubFormRecord, ReadsTheStoredBytesAndWritesThemBack)
 {
     VUX::SubFormControl control;
     ASSERT_TRUE(loadSubFormRecord(control, kKnobRecord, sizeof kKnobRecord));
+    EXPECT_EQ(control.getRect(), (OV::GP::Rect{1, 2, 31, 22}));
     EXPECT_EQ(control.getFormTypeName(), "Knob");
     EXPECT_EQ(control.getFormId(), 42);
 
@@ -285,8 +291,8 @@ TEST(SubFormRecord, VersionZeroAndCutRecordsFailAndChangeNothing)
 {
     uint8_t versionZero[sizeof kKnobRecord];
     std::copy(std::begin(kKnobRecord), std::end(kKnobRecord), versionZero);
-    versionZero[0] = 0;
-    for (size_t size : {sizeof kKnobRecord - 1, size_t{6}, size_t{2}}) {
+    versionZero[kSubFormPart] = 0;
+    for (size_t size : {sizeof kKnobRecord - 1, kSubFormPart + 6, kSubFormPart + 2}) {
         VUX::SubFormControl control;
         EXPECT_FALSE(loadSubFormRecord(control, kKnobRecord, size)) << size;
         EXPECT_EQ(control.getFormId(), 0);
@@ -300,7 +306,7 @@ TEST(SubFormRecordDeathTest, NewerVersionEndsTheProgram)
 {
     uint8_t versionTwo[sizeof kKnobRecord];
     std::copy(std::begin(kKnobRecord), std::end(kKnobRecord), versionTwo);
-    versionTwo[0] = 2;
+    versionTwo[kSubFormPart] = 2;
     EXPECT_EXIT(
         {
             VUX::SubFormControl control;

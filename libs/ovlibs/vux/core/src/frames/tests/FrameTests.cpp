@@ -1,6 +1,7 @@
 // Frames and toolkit dialogs without a display: what they decide before and
 // apart from a native window.
 
+#include "gp/ResourceRegistry.h"
 #include "platform/CpuFeatures.h"
 #include "uia/AppModule.h"
 #include "uia/KeyCodes.h"
@@ -11,6 +12,8 @@
 #include "vux/core/src/frames/AboutDialog2.h"
 #include "vux/core/src/frames/Dialog.h"
 #include "vux/core/src/frames/Window.h"
+
+#include "vux/core/src/tests/RecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -215,25 +218,37 @@ public:
     Form* adjusted = nullptr;
 };
 
-OV::VUX::LabelControl* addLabel(Form& form, int32_t id)
+// Labels 1, 3 and 5 and, under the user name's id, a control of another kind
+// that is left alone.
+void registerAboutForm(int32_t id)
 {
-    auto* label = new OV::VUX::LabelControl();
-    label->setId(id);
-    form.addControl(label);
-    return label;
+    using namespace record_bytes;
+    const Bytes label = Bytes().u32(2).add(textPanel2(panel1(0, 0, 0), text2(0, 0, 0, ""), 0, 0, 0, 0)).u32(0);
+    Bytes form;
+    form.u32(6).add(panel1(1, 0xFF000000, 0)).i32(200).i32(100).u8(0).str("").i32(4);
+    for (uint32_t labelId : {1u, 3u, 5u})
+        form.add(entry(labelId, "Label", "", control7(0, 0, 50, 10, 1, 0, 3, "").add(label)));
+    form.add(entry(2, "Generic", "", control7(0, 20, 50, 30, 1, 0, 3, "")));
+    static const std::vector<uint8_t> bytes = form.data;
+    OV::GP::registerIndexedResource(OV::GP::internString("FRM"), id, {bytes.data(), bytes.size()});
+}
+
+OV::VUX::LabelControl* labelOf(Form& form, int32_t id)
+{
+    return dynamic_cast<OV::VUX::LabelControl*>(form.findControl(id));
 }
 
 TEST(AboutDialog, FillsItsLabelsAndCtrlShiftIShowsTheOtherText)
 {
+    ASSERT_TRUE(OV::VUX::initToolkit());
     TestAbout about;
-    OV::VUX::LabelControl* version = addLabel(about.aboutForm(), 1);
-    OV::VUX::LabelControl* processor = addLabel(about.aboutForm(), 3);
-    OV::VUX::LabelControl* custom = addLabel(about.aboutForm(), 5);
-    // A control of another kind under the user name's id is left alone.
-    auto* notALabel = new OV::VUX::Control();
-    notALabel->setId(2);
-    about.aboutForm().addControl(notALabel);
+    registerAboutForm(about.getAboutFormId());
     about.prepare(nullptr);
+    OV::VUX::LabelControl* version = labelOf(about.aboutForm(), 1);
+    OV::VUX::LabelControl* processor = labelOf(about.aboutForm(), 3);
+    OV::VUX::LabelControl* custom = labelOf(about.aboutForm(), 5);
+    ASSERT_TRUE(version != nullptr && processor != nullptr && custom != nullptr);
+    ASSERT_NE(about.aboutForm().findControl(2), nullptr);
 
     std::string expectedVersion;
     OV::UIA::getFileVersion(expectedVersion);
@@ -261,6 +276,7 @@ TEST(AboutDialog, FillsItsLabelsAndCtrlShiftIShowsTheOtherText)
         EXPECT_EQ(about.aboutForm().handleEvent(WindowEvent::kKeyDown, &key, 0), c.handled);
         EXPECT_EQ(custom->getText(), c.text);
     }
+    OV::VUX::exitToolkit();
 }
 
 } // namespace frame_test

@@ -6,6 +6,7 @@
 #include "XServerReadBack.h"
 #include "SteppedTimers.h"
 
+#include "gp/ResourceRegistry.h"
 #include "uia/NestedLoop.h"
 #include "uia/TimerJob.h"
 #include "vux/core/src/containers/FormManager.h"
@@ -17,6 +18,7 @@
 #include "vux/core/src/frames/ProgressDialogBase.h"
 #include "vux/core/src/frames/ProgressFormBase.h"
 #include "vux/core/src/frames/Window.h"
+#include "vux/core/src/tests/RecordBytes.h"
 
 #include <cstdio>
 #include <functional>
@@ -200,21 +202,33 @@ public:
     std::thread::id finishedOn;
 };
 
-// Text label 1 and bar 2.
+// The progress form's resource: text label 1 and bar 2.
+constexpr int32_t kProgressFormId = 920;
+
+void registerProgressForm()
+{
+    using namespace record_bytes;
+    const Bytes label = Bytes().u32(2).add(textPanel2(panel1(1, 0xFFB0B0B0, 0), text2(0, 0, 0, ""), 1, 1, 1, 1)).u32(0);
+    Bytes bar = Bytes().u32(12).ref(0).add(panel1(1, 0xFFB0B0B0, 0)).f32(0.0f).f32(1.0f).u32(100);
+    bar.u8(0).u8(0).u8(0).u8(0).u32(1).f32(1.0f).u32(0).i32(0).i32(0).u8(0).f32(0.1f).f32(0.0f).u32(1);
+    Bytes form;
+    form.u32(6).add(panel1(1, 0xFFFFFFFF, 0)).i32(200).i32(40).u8(0).str("").i32(2);
+    form.add(entry(1, "Label", "", control7(4, 4, 196, 18, 1, 0, 0, "").add(label)));
+    form.add(entry(2, "Selector", "", control7(4, 22, 196, 36, 1, 0, 3, "").add(bar)));
+    static const std::vector<uint8_t> bytes = form.data;
+    OV::GP::registerIndexedResource(OV::GP::internString("FRM"), kProgressFormId, {bytes.data(), bytes.size()});
+}
+
+// Loaded from its resource when the dialog places it.
 OV::VUX::ProgressFormBase* makeProgressForm()
 {
-    auto* form = new OV::VUX::ProgressFormBase(1, 2);
-    form->setSize({200, 40});
-    auto* label = new OV::VUX::LabelControl();
-    label->setId(1);
-    label->setRect({4, 4, 196, 18});
-    form->addControl(label);
-    auto* bar = new SelectorControl();
-    bar->setId(2);
-    bar->setRect({4, 22, 196, 36});
-    form->addControl(bar);
-    form->initialize();
-    return form;
+    static const bool ready = [] {
+        if (!OV::VUX::isToolkitInitialised()) OV::VUX::initToolkit();
+        registerProgressForm();
+        return true;
+    }();
+    (void)ready;
+    return new OV::VUX::ProgressFormBase(1, 2);
 }
 
 class CountingJob : public OV::UIA::TimerJob {
@@ -243,7 +257,7 @@ TEST_F(FrameWindowTest, ATimerJobDrivesTheProgressDialogUntilItFinishes)
 {
     TestProgressDialog dialog(nullptr);
     OV::VUX::ProgressFormBase* form = makeProgressForm();
-    dialog.setProgressForm(form, 0, true);
+    dialog.setProgressForm(form, kProgressFormId, true);
     CountingJob job(&dialog, 3);
     {
         ModalSteps steps(server(), [&] { timers.passes(1); });
@@ -261,7 +275,7 @@ TEST_F(FrameWindowTest, FinishFromAWorkerClosesTheDialogOnTheUiThread)
 {
     TestProgressDialog dialog(nullptr);
     OV::VUX::ProgressFormBase* form = makeProgressForm();
-    dialog.setProgressForm(form, 0, true);
+    dialog.setProgressForm(form, kProgressFormId, true);
     bool posted = false;
     bool openAfterPosting = false;
     {
@@ -289,7 +303,7 @@ TEST_F(FrameWindowTest, AFormsCloseRequestEndsTheDialogOnTheNextTick)
 {
     TestProgressDialog dialog(nullptr);
     OV::VUX::ProgressFormBase* form = makeProgressForm();
-    dialog.setProgressForm(form, 0, true);
+    dialog.setProgressForm(form, kProgressFormId, true);
     int32_t ticksAfterRequest = -1;
     bool openUntilTheTick = false;
     {
