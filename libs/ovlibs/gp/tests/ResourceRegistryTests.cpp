@@ -52,12 +52,30 @@ TEST(ResourceRegistry, MissingResourcesAreReported)
     EXPECT_EQ(messageOf([&] { lookupNamedResource("ResourceRegistryTests_Missing"); }), "resource not found");
     EXPECT_EQ(messageOf([&] { findResource(nullptr); }), "resource not found");
 
-    // The numbered table is never filled, even for a name in the named table.
+    // A name in the named table is no numbered resource.
     static const char data[] = "x";
     const InternedString* named = internString(uniqueName("Indexed"));
     registerResource(named, {data, 1});
     for (int32_t id : {0, 1, -1, 101})
         EXPECT_EQ(messageOf([&] { findIndexedResource(named, id); }), "resource not found") << id;
+}
+
+TEST(ResourceRegistry, NumberedResourcesAreFoundByTypeWhateverItsCase)
+{
+    static const char picture[] = "picture bytes";
+    const std::string type = uniqueName("Picture");
+    registerIndexedResource(type, 3, {picture, sizeof(picture)});
+
+    for (const std::string& asked : {type, std::string("resourceregistrytests_picture_") + type.substr(type.rfind('_') + 1)}) {
+        const ResourceData found = lookupIndexedResource(asked, 3);
+        EXPECT_EQ(found.data, picture) << asked;
+        EXPECT_EQ(found.size, sizeof(picture));
+    }
+    EXPECT_EQ(messageOf([&] { lookupIndexedResource(type, 4); }), "resource not found");
+    static const char other[] = "other";
+    EXPECT_EQ(messageOf([&] { registerIndexedResource(type, 3, {other, sizeof(other)}); }),
+              "resource already registered");
+    EXPECT_EQ(lookupIndexedResource(type, 3).data, picture);
 }
 
 } // namespace
