@@ -57,28 +57,11 @@ void registerResource(const InternedString* name, ResourceData data)
         throw std::runtime_error("resource already registered");
 }
 
-void registerIndexedResource(const InternedString* name, int32_t id, ResourceData data)
-{
-    if (!name)
-        throw std::invalid_argument("resource name missing");
-    if (!resourceTables().indexed.emplace(IndexedKey{name, id}, data).second)
-        throw std::runtime_error("resource already registered");
-}
-
 ResourceData findResource(const InternedString* name)
 {
     ResourceTables& r = resourceTables();
     const auto it = r.named.find(name);
     if (it == r.named.end())
-        throw std::runtime_error("resource not found");
-    return it->second;
-}
-
-ResourceData findIndexedResource(const InternedString* name, int32_t id)
-{
-    ResourceTables& r = resourceTables();
-    const auto it = r.indexed.find({name, id});
-    if (it == r.indexed.end())
         throw std::runtime_error("resource not found");
     return it->second;
 }
@@ -96,7 +79,11 @@ void registerIndexedResource(const std::string& typeName, int32_t id, ResourceDa
 
 ResourceData lookupIndexedResource(const std::string& typeName, int32_t id)
 {
-    return findIndexedResource(foldedTypeName(typeName), id);
+    ResourceTables& r = resourceTables();
+    const auto it = r.indexed.find({foldedTypeName(typeName), id});
+    if (it == r.indexed.end())
+        throw std::runtime_error("resource not found");
+    return it->second;
 }
 
 } // namespace OV::GP

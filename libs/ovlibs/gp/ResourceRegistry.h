@@ -18,11 +18,8 @@ struct ResourceData {
 // Throws std::runtime_error("resource already registered") when the name is
 // present; the first data stays.
 void registerResource(const InternedString* name, ResourceData data);
-// The same for a resource of a type found by number; throws when the pair is present.
-void registerIndexedResource(const InternedString* name, int32_t id, ResourceData data);
-// Both throw std::runtime_error("resource not found") when absent.
+// Throws std::runtime_error("resource not found") when absent.
 ResourceData findResource(const InternedString* name);
-ResourceData findIndexedResource(const InternedString* name, int32_t id);
 
 // findResource by the name's text.
 ResourceData lookupNamedResource(const std::string& name);

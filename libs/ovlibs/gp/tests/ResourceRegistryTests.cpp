@@ -52,25 +52,30 @@ TEST(ResourceRegistry, MissingResourcesAreReported)
     EXPECT_EQ(messageOf([&] { lookupNamedResource("ResourceRegistryTests_Missing"); }), "resource not found");
     EXPECT_EQ(messageOf([&] { findResource(nullptr); }), "resource not found");
 
-    // A name in the named table is not in the numbered one.
+    // A name in the named table is no numbered resource.
     static const char data[] = "x";
-    const InternedString* named = internString(uniqueName("Indexed"));
-    registerResource(named, {data, 1});
+    const std::string named = uniqueName("Indexed");
+    registerResource(internString(named), {data, 1});
     for (int32_t id : {0, 1, -1, 101})
-        EXPECT_EQ(messageOf([&] { findIndexedResource(named, id); }), "resource not found") << id;
+        EXPECT_EQ(messageOf([&] { lookupIndexedResource(named, id); }), "resource not found") << id;
 }
 
-TEST(ResourceRegistry, NumberedResourcesAreFoundByNameAndNumberOnly)
+TEST(ResourceRegistry, NumberedResourcesAreFoundByTypeWhateverItsCase)
 {
-    static const char data[] = "abc";
-    const InternedString* name = internString(uniqueName("Numbered"));
-    registerIndexedResource(name, 7, {data, 3});
-    EXPECT_EQ(findIndexedResource(name, 7).data, data);
-    EXPECT_EQ(findIndexedResource(name, 7).size, 3u);
-    EXPECT_EQ(messageOf([&] { findIndexedResource(name, 8); }), "resource not found");
-    EXPECT_EQ(messageOf([&] { findResource(name); }), "resource not found");
-    EXPECT_EQ(messageOf([&] { registerIndexedResource(name, 7, {data, 1}); }), "resource already registered");
-    EXPECT_EQ(findIndexedResource(name, 7).size, 3u);
+    static const char picture[] = "picture bytes";
+    const std::string type = uniqueName("Picture");
+    registerIndexedResource(type, 3, {picture, sizeof(picture)});
+
+    for (const std::string& asked : {type, std::string("resourceregistrytests_picture_") + type.substr(type.rfind('_') + 1)}) {
+        const ResourceData found = lookupIndexedResource(asked, 3);
+        EXPECT_EQ(found.data, picture) << asked;
+        EXPECT_EQ(found.size, sizeof(picture));
+    }
+    EXPECT_EQ(messageOf([&] { lookupIndexedResource(type, 4); }), "resource not found");
+    static const char other[] = "other";
+    EXPECT_EQ(messageOf([&] { registerIndexedResource(type, 3, {other, sizeof(other)}); }),
+              "resource already registered");
+    EXPECT_EQ(lookupIndexedResource(type, 3).data, picture);
 }
 
 } // namespace

@@ -4,11 +4,6 @@
 
 namespace OV::VUX {
 
-FontManager::~FontManager()
-{
-    unloadAll();
-}
-
 std::unique_ptr<Font> FontManager::loadResource(DETAIL::ResourceEntry<Font>& /*entry*/, uint32_t id,
                                                 int32_t /*flag*/)
 {

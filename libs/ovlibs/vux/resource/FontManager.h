@@ -25,7 +25,6 @@ public:
     // Picture fonts cut their glyphs from pictures of this manager (not owned; without
     // one there are no fonts).
     explicit FontManager(PictureManager* pictures = nullptr) : pictureManager(pictures) {}
-    ~FontManager() override;
 
     // Reads the "FNT" resource of the id.
     std::unique_ptr<Font> loadResource(DETAIL::ResourceEntry<Font>& entry, uint32_t id, int32_t flag) override;

@@ -47,11 +47,6 @@ void PictureEntry::passOn(UIA::Picture& picture) const
 
 } // namespace DETAIL
 
-PictureManager::~PictureManager()
-{
-    unloadAll();
-}
-
 std::unique_ptr<UIA::Picture> PictureManager::loadResource(DETAIL::PictureEntry& entry, uint32_t id,
                                                            int32_t /*flag*/)
 {

@@ -30,8 +30,6 @@ private:
 
 class PictureManager : public DETAIL::ResourceManagerBase<DETAIL::PictureEntry> {
 public:
-    ~PictureManager() override;
-
     // The flag (the form's alpha setting) is not used: every picture takes the toolkit default.
     std::unique_ptr<UIA::Picture> loadResource(DETAIL::PictureEntry& entry, uint32_t id, int32_t flag) override;
     std::string indexType() const override { return "PM"; }

@@ -184,7 +184,7 @@ void registerMainForm()
 {
     static const std::vector<uint8_t> bytes = mainForm().data;
     static const bool registered = [] {
-        OV::GP::registerIndexedResource(OV::GP::internString("FRM"), kRegisteredFormId, {bytes.data(), bytes.size()});
+        OV::GP::registerIndexedResource("FRM", kRegisteredFormId, {bytes.data(), bytes.size()});
         return true;
     }();
     (void)registered;

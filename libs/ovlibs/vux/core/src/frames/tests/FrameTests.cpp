@@ -230,7 +230,7 @@ void registerAboutForm(int32_t id)
         form.add(entry(labelId, "Label", "", control7(0, 0, 50, 10, 1, 0, 3, "").add(label)));
     form.add(entry(2, "Generic", "", control7(0, 20, 50, 30, 1, 0, 3, "")));
     static const std::vector<uint8_t> bytes = form.data;
-    OV::GP::registerIndexedResource(OV::GP::internString("FRM"), id, {bytes.data(), bytes.size()});
+    OV::GP::registerIndexedResource("FRM", id, {bytes.data(), bytes.size()});
 }
 
 OV::VUX::LabelControl* labelOf(Form& form, int32_t id)

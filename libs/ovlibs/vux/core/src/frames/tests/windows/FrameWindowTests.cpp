@@ -216,7 +216,7 @@ void registerProgressForm()
     form.add(entry(1, "Label", "", control7(4, 4, 196, 18, 1, 0, 0, "").add(label)));
     form.add(entry(2, "Selector", "", control7(4, 22, 196, 36, 1, 0, 3, "").add(bar)));
     static const std::vector<uint8_t> bytes = form.data;
-    OV::GP::registerIndexedResource(OV::GP::internString("FRM"), kProgressFormId, {bytes.data(), bytes.size()});
+    OV::GP::registerIndexedResource("FRM", kProgressFormId, {bytes.data(), bytes.size()});
 }
 
 // Loaded from its resource when the dialog places it.
