@@ -39,7 +39,13 @@ public:
     virtual Font* getFont() const { return font_.get(); }
     virtual Font* getDrawFont() const { return font_.get(); }
 
-    bool setFontId(uint32_t id, FontManager* manager) { return font_.set(id, manager); }
+    // Answers whether the id changed; resolved at once when a manager is given.
+    bool setFontId(uint32_t id, FontManager* manager)
+    {
+        const bool changed = id != font_.id();
+        font_.set(id, manager);
+        return changed;
+    }
     void resolveFont(FontManager* manager) { font_.resolve(manager); }
     void releaseFont() { font_.release(); }
     uint32_t fontId() const { return font_.id(); }

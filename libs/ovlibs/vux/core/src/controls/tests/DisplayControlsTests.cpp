@@ -5,6 +5,7 @@
 
 #include "RecordingParent.h"
 #include "StripPictures.h"
+#include "vux/resource/tests/StockResources.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ void prepare(Picture& picture, int32_t width, int32_t height)
 
 TEST(LabelControl, SettersRepaintOnlyOnChangeAndAPictureSizesTheLabel)
 {
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     pictures.add(9, control_test::makeStrip(3, 24, 8));
     RecordingParent parent;
     parent.pictures = &pictures;
@@ -65,7 +66,7 @@ TEST(LabelControl, SettersRepaintOnlyOnChangeAndAPictureSizesTheLabel)
 
 TEST(LabelControl, TheFrameAnimatorRunsBackwardsEverySecondStep)
 {
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     pictures.add(9, control_test::makeStrip(3, 4, 4));
     RecordingParent parent;
     parent.pictures = &pictures;
@@ -205,7 +206,7 @@ public:
 
 TEST(LevelMonitorControl, PicksTheLevelFrameWithinItsStrip)
 {
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     pictures.add(1, control_test::makeStrip(10, 6, 4));
     pictures.add(2, control_test::makeStrip(12, 6, 4));
     RecordingParent parent;

@@ -5,6 +5,7 @@
 
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
+#include "vux/resource/tests/StockResources.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ protected:
         for (int32_t i = 0; i < count; ++i) selector.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr);
     }
 
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     RecordingParent parent;
     TestSelector selector;
     SelectorLog log;

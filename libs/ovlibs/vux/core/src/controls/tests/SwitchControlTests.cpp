@@ -5,6 +5,7 @@
 
 #include "gp/MessageBox.h"
 #include "uia/WindowEvents.h"
+#include "vux/resource/tests/StockResources.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ protected:
         return button.handleEvent(WindowEvent::kMouseButton, &record);
     }
 
-    OV::VUX::PictureManager pictures;
+    OV::VUX::TESTS::StockPictures pictures;
     RecordingParent parent;
     TestSwitch button;
     SwitchLog log;

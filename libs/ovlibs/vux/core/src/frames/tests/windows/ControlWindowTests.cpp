@@ -11,6 +11,7 @@
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/frames/Window.h"
 #include "vux/resource/ResourceManager.h"
+#include "vux/resource/tests/StockResources.h"
 
 #include <string>
 #include <vector>
@@ -47,11 +48,11 @@ protected:
 
 TEST_F(ControlWindowTest, ClicksAndDragsReachTheSwitchAndTheSlider)
 {
-    OV::VUX::ResourceManager resources;
+    OV::VUX::TESTS::StockResources resources;
     auto handle = std::make_unique<OV::UIA::Picture>();
     ASSERT_TRUE(handle->setSize(10, 20, true));
     handle->clear(0xFF3C64A0);
-    ASSERT_TRUE(resources.getPictureManager()->add(1, std::move(handle)));
+    ASSERT_TRUE(resources.pictures()->add(1, std::move(handle)));
 
     run({"xdotool", "mousemove", "1200", "1000"});
     MainFrame frame(nullptr, nullptr, true);

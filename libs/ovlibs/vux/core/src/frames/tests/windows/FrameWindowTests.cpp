@@ -19,6 +19,7 @@
 #include "vux/core/src/frames/ProgressFormBase.h"
 #include "vux/core/src/frames/Window.h"
 #include "vux/core/src/tests/RecordBytes.h"
+#include "vux/resource/tests/StockResources.h"
 
 #include <cstdio>
 #include <functional>
@@ -103,14 +104,14 @@ protected:
 TEST_F(FrameWindowTest, TheServerShowsExactlyTheBackBufferAfterEachTick)
 {
     // The pictures outlive the frame whose controls hold them.
-    OV::VUX::ResourceManager resources;
+    OV::VUX::TESTS::StockResources resources;
     MainFrame frame(nullptr, nullptr, true);
     Form* form = placeForm(managerOf(frame), {160, 80}, kFormColour);
     // A horizontal slider: a 20-pixel handle on a coloured track.
     auto handle = std::make_unique<OV::UIA::Picture>();
     ASSERT_TRUE(handle->setSize(20, 20, true));
     handle->clear(kHandleColour);
-    ASSERT_TRUE(resources.getPictureManager()->add(kHandlePicture, std::move(handle)));
+    ASSERT_TRUE(resources.pictures()->add(kHandlePicture, std::move(handle)));
     form->setResourceManager(&resources);
     auto* bar = new SelectorControl();
     bar->setRect({10, 10, 150, 30});
