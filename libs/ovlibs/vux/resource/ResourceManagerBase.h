@@ -91,9 +91,7 @@ public:
     // Null when the resource cannot be had; the count then stays as it was.
     virtual Resource* acquire(uint32_t id, int32_t flag = 0)
     {
-        auto found = entries_.find(id);
-        if (found == entries_.end()) found = entries_.emplace(id, createEntry()).first;
-        Entry& entry = *found->second;
+        Entry& entry = entryFor(id);
         ++entry.refCount;
         if (entry.resource() != nullptr) return entry.resource();
         std::unique_ptr<Resource> resource = loadResource(entry, id, flag);
@@ -130,9 +128,7 @@ public:
             const uint32_t id = stream.readUInt32();
             // A short index is refused rather than read as zeros.
             if (!stream.isGood()) return false;
-            auto found = entries_.find(id);
-            if (found == entries_.end()) found = entries_.emplace(id, createEntry()).first;
-            if (found->second == nullptr || !found->second->readProperties(stream)) return false;
+            if (!entryFor(id).readProperties(stream)) return false;
         }
         return true;
     }
@@ -151,6 +147,15 @@ public:
     virtual std::unique_ptr<Entry> createEntry() { return std::make_unique<Entry>(); }
     virtual std::unique_ptr<Resource> loadResource(Entry& entry, uint32_t id, int32_t flag) = 0;
     virtual std::string indexType() const = 0;
+
+    // The entry of the id, made empty when none is there yet (also how a
+    // set is built for writing its index).
+    Entry& entryFor(uint32_t id)
+    {
+        auto found = entries_.find(id);
+        if (found == entries_.end()) found = entries_.emplace(id, createEntry()).first;
+        return *found->second;
+    }
 
     bool isLoaded() const { return loaded_; }
     // Null for an id no index or acquisition has named.

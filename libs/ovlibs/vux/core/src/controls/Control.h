@@ -48,6 +48,7 @@ public:
     virtual void setLayer(int32_t layer);
     virtual void bringToFront();
     virtual void setRect(const GP::Rect& rect);
+    void setAnchors(int32_t anchors) { anchors_ = anchors; }
     virtual bool isTransparent() const { return transparent_; }
     virtual bool getOpaqueRegion(GP::Region& region) const;
     virtual void setEnabled(bool enabled);

@@ -1,0 +1,87 @@
+// tessaro-draw-pictures OUTPUT-FOLDER: draws picture set 1 as PNG files
+// (PICTURE-ID.png), so that no binary picture lives in the repository.
+#include "PngFile.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using testing_support::PngImage;
+
+PngImage blankPicture(int width, int height)
+{
+    PngImage picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(size_t(width) * size_t(height), 0);
+    return picture;
+}
+
+void fill(PngImage& picture, int left, int top, int right, int bottom, uint32_t colour)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)] = colour;
+}
+
+// Picture 1, the switch: two frames of 40 × 20 stacked, off above on.
+PngImage drawSwitch()
+{
+    PngImage picture = blankPicture(40, 40);
+    for (int frame = 0; frame < 2; ++frame) {
+        const int top = frame * 20;
+        fill(picture, 0, top, 40, top + 20, 0xFF404040);
+        fill(picture, 1, top + 1, 39, top + 19, frame == 0 ? 0xFF909090 : 0xFF30A040);
+        const int knob = frame == 0 ? 3 : 23;
+        fill(picture, knob, top + 3, knob + 14, top + 17, 0xFFF0F0F0);
+    }
+    return picture;
+}
+
+// Picture 2, a strip font of fixed 6 × 8 cells for the digits and a few signs;
+// the other codes stay empty. Each glyph is 3 × 5, one bit per pixel, rows
+// from the top, the high bit on the left.
+PngImage drawStrip()
+{
+    constexpr int kCell = 6;
+    constexpr int kHeight = 8;
+    struct Glyph {
+        char code;
+        std::array<uint8_t, 5> rows;
+    };
+    constexpr Glyph kGlyphs[] = {
+        {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 3, 1, 7}},
+        {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 2, 2}},
+        {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'-', {0, 0, 7, 0, 0}}, {'.', {0, 0, 0, 0, 2}},
+        {'%', {5, 1, 2, 4, 5}}, {'?', {7, 1, 3, 0, 2}},
+    };
+    PngImage picture = blankPicture(256 * kCell, kHeight);
+    for (const Glyph& glyph : kGlyphs) {
+        const int left = static_cast<unsigned char>(glyph.code) * kCell + 1;
+        for (int row = 0; row < 5; ++row)
+            for (int column = 0; column < 3; ++column)
+                if ((glyph.rows[size_t(row)] >> (2 - column)) & 1)
+                    fill(picture, left + column, row + 2, left + column + 1, row + 3, 0xFF000000);
+    }
+    return picture;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tessaro-draw-pictures OUTPUT-FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const bool written = testing_support::writePng(folder + "/PICTURE-1.png", drawSwitch()) &&
+                         testing_support::writePng(folder + "/PICTURE-2.png", drawStrip());
+    if (!written) {
+        std::fprintf(stderr, "tessaro-draw-pictures: %s cannot be written\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

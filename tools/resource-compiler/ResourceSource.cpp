@@ -1,0 +1,319 @@
+#include "ResourceSource.h"
+
+#include "gp/MemoryStream.h"
+#include "gp/Rect.h"
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/controls/Control.h"
+#include "vux/core/src/forms/Form.h"
+#include "vux/resource/Font.h"
+#include "vux/resource/FontManager.h"
+#include "vux/resource/FontRecord.h"
+#include "vux/resource/PictureManager.h"
+
+#include <charconv>
+#include <memory>
+#include <sstream>
+
+namespace OV::RESC {
+
+namespace {
+
+using VUX::Control;
+using VUX::Font;
+using VUX::FontManager;
+using VUX::Form;
+using VUX::PictureManager;
+namespace DETAIL = VUX::DETAIL;
+
+struct RescFailure {
+    std::string what;
+};
+
+class RescLine {
+public:
+    explicit RescLine(std::string_view text)
+    {
+        std::istringstream words{std::string(text)};
+        for (std::string word; words >> word;)
+            words_.push_back(word);
+    }
+
+    bool empty() const { return words_.empty(); }
+    bool atEnd() const { return next_ >= words_.size(); }
+
+    std::string word(const char* what)
+    {
+        if (atEnd()) throw RescFailure{std::string("missing ") + what};
+        return words_[next_++];
+    }
+
+    // Decimal, or hexadecimal after 0x (colours).
+    int64_t number(const char* what)
+    {
+        const std::string text = word(what);
+        std::string_view digits = text;
+        int base = 10;
+        if (digits.starts_with("0x")) {
+            digits.remove_prefix(2);
+            base = 16;
+        }
+        int64_t value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+        if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+            throw RescFailure{std::string(what) + " is not a number: " + text};
+        return value;
+    }
+
+    int32_t int32(const char* what)
+    {
+        const int64_t value = number(what);
+        if (value < INT32_MIN || value > INT32_MAX) throw RescFailure{std::string(what) + " is out of range"};
+        return static_cast<int32_t>(value);
+    }
+
+    uint32_t uint32(const char* what)
+    {
+        const int64_t value = number(what);
+        if (value < 0 || value > UINT32_MAX) throw RescFailure{std::string(what) + " is out of range"};
+        return static_cast<uint32_t>(value);
+    }
+
+    // Resource ids are 16-bit.
+    uint32_t id(const char* what)
+    {
+        const uint32_t value = uint32(what);
+        if (value == 0 || value > 0xFFFF) throw RescFailure{std::string(what) + " must be 1 to 65535"};
+        return value;
+    }
+
+    void expect(const char* keyword)
+    {
+        const std::string text = word(keyword);
+        if (text != keyword) throw RescFailure{std::string("expected ") + keyword + ", found " + text};
+    }
+
+    void finish()
+    {
+        if (!atEnd()) throw RescFailure{"unexpected " + words_[next_]};
+    }
+
+private:
+    std::vector<std::string> words_;
+    size_t next_ = 0;
+};
+
+template <typename Write> std::vector<uint8_t> rescBytes(Write write)
+{
+    GP::MemoryStream stream;
+    if (!stream.open(GP::kModeWrite, 256, 2.0f)) throw RescFailure{"out of memory"};
+    if (!write(stream)) throw RescFailure{"the record could not be written"};
+    const uint8_t* data = stream.memory().data();
+    return {data, data + stream.memory().position()};
+}
+
+// The resource under construction; the first line of a source says which.
+class RescBuilder {
+public:
+    virtual ~RescBuilder() = default;
+    virtual void line(const std::string& keyword, RescLine& words) = 0;
+    virtual void finish(std::vector<CompiledResource>& out) = 0;
+};
+
+class RescFormBuilder : public RescBuilder {
+public:
+    explicit RescFormBuilder(uint32_t id) : id_(id) {}
+
+    void line(const std::string& keyword, RescLine& words) override
+    {
+        if (keyword == "size") {
+            const int32_t width = words.int32("width");
+            const int32_t height = words.int32("height");
+            form_.setSize({width, height});
+        } else if (keyword == "background") {
+            const std::string kind = words.word("background kind");
+            if (kind == "colour") {
+                form_.setBackgroundMode(DETAIL::PanelItem::kColourFill);
+                form_.setBackgroundColor(words.uint32("colour"));
+            } else if (kind == "picture") {
+                form_.setBackgroundMode(DETAIL::PanelItem::kPictureFill);
+                form_.setBackgroundPictureId(words.id("picture id"));
+            } else if (kind == "none") {
+                form_.setBackgroundMode(DETAIL::PanelItem::kNoFill);
+            } else {
+                throw RescFailure{"unknown background " + kind};
+            }
+        } else if (keyword == "control") {
+            addControl(words);
+        } else {
+            throw RescFailure{"unknown form line " + keyword};
+        }
+        words.finish();
+    }
+
+    void finish(std::vector<CompiledResource>& out) override
+    {
+        out.push_back({"FRM", id_, rescBytes([this](GP::Stream& stream) { return form_.save(stream); })});
+    }
+
+private:
+    // control <type> <id> rect <left> <top> <right> <bottom> layer <n> anchors <bits>
+    void addControl(RescLine& words)
+    {
+        const std::string type = words.word("control type");
+        const int32_t id = words.int32("control id");
+        if (id <= 0) throw RescFailure{"control id must be positive"};
+        for (const int32_t used : ids_)
+            if (used == id) throw RescFailure{"control id " + std::to_string(id) + " is used twice"};
+        words.expect("rect");
+        GP::Rect rect;
+        rect.left = words.int32("left");
+        rect.top = words.int32("top");
+        rect.right = words.int32("right");
+        rect.bottom = words.int32("bottom");
+        words.expect("layer");
+        const int32_t layer = words.int32("layer");
+        if (layer < 0 || layer >= Form::kLayerCount) throw RescFailure{"layer must be 0 to 6"};
+        words.expect("anchors");
+        const int32_t anchors = words.int32("anchors");
+
+        Control* control = VUX::createControl(type.c_str());
+        if (control == nullptr) throw RescFailure{"unknown control type " + type};
+        control->setId(id);
+        control->setRect(rect);
+        control->setLayer(layer);
+        control->setAnchors(anchors);
+        form_.addControl(control);
+        ids_.push_back(id);
+    }
+
+    uint32_t id_;
+    Form form_;
+    std::vector<int32_t> ids_;
+};
+
+class RescPictureIndexBuilder : public RescBuilder {
+public:
+    explicit RescPictureIndexBuilder(uint32_t id) : id_(id) {}
+
+    // picture <id> [transparent 0|1] [frames <count>] [layout <n>]
+    void line(const std::string& keyword, RescLine& words) override
+    {
+        if (keyword != "picture") throw RescFailure{"unknown picture index line " + keyword};
+        const uint32_t id = words.id("picture id");
+        if (pictures_.findEntry(id) != nullptr) throw RescFailure{"picture " + std::to_string(id) + " is listed twice"};
+        DETAIL::PictureEntry& entry = pictures_.entryFor(id);
+        while (!words.atEnd()) {
+            const std::string property = words.word("property");
+            if (property == "transparent")
+                entry.setHasAlpha(words.int32("transparent") != 0);
+            else if (property == "frames")
+                entry.setFrameCount(words.int32("frames"));
+            else if (property == "layout")
+                entry.setFrameLayout(words.int32("layout"));
+            else
+                throw RescFailure{"unknown picture property " + property};
+        }
+    }
+
+    void finish(std::vector<CompiledResource>& out) override
+    {
+        out.push_back({"PM", id_, rescBytes([this](GP::Stream& stream) { return pictures_.writeIndex(stream); })});
+    }
+
+private:
+    uint32_t id_;
+    PictureManager pictures_;
+};
+
+class RescFontIndexBuilder : public RescBuilder {
+public:
+    explicit RescFontIndexBuilder(uint32_t id) : id_(id) {}
+
+    // font <id> truetype <pixel size> <data id> <colour>
+    // font <id> strip <picture id>
+    void line(const std::string& keyword, RescLine& words) override
+    {
+        if (keyword != "font") throw RescFailure{"unknown font index line " + keyword};
+        const uint32_t id = words.id("font id");
+        if (fonts_.findEntry(id) != nullptr) throw RescFailure{"font " + std::to_string(id) + " is listed twice"};
+        Font font;
+        const std::string kind = words.word("font kind");
+        if (kind == "truetype") {
+            font.setKind(Font::kTrueTypeFont);
+            font.setPixelSize(words.int32("pixel size"));
+            const uint32_t data = words.id("font data id");
+            font.setFontDataIds(data, data);
+            font.textColour = words.uint32("text colour");
+        } else if (kind == "strip") {
+            font.setKind(Font::kPictureFont);
+            font.setStripPictureId(words.id("strip picture id"));
+        } else {
+            throw RescFailure{"unknown font kind " + kind};
+        }
+        words.finish();
+        fonts_.entryFor(id);
+        records_.push_back(
+            {"FNT", id, rescBytes([&font](GP::Stream& stream) { return VUX::writeFontRecord(stream, font); })});
+    }
+
+    void finish(std::vector<CompiledResource>& out) override
+    {
+        out.push_back({"FM", id_, rescBytes([this](GP::Stream& stream) { return fonts_.writeIndex(stream); })});
+        for (CompiledResource& record : records_)
+            out.push_back(std::move(record));
+    }
+
+private:
+    uint32_t id_;
+    FontManager fonts_;
+    std::vector<CompiledResource> records_;
+};
+
+std::unique_ptr<RescBuilder> rescBuilderFor(const std::string& keyword, RescLine& words)
+{
+    std::unique_ptr<RescBuilder> builder;
+    if (keyword == "form")
+        builder = std::make_unique<RescFormBuilder>(words.id("form id"));
+    else if (keyword == "pictures")
+        builder = std::make_unique<RescPictureIndexBuilder>(words.id("picture set id"));
+    else if (keyword == "fonts")
+        builder = std::make_unique<RescFontIndexBuilder>(words.id("font set id"));
+    else
+        throw RescFailure{"a source begins with form, pictures or fonts, not " + keyword};
+    words.finish();
+    return builder;
+}
+
+} // namespace
+
+CompileResult compileResourceSource(std::string_view text, const std::string& fileName)
+{
+    CompileResult result;
+    std::unique_ptr<RescBuilder> builder;
+    int lineNumber = 0;
+    try {
+        while (!text.empty()) {
+            const size_t end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+            ++lineNumber;
+            if (const size_t comment = line.find('#'); comment != std::string_view::npos)
+                line = line.substr(0, comment);
+            RescLine words(line);
+            if (words.empty()) continue;
+            const std::string keyword = words.word("keyword");
+            if (builder == nullptr)
+                builder = rescBuilderFor(keyword, words);
+            else
+                builder->line(keyword, words);
+        }
+        if (builder == nullptr) throw RescFailure{"the source is empty"};
+        builder->finish(result.resources);
+    } catch (const RescFailure& failure) {
+        result.resources.clear();
+        result.error = fileName + ":" + std::to_string(lineNumber) + ": " + failure.what;
+    }
+    return result;
+}
+
+} // namespace OV::RESC

@@ -1,0 +1,29 @@
+#pragma once
+// The text sources of the program's resources: a form with one line per
+// control, or a picture or font index with one line per entry. Each resource
+// is built as the toolkit's own object and written by its own save, so a
+// record's layout lives in one place.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace OV::RESC {
+
+struct CompiledResource {
+    std::string type;
+    uint32_t id = 0;
+    std::vector<uint8_t> bytes;
+};
+
+struct CompileResult {
+    std::vector<CompiledResource> resources;
+    // "file:line: what", empty when the source compiled.
+    std::string error;
+};
+
+// Needs the toolkit's control factory started (initToolkit).
+CompileResult compileResourceSource(std::string_view text, const std::string& fileName);
+
+} // namespace OV::RESC

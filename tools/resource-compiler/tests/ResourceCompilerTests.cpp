@@ -1,0 +1,162 @@
+#include "ResourceSource.h"
+
+#include "ChildProcess.h"
+#include "TempFolder.h"
+#include "gp/IStorage.h"
+#include "gp/Stream.h"
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/forms/Form.h"
+#include "vux/resource/ResourceManagerBase.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+class ToolkitStarted : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(OV::VUX::initToolkit()); }
+    void TearDown() override { OV::VUX::exitToolkit(); }
+};
+
+// Little-endian fields as the record tables list them.
+struct GoldenBytes {
+    std::vector<uint8_t> bytes;
+
+    GoldenBytes& u32(uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(uint8_t(value >> shift));
+        return *this;
+    }
+    GoldenBytes& byte(uint8_t value)
+    {
+        bytes.push_back(value);
+        return *this;
+    }
+    GoldenBytes& str(const std::string& text)
+    {
+        u32(uint32_t(text.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return *this;
+    }
+};
+
+using ResourceCompiler = ToolkitStarted;
+
+TEST_F(ResourceCompiler, AFormSourceGivesTheRecordBytesByHand)
+{
+    const auto result = OV::RESC::compileResourceSource("form 7\n"
+                                                        "size 40 30   # small\n"
+                                                        "background colour 0xFF112233\n"
+                                                        "control Generic 3 rect 1 2 11 12 layer 4 anchors 5\n",
+                                                        "small.txt");
+    ASSERT_EQ(result.error, "");
+    ASSERT_EQ(result.resources.size(), 1u);
+    EXPECT_EQ(result.resources[0].type, "FRM");
+    EXPECT_EQ(result.resources[0].id, 7u);
+
+    GoldenBytes golden;
+    golden.u32(6);                                        // form version
+    golden.u32(1).u32(1).u32(0xFF112233).u32(1).u32(0);   // background: colour fill, no picture
+    golden.u32(40).u32(30).byte(0).str("");               // size, not limited, no hint
+    golden.u32(1);                                        // one control
+    golden.u32(1).u32(3).str("Generic").str("");          // its entry
+    golden.u32(7).u32(1).u32(2).u32(11).u32(12).byte(1);  // control: rect, transparent
+    golden.u32(5).u32(4).str("");                         // anchors, layer, no hint
+    EXPECT_EQ(result.resources[0].bytes, golden.bytes);
+}
+
+TEST_F(ResourceCompiler, IndexSourcesGiveTheIndexAndTheFontRecords)
+{
+    const auto pictures = OV::RESC::compileResourceSource("pictures 4\npicture 9 transparent 1 frames 3 layout 1\n"
+                                                          "picture 2 transparent 0 frames 1 layout 2\n",
+                                                          "p.txt");
+    ASSERT_EQ(pictures.error, "");
+    ASSERT_EQ(pictures.resources.size(), 1u);
+    EXPECT_EQ(pictures.resources[0].type, "PM");
+    GoldenBytes index;
+    index.u32(3).u32(2);
+    // Ascending ids: version, transparent, layout, frames, stretch flags, margins.
+    index.u32(2).u32(1).byte(0).u32(2).u32(1).u32(0).u32(0).u32(0).u32(0).u32(0);
+    index.u32(9).u32(1).byte(1).u32(1).u32(3).u32(0).u32(0).u32(0).u32(0).u32(0);
+    EXPECT_EQ(pictures.resources[0].bytes, index.bytes);
+
+    const auto fonts = OV::RESC::compileResourceSource("fonts 3\nfont 8 truetype 12 2 0xFF101010\nfont 5 strip 6\n", "f.txt");
+    ASSERT_EQ(fonts.error, "");
+    ASSERT_EQ(fonts.resources.size(), 3u);
+    EXPECT_EQ(fonts.resources[0].type, "FM");
+    EXPECT_EQ(fonts.resources[0].bytes, GoldenBytes().u32(3).u32(2).u32(5).u32(0).u32(8).u32(0).bytes);
+    EXPECT_EQ(fonts.resources[1].type, "FNT");
+    EXPECT_EQ(fonts.resources[1].id, 8u);
+    EXPECT_EQ(fonts.resources[1].bytes.size(), 64u);
+    EXPECT_EQ(fonts.resources[2].id, 5u);
+    EXPECT_EQ(fonts.resources[2].bytes.size(), 48u);
+}
+
+TEST_F(ResourceCompiler, ASourceErrorNamesTheFileAndLine)
+{
+    struct Case {
+        const char* source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "s.txt:0: the source is empty"},
+        {"# nothing\nwidget 1\n", "s.txt:2: a source begins with form, pictures or fonts, not widget"},
+        {"form 0\n", "s.txt:1: form id must be 1 to 65535"},
+        {"form 70000\n", "s.txt:1: form id must be 1 to 65535"},
+        {"form 1\nsize 10\n", "s.txt:2: missing height"},
+        {"form 1\nsize 10 x\n", "s.txt:2: height is not a number: x"},
+        {"form 1\nsize 10 20 30\n", "s.txt:2: unexpected 30"},
+        {"form 1\n\ncontrol Dial 1 rect 0 0 1 1 layer 3 anchors 0\n", "s.txt:3: unknown control type Dial"},
+        {"form 1\ncontrol Label 1 rect 0 0 1 1 layer 9 anchors 0\n", "s.txt:2: layer must be 0 to 6"},
+        {"form 1\ncontrol Label 1 rect 0 0 1 1 layer 3 anchors 0\ncontrol Label 1 rect 0 0 1 1 layer 3 anchors 0\n",
+         "s.txt:3: control id 1 is used twice"},
+        {"form 1\ncontrol Label 1 box 0 0 1 1 layer 3 anchors 0\n", "s.txt:2: expected rect, found box"},
+        {"form 1\nbackground plaid\n", "s.txt:2: unknown background plaid"},
+        {"pictures 1\npicture 2 shiny 1\n", "s.txt:2: unknown picture property shiny"},
+        {"pictures 1\npicture 2\npicture 2\n", "s.txt:3: picture 2 is listed twice"},
+        {"fonts 1\nfont 1 bitmap 3\n", "s.txt:2: unknown font kind bitmap"},
+    };
+    for (const Case& test : cases) {
+        const auto result = OV::RESC::compileResourceSource(test.source, "s.txt");
+        EXPECT_EQ(result.error, test.message) << test.source;
+        EXPECT_TRUE(result.resources.empty()) << test.source;
+    }
+}
+
+TEST(ResourceCompilerTool, ASourceErrorFailsTheBuildStepAndWritesNothing)
+{
+    testing_support::TempFolder folder;
+    const std::string source = (folder.path() / "broken.txt").string();
+    std::ofstream(source) << "form 5\nsize 1 2\ncontrol Nothing 1 rect 0 0 1 1 layer 3 anchors 0\n";
+    EXPECT_EQ(testing_support::runToEnd({TESSARO_RESOURCE_COMPILER, source, folder.path().string()},
+                                        testing_support::environmentWith("ASAN_OPTIONS", "detect_leaks=1")),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "FRM-5.res"));
+
+    std::ofstream(source) << "form 5\nsize 1 2\n";
+    EXPECT_EQ(testing_support::runToEnd({TESSARO_RESOURCE_COMPILER, source, folder.path().string()},
+                                        testing_support::environmentWith("ASAN_OPTIONS", "detect_leaks=1")),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "FRM-5.res"));
+}
+
+using ProgramResources = ToolkitStarted;
+
+TEST_F(ProgramResources, EveryFormReadsToItsLastByte)
+{
+    for (const int32_t id : {100, 101, 102, 103}) {
+        auto stream = OV::VUX::DETAIL::openToolkitResource(uint32_t(id), "FRM");
+        ASSERT_NE(stream, nullptr) << id;
+        OV::VUX::Form form;
+        EXPECT_TRUE(form.load(*stream)) << id;
+        EXPECT_EQ(stream->storage()->remaining(), 0) << id;
+
+        OV::VUX::Form fromResource;
+        EXPECT_TRUE(fromResource.loadFromResource(id)) << id;
+    }
+}
+
+} // namespace
