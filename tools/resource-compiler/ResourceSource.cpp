@@ -4,6 +4,8 @@
 #include "gp/Rect.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/controls/Control.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/resource/Font.h"
 #include "vux/resource/FontManager.h"
@@ -12,7 +14,7 @@
 
 #include <charconv>
 #include <memory>
-#include <sstream>
+#include <algorithm>
 
 namespace OV::RESC {
 
@@ -31,11 +33,24 @@ struct RescFailure {
 
 class RescLine {
 public:
+    // Words split at blanks; a word in double quotes may hold blanks.
     explicit RescLine(std::string_view text)
     {
-        std::istringstream words{std::string(text)};
-        for (std::string word; words >> word;)
-            words_.push_back(word);
+        size_t at = 0;
+        while (true) {
+            at = text.find_first_not_of(" \t\r", at);
+            if (at == std::string_view::npos) break;
+            if (text[at] == '"') {
+                const size_t close = text.find('"', at + 1);
+                if (close == std::string_view::npos) throw RescFailure{"a text has no closing quote"};
+                words_.emplace_back(text.substr(at + 1, close - at - 1));
+                at = close + 1;
+            } else {
+                const size_t end = std::min(text.find_first_of(" \t\r", at), text.size());
+                words_.emplace_back(text.substr(at, end - at));
+                at = end;
+            }
+        }
     }
 
     bool empty() const { return words_.empty(); }
@@ -176,14 +191,39 @@ private:
         words.expect("anchors");
         const int32_t anchors = words.int32("anchors");
 
-        Control* control = VUX::createControl(type.c_str());
+        std::unique_ptr<Control> control(VUX::createControl(type.c_str()));
         if (control == nullptr) throw RescFailure{"unknown control type " + type};
         control->setId(id);
         control->setRect(rect);
         control->setLayer(layer);
         control->setAnchors(anchors);
-        form_.addControl(control);
+        if (auto* label = dynamic_cast<VUX::LabelControl*>(control.get()))
+            textProperties(*label, words);
+        else if (auto* button = dynamic_cast<VUX::SwitchControl*>(control.get()))
+            textProperties(*button, words);
+        form_.addControl(control.release());
         ids_.push_back(id);
+    }
+
+    // The record fields of the controls that show a text:
+    // [text "..."] [font <id>] [picture <id>] [colour <argb>]
+    template <typename TextControl> static void textProperties(TextControl& control, RescLine& words)
+    {
+        while (!words.atEnd()) {
+            const std::string property = words.word("property");
+            if (property == "text") {
+                control.setText(words.word("text"));
+            } else if (property == "font") {
+                control.setFontId(words.id("font id"));
+            } else if (property == "picture") {
+                control.setPictureId(words.id("picture id"));
+            } else if (property == "colour") {
+                control.setBackgroundMode(DETAIL::PanelItem::kColourFill);
+                control.setBackgroundColor(words.uint32("colour"));
+            } else {
+                throw RescFailure{"unknown property " + property};
+            }
+        }
     }
 
     uint32_t id_;

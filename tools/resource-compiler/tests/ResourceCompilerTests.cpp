@@ -3,9 +3,14 @@
 #include "ChildProcess.h"
 #include "TempFolder.h"
 #include "gp/IStorage.h"
+#include "gp/MemoryStream.h"
 #include "gp/Stream.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/forms/Form.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/resource/FontManager.h"
+#include "vux/resource/PictureManager.h"
+#include "vux/resource/ResourceManager.h"
 #include "vux/resource/ResourceManagerBase.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +123,8 @@ TEST_F(ResourceCompiler, ASourceErrorNamesTheFileAndLine)
         {"pictures 1\npicture 2 shiny 1\n", "s.txt:2: unknown picture property shiny"},
         {"pictures 1\npicture 2\npicture 2\n", "s.txt:3: picture 2 is listed twice"},
         {"fonts 1\nfont 1 bitmap 3\n", "s.txt:2: unknown font kind bitmap"},
+        {"form 1\ncontrol Label 1 rect 0 0 1 1 layer 3 anchors 0 text \"open\n", "s.txt:2: a text has no closing quote"},
+        {"form 1\ncontrol Label 1 rect 0 0 1 1 layer 3 anchors 0 size 4\n", "s.txt:2: unknown property size"},
     };
     for (const Case& test : cases) {
         const auto result = OV::RESC::compileResourceSource(test.source, "s.txt");
@@ -144,6 +151,38 @@ TEST(ResourceCompilerTool, ASourceErrorFailsTheBuildStepAndWritesNothing)
 }
 
 using ProgramResources = ToolkitStarted;
+
+TEST_F(ResourceCompiler, TextsInQuotesKeepTheirBlanks)
+{
+    const auto result = OV::RESC::compileResourceSource(
+        "form 2\ncontrol Label 4 rect 0 0 90 20 layer 3 anchors 0 text \"Two  words\" font 3\n", "t.txt");
+    ASSERT_EQ(result.error, "");
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.openConstBuffer(result.resources[0].bytes.data(), result.resources[0].bytes.size()));
+    OV::VUX::Form form;
+    ASSERT_TRUE(form.load(stream));
+    auto* label = dynamic_cast<OV::VUX::LabelControl*>(form.findControl(4));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getText(), "Two  words");
+    EXPECT_EQ(label->getFontId(), 3u);
+}
+
+TEST(ProgramResourceSets, PictureAndFontSetOneResolveEveryEntry)
+{
+    OV::VUX::ResourceManager resources;
+    ASSERT_TRUE(resources.load(1, 1));
+    for (const auto& [id, entry] : resources.getPictureManager()->entries()) {
+        EXPECT_NE(resources.getPictureManager()->acquire(id), nullptr) << "picture " << id;
+        resources.getPictureManager()->release(id);
+    }
+    OV::VUX::FontManager& fonts = *resources.getFontManager();
+    EXPECT_EQ(fonts.entries().size(), 6u);
+    for (const auto& [id, entry] : fonts.entries()) {
+        EXPECT_NE(fonts.acquire(id), nullptr) << "font " << id;
+        fonts.release(id);
+    }
+    resources.unload();
+}
 
 TEST_F(ProgramResources, EveryFormReadsToItsLastByte)
 {
