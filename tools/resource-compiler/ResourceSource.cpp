@@ -216,6 +216,7 @@ private:
             } else if (property == "font") {
                 control.setFontId(words.id("font id"));
             } else if (property == "picture") {
+                control.setBackgroundMode(DETAIL::PanelItem::kPictureFill);
                 control.setPictureId(words.id("picture id"));
             } else if (property == "colour") {
                 control.setBackgroundMode(DETAIL::PanelItem::kColourFill);
