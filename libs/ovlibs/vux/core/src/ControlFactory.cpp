@@ -11,6 +11,7 @@
 #include "vux/core/src/controls/ShadeAreaControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 
 #include <cstring>
 
@@ -65,6 +66,7 @@ void registerToolkitControls()
     registerControlType(SwitchControl::kTypeName, factoryMake<SwitchControl>);
     registerControlType("switch.dll", factoryMake<SwitchControl>);
     registerControlType(TextEditControl::kTypeName, factoryMake<TextEditControl>);
+    registerControlType(ValueEditControl::kTypeName, factoryMake<ValueEditControl>);
 }
 
 } // namespace
