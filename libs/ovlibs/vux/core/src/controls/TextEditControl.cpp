@@ -1,6 +1,8 @@
 #include "vux/core/src/controls/TextEditControl.h"
 
 #include "uia/ClipBoardFormat.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
 #include "uia/KeyCodes.h"
 #include "uia/SystemClipboard.h"
 #include "uia/WindowEvents.h"
@@ -390,6 +392,27 @@ bool TextEditControl::onEvent(int32_t event, void* record, intptr_t extra)
     const int32_t family = getEventFamily(event);
     if (family == 1000) return handleMouse(event, record);
     if (family == 1100) return handleKey(event, record);
+    if (event == UIA::DragEvent::kOver || event == UIA::DragEvent::kDrop) {
+        auto* drag = static_cast<UIA::Event*>(record);
+        if (drag == nullptr || editMode_ != 0) return false;
+        std::optional<std::string> dropped = UIA::dragDropDelegate().getDragText(*drag);
+        if (!dropped) return false;
+        if (event == UIA::DragEvent::kOver) {
+            drag->acceptDrop(this, UIA::Event::kDropCopy | UIA::Event::kDropMove);
+            return true;
+        }
+        clearSelection();
+        GP::Point offset{0, 0};
+        if (parent_ != nullptr) parent_->formPointToWindow(offset);
+        bool atLineEnd = false;
+        caret_ = indexAtPoint({drag->x - offset.x, drag->y - offset.y}, atLineEnd);
+        std::string text = textItem_.text();
+        const int32_t at = insertText(text, incomingText(*dropped), caret_);
+        setText(text);
+        caret_ = at;
+        invalidate(0);
+        return true;
+    }
     return true;
 }
 

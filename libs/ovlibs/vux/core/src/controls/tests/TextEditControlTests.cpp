@@ -3,11 +3,15 @@
 #include "RecordingParent.h"
 
 #include "uia/ClipBoardFormat.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
 #include "uia/SystemClipboard.h"
 #include "uia/WindowEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,6 +235,38 @@ TEST_F(TextEditTest, MultiLineIsRefusedForAPassword)
     edit.setPassword(true);
     edit.setMultiLine(true);
     EXPECT_FALSE(edit.multiLine());
+}
+
+} // namespace text_edit_test
+
+namespace text_edit_test {
+
+// A drag that carries one text, as the windowing layer's delegate reads it.
+class TextDragDelegate : public OV::UIA::NOPDragDropDelegate {
+public:
+    explicit TextDragDelegate(std::string text) : text_(std::move(text)) {}
+    std::optional<std::string> getDragText(const OV::UIA::Event&) override { return text_; }
+    bool hasDragText(const OV::UIA::Event&) override { return true; }
+
+private:
+    std::string text_;
+};
+
+TEST_F(TextEditTest, DropIntoASingleLineEditStopsAtTheLineBreak)
+{
+    OV::UIA::installDragDropDelegate(std::make_unique<TextDragDelegate>("in\r\nout"));
+    edit.setText("ab");
+    OV::UIA::Event drag;
+    // The parent puts the form at (100, 200) in the window: byte 1 lies at x 9.
+    drag.x = 109;
+    drag.y = 205;
+    drag.offeredEffects = OV::UIA::Event::kDropCopy;
+    EXPECT_TRUE(edit.handleEvent(OV::UIA::DragEvent::kOver, &drag, 0));
+    EXPECT_TRUE(edit.handleEvent(OV::UIA::DragEvent::kDrop, &drag, 0));
+    EXPECT_EQ(edit.text(), "ainb");
+    edit.setEditMode(1);
+    EXPECT_FALSE(edit.handleEvent(OV::UIA::DragEvent::kOver, &drag, 0));
+    OV::UIA::installDragDropDelegate(nullptr);
 }
 
 } // namespace text_edit_test
