@@ -10,6 +10,8 @@
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/ShadeAreaControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 
 #include <cstring>
 
@@ -63,6 +65,8 @@ void registerToolkitControls()
     registerControlClass(SubFormControl::getTypeName, factoryMake<SubFormControl>);
     registerControlType(SwitchControl::kTypeName, factoryMake<SwitchControl>);
     registerControlType("switch.dll", factoryMake<SwitchControl>);
+    registerControlType(TextEditControl::kTypeName, factoryMake<TextEditControl>);
+    registerControlType(ValueEditControl::kTypeName, factoryMake<ValueEditControl>);
 }
 
 } // namespace

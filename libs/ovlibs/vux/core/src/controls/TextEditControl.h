@@ -1,0 +1,123 @@
+#pragma once
+// Edits one or several lines of UTF-8 text in place. Every position (caret,
+// selection, composition, scroll start) is a byte offset that sits on a
+// character boundary. UI thread only.
+
+#include "uia/TextInputBase.h"
+#include "vux/core/src/controls/ScrollablePaneControl.h"
+#include "vux/core/src/detail/TextPanelItem.h"
+
+#include <string>
+
+namespace OV::VUX {
+
+// The record of 100001: what ended the edit and the text it left.
+struct TextEditCommitRecord {
+    NoticeTrigger trigger;
+    const char* text = nullptr;
+};
+
+class TextEditControl : public ScrollablePaneControl, public UIA::TextInputBase {
+public:
+    static constexpr const char* kTypeName = "TextEdit";
+    static constexpr int32_t kTextChanged = 100006;
+
+    class TextPanelItem : public DETAIL::TextPanelItem {
+    public:
+        explicit TextPanelItem(TextEditControl* owner) : owner_(owner) {}
+        TextEditControl* owner() const { return owner_; }
+
+    private:
+        TextEditControl* owner_;
+    };
+
+    TextEditControl();
+
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void attach(ControlParent* parent) override;
+    void setEnabled(bool enabled) override;
+    void draw(UIA::Picture& picture) override;
+    void stopEditing() override;
+    void getContentSize(int32_t& width, int32_t& height) override;
+
+    virtual bool handleMouse(int32_t code, void* record);
+    virtual bool handleKey(int32_t code, void* record);
+    virtual void textChanged();
+    virtual int32_t insertText(std::string& text, const std::string& inserted, int32_t position);
+    virtual int32_t indexAtPoint(GP::Point point, bool& atLineEnd) const;
+
+    void setSelection(Range range) override;
+    Range getSelection() const override;
+    void selectAll() override;
+    UIA::Rect getCompositionRect() const override;
+    void setComposition(Range range) override;
+    Range getComposition() const override;
+
+    void onFocusNotice(bool focused);
+    bool setText(const std::string& text);
+    bool setTextCStr(const char* text) { return setText(text != nullptr ? text : ""); }
+    void setTextNotify(const std::string& text);
+    void setEditMode(int32_t mode);
+    void setMultiLine(bool multiLine);
+    void setPassword(bool password) { password_ = password && !multiLine_; }
+    void setDoubleClickSelects(int32_t what) { doubleClickSelects_ = what; }
+    bool startEditingAt(GP::Point point);
+    void startEditing();
+    void commit(int32_t code, void* event);
+    void cancel();
+
+    const std::string& text() const { return textItem_.text(); }
+    int32_t editMode() const { return editMode_; }
+    bool multiLine() const { return multiLine_; }
+    bool password() const { return password_; }
+    int32_t state() const { return state_; }
+    int32_t caret() const { return caret_; }
+    int32_t selectionAnchor() const { return selectionAnchor_; }
+    int32_t selectionEnd() const { return selectionEnd_; }
+    bool caretVisible() const { return caretVisible_; }
+
+    // A new control's textDragEnabled; the form manager clears it when it starts.
+    static void setDefaultTextDragEnabled(bool enabled);
+
+protected:
+    bool hasSelection() const { return selectionAnchor_ >= 0 && selectionAnchor_ != selectionEnd_; }
+    void clearSelection() { selectionAnchor_ = selectionEnd_ = -1; }
+    void endComposition();
+    void deleteSelection();
+    void copySelection() const;
+    void paste();
+    void insertTyped(const char* text, bool composing);
+    void selectWordAt(int32_t index);
+    void moveCaret(int32_t to, bool shift);
+    void beginPress(int32_t code, void* event);
+    void setFrameTextInput(bool active);
+    // Text from outside (clipboard, drops, input methods) as it may enter.
+    std::string incomingText(const std::string& raw) const;
+
+    TextPanelItem textItem_{this};
+    int32_t editMode_ = 0;
+    bool multiLine_ = false;
+    bool password_ = false;
+    bool textDragEnabled_;
+    bool hasDisabledFrame_ = false;
+    bool hasFocusFrame_ = false;
+    std::string textAtEditStart_;
+    int32_t state_ = 0;
+    int32_t doubleClickSelects_ = 1;
+    int32_t caret_ = -1;
+    int32_t scrollStart_ = 0;
+    int32_t selectionAnchor_ = -1;
+    int32_t selectionEnd_ = -1;
+    int32_t compositionStart_ = 0;
+    int32_t compositionEnd_ = 0;
+    int32_t frameOverride_ = 0;
+    bool caretVisible_ = false;
+    bool caretAtLineEnd_ = false;
+    bool ignoreNextRelease_ = false;
+    bool wordWrap_ = false;
+    bool notifyOnlyWhenEditing_ = true;
+    bool timerRegistered_ = false;
+    uint32_t pressCount_ = 0;
+};
+
+} // namespace OV::VUX

@@ -1,0 +1,104 @@
+#pragma once
+// Shows a typed number as formatted text; dragging vertically, keys, a double
+// click that resets to zero, or typed text change it. UI thread only.
+
+#include "vux/core/src/controls/Control.h"
+#include "vux/core/src/controls/EditValue.h"
+#include "vux/core/src/detail/TextPanelItem.h"
+
+#include <string>
+#include <vector>
+
+namespace OV::VUX {
+
+struct ValueEditNoticeRecord {
+    NoticeTrigger trigger;
+    EditValue value;
+    int32_t final = 0;
+};
+
+class ValueEditControl : public Control {
+public:
+    static constexpr const char* kTypeName = "ValueEdit";
+    static constexpr float kFineFactor = 0.2f;
+
+    ValueEditControl();
+
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void attach(ControlParent* parent) override;
+    void draw(UIA::Picture& picture) override;
+    void stopEditing() override;
+
+    virtual void formatValue(std::string& out, const EditValue& value) const;
+    virtual bool handleMouse(int32_t code, void* record);
+    virtual bool handleKey(int32_t code, void* record);
+    virtual bool parseText(const std::string& text, int32_t code, void* event);
+
+    void onFocusNotice(bool focused);
+    void setValue(const EditValue& value, bool notify, int32_t code, void* event, bool final);
+    void setMinimum(const EditValue& value);
+    void setMaximum(const EditValue& value);
+    void setValueType(int32_t type);
+    void setFormat(const std::string& format);
+    void setUnknownValue(bool unknown);
+    void setPixelStep(float step) { pixelStep_ = step; }
+    void setDragMode(int32_t mode) { dragMode_ = mode; }
+    void setTextEntry(bool on) { textEntry_ = on; }
+    void setKeyStepping(bool on) { keyStepping_ = on; }
+    void setListNames(std::vector<std::string> names) { listNames_ = std::move(names); }
+    void startTextEntry(int32_t code, void* event);
+    void commit(int32_t code, void* event);
+
+    const EditValue& value() const { return value_; }
+    const EditValue& minimum() const { return minimum_; }
+    const EditValue& maximum() const { return maximum_; }
+    int32_t valueType() const { return valueType_; }
+    const std::string& format() const { return format_; }
+    const std::string& shownText() const { return textItem_.text(); }
+    int32_t state() const { return state_; }
+
+protected:
+    void setShownText(const std::string& text);
+    void selectAllText();
+    void startSelecting(int32_t x);
+    int32_t byteAtX(int32_t x) const;
+    void insertAtCaret(const std::string& text);
+    void deleteSelection();
+    bool hasSelection() const { return selectionAnchor_ >= 0 && selectionAnchor_ != selectionEnd_; }
+    void clearSelection() { selectionAnchor_ = selectionEnd_ = -1; }
+    void leaveKeyboard();
+    void beginPress(int32_t code, void* event);
+    void endPress(int32_t code, void* event);
+
+    DETAIL::TextPanelItem textItem_;
+    std::string format_ = "%g";
+    std::string textAtEditStart_;
+    int32_t state_ = 0;
+    int32_t caret_ = -1;
+    int32_t scrollStart_ = 0;
+    int32_t selectionAnchor_ = -1;
+    int32_t selectionEnd_ = -1;
+    bool caretVisible_ = false;
+    bool timerRegistered_ = false;
+    bool keyStepping_ = false;
+    bool textEntry_ = false;
+    bool hasDisabledFrame_ = false;
+    bool hasFocusFrame_ = false;
+    int32_t valueType_ = 0;
+    EditValue value_;
+    EditValue minimum_;
+    EditValue maximum_ = EditValue::fromFloat(1.0f);
+    bool fine_ = false;
+    GP::Point dragStartPoint_;
+    EditValue dragStartValue_;
+    int32_t dragMode_ = 1;
+    bool blankWhenZero_ = false;
+    float pixelStep_ = 0.2f;
+    float fineFactor_ = kFineFactor;
+    bool unknownValue_ = false;
+    bool numberNames_ = false;
+    std::vector<std::string> listNames_;
+    uint32_t pressCount_ = 0;
+};
+
+} // namespace OV::VUX
