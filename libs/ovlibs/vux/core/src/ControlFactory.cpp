@@ -10,6 +10,7 @@
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/ShadeAreaControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/lists/ListControl2.h"
 
 #include <cstring>
 
@@ -53,6 +54,7 @@ void registerToolkitControls()
     registerControlType(LabelControl::kTypeName, factoryMake<LabelControl>);
     registerControlType(LevelMonitorControl::kTypeName, factoryMake<LevelMonitorControl>);
     registerControlType("levelMonitor.dll", factoryMake<LevelMonitorControl>);
+    registerControlClass(ListControl2::getTypeName, factoryMake<ListControl2>);
     registerControlType(ScopeControl::kTypeName, factoryMake<ScopeControl>);
     registerControlType("scope.dll", factoryMake<ScopeControl>);
     registerControlType(SelectorControl::kTypeName, factoryMake<SelectorControl>);
