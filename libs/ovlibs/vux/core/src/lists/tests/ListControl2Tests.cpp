@@ -391,3 +391,25 @@ TEST(AlphaNumericalValue, MidiChannelsRunFromOmniToSixteen)
 }
 
 } // namespace list2_test
+
+namespace list2_test {
+
+TEST_F(ListControl2Test, AHeaderClickSortsByItsColumnAndTheNextOneTurnsTheDirection)
+{
+    TestList list(&form, 3, 2);
+    using Key = TestList::SortKey;
+    for (int32_t direction : {0, 1, 0}) {
+        list.log.heard.clear();
+        list.click(-1, 1);
+        EXPECT_EQ(list.getSortKeys(), (std::vector<Key>{{1, direction}}));
+        ASSERT_EQ(list.log.heard.size(), 1u);
+        EXPECT_EQ(list.log.heard[0].code, Notice::kHeaderClicked);
+        EXPECT_EQ(list.log.heard[0].column, 1);
+    }
+    // Not sortable: the click is taken and nothing changes.
+    list.setSortable(false);
+    list.click(-1, 0);
+    EXPECT_EQ(list.getSortKeys(), (std::vector<Key>{{1, 0}}));
+}
+
+} // namespace list2_test
