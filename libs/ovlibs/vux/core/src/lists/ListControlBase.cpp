@@ -28,6 +28,9 @@ bool ListControlBase::onEvent(int32_t event, void* record, intptr_t extra)
         if (horizontalAutoScroll != 0)
             setScrollPosition({scrollOffset.x + horizontalAutoScroll, scrollOffset.y}, false);
         break;
+    case ToolkitEvent::kCaptureLost:
+        if (hasCapture()) releaseMouse();
+        break;
     case UIA::WindowEvent::kMouseButton: {
         const auto* mouse = static_cast<const UIA::MouseButtonRecord*>(record);
         if (mouse->button == UIA::kLeftButton) leftButtonDown = mouse->click != UIA::kButtonUp;

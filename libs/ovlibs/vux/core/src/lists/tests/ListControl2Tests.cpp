@@ -146,6 +146,9 @@ TEST_F(ListControl2Test, SingleSelectionKeepsOneRowWhateverTheModifiers)
     list.log.heard.clear();
     list.click(2, 0, UIA::kKeyCtrl);
     EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{2}));
+    ASSERT_FALSE(form.focusRequests.empty());
+    EXPECT_EQ(form.focusRequests.back().first, &list);
+    EXPECT_TRUE(form.focusRequests.back().second);
     // Deselections come first, in row order.
     EXPECT_EQ(list.log.codes(), (std::vector<int32_t>{Notice::kCellPressed, Notice::kRowDeselected,
                                     Notice::kRowSelected, Notice::kFocusCellChanged}));
