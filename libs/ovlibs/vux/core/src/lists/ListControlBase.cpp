@@ -138,7 +138,6 @@ bool ListControlBase::startEditing(int32_t row, int32_t column)
 {
     stopEditing(false);
     sendNotice(ListNotice::kEditRequested, row, column);
-    if (editing && editRow == row && editColumn == column) return false;
     if (!isCellEditable(row, column) || getSelectedRowCount() > 1) return false;
     if (getRowCount() <= 0 || getColumnCount() <= 0) return false;
     editColumn = column;
