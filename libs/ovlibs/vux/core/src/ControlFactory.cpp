@@ -12,6 +12,7 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/core/src/lists/ListControl2.h"
 
 #include <cstring>
 
@@ -55,6 +56,7 @@ void registerToolkitControls()
     registerControlType(LabelControl::kTypeName, factoryMake<LabelControl>);
     registerControlType(LevelMonitorControl::kTypeName, factoryMake<LevelMonitorControl>);
     registerControlType("levelMonitor.dll", factoryMake<LevelMonitorControl>);
+    registerControlClass(ListControl2::getTypeName, factoryMake<ListControl2>);
     registerControlType(ScopeControl::kTypeName, factoryMake<ScopeControl>);
     registerControlType("scope.dll", factoryMake<ScopeControl>);
     registerControlType(SelectorControl::kTypeName, factoryMake<SelectorControl>);

@@ -149,7 +149,7 @@ void ValueEditControl::setShownText(const std::string& text)
     invalidate(0);
 }
 
-void ValueEditControl::formatValue(std::string& out, const EditValue& value) const
+void ValueEditControl::formatValue(std::string& out, const AlphaNumericalValue& value) const
 {
     if (unknownValue_) {
         out = kValueEditUnknown;
@@ -182,14 +182,14 @@ void ValueEditControl::formatValue(std::string& out, const EditValue& value) con
     }
 }
 
-void ValueEditControl::setValue(const EditValue& v, bool notify, int32_t code, void* event, bool final)
+void ValueEditControl::setValue(const AlphaNumericalValue& v, bool notify, int32_t code, void* event, bool final)
 {
     switch (valueType_) {
     case 0: {
         const float f = v.toFloat();
         if (f < minimum_.toFloat()) value_ = minimum_;
         else if (f > maximum_.toFloat()) value_ = maximum_;
-        else value_ = EditValue::fromFloat(f);
+        else value_ = AlphaNumericalValue::fromFloat(f);
         break;
     }
     case 1:
@@ -201,7 +201,7 @@ void ValueEditControl::setValue(const EditValue& v, bool notify, int32_t code, v
         else {
             if (valueType_ == 2) n = std::clamp(n, -static_cast<int32_t>(listNames_.size()), 127);
             if (valueType_ == 3) n = std::clamp(n, 0, 16);
-            value_ = EditValue::fromTyped(n, valueType_);
+            value_ = AlphaNumericalValue::fromTyped(n, valueType_);
         }
         break;
     }
@@ -209,7 +209,7 @@ void ValueEditControl::setValue(const EditValue& v, bool notify, int32_t code, v
         const double d = v.toDouble();
         if (!(d >= minimum_.toDouble())) value_ = minimum_;
         else if (d > maximum_.toDouble()) value_ = maximum_;
-        else value_ = EditValue::fromDouble(d);
+        else value_ = AlphaNumericalValue::fromDouble(d);
         break;
     }
     }
@@ -222,15 +222,15 @@ void ValueEditControl::setValue(const EditValue& v, bool notify, int32_t code, v
     }
 }
 
-void ValueEditControl::setMinimum(const EditValue& value)
+void ValueEditControl::setMinimum(const AlphaNumericalValue& value)
 {
-    EditValue::assign(minimum_, value);
+    AlphaNumericalValue::assign(minimum_, value);
     setValue(value_, false, 0, nullptr, true);
 }
 
-void ValueEditControl::setMaximum(const EditValue& value)
+void ValueEditControl::setMaximum(const AlphaNumericalValue& value)
 {
-    EditValue::assign(maximum_, value);
+    AlphaNumericalValue::assign(maximum_, value);
     setValue(value_, false, 0, nullptr, true);
 }
 
@@ -318,39 +318,39 @@ void ValueEditControl::setValueType(int32_t type)
         if (from == 4) {
             const double lo = minimum_.d;
             const double hi = maximum_.d;
-            minimum_ = EditValue::fromFloat(lo > -kValueEditFloatMax ? static_cast<float>(lo) : -kValueEditFloatMax);
-            maximum_ = EditValue::fromFloat(hi < kValueEditFloatMax ? static_cast<float>(hi) : kValueEditFloatMax);
+            minimum_ = AlphaNumericalValue::fromFloat(lo > -kValueEditFloatMax ? static_cast<float>(lo) : -kValueEditFloatMax);
+            maximum_ = AlphaNumericalValue::fromFloat(hi < kValueEditFloatMax ? static_cast<float>(hi) : kValueEditFloatMax);
         } else {
-            minimum_ = EditValue::fromFloat(0);
-            maximum_ = EditValue::fromFloat(1.0f);
+            minimum_ = AlphaNumericalValue::fromFloat(0);
+            maximum_ = AlphaNumericalValue::fromFloat(1.0f);
         }
         break;
     case 1:
         if (minimum_.toInt() == 0 && maximum_.toInt() == 1) {
-            minimum_ = EditValue::fromInt(0);
-            maximum_ = EditValue::fromInt(100);
+            minimum_ = AlphaNumericalValue::fromInt(0);
+            maximum_ = AlphaNumericalValue::fromInt(100);
         } else {
-            minimum_ = EditValue::fromInt(minimum_.toInt());
-            maximum_ = EditValue::fromInt(maximum_.toInt());
+            minimum_ = AlphaNumericalValue::fromInt(minimum_.toInt());
+            maximum_ = AlphaNumericalValue::fromInt(maximum_.toInt());
         }
         break;
     case 2:
-        minimum_ = EditValue::fromTyped(0, 2);
-        maximum_ = EditValue::fromTyped(127, 2);
+        minimum_ = AlphaNumericalValue::fromTyped(0, 2);
+        maximum_ = AlphaNumericalValue::fromTyped(127, 2);
         break;
     case 3:
-        minimum_ = EditValue::fromTyped(0, 3);
-        maximum_ = EditValue::fromTyped(16, 3);
+        minimum_ = AlphaNumericalValue::fromTyped(0, 3);
+        maximum_ = AlphaNumericalValue::fromTyped(16, 3);
         break;
     default:
         if (from == 0) {
             const float lo = minimum_.f;
             const float hi = maximum_.f;
-            minimum_ = EditValue::fromDouble(lo == -kValueEditFloatMax ? -kValueEditDoubleMax : lo);
-            maximum_ = EditValue::fromDouble(hi == kValueEditFloatMax ? kValueEditDoubleMax : hi);
+            minimum_ = AlphaNumericalValue::fromDouble(lo == -kValueEditFloatMax ? -kValueEditDoubleMax : lo);
+            maximum_ = AlphaNumericalValue::fromDouble(hi == kValueEditFloatMax ? kValueEditDoubleMax : hi);
         } else {
-            minimum_ = EditValue::fromDouble(0);
-            maximum_ = EditValue::fromDouble(1.0);
+            minimum_ = AlphaNumericalValue::fromDouble(0);
+            maximum_ = AlphaNumericalValue::fromDouble(1.0);
         }
         break;
     }
@@ -362,42 +362,42 @@ void ValueEditControl::setValueType(int32_t type)
 bool ValueEditControl::parseText(const std::string& text, int32_t code, void* event)
 {
     bool ok = false;
-    EditValue parsed;
+    AlphaNumericalValue parsed;
     if (!text.empty()) {
         switch (valueType_) {
         case 0:
         case 4: {
             double d = 0;
             ok = valueEditReadDouble(text, d);
-            parsed = valueType_ == 0 ? EditValue::fromFloat(static_cast<float>(d)) : EditValue::fromDouble(d);
+            parsed = valueType_ == 0 ? AlphaNumericalValue::fromFloat(static_cast<float>(d)) : AlphaNumericalValue::fromDouble(d);
             break;
         }
         case 1: {
             int32_t n = 0;
             ok = valueEditReadInt(text, n);
-            parsed = EditValue::fromInt(n);
+            parsed = AlphaNumericalValue::fromInt(n);
             break;
         }
         case 2: {
             for (int32_t note = 0; note <= 127 && !ok; ++note) {
                 const std::string name = numberNames_ ? (note == 0 ? std::string("None") : std::to_string(note))
                                                       : valueEditNoteName(note);
-                if (strcasecmp(name.c_str(), text.c_str()) == 0) ok = true, parsed = EditValue::fromTyped(note, 2);
+                if (strcasecmp(name.c_str(), text.c_str()) == 0) ok = true, parsed = AlphaNumericalValue::fromTyped(note, 2);
             }
             for (size_t k = 0; k < listNames_.size() && !ok; ++k)
                 if (strcasecmp(listNames_[k].c_str(), text.c_str()) == 0)
-                    ok = true, parsed = EditValue::fromTyped(-1 - static_cast<int32_t>(k), 2);
+                    ok = true, parsed = AlphaNumericalValue::fromTyped(-1 - static_cast<int32_t>(k), 2);
             int32_t n = 0;
             if (!ok && valueEditReadInt(text, n)) {
                 ok = true;
-                parsed = EditValue::fromTyped(std::clamp(n, -static_cast<int32_t>(listNames_.size()), 127), 2);
+                parsed = AlphaNumericalValue::fromTyped(std::clamp(n, -static_cast<int32_t>(listNames_.size()), 127), 2);
             }
             break;
         }
         case 3: {
             int32_t n = 0;
-            if (strcasecmp(text.c_str(), "omni") == 0) ok = true, parsed = EditValue::fromTyped(0, 3);
-            else if (valueEditReadInt(text, n)) ok = true, parsed = EditValue::fromChannel(n);
+            if (strcasecmp(text.c_str(), "omni") == 0) ok = true, parsed = AlphaNumericalValue::fromTyped(0, 3);
+            else if (valueEditReadInt(text, n)) ok = true, parsed = AlphaNumericalValue::fromChannel(n);
             break;
         }
         default: break;
@@ -496,9 +496,9 @@ bool ValueEditControl::handleMouse(int32_t code, void* record)
             if (!textEntry_) {
                 if (left && mouse->click == UIA::kDoubleClick && valueType_ != 2 && valueType_ != 3 &&
                     minimum_.toDouble() < 0 && maximum_.toDouble() > 0 && value_.toDouble() != 0) {
-                    const EditValue zero = valueType_ == 0   ? EditValue::fromFloat(0)
-                                           : valueType_ == 1 ? EditValue::fromInt(0)
-                                                             : EditValue::fromDouble(0);
+                    const AlphaNumericalValue zero = valueType_ == 0   ? AlphaNumericalValue::fromFloat(0)
+                                           : valueType_ == 1 ? AlphaNumericalValue::fromInt(0)
+                                                             : AlphaNumericalValue::fromDouble(0);
                     setValue(zero, true, 1000, record, true);
                 }
                 return true;
@@ -562,7 +562,7 @@ bool ValueEditControl::handleMouse(int32_t code, void* record)
                                    logOf(maximum_.toFloat()));
         result = std::pow(10.0f, x);
     }
-    setValue(EditValue::fromFloat(result), true, 1002, record, false);
+    setValue(AlphaNumericalValue::fromFloat(result), true, 1002, record, false);
     return true;
 }
 
@@ -609,7 +609,7 @@ bool ValueEditControl::handleKey(int32_t code, void* record)
         default: return false;
         }
         result = std::clamp(result, minimum_.toFloat(), maximum_.toFloat());
-        if (result != v) setValue(EditValue::fromFloat(result), true, 1100, record, true);
+        if (result != v) setValue(AlphaNumericalValue::fromFloat(result), true, 1100, record, true);
         return true;
     }
     if (code == UIA::WindowEvent::kTextInput) {

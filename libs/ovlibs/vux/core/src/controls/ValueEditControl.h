@@ -3,7 +3,7 @@
 // click that resets to zero, or typed text change it. UI thread only.
 
 #include "vux/core/src/controls/Control.h"
-#include "vux/core/src/controls/EditValue.h"
+#include "vux/core/src/controls/AlphaNumericalValue.h"
 #include "vux/core/src/detail/TextPanelItem.h"
 
 #include <string>
@@ -13,7 +13,7 @@ namespace OV::VUX {
 
 struct ValueEditNoticeRecord {
     NoticeTrigger trigger;
-    EditValue value;
+    AlphaNumericalValue value;
     int32_t final = 0;
 };
 
@@ -29,15 +29,15 @@ public:
     void draw(UIA::Picture& picture) override;
     void stopEditing() override;
 
-    virtual void formatValue(std::string& out, const EditValue& value) const;
+    virtual void formatValue(std::string& out, const AlphaNumericalValue& value) const;
     virtual bool handleMouse(int32_t code, void* record);
     virtual bool handleKey(int32_t code, void* record);
     virtual bool parseText(const std::string& text, int32_t code, void* event);
 
     void onFocusNotice(bool focused);
-    void setValue(const EditValue& value, bool notify, int32_t code, void* event, bool final);
-    void setMinimum(const EditValue& value);
-    void setMaximum(const EditValue& value);
+    void setValue(const AlphaNumericalValue& value, bool notify, int32_t code, void* event, bool final);
+    void setMinimum(const AlphaNumericalValue& value);
+    void setMaximum(const AlphaNumericalValue& value);
     void setValueType(int32_t type);
     void setFormat(const std::string& format);
     void setUnknownValue(bool unknown);
@@ -49,9 +49,9 @@ public:
     void startTextEntry(int32_t code, void* event);
     void commit(int32_t code, void* event);
 
-    const EditValue& value() const { return value_; }
-    const EditValue& minimum() const { return minimum_; }
-    const EditValue& maximum() const { return maximum_; }
+    const AlphaNumericalValue& value() const { return value_; }
+    const AlphaNumericalValue& minimum() const { return minimum_; }
+    const AlphaNumericalValue& maximum() const { return maximum_; }
     int32_t valueType() const { return valueType_; }
     const std::string& format() const { return format_; }
     const std::string& shownText() const { return textItem_.text(); }
@@ -85,12 +85,12 @@ protected:
     bool hasDisabledFrame_ = false;
     bool hasFocusFrame_ = false;
     int32_t valueType_ = 0;
-    EditValue value_;
-    EditValue minimum_;
-    EditValue maximum_ = EditValue::fromFloat(1.0f);
+    AlphaNumericalValue value_;
+    AlphaNumericalValue minimum_;
+    AlphaNumericalValue maximum_ = AlphaNumericalValue::fromFloat(1.0f);
     bool fine_ = false;
     GP::Point dragStartPoint_;
-    EditValue dragStartValue_;
+    AlphaNumericalValue dragStartValue_;
     int32_t dragMode_ = 1;
     bool blankWhenZero_ = false;
     float pixelStep_ = 0.2f;

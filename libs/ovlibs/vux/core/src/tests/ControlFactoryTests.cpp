@@ -8,6 +8,7 @@
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/ShadeAreaControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/lists/ListControl2.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
         {"scope.dll", &typeid(VUX::ScopeControl)},
         {"LevelMonitor", &typeid(VUX::LevelMonitorControl)},
         {"levelMonitor.dll", &typeid(VUX::LevelMonitorControl)},
+        {"List2", &typeid(VUX::ListControl2)},
         {"Late", &typeid(LateGeneric)},
         {"generic", nullptr},
         {"Generi", nullptr},

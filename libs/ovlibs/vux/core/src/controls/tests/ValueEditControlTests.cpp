@@ -16,7 +16,7 @@ using control_test::RecordingParent;
 using OV::UIA::KeyRecord;
 using OV::UIA::MouseButtonRecord;
 using OV::UIA::MouseMoveRecord;
-using OV::VUX::EditValue;
+using OV::VUX::AlphaNumericalValue;
 using OV::VUX::ValueEditControl;
 namespace Notice = OV::VUX::ControlNotice;
 namespace WindowEvent = OV::UIA::WindowEvent;
@@ -74,10 +74,10 @@ protected:
 TEST_F(ValueEditTest, IntegerValuesRoundHalfToEven)
 {
     edit.setValueType(1);
-    edit.setMaximum(EditValue::fromInt(10));
-    edit.setValue(EditValue::fromFloat(1.5f), false, 0, nullptr, true);
+    edit.setMaximum(AlphaNumericalValue::fromInt(10));
+    edit.setValue(AlphaNumericalValue::fromFloat(1.5f), false, 0, nullptr, true);
     EXPECT_EQ(edit.shownText(), "2");
-    edit.setValue(EditValue::fromFloat(2.5f), false, 0, nullptr, true);
+    edit.setValue(AlphaNumericalValue::fromFloat(2.5f), false, 0, nullptr, true);
     EXPECT_EQ(edit.shownText(), "2");
 }
 
@@ -97,7 +97,7 @@ TEST_F(ValueEditTest, DragMovesByPixelStepAndShiftMakesItFine)
     };
     const Case cases[] = {{5, 0, 1.0f}, {10, 0, 1.0f}, {5, kShift, 0.2f}};
     for (const Case& c : cases) {
-        edit.setValue(EditValue::fromFloat(0), false, 0, nullptr, true);
+        edit.setValue(AlphaNumericalValue::fromFloat(0), false, 0, nullptr, true);
         mouse(OV::UIA::kButtonDown);
         move(100 - c.pixels, c.modifiers);
         if (c.modifiers != 0) move(100 - 2 * c.pixels, c.modifiers); // the first move re-bases the drag
@@ -125,7 +125,7 @@ TEST_F(ValueEditTest, ShiftMidDragContinuesFromTheCurrentValue)
 TEST_F(ValueEditTest, LogarithmicDragOverARangeFromZeroStaysFinite)
 {
     edit.setDragMode(2);
-    edit.setMaximum(EditValue::fromFloat(100.0f));
+    edit.setMaximum(AlphaNumericalValue::fromFloat(100.0f));
     mouse(OV::UIA::kButtonDown);
     move(90);
     EXPECT_TRUE(std::isfinite(edit.value().toFloat()));
@@ -154,7 +154,7 @@ TEST_F(ValueEditTest, FormatIsRewrittenForTheValueType)
 
 TEST_F(ValueEditTest, FormatThatDoesNotFitFallsBack)
 {
-    edit.setValue(EditValue::fromFloat(0.5f), false, 0, nullptr, true);
+    edit.setValue(AlphaNumericalValue::fromFloat(0.5f), false, 0, nullptr, true);
     edit.setFormat("%f %s %n");
     EXPECT_EQ(edit.shownText(), "0.5");
     edit.setFormat("%5d dB");
@@ -181,8 +181,8 @@ TEST_F(ValueEditTest, TypedTextIsParsedByType)
         control.setEnabled(true);
         control.setValueType(c.type);
         control.setListNames(c.names);
-        control.setMinimum(EditValue::fromInt(-10));
-        control.setValue(EditValue::fromInt(7), false, 0, nullptr, true);
+        control.setMinimum(AlphaNumericalValue::fromInt(-10));
+        control.setValue(AlphaNumericalValue::fromInt(7), false, 0, nullptr, true);
         control.setDragMode(0);
         control.setTextEntry(true);
         MouseButtonRecord down{5, 5, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
@@ -203,7 +203,7 @@ TEST_F(ValueEditTest, TypedTextIsParsedByType)
 
 TEST_F(ValueEditTest, EscLeavesTheValueAndRestoresTheText)
 {
-    edit.setValue(EditValue::fromFloat(0.5f), false, 0, nullptr, true);
+    edit.setValue(AlphaNumericalValue::fromFloat(0.5f), false, 0, nullptr, true);
     edit.setDragMode(0);
     edit.setTextEntry(true);
     mouse(OV::UIA::kButtonDown);
@@ -220,7 +220,7 @@ TEST_F(ValueEditTest, HomeAndEndStepToTheBounds)
 {
     edit.setKeyStepping(true);
     edit.setFocused(true);
-    edit.setMinimum(EditValue::fromFloat(-2.0f));
+    edit.setMinimum(AlphaNumericalValue::fromFloat(-2.0f));
     key(10);
     EXPECT_FLOAT_EQ(edit.value().toFloat(), 1.0f);
     key(11);
@@ -230,11 +230,11 @@ TEST_F(ValueEditTest, HomeAndEndStepToTheBounds)
 TEST_F(ValueEditTest, DoubleClickResetsToZeroOnlyWhenTheRangeHoldsIt)
 {
     edit.setDragMode(0);
-    edit.setValue(EditValue::fromFloat(0.5f), false, 0, nullptr, true);
+    edit.setValue(AlphaNumericalValue::fromFloat(0.5f), false, 0, nullptr, true);
     mouse(OV::UIA::kDoubleClick);
     EXPECT_FLOAT_EQ(edit.value().toFloat(), 0.5f);
     EXPECT_TRUE(log.finals.empty());
-    edit.setMinimum(EditValue::fromFloat(-1.0f));
+    edit.setMinimum(AlphaNumericalValue::fromFloat(-1.0f));
     mouse(OV::UIA::kDoubleClick);
     EXPECT_FLOAT_EQ(edit.value().toFloat(), 0.0f);
     EXPECT_EQ(log.finals, (std::vector<int32_t>{1}));

@@ -1,0 +1,128 @@
+#include "vux/core/src/lists/ListControl2.h"
+
+#include <algorithm>
+
+namespace OV::VUX {
+
+bool ListControl2::isRowSelected(int32_t row) const
+{
+    const DETAIL::ListRow* target = getRow(row);
+    return target && target->selected;
+}
+
+void ListControl2::storeRowSelected(int32_t row, bool selected)
+{
+    DETAIL::ListRow* target = getRow(row);
+    if (!target) return;
+    target->selected = selected ? 1 : 0;
+    if (selected && getSelectedRowCount() == 1) anchorRow = row;
+    invalidate(kAllDirty);
+}
+
+bool ListControl2::isCellEditable(int32_t /*row*/, int32_t column) const
+{
+    int32_t kind = getColumnKind(dataColumnFromView(column));
+    return kind >= 2 && kind <= 6;
+}
+
+bool ListControl2::notify(int32_t code, ListEventInfo& info)
+{
+    // A commit closes the edit itself: its cancel notice is not news.
+    if (committing && (code == ListNotice::kEditCancelled || code == ControlNotice::kValueChanged)) return false;
+    return ListControlDefImpl::notify(code, info);
+}
+
+void ListControl2::sortRows(const std::vector<SortKey>& criteria)
+{
+    endEditing(true);
+    std::stable_sort(rows.begin(), rows.end(), [&criteria](const auto& a, const auto& b) {
+        for (const SortKey& key : criteria) {
+            auto column = static_cast<size_t>(key.column);
+            if (column >= a->cells.size() || column >= b->cells.size()) continue;
+            int order = a->cells[column].compare(b->cells[column]);
+            if (order != 0) return key.direction == 0 ? order < 0 : order > 0;
+        }
+        return false;
+    });
+    dataChanged();
+}
+
+std::string ListControl2::getColumnTitle(int32_t column) const
+{
+    return column >= 0 && column < columnCount ? columnTitles[static_cast<size_t>(column)] : std::string();
+}
+
+void ListControl2::getCell(int32_t row, int32_t dataColumn, AlphaNumericalValue& value) const
+{
+    const DETAIL::ListRow* target = getRow(row);
+    if (target && dataColumn >= 0 && dataColumn < static_cast<int32_t>(target->cells.size()))
+        value = target->cells[static_cast<size_t>(dataColumn)];
+}
+
+int32_t ListControl2::getColumnKind(int32_t dataColumn) const
+{
+    return dataColumn >= 0 && dataColumn < columnCount ? columnKinds[static_cast<size_t>(dataColumn)] : 0;
+}
+
+int32_t ListControl2::getRowIconA(int32_t row) const
+{
+    const DETAIL::ListRow* target = getRow(row);
+    return target ? target->iconA : -1;
+}
+
+int32_t ListControl2::getRowIconB(int32_t row) const
+{
+    const DETAIL::ListRow* target = getRow(row);
+    return target ? target->iconB : -1;
+}
+
+bool ListControl2::isRowEnabled(int32_t row) const
+{
+    const DETAIL::ListRow* target = getRow(row);
+    return target && target->enabled;
+}
+
+void ListControl2::setSortable(bool flag)
+{
+    sortable = flag ? 1 : 0;
+    invalidate(kAllDirty);
+}
+
+bool ListControl2::setRowIconA(int32_t row, int32_t frame)
+{
+    DETAIL::ListRow* target = getRow(row);
+    if (!target) return false;
+    target->iconA = frame;
+    invalidate(kAllDirty);
+    return true;
+}
+
+bool ListControl2::setRowIconB(int32_t row, int32_t frame)
+{
+    DETAIL::ListRow* target = getRow(row);
+    if (!target) return false;
+    target->iconB = frame;
+    invalidate(kAllDirty);
+    return true;
+}
+
+void ListControl2::dataChanged()
+{
+    trimColumnWidths();
+    invalidate(kAllDirty);
+}
+
+void ListControl2::endEditing(bool commit)
+{
+    committing = commit ? 1 : 0;
+    ListControlDefImpl::endEditing(commit);
+    committing = 0;
+}
+
+void ListControl2::setColumn(int32_t column, const std::string& title, int32_t width)
+{
+    setColumnTitle(column, title);
+    setColumnWidth(column, width);
+}
+
+} // namespace OV::VUX

@@ -1,0 +1,40 @@
+#pragma once
+// The list that owns its rows: the default list on its own ListData, sorted
+// by its cells' values.
+
+#include "vux/core/src/lists/ListControlDefImpl.h"
+#include "vux/core/src/lists/ListData.h"
+
+namespace OV::VUX {
+
+class ListControl2 : public DETAIL::ListControlDefImpl, public DETAIL::ListData {
+public:
+    static const char* getTypeName() { return "List2"; }
+
+    int32_t getColumnCount() const override { return columnCount; }
+    int32_t getRowCount() const override { return static_cast<int32_t>(rows.size()); }
+    bool isRowSelected(int32_t row) const override;
+    void storeRowSelected(int32_t row, bool selected) override;
+    bool isCellEditable(int32_t row, int32_t column) const override;
+    bool notify(int32_t code, ListEventInfo& info) override;
+    void sortRows(const std::vector<SortKey>& criteria) override;
+    std::string getColumnTitle(int32_t column) const override;
+    void getCell(int32_t row, int32_t dataColumn, AlphaNumericalValue& value) const override;
+    int32_t getColumnKind(int32_t dataColumn) const override;
+    int32_t getRowIconA(int32_t row) const override;
+    int32_t getRowIconB(int32_t row) const override;
+    bool isRowEnabled(int32_t row) const override;
+    void setSortable(bool flag) override;
+    bool setRowIconA(int32_t row, int32_t frame) override;
+    bool setRowIconB(int32_t row, int32_t frame) override;
+    void dataChanged() override;
+    void endEditing(bool commit) override;
+
+    void setColumn(int32_t column, const std::string& title, int32_t width);
+
+protected:
+    uint8_t sortingEnabled = 1;
+    uint8_t committing = 0;
+};
+
+} // namespace OV::VUX

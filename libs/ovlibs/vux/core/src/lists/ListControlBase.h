@@ -1,0 +1,128 @@
+#pragma once
+// The engine of the grid-shaped lists: column widths, the focus cell, the
+// selection rules, keyboard navigation, the edit state and the sort keys. It
+// owns no cell data; row and column counts and the selection flags come from
+// the classes built on it. UI thread only.
+
+#include "vux/core/src/controls/ScrollablePaneControl.h"
+#include "vux/core/src/lists/ListEvents.h"
+
+#include <map>
+#include <vector>
+
+namespace OV::UIA {
+struct KeyRecord;
+struct MouseButtonRecord;
+struct MouseMoveRecord;
+}
+
+namespace OV::VUX::DETAIL {
+
+class ListControlBase : public ScrollablePaneControl {
+public:
+    struct SortKey {
+        int32_t column = 0;
+        int32_t direction = 0; // 0 ascending, 1 descending
+        bool operator==(const SortKey&) const = default;
+    };
+
+    ListControlBase();
+
+    using ScrollablePaneControl::handleEvent;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void getContentSize(int32_t& width, int32_t& height) override;
+
+    virtual int32_t getColumnWidth(int32_t column) const;
+    virtual int32_t getRowHeight(int32_t row) const;
+    virtual bool startEditing(int32_t row, int32_t column);
+    virtual void endEditing(bool commit);
+    virtual void stopEditing(bool notify);
+    void stopEditing() override { stopEditing(false); }
+    virtual int32_t getOptimalColumnWidth(int32_t column) { (void)column; return defaultColumnWidth; }
+    virtual int32_t getColumnCount() const { return 0; }
+    virtual int32_t getRowCount() const { return 0; }
+    virtual bool isHeaderVisible() const { return true; }
+    virtual bool isColumnResizable(int32_t /*column*/) const { return true; }
+    virtual int32_t getHeaderHeight() const { return defaultRowHeight; }
+    virtual int32_t getHeaderSpacing() const { return 0; }
+    virtual bool isSortable(int32_t /*column*/) const { return false; }
+    virtual int32_t normalizeColumnWidth(int32_t column, int32_t width) const;
+    virtual bool isCellEditable(int32_t /*row*/, int32_t /*column*/) const { return true; }
+    virtual bool notify(int32_t code, ListEventInfo& info);
+    virtual bool cellHandlesPress(int32_t /*row*/, int32_t /*column*/) const { return true; }
+    virtual bool acceptsDropOnCell(int32_t /*row*/, int32_t /*column*/) const { return true; }
+    virtual int32_t getRowSpacing() const { return 5; }
+    virtual int32_t getColumnSpacing() const { return 5; }
+    virtual bool selectCell(int32_t row, int32_t column, bool ctrl, bool shift, bool activate);
+    virtual void setRowSelected(int32_t row, bool selected, bool announce);
+    virtual void storeRowSelected(int32_t row, bool selected) = 0;
+    virtual bool isRowSelected(int32_t row) const = 0;
+    virtual int32_t getSelectedRowCount() const;
+    virtual bool isMultipleSelection() const { return false; }
+    virtual bool isSelectable() const { return true; }
+    virtual void sortRows(const std::vector<SortKey>& /*criteria*/) {}
+
+    virtual bool handleMousePress(const UIA::MouseButtonRecord& /*mouse*/) { return false; }
+    virtual bool handleMouseMove(const UIA::MouseMoveRecord& /*mouse*/) { return false; }
+    // The list's key handling; false for keys it leaves alone.
+    bool handleNavigationKey(const UIA::KeyRecord& key);
+    void setColumnWidth(int32_t column, int32_t width);
+    void setColumnMinimumWidth(int32_t column, int32_t width) { columnMinimumWidths[column] = width; }
+    void setDefaultRowHeight(int32_t height) { defaultRowHeight = height; }
+    void trimColumnWidths();
+    void setSortColumn(int32_t column, int32_t direction);
+    void setRevealSelection(bool reveal) { revealRowOnSelect = reveal ? 1 : 0; }
+    void selectRow(int32_t row, bool selected, bool announce);
+    void ensureRowVisible(int32_t row);
+    void ensureCellVisible(int32_t row, int32_t column);
+
+    // Content coordinates of a cell; row -1 is the header.
+    GP::Rect getCellRect(int32_t row, int32_t column) const;
+    int32_t getColumnLeft(int32_t column) const;
+    int32_t getRowTop(int32_t row) const;
+    int32_t rowAtY(int32_t y) const;
+    int32_t columnAtX(int32_t x) const;
+    int32_t getColumnMinimumWidth(int32_t column) const;
+
+    bool isEditing() const { return editing != 0; }
+    int32_t getEditRow() const { return editRow; }
+    int32_t getEditColumn() const { return editColumn; }
+    int32_t getFocusRow() const { return focusRow; }
+    int32_t getFocusColumn() const { return focusColumn; }
+    const std::vector<SortKey>& getSortKeys() const { return sortKeys; }
+    int32_t getDefaultColumnWidth() const { return defaultColumnWidth; }
+    bool hasStoredColumnWidth(int32_t column) const { return columnWidths.count(column) != 0; }
+
+protected:
+    bool sendNotice(int32_t code, int32_t row, int32_t column, int32_t trigger = 0, void* data = nullptr);
+
+    std::vector<SortKey> sortKeys;
+    uint8_t editing = 0;
+    int32_t editColumn = -1;
+    int32_t editRow = -1;
+    std::map<int32_t, int32_t> columnWidths;
+    std::map<int32_t, int32_t> rowHeights;
+    int32_t defaultColumnWidth = 100;
+    int32_t defaultRowHeight = 20;
+    int32_t resizeMode = 0;
+    int32_t resizeIndex = 0;
+    uint8_t leftButtonDown = 0;
+    uint8_t pressedOnCell = 0;
+    int32_t anchorColumn = 0;
+    int32_t anchorRow = 0;
+    int32_t focusColumn = 0;
+    int32_t focusRow = 0;
+    int32_t dragOverRow = 0;
+    int32_t horizontalAutoScroll = 0;
+    int32_t verticalAutoScroll = 0;
+    std::map<int32_t, int32_t> columnMinimumWidths;
+    uint8_t revealRowOnSelect = 0;
+    uint8_t revealCellOnEdit = 1;
+    int32_t dropRow = 0;
+    int32_t dropMarker = 0;
+    int32_t selectionButtons = 1;
+    uint8_t paintPastLastRow = 0;
+    uint32_t dropIndicatorColor = 0x80FF0000;
+};
+
+} // namespace OV::VUX::DETAIL

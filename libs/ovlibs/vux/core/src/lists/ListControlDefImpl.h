@@ -1,0 +1,77 @@
+#pragma once
+// The default list: selection mode, spacing, header, sorting by header
+// clicks, draggable cells, and the edit protocol by column kind. Rows come
+// from the subclass through getCell and getColumnKind. UI thread only.
+
+#include "vux/core/src/controls/AlphaNumericalValue.h"
+#include "vux/core/src/lists/ListControlBase.h"
+
+#include <string>
+
+namespace OV::VUX::DETAIL {
+
+class ListControlDefImpl : public ListControlBase {
+public:
+    // The inner form's ids of the two editors.
+    static constexpr int32_t kTextEditorId = 123;
+    static constexpr int32_t kValueEditorId = 124;
+
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+
+    bool isHeaderVisible() const override { return headerVisible != 0; }
+    bool isSortable(int32_t /*column*/) const override { return sortable != 0; }
+    bool cellHandlesPress(int32_t row, int32_t column) const override;
+    bool acceptsDropOnCell(int32_t /*row*/, int32_t /*column*/) const override { return dropOnCells != 0; }
+    int32_t getRowSpacing() const override { return rowSpacing; }
+    int32_t getColumnSpacing() const override { return columnSpacing; }
+    bool isMultipleSelection() const override { return selectionMode == 2; }
+    bool isSelectable() const override { return selectionMode != 0; }
+    bool startEditing(int32_t row, int32_t column) override;
+    int32_t getOptimalColumnWidth(int32_t column) override;
+    bool handleMousePress(const UIA::MouseButtonRecord& mouse) override;
+    bool handleMouseMove(const UIA::MouseMoveRecord& mouse) override;
+
+    virtual int32_t viewColumnFromData(int32_t column) const { return column; }
+    virtual int32_t dataColumnFromView(int32_t column) const { return column; }
+    virtual std::string getColumnTitle(int32_t column) const = 0;
+    virtual void getCell(int32_t row, int32_t dataColumn, AlphaNumericalValue& value) const = 0;
+    virtual int32_t getColumnKind(int32_t dataColumn) const = 0;
+    virtual int32_t getRowIconA(int32_t /*row*/) const { return -1; }
+    virtual int32_t getRowIconB(int32_t /*row*/) const { return -1; }
+    virtual void setSortable(bool /*flag*/) {}
+    virtual bool isRowEnabled(int32_t /*row*/) const { return true; }
+    virtual void getCellText(int32_t row, int32_t column, std::string& text) const;
+    virtual bool setRowIconA(int32_t /*row*/, int32_t /*frame*/) { return false; }
+    virtual bool setRowIconB(int32_t /*row*/, int32_t /*frame*/) { return false; }
+
+    // Where a drag over content point y would drop: a row, or the row count
+    // for the place after the last row; -1 when refused.
+    int32_t dropRowAt(int32_t x, int32_t y) const;
+
+    void setSelectionMode(int32_t mode) { selectionMode = mode; }
+    void setSelectionButtons(int32_t mask) { selectionButtons = mask; }
+    void setHeaderHidden(bool hidden);
+    void storeSortable(bool flag) { sortable = flag ? 1 : 0; }
+    void setRowSpacing(int32_t pixels);
+    void setCellsDraggable(bool flag) { cellsDraggable = flag ? 1 : 0; }
+    void setDropOnCells(bool flag) { dropOnCells = flag ? 1 : 0; }
+    void setRowIconSpacing(int32_t pixels) { rowIconSpacing = pixels; }
+
+protected:
+    int32_t selectionMode = 1;
+    int32_t columnSpacing = 2;
+    int32_t rowSpacing = 2;
+    uint32_t gridColor = 0xFF808080;
+    uint8_t sortable = 1;
+    uint8_t headerVisible = 1;
+    uint8_t cellsDraggable = 0;
+    uint8_t dropOnCells = 0;
+    int32_t rowIconSpacing = 1;
+    int32_t lastEventCode = 0;
+
+private:
+    // The cell under a point of the control, in content coordinates.
+    GP::Point toContent(int32_t x, int32_t y) const;
+};
+
+} // namespace OV::VUX::DETAIL
