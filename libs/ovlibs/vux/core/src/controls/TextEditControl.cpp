@@ -6,6 +6,7 @@
 #include "uia/KeyCodes.h"
 #include "uia/SystemClipboard.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/detail/TextSelection.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/forms/FormContainer.h"
 #include "vux/core/src/frames/WindowingFrame.h"
@@ -239,7 +240,8 @@ void TextEditControl::setSelection(Range range)
 UIA::TextInputBase::Range TextEditControl::getSelection() const
 {
     if (!hasSelection()) return {-1, 0};
-    return {std::min(selectionAnchor_, selectionEnd_), std::abs(selectionEnd_ - selectionAnchor_)};
+    const auto selection = DETAIL::TextSelection::between(selectionAnchor_, selectionEnd_);
+    return {selection.from, selection.length};
 }
 
 void TextEditControl::selectAll()
@@ -511,23 +513,18 @@ void TextEditControl::deleteSelection()
 {
     if (!hasSelection()) return;
     std::string text = textItem_.text();
-    const int32_t from = std::min(selectionAnchor_, selectionEnd_);
-    const int32_t to = std::max(selectionAnchor_, selectionEnd_);
-    text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
-    caret_ = from;
+    const auto selection = DETAIL::TextSelection::between(selectionAnchor_, selectionEnd_);
+    selection.eraseFrom(text);
+    caret_ = selection.from;
     setText(text);
-    caret_ = from;
+    caret_ = selection.from;
     clearSelection();
 }
 
 void TextEditControl::copySelection() const
 {
     if (password_ || !hasSelection()) return;
-    const int32_t from = std::min(selectionAnchor_, selectionEnd_);
-    const int32_t to = std::max(selectionAnchor_, selectionEnd_);
-    UIA::TextClipBoardFormat format;
-    format.setText(textItem_.text().substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
-    UIA::copyToClipboard(format);
+    DETAIL::copyToClipboard(textItem_.text(), DETAIL::TextSelection::between(selectionAnchor_, selectionEnd_));
 }
 
 void TextEditControl::paste()

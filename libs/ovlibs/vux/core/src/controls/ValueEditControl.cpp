@@ -3,6 +3,7 @@
 #include "uia/ClipBoardFormat.h"
 #include "uia/SystemClipboard.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/detail/TextSelection.h"
 #include "vux/resource/Font.h"
 
 #include <algorithm>
@@ -570,11 +571,10 @@ void ValueEditControl::deleteSelection()
 {
     if (!hasSelection()) return;
     std::string text = textItem_.text();
-    const int32_t from = std::min(selectionAnchor_, selectionEnd_);
-    const int32_t to = std::max(selectionAnchor_, selectionEnd_);
-    text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    const auto selection = DETAIL::TextSelection::between(selectionAnchor_, selectionEnd_);
+    selection.eraseFrom(text);
     textItem_.setText(text);
-    caret_ = from;
+    caret_ = selection.from;
     clearSelection();
 }
 
@@ -632,11 +632,7 @@ bool ValueEditControl::handleKey(int32_t code, void* record)
     if (state_ == 1 && (keyRecord->key & kValueEditCtrl) != 0) {
         const auto copy = [&] {
             if (!hasSelection()) return;
-            UIA::TextClipBoardFormat format;
-            const int32_t from = std::min(selectionAnchor_, selectionEnd_);
-            format.setText(textItem_.text().substr(static_cast<size_t>(from),
-                                                   static_cast<size_t>(std::abs(selectionEnd_ - selectionAnchor_))));
-            UIA::copyToClipboard(format);
+            DETAIL::copyToClipboard(textItem_.text(), DETAIL::TextSelection::between(selectionAnchor_, selectionEnd_));
         };
         if (key == 'C' || key == 'c') return copy(), true;
         if (key == 'X' || key == 'x') return copy(), deleteSelection(), invalidate(0), true;
