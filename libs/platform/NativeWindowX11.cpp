@@ -3,6 +3,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -241,6 +242,28 @@ uint32_t keysymOf(SDL_Window* window, int32_t scancode, uint16_t modifiers)
                          &consumed, &keysym))
         return 0;
     return uint32_t(keysym);
+}
+
+namespace {
+
+XErrorHandler errorsBeforeTolerance = nullptr;
+
+int tolerateGoneWindow(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent)
+        return 0;
+    return errorsBeforeTolerance != nullptr ? errorsBeforeTolerance(display, error) : 0;
+}
+
+} // namespace
+
+void tolerateEventsToGoneWindows()
+{
+    static const bool installed = [] {
+        errorsBeforeTolerance = XSetErrorHandler(tolerateGoneWindow);
+        return true;
+    }();
+    (void)installed;
 }
 
 } // namespace platform::native_x11

@@ -32,5 +32,10 @@ void sendButtonReleases(SDL_Window* window, uint32_t buttons);
 // The X keysym of the key with the SDL scan code under the modifiers (SDL's
 // KMOD_*) on the current layout: dead keys are dead_*; 0 for none.
 uint32_t keysymOf(SDL_Window* window, int32_t scancode, uint16_t modifiers);
+// From now on an event sent to a window that has gone in the meantime (SDL's
+// wake-up of a window just destroyed, say) is no error: Xlib's own handler
+// would end the process when the server reports it. Other errors go to the
+// handler that was there. Before SDL's video starts, so SDL keeps it too.
+void tolerateEventsToGoneWindows();
 
 } // namespace platform::native_x11

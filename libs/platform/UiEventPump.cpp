@@ -1,6 +1,7 @@
 #include "platform/UiEventPump.h"
 
 #include "platform/NativeWindowRouting.h"
+#include "platform/NativeWindowX11.h"
 
 #include <SDL2/SDL.h>
 
@@ -35,6 +36,7 @@ bool startVideoSubsystem()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The display's driver, or the one SDL_VIDEODRIVER names (offscreen in
     // tests that want no display); without either, no video.
+    native_x11::tolerateEventsToGoneWindows();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");

@@ -64,4 +64,22 @@ bool isMapped(uint64_t window)
            attributes.map_state != IsUnmapped;
 }
 
+bool sendEventToGoneWindow()
+{
+    x_read_back::Connection connection;
+    if (connection.display == nullptr)
+        return false;
+    Display* display = connection.display;
+    const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = gone;
+    event.xclient.format = 32;
+    event.xclient.message_type = XInternAtom(display, "TESSARO_TEST_WAKE", False);
+    XSendEvent(display, gone, False, NoEventMask, &event);
+    XSync(display, False);
+    return true;
+}
+
 } // namespace native_window_test

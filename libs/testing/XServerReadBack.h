@@ -15,5 +15,8 @@ std::vector<uint32_t> readPixels(uint64_t window, const OV::GP::Rect& rect);
 std::vector<OV::GP::Rect> shapeRectangles(uint64_t window);
 // True while the window is mapped.
 bool isMapped(uint64_t window);
+// Sends an event to a window that was just destroyed and waits for the
+// server's answer; false when no connection could be made.
+bool sendEventToGoneWindow();
 
 } // namespace native_window_test

@@ -201,4 +201,15 @@ TEST_F(NativeWindowTest, StoppingVideoDestroysTheWindowsFirstAndVideoStartsAgain
     EXPECT_NE(second->xWindow(), 0u);
 }
 
+// SDL wakes its waiting loop by an event to a window that may have just been
+// destroyed; the server's error must not end the program.
+TEST_F(NativeWindowTest, AnEventToAWindowThatWentIsNoError)
+{
+    EventRecorder events;
+    auto window = makeWindow(placed(NativeWindowKind::kNormal, 40, 40, 60, 40), events);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(sendEventToGoneWindow());
+    EXPECT_TRUE(isMapped(window->xWindow()));
+}
+
 } // namespace native_window_test
