@@ -502,78 +502,90 @@ bool SelectorControl::loadFields(GP::Stream& stream, uint32_t version)
     return true;
 }
 
+struct SelectorControl::OldLayout {
+    float minimum = 0;
+    float maximum = 0;
+    uint32_t steps = 0;
+    uint32_t pictureId = 0;
+    uint8_t fixedHandle = 0;
+    int32_t rotaryX = 0;
+    int32_t rotaryY = 0;
+    uint8_t wrap = 0;
+    uint8_t vertical = 0;
+    uint8_t disabledFrame = 0;
+    uint32_t grabInset = 0;
+};
+
+void SelectorControl::readOldHead(GP::Stream& stream, OldLayout& layout)
+{
+    layout.minimum = stream.readFloat();
+    layout.maximum = stream.readFloat();
+    layout.steps = stream.readUInt32();
+    layout.pictureId = stream.readUInt32();
+    layout.fixedHandle = stream.readUInt8();
+    stream.readUInt32();
+    layout.rotaryX = stream.readInt32();
+    layout.rotaryY = stream.readInt32();
+}
+
+void SelectorControl::readOldTail(GP::Stream& stream, OldLayout& layout)
+{
+    layout.wrap = stream.readUInt8();
+    layout.vertical = stream.readUInt8();
+    layout.disabledFrame = stream.readUInt8();
+    stream.readUInt32();
+    layout.grabInset = stream.readUInt32();
+}
+
+void SelectorControl::applyOldLayout(const OldLayout& layout)
+{
+    minimum_ = layout.minimum;
+    maximum_ = layout.maximum;
+    steps_ = static_cast<int32_t>(layout.steps);
+    fixedHandle_ = layout.fixedHandle != 0;
+    rotaryOffsetX_ = layout.rotaryX;
+    rotaryOffsetY_ = layout.rotaryY;
+    wrap_ = layout.wrap != 0;
+    disabledFrame_ = layout.disabledFrame != 0;
+    grabInset_ = static_cast<int32_t>(layout.grabInset);
+}
+
 bool SelectorControl::loadVersion9(GP::Stream& stream)
 {
-    const float minimum = stream.readFloat();
-    const float maximum = stream.readFloat();
-    const uint32_t steps = stream.readUInt32();
-    const uint32_t pictureId = stream.readUInt32();
-    const uint8_t fixedHandle = stream.readUInt8();
-    stream.readUInt32();
-    const int32_t rotaryX = stream.readInt32();
-    const int32_t rotaryY = stream.readInt32();
+    OldLayout layout;
+    readOldHead(stream, layout);
     const uint32_t combinedMode = stream.readUInt32();
-    const uint8_t wrap = stream.readUInt8();
-    const uint8_t vertical = stream.readUInt8();
-    const uint8_t disabledFrame = stream.readUInt8();
-    stream.readUInt32();
-    const uint32_t grabInset = stream.readUInt32();
+    readOldTail(stream, layout);
     const float sensitivity = stream.readFloat();
     if (!stream.isGood() || combinedMode > 4) return false;
     // Modes 0 to 3 pair direct or relative dragging with the direction; 4 is rotary.
     static constexpr int32_t kDragOfMode[] = {1, 1, 0, 0, 2};
     static constexpr bool kVerticalOfMode[] = {true, false, true, false, false};
     dragMode_ = kDragOfMode[combinedMode];
-    vertical_ = combinedMode == 4 ? vertical != 0 : kVerticalOfMode[combinedMode];
-    minimum_ = minimum;
-    maximum_ = maximum;
-    steps_ = static_cast<int32_t>(steps);
-    fixedHandle_ = fixedHandle != 0;
-    rotaryOffsetX_ = rotaryX;
-    rotaryOffsetY_ = rotaryY;
-    wrap_ = wrap != 0;
-    disabledFrame_ = disabledFrame != 0;
-    grabInset_ = static_cast<int32_t>(grabInset);
+    vertical_ = combinedMode == 4 ? layout.vertical != 0 : kVerticalOfMode[combinedMode];
+    applyOldLayout(layout);
     sensitivity_ = sensitivity;
-    setHandlePictureId(pictureId);
+    setHandlePictureId(layout.pictureId);
     return true;
 }
 
 bool SelectorControl::loadVersion8(GP::Stream& stream)
 {
-    const float minimum = stream.readFloat();
-    const float maximum = stream.readFloat();
-    const uint32_t steps = stream.readUInt32();
-    const uint32_t pictureId = stream.readUInt32();
-    const uint8_t fixedHandle = stream.readUInt8();
-    stream.readUInt32();
-    const int32_t rotaryX = stream.readInt32();
-    const int32_t rotaryY = stream.readInt32();
+    OldLayout layout;
+    readOldHead(stream, layout);
     const uint8_t rotary = stream.readUInt8();
-    const uint8_t wrap = stream.readUInt8();
-    const uint8_t vertical = stream.readUInt8();
-    const uint8_t disabledFrame = stream.readUInt8();
-    stream.readUInt32();
-    const uint32_t grabInset = stream.readUInt32();
+    readOldTail(stream, layout);
     const uint8_t relative = stream.readUInt8();
     if (!stream.isGood()) return false;
-    minimum_ = minimum;
-    maximum_ = maximum;
-    steps_ = static_cast<int32_t>(steps);
-    fixedHandle_ = fixedHandle != 0;
-    rotaryOffsetX_ = rotaryX;
-    rotaryOffsetY_ = rotaryY;
-    wrap_ = wrap != 0;
-    vertical_ = vertical != 0;
-    disabledFrame_ = disabledFrame != 0;
-    grabInset_ = static_cast<int32_t>(grabInset);
+    applyOldLayout(layout);
+    vertical_ = layout.vertical != 0;
     if (fixedHandle_) {
         vertical_ = true;
         if (rotary != 0) dragMode_ = 2;
     } else if (relative == 0) {
         dragMode_ = 1;
     }
-    setHandlePictureId(pictureId);
+    setHandlePictureId(layout.pictureId);
     return true;
 }
 

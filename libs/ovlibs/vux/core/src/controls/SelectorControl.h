@@ -103,6 +103,12 @@ protected:
     bool onButton(const UIA::MouseButtonRecord& mouse, void* record);
     bool onKey(const UIA::KeyRecord& key, void* record);
     bool loadFields(GP::Stream& stream, uint32_t version);
+    // The fields versions 8 and 9 share, read around each one's own mode field.
+    struct OldLayout;
+    static void readOldHead(GP::Stream& stream, OldLayout& layout);
+    static void readOldTail(GP::Stream& stream, OldLayout& layout);
+    // All but the direction, which each version decides.
+    void applyOldLayout(const OldLayout& layout);
     bool loadVersion9(GP::Stream& stream);
     bool loadVersion8(GP::Stream& stream);
     bool loadVersion7(GP::Stream& stream);
