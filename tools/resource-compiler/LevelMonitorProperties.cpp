@@ -7,7 +7,7 @@ namespace OV::RESC {
 // picture <id>, range <n>, peakFrames <n>
 void readLevelMonitorProperties(VUX::Control& control, RescLine& words)
 {
-    auto& monitor = dynamic_cast<VUX::LevelMonitorControl&>(control);
+    auto& monitor = static_cast<VUX::LevelMonitorControl&>(control);
     while (!words.atEnd()) {
         const std::string property = words.word("property");
         if (property == "picture") {

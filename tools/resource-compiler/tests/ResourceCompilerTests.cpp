@@ -249,6 +249,11 @@ TEST_F(ResourceCompiler, EveryRecordFieldHasAPropertyThatReachesTheLoadedControl
              EXPECT_EQ(button.getPressOffset().y, 3);
              EXPECT_EQ(button.getText(), "Go");
          }},
+        // An older name of a kind reads its properties too.
+        {"switch.dll 1 rect 0 0 5 5 layer 3 anchors 0 state 1",
+         [](Form& f) { EXPECT_EQ(rescControl<SwitchControl>(f).getState(), 1); }},
+        {"StackedSubForm 1 rect 0 0 5 5 layer 3 anchors 0 formId 7",
+         [](Form& f) { EXPECT_EQ(rescControl<SubFormControl>(f).getFormId(), 7); }},
         {"Selector 1 rect 0 0 5 5 layer 3 anchors 0 picture 4 trackColour 0x80112233 minimum -1.5 maximum 2.5 steps 8 "
          "defaultValue 0.5",
          [](Form& f) {
