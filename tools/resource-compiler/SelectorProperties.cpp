@@ -2,6 +2,8 @@
 
 #include "vux/core/src/controls/SelectorControl.h"
 
+#include <optional>
+
 namespace OV::RESC {
 
 // picture <id> (the handle), track picture|colour|fillMode, minimum, maximum, steps, fixedHandle,
@@ -11,6 +13,8 @@ void readSelectorProperties(VUX::Control& control, RescLine& words)
 {
     using VUX::SelectorControl;
     auto& selector = static_cast<SelectorControl&>(control);
+    // Kept inside the range, so it is applied after the line's minimum and maximum.
+    std::optional<float> defaultValue;
     while (!words.atEnd()) {
         const std::string property = words.word("property");
         if (readPanelProperty(selector.getTrack(), property, words, "track")) continue;
@@ -49,7 +53,7 @@ void readSelectorProperties(VUX::Control& control, RescLine& words)
         } else if (property == "fineFactor") {
             selector.setFineFactor(words.real32("fine factor"));
         } else if (property == "defaultValue") {
-            selector.setDefaultValue(words.real32("default value"));
+            defaultValue = words.real32("default value");
         } else if (property == "resetMode") {
             const int32_t mode = words.int32("reset mode");
             if (mode < SelectorControl::kResetToZero || mode > SelectorControl::kResetOnRightButton)
@@ -59,6 +63,7 @@ void readSelectorProperties(VUX::Control& control, RescLine& words)
             readControlProperty(control, property, words);
         }
     }
+    if (defaultValue) selector.setDefaultValue(*defaultValue);
 }
 
 } // namespace OV::RESC

@@ -254,8 +254,8 @@ TEST_F(ResourceCompiler, EveryRecordFieldHasAPropertyThatReachesTheLoadedControl
          [](Form& f) { EXPECT_EQ(rescControl<SwitchControl>(f).getState(), 1); }},
         {"StackedSubForm 1 rect 0 0 5 5 layer 3 anchors 0 formId 7",
          [](Form& f) { EXPECT_EQ(rescControl<SubFormControl>(f).getFormId(), 7); }},
-        {"Selector 1 rect 0 0 5 5 layer 3 anchors 0 picture 4 trackColour 0x80112233 minimum -1.5 maximum 2.5 steps 8 "
-         "defaultValue 0.5",
+        {"Selector 1 rect 0 0 5 5 layer 3 anchors 0 defaultValue 2 picture 4 trackColour 0x80112233 minimum -1.5 "
+         "maximum 2.5 steps 8",
          [](Form& f) {
              auto& selector = rescControl<SelectorControl>(f);
              EXPECT_EQ(selector.getHandle().id(), 4u);
@@ -264,7 +264,7 @@ TEST_F(ResourceCompiler, EveryRecordFieldHasAPropertyThatReachesTheLoadedControl
              EXPECT_EQ(selector.getMinimum(), -1.5f);
              EXPECT_EQ(selector.getMaximum(), 2.5f);
              EXPECT_EQ(selector.getSteps(), 8);
-             EXPECT_EQ(selector.getDefaultValue(), 0.5f);
+             EXPECT_EQ(selector.getDefaultValue(), 2.0f) << "within the line's range, wherever it stands";
          }},
         {"Selector 1 rect 0 0 5 5 layer 3 anchors 0 fixedHandle 1 vertical 0 keyboard 1 disabledFrame 1 dragMode 2 "
          "sensitivity 0.25 grabInset 3 rotaryOffset 5 -6 wrap 1 fineFactor 0.125 resetMode 4",
