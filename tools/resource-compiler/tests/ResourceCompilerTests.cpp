@@ -301,6 +301,29 @@ TEST_F(ResourceCompiler, EveryRecordFieldHasAPropertyThatReachesTheLoadedControl
              EXPECT_EQ(host.getFormTypeName(), "Knob");
              EXPECT_EQ(host.getFormId(), 300);
          }},
+        // The range follows the line's value type whatever the order.
+        {"ValueEdit 1 rect 0 0 5 5 layer 3 anchors 0 minimum -0.25 maximum 1e300 valueType 4 format \"%.3f dB\" "
+         "textEntry 1 blankWhenZero 1 dragMode 2 pixelStep 0.5 keyStepping 1 hasDisabledFrame 1 text 7",
+         [](Form& f) {
+             auto& edit = rescControl<ValueEditControl>(f);
+             EXPECT_EQ(edit.valueType(), 4);
+             EXPECT_EQ(edit.minimum().d, -0.25);
+             EXPECT_EQ(edit.maximum().d, 1e300);
+             EXPECT_EQ(edit.format(), "%.3f dB");
+             EXPECT_TRUE(edit.textEntry());
+             EXPECT_TRUE(edit.blankWhenZero());
+             EXPECT_EQ(edit.dragMode(), 2);
+             EXPECT_EQ(edit.pixelStep(), 0.5f);
+             EXPECT_TRUE(edit.keyStepping());
+             EXPECT_TRUE(edit.hasDisabledFrame());
+         }},
+        {"ValueEdit 1 rect 0 0 5 5 layer 3 anchors 0 valueType 1 minimum -3 maximum 12",
+         [](Form& f) {
+             auto& edit = rescControl<ValueEditControl>(f);
+             EXPECT_EQ(edit.valueType(), 1);
+             EXPECT_EQ(edit.minimum().i, -3);
+             EXPECT_EQ(edit.maximum().i, 12);
+         }},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.line);

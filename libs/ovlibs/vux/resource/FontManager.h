@@ -26,6 +26,10 @@ public:
     // one there are no fonts).
     explicit FontManager(PictureManager* pictures = nullptr) : pictureManager(pictures) {}
 
+    // A set read also marks both face managers loaded (with their empty set).
+    bool loadSet(uint32_t setId) override;
+    // The fonts go first: each gives back its faces, which give back their data.
+    void unloadAll() override;
     // Reads the "FNT" resource of the id.
     std::unique_ptr<Font> loadResource(DETAIL::ResourceEntry<Font>& entry, uint32_t id, int32_t flag) override;
     std::string indexType() const override { return "FM"; }

@@ -57,6 +57,11 @@ public:
     }
     // Null when the data is missing or no face of that size can be made from it.
     SizedFontData* acquire(uint64_t key);
+    // Nothing is read: the faces are made from the font data on demand.
+    bool loadSet(uint32_t setId);
+    // Ends every face whatever its count, giving its data back.
+    void unloadAll();
+    bool isLoaded() const { return loaded_; }
     void release(uint64_t key);
     int32_t useCount(uint64_t key) const;
 
@@ -69,6 +74,7 @@ private:
 
     FontDataManager& fontDataManager_;
     std::map<uint64_t, Entry> entries_;
+    bool loaded_ = false;
 };
 
 } // namespace OV::VUX::DETAIL

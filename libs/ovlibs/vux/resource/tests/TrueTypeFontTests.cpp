@@ -225,6 +225,46 @@ TEST(TrueTypeFont, FontsOfOneDataAndSizeShareTheirFace)
     EXPECT_EQ(faces.fonts.fontDataManager->useCount(1), 0);
 }
 
+TEST(TrueTypeFont, TheFontSetMarksTheFaceManagersLoadedAndUnloadingEndsEveryFace)
+{
+    font_test::registerFontResources();
+    OV::VUX::PictureManager pictures;
+    OV::VUX::FontManager fonts{&pictures};
+    ASSERT_TRUE(pictures.loadSet(0));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fonts.loadSet(404)) << "no such set";
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fonts.fontDataManager->isLoaded());
+    EXPECT_FALSE(fonts.sizedFontDataManager->isLoaded());
+
+    ASSERT_TRUE(fonts.loadSet(1));
+    EXPECT_TRUE(fonts.fontDataManager->isLoaded());
+    EXPECT_TRUE(fonts.sizedFontDataManager->isLoaded());
+
+    // Still held when the set goes: its face and data go with it.
+    Font* held = fonts.acquire(10);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held->normalFont, nullptr);
+    const uint64_t key = SizedFontDataManager::key(1, 12);
+    EXPECT_EQ(fonts.sizedFontDataManager->useCount(key), 1);
+    EXPECT_EQ(fonts.fontDataManager->useCount(1), 1);
+    fonts.unloadAll();
+    EXPECT_FALSE(fonts.isLoaded());
+    EXPECT_FALSE(fonts.fontDataManager->isLoaded());
+    EXPECT_FALSE(fonts.sizedFontDataManager->isLoaded());
+    EXPECT_EQ(fonts.findEntry(10), nullptr);
+    EXPECT_EQ(fonts.sizedFontDataManager->useCount(key), 0);
+    EXPECT_EQ(fonts.fontDataManager->findEntry(1), nullptr);
+
+    // The empty set loads them again, and faces are made anew.
+    ASSERT_TRUE(fonts.loadSet(0));
+    EXPECT_TRUE(fonts.sizedFontDataManager->isLoaded());
+    ASSERT_NE(fonts.acquire(10), nullptr);
+    EXPECT_EQ(fonts.sizedFontDataManager->useCount(key), 1);
+    fonts.unloadAll();
+    pictures.unloadAll();
+}
+
 TEST(TrueTypeFont, SizesAndDataWithoutAFaceGiveNoGlyphs)
 {
     FaceFixture faces;

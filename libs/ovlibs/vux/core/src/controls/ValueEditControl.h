@@ -28,6 +28,9 @@ public:
     void attach(ControlParent* parent) override;
     void draw(UIA::Picture& picture) override;
     void stopEditing() override;
+    // Versions 1 to 5; the newest is written.
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) override;
 
     virtual void formatValue(std::string& out, const AlphaNumericalValue& value) const;
     virtual bool handleMouse(int32_t code, void* record);

@@ -245,6 +245,12 @@ TEST(BasicControlRecords, NewestLayoutsRoundTripAndOlderOnesConvert)
     const Bytes switchPanel8 = textPanel2(panel1(2, 0xFFB0B0B0, 61), text2(0, 0, 0, ""), 1, 1, 1, 1);
     const auto shade = [] { return new OV::VUX::ShadeAreaControl(); };
     const auto scope = [] { return new OV::VUX::ScopeControl(); };
+    const auto twoColourScope = [] {
+        auto* made = new OV::VUX::ScopeControl();
+        made->setFirstColour(0xFF123456);
+        made->setSecondColour(0xFF654321);
+        return made;
+    };
     const auto level = [] { return new OV::VUX::LevelMonitorControl(); };
     const auto button = [] { return new OV::VUX::SwitchControl(); };
     const Case cases[] = {
@@ -255,6 +261,8 @@ TEST(BasicControlRecords, NewestLayoutsRoundTripAndOlderOnesConvert)
          Bytes(root).u32(4).u32(0xFF00FF00).u32(0xFFFFFFFF).u32(1).add(panel)},
         {"scope 2: one colour, no background", scope, Bytes(root).u32(2).u32(0xFF00FF00),
          Bytes(root).u32(4).u32(0xFF00FF00).u32(0xFF00FF00).u32(0).add(panel1(0, 0xFFB0B0B0, 0))},
+        {"scope 1: the second colour becomes the first", twoColourScope, Bytes(root).u32(1),
+         Bytes(root).u32(4).u32(0xFF123456).u32(0xFF123456).u32(0).add(panel1(0, 0xFFB0B0B0, 0))},
         {"level monitor 3", level, Bytes(root).u32(3).ref(70).u32(100).u32(2), Bytes(root).u32(3).ref(70).u32(100).u32(2)},
         {"level monitor 2", level, Bytes(root).u32(2).u32(0).u32(71).u32(0).u32(0).u32(0).u32(3).u32(127).u32(0),
          Bytes(root).u32(3).ref(71).u32(127).u32(3)},
