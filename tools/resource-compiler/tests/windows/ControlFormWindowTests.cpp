@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,32 +124,33 @@ protected:
 
     // The form loaded from its record into a window of its size, shown and
     // focused; the log hears the listed controls.
-    OV::VUX::Form& open(int32_t formId, std::initializer_list<int32_t> heard)
+    void open(int32_t formId, std::initializer_list<int32_t> heard)
     {
         frame_ = std::make_unique<MainFrame>(nullptr, nullptr, true);
-        auto* form = new OV::VUX::Form();
-        form->setResourceManager(&resources);
-        EXPECT_TRUE(form->loadFromResource(formId));
+        auto loaded = std::make_unique<OV::VUX::Form>();
+        loaded->setResourceManager(&resources);
+        ASSERT_TRUE(loaded->loadFromResource(formId));
+        OV::VUX::Form* form = loaded.get();
         auto& manager = *dynamic_cast<OV::VUX::FormManager*>(frame_->getFormManager());
         manager.setOwnsForms(true);
-        manager.appendForm(form, true);
+        manager.appendForm(loaded.release(), true);
         log.form = form;
         for (const int32_t id : heard)
             if (OV::VUX::Control* control = form->findControl(id)) control->addListener(&log);
         const OV::UIA::Size size = form->getSize();
         frame_->create(sizedProperties(40, 40, size.width, size.height));
         frame_->show(true);
-        EXPECT_TRUE(server().pumpUntil([&] { return frame_->isVisible(); }));
+        ASSERT_TRUE(server().pumpUntil([&] { return frame_->isVisible(); }));
         frame_->setFocus();
         server().pumpPending();
         window_ = std::to_string(xWindowOf(*frame_));
         form_ = form;
-        return *form;
     }
     template <typename T> T& control(int32_t id)
     {
-        auto* found = dynamic_cast<T*>(form_->findControl(id));
-        EXPECT_NE(found, nullptr) << "control " << id;
+        auto* found = dynamic_cast<T*>(form_ != nullptr ? form_->findControl(id) : nullptr);
+        // The test fails with it.
+        if (found == nullptr) throw std::runtime_error("the form has no such control " + std::to_string(id));
         return *found;
     }
 
@@ -226,7 +228,7 @@ const OV::UIA::Picture* pictureOf(SwitchControl& button) { return button.getPane
 
 TEST_F(ControlFormWindowTest, AToggleSwitchFlipsOnThePressAndTheReleaseSendsNothing)
 {
-    open(kSwitchForm, {1});
+    ASSERT_NO_FATAL_FAILURE(open(kSwitchForm, {1}));
     auto& button = control<SwitchControl>(1);
     const Rect rect = button.getRect();
     for (const int32_t state : {1, 0}) {
@@ -248,7 +250,7 @@ TEST_F(ControlFormWindowTest, AToggleSwitchFlipsOnThePressAndTheReleaseSendsNoth
 
 TEST_F(ControlFormWindowTest, AMomentarySwitchShowsItsPressedAndHoverLooksFromSevenFrames)
 {
-    open(kSwitchForm, {2});
+    ASSERT_NO_FATAL_FAILURE(open(kSwitchForm, {2}));
     auto& button = control<SwitchControl>(2);
     const Rect rect = button.getRect();
     // Off, on; pressed off, on; hover off, on; disabled.
@@ -278,7 +280,7 @@ TEST_F(ControlFormWindowTest, AMomentarySwitchShowsItsPressedAndHoverLooksFromSe
 
 TEST_F(ControlFormWindowTest, AClickOnReleaseSwitchActsOnlyOnAReleaseInside)
 {
-    open(kSwitchForm, {3, kMarker});
+    ASSERT_NO_FATAL_FAILURE(open(kSwitchForm, {3, kMarker}));
     auto& button = control<SwitchControl>(3);
     const Rect rect = button.getRect();
 
@@ -312,7 +314,7 @@ TEST_F(ControlFormWindowTest, ALinkSwitchOpensItsLinkOnlyWhenNoListenerTakesTheN
     testing_support::RecordingOpener browser;
     askedLinks().clear();
     SwitchControl::setUrlOpener(&forwardingOpener);
-    open(kSwitchForm, {4, 5});
+    ASSERT_NO_FATAL_FAILURE(open(kSwitchForm, {4, 5}));
     log.handles = {4};
 
     clickAt(140, 18);
@@ -330,7 +332,7 @@ TEST_F(ControlFormWindowTest, ALinkSwitchOpensItsLinkOnlyWhenNoListenerTakesTheN
 
 TEST_F(ControlFormWindowTest, ADraggedSliderFollowsThePointerAndSnapsToItsStepsOnRelease)
 {
-    open(kSelectorForm, {1});
+    ASSERT_NO_FATAL_FAILURE(open(kSelectorForm, {1}));
     auto& slider = control<SelectorControl>(1);
     // The handle (10 pixels wide) sits at the start of the 110-pixel track.
     moveTo(15, 20);
@@ -356,9 +358,9 @@ TEST_F(ControlFormWindowTest, ADraggedSliderFollowsThePointerAndSnapsToItsStepsO
     EXPECT_EQ(shownPixel(15, 20), kTrackColour);
 }
 
-TEST_F(ControlFormWindowTest, WheelNotchesAreOneGestureThatEndsTwentyFiveTicksAfterTheLast)
+TEST_F(ControlFormWindowTest, WheelNotchesAreOneGestureUntilTwentyFiveTicksHavePassedSinceTheLast)
 {
-    open(kSelectorForm, {2, 6});
+    ASSERT_NO_FATAL_FAILURE(open(kSelectorForm, {2, 6}));
     auto& slider = control<SelectorControl>(2);
     // The wheel timer skips one form tick between its ticks.
     constexpr int32_t kPassesPerTick = 2;
@@ -393,7 +395,7 @@ TEST_F(ControlFormWindowTest, WheelNotchesAreOneGestureThatEndsTwentyFiveTicksAf
 
 TEST_F(ControlFormWindowTest, KeysStepTheFocusedSliderWithinItsRange)
 {
-    open(kSelectorForm, {3, kMarker});
+    ASSERT_NO_FATAL_FAILURE(open(kSelectorForm, {3, kMarker}));
     auto& slider = control<SelectorControl>(3);
     // A click gives it the focus.
     clickAt(15, 80);
@@ -428,7 +430,7 @@ TEST_F(ControlFormWindowTest, KeysStepTheFocusedSliderWithinItsRange)
 
 TEST_F(ControlFormWindowTest, ADoubleClickResetsToZeroOnlyWhenTheRangeHoldsIt)
 {
-    open(kSelectorForm, {4, 5, kMarker});
+    ASSERT_NO_FATAL_FAILURE(open(kSelectorForm, {4, 5, kMarker}));
     auto& around = control<SelectorControl>(4);
     auto& above = control<SelectorControl>(5);
     around.setValue(0.5f);
@@ -448,7 +450,7 @@ TEST_F(ControlFormWindowTest, ADoubleClickResetsToZeroOnlyWhenTheRangeHoldsIt)
 
 TEST_F(ControlFormWindowTest, AMaximumBelowTheDefaultLowersTheDefaultAndKeepsThePosition)
 {
-    open(kSelectorForm, {7});
+    ASSERT_NO_FATAL_FAILURE(open(kSelectorForm, {7}));
     auto& slider = control<SelectorControl>(7);
     ASSERT_FLOAT_EQ(slider.getDefaultValue(), 0.8f);
     slider.setValue(0.4f);
@@ -466,7 +468,7 @@ TEST_F(ControlFormWindowTest, AMaximumBelowTheDefaultLowersTheDefaultAndKeepsThe
 
 TEST_F(ControlFormWindowTest, AValueWithinATenThousandthNeitherMovesNorRepaints)
 {
-    open(kSelectorForm, {});
+    ASSERT_NO_FATAL_FAILURE(open(kSelectorForm, {}));
     auto& slider = control<SelectorControl>(1);
     EXPECT_TRUE(showsFrame(slider.getHandle().get(), {10, 10, 20, 30}, 0));
     // A mark in the window's picture stays until that spot is painted again.
@@ -482,7 +484,7 @@ TEST_F(ControlFormWindowTest, AValueWithinATenThousandthNeitherMovesNorRepaints)
 
 TEST_F(ControlFormWindowTest, ALevelMonitorShowsTheFrameOfItsLevel)
 {
-    open(kStripForm, {});
+    ASSERT_NO_FATAL_FAILURE(open(kStripForm, {}));
     auto& monitor = control<LevelMonitorControl>(1);
     ASSERT_EQ(monitor.getLevelFrames(), 10);
     const Rect rect = monitor.getRect();
@@ -500,7 +502,7 @@ TEST_F(ControlFormWindowTest, ALevelMonitorShowsTheFrameOfItsLevel)
 
 TEST_F(ControlFormWindowTest, AFixedHandleStripShowsItsPositionFrameAndTheDisabledLook)
 {
-    open(kStripForm, {});
+    ASSERT_NO_FATAL_FAILURE(open(kStripForm, {}));
     auto& knob = control<SelectorControl>(2);
     const Rect rect = knob.getRect();
     ASSERT_EQ(rect.width(), 20);
