@@ -330,6 +330,43 @@ TEST_F(ControlFormWindowTest, ALinkSwitchOpensItsLinkOnlyWhenNoListenerTakesTheN
     EXPECT_EQ(control<SwitchControl>(5).getState(), 0) << "a link switch with pressed frames springs back";
 }
 
+TEST_F(ControlFormWindowTest, AnAutoRepeatSwitchRepeatsOnTheTicksAfterItsDelayWhileHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(open(kSwitchForm, {6}));
+    moveTo(220, 18);
+    press();
+    ASSERT_TRUE(waitFor([&] { return log.count(6, Notice::kValueChanged) == 1; }));
+    EXPECT_EQ(log.of(6, Notice::kValueChanged)[0].trigger, kPointer);
+    // Repeat delay 3: the fourth tick after the press is the first repeat.
+    timers.passes(3);
+    EXPECT_EQ(log.count(6, Notice::kValueChanged), 1u);
+    timers.passes(1);
+    ASSERT_EQ(log.count(6, Notice::kValueChanged), 2u);
+    EXPECT_EQ(log.of(6, Notice::kValueChanged)[1].trigger, OV::VUX::ToolkitEvent::kTick);
+    EXPECT_EQ(log.of(6, Notice::kValueChanged)[1].state, 1);
+    timers.passes(2);
+    EXPECT_EQ(log.count(6, Notice::kValueChanged), 4u) << "then every tick while held";
+    release();
+    ASSERT_TRUE(waitFor([&] { return log.count(6, Notice::kGestureEnded) == 1; }));
+    timers.passes(10);
+    EXPECT_EQ(log.count(6, Notice::kValueChanged), 4u) << "the release stops them";
+}
+
+TEST_F(ControlFormWindowTest, ARawButtonSwitchTellsEveryButtonEventAndKeepsItsState)
+{
+    ASSERT_NO_FATAL_FAILURE(open(kSwitchForm, {7, kMarker}));
+    clickAt(260, 18);
+    settle();
+    const std::vector<Heard> heard = log.of(7, Notice::kValueChanged);
+    ASSERT_EQ(heard.size(), 2u) << "the press and the release";
+    for (const Heard& h : heard) {
+        EXPECT_EQ(h.trigger, kPointer);
+        EXPECT_EQ(h.state, 0);
+    }
+    EXPECT_EQ(log.count(7, Notice::kGestureBegan), 0u) << "no press is tracked";
+    EXPECT_EQ(control<SwitchControl>(7).getState(), 0);
+}
+
 TEST_F(ControlFormWindowTest, ADraggedSliderFollowsThePointerAndSnapsToItsStepsOnRelease)
 {
     ASSERT_NO_FATAL_FAILURE(open(kSelectorForm, {1}));
