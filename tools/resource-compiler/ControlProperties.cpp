@@ -1,32 +1,20 @@
 #include "ControlProperties.h"
 
+#include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/Control.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/LevelMonitorControl.h"
+#include "vux/core/src/controls/ScopeControl.h"
+#include "vux/core/src/controls/SelectorControl.h"
+#include "vux/core/src/controls/ShadeAreaControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/core/src/detail/PanelItem.h"
 #include "vux/core/src/detail/TextPanelItem.h"
 
 namespace OV::RESC {
 
 namespace {
-
-using PropertyReader = void (*)(VUX::Control&, RescLine&);
-
-struct KindProperties {
-    const char* typeName;
-    PropertyReader read;
-};
-
-// The factory's own names; a kind that is not listed takes the Control record's properties only.
-constexpr KindProperties kKinds[] = {
-    {"Label", readLabelProperties},
-    {"Switch", readSwitchProperties},
-    {"Selector", readSelectorProperties},
-    {"ShadeArea", readShadeAreaProperties},
-    {"Scope", readScopeProperties},
-    {"LevelMonitor", readLevelMonitorProperties},
-    {"SubForm", readSubFormProperties},
-    {"StackedSubForm", readSubFormProperties},
-    {"ValueEdit", readValueEditProperties},
-};
 
 // "picture" alone, or after a prefix in lower camel case: "trackPicture".
 std::string rescPropertyName(const std::string& prefix, const char* word)
@@ -37,12 +25,37 @@ std::string rescPropertyName(const std::string& prefix, const char* word)
     return name;
 }
 
+using PropertyReader = void (*)(VUX::Control&, RescLine&);
+
+template <typename Kind> bool rescIsKind(VUX::Control& control)
+{
+    return dynamic_cast<Kind*>(&control) != nullptr;
+}
+
+struct KindProperties {
+    bool (*matches)(VUX::Control&);
+    PropertyReader read;
+};
+
+// By the class the factory made, so that its other names (the older ".dll" ones) and the
+// sub-form's stacked kind read the same properties; any other class has the Control record's.
+const KindProperties kKinds[] = {
+    {rescIsKind<VUX::LabelControl>, readLabelProperties},
+    {rescIsKind<VUX::SwitchControl>, readSwitchProperties},
+    {rescIsKind<VUX::SelectorControl>, readSelectorProperties},
+    {rescIsKind<VUX::ShadeAreaControl>, readShadeAreaProperties},
+    {rescIsKind<VUX::ScopeControl>, readScopeProperties},
+    {rescIsKind<VUX::LevelMonitorControl>, readLevelMonitorProperties},
+    {rescIsKind<VUX::SubFormControl>, readSubFormProperties},
+    {rescIsKind<VUX::ValueEditControl>, readValueEditProperties},
+};
+
 } // namespace
 
-void readControlProperties(const std::string& typeName, VUX::Control& control, RescLine& words)
+void readControlProperties(VUX::Control& control, RescLine& words)
 {
     for (const KindProperties& kind : kKinds) {
-        if (typeName == kind.typeName) {
+        if (kind.matches(control)) {
             kind.read(control, words);
             return;
         }

@@ -17,8 +17,8 @@ class TextPanelItem;
 
 namespace OV::RESC {
 
-// Reads the rest of the line into the control created for the type name.
-void readControlProperties(const std::string& typeName, VUX::Control& control, RescLine& words);
+// Reads the rest of the line into the control, by its class.
+void readControlProperties(VUX::Control& control, RescLine& words);
 
 // The shared parts; each answers whether it knew the property.
 // picture <id> | colour <argb> | fillMode <n>, after a prefix in lower camel case (trackPicture)
@@ -29,7 +29,7 @@ bool readTextPanelProperty(VUX::DETAIL::TextPanelItem& item, const std::string& 
 // The Control record's own: transparent 0|1 | hint "..."; else "unknown property".
 void readControlProperty(VUX::Control& control, const std::string& property, RescLine& words);
 
-// One per kind.
+// One per kind, each given a control of its class.
 void readLabelProperties(VUX::Control& control, RescLine& words);
 void readSwitchProperties(VUX::Control& control, RescLine& words);
 void readSelectorProperties(VUX::Control& control, RescLine& words);

@@ -7,7 +7,7 @@ namespace OV::RESC {
 // The text panel's properties and: frame <n>
 void readLabelProperties(VUX::Control& control, RescLine& words)
 {
-    auto& label = dynamic_cast<VUX::LabelControl&>(control);
+    auto& label = static_cast<VUX::LabelControl&>(control);
     while (!words.atEnd()) {
         const std::string property = words.word("property");
         if (readTextPanelProperty(label.item(), property, words)) continue;

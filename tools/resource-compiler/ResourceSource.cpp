@@ -106,7 +106,7 @@ private:
         control->setRect(rect);
         control->setLayer(layer);
         control->setAnchors(anchors);
-        readControlProperties(type, *control, words);
+        readControlProperties(*control, words);
         form_.addControl(control.release());
         ids_.push_back(id);
     }

@@ -8,7 +8,7 @@ namespace OV::RESC {
 void readScopeProperties(VUX::Control& control, RescLine& words)
 {
     using VUX::ScopeControl;
-    auto& scope = dynamic_cast<ScopeControl&>(control);
+    auto& scope = static_cast<ScopeControl&>(control);
     while (!words.atEnd()) {
         const std::string property = words.word("property");
         if (readPanelProperty(scope.getBackground(), property, words)) continue;

@@ -10,7 +10,7 @@ namespace OV::RESC {
 void readSelectorProperties(VUX::Control& control, RescLine& words)
 {
     using VUX::SelectorControl;
-    auto& selector = dynamic_cast<SelectorControl&>(control);
+    auto& selector = static_cast<SelectorControl&>(control);
     while (!words.atEnd()) {
         const std::string property = words.word("property");
         if (readPanelProperty(selector.getTrack(), property, words, "track")) continue;

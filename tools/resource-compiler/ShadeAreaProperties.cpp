@@ -7,7 +7,7 @@ namespace OV::RESC {
 // colour <argb>
 void readShadeAreaProperties(VUX::Control& control, RescLine& words)
 {
-    auto& shade = dynamic_cast<VUX::ShadeAreaControl&>(control);
+    auto& shade = static_cast<VUX::ShadeAreaControl&>(control);
     while (!words.atEnd()) {
         const std::string property = words.word("property");
         if (property == "colour")

@@ -7,7 +7,7 @@ namespace OV::RESC {
 // formTypeName "...", formId <id>
 void readSubFormProperties(VUX::Control& control, RescLine& words)
 {
-    auto& host = dynamic_cast<VUX::SubFormControl&>(control);
+    auto& host = static_cast<VUX::SubFormControl&>(control);
     while (!words.atEnd()) {
         const std::string property = words.word("property");
         if (property == "formTypeName")

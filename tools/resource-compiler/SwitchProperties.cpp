@@ -8,7 +8,7 @@ namespace OV::RESC {
 // leftOnly, clickMode, repeatPeriod, repeatDelay, doubleAsClick, url, pressOffset <x> <y>
 void readSwitchProperties(VUX::Control& control, RescLine& words)
 {
-    auto& button = dynamic_cast<VUX::SwitchControl&>(control);
+    auto& button = static_cast<VUX::SwitchControl&>(control);
     while (!words.atEnd()) {
         const std::string property = words.word("property");
         if (readTextPanelProperty(button.getPanelItem(), property, words)) continue;

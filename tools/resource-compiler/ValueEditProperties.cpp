@@ -11,7 +11,7 @@ namespace OV::RESC {
 void readValueEditProperties(VUX::Control& control, RescLine& words)
 {
     using VUX::AlphaNumericalValue;
-    auto& edit = dynamic_cast<VUX::ValueEditControl&>(control);
+    auto& edit = static_cast<VUX::ValueEditControl&>(control);
     // Applied after the line's value type, whatever their order.
     std::optional<double> minimum;
     std::optional<double> maximum;

@@ -249,6 +249,11 @@ TEST_F(ResourceCompiler, EveryRecordFieldHasAPropertyThatReachesTheLoadedControl
              EXPECT_EQ(button.getPressOffset().y, 3);
              EXPECT_EQ(button.getText(), "Go");
          }},
+        // An older name of a kind reads its properties too.
+        {"switch.dll 1 rect 0 0 5 5 layer 3 anchors 0 state 1",
+         [](Form& f) { EXPECT_EQ(rescControl<SwitchControl>(f).getState(), 1); }},
+        {"StackedSubForm 1 rect 0 0 5 5 layer 3 anchors 0 formId 7",
+         [](Form& f) { EXPECT_EQ(rescControl<SubFormControl>(f).getFormId(), 7); }},
         {"Selector 1 rect 0 0 5 5 layer 3 anchors 0 picture 4 trackColour 0x80112233 minimum -1.5 maximum 2.5 steps 8 "
          "defaultValue 0.5",
          [](Form& f) {
@@ -354,7 +359,7 @@ TEST_F(ResourceCompiler, ABadPropertyNamesItsLine)
         {"Selector 1 rect 0 0 1 1 layer 3 anchors 0 picture 0", "c.txt:2: picture id must be 1 to 65535"},
         {"Label 1 rect 0 0 1 1 layer 3 anchors 0 fillMode 4", "c.txt:2: fill mode must be 0 to 3"},
         {"Label 1 rect 0 0 1 1 layer 3 anchors 0 horizontalAlignment 3", "c.txt:2: alignment must be 0 to 2"},
-        {"LevelMonitor 1 rect 0 0 1 1 layer 3 anchors 0 range 0", "c.txt:2: range must be positive"},
+        {"LevelMonitor 1 rect 0 0 1 1 layer 3 anchors 0 range -1", "c.txt:2: range must not be negative"},
         {"Scope 1 rect 0 0 1 1 layer 3 anchors 0 mode 4", "c.txt:2: mode must be 0 to 3"},
         {"ShadeArea 1 rect 0 0 1 1 layer 3 anchors 0 colour", "c.txt:2: missing colour"},
         {"SubForm 1 rect 0 0 1 1 layer 3 anchors 0 formId 70000", "c.txt:2: form id must be 1 to 65535"},

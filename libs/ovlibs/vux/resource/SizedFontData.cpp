@@ -84,26 +84,30 @@ const Glyph* SizedFontData::getGlyph(uint32_t codePoint, int32_t renderMode)
 
 SizedFontDataManager::~SizedFontDataManager()
 {
-    loaded_ = true;
-    unloadAll();
+    endFaces();
 }
 
-bool SizedFontDataManager::loadSet(uint32_t /*setId*/)
+bool SizedFontDataManager::loadSet(uint32_t setId)
 {
-    loaded_ = true;
-    return true;
+    loaded_ = setId == 0;
+    return loaded_;
 }
 
 void SizedFontDataManager::unloadAll()
 {
     if (!loaded_) return;
+    endFaces();
+    loaded_ = false;
+}
+
+void SizedFontDataManager::endFaces()
+{
     // The faces go first; each gives its data back.
     for (auto& [key, entry] : entries_) {
         entry.data.reset();
         fontDataManager_.release(uint32_t(key));
     }
     entries_.clear();
-    loaded_ = false;
 }
 
 std::unique_ptr<SizedFontData> SizedFontDataManager::loadResource(uint64_t key)

@@ -57,7 +57,8 @@ public:
     }
     // Null when the data is missing or no face of that size can be made from it.
     SizedFontData* acquire(uint64_t key);
-    // Nothing is read: the faces are made from the font data on demand.
+    // There is no index of faces: they are made from the font data on demand, so only
+    // the empty set 0 loads.
     bool loadSet(uint32_t setId);
     // Ends every face whatever its count, giving its data back.
     void unloadAll();
@@ -71,6 +72,7 @@ private:
         int32_t uses = 0;
     };
     std::unique_ptr<SizedFontData> loadResource(uint64_t key);
+    void endFaces();
 
     FontDataManager& fontDataManager_;
     std::map<uint64_t, Entry> entries_;

@@ -34,8 +34,12 @@ bool LevelMonitorControl::computeFrames()
 void LevelMonitorControl::attach(ControlParent* parent)
 {
     Control::attach(parent);
-    if (parent == nullptr) return;
-    picture_.resolve(parent->getPictureManager());
+    if (parent != nullptr) splitPicture(*parent);
+}
+
+void LevelMonitorControl::splitPicture(ControlParent& parent)
+{
+    picture_.resolve(parent.getPictureManager());
     const UIA::Picture* picture = picture_.get();
     if (picture == nullptr) {
         levelFrames_ = 0;
@@ -82,7 +86,10 @@ void LevelMonitorControl::setPeak(int32_t peak)
 void LevelMonitorControl::setPictureId(uint32_t id)
 {
     if (id == picture_.id()) return;
-    if (picture_.set(id, parent_ != nullptr ? parent_->getPictureManager() : nullptr)) invalidate(0);
+    picture_.setId(id);
+    if (parent_ == nullptr) return;
+    splitPicture(*parent_);
+    invalidate(0);
 }
 
 void LevelMonitorControl::setRange(int32_t range)

@@ -29,7 +29,7 @@ public:
     void setPeak(int32_t peak);
     // The level that shows the last level frame.
     void setRange(int32_t range);
-    // Named only; resolved when attached.
+    // While attached the new strip is split at once, else when attached.
     void setPictureId(uint32_t id);
     void setPeakFrames(int32_t frames) { peakFrames_ = frames; }
     int32_t getRange() const { return range_; }
@@ -43,6 +43,8 @@ public:
 protected:
     // True when a frame changed.
     bool computeFrames();
+    // Resolves the strip through the form's pictures and sizes the control to one frame.
+    void splitPicture(ControlParent& parent);
 
     DETAIL::ResourceRef<UIA::Picture, PictureManager> picture_;
     int32_t levelFrames_ = 0;

@@ -199,10 +199,7 @@ TEST(ScopeControl, AWidenedScopeDrawsOnlyTheColumnsItWasAttachedWith)
     EXPECT_EQ(rows(untouched), (std::vector<std::string>{"..", ".."}));
 }
 
-class TestMonitor : public OV::VUX::LevelMonitorControl {
-public:
-    void setPeakFrames(int32_t frames) { peakFrames_ = frames; }
-};
+using OV::VUX::LevelMonitorControl;
 
 TEST(LevelMonitorControl, PicksTheLevelFrameWithinItsStrip)
 {
@@ -226,7 +223,7 @@ TEST(LevelMonitorControl, PicksTheLevelFrameWithinItsStrip)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "range " << c.range << " level " << c.level);
-        TestMonitor monitor;
+        LevelMonitorControl monitor;
         monitor.getPictureRef().setId(c.picture);
         monitor.setPeakFrames(c.peakFrames);
         monitor.setRange(c.range);
@@ -245,13 +242,27 @@ TEST(LevelMonitorControl, PicksTheLevelFrameWithinItsStrip)
     }
 
     // A strip shorter than its peak frames is all peak.
-    TestMonitor shortStrip;
+    LevelMonitorControl shortStrip;
     shortStrip.getPictureRef().setId(1);
     shortStrip.setPeakFrames(12);
     shortStrip.attach(&parent);
     EXPECT_EQ(shortStrip.getLevelFrames(), 0);
     EXPECT_EQ(shortStrip.getPeakFrames(), 10);
     shortStrip.detach();
+
+    // A new strip while attached is split at once and repainted.
+    LevelMonitorControl swapped;
+    swapped.setPictureId(1);
+    swapped.setPeakFrames(2);
+    swapped.attach(&parent);
+    EXPECT_EQ(swapped.getLevelFrames(), 8);
+    swapped.validate();
+    swapped.setPictureId(2);
+    EXPECT_EQ(pictures.useCount(1), 0) << "the old strip is given back";
+    EXPECT_EQ(pictures.useCount(2), 1);
+    EXPECT_EQ(swapped.getLevelFrames(), 10);
+    EXPECT_NE(swapped.dirtyFlags(), 0u);
+    swapped.detach();
 }
 
 } // namespace display_controls_test
