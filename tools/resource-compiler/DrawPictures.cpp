@@ -1,5 +1,7 @@
-// tessaro-draw-pictures OUTPUT-FOLDER: draws picture set 1 as PNG files
-// (PICTURE-ID.png), so that no binary picture lives in the repository.
+// tessaro-draw-pictures OUTPUT-FOLDER [SET]: draws the pictures of a set as PNG
+// files (PICTURE-ID.png), so that no binary picture lives in the repository.
+// The sets: "program" (the default), and "controls", the frame strips of the
+// window tests of the controls.
 #include "PngFile.h"
 
 #include <array>
@@ -68,17 +70,53 @@ PngImage drawStrip()
     return picture;
 }
 
+// Every frame of a test strip in a colour of its own, so that a look at the
+// screen tells which frame is shown.
+constexpr uint32_t kStripColours[] = {
+    0xFFC03030, 0xFF30C030, 0xFF3030C0, 0xFFC0C030, 0xFFC030C0, 0xFF30C0C0,
+    0xFF806040, 0xFF408060, 0xFF604080, 0xFFE08020, 0xFF2080E0,
+};
+
+// Frames stacked from the top, each with a dark border.
+PngImage drawFrameStrip(int frameWidth, int frameHeight, int frames)
+{
+    PngImage picture = blankPicture(frameWidth, frameHeight * frames);
+    for (int frame = 0; frame < frames; ++frame) {
+        const int top = frame * frameHeight;
+        fill(picture, 0, top, frameWidth, top + frameHeight, 0xFF202020);
+        fill(picture, 1, top + 1, frameWidth - 1, top + frameHeight - 1, kStripColours[frame]);
+    }
+    return picture;
+}
+
+bool drawProgramSet(const std::string& folder)
+{
+    return testing_support::writePng(folder + "/PICTURE-1.png", drawSwitch()) &&
+           testing_support::writePng(folder + "/PICTURE-2.png", drawStrip());
+}
+
+// 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level
+// strip of 10 frames; 3: a fixed-handle strip of 11 frames (the last one
+// disabled); 4: a slider handle.
+bool drawControlsSet(const std::string& folder)
+{
+    return testing_support::writePng(folder + "/PICTURE-1.png", drawFrameStrip(24, 16, 7)) &&
+           testing_support::writePng(folder + "/PICTURE-2.png", drawFrameStrip(16, 8, 10)) &&
+           testing_support::writePng(folder + "/PICTURE-3.png", drawFrameStrip(20, 20, 11)) &&
+           testing_support::writePng(folder + "/PICTURE-4.png", drawFrameStrip(10, 20, 1));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tessaro-draw-pictures OUTPUT-FOLDER\n");
+    const std::string set = argc == 3 ? argv[2] : "program";
+    if ((argc != 2 && argc != 3) || (set != "program" && set != "controls")) {
+        std::fprintf(stderr, "usage: tessaro-draw-pictures OUTPUT-FOLDER [program|controls]\n");
         return 2;
     }
     const std::string folder = argv[1];
-    const bool written = testing_support::writePng(folder + "/PICTURE-1.png", drawSwitch()) &&
-                         testing_support::writePng(folder + "/PICTURE-2.png", drawStrip());
+    const bool written = set == "program" ? drawProgramSet(folder) : drawControlsSet(folder);
     if (!written) {
         std::fprintf(stderr, "tessaro-draw-pictures: %s cannot be written\n", argv[1]);
         return 1;

@@ -1,54 +1,15 @@
 #include "uia/DynamicLibrary.h"
 #include "uia/ShellHelpers.h"
 
-#include "testing/TempFolder.h"
+#include "testing/RecordingOpener.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 
 namespace shell_helpers_tests {
 
-// An xdg-open of the test's own first in PATH: it writes each argument it
-// got on a line of its own.
-class RecordingOpener {
-public:
-    RecordingOpener()
-    {
-        script_ = folder_.path() / "xdg-open";
-        std::ofstream(script_) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record().string()
-                               << ".part\"\nmv \"" << record().string() << ".part\" \"" << record().string() << "\"\n";
-        chmod(script_.c_str(), 0755);
-        const char* path = std::getenv("PATH");
-        previousPath_ = path != nullptr ? path : "";
-        setenv("PATH", (folder_.path().string() + ":" + previousPath_).c_str(), 1);
-    }
-    ~RecordingOpener() { setenv("PATH", previousPath_.c_str(), 1); }
-
-    std::filesystem::path record() const { return folder_.path() / "arguments"; }
-    // The arguments of the one start, once it has written them.
-    std::string arguments() const
-    {
-        for (int i = 0; i < 2000 && !std::filesystem::exists(record()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(record());
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    testing_support::TempFolder folder_;
-    std::filesystem::path script_;
-    std::string previousPath_;
-};
+using testing_support::RecordingOpener;
 
 TEST(ShellHelpers, OpenWithPassesThePathAsOneArgumentNeverToAShell)
 {

@@ -133,6 +133,14 @@ void SelectorControl::setRect(const GP::Rect& rect)
     computeHandlePosition(handleX_, handleY_);
 }
 
+void SelectorControl::setEnabled(bool enabled)
+{
+    if (enabled == enabled_) return;
+    Control::setEnabled(enabled);
+    // The disabled look is a frame of its own; without a repaint the old look stays on screen.
+    if (disabledFrame_) invalidate(0);
+}
+
 void SelectorControl::computeHandlePosition(int32_t& x, int32_t& y) const
 {
     const UIA::Picture* handle = handle_.get();

@@ -38,6 +38,7 @@ public:
     bool isTransparent() const override;
     bool getOpaqueRegion(GP::Region& region) const override;
     void setRect(const GP::Rect& rect) override;
+    void setEnabled(bool enabled) override;
     void attach(ControlParent* parent) override;
     void detach() override;
     void draw(UIA::Picture& picture) override;

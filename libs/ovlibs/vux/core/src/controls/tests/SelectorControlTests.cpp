@@ -289,7 +289,9 @@ TEST_F(SelectorTest, AFixedHandleStripShowsThePositionsFrame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
         selector.setValue(c.position);
+        selector.validate();
         selector.setEnabled(c.enabled);
+        EXPECT_EQ(selector.dirtyFlags() != 0, !c.enabled) << "only a change of the look repaints";
         OV::UIA::Picture canvas;
         ASSERT_TRUE(canvas.setSize(40, 40, true));
         selector.draw(canvas);
