@@ -1120,14 +1120,14 @@ bool TextEditControl::handleKey(int32_t code, void* record)
     }
 }
 
-// A single line never needs the bars.
+// A single line never needs the bars. The text's insets lie inside the pane's view.
 void TextEditControl::getContentSize(int32_t& width, int32_t& height)
 {
     width = 1;
     height = 1;
     if (!multiLine_) return;
     const auto count = static_cast<int32_t>(lines().size());
-    if (count > 1) height = count * lineHeight();
+    if (count > 1) height = count * lineHeight() + textItem_.insetTop() + textItem_.insetBottom();
 }
 
 int32_t TextEditControl::backgroundFrame() const

@@ -22,6 +22,7 @@ struct TextLine {
     // Where the next line starts.
     int32_t next = 0;
     bool wrapped() const { return end == next; }
+    bool operator==(const TextLine&) const = default;
 };
 
 class TextLines {
