@@ -395,11 +395,20 @@ GP::Rect TextEditControl::textArea() const
             view.bottom - textItem_.insetBottom()};
 }
 
+void TextEditControl::setLineSpacing(int32_t spacing)
+{
+    if (spacing == lineSpacing_) return;
+    lineSpacing_ = spacing;
+    styleChanged();
+}
+
 int32_t TextEditControl::lineHeight() const
 {
     const Font* font = textEditFont(textItem_);
     if (font == nullptr) return DETAIL::TextLines::kPixelsPerCharacter;
     const int32_t height = font->getLineHeight();
+    if (lineSpacing_ == kFontHeightSpacing) return height;
+    if (lineSpacing_ != 0) return height + lineSpacing_;
     return std::max(height * 12 / 10, height + 2);
 }
 
@@ -638,7 +647,6 @@ void TextEditControl::cancel()
     setKeyboard(false);
     state_ = 0;
     updateLayout();
-    setScrollPosition({0, 0}, false);
     invalidate(0);
     setFrameTextInput(false);
 }
@@ -746,15 +754,12 @@ void TextEditControl::startTextDrag()
 bool TextEditControl::handleMouse(int32_t code, void* record)
 {
     bool atLineEnd = false;
-    if (code == UIA::WindowEvent::kMouseButton || code == UIA::WindowEvent::kMouseMove ||
-        code == UIA::WindowEvent::kMouseDrag) {
-        const int32_t answer = UIA::DropSource::handleEvent(code, record);
-        if (answer == UIA::DropSource::kStartDrag) {
-            startTextDrag();
-            return true;
-        }
-        if (answer == UIA::DropSource::kConsumed) return true;
+    const int32_t answer = UIA::DropSource::handleEvent(code, record);
+    if (answer == UIA::DropSource::kStartDrag) {
+        startTextDrag();
+        return true;
     }
+    if (answer == UIA::DropSource::kConsumed) return true;
     if (code == UIA::WindowEvent::kMouseButton) {
         const auto* mouse = static_cast<const UIA::MouseButtonRecord*>(record);
         if (editMode_ == 1 || mouse->button != UIA::kLeftButton) return false;

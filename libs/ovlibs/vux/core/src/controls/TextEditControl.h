@@ -26,6 +26,8 @@ public:
     static constexpr const char* kTypeName = "TextEdit";
     static constexpr int32_t kTextChanged = 100006;
     static constexpr uint32_t kRecordVersion = 6;
+    // The line spacing that makes lines exactly as high as the font.
+    static constexpr int32_t kFontHeightSpacing = -999;
 
     class TextPanelItem : public DETAIL::TextPanelItem {
     public:
@@ -79,6 +81,8 @@ public:
     void setHasDisabledFrame(bool has);
     void setHasFocusFrame(bool has);
     void setFrameOverride(int32_t frame);
+    // 0: a fifth of the font's height more, at least 2 pixels; else added to the font's height.
+    void setLineSpacing(int32_t spacing);
     void setNotifyOnlyWhenEditing(bool only) { notifyOnlyWhenEditing_ = only; }
     bool startEditingAt(GP::Point point);
     void startEditing();
@@ -178,6 +182,7 @@ protected:
     bool caretAtLineEnd_ = false;
     bool ignoreNextRelease_ = false;
     bool wordWrap_ = false;
+    int32_t lineSpacing_ = 0;
     bool notifyOnlyWhenEditing_ = true;
     bool fontOverridePending_ = false;
     uint32_t pendingHighlightStripId_ = 0;

@@ -3,6 +3,7 @@
 #include "vux/core/src/controls/TextEditControl.h"
 
 #include "RecordingParent.h"
+#include "StripPictures.h"
 
 #include "uia/DragDropSupport.h"
 #include "uia/Picture.h"
@@ -324,6 +325,52 @@ TEST_F(TextEditLookTest, AlignmentMovesTheTextOnlyWhileItFits)
     EXPECT_EQ(paintedAt(75, 5), kBlack);
     bool atLineEnd = false;
     EXPECT_EQ(edit.indexAtPoint({90, 5}, atLineEnd), 1);
+}
+
+TEST_F(TextEditLookTest, LineSpacingSetsTheLineHeight)
+{
+    struct Case {
+        int32_t spacing;
+        int32_t height;
+    };
+    // The font is 9 high.
+    for (const Case& c : {Case{0, 11}, Case{TextEditControl::kFontHeightSpacing, 9}, Case{3, 12}, Case{-2, 7}}) {
+        edit.setLineSpacing(c.spacing);
+        EXPECT_EQ(edit.lineHeight(), c.height) << c.spacing;
+    }
+}
+
+TEST_F(TextEditLookTest, TheBackgroundFrameFollowsTheState)
+{
+    pictures.add(2, control_test::makeStrip(3, 100, 20));
+    edit.setBackgroundMode(OV::VUX::DETAIL::PanelItem::kPictureFill);
+    edit.setBackgroundPictureId(2);
+    struct Case {
+        const char* name;
+        bool disabledFrame;
+        bool focusFrame;
+        bool enabled;
+        bool focused;
+        int32_t override;
+        int32_t frame;
+    };
+    const Case cases[] = {
+        {"plain", false, false, true, false, 0, 0},
+        {"disabled with a disabled frame", true, false, false, false, 0, 2},
+        {"disabled without one", false, true, false, false, 0, 0},
+        {"focused with a focus frame", false, true, true, true, 0, 2},
+        {"focused before the disabled frame", true, true, true, true, 0, 1},
+        {"focused without a focus frame", true, false, true, true, 0, 0},
+        {"an override wins", true, true, false, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        edit.setHasDisabledFrame(c.disabledFrame);
+        edit.setHasFocusFrame(c.focusFrame);
+        edit.setEnabled(c.enabled);
+        edit.setFocused(c.focused);
+        edit.setFrameOverride(c.override);
+        EXPECT_EQ(control_test::frameOfColour(paintedAt(50, 18)), c.frame) << c.name;
+    }
 }
 
 } // namespace text_edit_record_test
