@@ -164,12 +164,6 @@ TextEditControl::TextEditControl(const UIA::MonotonicClock& clock)
     setDragDelay(kTextEditDragDelay);
 }
 
-TextEditControl::~TextEditControl()
-{
-    textItem_.releasePicture();
-    textItem_.releaseFont();
-}
-
 void TextEditControl::attach(ControlParent* parent)
 {
     ScrollablePaneControl::attach(parent);

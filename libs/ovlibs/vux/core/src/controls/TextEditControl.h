@@ -39,7 +39,6 @@ public:
     };
 
     explicit TextEditControl(const UIA::MonotonicClock& clock = UIA::MonotonicClock::system());
-    ~TextEditControl() override;
 
     using ScrollablePaneControl::handleEvent;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
