@@ -327,6 +327,26 @@ TEST_F(TextEditLookTest, AlignmentMovesTheTextOnlyWhileItFits)
     EXPECT_EQ(edit.indexAtPoint({90, 5}, atLineEnd), 1);
 }
 
+TEST_F(TextEditLookTest, LinesAreDrawnWithTheirSelectedPartsAndTheCaret)
+{
+    edit.setRect({0, 0, 100, 40});
+    ASSERT_TRUE(canvas.setSize(100, 40, true));
+    edit.setMultiLine(true);
+    edit.setText("ab\ncd");
+    ASSERT_TRUE(edit.startEditingAt({5, 5}));
+    edit.setSelection({1, 3});
+    // Lines are 11 high: "b" at x 11 on the first, "c" at x 1 on the second.
+    EXPECT_EQ(paintedAt(15, 5), kFill);
+    EXPECT_EQ(paintedAt(5, 5), kBlack);
+    EXPECT_EQ(paintedAt(5, 16), kFill);
+    EXPECT_EQ(paintedAt(15, 16), kBlack);
+    KeyRecord down{15, -1, 1};
+    edit.handleEvent(WindowEvent::kKeyDown, &down, 0);
+    edit.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    EXPECT_EQ(paintedAt(1, 14), kCaret) << "the caret went down to the start of the second line";
+    EXPECT_EQ(paintedAt(1, 3), kBlack);
+}
+
 TEST_F(TextEditLookTest, LineSpacingSetsTheLineHeight)
 {
     struct Case {
