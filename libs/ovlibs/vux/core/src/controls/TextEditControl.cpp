@@ -645,11 +645,11 @@ void TextEditControl::cancel()
     setFrameTextInput(false);
 }
 
-void TextEditControl::cancelEdit()
+void TextEditControl::cancelEdit(void* event)
 {
     if (pressCount_ != 0) {
         pressCount_ = 0;
-        NoticeTrigger trigger{UIA::WindowEvent::kKeyDown, nullptr};
+        NoticeTrigger trigger{UIA::WindowEvent::kKeyDown, event};
         notifyListeners(ControlNotice::kGestureEnded, &trigger, false);
     }
     cancel();
@@ -1014,14 +1014,7 @@ bool TextEditControl::handleKey(int32_t code, void* record)
     }
     switch (key) {
     case kTextEditEsc:
-        if (keyRecord->firstPress != 0) {
-            if (pressCount_ != 0) {
-                pressCount_ = 0;
-                NoticeTrigger trigger{UIA::WindowEvent::kKeyDown, record};
-                notifyListeners(ControlNotice::kGestureEnded, &trigger, false);
-            }
-            cancel();
-        }
+        if (keyRecord->firstPress != 0) cancelEdit(record);
         return true;
     case kTextEditBackspace:
         caretAtLineEnd_ = false;

@@ -82,14 +82,13 @@ public:
     void setFrameOverride(int32_t frame);
     // 0: a fifth of the font's height more, at least 2 pixels; else added to the font's height.
     void setLineSpacing(int32_t spacing);
-    void setNotifyOnlyWhenEditing(bool only) { notifyOnlyWhenEditing_ = only; }
     bool startEditingAt(GP::Point point);
     void startEditing();
     void commit(int32_t code, void* event);
     void commit() { commit(0, nullptr); }
     void cancel();
     // The Esc path: the gesture ends, then the text as it was comes back.
-    void cancelEdit();
+    void cancelEdit(void* event = nullptr);
 
     // The look; each lays the text out again, clears the selection and repaints on a change.
     void setHorizontalAlignment(int32_t alignment);
@@ -117,7 +116,7 @@ public:
     bool caretAtLineEnd() const { return caretAtLineEnd_; }
     int32_t scrollStart() const { return scrollStart_; }
     bool fontOverridePending() const { return fontOverridePending_; }
-    // The lines as laid out now, and the height of each.
+    // The lines as laid out now in the text area, each lineHeight high.
     std::vector<DETAIL::TextLine> lines() const;
     int32_t lineHeight() const;
     int32_t editMode() const { return editMode_; }
