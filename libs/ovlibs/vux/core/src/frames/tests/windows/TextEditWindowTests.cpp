@@ -271,7 +271,7 @@ TEST(TextEditGermanPeer, TypesOnTheGermanKeymap)
     window.click(0, 10);
     ASSERT_TRUE(window.until([&] { return window.edit->state() == 1; }));
 
-    // Keys that are letters of this keymap: z and y trade places with the US one.
+    // The umlaut has a key of its own here; one Backspace takes both its bytes.
     window.keys({"a", "adiaeresis"});
     ASSERT_TRUE(window.until([&] { return window.edit->text() == "a\xC3\xA4"; }));
     window.keys({"BackSpace"});
