@@ -1,15 +1,19 @@
 #include "vux/core/src/controls/TextEditControl.h"
 
+#include "gp/Stream.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
 #include "uia/KeyCodes.h"
+#include "uia/Picture.h"
 #include "uia/SystemClipboard.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/detail/RecordIO.h"
 #include "vux/core/src/detail/TextSelection.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/forms/FormContainer.h"
 #include "vux/core/src/frames/WindowingFrame.h"
+#include "vux/resource/DefaultAlphaMode.h"
 #include "vux/resource/Font.h"
 
 #include <algorithm>
@@ -23,7 +27,7 @@ bool textEditDefaultDrag = true;
 constexpr uint32_t kTextEditShift = 0x10000000;
 constexpr uint32_t kTextEditCtrl = 0x20000000;
 constexpr uint32_t kTextEditKeyMask = 0x0FFFFFFF;
-constexpr int32_t kTextEditPixelsPerByte = 8;
+constexpr uint32_t kTextEditDragDelay = 200;
 
 enum TextEditKey : uint32_t {
     kTextEditEsc = 1,
@@ -116,6 +120,36 @@ bool textEditIsSeparator(char c)
     return c == ' ' || c == '\r' || c == '\n';
 }
 
+int32_t textEditAligned(int32_t alignment, int32_t room, int32_t extent)
+{
+    const int32_t free = room - extent;
+    if (free <= 0) return 0;
+    if (alignment == DETAIL::TextItem::kCentre) return free / 2;
+    if (alignment == DETAIL::TextItem::kEnd) return free;
+    return 0;
+}
+
+// Characters before byte i: a password shows one star per character.
+int32_t textEditCharacters(const std::string& text, int32_t i)
+{
+    const auto end = text.begin() + std::clamp(i, 0, textEditLength(text));
+    return static_cast<int32_t>(
+        std::count_if(text.begin(), end, [](char c) { return !textEditIsContinuation(static_cast<unsigned char>(c)); }));
+}
+
+int32_t textEditByteOfCharacter(const std::string& text, int32_t characters)
+{
+    int32_t i = 0;
+    for (; characters > 0 && i < textEditLength(text); --characters) i = textEditNext(text, i);
+    return i;
+}
+
+Font* textEditFont(const DETAIL::TextItem& item)
+{
+    Font* font = item.getFont();
+    return font != nullptr && font->getLineHeight() > 0 ? font : nullptr;
+}
+
 } // namespace
 
 void TextEditControl::setDefaultTextDragEnabled(bool enabled)
@@ -123,18 +157,40 @@ void TextEditControl::setDefaultTextDragEnabled(bool enabled)
     textEditDefaultDrag = enabled;
 }
 
-TextEditControl::TextEditControl() : textDragEnabled_(textEditDefaultDrag)
+TextEditControl::TextEditControl(const UIA::MonotonicClock& clock)
+    : UIA::DropSource(clock), textDragEnabled_(textEditDefaultDrag)
 {
     canFocus_ = true;
+    setDragDelay(kTextEditDragDelay);
 }
 
 void TextEditControl::attach(ControlParent* parent)
 {
     ScrollablePaneControl::attach(parent);
-    if (parent != nullptr && !timerRegistered_) {
+    if (parent == nullptr) return;
+    textItem_.setPictureId(textItem_.pictureId(), parent->getPictureManager(), getDefaultAlphaMode());
+    textItem_.resolveFont(parent->getFontManager());
+    if (fontOverridePending_) {
+        if (Font* font = textItem_.getFont()) {
+            font->setHighlightStripPictureId(pendingHighlightStripId_);
+            font->backgroundColour = pendingSelectionColor_ | 0xFF000000;
+            font->cursorColour = pendingSelectionColor_ | 0xFF000000;
+            font->setCursorPictureId(pendingCursorPictureId_);
+            fontOverridePending_ = false;
+        }
+    }
+    if (!timerRegistered_) {
         timerRegistered_ = true;
         startTimer(0, 10);
     }
+    updateLayout();
+}
+
+void TextEditControl::detach()
+{
+    textItem_.releasePicture();
+    textItem_.releaseFont();
+    ScrollablePaneControl::detach();
 }
 
 void TextEditControl::setEnabled(bool enabled)
@@ -172,6 +228,8 @@ bool TextEditControl::setText(const std::string& text)
         caret_ = textEditBoundary(now, std::min(caret_, textEditLength(now)));
         if (compositionEnd_ > textEditLength(now)) compositionStart_ = compositionEnd_ = 0;
     }
+    if (scrollStart_ > textEditLength(now)) scrollStart_ = textEditBoundary(now, textEditLength(now));
+    updateLayout();
     clearSelection();
     invalidate(0);
     return true;
@@ -200,6 +258,117 @@ void TextEditControl::setMultiLine(bool multiLine)
     invalidate(0);
 }
 
+void TextEditControl::setWordWrap(bool wrap)
+{
+    if (wrap == wordWrap_) return;
+    wordWrap_ = wrap;
+    updateLayout();
+    invalidate(0);
+}
+
+void TextEditControl::setHasDisabledFrame(bool has)
+{
+    hasDisabledFrame_ = has;
+    invalidate(0);
+}
+
+void TextEditControl::setHasFocusFrame(bool has)
+{
+    hasFocusFrame_ = has;
+    invalidate(0);
+}
+
+void TextEditControl::setFrameOverride(int32_t frame)
+{
+    frameOverride_ = frame;
+    invalidate(0);
+}
+
+void TextEditControl::styleChanged()
+{
+    updateLayout();
+    clearSelection();
+    invalidate(0);
+}
+
+void TextEditControl::setHorizontalAlignment(int32_t alignment)
+{
+    if (textItem_.setHorizontalAlignment(alignment)) styleChanged();
+}
+
+void TextEditControl::setBackgroundMode(int32_t mode)
+{
+    if (textItem_.setFillMode(mode)) styleChanged();
+}
+
+void TextEditControl::setFontId(uint32_t id)
+{
+    if (textItem_.setFontId(id, parent_ != nullptr ? parent_->getFontManager() : nullptr)) styleChanged();
+}
+
+void TextEditControl::setBackgroundPictureId(uint32_t id)
+{
+    if (setPartPicture(textItem_, id)) styleChanged();
+}
+
+void TextEditControl::setInsetLeft(int32_t inset)
+{
+    if (inset == textItem_.insetLeft()) return;
+    textItem_.setInsetLeft(inset);
+    styleChanged();
+}
+
+void TextEditControl::setInsetRight(int32_t inset)
+{
+    if (inset == textItem_.insetRight()) return;
+    textItem_.setInsetRight(inset);
+    styleChanged();
+}
+
+void TextEditControl::setInsetTop(int32_t inset)
+{
+    if (inset == textItem_.insetTop()) return;
+    textItem_.setInsetTop(inset);
+    styleChanged();
+}
+
+void TextEditControl::setInsetBottom(int32_t inset)
+{
+    if (inset == textItem_.insetBottom()) return;
+    textItem_.setInsetBottom(inset);
+    styleChanged();
+}
+
+void TextEditControl::setEllipsisMode(int32_t mode)
+{
+    if (textItem_.setShortenMode(mode)) styleChanged();
+}
+
+void TextEditControl::setEllipsisText(const std::string& text)
+{
+    if (textItem_.setSecondText(text)) styleChanged();
+}
+
+void TextEditControl::copyTextStyle(const DETAIL::TextPanelItem& style)
+{
+    bool changed = textItem_.setFontId(style.fontId(), parent_ != nullptr ? parent_->getFontManager() : nullptr);
+    changed |= textItem_.setHorizontalAlignment(style.horizontalAlignment());
+    changed |= textItem_.setVerticalAlignment(style.verticalAlignment());
+    changed |= textItem_.setFillMode(style.fillMode());
+    changed |= setPartPicture(textItem_, style.pictureId());
+    changed |= textItem_.setColour(style.colour());
+    const int32_t insets[] = {style.insetLeft(), style.insetRight(), style.insetTop(), style.insetBottom()};
+    const int32_t own[] = {textItem_.insetLeft(), textItem_.insetRight(), textItem_.insetTop(), textItem_.insetBottom()};
+    if (!std::equal(std::begin(insets), std::end(insets), std::begin(own))) {
+        textItem_.setInsetLeft(insets[0]);
+        textItem_.setInsetRight(insets[1]);
+        textItem_.setInsetTop(insets[2]);
+        textItem_.setInsetBottom(insets[3]);
+        changed = true;
+    }
+    if (changed) styleChanged();
+}
+
 void TextEditControl::textChanged()
 {
     notifyListeners(kTextChanged, nullptr, false);
@@ -213,19 +382,108 @@ int32_t TextEditControl::insertText(std::string& text, const std::string& insert
     return position + textEditLength(inserted);
 }
 
+GP::Rect TextEditControl::textArea() const
+{
+    const GP::Rect& view = getView();
+    return {view.left + textItem_.insetLeft(), view.top + textItem_.insetTop(), view.right - textItem_.insetRight(),
+            view.bottom - textItem_.insetBottom()};
+}
+
+void TextEditControl::setLineSpacing(int32_t spacing)
+{
+    if (spacing == lineSpacing_) return;
+    lineSpacing_ = spacing;
+    styleChanged();
+}
+
+int32_t TextEditControl::lineHeight() const
+{
+    const Font* font = textEditFont(textItem_);
+    if (font == nullptr) return DETAIL::TextLines::kPixelsPerCharacter;
+    const int32_t height = font->getLineHeight();
+    if (lineSpacing_ == kFontHeightSpacing) return height;
+    if (lineSpacing_ != 0) return height + lineSpacing_;
+    return std::max(height * 12 / 10, height + 2);
+}
+
+std::vector<DETAIL::TextLine> TextEditControl::lines() const
+{
+    return DETAIL::TextLines::layout(textItem_.text(), textEditFont(textItem_), textArea().width(), wordWrap_);
+}
+
+int32_t TextEditControl::lineOf(const std::vector<DETAIL::TextLine>& lines, int32_t position, bool atLineEnd) const
+{
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const DETAIL::TextLine& line = lines[i];
+        if (position >= line.start && position < line.next) return static_cast<int32_t>(i);
+        // The place where a wrapped line ends is also the next line's start.
+        if (position == line.next && line.wrapped() && atLineEnd) return static_cast<int32_t>(i);
+    }
+    return static_cast<int32_t>(lines.size()) - 1;
+}
+
+int32_t TextEditControl::lineLeft(const DETAIL::TextLine& line, const GP::Rect& area) const
+{
+    const std::string_view text = std::string_view(textItem_.text()).substr(static_cast<size_t>(line.start),
+                                                                             static_cast<size_t>(line.end - line.start));
+    return area.left + textEditAligned(textItem_.horizontalAlignment(), area.width(),
+                                       DETAIL::TextLines::widthOf(textEditFont(textItem_), text));
+}
+
 int32_t TextEditControl::indexAtPoint(GP::Point point, bool& atLineEnd) const
 {
     atLineEnd = false;
     const std::string& text = textItem_.text();
-    const int32_t x = point.x - rect_.left - textItem_.insetLeft();
-    if (x <= 0) return scrollStart_;
-    const std::string_view shown = std::string_view(text).substr(static_cast<size_t>(scrollStart_));
-    int32_t index = 0;
-    if (Font* font = textItem_.getFont(); font != nullptr && font->getLineHeight() > 0)
-        index = font->fitText(shown, x, false);
-    else
-        index = (x + kTextEditPixelsPerByte / 2) / kTextEditPixelsPerByte;
-    return textEditBoundary(text, scrollStart_ + index);
+    const Font* font = textEditFont(textItem_);
+    const GP::Rect area = textArea();
+    if (multiLine_) {
+        const std::vector<DETAIL::TextLine> all = lines();
+        const int32_t y = point.y - (area.top + getScrollOffset().y);
+        const int32_t index = std::clamp(y < 0 ? 0 : y / lineHeight(), 0, static_cast<int32_t>(all.size()) - 1);
+        const DETAIL::TextLine& line = all[static_cast<size_t>(index)];
+        const std::string_view shown = std::string_view(text).substr(static_cast<size_t>(line.start),
+                                                                     static_cast<size_t>(line.end - line.start));
+        const int32_t at = line.start + DETAIL::TextLines::fit(font, shown, point.x - lineLeft(line, area));
+        atLineEnd = at >= line.end && line.wrapped() && index + 1 < static_cast<int32_t>(all.size());
+        return textEditBoundary(text, std::min(at, line.end));
+    }
+    // A password is hit on its stars.
+    const std::string stars = password_ ? std::string(static_cast<size_t>(textEditCharacters(text, textEditLength(text))), '*')
+                                        : std::string();
+    const std::string& shown = password_ ? stars : text;
+    const int32_t scroll = password_ ? textEditCharacters(text, scrollStart_) : scrollStart_;
+    int32_t origin = area.left;
+    if (scrollStart_ == 0)
+        origin += textEditAligned(textItem_.horizontalAlignment(), area.width(), DETAIL::TextLines::widthOf(font, shown));
+    const int32_t x = point.x - origin;
+    if (x < 0 && scrollStart_ > 0) return textEditPrevious(text, scrollStart_);
+    const int32_t fitted =
+        scroll + DETAIL::TextLines::fit(font, std::string_view(shown).substr(static_cast<size_t>(scroll)), x);
+    return textEditBoundary(text, password_ ? textEditByteOfCharacter(text, fitted) : fitted);
+}
+
+void TextEditControl::scrollToLine(int32_t line)
+{
+    const int32_t height = lineHeight();
+    const GP::Rect area = textArea();
+    const int32_t top = line * height;
+    const int32_t shownTop = -getScrollOffset().y;
+    int32_t wanted = shownTop;
+    if (top < shownTop) wanted = top;
+    else if (top + height > shownTop + area.height()) wanted = top + height - area.height();
+    if (wanted != shownTop) setScrollPosition({getScrollOffset().x, -wanted}, false);
+}
+
+void TextEditControl::scrollToCaretLine()
+{
+    if (caret_ < 0) return;
+    scrollToLine(lineOf(lines(), caret_, caretAtLineEnd_));
+}
+
+std::pair<int32_t, int32_t> TextEditControl::getSelectionRange(bool relativeToScroll) const
+{
+    const int32_t shift = relativeToScroll ? scrollStart_ : 0;
+    return {std::min(selectionAnchor_, selectionEnd_) - shift, std::max(selectionAnchor_, selectionEnd_) - shift};
 }
 
 void TextEditControl::setSelection(Range range)
@@ -330,10 +588,16 @@ bool TextEditControl::startEditingAt(GP::Point point)
     return true;
 }
 
+void TextEditControl::setKeyboard(bool takes)
+{
+    if (auto* form = dynamic_cast<Form*>(parent_)) form->setKeyboardControl(this, takes);
+}
+
 void TextEditControl::startEditing()
 {
     state_ = 1;
     if (parent_ != nullptr) parent_->setControlFocus(this, true);
+    setKeyboard(true);
     setFrameTextInput(true);
 }
 
@@ -343,6 +607,7 @@ void TextEditControl::commit(int32_t code, void* event)
     if (editing) {
         state_ = 0;
         if (parent_ != nullptr && parent_->getCaptureControl() == this) parent_->setCaptureControl(nullptr);
+        setKeyboard(false);
     }
     if (editing || !notifyOnlyWhenEditing_) {
         TextEditCommitRecord record{{code, event}, textItem_.text().c_str()};
@@ -373,9 +638,21 @@ void TextEditControl::cancel()
     clearSelection();
     endComposition();
     if (parent_ != nullptr && parent_->getCaptureControl() == this) parent_->setCaptureControl(nullptr);
+    setKeyboard(false);
     state_ = 0;
+    updateLayout();
     invalidate(0);
     setFrameTextInput(false);
+}
+
+void TextEditControl::cancelEdit(void* event)
+{
+    if (pressCount_ != 0) {
+        pressCount_ = 0;
+        NoticeTrigger trigger{UIA::WindowEvent::kKeyDown, event};
+        notifyListeners(ControlNotice::kGestureEnded, &trigger, false);
+    }
+    cancel();
 }
 
 bool TextEditControl::onEvent(int32_t event, void* record, intptr_t extra)
@@ -436,9 +713,47 @@ void TextEditControl::selectWordAt(int32_t index)
     caret_ = selectionEnd_ = std::min(end, length);
 }
 
+bool TextEditControl::canStartDrag(const UIA::MouseButtonRecord& press)
+{
+    if (!textDragEnabled_ || password_ || !hasSelection() || press.click != UIA::kButtonDown) return false;
+    if (!((editMode_ == 0 && state_ == 1) || (editMode_ == 2 && state_ == 0))) return false;
+    bool atLineEnd = false;
+    const int32_t at = indexAtPoint({press.x, press.y}, atLineEnd);
+    const auto [from, to] = getSelectionRange(false);
+    return at >= from && at < to;
+}
+
+void TextEditControl::startTextDrag()
+{
+    std::string dragged = DETAIL::TextSelection::between(selectionAnchor_, selectionEnd_).of(textItem_.text());
+    dragged.erase(std::remove_if(dragged.begin(), dragged.end(), [](char c) { return c == '\r' || c == '\n'; }),
+                  dragged.end());
+    const Font* font = textEditFont(textItem_);
+    const int32_t width = std::max(1, font != nullptr ? font->getTextWidth(dragged)
+                                                      : DETAIL::TextLines::kPixelsPerCharacter * textEditLength(dragged));
+    const int32_t height = font != nullptr ? font->getLineHeight() : DETAIL::TextLines::kPixelsPerCharacter;
+    auto picture = std::make_shared<UIA::Picture>();
+    auto image = std::make_shared<UIA::DragDropSupport::DragImage>();
+    if (picture->setSize(width, height, true)) {
+        picture->clear(0);
+        if (font != nullptr) font->drawText(*picture, 0, 0, width, height, dragged);
+        image->picture = picture.get();
+        image->x = width / 2;
+        image->y = height / 2;
+    }
+    // The picture lives until the drag has started with it.
+    UIA::dragDropDelegate().startTextDrag(dragged, UIA::Event::kDropCopy, image, [picture] {});
+}
+
 bool TextEditControl::handleMouse(int32_t code, void* record)
 {
     bool atLineEnd = false;
+    const int32_t answer = UIA::DropSource::handleEvent(code, record);
+    if (answer == UIA::DropSource::kStartDrag) {
+        startTextDrag();
+        return true;
+    }
+    if (answer == UIA::DropSource::kConsumed) return true;
     if (code == UIA::WindowEvent::kMouseButton) {
         const auto* mouse = static_cast<const UIA::MouseButtonRecord*>(record);
         if (editMode_ == 1 || mouse->button != UIA::kLeftButton) return false;
@@ -457,7 +772,7 @@ bool TextEditControl::handleMouse(int32_t code, void* record)
             return true;
         }
         if (mouse->click == UIA::kDoubleClick) {
-            textAtEditStart_ = textItem_.text();
+            if (state_ == 0) textAtEditStart_ = textItem_.text();
             if (doubleClickSelects_ == 0) {
                 selectionAnchor_ = 0;
                 caret_ = selectionEnd_ = textEditLength(textItem_.text());
@@ -494,16 +809,19 @@ bool TextEditControl::handleMouse(int32_t code, void* record)
         ignoreNextRelease_ = false;
         return ignored;
     }
-    if (code == UIA::WindowEvent::kMouseMove && state_ == 2 && editMode_ != 1) {
+    if ((code == UIA::WindowEvent::kMouseMove || code == UIA::WindowEvent::kMouseDrag) && state_ == 2 &&
+        editMode_ != 1) {
         const auto* move = static_cast<const UIA::MouseMoveRecord*>(record);
         endComposition();
         if (selectionAnchor_ < 0) selectionAnchor_ = caret_;
         const int32_t to = indexAtPoint({move->x, move->y}, atLineEnd);
+        selectionEnd_ = to;
         if (to != caret_) {
-            caret_ = selectionEnd_ = to;
+            caret_ = to;
+            caretAtLineEnd_ = atLineEnd;
+            if (multiLine_) scrollToCaretLine();
             invalidate(0);
         }
-        selectionEnd_ = to;
         return true;
     }
     return false;
@@ -552,6 +870,55 @@ void TextEditControl::moveCaret(int32_t to, bool shift)
     if (shift) selectionEnd_ = caret_;
 }
 
+// A wrapped line's end and the next line's start are two caret places: crossing
+// between them takes a press of its own.
+void TextEditControl::moveHorizontally(int32_t to, bool shift, bool forward)
+{
+    if (!multiLine_) {
+        moveCaret(to, shift);
+        return;
+    }
+    const auto all = lines();
+    const int32_t line = lineOf(all, caret_, caretAtLineEnd_);
+    const DETAIL::TextLine& current = all[static_cast<size_t>(line)];
+    const bool last = line + 1 == static_cast<int32_t>(all.size());
+    if (forward && caretAtLineEnd_ && caret_ == current.next && current.wrapped() && !last) {
+        moveCaret(caret_, shift);
+        caretAtLineEnd_ = false;
+    } else if (!forward && !caretAtLineEnd_ && line > 0 && caret_ == current.start &&
+               all[static_cast<size_t>(line - 1)].wrapped()) {
+        moveCaret(caret_, shift);
+        caretAtLineEnd_ = true;
+    } else {
+        moveCaret(to, shift);
+        caretAtLineEnd_ = forward && current.wrapped() && !last && to == current.next;
+    }
+    scrollToCaretLine();
+}
+
+bool TextEditControl::moveVertically(int32_t direction, bool shift)
+{
+    const auto all = lines();
+    const int32_t line = lineOf(all, caret_, caretAtLineEnd_);
+    const int32_t target = line + direction;
+    if (target < 0 || target >= static_cast<int32_t>(all.size())) return false;
+    const std::string& text = textItem_.text();
+    const Font* font = textEditFont(textItem_);
+    const GP::Rect area = textArea();
+    const DETAIL::TextLine& from = all[static_cast<size_t>(line)];
+    const DETAIL::TextLine& to = all[static_cast<size_t>(target)];
+    const int32_t x = lineLeft(from, area) +
+                      DETAIL::TextLines::widthOf(font, std::string_view(text).substr(static_cast<size_t>(from.start),
+                                                                                     static_cast<size_t>(caret_ - from.start)));
+    const std::string_view shown =
+        std::string_view(text).substr(static_cast<size_t>(to.start), static_cast<size_t>(to.end - to.start));
+    const int32_t at = std::min(to.end, to.start + DETAIL::TextLines::fit(font, shown, x - lineLeft(to, area)));
+    moveCaret(at, shift);
+    caretAtLineEnd_ = at == to.end && to.wrapped() && target + 1 < static_cast<int32_t>(all.size());
+    scrollToLine(target);
+    return true;
+}
+
 void TextEditControl::insertTyped(const char* typed, bool composing)
 {
     std::string incoming = textEditValidUtf8(typed != nullptr ? typed : "");
@@ -560,8 +927,6 @@ void TextEditControl::insertTyped(const char* typed, bool composing)
         const size_t cut = incoming.find('\n');
         if (cut != std::string::npos) incoming.resize(cut);
     }
-    const std::string& before = textItem_.text();
-    const bool afterBreak = multiLine_ && caret_ > 0 && caret_ == textEditLength(before) && before.back() == '\n';
     for (size_t i = 0; i < incoming.size(); ++i) {
         const auto byte = static_cast<unsigned char>(incoming[i]);
         if (byte < 32 && !(multiLine_ && byte == '\n')) {
@@ -607,7 +972,7 @@ void TextEditControl::insertTyped(const char* typed, bool composing)
         invalidate(0);
     }
     caretAtLineEnd_ = false;
-    if (afterBreak) caret_ = textEditPrevious(textItem_.text(), caret_);
+    if (multiLine_) scrollToCaretLine();
 }
 
 bool TextEditControl::handleKey(int32_t code, void* record)
@@ -649,14 +1014,7 @@ bool TextEditControl::handleKey(int32_t code, void* record)
     }
     switch (key) {
     case kTextEditEsc:
-        if (keyRecord->firstPress != 0) {
-            if (pressCount_ != 0) {
-                pressCount_ = 0;
-                NoticeTrigger trigger{UIA::WindowEvent::kKeyDown, record};
-                notifyListeners(ControlNotice::kGestureEnded, &trigger, false);
-            }
-            cancel();
-        }
+        if (keyRecord->firstPress != 0) cancelEdit(record);
         return true;
     case kTextEditBackspace:
         caretAtLineEnd_ = false;
@@ -665,6 +1023,7 @@ bool TextEditControl::handleKey(int32_t code, void* record)
             selectionEnd_ = caret_ = textEditPrevious(text, caret_);
         }
         deleteSelection();
+        if (multiLine_) scrollToCaretLine();
         invalidate(0);
         textChanged();
         return true;
@@ -688,15 +1047,50 @@ bool TextEditControl::handleKey(int32_t code, void* record)
         textChanged();
         return true;
     case kTextEditHome:
+        if (caret_ == 0) {
+            if (!shift && hasSelection()) clearSelection(), invalidate(0);
+            return true;
+        }
+        if (multiLine_ && ctrl) {
+            moveCaret(0, shift);
+            caretAtLineEnd_ = false;
+            scrollToLine(0);
+        } else if (multiLine_) {
+            const auto all = lines();
+            moveCaret(all[static_cast<size_t>(lineOf(all, caret_, caretAtLineEnd_))].start, shift);
+            caretAtLineEnd_ = false;
+            scrollToCaretLine();
+        } else {
+            moveCaret(0, shift);
+        }
+        invalidate(0);
+        return true;
     case kTextEditLeft:
         if (caret_ == 0) {
             if (!shift && hasSelection()) clearSelection(), invalidate(0);
             return true;
         }
-        moveCaret(key == kTextEditHome ? 0 : textEditPrevious(text, caret_), shift);
+        moveHorizontally(textEditPrevious(text, caret_), shift, false);
         invalidate(0);
         return true;
     case kTextEditEnd:
+        if (caret_ == length) {
+            if (shift || !hasSelection()) return false;
+            clearSelection();
+            invalidate(0);
+            return true;
+        }
+        if (multiLine_ && !ctrl) {
+            const auto all = lines();
+            moveCaret(all[static_cast<size_t>(lineOf(all, caret_, caretAtLineEnd_))].end, shift);
+            caretAtLineEnd_ = true;
+            scrollToCaretLine();
+        } else {
+            moveCaret(length, shift);
+            if (multiLine_) scrollToCaretLine();
+        }
+        invalidate(0);
+        return true;
     case kTextEditRight:
         if (caret_ == length) {
             if (shift || !hasSelection()) return false;
@@ -704,7 +1098,13 @@ bool TextEditControl::handleKey(int32_t code, void* record)
             invalidate(0);
             return true;
         }
-        moveCaret(key == kTextEditEnd ? length : textEditNext(text, caret_), shift);
+        moveHorizontally(textEditNext(text, caret_), shift, true);
+        invalidate(0);
+        return true;
+    case kTextEditUp:
+    case kTextEditDown:
+        if (!multiLine_) return false;
+        moveVertically(key == kTextEditUp ? -1 : 1, shift);
         invalidate(0);
         return true;
     default:
@@ -712,26 +1112,212 @@ bool TextEditControl::handleKey(int32_t code, void* record)
     }
 }
 
-// One line per line break at the font's height; the lines are as wide as the view.
+// A single line never needs the bars. The text's insets lie inside the pane's view.
 void TextEditControl::getContentSize(int32_t& width, int32_t& height)
 {
-    const std::string& text = textItem_.text();
-    Font* font = textItem_.getFont();
-    const int32_t lineHeight = font != nullptr ? font->getLineHeight() : 0;
-    width = rect_.width() - textItem_.insetLeft() - textItem_.insetRight();
-    height = static_cast<int32_t>(std::count(text.begin(), text.end(), '\n') + 1) * lineHeight;
+    width = 1;
+    height = 1;
+    if (!multiLine_) return;
+    const auto count = static_cast<int32_t>(lines().size());
+    if (count > 1) height = count * lineHeight() + textItem_.insetTop() + textItem_.insetBottom();
+}
+
+int32_t TextEditControl::backgroundFrame() const
+{
+    if (frameOverride_ != 0) return frameOverride_;
+    const UIA::Picture* picture = textItem_.picture();
+    const auto frames = picture != nullptr ? static_cast<int32_t>(picture->effectiveFrameCount()) : 1;
+    if (hasDisabledFrame_ && !isEnabled()) return frames >= 2 ? frames - 1 : 0;
+    if (hasFocusFrame_ && isFocused() && picture != nullptr) {
+        const int32_t frame = hasDisabledFrame_ ? frames - 2 : frames - 1;
+        return std::max(frame, 0);
+    }
+    return 0;
 }
 
 void TextEditControl::draw(UIA::Picture& picture)
 {
-    int32_t frame = frameOverride_;
+    textItem_.PanelItem::draw(picture, rect_, backgroundFrame(), rect_);
+    if (multiLine_) {
+        paintLines(picture);
+        ScrollablePaneControl::draw(picture);
+        return;
+    }
+    paintText(picture);
+}
+
+void TextEditControl::paintText(UIA::Picture& picture)
+{
+    const Font* font = textEditFont(textItem_);
+    if (font == nullptr) return;
     const std::string& text = textItem_.text();
-    const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
-        return !textEditIsContinuation(static_cast<unsigned char>(c));
-    });
-    const std::string stars = password_ ? std::string(static_cast<size_t>(characters), '*') : std::string();
-    textItem_.draw(picture, rect_, frame, rect_, password_ ? &stars : nullptr, false);
-    ScrollablePaneControl::draw(picture);
+    const GP::Rect area = textArea();
+    const bool caretShown = state_ == 1 && caret_ >= 0;
+    if (caretShown && caret_ < scrollStart_) scrollStart_ = caret_;
+    const std::string stars =
+        password_ ? std::string(static_cast<size_t>(textEditCharacters(text, textEditLength(text))), '*') : std::string();
+    const std::string& shown = password_ ? stars : text;
+    const auto map = [&](int32_t byte) { return password_ ? textEditCharacters(text, byte) : byte; };
+    if (state_ == 0 && scrollStart_ == 0 && textItem_.shortens()) {
+        textItem_.TextItem::draw(picture, area, password_ ? &stars : nullptr, false);
+        return;
+    }
+    if (caretShown) {
+        while (scrollStart_ < caret_ &&
+               font->getTextWidth(std::string_view(shown).substr(static_cast<size_t>(map(scrollStart_))),
+                                  map(caret_) - map(scrollStart_)) > area.width())
+            scrollStart_ = textEditNext(text, scrollStart_);
+    }
+    const int32_t scroll = map(scrollStart_);
+    const std::string_view visible = std::string_view(shown).substr(static_cast<size_t>(scroll));
+    const int32_t height = font->getLineHeight();
+    int32_t x = area.left;
+    if (scrollStart_ == 0) x += textEditAligned(textItem_.horizontalAlignment(), area.width(), font->getTextWidth(visible));
+    int32_t y = area.top;
+    if (textItem_.verticalAlignment() == DETAIL::TextItem::kCentre) y += (area.height() - height) / 2;
+    else if (textItem_.verticalAlignment() == DETAIL::TextItem::kEnd) y += area.height() - height;
+    UIA::PictureStateGuard guard(picture, area);
+    if (!hasSelection()) {
+        font->drawText(picture, x, y, area.right - x, height, visible);
+    } else {
+        const auto [from, to] = getSelectionRange(false);
+        const auto before = static_cast<size_t>(std::max(map(from), scroll) - scroll);
+        const auto selected = static_cast<size_t>(std::max(map(to), scroll) - scroll) - before;
+        int32_t at = x;
+        const std::string_view parts[] = {visible.substr(0, before), visible.substr(before, selected),
+                                          visible.substr(before + selected)};
+        for (size_t part = 0; part < 3 && at < area.right; ++part) {
+            const int32_t width = font->getTextWidth(parts[part]);
+            if (part == 1)
+                font->drawHighlightedText(picture, at, y, std::min(width, area.right - at), height, parts[part]);
+            else
+                font->drawText(picture, at, y, area.right - at, height, parts[part]);
+            at += width;
+        }
+    }
+    if (caretShown && caretVisible_)
+        font->drawCursor(picture, x + font->getTextWidth(visible, map(caret_) - scroll), y);
+}
+
+void TextEditControl::paintLines(UIA::Picture& picture)
+{
+    const Font* font = textEditFont(textItem_);
+    if (font == nullptr) return;
+    const std::string_view text(textItem_.text());
+    const GP::Rect area = textArea();
+    const int32_t height = lineHeight();
+    const auto all = lines();
+    const int32_t caretLine = state_ == 1 && caret_ >= 0 ? lineOf(all, caret_, caretAtLineEnd_) : -1;
+    const auto [from, to] = hasSelection() ? getSelectionRange(false) : std::pair<int32_t, int32_t>{0, 0};
+    UIA::PictureStateGuard guard(picture, area);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const int32_t y = area.top + getScrollOffset().y + static_cast<int32_t>(i) * height;
+        if (y + height <= area.top) continue;
+        if (y >= area.bottom) break;
+        const DETAIL::TextLine& line = all[i];
+        const int32_t x = lineLeft(line, area);
+        const auto piece = [&](int32_t a, int32_t b) {
+            return text.substr(static_cast<size_t>(a), static_cast<size_t>(std::max(0, b - a)));
+        };
+        const int32_t selectedFrom = std::clamp(from, line.start, line.end);
+        const int32_t selectedTo = std::clamp(to, line.start, line.end);
+        int32_t at = x;
+        const std::string_view parts[] = {piece(line.start, selectedFrom), piece(selectedFrom, selectedTo),
+                                          piece(selectedTo, line.end)};
+        for (size_t part = 0; part < 3; ++part) {
+            const int32_t width = font->getTextWidth(parts[part]);
+            if (part == 1 && width > 0) font->drawHighlightedText(picture, at, y, width, height, parts[part]);
+            else if (part != 1) font->drawText(picture, at, y, area.right - at, height, parts[part]);
+            at += width;
+        }
+        if (static_cast<int32_t>(i) == caretLine && caretVisible_)
+            font->drawCursor(picture, x + font->getTextWidth(piece(line.start, caret_)), y);
+    }
+}
+
+bool TextEditControl::load(GP::Stream& stream)
+{
+    if (!Control::load(stream)) return false;
+    fontOverridePending_ = false;
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood() || version == 0) return false;
+    DETAIL::checkRecordVersion(version, kRecordVersion, "libs/ovlibs/vux/core/src/controls/TextEditControl", __LINE__,
+                               "Invalid TextEdit control resource version!");
+    bool multiLine = false;
+    bool password = false;
+    uint32_t fontId = 0;
+    std::string oldText;
+    uint8_t alignments[2] = {0, 0};
+    if (version >= 4) {
+        if (!textItem_.load(stream)) return false;
+    } else {
+        if (version == 3) stream.readUInt32();
+        if (version == 2) fontOverridePending_ = true;
+        fontId = stream.readUInt32();
+        if (version == 2) {
+            pendingHighlightStripId_ = stream.readUInt32();
+            pendingSelectionColor_ = stream.readUInt32();
+            pendingCursorPictureId_ = stream.readUInt32();
+        }
+        oldText = stream.readString();
+        alignments[0] = stream.readUInt8();
+        alignments[1] = stream.readUInt8();
+    }
+    if (version >= 5) {
+        multiLine = stream.readUInt8() != 0;
+        editMode_ = stream.readUInt8() != 0 ? 1 : 0;
+        password = stream.readUInt8() != 0;
+        wordWrap_ = stream.readUInt8() != 0;
+        if (version >= 6) hasDisabledFrame_ = stream.readUInt8() != 0;
+    }
+    if (!stream.isGood()) return false;
+    password_ = password;
+    multiLine_ = multiLine && !password;
+    setBarEndInsets(0);
+    setViewInsetLeft(0);
+    setViewInsetTop(0);
+    setViewInsetRight(0);
+    setViewInsetBottom(0);
+    const auto take = [](int32_t inset, int32_t margin, auto set) {
+        if (inset >= 0 && inset != margin) set(inset);
+    };
+    take(textItem_.insetLeft(), getMargins().left, [this](int32_t v) { setMarginLeft(v); });
+    take(textItem_.insetTop(), getMargins().top, [this](int32_t v) { setMarginTop(v); });
+    take(textItem_.insetRight(), getMargins().right, [this](int32_t v) { setMarginRight(v); });
+    take(textItem_.insetBottom(), getMargins().bottom, [this](int32_t v) { setMarginBottom(v); });
+    textItem_.setInsetLeft(0);
+    textItem_.setInsetRight(0);
+    textItem_.setInsetTop(0);
+    textItem_.setInsetBottom(0);
+    if (version <= 3) {
+        textItem_.setText(oldText);
+        setFontId(fontId);
+        textItem_.setHorizontalAlignment(alignments[0]);
+        textItem_.setVerticalAlignment(alignments[1]);
+    }
+    updateLayout();
+    return true;
+}
+
+bool TextEditControl::save(GP::Stream& stream)
+{
+    if (!Control::save(stream)) return false;
+    stream.writeUInt32(kRecordVersion);
+    const int32_t insets[] = {textItem_.insetLeft(), textItem_.insetRight(), textItem_.insetTop(), textItem_.insetBottom()};
+    const Edges& margins = getMargins();
+    textItem_.setInsetLeft(margins.left);
+    textItem_.setInsetRight(margins.right);
+    textItem_.setInsetTop(margins.top);
+    textItem_.setInsetBottom(margins.bottom);
+    const bool saved = textItem_.save(stream);
+    textItem_.setInsetLeft(insets[0]);
+    textItem_.setInsetRight(insets[1]);
+    textItem_.setInsetTop(insets[2]);
+    textItem_.setInsetBottom(insets[3]);
+    if (!saved) return false;
+    for (const int32_t flag : {int32_t{multiLine_}, editMode_, int32_t{password_}, int32_t{wordWrap_}, int32_t{hasDisabledFrame_}})
+        stream.writeUInt8(static_cast<uint8_t>(flag));
+    return stream.isGood();
 }
 
 } // namespace OV::VUX

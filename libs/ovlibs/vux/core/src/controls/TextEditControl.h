@@ -3,11 +3,15 @@
 // selection, composition, scroll start) is a byte offset that sits on a
 // character boundary. UI thread only.
 
+#include "uia/DropSource.h"
 #include "uia/TextInputBase.h"
 #include "vux/core/src/controls/ScrollablePaneControl.h"
+#include "vux/core/src/detail/TextLines.h"
 #include "vux/core/src/detail/TextPanelItem.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace OV::VUX {
 
@@ -17,10 +21,13 @@ struct TextEditCommitRecord {
     const char* text = nullptr;
 };
 
-class TextEditControl : public ScrollablePaneControl, public UIA::TextInputBase {
+class TextEditControl : public ScrollablePaneControl, public UIA::TextInputBase, public UIA::DropSource {
 public:
     static constexpr const char* kTypeName = "TextEdit";
     static constexpr int32_t kTextChanged = 100006;
+    static constexpr uint32_t kRecordVersion = 6;
+    // The line spacing that makes lines exactly as high as the font.
+    static constexpr int32_t kFontHeightSpacing = -999;
 
     class TextPanelItem : public DETAIL::TextPanelItem {
     public:
@@ -31,14 +38,21 @@ public:
         TextEditControl* owner_;
     };
 
-    TextEditControl();
+    explicit TextEditControl(const UIA::MonotonicClock& clock = UIA::MonotonicClock::system());
 
+    using ScrollablePaneControl::handleEvent;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void attach(ControlParent* parent) override;
+    void detach() override;
     void setEnabled(bool enabled) override;
     void draw(UIA::Picture& picture) override;
     void stopEditing() override;
     void getContentSize(int32_t& width, int32_t& height) override;
+    int32_t getVerticalLineStep() override { return lineHeight(); }
+    // The text edit record; the pane's margins travel as the text's insets.
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) override;
+    bool canStartDrag(const UIA::MouseButtonRecord& press) override;
 
     virtual bool handleMouse(int32_t code, void* record);
     virtual bool handleKey(int32_t code, void* record);
@@ -60,13 +74,51 @@ public:
     void setEditMode(int32_t mode);
     void setMultiLine(bool multiLine);
     void setPassword(bool password) { password_ = password && !multiLine_; }
+    void setWordWrap(bool wrap);
     void setDoubleClickSelects(int32_t what) { doubleClickSelects_ = what; }
+    void setTextDragEnabled(bool enabled) { textDragEnabled_ = enabled; }
+    void setHasDisabledFrame(bool has);
+    void setHasFocusFrame(bool has);
+    void setFrameOverride(int32_t frame);
+    // 0: a fifth of the font's height more, at least 2 pixels; else added to the font's height.
+    void setLineSpacing(int32_t spacing);
     bool startEditingAt(GP::Point point);
     void startEditing();
     void commit(int32_t code, void* event);
+    void commit() { commit(0, nullptr); }
     void cancel();
+    // The Esc path: the gesture ends, then the text as it was comes back.
+    void cancelEdit(void* event = nullptr);
+
+    // The look; each lays the text out again, clears the selection and repaints on a change.
+    void setHorizontalAlignment(int32_t alignment);
+    void setBackgroundMode(int32_t mode);
+    void setFontId(uint32_t id);
+    void setBackgroundPictureId(uint32_t id);
+    void setInsetLeft(int32_t inset);
+    void setInsetRight(int32_t inset);
+    void setInsetTop(int32_t inset);
+    void setInsetBottom(int32_t inset);
+    void setEllipsisMode(int32_t mode);
+    void setEllipsisText(const std::string& text);
+    void copyTextStyle(const DETAIL::TextPanelItem& style);
+
+    void scrollToLine(int32_t line);
+    void scrollToCaretLine();
+    // The selection's ends, smaller first, optionally counted from the scroll start.
+    std::pair<int32_t, int32_t> getSelectionRange(bool relativeToScroll) const;
 
     const std::string& text() const { return textItem_.text(); }
+    const std::string& getText() const { return textItem_.text(); }
+    const TextPanelItem& getTextItem() const { return textItem_; }
+    bool wordWrap() const { return wordWrap_; }
+    bool hasDisabledFrame() const { return hasDisabledFrame_; }
+    bool caretAtLineEnd() const { return caretAtLineEnd_; }
+    int32_t scrollStart() const { return scrollStart_; }
+    bool fontOverridePending() const { return fontOverridePending_; }
+    // The lines as laid out now in the text area, each lineHeight high.
+    std::vector<DETAIL::TextLine> lines() const;
+    int32_t lineHeight() const;
     int32_t editMode() const { return editMode_; }
     bool multiLine() const { return multiLine_; }
     bool password() const { return password_; }
@@ -91,6 +143,19 @@ protected:
     void moveCaret(int32_t to, bool shift);
     void beginPress(int32_t code, void* event);
     void setFrameTextInput(bool active);
+    void setKeyboard(bool takes);
+    // Where the text is laid out and drawn: the pane's view inside the item's insets.
+    GP::Rect textArea() const;
+    // The line that holds the caret position.
+    int32_t lineOf(const std::vector<DETAIL::TextLine>& lines, int32_t position, bool atLineEnd) const;
+    int32_t lineLeft(const DETAIL::TextLine& line, const GP::Rect& area) const;
+    bool moveVertically(int32_t direction, bool shift);
+    void moveHorizontally(int32_t to, bool shift, bool forward);
+    void startTextDrag();
+    void paintText(UIA::Picture& picture);
+    void paintLines(UIA::Picture& picture);
+    int32_t backgroundFrame() const;
+    void styleChanged();
     // Text from outside (clipboard, drops, input methods) as it may enter.
     std::string incomingText(const std::string& raw) const;
 
@@ -115,7 +180,12 @@ protected:
     bool caretAtLineEnd_ = false;
     bool ignoreNextRelease_ = false;
     bool wordWrap_ = false;
+    int32_t lineSpacing_ = 0;
     bool notifyOnlyWhenEditing_ = true;
+    bool fontOverridePending_ = false;
+    uint32_t pendingHighlightStripId_ = 0;
+    uint32_t pendingSelectionColor_ = 0;
+    uint32_t pendingCursorPictureId_ = 0;
     bool timerRegistered_ = false;
     uint32_t pressCount_ = 0;
 };

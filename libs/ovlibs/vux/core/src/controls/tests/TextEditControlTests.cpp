@@ -270,3 +270,162 @@ TEST_F(TextEditTest, DropIntoASingleLineEditStopsAtTheLineBreak)
 }
 
 } // namespace text_edit_test
+
+namespace OV::VUX::DETAIL {
+
+std::ostream& operator<<(std::ostream& out, const TextLine& line)
+{
+    return out << "{" << line.start << "," << line.end << "," << line.next << "}";
+}
+
+} // namespace OV::VUX::DETAIL
+
+namespace text_edit_test {
+
+using OV::VUX::DETAIL::TextLine;
+using OV::VUX::DETAIL::TextLines;
+
+TEST(TextLines, BreakAtLineFeedsBlanksAndBetweenKana)
+{
+    // 8 pixels per character without a font: 40 pixels hold 5.
+    const std::string kana = "\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82"
+                             "\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool wrap;
+        std::vector<TextLine> lines;
+    };
+    const Case cases[] = {
+        {"blanks stay at the end of their line", "abc def ghi", true, {{0, 4, 4}, {4, 8, 8}, {8, 11, 11}}},
+        {"a long word breaks where it must", "abcdefgh", true, {{0, 5, 5}, {5, 8, 8}}},
+        {"line feeds end lines", "ab\ncd", false, {{0, 2, 3}, {3, 5, 5}}},
+        {"a trailing line feed opens an empty line", "a\n", true, {{0, 1, 2}, {2, 2, 2}}},
+        {"no wrapping without word wrap", "abc def ghi", false, {{0, 11, 11}}},
+        {"ten kana wrap between any two", kana, true, {{0, 15, 15}, {15, 30, 30}}},
+        {"an empty text is one line", "", true, {{0, 0, 0}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TextLines::layout(c.text, nullptr, 40, c.wrap), c.lines) << c.name;
+}
+
+// Five characters a line (text area 40 wide from the inset 1), lines 8 high.
+class MultiLineTextEditTest : public TextEditTest {
+protected:
+    void SetUp() override
+    {
+        TextEditTest::SetUp();
+        edit.setRect({0, 0, 42, 26});
+        edit.setMultiLine(true);
+        edit.setWordWrap(true);
+    }
+    void press(int32_t x, int32_t y, int32_t click = OV::UIA::kButtonDown)
+    {
+        MouseButtonRecord record{x, y, 0, OV::UIA::kLeftButton, click};
+        edit.handleEvent(WindowEvent::kMouseButton, &record, 0);
+    }
+    void editAt(const std::string& text, int32_t caret)
+    {
+        edit.setText(text);
+        ASSERT_TRUE(edit.startEditingAt({5, 5}));
+        key(10 | kCtrl);
+        for (int32_t i = 0; i < caret; ++i) key(17);
+        log.codes.clear();
+    }
+};
+
+constexpr uint32_t kShift = 0x10000000;
+constexpr uint32_t kHome = 10, kUp = 14, kDown = 15, kLeft = 16, kRight = 17;
+
+TEST_F(MultiLineTextEditTest, UpAndDownKeepTheColumnAndStopAtTheEdges)
+{
+    editAt("abc def ghi", 1);
+    key(kDown);
+    EXPECT_EQ(edit.caret(), 5);
+    key(kDown | kShift);
+    EXPECT_EQ(edit.caret(), 9);
+    EXPECT_EQ(edit.getSelection().start, 5);
+    EXPECT_EQ(edit.getSelection().length, 4);
+    key(kDown);
+    EXPECT_EQ(edit.caret(), 9) << "nothing below the last line";
+    key(kUp);
+    key(kUp);
+    EXPECT_EQ(edit.caret(), 1);
+    EXPECT_EQ(edit.getSelection().start, -1);
+    key(kUp);
+    EXPECT_EQ(edit.caret(), 1) << "nothing above the first line";
+
+    // Up and Down are not for a single line.
+    edit.setMultiLine(false);
+    KeyRecord record{kDown, -1, 1};
+    EXPECT_FALSE(edit.handleEvent(WindowEvent::kKeyDown, &record, 0));
+}
+
+TEST_F(MultiLineTextEditTest, AWrappedLineEndIsACaretPlaceOfItsOwn)
+{
+    editAt("abcdefgh", 2);
+    key(kEnd);
+    EXPECT_EQ(edit.caret(), 5);
+    EXPECT_TRUE(edit.caretAtLineEnd());
+    key(kRight);
+    EXPECT_EQ(edit.caret(), 5) << "the press only crosses to the next line";
+    EXPECT_FALSE(edit.caretAtLineEnd());
+    key(kHome);
+    EXPECT_EQ(edit.caret(), 5) << "the start of the second line";
+    key(kLeft);
+    EXPECT_EQ(edit.caret(), 5);
+    EXPECT_TRUE(edit.caretAtLineEnd());
+    key(kHome);
+    EXPECT_EQ(edit.caret(), 0);
+    key(kEnd | kCtrl);
+    EXPECT_EQ(edit.caret(), 8);
+}
+
+TEST_F(MultiLineTextEditTest, PressesFindTheLineAndTheColumn)
+{
+    edit.setText("abc def ghi");
+    press(1 + 2 * 8, 1 + 8 + 3);
+    EXPECT_EQ(edit.caret(), 6);
+    press(1 + 2 * 8, 1 + 8 + 3, OV::UIA::kButtonUp);
+    // Past the end of the wrapped first line: the end of that line.
+    press(39, 2);
+    EXPECT_EQ(edit.caret(), 4);
+    EXPECT_TRUE(edit.caretAtLineEnd());
+    // Below the last line: the last line.
+    press(1, 25);
+    EXPECT_EQ(edit.caret(), 8);
+}
+
+TEST_F(MultiLineTextEditTest, ThePaneFollowsTheCaretLine)
+{
+    editAt("1\n2\n3\n4\n5\n6\n7\n8", 0);
+    key(kEnd | kCtrl);
+    const int32_t viewHeight = edit.getView().height() - 2;
+    EXPECT_EQ(edit.getScrollOffset().y, -(8 * 8 - viewHeight));
+    EXPECT_TRUE(edit.isVerticalShown());
+    key(kUp);
+    key(kUp);
+    key(kUp);
+    EXPECT_EQ(edit.getScrollOffset().y, -4 * 8) << "the line above the view comes to its top";
+    key(kHome | kCtrl);
+    EXPECT_EQ(edit.getScrollOffset().y, 0);
+    int32_t width = 0, height = 0;
+    edit.getContentSize(width, height);
+    EXPECT_EQ(height, 8 * 8 + 2) << "the lines within the text's insets";
+}
+
+TEST_F(MultiLineTextEditTest, EnterAndTypedReturnsBreakTheLine)
+{
+    editAt("ab", 2);
+    type("1\r2");
+    EXPECT_EQ(edit.text(), "ab1\n2");
+    key(kEnter);
+    type("x");
+    type("y");
+    EXPECT_EQ(edit.text(), "ab1\n2\nxy") << "typing after a trailing line break keeps its order";
+    EXPECT_EQ(edit.state(), 1);
+    key(kEnter | kCtrl);
+    EXPECT_EQ(edit.state(), 0);
+    EXPECT_EQ(log.committed, "ab1\n2\nxy");
+}
+
+} // namespace text_edit_test
