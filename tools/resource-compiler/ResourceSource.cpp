@@ -1,20 +1,19 @@
 #include "ResourceSource.h"
 
+#include "ControlProperties.h"
+#include "RescLine.h"
+
 #include "gp/MemoryStream.h"
 #include "gp/Rect.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/controls/Control.h"
-#include "vux/core/src/controls/LabelControl.h"
-#include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/resource/Font.h"
 #include "vux/resource/FontManager.h"
 #include "vux/resource/FontRecord.h"
 #include "vux/resource/PictureManager.h"
 
-#include <charconv>
 #include <memory>
-#include <algorithm>
 
 namespace OV::RESC {
 
@@ -26,96 +25,6 @@ using VUX::FontManager;
 using VUX::Form;
 using VUX::PictureManager;
 namespace DETAIL = VUX::DETAIL;
-
-struct RescFailure {
-    std::string what;
-};
-
-class RescLine {
-public:
-    // Words split at blanks; a word in double quotes may hold blanks.
-    explicit RescLine(std::string_view text)
-    {
-        size_t at = 0;
-        while (true) {
-            at = text.find_first_not_of(" \t\r", at);
-            if (at == std::string_view::npos) break;
-            if (text[at] == '"') {
-                const size_t close = text.find('"', at + 1);
-                if (close == std::string_view::npos) throw RescFailure{"a text has no closing quote"};
-                words_.emplace_back(text.substr(at + 1, close - at - 1));
-                at = close + 1;
-            } else {
-                const size_t end = std::min(text.find_first_of(" \t\r", at), text.size());
-                words_.emplace_back(text.substr(at, end - at));
-                at = end;
-            }
-        }
-    }
-
-    bool empty() const { return words_.empty(); }
-    bool atEnd() const { return next_ >= words_.size(); }
-
-    std::string word(const char* what)
-    {
-        if (atEnd()) throw RescFailure{std::string("missing ") + what};
-        return words_[next_++];
-    }
-
-    // Decimal, or hexadecimal after 0x (colours).
-    int64_t number(const char* what)
-    {
-        const std::string text = word(what);
-        std::string_view digits = text;
-        int base = 10;
-        if (digits.starts_with("0x")) {
-            digits.remove_prefix(2);
-            base = 16;
-        }
-        int64_t value = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-        if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
-            throw RescFailure{std::string(what) + " is not a number: " + text};
-        return value;
-    }
-
-    int32_t int32(const char* what)
-    {
-        const int64_t value = number(what);
-        if (value < INT32_MIN || value > INT32_MAX) throw RescFailure{std::string(what) + " is out of range"};
-        return static_cast<int32_t>(value);
-    }
-
-    uint32_t uint32(const char* what)
-    {
-        const int64_t value = number(what);
-        if (value < 0 || value > UINT32_MAX) throw RescFailure{std::string(what) + " is out of range"};
-        return static_cast<uint32_t>(value);
-    }
-
-    // Resource ids are 16-bit.
-    uint32_t id(const char* what)
-    {
-        const uint32_t value = uint32(what);
-        if (value == 0 || value > 0xFFFF) throw RescFailure{std::string(what) + " must be 1 to 65535"};
-        return value;
-    }
-
-    void expect(const char* keyword)
-    {
-        const std::string text = word(keyword);
-        if (text != keyword) throw RescFailure{std::string("expected ") + keyword + ", found " + text};
-    }
-
-    void finish()
-    {
-        if (!atEnd()) throw RescFailure{"unexpected " + words_[next_]};
-    }
-
-private:
-    std::vector<std::string> words_;
-    size_t next_ = 0;
-};
 
 template <typename Write> std::vector<uint8_t> rescBytes(Write write)
 {
@@ -197,34 +106,9 @@ private:
         control->setRect(rect);
         control->setLayer(layer);
         control->setAnchors(anchors);
-        if (auto* label = dynamic_cast<VUX::LabelControl*>(control.get()))
-            textProperties(*label, words);
-        else if (auto* button = dynamic_cast<VUX::SwitchControl*>(control.get()))
-            textProperties(*button, words);
+        readControlProperties(type, *control, words);
         form_.addControl(control.release());
         ids_.push_back(id);
-    }
-
-    // The record fields of the controls that show a text:
-    // [text "..."] [font <id>] [picture <id>] [colour <argb>]
-    template <typename TextControl> static void textProperties(TextControl& control, RescLine& words)
-    {
-        while (!words.atEnd()) {
-            const std::string property = words.word("property");
-            if (property == "text") {
-                control.setText(words.word("text"));
-            } else if (property == "font") {
-                control.setFontId(words.id("font id"));
-            } else if (property == "picture") {
-                control.setBackgroundMode(DETAIL::PanelItem::kPictureFill);
-                control.setPictureId(words.id("picture id"));
-            } else if (property == "colour") {
-                control.setBackgroundMode(DETAIL::PanelItem::kColourFill);
-                control.setBackgroundColor(words.uint32("colour"));
-            } else {
-                throw RescFailure{"unknown property " + property};
-            }
-        }
     }
 
     uint32_t id_;

@@ -9,7 +9,7 @@
 //     size <width> <height>
 //     background colour <argb> | background picture <id> | background none
 //     control <type> <id> rect <left> <top> <right> <bottom> layer <0-6> anchors <bits>
-//             [text "..."] [font <id>] [picture <id>] [colour <argb>]   (labels, switches)
+//             [<property> <value> ...]   (the kind's record fields, ControlProperties.h)
 //   pictures <set id>               -> "PM" <set id>
 //     picture <id> [transparent 0|1] [frames <count>] [layout <n>]
 //   fonts <set id>                  -> "FM" <set id> and one "FNT" per font

@@ -7,7 +7,14 @@
 #include "gp/Stream.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/forms/Form.h"
+#include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/LevelMonitorControl.h"
+#include "vux/core/src/controls/ScopeControl.h"
+#include "vux/core/src/controls/SelectorControl.h"
+#include "vux/core/src/controls/ShadeAreaControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/resource/FontManager.h"
 #include "vux/resource/PictureManager.h"
 #include "vux/resource/ResourceManager.h"
@@ -16,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -165,6 +173,199 @@ TEST_F(ResourceCompiler, TextsInQuotesKeepTheirBlanks)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getText(), "Two  words");
     EXPECT_EQ(label->getFontId(), 3u);
+}
+
+// Compiles one control line into a form and reads the form back as the program would.
+std::unique_ptr<OV::VUX::Form> rescFormWith(const std::string& control, std::string& error)
+{
+    const auto result =
+        OV::RESC::compileResourceSource("form 9\ncontrol " + control + "\n", "c.txt");
+    error = result.error;
+    if (!error.empty()) return nullptr;
+    OV::GP::MemoryStream stream;
+    if (!stream.openConstBuffer(result.resources[0].bytes.data(), result.resources[0].bytes.size())) return nullptr;
+    auto form = std::make_unique<OV::VUX::Form>();
+    if (!form->load(stream) || stream.storage()->remaining() != 0) return nullptr;
+    return form;
+}
+
+template <typename Kind> Kind& rescControl(OV::VUX::Form& form)
+{
+    return dynamic_cast<Kind&>(*form.findControl(1));
+}
+
+TEST_F(ResourceCompiler, EveryRecordFieldHasAPropertyThatReachesTheLoadedControl)
+{
+    using namespace OV::VUX;
+    struct Case {
+        const char* line;
+        std::function<void(Form&)> check;
+    };
+    const Case cases[] = {
+        {"Generic 1 rect 0 0 5 5 layer 3 anchors 0 transparent 0 hint \"Two words\"",
+         [](Form& f) {
+             EXPECT_FALSE(f.findControl(1)->isTransparent());
+             EXPECT_EQ(f.findControl(1)->getHint(), "Two words");
+         }},
+        {"Label 1 rect 0 0 5 5 layer 0 anchors 0 frame 3 horizontalAlignment 2 verticalAlignment 1 insets 1 2 3 4",
+         [](Form& f) {
+             auto& label = rescControl<LabelControl>(f);
+             EXPECT_EQ(label.getFrame(), 3);
+             EXPECT_EQ(label.item().horizontalAlignment(), 2);
+             EXPECT_EQ(label.item().verticalAlignment(), 1);
+             EXPECT_EQ(label.item().insetLeft(), 1);
+             EXPECT_EQ(label.item().insetRight(), 2);
+             EXPECT_EQ(label.item().insetTop(), 3);
+             EXPECT_EQ(label.item().insetBottom(), 4);
+         }},
+        {"Label 1 rect 0 0 5 5 layer 0 anchors 0 picture 12 fillMode 3",
+         [](Form& f) {
+             EXPECT_EQ(rescControl<LabelControl>(f).item().pictureId(), 12u);
+             EXPECT_EQ(rescControl<LabelControl>(f).item().fillMode(), 3);
+         }},
+        {"Switch 1 rect 0 0 5 5 layer 3 anchors 0 state 1 toggles 0 hoverFrames 1 pressedFrames 1 disabledFrame 1",
+         [](Form& f) {
+             auto& button = rescControl<SwitchControl>(f);
+             EXPECT_EQ(button.getState(), 1);
+             EXPECT_FALSE(button.toggles());
+             EXPECT_TRUE(button.hasHoverFrames());
+             EXPECT_TRUE(button.hasPressedFrames());
+             EXPECT_TRUE(button.hasDisabledFrame());
+         }},
+        {"Switch 1 rect 0 0 5 5 layer 3 anchors 0 leftOnly 0 clickMode 2 repeatPeriod 7 repeatDelay 9 doubleAsClick 0",
+         [](Form& f) {
+             auto& button = rescControl<SwitchControl>(f);
+             EXPECT_FALSE(button.isLeftButtonOnly());
+             EXPECT_EQ(button.getClickMode(), 2);
+             EXPECT_EQ(button.getRepeatPeriod(), 7);
+             EXPECT_EQ(button.getRepeatDelay(), 9);
+             EXPECT_FALSE(button.doubleClickAsClick());
+         }},
+        {"Switch 1 rect 0 0 5 5 layer 3 anchors 0 clickMode 5 url \"https://example.org/a b\" pressOffset -2 3 text Go",
+         [](Form& f) {
+             auto& button = rescControl<SwitchControl>(f);
+             EXPECT_EQ(button.getUrl(), "https://example.org/a b");
+             EXPECT_EQ(button.getPressOffset().x, -2);
+             EXPECT_EQ(button.getPressOffset().y, 3);
+             EXPECT_EQ(button.getText(), "Go");
+         }},
+        {"Selector 1 rect 0 0 5 5 layer 3 anchors 0 picture 4 trackColour 0x80112233 minimum -1.5 maximum 2.5 steps 8 "
+         "defaultValue 0.5",
+         [](Form& f) {
+             auto& selector = rescControl<SelectorControl>(f);
+             EXPECT_EQ(selector.getHandle().id(), 4u);
+             EXPECT_EQ(selector.getTrack().fillMode(), 1);
+             EXPECT_EQ(selector.getTrack().colour(), 0x80112233u);
+             EXPECT_EQ(selector.getMinimum(), -1.5f);
+             EXPECT_EQ(selector.getMaximum(), 2.5f);
+             EXPECT_EQ(selector.getSteps(), 8);
+             EXPECT_EQ(selector.getDefaultValue(), 0.5f);
+         }},
+        {"Selector 1 rect 0 0 5 5 layer 3 anchors 0 fixedHandle 1 vertical 0 keyboard 1 disabledFrame 1 dragMode 2 "
+         "sensitivity 0.25 grabInset 3 rotaryOffset 5 -6 wrap 1 fineFactor 0.125 resetMode 4",
+         [](Form& f) {
+             auto& selector = rescControl<SelectorControl>(f);
+             EXPECT_TRUE(selector.hasFixedHandle());
+             EXPECT_FALSE(selector.isVertical());
+             EXPECT_TRUE(selector.takesKeyboard());
+             EXPECT_TRUE(selector.hasDisabledFrame());
+             EXPECT_EQ(selector.getDragMode(), 2);
+             EXPECT_EQ(selector.getSensitivity(), 0.25f);
+             EXPECT_EQ(selector.getGrabInset(), 3);
+             EXPECT_EQ(selector.getRotaryOffsetX(), 5);
+             EXPECT_EQ(selector.getRotaryOffsetY(), -6);
+             EXPECT_TRUE(selector.wraps());
+             EXPECT_EQ(selector.getFineFactor(), 0.125f);
+             EXPECT_EQ(selector.getResetMode(), 4);
+         }},
+        {"ShadeArea 1 rect 0 0 5 5 layer 5 anchors 0 colour 0x40FF0000",
+         [](Form& f) { EXPECT_EQ(rescControl<ShadeAreaControl>(f).getColour(), 0x40FF0000u); }},
+        {"Scope 1 rect 0 0 5 5 layer 3 anchors 0 firstColour 0xFF010203 secondColour 0xFF040506 mode 3 picture 8",
+         [](Form& f) {
+             auto& scope = rescControl<ScopeControl>(f);
+             EXPECT_EQ(scope.getFirstColour(), 0xFF010203u);
+             EXPECT_EQ(scope.getSecondColour(), 0xFF040506u);
+             EXPECT_EQ(scope.getMode(), 3);
+             EXPECT_EQ(scope.getBackground().pictureId(), 8u);
+         }},
+        {"LevelMonitor 1 rect 0 0 5 5 layer 3 anchors 0 picture 6 range 100 peakFrames 2",
+         [](Form& f) {
+             auto& monitor = rescControl<LevelMonitorControl>(f);
+             EXPECT_EQ(monitor.getPictureRef().id(), 6u);
+             EXPECT_EQ(monitor.getRange(), 100);
+             EXPECT_EQ(monitor.getPeakFrames(), 2);
+         }},
+        {"SubForm 1 rect 0 0 5 5 layer 3 anchors 0 formTypeName Knob formId 300",
+         [](Form& f) {
+             auto& host = rescControl<SubFormControl>(f);
+             EXPECT_EQ(host.getFormTypeName(), "Knob");
+             EXPECT_EQ(host.getFormId(), 300);
+         }},
+        // The range follows the line's value type whatever the order.
+        {"ValueEdit 1 rect 0 0 5 5 layer 3 anchors 0 minimum -0.25 maximum 1e300 valueType 4 format \"%.3f dB\" "
+         "textEntry 1 blankWhenZero 1 dragMode 2 pixelStep 0.5 keyStepping 1 hasDisabledFrame 1 text 7",
+         [](Form& f) {
+             auto& edit = rescControl<ValueEditControl>(f);
+             EXPECT_EQ(edit.valueType(), 4);
+             EXPECT_EQ(edit.minimum().d, -0.25);
+             EXPECT_EQ(edit.maximum().d, 1e300);
+             EXPECT_EQ(edit.format(), "%.3f dB");
+             EXPECT_TRUE(edit.textEntry());
+             EXPECT_TRUE(edit.blankWhenZero());
+             EXPECT_EQ(edit.dragMode(), 2);
+             EXPECT_EQ(edit.pixelStep(), 0.5f);
+             EXPECT_TRUE(edit.keyStepping());
+             EXPECT_TRUE(edit.hasDisabledFrame());
+         }},
+        {"ValueEdit 1 rect 0 0 5 5 layer 3 anchors 0 valueType 1 minimum -3 maximum 12",
+         [](Form& f) {
+             auto& edit = rescControl<ValueEditControl>(f);
+             EXPECT_EQ(edit.valueType(), 1);
+             EXPECT_EQ(edit.minimum().i, -3);
+             EXPECT_EQ(edit.maximum().i, 12);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.line);
+        std::string error;
+        const auto form = rescFormWith(test.line, error);
+        ASSERT_EQ(error, "");
+        ASSERT_NE(form, nullptr);
+        test.check(*form);
+    }
+}
+
+TEST_F(ResourceCompiler, ABadPropertyNamesItsLine)
+{
+    struct Case {
+        const char* properties;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Switch 1 rect 0 0 1 1 layer 3 anchors 0 toggles 2", "c.txt:2: toggles must be 0 or 1, not 2"},
+        {"Switch 1 rect 0 0 1 1 layer 3 anchors 0 clickMode 6", "c.txt:2: click mode must be 0 to 5"},
+        {"Switch 1 rect 0 0 1 1 layer 3 anchors 0 pressOffset 1", "c.txt:2: missing press offset y"},
+        {"Switch 1 rect 0 0 1 1 layer 3 anchors 0 frame 1", "c.txt:2: unknown property frame"},
+        {"Selector 1 rect 0 0 1 1 layer 3 anchors 0 minimum low", "c.txt:2: minimum is not a number: low"},
+        {"Selector 1 rect 0 0 1 1 layer 3 anchors 0 sensitivity 1e99", "c.txt:2: sensitivity is out of range"},
+        {"Selector 1 rect 0 0 1 1 layer 3 anchors 0 dragMode 3", "c.txt:2: drag mode must be 0 to 2"},
+        {"Selector 1 rect 0 0 1 1 layer 3 anchors 0 resetMode -1", "c.txt:2: reset mode must be 0 to 4"},
+        {"Selector 1 rect 0 0 1 1 layer 3 anchors 0 steps -2", "c.txt:2: steps must not be negative"},
+        {"Selector 1 rect 0 0 1 1 layer 3 anchors 0 picture 0", "c.txt:2: picture id must be 1 to 65535"},
+        {"Label 1 rect 0 0 1 1 layer 3 anchors 0 fillMode 4", "c.txt:2: fill mode must be 0 to 3"},
+        {"Label 1 rect 0 0 1 1 layer 3 anchors 0 horizontalAlignment 3", "c.txt:2: alignment must be 0 to 2"},
+        {"LevelMonitor 1 rect 0 0 1 1 layer 3 anchors 0 range 0", "c.txt:2: range must be positive"},
+        {"Scope 1 rect 0 0 1 1 layer 3 anchors 0 mode 4", "c.txt:2: mode must be 0 to 3"},
+        {"ShadeArea 1 rect 0 0 1 1 layer 3 anchors 0 colour", "c.txt:2: missing colour"},
+        {"SubForm 1 rect 0 0 1 1 layer 3 anchors 0 formId 70000", "c.txt:2: form id must be 1 to 65535"},
+        {"ValueEdit 1 rect 0 0 1 1 layer 3 anchors 0 valueType 5", "c.txt:2: value type must be 0 to 4"},
+        {"Generic 1 rect 0 0 1 1 layer 3 anchors 0 text x", "c.txt:2: unknown property text"},
+    };
+    for (const Case& test : cases) {
+        std::string error;
+        rescFormWith(test.properties, error);
+        EXPECT_EQ(error, test.message) << test.properties;
+    }
 }
 
 TEST(ProgramResourceSets, PictureAndFontSetOneResolveEveryEntry)

@@ -49,6 +49,8 @@ public:
     virtual void bringToFront();
     virtual void setRect(const GP::Rect& rect);
     void setAnchors(int32_t anchors) { anchors_ = anchors; }
+    void setTransparent(bool transparent) { transparent_ = transparent; }
+    void setHint(std::string hint) { hint_ = std::move(hint); }
     virtual bool isTransparent() const { return transparent_; }
     virtual bool getOpaqueRegion(GP::Region& region) const;
     virtual void setEnabled(bool enabled);

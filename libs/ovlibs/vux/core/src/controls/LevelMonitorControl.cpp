@@ -79,6 +79,12 @@ void LevelMonitorControl::setPeak(int32_t peak)
     if (computeFrames()) invalidate(0);
 }
 
+void LevelMonitorControl::setPictureId(uint32_t id)
+{
+    if (id == picture_.id()) return;
+    if (picture_.set(id, parent_ != nullptr ? parent_->getPictureManager() : nullptr)) invalidate(0);
+}
+
 void LevelMonitorControl::setRange(int32_t range)
 {
     if (range == range_) return;

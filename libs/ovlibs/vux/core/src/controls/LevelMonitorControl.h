@@ -29,6 +29,10 @@ public:
     void setPeak(int32_t peak);
     // The level that shows the last level frame.
     void setRange(int32_t range);
+    // Named only; resolved when attached.
+    void setPictureId(uint32_t id);
+    void setPeakFrames(int32_t frames) { peakFrames_ = frames; }
+    int32_t getRange() const { return range_; }
 
     int32_t getLevelFrame() const { return levelFrame_; }
     int32_t getPeakFrame() const { return peakFrame_; }

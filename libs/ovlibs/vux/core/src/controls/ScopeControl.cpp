@@ -93,6 +93,27 @@ namespace {
 constexpr uint32_t kScopeRecordVersion = 4;
 } // namespace
 
+void ScopeControl::setFirstColour(uint32_t colour)
+{
+    if (colour == colour1_) return;
+    colour1_ = colour;
+    invalidate(0);
+}
+
+void ScopeControl::setSecondColour(uint32_t colour)
+{
+    if (colour == colour2_) return;
+    colour2_ = colour;
+    invalidate(0);
+}
+
+void ScopeControl::setMode(int32_t mode)
+{
+    if (mode == mode_) return;
+    mode_ = mode;
+    invalidate(0);
+}
+
 bool ScopeControl::load(GP::Stream& stream)
 {
     if (!Control::load(stream)) return false;

@@ -30,6 +30,13 @@ public:
     // Heights in pixels above the bottom edge, one per column from the left.
     std::vector<int32_t>& getValues() { return values_; }
     DETAIL::PanelItem& getBackground() { return background_; }
+    // Each repaints on change.
+    void setFirstColour(uint32_t colour);
+    void setSecondColour(uint32_t colour);
+    void setMode(int32_t mode);
+    uint32_t getFirstColour() const { return colour1_; }
+    uint32_t getSecondColour() const { return colour2_; }
+    int32_t getMode() const { return mode_; }
 
 protected:
     void drawCurve(UIA::Picture& picture, uint32_t colour) const;

@@ -64,6 +64,20 @@ public:
     // A negative factor inverts the drag.
     void setSensitivity(float factor) { sensitivity_ = factor; }
     void setDefaultValue(float value);
+    // Plain stores, as the record sets them.
+    void setFixedHandle(bool fixed) { fixedHandle_ = fixed; }
+    void setKeyboard(bool keyboard) { keyboard_ = keyboard; }
+    void setDisabledFrame(bool has) { disabledFrame_ = has; }
+    void setDragMode(int32_t mode) { dragMode_ = mode; }
+    void setGrabInset(int32_t inset) { grabInset_ = inset; }
+    void setRotaryOffset(int32_t x, int32_t y)
+    {
+        rotaryOffsetX_ = x;
+        rotaryOffsetY_ = y;
+    }
+    void setWrap(bool wrap) { wrap_ = wrap; }
+    void setResetMode(int32_t mode) { resetMode_ = mode; }
+    void setHandlePictureId(uint32_t id);
     void updateHandlePosition();
     void fitToPicture();
 
@@ -112,7 +126,6 @@ protected:
     bool loadVersion9(GP::Stream& stream);
     bool loadVersion8(GP::Stream& stream);
     bool loadVersion7(GP::Stream& stream);
-    void setHandlePictureId(uint32_t id);
 
     DETAIL::PanelItem track_;
     DETAIL::ResourceRef<UIA::Picture, PictureManager> handle_;

@@ -15,6 +15,13 @@ namespace {
 constexpr uint32_t kShadeAreaRecordVersion = 1;
 } // namespace
 
+void ShadeAreaControl::setColour(uint32_t colour)
+{
+    if (colour == colour_) return;
+    colour_ = colour;
+    invalidate(0);
+}
+
 bool ShadeAreaControl::load(GP::Stream& stream)
 {
     if (!Control::load(stream)) return false;

@@ -19,6 +19,7 @@ public:
     void draw(UIA::Picture& picture) override;
 
     uint32_t getColour() const { return colour_; }
+    void setColour(uint32_t colour);
 
 protected:
     uint32_t colour_ = kDefaultColour;

@@ -67,6 +67,14 @@ public:
     void setDoubleClickAsClick(bool doubleAsClick) { doubleAsClick_ = doubleAsClick; }
     void setLeftButtonOnly(bool leftOnly) { leftOnly_ = leftOnly; }
     void setPressedOffsetX(int32_t offset) { pressOffsetX_ = offset; }
+    void setPressOffset(int32_t x, int32_t y)
+    {
+        pressOffsetX_ = x;
+        pressOffsetY_ = y;
+    }
+    void setRepeatPeriod(int32_t period) { repeatPeriod_ = period; }
+    void setRepeatDelay(int32_t delay) { repeatDelay_ = delay; }
+    void setUrl(std::string url) { url_ = std::move(url); }
     void setOnTextHighlight(bool highlight) { textHighlight_ = highlight; }
 
     void setHasPressedFrames(bool has);
@@ -84,6 +92,15 @@ public:
     int32_t getState() const { return state_; }
     int32_t getClickMode() const { return clickMode_; }
     const std::string& getUrl() const { return url_; }
+    bool toggles() const { return toggles_; }
+    bool hasHoverFrames() const { return hoverFrames_; }
+    bool hasPressedFrames() const { return pressedFrames_; }
+    bool hasDisabledFrame() const { return disabledFrame_; }
+    bool isLeftButtonOnly() const { return leftOnly_; }
+    bool doubleClickAsClick() const { return doubleAsClick_; }
+    int32_t getRepeatPeriod() const { return repeatPeriod_; }
+    int32_t getRepeatDelay() const { return repeatDelay_; }
+    GP::Point getPressOffset() const { return {pressOffsetX_, pressOffsetY_}; }
     int32_t getFramesPerState() const { return framesPerState_; }
     int32_t getPressedCount() const { return pressedCount_; }
     int32_t getHoverCount() const { return hoverCount_; }

@@ -3,6 +3,7 @@
 #include "uia/ClipBoardFormat.h"
 #include "uia/SystemClipboard.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/detail/RecordIO.h"
 #include "vux/core/src/detail/TextSelection.h"
 #include "vux/resource/Font.h"
 
@@ -717,6 +718,113 @@ bool ValueEditControl::onEvent(int32_t event, void* record, intptr_t extra)
     if (family == 1000) handled = handleMouse(event, record) || handled;
     if (family == 1100) handled = handleKey(event, record) || handled;
     return handled;
+}
+
+namespace {
+
+constexpr uint32_t kValueEditRecordVersion = 5;
+
+// The bounds of versions 4 and 5 are written in their type's own encoding;
+// the MIDI types are kept as plain integers.
+bool valueEditReadBound(GP::Stream& stream, int32_t type, AlphaNumericalValue& bound)
+{
+    switch (type) {
+    case AlphaNumericalValue::kFloat: bound = AlphaNumericalValue::fromFloat(stream.readFloat()); return true;
+    case AlphaNumericalValue::kInt:
+    case AlphaNumericalValue::kMidiValue:
+    case AlphaNumericalValue::kMidiChannel: bound = AlphaNumericalValue::fromInt(stream.readInt32()); return true;
+    case AlphaNumericalValue::kDouble: bound = AlphaNumericalValue::fromDouble(stream.readDouble()); return true;
+    default: return false;
+    }
+}
+
+void valueEditWriteBound(GP::Stream& stream, int32_t type, const AlphaNumericalValue& bound)
+{
+    switch (type) {
+    case AlphaNumericalValue::kFloat: stream.writeFloat(bound.toFloat()); break;
+    case AlphaNumericalValue::kInt:
+    case AlphaNumericalValue::kMidiValue:
+    case AlphaNumericalValue::kMidiChannel: stream.writeInt32(bound.toInt()); break;
+    case AlphaNumericalValue::kDouble: stream.writeDouble(bound.toDouble()); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+bool ValueEditControl::load(GP::Stream& stream)
+{
+    if (!Control::load(stream)) return false;
+    unknownValue_ = false;
+    if (valueType_ != AlphaNumericalValue::kFloat) setValueType(AlphaNumericalValue::kFloat);
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood()) return false;
+    DETAIL::checkRecordVersion(version, kValueEditRecordVersion, "libs/ovlibs/vux/core/src/controls/ValueEditControl",
+                               __LINE__, "Invalid ValueEdit control resource version!");
+    if (version == 0) return false;
+    if (!textItem_.load(stream)) return false;
+    if (version == 1) return stream.isGood();
+
+    AlphaNumericalValue minimum = minimum_;
+    AlphaNumericalValue maximum = maximum_;
+    std::string format;
+    if (version <= 3) {
+        minimum = AlphaNumericalValue::fromFloat(stream.readFloat());
+        maximum = AlphaNumericalValue::fromFloat(stream.readFloat());
+        format = DETAIL::readRecordText(stream);
+    }
+    const bool textEntry = stream.readUInt8() != 0;
+    const bool blankWhenZero = stream.readUInt8() != 0;
+    const int32_t dragMode = stream.readInt32();
+    const float pixelStep = stream.readFloat();
+    const bool keyStepping = stream.readUInt8() != 0;
+    const auto type = static_cast<int32_t>(version >= 3 ? stream.readUInt32() : 0);
+    bool typedBounds = false;
+    if (version >= 4) {
+        typedBounds = valueEditReadBound(stream, type, minimum);
+        valueEditReadBound(stream, type, maximum);
+        format = DETAIL::readRecordText(stream);
+    }
+    const bool disabledFrame = version >= 5 ? stream.readUInt8() != 0 : hasDisabledFrame_;
+    if (!stream.isGood()) return false;
+
+    textEntry_ = textEntry;
+    blankWhenZero_ = blankWhenZero;
+    dragMode_ = dragMode;
+    pixelStep_ = pixelStep;
+    keyStepping_ = keyStepping;
+    hasDisabledFrame_ = disabledFrame;
+    if (typedBounds) {
+        // Already in the type's encoding: converting them again would lose them.
+        minimum_ = minimum;
+        maximum_ = maximum;
+        valueType_ = type;
+    } else {
+        minimum_ = minimum;
+        maximum_ = maximum;
+        setValueType(type);
+    }
+    setFormat(format);
+    setValue(value_, false, 0, nullptr, true);
+    return true;
+}
+
+bool ValueEditControl::save(GP::Stream& stream)
+{
+    if (!Control::save(stream)) return false;
+    stream.writeUInt32(kValueEditRecordVersion);
+    if (!textItem_.save(stream)) return false;
+    stream.writeUInt8(textEntry_ ? 1 : 0);
+    stream.writeUInt8(blankWhenZero_ ? 1 : 0);
+    stream.writeInt32(dragMode_);
+    stream.writeFloat(pixelStep_);
+    stream.writeUInt8(keyStepping_ ? 1 : 0);
+    stream.writeUInt32(static_cast<uint32_t>(valueType_));
+    valueEditWriteBound(stream, valueType_, minimum_);
+    valueEditWriteBound(stream, valueType_, maximum_);
+    stream.writeString(format_);
+    stream.writeUInt8(hasDisabledFrame_ ? 1 : 0);
+    return stream.isGood();
 }
 
 } // namespace OV::VUX

@@ -28,6 +28,9 @@ public:
     void attach(ControlParent* parent) override;
     void draw(UIA::Picture& picture) override;
     void stopEditing() override;
+    // Versions 1 to 5; the newest is written.
+    bool load(GP::Stream& stream) override;
+    bool save(GP::Stream& stream) override;
 
     virtual void formatValue(std::string& out, const AlphaNumericalValue& value) const;
     virtual bool handleMouse(int32_t code, void* record);
@@ -45,6 +48,8 @@ public:
     void setDragMode(int32_t mode) { dragMode_ = mode; }
     void setTextEntry(bool on) { textEntry_ = on; }
     void setKeyStepping(bool on) { keyStepping_ = on; }
+    void setBlankWhenZero(bool on) { blankWhenZero_ = on; }
+    void setHasDisabledFrame(bool on) { hasDisabledFrame_ = on; }
     void setListNames(std::vector<std::string> names) { listNames_ = std::move(names); }
     void startTextEntry(int32_t code, void* event);
     void commit(int32_t code, void* event);
@@ -55,6 +60,13 @@ public:
     int32_t valueType() const { return valueType_; }
     const std::string& format() const { return format_; }
     const std::string& shownText() const { return textItem_.text(); }
+    DETAIL::TextPanelItem& getTextItem() { return textItem_; }
+    bool textEntry() const { return textEntry_; }
+    bool blankWhenZero() const { return blankWhenZero_; }
+    bool keyStepping() const { return keyStepping_; }
+    bool hasDisabledFrame() const { return hasDisabledFrame_; }
+    int32_t dragMode() const { return dragMode_; }
+    float pixelStep() const { return pixelStep_; }
     int32_t state() const { return state_; }
 
 protected:

@@ -72,6 +72,7 @@ public:
     void trimColumnWidths();
     void setSortColumn(int32_t column, int32_t direction);
     void setRevealSelection(bool reveal) { revealRowOnSelect = reveal ? 1 : 0; }
+    void setPaintPastLastRow(bool paint) { paintPastLastRow = paint ? 1 : 0; }
     void selectRow(int32_t row, bool selected, bool announce);
     void ensureRowVisible(int32_t row);
     void ensureCellVisible(int32_t row, int32_t column);
@@ -91,6 +92,7 @@ public:
     int32_t getFocusColumn() const { return focusColumn; }
     const std::vector<SortKey>& getSortKeys() const { return sortKeys; }
     int32_t getDefaultColumnWidth() const { return defaultColumnWidth; }
+    int32_t getDefaultRowHeight() const { return defaultRowHeight; }
     bool hasStoredColumnWidth(int32_t column) const { return columnWidths.count(column) != 0; }
 
 protected:

@@ -1,11 +1,284 @@
 #include "vux/core/src/lists/ListControlDefImpl.h"
 
 #include "uia/KeyCodes.h"
+#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/detail/RecordIO.h"
+#include "vux/resource/DefaultAlphaMode.h"
+#include "vux/resource/Font.h"
 
 #include <algorithm>
 
 namespace OV::VUX::DETAIL {
+
+namespace {
+
+constexpr uint32_t kCellListRecordVersion = 12;
+constexpr uint32_t kOldestCellListRecordVersion = 9;
+// What a missing font measures.
+constexpr int32_t kFontlessHeight = 8;
+
+int32_t listFontHeight(const Font* font)
+{
+    return font != nullptr ? font->getLineHeight() : kFontlessHeight;
+}
+
+int32_t listFrameHeight(const ResourceRef<UIA::Picture, PictureManager>& strip)
+{
+    return strip.get() != nullptr ? strip.get()->getFrameHeight() : 0;
+}
+
+} // namespace
+
+ListControlDefImpl::ListControlDefImpl()
+{
+    headerItem.setFillMode(PanelItem::kColourFill);
+    cellItem.setFillMode(PanelItem::kColourFill);
+    background.setFillMode(PanelItem::kColourFill);
+    background.setColour(PanelItem::kDefaultColour);
+    measureRowHeight();
+}
+
+ListControlDefImpl::~ListControlDefImpl()
+{
+    releaseResources();
+}
+
+void ListControlDefImpl::resolveResources()
+{
+    PictureManager* pictures = parent_ != nullptr ? parent_->getPictureManager() : nullptr;
+    FontManager* fonts = parent_ != nullptr ? parent_->getFontManager() : nullptr;
+    const bool alpha = getDefaultAlphaMode();
+    background.setPictureId(background.pictureId(), pictures, alpha);
+    headerItem.setPictureId(headerItem.pictureId(), pictures, alpha);
+    cellItem.setPictureId(cellItem.pictureId(), pictures, alpha);
+    headerItem.resolveFont(fonts);
+    cellItem.resolveFont(fonts);
+    cellItem.resolveStateFonts(fonts);
+    rowIconPictureA.set(rowIconPictureIdA, pictures);
+    rowIconPictureB.set(rowIconPictureIdB, pictures);
+    for (auto* strip : {&rowIconPictureA, &rowIconPictureB})
+        if (strip->get() != nullptr) strip->get()->setAlphaMode(alpha);
+}
+
+void ListControlDefImpl::releaseResources()
+{
+    background.releasePicture();
+    headerItem.releasePicture();
+    cellItem.releasePicture();
+    headerItem.releaseFont();
+    cellItem.releaseFont();
+    cellItem.releaseStateFonts();
+    rowIconPictureA.release();
+    rowIconPictureB.release();
+}
+
+void ListControlDefImpl::attach(ControlParent* parent)
+{
+    ListControlBase::attach(parent);
+    if (parent == nullptr) return;
+    resolveResources();
+    // Measuring texts: the items never draw their own.
+    headerItem.setText("~");
+    cellItem.setText("~");
+    measureRowHeight();
+    updateLayout();
+    invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::detach()
+{
+    releaseResources();
+    ListControlBase::detach();
+}
+
+int32_t ListControlDefImpl::getHeaderHeight() const
+{
+    return listFontHeight(headerItem.getFont()) + headerItem.insetTop() + headerItem.insetBottom();
+}
+
+int32_t ListControlDefImpl::getLineHeight() const
+{
+    const int32_t text = listFontHeight(cellItem.getFont()) + cellItem.insetTop() + cellItem.insetBottom();
+    return std::max({1, listFrameHeight(rowIconPictureA), listFrameHeight(rowIconPictureB), text});
+}
+
+bool ListControlDefImpl::load(GP::Stream& stream)
+{
+    if (!ListControlBase::load(stream)) return false;
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood() || version < kOldestCellListRecordVersion || version > kCellListRecordVersion) return false;
+    if (!headerItem.load(stream)) return false;
+    if (version == kCellListRecordVersion) {
+        headerVisible = stream.readUInt8() != 0 ? 1 : 0;
+        if (!cellItem.load(stream)) return false;
+        recordFlag = stream.readUInt8();
+        gridColor = stream.readUInt32();
+        if (!background.load(stream)) return false;
+        selectionMode = stream.readInt32();
+        defaultColumnWidth = stream.readInt32();
+        columnSpacing = stream.readInt32();
+        sortable = stream.readUInt8() != 0 ? 1 : 0;
+        recordValue = stream.readInt32();
+        rowSpacing = stream.readInt32();
+        rowIconPictureIdA = stream.readUInt32();
+        rowIconPictureIdB = stream.readUInt32();
+        rowIconSpacing = stream.readInt32();
+        if (!stream.isGood() || !ScrollablePane::load(stream)) return false;
+    } else {
+        if (version == 11) {
+            if (!cellItem.load(stream)) return false;
+        } else {
+            if (!cellItem.loadTextPanel(stream)) return false;
+            cellItem.setHighlightColour(0);
+            cellItem.setDisabledColour(0);
+            cellItem.setHighlightOnTop(false);
+            cellItem.setDisabledOnTop(false);
+        }
+        selectionMode = stream.readInt32();
+        columnSpacing = stream.readInt32();
+        rowSpacing = stream.readInt32();
+        rowIconSpacing = stream.readInt32();
+        const uint32_t backgroundColour = stream.readUInt32();
+        const uint32_t paneColour = stream.readUInt32();
+        const uint32_t highlightColour = stream.readUInt32();
+        stream.readUInt32();
+        stream.readUInt32();
+        recordFlag = stream.readUInt8();
+        gridColor = stream.readUInt32();
+        rowIconPictureIdA = stream.readUInt32();
+        rowIconPictureIdB = stream.readUInt32();
+        const bool sortOnClick = stream.readUInt8() != 0;
+        const bool highlightOnTop = stream.readUInt8() != 0;
+        if (!stream.isGood()) return false;
+        background.setColour(backgroundColour);
+        if (backgroundColour < 0x01000000) background.setFillMode(PanelItem::kNoFill);
+        setColor(paneColour);
+        cellItem.setHighlightColour(highlightColour);
+        storeSortable(sortOnClick);
+        cellItem.setHighlightOnTop(highlightOnTop);
+    }
+    measureRowHeight();
+    invalidate(kAllDirty);
+    return stream.isGood();
+}
+
+bool ListControlDefImpl::save(GP::Stream& stream)
+{
+    if (!ListControlBase::save(stream)) return false;
+    stream.writeUInt32(kCellListRecordVersion);
+    if (!headerItem.save(stream)) return false;
+    stream.writeUInt8(headerVisible);
+    if (!cellItem.save(stream)) return false;
+    stream.writeUInt8(recordFlag);
+    stream.writeUInt32(gridColor);
+    if (!background.save(stream)) return false;
+    stream.writeInt32(selectionMode);
+    stream.writeInt32(defaultColumnWidth);
+    stream.writeInt32(columnSpacing);
+    stream.writeUInt8(sortable);
+    stream.writeInt32(recordValue);
+    stream.writeInt32(rowSpacing);
+    stream.writeUInt32(rowIconPictureIdA);
+    stream.writeUInt32(rowIconPictureIdB);
+    stream.writeInt32(rowIconSpacing);
+    return ScrollablePane::save(stream) && stream.isGood();
+}
+
+GP::Rect ListControlDefImpl::getCellScreenRect(int32_t row, int32_t column) const
+{
+    const GP::Rect cell = getCellRect(row, column);
+    const int32_t x = view.left + scrollOffset.x;
+    // The header stays put while the rows scroll under it.
+    const int32_t y = row < 0 ? view.top + getHeaderHeight() : view.top + getHeaderBand() + scrollOffset.y;
+    return {cell.left + x, cell.top + y, cell.right + x, cell.bottom + y};
+}
+
+void ListControlDefImpl::draw(UIA::Picture& picture)
+{
+    updateLayout();
+    UIA::PictureStateGuard guard(picture, rect_);
+    background.draw(picture, rect_, 0, rect_);
+    const int32_t columns = getColumnCount();
+    const int32_t rows = getRowCount();
+    const int32_t band = getHeaderBand();
+    if (columns > 0) {
+        const int32_t firstColumn = std::clamp(columnAtX(-scrollOffset.x), 0, columns - 1);
+        const int32_t lastColumn = std::clamp(columnAtX(view.width() - 1 - scrollOffset.x), 0, columns - 1);
+        const GP::Rect area{view.left, view.top + band, view.right, view.bottom};
+        const int32_t top = -scrollOffset.y;
+        const int32_t bottom = area.height() - 1 - scrollOffset.y;
+        const int32_t pitch = std::max(1, defaultRowHeight + getRowSpacing());
+        if (!area.isEmpty() && (rows > 0 || paintPastLastRow)) {
+            UIA::PictureStateGuard rowsGuard(picture, area);
+            const int32_t firstRow = std::max(0, top / pitch);
+            const int32_t lastRow = paintPastLastRow ? bottom / pitch : std::min(rows - 1, bottom / pitch);
+            for (int32_t row = firstRow; row <= lastRow; ++row) paintRows(picture, row, firstColumn, lastColumn);
+            paintDropIndicator(picture, firstColumn, lastColumn);
+        }
+        if (band > 0) {
+            UIA::PictureStateGuard headerGuard(picture, {view.left, view.top, view.right, view.top + band});
+            for (int32_t column = firstColumn; column <= lastColumn; ++column)
+                paintHeaderCell(picture, column, getCellScreenRect(-1, column));
+        }
+    }
+    paintBars(picture, GP::Region(rect_));
+}
+
+void ListControlDefImpl::paintRows(UIA::Picture& picture, int32_t row, int32_t firstColumn, int32_t lastColumn)
+{
+    for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+        // The editor shows there instead.
+        if (editing && row == editRow && column == editColumn) continue;
+        const GP::Rect rect = getCellScreenRect(row, column);
+        UIA::PictureStateGuard guard(picture, rect);
+        paintCell(picture, row, column, rect);
+    }
+}
+
+void ListControlDefImpl::paintDropIndicator(UIA::Picture& picture, int32_t firstColumn, int32_t lastColumn)
+{
+    const int32_t rows = getRowCount();
+    if (dropMarker == 0 || rows <= 0 || dropRow < 0 || dropRow > rows) return;
+    const GP::Rect first = getCellScreenRect(std::min(dropRow, rows - 1), firstColumn);
+    const GP::Rect last = getCellScreenRect(std::min(dropRow, rows - 1), lastColumn);
+    if (dropMarker == 2 && dropRow < rows) {
+        picture.fillRect(first.left, first.top, last.right - first.left, first.height(), dropIndicatorColor);
+        return;
+    }
+    // Behind the last row the line sits at that row's bottom.
+    const int32_t edge = dropRow < rows ? first.top : first.bottom;
+    const int32_t top = std::max(edge - 2, view.top + getHeaderBand());
+    picture.fillRect(first.left, top, last.right - first.left, 3, dropIndicatorColor);
+}
+
+void ListControlDefImpl::paintCell(UIA::Picture& picture, int32_t row, int32_t column, const GP::Rect& rect)
+{
+    const bool inList = row < getRowCount();
+    const int32_t iconA = inList ? getRowIconA(row) : -1;
+    const int32_t iconB = inList ? getRowIconB(row) : -1;
+    const bool showsIconA = iconA != -1 && rowIconPictureA.get() != nullptr;
+    const bool showsIconB = iconB != -1 && rowIconPictureB.get() != nullptr;
+    const bool icons = column == 0 && (showsIconA || showsIconB);
+    std::string text;
+    if (inList && !icons) getCellText(row, column, text);
+    SelectableTextPanelItem& item = getCellItem(column);
+    item.drawCell(picture, rect, text, inList && isRowSelected(row), inList && !isRowEnabled(row));
+    if (!icons) return;
+    int32_t x = rect.left;
+    if (showsIconA) UIA::Picture::copyPicture(picture, x, rect.top, *rowIconPictureA.get(), iconA);
+    if (showsIconB) {
+        x += rowIconSpacing + (rowIconPictureA.get() != nullptr ? rowIconPictureA.get()->getFrameWidth() : 0);
+        UIA::Picture::copyPicture(picture, x, rect.top, *rowIconPictureB.get(), iconB);
+    }
+}
+
+void ListControlDefImpl::paintHeaderCell(UIA::Picture& picture, int32_t column, const GP::Rect& rect)
+{
+    const std::string title = getColumnTitle(dataColumnFromView(column));
+    UIA::PictureStateGuard guard(picture, rect);
+    getHeaderItem().draw(picture, rect, 0, rect, &title, false);
+}
 
 bool ListControlDefImpl::onEvent(int32_t event, void* record, intptr_t extra)
 {
@@ -53,7 +326,7 @@ void ListControlDefImpl::setRowSpacing(int32_t pixels)
 
 GP::Point ListControlDefImpl::toContent(int32_t x, int32_t y) const
 {
-    int32_t header = isHeaderVisible() ? getHeaderHeight() : 0;
+    int32_t header = getHeaderBand();
     // The pane's offset moves the content origin: negative once scrolled.
     return {x - view.left - scrollOffset.x, y - view.top - header - scrollOffset.y};
 }
@@ -161,6 +434,95 @@ bool ListControlDefImpl::handleMouseMove(const UIA::MouseMoveRecord& mouse)
         releaseMouse();
     }
     return false;
+}
+
+} // namespace OV::VUX::DETAIL
+
+namespace OV::VUX::DETAIL {
+
+// Without a form only the id is kept; attach resolves it.
+void ListControlDefImpl::setBackgroundMode(int32_t mode)
+{
+    if (background.setFillMode(mode)) invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setBackgroundColor(uint32_t colour)
+{
+    if (background.setColour(colour)) invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setBackgroundPictureId(uint32_t id)
+{
+    setPartPicture(background, id);
+    if (background.picture() != nullptr) invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setHeaderBackgroundMode(int32_t mode)
+{
+    if (headerItem.setFillMode(mode)) invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setHeaderFontId(uint32_t id)
+{
+    headerItem.setFontId(id, parent_ != nullptr ? parent_->getFontManager() : nullptr);
+    if (headerItem.getFont() != nullptr) invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setCellBackgroundMode(int32_t mode)
+{
+    if (cellItem.setFillMode(mode)) invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setCellBackgroundPictureId(uint32_t id)
+{
+    setPartPicture(cellItem, id);
+    if (cellItem.picture() != nullptr) invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setCellFontId(uint32_t id)
+{
+    cellItem.setFontId(id, parent_ != nullptr ? parent_->getFontManager() : nullptr);
+    if (cellItem.getFont() != nullptr) invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setCellHighlightFontId(uint32_t id)
+{
+    cellItem.setHighlightFontId(id, parent_ != nullptr ? parent_->getFontManager() : nullptr);
+    invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setHighlightColor(uint32_t colour)
+{
+    cellItem.setHighlightColour(colour);
+    invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setCellInsetLeft(int32_t pixels)
+{
+    if (pixels == cellItem.insetLeft()) return;
+    cellItem.setInsetLeft(pixels);
+    invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setCellInsetRight(int32_t pixels)
+{
+    if (pixels == cellItem.insetRight()) return;
+    cellItem.setInsetRight(pixels);
+    invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setCellInsetTop(int32_t pixels)
+{
+    if (pixels == cellItem.insetTop()) return;
+    cellItem.setInsetTop(pixels);
+    invalidate(kAllDirty);
+}
+
+void ListControlDefImpl::setCellInsetBottom(int32_t pixels)
+{
+    if (pixels == cellItem.insetBottom()) return;
+    cellItem.setInsetBottom(pixels);
+    invalidate(kAllDirty);
 }
 
 } // namespace OV::VUX::DETAIL

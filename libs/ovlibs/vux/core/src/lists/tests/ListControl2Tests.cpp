@@ -416,3 +416,29 @@ TEST_F(ListControl2Test, AHeaderClickSortsByItsColumnAndTheNextOneTurnsTheDirect
 }
 
 } // namespace list2_test
+
+namespace list2_test {
+
+TEST_F(ListControl2Test, ADoubleClickOnARowSelectsItAndAsksForAnEditOfTheCell)
+{
+    TestList list(&form, 3, 2);
+    list.click(2, 1);
+    list.log.heard.clear();
+    list.mouse(2, 1, UIA::kDoubleClick);
+    list.mouse(2, 1, UIA::kButtonUp);
+    // Plain columns cannot be edited: the request is all the list's user hears.
+    EXPECT_EQ(list.log.codes(), (std::vector<int32_t>{Notice::kCellPressed, Notice::kEditRequested}));
+    EXPECT_EQ(list.log.heard.back().row, 2);
+    EXPECT_EQ(list.log.heard.back().column, 1);
+    EXPECT_FALSE(list.isEditing());
+
+    // A double click on a row not yet selected selects it on the way.
+    list.log.heard.clear();
+    list.mouse(0, 0, UIA::kDoubleClick);
+    EXPECT_EQ(list.log.codes(), (std::vector<int32_t>{Notice::kCellPressed, Notice::kRowDeselected,
+                                                      Notice::kRowSelected, Notice::kFocusCellChanged,
+                                                      Notice::kEditRequested}));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0}));
+}
+
+} // namespace list2_test

@@ -1,0 +1,42 @@
+#pragma once
+// The properties after a control line's anchors: "word value ..." pairs that
+// set the fields of the control's record. Each kind reads its own in its own
+// file; the words are the fields' names.
+
+#include "RescLine.h"
+
+#include <string>
+
+namespace OV::VUX {
+class Control;
+namespace DETAIL {
+class PanelItem;
+class TextPanelItem;
+} // namespace DETAIL
+} // namespace OV::VUX
+
+namespace OV::RESC {
+
+// Reads the rest of the line into the control created for the type name.
+void readControlProperties(const std::string& typeName, VUX::Control& control, RescLine& words);
+
+// The shared parts; each answers whether it knew the property.
+// picture <id> | colour <argb> | fillMode <n>, after a prefix in lower camel case (trackPicture)
+bool readPanelProperty(VUX::DETAIL::PanelItem& panel, const std::string& property, RescLine& words,
+                       const std::string& prefix = "");
+// text "..." | font <id> | horizontalAlignment <n> | verticalAlignment <n> | insets <l> <r> <t> <b>, and the panel's
+bool readTextPanelProperty(VUX::DETAIL::TextPanelItem& item, const std::string& property, RescLine& words);
+// The Control record's own: transparent 0|1 | hint "..."; else "unknown property".
+void readControlProperty(VUX::Control& control, const std::string& property, RescLine& words);
+
+// One per kind.
+void readLabelProperties(VUX::Control& control, RescLine& words);
+void readSwitchProperties(VUX::Control& control, RescLine& words);
+void readSelectorProperties(VUX::Control& control, RescLine& words);
+void readShadeAreaProperties(VUX::Control& control, RescLine& words);
+void readScopeProperties(VUX::Control& control, RescLine& words);
+void readLevelMonitorProperties(VUX::Control& control, RescLine& words);
+void readSubFormProperties(VUX::Control& control, RescLine& words);
+void readValueEditProperties(VUX::Control& control, RescLine& words);
+
+} // namespace OV::RESC
