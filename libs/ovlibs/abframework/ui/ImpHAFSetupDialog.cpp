@@ -68,15 +68,11 @@ void ImpHAFSetupDialog::prepare()
     requireControl(form_, kCancelId, switchType)->addListener(this);
 
     // The captions over the list are its header: each column under its own.
-    list_->setHeaderHidden(true);
-    list_->setSortable(false);
     list_->setColumnCount(kColumnCount);
     list_->setColumn(kNameColumn, nameCaption->getText(), nameCaption->getRect().width());
     list_->setColumn(kDriverColumn, driverCaption->getText(), driverCaption->getRect().width());
     list_->addListener(this);
     fillList();
-    // The keys choose at once, without a click into the list first.
-    form_.setControlFocus(list_, true);
 }
 
 void ImpHAFSetupDialog::fillList()
@@ -181,6 +177,10 @@ bool ImpHAFSetupDialog::SetupForm::onEvent(int32_t event, void* record, intptr_t
             dialog_.cancel();
             return true;
         }
+        // The list is all there is to steer by keys: they choose at once,
+        // without a click into it first (the window's focus may have gone
+        // and come back since).
+        if (dialog_.list_ != nullptr && !dialog_.list_->isFocused()) setControlFocus(dialog_.list_, true);
     }
     return Form::onEvent(event, record, extra);
 }
