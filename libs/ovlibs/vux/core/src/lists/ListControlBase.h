@@ -69,6 +69,7 @@ public:
     void setColumnWidth(int32_t column, int32_t width);
     void setColumnMinimumWidth(int32_t column, int32_t width) { columnMinimumWidths[column] = width; }
     void setDefaultRowHeight(int32_t height) { defaultRowHeight = height; }
+    void setDefaultColumnWidth(int32_t width) { defaultColumnWidth = width; }
     void trimColumnWidths();
     void setSortColumn(int32_t column, int32_t direction);
     void setRevealSelection(bool reveal) { revealRowOnSelect = reveal ? 1 : 0; }

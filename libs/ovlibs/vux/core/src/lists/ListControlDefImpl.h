@@ -106,7 +106,10 @@ public:
     int32_t getRowIconSpacing() const { return rowIconSpacing; }
     uint32_t getRowIconPictureIdA() const { return rowIconPictureIdA; }
     uint32_t getRowIconPictureIdB() const { return rowIconPictureIdB; }
+    PanelItem& getBackground() { return background; }
     const PanelItem& getBackground() const { return background; }
+    void setGridColor(uint32_t colour) { gridColor = colour; }
+    void setColumnSpacing(int32_t pixels) { columnSpacing = pixels; }
 
 protected:
     // The row height the fonts and icons ask for, without the spacing.
