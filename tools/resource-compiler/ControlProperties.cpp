@@ -26,7 +26,7 @@ constexpr KindProperties kKinds[] = {
     {"SubForm", readSubFormProperties},
     {"StackedSubForm", readSubFormProperties},
     {"ValueEdit", readValueEditProperties},
-    {"List2", readListProperties},
+    {"List2", readList2Properties},
 };
 
 // "picture" alone, or after a prefix in lower camel case: "trackPicture".

@@ -140,11 +140,11 @@ protected:
         for (const int id : {kNameCaptionId, kListId, kOkId, kCancelId})
             ASSERT_EQ(form_.controls.count(id), 1u) << "control " << id << " of form " << kFormId;
         const SourceForm::Control& list = form_.controls[kListId];
-        ASSERT_EQ(list.properties.count("highlightColour"), 1u);
-        highlight_ = 0xFF000000u | uint32_t(std::stoul(list.properties.at("highlightColour"), nullptr, 16));
-        ASSERT_EQ(list.properties.count("colour"), 1u);
-        listBackground_ = 0xFF000000u | uint32_t(std::stoul(list.properties.at("colour"), nullptr, 16));
-        rowGap_ = list.properties.count("rowGap") != 0 ? std::stoi(list.properties.at("rowGap")) : 0;
+        ASSERT_EQ(list.properties.count("selectedColour"), 1u);
+        highlight_ = 0xFF000000u | uint32_t(std::stoul(list.properties.at("selectedColour"), nullptr, 16));
+        ASSERT_EQ(list.properties.count("backgroundColour"), 1u);
+        listBackground_ = 0xFF000000u | uint32_t(std::stoul(list.properties.at("backgroundColour"), nullptr, 16));
+        rowGap_ = list.properties.count("rowSpacing") != 0 ? std::stoi(list.properties.at("rowSpacing")) : 0;
         // Right in the name column, past the names' text.
         listX_ = list.left + form_.controls[kNameCaptionId].right - form_.controls[kNameCaptionId].left - 6;
 

@@ -3,11 +3,15 @@
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/core/src/detail/RecordIO.h"
+#include "vux/core/src/forms/Form.h"
+#include "vux/core/src/lists/ListTextEditControl.h"
 #include "vux/resource/DefaultAlphaMode.h"
 #include "vux/resource/Font.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace OV::VUX::DETAIL {
 
@@ -82,12 +86,15 @@ void ListControlDefImpl::attach(ControlParent* parent)
     headerItem.setText("~");
     cellItem.setText("~");
     measureRowHeight();
+    addEditors();
     updateLayout();
     invalidate(kAllDirty);
 }
 
 void ListControlDefImpl::detach()
 {
+    stopEditing(false);
+    removeEditors();
     releaseResources();
     ListControlBase::detach();
 }
@@ -283,11 +290,23 @@ void ListControlDefImpl::paintHeaderCell(UIA::Picture& picture, int32_t column, 
 bool ListControlDefImpl::onEvent(int32_t event, void* record, intptr_t extra)
 {
     lastEventCode = event;
-    return ListControlBase::onEvent(event, record, extra);
+    const bool wasEditing = editing != 0;
+    const bool handled = ListControlBase::onEvent(event, record, extra);
+    const auto* mouse = static_cast<const UIA::MouseButtonRecord*>(record);
+    if (event == UIA::WindowEvent::kMouseButton && mouse->button == UIA::kLeftButton &&
+        mouse->click != UIA::kButtonUp && editing && !wasEditing) {
+        ListTextEditControl* text = getTextEditor();
+        if (text != nullptr && text->isEnabled() && text->isVisible() && text->state() != 0) text->selectAll();
+    }
+    return handled;
 }
 
-bool ListControlDefImpl::cellHandlesPress(int32_t /*row*/, int32_t /*column*/) const
+bool ListControlDefImpl::cellHandlesPress(int32_t /*row*/, int32_t column) const
 {
+    if (getColumnKind(dataColumnFromView(column)) == 3) {
+        const ValueEditControl* values = getValueEditor();
+        return values == nullptr || values->dragMode() == 0;
+    }
     return cellsDraggable != 0;
 }
 
@@ -306,10 +325,168 @@ int32_t ListControlDefImpl::getOptimalColumnWidth(int32_t column)
 bool ListControlDefImpl::startEditing(int32_t row, int32_t column)
 {
     if (!ListControlBase::startEditing(row, column)) return false;
-    // No editor of ours for the other kinds: the list's user edits the cell
-    // itself and closes the edit.
-    sendNotice(ListNotice::kEditorPlaced, row, column, 0, nullptr);
+    const int32_t kind = getColumnKind(dataColumnFromView(column));
+    Control* editor = nullptr;
+    if (kind == 2 && getTextEditor() != nullptr) {
+        placeTextEditor(*getTextEditor(), row, column);
+        editor = getTextEditor();
+    } else if (kind == 3 && getValueEditor() != nullptr) {
+        placeValueEditor(*getValueEditor(), row, column);
+        editor = getValueEditor();
+    }
+    // For the other kinds the list's user edits the cell itself and closes the edit.
+    sendNotice(ListNotice::kEditorPlaced, row, column, 0, editor);
+    if (!editing || editor == nullptr) return true;
+    const GP::Rect& place = editor->getRect();
+    const GP::Point centre{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    if (kind == 3) {
+        ValueEditControl& values = *getValueEditor();
+        if (values.dragMode() == 0 && values.state() == 0 && !place.isEmpty()) values.startTextEntry(0, nullptr);
+    } else {
+        getTextEditor()->startEditingAt(centre);
+    }
     return true;
+}
+
+void ListControlDefImpl::stopEditing(bool notify)
+{
+    for (Control* editor : {static_cast<Control*>(getTextEditor()), static_cast<Control*>(getValueEditor())}) {
+        if (editor == nullptr) continue;
+        // Quietly: hiding an editor is no news for the list.
+        editor->removeListener(this);
+        const GP::Rect& place = editor->getRect();
+        editor->setRect({place.left, place.top, place.left, place.top});
+        editor->setVisible(false);
+        editor->setEnabled(false);
+        editor->addListener(this);
+    }
+    ListControlBase::stopEditing(notify);
+}
+
+bool ListControlDefImpl::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (code == ControlNotice::kFocus && editing) {
+        // Leaving the editor ends the edit as Enter would.
+        const auto* focus = static_cast<const FocusNoticeRecord*>(data);
+        if (focus != nullptr && focus->focused == 0) {
+            if (controlId == kTextEditorId && getTextEditor() != nullptr) getTextEditor()->onFocusNotice(false);
+            if (controlId == kValueEditorId && getValueEditor() != nullptr) getValueEditor()->onFocusNotice(false);
+        }
+        return false;
+    }
+    return ListControlBase::onControlEvent(controlId, code, data);
+}
+
+ListTextEditControl* ListControlDefImpl::getTextEditor() const
+{
+    return subForm_ != nullptr ? dynamic_cast<ListTextEditControl*>(subForm_->findControl(kTextEditorId)) : nullptr;
+}
+
+ValueEditControl* ListControlDefImpl::getValueEditor() const
+{
+    return subForm_ != nullptr ? dynamic_cast<ValueEditControl*>(subForm_->findControl(kValueEditorId)) : nullptr;
+}
+
+ListTextEditControl* ListControlDefImpl::createTextEditor()
+{
+    auto* editor = new ListTextEditControl();
+    editor->getTextItem().setFontId(cellItem.fontId(), parent_ != nullptr ? parent_->getFontManager() : nullptr);
+    return editor;
+}
+
+ValueEditControl* ListControlDefImpl::createValueEditor()
+{
+    auto* editor = new ValueEditControl();
+    editor->getTextItem().setFontId(cellItem.fontId(), parent_ != nullptr ? parent_->getFontManager() : nullptr);
+    return editor;
+}
+
+void ListControlDefImpl::addEditors()
+{
+    if (subForm_ == nullptr || getTextEditor() != nullptr) return;
+    Control* text = createTextEditor();
+    ValueEditControl* value = createValueEditor();
+    value->setDragMode(1);
+    text->setId(kTextEditorId);
+    value->setId(kValueEditorId);
+    for (Control* editor : {text, static_cast<Control*>(value)}) {
+        editor->setVisible(false);
+        editor->setEnabled(false);
+        subForm_->addControl(editor);
+        editor->addListener(this);
+    }
+}
+
+void ListControlDefImpl::removeEditors()
+{
+    if (subForm_ == nullptr) return;
+    subForm_->deleteControl(kTextEditorId);
+    subForm_->deleteControl(kValueEditorId);
+}
+
+void ListControlDefImpl::styleEditor(TextPanelItem& target, int32_t column)
+{
+    const SelectableTextPanelItem& style = getEditorStyleItem(column);
+    target.setFillMode(style.fillMode());
+    target.setColour(style.colour());
+    target.setInsetLeft(style.insetLeft());
+    target.setInsetRight(style.insetRight());
+    target.setInsetTop(style.insetTop());
+    target.setInsetBottom(style.insetBottom());
+    target.setHorizontalAlignment(style.horizontalAlignment());
+    target.setVerticalAlignment(style.verticalAlignment());
+    target.setFontId(style.fontId(), parent_ != nullptr ? parent_->getFontManager() : nullptr);
+}
+
+void ListControlDefImpl::placeTextEditor(ListTextEditControl& editor, int32_t row, int32_t column)
+{
+    placeEditor(editor, row, column);
+    styleEditor(editor.getTextItem(), column);
+    std::string text;
+    getCellText(row, column, text);
+    editor.setText(text);
+    editor.invalidate(0);
+}
+
+void ListControlDefImpl::placeValueEditor(ValueEditControl& editor, int32_t row, int32_t column)
+{
+    placeEditor(editor, row, column);
+    styleEditor(editor.getTextItem(), column);
+    editor.setTextEntry(true);
+    AlphaNumericalValue value;
+    getCell(row, dataColumnFromView(column), value);
+    AlphaNumericalValue low;
+    AlphaNumericalValue high;
+    switch (value.getType()) {
+    case AlphaNumericalValue::kInt:
+        low = AlphaNumericalValue::fromInt(std::numeric_limits<int32_t>::min());
+        high = AlphaNumericalValue::fromInt(std::numeric_limits<int32_t>::max());
+        break;
+    case AlphaNumericalValue::kMidiValue:
+        low = AlphaNumericalValue::fromTyped(0, AlphaNumericalValue::kMidiValue);
+        high = AlphaNumericalValue::fromTyped(127, AlphaNumericalValue::kMidiValue);
+        break;
+    case AlphaNumericalValue::kMidiChannel:
+        low = AlphaNumericalValue::fromTyped(1, AlphaNumericalValue::kMidiChannel);
+        high = AlphaNumericalValue::fromTyped(16, AlphaNumericalValue::kMidiChannel);
+        break;
+    case AlphaNumericalValue::kDouble:
+        low = AlphaNumericalValue::fromDouble(-std::numeric_limits<double>::max());
+        high = AlphaNumericalValue::fromDouble(std::numeric_limits<double>::max());
+        break;
+    default:
+        low = AlphaNumericalValue::fromFloat(-std::numeric_limits<float>::max());
+        high = AlphaNumericalValue::fromFloat(std::numeric_limits<float>::max());
+        break;
+    }
+    // A text cell is edited as the float it reads as.
+    if (value.getType() != AlphaNumericalValue::kText) editor.setValueType(value.getType());
+    editor.setMinimum(low);
+    editor.setValue(editor.value(), false, 0, nullptr, false);
+    editor.setMaximum(high);
+    editor.setValue(editor.value(), false, 0, nullptr, false);
+    editor.setValue(value, false, 0, nullptr, false);
+    editor.invalidate(0);
 }
 
 void ListControlDefImpl::setHeaderHidden(bool hidden)
@@ -322,23 +499,6 @@ void ListControlDefImpl::setRowSpacing(int32_t pixels)
 {
     rowSpacing = pixels;
     invalidate(kAllDirty);
-}
-
-GP::Point ListControlDefImpl::toContent(int32_t x, int32_t y) const
-{
-    int32_t header = getHeaderBand();
-    // The pane's offset moves the content origin: negative once scrolled.
-    return {x - view.left - scrollOffset.x, y - view.top - header - scrollOffset.y};
-}
-
-int32_t ListControlDefImpl::dropRowAt(int32_t x, int32_t y) const
-{
-    GP::Point point = toContent(x, y);
-    int32_t rows = getRowCount();
-    if (point.y >= getRowTop(rows)) return rows;
-    int32_t row = rowAtY(point.y);
-    int32_t column = std::min(columnAtX(point.x), getColumnCount() - 1);
-    return acceptsDropOnCell(row, column) ? row : -1;
 }
 
 bool ListControlDefImpl::handleMousePress(const UIA::MouseButtonRecord& mouse)

@@ -7,6 +7,11 @@
 #include "vux/core/src/detail/SelectableTextPanelItem.h"
 #include "vux/core/src/lists/ListControlBase.h"
 
+namespace OV::VUX {
+class ListTextEditControl;
+class ValueEditControl;
+} // namespace OV::VUX
+
 #include <string>
 
 namespace OV::VUX::DETAIL {
@@ -40,6 +45,9 @@ public:
     bool isMultipleSelection() const override { return selectionMode == 2; }
     bool isSelectable() const override { return selectionMode != 0; }
     bool startEditing(int32_t row, int32_t column) override;
+    void stopEditing(bool notify) override;
+    using ListControlBase::stopEditing;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     int32_t getOptimalColumnWidth(int32_t column) override;
     bool handleMousePress(const UIA::MouseButtonRecord& mouse) override;
     bool handleMouseMove(const UIA::MouseMoveRecord& mouse) override;
@@ -59,20 +67,21 @@ public:
     virtual TextPanelItem& getHeaderItem() { return headerItem; }
     virtual SelectableTextPanelItem& getCellItem(int32_t /*column*/) { return cellItem; }
     virtual SelectableTextPanelItem& getEditorStyleItem(int32_t /*column*/) { return cellItem; }
+    virtual void placeTextEditor(ListTextEditControl& editor, int32_t row, int32_t column);
+    virtual void placeValueEditor(ValueEditControl& editor, int32_t row, int32_t column);
+    virtual ListTextEditControl* createTextEditor();
+    virtual ValueEditControl* createValueEditor();
+    // The editors in the inner form; null while the list is detached.
+    ListTextEditControl* getTextEditor() const;
+    ValueEditControl* getValueEditor() const;
 
     void paintRows(UIA::Picture& picture, int32_t row, int32_t firstColumn, int32_t lastColumn);
     virtual void paintCell(UIA::Picture& picture, int32_t row, int32_t column, const GP::Rect& rect);
     virtual void paintHeaderCell(UIA::Picture& picture, int32_t column, const GP::Rect& rect);
     // A cell's rectangle in the control's coordinates, as it is drawn now.
     GP::Rect getCellScreenRect(int32_t row, int32_t column) const;
-    // The height of the header above the rows; 0 while it is hidden.
-    int32_t getHeaderBand() const { return isHeaderVisible() ? getHeaderHeight() : 0; }
     // The height a row needs: the tallest of the icons and the cell text.
     int32_t getLineHeight() const;
-
-    // Where a drag over content point y would drop: a row, or the row count
-    // for the place after the last row; -1 when refused.
-    int32_t dropRowAt(int32_t x, int32_t y) const;
 
     void setSelectionMode(int32_t mode) { selectionMode = mode; }
     void setSelectionButtons(int32_t mask) { selectionButtons = mask; }
@@ -106,12 +115,19 @@ public:
     int32_t getRowIconSpacing() const { return rowIconSpacing; }
     uint32_t getRowIconPictureIdA() const { return rowIconPictureIdA; }
     uint32_t getRowIconPictureIdB() const { return rowIconPictureIdB; }
+    PanelItem& getBackground() { return background; }
     const PanelItem& getBackground() const { return background; }
+    void setGridColor(uint32_t colour) { gridColor = colour; }
+    void setColumnSpacing(int32_t pixels) { columnSpacing = pixels; }
 
 protected:
     // The row height the fonts and icons ask for, without the spacing.
     void measureRowHeight() { defaultRowHeight = getLineHeight(); }
     void resolveResources();
+    void addEditors();
+    void removeEditors();
+    // Gives an editor the look of the column's cells and the form's fonts.
+    void styleEditor(TextPanelItem& target, int32_t column);
     void paintDropIndicator(UIA::Picture& picture, int32_t firstColumn, int32_t lastColumn);
     void releaseResources();
 
@@ -136,9 +152,6 @@ protected:
     uint8_t recordFlag = 0;
     int32_t recordValue = 0;
 
-private:
-    // The cell under a point of the control, in content coordinates.
-    GP::Point toContent(int32_t x, int32_t y) const;
 };
 
 } // namespace OV::VUX::DETAIL

@@ -1,5 +1,6 @@
 #include "../../controls/tests/RecordingParent.h"
 
+#include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/lists/ListControl2.h"
@@ -31,6 +32,13 @@ public:
         heard.push_back({code, info->row, info->column, info->data});
         return false;
     }
+    // Code, row and column of each notice.
+    std::vector<std::vector<int32_t>> cells() const
+    {
+        std::vector<std::vector<int32_t>> result;
+        for (const Heard& h : heard) result.push_back({h.code, h.row, h.column});
+        return result;
+    }
     std::vector<int32_t> codes() const
     {
         std::vector<int32_t> result;
@@ -45,7 +53,7 @@ public:
     TestList(control_test::RecordingParent* parent, int32_t rowCount, int32_t columns)
     {
         rect_ = {0, 0, 400, 300};
-        enabled_ = true;
+        OV::VUX::Control::enabled_ = true;
         visible_ = true;
         attach(parent);
         setColumnCount(columns);
@@ -344,10 +352,29 @@ TEST_F(ListControl2Test, ADropOnACellIsRefusedUnlessDropsOnCellsAreOn)
     TestList list(&form, 3, 2);
     OV::GP::Point onRow = list.cellPoint(1, 1);
     OV::GP::Point below = list.cellPoint(5, 0);
-    EXPECT_EQ(list.dropRowAt(onRow.x, onRow.y), -1);
-    EXPECT_EQ(list.dropRowAt(below.x, below.y), 3);
+    auto drag = [&list](int32_t code, OV::GP::Point at) {
+        UIA::Event event;
+        event.x = at.x;
+        event.y = at.y;
+        return list.handleEvent(code, &event, 0);
+    };
+    // Over a row the drag is refused: nobody is asked.
+    drag(UIA::DragEvent::kOver, onRow);
+    EXPECT_FALSE(drag(UIA::DragEvent::kDrop, onRow));
+    EXPECT_TRUE(list.log.heard.empty());
+    // Behind the last row it is offered, as the row count.
+    drag(UIA::DragEvent::kOver, below);
+    drag(UIA::DragEvent::kDrop, below);
+    using Cells = std::vector<std::vector<int32_t>>;
+    EXPECT_EQ(list.log.cells(), (Cells{{Notice::kDragOver, 3, 0}, {Notice::kDrop, 3, 0}}));
+
     list.setDropOnCells(true);
-    EXPECT_EQ(list.dropRowAt(onRow.x, onRow.y), 1);
+    list.log.heard.clear();
+    drag(UIA::DragEvent::kOver, onRow);
+    drag(UIA::DragEvent::kDrop, {onRow.x, onRow.y + list.getDefaultRowHeight() / 2 - 1});
+    drag(1302, onRow);
+    // Below a row's middle the drop goes before the next row.
+    EXPECT_EQ(list.log.cells(), (Cells{{Notice::kDragOver, 1, 1}, {Notice::kDrop, 2, 1}, {Notice::kDragEnded, 1, -1}}));
 }
 
 TEST_F(ListControl2Test, RowCountsAndColumnTitlesKeepEveryRowAsWideAsTheColumns)

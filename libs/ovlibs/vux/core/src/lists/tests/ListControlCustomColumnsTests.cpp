@@ -18,7 +18,7 @@ public:
     explicit ColumnList(control_test::RecordingParent* parent) : ListControlCustomColumns(3)
     {
         rect_ = {0, 0, 400, 200};
-        enabled_ = true;
+        OV::VUX::Control::enabled_ = true;
         visible_ = true;
         attach(parent);
         updateLayout();

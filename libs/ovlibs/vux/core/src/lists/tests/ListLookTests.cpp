@@ -66,7 +66,7 @@ public:
     LookList()
     {
         rect_ = {4, 4, 156, 76};
-        enabled_ = true;
+        OV::VUX::Control::enabled_ = true;
         visible_ = true;
         setColumnCount(2);
         setColumn(0, "Device", 70);
