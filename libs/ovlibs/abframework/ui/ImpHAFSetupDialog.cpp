@@ -72,7 +72,6 @@ void ImpHAFSetupDialog::prepare()
     list_->setColumn(kNameColumn, nameCaption->getText(), nameCaption->getRect().width());
     list_->setColumn(kDriverColumn, driverCaption->getText(), driverCaption->getRect().width());
     list_->addListener(this);
-    fillList();
 }
 
 void ImpHAFSetupDialog::fillList()
@@ -91,6 +90,7 @@ void ImpHAFSetupDialog::fillList()
 int32_t ImpHAFSetupDialog::run()
 {
     prepare();
+    fillList();
     result_ = -1;
     UIA::WindowProperties properties;
     properties.setTitle(kTitle);

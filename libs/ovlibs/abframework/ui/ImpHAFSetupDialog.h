@@ -69,10 +69,10 @@ private:
         ImpHAFSetupDialog& dialog_;
     };
 
-    // Loads the form once and fills the list. A form that is missing or
-    // lacks a control of the right kind is a fatal error: the program
-    // carries its forms.
+    // Loads the form once. A form that is missing or lacks a control of the
+    // right kind is a fatal error: the program carries its forms.
     void prepare();
+    // One row per device the host lists now, none selected.
     void fillList();
 
     InterfaceHAF& host_;
