@@ -306,13 +306,20 @@ TEST_F(SettingsDialogOnDisplay, ADoubleClickOnARowStartsThatDevice)
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
-// The program on its own would never choose the null device.
-TEST_F(SettingsDialogOnDisplay, AClickedRowAndOkStartTheChosenDevice)
+// The program on its own would never choose the null device; the next
+// starts keep the choice.
+TEST_F(SettingsDialogOnDisplay, AClickedRowAndOkStartTheChosenDeviceAndSaveIt)
 {
     ChooseRow(kNullDevice);
     ClickSwitch(kOkId);
     ExpectPlayingOn(kNullDevice);
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    ProgramRun list(home_.path(), {"--list-devices"}, ProgramRun::Input::kNone, "list-after");
+    EXPECT_EQ(list.Wait(), 0) << list.err();
+    EXPECT_NE(list.out().find(std::string("  ") + kNullDevice + "  [driver \"ASIO\", key \"ASIO " + kNullDevice +
+                              "\"] (saved)"),
+              std::string::npos)
+        << list.out();
 }
 
 // From the first row down and back up: the keys move the selection, Enter starts it.
