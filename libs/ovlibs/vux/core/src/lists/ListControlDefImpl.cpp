@@ -358,6 +358,8 @@ void ListControlDefImpl::stopEditing(bool notify)
         editor->setRect({place.left, place.top, place.left, place.top});
         editor->setVisible(false);
         editor->setEnabled(false);
+        // A hidden control hears no focus changes: it must not keep one.
+        if (editor->isFocused()) editor->setFocused(false);
         editor->addListener(this);
     }
     ListControlBase::stopEditing(notify);
@@ -410,9 +412,10 @@ void ListControlDefImpl::addEditors()
     text->setId(kTextEditorId);
     value->setId(kValueEditorId);
     for (Control* editor : {text, static_cast<Control*>(value)}) {
+        // The form shows what it takes: the editors hide until an edit.
+        subForm_->addControl(editor);
         editor->setVisible(false);
         editor->setEnabled(false);
-        subForm_->addControl(editor);
         editor->addListener(this);
     }
 }
