@@ -319,7 +319,16 @@ void ListControlDefImpl::getCellText(int32_t row, int32_t column, std::string& t
 
 int32_t ListControlDefImpl::getOptimalColumnWidth(int32_t column)
 {
-    return std::max(ListControlBase::getOptimalColumnWidth(column), getColumnMinimumWidth(column));
+    int32_t widest = getColumnMinimumWidth(column);
+    const SelectableTextPanelItem& item = getCellItem(column);
+    const Font* font = item.getFont();
+    if (font == nullptr) return widest;
+    std::string text;
+    for (int32_t row = 0, rows = getRowCount(); row < rows; ++row) {
+        getCellText(row, column, text);
+        widest = std::max(widest, font->getTextWidth(text) + item.insetLeft() + item.insetRight());
+    }
+    return widest;
 }
 
 bool ListControlDefImpl::startEditing(int32_t row, int32_t column)
