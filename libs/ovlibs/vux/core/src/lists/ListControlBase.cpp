@@ -24,7 +24,8 @@ bool ListControlBase::onEvent(int32_t event, void* record, intptr_t extra)
         int32_t row = -1;
         int32_t column = -1;
         cellAt(dragPress, row, column);
-        if (row >= 0 && column >= 0 && cellHandlesPress(row, column) && sendNotice(ListNotice::kDragStart, row, column))
+        // Row -1 is a header cell, which only lists that move columns let go.
+        if (column >= 0 && cellHandlesPress(row, column) && sendNotice(ListNotice::kDragStart, row, column))
             return true;
     }
     const bool wasEditing = editing != 0;

@@ -319,7 +319,16 @@ void ListControlDefImpl::getCellText(int32_t row, int32_t column, std::string& t
 
 int32_t ListControlDefImpl::getOptimalColumnWidth(int32_t column)
 {
-    return std::max(ListControlBase::getOptimalColumnWidth(column), getColumnMinimumWidth(column));
+    int32_t widest = getColumnMinimumWidth(column);
+    const SelectableTextPanelItem& item = getCellItem(column);
+    const Font* font = item.getFont();
+    if (font == nullptr) return widest;
+    std::string text;
+    for (int32_t row = 0, rows = getRowCount(); row < rows; ++row) {
+        getCellText(row, column, text);
+        widest = std::max(widest, font->getTextWidth(text) + item.insetLeft() + item.insetRight());
+    }
+    return widest;
 }
 
 bool ListControlDefImpl::startEditing(int32_t row, int32_t column)
@@ -358,6 +367,8 @@ void ListControlDefImpl::stopEditing(bool notify)
         editor->setRect({place.left, place.top, place.left, place.top});
         editor->setVisible(false);
         editor->setEnabled(false);
+        // A hidden control hears no focus changes: it must not keep one.
+        if (editor->isFocused()) editor->setFocused(false);
         editor->addListener(this);
     }
     ListControlBase::stopEditing(notify);
@@ -410,9 +421,10 @@ void ListControlDefImpl::addEditors()
     text->setId(kTextEditorId);
     value->setId(kValueEditorId);
     for (Control* editor : {text, static_cast<Control*>(value)}) {
+        // The form shows what it takes: the editors hide until an edit.
+        subForm_->addControl(editor);
         editor->setVisible(false);
         editor->setEnabled(false);
-        subForm_->addControl(editor);
         editor->addListener(this);
     }
 }

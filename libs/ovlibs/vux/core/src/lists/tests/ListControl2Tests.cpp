@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
     {
         const auto* info = static_cast<const VUX::ListEventInfo*>(data);
         heard.push_back({code, info->row, info->column, info->data});
-        return false;
+        return code == takes;
     }
     // Code, row and column of each notice.
     std::vector<std::vector<int32_t>> cells() const
@@ -46,6 +47,8 @@ public:
         return result;
     }
     std::vector<Heard> heard;
+    // The notice this listener answers true to.
+    int32_t takes = 0;
 };
 
 class TestList : public VUX::ListControl2 {
@@ -466,6 +469,41 @@ TEST_F(ListControl2Test, ADoubleClickOnARowSelectsItAndAsksForAnEditOfTheCell)
                                                       Notice::kRowSelected, Notice::kFocusCellChanged,
                                                       Notice::kEditRequested}));
     EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0}));
+}
+
+} // namespace list2_test
+
+namespace list2_test {
+
+TEST_F(ListControl2Test, DraggingASelectedDraggableCellAsksTheListenersToTakeTheSelection)
+{
+    TestList list(&form, 5, 2);
+    list.setSelectionMode(2);
+    list.setCellsDraggable(true);
+    list.selectCell(1, 0, false, false, false);
+    list.selectCell(3, 0, true, false, false);
+    list.log.takes = Notice::kDragStart;
+    auto move = [&list](OV::GP::Point at) {
+        UIA::MouseMoveRecord record{at.x, at.y, 0};
+        return list.handleEvent(UIA::WindowEvent::kMouseMove, &record, 0);
+    };
+    const OV::GP::Point press = list.cellPoint(3, 1);
+
+    list.log.heard.clear();
+    list.mouse(3, 1, UIA::kButtonDown);
+    move({press.x + 1, press.y});
+    EXPECT_EQ(list.log.codes(), (std::vector<int32_t>{Notice::kCellPressed})) << "a shaky click is no drag";
+    EXPECT_TRUE(move({press.x + 6, press.y + 4}));
+    EXPECT_EQ(list.log.cells().back(), (std::vector<int32_t>{Notice::kDragStart, 3, 1}));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{1, 3})) << "the whole selection goes";
+
+    // Cells that are not draggable offer no drag.
+    list.setCellsDraggable(false);
+    list.log.heard.clear();
+    list.mouse(1, 0, UIA::kButtonDown);
+    move({press.x + 6, press.y + 20});
+    const std::vector<int32_t> codes = list.log.codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), Notice::kDragStart), 0);
 }
 
 } // namespace list2_test

@@ -173,3 +173,26 @@ TEST(CellListLook, NothingButTheBackgroundWithoutRowsUnlessEmptyRowsArePainted)
 }
 
 } // namespace list_look_test
+
+namespace list_look_test {
+
+TEST(CellListLook, ADividerDoubleClickGivesTheColumnItsWidestTextInTheCellFont)
+{
+    OV::GP::initRegionNodeAllocator();
+    ListResources resources;
+    LookList list;
+    list.attach(&resources.form);
+    const Rect header = list.getCellScreenRect(-1, 0);
+    UIA::MouseMoveRecord onDivider{header.right + 1, header.top + 2, 0};
+    UIA::MouseButtonRecord twice{header.right + 1, header.top + 2, 0, UIA::kLeftButton, UIA::kDoubleClick};
+    ASSERT_TRUE(list.handleEvent(UIA::WindowEvent::kMouseMove, &onDivider, 0));
+    ASSERT_TRUE(list.handleEvent(UIA::WindowEvent::kMouseButton, &twice, 0));
+    // "pulse": five glyphs of 6 pixels and the insets of 1 on either side.
+    EXPECT_EQ(list.getColumnWidth(0), 5 * 6 + 2);
+
+    list.setColumnMinimumWidth(1, 45);
+    EXPECT_EQ(list.getOptimalColumnWidth(1), 45) << "never below the column's minimum";
+    list.detach();
+}
+
+} // namespace list_look_test
