@@ -9,6 +9,7 @@
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
+#include "testing/XCloseRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -347,6 +348,14 @@ TEST_F(SettingsDialogOnDisplay, CancelGoesOnWithTheProgramsOwnChoice)
 TEST_F(SettingsDialogOnDisplay, EscapeGoesOnWithTheProgramsOwnChoice)
 {
     Key("Escape");
+    ExpectPlayingOn(kWavDevice);
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+}
+
+TEST_F(SettingsDialogOnDisplay, TheCloseBoxGoesOnWithTheProgramsOwnChoice)
+{
+    ChooseRow(kNullDevice);
+    ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), dialog_));
     ExpectPlayingOn(kWavDevice);
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
