@@ -45,10 +45,10 @@ ListControlDefImpl::ListControlDefImpl()
 
 ListControlDefImpl::~ListControlDefImpl()
 {
-    releaseResources();
+    releaseListResources();
 }
 
-void ListControlDefImpl::resolveResources()
+void ListControlDefImpl::resolveListResources()
 {
     PictureManager* pictures = parent_ != nullptr ? parent_->getPictureManager() : nullptr;
     FontManager* fonts = parent_ != nullptr ? parent_->getFontManager() : nullptr;
@@ -65,7 +65,7 @@ void ListControlDefImpl::resolveResources()
         if (strip->get() != nullptr) strip->get()->setAlphaMode(alpha);
 }
 
-void ListControlDefImpl::releaseResources()
+void ListControlDefImpl::releaseListResources()
 {
     background.releasePicture();
     headerItem.releasePicture();
@@ -81,7 +81,7 @@ void ListControlDefImpl::attach(ControlParent* parent)
 {
     ListControlBase::attach(parent);
     if (parent == nullptr) return;
-    resolveResources();
+    resolveListResources();
     // Measuring texts: the items never draw their own.
     headerItem.setText("~");
     cellItem.setText("~");
@@ -95,7 +95,7 @@ void ListControlDefImpl::detach()
 {
     stopEditing(false);
     removeEditors();
-    releaseResources();
+    releaseListResources();
     ListControlBase::detach();
 }
 

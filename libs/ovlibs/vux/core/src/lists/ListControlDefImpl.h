@@ -131,14 +131,14 @@ public:
 protected:
     // The row height the fonts and icons ask for, without the spacing.
     void measureRowHeight() { defaultRowHeight = getLineHeight(); }
-    void resolveResources();
+    void resolveListResources();
     void leaveResizeMode();
     void addEditors();
     void removeEditors();
     // Gives an editor the look of the column's cells and the form's fonts.
     void styleEditor(TextPanelItem& target, int32_t column);
     void paintDropIndicator(UIA::Picture& picture, int32_t firstColumn, int32_t lastColumn);
-    void releaseResources();
+    void releaseListResources();
 
     TextPanelItem headerItem;
     SelectableTextPanelItem cellItem;
