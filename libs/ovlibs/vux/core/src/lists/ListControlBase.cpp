@@ -4,7 +4,9 @@
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/detail/StaticScrollablePaneInitializer.h"
 #include "vux/core/src/forms/OriginForm.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/resource/DefaultAlphaMode.h"
 
 #include <algorithm>
@@ -14,6 +16,71 @@ namespace OV::VUX::DETAIL {
 ListControlBase::ListControlBase() : ScrollablePane(&rect_)
 {
     setCanFocus(true);
+    copyLookFrom(staticScrollablePane);
+}
+
+int32_t ListControlBase::frameCursor(int32_t index) const
+{
+    WindowingFrame* frame = parent_ != nullptr ? const_cast<ListControlBase*>(this)->getWindowingFrame() : nullptr;
+    return frame != nullptr ? frame->getCursor(index) : -1;
+}
+
+void ListControlBase::setRowHeight(int32_t row, int32_t height)
+{
+    height = normalizeRowHeight(row, height);
+    if (height == defaultRowHeight) rowHeights.erase(row);
+    else rowHeights[row] = height;
+    updateLayout();
+    invalidate(kAllDirty);
+}
+
+bool ListControlBase::hasMultipleSelection() const
+{
+    int32_t selected = 0;
+    for (int32_t row = 0, rows = getRowCount(); row < rows && selected < 2; ++row)
+        if (isRowSelected(row)) ++selected;
+    return selected >= 2;
+}
+
+void ListControlBase::deselectAll(bool notify)
+{
+    // A listener may change the rows: the count is asked again each time.
+    for (int32_t row = 0; row < getRowCount(); ++row) {
+        if (!isRowSelected(row)) continue;
+        storeRowSelected(row, false);
+        if (notify) sendNotice(ListNotice::kRowDeselected, row, 0);
+    }
+}
+
+void ListControlBase::clearSelection(bool notify)
+{
+    deselectAll(notify);
+    focusColumn = -1;
+    focusRow = -1;
+}
+
+int32_t ListControlBase::clampColumn(int32_t column) const
+{
+    const int32_t columns = getColumnCount();
+    return columns <= 0 ? 0 : std::clamp(column, 0, columns - 1);
+}
+
+int32_t ListControlBase::clampRow(int32_t row) const
+{
+    const int32_t rows = getRowCount();
+    return rows <= 0 ? 0 : std::clamp(row, 0, rows - 1);
+}
+
+int32_t ListControlBase::getRowAt(int32_t y) const
+{
+    const int32_t content = toContent(view.left, y).y;
+    const int32_t pitch = std::max(1, defaultRowHeight + getRowSpacing());
+    return content < 0 ? -1 - (-content - 1) / pitch : content / pitch;
+}
+
+int32_t ListControlBase::getColumnAt(int32_t x) const
+{
+    return getColumnCount() > 0 ? columnAtX(toContent(x, view.top).x) : -1;
 }
 
 bool ListControlBase::onEvent(int32_t event, void* record, intptr_t extra)
@@ -59,10 +126,12 @@ bool ListControlBase::onEvent(int32_t event, void* record, intptr_t extra)
     }
     default: break;
     }
-    if (ScrollablePane::handleEvent(event, record) && event != ToolkitEvent::kTick) return true;
-    if (subForm_ != nullptr && event != ToolkitEvent::kTick && event != ToolkitEvent::kStopEditing &&
-        SubFormControl::onEvent(event, record, extra))
-        return true;
+    const bool paneHandled = ScrollablePane::handleEvent(event, record) && event != ToolkitEvent::kTick;
+    bool innerHandled = false;
+    if (!paneHandled && subForm_ != nullptr && event != ToolkitEvent::kTick && event != ToolkitEvent::kStopEditing &&
+        routeEventsToInnerFormFirst(event, record))
+        innerHandled = SubFormControl::onEvent(event, record, extra);
+    if ((paneHandled || innerHandled) && stopWhenInnerFormHandled(event, record)) return true;
     switch (event) {
     case UIA::WindowEvent::kMouseButton: {
         const bool handled = handleMousePress(*static_cast<const UIA::MouseButtonRecord*>(record));

@@ -76,18 +76,28 @@ public:
     virtual int32_t getOptimalColumnWidth(int32_t column) { (void)column; return defaultColumnWidth; }
     virtual int32_t getColumnCount() const { return 0; }
     virtual int32_t getRowCount() const { return 0; }
+    // False where a cell shows no text (a row icon's place).
+    virtual bool hasCellText(int32_t /*row*/, int32_t /*column*/) const { return true; }
     virtual bool isHeaderVisible() const { return true; }
     virtual bool isColumnResizable(int32_t /*column*/) const { return true; }
+    virtual bool isRowResizable(int32_t /*row*/) const { return true; }
     virtual int32_t getHeaderHeight() const { return defaultRowHeight; }
     virtual int32_t getHeaderSpacing() const { return 0; }
     virtual bool isSortable(int32_t /*column*/) const { return false; }
+    virtual int32_t normalizeRowHeight(int32_t /*row*/, int32_t height) const { return height; }
     virtual int32_t normalizeColumnWidth(int32_t column, int32_t width) const;
     virtual bool isCellEditable(int32_t /*row*/, int32_t /*column*/) const { return true; }
+    // Cursors of the frame's table; -1 without a frame.
+    virtual int32_t getRowResizeCursor() const { return frameCursor(7); }
+    virtual int32_t getColumnResizeCursor() const { return frameCursor(9); }
+    virtual int32_t getNormalCursor() const { return frameCursor(0); }
     virtual bool notify(int32_t code, ListEventInfo& info);
     virtual bool cellHandlesPress(int32_t /*row*/, int32_t /*column*/) const { return true; }
     virtual bool acceptsDropOnCell(int32_t /*row*/, int32_t /*column*/) const { return true; }
     virtual int32_t getRowSpacing() const { return 5; }
     virtual int32_t getColumnSpacing() const { return 5; }
+    virtual bool routeEventsToInnerFormFirst(int32_t /*code*/, void* /*event*/) { return true; }
+    virtual bool stopWhenInnerFormHandled(int32_t /*code*/, void* /*event*/) { return true; }
     virtual bool selectCell(int32_t row, int32_t column, bool ctrl, bool shift, bool activate);
     virtual void setRowSelected(int32_t row, bool selected, bool announce);
     virtual void storeRowSelected(int32_t row, bool selected) = 0;
@@ -104,6 +114,18 @@ public:
     // The list's key handling; false for keys it leaves alone.
     bool handleNavigationKey(const UIA::KeyRecord& key);
     void setColumnWidth(int32_t column, int32_t width);
+    // As setColumnWidth, for the row map, without a notice.
+    void setRowHeight(int32_t row, int32_t height);
+    bool hasMultipleSelection() const;
+    // Every selected row deselected, in row order; the anchor and focus stay.
+    void deselectAll(bool notify);
+    // Also forgets the focus cell: the next key starts afresh.
+    void clearSelection(bool notify);
+    int32_t clampColumn(int32_t column) const;
+    int32_t clampRow(int32_t row) const;
+    // The row or column under a point of the control, not clamped.
+    int32_t getRowAt(int32_t y) const;
+    int32_t getColumnAt(int32_t x) const;
     void setColumnMinimumWidth(int32_t column, int32_t width) { columnMinimumWidths[column] = width; }
     void setDefaultRowHeight(int32_t height) { defaultRowHeight = height; }
     void setDefaultColumnWidth(int32_t width) { defaultColumnWidth = width; }
@@ -141,6 +163,7 @@ protected:
     static constexpr int32_t kDragEnded = 1302;
 
     GP::Point toContent(int32_t x, int32_t y) const;
+    int32_t frameCursor(int32_t index) const;
     // The height of the header above the rows; 0 while it is hidden.
     int32_t getHeaderBand() const { return isHeaderVisible() ? getHeaderHeight() : 0; }
     // The cell under a point of the control: row -1 in the header, (-1, -1)

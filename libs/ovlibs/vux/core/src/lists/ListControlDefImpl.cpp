@@ -45,10 +45,10 @@ ListControlDefImpl::ListControlDefImpl()
 
 ListControlDefImpl::~ListControlDefImpl()
 {
-    releaseResources();
+    releaseListResources();
 }
 
-void ListControlDefImpl::resolveResources()
+void ListControlDefImpl::resolveListResources()
 {
     PictureManager* pictures = parent_ != nullptr ? parent_->getPictureManager() : nullptr;
     FontManager* fonts = parent_ != nullptr ? parent_->getFontManager() : nullptr;
@@ -65,7 +65,7 @@ void ListControlDefImpl::resolveResources()
         if (strip->get() != nullptr) strip->get()->setAlphaMode(alpha);
 }
 
-void ListControlDefImpl::releaseResources()
+void ListControlDefImpl::releaseListResources()
 {
     background.releasePicture();
     headerItem.releasePicture();
@@ -81,7 +81,7 @@ void ListControlDefImpl::attach(ControlParent* parent)
 {
     ListControlBase::attach(parent);
     if (parent == nullptr) return;
-    resolveResources();
+    resolveListResources();
     // Measuring texts: the items never draw their own.
     headerItem.setText("~");
     cellItem.setText("~");
@@ -95,7 +95,7 @@ void ListControlDefImpl::detach()
 {
     stopEditing(false);
     removeEditors();
-    releaseResources();
+    releaseListResources();
     ListControlBase::detach();
 }
 
@@ -259,6 +259,31 @@ void ListControlDefImpl::paintDropIndicator(UIA::Picture& picture, int32_t first
     picture.fillRect(first.left, top, last.right - first.left, 3, dropIndicatorColor);
 }
 
+bool ListControlDefImpl::hasCellText(int32_t row, int32_t column) const
+{
+    if (column != 0 || row >= getRowCount()) return true;
+    const bool showsIconA = getRowIconA(row) != -1 && rowIconPictureA.get() != nullptr;
+    const bool showsIconB = getRowIconB(row) != -1 && rowIconPictureB.get() != nullptr;
+    return !showsIconA && !showsIconB;
+}
+
+void ListControlDefImpl::fitToContent(UIA::Size size)
+{
+    for (int32_t column = 0, columns = getColumnCount(); column < columns; ++column)
+        setColumnWidth(column, getOptimalColumnWidth(column));
+    int32_t width = 0;
+    int32_t height = 0;
+    getContentSize(width, height);
+    width += getLeftInset() + getRightInset();
+    height += getTopInset(false, false) + getBottomInset();
+    const int32_t bar = part(kVerticalTrack).rect.width() > 0 ? part(kVerticalTrack).rect.width() : kDefaultBarThickness;
+    int32_t fitWidth = std::min(size.width, width);
+    int32_t fitHeight = std::min(size.height, height);
+    if (fitHeight < height) fitWidth = std::min(size.width, fitWidth + bar);
+    if (fitWidth < width) fitHeight = std::min(size.height, fitHeight + bar);
+    setRect({rect_.left, rect_.top, rect_.left + fitWidth, rect_.top + fitHeight});
+}
+
 void ListControlDefImpl::paintCell(UIA::Picture& picture, int32_t row, int32_t column, const GP::Rect& rect)
 {
     const bool inList = row < getRowCount();
@@ -266,7 +291,7 @@ void ListControlDefImpl::paintCell(UIA::Picture& picture, int32_t row, int32_t c
     const int32_t iconB = inList ? getRowIconB(row) : -1;
     const bool showsIconA = iconA != -1 && rowIconPictureA.get() != nullptr;
     const bool showsIconB = iconB != -1 && rowIconPictureB.get() != nullptr;
-    const bool icons = column == 0 && (showsIconA || showsIconB);
+    const bool icons = !hasCellText(row, column);
     std::string text;
     if (inList && !icons) getCellText(row, column, text);
     SelectableTextPanelItem& item = getCellItem(column);
@@ -550,13 +575,13 @@ bool ListControlDefImpl::handleMousePress(const UIA::MouseButtonRecord& mouse)
             int32_t row = rowAtY(point.y);
             return selectCell(row, column, ctrl, shift, isRowSelected(row));
         }
-        if (resizeMode != 0) resizeMode = 0;
+        if (resizeMode != 0) leaveResizeMode();
         resizeIndex = -1;
         return false;
     }
     if (resizeMode != 0) {
         stopEditing(false);
-        if (resizeIndex == -1) resizeMode = 0;
+        if (resizeIndex == -1) leaveResizeMode();
         return true;
     }
     int32_t row = point.y < 0 ? -1 : point.y / std::max(1, defaultRowHeight + getRowSpacing());
@@ -596,16 +621,24 @@ bool ListControlDefImpl::handleMouseMove(const UIA::MouseMoveRecord& mouse)
         else if (column > 0 && isColumnResizable(column - 1) && point.x >= left - spacing - 2 && point.x <= left + 2)
             match = column - 1;
         if (match >= 0) {
-            resizeMode = 1;
+            if (resizeMode != 1) {
+                resizeMode = 1;
+                setCursor(getColumnResizeCursor());
+                captureMouse();
+            }
             resizeIndex = match;
             return true;
         }
     }
-    if (resizeMode != 0) {
-        resizeMode = 0;
-        releaseMouse();
-    }
+    if (resizeMode != 0) leaveResizeMode();
     return false;
+}
+
+void ListControlDefImpl::leaveResizeMode()
+{
+    resizeMode = 0;
+    setCursor(getNormalCursor());
+    releaseMouse();
 }
 
 } // namespace OV::VUX::DETAIL

@@ -37,6 +37,8 @@ public:
     int32_t getHeaderHeight() const override;
 
     bool isHeaderVisible() const override { return headerVisible != 0; }
+    bool hasCellText(int32_t row, int32_t column) const override;
+    bool isRowResizable(int32_t /*row*/) const override { return false; }
     bool isSortable(int32_t /*column*/) const override { return sortable != 0; }
     bool cellHandlesPress(int32_t row, int32_t column) const override;
     bool acceptsDropOnCell(int32_t /*row*/, int32_t /*column*/) const override { return dropOnCells != 0; }
@@ -78,6 +80,9 @@ public:
     void paintRows(UIA::Picture& picture, int32_t row, int32_t firstColumn, int32_t lastColumn);
     virtual void paintCell(UIA::Picture& picture, int32_t row, int32_t column, const GP::Rect& rect);
     virtual void paintHeaderCell(UIA::Picture& picture, int32_t column, const GP::Rect& rect);
+    // Every column at its optimal width, then the rectangle shrunk to the
+    // content (with the bars it then needs), never beyond the size given.
+    void fitToContent(UIA::Size size);
     // A cell's rectangle in the control's coordinates, as it is drawn now.
     GP::Rect getCellScreenRect(int32_t row, int32_t column) const;
     // The height a row needs: the tallest of the icons and the cell text.
@@ -117,19 +122,23 @@ public:
     uint32_t getRowIconPictureIdB() const { return rowIconPictureIdB; }
     PanelItem& getBackground() { return background; }
     const PanelItem& getBackground() const { return background; }
+    int32_t getIconGap() const { return rowIconSpacing; }
+    int32_t getCellMarginLeft() const { return cellItem.insetLeft(); }
+    int32_t getCellMarginRight() const { return cellItem.insetRight(); }
     void setGridColor(uint32_t colour) { gridColor = colour; }
     void setColumnSpacing(int32_t pixels) { columnSpacing = pixels; }
 
 protected:
     // The row height the fonts and icons ask for, without the spacing.
     void measureRowHeight() { defaultRowHeight = getLineHeight(); }
-    void resolveResources();
+    void resolveListResources();
+    void leaveResizeMode();
     void addEditors();
     void removeEditors();
     // Gives an editor the look of the column's cells and the form's fonts.
     void styleEditor(TextPanelItem& target, int32_t column);
     void paintDropIndicator(UIA::Picture& picture, int32_t firstColumn, int32_t lastColumn);
-    void releaseResources();
+    void releaseListResources();
 
     TextPanelItem headerItem;
     SelectableTextPanelItem cellItem;

@@ -507,3 +507,48 @@ TEST_F(ListControl2Test, DraggingASelectedDraggableCellAsksTheListenersToTakeThe
 }
 
 } // namespace list2_test
+
+namespace list2_test {
+
+TEST_F(ListControl2Test, ClearingTheSelectionTellsEachRowAndForgetsTheFocusCell)
+{
+    TestList list(&form, 5, 1);
+    list.setSelectionMode(2);
+    list.selectCell(1, 0, false, false, false);
+    list.selectCell(3, 0, true, false, false);
+    EXPECT_TRUE(list.hasMultipleSelection());
+    list.log.heard.clear();
+    list.clearSelection(true);
+    EXPECT_EQ(list.log.cells(), (std::vector<std::vector<int32_t>>{{Notice::kRowDeselected, 1, 0},
+                                                                    {Notice::kRowDeselected, 3, 0}}));
+    EXPECT_TRUE(list.selectedRows().empty());
+    list.key(UIA::kKeyDown);
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0})) << "a fresh start at the first row";
+}
+
+TEST_F(ListControl2Test, ADragNearTheTopOfTheRowsScrollsUpOnEveryTick)
+{
+    TestList list(&form, 60, 1);
+    list.setScrollPosition({0, -200}, false);
+    const OV::GP::Rect rows{list.getView().left, list.getView().top + list.getHeaderHeight(), list.getView().right,
+                            list.getView().bottom};
+    UIA::Event over;
+    over.x = rows.left + 20;
+    over.y = rows.top + 4;
+    EXPECT_TRUE(list.handleEvent(UIA::DragEvent::kOver, &over, 0));
+    list.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    EXPECT_EQ(list.getScrollOffset().y, -200 + 16);
+    list.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    EXPECT_EQ(list.getScrollOffset().y, -200 + 32);
+    // Leaving stops it.
+    list.handleEvent(UIA::DragEvent::kLeave, nullptr, 0);
+    list.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    EXPECT_EQ(list.getScrollOffset().y, -200 + 32);
+    // Near the bottom it goes the other way.
+    over.y = rows.bottom - 1;
+    list.handleEvent(UIA::DragEvent::kOver, &over, 0);
+    list.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    EXPECT_EQ(list.getScrollOffset().y, -200 + 32 - 19);
+}
+
+} // namespace list2_test
