@@ -21,6 +21,7 @@
 #include "tslibs/ovsound/init_sound.h"
 #include "uia/InvokeInGuiThread.h"
 #include "uia/SystemClipboard.h"
+#include "vux/core/src/ControlFactory.h"
 
 #include <fmt/core.h>
 
@@ -118,6 +119,9 @@ void BAppModule::InitLibraries(bool userSettings)
 {
     if (librariesStarted_)
         return;
+    // The control factory reads the forms of the program's dialogs; a host
+    // that started it already keeps it.
+    toolkitStarted_ = !OV::VUX::isToolkitInitialised() && OV::VUX::initToolkit();
     OV::GP::initFileTypeTable();
     RegisterSoundDocumentType();
     BOVSRepository::InstallItemFactory();
@@ -158,4 +162,7 @@ void BAppModule::ExitLibraries()
     OV::SOUND::shutdown();
     ReleaseSoundDocumentType();
     OV::GP::clearFileTypeTable();
+    if (toolkitStarted_)
+        OV::VUX::exitToolkit();
+    toolkitStarted_ = false;
 }

@@ -48,6 +48,7 @@ public:
 private:
     bool librariesStarted_ = false;
     bool userSettings_ = false;
+    bool toolkitStarted_ = false;
 
     CommandLine command_;
     std::string programName_ = "tessaro";

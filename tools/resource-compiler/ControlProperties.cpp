@@ -10,6 +10,7 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/core/src/detail/PanelItem.h"
+#include "vux/core/src/lists/ListControl2.h"
 #include "vux/core/src/detail/TextPanelItem.h"
 
 namespace OV::RESC {
@@ -48,6 +49,7 @@ const KindProperties kKinds[] = {
     {rescIsKind<VUX::LevelMonitorControl>, readLevelMonitorProperties},
     {rescIsKind<VUX::SubFormControl>, readSubFormProperties},
     {rescIsKind<VUX::ValueEditControl>, readValueEditProperties},
+    {rescIsKind<VUX::ListControl2>, readList2Properties},
 };
 
 } // namespace

@@ -1,23 +1,34 @@
 #include "abframework/ui/ImpHAFSetupDialog.h"
 
 #include "abframework/AudioDevice.h"
+#include "abframework/AudioDriver.h"
 #include "abframework/InterfaceHAF.h"
+#include "gp/FatalError.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/LabelControl.h"
-#include "vux/core/src/detail/PanelItem.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/lists/ListControl2.h"
+#include "vux/core/src/lists/ListEvents.h"
+
+#include <string>
 
 namespace OV::AB {
 
 namespace setup_dialog_detail {
 
-// Row controls carry their row's number plus this, so that no id is 0.
-constexpr int32_t kFirstRowId = 1;
+enum Column : int32_t { kNameColumn = 0, kDriverColumn = 1, kColumnCount = 2 };
 
-int32_t rowTop(int32_t row)
+// The form's control of that id when it is of that kind; the program's own
+// form lacking it is past mending.
+VUX::Control* requireControl(VUX::Form& form, int32_t id, const std::string& typeName)
 {
-    return ImpHAFSetupDialog::kRowGap + row * (ImpHAFSetupDialog::kRowHeight + ImpHAFSetupDialog::kRowGap);
+    VUX::Control* control = form.findControl(id);
+    if (control == nullptr || control->getTypeName() != typeName)
+        GP::reportFatalError(__FILE__, __LINE__,
+                             ("The audio settings form has no " + typeName + " " + std::to_string(id)).c_str());
+    return control;
 }
 
 } // namespace setup_dialog_detail
@@ -25,8 +36,6 @@ int32_t rowTop(int32_t row)
 ImpHAFSetupDialog::ImpHAFSetupDialog(InterfaceHAF& host, VUX::ManagerContainer* parent)
     : Dialog(parent, nullptr, true), host_(host)
 {
-    form_.setBackgroundMode(VUX::DETAIL::PanelItem::kColourFill);
-    form_.setBackgroundColor(kBackgroundColour);
 }
 
 ImpHAFSetupDialog::~ImpHAFSetupDialog()
@@ -34,39 +43,54 @@ ImpHAFSetupDialog::~ImpHAFSetupDialog()
     if (VUX::FormManager* manager = formManager(); manager != nullptr && manager->getFormRect(&form_) != nullptr)
         manager->removeForm(&form_);
     form_.release();
+    // The fonts and pictures go with this object, before the dialog part.
+    setResourceManager(nullptr);
 }
 
-void ImpHAFSetupDialog::buildRows()
+void ImpHAFSetupDialog::prepare()
 {
     using namespace setup_dialog_detail;
-    form_.deleteAllControls();
-    devices_ = host_.getAudioDevices();
-    selected_ = -1;
-    const auto count = int32_t(devices_.size());
-    for (int32_t row = 0; row < count; ++row) {
-        auto* label = new VUX::LabelControl();
-        label->setId(kFirstRowId + row);
-        label->setRect({kRowGap, rowTop(row), kRowGap + kRowWidth, rowTop(row) + kRowHeight});
-        label->item().setFillMode(VUX::DETAIL::PanelItem::kColourFill);
-        label->item().setColour(kRowColour);
-        label->setText(devices_[size_t(row)]->getName());
-        form_.addControl(label);
-    }
-    const UIA::Size size{kRowWidth + 2 * kRowGap, rowTop(count)};
     VUX::FormManager* manager = formManager();
-    if (manager == nullptr) return;
-    // Placed at its size, so that the dialog takes the rows' size.
-    if (manager->getFormRect(&form_) == nullptr) {
-        form_.setSize(size);
-        manager->appendForm(&form_, true);
-    } else {
-        manager->resizeForm(&form_, size.width, size.height);
+    if (manager == nullptr || manager->getFormRect(&form_) != nullptr) return;
+    if (!resources_.isLoaded() && !resources_.load(kPictureSet, kFontSet))
+        GP::reportFatalError(__FILE__, __LINE__, "The audio settings dialog's fonts and pictures are missing");
+    setResourceManager(&resources_);
+    form_.setResourceManager(&resources_);
+    if (!manager->appendFormFromResource(&form_, kFormId, true))
+        GP::reportFatalError(__FILE__, __LINE__, "The audio settings form is missing");
+
+    list_ = static_cast<VUX::ListControl2*>(requireControl(form_, kDeviceListId, VUX::ListControl2::getTypeName()));
+    const std::string label = VUX::LabelControl::kTypeName;
+    auto* nameCaption = static_cast<VUX::LabelControl*>(requireControl(form_, kNameCaptionId, label));
+    auto* driverCaption = static_cast<VUX::LabelControl*>(requireControl(form_, kDriverCaptionId, label));
+    const std::string switchType = VUX::SwitchControl::kTypeName;
+    requireControl(form_, kOkId, switchType)->addListener(this);
+    requireControl(form_, kCancelId, switchType)->addListener(this);
+
+    // The captions over the list are its header: each column under its own.
+    list_->setColumnCount(kColumnCount);
+    list_->setColumn(kNameColumn, nameCaption->getText(), nameCaption->getRect().width());
+    list_->setColumn(kDriverColumn, driverCaption->getText(), driverCaption->getRect().width());
+    list_->addListener(this);
+}
+
+void ImpHAFSetupDialog::fillList()
+{
+    using namespace setup_dialog_detail;
+    devices_ = host_.getAudioDevices();
+    list_->setRowCount(rowCount(), false);
+    for (int32_t row = 0; row < rowCount(); ++row) {
+        HAF::AudioDevice* device = devices_[size_t(row)];
+        list_->setCellText(row, kNameColumn, device->getName());
+        list_->setCellText(row, kDriverColumn, device->getDriver() != nullptr ? device->getDriver()->getName() : "");
     }
+    list_->dataChanged();
 }
 
 int32_t ImpHAFSetupDialog::run()
 {
-    buildRows();
+    prepare();
+    fillList();
     result_ = -1;
     UIA::WindowProperties properties;
     properties.setTitle(kTitle);
@@ -74,26 +98,30 @@ int32_t ImpHAFSetupDialog::run()
     return result_;
 }
 
-void ImpHAFSetupDialog::paintRow(int32_t row)
+int32_t ImpHAFSetupDialog::selectedRow() const
 {
-    auto* label = static_cast<VUX::LabelControl*>(form_.findControl(setup_dialog_detail::kFirstRowId + row));
-    if (label == nullptr) return;
-    if (label->item().setColour(row == selected_ ? kSelectedRowColour : kRowColour)) label->invalidate(0);
+    for (int32_t row = 0; list_ != nullptr && row < list_->getRowCount(); ++row)
+        if (list_->isRowSelected(row))
+            return row;
+    return -1;
 }
 
 void ImpHAFSetupDialog::selectRow(int32_t row)
 {
-    if (row < -1 || row >= rowCount() || row == selected_) return;
-    const int32_t previous = selected_;
-    selected_ = row;
-    if (previous >= 0) paintRow(previous);
-    if (row >= 0) paintRow(row);
+    if (list_ == nullptr || row < -1 || row >= rowCount()) return;
+    if (row >= 0) {
+        list_->selectCell(row, setup_dialog_detail::kNameColumn, false, false, false);
+        return;
+    }
+    for (int32_t other = 0; other < rowCount(); ++other)
+        list_->selectRow(other, false, true);
 }
 
 void ImpHAFSetupDialog::accept()
 {
-    if (selected_ < 0) return;
-    host_.chooseAudioDevice(devices_[size_t(selected_)]);
+    const int32_t row = selectedRow();
+    if (row < 0) return;
+    host_.chooseAudioDevice(devices_[size_t(row)]);
     result_ = 1;
     endDialog();
 }
@@ -114,19 +142,31 @@ bool ImpHAFSetupDialog::onEvent(int32_t code, void* record, intptr_t extra)
     return handled;
 }
 
-bool ImpHAFSetupDialog::RowsForm::onEvent(int32_t event, void* record, intptr_t extra)
+bool ImpHAFSetupDialog::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
-    using namespace setup_dialog_detail;
-    if (event == UIA::WindowEvent::kMouseButton && record != nullptr) {
-        const auto* button = static_cast<const UIA::MouseButtonRecord*>(record);
-        if (button->button == UIA::kLeftButton && button->click == UIA::kButtonDown) {
-            for (int32_t row = 0; row < dialog_.rowCount(); ++row)
-                if (button->y >= rowTop(row) && button->y < rowTop(row) + kRowHeight && button->x >= kRowGap &&
-                    button->x < kRowGap + kRowWidth)
-                    dialog_.selectRow(row);
-            return true;
-        }
+    if (result_ >= 0) return false;
+    if (code == VUX::ControlNotice::kValueChanged && controlId == kOkId) {
+        accept();
+        return true;
     }
+    if (code == VUX::ControlNotice::kValueChanged && controlId == kCancelId) {
+        cancel();
+        return true;
+    }
+    if (code == VUX::ListNotice::kCellPressed && controlId == kDeviceListId && data != nullptr) {
+        const auto* info = static_cast<const VUX::ListEventInfo*>(data);
+        const auto* press = static_cast<const UIA::MouseButtonRecord*>(info->data);
+        if (info->code != UIA::WindowEvent::kMouseButton || press == nullptr || press->click != UIA::kDoubleClick)
+            return false;
+        selectRow(info->row);
+        accept();
+        return true;
+    }
+    return false;
+}
+
+bool ImpHAFSetupDialog::SetupForm::onEvent(int32_t event, void* record, intptr_t extra)
+{
     if (event == UIA::WindowEvent::kKeyDown && record != nullptr) {
         const uint32_t key = static_cast<const UIA::KeyRecord*>(record)->key & UIA::kKeyPartMask;
         if (key == UIA::kKeyEnter) {
@@ -137,6 +177,10 @@ bool ImpHAFSetupDialog::RowsForm::onEvent(int32_t event, void* record, intptr_t 
             dialog_.cancel();
             return true;
         }
+        // The list is all there is to steer by keys: they choose at once,
+        // without a click into it first (the window's focus may have gone
+        // and come back since).
+        if (dialog_.list_ != nullptr && !dialog_.list_->isFocused()) setControlFocus(dialog_.list_, true);
     }
     return Form::onEvent(event, record, extra);
 }

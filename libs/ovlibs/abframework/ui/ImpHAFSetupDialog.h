@@ -1,10 +1,14 @@
 #pragma once
-// "Audio and MIDI Settings" as far as it is built: one row per audio device
-// of the host, a row chosen by a click, Enter starting the chosen device and
-// Escape leaving everything as it was. UI thread.
+// "Audio and MIDI Settings" as far as it is built: the program's settings
+// form with one list row per audio device of the host (its name and its
+// driver's), a row chosen by a click or the keys, OK (Enter, a double click
+// on a row) starting the chosen device and Cancel (Escape, the close box)
+// leaving everything as it was. UI thread.
 
+#include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/frames/Dialog.h"
+#include "vux/resource/ResourceManager.h"
 
 #include <vector>
 
@@ -12,19 +16,27 @@ namespace OV::HAF {
 class AudioDevice;
 }
 
+namespace OV::VUX {
+class ListControl2;
+}
+
 namespace OV::AB {
 
 class InterfaceHAF;
 
-class ImpHAFSetupDialog : public VUX::Dialog {
+class ImpHAFSetupDialog : public VUX::Dialog, public VUX::ControlListener {
 public:
     static constexpr const char* kTitle = "Audio and MIDI Settings";
-    static constexpr int32_t kRowWidth = 320;
-    static constexpr int32_t kRowHeight = 24;
-    static constexpr int32_t kRowGap = 4;
-    static constexpr uint32_t kBackgroundColour = 0xFFE8E8E8;
-    static constexpr uint32_t kRowColour = 0xFFB8B8B8;
-    static constexpr uint32_t kSelectedRowColour = 0xFF3C64A0;
+    // The form and the sets its texts and pictures come from.
+    static constexpr int32_t kFormId = 103;
+    static constexpr uint32_t kPictureSet = 1;
+    static constexpr uint32_t kFontSet = 1;
+    // The form's controls.
+    static constexpr int32_t kNameCaptionId = 2;
+    static constexpr int32_t kDriverCaptionId = 3;
+    static constexpr int32_t kDeviceListId = 10;
+    static constexpr int32_t kOkId = 4;
+    static constexpr int32_t kCancelId = 5;
 
     explicit ImpHAFSetupDialog(InterfaceHAF& host, VUX::ManagerContainer* parent = nullptr);
     ~ImpHAFSetupDialog() override;
@@ -36,7 +48,7 @@ public:
 
     // -1 for none.
     void selectRow(int32_t row);
-    int32_t selectedRow() const { return selected_; }
+    int32_t selectedRow() const;
     int32_t rowCount() const { return int32_t(devices_.size()); }
     // Starts the selected device and ends with 1; nothing without a selection.
     void accept();
@@ -44,24 +56,31 @@ public:
     void cancel();
 
     bool onEvent(int32_t code, void* record, intptr_t extra) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
 private:
-    class RowsForm : public VUX::Form {
+    // Enter and Escape end the dialog before the list sees them.
+    class SetupForm : public VUX::Form {
     public:
-        explicit RowsForm(ImpHAFSetupDialog& dialog) : dialog_(dialog) {}
+        explicit SetupForm(ImpHAFSetupDialog& dialog) : dialog_(dialog) {}
         bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
     private:
         ImpHAFSetupDialog& dialog_;
     };
 
-    void buildRows();
-    void paintRow(int32_t row);
+    // Loads the form once. A form that is missing or lacks a control of the
+    // right kind is a fatal error: the program carries its forms.
+    void prepare();
+    // One row per device the host lists now, none selected.
+    void fillList();
 
     InterfaceHAF& host_;
-    RowsForm form_{*this};
+    // Before the form: its fonts and pictures outlive it.
+    VUX::ResourceManager resources_;
+    SetupForm form_{*this};
+    VUX::ListControl2* list_ = nullptr;
     std::vector<HAF::AudioDevice*> devices_;
-    int32_t selected_ = -1;
     int32_t result_ = -1;
 };
 

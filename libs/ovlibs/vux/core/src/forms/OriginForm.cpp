@@ -57,11 +57,14 @@ bool OriginForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     using origin_form_detail::ShiftedRecordPoint;
     const GP::Point toContent{-origin_->x, -origin_->y};
-    const int32_t* position = static_cast<const int32_t*>(record);
-    const bool inside =
-        position != nullptr && origin_form_detail::areaHolds(visibleArea(), position[0], position[1]);
+    // Only the positioned records start with a point: others (a window's
+    // close query) may be smaller than one.
+    const auto inside = [&] {
+        const int32_t* position = static_cast<const int32_t*>(record);
+        return position != nullptr && origin_form_detail::areaHolds(visibleArea(), position[0], position[1]);
+    };
     if (event >= 1000 && event <= 1099) {
-        if (inside || captureControl_ != nullptr) {
+        if (inside() || captureControl_ != nullptr) {
             ShiftedRecordPoint shifted(record, toContent);
             return Form::onEvent(event, record, extra);
         }
@@ -71,7 +74,7 @@ bool OriginForm::onEvent(int32_t event, void* record, intptr_t extra)
         return Form::onEvent(event, record, extra);
     }
     if (event == UIA::WindowEvent::kDragFirst || event == ToolkitEvent::kHintQuery) {
-        if (!inside) return false;
+        if (!inside()) return false;
         ShiftedRecordPoint shifted(record, toContent);
         return Form::onEvent(event, record, extra);
     }

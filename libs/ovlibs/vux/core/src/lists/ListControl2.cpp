@@ -1,5 +1,8 @@
 #include "vux/core/src/lists/ListControl2.h"
 
+#include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
+
 #include <algorithm>
 
 namespace OV::VUX {
@@ -29,7 +32,31 @@ bool ListControl2::notify(int32_t code, ListEventInfo& info)
 {
     // A commit closes the edit itself: its cancel notice is not news.
     if (committing && (code == ListNotice::kEditCancelled || code == ControlNotice::kValueChanged)) return false;
+    if (code == ControlNotice::kValueChanged && info.data != nullptr) storeEdited(info);
     return ListControlDefImpl::notify(code, info);
+}
+
+void ListControl2::storeEdited(const ListEventInfo& info)
+{
+    DETAIL::ListRow* target = getRow(info.row);
+    const int32_t column = dataColumnFromView(info.column);
+    if (target == nullptr || column < 0 || column >= static_cast<int32_t>(target->cells.size())) return;
+    const int32_t kind = getColumnKind(column);
+    if (kind == 2) {
+        const auto* edited = static_cast<const TextEditCommitRecord*>(info.data);
+        target->setCellText(column, edited->text != nullptr ? edited->text : "", 2);
+    } else if (kind == 3) {
+        const auto* edited = static_cast<const ValueEditNoticeRecord*>(info.data);
+        DETAIL::ListRow::Cell& cell = target->cells[static_cast<size_t>(column)];
+        if (cell.isText())
+            cell.setText(edited->value.toText());
+        else
+            AlphaNumericalValue::assign(cell, edited->value);
+        cell.kind = 3;
+    } else {
+        return;
+    }
+    invalidate(kAllDirty);
 }
 
 void ListControl2::sortRows(const std::vector<SortKey>& criteria)

@@ -33,6 +33,9 @@ public:
     void setColumn(int32_t column, const std::string& title, int32_t width);
 
 protected:
+    // An editor's new value, into the edited cell.
+    void storeEdited(const ListEventInfo& info);
+
     uint8_t sortingEnabled = 1;
     uint8_t committing = 0;
 };

@@ -1,19 +1,101 @@
 #include "vux/core/src/lists/ListControlBase.h"
 
+#include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
+#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/detail/StaticScrollablePaneInitializer.h"
+#include "vux/core/src/forms/OriginForm.h"
+#include "vux/core/src/frames/WindowingFrame.h"
+#include "vux/resource/DefaultAlphaMode.h"
 
 #include <algorithm>
 
 namespace OV::VUX::DETAIL {
 
-ListControlBase::ListControlBase()
+ListControlBase::ListControlBase() : ScrollablePane(&rect_)
 {
     setCanFocus(true);
+    copyLookFrom(staticScrollablePane);
+}
+
+int32_t ListControlBase::frameCursor(int32_t index) const
+{
+    WindowingFrame* frame = parent_ != nullptr ? const_cast<ListControlBase*>(this)->getWindowingFrame() : nullptr;
+    return frame != nullptr ? frame->getCursor(index) : -1;
+}
+
+void ListControlBase::setRowHeight(int32_t row, int32_t height)
+{
+    height = normalizeRowHeight(row, height);
+    if (height == defaultRowHeight) rowHeights.erase(row);
+    else rowHeights[row] = height;
+    updateLayout();
+    invalidate(kAllDirty);
+}
+
+bool ListControlBase::hasMultipleSelection() const
+{
+    int32_t selected = 0;
+    for (int32_t row = 0, rows = getRowCount(); row < rows && selected < 2; ++row)
+        if (isRowSelected(row)) ++selected;
+    return selected >= 2;
+}
+
+void ListControlBase::deselectAll(bool notify)
+{
+    // A listener may change the rows: the count is asked again each time.
+    for (int32_t row = 0; row < getRowCount(); ++row) {
+        if (!isRowSelected(row)) continue;
+        storeRowSelected(row, false);
+        if (notify) sendNotice(ListNotice::kRowDeselected, row, 0);
+    }
+}
+
+void ListControlBase::clearSelection(bool notify)
+{
+    deselectAll(notify);
+    focusColumn = -1;
+    focusRow = -1;
+}
+
+int32_t ListControlBase::clampColumn(int32_t column) const
+{
+    const int32_t columns = getColumnCount();
+    return columns <= 0 ? 0 : std::clamp(column, 0, columns - 1);
+}
+
+int32_t ListControlBase::clampRow(int32_t row) const
+{
+    const int32_t rows = getRowCount();
+    return rows <= 0 ? 0 : std::clamp(row, 0, rows - 1);
+}
+
+int32_t ListControlBase::getRowAt(int32_t y) const
+{
+    const int32_t content = toContent(view.left, y).y;
+    const int32_t pitch = std::max(1, defaultRowHeight + getRowSpacing());
+    return content < 0 ? -1 - (-content - 1) / pitch : content / pitch;
+}
+
+int32_t ListControlBase::getColumnAt(int32_t x) const
+{
+    return getColumnCount() > 0 ? columnAtX(toContent(x, view.top).x) : -1;
 }
 
 bool ListControlBase::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    const bool pointer = event == UIA::WindowEvent::kMouseButton || event == UIA::WindowEvent::kMouseMove ||
+                         event == UIA::WindowEvent::kMouseDrag || event == UIA::WindowEvent::kMouseLeave;
+    if (pointer && DropSource::handleEvent(event, record) == kStartDrag) {
+        int32_t row = -1;
+        int32_t column = -1;
+        cellAt(dragPress, row, column);
+        // Row -1 is a header cell, which only lists that move columns let go.
+        if (column >= 0 && cellHandlesPress(row, column) && sendNotice(ListNotice::kDragStart, row, column))
+            return true;
+    }
+    const bool wasEditing = editing != 0;
     switch (event) {
     case UIA::WindowEvent::kMouseWheel:
         // The editor lies over a cell: scrolling would leave it behind.
@@ -33,19 +115,258 @@ bool ListControlBase::onEvent(int32_t event, void* record, intptr_t extra)
         break;
     case UIA::WindowEvent::kMouseButton: {
         const auto* mouse = static_cast<const UIA::MouseButtonRecord*>(record);
-        if (mouse->button == UIA::kLeftButton) leftButtonDown = mouse->click != UIA::kButtonUp;
+        if (mouse->button == UIA::kLeftButton) {
+            leftButtonDown = mouse->click != UIA::kButtonUp;
+            if (leftButtonDown) {
+                dragPress = {mouse->x, mouse->y};
+                if (parent_ != nullptr) parent_->setControlFocus(this, canFocus_);
+            }
+        }
         break;
     }
     default: break;
     }
-    if (ScrollablePaneControl::onEvent(event, record, extra)) return true;
+    const bool paneHandled = ScrollablePane::handleEvent(event, record) && event != ToolkitEvent::kTick;
+    bool innerHandled = false;
+    if (!paneHandled && subForm_ != nullptr && event != ToolkitEvent::kTick && event != ToolkitEvent::kStopEditing &&
+        routeEventsToInnerFormFirst(event, record))
+        innerHandled = SubFormControl::onEvent(event, record, extra);
+    if ((paneHandled || innerHandled) && stopWhenInnerFormHandled(event, record)) return true;
     switch (event) {
-    case UIA::WindowEvent::kMouseButton:
-        return handleMousePress(*static_cast<const UIA::MouseButtonRecord*>(record));
+    case UIA::WindowEvent::kMouseButton: {
+        const bool handled = handleMousePress(*static_cast<const UIA::MouseButtonRecord*>(record));
+        // An editor just placed under the pointer takes the press as well.
+        if (subForm_ != nullptr && editing && !wasEditing) SubFormControl::onEvent(event, record, extra);
+        return handled;
+    }
     case UIA::WindowEvent::kMouseMove:
         return handleMouseMove(*static_cast<const UIA::MouseMoveRecord*>(record));
     case UIA::WindowEvent::kKeyDown:
         return handleNavigationKey(*static_cast<const UIA::KeyRecord*>(record));
+    case UIA::DragEvent::kOver:
+    case UIA::DragEvent::kDrop:
+    case kDragEnded:
+    case UIA::DragEvent::kLeave:
+        return handleDrag(event, static_cast<UIA::Event*>(record));
+    case ToolkitEvent::kTick:
+        if (subForm_ != nullptr) SubFormControl::onEvent(event, record, extra);
+        return false;
+    default:
+        return pointer ? false : Control::onEvent(event, record, extra);
+    }
+}
+
+void ListControlBase::attach(ControlParent* parent)
+{
+    const GP::Rect keep = rect_;
+    SubFormControl::attach(parent);
+    attachResources(parent != nullptr ? parent->getPictureManager() : nullptr);
+    Control::setRect(keep);
+    if (subForm_ != nullptr) {
+        // The cells show through: the inner form draws nothing of its own.
+        subForm_->setBackgroundMode(0);
+        subForm_->setActive(true);
+    }
+    updateLayout();
+}
+
+void ListControlBase::detach()
+{
+    releaseResources(parent_ != nullptr ? parent_->getPictureManager() : nullptr);
+    SubFormControl::detach();
+}
+
+Form* ListControlBase::createForm()
+{
+    return new OriginForm(&innerOrigin, &innerViewport, &innerScroll);
+}
+
+void ListControlBase::setRect(const GP::Rect& rect)
+{
+    if (rect == rect_) return;
+    stopEditing(false);
+    Control::setRect(rect);
+    updateLayout();
+    invalidate(kAllDirty);
+}
+
+void ListControlBase::updateLayout()
+{
+    ScrollablePane::updateLayout();
+    placeInnerForm();
+}
+
+void ListControlBase::setScrollPosition(GP::Point offset, bool exact)
+{
+    ScrollablePane::setScrollPosition(offset, exact);
+    placeInnerForm();
+}
+
+void ListControlBase::placeInnerForm()
+{
+    const int32_t band = getHeaderBand();
+    innerViewport = {view.left - rect_.left, view.top - rect_.top + band, view.right - rect_.left,
+                     view.bottom - rect_.top};
+    if (innerViewport.bottom < innerViewport.top) innerViewport.bottom = innerViewport.top;
+    innerOrigin = {innerViewport.left + scrollOffset.x, innerViewport.top + scrollOffset.y};
+    if (subForm_ != nullptr) subForm_->invalidateAll();
+}
+
+bool ListControlBase::paint(UIA::Picture& picture, const GP::Region& region)
+{
+    Control::paint(picture, region);
+    if (subForm_ != nullptr && editing) {
+        GP::Region inSubForm(region);
+        inSubForm.offset(-rect_.left, -rect_.top);
+        UIA::PictureStateGuard guard(picture, rect_);
+        const UIA::Point origin = picture.origin();
+        picture.setOrigin({origin.x + rect_.left, origin.y + rect_.top});
+        subForm_->paint(picture, inSubForm);
+    }
+    return true;
+}
+
+void ListControlBase::releaseMouse()
+{
+    if (subForm_ != nullptr && subForm_->getCaptureControl() != nullptr) subForm_->setCaptureControl(nullptr);
+    // Whichever control holds it; the container lets go of the window either way.
+    if (parent_ != nullptr) parent_->setCaptureControl(nullptr);
+}
+
+bool ListControlBase::setPartPicture(PanelItem& item, uint32_t pictureId)
+{
+    PictureManager* pictures = parent_ != nullptr ? parent_->getPictureManager() : nullptr;
+    return item.setPictureId(pictureId, pictures, getDefaultAlphaMode());
+}
+
+GP::Point ListControlBase::toContent(int32_t x, int32_t y) const
+{
+    // The pane's offset moves the content origin: negative once scrolled.
+    return {x - view.left - scrollOffset.x, y - view.top - getHeaderBand() - scrollOffset.y};
+}
+
+void ListControlBase::cellAt(GP::Point point, int32_t& row, int32_t& column) const
+{
+    row = -1;
+    column = -1;
+    if (point.x < view.left || point.x >= view.right || point.y < view.top || point.y >= view.bottom) return;
+    const GP::Point content = toContent(point.x, point.y);
+    column = getColumnCount() > 0 ? columnAtX(content.x) : -1;
+    if (content.y < 0) return;
+    row = content.y / std::max(1, defaultRowHeight + getRowSpacing());
+}
+
+bool ListControlBase::canStartDrag(const UIA::MouseButtonRecord& press)
+{
+    if (resizeMode != 0) return false;
+    int32_t row = -1;
+    int32_t column = -1;
+    cellAt({press.x, press.y}, row, column);
+    return row >= 0 && row < getRowCount() && column >= 0 && column < getColumnCount();
+}
+
+bool ListControlBase::onControlEvent(int32_t /*controlId*/, int32_t code, void* data)
+{
+    if (!editing) return false;
+    if (code == ControlNotice::kValueChanged) {
+        const auto* trigger = static_cast<const NoticeTrigger*>(data);
+        return sendNotice(ControlNotice::kValueChanged, editRow, editColumn, trigger != nullptr ? trigger->code : 0,
+                          data);
+    }
+    if (code == ControlNotice::kGestureEnded) {
+        const auto* trigger = static_cast<const NoticeTrigger*>(data);
+        const int32_t cause = trigger != nullptr ? trigger->code : 0;
+        const void* event = trigger != nullptr ? trigger->event : nullptr;
+        stopEditing(true);
+        // A finishing key or click hands the keyboard back to the list.
+        bool release = false;
+        if (cause == UIA::WindowEvent::kMouseButton && event != nullptr) {
+            const auto* mouse = static_cast<const UIA::MouseButtonRecord*>(event);
+            release = mouse->button == UIA::kLeftButton && mouse->click == UIA::kButtonUp;
+        }
+        if ((cause == UIA::WindowEvent::kKeyDown || release) && isVisible() && isEnabled() && parent_ != nullptr)
+            parent_->setControlFocus(this, canFocus_);
+        return true;
+    }
+    return false;
+}
+
+int32_t ListControlBase::edgeStep(int32_t position, int32_t low, int32_t high)
+{
+    if (position >= low && position < low + 16) return 20 - (position - low);
+    if (position < high && position >= high - 16) return -(20 - (high - position));
+    return 0;
+}
+
+bool ListControlBase::resolveDrop(GP::Point point, int32_t& row, int32_t& column) const
+{
+    cellAt(point, row, column);
+    if (row < 0 || column < 0) return false;
+    const int32_t rows = getRowCount();
+    const int32_t columns = getColumnCount();
+    if (row < rows && getDropMarker() == 1) {
+        const GP::Rect cell = getCellRect(row, std::min(column, std::max(0, columns - 1)));
+        const GP::Point content = toContent(point.x, point.y);
+        if (content.y > (cell.top + cell.bottom) / 2 && getDropMarker() == 1) row += 1;
+    }
+    row = std::clamp(row, 0, rows);
+    column = columns > 0 ? std::clamp(column, 0, columns) : -1;
+    const bool cell = row < rows && column >= 0 && column < columns;
+    return !cell || acceptsDropOnCell(row, column);
+}
+
+bool ListControlBase::handleDrag(int32_t event, UIA::Event* drag)
+{
+    switch (event) {
+    case UIA::DragEvent::kOver: {
+        horizontalAutoScroll = 0;
+        verticalAutoScroll = 0;
+        if (drag == nullptr) return false;
+        int32_t row = -1;
+        int32_t column = -1;
+        if (resolveDrop({drag->x, drag->y}, row, column)) {
+            dragOverRow = row;
+            const bool accepted = sendNotice(ListNotice::kDragOver, row, column, UIA::DragEvent::kOver, drag);
+            if (accepted && drag->acceptedEffect != 0) {
+                GP::Rect feedback = getCellRect(std::min(row, std::max(0, getRowCount() - 1)), std::max(column, 0));
+                const GP::Point at{view.left + scrollOffset.x, view.top + getHeaderBand() + scrollOffset.y};
+                drag->feedback = {feedback.left + at.x, feedback.top + at.y, feedback.right + at.x,
+                                  feedback.bottom + at.y};
+                const int32_t marker = getDropMarker();
+                if (row != dropRow || marker != dropMarker) {
+                    dropRow = row;
+                    dropMarker = marker;
+                    invalidate(kAllDirty);
+                }
+            }
+        }
+        const GP::Rect cells{view.left, view.top + getHeaderBand(), view.right, view.bottom};
+        if (drag->x >= cells.left && drag->x < cells.right && drag->y >= cells.top && drag->y < cells.bottom) {
+            verticalAutoScroll = edgeStep(drag->y, cells.top, cells.bottom);
+            horizontalAutoScroll = edgeStep(drag->x, cells.left, cells.right);
+        }
+        // The ticks that scroll come while the drag goes on.
+        if (verticalAutoScroll != 0 || horizontalAutoScroll != 0) drag->addDragListener(this);
+        return true;
+    }
+    case UIA::DragEvent::kDrop: {
+        horizontalAutoScroll = 0;
+        verticalAutoScroll = 0;
+        int32_t row = -1;
+        int32_t column = -1;
+        if (drag == nullptr || !resolveDrop({drag->x, drag->y}, row, column)) return false;
+        return sendNotice(ListNotice::kDrop, row, column, UIA::DragEvent::kDrop, drag);
+    }
+    case kDragEnded:
+        return sendNotice(ListNotice::kDragEnded, dragOverRow, -1);
+    case UIA::DragEvent::kLeave:
+        horizontalAutoScroll = 0;
+        verticalAutoScroll = 0;
+        if (dropMarker != 0) {
+            dropMarker = 0;
+            invalidate(kAllDirty);
+        }
+        return true;
     default: return false;
     }
 }
@@ -301,6 +622,15 @@ void ListControlBase::ensureRowVisible(int32_t row)
     if (cell.bottom + offset > height) offset = height - cell.bottom;
     if (cell.top + offset < 0) offset = -cell.top;
     setScrollPosition({scrollOffset.x, offset}, false);
+}
+
+void ListControlBase::placeEditor(Control& editor, int32_t row, int32_t column)
+{
+    // The inner form's coordinates are the content's.
+    editor.setRect(getCellRect(row, column));
+    editor.setVisible(true);
+    editor.setEnabled(true);
+    editor.setCanFocus(true);
 }
 
 void ListControlBase::ensureCellVisible(int32_t row, int32_t column)

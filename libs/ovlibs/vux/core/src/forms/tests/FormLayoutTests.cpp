@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace form_layout_test {
 
 using form_test::Probe;
@@ -225,6 +227,16 @@ TEST(OriginForm, EventsArriveInTheCreatorsCoordinatesAndOnlyInsideTheView)
     Point point{0, 0};
     t.form.formPointToWindow(point);
     EXPECT_EQ(point, (Point{1010, 2020}));
+}
+
+// A record without a position (smaller than one) is passed on unread: the
+// sanitizer build catches a read past it.
+TEST(OriginForm, ARecordWithoutAPositionIsNotReadAsOne)
+{
+    Rows t;
+    auto query = std::make_unique<OV::UIA::QueryRecord>();
+    t.form.handleEvent(OV::UIA::WindowEvent::kCloseQuery, query.get());
+    EXPECT_TRUE(query->allow);
 }
 
 TEST(OriginForm, PaintAndDirtyRegionsAreShiftedByTheOriginAndClippedToTheView)

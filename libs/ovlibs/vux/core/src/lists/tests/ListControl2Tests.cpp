@@ -1,11 +1,13 @@
 #include "../../controls/tests/RecordingParent.h"
 
+#include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/lists/ListControl2.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,14 @@ public:
     {
         const auto* info = static_cast<const VUX::ListEventInfo*>(data);
         heard.push_back({code, info->row, info->column, info->data});
-        return false;
+        return code == takes;
+    }
+    // Code, row and column of each notice.
+    std::vector<std::vector<int32_t>> cells() const
+    {
+        std::vector<std::vector<int32_t>> result;
+        for (const Heard& h : heard) result.push_back({h.code, h.row, h.column});
+        return result;
     }
     std::vector<int32_t> codes() const
     {
@@ -38,6 +47,8 @@ public:
         return result;
     }
     std::vector<Heard> heard;
+    // The notice this listener answers true to.
+    int32_t takes = 0;
 };
 
 class TestList : public VUX::ListControl2 {
@@ -45,7 +56,7 @@ public:
     TestList(control_test::RecordingParent* parent, int32_t rowCount, int32_t columns)
     {
         rect_ = {0, 0, 400, 300};
-        enabled_ = true;
+        OV::VUX::Control::enabled_ = true;
         visible_ = true;
         attach(parent);
         setColumnCount(columns);
@@ -344,10 +355,29 @@ TEST_F(ListControl2Test, ADropOnACellIsRefusedUnlessDropsOnCellsAreOn)
     TestList list(&form, 3, 2);
     OV::GP::Point onRow = list.cellPoint(1, 1);
     OV::GP::Point below = list.cellPoint(5, 0);
-    EXPECT_EQ(list.dropRowAt(onRow.x, onRow.y), -1);
-    EXPECT_EQ(list.dropRowAt(below.x, below.y), 3);
+    auto drag = [&list](int32_t code, OV::GP::Point at) {
+        UIA::Event event;
+        event.x = at.x;
+        event.y = at.y;
+        return list.handleEvent(code, &event, 0);
+    };
+    // Over a row the drag is refused: nobody is asked.
+    drag(UIA::DragEvent::kOver, onRow);
+    EXPECT_FALSE(drag(UIA::DragEvent::kDrop, onRow));
+    EXPECT_TRUE(list.log.heard.empty());
+    // Behind the last row it is offered, as the row count.
+    drag(UIA::DragEvent::kOver, below);
+    drag(UIA::DragEvent::kDrop, below);
+    using Cells = std::vector<std::vector<int32_t>>;
+    EXPECT_EQ(list.log.cells(), (Cells{{Notice::kDragOver, 3, 0}, {Notice::kDrop, 3, 0}}));
+
     list.setDropOnCells(true);
-    EXPECT_EQ(list.dropRowAt(onRow.x, onRow.y), 1);
+    list.log.heard.clear();
+    drag(UIA::DragEvent::kOver, onRow);
+    drag(UIA::DragEvent::kDrop, {onRow.x, onRow.y + list.getDefaultRowHeight() / 2 - 1});
+    drag(1302, onRow);
+    // Below a row's middle the drop goes before the next row.
+    EXPECT_EQ(list.log.cells(), (Cells{{Notice::kDragOver, 1, 1}, {Notice::kDrop, 2, 1}, {Notice::kDragEnded, 1, -1}}));
 }
 
 TEST_F(ListControl2Test, RowCountsAndColumnTitlesKeepEveryRowAsWideAsTheColumns)
@@ -413,6 +443,112 @@ TEST_F(ListControl2Test, AHeaderClickSortsByItsColumnAndTheNextOneTurnsTheDirect
     list.setSortable(false);
     list.click(-1, 0);
     EXPECT_EQ(list.getSortKeys(), (std::vector<Key>{{1, 0}}));
+}
+
+} // namespace list2_test
+
+namespace list2_test {
+
+TEST_F(ListControl2Test, ADoubleClickOnARowSelectsItAndAsksForAnEditOfTheCell)
+{
+    TestList list(&form, 3, 2);
+    list.click(2, 1);
+    list.log.heard.clear();
+    list.mouse(2, 1, UIA::kDoubleClick);
+    list.mouse(2, 1, UIA::kButtonUp);
+    // Plain columns cannot be edited: the request is all the list's user hears.
+    EXPECT_EQ(list.log.codes(), (std::vector<int32_t>{Notice::kCellPressed, Notice::kEditRequested}));
+    EXPECT_EQ(list.log.heard.back().row, 2);
+    EXPECT_EQ(list.log.heard.back().column, 1);
+    EXPECT_FALSE(list.isEditing());
+
+    // A double click on a row not yet selected selects it on the way.
+    list.log.heard.clear();
+    list.mouse(0, 0, UIA::kDoubleClick);
+    EXPECT_EQ(list.log.codes(), (std::vector<int32_t>{Notice::kCellPressed, Notice::kRowDeselected,
+                                                      Notice::kRowSelected, Notice::kFocusCellChanged,
+                                                      Notice::kEditRequested}));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0}));
+}
+
+} // namespace list2_test
+
+namespace list2_test {
+
+TEST_F(ListControl2Test, DraggingASelectedDraggableCellAsksTheListenersToTakeTheSelection)
+{
+    TestList list(&form, 5, 2);
+    list.setSelectionMode(2);
+    list.setCellsDraggable(true);
+    list.selectCell(1, 0, false, false, false);
+    list.selectCell(3, 0, true, false, false);
+    list.log.takes = Notice::kDragStart;
+    auto move = [&list](OV::GP::Point at) {
+        UIA::MouseMoveRecord record{at.x, at.y, 0};
+        return list.handleEvent(UIA::WindowEvent::kMouseMove, &record, 0);
+    };
+    const OV::GP::Point press = list.cellPoint(3, 1);
+
+    list.log.heard.clear();
+    list.mouse(3, 1, UIA::kButtonDown);
+    move({press.x + 1, press.y});
+    EXPECT_EQ(list.log.codes(), (std::vector<int32_t>{Notice::kCellPressed})) << "a shaky click is no drag";
+    EXPECT_TRUE(move({press.x + 6, press.y + 4}));
+    EXPECT_EQ(list.log.cells().back(), (std::vector<int32_t>{Notice::kDragStart, 3, 1}));
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{1, 3})) << "the whole selection goes";
+
+    // Cells that are not draggable offer no drag.
+    list.setCellsDraggable(false);
+    list.log.heard.clear();
+    list.mouse(1, 0, UIA::kButtonDown);
+    move({press.x + 6, press.y + 20});
+    const std::vector<int32_t> codes = list.log.codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), Notice::kDragStart), 0);
+}
+
+} // namespace list2_test
+
+namespace list2_test {
+
+TEST_F(ListControl2Test, ClearingTheSelectionTellsEachRowAndForgetsTheFocusCell)
+{
+    TestList list(&form, 5, 1);
+    list.setSelectionMode(2);
+    list.selectCell(1, 0, false, false, false);
+    list.selectCell(3, 0, true, false, false);
+    EXPECT_TRUE(list.hasMultipleSelection());
+    list.log.heard.clear();
+    list.clearSelection(true);
+    EXPECT_EQ(list.log.cells(), (std::vector<std::vector<int32_t>>{{Notice::kRowDeselected, 1, 0},
+                                                                    {Notice::kRowDeselected, 3, 0}}));
+    EXPECT_TRUE(list.selectedRows().empty());
+    list.key(UIA::kKeyDown);
+    EXPECT_EQ(list.selectedRows(), (std::vector<int32_t>{0})) << "a fresh start at the first row";
+}
+
+TEST_F(ListControl2Test, ADragNearTheTopOfTheRowsScrollsUpOnEveryTick)
+{
+    TestList list(&form, 60, 1);
+    list.setScrollPosition({0, -200}, false);
+    const OV::GP::Rect rows{list.getView().left, list.getView().top + list.getHeaderHeight(), list.getView().right,
+                            list.getView().bottom};
+    UIA::Event over;
+    over.x = rows.left + 20;
+    over.y = rows.top + 4;
+    EXPECT_TRUE(list.handleEvent(UIA::DragEvent::kOver, &over, 0));
+    list.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    EXPECT_EQ(list.getScrollOffset().y, -200 + 16);
+    list.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    EXPECT_EQ(list.getScrollOffset().y, -200 + 32);
+    // Leaving stops it.
+    list.handleEvent(UIA::DragEvent::kLeave, nullptr, 0);
+    list.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    EXPECT_EQ(list.getScrollOffset().y, -200 + 32);
+    // Near the bottom it goes the other way.
+    over.y = rows.bottom - 1;
+    list.handleEvent(UIA::DragEvent::kOver, &over, 0);
+    list.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    EXPECT_EQ(list.getScrollOffset().y, -200 + 32 - 19);
 }
 
 } // namespace list2_test
