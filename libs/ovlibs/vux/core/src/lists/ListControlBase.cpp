@@ -119,7 +119,12 @@ bool ListControlBase::onEvent(int32_t event, void* record, intptr_t extra)
             leftButtonDown = mouse->click != UIA::kButtonUp;
             if (leftButtonDown) {
                 dragPress = {mouse->x, mouse->y};
-                if (parent_ != nullptr) parent_->setControlFocus(this, canFocus_);
+                // A press in the open editor is the editor's: taking the focus would end the edit.
+                const GP::Point content = toContent(mouse->x, mouse->y);
+                const GP::Rect cell = editing ? getCellRect(editRow, editColumn) : GP::Rect{};
+                const bool inEditor = content.x >= cell.left && content.x < cell.right && content.y >= cell.top &&
+                                      content.y < cell.bottom;
+                if (parent_ != nullptr && !inEditor) parent_->setControlFocus(this, canFocus_);
             }
         }
         break;
