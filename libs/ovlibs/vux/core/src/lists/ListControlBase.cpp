@@ -210,10 +210,14 @@ void ListControlBase::setScrollPosition(GP::Point offset, bool exact)
 void ListControlBase::placeInnerForm()
 {
     const int32_t band = getHeaderBand();
-    innerViewport = {view.left - rect_.left, view.top - rect_.top + band, view.right - rect_.left,
-                     view.bottom - rect_.top};
-    if (innerViewport.bottom < innerViewport.top) innerViewport.bottom = innerViewport.top;
-    innerOrigin = {innerViewport.left + scrollOffset.x, innerViewport.top + scrollOffset.y};
+    GP::Rect viewport{view.left - rect_.left, view.top - rect_.top + band, view.right - rect_.left,
+                      view.bottom - rect_.top};
+    if (viewport.bottom < viewport.top) viewport.bottom = viewport.top;
+    const GP::Point origin{viewport.left + scrollOffset.x, viewport.top + scrollOffset.y};
+    // Painting lays out too: only a real move makes the editors stale.
+    if (viewport == innerViewport && origin == innerOrigin) return;
+    innerViewport = viewport;
+    innerOrigin = origin;
     if (subForm_ != nullptr) subForm_->invalidateAll();
 }
 
