@@ -146,6 +146,25 @@ void ListControl2::endEditing(bool commit)
     committing = 0;
 }
 
+int32_t ListControl2::getSelectedRow() const
+{
+    // The anchor follows clicks, not the selection: a Ctrl click that
+    // deselects moves it to a row no longer selected.
+    int32_t found = -1;
+    for (int32_t row = 0, count = getRowCount(); row < count; ++row) {
+        if (!isRowSelected(row)) continue;
+        if (found >= 0) return -1;
+        found = row;
+    }
+    return found;
+}
+
+void ListControl2::getSelectedRows(std::vector<std::shared_ptr<DETAIL::ListRow>>& out) const
+{
+    for (const auto& row : rows)
+        if (row->selected) out.push_back(row);
+}
+
 void ListControl2::setColumn(int32_t column, const std::string& title, int32_t width)
 {
     setColumnTitle(column, title);

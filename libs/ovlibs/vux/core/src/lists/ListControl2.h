@@ -31,6 +31,12 @@ public:
     void endEditing(bool commit) override;
 
     void setColumn(int32_t column, const std::string& title, int32_t width);
+    using ListControlDefImpl::getCellText;
+    using ListData::getCellText;
+    // The one selected row, else -1.
+    int32_t getSelectedRow() const;
+    // The selected rows' objects, in row order, after what the vector holds.
+    void getSelectedRows(std::vector<std::shared_ptr<DETAIL::ListRow>>& out) const;
 
 protected:
     // An editor's new value, into the edited cell.

@@ -119,7 +119,12 @@ bool ListControlBase::onEvent(int32_t event, void* record, intptr_t extra)
             leftButtonDown = mouse->click != UIA::kButtonUp;
             if (leftButtonDown) {
                 dragPress = {mouse->x, mouse->y};
-                if (parent_ != nullptr) parent_->setControlFocus(this, canFocus_);
+                // A press in the open editor is the editor's: taking the focus would end the edit.
+                const GP::Point content = toContent(mouse->x, mouse->y);
+                const GP::Rect cell = editing ? getCellRect(editRow, editColumn) : GP::Rect{};
+                const bool inEditor = content.x >= cell.left && content.x < cell.right && content.y >= cell.top &&
+                                      content.y < cell.bottom;
+                if (parent_ != nullptr && !inEditor) parent_->setControlFocus(this, canFocus_);
             }
         }
         break;
@@ -205,10 +210,14 @@ void ListControlBase::setScrollPosition(GP::Point offset, bool exact)
 void ListControlBase::placeInnerForm()
 {
     const int32_t band = getHeaderBand();
-    innerViewport = {view.left - rect_.left, view.top - rect_.top + band, view.right - rect_.left,
-                     view.bottom - rect_.top};
-    if (innerViewport.bottom < innerViewport.top) innerViewport.bottom = innerViewport.top;
-    innerOrigin = {innerViewport.left + scrollOffset.x, innerViewport.top + scrollOffset.y};
+    GP::Rect viewport{view.left - rect_.left, view.top - rect_.top + band, view.right - rect_.left,
+                      view.bottom - rect_.top};
+    if (viewport.bottom < viewport.top) viewport.bottom = viewport.top;
+    const GP::Point origin{viewport.left + scrollOffset.x, viewport.top + scrollOffset.y};
+    // Painting lays out too: only a real move makes the editors stale.
+    if (viewport == innerViewport && origin == innerOrigin) return;
+    innerViewport = viewport;
+    innerOrigin = origin;
     if (subForm_ != nullptr) subForm_->invalidateAll();
 }
 

@@ -407,6 +407,8 @@ bool ListControlDefImpl::onControlEvent(int32_t controlId, int32_t code, void* d
         if (focus != nullptr && focus->focused == 0) {
             if (controlId == kTextEditorId && getTextEditor() != nullptr) getTextEditor()->onFocusNotice(false);
             if (controlId == kValueEditorId && getValueEditor() != nullptr) getValueEditor()->onFocusNotice(false);
+            // An editor whose gesture already ended tells no end of it again.
+            if (editing) stopEditing(true);
         }
         return false;
     }

@@ -17,6 +17,32 @@ ListRow* ListData::getRow(int32_t row) const
     return rows[static_cast<size_t>(row)].get();
 }
 
+int32_t ListData::addRow()
+{
+    endEditing(true);
+    rows.push_back(makeRow());
+    dataChanged();
+    return static_cast<int32_t>(rows.size()) - 1;
+}
+
+void ListData::clearRows()
+{
+    setRowCount(0, false);
+}
+
+int64_t ListData::getRowUserData(int32_t row) const
+{
+    const ListRow* target = getRow(row);
+    return target != nullptr ? target->userData : 0;
+}
+
+std::string ListData::getCellText(int32_t row, int32_t column) const
+{
+    const ListRow* target = getRow(row);
+    if (target == nullptr || column < 0 || column >= static_cast<int32_t>(target->cells.size())) return {};
+    return target->cells[static_cast<size_t>(column)].toText();
+}
+
 void ListData::setRowCount(int32_t count, bool keepRows)
 {
     endEditing(true);

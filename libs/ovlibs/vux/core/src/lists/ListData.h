@@ -16,6 +16,9 @@ public:
     virtual void dataChanged() {}
     virtual void endEditing(bool commit) = 0;
 
+    // Appends a row of empty cells; answers its index.
+    int32_t addRow();
+    void clearRows();
     void setRowCount(int32_t count, bool keepRows);
     void setColumnCount(int32_t count);
     void setColumnTitle(int32_t column, const std::string& title);
@@ -25,6 +28,10 @@ public:
     void setRowUserData(int32_t row, int64_t value);
 
     ListRow* getRow(int32_t row) const;
+    // 0 for a row that is not there.
+    int64_t getRowUserData(int32_t row) const;
+    // Empty for a cell that is not there.
+    std::string getCellText(int32_t row, int32_t column) const;
 
 protected:
     std::shared_ptr<ListRow> makeRow() const;

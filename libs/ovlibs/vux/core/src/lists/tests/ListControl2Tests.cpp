@@ -552,3 +552,34 @@ TEST_F(ListControl2Test, ADragNearTheTopOfTheRowsScrollsUpOnEveryTick)
 }
 
 } // namespace list2_test
+
+namespace list2_test {
+
+TEST_F(ListControl2Test, TheSelectedRowIsTheOnlySelectedOneWhereverTheAnchorIs)
+{
+    TestList list(&form, 5, 2);
+    list.setSelectionMode(2);
+    EXPECT_EQ(list.getSelectedRow(), -1);
+    list.selectCell(1, 0, false, false, false);
+    EXPECT_EQ(list.getSelectedRow(), 1);
+    list.selectCell(3, 0, true, false, false);
+    EXPECT_EQ(list.getSelectedRow(), -1);
+    // The Ctrl click that drops row 3 leaves the anchor there.
+    list.selectCell(3, 0, true, false, false);
+    EXPECT_EQ(list.getSelectedRow(), 1);
+    std::vector<std::shared_ptr<OV::VUX::DETAIL::ListRow>> selected;
+    list.getSelectedRows(selected);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0].get(), list.getRow(1));
+
+    EXPECT_EQ(list.addRow(), 5);
+    EXPECT_EQ(list.getRow(5)->cells.size(), 2u);
+    list.setRowUserData(5, 42);
+    EXPECT_EQ(list.getRowUserData(5), 42);
+    EXPECT_EQ(list.getCellText(1, 1), "1.1");
+    EXPECT_EQ(list.getCellText(9, 0), "");
+    list.clearRows();
+    EXPECT_EQ(list.getRowCount(), 0);
+}
+
+} // namespace list2_test

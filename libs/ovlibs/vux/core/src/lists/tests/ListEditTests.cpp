@@ -183,6 +183,18 @@ TEST_F(EditFixture, AClickOnTheSelectedRowsCellOpensItsEditorUnderThePointer)
     EXPECT_TRUE(list->getTextEditor()->isVisible());
     mouse(cellPoint(1, 0), UIA::kButtonUp);
     EXPECT_TRUE(list->isEditing());
+    // Clicks in the editor stay there: the edit neither ends nor starts again.
+    log.heard.clear();
+    mouse(cellPoint(1, 0), UIA::kButtonDown);
+    mouse(cellPoint(1, 0), UIA::kButtonUp);
+    EXPECT_TRUE(list->isEditing());
+    EXPECT_EQ(log.heard, (std::vector<std::vector<int32_t>>{})) << "the editor's press is not the list's";
+    EXPECT_TRUE(list->getTextEditor()->isFocused());
+    // Leaving the editor ends the edit, however it was opened.
+    list->getTextEditor()->setFocused(false);
+    EXPECT_FALSE(list->isEditing());
+    mouse(cellPoint(1, 0), UIA::kButtonDown);
+    ASSERT_TRUE(list->isEditing());
     // A click on another row ends the edit.
     mouse(cellPoint(3, 0), UIA::kButtonDown);
     EXPECT_FALSE(list->isEditing());
