@@ -40,7 +40,9 @@ struct KindProperties {
 
 // By the class the factory made, so that its other names (the older ".dll" ones) and the
 // sub-form's stacked kind read the same properties; any other class has the Control record's.
+// The first match counts: a list is also a sub-form control, so it comes first.
 const KindProperties kKinds[] = {
+    {rescIsKind<VUX::ListControl2>, readList2Properties},
     {rescIsKind<VUX::LabelControl>, readLabelProperties},
     {rescIsKind<VUX::SwitchControl>, readSwitchProperties},
     {rescIsKind<VUX::SelectorControl>, readSelectorProperties},
@@ -49,7 +51,6 @@ const KindProperties kKinds[] = {
     {rescIsKind<VUX::LevelMonitorControl>, readLevelMonitorProperties},
     {rescIsKind<VUX::SubFormControl>, readSubFormProperties},
     {rescIsKind<VUX::ValueEditControl>, readValueEditProperties},
-    {rescIsKind<VUX::ListControl2>, readList2Properties},
 };
 
 } // namespace
