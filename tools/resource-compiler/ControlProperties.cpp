@@ -8,6 +8,7 @@
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/ShadeAreaControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/core/src/detail/PanelItem.h"
 #include "vux/core/src/lists/ListControl2.h"
@@ -51,6 +52,7 @@ const KindProperties kKinds[] = {
     {rescIsKind<VUX::LevelMonitorControl>, readLevelMonitorProperties},
     {rescIsKind<VUX::SubFormControl>, readSubFormProperties},
     {rescIsKind<VUX::ValueEditControl>, readValueEditProperties},
+    {rescIsKind<VUX::TextEditControl>, readTextEditProperties},
 };
 
 } // namespace

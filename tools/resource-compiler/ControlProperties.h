@@ -38,6 +38,7 @@ void readScopeProperties(VUX::Control& control, RescLine& words);
 void readLevelMonitorProperties(VUX::Control& control, RescLine& words);
 void readSubFormProperties(VUX::Control& control, RescLine& words);
 void readValueEditProperties(VUX::Control& control, RescLine& words);
+void readTextEditProperties(VUX::Control& control, RescLine& words);
 void readList2Properties(VUX::Control& control, RescLine& words);
 
 } // namespace OV::RESC

@@ -14,6 +14,7 @@
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/ShadeAreaControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/resource/FontManager.h"
 #include "vux/resource/PictureManager.h"
@@ -329,6 +330,31 @@ TEST_F(ResourceCompiler, EveryRecordFieldHasAPropertyThatReachesTheLoadedControl
              EXPECT_EQ(edit.minimum().i, -3);
              EXPECT_EQ(edit.maximum().i, 12);
          }},
+        // The text's insets arrive as the pane's margins.
+        {"TextEdit 1 rect 0 0 50 50 layer 3 anchors 0 text \"ab\" font 2 insets 2 3 4 5 multiLine 1 wordWrap 1 "
+         "editMode 1 hasDisabledFrame 1 horizontalAlignment 1",
+         [](Form& f) {
+             auto& edit = rescControl<TextEditControl>(f);
+             EXPECT_EQ(edit.text(), "ab");
+             EXPECT_EQ(edit.getTextItem().fontId(), 2u);
+             EXPECT_EQ(edit.getTextItem().horizontalAlignment(), 1);
+             EXPECT_TRUE(edit.multiLine());
+             EXPECT_TRUE(edit.wordWrap());
+             EXPECT_EQ(edit.editMode(), 1);
+             EXPECT_TRUE(edit.hasDisabledFrame());
+             const auto& margins = edit.getMargins();
+             EXPECT_EQ(margins.left, 2);
+             EXPECT_EQ(margins.right, 3);
+             EXPECT_EQ(margins.top, 4);
+             EXPECT_EQ(margins.bottom, 5);
+         }},
+        // A password field is one line.
+        {"TextEdit 1 rect 0 0 50 50 layer 3 anchors 0 multiLine 1 password 1",
+         [](Form& f) {
+             auto& edit = rescControl<TextEditControl>(f);
+             EXPECT_TRUE(edit.multiLine());
+             EXPECT_FALSE(edit.password());
+         }},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.line);
@@ -364,6 +390,7 @@ TEST_F(ResourceCompiler, ABadPropertyNamesItsLine)
         {"ShadeArea 1 rect 0 0 1 1 layer 3 anchors 0 colour", "c.txt:2: missing colour"},
         {"SubForm 1 rect 0 0 1 1 layer 3 anchors 0 formId 70000", "c.txt:2: form id must be 1 to 65535"},
         {"ValueEdit 1 rect 0 0 1 1 layer 3 anchors 0 valueType 5", "c.txt:2: value type must be 0 to 4"},
+        {"TextEdit 1 rect 0 0 1 1 layer 3 anchors 0 editMode 2", "c.txt:2: editMode must be 0 or 1, not 2"},
         {"Generic 1 rect 0 0 1 1 layer 3 anchors 0 text x", "c.txt:2: unknown property text"},
     };
     for (const Case& test : cases) {

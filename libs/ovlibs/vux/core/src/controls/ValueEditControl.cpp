@@ -3,8 +3,10 @@
 #include "uia/ClipBoardFormat.h"
 #include "uia/SystemClipboard.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/controls/ControlParent.h"
 #include "vux/core/src/detail/RecordIO.h"
 #include "vux/core/src/detail/TextSelection.h"
+#include "vux/resource/DefaultAlphaMode.h"
 #include "vux/resource/Font.h"
 
 #include <algorithm>
@@ -109,10 +111,20 @@ ValueEditControl::ValueEditControl()
 void ValueEditControl::attach(ControlParent* parent)
 {
     Control::attach(parent);
-    if (parent != nullptr && !timerRegistered_) {
+    if (parent == nullptr) return;
+    textItem_.setPictureId(textItem_.pictureId(), parent->getPictureManager(), getDefaultAlphaMode());
+    textItem_.resolveFont(parent->getFontManager());
+    if (!timerRegistered_) {
         timerRegistered_ = true;
         startTimer(0, 10);
     }
+}
+
+void ValueEditControl::detach()
+{
+    textItem_.releasePicture();
+    textItem_.releaseFont();
+    Control::detach();
 }
 
 void ValueEditControl::draw(UIA::Picture& picture)

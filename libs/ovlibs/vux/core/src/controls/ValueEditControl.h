@@ -26,6 +26,7 @@ public:
 
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void attach(ControlParent* parent) override;
+    void detach() override;
     void draw(UIA::Picture& picture) override;
     void stopEditing() override;
     // Versions 1 to 5; the newest is written.
