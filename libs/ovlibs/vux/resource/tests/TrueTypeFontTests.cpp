@@ -1,6 +1,6 @@
 #include "FontTestResources.h"
 
-#include "PngFile.h"
+#include "GoldenPicture.h"
 #include "gp/TextEncoding.h"
 #include "uia/Picture.h"
 #include "vux/resource/Font.h"
@@ -15,7 +15,6 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace true_type_font_test {
@@ -55,29 +54,11 @@ struct FaceFixture {
 // versions rasterise edges slightly differently: up to 40 levels on at most 3% of the pixels.
 void expectMatchesGolden(const Picture& picture, const std::string& name)
 {
-    testing_support::PngImage got;
-    got.width = picture.width();
-    got.height = picture.height();
-    got.pixels.assign(picture.pixels(), picture.pixels() + size_t(picture.width()) * size_t(picture.height()));
-    const std::string reference = std::string(OVVUXRESOURCE_TEST_DATA) + "/" + name + ".png";
-    if (std::getenv("TESSARO_WRITE_GOLDEN") != nullptr) {
-        ASSERT_TRUE(testing_support::writePng(reference, got));
-    }
-    const testing_support::PngImage expected = testing_support::readPng(reference);
-    if (expected.width == 0) {
-        FAIL() << reference << " is missing; write it with: TESSARO_WRITE_GOLDEN=1 ovvuxresource_tests --gtest_filter="
-               << ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() << "."
-               << ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    }
     const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
-    const size_t allowed = sameFreeType ? 0 : got.pixels.size() * 3 / 100;
-    const bool same = expected.width == got.width && expected.height == got.height &&
-                      testing_support::countDifferentPixels(expected, got, sameFreeType ? 0 : 40) <= allowed;
-    if (!same) {
-        const std::string written = std::string(OVVUXRESOURCE_TEST_DATA) + "/" + name + ".got.png";
-        testing_support::writePng(written, got);
-        ADD_FAILURE() << name << " differs from its reference; what was drawn is in " << written;
-    }
+    const size_t allowed = sameFreeType ? 0 : size_t(picture.width()) * size_t(picture.height()) * 3 / 100;
+    testing_support::expectMatchesGoldenPicture(picture.pixels(), picture.width(), picture.height(),
+                                                OVVUXRESOURCE_TEST_DATA, name, "ovvuxresource_tests",
+                                                sameFreeType ? 0 : 40, allowed);
 }
 
 TEST(TrueTypeFont, TextMatchesItsGoldenCoverage)

@@ -163,15 +163,19 @@ void SubFormControl::validate()
 
 bool SubFormControl::paint(UIA::Picture& picture, const GP::Region& region)
 {
-    if (subForm_ != nullptr) {
-        GP::Region inSubForm(region);
-        inSubForm.offset(-rect_.left, -rect_.top);
-        UIA::PictureStateGuard guard(picture, rect_);
-        const UIA::Point origin = picture.origin();
-        picture.setOrigin({origin.x + rect_.left, origin.y + rect_.top});
-        subForm_->paint(picture, inSubForm);
-    }
+    paintSubForm(picture, region);
     return Control::paint(picture, region);
+}
+
+void SubFormControl::paintSubForm(UIA::Picture& picture, const GP::Region& region)
+{
+    if (subForm_ == nullptr) return;
+    GP::Region inSubForm(region);
+    inSubForm.offset(-rect_.left, -rect_.top);
+    UIA::PictureStateGuard guard(picture, rect_);
+    const UIA::Point origin = picture.origin();
+    picture.setOrigin({origin.x + rect_.left, origin.y + rect_.top});
+    subForm_->paint(picture, inSubForm);
 }
 
 namespace {

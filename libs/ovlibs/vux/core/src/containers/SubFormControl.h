@@ -87,6 +87,8 @@ public:
     Control* findControlByMarker(int32_t marker) override;
 
 protected:
+    // Paints the sub-form, placed at the control's corner, within the region.
+    void paintSubForm(UIA::Picture& picture, const GP::Region& region);
     // The form this control sits on; null while detached.
     Form* parentForm() const;
     // Deletes the sub-form and, when attached, makes the new one at once.

@@ -76,16 +76,8 @@ std::vector<TextLine> TextLines::layout(const std::string& text, const Font* fon
     while (true) {
         const size_t feed = all.find('\n', start);
         const size_t lineEnd = feed == std::string_view::npos ? all.size() : feed;
-        if (!wrap || lineEnd == start) {
-            if (feed == std::string_view::npos) {
-                lines.push_back({int32_t(start), int32_t(lineEnd), int32_t(lineEnd)});
-                return lines;
-            }
-            lines.push_back({int32_t(start), int32_t(feed), int32_t(feed + 1)});
-            start = feed + 1;
-            continue;
-        }
-        const size_t cut = start + textLinesFitDown(font, all.substr(start, lineEnd - start), width);
+        const bool whole = !wrap || lineEnd == start;
+        const size_t cut = whole ? lineEnd : start + textLinesFitDown(font, all.substr(start, lineEnd - start), width);
         if (cut >= lineEnd) {
             if (feed == std::string_view::npos) {
                 lines.push_back({int32_t(start), int32_t(lineEnd), int32_t(lineEnd)});

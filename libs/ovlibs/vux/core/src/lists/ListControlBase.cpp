@@ -224,14 +224,8 @@ void ListControlBase::placeInnerForm()
 bool ListControlBase::paint(UIA::Picture& picture, const GP::Region& region)
 {
     Control::paint(picture, region);
-    if (subForm_ != nullptr && editing) {
-        GP::Region inSubForm(region);
-        inSubForm.offset(-rect_.left, -rect_.top);
-        UIA::PictureStateGuard guard(picture, rect_);
-        const UIA::Point origin = picture.origin();
-        picture.setOrigin({origin.x + rect_.left, origin.y + rect_.top});
-        subForm_->paint(picture, inSubForm);
-    }
+    // The inner form holds only the editors: over the cells, while one is open.
+    if (editing) paintSubForm(picture, region);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "RecordingParent.h"
 
-#include "PngFile.h"
+#include "GoldenPicture.h"
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "vux/resource/tests/StockResources.h"
@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -175,27 +174,8 @@ TEST(ScrollablePaneControl, PicturesAreTakenAtAttachAndGivenBackAtDetach)
 // The canvas against tests/data/<name>.png, exactly.
 void expectMatchesGolden(const Picture& canvas, const std::string& name)
 {
-    testing_support::PngImage got;
-    got.width = canvas.width();
-    got.height = canvas.height();
-    got.pixels.assign(canvas.pixels(), canvas.pixels() + size_t(canvas.width()) * size_t(canvas.height()));
-    const std::string reference = std::string(OVVUX_CONTROL_TEST_DATA) + "/" + name + ".png";
-    if (std::getenv("TESSARO_WRITE_GOLDEN") != nullptr) {
-        ASSERT_TRUE(testing_support::writePng(reference, got));
-    }
-    const testing_support::PngImage expected = testing_support::readPng(reference);
-    if (expected.width == 0) {
-        FAIL() << reference << " is missing; write it with: TESSARO_WRITE_GOLDEN=1 ovvux_tests --gtest_filter="
-               << ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() << "."
-               << ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    }
-    const bool same = expected.width == got.width && expected.height == got.height &&
-                      testing_support::countDifferentPixels(expected, got, 0) == 0;
-    if (!same) {
-        const std::string written = std::string(OVVUX_CONTROL_TEST_DATA) + "/" + name + ".got.png";
-        testing_support::writePng(written, got);
-        ADD_FAILURE() << name << " differs from its reference; what was drawn is in " << written;
-    }
+    testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                OVVUX_CONTROL_TEST_DATA, name, "ovvux_tests");
 }
 
 // Paints the control on a dark 96 x 80 canvas through the form's entry.
