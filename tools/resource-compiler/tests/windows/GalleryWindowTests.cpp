@@ -67,11 +67,11 @@ TEST_F(GalleryWindowTest, TheGalleryFormLooksAsItsReference)
             got.pixels.push_back(pixel | 0xFF000000u);
 
         const std::filesystem::path reference = std::filesystem::path(TESSARO_RESC_TEST_DATA) / "gallery.png";
-        if (std::getenv("TESSARO_WRITE_REFERENCES") != nullptr) {
+        if (std::getenv("TESSARO_WRITE_GOLDEN") != nullptr) {
             ASSERT_TRUE(testing_support::writePng(reference.string(), got));
         }
         const testing_support::PngImage expected = testing_support::readPng(reference.string());
-        ASSERT_NE(expected.width, 0) << reference << " is missing; write it with: TESSARO_WRITE_REFERENCES=1 "
+        ASSERT_NE(expected.width, 0) << reference << " is missing; write it with: TESSARO_WRITE_GOLDEN=1 "
                                      << ::testing::internal::GetArgvs()[0]
                                      << " --gtest_filter=GalleryWindowTest.TheGalleryFormLooksAsItsReference";
         ASSERT_EQ(expected.width, got.width);

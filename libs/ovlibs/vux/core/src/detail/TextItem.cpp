@@ -44,11 +44,19 @@ bool isContinuationByte(char byte)
 constexpr uint32_t kTextItemRecordVersion = 2;
 
 // Resources write a line break as a backslash and an "n".
-std::string withLineFeeds(std::string text)
+std::string withLineFeeds(const std::string& text)
 {
-    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
-        text.replace(at, 2, "\n");
-    return text;
+    std::string lines;
+    lines.reserve(text.size());
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] == 'n') {
+            lines += '\n';
+            ++at;
+        } else {
+            lines += text[at];
+        }
+    }
+    return lines;
 }
 
 } // namespace text_item_detail
@@ -71,7 +79,7 @@ bool TextItem::load(GP::Stream& stream)
     }
     horizontalAlignment_ = static_cast<int32_t>(horizontal);
     verticalAlignment_ = static_cast<int32_t>(vertical);
-    setText(text_item_detail::withLineFeeds(std::move(text)));
+    setText(text_item_detail::withLineFeeds(text));
     return true;
 }
 
