@@ -1,0 +1,5 @@
+#include "tessaroui/widgets/WidgetTypes.h"
+
+void RegisterWidgetTypes()
+{
+}
