@@ -63,8 +63,9 @@ public:
     static int32_t DecimalsOf(float divisor);
     // The value as the knob shows it: snapped to quantSteps unless fine.
     float Quantised(float v) const;
-    // Fills a menu with the tempo units the knob offers.
+    // The tempo units the knob offers, and the outputs, as the unit button shows them.
     void FillTempoMenu(OV::VUX::PopupMenu& menu) const;
+    static void FillOutputMenu(OV::VUX::PopupMenu& menu);
 
     ComboKnobSubForm* subForm() const;
     void setFine(bool fine) { fine_ = fine ? 1 : 0; }

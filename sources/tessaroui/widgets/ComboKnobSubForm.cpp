@@ -108,3 +108,15 @@ bool ComboKnobSubForm::onControlEvent(int32_t controlId, int32_t code, void* dat
     default: return false;
     }
 }
+
+void ComboKnobSubForm::initializeUnitButton()
+{
+    // Without a unit button the value may always be typed.
+    setValueEntry(true);
+}
+
+bool ComboKnobSubForm::onUnitChosen(void* /*data*/)
+{
+    setValueEntry(true);
+    return false;
+}

@@ -42,6 +42,7 @@ public:
     ComboKnob* owner = nullptr;
 
 private:
+    void initializeUnitButton();
     bool onKnobChanged(void* data);
     bool onUnitChosen(void* data);
 };

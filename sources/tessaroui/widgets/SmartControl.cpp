@@ -2,6 +2,7 @@
 
 #include "tessaroui/frontend/AutomationDropData.h"
 #include "tessaroui/frontend/Module.h"
+#include "tessaroui/frontend/TranslateText.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/editing/MidiAutomationEdits.h"
@@ -15,6 +16,9 @@
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
 #include "uia/WindowEvents.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -181,15 +185,103 @@ void SmartControl::attach(OV::VUX::ControlParent* parent)
 {
     SubFormControl::attach(parent);
     if (menuRegistered_ == 0) {
+        automationMenu.setId(kMenuId);
+        automationMenu.addListener(this);
         menuRegistered_ = 1;
     }
 }
 
 void SmartControl::detach()
 {
+    automationMenu.removeListener(this);
     menuRegistered_ = 0;
     if (dropHighlight_ != 0) OV::UIA::forgetDropTarget(this);
     SubFormControl::detach();
+}
+
+bool SmartControl::BuildAutomationMenu()
+{
+    automationMenu.clear();
+    const int32_t targetId = GetModulationTargetId(parameterId);
+    if (owner->GetGroupIndex() >= 0 && targetId >= 0) {
+        if (targetId > kLastModulatorTarget)
+            owner->FillMidiLearnMenu(automationMenu, true);
+        else
+            owner->FillModulationSourceMenu(automationMenu, true,
+                                            IsListedParameterId(targetId) ? owner->GetSlotIndex() : -1);
+    }
+    if (automationMenu.itemCount() > 0) automationMenu.addSeparator();
+    automationMenu.addItem(TranslateText("Learn MIDI CC# Automation"), kLearnAutomationCommand);
+    if (learnArmed_ != 0 && learnMode_ == 1)
+        automationMenu.addItem(TranslateText("Cancel Learn MIDI Automation"), kCancelLearnAutomationCommand);
+    else if (learnArmed_ != 0 && learnMode_ == 2)
+        automationMenu.addItem(TranslateText("Cancel Learn MIDI Modulation"), kCancelLearnModulationCommand);
+    for (int32_t controller = 0; controller <= kLastController; ++controller) {
+        const std::vector<const BAutomationObject*> found = ListAssignments(controller, true);
+        for (const BAutomationObject* r : found) {
+            if (r->groupIndex != owner->GetGroupIndex()) continue;
+            const int32_t count = static_cast<int32_t>(found.size());
+            char text[96];
+            std::snprintf(text, sizeof text, TranslateText("Remove MIDI Automation: CC# %d (%i ").c_str(),
+                          static_cast<int>(r->number), static_cast<int>(count));
+            automationMenu.addItem(std::string(text) + TranslateText(count > 1 ? "groups" : "group") + ")",
+                                   kRemoveAutomationCommand + r->number);
+        }
+    }
+    return automationMenu.itemCount() > 0;
+}
+
+bool SmartControl::onRightButton(void* record)
+{
+    if (record == nullptr || owner == nullptr) return false;
+    const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
+    if (mouse->button != OV::UIA::kRightButton || mouse->click == OV::UIA::kButtonUp) return false;
+    if (!owner->modulationMenusEnabled() || learnable != 1) return false;
+    if (!BuildAutomationMenu()) return false;
+    if (OV::VUX::Form* form = parentForm(); form != nullptr && form->getWindowingFrame() != nullptr) {
+        OV::GP::Point point{mouse->x, mouse->y};
+        form->formPointToWindow(point);
+        showAutomationMenu({point.x - 4, point.y - 4});
+    }
+    return true;
+}
+
+void SmartControl::showAutomationMenu(OV::GP::Point /*corner*/)
+{
+}
+
+bool SmartControl::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+{
+    if (controlId != kMenuId || code != OV::VUX::PopupMenuNotice::kChosen) return false;
+    OV::VUX::PopupMenu* chosen = automationMenu.findMenuWithSelection();
+    if (chosen == nullptr) return true;
+    const OV::VUX::PopupMenu::Item* item = chosen->getItem(chosen->selectedIndex());
+    if (item != nullptr) chooseMenuCommand(static_cast<int32_t>(item->id));
+    return true;
+}
+
+void SmartControl::chooseMenuCommand(int32_t command)
+{
+    if (commandKind(command) != 6) {
+        ApplyModulationCommand(command, 1);
+        return;
+    }
+    switch (commandSubCode(command)) {
+    case 1:
+    case 2:
+        learnMode_ = commandSubCode(command);
+        StartLearn();
+        break;
+    case 3:
+    case 4: FinishLearn(-1); break;
+    case 5: learnMode_ = 0; break;
+    case 6:
+        removeAssignments(commandArgument(command));
+        learnMode_ = 0;
+        notifyOwnInstrument();
+        break;
+    default: break;
+    }
 }
 
 bool SmartControl::onLearnTick()

@@ -6,6 +6,7 @@
 
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/menus/PopupMenu.h"
 
 #include <cstdint>
 #include <vector>
@@ -41,12 +42,15 @@ public:
     // -1 cancels; any value ends learning.
     virtual void FinishLearn(int32_t controller);
 
+    // Fills the automation menu for the owner's object; false when it stays empty.
+    bool BuildAutomationMenu();
     // A menu choice or a learnt command; plain ids are external sources.
     void ApplyModulationCommand(int32_t command, int32_t value);
     // The owner's assignments of a MIDI controller to this parameter; with the
     // group filter only those of the instrument level or of selected groups.
     std::vector<const BAutomationObject*> ListAssignments(int32_t controller, bool groupFilter) const;
 
+    OV::VUX::PopupMenu automationMenu;
     Module* owner = nullptr;
     int32_t parameterId = 0;
     uint8_t learnable = 1;
@@ -60,6 +64,8 @@ protected:
     BEngine* engine() const;
     bool offersAutomation() const;
     bool onRightButton(void* record);
+    // Opens the automation menu with its corner at the window point.
+    void showAutomationMenu(OV::GP::Point corner);
     bool onDrag(int32_t event, void* record, intptr_t extra);
     bool onLearnTick();
     void chooseMenuCommand(int32_t command);
