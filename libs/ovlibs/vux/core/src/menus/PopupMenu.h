@@ -138,8 +138,19 @@ public:
     void setScrollOffset(int32_t y);
     Font* getFont() const { return rootFont(); }
 
+    // The item list of the record, after the Control record; a button menu
+    // nests it in its own.
+    bool loadItems(GP::Stream& stream);
+    bool saveItems(GP::Stream& stream) const;
+
 private:
     Item* itemAt(int32_t index) const;
+    void adoptRoot(PopupMenu* root);
+    void forgetGlobalsBelow();
+    bool selectFirstWithId(int64_t id);
+    bool appendSelectionPath(std::string& text) const;
+    PopupMenu* draggingMenu();
+    void drawCascade(UIA::Picture& picture);
     Font* rootFont() const;
     Form* rootForm() const;
     int32_t checkColumn() const;
@@ -194,6 +205,8 @@ private:
     // The form the open cascade is shown in (the popup layer when hosted).
     Form* openForm_ = nullptr;
     FormManager* host_ = nullptr;
+    // Where the menu goes back to when the popup layer lets it go.
+    ControlParent* homeParent_ = nullptr;
 };
 
 } // namespace OV::VUX
