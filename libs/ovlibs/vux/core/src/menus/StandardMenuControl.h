@@ -43,6 +43,9 @@ public:
     int32_t getRowHeight(int32_t row) const override;
     void paintCell(UIA::Picture& picture, int32_t row, int32_t column, const GP::Rect& rect) override;
 
+    void setCellDisabledFontId(uint32_t id);
+    // The width less the pane's margins and, with the vertical bar shown, its gap.
+    int32_t innerWidth();
     void setCheckPictureId(uint32_t id, PictureManager* manager);
     void setArrowPictureId(uint32_t id, PictureManager* manager);
     // The look of separator rows; a change repaints the page.
