@@ -86,9 +86,10 @@ void PopupMenuControlBase::applyLevelFonts(StandardMenuControl& page) const
 
 void PopupMenuControlBase::activateEntry(const MenuPath& path)
 {
-    MenuEntry* entry = entryAt(path);
     MenuPathNoticeRecord notice{{}, &path, nullptr};
     notifyListeners(MenuControlNotice::kActivated, &notice, true);
+    // Looked up afterwards: a listener may have rebuilt the tree.
+    MenuEntry* entry = entryAt(path);
     if (entry == nullptr) return;
     if (entry->action) entry->action();
     switch (entry->getKind()) {
