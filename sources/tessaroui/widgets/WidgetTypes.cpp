@@ -1,5 +1,6 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/ComboFaderSubForm.h"
 #include "tessaroui/widgets/ComboKnob.h"
@@ -23,6 +24,8 @@ template <typename T> OV::VUX::Form* makeWidgetForm()
 
 void RegisterWidgetTypes()
 {
+    OV::VUX::registerControlType(ButtonMenuControl2::kTypeName, &makeWidgetControl<ButtonMenuControl2>);
+    OV::VUX::registerControlType(ButtonMenuControlWrapper::kTypeName, &makeWidgetControl<ButtonMenuControlWrapper>);
     OV::VUX::registerControlClass(&ComboKnob::TypeName, &makeWidgetControl<ComboKnob>);
     OV::VUX::registerControlType("ComboFader", &makeWidgetControl<ComboFader>);
     OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);

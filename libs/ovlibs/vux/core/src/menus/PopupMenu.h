@@ -125,6 +125,7 @@ public:
     bool isOpen() const { return isOpen_; }
     bool choiceMade() const { return choiceMade_; }
     int32_t selectedIndex() const { return selectedIndex_; }
+    void setSelectedIndex(int32_t index) { selectedIndex_ = index; }
     int32_t highlightedIndex() const { return highlightedIndex_; }
     const GP::Rect& openRect() const { return openRect_; }
     const GP::Rect& itemRect() const { return itemRect_; }

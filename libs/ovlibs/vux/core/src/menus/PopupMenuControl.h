@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace OV::VUX {
 
@@ -83,6 +84,11 @@ protected:
     void placeLevel(DETAIL::StandardMenuControl& page, int32_t level);
     void fitControlToPages();
     void applyLevelFonts(DETAIL::StandardMenuControl& page) const;
+    // Takes a page out of the sub-form at once and deletes it on the next
+    // tick: it may be the page whose event closed it.
+    void retirePage(DETAIL::StandardMenuControl* page);
+    void deleteRetiredPages();
+    bool handleMenuKey(void* record);
 
     FormManager* popupHost_ = nullptr;
     int32_t levelCount_ = 0;
@@ -93,6 +99,7 @@ protected:
     int32_t fontId_ = -1;
     int32_t disabledFontId_ = -1;
     int32_t selectedFontId_ = -1;
+    std::vector<DETAIL::StandardMenuControl*> retired_;
 };
 
 class PopupMenuControl : public PopupMenuControlBase {
@@ -113,12 +120,10 @@ private:
     DETAIL::MenuDataTreeNode root_;
 };
 
-// Opens its root level on a press on the control itself.
+// The menu a button menu owns.
 class EasyPopupMenuControl : public PopupMenuControl {
 public:
     EasyPopupMenuControl();
-    bool onEvent(int32_t event, void* record, intptr_t extra) override;
-    DETAIL::StandardMenuControl* createLevel(const DETAIL::MenuPath& path, int32_t firstIndex) override;
 };
 
 } // namespace OV::VUX

@@ -43,8 +43,20 @@ public:
     int32_t getRowHeight(int32_t row) const override;
     void paintCell(UIA::Picture& picture, int32_t row, int32_t column, const GP::Rect& rect) override;
 
+    void setCellDisabledFontId(uint32_t id);
+    // The width less the pane's margins and, with the vertical bar shown, its gap.
+    int32_t innerWidth();
     void setCheckPictureId(uint32_t id, PictureManager* manager);
     void setArrowPictureId(uint32_t id, PictureManager* manager);
+    // The look of separator rows; a change repaints the page.
+    void setSeparatorFillMode(int32_t mode)
+    {
+        if (separator_.setFillMode(mode)) invalidate(0);
+    }
+    void setSeparatorPictureId(uint32_t id)
+    {
+        if (setPartPicture(separator_, id)) invalidate(0);
+    }
 
     // Moves the highlight to the next (step 1) or previous (-1) row that is
     // enabled and selectable, wrapping at the ends.
