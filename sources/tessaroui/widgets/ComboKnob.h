@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+class ButtonMenuControl2;
 class ComboKnobSubForm;
 
 namespace OV::VUX {
@@ -86,6 +87,9 @@ public:
     uint8_t has256thEntry = 1;
 
 private:
+    ButtonMenuControl2* unitButton() const;
+    // 1 the tempo units, 2 the outputs.
+    void buildUnitMenu(int32_t mode);
     std::string labelText() const;
     void setLabelText(const std::string& text);
 

@@ -1,7 +1,9 @@
 #include "tessaroui/widgets/ComboKnobSubForm.h"
 
+#include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
 
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
@@ -20,6 +22,11 @@ OV::VUX::SelectorControl* ComboKnobSubForm::mirror() const
 OV::VUX::TextEditControl* ComboKnobSubForm::valueText() const
 {
     return dynamic_cast<OV::VUX::TextEditControl*>(findControl(kValueTextId));
+}
+
+ButtonMenuControl2* ComboKnobSubForm::unitButton() const
+{
+    return dynamic_cast<ButtonMenuControl2*>(findControl(kUnitButtonId));
 }
 
 OV::VUX::LabelControl* ComboKnobSubForm::nameLabel() const
@@ -111,12 +118,30 @@ bool ComboKnobSubForm::onControlEvent(int32_t controlId, int32_t code, void* dat
 
 void ComboKnobSubForm::initializeUnitButton()
 {
-    // Without a unit button the value may always be typed.
-    setValueEntry(true);
+    ButtonMenuControl2* button = unitButton();
+    if (button == nullptr) return;
+    button->addListener(this);
+    button->setEnabled(false);
+    button->setText("");
 }
 
-bool ComboKnobSubForm::onUnitChosen(void* /*data*/)
+bool ComboKnobSubForm::onUnitChosen(void* data)
 {
-    setValueEntry(true);
-    return false;
+    ButtonMenuControl2* button = unitButton();
+    if (button == nullptr) {
+        setValueEntry(true);
+        return false;
+    }
+    const auto* notice = static_cast<const OV::VUX::NoticeTrigger*>(data);
+    const OV::VUX::DETAIL::MenuPath& path = button->getLastPath();
+    const int32_t chosenIndex = path.empty() ? -1 : path.front();
+    KnobEventInfo info;
+    info.sourceCode = notice->code;
+    info.sourceEvent = notice->event;
+    info.sender = owner;
+    info.kind = KnobEventInfo::kUnitChosen;
+    info.unitId = path.empty() ? -1 : getEntryId(button->getMenu(), path);
+    setValueEntry(chosenIndex < 1);
+    owner->notifyListeners(OV::VUX::ControlNotice::kValueChanged, &info, false);
+    return true;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class ButtonMenuControl2;
 class ComboKnob;
 
 namespace OV::VUX {
@@ -36,6 +37,7 @@ public:
     OV::VUX::SelectorControl* mirror() const;
     OV::VUX::TextEditControl* valueText() const;
     OV::VUX::LabelControl* nameLabel() const;
+    ButtonMenuControl2* unitButton() const;
     // Shows control 8 and enables the value text, or hides and disables both.
     void setValueEntry(bool on);
 

@@ -238,16 +238,9 @@ bool SmartControl::onRightButton(void* record)
     if (mouse->button != OV::UIA::kRightButton || mouse->click == OV::UIA::kButtonUp) return false;
     if (!owner->modulationMenusEnabled() || learnable != 1) return false;
     if (!BuildAutomationMenu()) return false;
-    if (OV::VUX::Form* form = parentForm(); form != nullptr && form->getWindowingFrame() != nullptr) {
-        OV::GP::Point point{mouse->x, mouse->y};
-        form->formPointToWindow(point);
-        showAutomationMenu({point.x - 4, point.y - 4});
-    }
+    // Handled also when there is no window to open it in.
+    automationMenu.ShowAt({mouse->x, mouse->y}, parentForm());
     return true;
-}
-
-void SmartControl::showAutomationMenu(OV::GP::Point /*corner*/)
-{
 }
 
 bool SmartControl::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)

@@ -4,9 +4,10 @@
 // runs MIDI learn and takes automation sources dragged from the browser.
 // UI thread only; every change of the assignments suspends the whole engine.
 
+#include "tessaroui/widgets/PopupMenuWrapper.h"
+
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/menus/PopupMenu.h"
 
 #include <cstdint>
 #include <vector>
@@ -50,7 +51,7 @@ public:
     // group filter only those of the instrument level or of selected groups.
     std::vector<const BAutomationObject*> ListAssignments(int32_t controller, bool groupFilter) const;
 
-    OV::VUX::PopupMenu automationMenu;
+    PopupMenuWrapper automationMenu;
     Module* owner = nullptr;
     int32_t parameterId = 0;
     uint8_t learnable = 1;
@@ -64,8 +65,6 @@ protected:
     BEngine* engine() const;
     bool offersAutomation() const;
     bool onRightButton(void* record);
-    // Opens the automation menu with its corner at the window point.
-    void showAutomationMenu(OV::GP::Point corner);
     bool onDrag(int32_t event, void* record, intptr_t extra);
     bool onLearnTick();
     void chooseMenuCommand(int32_t command);
