@@ -4,7 +4,9 @@
 
 #include "WidgetTestParts.h"
 
+#include "vux/core/src/menus/MenuEntry.h"
 #include "vux/core/src/menus/PopupMenu.h"
+#include "vux/core/src/menus/PopupMenuControl.h"
 
 #include <string>
 
@@ -175,6 +177,45 @@ TEST(TempoMenu, EndsWithTheEntriesTheKnobAsksFor)
     }
 }
 
+
+TEST_F(WidgetTest, TheUnitButtonCarriesTheTempoMenuAndItsChoiceDecidesTheValueEntry)
+{
+    auto* knob = place(new AssembledKnob(true));
+    ComboKnobSubForm* form = knob->subForm();
+    ButtonMenuControl2* button = form->unitButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled()) << "no menu yet";
+    knob->SetSyncKind(1, false);
+    EXPECT_EQ(knob->unitMenuMode, 1);
+    EXPECT_TRUE(button->isEnabled());
+    knob->SetUnitText("ms");
+    const auto* first = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(button->getMenu().entryAt({0}));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->label, "<default>");
+    EXPECT_EQ(first->secondaryText, "ms");
+
+    knob->SelectTempoUnit(9);
+    const auto* chosen = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(button->getMenu().getCurrentEntry());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->label, "quarter");
+
+    VUX::Control* valueEntry = form->findControl(ComboKnobSubForm::kValueEntryId);
+    struct Case {
+        int32_t index, unitId;
+        bool entry;
+    };
+    // "quarter" is the seventh entry, after "<default>", a separator and four units.
+    for (const Case& c : {Case{6, 9, false}, Case{0, 0, true}}) {
+        const VUX::DETAIL::MenuPath path{c.index};
+        VUX::MenuPathNoticeRecord activation{{1000, nullptr}, &path};
+        button->OnMenuEvent(button->getId(), VUX::MenuControlNotice::kActivated, &activation);
+        ASSERT_FALSE(panel_.heard.empty());
+        EXPECT_EQ(panel_.heard.back().kind, KnobEventInfo::kUnitChosen);
+        EXPECT_EQ(panel_.heard.back().unitId, c.unitId);
+        EXPECT_EQ(valueEntry->isVisible(), c.entry) << c.index;
+        EXPECT_EQ(form->valueText()->isEnabled(), c.entry) << c.index;
+    }
+}
 
 TEST_F(WidgetTest, BipolarFaderBarsRunFromTheCentreToTheValue)
 {

@@ -6,6 +6,7 @@
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/ComboFaderSubForm.h"
 #include "tessaroui/widgets/ComboKnob.h"
@@ -69,6 +70,8 @@ public:
 // name label, the disabled mark, the mirror and the value-entry mark.
 class AssembledKnob : public ComboKnob {
 public:
+    explicit AssembledKnob(bool withUnitButton = false) : withUnitButton_(withUnitButton) {}
+
     VUX::Form* createForm() override
     {
         auto* form = new ComboKnobSubForm();
@@ -98,8 +101,17 @@ public:
             if (auto* mirror = dynamic_cast<VUX::SelectorControl*>(control)) mirror->setSteps(100);
             form->addControl(control);
         }
+        if (withUnitButton_) {
+            auto* button = new ButtonMenuControl2();
+            button->setId(ComboKnobSubForm::kUnitButtonId);
+            button->setRect({80, 30, 101, 40});
+            form->addControl(button);
+        }
         return form;
     }
+
+private:
+    bool withUnitButton_;
 };
 
 // A fader's form: a 101-pixel fader without a handle picture and a bar
