@@ -186,7 +186,9 @@ TEST_F(GroupSmartControlTest, RemovalEndsWhenAPassRemovesNothing)
     // An assignment held by group 1 that names the instrument level: listed
     // for the parameter, but not where a removal for the instrument looks.
     ASSERT_TRUE(engine_->AddAutomation(0, 1, 0, -1, kVolume, kMidi, 9, false));
-    program_->GetGroup(1)->automation[0].groupIndex = -1;
+    BHeapArray<BAutomationObject>& records = program_->GetGroup(1)->automation;
+    for (int32_t i = 0; i < records.GetCount(); ++i)
+        if (records[i].number == 9) records[i].groupIndex = -1;
     engine_->RebuildAutomationLists(0);
     ASSERT_EQ(assignmentsOf(9), 1u);
 
