@@ -98,7 +98,7 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("window tick of 64 meters/baseline", TickForm<IdleClient, true>);
     benchmark::RegisterBenchmark("window tick of 64 meters/ours", TickForm<BenchMeter, true>);
-    benchmark::RegisterBenchmark("64 meters' ballistics and dirty strips, unpainted/baseline", TickForm<IdleClient, false>);
-    benchmark::RegisterBenchmark("64 meters' ballistics and dirty strips, unpainted/ours", TickForm<BenchMeter, false>);
+    benchmark::RegisterBenchmark("64 meters unpainted/baseline", TickForm<IdleClient, false>);
+    benchmark::RegisterBenchmark("64 meters unpainted/ours", TickForm<BenchMeter, false>);
     return bench::runWithRatios(argc, argv);
 }

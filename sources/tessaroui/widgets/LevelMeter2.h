@@ -29,8 +29,6 @@ public:
 
     // One timer event's ballistics; invalidates only what changed.
     void tick();
-    // Marks what the next repaint must cover beyond the last paint.
-    void invalidateChanges() { invalidate(kChangedPart); }
 
     uint8_t reset = 1;
     uint8_t vertical = 0;
@@ -62,6 +60,9 @@ public:
 protected:
     // Outside the bits a plain invalidate sets: only the changed strips are dirty.
     static constexpr uint32_t kChangedPart = 0x10000;
+
+    // What the next repaint must cover beyond the last paint.
+    void invalidateChanges() { invalidate(kChangedPart); }
 
     // Pixels of the bar area (the length less the lamp and its gap), never negative.
     int32_t usableLength() const;

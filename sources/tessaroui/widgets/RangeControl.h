@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace OV::UIA {
+struct MouseButtonRecord;
+}
+
 class RangeControl : public OV::VUX::Control {
 public:
     static const char* TypeName() { return "RangeControl"; }

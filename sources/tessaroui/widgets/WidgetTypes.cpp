@@ -21,6 +21,7 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType("HValueGauge", []() -> Control* { return new (std::nothrow) HValueGauge; });
     OV::VUX::registerControlType("RangeControl", []() -> Control* { return new (std::nothrow) RangeControl; });
     OV::VUX::registerControlType("MultiStateSwitch", []() -> Control* { return new (std::nothrow) MultiStateSwitch; });
-    OV::VUX::registerControlType("DraggableSeparator", []() -> Control* { return new (std::nothrow) DraggableSeparator; });
+    OV::VUX::registerControlType("DraggableSeparator",
+                                 []() -> Control* { return new (std::nothrow) DraggableSeparator; });
     OV::VUX::registerControlType("CheckBoxArray", []() -> Control* { return new (std::nothrow) CheckBoxArray; });
 }

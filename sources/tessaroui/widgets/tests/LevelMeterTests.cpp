@@ -2,6 +2,7 @@
 
 #include "tessaroui/widgets/LevelMeter2.h"
 #include "tessaroui/widgets/LevelMeter3.h"
+#include "vux/core/src/forms/Form.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,44 @@ TEST_F(MeterTest, AFallRepaintsOnlyTheStripBetweenTheOldAndTheNewBarEnd)
     ASSERT_TRUE(meter.getDirtyRegion(dirty, meter.dirtyFlags()));
     // 0.6 of 36 pixels is 22: the strip [22, 36) holds the held peak line at 35.
     EXPECT_EQ(dirty.bounds(), (OV::GP::Rect{22, 0, 36, 8}));
+}
+
+TEST(MeterOnAForm, TheFormRepaintsOnlyWhatTheMetersTickChanged)
+{
+    OV::GP::initRegionNodeAllocator();
+    OV::VUX::Form form;
+    form.setSize({100, 20});
+    auto* meter = new LevelMeter2;
+    meter->setRect({10, 5, 50, 13});
+    form.addControl(meter);
+    form.initialize();
+    OV::UIA::Picture canvas;
+    widget_test::prepareCanvas(canvas, 100, 20);
+    OV::GP::Region dirty;
+    meter->target = 1.0f;
+    for (int32_t tick = 0; tick < 2; ++tick) form.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    ASSERT_TRUE(form.collectDirtyRegion(dirty));
+    form.paint(canvas, dirty);
+    form.validate();
+    EXPECT_EQ(pixel(canvas, 20, 8), meter->barColor);
+
+    meter->target = 0.0f;
+    for (int32_t tick = 0; tick < 2; ++tick) form.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    ASSERT_TRUE(form.collectDirtyRegion(dirty));
+    // 0.6 of 36 pixels is 22, from the meter's left edge at 10.
+    EXPECT_EQ(dirty.bounds(), (OV::GP::Rect{32, 5, 46, 13}));
+    form.paint(canvas, dirty);
+    form.validate();
+    EXPECT_EQ(pixel(canvas, 31, 8), meter->barColor);
+    EXPECT_EQ(pixel(canvas, 32, 8), meter->trackColor);
+    EXPECT_EQ(pixel(canvas, 45, 8), meter->peakColor) << "the held peak";
+    for (int32_t tick = 0; tick < 2; ++tick) form.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    ASSERT_TRUE(form.collectDirtyRegion(dirty));
+    // 0.36 of 36 is 13: the strip [23, 32), and the held peak's line at 45.
+    EXPECT_TRUE(widget_test::regionCovers(dirty, {23, 5, 32, 13}));
+    EXPECT_TRUE(widget_test::regionCovers(dirty, {45, 5, 46, 13}));
+    EXPECT_EQ(dirty.bounds(), (OV::GP::Rect{23, 5, 46, 13}));
+    EXPECT_FALSE(widget_test::regionCovers(dirty, {32, 5, 45, 13}));
 }
 
 // What the meters draw, on one canvas: horizontal and vertical, dotted and
