@@ -159,7 +159,7 @@ TEST(MeterOnAForm, TheFormRepaintsOnlyWhatTheMetersTickChanged)
     EXPECT_TRUE(widget_test::regionCovers(dirty, {23, 5, 32, 13}));
     EXPECT_TRUE(widget_test::regionCovers(dirty, {45, 5, 46, 13}));
     EXPECT_EQ(dirty.bounds(), (OV::GP::Rect{23, 5, 46, 13}));
-    EXPECT_FALSE(widget_test::regionCovers(dirty, {32, 5, 45, 13}));
+    EXPECT_EQ(dirty.containsRect({32, 5, 45, 13}), OV::GP::Region::Outside);
 }
 
 // What the meters draw, on one canvas: horizontal and vertical, dotted and
