@@ -1,6 +1,11 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/CheckBoxArray.h"
+#include "tessaroui/widgets/ComboFader.h"
+#include "tessaroui/widgets/ComboFaderSubForm.h"
+#include "tessaroui/widgets/ComboKnob.h"
+#include "tessaroui/widgets/ComboKnobSubForm.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "tessaroui/widgets/HValueGauge.h"
 #include "tessaroui/widgets/LevelMeter2.h"
@@ -8,20 +13,38 @@
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "tessaroui/widgets/ProgressBar.h"
 #include "tessaroui/widgets/RangeControl.h"
+
 #include "vux/core/src/ControlFactory.h"
 
-#include <new>
+namespace {
+
+template <typename T> OV::VUX::Control* makeWidgetControl()
+{
+    return new T();
+}
+
+template <typename T> OV::VUX::Form* makeWidgetForm()
+{
+    return new T();
+}
+
+} // namespace
 
 void RegisterWidgetTypes()
 {
-    using OV::VUX::Control;
-    OV::VUX::registerControlType("LevelMeter2", []() -> Control* { return new (std::nothrow) LevelMeter2; });
-    OV::VUX::registerControlType("LevelMeter3", []() -> Control* { return new (std::nothrow) LevelMeter3; });
-    OV::VUX::registerControlClass(&ProgressBar::TypeName, []() -> Control* { return new (std::nothrow) ProgressBar; });
-    OV::VUX::registerControlType("HValueGauge", []() -> Control* { return new (std::nothrow) HValueGauge; });
-    OV::VUX::registerControlType("RangeControl", []() -> Control* { return new (std::nothrow) RangeControl; });
-    OV::VUX::registerControlType("MultiStateSwitch", []() -> Control* { return new (std::nothrow) MultiStateSwitch; });
-    OV::VUX::registerControlType("DraggableSeparator",
-                                 []() -> Control* { return new (std::nothrow) DraggableSeparator; });
-    OV::VUX::registerControlType("CheckBoxArray", []() -> Control* { return new (std::nothrow) CheckBoxArray; });
+    OV::VUX::registerControlType(ButtonMenuControl2::kTypeName, &makeWidgetControl<ButtonMenuControl2>);
+    OV::VUX::registerControlType(ButtonMenuControlWrapper::kTypeName, &makeWidgetControl<ButtonMenuControlWrapper>);
+    OV::VUX::registerControlClass(&ComboKnob::TypeName, &makeWidgetControl<ComboKnob>);
+    OV::VUX::registerControlType("ComboFader", &makeWidgetControl<ComboFader>);
+    OV::VUX::registerControlType("LevelMeter2", &makeWidgetControl<LevelMeter2>);
+    OV::VUX::registerControlType("LevelMeter3", &makeWidgetControl<LevelMeter3>);
+    OV::VUX::registerControlClass(&ProgressBar::TypeName, &makeWidgetControl<ProgressBar>);
+    OV::VUX::registerControlType("HValueGauge", &makeWidgetControl<HValueGauge>);
+    OV::VUX::registerControlType("RangeControl", &makeWidgetControl<RangeControl>);
+    OV::VUX::registerControlType("MultiStateSwitch", &makeWidgetControl<MultiStateSwitch>);
+    OV::VUX::registerControlType("DraggableSeparator", &makeWidgetControl<DraggableSeparator>);
+    OV::VUX::registerControlType("CheckBoxArray", &makeWidgetControl<CheckBoxArray>);
+    OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);
+    OV::VUX::registerFormType("ComboFaderSubFormBi", &makeWidgetForm<ComboFaderSubFormBi>);
+    OV::VUX::registerFormType("ComboFaderSubFormUni", &makeWidgetForm<ComboFaderSubFormUni>);
 }

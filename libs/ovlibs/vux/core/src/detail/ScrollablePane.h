@@ -174,6 +174,7 @@ public:
     void setThumbInsets(int32_t along, int32_t across);
     // Part sizes only, each part keeping its top-left corner.
     void setBarThickness(int32_t thickness);
+    void setButtonsFromPictures(bool on) { setAndRelayout(buttonsFromPictures, on); }
     void applyBarThickness(int32_t thickness);
     // Thumbs and buttons; the tracks and the corner keep theirs.
     void setColor(uint32_t colour);

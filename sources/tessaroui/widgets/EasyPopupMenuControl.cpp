@@ -1,0 +1,54 @@
+#include "tessaroui/widgets/EasyPopupMenuControl.h"
+
+#include "tessaroui/widgets/MenuPageStyle.h"
+#include "vux/core/src/controls/ControlParent.h"
+#include "vux/core/src/menus/StandardMenuControl.h"
+
+using namespace OV::VUX::DETAIL;
+
+namespace {
+// Sub-menu pages overlap their parent's frame picture.
+constexpr OV::GP::Point kSubMenuOffset{-8, -26};
+} // namespace
+
+EasyPopupMenuControl::EasyPopupMenuControl() = default;
+
+EasyPopupMenuControl::~EasyPopupMenuControl() = default;
+
+void EasyPopupMenuControl::attach(OV::VUX::ControlParent* parent)
+{
+    PopupMenuControl::attach(parent);
+    attached_ = true;
+}
+
+void EasyPopupMenuControl::detach()
+{
+    PopupMenuControl::detach();
+    attached_ = false;
+}
+
+void EasyPopupMenuControl::applyPageSettings()
+{
+    setFontId(kPageFontId);
+    setDisabledFontId(kDisabledPageFontId);
+    setLevelOffset(kSubMenuOffset);
+}
+
+StandardMenuControl* EasyPopupMenuControl::createLevel(const MenuPath& path, int32_t firstIndex)
+{
+    applyPageSettings();
+    StandardMenuControl* page = PopupMenuControl::createLevel(path, firstIndex);
+    if (page == nullptr) return nullptr;
+    StyleMenuPage(*page, parent_ != nullptr ? parent_->getPictureManager() : nullptr, highlightColour_);
+    // An empty sub-menu would open an empty page.
+    MenuPath child = path;
+    child.push_back(0);
+    const int32_t count = entryCount(path);
+    for (int32_t i = 0; i < count; ++i) {
+        child.back() = i;
+        MenuEntry* entry = entryAt(child);
+        if (entry != nullptr && entry->getKind() == MenuEntry::kSubMenu && entryCount(child) == 0)
+            entry->enabled = false;
+    }
+    return page;
+}

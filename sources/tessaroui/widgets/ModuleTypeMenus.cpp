@@ -1,0 +1,78 @@
+#include "tessaroui/widgets/ModuleTypeMenus.h"
+
+#include "engine/modulation/ModuleTypeNames.h"
+#include "tessaroui/widgets/FeatureAvailability.h"
+#include "vux/core/src/menus/MenuEntry.h"
+#include "vux/core/src/menus/PopupMenuControl.h"
+
+#include <map>
+#include <memory>
+
+using OV::VUX::PopupMenuControl;
+using namespace OV::VUX::DETAIL;
+
+namespace {
+
+constexpr int32_t kFilterSubtypeBase = 0x40800;
+constexpr int32_t kModuleKindBits = 0x400;
+constexpr int32_t kNoCommand = -1;
+
+std::string moduleMenuName(const char* name)
+{
+    return PadShortText(name != nullptr ? name : "");
+}
+
+const char* moduleMenuCategoryName(int32_t category)
+{
+    static const char* const kNames[] = {"Dynamics", "Amps", "Stomps", "Delay", "Reverb", "Modulation", "Utilities"};
+    return category >= 0 && category < 7 ? kNames[category] : "Effects";
+}
+
+// Appends a sub-menu below path and answers the path that leads to it.
+MenuPath appendModuleSubMenu(PopupMenuControl& menu, const MenuPath& path, const std::string& label, int32_t id)
+{
+    auto entry = std::make_unique<SubMenuMenuEntry>(PadShortText(label), id);
+    menu.addMenuEntry(path, std::move(entry));
+    MenuPath result = path;
+    result.push_back(menu.entryCount(path) - 1);
+    return result;
+}
+
+} // namespace
+
+std::string PadShortText(const std::string& text)
+{
+    size_t characters = 0;
+    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
+    if (characters > 2) return text;
+    return text + std::string(7 - 3 * characters, ' ');
+}
+
+void AppendSubtypeSubMenu(PopupMenuControl& menu, const MenuPath& path, const std::string& label,
+                          const std::vector<int32_t>& codes)
+{
+    const MenuPath sub = appendModuleSubMenu(menu, path, label, kNoCommand);
+    for (const int32_t code : codes) {
+        const int32_t typeCode = kFilterSubtypeBase | code;
+        menu.addMenuEntry(sub, std::make_unique<CommonMenuEntry>(moduleMenuName(GetModuleSubtypeName(typeCode, false)),
+                                                                 typeCode));
+    }
+}
+
+void AppendModuleTypeEntries(PopupMenuControl& menu, const MenuPath& path,
+                             const std::vector<std::pair<int32_t, int32_t>>& types)
+{
+    std::map<int32_t, MenuPath> categories;
+    for (const auto& [category, type] : types) {
+        if (!IsFeatureAvailable(type)) continue;
+        const int32_t typeCode = (type | kModuleKindBits) << 8;
+        auto found = categories.find(category);
+        if (found == categories.end())
+            found = categories
+                        .emplace(category,
+                                 appendModuleSubMenu(menu, path, moduleMenuCategoryName(category), kNoCommand))
+                        .first;
+        menu.addMenuEntry(found->second,
+                          std::make_unique<CommonMenuEntry>(moduleMenuName(GetModuleTypeName(typeCode, false)), typeCode));
+    }
+}
