@@ -1,10 +1,18 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/CheckBoxArray.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/ComboFaderSubForm.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ComboKnobSubForm.h"
+#include "tessaroui/widgets/DraggableSeparator.h"
+#include "tessaroui/widgets/HValueGauge.h"
+#include "tessaroui/widgets/LevelMeter2.h"
+#include "tessaroui/widgets/LevelMeter3.h"
+#include "tessaroui/widgets/MultiStateSwitch.h"
+#include "tessaroui/widgets/ProgressBar.h"
+#include "tessaroui/widgets/RangeControl.h"
 
 #include "vux/core/src/ControlFactory.h"
 
@@ -28,6 +36,14 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType(ButtonMenuControlWrapper::kTypeName, &makeWidgetControl<ButtonMenuControlWrapper>);
     OV::VUX::registerControlClass(&ComboKnob::TypeName, &makeWidgetControl<ComboKnob>);
     OV::VUX::registerControlType("ComboFader", &makeWidgetControl<ComboFader>);
+    OV::VUX::registerControlType("LevelMeter2", &makeWidgetControl<LevelMeter2>);
+    OV::VUX::registerControlType("LevelMeter3", &makeWidgetControl<LevelMeter3>);
+    OV::VUX::registerControlClass(&ProgressBar::TypeName, &makeWidgetControl<ProgressBar>);
+    OV::VUX::registerControlType("HValueGauge", &makeWidgetControl<HValueGauge>);
+    OV::VUX::registerControlType("RangeControl", &makeWidgetControl<RangeControl>);
+    OV::VUX::registerControlType("MultiStateSwitch", &makeWidgetControl<MultiStateSwitch>);
+    OV::VUX::registerControlType("DraggableSeparator", &makeWidgetControl<DraggableSeparator>);
+    OV::VUX::registerControlType("CheckBoxArray", &makeWidgetControl<CheckBoxArray>);
     OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);
     OV::VUX::registerFormType("ComboFaderSubFormBi", &makeWidgetForm<ComboFaderSubFormBi>);
     OV::VUX::registerFormType("ComboFaderSubFormUni", &makeWidgetForm<ComboFaderSubFormUni>);
