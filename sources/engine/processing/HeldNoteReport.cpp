@@ -18,7 +18,9 @@ void ReportHeldNotes(BEngine& engine, int32_t instrumentIndex)
     int32_t count = 0;
     for (BVoice* voice = engine.GetFirstActiveVoice(); voice != nullptr && count < BProgram::kHeldNotes;
          voice = voice->NextActive()) {
-        if (voice->isPreview || !voice->keyHeld || voice->released || voice->key < 0 || voice->key > 127 ||
+        // A voice whose note-off came in this block is released by the render
+        // later: its key is up already.
+        if (voice->isPreview || !voice->keyHeld || voice->released || voice->delayedRelease || voice->key < 0 || voice->key > 127 ||
             voice->instrumentIndex.load(std::memory_order_relaxed) != instrumentIndex ||
             seen.test(size_t(voice->key)))
             continue;
