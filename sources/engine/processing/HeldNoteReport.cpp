@@ -20,8 +20,8 @@ void ReportHeldNotes(BEngine& engine, int32_t instrumentIndex)
          voice = voice->NextActive()) {
         // A voice whose note-off came in this block is released by the render
         // later: its key is up already.
-        if (voice->isPreview || !voice->keyHeld || voice->released || voice->delayedRelease || voice->key < 0 || voice->key > 127 ||
-            voice->instrumentIndex.load(std::memory_order_relaxed) != instrumentIndex ||
+        if (voice->isPreview || !voice->keyHeld || voice->released || voice->delayedRelease || voice->key < 0 ||
+            voice->key > 127 || voice->instrumentIndex.load(std::memory_order_relaxed) != instrumentIndex ||
             seen.test(size_t(voice->key)))
             continue;
         seen.set(size_t(voice->key));

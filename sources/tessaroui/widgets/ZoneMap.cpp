@@ -18,15 +18,15 @@ namespace {
 using OV::GP::Point;
 using OV::GP::Rect;
 
-constexpr uint32_t kOctaveLine = 0x38ffffff;
-constexpr uint32_t kKeyLine = 0x20ffffff;
-constexpr uint32_t kGuide = 0xffffe980;
-constexpr uint32_t kDimmedFill = 0x30959595;
-constexpr uint32_t kDimmedBorder = 0x80959595;
-constexpr uint32_t kPreviewFill = 0x80d0d0d0;
-constexpr uint32_t kBandOutline = 0xffd0d0d0;
-constexpr uint32_t kHeldNote = 0xffff0000;
-constexpr const char* kEmptyUserZone = "Empty User Zone";
+constexpr uint32_t kZoneMapOctaveLine = 0x38ffffff;
+constexpr uint32_t kZoneMapKeyLine = 0x20ffffff;
+constexpr uint32_t kZoneMapGuide = 0xffffe980;
+constexpr uint32_t kZoneMapDimmedFill = 0x30959595;
+constexpr uint32_t kZoneMapDimmedBorder = 0x80959595;
+constexpr uint32_t kZoneMapPreviewFill = 0x80d0d0d0;
+constexpr uint32_t kZoneMapBandOutline = 0xffd0d0d0;
+constexpr uint32_t kZoneMapHeldNote = 0xffff0000;
+constexpr const char* kZoneMapEmptyUserZone = "Empty User Zone";
 
 bool zoneMapContains(const Rect& r, Point p)
 {
@@ -43,7 +43,7 @@ Rect zoneMapDrawnArea(const Rect& r) { return {r.left, r.top, r.right + 1, r.bot
 std::string zoneMapLabel(const BZone& zone)
 {
     if (zone.sample == nullptr)
-        return kEmptyUserZone;
+        return kZoneMapEmptyUserZone;
     return OV::GP::sanitizeUTF8(zone.sample->path.GetBaseName());
 }
 
@@ -303,7 +303,7 @@ void ZoneMap::PaintGrid(OV::UIA::Picture& picture, const Rect& clip) const
 {
     const int32_t w = std::max(keyWidth(), 1);
     for (int32_t i = clip.left / w; i <= clip.right / w; ++i)
-        fill(picture, i * w, clip.top, 1, clip.height(), i % 12 == 0 ? kOctaveLine : kKeyLine);
+        fill(picture, i * w, clip.top, 1, clip.height(), i % 12 == 0 ? kZoneMapOctaveLine : kZoneMapKeyLine);
     const float s = velocityScale();
     // Below two pixels of height there is no velocity scale to divide by.
     if (s <= 0.0f)
@@ -314,7 +314,8 @@ void ZoneMap::PaintGrid(OV::UIA::Picture& picture, const Rect& clip) const
     for (int32_t v = std::max(lowest, 0) / 16 * 16; v < highest; v += 16) {
         if (v == 0)
             continue;
-        fill(picture, clip.left, h - int32_t(float(v) * s), clip.width(), 1, v % 32 == 0 ? kOctaveLine : kKeyLine);
+        fill(picture, clip.left, h - int32_t(float(v) * s), clip.width(), 1,
+             v % 32 == 0 ? kZoneMapOctaveLine : kZoneMapKeyLine);
     }
 }
 
@@ -360,7 +361,7 @@ void ZoneMap::paintClip(OV::UIA::Picture& picture, const BProgram& p, const Rect
             for (const int32_t x : {r.left, r.right})
                 if (x >= clip.left && x < clip.right)
                     for (int32_t y = clip.top + (3 - clip.top % 3) % 3; y < clip.bottom; y += 3)
-                        fill(picture, x, y, 1, 1, kGuide);
+                        fill(picture, x, y, 1, 1, kZoneMapGuide);
     }
 
     if (mapMode()) {
@@ -374,15 +375,15 @@ void ZoneMap::paintClip(OV::UIA::Picture& picture, const BProgram& p, const Rect
                 continue;
             PaintZoneDimmed(picture, r);
             if (Rect::contains(own, r))
-                fill(picture, r.left + 1, r.top + 1, r.width() - 1, r.height() - 1, kPreviewFill);
+                fill(picture, r.left + 1, r.top + 1, r.width() - 1, r.height() - 1, kZoneMapPreviewFill);
         }
     }
 
     if (bandAnchor.x != -1 && bandAnchor.y != -1 && !bandRect.isEmpty() && Rect::overlap(bandRect, clip)) {
         picture.drawRect(rect_.left + bandRect.left, rect_.top + bandRect.top, bandRect.width(), bandRect.height(),
-                         kBandOutline);
+                         kZoneMapBandOutline);
         fill(picture, bandRect.left + 1, bandRect.top + 1, bandRect.width() - 2, bandRect.height() - 2,
-             kPreviewFill);
+             kZoneMapPreviewFill);
     }
 
     PaintHeldNotes(picture);
@@ -490,8 +491,8 @@ void ZoneMap::paintLabel(OV::UIA::Picture& picture, const Rect& r, const BZone& 
 
 void ZoneMap::PaintZoneDimmed(OV::UIA::Picture& picture, const Rect& r) const
 {
-    fill(picture, r.left + 1, r.top + 1, r.width() - 1, r.height() - 1, kDimmedFill);
-    paintOutline(picture, r, kDimmedBorder);
+    fill(picture, r.left + 1, r.top + 1, r.width() - 1, r.height() - 1, kZoneMapDimmedFill);
+    paintOutline(picture, r, kZoneMapDimmedBorder);
 }
 
 void ZoneMap::PaintZoneFades(OV::UIA::Picture& picture, const Rect& r, const BZone& zone, uint32_t fillColour,
@@ -584,6 +585,6 @@ void ZoneMap::PaintHeldNotes(OV::UIA::Picture& picture) const
     for (const BProgram::HeldNote& note : heldNotes) {
         if (note.velocity < 1)
             break;
-        fill(picture, note.key * w, h - int32_t(float(note.velocity) * s), w, cellHeight, kHeldNote);
+        fill(picture, note.key * w, h - int32_t(float(note.velocity) * s), w, cellHeight, kZoneMapHeldNote);
     }
 }

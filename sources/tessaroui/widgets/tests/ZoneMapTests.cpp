@@ -117,7 +117,10 @@ protected:
         return canvas;
     }
 
-    uint32_t Pixel(int32_t x, int32_t y) const { return canvas.pixels()[size_t(y) * size_t(canvas.width()) + size_t(x)]; }
+    uint32_t Pixel(int32_t x, int32_t y) const
+    {
+        return canvas.pixels()[size_t(y) * size_t(canvas.width()) + size_t(x)];
+    }
 
     // What a colour gives over the background.
     static uint32_t OverBackground(uint32_t colour)
@@ -207,6 +210,19 @@ TEST_F(ZoneMapTest, RowModeDrawsCollapsedGroupsAsOneBarAndZonesOfOpenGroups)
     ASSERT_EQ(map.GetContentHeight(), 52);
     Paint(256, 52);
     ExpectGolden("zone_map_row_mode");
+}
+
+TEST_F(ZoneMapTest, AttachResolvesTheLabelFontAndTicksDetachGivesBothBack)
+{
+    UseLabelFont();
+    map.attach(&parent);
+    EXPECT_NE(map.labelFont.get(), nullptr);
+    EXPECT_EQ(fonts.useCount(kLabelFontId), 1);
+    EXPECT_TRUE(parent.timers.contains(&map, 0));
+    map.detach();
+    EXPECT_EQ(fonts.useCount(kLabelFontId), 0);
+    EXPECT_EQ(map.labelFont.get(), nullptr);
+    EXPECT_FALSE(parent.timers.contains(&map, 0));
 }
 
 TEST_F(ZoneMapTest, ContentHeightCountsTheRowsOfTheGroupView)
