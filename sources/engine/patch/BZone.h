@@ -103,7 +103,6 @@ public:
     // sample, 0 when the length comes out empty and `region` is clear.
     float GetTempo(bool region) const;
 
-    // Paths of further files the zone refers to; created on first use.
     // Border and fill (ARGB) of the zone in the mapping editor, by its state.
     struct MapColours {
         uint32_t border;
@@ -111,6 +110,7 @@ public:
     };
     MapColours GetMapColours(bool isCurrent) const;
 
+    // Paths of further files the zone refers to; created on first use.
     std::vector<std::unique_ptr<BPath>>& GetExtraPaths();
     bool HasExtraPaths() const { return extraPaths != nullptr; }
 
