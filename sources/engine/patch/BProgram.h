@@ -550,7 +550,23 @@ public:
     // or Torquon block with its switch on is read into the program; what it
     // stands for is up to the engine's effects.
     uint8_t effectMarker = 0;
+    // The current zone (the one the sample editor shows), -1 none.
     int32_t selectedZoneIndex = -1;
+    // The mapping editor's rows in display order: a zone index, or
+    // kRowGroupHeader + group index for a group's header row.
+    static constexpr int32_t kRowGroupHeader = 100000;
+    std::vector<int32_t> rowList;
+    // Notes sounding in the instrument, up to the first velocity below 1.
+    // The audio thread writes the table only while heldNoteRequest is set and
+    // clears the flag after (release); the UI reads the table only once it
+    // sees the flag clear (acquire) and sets it again when done (release).
+    struct HeldNote {
+        int32_t key = 0;
+        int32_t velocity = 0;
+    };
+    static constexpr int32_t kHeldNotes = 128;
+    HeldNote heldNotes[kHeldNotes];
+    std::atomic<uint8_t> heldNoteRequest{0};
     uint64_t channelMask = 0;
     uint16_t busUseTable = 0;
     // Raised atomically so that the script panel refreshes its sample-dependent controls.

@@ -103,6 +103,13 @@ public:
     // sample, 0 when the length comes out empty and `region` is clear.
     float GetTempo(bool region) const;
 
+    // Border and fill (ARGB) of the zone in the mapping editor, by its state.
+    struct MapColours {
+        uint32_t border;
+        uint32_t fill;
+    };
+    MapColours GetMapColours(bool isCurrent) const;
+
     // Paths of further files the zone refers to; created on first use.
     std::vector<std::unique_ptr<BPath>>& GetExtraPaths();
     bool HasExtraPaths() const { return extraPaths != nullptr; }
@@ -200,5 +207,7 @@ public:
 
     // Index of the zone's group in the program's group vector, -1 = none.
     int32_t groupIndex = -1;
+    // Set when the zone's sample could not be loaded.
+    uint8_t sampleMissing = 0;
     uint16_t storedVersion = kVersion;
 };

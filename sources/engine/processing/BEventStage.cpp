@@ -14,6 +14,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/HeldNoteReport.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 
@@ -632,6 +633,7 @@ void BEventStage::RunEventStage(int32_t frames)
         firstPass = false;
     }
     engine_->GetScriptBridge().AgeScriptWaits(frames);
+    ReportHeldNotes(*engine_, GetSelectedInstrument());
 
     if (controllersProcessed_) {
         std::fill(std::begin(touchedControllers_), std::end(touchedControllers_), uint8_t(0));

@@ -13,6 +13,7 @@
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "tessaroui/widgets/ProgressBar.h"
 #include "tessaroui/widgets/RangeControl.h"
+#include "tessaroui/widgets/ZoneMap.h"
 
 #include "vux/core/src/ControlFactory.h"
 
@@ -44,6 +45,7 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType("MultiStateSwitch", &makeWidgetControl<MultiStateSwitch>);
     OV::VUX::registerControlType("DraggableSeparator", &makeWidgetControl<DraggableSeparator>);
     OV::VUX::registerControlType("CheckBoxArray", &makeWidgetControl<CheckBoxArray>);
+    OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
     OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);
     OV::VUX::registerFormType("ComboFaderSubFormBi", &makeWidgetForm<ComboFaderSubFormBi>);
     OV::VUX::registerFormType("ComboFaderSubFormUni", &makeWidgetForm<ComboFaderSubFormUni>);

@@ -1,0 +1,12 @@
+#pragma once
+// The held-note handshake with the mapping editor, audio side.
+
+#include <cstdint>
+
+class BEngine;
+
+// Audio thread, after the event stage. When the UI has asked (the program's
+// request flag is set), writes the keys still held in the instrument's voices
+// into its held-note table, one entry per key, ends it with velocity 0 and
+// clears the flag. Nothing happens for an empty slot or without a request.
+void ReportHeldNotes(BEngine& engine, int32_t instrumentIndex);

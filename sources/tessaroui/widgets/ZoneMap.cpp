@@ -1,0 +1,590 @@
+#include "tessaroui/widgets/ZoneMap.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BAppSettings.h"
+#include "gp/Region.h"
+#include "gp/TextEncoding.h"
+#include "uia/Picture.h"
+#include "vux/core/src/controls/ControlEvents.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using OV::GP::Point;
+using OV::GP::Rect;
+
+constexpr uint32_t kZoneMapOctaveLine = 0x38ffffff;
+constexpr uint32_t kZoneMapKeyLine = 0x20ffffff;
+constexpr uint32_t kZoneMapGuide = 0xffffe980;
+constexpr uint32_t kZoneMapDimmedFill = 0x30959595;
+constexpr uint32_t kZoneMapDimmedBorder = 0x80959595;
+constexpr uint32_t kZoneMapPreviewFill = 0x80d0d0d0;
+constexpr uint32_t kZoneMapBandOutline = 0xffd0d0d0;
+constexpr uint32_t kZoneMapHeldNote = 0xffff0000;
+constexpr const char* kZoneMapEmptyUserZone = "Empty User Zone";
+
+bool zoneMapContains(const Rect& r, Point p)
+{
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+bool zoneMapIn(int32_t v, int32_t low, int32_t high) { return v >= low && v < high; }
+
+// What a shape drawn over r (borders at right and bottom included) covers.
+Rect zoneMapDrawnArea(const Rect& r) { return {r.left, r.top, r.right + 1, r.bottom + 1}; }
+
+// The label: the sample's file name without extension, made valid UTF-8
+// here because the text operations reject anything else.
+std::string zoneMapLabel(const BZone& zone)
+{
+    if (zone.sample == nullptr)
+        return kZoneMapEmptyUserZone;
+    return OV::GP::sanitizeUTF8(zone.sample->path.GetBaseName());
+}
+
+} // namespace
+
+ZoneMap::ZoneMap() { canFocus_ = true; }
+
+ZoneMap::~ZoneMap() = default;
+
+bool ZoneMap::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick) {
+        PollHeldNotes();
+        return true;
+    }
+    return Control::onEvent(event, record, extra);
+}
+
+void ZoneMap::attach(OV::VUX::ControlParent* parent)
+{
+    Control::attach(parent);
+    if (labelFont.id() != 0 && labelFont.get() == nullptr && parent != nullptr)
+        labelFont.resolve(parent->getFontManager());
+    // Every second tick of the form.
+    startTimer(0, 1);
+}
+
+void ZoneMap::detach()
+{
+    cancelTimer(0);
+    labelFont.release();
+    labelFont.setId(0);
+    Control::detach();
+}
+
+int32_t ZoneMap::slot() const { return getSlot != nullptr ? getSlot(engineContext) : -1; }
+
+BProgram* ZoneMap::program() const
+{
+    const int32_t index = slot();
+    if (index < 0 || getEngine == nullptr)
+        return nullptr;
+    BEngine* engine = getEngine(engineContext);
+    return engine != nullptr ? engine->GetProgram(index) : nullptr;
+}
+
+float ZoneMap::velocityScale() const { return float(rect_.height() - 1) * 0.007874016f; }
+
+bool ZoneMap::isVisible(const BProgram& program, const BZone& zone) const
+{
+    if (program.mapEditSelGroupsOnly == 0 || zone.groupIndex == program.activeGroupIdx)
+        return true;
+    const BGroup* group = program.GetGroup(zone.groupIndex);
+    return group != nullptr && group->selectedForEdit != 0;
+}
+
+Rect ZoneMap::mapRect(const BZone& zone) const
+{
+    const int32_t w = keyWidth();
+    const float s = velocityScale();
+    const int32_t bottomRow = rect_.height() - 1;
+    return {zone.lowKey * w, bottomRow - int32_t(float(zone.highVelocity) * s), (zone.highKey + 1) * w,
+            bottomRow - int32_t(float(zone.lowVelocity - 1) * s)};
+}
+
+template <typename Visit> void ZoneMap::forEachRow(const BProgram& program, Visit visit) const
+{
+    int32_t y = 0;
+    for (const int32_t entry : program.rowList) {
+        if (entry >= BProgram::kRowGroupHeader) {
+            if (program.GetGroup(entry - BProgram::kRowGroupHeader) == nullptr)
+                continue;
+        } else {
+            const BZone* zone = program.GetZone(entry);
+            const BGroup* group = zone != nullptr ? program.GetGroup(zone->groupIndex) : nullptr;
+            // Zones of a collapsed group take no row.
+            if (group == nullptr || group->zonesVisibleInMapListView == 0)
+                continue;
+        }
+        visit(entry, y);
+        y += rowHeight + 2;
+    }
+}
+
+Rect ZoneMap::GetZoneRect(int32_t zoneIndex) const
+{
+    const BProgram* p = program();
+    const BZone* zone = p != nullptr ? p->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr)
+        return {};
+    if (mapMode())
+        return mapRect(*zone);
+    Rect found;
+    const int32_t w = keyWidth();
+    forEachRow(*p, [&](int32_t entry, int32_t y) {
+        if (entry == zoneIndex && found.isEmpty())
+            found = {zone->lowKey * w, y, (zone->highKey + 1) * w, y + rowHeight};
+    });
+    return found;
+}
+
+int32_t ZoneMap::ZoneAt(Point point) const
+{
+    const BProgram* p = program();
+    if (p == nullptr)
+        return -1;
+    if (mapMode()) {
+        int32_t lowest = -1;
+        for (int32_t i = 0; i < p->GetZoneCount(); ++i) {
+            const BZone& zone = *p->GetZone(i);
+            if (!isVisible(*p, zone) || !zoneMapContains(mapRect(zone), point))
+                continue;
+            if (zone.selected != 0)
+                return i;
+            if (lowest < 0)
+                lowest = i;
+        }
+        return lowest;
+    }
+    int32_t found = -1;
+    const int32_t w = keyWidth();
+    forEachRow(*p, [&](int32_t entry, int32_t y) {
+        if (found >= 0 || entry >= BProgram::kRowGroupHeader)
+            return;
+        const BZone& zone = *p->GetZone(entry);
+        if (zoneMapContains({zone.lowKey * w, y, (zone.highKey + 1) * w, y + rowHeight}, point))
+            found = entry;
+    });
+    return found;
+}
+
+int32_t ZoneMap::HandleAt(Point p, bool fadeHandles) const
+{
+    const BProgram* prog = program();
+    const BZone* zone = prog != nullptr ? prog->GetZone(prog->selectedZoneIndex) : nullptr;
+    if (zone == nullptr || zone->userZone != 0)
+        return kNone;
+    const Rect r = GetZoneRect(prog->selectedZoneIndex);
+    // A zone without a row has no handles (its spans would be empty and
+    // answer a fade handle everywhere).
+    if (r.isEmpty())
+        return kNone;
+    const int32_t w = keyWidth();
+    const float s = velocityScale();
+    int32_t left = r.left;
+    int32_t right = r.right;
+    int32_t top = r.top;
+    int32_t bottom = r.bottom;
+    if (fadeHandles) {
+        left += zone->fadeLowKey * w;
+        right -= zone->fadeHighKey * w;
+        if (mapMode()) {
+            top += int32_t(float(zone->fadeHighVelo) * s);
+            bottom -= int32_t(float(zone->fadeLowVelo) * s);
+        }
+    }
+    const auto tolerance = [](int32_t span) { return span >= 12 ? 4 : span / 2 - 4; };
+    int32_t tx = tolerance(right - left);
+    int32_t ty = tolerance(bottom - top);
+    if (tx < 0) {
+        if (fadeHandles)
+            return zone->fadeHighKey > zone->fadeLowKey ? kHighKeyFade : kLowKeyFade;
+        tx = 0;
+    }
+    if (ty < 0) {
+        if (fadeHandles)
+            return zone->fadeHighVelo <= zone->fadeLowVelo ? kLowVelocityFade : kHighVelocityFade;
+        ty = 0;
+    }
+    const int32_t b = fadeHandles ? 4 : 0;
+    const bool inRows = zoneMapIn(p.y, r.top, r.bottom);
+    const bool inColumns = zoneMapIn(p.x, r.left, r.right);
+    if (zoneMapIn(p.x, left - 4, left + tx) && inRows)
+        return b + 2;
+    if (zoneMapIn(p.x, right - tx, right + 4) && inRows)
+        return b + 3;
+    if (mapMode()) {
+        if (inColumns && zoneMapIn(p.y, top - 4, top + ty))
+            return b + 4;
+        if (inColumns && zoneMapIn(p.y, bottom - ty, bottom + 4))
+            return b + 5;
+    }
+    return zoneMapContains(r, p) ? kBody : kNone;
+}
+
+int32_t ZoneMap::GetContentHeight() const
+{
+    if (mapMode())
+        return -1;
+    const BProgram* p = program();
+    if (p == nullptr)
+        return 0;
+    int32_t rows = p->GetGroupCount() + p->GetZoneCount();
+    for (int32_t g = 0; g < p->GetGroupCount(); ++g) {
+        const BGroup& group = *p->GetGroup(g);
+        if (group.zonesVisibleInMapListView == 0)
+            rows -= group.zoneCount;
+    }
+    return rows * (rowHeight + 2);
+}
+
+void ZoneMap::PollHeldNotes()
+{
+    BProgram* p = program();
+    if (p == nullptr)
+        return;
+    // The audio thread has not answered the last request yet: its table may
+    // be half written.
+    if (p->heldNoteRequest.load(std::memory_order_acquire) != 0)
+        return;
+    bool differs = false;
+    for (int32_t i = 0; i < BProgram::kHeldNotes; ++i) {
+        const BProgram::HeldNote note = p->heldNotes[i];
+        differs = differs || note.key != heldNotes[i].key || note.velocity != heldNotes[i].velocity;
+        heldNotes[i] = note;
+    }
+    if (differs)
+        invalidate(kAllDirty);
+    p->heldNoteRequest.store(1, std::memory_order_release);
+}
+
+void ZoneMap::fill(OV::UIA::Picture& picture, int32_t x, int32_t y, int32_t width, int32_t height,
+                   uint32_t colour) const
+{
+    picture.fillRect(rect_.left + x, rect_.top + y, width, height, colour);
+}
+
+bool ZoneMap::paint(OV::UIA::Picture& picture, const OV::GP::Region& region)
+{
+    if (slot() < 0)
+        return false;
+    const BProgram* p = program();
+    const Rect own{0, 0, rect_.width(), rect_.height()};
+    const auto paintOne = [&](const Rect& rect) {
+        Rect clip = Rect{rect.left - rect_.left, rect.top - rect_.top, rect.right - rect_.left,
+                         rect.bottom - rect_.top}
+                        .intersected(own);
+        if (clip.isEmpty())
+            return;
+        OV::UIA::PictureStateGuard guard(
+            picture, {clip.left + rect_.left, clip.top + rect_.top, clip.right + rect_.left, clip.bottom + rect_.top});
+        PaintGrid(picture, clip);
+        if (p != nullptr)
+            paintClip(picture, *p, clip);
+    };
+    if (region.first() == nullptr) {
+        if (!region.bounds().isEmpty())
+            paintOne(region.bounds());
+    } else {
+        for (const OV::GP::RegionNode* node = region.first(); node != nullptr; node = node->next)
+            paintOne(node->rect);
+    }
+    return true;
+}
+
+void ZoneMap::PaintGrid(OV::UIA::Picture& picture, const Rect& clip) const
+{
+    const int32_t w = std::max(keyWidth(), 1);
+    for (int32_t i = clip.left / w; i <= clip.right / w; ++i)
+        fill(picture, i * w, clip.top, 1, clip.height(), i % 12 == 0 ? kZoneMapOctaveLine : kZoneMapKeyLine);
+    const float s = velocityScale();
+    // Below two pixels of height there is no velocity scale to divide by.
+    if (s <= 0.0f)
+        return;
+    const int32_t h = rect_.height();
+    const int32_t lowest = int32_t(float(h - clip.bottom) / s);
+    const int32_t highest = int32_t(float(h - clip.top) / s);
+    for (int32_t v = std::max(lowest, 0) / 16 * 16; v < highest; v += 16) {
+        if (v == 0)
+            continue;
+        fill(picture, clip.left, h - int32_t(float(v) * s), clip.width(), 1,
+             v % 32 == 0 ? kZoneMapOctaveLine : kZoneMapKeyLine);
+    }
+}
+
+void ZoneMap::paintClip(OV::UIA::Picture& picture, const BProgram& p, const Rect& clip) const
+{
+    const int32_t current = p.GetZone(p.selectedZoneIndex) != nullptr ? p.selectedZoneIndex : -1;
+    const auto paintIfShown = [&](int32_t i, bool dimmed) {
+        const Rect r = mapRect(*p.GetZone(i));
+        if (!Rect::overlap(zoneMapDrawnArea(r), clip))
+            return;
+        if (dimmed)
+            PaintZoneDimmed(picture, r);
+        else
+            PaintZone(picture, r, i);
+    };
+    if (mapMode()) {
+        const int32_t count = p.GetZoneCount();
+        if (p.mapEditSelGroupsOnly == 0) {
+            for (int32_t i = 0; i < count; ++i)
+                if (i != current)
+                    paintIfShown(i, false);
+        } else {
+            if (!BAppSettings::Get().onlyDrawSelectedGroupsInMapEditor)
+                for (int32_t i = 0; i < count; ++i)
+                    if (i != current && !isVisible(p, *p.GetZone(i)))
+                        paintIfShown(i, true);
+            for (int32_t i = 0; i < count; ++i)
+                if (i != current && isVisible(p, *p.GetZone(i)))
+                    paintIfShown(i, false);
+        }
+        if (current >= 0)
+            paintIfShown(current, false);
+    } else {
+        paintRows(picture, p, clip);
+    }
+
+    const int32_t w = keyWidth();
+    const float s = velocityScale();
+    const int32_t h = rect_.height();
+    if (current >= 0) {
+        const Rect r = GetZoneRect(current);
+        if (!r.isEmpty())
+            for (const int32_t x : {r.left, r.right})
+                if (x >= clip.left && x < clip.right)
+                    for (int32_t y = clip.top + (3 - clip.top % 3) % 3; y < clip.bottom; y += 3)
+                        fill(picture, x, y, 1, 1, kZoneMapGuide);
+    }
+
+    if (mapMode()) {
+        const Rect own{0, 0, rect_.width(), h};
+        for (const PreviewRect& preview : dropPreview) {
+            const int32_t left = preview.lowKey * w;
+            const int32_t top = int32_t(float(preview.top) * s);
+            const Rect r{left, top, left + (preview.highKey - preview.lowKey + 1) * w,
+                         top + int32_t(float(preview.bottom - preview.top) * s)};
+            if (!Rect::overlap(zoneMapDrawnArea(r), clip))
+                continue;
+            PaintZoneDimmed(picture, r);
+            if (Rect::contains(own, r))
+                fill(picture, r.left + 1, r.top + 1, r.width() - 1, r.height() - 1, kZoneMapPreviewFill);
+        }
+    }
+
+    if (bandAnchor.x != -1 && bandAnchor.y != -1 && !bandRect.isEmpty() && Rect::overlap(bandRect, clip)) {
+        picture.drawRect(rect_.left + bandRect.left, rect_.top + bandRect.top, bandRect.width(), bandRect.height(),
+                         kZoneMapBandOutline);
+        fill(picture, bandRect.left + 1, bandRect.top + 1, bandRect.width() - 2, bandRect.height() - 2,
+             kZoneMapPreviewFill);
+    }
+
+    PaintHeldNotes(picture);
+}
+
+void ZoneMap::paintRows(OV::UIA::Picture& picture, const BProgram& p, const Rect& clip) const
+{
+    const int32_t w = keyWidth();
+    const std::vector<int32_t>& rows = p.rowList;
+    size_t position = 0;
+    forEachRow(p, [&](int32_t entry, int32_t y) {
+        while (position < rows.size() && rows[position] != entry)
+            ++position;
+        if (entry < BProgram::kRowGroupHeader) {
+            const BZone& zone = *p.GetZone(entry);
+            const Rect r{zone.lowKey * w, y, (zone.highKey + 1) * w, y + rowHeight};
+            if (Rect::overlap(zoneMapDrawnArea(r), clip))
+                PaintZone(picture, r, entry);
+            return;
+        }
+        const BGroup& group = *p.GetGroup(entry - BProgram::kRowGroupHeader);
+        if (group.zonesVisibleInMapListView != 0)
+            return;
+        // A collapsed group: one bar from its first zone's low key to the
+        // highest high key (the earliest of equals) of the zones listed under it.
+        const BZone* first = nullptr;
+        const BZone* highest = nullptr;
+        for (size_t i = position + 1; i < rows.size() && rows[i] < BProgram::kRowGroupHeader; ++i) {
+            const BZone* zone = p.GetZone(rows[i]);
+            if (zone == nullptr)
+                continue;
+            if (first == nullptr)
+                first = zone;
+            if (highest == nullptr || zone->highKey > highest->highKey)
+                highest = zone;
+        }
+        if (first == nullptr)
+            return;
+        const Rect r{first->lowKey * w, y, (highest->highKey + 1) * w, y + rowHeight};
+        if (Rect::overlap(zoneMapDrawnArea(r), clip))
+            PaintZoneDimmed(picture, r);
+    });
+}
+
+void ZoneMap::paintOutline(OV::UIA::Picture& picture, const Rect& r, uint32_t colour) const
+{
+    fill(picture, r.left + 1, r.top, r.width() - 1, 1, colour);
+    fill(picture, r.left + 1, r.bottom, r.width() - 1, 1, colour);
+    fill(picture, r.left, r.top + 1, 1, r.height() - 1, colour);
+    fill(picture, r.right, r.top + 1, 1, r.height() - 1, colour);
+}
+
+void ZoneMap::PaintZone(OV::UIA::Picture& picture, const Rect& r, int32_t zoneIndex) const
+{
+    const BProgram* p = program();
+    const BZone* zone = p != nullptr ? p->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr)
+        return;
+    if (BAppSettings::Get().showSampleNames)
+        paintLabel(picture, r, *zone);
+    const bool isCurrent = zoneIndex == p->selectedZoneIndex;
+    const BZone::MapColours colours = zone->GetMapColours(isCurrent);
+    if (zone->fadeLowKey != 0 || zone->fadeHighKey != 0 || zone->fadeLowVelo != 0 || zone->fadeHighVelo != 0)
+        PaintZoneFades(picture, r, *zone, colours.fill, colours.border);
+    else
+        fill(picture, r.left + 1, r.top + 1, r.width() - 1, r.height() - 1, colours.fill);
+    paintOutline(picture, r, colours.border);
+    if (isCurrent)
+        paintOutline(picture, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, colours.border);
+}
+
+void ZoneMap::paintLabel(OV::UIA::Picture& picture, const Rect& r, const BZone& zone) const
+{
+    const OV::VUX::Font* font = labelFont.get();
+    if (font == nullptr)
+        return;
+    const std::string label = zoneMapLabel(zone);
+    const int32_t x = rect_.left + r.left + 4;
+    if (font->getTextWidth(label) > r.width() - 8 && r.height() > r.width()) {
+        // Downwards, one character a line, when the widest one fits.
+        std::vector<std::string_view> characters;
+        int32_t widest = 0;
+        for (size_t pos = 0; pos < label.size();) {
+            const size_t start = pos;
+            OV::GP::decodeUTF8(label, pos);
+            characters.emplace_back(label.data() + start, pos - start);
+            widest = std::max(widest, font->getTextWidth(characters.back()));
+        }
+        if (r.width() - 4 < widest)
+            return;
+        const int32_t lineHeight = font->getLineHeight();
+        int32_t y = r.top + 2;
+        for (const std::string_view character : characters) {
+            if (y + lineHeight - 4 >= r.bottom - 2)
+                break;
+            font->drawText(picture, x, rect_.top + y - 2, r.width() - 8, r.height() - 4, character);
+            y += lineHeight - 4;
+        }
+        return;
+    }
+    const int32_t d = mapMode() && r.height() > 13 ? 0 : -2;
+    const int32_t e = mapMode() ? 1 : 0;
+    font->drawText(picture, x, rect_.top + r.top + d, r.width() - 8, r.height() - e, label);
+}
+
+void ZoneMap::PaintZoneDimmed(OV::UIA::Picture& picture, const Rect& r) const
+{
+    fill(picture, r.left + 1, r.top + 1, r.width() - 1, r.height() - 1, kZoneMapDimmedFill);
+    paintOutline(picture, r, kZoneMapDimmedBorder);
+}
+
+void ZoneMap::PaintZoneFades(OV::UIA::Picture& picture, const Rect& r, const BZone& zone, uint32_t fillColour,
+                             uint32_t border) const
+{
+    const int32_t w = keyWidth();
+    const float s = velocityScale();
+    const int32_t x0 = r.left + 1;
+    const int32_t y0 = r.top + 1;
+    const int32_t x1 = r.right;
+    const int32_t y1 = r.bottom;
+    const int32_t cl = x0 + zone.fadeLowKey * w;
+    const int32_t cr = std::max(x1 - zone.fadeHighKey * w, cl);
+    int32_t ct = y0;
+    int32_t cb = y1;
+    if (mapMode()) {
+        ct = y0 + int32_t(float(zone.fadeHighVelo) * s);
+        cb = std::max(y1 - int32_t(float(zone.fadeLowVelo) * s), ct);
+    }
+    fill(picture, cl, ct, cr - cl, cb - ct, fillColour);
+
+    // The bands pixel by pixel, each pixel's alpha the fill's times the
+    // factors of its bands; a band of no width has none and divides by nothing.
+    const float alpha = float(fillColour >> 24);
+    const uint32_t rgb = fillColour & 0x00ffffff;
+    const Rect bounds = picture.drawingBounds();
+    const Rect zoneArea = Rect{x0 + rect_.left, y0 + rect_.top, x1 + rect_.left, y1 + rect_.top}.intersected(bounds);
+    const float leftStep = cl > x0 ? 1.0f / float(cl - x0) : 0.0f;
+    const float rightStep = x1 > cr ? 1.0f / float(x1 - cr) : 0.0f;
+    const float topStep = ct > y0 ? 1.0f / float(ct - y0) : 0.0f;
+    const float bottomStep = y1 > cb ? 1.0f / float(y1 - cb) : 0.0f;
+    const auto columnFactor = [&](int32_t x) {
+        if (x < cl)
+            return float(x - x0) * leftStep;
+        if (x >= cr)
+            return 1.0f - float(x - cr) * rightStep;
+        return 1.0f;
+    };
+    const auto rowFactor = [&](int32_t y) {
+        if (y < ct)
+            return float(y - y0) * topStep;
+        if (y >= cb)
+            return 1.0f - float(y - cb) * bottomStep;
+        return 1.0f;
+    };
+    if (!zoneArea.isEmpty()) {
+        for (int32_t py = zoneArea.top; py < zoneArea.bottom; ++py) {
+            const int32_t y = py - rect_.top;
+            const bool rowInBand = y < ct || y >= cb;
+            const float fy = rowFactor(y);
+            for (int32_t px = zoneArea.left; px < zoneArea.right; ++px) {
+                const int32_t x = px - rect_.left;
+                const bool columnInBand = x < cl || x >= cr;
+                if (!rowInBand && !columnInBand) {
+                    // The core was filled in one go.
+                    px = std::max(px, std::min(cr + rect_.left, zoneArea.right) - 1);
+                    continue;
+                }
+                const auto a = uint32_t(alpha * (columnFactor(x) * fy));
+                if (a != 0)
+                    picture.blendPixel(px, py, (a << 24) | rgb);
+            }
+        }
+    }
+
+    const auto dottedRow = [&](int32_t y) {
+        for (int32_t x = x0; x < x1; x += 3)
+            fill(picture, x, y, 1, 1, border);
+    };
+    const auto dottedColumn = [&](int32_t x) {
+        for (int32_t y = y0; y < y1; y += 3)
+            fill(picture, x, y, 1, 1, border);
+    };
+    if (ct > y0)
+        dottedRow(ct - 1);
+    if (cb < y1)
+        dottedRow(cb);
+    if (cl > x0)
+        dottedColumn(cl - 1);
+    if (cr < x1)
+        dottedColumn(cr);
+}
+
+void ZoneMap::PaintHeldNotes(OV::UIA::Picture& picture) const
+{
+    const int32_t w = keyWidth();
+    const float s = velocityScale();
+    const int32_t h = rect_.height();
+    const auto cellHeight = int32_t(s + 0.5f);
+    for (const BProgram::HeldNote& note : heldNotes) {
+        if (note.velocity < 1)
+            break;
+        fill(picture, note.key * w, h - int32_t(float(note.velocity) * s), w, cellHeight, kZoneMapHeldNote);
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The mapping editor's zone map: every zone of the edited instrument as a
+// rectangle over 128 keys by velocity (map mode), or as a bar per row of the
+// group view (row mode, rowHeight above 0), with the selected, current and
+// playing notes marked, and the geometry and hit tests the editing rests on.
+// It keeps no zone data: every paint and test looks the program up afresh.
+// UI thread only; the one exchange with the audio thread is the held-note
+// handshake in PollHeldNotes.
+
+#include "engine/patch/BProgram.h"
+#include "gp/Rect.h"
+#include "vux/core/src/controls/Control.h"
+#include "vux/resource/Font.h"
+#include "vux/resource/FontManager.h"
+#include "vux/resource/ResourceRef.h"
+
+#include <cstdint>
+#include <vector>
+
+class BEngine;
+class BZone;
+
+namespace OV::UIA {
+class Picture;
+}
+
+class ZoneMap : public OV::VUX::Control {
+public:
+    static constexpr const char* kTypeName = "ZoneMap";
+
+    using EngineGetter = BEngine* (*)(void* context);
+    using SlotGetter = int32_t (*)(void* context);
+
+    // Inverted velocities: 0 is velocity 127 at the top.
+    struct PreviewRect {
+        int32_t lowKey;
+        int32_t top;
+        int32_t highKey;
+        int32_t bottom;
+    };
+
+    // Answers of HandleAt.
+    enum Part : int32_t {
+        kNone = 0,
+        kBody = 1,
+        kLowKeyEdge = 2,
+        kHighKeyEdge = 3,
+        kHighVelocityEdge = 4,
+        kLowVelocityEdge = 5,
+        kLowKeyFade = 6,
+        kHighKeyFade = 7,
+        kHighVelocityFade = 8,
+        kLowVelocityFade = 9,
+    };
+
+    ZoneMap();
+    ~ZoneMap() override;
+
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void attach(OV::VUX::ControlParent* parent) override;
+    void detach() override;
+    // False, drawing nothing, while the slot is negative.
+    bool paint(OV::UIA::Picture& picture, const OV::GP::Region& region) override;
+
+    // In the map's own coordinates, right and bottom exclusive; empty for a
+    // missing zone or one without a row.
+    OV::GP::Rect GetZoneRect(int32_t zoneIndex) const;
+    int32_t ZoneAt(OV::GP::Point point) const;
+    // The part of the current zone under the point (Part), 0 for none.
+    int32_t HandleAt(OV::GP::Point point, bool fadeHandles) const;
+    void PollHeldNotes();
+    // The height of all rows in row mode; -1 in map mode.
+    int32_t GetContentHeight() const;
+
+    void PaintGrid(OV::UIA::Picture& picture, const OV::GP::Rect& clip) const;
+    void PaintZone(OV::UIA::Picture& picture, const OV::GP::Rect& r, int32_t zoneIndex) const;
+    void PaintZoneDimmed(OV::UIA::Picture& picture, const OV::GP::Rect& r) const;
+    void PaintZoneFades(OV::UIA::Picture& picture, const OV::GP::Rect& r, const BZone& zone, uint32_t fill,
+                        uint32_t border) const;
+    void PaintHeldNotes(OV::UIA::Picture& picture) const;
+
+    OV::VUX::DETAIL::ResourceRef<OV::VUX::Font, OV::VUX::FontManager> labelFont;
+    void* engineContext = nullptr;
+    EngineGetter getEngine = nullptr;
+    SlotGetter getSlot = nullptr;
+
+    bool changed = false;
+    bool dragEnded = false;
+    int32_t doubleClickCountdown = 0;
+    OV::GP::Point dragAnchor{-1, -1};
+    OV::GP::Point bandAnchor{-1, -1};
+    OV::GP::Rect bandRect;
+    int32_t bandCount = 0;
+    bool dragMoved = false;
+    std::vector<PreviewRect> dropPreview;
+    BProgram::HeldNote heldNotes[BProgram::kHeldNotes];
+    int32_t rowHeight = 0;
+
+private:
+    // The program of the bound slot, or null without engine, with a negative
+    // slot or an empty one.
+    BProgram* program() const;
+    int32_t slot() const;
+    bool mapMode() const { return rowHeight < 1; }
+    int32_t keyWidth() const { return rect_.width() / 128; }
+    float velocityScale() const;
+    bool isVisible(const BProgram& program, const BZone& zone) const;
+    OV::GP::Rect mapRect(const BZone& zone) const;
+    // Visits the rows that take space, in row-list order, with their top.
+    template <typename Visit> void forEachRow(const BProgram& program, Visit visit) const;
+    void paintClip(OV::UIA::Picture& picture, const BProgram& program, const OV::GP::Rect& clip) const;
+    void paintRows(OV::UIA::Picture& picture, const BProgram& program, const OV::GP::Rect& clip) const;
+    void paintLabel(OV::UIA::Picture& picture, const OV::GP::Rect& r, const BZone& zone) const;
+    void paintOutline(OV::UIA::Picture& picture, const OV::GP::Rect& r, uint32_t colour) const;
+    // Fills in map coordinates, blended by the colour's alpha.
+    void fill(OV::UIA::Picture& picture, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) const;
+};
