@@ -2,6 +2,7 @@
 // channels kept in step with the device, on the real interface with MIDI
 // ports of the test's own and simulated cards.
 
+#include "ab/IInstrument.h"
 #include "abframework/tests/MidiTestDevices.h"
 #include "app/DeviceChannelMap.h"
 #include "app/DeviceTexts.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <list>
 #include <memory>
 #include <string>
