@@ -16,9 +16,9 @@
 #include "formats/files/BPath.h"
 #include "formats/patch/LoadPatch.h"
 #include "gp/MessageBox.h"
-#include "uia/WindowEvents.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "platform/WavFileAudioDriver.h"
+#include "uia/WindowEvents.h"
 
 #include <fmt/core.h>
 #include <fmt/printf.h>

@@ -6,7 +6,8 @@
 // device), the file named on the command line, and at exit the settings
 // saved and everything closed in reverse order. On a display, a saved device
 // that does not start opens the audio settings dialog first; there is no
-// main window yet.
+// main window yet. Key events that reach it play notes once "PLAYTYPING"
+// was typed; at start it describes the host and screens to usage data.
 // Attached to the application module it is the program: started with the
 // command line, run as the UI thread's loop, stopped at exit.
 
