@@ -18,6 +18,7 @@
 #include "gp/MessageBox.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "platform/WavFileAudioDriver.h"
+#include "uia/WindowEvents.h"
 
 #include <fmt/core.h>
 #include <fmt/printf.h>
@@ -140,6 +141,9 @@ void BApp::OpenMidiInputs(OV::AB::InterfaceHAF& host)
 
 bool BApp::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if ((event == OV::UIA::WindowEvent::kKeyDown || event == OV::UIA::WindowEvent::kKeyUp) && record != nullptr &&
+        computerKeyboard_.HandleKeyEvent(event, *static_cast<const OV::UIA::KeyRecord*>(record), interface_.get()))
+        return true;
     // The quit command and its close query are the application object's.
     if (event == OV::UIA::kCloseQueryEvent || OV::UIA::Application::onEvent(event, record, extra))
         return true;

@@ -6,14 +6,18 @@
 // device), the file named on the command line, and at exit the settings
 // saved and everything closed in reverse order. On a display, a saved device
 // that does not start opens the audio settings dialog first; there is no
-// main window yet.
+// main window yet. Key events that reach it play notes once "PLAYTYPING"
+// was typed; at start it describes the host and screens to usage data.
 // Attached to the application module it is the program: started with the
 // command line, run as the UI thread's loop, stopped at exit.
 
 #include "app/CommandLine.h"
+#include "app/ComputerKeyboardMode.h"
+#include "usagedata/UsageValue.h"
 #include "vux/core/src/App.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -21,6 +25,12 @@ class BInstrument;
 
 namespace OV::AB {
 class InterfaceHAF;
+}
+
+namespace OV::UIA {
+class IApplication;
+class MonitorList;
+struct KeyRecord;
 }
 
 namespace platform {
@@ -37,6 +47,10 @@ public:
     static constexpr const char* kNoDeviceQuestion =
         "You have to set at least a valid audio interface.\nTry again? (choosing no will quit %s)";
     static constexpr const char* kProductName = "Tessaro";
+    static constexpr const char* kUsageApplicationKey = "Tessaro Application";
+
+    // Named properties of the host and the screens, in name order.
+    using StartupProperties = std::map<std::string, UsageValue>;
 
     BApp();
     // The program: what the command line asks, quitting when the terminal does.
@@ -76,6 +90,19 @@ public:
     // are opened too; a device that goes is stood in for until it is back.
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
+    // The computer-keyboard note map (UI thread): a key of the two rows as a
+    // note-on (direction +1, a first press) or its note-off (0, a release)
+    // into the interface's MIDI input; a repeat (-1) sends nothing. False for
+    // a key outside the map, Ctrl without Shift, or no interface.
+    static bool PlayComputerKey(OV::AB::InterfaceHAF* audio, const OV::UIA::KeyRecord& key, int32_t direction);
+    // "PlugIn Type", "Screen count" and "Screen resolutions (x, y)" for the
+    // windowing layer's application; nothing for another kind.
+    static StartupProperties BuildStartupProperties(const OV::UIA::IApplication* application,
+                                                    const OV::UIA::MonitorList& monitors);
+    // The properties registered with the usage-data collector, then the
+    // collection started under the application key.
+    static void StartUsageData(const OV::UIA::IApplication* application, const OV::UIA::MonitorList& monitors);
+
     // "<device> (<driver>), <rate> Hz, <frames> frames", or "no audio device".
     std::string DescribeDevice();
 
@@ -112,6 +139,7 @@ private:
     BInstrument* rack_ = nullptr; // owned by the interface
     std::unique_ptr<StatusTextDisplay> statusText_;
     std::unique_ptr<AudioDeviceFallback> fallback_;
+    ComputerKeyboardMode computerKeyboard_;
 
     CommandLine command_;
     const platform::TerminalAnswer* answers_ = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/TerminalAnswer.h"
 #include "uia/AppModule.h"
 #include "uia/BMessage.h"
+#include "uia/Monitors.h"
 
 #include <fmt/core.h>
 
@@ -93,6 +94,7 @@ bool BApp::start()
         FollowMidiClock(command_.follow == CommandLine::Follow::kMidiClock);
     else if (command_.follow == CommandLine::Follow::kLink)
         JoinLinkSession();
+    StartUsageData(this, OV::UIA::monitorList());
     fmt::print("{}: playing on {}; Ctrl-C quits\n", kProductName, DescribeDevice());
     std::fflush(stdout);
     exitCode_ = 0;

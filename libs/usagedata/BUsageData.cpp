@@ -1,0 +1,50 @@
+#include "usagedata/BUsageData.h"
+
+BUsageData::State& BUsageData::state()
+{
+    static State instance;
+    return instance;
+}
+
+void BUsageData::setGlobalProperty(const std::string& name, UsageValue value)
+{
+    std::lock_guard lock(state().mutex);
+    state().properties[name] = std::move(value);
+}
+
+void BUsageData::init(const std::string& applicationKey, const std::string& startEvent)
+{
+    std::lock_guard lock(state().mutex);
+    state().applicationKey = applicationKey;
+    state().startEvent = startEvent;
+}
+
+void BUsageData::start()
+{
+    std::lock_guard lock(state().mutex);
+    state().started = true;
+}
+
+std::map<std::string, UsageValue> BUsageData::globalProperties()
+{
+    std::lock_guard lock(state().mutex);
+    return state().properties;
+}
+
+std::string BUsageData::applicationKey()
+{
+    std::lock_guard lock(state().mutex);
+    return state().applicationKey;
+}
+
+std::string BUsageData::startEvent()
+{
+    std::lock_guard lock(state().mutex);
+    return state().startEvent;
+}
+
+bool BUsageData::isStarted()
+{
+    std::lock_guard lock(state().mutex);
+    return state().started;
+}

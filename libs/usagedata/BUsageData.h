@@ -1,0 +1,34 @@
+#pragma once
+// The process's usage-data collector. This one keeps what it is given (the
+// global properties, the application key and the start event) and sends
+// nothing; its worker has nothing to do. Any thread.
+
+#include "usagedata/UsageValue.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+class BUsageData {
+public:
+    // Registers a property that accompanies every usage event; a name
+    // registered again takes the new value.
+    static void setGlobalProperty(const std::string& name, UsageValue value);
+    static void init(const std::string& applicationKey, const std::string& startEvent);
+    static void start();
+
+    static std::map<std::string, UsageValue> globalProperties();
+    static std::string applicationKey();
+    static std::string startEvent();
+    static bool isStarted();
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::map<std::string, UsageValue> properties;
+        std::string applicationKey;
+        std::string startEvent;
+        bool started = false;
+    };
+    static State& state();
+};

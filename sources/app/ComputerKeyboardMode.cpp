@@ -1,0 +1,39 @@
+#include "app/ComputerKeyboardMode.h"
+
+#include "app/BApp.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+
+#include <cstring>
+
+namespace {
+
+// The modifier flags are the key value's top byte.
+constexpr uint32_t kKeyModifierFlags = 0xFF000000;
+
+} // namespace
+
+bool ComputerKeyboardMode::HandleKeyEvent(int32_t event, const OV::UIA::KeyRecord& key, OV::AB::InterfaceHAF* audio)
+{
+    if (OV::UIA::isTextEntryActive())
+        return false;
+    const uint32_t modifiers = key.key & kKeyModifierFlags;
+    if (event == OV::UIA::WindowEvent::kKeyDown) {
+        if (!on_) {
+            if (key.firstPress == 0 || modifiers != 0)
+                return false;
+            const int32_t length = int32_t(std::strlen(kSwitchWord));
+            // A wrong letter starts the word over; it is no first letter itself.
+            matched_ = key.position == kSwitchWord[matched_ + 1] ? matched_ + 1 : -1;
+            if (matched_ == length - 1)
+                on_ = true;
+            return false;
+        }
+        if ((modifiers & ~OV::UIA::kKeyShift) != 0)
+            return false;
+        return BApp::PlayComputerKey(audio, key, key.firstPress != 0 ? 1 : -1);
+    }
+    if (event == OV::UIA::WindowEvent::kKeyUp && on_ && (modifiers == 0 || (modifiers & OV::UIA::kKeyShift) != 0))
+        return BApp::PlayComputerKey(audio, key, 0);
+    return false;
+}
