@@ -1,5 +1,6 @@
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlParent.h"
@@ -12,7 +13,6 @@ namespace VUX = OV::VUX;
 using VUX::DETAIL::MenuEntry;
 
 namespace {
-constexpr uint32_t kEscapeKey = 1;
 // The menu's frame picture starts this far inside its corner.
 constexpr int32_t kCornerInset = 4;
 } // namespace
@@ -29,7 +29,7 @@ ButtonMenuControl2::ButtonMenuControl2()
 
 ButtonMenuControl2::~ButtonMenuControl2()
 {
-    menu_.dismiss();
+    menu_.close();
     if (listenerInstalled_) menu_.removeListener(this);
 }
 
@@ -69,8 +69,8 @@ bool ButtonMenuControl2::onEvent(int32_t event, void* record, intptr_t extra)
         menu_.onEvent(event, record, extra);
         return true;
     } else if (menu_.isAttached() && event == UIA::WindowEvent::kKeyDown && record != nullptr &&
-               static_cast<const UIA::KeyRecord*>(record)->key == kEscapeKey) {
-        menu_.dismiss();
+               static_cast<const UIA::KeyRecord*>(record)->key == UIA::kKeyEsc) {
+        menu_.close();
         return true;
     }
     return SwitchControl::onEvent(event, record, extra);
@@ -121,7 +121,7 @@ void ButtonMenuControl2::attach(VUX::ControlParent* parent)
 
 void ButtonMenuControl2::detach()
 {
-    menu_.dismiss();
+    menu_.close();
     if (listenerInstalled_) {
         menu_.removeListener(this);
         listenerInstalled_ = false;

@@ -1,6 +1,7 @@
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 
 #include "tessaroui/widgets/MenuPageStyle.h"
+#include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlParent.h"
 #include "vux/core/src/menus/StandardMenuControl.h"
 
@@ -25,6 +26,14 @@ void EasyPopupMenuControl::detach()
 {
     PopupMenuControl::detach();
     attached_ = false;
+}
+
+void EasyPopupMenuControl::close()
+{
+    dismiss();
+    // Left there, the popup layer would keep a control its owner is about to delete.
+    if (attached_ && popupHost_ != nullptr && popupHost_->isPopupShown() && popupHost_->getPopupControlId() == getId())
+        popupHost_->closePopup();
 }
 
 void EasyPopupMenuControl::applyPageSettings()

@@ -18,7 +18,7 @@ PopupMenuWrapper::PopupMenuWrapper()
 
 PopupMenuWrapper::~PopupMenuWrapper()
 {
-    menu_.dismiss();
+    menu_.close();
     menu_.removeListener(this);
 }
 

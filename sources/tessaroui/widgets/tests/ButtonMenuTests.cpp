@@ -1,7 +1,9 @@
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/PopupMenuWrapper.h"
+#include "tessaroui/widgets/WidgetTypes.h"
 
 #include "uia/WindowEvents.h"
+#include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "vux/core/src/menus/MenuEntry.h"
 #include "vux/core/src/menus/PopupMenuControl.h"
@@ -242,6 +244,41 @@ TEST_F(WrapperFixture, DetachClosesTheMenuAndRemovesTheListener)
     menu().activateEntry({0});
     EXPECT_EQ(count(ButtonMenuControl2::kChoiceNotice), 0);
     delete button;
+}
+
+// Without resources the menu control gets no sub-form and so no page, but it
+// is in the popup layer all the same.
+TEST(ButtonMenuControl2, DeletedWhileItsMenuShowsNoPageLeavesNothingInThePopupLayer)
+{
+    ProbeForm form{UIA::Size{200, 150}};
+    VUX::FormManager manager;
+    RecordingFrame frame{&manager};
+    auto* button = new ButtonMenuControl2;
+    button->setRect({40, 40, 100, 60});
+    button->setId(kButtonId);
+    form.addControl(button);
+    form.initialize();
+    manager.appendForm(&form, true);
+    UIA::MouseButtonRecord record = container_test::press(50, 50);
+    EXPECT_TRUE(button->onEvent(UIA::WindowEvent::kMouseButton, &record, 0));
+    ASSERT_TRUE(manager.isPopupShown());
+    form.deleteControl(kButtonId);
+    EXPECT_FALSE(manager.isPopupShown());
+    EXPECT_EQ(manager.getPopupForm().controls().size(), 0u);
+}
+
+TEST(WidgetTypes, ButtonMenusAreRegisteredApartFromTheToolkitsOwn)
+{
+    ASSERT_TRUE(VUX::initToolkit());
+    RegisterWidgetTypes();
+    std::unique_ptr<VUX::Control> plain(VUX::createControl("ButtonMenu2"));
+    std::unique_ptr<VUX::Control> wrapper(VUX::createControl("ButtonMenuControlWrapper"));
+    EXPECT_NE(dynamic_cast<ButtonMenuControl2*>(plain.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(plain.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ButtonMenuControlWrapper*>(wrapper.get()), nullptr);
+    std::unique_ptr<VUX::Control> toolkits(VUX::createControl("ButtonMenuControl2"));
+    EXPECT_EQ(dynamic_cast<ButtonMenuControl2*>(toolkits.get()), nullptr);
+    VUX::exitToolkit();
 }
 
 // The switch record of the toolkit's record tests, with the caption and state given.
