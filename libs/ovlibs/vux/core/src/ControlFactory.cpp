@@ -13,6 +13,7 @@
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/core/src/lists/ListControl2.h"
+#include "vux/core/src/menus/ButtonMenuControl.h"
 
 #include <cstring>
 
@@ -52,6 +53,8 @@ Control* makeShadeArea()
 // second name right after its first.
 void registerToolkitControls()
 {
+    registerControlType(ButtonMenuControl::kTypeName, factoryMake<ButtonMenuControl>);
+    registerControlType(ButtonMenuControl2::kTypeName, factoryMake<ButtonMenuControl2>);
     registerControlType("Generic", factoryMake<GenericControl>);
     registerControlType(LabelControl::kTypeName, factoryMake<LabelControl>);
     registerControlType(LevelMonitorControl::kTypeName, factoryMake<LevelMonitorControl>);

@@ -7,6 +7,7 @@
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/detail/RecordIO.h"
 #include "vux/core/src/forms/Form.h"
+#include "vux/core/src/menus/MenuHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,18 +43,6 @@ GP::Rect popupMenuUnion(const GP::Rect& a, const GP::Rect& b)
     if (a.isEmpty()) return b;
     if (b.isEmpty()) return a;
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-// The form manager a form is shown by, through any sub-form controls between.
-FormManager* popupMenuManagerOf(Form* form)
-{
-    while (form != nullptr) {
-        FormContainer* owner = form->getOwner();
-        if (auto* manager = dynamic_cast<FormManager*>(owner)) return manager;
-        auto* control = dynamic_cast<Control*>(owner);
-        form = control != nullptr ? dynamic_cast<Form*>(control->getParent()) : nullptr;
-    }
-    return nullptr;
 }
 
 bool popupMenuIsSeparatorRow(const PopupMenu::Item& item)
@@ -444,7 +433,7 @@ void PopupMenu::open(GP::Point position, Form* form, bool hosted, bool captureMo
     clickGuard_ = 7;
     hosted_ = hosted && form != nullptr && top == this;
     if (hosted_) {
-        FormManager* manager = popupMenuManagerOf(form);
+        FormManager* manager = DETAIL::formManagerOf(form);
         homeParent_ = getParent();
         if (manager != nullptr && manager->showPopup(this)) {
             host_ = manager;
