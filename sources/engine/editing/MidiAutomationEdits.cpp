@@ -1,0 +1,63 @@
+#include "engine/editing/MidiAutomationEdits.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BAutomationLists.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+
+void AssignMidiAutomation(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
+                          int32_t location, int32_t parameterId, int32_t kind, int32_t number, bool singleGroup)
+{
+    engine.AddAutomation(programIndex, groupIndex, moduleSlot, location, parameterId, kind, number, true);
+    if (groupIndex < 0 || singleGroup) return;
+    const BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr) return;
+    for (int32_t g = 0; g < program->GetGroupCount(); ++g) {
+        const BGroup* group = program->GetGroup(g);
+        if (g == groupIndex || group == nullptr || group->selectedForEdit == 0) continue;
+        engine.AddAutomation(programIndex, g, moduleSlot, location, parameterId, kind, number, true);
+    }
+}
+
+bool RemoveMidiAutomation(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
+                          int32_t location, int32_t parameterId, int32_t kind, int32_t number)
+{
+    return engine.RemoveAutomation(programIndex, groupIndex, moduleSlot, location, parameterId, kind, number);
+}
+
+namespace {
+
+BSlotListHead* automationListOf(const BEngine& engine, int32_t slot, int32_t kind, int32_t number)
+{
+    BProgramContainer* container = engine.GetRack() != nullptr ? engine.GetRack()->GetSlot(slot) : nullptr;
+    return container != nullptr ? FindAutomationList(*container, kind, number) : nullptr;
+}
+
+} // namespace
+
+const BAutomationObject* FindAutomationAssignment(const BEngine& engine, const BAutomationObject* previous,
+                                                  int32_t number, int32_t kind)
+{
+    const int32_t last = kind == BAutomationObject::kKindMidiController ? 127
+                         : kind == BAutomationObject::kKindHostAutomation ? 1023
+                                                                          : -1;
+    if (number < 0 || number > last) return nullptr;
+    int32_t slot = 0;
+    if (previous != nullptr) {
+        if (previous->listNext != nullptr) return previous->listNext;
+        // The previous record's list ended: go on with the next rack slot's.
+        for (; slot < BBank::kSlotCount; ++slot) {
+            const BSlotListHead* list = automationListOf(engine, slot, kind, number);
+            if (list != nullptr && list->last == previous) break;
+        }
+        ++slot;
+    }
+    for (; slot < BBank::kSlotCount; ++slot) {
+        const BSlotListHead* list = automationListOf(engine, slot, kind, number);
+        if (list != nullptr && list->first != nullptr) return list->first;
+    }
+    return nullptr;
+}

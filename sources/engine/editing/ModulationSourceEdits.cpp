@@ -1,0 +1,32 @@
+#include "engine/editing/ModulationSourceEdits.h"
+
+#include "engine/parameters/ParameterDescriptorTable.h"
+
+int32_t GetModulationTargetId(int32_t parameterId)
+{
+    if (parameterId < 1 || parameterId >= ParameterDescriptorTable::kCount) return -1;
+    return GetModTargetKind(parameterId);
+}
+
+void AddInternalModulationSource(BEngine& /*engine*/, int32_t /*programIndex*/, int32_t /*groupIndex*/,
+                                 int32_t /*sourceGroup*/, int32_t /*sourceSubtype*/, int32_t /*targetId*/,
+                                 int32_t /*slot*/)
+{
+}
+
+void AddExternalModulationSource(BEngine& /*engine*/, int32_t /*programIndex*/, int32_t /*groupIndex*/,
+                                 int32_t /*sourceNumber*/, int32_t /*value*/, int32_t /*targetId*/,
+                                 int32_t /*slot*/, bool /*singleGroup*/)
+{
+}
+
+int32_t RouteExistingModulator(BEngine& /*engine*/, int32_t /*programIndex*/, int32_t /*groupIndex*/,
+                               int32_t /*modulatorIndex*/, int32_t /*targetId*/, int32_t /*slot*/, bool /*flag*/)
+{
+    return -1;
+}
+
+void FlagModulationRebuild(BEngine& /*engine*/, int32_t /*programIndex*/, int32_t /*groupIndex*/, int32_t /*slot*/,
+                           int32_t /*locationKind*/, int32_t /*targetId*/)
+{
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Adding modulation sources to a parameter from the interface's menus, and
+// the parameter's modulation target. Editing thread.
+//
+// The modulation-source edits themselves are not built yet: each is a no-op
+// that adds nothing, so RouteExistingModulator reports that no target was
+// found.
+
+#include <cstdint>
+
+class BEngine;
+
+// The descriptor table's target for ids 1..480; -1 for every other id and
+// for parameters that are no modulation target.
+int32_t GetModulationTargetId(int32_t parameterId);
+
+void AddInternalModulationSource(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t sourceGroup,
+                                 int32_t sourceSubtype, int32_t targetId, int32_t slot);
+void AddExternalModulationSource(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t sourceNumber,
+                                 int32_t value, int32_t targetId, int32_t slot, bool singleGroup);
+// -1 when the modulator has no free target, else the new target's index.
+int32_t RouteExistingModulator(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorIndex,
+                               int32_t targetId, int32_t slot, bool flag);
+// Marks what must rebuild its modulation after one of the edits above.
+void FlagModulationRebuild(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t slot,
+                           int32_t locationKind, int32_t targetId);

@@ -1,0 +1,6 @@
+#include "tessaroui/frontend/ControlParameterFormats.h"
+
+ControlParameterFormat LookupControlParameterFormat(int32_t /*formTypeId*/, int32_t /*controlId*/)
+{
+    return {};
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The forms inside a fader: the fader selector (control 30) and a label
+// (control 31) whose rectangle shows the value, from the left edge or the
+// bottom (unipolar) or from the centre (bipolar).
+
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/forms/Form.h"
+
+#include <cstdint>
+#include <string>
+
+class ComboFader;
+
+namespace OV::VUX {
+class LabelControl;
+class SelectorControl;
+} // namespace OV::VUX
+
+class ComboFaderSubFormBase : public OV::VUX::Form, public OV::VUX::ControlListener {
+public:
+    static constexpr int32_t kFaderId = 30;
+    static constexpr int32_t kBarId = 31;
+
+    void initialize() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    virtual void UpdateBar() = 0;
+
+    // The parameter's display text and unit for the owner's object; empty
+    // without a parameter or an engine.
+    std::string ValueOverlayText() const;
+
+    ComboFader* owner = nullptr;
+    uint8_t vertical = 0;
+    OV::VUX::SelectorControl* fader = nullptr;
+    OV::VUX::LabelControl* bar = nullptr;
+    int32_t handleWidth = 0;
+    int32_t barRect[4] = {0, 0, 0, 0};
+
+protected:
+    float faderValue() const;
+    void placeBar(int32_t left, int32_t top, int32_t right, int32_t bottom);
+};
+
+class ComboFaderSubFormBi : public ComboFaderSubFormBase {
+public:
+    void UpdateBar() override;
+};
+
+class ComboFaderSubFormUni : public ComboFaderSubFormBase {
+public:
+    void UpdateBar() override;
+};

@@ -1,0 +1,245 @@
+// The smart control on a real panel and engine: the right-click automation
+// menu, MIDI learn through the engine's MIDI input, removal of assignments,
+// automation drops and the registration of the widget types.
+
+#include "WidgetTestParts.h"
+
+#include "tessaroui/frontend/AutomationDropData.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+
+#include "engine/editing/MidiAutomationEdits.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropData.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
+#include "vux/core/src/ControlFactory.h"
+
+#include <string>
+
+namespace widget_test {
+namespace {
+
+constexpr int32_t kMidi = BAutomationObject::kKindMidiController;
+
+std::vector<std::string> menuLabels(const VUX::PopupMenu& menu)
+{
+    std::vector<std::string> labels;
+    for (int32_t i = 0; i < menu.itemCount(); ++i) labels.push_back(menu.getItem(i)->label);
+    return labels;
+}
+
+class SmartControlTest : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        knob_ = place(new AssembledKnob());
+        knob_->SetParameter(kVolume, false);
+    }
+
+    // What the popup menu reports when the user takes the entry with that id.
+    void choose(int32_t id)
+    {
+        ASSERT_TRUE(knob_->automationMenu.selectItemById(id)) << std::hex << id;
+        VUX::PopupMenuChoiceRecord record;
+        record.menu = knob_->automationMenu.findMenuWithSelection();
+        knob_->onControlEvent(SmartControl::kMenuId, VUX::PopupMenuNotice::kChosen, &record);
+    }
+    size_t assignmentsOf(int32_t controller) { return knob_->ListAssignments(controller, false).size(); }
+
+    AssembledKnob* knob_ = nullptr;
+};
+
+TEST_F(SmartControlTest, RightPressAndDoubleClickOpenTheMenuReleaseAndOtherCasesDoNot)
+{
+    struct Case {
+        const char* what;
+        int32_t button, click;
+        uint8_t learnable;
+        bool menusEnabled;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"right press", UIA::kRightButton, UIA::kButtonDown, 1, true, true},
+        {"right double-click", UIA::kRightButton, UIA::kDoubleClick, 1, true, true},
+        {"right release", UIA::kRightButton, UIA::kButtonUp, 1, true, false},
+        {"left press", UIA::kLeftButton, UIA::kButtonDown, 1, true, false},
+        {"not learnable", UIA::kRightButton, UIA::kButtonDown, 0, true, false},
+        {"panel without automation", UIA::kRightButton, UIA::kButtonDown, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        knob_->automationMenu.clear();
+        knob_->learnable = c.learnable;
+        panel_.setModulationMenusEnabled(c.menusEnabled);
+        mouse(60, 15, c.button, c.click);
+        // The instrument-level volume offers learning only.
+        const std::vector<std::string> expected =
+            c.opens ? std::vector<std::string>{"Learn MIDI CC# Automation"} : std::vector<std::string>{};
+        EXPECT_EQ(menuLabels(knob_->automationMenu), expected) << c.what;
+        if (c.button == UIA::kLeftButton) mouse(60, 15, c.button, UIA::kButtonUp);
+    }
+}
+
+TEST_F(SmartControlTest, MidiLearnAssignsTheReceivedControllerOnceAndRestoresTheLabel)
+{
+    mouse(60, 15, UIA::kRightButton, UIA::kButtonDown);
+    choose(SmartControl::kLearnAutomationCommand);
+    EXPECT_TRUE(knob_->isLearnArmed());
+    EXPECT_EQ(knob_->getLearnMode(), 1);
+    ComboKnobSubForm* form = knob_->subForm();
+    EXPECT_EQ(form->nameLabel()->getText(), "Learn");
+    // While armed the menu offers to cancel.
+    mouse(60, 15, UIA::kRightButton, UIA::kButtonDown);
+    EXPECT_EQ(menuLabels(knob_->automationMenu),
+              (std::vector<std::string>{"Learn MIDI CC# Automation", "Cancel Learn MIDI Automation"}));
+
+    tick();
+    EXPECT_TRUE(knob_->isLearnArmed()) << "nothing received yet";
+    receiveController(7);
+    tick();
+    EXPECT_FALSE(knob_->isLearnArmed());
+    EXPECT_EQ(knob_->getLearnMode(), 0);
+    EXPECT_EQ(form->nameLabel()->getText(), "Volume");
+    ASSERT_EQ(assignmentsOf(7), 1u);
+    EXPECT_EQ(knob_->ListAssignments(7, false)[0]->parameterId, kVolume);
+    const std::vector<ModuleHost::QueuedNotification>& queued = host_.QueuedNotifications();
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.back().entry.id, 0);
+    EXPECT_EQ(queued.back().sender, nullptr) << "the panel hears of it too";
+
+    // The controller already drives the parameter: learning it again adds nothing.
+    choose(SmartControl::kLearnAutomationCommand);
+    tick();
+    EXPECT_FALSE(knob_->isLearnArmed());
+    EXPECT_EQ(assignmentsOf(7), 1u);
+}
+
+TEST_F(SmartControlTest, CancelAndEndLearningAssignNothing)
+{
+    mouse(60, 15, UIA::kRightButton, UIA::kButtonDown);
+    choose(SmartControl::kLearnAutomationCommand);
+    mouse(60, 15, UIA::kRightButton, UIA::kButtonDown);
+    choose(SmartControl::kCancelLearnAutomationCommand);
+    EXPECT_FALSE(knob_->isLearnArmed());
+    receiveController(9);
+    tick();
+    EXPECT_EQ(assignmentsOf(9), 0u);
+
+    // Ending without assignment keeps learning armed with mode 0: the next
+    // controller only disarms it.
+    knob_->StartLearn();
+    mouse(60, 15, UIA::kRightButton, UIA::kButtonDown);
+    knob_->automationMenu.addItem("end", SmartControl::kEndLearnCommand);
+    choose(SmartControl::kEndLearnCommand);
+    EXPECT_EQ(knob_->getLearnMode(), 0);
+    tick();
+    EXPECT_FALSE(knob_->isLearnArmed());
+    EXPECT_EQ(assignmentsOf(9), 0u);
+}
+
+class GroupSmartControlTest : public SmartControlTest {
+protected:
+    void SetUp() override
+    {
+        SmartControlTest::SetUp();
+        panel_.group = 0;
+        program_->GetGroup(0)->selectedForEdit = 1;
+        program_->GetGroup(1)->selectedForEdit = 1;
+        // Controller 7 on the volume of both selected groups.
+        AssignMidiAutomation(*engine_, 0, 0, 0, -1, kVolume, kMidi, 7, false);
+    }
+    std::vector<std::string> removalEntries()
+    {
+        mouse(60, 15, UIA::kRightButton, UIA::kButtonDown);
+        std::vector<std::string> entries;
+        for (const std::string& label : menuLabels(knob_->automationMenu))
+            if (label.rfind("Remove", 0) == 0) entries.push_back(label);
+        return entries;
+    }
+};
+
+TEST_F(GroupSmartControlTest, RemovalEntriesCountTheSelectedGroupsAndRemoveEveryAssignment)
+{
+    ASSERT_EQ(assignmentsOf(7), 2u);
+    EXPECT_EQ(removalEntries(), (std::vector<std::string>{"Remove MIDI Automation: CC# 7 (2 groups)"}));
+    program_->GetGroup(1)->selectedForEdit = 0;
+    EXPECT_EQ(removalEntries(), (std::vector<std::string>{"Remove MIDI Automation: CC# 7 (1 group)"}));
+    program_->GetGroup(1)->selectedForEdit = 1;
+
+    choose(SmartControl::kRemoveAutomationCommand + 7);
+    EXPECT_EQ(assignmentsOf(7), 0u);
+    EXPECT_TRUE(removalEntries().empty());
+}
+
+TEST_F(GroupSmartControlTest, RemovalEndsWhenAPassRemovesNothing)
+{
+    // An assignment held by group 1 that names the instrument level: listed
+    // for the parameter, but not where a removal for the instrument looks.
+    ASSERT_TRUE(engine_->AddAutomation(0, 1, 0, -1, kVolume, kMidi, 9, false));
+    program_->GetGroup(1)->automation[0].groupIndex = -1;
+    engine_->RebuildAutomationLists(0);
+    ASSERT_EQ(assignmentsOf(9), 1u);
+
+    knob_->automationMenu.addItem("remove", SmartControl::kRemoveAutomationCommand + 9);
+    choose(SmartControl::kRemoveAutomationCommand + 9);
+    EXPECT_EQ(knob_->getLearnMode(), 0);
+}
+
+TEST_F(SmartControlTest, DropsAssignTheDraggedSourceAndALeaveAlwaysClearsTheHighlight)
+{
+    UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+    auto payload = std::make_shared<AutomationDropData>(kMidi, 21);
+    UIA::InternalClipBoardFormat internal;
+    internal.dragObject = UIA::addLiveDragObject(payload);
+    UIA::Event drag;
+    drag.x = 60;
+    drag.y = 15;
+    drag.offeredEffects = UIA::Event::kDropCopy;
+    drag.data = UIA::DETAIL::DirectDataObject::create(internal);
+
+    EXPECT_TRUE(manager_.handleEvent(UIA::WindowEvent::kDragFirst, &drag));
+    EXPECT_EQ(drag.acceptedEffect, UIA::Event::kDropCopy);
+    EXPECT_TRUE(knob_->hasDropHighlight());
+    EXPECT_TRUE(knob_->onEvent(UIA::WindowEvent::kDragFirst + 3, &drag, 0));
+    EXPECT_FALSE(knob_->hasDropHighlight());
+
+    EXPECT_TRUE(knob_->onEvent(UIA::WindowEvent::kDragFirst + 1, &drag, 0));
+    EXPECT_EQ(assignmentsOf(21), 1u);
+
+    // Not learnable: the drag is the sub-form's, and a leave still clears.
+    knob_->learnable = 0;
+    UIA::Event refused = drag;
+    refused.acceptedEffect = UIA::Event::kDropNone;
+    EXPECT_FALSE(knob_->onEvent(UIA::WindowEvent::kDragFirst, &refused, 0));
+    EXPECT_EQ(refused.acceptedEffect, UIA::Event::kDropNone);
+    knob_->owner = nullptr;
+    EXPECT_TRUE(knob_->onEvent(UIA::WindowEvent::kDragFirst + 3, &refused, 0));
+    UIA::removeLiveDragObject(internal.dragObject);
+    UIA::installDragDropDelegate(nullptr);
+}
+
+VUX::Control* makeStandInKnob()
+{
+    return new VUX::LabelControl();
+}
+
+TEST(WidgetTypes, TheFirstRegistrationOfANameWins)
+{
+    RegisterWidgetTypes();
+    VUX::registerControlType("ComboKnob", &makeStandInKnob);
+    std::unique_ptr<VUX::Control> knob(VUX::createControl("ComboKnob"));
+    EXPECT_NE(dynamic_cast<ComboKnob*>(knob.get()), nullptr);
+    for (const char* form : {"ComboKnobSubForm", "ComboFaderSubFormBi", "ComboFaderSubFormUni"})
+        EXPECT_NE(std::unique_ptr<VUX::Form>(VUX::createRegisteredForm(form)), nullptr) << form;
+    std::unique_ptr<VUX::Control> fader(VUX::createControl("ComboFader"));
+    EXPECT_NE(dynamic_cast<ComboFader*>(fader.get()), nullptr);
+}
+
+} // namespace
+} // namespace widget_test
