@@ -173,6 +173,31 @@ TEST_F(WrapperFixture, ChoicesWriteBackIntoThePopupAndReportTheHoldingMenu)
     EXPECT_EQ(button->GetValue(), 1);
 }
 
+// The whole way through the window's events: the press opens, a move lights a
+// row of the page and the release there chooses it.
+TEST_F(WrapperFixture, ReleaseOnALitRowOfThePageChoosesIt)
+{
+    button->SetCaptionFollowsSelection(true);
+    UIA::MouseButtonRecord down = container_test::press(50, 50);
+    ASSERT_TRUE(manager.handleEvent(UIA::WindowEvent::kMouseButton, &down));
+    VUX::DETAIL::StandardMenuControl* page = menu().levelPage(0);
+    ASSERT_NE(page, nullptr);
+    const OV::GP::Rect cell = page->getCellScreenRect(1, 0);
+    const OV::GP::Point at{menu().getRect().left + (cell.left + cell.right) / 2,
+                           menu().getRect().top + (cell.top + cell.bottom) / 2};
+    for (const int32_t dx : {-10, 0}) {
+        UIA::MouseMoveRecord move = container_test::moveTo(at.x + dx, at.y);
+        manager.handleEvent(UIA::WindowEvent::kMouseMove, &move);
+    }
+    EXPECT_EQ(page->highlightedRow(), 1);
+    UIA::MouseButtonRecord up{at.x, at.y, 0, UIA::kLeftButton, UIA::kButtonUp};
+    manager.handleEvent(UIA::WindowEvent::kMouseButton, &up);
+    EXPECT_EQ(button->GetValue(), 1);
+    EXPECT_EQ(button->getText(), "Two");
+    EXPECT_EQ(count(ButtonMenuControl2::kChoiceNotice), 1);
+    EXPECT_FALSE(manager.isPopupShown());
+}
+
 TEST_F(WrapperFixture, CaptionFollowsPlainEntriesOnly)
 {
     button->SetCaptionFollowsSelection(true);
