@@ -5,7 +5,7 @@
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlParent.h"
 #include "vux/core/src/forms/Form.h"
-#include "vux/core/src/frames/WindowingFrame.h"
+#include "vux/core/src/menus/MenuHost.h"
 #include "vux/core/src/menus/PopupMenuControl.h"
 
 namespace UIA = OV::UIA;
@@ -14,7 +14,7 @@ using VUX::DETAIL::MenuEntry;
 
 namespace {
 // The menu's frame picture starts this far inside its corner.
-constexpr int32_t kCornerInset = 4;
+constexpr int32_t kButtonMenuCornerInset = 4;
 } // namespace
 
 int32_t ButtonMenuControl2::menuPlacement = ButtonMenuControl2::kAtBottomLeft;
@@ -53,13 +53,10 @@ bool ButtonMenuControl2::onEvent(int32_t event, void* record, intptr_t extra)
             ButtonMenuOpeningRecord opening{{UIA::WindowEvent::kMouseButton, record}, &menu_};
             notifyListeners(kOpeningNotice, &opening, true);
             OV::GP::Point corner{rect_.left, menuPlacement == kAtTopLeft ? rect_.top : rect_.bottom};
-            corner.x -= kCornerInset;
-            corner.y -= kCornerInset;
+            corner.x -= kButtonMenuCornerInset;
+            corner.y -= kButtonMenuCornerInset;
             if (parent_ != nullptr) parent_->formPointToWindow(corner);
-            VUX::Form* form = parentForm();
-            VUX::WindowingFrame* frame = form != nullptr ? form->getWindowingFrame() : nullptr;
-            VUX::FormManager* manager = frame != nullptr ? dynamic_cast<VUX::FormManager*>(frame->getFormManager()) : nullptr;
-            if (manager != nullptr) menu_.showAtPoint(corner, manager);
+            if (VUX::FormManager* manager = VUX::DETAIL::formManagerOf(parentForm())) menu_.showAtPoint(corner, manager);
             return true;
         }
         if (menu_.isAttached() && mouse.click == UIA::kButtonUp) handOverToMenu();

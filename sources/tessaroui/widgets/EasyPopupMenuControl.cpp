@@ -9,7 +9,7 @@ using namespace OV::VUX::DETAIL;
 
 namespace {
 // Sub-menu pages overlap their parent's frame picture.
-constexpr OV::GP::Point kSubMenuOffset{-8, -26};
+constexpr OV::GP::Point kEasyMenuSubMenuOffset{-8, -26};
 } // namespace
 
 EasyPopupMenuControl::EasyPopupMenuControl() = default;
@@ -40,7 +40,7 @@ void EasyPopupMenuControl::applyPageSettings()
 {
     setFontId(kPageFontId);
     setDisabledFontId(kDisabledPageFontId);
-    setLevelOffset(kSubMenuOffset);
+    setLevelOffset(kEasyMenuSubMenuOffset);
 }
 
 StandardMenuControl* EasyPopupMenuControl::createLevel(const MenuPath& path, int32_t firstIndex)

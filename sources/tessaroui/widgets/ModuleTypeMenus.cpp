@@ -13,9 +13,9 @@ using namespace OV::VUX::DETAIL;
 
 namespace {
 
-constexpr int32_t kFilterSubtypeBase = 0x40800;
-constexpr int32_t kModuleKindBits = 0x400;
-constexpr int32_t kNoCommand = -1;
+constexpr int32_t kModuleMenuFilterSubtypeBase = 0x40800;
+constexpr int32_t kModuleMenuModuleKindBits = 0x400;
+constexpr int32_t kModuleMenuNoCommand = -1;
 
 std::string moduleMenuName(const char* name)
 {
@@ -51,9 +51,9 @@ std::string PadShortText(const std::string& text)
 void AppendSubtypeSubMenu(PopupMenuControl& menu, const MenuPath& path, const std::string& label,
                           const std::vector<int32_t>& codes)
 {
-    const MenuPath sub = appendModuleSubMenu(menu, path, label, kNoCommand);
+    const MenuPath sub = appendModuleSubMenu(menu, path, label, kModuleMenuNoCommand);
     for (const int32_t code : codes) {
-        const int32_t typeCode = kFilterSubtypeBase | code;
+        const int32_t typeCode = kModuleMenuFilterSubtypeBase | code;
         menu.addMenuEntry(sub, std::make_unique<CommonMenuEntry>(moduleMenuName(GetModuleSubtypeName(typeCode, false)),
                                                                  typeCode));
     }
@@ -65,12 +65,12 @@ void AppendModuleTypeEntries(PopupMenuControl& menu, const MenuPath& path,
     std::map<int32_t, MenuPath> categories;
     for (const auto& [category, type] : types) {
         if (!IsFeatureAvailable(type)) continue;
-        const int32_t typeCode = (type | kModuleKindBits) << 8;
+        const int32_t typeCode = (type | kModuleMenuModuleKindBits) << 8;
         auto found = categories.find(category);
         if (found == categories.end())
             found = categories
                         .emplace(category,
-                                 appendModuleSubMenu(menu, path, moduleMenuCategoryName(category), kNoCommand))
+                                 appendModuleSubMenu(menu, path, moduleMenuCategoryName(category), kModuleMenuNoCommand))
                         .first;
         menu.addMenuEntry(found->second,
                           std::make_unique<CommonMenuEntry>(moduleMenuName(GetModuleTypeName(typeCode, false)), typeCode));
