@@ -56,7 +56,8 @@ bool ButtonMenuControl2::onEvent(int32_t event, void* record, intptr_t extra)
             corner.x -= kButtonMenuCornerInset;
             corner.y -= kButtonMenuCornerInset;
             if (parent_ != nullptr) parent_->formPointToWindow(corner);
-            if (VUX::FormManager* manager = VUX::DETAIL::formManagerOf(parentForm())) menu_.showAtPoint(corner, manager);
+            if (VUX::FormManager* manager = VUX::DETAIL::formManagerOf(parentForm()))
+                menu_.showAtPoint(corner, manager);
             return true;
         }
         if (menu_.isAttached() && mouse.click == UIA::kButtonUp) handOverToMenu();

@@ -54,25 +54,25 @@ void AppendSubtypeSubMenu(PopupMenuControl& menu, const MenuPath& path, const st
     const MenuPath sub = appendModuleSubMenu(menu, path, label, kModuleMenuNoCommand);
     for (const int32_t code : codes) {
         const int32_t typeCode = kModuleMenuFilterSubtypeBase | code;
-        menu.addMenuEntry(sub, std::make_unique<CommonMenuEntry>(moduleMenuName(GetModuleSubtypeName(typeCode, false)),
-                                                                 typeCode));
+        const std::string name = moduleMenuName(GetModuleSubtypeName(typeCode, false));
+        menu.addMenuEntry(sub, std::make_unique<CommonMenuEntry>(name, typeCode));
     }
 }
 
 void AppendModuleTypeEntries(PopupMenuControl& menu, const MenuPath& path,
                              const std::vector<std::pair<int32_t, int32_t>>& types)
 {
+    // The category sub-menus made so far, by category.
     std::map<int32_t, MenuPath> categories;
     for (const auto& [category, type] : types) {
         if (!IsFeatureAvailable(type)) continue;
         const int32_t typeCode = (type | kModuleMenuModuleKindBits) << 8;
         auto found = categories.find(category);
-        if (found == categories.end())
-            found = categories
-                        .emplace(category,
-                                 appendModuleSubMenu(menu, path, moduleMenuCategoryName(category), kModuleMenuNoCommand))
-                        .first;
-        menu.addMenuEntry(found->second,
-                          std::make_unique<CommonMenuEntry>(moduleMenuName(GetModuleTypeName(typeCode, false)), typeCode));
+        if (found == categories.end()) {
+            const std::string label = moduleMenuCategoryName(category);
+            found = categories.emplace(category, appendModuleSubMenu(menu, path, label, kModuleMenuNoCommand)).first;
+        }
+        const std::string name = moduleMenuName(GetModuleTypeName(typeCode, false));
+        menu.addMenuEntry(found->second, std::make_unique<CommonMenuEntry>(name, typeCode));
     }
 }

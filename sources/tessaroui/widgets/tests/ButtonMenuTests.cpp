@@ -44,7 +44,8 @@ public:
     bool onControlEvent(int32_t /*id*/, int32_t code, void* data) override
     {
         Heard heard{code};
-        if (code == ButtonMenuControl2::kOpeningNotice) heard.openingMenu = static_cast<ButtonMenuOpeningRecord*>(data)->menu;
+        if (code == ButtonMenuControl2::kOpeningNotice)
+            heard.openingMenu = static_cast<ButtonMenuOpeningRecord*>(data)->menu;
         if (code == ButtonMenuControl2::kChoiceNotice) {
             const auto* outer = static_cast<ButtonMenuChoiceRecord*>(data);
             const auto* inner = static_cast<VUX::PopupMenuChoiceRecord*>(outer->trigger.event);
