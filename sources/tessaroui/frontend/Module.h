@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class BEngine;
+class BGroup;
 class TessaroFormManager;
 
 namespace OV::VUX {
@@ -49,6 +50,11 @@ public:
     void FillMidiLearnMenu(OV::VUX::PopupMenu& menu, bool withLearn);
     void FillModulationSourceMenu(OV::VUX::PopupMenu& menu, bool withLearn, int32_t moduleSlot);
 
+    // Whether the modulator in the source slot may modulate the one in the
+    // target slot without closing a cycle; the caller clears the marks.
+    bool CanModulateWithoutCycle(int32_t sourceSlot, int32_t targetSlot);
+    void ClearCycleCheckMarks();
+
     // A change while the panel is among the host's panels refreshes the shown ones.
     void SetActive(bool active);
     bool IsActivePanel() const { return panelActive_; }
@@ -58,7 +64,11 @@ public:
     void setModulationMenusEnabled(bool enabled) { modulationMenusEnabled_ = enabled; }
 
 private:
+    // The edited group, null without engine, instrument or group.
+    const BGroup* editedGroup() const;
+
     bool modulationMenusEnabled_ = true;
+    uint8_t cycleCheckMarks_[16] = {};
     bool panelActive_ = false;
     ModuleHost* host_ = nullptr;
 };

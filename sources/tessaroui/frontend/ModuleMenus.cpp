@@ -3,7 +3,17 @@
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/TranslateText.h"
 
+#include "engine/core/BEngine.h"
+#include "engine/parameters/ModulationTargetNames.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/processing/ListedParameterIds.h"
+
 #include "vux/core/src/menus/PopupMenu.h"
+
+#include <cstring>
+#include <string>
 
 #include <memory>
 
@@ -29,6 +39,22 @@ constexpr ModuleMenuItem kEnvelopes[] = {{"ahdsr", 0x010200}, {"flexible envelop
 constexpr ModuleMenuItem kOtherModulators[] = {
     {"32x step modulator", 0x010300}, {"envelope follower", 0x010400}, {"glide", 0x010500}};
 
+// The long names of the modulator classes 1 to 5.
+const char* modulatorClassName(int32_t kind)
+{
+    static const char* const names[] = {"LFO", "Envelope", "Step Modulator", "Envelope Follower", "Glide"};
+    return kind >= 1 && kind <= 5 ? names[kind - 1] : "";
+}
+
+// A modulator counts when it has a class and at least one target.
+bool modulatorInUse(const BParInternalMod* modulator)
+{
+    if (modulator == nullptr || modulator->modulatorKind == BParInternalMod::kNone) return false;
+    for (int32_t i = 0; i < modulator->assignmentCount && i < BParModBase::kMaxAssignments; ++i)
+        if (modulator->assignments[i].targetKind != 0) return true;
+    return false;
+}
+
 template <size_t N>
 void appendTranslatedSubMenu(OV::VUX::PopupMenu& menu, const char* label, const ModuleMenuItem (&items)[N])
 {
@@ -46,7 +72,38 @@ void Module::FillMidiLearnMenu(OV::VUX::PopupMenu& menu, bool withLearn)
     for (const ModuleMenuItem& source : kExternalSources) menu.addItem(source.label, source.id);
 }
 
-void Module::FillModulationSourceMenu(OV::VUX::PopupMenu& menu, bool withLearn, int32_t /*moduleSlot*/)
+const BGroup* Module::editedGroup() const
+{
+    BEngine* engine = GetEngine();
+    const BProgram* program = engine != nullptr ? engine->GetProgram(GetProgramIndex()) : nullptr;
+    return program != nullptr ? program->GetGroup(GetGroupIndex()) : nullptr;
+}
+
+void Module::ClearCycleCheckMarks()
+{
+    std::memset(cycleCheckMarks_, 0, sizeof cycleCheckMarks_);
+}
+
+bool Module::CanModulateWithoutCycle(int32_t sourceSlot, int32_t targetSlot)
+{
+    if (targetSlot == sourceSlot) return false;
+    const BGroup* group = editedGroup();
+    if (group == nullptr || targetSlot < 0 || targetSlot >= BGroup::kInternalModulators) return true;
+    const BParInternalMod* target = group->internalModulators[targetSlot];
+    if (target == nullptr) return true;
+    for (int32_t i = 0; i < target->assignmentCount && i < BParModBase::kMaxAssignments; ++i) {
+        const BModAssignment& assignment = target->assignments[i];
+        if (!IsListedParameterId(assignment.targetKind)) continue;
+        // For a modulator's parameter the qualifier names the modulator's slot.
+        const int32_t m = assignment.qualifier;
+        if (m >= BGroup::kInternalModulators || cycleCheckMarks_[m] != 0) continue;
+        cycleCheckMarks_[m] = 1;
+        if (!CanModulateWithoutCycle(sourceSlot, m)) return false;
+    }
+    return true;
+}
+
+void Module::FillModulationSourceMenu(OV::VUX::PopupMenu& menu, bool withLearn, int32_t moduleSlot)
 {
     menu.clear();
     auto external = std::make_unique<OV::VUX::PopupMenu>();
@@ -55,4 +112,27 @@ void Module::FillModulationSourceMenu(OV::VUX::PopupMenu& menu, bool withLearn, 
     appendTranslatedSubMenu(menu, "LFOs", kLfos);
     appendTranslatedSubMenu(menu, "Envelopes", kEnvelopes);
     appendTranslatedSubMenu(menu, "Others", kOtherModulators);
+
+    const BGroup* group = editedGroup();
+    if (group == nullptr) return;
+    auto existing = std::make_unique<OV::VUX::PopupMenu>();
+    bool anyInUse = false;
+    for (int32_t n = 0; n < BGroup::kInternalModulators; ++n) {
+        const BParInternalMod* modulator = group->internalModulators[n];
+        if (!modulatorInUse(modulator)) continue;
+        anyInUse = true;
+        if (moduleSlot >= 0) {
+            ClearCycleCheckMarks();
+            if (!CanModulateWithoutCycle(n, moduleSlot)) continue;
+        }
+        std::string label = modulatorClassName(modulator->modulatorKind);
+        if (modulator->assignmentCount > 0) {
+            const char* target = GetModulationTargetName(modulator->assignments[0].targetKind);
+            label += std::string(" [-> ") + (target != nullptr ? target : "");
+            if (modulator->assignmentCount > 1) label += " & others";
+            label += "]";
+        }
+        existing->addItem(label, 0x050000 + 256 * n);
+    }
+    if (anyInUse) menu.setSubMenu(menu.addItem(TranslateText("Existing"), -1), std::move(existing));
 }

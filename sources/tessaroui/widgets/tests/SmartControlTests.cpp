@@ -8,6 +8,9 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 
 #include "engine/editing/MidiAutomationEdits.h"
+#include "engine/editing/ModulationSourceEdits.h"
+#include "engine/parameters/ModulationTargetNames.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -30,7 +33,8 @@ constexpr int32_t kMidi = BAutomationObject::kKindMidiController;
 std::vector<std::string> menuLabels(const VUX::PopupMenu& menu)
 {
     std::vector<std::string> labels;
-    for (int32_t i = 0; i < menu.itemCount(); ++i) labels.push_back(menu.getItem(i)->label);
+    for (int32_t i = 0; i < menu.itemCount(); ++i)
+        labels.push_back(menu.getItem(i)->isSeparator ? "" : menu.getItem(i)->label);
     return labels;
 }
 
@@ -182,13 +186,57 @@ TEST_F(GroupSmartControlTest, RemovalEndsWhenAPassRemovesNothing)
     // An assignment held by group 1 that names the instrument level: listed
     // for the parameter, but not where a removal for the instrument looks.
     ASSERT_TRUE(engine_->AddAutomation(0, 1, 0, -1, kVolume, kMidi, 9, false));
-    program_->GetGroup(1)->automation[0].groupIndex = -1;
+    BHeapArray<BAutomationObject>& records = program_->GetGroup(1)->automation;
+    for (int32_t i = 0; i < records.GetCount(); ++i)
+        if (records[i].number == 9) records[i].groupIndex = -1;
     engine_->RebuildAutomationLists(0);
     ASSERT_EQ(assignmentsOf(9), 1u);
 
     knob_->automationMenu.addItem("remove", SmartControl::kRemoveAutomationCommand + 9);
     choose(SmartControl::kRemoveAutomationCommand + 9);
+    EXPECT_EQ(assignmentsOf(9), 1u) << "the engine removed nothing, and the removal came back";
     EXPECT_EQ(knob_->getLearnMode(), 0);
+}
+
+TEST_F(GroupSmartControlTest, TheGroupMenuOffersModulatorsAndTheExistingOnesWithoutCycles)
+{
+    // An LFO in slot 0 on the volume; an envelope in slot 1 on a parameter
+    // of the LFO (a modulator parameter names its slot in the qualifier).
+    BGroup& group = *program_->GetGroup(0);
+    BParInternalMod* lfo = group.internalModulators.ResetSlot(0);
+    lfo->modulatorKind = BParInternalMod::kLFO;
+    lfo->assignments[0].targetKind = 2;
+    lfo->assignmentCount = 1;
+    BParInternalMod* envelope = group.internalModulators.ResetSlot(1);
+    envelope->modulatorKind = BParInternalMod::kEnvelope;
+    envelope->assignments[0].targetKind = 131;
+    envelope->assignments[0].qualifier = 0;
+    envelope->assignments[1].targetKind = 2;
+    envelope->assignmentCount = 2;
+
+    ASSERT_GE(GetModulationTargetId(kVolume), 0);
+    mouse(60, 15, UIA::kRightButton, UIA::kButtonDown);
+    EXPECT_EQ(menuLabels(knob_->automationMenu),
+              (std::vector<std::string>{"External Sources", "LFOs", "Envelopes", "Others", "Existing", "",
+                                        "Learn MIDI CC# Automation", "Remove MIDI Automation: CC# 7 (2 groups)"}));
+    const VUX::PopupMenu* existing = knob_->automationMenu.getSubMenu(4);
+    ASSERT_NE(existing, nullptr);
+    const std::string volume = GetModulationTargetName(2);
+    const std::string lfoTarget = GetModulationTargetName(131);
+    EXPECT_EQ(menuLabels(*existing), (std::vector<std::string>{"LFO [-> " + volume + "]",
+                                                                "Envelope [-> " + lfoTarget + " & others]"}));
+    EXPECT_EQ(existing->getItem(1)->id, 0x050100);
+    const VUX::PopupMenu* external = knob_->automationMenu.getSubMenu(0);
+    ASSERT_NE(external, nullptr);
+    EXPECT_EQ(external->getItem(0)->label, "learn MIDI CC#");
+    EXPECT_EQ(external->getItem(0)->id, Module::kLearnMidiModulationId);
+
+    // The envelope already modulates the LFO: the LFO may not modulate it back.
+    panel_.ClearCycleCheckMarks();
+    EXPECT_FALSE(panel_.CanModulateWithoutCycle(0, 1));
+    panel_.ClearCycleCheckMarks();
+    EXPECT_TRUE(panel_.CanModulateWithoutCycle(1, 0));
+    EXPECT_FALSE(panel_.CanModulateWithoutCycle(1, 1));
 }
 
 TEST_F(SmartControlTest, DropsAssignTheDraggedSourceAndALeaveAlwaysClearsTheHighlight)
@@ -211,6 +259,16 @@ TEST_F(SmartControlTest, DropsAssignTheDraggedSourceAndALeaveAlwaysClearsTheHigh
 
     EXPECT_TRUE(knob_->onEvent(UIA::WindowEvent::kDragFirst + 1, &drag, 0));
     EXPECT_EQ(assignmentsOf(21), 1u);
+
+    // Another kind of object is the sub-form's.
+    UIA::InternalClipBoardFormat other;
+    other.dragObject = UIA::addLiveDragObject(std::make_shared<UIA::DragDropData>(UIA::registerDragFormat("other")));
+    UIA::Event otherDrag = drag;
+    otherDrag.data = UIA::DETAIL::DirectDataObject::create(other);
+    otherDrag.acceptedEffect = UIA::Event::kDropNone;
+    EXPECT_FALSE(knob_->onEvent(UIA::WindowEvent::kDragFirst, &otherDrag, 0));
+    EXPECT_FALSE(knob_->hasDropHighlight());
+    UIA::removeLiveDragObject(other.dragObject);
 
     // Not learnable: the drag is the sub-form's, and a leave still clears.
     knob_->learnable = 0;
