@@ -1,10 +1,11 @@
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlParent.h"
 #include "vux/core/src/forms/Form.h"
-#include "vux/core/src/frames/WindowingFrame.h"
+#include "vux/core/src/menus/MenuHost.h"
 #include "vux/core/src/menus/PopupMenuControl.h"
 
 namespace UIA = OV::UIA;
@@ -12,9 +13,8 @@ namespace VUX = OV::VUX;
 using VUX::DETAIL::MenuEntry;
 
 namespace {
-constexpr uint32_t kEscapeKey = 1;
 // The menu's frame picture starts this far inside its corner.
-constexpr int32_t kCornerInset = 4;
+constexpr int32_t kButtonMenuCornerInset = 4;
 } // namespace
 
 int32_t ButtonMenuControl2::menuPlacement = ButtonMenuControl2::kAtBottomLeft;
@@ -29,7 +29,7 @@ ButtonMenuControl2::ButtonMenuControl2()
 
 ButtonMenuControl2::~ButtonMenuControl2()
 {
-    menu_.dismiss();
+    menu_.close();
     if (listenerInstalled_) menu_.removeListener(this);
 }
 
@@ -53,13 +53,11 @@ bool ButtonMenuControl2::onEvent(int32_t event, void* record, intptr_t extra)
             ButtonMenuOpeningRecord opening{{UIA::WindowEvent::kMouseButton, record}, &menu_};
             notifyListeners(kOpeningNotice, &opening, true);
             OV::GP::Point corner{rect_.left, menuPlacement == kAtTopLeft ? rect_.top : rect_.bottom};
-            corner.x -= kCornerInset;
-            corner.y -= kCornerInset;
+            corner.x -= kButtonMenuCornerInset;
+            corner.y -= kButtonMenuCornerInset;
             if (parent_ != nullptr) parent_->formPointToWindow(corner);
-            VUX::Form* form = parentForm();
-            VUX::WindowingFrame* frame = form != nullptr ? form->getWindowingFrame() : nullptr;
-            VUX::FormManager* manager = frame != nullptr ? dynamic_cast<VUX::FormManager*>(frame->getFormManager()) : nullptr;
-            if (manager != nullptr) menu_.showAtPoint(corner, manager);
+            if (VUX::FormManager* manager = VUX::DETAIL::formManagerOf(parentForm()))
+                menu_.showAtPoint(corner, manager);
             return true;
         }
         if (menu_.isAttached() && mouse.click == UIA::kButtonUp) handOverToMenu();
@@ -69,8 +67,8 @@ bool ButtonMenuControl2::onEvent(int32_t event, void* record, intptr_t extra)
         menu_.onEvent(event, record, extra);
         return true;
     } else if (menu_.isAttached() && event == UIA::WindowEvent::kKeyDown && record != nullptr &&
-               static_cast<const UIA::KeyRecord*>(record)->key == kEscapeKey) {
-        menu_.dismiss();
+               static_cast<const UIA::KeyRecord*>(record)->key == UIA::kKeyEsc) {
+        menu_.close();
         return true;
     }
     return SwitchControl::onEvent(event, record, extra);
@@ -121,7 +119,7 @@ void ButtonMenuControl2::attach(VUX::ControlParent* parent)
 
 void ButtonMenuControl2::detach()
 {
-    menu_.dismiss();
+    menu_.close();
     if (listenerInstalled_) {
         menu_.removeListener(this);
         listenerInstalled_ = false;

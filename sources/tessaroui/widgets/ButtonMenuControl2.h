@@ -41,7 +41,10 @@ public:
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void attach(OV::VUX::ControlParent* parent) override;
     void detach() override;
-    bool onControlEvent(int32_t controlId, int32_t code, void* data) override { return OnMenuEvent(controlId, code, data); }
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override
+    {
+        return OnMenuEvent(controlId, code, data);
+    }
 
     bool OnMenuEvent(int32_t controlId, int32_t code, void* data);
     void SetCaptionFollowsSelection(bool follows);

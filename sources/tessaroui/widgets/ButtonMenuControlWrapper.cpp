@@ -13,7 +13,7 @@ using VUX::PopupMenu;
 using namespace VUX::DETAIL;
 
 namespace {
-constexpr uint32_t kNewestPopupVersion = 1;
+constexpr uint32_t kWrapperNewestPopupVersion = 1;
 } // namespace
 
 ButtonMenuControlWrapper::ButtonMenuControlWrapper() = default;
@@ -36,8 +36,9 @@ bool ButtonMenuControlWrapper::load(OV::GP::Stream& stream)
     menu_.clearMenu();
     menu_.setCurrentEntry(nullptr);
     if (!menu_.Control::load(stream)) return false;
-    checkRecordVersion(stream.readUInt32(), kNewestPopupVersion, "sources/tessaroui/widgets/ButtonMenuControlWrapper",
-                       __LINE__, "Invalid PopupMenu control resource version!");
+    checkRecordVersion(stream.readUInt32(), kWrapperNewestPopupVersion,
+                       "sources/tessaroui/widgets/ButtonMenuControlWrapper", __LINE__,
+                       "Invalid PopupMenu control resource version!");
     const uint32_t count = stream.readUInt32();
     const MenuPath root;
     // A count past the stream's end stops at the first failed read.

@@ -1,6 +1,7 @@
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 
 #include "tessaroui/widgets/MenuPageStyle.h"
+#include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlParent.h"
 #include "vux/core/src/menus/StandardMenuControl.h"
 
@@ -8,7 +9,7 @@ using namespace OV::VUX::DETAIL;
 
 namespace {
 // Sub-menu pages overlap their parent's frame picture.
-constexpr OV::GP::Point kSubMenuOffset{-8, -26};
+constexpr OV::GP::Point kEasyMenuSubMenuOffset{-8, -26};
 } // namespace
 
 EasyPopupMenuControl::EasyPopupMenuControl() = default;
@@ -27,11 +28,19 @@ void EasyPopupMenuControl::detach()
     attached_ = false;
 }
 
+void EasyPopupMenuControl::close()
+{
+    dismiss();
+    // Left there, the popup layer would keep a control its owner is about to delete.
+    if (attached_ && popupHost_ != nullptr && popupHost_->isPopupShown() && popupHost_->getPopupControlId() == getId())
+        popupHost_->closePopup();
+}
+
 void EasyPopupMenuControl::applyPageSettings()
 {
     setFontId(kPageFontId);
     setDisabledFontId(kDisabledPageFontId);
-    setLevelOffset(kSubMenuOffset);
+    setLevelOffset(kEasyMenuSubMenuOffset);
 }
 
 StandardMenuControl* EasyPopupMenuControl::createLevel(const MenuPath& path, int32_t firstIndex)

@@ -21,6 +21,9 @@ public:
     OV::VUX::DETAIL::StandardMenuControl* createLevel(const OV::VUX::DETAIL::MenuPath& path,
                                                       int32_t firstIndex) override;
 
+    // Closes the pages and takes the control out of the popup layer, also
+    // when it was shown without a page.
+    void close();
     // The page fonts and sub-menu offset every page of this menu opens with.
     void applyPageSettings();
 

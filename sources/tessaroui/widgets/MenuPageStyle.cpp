@@ -7,16 +7,16 @@ using namespace OV::VUX::DETAIL;
 
 namespace {
 
-constexpr uint32_t kPageBackgroundPicture = 1128;
-constexpr uint32_t kHorizontalThumbPicture = 979;
-constexpr uint32_t kVerticalThumbPicture = 978;
-constexpr uint32_t kSeparatorPicture = 977;
-constexpr uint32_t kCheckPicture = 976;
-constexpr uint32_t kArrowPicture = 261;
-constexpr int32_t kPictureFill = 3;
-constexpr int32_t kNoFill = 0;
-constexpr int32_t kNarrowInset = 6;
-constexpr int32_t kWideInset = 21;
+constexpr uint32_t kMenuPageBackgroundPicture = 1128;
+constexpr uint32_t kMenuPageHorizontalThumbPicture = 979;
+constexpr uint32_t kMenuPageVerticalThumbPicture = 978;
+constexpr uint32_t kMenuPageSeparatorPicture = 977;
+constexpr uint32_t kMenuPageCheckPicture = 976;
+constexpr uint32_t kMenuPageArrowPicture = 261;
+constexpr int32_t kMenuPagePictureFill = 3;
+constexpr int32_t kMenuPageNoFill = 0;
+constexpr int32_t kMenuPageNarrowInset = 6;
+constexpr int32_t kMenuPageWideInset = 21;
 
 bool menuPageLevelHolds(const StandardMenuControl& page, int32_t kind)
 {
@@ -32,34 +32,34 @@ bool menuPageLevelHolds(const StandardMenuControl& page, int32_t kind)
 void StyleMenuPage(StandardMenuControl& page, OV::VUX::PictureManager* pictures, uint32_t colour)
 {
     page.setHighlightColor(colour);
-    page.setBackgroundMode(kPictureFill);
-    page.setBackgroundPictureId(kPageBackgroundPicture);
+    page.setBackgroundMode(kMenuPagePictureFill);
+    page.setBackgroundPictureId(kMenuPageBackgroundPicture);
     page.setRevealSelection(true);
     page.setButtonsFromPictures(true);
     page.setHorizontalScrollBarMode(0);
     page.setVerticalScrollBarMode(1);
-    page.setPart0FillMode(kPictureFill);
-    page.setPart0PictureId(kHorizontalThumbPicture);
-    page.setPart2FillMode(kPictureFill);
-    page.setPart2PictureId(kVerticalThumbPicture);
+    page.setPart0FillMode(kMenuPagePictureFill);
+    page.setPart0PictureId(kMenuPageHorizontalThumbPicture);
+    page.setPart2FillMode(kMenuPagePictureFill);
+    page.setPart2PictureId(kMenuPageVerticalThumbPicture);
     page.setBarThickness(7);
-    page.setHorizontalBarFillMode(kNoFill);
-    page.setVerticalBarFillMode(kNoFill);
-    page.setPart4FillMode(kNoFill);
-    page.setPart5FillMode(kNoFill);
-    page.setPart6FillMode(kNoFill);
-    page.setPart7FillMode(kNoFill);
+    page.setHorizontalBarFillMode(kMenuPageNoFill);
+    page.setVerticalBarFillMode(kMenuPageNoFill);
+    page.setPart4FillMode(kMenuPageNoFill);
+    page.setPart5FillMode(kMenuPageNoFill);
+    page.setPart6FillMode(kMenuPageNoFill);
+    page.setPart7FillMode(kMenuPageNoFill);
     page.setMarginLeft(4);
     page.setMarginRight(4);
     page.setMarginTop(8);
     page.setMarginBottom(8);
-    page.setCellInsetLeft(menuPageLevelHolds(page, MenuEntry::kCheckbox) ? kNarrowInset : kWideInset);
-    page.setCellInsetRight(menuPageLevelHolds(page, MenuEntry::kSubMenu) ? kNarrowInset : kWideInset);
+    page.setCellInsetLeft(menuPageLevelHolds(page, MenuEntry::kCheckbox) ? kMenuPageNarrowInset : kMenuPageWideInset);
+    page.setCellInsetRight(menuPageLevelHolds(page, MenuEntry::kSubMenu) ? kMenuPageNarrowInset : kMenuPageWideInset);
     page.setCellInsetTop(1);
     page.setCellInsetBottom(1);
-    page.setSeparatorFillMode(kPictureFill);
-    page.setSeparatorPictureId(kSeparatorPicture);
+    page.setSeparatorFillMode(kMenuPagePictureFill);
+    page.setSeparatorPictureId(kMenuPageSeparatorPicture);
     if (pictures == nullptr) return;
-    page.setCheckPictureId(kCheckPicture, pictures);
-    page.setArrowPictureId(kArrowPicture, pictures);
+    page.setCheckPictureId(kMenuPageCheckPicture, pictures);
+    page.setArrowPictureId(kMenuPageArrowPicture, pictures);
 }

@@ -13,9 +13,9 @@ using namespace OV::VUX::DETAIL;
 
 namespace {
 
-constexpr int32_t kFilterSubtypeBase = 0x40800;
-constexpr int32_t kModuleKindBits = 0x400;
-constexpr int32_t kNoCommand = -1;
+constexpr int32_t kModuleMenuFilterSubtypeBase = 0x40800;
+constexpr int32_t kModuleMenuModuleKindBits = 0x400;
+constexpr int32_t kModuleMenuNoCommand = -1;
 
 std::string moduleMenuName(const char* name)
 {
@@ -51,28 +51,28 @@ std::string PadShortText(const std::string& text)
 void AppendSubtypeSubMenu(PopupMenuControl& menu, const MenuPath& path, const std::string& label,
                           const std::vector<int32_t>& codes)
 {
-    const MenuPath sub = appendModuleSubMenu(menu, path, label, kNoCommand);
+    const MenuPath sub = appendModuleSubMenu(menu, path, label, kModuleMenuNoCommand);
     for (const int32_t code : codes) {
-        const int32_t typeCode = kFilterSubtypeBase | code;
-        menu.addMenuEntry(sub, std::make_unique<CommonMenuEntry>(moduleMenuName(GetModuleSubtypeName(typeCode, false)),
-                                                                 typeCode));
+        const int32_t typeCode = kModuleMenuFilterSubtypeBase | code;
+        const std::string name = moduleMenuName(GetModuleSubtypeName(typeCode, false));
+        menu.addMenuEntry(sub, std::make_unique<CommonMenuEntry>(name, typeCode));
     }
 }
 
 void AppendModuleTypeEntries(PopupMenuControl& menu, const MenuPath& path,
                              const std::vector<std::pair<int32_t, int32_t>>& types)
 {
+    // The category sub-menus made so far, by category.
     std::map<int32_t, MenuPath> categories;
     for (const auto& [category, type] : types) {
         if (!IsFeatureAvailable(type)) continue;
-        const int32_t typeCode = (type | kModuleKindBits) << 8;
+        const int32_t typeCode = (type | kModuleMenuModuleKindBits) << 8;
         auto found = categories.find(category);
-        if (found == categories.end())
-            found = categories
-                        .emplace(category,
-                                 appendModuleSubMenu(menu, path, moduleMenuCategoryName(category), kNoCommand))
-                        .first;
-        menu.addMenuEntry(found->second,
-                          std::make_unique<CommonMenuEntry>(moduleMenuName(GetModuleTypeName(typeCode, false)), typeCode));
+        if (found == categories.end()) {
+            const std::string label = moduleMenuCategoryName(category);
+            found = categories.emplace(category, appendModuleSubMenu(menu, path, label, kModuleMenuNoCommand)).first;
+        }
+        const std::string name = moduleMenuName(GetModuleTypeName(typeCode, false));
+        menu.addMenuEntry(found->second, std::make_unique<CommonMenuEntry>(name, typeCode));
     }
 }

@@ -3,7 +3,7 @@
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/forms/Form.h"
-#include "vux/core/src/frames/WindowingFrame.h"
+#include "vux/core/src/menus/MenuHost.h"
 #include "vux/core/src/menus/PopupMenuControl.h"
 
 namespace VUX = OV::VUX;
@@ -18,7 +18,7 @@ PopupMenuWrapper::PopupMenuWrapper()
 
 PopupMenuWrapper::~PopupMenuWrapper()
 {
-    menu_.dismiss();
+    menu_.close();
     menu_.removeListener(this);
 }
 
@@ -49,8 +49,7 @@ bool PopupMenuWrapper::OnMenuEvent(int32_t /*controlId*/, int32_t code, void* da
 
 void PopupMenuWrapper::ShowAt(OV::GP::Point point, VUX::Form* form)
 {
-    VUX::WindowingFrame* frame = form != nullptr ? form->getWindowingFrame() : nullptr;
-    VUX::FormManager* manager = frame != nullptr ? dynamic_cast<VUX::FormManager*>(frame->getFormManager()) : nullptr;
+    VUX::FormManager* manager = form != nullptr ? VUX::DETAIL::formManagerOf(form) : nullptr;
     if (manager == nullptr) return;
     menu_.setId(getId());
     RebuildMenuFromPopupMenu(*this, menu_);

@@ -22,7 +22,10 @@ public:
     // The point is in the form's coordinates; nothing without a form in a window.
     void ShowAt(OV::GP::Point point, OV::VUX::Form* form);
 
-    bool onControlEvent(int32_t controlId, int32_t code, void* data) override { return OnMenuEvent(controlId, code, data); }
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override
+    {
+        return OnMenuEvent(controlId, code, data);
+    }
     // Always false: the choice reaches the owner as the popup's own.
     bool OnMenuEvent(int32_t controlId, int32_t code, void* data);
 

@@ -9,6 +9,7 @@
 #include "vux/core/src/controls/ShadeAreaControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/lists/ListControl2.h"
+#include "vux/core/src/menus/ButtonMenuControl.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -56,6 +57,8 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
         {"LevelMonitor", &typeid(VUX::LevelMonitorControl)},
         {"levelMonitor.dll", &typeid(VUX::LevelMonitorControl)},
         {"List2", &typeid(VUX::ListControl2)},
+        {"ButtonMenu", &typeid(VUX::ButtonMenuControl)},
+        {"ButtonMenuControl2", &typeid(VUX::ButtonMenuControl2)},
         {"Late", &typeid(LateGeneric)},
         {"generic", nullptr},
         {"Generi", nullptr},
