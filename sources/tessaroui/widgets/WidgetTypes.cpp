@@ -1,10 +1,15 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 
+#include "tessaroui/widgets/BasicValueEdit.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/ComboFaderSubForm.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ComboKnobSubForm.h"
+#include "tessaroui/widgets/CursorShapeValueEdit.h"
+#include "tessaroui/widgets/ValueEditBarsBeats.h"
+#include "tessaroui/widgets/ValueEditBarsBeatsSFC.h"
+#include "tessaroui/widgets/ValueEditEx.h"
 
 #include "vux/core/src/ControlFactory.h"
 
@@ -31,4 +36,11 @@ void RegisterWidgetTypes()
     OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);
     OV::VUX::registerFormType("ComboFaderSubFormBi", &makeWidgetForm<ComboFaderSubFormBi>);
     OV::VUX::registerFormType("ComboFaderSubFormUni", &makeWidgetForm<ComboFaderSubFormUni>);
+    OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);
+    OV::VUX::registerControlType("ValueEditEx", &makeWidgetControl<ValueEditEx>);
+    OV::VUX::registerControlType("ValueEditBarsBeatsSFC", &makeWidgetControl<ValueEditBarsBeatsSFC>);
+    OV::VUX::registerControlType("CursorShapeValueEdit", &makeWidgetControl<CursorShapeValueEdit>);
+    OV::VUX::registerFormType("BasicValueEditSubForm", &makeWidgetForm<BasicValueEditSubForm>);
+    OV::VUX::registerFormType("ValueEditSubForm", &makeWidgetForm<ValueEditSubForm>);
+    OV::VUX::registerFormType("ValueEditBarsBeats", &makeWidgetForm<ValueEditBarsBeats>);
 }
