@@ -8,8 +8,8 @@
 
 class CursorShapeValueEdit : public OV::VUX::ValueEditControl {
 public:
-    // Cursor numbers of the application's cursor set.
-    static constexpr int32_t kArrowCursor = 0;
+    // Kinds of the application's cursor set (as SetControlCursor takes them).
+    static constexpr int32_t kArrowCursor = 1;
     static constexpr int32_t kVerticalDragCursor = 15;
 
     bool onEvent(int32_t event, void* record, intptr_t extra) override;

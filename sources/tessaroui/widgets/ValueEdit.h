@@ -29,13 +29,13 @@ public:
     void SetRange(const char* captionText, int32_t minimum, int32_t maximum, int32_t divisorValue);
     void SetValueType(int32_t type);
     void SetValueTypeForced(int32_t type)
-        requires kExtended;
+        requires std::is_same_v<T, ValueEditSubForm>;
     void SetLimits(double minimum, double maximum)
-        requires kExtended;
+        requires std::is_same_v<T, ValueEditSubForm>;
     void SetFormat(const char* format)
-        requires kExtended;
+        requires std::is_same_v<T, ValueEditSubForm>;
     int32_t GetParameterId() const
-        requires kExtended;
+        requires std::is_same_v<T, ValueEditSubForm>;
     double GetValue() const;
 
     T* subForm = nullptr;

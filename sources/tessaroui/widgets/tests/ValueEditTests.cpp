@@ -25,6 +25,8 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -434,7 +436,7 @@ TEST(CursorShapeValueEdit, ShowsTheVerticalArrowWhileIdleOrDraggingAndTheArrowAf
     edit->handleEvent(UIA::WindowEvent::kMouseMove, &move);
     EXPECT_GT(edit->value().toFloat(), 0.0f) << "the value edit still drags";
     edit->handleEvent(UIA::WindowEvent::kMouseButton, &release);
-    EXPECT_EQ(form.cursors, (std::vector<int32_t>{15, 15, 0}));
+    EXPECT_EQ(form.cursors, (std::vector<int32_t>{15, 15, 1}));
     edit->startTextEntry(0, nullptr);
     edit->handleEvent(UIA::WindowEvent::kMouseMove, &move);
     EXPECT_EQ(form.cursors.size(), 3u) << "typing keeps the cursor";
