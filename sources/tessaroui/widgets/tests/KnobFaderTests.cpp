@@ -65,6 +65,7 @@ TEST_F(KnobTest, QuantStepsSnapOnReleaseUnlessShiftIsHeld)
         knob_->SetParameter(413, false);
         EXPECT_EQ(knob_->quantSteps, 72);
         EXPECT_EQ(selector().getSteps(), 7200);
+        EXPECT_FLOAT_EQ(selector().getFineFactor(), 0.004f) << "Shift drags in cents";
         drag(20, 37, c.modifiers);
         EXPECT_FLOAT_EQ(selector().getValue(), c.expected) << c.modifiers;
         EXPECT_FLOAT_EQ(knob_->GetValue(), c.expected) << c.modifiers;
@@ -90,6 +91,7 @@ TEST_F(KnobTest, RangesChooseTheFormatAndStepsOfTheirDivisor)
         knob_->SetRange("depth", c.minimum, c.maximum, c.divisor);
         EXPECT_EQ(knob_->valueFormat, c.format) << c.divisor;
         EXPECT_EQ(selector().getSteps(), c.maximum - c.minimum);
+        EXPECT_FLOAT_EQ(selector().getFineFactor(), 0.1f);
         EXPECT_EQ(knob_->subForm()->nameLabel()->getText(), "depth");
         knob_->SetScaledValue(c.shown);
         EXPECT_EQ(knob_->GetValueText(), c.text) << c.format << " " << c.shown;

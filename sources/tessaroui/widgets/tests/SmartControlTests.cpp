@@ -186,12 +186,15 @@ TEST_F(GroupSmartControlTest, RemovalEndsWhenAPassRemovesNothing)
     // An assignment held by group 1 that names the instrument level: listed
     // for the parameter, but not where a removal for the instrument looks.
     ASSERT_TRUE(engine_->AddAutomation(0, 1, 0, -1, kVolume, kMidi, 9, false));
-    program_->GetGroup(1)->automation[0].groupIndex = -1;
+    BHeapArray<BAutomationObject>& records = program_->GetGroup(1)->automation;
+    for (int32_t i = 0; i < records.GetCount(); ++i)
+        if (records[i].number == 9) records[i].groupIndex = -1;
     engine_->RebuildAutomationLists(0);
     ASSERT_EQ(assignmentsOf(9), 1u);
 
     knob_->automationMenu.addItem("remove", SmartControl::kRemoveAutomationCommand + 9);
     choose(SmartControl::kRemoveAutomationCommand + 9);
+    EXPECT_EQ(assignmentsOf(9), 1u) << "the engine removed nothing, and the removal came back";
     EXPECT_EQ(knob_->getLearnMode(), 0);
 }
 
@@ -256,6 +259,16 @@ TEST_F(SmartControlTest, DropsAssignTheDraggedSourceAndALeaveAlwaysClearsTheHigh
 
     EXPECT_TRUE(knob_->onEvent(UIA::WindowEvent::kDragFirst + 1, &drag, 0));
     EXPECT_EQ(assignmentsOf(21), 1u);
+
+    // Another kind of object is the sub-form's.
+    UIA::InternalClipBoardFormat other;
+    other.dragObject = UIA::addLiveDragObject(std::make_shared<UIA::DragDropData>(UIA::registerDragFormat("other")));
+    UIA::Event otherDrag = drag;
+    otherDrag.data = UIA::DETAIL::DirectDataObject::create(other);
+    otherDrag.acceptedEffect = UIA::Event::kDropNone;
+    EXPECT_FALSE(knob_->onEvent(UIA::WindowEvent::kDragFirst, &otherDrag, 0));
+    EXPECT_FALSE(knob_->hasDropHighlight());
+    UIA::removeLiveDragObject(other.dragObject);
 
     // Not learnable: the drag is the sub-form's, and a leave still clears.
     knob_->learnable = 0;
