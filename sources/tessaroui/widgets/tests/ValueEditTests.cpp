@@ -185,6 +185,20 @@ TEST_F(ValueEditTest, RangesSetCaptionFormatLimitsAndSensitivity)
     }
 }
 
+TEST_F(ValueEditTest, AnEditWithoutItsSubFormIgnoresItsSetUp)
+{
+    // A form type that is not the edit's own leaves it without a sub-form.
+    auto* edit = place(new AssembledValueEdit<BasicValueEdit>("ValueEditSubForm"));
+    EXPECT_EQ(edit->subForm, nullptr);
+    edit->SetRange("Tune", -36, 36, 0);
+    edit->SetValueType(4);
+    EXPECT_DOUBLE_EQ(edit->GetValue(), 0.0);
+    mouse(kStripX, kUpperStrip, UIA::kLeftButton, UIA::kButtonDown);
+    EXPECT_TRUE(panel_.heard.empty());
+    EXPECT_TRUE(edit->getSubForm()->isSizeLimited());
+    EXPECT_EQ(edit->getSubForm()->getMinimumSize(), (UIA::Size{20, 12}));
+}
+
 TEST_F(ValueEditTest, ValueTypesTakeTheirPlainFormats)
 {
     auto* edit = placeBasic();
