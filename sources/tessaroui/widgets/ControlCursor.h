@@ -12,6 +12,7 @@ namespace ControlCursor {
 constexpr int32_t kArrow = 1;
 constexpr int32_t kVerticalResize = 4;
 constexpr int32_t kHorizontalResize = 5;
+constexpr int32_t kVerticalDrag = 15;
 } // namespace ControlCursor
 
 // UI thread. Does nothing for a control without a form.

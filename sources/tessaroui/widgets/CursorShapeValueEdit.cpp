@@ -1,7 +1,8 @@
 #include "tessaroui/widgets/CursorShapeValueEdit.h"
 
+#include "tessaroui/widgets/ControlCursor.h"
+
 #include "uia/WindowEvents.h"
-#include "vux/core/src/controls/ControlParent.h"
 
 bool CursorShapeValueEdit::onEvent(int32_t event, void* record, intptr_t extra)
 {
@@ -9,9 +10,9 @@ bool CursorShapeValueEdit::onEvent(int32_t event, void* record, intptr_t extra)
         if (event == OV::UIA::WindowEvent::kMouseButton) {
             const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
             if (mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kButtonUp)
-                parent_->setCursorOwner(this, kArrowCursor);
+                SetControlCursor(ControlCursor::kArrow, this);
         } else if (event == OV::UIA::WindowEvent::kMouseMove && (state_ == 0 || state_ == 3)) {
-            parent_->setCursorOwner(this, kVerticalDragCursor);
+            SetControlCursor(ControlCursor::kVerticalDrag, this);
         }
     }
     return ValueEditControl::onEvent(event, record, extra);
