@@ -41,8 +41,8 @@ ButtonMenuControl::ButtonMenuControl()
 
 ButtonMenuControl::~ButtonMenuControl()
 {
-    if (menu_.isOpen()) menu_.closeAll();
     menu_.removeListener(this);
+    if (menu_.isOpen()) menu_.closeAll();
     if (menu_.getParent() != nullptr) menu_.detach();
 }
 
@@ -160,8 +160,9 @@ ButtonMenuControl2::ButtonMenuControl2()
 
 ButtonMenuControl2::~ButtonMenuControl2()
 {
-    menu_.dismiss();
+    // Closing the menu reports to its listeners: this one is going.
     menu_.removeListener(this);
+    menu_.dismiss();
 }
 
 void ButtonMenuControl2::openMenu(int32_t code, void* record)

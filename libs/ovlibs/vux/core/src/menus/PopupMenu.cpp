@@ -472,6 +472,7 @@ void PopupMenu::close(bool clearRoot)
     draggingThumb_ = false;
     if (top == this) {
         releaseMouse();
+        const GP::Rect home = homeRect_;
         if (hosted_ && host_ != nullptr) {
             FormManager* host = host_;
             host_ = nullptr;
@@ -481,7 +482,8 @@ void PopupMenu::close(bool clearRoot)
         }
         hosted_ = false;
         homeParent_ = nullptr;
-        Control::setRect(homeRect_);
+        homeRect_ = home;
+        Control::setRect(home);
     }
     popupMenuHover = nullptr;
     if (clearRoot && popupMenuOpenRoot == top) popupMenuOpenRoot = nullptr;
@@ -756,11 +758,29 @@ void PopupMenu::detach()
 {
     if (parent_ != nullptr) parent_->removeTimer(this, 0);
     font_.release();
-    if (popupMenuOpenRoot == this && homeParent_ == nullptr) {
+    if (popupMenuOpenRoot == this) {
         popupMenuOpenRoot = nullptr;
         popupMenuHover = nullptr;
     }
+    if (!isOpen_ || root_ != nullptr) {
+        Control::detach();
+        return;
+    }
+    // Taken away while open (another popup took the layer, or the form let
+    // the menu go): the cascade is over, and the listeners hear of it.
+    closeSubMenus();
+    isOpen_ = false;
+    draggingThumb_ = false;
+    ControlParent* home = hosted_ ? homeParent_ : nullptr;
+    host_ = nullptr;
+    hosted_ = false;
+    homeParent_ = nullptr;
     Control::detach();
+    const GP::Rect homeRect = homeRect_;
+    rect_ = homeRect;
+    if (home != nullptr) attach(home);
+    homeRect_ = homeRect;
+    fireClosed(0, nullptr);
 }
 
 // Paint ----------------------------------------------------------------------

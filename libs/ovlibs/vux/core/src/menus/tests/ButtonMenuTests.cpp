@@ -136,6 +136,24 @@ TEST_F(DrawnButtonMenu, EscapeClosesTheMenuBelowTheButtonAndCancelsTheGesture)
     EXPECT_FALSE(button->menu().isOpen());
 }
 
+TEST_F(DrawnButtonMenu, AnotherPopupTakingTheLayerEndsTheOpenMenu)
+{
+    button->menu().addItem("Only", 1);
+    mouse({30, 35}, UIA::kButtonDown);
+    ASSERT_TRUE(button->menu().isOpen());
+    ProbeControl other(UIA::Rect{0, 0, 10, 10});
+    other.setId(9);
+    ASSERT_TRUE(manager.showPopup(&other));
+    EXPECT_FALSE(button->menu().isOpen());
+    EXPECT_EQ(PopupMenu::openRootMenu(), nullptr);
+    EXPECT_EQ(button->gestureDepth(), 0u);
+    EXPECT_EQ(log.codes.back(), 100005);
+    // Closing the menu later must not close the popup that took its place.
+    button->menu().closeAll();
+    EXPECT_TRUE(manager.isPopupShown());
+    manager.closePopup();
+}
+
 TEST_F(ListButtonMenu, ALevelOpeningSwitchesOnAndTheChoiceIsRemembered)
 {
     button->setCaptionFollowsSelection(true);

@@ -246,6 +246,16 @@ TEST_F(MenuControlFixture, ActivationByKindOpensClosesOrDoesNothing)
 
 TEST_F(MenuControlFixture, ASubPageThatWouldNotFitOpensLeftAndTheControlHoldsEveryPage)
 {
+    // Where there is room, beside the parent row less the level offset.
+    menu.openAt({10, 10}, &manager);
+    menu.activateEntry({1});
+    ticks(1);
+    ASSERT_EQ(menu.levelCount(), 2);
+    const OV::GP::Rect opener = menu.levelPage(0)->getCellScreenRect(1, 0);
+    EXPECT_EQ(menu.levelPage(1)->getRect().left, opener.right - 10);
+    EXPECT_EQ(menu.levelPage(1)->getRect().top, opener.top - 10);
+    menu.dismiss();
+
     menu.openAt({290, 10}, &manager);
     StandardMenuControl* root = menu.levelPage(0);
     // The root page is kept inside the form.
