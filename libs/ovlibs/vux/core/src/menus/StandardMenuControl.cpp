@@ -175,7 +175,7 @@ void StandardMenuControl::keepOpenerHighlighted()
 
 void StandardMenuControl::setScrollPosition(GP::Point offset, bool exact)
 {
-    if (owner_.levelPage(level()) == this) owner_.closeLevelsBelow(level());
+    if (offset != scrollOffset && owner_.levelPage(level()) == this) owner_.closeLevelsBelow(level());
     ListControlDefImpl::setScrollPosition(offset, exact);
 }
 
