@@ -80,6 +80,12 @@ PopupMenu::PopupMenu()
 
 PopupMenu::~PopupMenu()
 {
+    if (root_ == nullptr && isOpen_) {
+        // Going with its form: nothing may take it back.
+        homeParent_ = nullptr;
+        closeAll();
+    }
+    returnTo_ = nullptr;
     if (popupMenuOpenRoot == this) popupMenuOpenRoot = nullptr;
     if (popupMenuHover == this) popupMenuHover = nullptr;
     // A sub-menu's items go with it; the globals must not name any of them.
@@ -687,6 +693,11 @@ bool PopupMenu::handleMove(GP::Point point)
 bool PopupMenu::onEvent(int32_t event, void* record, intptr_t extra)
 {
     using namespace UIA::WindowEvent;
+    if (parent_ == nullptr && returnTo_ != nullptr) {
+        ControlParent* home = returnTo_;
+        returnTo_ = nullptr;
+        attach(home);
+    }
     switch (event) {
     case ToolkitEvent::kTick:
         if (clickGuard_ > 0) --clickGuard_;
@@ -745,6 +756,7 @@ bool PopupMenu::onEvent(int32_t event, void* record, intptr_t extra)
 
 void PopupMenu::attach(ControlParent* parent)
 {
+    returnTo_ = nullptr;
     Control::attach(parent);
     if (parent == nullptr) return;
     font_.resolve(parent->getFontManager());
@@ -766,20 +778,24 @@ void PopupMenu::detach()
         Control::detach();
         return;
     }
-    // Taken away while open (another popup took the layer, or the form let
-    // the menu go): the cascade is over, and the listeners hear of it.
+    // Taken away while open (another popup took the layer, or its form let it
+    // go): the cascade is over, and the listeners hear of it.
     closeSubMenus();
     isOpen_ = false;
     draggingThumb_ = false;
-    ControlParent* home = hosted_ ? homeParent_ : nullptr;
+    FormManager* host = hosted_ ? host_ : nullptr;
     host_ = nullptr;
     hosted_ = false;
+    // Which of the two forms let go is not known here: the popup layer is
+    // told to let go too, and the menu goes back to its own form only when
+    // that form next speaks to it (a form deleting it never does).
+    if (host != nullptr) {
+        returnTo_ = homeParent_;
+        host->closePopup();
+    }
     homeParent_ = nullptr;
     Control::detach();
-    const GP::Rect homeRect = homeRect_;
-    rect_ = homeRect;
-    if (home != nullptr) attach(home);
-    homeRect_ = homeRect;
+    rect_ = homeRect_;
     fireClosed(0, nullptr);
 }
 

@@ -205,6 +205,8 @@ private:
     FormManager* host_ = nullptr;
     // Where the menu goes back to when the popup layer lets it go.
     ControlParent* homeParent_ = nullptr;
+    // The form to go back to after the popup layer let the open menu go.
+    ControlParent* returnTo_ = nullptr;
 };
 
 } // namespace OV::VUX

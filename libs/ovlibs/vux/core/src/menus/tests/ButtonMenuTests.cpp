@@ -151,7 +151,51 @@ TEST_F(DrawnButtonMenu, AnotherPopupTakingTheLayerEndsTheOpenMenu)
     // Closing the menu later must not close the popup that took its place.
     button->menu().closeAll();
     EXPECT_TRUE(manager.isPopupShown());
+    EXPECT_EQ(manager.getPopupControlId(), 9);
     manager.closePopup();
+
+    // A context menu of the form comes back to it when the form next speaks to it.
+    auto* context = new PopupMenu();
+    context->setId(6);
+    context->setRect({100, 100, 200, 150});
+    context->addItem("Cut", 1);
+    form.addControl(context);
+    context->open({120, 110}, &form, true, true);
+    ASSERT_TRUE(manager.showPopup(&other));
+    EXPECT_FALSE(context->isOpen());
+    manager.closePopup();
+    ticks(2);
+    EXPECT_EQ(context->getParent(), &form);
+    EXPECT_EQ(context->getRect(), (OV::GP::Rect{100, 100, 200, 150}));
+}
+
+TEST_F(DrawnButtonMenu, AContextMenuDeletedWhileOpenInThePopupLayerLeavesNothingBehind)
+{
+    auto* context = new PopupMenu();
+    context->setId(6);
+    context->setRect({100, 100, 200, 150});
+    context->addItem("Cut", 1);
+    form.addControl(context);
+    context->open({120, 110}, &form, true, true);
+    ASSERT_TRUE(manager.isPopupShown());
+    EXPECT_EQ(context->getParent(), &manager.getPopupForm());
+    form.deleteControl(6);
+    EXPECT_FALSE(manager.isPopupShown());
+    EXPECT_EQ(PopupMenu::openRootMenu(), nullptr);
+    ticks(3);
+    mouse({120, 115}, UIA::kButtonUp);
+
+    // Closed normally, a hosted menu goes back to its form with its rectangle.
+    auto* again = new PopupMenu();
+    again->setId(7);
+    again->setRect({100, 100, 200, 150});
+    again->addItem("Copy", 1);
+    form.addControl(again);
+    again->open({120, 110}, &form, true, true);
+    again->closeAll();
+    EXPECT_FALSE(manager.isPopupShown());
+    EXPECT_EQ(again->getParent(), &form);
+    EXPECT_EQ(again->getRect(), (OV::GP::Rect{100, 100, 200, 150}));
 }
 
 TEST_F(ListButtonMenu, ALevelOpeningSwitchesOnAndTheChoiceIsRemembered)
