@@ -130,10 +130,12 @@ TEST_F(DrawnButtonMenu, EscapeClosesTheMenuBelowTheButtonAndCancelsTheGesture)
     EXPECT_EQ(button->selectedIndex(), -1);
     EXPECT_EQ(button->getPressedCount(), 0);
 
-    // A mode out of range opens nothing.
+    // A mode out of range opens nothing and leaves no press or gesture behind.
     button->setPositionMode(7);
     mouse({30, 35}, UIA::kButtonDown);
     EXPECT_FALSE(button->menu().isOpen());
+    EXPECT_EQ(button->gestureDepth(), 0u);
+    EXPECT_EQ(button->getPressedCount(), 0);
 }
 
 TEST_F(DrawnButtonMenu, AnotherPopupTakingTheLayerEndsTheOpenMenu)
