@@ -41,8 +41,8 @@ ButtonMenuControl::ButtonMenuControl()
 
 ButtonMenuControl::~ButtonMenuControl()
 {
-    if (menu_.isOpen()) menu_.closeAll();
     menu_.removeListener(this);
+    if (menu_.isOpen()) menu_.closeAll();
     if (menu_.getParent() != nullptr) menu_.detach();
 }
 
@@ -56,12 +56,12 @@ void ButtonMenuControl::openMenu(int32_t code, void* record)
 {
     ButtonMenuOpeningRecord opening{{code, record}, &menu_};
     notifyListeners(ButtonMenuNotice::kOpening, &opening, true);
+    const int32_t mode = positionMode_ == 2 ? defaultPositionMode : positionMode_;
+    if (mode != 0 && mode != 1) return;
     beginGesture(code, record);
     pressed_ = true;
     ++pressedCount_;
     invalidate(0);
-    const int32_t mode = positionMode_ == 2 ? defaultPositionMode : positionMode_;
-    if (mode != 0 && mode != 1) return;
     const GP::Point at{rect_.left, mode == 0 ? rect_.top : rect_.bottom};
     // The menu captures the pointer: the release of this click reaches it, guarded.
     menu_.open(at, dynamic_cast<Form*>(parent_), true, true);
@@ -160,8 +160,9 @@ ButtonMenuControl2::ButtonMenuControl2()
 
 ButtonMenuControl2::~ButtonMenuControl2()
 {
-    menu_.dismiss();
+    // Closing the menu reports to its listeners: this one is going.
     menu_.removeListener(this);
+    menu_.dismiss();
 }
 
 void ButtonMenuControl2::openMenu(int32_t code, void* record)

@@ -51,7 +51,7 @@ public:
     bool captionFollowsSelection() const { return captionFollowsSelection_; }
     void setPositionMode(int32_t mode) { positionMode_ = mode; }
 
-private:
+protected:
     void openMenu(int32_t code, void* record);
 
     PopupMenu menu_;
@@ -83,7 +83,7 @@ public:
     void setPositionMode(int32_t mode) { positionMode_ = mode; }
     void setMenuOffset(GP::Point offset) { offset_ = offset; }
 
-private:
+protected:
     void openMenu(int32_t code, void* record);
     void showEntryCaption(const DETAIL::MenuPath& path);
 

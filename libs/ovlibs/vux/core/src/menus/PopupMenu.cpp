@@ -80,6 +80,12 @@ PopupMenu::PopupMenu()
 
 PopupMenu::~PopupMenu()
 {
+    if (root_ == nullptr && isOpen_) {
+        // Going with its form: nothing may take it back.
+        homeParent_ = nullptr;
+        closeAll();
+    }
+    returnTo_ = nullptr;
     if (popupMenuOpenRoot == this) popupMenuOpenRoot = nullptr;
     if (popupMenuHover == this) popupMenuHover = nullptr;
     // A sub-menu's items go with it; the globals must not name any of them.
@@ -472,6 +478,7 @@ void PopupMenu::close(bool clearRoot)
     draggingThumb_ = false;
     if (top == this) {
         releaseMouse();
+        const GP::Rect home = homeRect_;
         if (hosted_ && host_ != nullptr) {
             FormManager* host = host_;
             host_ = nullptr;
@@ -481,7 +488,8 @@ void PopupMenu::close(bool clearRoot)
         }
         hosted_ = false;
         homeParent_ = nullptr;
-        Control::setRect(homeRect_);
+        homeRect_ = home;
+        Control::setRect(home);
     }
     popupMenuHover = nullptr;
     if (clearRoot && popupMenuOpenRoot == top) popupMenuOpenRoot = nullptr;
@@ -685,6 +693,11 @@ bool PopupMenu::handleMove(GP::Point point)
 bool PopupMenu::onEvent(int32_t event, void* record, intptr_t extra)
 {
     using namespace UIA::WindowEvent;
+    if (parent_ == nullptr && returnTo_ != nullptr) {
+        ControlParent* home = returnTo_;
+        returnTo_ = nullptr;
+        attach(home);
+    }
     switch (event) {
     case ToolkitEvent::kTick:
         if (clickGuard_ > 0) --clickGuard_;
@@ -743,6 +756,7 @@ bool PopupMenu::onEvent(int32_t event, void* record, intptr_t extra)
 
 void PopupMenu::attach(ControlParent* parent)
 {
+    returnTo_ = nullptr;
     Control::attach(parent);
     if (parent == nullptr) return;
     font_.resolve(parent->getFontManager());
@@ -756,11 +770,33 @@ void PopupMenu::detach()
 {
     if (parent_ != nullptr) parent_->removeTimer(this, 0);
     font_.release();
-    if (popupMenuOpenRoot == this && homeParent_ == nullptr) {
+    if (popupMenuOpenRoot == this) {
         popupMenuOpenRoot = nullptr;
         popupMenuHover = nullptr;
     }
+    if (!isOpen_ || root_ != nullptr) {
+        Control::detach();
+        return;
+    }
+    // Taken away while open (another popup took the layer, or its form let it
+    // go): the cascade is over, and the listeners hear of it.
+    closeSubMenus();
+    isOpen_ = false;
+    draggingThumb_ = false;
+    FormManager* host = hosted_ ? host_ : nullptr;
+    host_ = nullptr;
+    hosted_ = false;
+    // Which of the two forms let go is not known here: the popup layer is
+    // told to let go too, and the menu goes back to its own form only when
+    // that form next speaks to it (a form deleting it never does).
+    if (host != nullptr) {
+        returnTo_ = homeParent_;
+        host->closePopup();
+    }
+    homeParent_ = nullptr;
     Control::detach();
+    rect_ = homeRect_;
+    fireClosed(0, nullptr);
 }
 
 // Paint ----------------------------------------------------------------------

@@ -203,11 +203,11 @@ private:
     uint32_t lineColour_;
     bool highlightText_;
     DETAIL::ResourceRef<Font, FontManager> font_;
-    // The form the open cascade is shown in (the popup layer when hosted).
-    Form* openForm_ = nullptr;
     FormManager* host_ = nullptr;
     // Where the menu goes back to when the popup layer lets it go.
     ControlParent* homeParent_ = nullptr;
+    // The form to go back to after the popup layer let the open menu go.
+    ControlParent* returnTo_ = nullptr;
 };
 
 } // namespace OV::VUX

@@ -30,6 +30,14 @@ void StandardMenuControl::attach(ControlParent* parent)
     if (parent == nullptr) return;
     checkPicture_.resolve(parent->getPictureManager());
     arrowPicture_.resolve(parent->getPictureManager());
+    // The text sits between the check column and the arrow column.
+    setCellInsetLeft(columnWidthOf(checkPicture_.get()));
+    setCellInsetRight(columnWidthOf(arrowPicture_.get()));
+}
+
+int32_t StandardMenuControl::columnWidthOf(const UIA::Picture* picture)
+{
+    return picture != nullptr ? picture->getFrameWidth() : kMissingPictureWidth;
 }
 
 void StandardMenuControl::detach()
@@ -116,9 +124,7 @@ bool StandardMenuControl::isRowSelected(int32_t row) const
 
 int32_t StandardMenuControl::getOptimalColumnWidth(int32_t column)
 {
-    const int32_t check = checkPicture_.get() != nullptr ? checkPicture_.get()->getFrameWidth() : kMissingPictureWidth;
-    const int32_t arrow = arrowPicture_.get() != nullptr ? arrowPicture_.get()->getFrameWidth() : kMissingPictureWidth;
-    return ListControlDefImpl::getOptimalColumnWidth(column) + check + arrow;
+    return std::max(ListControlDefImpl::getOptimalColumnWidth(column), cellItem.insetLeft() + cellItem.insetRight());
 }
 
 int32_t StandardMenuControl::getRowHeight(int32_t row) const
@@ -175,7 +181,7 @@ void StandardMenuControl::keepOpenerHighlighted()
 
 void StandardMenuControl::setScrollPosition(GP::Point offset, bool exact)
 {
-    if (owner_.levelPage(level()) == this) owner_.closeLevelsBelow(level());
+    if (offset != scrollOffset && owner_.levelPage(level()) == this) owner_.closeLevelsBelow(level());
     ListControlDefImpl::setScrollPosition(offset, exact);
 }
 

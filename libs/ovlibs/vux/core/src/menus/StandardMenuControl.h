@@ -74,7 +74,7 @@ public:
     void setOpenRow(int32_t row) { openRow_ = row; }
 
 private:
-    bool handleMenuKey(void* record);
+    static int32_t columnWidthOf(const UIA::Picture* picture);
     bool handleMenuRelease(void* record);
     bool handleMenuMove(void* record);
     void keepOpenerHighlighted();

@@ -3,7 +3,9 @@
 #include "vux/core/src/menus/StandardMenuControl.h"
 
 #include "uia/KeyCodes.h"
+#include "vux/core/src/controls/tests/StripPictures.h"
 #include "vux/resource/ResourceManager.h"
+#include "vux/resource/tests/StockResources.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,16 @@ TEST_F(MenuControlFixture, ActivationByKindOpensClosesOrDoesNothing)
 
 TEST_F(MenuControlFixture, ASubPageThatWouldNotFitOpensLeftAndTheControlHoldsEveryPage)
 {
+    // Where there is room, beside the parent row less the level offset.
+    menu.openAt({10, 10}, &manager);
+    menu.activateEntry({1});
+    ticks(1);
+    ASSERT_EQ(menu.levelCount(), 2);
+    const OV::GP::Rect opener = menu.levelPage(0)->getCellScreenRect(1, 0);
+    EXPECT_EQ(menu.levelPage(1)->getRect().left, opener.right - 10);
+    EXPECT_EQ(menu.levelPage(1)->getRect().top, opener.top - 10);
+    menu.dismiss();
+
     menu.openAt({290, 10}, &manager);
     StandardMenuControl* root = menu.levelPage(0);
     // The root page is kept inside the form.
@@ -263,6 +275,32 @@ TEST_F(MenuControlFixture, ASubPageThatWouldNotFitOpensLeftAndTheControlHoldsEve
     EXPECT_LE(menu.getRect().right, 300);
     // Its opener row stays lit in the root page.
     EXPECT_EQ(root->highlightedRow(), 1);
+}
+
+TEST(StandardMenuPage, CheckBoxFramesFollowStateAndFallBackToTheFirst)
+{
+    OV::VUX::PopupMenuControl owner;
+    owner.addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::CheckboxMenuEntry>("Off", 1, false));
+    owner.addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::CheckboxMenuEntry>("On", 2, true));
+    owner.addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::CheckboxMenuEntry>("Grey", 3, true))->enabled = false;
+    OV::VUX::TESTS::StockPictures pictures;
+    pictures.add(1, control_test::makeStrip(3, 6, 6));
+    pictures.add(2, control_test::makeStrip(1, 6, 6));
+    const struct {
+        uint32_t picture;
+        int32_t row;
+        int32_t frame;
+    } cases[] = {{1, 0, 0}, {1, 1, 1}, {1, 2, 2}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture << " " << c.row);
+        StandardMenuControl page(owner, {}, 0);
+        page.setCheckPictureId(c.picture, &pictures);
+        UIA::Picture picture;
+        ASSERT_TRUE(picture.setSize(40, 10, true));
+        picture.clear(0);
+        page.paintCell(picture, c.row, 0, {2, 2, 38, 10});
+        EXPECT_EQ(control_test::frameOfColour(control_test::pixelAt(picture, 3, 3)), c.frame);
+    }
 }
 
 } // namespace popup_menu_control_test

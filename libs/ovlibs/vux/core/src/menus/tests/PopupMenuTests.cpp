@@ -1,5 +1,6 @@
 #include "vux/core/src/menus/PopupMenu.h"
 
+#include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/forms/Form.h"
@@ -288,6 +289,42 @@ TEST_F(PopupMenuTest, SubMenusCascadeAndTheirChoiceComesFromTheRoot)
     EXPECT_FALSE(menu->selectItemById(99));
     EXPECT_FALSE(menu->getSelectionPath(path));
     EXPECT_EQ(path, "\\");
+}
+
+TEST_F(PopupMenuTest, ATallMenuScrollsByWheelAndThumbWithinItsContent)
+{
+    // 20 rows of 12 in an item area 141 high: the offset runs from -99 to 0.
+    for (int32_t i = 0; i < 20; ++i) menu->addItem("Item", i);
+    menu->setItemTooltip(0, "The first");
+    openAtTen();
+    ASSERT_TRUE(menu->scrollBarVisible());
+    EXPECT_EQ(menu->itemRect().height(), 141);
+    const auto wheel = [&](int32_t delta, uint32_t modifiers) {
+        OV::UIA::WheelRecord record{20, 20, modifiers, delta, 1};
+        return form.handleEvent(Event::kMouseWheel, &record, 0);
+    };
+    EXPECT_TRUE(wheel(-120, 0));
+    EXPECT_EQ(menu->scrollOffset().y, -12);
+    for (int32_t i = 0; i < 9; ++i) wheel(-120, 0);
+    EXPECT_EQ(menu->scrollOffset().y, -99);
+    // With Control a notch turns a page.
+    wheel(120, OV::UIA::kKeyCtrl);
+    EXPECT_EQ(menu->scrollOffset().y, 0);
+
+    // The thumb (x 71..79, y 6..84) drags the content by the view's ratio.
+    EXPECT_TRUE(button(OV::UIA::kLeftButton, OV::UIA::kButtonDown, {75, 20}));
+    move({75, 59});
+    EXPECT_EQ(menu->scrollOffset().y, -66);
+    EXPECT_TRUE(release({75, 59}));
+    EXPECT_TRUE(menu->isOpen());
+    EXPECT_TRUE(log.heard.empty());
+
+    // The hovered row's tooltip answers the hint query.
+    menu->setScrollOffset(0);
+    move({20, 8});
+    OV::VUX::HintQueryRecord query;
+    EXPECT_TRUE(menu->handleEvent(OV::VUX::ToolkitEvent::kHintQuery, &query, 0));
+    EXPECT_EQ(query.text, "The first");
 }
 
 TEST_F(PopupMenuTest, BuildingAnswersIndicesAndRefusesOnesOutOfRange)

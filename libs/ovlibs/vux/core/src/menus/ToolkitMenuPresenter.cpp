@@ -1,0 +1,121 @@
+#include "vux/core/src/menus/ToolkitMenuPresenter.h"
+
+#include "uia/WindowImpl.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/frames/WindowingFrame.h"
+#include "vux/core/src/menus/PopupMenu.h"
+
+namespace OV::VUX {
+
+ToolkitMenuPresenter::ToolkitMenuPresenter() = default;
+
+ToolkitMenuPresenter::~ToolkitMenuPresenter()
+{
+    dropMenu();
+}
+
+void ToolkitMenuPresenter::showMenuBar(UIA::MenuHost& /*host*/, const UIA::HMenuBar& /*menuBar*/)
+{
+    // No bar is drawn: its menus open through openPopup.
+}
+
+void ToolkitMenuPresenter::forgetHost(UIA::MenuHost& host)
+{
+    if (menuHost_ == &host) dropMenu();
+}
+
+void ToolkitMenuPresenter::dropMenu()
+{
+    menuHost_ = nullptr;
+    if (menu_ == nullptr) return;
+    menu_->removeListener(this);
+    if (menu_->isOpen()) menu_->closeAll();
+    if (manager_ != nullptr && menu_->getParent() == &manager_->getPopupForm()) manager_->closePopup();
+    manager_ = nullptr;
+    retired_.push_back(std::move(menu_));
+}
+
+std::unique_ptr<PopupMenu> ToolkitMenuPresenter::convert(const UIA::HMenu& menu)
+{
+    auto converted = std::make_unique<PopupMenu>();
+    for (int32_t position = 0; position < menu.itemCount(); ++position) {
+        const std::optional<UIA::MenuItem> item = menu.item(position);
+        if (!item) continue;
+        if (item->kind == UIA::MenuItem::Kind::kSeparator) {
+            converted->addSeparator();
+            continue;
+        }
+        // The shortcut's text after the tab is not shown.
+        const std::string label = item->text.substr(0, item->text.find('\t'));
+        const int32_t index = converted->addItem(label, item->command);
+        if (!item->isEnabled()) converted->setSeparator(index, true);
+        if ((item->flags & UIA::kMenuItemChecked) != 0) converted->setItemChecked(index, 1);
+        if (item->kind == UIA::MenuItem::Kind::kSubMenu) {
+            std::unique_ptr<PopupMenu> sub = convert(UIA::HMenu(item->subMenu));
+            // An empty sub-menu cannot open.
+            if (sub->itemCount() == 0)
+                converted->setSeparator(index, true);
+            else
+                converted->setSubMenu(index, std::move(sub));
+        }
+    }
+    return converted;
+}
+
+void ToolkitMenuPresenter::openIn(FormManager& manager, UIA::MenuHost& host, const UIA::HMenu& menu,
+                                  UIA::Point windowPoint)
+{
+    dropMenu();
+    retired_.clear();
+    // The window greys and checks its items before they are read.
+    host.menuOpening(menu);
+    for (int32_t position = 0; position < menu.itemCount(); ++position) {
+        const std::optional<UIA::MenuItem> item = menu.item(position);
+        if (item && item->kind == UIA::MenuItem::Kind::kSubMenu) host.menuOpening(UIA::HMenu(item->subMenu));
+    }
+    menu_ = convert(menu);
+    menuHost_ = &host;
+    manager_ = &manager;
+    menu_->addListener(this);
+    if (!manager.showPopup(menu_.get())) {
+        dropMenu();
+        return;
+    }
+    // Shown by hand: the popup layer already holds it.
+    Form& layer = manager.getPopupForm();
+    UIA::Point at = windowPoint;
+    at.x -= manager.getPopupOrigin().x;
+    at.y -= manager.getPopupOrigin().y;
+    menu_->open(at, &layer, false, true);
+}
+
+void ToolkitMenuPresenter::openPopup(UIA::MenuHost& host, const UIA::HMenu& menu, UIA::Point screenPoint)
+{
+    auto* impl = dynamic_cast<UIA::DETAIL::WindowImplBase*>(&host);
+    auto* frame = impl != nullptr ? dynamic_cast<WindowingFrame*>(impl->owner()) : nullptr;
+    auto* manager = frame != nullptr ? dynamic_cast<FormManager*>(frame->getFormManager()) : nullptr;
+    if (manager == nullptr) return;
+    UIA::Point origin{0, 0};
+    frame->clientToScreen(origin);
+    openIn(*manager, host, menu, {screenPoint.x - origin.x, screenPoint.y - origin.y});
+}
+
+bool ToolkitMenuPresenter::onControlEvent(int32_t /*controlId*/, int32_t code, void* data)
+{
+    if (code == PopupMenuNotice::kChosen && menuHost_ != nullptr) {
+        const auto* choice = static_cast<const PopupMenuChoiceRecord*>(data);
+        const PopupMenu::Item* item = choice->menu != nullptr ? choice->menu->getItem(choice->index) : nullptr;
+        if (item != nullptr) menuHost_->menuCommand(static_cast<int32_t>(item->id));
+        return true;
+    }
+    if (code == PopupMenuNotice::kClosed) {
+        // The menu was put in the layer by hand: it is taken out by hand too,
+        // unless the layer already let it go.
+        if (manager_ != nullptr && menu_ != nullptr && menu_->getParent() == &manager_->getPopupForm())
+            manager_->closePopup();
+        return true;
+    }
+    return false;
+}
+
+} // namespace OV::VUX
