@@ -1,11 +1,13 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 
+#include "tessaroui/widgets/BasicValueEdit.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/CheckBoxArray.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/ComboFaderSubForm.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ComboKnobSubForm.h"
+#include "tessaroui/widgets/CursorShapeValueEdit.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "tessaroui/widgets/HValueGauge.h"
 #include "tessaroui/widgets/LevelMeter2.h"
@@ -13,6 +15,9 @@
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "tessaroui/widgets/ProgressBar.h"
 #include "tessaroui/widgets/RangeControl.h"
+#include "tessaroui/widgets/ValueEditBarsBeats.h"
+#include "tessaroui/widgets/ValueEditBarsBeatsSFC.h"
+#include "tessaroui/widgets/ValueEditEx.h"
 #include "tessaroui/widgets/ZoneMap.h"
 
 #include "vux/core/src/ControlFactory.h"
@@ -49,4 +54,11 @@ void RegisterWidgetTypes()
     OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);
     OV::VUX::registerFormType("ComboFaderSubFormBi", &makeWidgetForm<ComboFaderSubFormBi>);
     OV::VUX::registerFormType("ComboFaderSubFormUni", &makeWidgetForm<ComboFaderSubFormUni>);
+    OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);
+    OV::VUX::registerControlType("ValueEditEx", &makeWidgetControl<ValueEditEx>);
+    OV::VUX::registerControlType("ValueEditBarsBeatsSFC", &makeWidgetControl<ValueEditBarsBeatsSFC>);
+    OV::VUX::registerControlType("CursorShapeValueEdit", &makeWidgetControl<CursorShapeValueEdit>);
+    OV::VUX::registerFormType("BasicValueEditSubForm", &makeWidgetForm<BasicValueEditSubForm>);
+    OV::VUX::registerFormType("ValueEditSubForm", &makeWidgetForm<ValueEditSubForm>);
+    OV::VUX::registerFormType("ValueEditBarsBeats", &makeWidgetForm<ValueEditBarsBeats>);
 }
