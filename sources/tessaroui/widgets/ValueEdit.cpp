@@ -97,7 +97,7 @@ template <typename T> void ValueEdit<T>::SetValueType(int32_t type)
 
 template <typename T>
 void ValueEdit<T>::SetValueTypeForced(int32_t type)
-    requires kExtended
+    requires std::is_same_v<T, ValueEditSubForm>
 {
     if (subForm == nullptr || subForm->valueEdit == nullptr || subForm->isLocked()) return;
     applyValueType(type);
@@ -105,7 +105,7 @@ void ValueEdit<T>::SetValueTypeForced(int32_t type)
 
 template <typename T>
 void ValueEdit<T>::SetLimits(double minimum, double maximum)
-    requires kExtended
+    requires std::is_same_v<T, ValueEditSubForm>
 {
     if (subForm == nullptr || subForm->valueEdit == nullptr || subForm->isEditing()) return;
     subForm->valueEdit->setMinimum(AlphaNumericalValue::fromDouble(minimum));
@@ -114,7 +114,7 @@ void ValueEdit<T>::SetLimits(double minimum, double maximum)
 
 template <typename T>
 void ValueEdit<T>::SetFormat(const char* format)
-    requires kExtended
+    requires std::is_same_v<T, ValueEditSubForm>
 {
     if (subForm == nullptr || subForm->valueEdit == nullptr || subForm->isEditing()) return;
     subForm->valueEdit->setFormat(format != nullptr ? std::string(format) : std::string());
@@ -122,7 +122,7 @@ void ValueEdit<T>::SetFormat(const char* format)
 
 template <typename T>
 int32_t ValueEdit<T>::GetParameterId() const
-    requires kExtended
+    requires std::is_same_v<T, ValueEditSubForm>
 {
     return subForm != nullptr ? subForm->parameterId : 0;
 }

@@ -19,7 +19,9 @@
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/resource/Font.h"
 #include "vux/resource/ResourceManager.h"
+#include "vux/resource/tests/FontTestResources.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +187,20 @@ TEST_F(ValueEditTest, RangesSetCaptionFormatLimitsAndSensitivity)
     }
 }
 
+TEST_F(ValueEditTest, AnEditWithoutItsSubFormIgnoresItsSetUp)
+{
+    // A form type that is not the edit's own leaves it without a sub-form.
+    auto* edit = place(new AssembledValueEdit<BasicValueEdit>("ValueEditSubForm"));
+    EXPECT_EQ(edit->subForm, nullptr);
+    edit->SetRange("Tune", -36, 36, 0);
+    edit->SetValueType(4);
+    EXPECT_DOUBLE_EQ(edit->GetValue(), 0.0);
+    mouse(kStripX, kUpperStrip, UIA::kLeftButton, UIA::kButtonDown);
+    EXPECT_TRUE(panel_.heard.empty());
+    EXPECT_TRUE(edit->getSubForm()->isSizeLimited());
+    EXPECT_EQ(edit->getSubForm()->getMinimumSize(), (UIA::Size{20, 12}));
+}
+
 TEST_F(ValueEditTest, ValueTypesTakeTheirPlainFormats)
 {
     auto* edit = placeBasic();
@@ -332,6 +348,17 @@ TEST_F(ValueEditTest, TheExtendedEditShowsArrowsOnHoverWhileEnabledAndLaysThemOu
     EXPECT_EQ(form.valueEdit->getRect(), (OV::GP::Rect{103, 0, 84, 23}));
     EXPECT_EQ(form.upArrow->getRect(), (OV::GP::Rect{87, 1, 97, 9}));
     EXPECT_EQ(form.downArrow->getRect(), (OV::GP::Rect{87, 12, 97, 20}));
+    // With a font the caption is as wide as its text and the value edit follows it.
+    font_test::registerFontResources();
+    ASSERT_TRUE(resources_.load(0, 0));
+    ASSERT_TRUE(form.caption->setFontId(10));
+    edit->SetRange("Tune", -36, 36, 1);
+    const VUX::Font* font = form.caption->getFont();
+    ASSERT_NE(font, nullptr);
+    const int32_t right = 2 + font->getTextWidth("Tune: ");
+    EXPECT_GT(right, 2);
+    EXPECT_EQ(form.caption->getRect(), (OV::GP::Rect{2, -1, right, 20}));
+    EXPECT_EQ(form.valueEdit->getRect(), (OV::GP::Rect{right + 3, 0, 84, 23}));
 
     // Hidden is disabled: no arrows on hover, the disabled font.
     form.disabledFontId = 7;
