@@ -18,12 +18,14 @@
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
 #include "tessaroui/widgets/ScriptSwitch.h"
 #include "tessaroui/widgets/ScriptSwitchForm.h"
+#include "tessaroui/widgets/WidgetTypes.h"
 
 #include "TempFolder.h"
 #include "gp/FileType.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
+#include "vux/core/src/ControlFactory.h"
 
 #include <cmath>
 #include <functional>
@@ -110,6 +112,19 @@ protected:
 
     ScriptFontServices services_;
 };
+
+TEST(ScriptWidgetTypes, SliderSwitchAndTheirFormsAreMadeByTheirTypeNames)
+{
+    RegisterWidgetTypes();
+    std::unique_ptr<VUX::Control> slider(VUX::createControl("ScriptSlider"));
+    EXPECT_NE(dynamic_cast<ScriptSlider*>(slider.get()), nullptr);
+    std::unique_ptr<VUX::Control> toggle(VUX::createControl("ScriptSwitch"));
+    EXPECT_NE(dynamic_cast<ScriptSwitch*>(toggle.get()), nullptr);
+    std::unique_ptr<VUX::Form> sliderForm(VUX::createRegisteredForm("ScriptSliderSubForm"));
+    EXPECT_NE(dynamic_cast<ScriptSliderSubForm*>(sliderForm.get()), nullptr);
+    std::unique_ptr<VUX::Form> switchForm(VUX::createRegisteredForm("ScriptSwitchForm"));
+    EXPECT_NE(dynamic_cast<ScriptSwitchForm*>(switchForm.get()), nullptr);
+}
 
 TEST_F(ScriptWidgetTest, PointerMovesOverAScriptWidgetNeverReachTheControlBelow)
 {
