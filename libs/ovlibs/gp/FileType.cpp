@@ -250,6 +250,17 @@ const FileKind* FileKind::get(int32_t index)
     return table.wellKnownKinds[static_cast<size_t>(index)];
 }
 
+const FileKind* FileKind::find(const std::string& name)
+{
+    auto& table = FileTypeTable::instance();
+    std::lock_guard lock(table.mutex);
+    for (const auto& kind : table.kinds) {
+        if (kind->name() == name)
+            return kind.get();
+    }
+    return nullptr;
+}
+
 bool FileKind::contains(const FileType* type, const FileKind* kind)
 {
     if (kind == nullptr)

@@ -37,6 +37,8 @@ public:
 
     // Well-known kind 0 to 4; null before the table is built.
     static const FileKind* get(int32_t index);
+    // The first kind of that name; null when none is registered.
+    static const FileKind* find(const std::string& name);
     static bool contains(const FileType* type, const FileKind* kind);
     // Whether one of the kind's types is the path's type; a path without a known
     // type is typed by its extension first.

@@ -167,6 +167,11 @@ const char* BEngineServices::GetScriptControlText(int32_t, int32_t, int32_t, int
     return "";
 }
 
+int32_t BEngineServices::GetScriptControlProperty(int32_t, int32_t, int32_t, int32_t, int32_t) const
+{
+    return 0;
+}
+
 void BEngineServices::SetScriptControlValue(int32_t, int32_t, int32_t, int32_t, int32_t)
 {
     Count(requests_.scriptControlWrites);

@@ -119,6 +119,10 @@ public:
     virtual void SetScriptTableElement(int32_t programIndex, int32_t scriptSlot, int32_t control, int32_t element,
                                        float value);
     virtual void NotifyScriptControlChanged(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control);
+    // A property of a script user-interface control by code (52 to 58 the
+    // fonts of its states); 0 when unset.
+    virtual int32_t GetScriptControlProperty(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control,
+                                             int32_t code) const;
 
 protected:
     Requests requests_;

@@ -189,7 +189,9 @@ void ComboKnob::SetRange(const char* label, int32_t lowest, int32_t highest, int
 
 void ComboKnob::SetScaledValue(float x)
 {
-    SetValue((x - minimum) / (maximum - minimum));
+    // An empty range sits at its one value.
+    const float range = maximum - minimum;
+    SetValue(range != 0.0f ? (x - minimum) / range : 0.0f);
     SetValueText(formatKnobValue(valueFormat, x / divisor).c_str());
 }
 

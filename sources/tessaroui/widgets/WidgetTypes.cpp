@@ -15,6 +15,10 @@
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "tessaroui/widgets/ProgressBar.h"
 #include "tessaroui/widgets/RangeControl.h"
+#include "tessaroui/widgets/ScriptSlider.h"
+#include "tessaroui/widgets/ScriptSliderSubForm.h"
+#include "tessaroui/widgets/ScriptSwitch.h"
+#include "tessaroui/widgets/ScriptSwitchForm.h"
 #include "tessaroui/widgets/ValueEditBarsBeats.h"
 #include "tessaroui/widgets/ValueEditBarsBeatsSFC.h"
 #include "tessaroui/widgets/ValueEditEx.h"
@@ -51,7 +55,11 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType("DraggableSeparator", &makeWidgetControl<DraggableSeparator>);
     OV::VUX::registerControlType("CheckBoxArray", &makeWidgetControl<CheckBoxArray>);
     OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
+    OV::VUX::registerControlClass(&ScriptSlider::TypeName, &makeWidgetControl<ScriptSlider>);
+    OV::VUX::registerControlClass(&ScriptSwitch::TypeName, &makeWidgetControl<ScriptSwitch>);
     OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);
+    OV::VUX::registerFormType("ScriptSliderSubForm", &makeWidgetForm<ScriptSliderSubForm>);
+    OV::VUX::registerFormType("ScriptSwitchForm", &makeWidgetForm<ScriptSwitchForm>);
     OV::VUX::registerFormType("ComboFaderSubFormBi", &makeWidgetForm<ComboFaderSubFormBi>);
     OV::VUX::registerFormType("ComboFaderSubFormUni", &makeWidgetForm<ComboFaderSubFormUni>);
     OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);

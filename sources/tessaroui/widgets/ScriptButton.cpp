@@ -1,0 +1,36 @@
+#include "tessaroui/widgets/ScriptButton.h"
+
+#include "uia/WindowEvents.h"
+
+ScriptButton::ScriptButton(int32_t controlKind) : stateFont(controlKind, this)
+{
+    setBackgroundMode(3);
+    setHasHoverFrames(true);
+    setHasPressedFrames(true);
+    setTextInsetLeft(6);
+    setTextInsetRight(6);
+    setTextInsetBottom(0);
+    setToggles(true);
+    setDoubleClickAsClick(true);
+    setClickMode(kClickOnRelease);
+}
+
+bool ScriptButton::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    const bool handled = SwitchControl::onEvent(event, record, extra);
+    // The state (pressed, hovered, on) may have changed with any mouse event.
+    if (event >= 1000 && event <= 1099) stateFont.Apply();
+    return handled || event == OV::UIA::WindowEvent::kMouseMove;
+}
+
+void ScriptButton::BindFont(BEngine* engine, int32_t instrumentIndex, int32_t scriptSlot, int32_t controlIndex,
+                            ScriptStateFont::FontMapper mapper)
+{
+    stateFont.Bind(engine, instrumentIndex, scriptSlot, controlIndex, std::move(mapper));
+}
+
+void ScriptButton::UpdateSize()
+{
+    fitToPicture();
+    invalidate(0);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A script panel button (and the button of a script switch): a toggling
+// switch whose font follows its state as the script set the state fonts.
+
+#include "tessaroui/widgets/ScriptStateFont.h"
+
+#include "vux/core/src/controls/SwitchControl.h"
+
+#include <cstdint>
+
+class ScriptButton : public OV::VUX::SwitchControl {
+public:
+    explicit ScriptButton(int32_t controlKind = ScriptStateFont::kButtonKind);
+
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+
+    void BindFont(BEngine* engine, int32_t instrumentIndex, int32_t scriptSlot, int32_t controlIndex,
+                  ScriptStateFont::FontMapper mapper);
+    void ApplyStateFont() { stateFont.Apply(); }
+    // Fits the switch to its picture and repaints it.
+    void UpdateSize();
+
+    ScriptStateFont stateFont;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The script panel's widgets that only add the pointer rule to their base: the
+// knob, the value edit, and the label and text edit (a label is a text edit
+// the builder makes read-only).
+
+#include "tessaroui/widgets/ComboKnob.h"
+#include "tessaroui/widgets/ScriptPointerShield.h"
+#include "tessaroui/widgets/ValueEditEx.h"
+
+#include "vux/core/src/controls/TextEditControl.h"
+
+class ScriptKnob : public ScriptPointerShield<ComboKnob> {};
+
+class ScriptValueEdit : public ScriptPointerShield<ValueEditEx> {};
+
+class ScriptLabelControl : public ScriptPointerShield<OV::VUX::TextEditControl> {};
+
+class ScriptTextEdit : public ScriptPointerShield<OV::VUX::TextEditControl> {};
