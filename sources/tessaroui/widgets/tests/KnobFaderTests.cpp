@@ -105,6 +105,12 @@ TEST_F(KnobTest, RangesChooseTheFormatAndStepsOfTheirDivisor)
     knob_->SetOverrideText("zone");
     knob_->SetScaledValue(10.0f);
     EXPECT_EQ(knob_->GetValueText(), "zone");
+    // An empty range never divides: the knob sits at its one value.
+    knob_->SetOverrideText("");
+    knob_->SetRange("depth", 7, 7, 1);
+    knob_->SetScaledValue(7.0f);
+    EXPECT_EQ(knob_->GetValue(), 0.0f);
+    EXPECT_FLOAT_EQ(knob_->GetScaledValue(), 7.0f);
 }
 
 TEST(KnobDecimals, IntegerDivisorsAndThoseJustAboveOne)
