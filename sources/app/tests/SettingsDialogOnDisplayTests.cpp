@@ -5,6 +5,7 @@
 #include "app/tests/ProgramRun.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
+#include "testing/JackTestServer.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
@@ -111,9 +112,9 @@ void PrepareHome(const std::filesystem::path& home)
 }
 
 // What `--list-devices` prints for this home.
-std::string DeviceListing(const std::filesystem::path& home, const std::string& name)
+std::string DeviceListing(const std::filesystem::path& home, const std::string& name, const std::string& jack = {})
 {
-    ProgramRun list(home, {"--list-devices"}, ProgramRun::Input::kNone, name);
+    ProgramRun list(home, {"--list-devices"}, ProgramRun::Input::kNone, name, jack);
     EXPECT_EQ(list.Wait(), 0) << list.err();
     return list.out();
 }
@@ -135,7 +136,9 @@ std::vector<std::string> ListedLines(const std::string& listing, const std::stri
 
 class SettingsDialogOnDisplay : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Start({}); }
+    // The program on the test's display, on the Jack server named, or none.
+    void Start(const std::string& jack)
     {
         std::string reason;
         x_ = testing_support::sharedXvfbServer(reason);
@@ -149,12 +152,13 @@ protected:
         ASSERT_EQ(audio_.controls.count(kDeviceMenuId), 1u);
 
         PrepareHome(home_.path());
-        const std::string listing = DeviceListing(home_.path(), "list");
+        listing_ = DeviceListing(home_.path(), "list", jack);
+        const std::string& listing = listing_;
         audioDevices_ = ListedLines(listing, "Audio devices", "  [driver ").size();
         midiInputs_ = ListedLines(listing, "MIDI devices", "  input \"").size();
         ASSERT_GT(audioDevices_, 0u) << listing;
         run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
-                                            "display", std::string(), x_->display());
+                                            "display", jack, x_->display());
         ASSERT_TRUE(run_->started());
         ASSERT_TRUE(WaitFor([&] {
             dialog_ = testing_support::findWindowByTitle(*x_, kTitle);
@@ -256,6 +260,7 @@ protected:
     SourceForm audio_;
     size_t audioDevices_ = 0;
     size_t midiInputs_ = 0;
+    std::string listing_;
     std::unique_ptr<ProgramRun> run_;
     std::string dialog_;
 };
@@ -267,6 +272,26 @@ TEST_F(SettingsDialogOnDisplay, TheTabsSwitchBetweenTheAudioAndTheMidiPage)
     ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "TheTabsSwitch*");
     ClickMain(kMidiTabId);
     ExpectPicture("settings-dialog-midi-" + std::to_string(midiInputs_) + "-inputs", "TheTabsSwitch*");
+}
+
+class SettingsDialogOnJack : public SettingsDialogOnDisplay {
+protected:
+    void SetUp() override
+    {
+        testing_support::JackTestServer* server = testing_support::JackTestServer::shared();
+        if (server == nullptr)
+            GTEST_SKIP() << "no Jack server: " << testing_support::JackTestServer::reason();
+        Start(server->name());
+    }
+};
+
+// The MIDI page lists the MIDI inputs the host finds: here the program's own
+// port on the Jack server.
+TEST_F(SettingsDialogOnJack, TheMidiPageListsTheHostsMidiInputs)
+{
+    ASSERT_GT(midiInputs_, 0u) << listing_;
+    ClickMain(kMidiTabId);
+    ExpectPicture("settings-dialog-midi-jack-" + std::to_string(midiInputs_) + "-inputs", "TheMidiPageLists*");
 }
 
 // The device menu holds the devices of the driver the page shows.

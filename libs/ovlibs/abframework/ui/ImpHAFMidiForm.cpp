@@ -54,17 +54,20 @@ void ImpHAFMidiForm::initialize()
     list_->setColumn(kNameColumn, "Device name", kNameWidth);
     list_->setColumn(kStatusColumn, "Status", kStatusWidth);
     refresh();
-    statusMenu_.setId(kStatusMenuId);
-    statusMenu_.setFontId(setup_menu::kFontId);
-    statusMenu_.setMaxHeight(kMenuHeight);
-    statusMenu_.addListener(this);
+    // One of the page's controls, so that the pointer reaches it while open.
+    statusMenu_ = new VUX::PopupMenu();
+    statusMenu_->setId(kStatusMenuId);
+    statusMenu_->setFontId(setup_menu::kFontId);
+    statusMenu_->setMaxHeight(kMenuHeight);
+    statusMenu_->addListener(this);
+    addControl(statusMenu_);
     host_.addListener(this);
     registered_ = true;
 }
 
 void ImpHAFMidiForm::release()
 {
-    if (statusMenu_.isOpen()) statusMenu_.closeAll();
+    if (statusMenu_ != nullptr && statusMenu_->isOpen()) statusMenu_->closeAll();
     if (registered_) host_.removeListener(this);
     registered_ = false;
     menuSlot_ = nullptr;
@@ -116,19 +119,21 @@ void ImpHAFMidiForm::openStatusMenu(int32_t row)
 {
     if (row < 0 || size_t(row) >= rows_.size()) return;
     menuSlot_ = rows_[size_t(row)];
-    statusMenu_.clear();
-    statusMenu_.addItem("Off", kOffItem);
+    statusMenu_->clear();
+    statusMenu_->addItem("Off", kOffItem);
     std::map<int32_t, std::string> names;
     IInstrument* instrument = host_.getInstrument();
     if (instrument != nullptr && instrument->getMidiPortNames(names, page_ == 1)) {
-        statusMenu_.addSeparator();
-        for (const auto& [port, name] : names) statusMenu_.addItem(name, port);
+        statusMenu_->addSeparator();
+        for (const auto& [port, name] : names) statusMenu_->addItem(name, port);
     } else {
-        statusMenu_.addItem("On", menuSlot_->getPort());
+        statusMenu_->addItem("On", menuSlot_->getPort());
     }
     const GP::Rect cell = list_->getCellRect(row, kStatusColumn);
     const GP::Rect& at = list_->getRect();
-    statusMenu_.open({at.left + cell.left, at.top + cell.bottom}, this, true, true);
+    // The cells lie below the header.
+    const int32_t header = list_->isHeaderVisible() ? list_->getHeaderHeight() : 0;
+    statusMenu_->open({at.left + cell.left, at.top + header + cell.bottom}, this, true, true);
 }
 
 void ImpHAFMidiForm::applyStatus(LockedMidiDevice& slot, int32_t itemId)

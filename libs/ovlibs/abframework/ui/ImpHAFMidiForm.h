@@ -67,7 +67,7 @@ private:
     VUX::LabelControl* delayCaption_ = nullptr;
     VUX::ValueEditControl* delayEdit_ = nullptr;
     int32_t page_ = 0;
-    VUX::PopupMenu statusMenu_;
+    VUX::PopupMenu* statusMenu_ = nullptr;
     LockedMidiDevice* menuSlot_ = nullptr;
     uint32_t pageFlags_ = 0;
     std::vector<LockedMidiDevice*> rows_;
