@@ -83,6 +83,26 @@ std::string ImpHAFSoundCardForm::formatLatency(float milliseconds)
     return text;
 }
 
+ImpHAFSoundCardForm::Latencies ImpHAFSoundCardForm::computeLatencies(float rate, uint32_t blockSize,
+                                                                     uint32_t inputFrames, uint32_t outputFrames,
+                                                                     bool hasInputs)
+{
+    Latencies latencies;
+    latencies.input = hasInputs ? std::rint(float(inputFrames) * 10000.0f / rate) * 0.1f : 0.0f;
+    latencies.processing = std::rint(float(blockSize) * 10000.0f / rate) * 0.1f;
+    latencies.output = std::rint(float(outputFrames) * 1000.0f / rate * 10.0f) * 0.1f;
+    latencies.overall = latencies.input + latencies.processing + latencies.output;
+    return latencies;
+}
+
+uint32_t ImpHAFSoundCardForm::sliderBlockSize(float value, float minimum, float maximum)
+{
+    using namespace sound_card_form_detail;
+    float frames = std::rint(value / float(kSliderStep)) * float(kSliderStep);
+    if (frames < minimum) frames = minimum;
+    return uint32_t(std::min(frames, maximum));
+}
+
 void ImpHAFSoundCardForm::refresh()
 {
     using namespace sound_card_form_detail;
@@ -111,13 +131,11 @@ void ImpHAFSoundCardForm::refresh()
     uint32_t inputFrames = 0;
     uint32_t outputFrames = 0;
     if (device && rate != 0.0f && current.getLatencies(inputFrames, outputFrames)) {
-        const float input = inputs ? std::rint(float(inputFrames) * 10000.0f / rate) * 0.1f : 0.0f;
-        const float processing = std::rint(float(blockSize) * 10000.0f / rate) * 0.1f;
-        const float output = std::rint(float(outputFrames) * 1000.0f / rate * 10.0f) * 0.1f;
-        setText(kInputLatencyId, formatLatency(input));
-        setText(kProcessingLatencyId, formatLatency(processing));
-        setText(kOutputLatencyId, formatLatency(output));
-        setText(kOverallLatencyId, formatLatency(input + processing + output));
+        const Latencies latencies = computeLatencies(rate, blockSize, inputFrames, outputFrames, inputs);
+        setText(kInputLatencyId, formatLatency(latencies.input));
+        setText(kProcessingLatencyId, formatLatency(latencies.processing));
+        setText(kOutputLatencyId, formatLatency(latencies.output));
+        setText(kOverallLatencyId, formatLatency(latencies.overall));
     } else {
         for (const int32_t id : {kInputLatencyId, kProcessingLatencyId, kOutputLatencyId, kOverallLatencyId})
             setText(id, "??? ms");
@@ -211,9 +229,7 @@ bool ImpHAFSoundCardForm::onControlEvent(int32_t controlId, int32_t code, void* 
     }
     if (controlId == kBufferSliderId) {
         auto* slider = static_cast<VUX::SelectorControl*>(findControl(kBufferSliderId));
-        float frames = std::rint(slider->getValue() / float(kSliderStep)) * float(kSliderStep);
-        if (frames < slider->getMinimum()) frames = slider->getMinimum();
-        host_.setBlockSize(uint32_t(std::min(frames, slider->getMaximum())));
+        host_.setBlockSize(sliderBlockSize(slider->getValue(), slider->getMinimum(), slider->getMaximum()));
         refresh();
         return true;
     }

@@ -54,6 +54,17 @@ public:
     void refresh();
     // The milliseconds a latency label shows.
     static std::string formatLatency(float milliseconds);
+    struct Latencies {
+        float input = 0.0f;
+        float processing = 0.0f;
+        float output = 0.0f;
+        float overall = 0.0f;
+    };
+    // In milliseconds to a tenth; the input counts 0 without input channels.
+    static Latencies computeLatencies(float rate, uint32_t blockSize, uint32_t inputFrames, uint32_t outputFrames,
+                                      bool hasInputs);
+    // The block size a slider value sets: whole steps of 32 within the range.
+    static uint32_t sliderBlockSize(float value, float minimum, float maximum);
 
 private:
     void fillMenu(int32_t controlId);
