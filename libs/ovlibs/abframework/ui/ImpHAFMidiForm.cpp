@@ -11,6 +11,7 @@
 #include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/core/src/lists/ListControl2.h"
 #include "vux/core/src/lists/ListEvents.h"
+#include "vux/core/src/menus/PopupMenu.h"
 
 #include <list>
 #include <map>

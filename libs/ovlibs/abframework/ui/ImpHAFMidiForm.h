@@ -5,7 +5,6 @@
 
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
-#include "vux/core/src/menus/PopupMenu.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,6 +12,7 @@
 namespace OV::VUX {
 class LabelControl;
 class ListControl2;
+class PopupMenu;
 class SwitchControl;
 class ValueEditControl;
 } // namespace OV::VUX

@@ -7,6 +7,7 @@
 #include "abframework/ui/SetupFormControls.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/ButtonMenuControl.h"
 
 #include <algorithm>
@@ -234,7 +235,11 @@ bool ImpHAFSoundCardForm::onControlEvent(int32_t controlId, int32_t code, void* 
         return true;
     }
     if (controlId == kControlPanelId) {
+        // Drawn pressed while the driver's own panel is up.
+        auto* button = dynamic_cast<VUX::SwitchControl*>(findControl(kControlPanelId));
+        if (button != nullptr) button->setPressed(true);
         host_.showDriverControlPanel(nullptr);
+        if (button != nullptr) button->setPressed(false);
         refresh();
         return true;
     }

@@ -17,8 +17,6 @@ class AudioDevice;
 namespace OV::VUX {
 class ButtonMenuControl;
 class LabelControl;
-class SelectorControl;
-class SwitchControl;
 } // namespace OV::VUX
 
 namespace OV::AB {
