@@ -175,7 +175,8 @@ bool BApp::StartAudioOnce()
 bool BApp::RunSettingsDialog()
 {
     OV::AB::ImpHAFSetupDialog dialog(*interface_);
-    if (dialog.run() != 1 || !interface_->isDeviceRunning())
+    // Only Cancel drops the choice; the close box keeps it as OK does.
+    if (dialog.run() == 0 || !interface_->isDeviceRunning())
         return false;
     interface_->saveDeviceSettings();
     return true;

@@ -1,11 +1,11 @@
 // A saved audio device that is not there, on a display: the program asks in
-// its audio settings dialog, built from its compiled-in settings form, before
-// it falls back on a device of its own choosing. Where to click comes from
-// the form's source; the rows' height from the picture itself.
-
+// its audio and MIDI settings dialog, built from its compiled-in forms,
+// before it falls back on a device of its own choosing. Where to click comes
+// from the forms' sources.
 #include "app/tests/ProgramRun.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
+#include "testing/JackTestServer.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
@@ -16,6 +16,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -32,12 +33,14 @@ using app_test::WaitFor;
 
 constexpr const char* kTitle = "Audio and MIDI Settings";
 constexpr const char* kWavDevice = "WAV File Audio Device";
-constexpr const char* kNullDevice = "Null Audio Device";
-constexpr int kFormId = 103;
-constexpr int kNameCaptionId = 2;
-constexpr int kListId = 10;
+constexpr const char* kSavedDevice = "ASIO No Such Audio Device";
+constexpr int kMainFormId = 5000;
+constexpr int kAudioFormId = 5001;
+constexpr int kPagesId = 3;
 constexpr int kOkId = 4;
 constexpr int kCancelId = 5;
+constexpr int kMidiTabId = 104;
+constexpr int kDeviceMenuId = 4;
 
 // Words split at blanks; a text in double quotes is one word.
 std::vector<std::string> SourceWords(const std::string& line)
@@ -108,52 +111,54 @@ void PrepareHome(const std::filesystem::path& home)
     ASSERT_TRUE(store.save());
 }
 
-// The audio devices in the order the program lists them, which is the rows' order.
-std::vector<std::string> ListedDevices(const std::filesystem::path& home)
+// What `--list-devices` prints for this home.
+std::string DeviceListing(const std::filesystem::path& home, const std::string& name, const std::string& jack = {})
 {
-    ProgramRun list(home, {"--list-devices"}, ProgramRun::Input::kNone, "list");
+    ProgramRun list(home, {"--list-devices"}, ProgramRun::Input::kNone, name, jack);
     EXPECT_EQ(list.Wait(), 0) << list.err();
-    std::vector<std::string> devices;
-    std::istringstream lines(list.out());
-    bool audio = false;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Audio devices", 0) == 0) {
-            audio = true;
-        } else if (line.rfind("MIDI devices", 0) == 0) {
-            audio = false;
-        } else if (const size_t end = line.find("  [driver "); audio && end != std::string::npos) {
-            // Listed devices only: the saved one that is absent has no driver.
-            devices.push_back(line.substr(2, end - 2));
-        }
+    return list.out();
+}
+
+// The listing's lines under `heading` that contain `part`.
+std::vector<std::string> ListedLines(const std::string& listing, const std::string& heading, const std::string& part)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(listing);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != ' ')
+            inside = line.rfind(heading, 0) == 0;
+        else if (inside && line.find(part) != std::string::npos)
+            lines.push_back(line);
     }
-    return devices;
+    return lines;
 }
 
 class SettingsDialogOnDisplay : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Start({}); }
+    // The program on the test's display, on the Jack server named, or none.
+    void Start(const std::string& jack)
     {
         std::string reason;
         x_ = testing_support::sharedXvfbServer(reason);
         if (x_ == nullptr)
             GTEST_SKIP() << reason;
-        form_ = SourceForm::Read(std::string(TESSARO_APP_RESOURCES) + "/settings.txt", kFormId);
-        for (const int id : {kNameCaptionId, kListId, kOkId, kCancelId})
-            ASSERT_EQ(form_.controls.count(id), 1u) << "control " << id << " of form " << kFormId;
-        const SourceForm::Control& list = form_.controls[kListId];
-        ASSERT_EQ(list.properties.count("selectedColour"), 1u);
-        highlight_ = 0xFF000000u | uint32_t(std::stoul(list.properties.at("selectedColour"), nullptr, 16));
-        ASSERT_EQ(list.properties.count("backgroundColour"), 1u);
-        listBackground_ = 0xFF000000u | uint32_t(std::stoul(list.properties.at("backgroundColour"), nullptr, 16));
-        rowGap_ = list.properties.count("rowSpacing") != 0 ? std::stoi(list.properties.at("rowSpacing")) : 0;
-        // Right in the name column, past the names' text.
-        listX_ = list.left + form_.controls[kNameCaptionId].right - form_.controls[kNameCaptionId].left - 6;
+        const std::string resources = TESSARO_APP_RESOURCES;
+        main_ = SourceForm::Read(resources + "/settings.txt", kMainFormId);
+        audio_ = SourceForm::Read(resources + "/settingsaudio.txt", kAudioFormId);
+        for (const int id : {kPagesId, kOkId, kCancelId, kMidiTabId})
+            ASSERT_EQ(main_.controls.count(id), 1u) << "control " << id << " of form " << kMainFormId;
+        ASSERT_EQ(audio_.controls.count(kDeviceMenuId), 1u);
 
         PrepareHome(home_.path());
-        devices_ = ListedDevices(home_.path());
-        ASSERT_FALSE(devices_.empty());
+        listing_ = DeviceListing(home_.path(), "list", jack);
+        const std::string& listing = listing_;
+        audioDevices_ = ListedLines(listing, "Audio devices", "  [driver ").size();
+        midiInputs_ = ListedLines(listing, "MIDI devices", "  input \"").size();
+        ASSERT_GT(audioDevices_, 0u) << listing;
         run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
-                                            "display", std::string(), x_->display());
+                                            "display", jack, x_->display());
         ASSERT_TRUE(run_->started());
         ASSERT_TRUE(WaitFor([&] {
             dialog_ = testing_support::findWindowByTitle(*x_, kTitle);
@@ -169,195 +174,228 @@ protected:
     }
 
     testing_support::PngImage Shot() const { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog_, "-silent"})); }
-    static uint32_t PixelAt(const testing_support::PngImage& shot, int x, int y)
-    {
-        return x >= 0 && y >= 0 && x < shot.width && y < shot.height
-                   ? shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)]
-                   : 0;
-    }
-    void Click(int x, int y, int clicks = 1)
+    void Click(int x, int y)
     {
         ASSERT_EQ(x_->run({"xdotool", "mousemove", "--window", dialog_, std::to_string(x), std::to_string(y), "click",
-                           "--repeat", std::to_string(clicks), "--delay", "60", "1"}),
+                           "1"}),
                   0);
     }
-    // Waits until the point shows the selected rows' colour.
-    bool ShowsSelected(int y)
+    void ClickMain(int id) { Click(main_.controls[id].centreX(), main_.controls[id].centreY()); }
+    // A control of the Audio page, which the stack shows at its own place.
+    void ClickAudio(int id)
     {
-        return WaitFor([&] { return PixelAt(Shot(), listX_, y) == highlight_; }, std::chrono::seconds(20));
+        const SourceForm::Control& pages = main_.controls[kPagesId];
+        Click(pages.left + audio_.controls[id].centreX(), pages.top + audio_.controls[id].centreY());
     }
-    // The first row's band on the list's background: where the rows begin
-    // and how high they are, as drawn with the fonts of this system.
-    void MeasureRows()
-    {
-        const int listTop = form_.controls[kListId].top;
-        const int listBottom = form_.controls[kListId].bottom;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const testing_support::PngImage shot = Shot();
-                int y = listTop;
-                while (y < listBottom && PixelAt(shot, listX_, y) == listBackground_)
-                    ++y;
-                const int top = y;
-                while (y < listBottom && PixelAt(shot, listX_, y) != listBackground_)
-                    ++y;
-                rowsTop_ = top;
-                rowHeight_ = y - top;
-                return rowHeight_ > 0 && y < listBottom;
-            },
-            std::chrono::seconds(20)))
-            << "no rows drawn in the list";
-    }
-    int RowOf(const std::string& device) const
-    {
-        for (size_t i = 0; i < devices_.size(); ++i)
-            if (devices_[i] == device)
-                return int(i);
-        return -1;
-    }
-    int RowY(const std::string& device) const { return rowsTop_ + RowOf(device) * (rowHeight_ + rowGap_) + rowHeight_ / 2; }
-    // Clicks the device's row and waits until it shows as selected.
-    void ChooseRow(const std::string& device)
-    {
-        ASSERT_GE(RowOf(device), 0) << device;
-        MeasureRows();
-        Click(listX_, RowY(device));
-        EXPECT_TRUE(ShowsSelected(RowY(device))) << "the row of " << device << " is not shown selected";
-    }
-    void Key(const char* key)
-    {
-        ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog_}), 0);
-        ASSERT_EQ(x_->run({"xdotool", "key", key}), 0);
-    }
-    void ClickSwitch(int id) { Click(form_.controls[id].centreX(), form_.controls[id].centreY()); }
     // The dialog gone, the program playing on `device`.
     void ExpectPlayingOn(const std::string& device)
     {
         ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->err();
         EXPECT_TRUE(testing_support::findWindowByTitle(*x_, kTitle).empty());
         EXPECT_NE(run_->out().find("playing on " + device), std::string::npos) << run_->out();
-        EXPECT_EQ(run_->err().find("You have to set at least a valid audio interface"), std::string::npos)
-            << run_->err();
+    }
+    // The device the program plays on, from its own words.
+    std::string PlayingOn() const
+    {
+        const std::string out = run_->out();
+        const size_t at = out.find("playing on ");
+        if (at == std::string::npos)
+            return {};
+        const size_t end = out.find(" (", at);
+        return out.substr(at + 11, end - at - 11);
+    }
+    // The listing's line for the saved audio device while the program plays
+    // (it saves what it plays on when it quits), then the program ended.
+    std::vector<std::string> SavedAudioDevices()
+    {
+        const std::vector<std::string> saved =
+            ListedLines(DeviceListing(home_.path(), "list-after"), "Audio devices", "(saved");
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+        return saved;
+    }
+
+    // The reference was drawn with FreeType 2.12.1, where it matches exactly;
+    // other versions place glyph edges a little differently: up to 40 levels a
+    // channel on at most 1% of the pixels.
+    void ExpectPicture(const std::string& name, const std::string& test)
+    {
+        const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
+        const int tolerance = sameFreeType ? 0 : 40;
+        const std::string golden = std::string(TESSARO_APP_TEST_DATA) + "/" + name + ".png";
+        testing_support::PngImage expected = testing_support::readPng(golden);
+        const auto allowed = [&] { return sameFreeType ? size_t(0) : expected.pixels.size() / 100; };
+        const auto different = [&](const testing_support::PngImage& shot) {
+            return shot.width == expected.width && shot.height == expected.height
+                       ? testing_support::countDifferentPixels(shot, expected, tolerance)
+                       : shot.pixels.size() + 1;
+        };
+        testing_support::PngImage shot;
+        // The first picture may come before the paint has reached the server.
+        const bool matched = WaitFor(
+            [&] {
+                shot = Shot();
+                return expected.width > 0 && different(shot) <= allowed();
+            },
+            std::chrono::seconds(expected.width > 0 ? 30 : 3));
+        ASSERT_GT(shot.width, 0);
+        EXPECT_EQ(shot.width, main_.width) << "the dialog takes the form's size";
+        EXPECT_EQ(shot.height, main_.height) << "the dialog takes the form's size";
+        if (!matched && std::getenv("TESSARO_WRITE_GOLDEN") != nullptr) {
+            ASSERT_TRUE(testing_support::writePng(golden, shot));
+            expected = testing_support::readPng(golden);
+        }
+        ASSERT_GT(expected.width, 0) << "no reference " << golden
+                                     << "; make it with TESSARO_WRITE_GOLDEN=1 tessaroapp_tests "
+                                        "--gtest_filter=SettingsDialogOnDisplay."
+                                     << test;
+        const size_t got = different(shot);
+        if (got > allowed())
+            testing_support::writePng(golden + ".got.png", shot);
+        EXPECT_LE(got, allowed()) << "the picture it got is beside the reference: " << golden << ".got.png";
     }
 
     testing_support::XvfbServer* x_ = nullptr;
     testing_support::TempFolder home_;
-    SourceForm form_;
-    uint32_t highlight_ = 0;
-    uint32_t listBackground_ = 0;
-    int rowGap_ = 0;
-    int listX_ = 0;
-    int rowsTop_ = 0;
-    int rowHeight_ = 0;
-    std::vector<std::string> devices_;
+    SourceForm main_;
+    SourceForm audio_;
+    size_t audioDevices_ = 0;
+    size_t midiInputs_ = 0;
+    std::string listing_;
     std::unique_ptr<ProgramRun> run_;
     std::string dialog_;
 };
 
-// The reference was drawn with FreeType 2.12.1, where it matches exactly;
-// other versions place glyph edges a little differently: up to 40 levels a
-// channel on at most 1% of the pixels.
-TEST_F(SettingsDialogOnDisplay, ShowsTheHostsDevicesInTheSettingsForm)
+// The Audio page first, on the device the page opened; the MIDI tab brings
+// the MIDI page with the inputs the host found.
+TEST_F(SettingsDialogOnDisplay, TheTabsSwitchBetweenTheAudioAndTheMidiPage)
 {
-    const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
-    const int tolerance = sameFreeType ? 0 : 40;
-    const std::string golden =
-        std::string(TESSARO_APP_TEST_DATA) + "/settings-dialog-" + std::to_string(devices_.size()) + "-rows.png";
-    testing_support::PngImage expected = testing_support::readPng(golden);
-    const auto allowed = [&] { return sameFreeType ? size_t(0) : expected.pixels.size() / 100; };
-    const auto different = [&](const testing_support::PngImage& shot) {
-        return shot.width == expected.width && shot.height == expected.height
-                   ? testing_support::countDifferentPixels(shot, expected, tolerance)
-                   : shot.pixels.size() + 1;
-    };
-    testing_support::PngImage shot;
-    // The first picture may come before the first paint has reached the server.
-    WaitFor(
-        [&] {
-            shot = Shot();
-            return expected.width > 0 && different(shot) <= allowed();
-        },
-        std::chrono::seconds(30));
-    ASSERT_GT(shot.width, 0);
-    EXPECT_EQ(shot.width, form_.width) << "the dialog takes the form's size";
-    EXPECT_EQ(shot.height, form_.height) << "the dialog takes the form's size";
-    if (std::getenv("TESSARO_WRITE_GOLDEN") != nullptr) {
-        ASSERT_TRUE(testing_support::writePng(golden, shot));
-        expected = testing_support::readPng(golden);
+    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "TheTabsSwitch*");
+    ClickMain(kMidiTabId);
+    ExpectPicture("settings-dialog-midi-" + std::to_string(midiInputs_) + "-inputs", "TheTabsSwitch*");
+}
+
+class SettingsDialogOnJack : public SettingsDialogOnDisplay {
+protected:
+    void SetUp() override
+    {
+        testing_support::JackTestServer* server = testing_support::JackTestServer::shared();
+        if (server == nullptr)
+            GTEST_SKIP() << "no Jack server: " << testing_support::JackTestServer::reason();
+        Start(server->name());
     }
-    ASSERT_GT(expected.width, 0) << "no reference " << golden
-                                 << "; make it with TESSARO_WRITE_GOLDEN=1 tessaroapp_tests "
-                                    "--gtest_filter=SettingsDialogOnDisplay.ShowsTheHostsDevicesInTheSettingsForm";
-    const size_t got = different(shot);
-    if (got > allowed())
-        testing_support::writePng(golden + ".got.png", shot);
-    EXPECT_LE(got, allowed()) << "the picture it got is beside the reference: " << golden << ".got.png";
+};
+
+// The MIDI page lists the MIDI inputs the host finds: here the program's own
+// port on the Jack server.
+TEST_F(SettingsDialogOnJack, TheMidiPageListsTheHostsMidiInputs)
+{
+    ASSERT_GT(midiInputs_, 0u) << listing_;
+    ClickMain(kMidiTabId);
+    ExpectPicture("settings-dialog-midi-jack-" + std::to_string(midiInputs_) + "-inputs", "TheMidiPageLists*");
 }
 
-TEST_F(SettingsDialogOnDisplay, ADoubleClickOnARowStartsThatDevice)
+// The device menu holds the devices of the driver the page shows.
+TEST_F(SettingsDialogOnDisplay, TheDeviceMenuListsTheDriversDevices)
 {
-    ASSERT_GE(RowOf(kWavDevice), 0);
-    MeasureRows();
-    Click(listX_, RowY(kWavDevice), 2);
+    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "TheDeviceMenu*");
+    ClickAudio(kDeviceMenuId);
+    ExpectPicture("settings-dialog-device-menu-" + std::to_string(audioDevices_) + "-devices", "TheDeviceMenu*");
+}
+
+// The device chosen from the menu is the one OK keeps. The menu's items are
+// where the open menu changed the picture, one below the other.
+TEST_F(SettingsDialogOnDisplay, ADeviceChosenFromTheMenuIsTheOneOkSaves)
+{
+    const std::vector<std::string> names = [&] {
+        std::vector<std::string> found;
+        for (const std::string& line : ListedLines(DeviceListing(home_.path(), "names"), "Audio devices", "[driver \"ASIO\""))
+            found.push_back(line.substr(2, line.find("  [driver ") - 2));
+        return found;
+    }();
+    const auto wav = std::find(names.begin(), names.end(), kWavDevice);
+    ASSERT_NE(wav, names.end());
+    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "ADeviceChosen*");
+    const testing_support::PngImage closed = Shot();
+    ClickAudio(kDeviceMenuId);
+    const SourceForm::Control& pages = main_.controls[kPagesId];
+    const int x = pages.left + audio_.controls[kDeviceMenuId].left + 4;
+    int top = 0;
+    int bottom = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const testing_support::PngImage open = Shot();
+        if (open.width != closed.width || open.height != closed.height)
+            return false;
+        const auto changed = [&](int y) {
+            const size_t at = size_t(y) * size_t(open.width) + size_t(x);
+            return open.pixels[at] != closed.pixels[at];
+        };
+        int y = pages.top + audio_.controls[kDeviceMenuId].bottom;
+        while (y < open.height && !changed(y))
+            ++y;
+        top = y;
+        while (y < open.height && changed(y))
+            ++y;
+        bottom = y;
+        return bottom - top > int(names.size()) * 8;
+    })) << "the device menu does not open";
+    const int item = int(wav - names.begin());
+    Click(x + 10, top + (2 * item + 1) * (bottom - top) / (2 * int(names.size())));
+    ClickMain(kOkId);
     ExpectPlayingOn(kWavDevice);
-    const std::filesystem::path wav = app_test::WavOf(home_.path());
-    uintmax_t first = 0;
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(wav) && (first = std::filesystem::file_size(wav)) > 0; }));
-    EXPECT_TRUE(WaitFor([&] { return std::filesystem::file_size(wav) > first; })) << "the recording does not grow";
-    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    const std::vector<std::string> saved = SavedAudioDevices();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].rfind(std::string("  ") + kWavDevice + "  [driver ", 0), 0u) << saved[0];
 }
 
-// The program on its own would never choose the null device; the next
-// starts keep the choice.
-TEST_F(SettingsDialogOnDisplay, AClickedRowAndOkStartTheChosenDeviceAndSaveIt)
+// The page opens a device of its own when the saved one is absent: OK keeps
+// it, saved as `--device` saves it.
+TEST_F(SettingsDialogOnDisplay, OkKeepsAndSavesTheDeviceThePageOpened)
 {
-    ChooseRow(kNullDevice);
-    ClickSwitch(kOkId);
-    ExpectPlayingOn(kNullDevice);
-    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
-    ProgramRun list(home_.path(), {"--list-devices"}, ProgramRun::Input::kNone, "list-after");
-    EXPECT_EQ(list.Wait(), 0) << list.err();
-    EXPECT_NE(list.out().find(std::string("  ") + kNullDevice + "  [driver \"ASIO\", key \"ASIO " + kNullDevice +
-                              "\"] (saved)"),
-              std::string::npos)
-        << list.out();
+    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "OkKeeps*");
+    ClickMain(kOkId);
+    ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->err();
+    const std::string device = PlayingOn();
+    ASSERT_FALSE(device.empty()) << run_->out();
+    const std::vector<std::string> saved = SavedAudioDevices();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].rfind("  " + device + "  [driver ", 0), 0u) << saved[0];
+    EXPECT_NE(saved[0].find("(saved)"), std::string::npos) << saved[0];
 }
 
-// From the first row down and back up: the keys move the selection, Enter starts it.
-TEST_F(SettingsDialogOnDisplay, TheArrowKeysChooseAndEnterStarts)
+// Nothing saved: the absent device stays the saved one, and the program goes
+// on with its own choice.
+TEST_F(SettingsDialogOnDisplay, CancelStoresNothing)
 {
-    ASSERT_EQ(RowOf(kNullDevice), 0);
-    ASSERT_GT(devices_.size(), 1u);
-    Key("Down");
-    Key("Up");
-    Key("Return");
-    ExpectPlayingOn(kNullDevice);
-    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
-}
-
-// As without the dialog: the WAV-file device rather than the null device,
-// even with the null device's row selected.
-TEST_F(SettingsDialogOnDisplay, CancelGoesOnWithTheProgramsOwnChoice)
-{
-    ChooseRow(kNullDevice);
-    ClickSwitch(kCancelId);
+    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "CancelStores*");
+    ClickMain(kCancelId);
     ExpectPlayingOn(kWavDevice);
-    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    const std::vector<std::string> saved = SavedAudioDevices();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_NE(saved[0].find(kSavedDevice), std::string::npos) << saved[0];
+    EXPECT_NE(saved[0].find("not present"), std::string::npos) << saved[0];
 }
 
-TEST_F(SettingsDialogOnDisplay, EscapeGoesOnWithTheProgramsOwnChoice)
+TEST_F(SettingsDialogOnDisplay, EscapeStoresNothing)
 {
-    Key("Escape");
+    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "EscapeStores*");
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog_}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
     ExpectPlayingOn(kWavDevice);
-    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    const std::vector<std::string> saved = SavedAudioDevices();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_NE(saved[0].find(kSavedDevice), std::string::npos) << saved[0];
 }
 
-TEST_F(SettingsDialogOnDisplay, TheCloseBoxGoesOnWithTheProgramsOwnChoice)
+// The close box keeps the changes as OK does.
+TEST_F(SettingsDialogOnDisplay, TheCloseBoxSavesLikeOk)
 {
-    ChooseRow(kNullDevice);
+    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "TheCloseBox*");
     ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), dialog_));
-    ExpectPlayingOn(kWavDevice);
-    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->err();
+    const std::string device = PlayingOn();
+    const std::vector<std::string> saved = SavedAudioDevices();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].rfind("  " + device + "  [driver ", 0), 0u) << saved[0];
 }
 
 } // namespace settings_dialog_on_display_tests

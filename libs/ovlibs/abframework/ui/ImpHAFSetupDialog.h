@@ -1,87 +1,56 @@
 #pragma once
-// "Audio and MIDI Settings" as far as it is built: the program's settings
-// form with one list row per audio device of the host (its name and its
-// driver's), a row chosen by a click or the keys, OK (Enter, a double click
-// on a row) starting the chosen device and Cancel (Escape, the close box)
-// leaving everything as it was. UI thread.
+// "Audio and MIDI Settings": the main form with its Audio and MIDI pages.
+// Every change goes to the host at once; OK (and the close box) keep them by
+// saving the host's settings, Cancel reloads the saved ones. UI thread.
 
-#include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/forms/Form.h"
+#include "abframework/ui/MainSetupForm.h"
 #include "vux/core/src/frames/Dialog.h"
 #include "vux/resource/ResourceManager.h"
 
-#include <vector>
-
-namespace OV::HAF {
-class AudioDevice;
-}
-
-namespace OV::VUX {
-class ListControl2;
-}
+#include <string>
 
 namespace OV::AB {
 
 class InterfaceHAF;
 
-class ImpHAFSetupDialog : public VUX::Dialog, public VUX::ControlListener {
+class ImpHAFSetupDialog : public VUX::Dialog {
 public:
     static constexpr const char* kTitle = "Audio and MIDI Settings";
-    // The form and the sets its texts and pictures come from.
-    static constexpr int32_t kFormId = 103;
+    // The sets the forms' texts and pictures come from.
     static constexpr uint32_t kPictureSet = 1;
     static constexpr uint32_t kFontSet = 1;
-    // The form's controls.
-    static constexpr int32_t kNameCaptionId = 2;
-    static constexpr int32_t kDriverCaptionId = 3;
-    static constexpr int32_t kDeviceListId = 10;
-    static constexpr int32_t kOkId = 4;
-    static constexpr int32_t kCancelId = 5;
 
-    explicit ImpHAFSetupDialog(InterfaceHAF& host, VUX::ManagerContainer* parent = nullptr);
+    explicit ImpHAFSetupDialog(InterfaceHAF& host, VUX::ManagerContainer* parent = nullptr,
+                               uint32_t pageFlags = MainSetupForm::kNoRouting, std::string title = {});
     ~ImpHAFSetupDialog() override;
 
-    // Shows the devices the host lists now and runs the dialog; the result.
+    // Runs the dialog, then saves or reloads the host's settings; the result.
     int32_t run();
-    // -1 until the dialog ended, 1 by OK, 0 by Cancel.
+    // -1 until a button ended the dialog, 1 by OK, 0 by Cancel.
     int32_t dialogResult() const { return result_; }
+    MainSetupForm& mainForm() { return form_; }
 
-    // -1 for none.
-    void selectRow(int32_t row);
-    int32_t selectedRow() const;
-    int32_t rowCount() const { return int32_t(devices_.size()); }
-    // Starts the selected device and ends with 1; nothing without a selection.
+    // End with 1 and with 0.
     void accept();
-    // Ends with 0, changing nothing.
     void cancel();
 
     bool onEvent(int32_t code, void* record, intptr_t extra) override;
-    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
 private:
-    // Enter and Escape end the dialog before the list sees them.
-    class SetupForm : public VUX::Form {
-    public:
-        explicit SetupForm(ImpHAFSetupDialog& dialog) : dialog_(dialog) {}
-        bool onEvent(int32_t event, void* record, intptr_t extra) override;
-
-    private:
-        ImpHAFSetupDialog& dialog_;
-    };
-
-    // Loads the form once. A form that is missing or lacks a control of the
-    // right kind is a fatal error: the program carries its forms.
+    // Loads the forms once; a missing one is a fatal error: the program carries them.
     void prepare();
-    // One row per device the host lists now, none selected.
-    void fillList();
 
     InterfaceHAF& host_;
+    std::string title_;
     // Before the form: its fonts and pictures outlive it.
     VUX::ResourceManager resources_;
-    SetupForm form_{*this};
-    VUX::ListControl2* list_ = nullptr;
-    std::vector<HAF::AudioDevice*> devices_;
+    MainSetupForm form_;
     int32_t result_ = -1;
 };
+
+// Builds, runs and ends the dialog over `parent` (or none); an empty title is
+// the dialog's own. The result as run() gives it.
+int32_t showAudioMidiSettingsDialog(InterfaceHAF& host, VUX::ManagerContainer* parent, const std::string& title,
+                                    uint32_t pageFlags);
 
 } // namespace OV::AB
