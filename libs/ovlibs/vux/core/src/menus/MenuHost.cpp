@@ -1,6 +1,7 @@
 #include "vux/core/src/menus/MenuHost.h"
 
 #include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/controls/Control.h"
 #include "vux/core/src/forms/Form.h"
 
 namespace OV::VUX::DETAIL {
