@@ -18,6 +18,7 @@
 #include "gp/MessageBox.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "platform/WavFileAudioDriver.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/WindowEvents.h"
 
 #include <fmt/core.h>
@@ -149,6 +150,9 @@ bool BApp::onEvent(int32_t event, void* record, intptr_t extra)
             AnswerCloseQuery(*static_cast<OV::UIA::CloseQueryRecord*>(record));
         return true;
     }
+    // The front end's notification carries one 64-bit value.
+    if (event == TessaroFormManager::kNotifyEvent && record != nullptr)
+        return formManager_ && formManager_->Notify(*static_cast<const uint64_t*>(record));
     // The quit command is the application object's.
     if (OV::UIA::Application::onEvent(event, record, extra))
         return true;

@@ -40,6 +40,7 @@ class TerminalAnswer;
 
 class AudioDeviceFallback;
 class BWindow;
+class ModuleHost;
 class StatusTextDisplay;
 class TessaroFormManager;
 
@@ -148,6 +149,7 @@ private:
     std::unique_ptr<OV::AB::InterfaceHAF> interface_;
     BInstrument* rack_ = nullptr; // owned by the interface
     std::unique_ptr<StatusTextDisplay> statusText_;
+    std::unique_ptr<ModuleHost> moduleHost_;
     std::unique_ptr<TessaroFormManager> formManager_;
     std::unique_ptr<BWindow> window_;
     std::unique_ptr<AudioDeviceFallback> fallback_;

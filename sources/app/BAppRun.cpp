@@ -6,9 +6,11 @@
 #include "abframework/InterfaceHAF.h"
 #include "app/BWindow.h"
 #include "app/DeviceList.h"
+#include "app/MainPanel.h"
 #include "formats/files/BAppSettings.h"
 #include "platform/DisplayMessageBox.h"
 #include "platform/TerminalAnswer.h"
+#include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/AppModule.h"
 #include "uia/BMessage.h"
@@ -92,10 +94,12 @@ bool BApp::start()
         exitCode_ = quitting() ? 0 : 1;
         return false;
     }
+    // The file's boxes come before the window: on a display without a window
+    // manager a box over the main window misses its first keys.
+    if (!command_.file.empty() && !quitting())
+        OpenFile(command_.file);
     if (onDisplay_ && !quitting() && !OpenMainWindow())
         return false;
-    if (!command_.file.empty() && !quitting() && !(formManager_ && formManager_->OpenFile(command_.file)))
-        OpenFile(command_.file);
     if (command_.follow == CommandLine::Follow::kMidiClock || command_.follow == CommandLine::Follow::kNone)
         FollowMidiClock(command_.follow == CommandLine::Follow::kMidiClock);
     else if (command_.follow == CommandLine::Follow::kLink)
@@ -124,13 +128,16 @@ bool BApp::OpenMainWindow()
         return false;
     }
     formManager_ = std::make_unique<TessaroFormManager>();
-    formManager_->SetFileOpener([this](const std::string& path) { return OpenFile(path); });
     formManager_->SetBusy(true);
-    if (formManager_->GetMainForm(getResources()) == nullptr) {
+    moduleHost_ = std::make_unique<ModuleHost>(rack_, formManager_.get());
+    auto* panel = new MainPanel();
+    panel->SetHost(moduleHost_.get());
+    if (formManager_->GetMainForm(getResources(), panel) == nullptr) {
         fmt::print(stderr, "{}: the main window's form is missing\n", kProductName);
         CloseMainWindow();
         return false;
     }
+    panel->BindControls();
     window_ = std::make_unique<BWindow>(getResources(), formManager_.get());
     OV::UIA::WindowProperties properties;
     properties.setTitle(kProductName);
@@ -156,6 +163,7 @@ void BApp::CloseMainWindow()
         setMainWindow(nullptr);
     window_.reset();
     formManager_.reset();
+    moduleHost_.reset();
     if (getResources()->isLoaded())
         getResources()->unload();
 }

@@ -22,10 +22,12 @@ TessaroFormManager::~TessaroFormManager()
     if (overlayShown_) closePopup();
 }
 
-OV::VUX::Form* TessaroFormManager::GetMainForm(OV::VUX::ResourceManager* resources)
+OV::VUX::Form* TessaroFormManager::GetMainForm(OV::VUX::ResourceManager* resources, OV::VUX::Form* form)
 {
-    if (mainForm_ != nullptr) return mainForm_;
-    auto* form = new OV::VUX::Form();
+    if (mainForm_ != nullptr) {
+        if (form != mainForm_) delete form;
+        return mainForm_;
+    }
     form->setResourceManager(resources);
     setOwnsForms(true);
     if (!appendFormFromResource(form, kMainFormId, true)) {
@@ -34,11 +36,6 @@ OV::VUX::Form* TessaroFormManager::GetMainForm(OV::VUX::ResourceManager* resourc
     }
     mainForm_ = form;
     return mainForm_;
-}
-
-bool TessaroFormManager::OpenFile(const std::string& path)
-{
-    return opener_ && !path.empty() && opener_(path);
 }
 
 bool TessaroFormManager::MayClose()

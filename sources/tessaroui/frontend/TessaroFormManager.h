@@ -9,8 +9,6 @@
 #include "vux/core/src/controls/LabelControl.h"
 
 #include <cstdint>
-#include <functional>
-#include <string>
 
 namespace OV::VUX {
 class Form;
@@ -22,20 +20,17 @@ public:
     static constexpr int32_t kValueOverlayId = 1999999999;
     static constexpr int32_t kMainFormId = 104;
     static constexpr int32_t kNotifyEvent = 10003;
-    // What opens a file: the program's load entry.
-    using FileOpener = std::function<bool(const std::string& path)>;
 
     // Hints show after one tick and stay on a click; text is not dragged out of edits.
     TessaroFormManager();
     ~TessaroFormManager() override;
 
-    // The main form from the resources, placed as the manager's one active
-    // form; null when the resources lack it.
-    OV::VUX::Form* GetMainForm(OV::VUX::ResourceManager* resources);
+    // The main form loaded into `form` from the resources and placed as the
+    // manager's active form, which owns it; null (the form deleted) when the
+    // resources lack it. Later calls answer the form placed first.
+    OV::VUX::Form* GetMainForm(OV::VUX::ResourceManager* resources, OV::VUX::Form* form);
     OV::VUX::Form* mainForm() const { return mainForm_; }
 
-    void SetFileOpener(FileOpener opener) { opener_ = std::move(opener); }
-    bool OpenFile(const std::string& path);
     // True: nothing is left unsaved that the user could lose.
     bool MayClose();
     // A notification with its value; false: nothing listened.
@@ -54,6 +49,5 @@ protected:
 private:
     OV::VUX::LabelControl valueOverlay_;
     OV::VUX::Form* mainForm_ = nullptr;
-    FileOpener opener_;
     bool overlayShown_ = false;
 };
