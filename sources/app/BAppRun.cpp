@@ -4,9 +4,12 @@
 #include "app/BApp.h"
 
 #include "abframework/InterfaceHAF.h"
+#include "app/AudioDeviceFallback.h"
 #include "app/BWindow.h"
 #include "app/DeviceList.h"
 #include "app/MainPanel.h"
+#include "app/StatusTextDisplay.h"
+#include "engine/core/BInstrument.h"
 #include "formats/files/BAppSettings.h"
 #include "platform/DisplayMessageBox.h"
 #include "platform/TerminalAnswer.h"
