@@ -18,6 +18,7 @@
 #include "gp/MessageBox.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "platform/WavFileAudioDriver.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/WindowEvents.h"
 
 #include <fmt/core.h>
@@ -144,8 +145,16 @@ bool BApp::onEvent(int32_t event, void* record, intptr_t extra)
     if ((event == OV::UIA::WindowEvent::kKeyDown || event == OV::UIA::WindowEvent::kKeyUp) && record != nullptr &&
         computerKeyboard_.HandleKeyEvent(event, *static_cast<const OV::UIA::KeyRecord*>(record), interface_.get()))
         return true;
-    // The quit command and its close query are the application object's.
-    if (event == OV::UIA::kCloseQueryEvent || OV::UIA::Application::onEvent(event, record, extra))
+    if (event == OV::UIA::kCloseQueryEvent) {
+        if (record != nullptr)
+            AnswerCloseQuery(*static_cast<OV::UIA::CloseQueryRecord*>(record));
+        return true;
+    }
+    // The front end's notification carries one 64-bit value.
+    if (event == TessaroFormManager::kNotifyEvent && record != nullptr)
+        return formManager_ && formManager_->Notify(*static_cast<const uint64_t*>(record));
+    // The quit command is the application object's.
+    if (OV::UIA::Application::onEvent(event, record, extra))
         return true;
     if (!interface_ || !interface_->isStarted())
         return true;

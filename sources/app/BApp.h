@@ -5,8 +5,8 @@
 // first device that starts, the WAV-file device rather than the null
 // device), the file named on the command line, and at exit the settings
 // saved and everything closed in reverse order. On a display, a saved device
-// that does not start opens the audio settings dialog first; there is no
-// main window yet. Key events that reach it play notes once "PLAYTYPING"
+// that does not start opens the audio settings dialog first, and the main
+// window shows the main form at its saved position. Key events that reach it play notes once "PLAYTYPING"
 // was typed; at start it describes the host and screens to usage data.
 // Attached to the application module it is the program: started with the
 // command line, run as the UI thread's loop, stopped at exit.
@@ -28,6 +28,7 @@ class InterfaceHAF;
 }
 
 namespace OV::UIA {
+struct CloseQueryRecord;
 class IApplication;
 class MonitorList;
 struct KeyRecord;
@@ -38,7 +39,10 @@ class TerminalAnswer;
 }
 
 class AudioDeviceFallback;
+class BWindow;
+class ModuleHost;
 class StatusTextDisplay;
+class TessaroFormManager;
 
 class BApp : public OV::VUX::App {
 public:
@@ -108,6 +112,7 @@ public:
 
     OV::AB::InterfaceHAF* GetInterface() const { return interface_.get(); }
     BInstrument* GetRack() const { return rack_; }
+    BWindow* GetMainWindow() const { return window_.get(); }
 
     // The application as the module drives it. start opens the UI thread's
     // loop (with video and boxes on the display when there is one), the
@@ -122,6 +127,12 @@ private:
     // The loop with video when a display is there; then boxes show on it.
     bool OpenLoop();
     void CloseLoop();
+    // The main form in the main window, at the saved position; false when
+    // the form or the window cannot be made.
+    bool OpenMainWindow();
+    void CloseMainWindow();
+    // The close box: may the program close, and where the window was.
+    void AnswerCloseQuery(OV::UIA::CloseQueryRecord& query);
 
     // One attempt: the saved device, else (the first time, on a display, when
     // a device is saved) the device the user chooses in the settings dialog,
@@ -138,6 +149,9 @@ private:
     std::unique_ptr<OV::AB::InterfaceHAF> interface_;
     BInstrument* rack_ = nullptr; // owned by the interface
     std::unique_ptr<StatusTextDisplay> statusText_;
+    std::unique_ptr<ModuleHost> moduleHost_;
+    std::unique_ptr<TessaroFormManager> formManager_;
+    std::unique_ptr<BWindow> window_;
     std::unique_ptr<AudioDeviceFallback> fallback_;
     ComputerKeyboardMode computerKeyboard_;
 

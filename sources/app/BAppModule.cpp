@@ -16,6 +16,7 @@
 #include "gp/RegistryBackEnd.h"
 #include "platform/ConsoleMessageBox.h"
 #include "platform/Process.h"
+#include "tessaroui/widgets/WidgetTypes.h"
 #include "platform/TerminalAnswer.h"
 #include "platform/TerminationSignals.h"
 #include "tslibs/ovsound/init_sound.h"
@@ -115,6 +116,12 @@ void BAppModule::exit(bool)
     platform::setConsoleMessageBoxAnswer({});
 }
 
+void registerApplicationTypes()
+{
+    // The toolkit's list control is registered with the toolkit itself.
+    RegisterWidgetTypes();
+}
+
 void BAppModule::InitLibraries(bool userSettings)
 {
     if (librariesStarted_)
@@ -122,6 +129,7 @@ void BAppModule::InitLibraries(bool userSettings)
     // The control factory reads the forms of the program's dialogs; a host
     // that started it already keeps it.
     toolkitStarted_ = !OV::VUX::isToolkitInitialised() && OV::VUX::initToolkit();
+    registerApplicationTypes();
     OV::GP::initFileTypeTable();
     RegisterSoundDocumentType();
     BOVSRepository::InstallItemFactory();

@@ -4,12 +4,21 @@
 #include "app/BApp.h"
 
 #include "abframework/InterfaceHAF.h"
+#include "app/AudioDeviceFallback.h"
+#include "app/BWindow.h"
 #include "app/DeviceList.h"
+#include "app/MainPanel.h"
+#include "app/StatusTextDisplay.h"
+#include "engine/core/BInstrument.h"
+#include "formats/files/BAppSettings.h"
 #include "platform/DisplayMessageBox.h"
 #include "platform/TerminalAnswer.h"
+#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/AppModule.h"
 #include "uia/BMessage.h"
 #include "uia/Monitors.h"
+#include "vux/resource/ResourceManager.h"
 
 #include <fmt/core.h>
 
@@ -88,8 +97,12 @@ bool BApp::start()
         exitCode_ = quitting() ? 0 : 1;
         return false;
     }
+    // The file's boxes come before the window: on a display without a window
+    // manager a box over the main window misses its first keys.
     if (!command_.file.empty() && !quitting())
         OpenFile(command_.file);
+    if (onDisplay_ && !quitting() && !OpenMainWindow())
+        return false;
     if (command_.follow == CommandLine::Follow::kMidiClock || command_.follow == CommandLine::Follow::kNone)
         FollowMidiClock(command_.follow == CommandLine::Follow::kMidiClock);
     else if (command_.follow == CommandLine::Follow::kLink)
@@ -110,8 +123,67 @@ int32_t BApp::run()
     return exitCode_;
 }
 
+bool BApp::OpenMainWindow()
+{
+    // The program's own pictures and fonts; the form is past mending without them.
+    if (!getResources()->isLoaded() && !getResources()->load(1, 1)) {
+        fmt::print(stderr, "{}: the main window's pictures and fonts are missing\n", kProductName);
+        return false;
+    }
+    formManager_ = std::make_unique<TessaroFormManager>();
+    formManager_->SetBusy(true);
+    moduleHost_ = std::make_unique<ModuleHost>(rack_, formManager_.get());
+    auto* panel = new MainPanel();
+    panel->SetHost(moduleHost_.get());
+    if (formManager_->GetMainForm(getResources(), panel) == nullptr) {
+        fmt::print(stderr, "{}: the main window's form is missing\n", kProductName);
+        CloseMainWindow();
+        return false;
+    }
+    panel->BindControls();
+    window_ = std::make_unique<BWindow>(getResources(), formManager_.get());
+    OV::UIA::WindowProperties properties;
+    properties.setTitle(kProductName);
+    window_->Create(properties);
+    if (window_->impl() == nullptr) {
+        fmt::print(stderr, "{}: the main window could not be opened\n", kProductName);
+        CloseMainWindow();
+        return false;
+    }
+    setMainWindow(window_.get());
+    window_->show(true);
+    const BAppSettings& settings = BAppSettings::Get();
+    // A position below -99999 was never stored.
+    if (settings.windowPos_X >= -99999 && settings.windowPos_Y >= -99999)
+        window_->setPosition({settings.windowPos_X, settings.windowPos_Y}, false);
+    formManager_->SetBusy(false);
+    return true;
+}
+
+void BApp::CloseMainWindow()
+{
+    if (getMainWindow() == window_.get())
+        setMainWindow(nullptr);
+    window_.reset();
+    formManager_.reset();
+    moduleHost_.reset();
+    if (getResources()->isLoaded())
+        getResources()->unload();
+}
+
+void BApp::AnswerCloseQuery(OV::UIA::CloseQueryRecord& query)
+{
+    query.mayClose = !formManager_ || formManager_->MayClose();
+    if (!query.mayClose || !window_ || window_->impl() == nullptr)
+        return;
+    const OV::UIA::Point position = window_->getPosition(false);
+    BAppSettings::Get().windowPos_X = position.x;
+    BAppSettings::Get().windowPos_Y = position.y;
+}
+
 void BApp::stop(bool)
 {
+    CloseMainWindow();
     Stop(saveOnStop_);
     CloseLoop();
 }

@@ -3,6 +3,7 @@
 // file and line and fails the build step.
 #include "ResourceSource.h"
 
+#include "tessaroui/widgets/WidgetTypes.h"
 #include "vux/core/src/ControlFactory.h"
 
 #include <cstdio>
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessaro-resc: the toolkit did not start\n");
         return 1;
     }
+    RegisterWidgetTypes();
     const OV::RESC::CompileResult result = OV::RESC::compileResourceSource(text.str(), argv[1]);
     OV::VUX::exitToolkit();
     if (!result.error.empty()) {

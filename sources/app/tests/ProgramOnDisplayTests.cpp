@@ -3,6 +3,7 @@
 // the terminal.
 
 #include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
 #include "testing/PngFile.h"
@@ -57,7 +58,8 @@ TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayO
 
     std::string box;
     ASSERT_TRUE(WaitFor([&] {
-        box = testing_support::findWindowByTitle(*x, "Tessaro");
+        // The main window has the same title.
+        box = app_test::FindBox(*x);
         return !box.empty() || !run.running();
     }));
     ASSERT_FALSE(box.empty()) << run.out() << run.err();
@@ -80,7 +82,7 @@ TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayO
 
     ASSERT_EQ(x->run({"xdotool", "windowfocus", "--sync", box}), 0);
     ASSERT_EQ(x->run({"xdotool", "key", "Return"}), 0);
-    EXPECT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x, "Tessaro").empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return app_test::FindBox(*x).empty(); }));
     ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
     EXPECT_NE(run.err().find("cannot load " + damaged.string() + ": the file is damaged"), std::string::npos)
         << run.err();

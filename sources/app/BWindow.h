@@ -1,0 +1,22 @@
+#pragma once
+// The program's main window: the front end's main form, painted into the
+// window's back buffer and refreshed on its timer. Fixed-size: the form
+// does not grow with it. UI thread.
+
+#include "uia/Window.h"
+#include "vux/core/src/frames/Window.h"
+
+namespace OV::VUX {
+class FormContainer;
+class ResourceManager;
+} // namespace OV::VUX
+
+class BWindow : public OV::VUX::Window<OV::UIA::StandaloneWindow> {
+public:
+    // The form manager stays its owner's; the resources are the frame's source.
+    BWindow(OV::VUX::ResourceManager* resources, OV::VUX::FormContainer* formManager);
+
+    // Without a parent given, the parent container's window is the parent;
+    // without a size, the active forms' bounding size is the client size.
+    void Create(OV::UIA::WindowProperties properties);
+};

@@ -1,0 +1,146 @@
+// The program's main window on a test X server: the main form in a window
+// of its size that cannot be resized, and the close box that ends the
+// program cleanly (the sanitizers' verdict is in the exit code).
+
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/XwdPicture.h"
+#include "platform/SettingsStore.h"
+#include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
+#include "testing/TempFolder.h"
+#include "testing/XCloseRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace main_window_on_display_tests {
+
+using app_test::ProgramRun;
+using app_test::WaitFor;
+
+// Settings of an earlier run, so that no first-start note comes.
+void PrepareHome(const std::filesystem::path& home)
+{
+    platform::SettingsStore store((home / "config" / "Orvelle" / "registry" / "user.settings").string());
+    store.load();
+    store.set("Software\\Orvelle\\Tessaro Application", "Locale", platform::SettingsValue::text("en"));
+    EXPECT_TRUE(store.save());
+}
+
+class MainWindowOnDisplay : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        x_ = testing_support::sharedXvfbServer(reason);
+        if (x_ == nullptr)
+            GTEST_SKIP() << reason;
+        PrepareHome(home_.path());
+        Start();
+    }
+    void TearDown() override
+    {
+        if (run_ && run_->running())
+            run_->Signal(SIGTERM);
+    }
+    void Start()
+    {
+        run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
+                                            "display", std::string(), x_->display());
+        ASSERT_TRUE(run_->started());
+        ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->err();
+        ASSERT_TRUE(WaitFor([&] {
+            window_ = app_test::FindMainWindow(*x_);
+            return !window_.empty() || !run_->running();
+        }));
+        ASSERT_FALSE(window_.empty()) << run_->out() << run_->err();
+    }
+    // The window's origin on the screen, from xwininfo.
+    std::pair<int, int> Origin() const
+    {
+        const std::string info = x_->output({"xwininfo", "-id", window_});
+        const auto value = [&](const std::string& key) {
+            const size_t at = info.find(key);
+            return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size());
+        };
+        return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
+    }
+    void CloseAndExpectCleanEnd()
+    {
+        ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), window_));
+        EXPECT_EQ(run_->Wait(std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        EXPECT_NE(run_->out().find("quitting"), std::string::npos) << run_->out();
+    }
+
+    testing_support::XvfbServer* x_ = nullptr;
+    testing_support::TempFolder home_;
+    std::unique_ptr<ProgramRun> run_;
+    std::string window_;
+};
+
+// The reference was drawn with FreeType 2.12.1, where it matches exactly;
+// other versions place glyph edges a little differently: up to 40 levels a
+// channel on at most 1% of the pixels.
+TEST_F(MainWindowOnDisplay, ShowsTheMainFormInAWindowOfItsFixedSize)
+{
+    const std::string hints = x_->output({"xprop", "-id", window_, "WM_NORMAL_HINTS"});
+    const std::string size =
+        std::to_string(app_test::kMainWindowWidth) + " by " + std::to_string(app_test::kMainWindowHeight);
+    EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
+
+    const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
+    const int tolerance = sameFreeType ? 0 : 40;
+    const std::string golden = std::string(TESSARO_APP_TEST_DATA) + "/main-window.png";
+    const bool writing = std::getenv("TESSARO_WRITE_GOLDEN") != nullptr;
+    const testing_support::PngImage expected = writing ? testing_support::PngImage{} : testing_support::readPng(golden);
+    ASSERT_TRUE(writing || expected.width > 0) << golden << " is missing: TESSARO_WRITE_GOLDEN=1 " << TESSARO_PROGRAM
+                                               << "'s tests write it";
+    const auto allowed = [&] { return sameFreeType ? size_t(0) : expected.pixels.size() / 100; };
+    const auto different = [&](const testing_support::PngImage& shot) {
+        return shot.width == expected.width && shot.height == expected.height
+                   ? testing_support::countDifferentPixels(shot, expected, tolerance)
+                   : shot.pixels.size() + 1;
+    };
+    testing_support::PngImage shot;
+    // The first picture may come before the first paint has reached the server.
+    WaitFor(
+        [&] {
+            shot = app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
+            return writing || different(shot) <= allowed();
+        },
+        std::chrono::seconds(30));
+    ASSERT_EQ(shot.width, app_test::kMainWindowWidth);
+    ASSERT_EQ(shot.height, app_test::kMainWindowHeight);
+    if (writing) {
+        ASSERT_TRUE(testing_support::writePng(golden, shot));
+        return;
+    }
+    const size_t differing = different(shot);
+    if (differing > allowed())
+        testing_support::writePng(golden + ".got.png", shot);
+    EXPECT_LE(differing, allowed()) << "see " << golden << ".got.png";
+}
+
+TEST_F(MainWindowOnDisplay, TheCloseBoxEndsTheProgramAndTheNextStartOpensWhereTheWindowWas)
+{
+    ASSERT_EQ(x_->run({"xdotool", "windowmove", "--sync", window_, "70", "40"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return Origin() == std::make_pair(70, 40); }));
+    CloseAndExpectCleanEnd();
+    EXPECT_TRUE(app_test::FindMainWindow(*x_).empty());
+
+    Start();
+    EXPECT_TRUE(WaitFor([&] { return Origin() == std::make_pair(70, 40); }))
+        << Origin().first << "," << Origin().second;
+    CloseAndExpectCleanEnd();
+}
+
+} // namespace main_window_on_display_tests

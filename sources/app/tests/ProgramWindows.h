@@ -1,0 +1,65 @@
+#pragma once
+// The program's top-level windows on a test X server, as xwininfo lists
+// them: the main window and the boxes share the program's name as title,
+// and the main window is the one of the main form's size.
+
+#include "testing/XvfbServer.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace app_test {
+
+// The size of form 104 in sources/app/resources/main.txt.
+constexpr int kMainWindowWidth = 520;
+constexpr int kMainWindowHeight = 250;
+
+struct ShownWindow {
+    std::string id;
+    int width = 0;
+    int height = 0;
+    bool isMainWindow() const { return width == kMainWindowWidth && height == kMainWindowHeight; }
+};
+
+inline std::vector<ShownWindow> FindWindows(const testing_support::XvfbServer& x, const std::string& title)
+{
+    std::vector<ShownWindow> found;
+    std::istringstream tree(x.output({"xwininfo", "-root", "-tree"}));
+    const std::string quoted = " \"" + title + "\":";
+    for (std::string line; std::getline(tree, line);) {
+        const size_t at = line.find(quoted);
+        if (at == std::string::npos)
+            continue;
+        ShownWindow window;
+        std::istringstream(line) >> window.id;
+        // "... 520x250+0+0  +10+20": the first size after the class names.
+        const size_t close = line.find(')', at);
+        if (close == std::string::npos ||
+            std::sscanf(line.c_str() + close + 1, " %dx%d", &window.width, &window.height) != 2)
+            continue;
+        found.push_back(window);
+    }
+    return found;
+}
+
+// The main window's id, or "".
+inline std::string FindMainWindow(const testing_support::XvfbServer& x, const std::string& title = "Tessaro")
+{
+    for (const ShownWindow& window : FindWindows(x, title))
+        if (window.isMainWindow())
+            return window.id;
+    return {};
+}
+
+// A window of that title other than the main window (a box), or "".
+inline std::string FindBox(const testing_support::XvfbServer& x, const std::string& title = "Tessaro")
+{
+    for (const ShownWindow& window : FindWindows(x, title))
+        if (!window.isMainWindow())
+            return window.id;
+    return {};
+}
+
+} // namespace app_test
