@@ -5,6 +5,7 @@
 #include "gp/IStorage.h"
 #include "gp/MemoryStream.h"
 #include "gp/Stream.h"
+#include "tessaroui/widgets/WidgetTypes.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -30,7 +31,12 @@ namespace {
 
 class ToolkitStarted : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(OV::VUX::initToolkit()); }
+    // The kinds the compiler knows: the toolkit's and the widget library's.
+    void SetUp() override
+    {
+        ASSERT_TRUE(OV::VUX::initToolkit());
+        RegisterWidgetTypes();
+    }
     void TearDown() override { OV::VUX::exitToolkit(); }
 };
 
@@ -419,7 +425,7 @@ TEST(ProgramResourceSets, PictureAndFontSetOneResolveEveryEntry)
 
 TEST_F(ProgramResources, EveryFormReadsToItsLastByte)
 {
-    for (const int32_t id : {100, 101, 102, 103}) {
+    for (const int32_t id : {100, 101, 102, 104, 105, 106, 5000, 5001, 5008, 10000}) {
         auto stream = OV::VUX::DETAIL::openToolkitResource(uint32_t(id), "FRM");
         ASSERT_NE(stream, nullptr) << id;
         OV::VUX::Form form;
