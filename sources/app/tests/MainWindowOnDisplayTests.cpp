@@ -2,6 +2,7 @@
 // of its size that cannot be resized, and the close box that ends the
 // program cleanly (the sanitizers' verdict is in the exit code).
 
+#include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
@@ -97,37 +98,11 @@ TEST_F(MainWindowOnDisplay, ShowsTheMainFormInAWindowOfItsFixedSize)
     EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
     EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
 
-    const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
-    const int tolerance = sameFreeType ? 0 : 40;
-    const std::string golden = std::string(TESSARO_APP_TEST_DATA) + "/main-window.png";
-    const bool writing = std::getenv("TESSARO_WRITE_GOLDEN") != nullptr;
-    const testing_support::PngImage expected = writing ? testing_support::PngImage{} : testing_support::readPng(golden);
-    ASSERT_TRUE(writing || expected.width > 0) << golden << " is missing: TESSARO_WRITE_GOLDEN=1 " << TESSARO_PROGRAM
-                                               << "'s tests write it";
-    const auto allowed = [&] { return sameFreeType ? size_t(0) : expected.pixels.size() / 100; };
-    const auto different = [&](const testing_support::PngImage& shot) {
-        return shot.width == expected.width && shot.height == expected.height
-                   ? testing_support::countDifferentPixels(shot, expected, tolerance)
-                   : shot.pixels.size() + 1;
-    };
-    testing_support::PngImage shot;
-    // The first picture may come before the first paint has reached the server.
-    WaitFor(
-        [&] {
-            shot = app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
-            return writing || different(shot) <= allowed();
-        },
-        std::chrono::seconds(30));
-    ASSERT_EQ(shot.width, app_test::kMainWindowWidth);
-    ASSERT_EQ(shot.height, app_test::kMainWindowHeight);
-    if (writing) {
-        ASSERT_TRUE(testing_support::writePng(golden, shot));
-        return;
-    }
-    const size_t differing = different(shot);
-    if (differing > allowed())
-        testing_support::writePng(golden + ".got.png", shot);
-    EXPECT_LE(differing, allowed()) << "see " << golden << ".got.png";
+    const testing_support::PngImage shot = app_test::ExpectWindowMatchesGolden(
+        [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }, "main-window",
+        "MainWindowOnDisplay.ShowsTheMainFormInAWindowOfItsFixedSize");
+    EXPECT_EQ(shot.width, app_test::kMainWindowWidth);
+    EXPECT_EQ(shot.height, app_test::kMainWindowHeight);
 }
 
 TEST_F(MainWindowOnDisplay, TheCloseBoxEndsTheProgramAndTheNextStartOpensWhereTheWindowWas)

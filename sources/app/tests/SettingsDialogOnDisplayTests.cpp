@@ -2,6 +2,7 @@
 // its audio and MIDI settings dialog, built from its compiled-in forms,
 // before it falls back on a device of its own choosing. Where to click comes
 // from the forms' sources.
+#include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
@@ -214,44 +215,12 @@ protected:
         return saved;
     }
 
-    // The reference was drawn with FreeType 2.12.1, where it matches exactly;
-    // other versions place glyph edges a little differently: up to 40 levels a
-    // channel on at most 1% of the pixels.
     void ExpectPicture(const std::string& name, const std::string& test)
     {
-        const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
-        const int tolerance = sameFreeType ? 0 : 40;
-        const std::string golden = std::string(TESSARO_APP_TEST_DATA) + "/" + name + ".png";
-        testing_support::PngImage expected = testing_support::readPng(golden);
-        const auto allowed = [&] { return sameFreeType ? size_t(0) : expected.pixels.size() / 100; };
-        const auto different = [&](const testing_support::PngImage& shot) {
-            return shot.width == expected.width && shot.height == expected.height
-                       ? testing_support::countDifferentPixels(shot, expected, tolerance)
-                       : shot.pixels.size() + 1;
-        };
-        testing_support::PngImage shot;
-        // The first picture may come before the paint has reached the server.
-        const bool matched = WaitFor(
-            [&] {
-                shot = Shot();
-                return expected.width > 0 && different(shot) <= allowed();
-            },
-            std::chrono::seconds(expected.width > 0 ? 30 : 3));
-        ASSERT_GT(shot.width, 0);
+        const testing_support::PngImage shot =
+            app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, name, "SettingsDialogOnDisplay." + test);
         EXPECT_EQ(shot.width, main_.width) << "the dialog takes the form's size";
         EXPECT_EQ(shot.height, main_.height) << "the dialog takes the form's size";
-        if (!matched && std::getenv("TESSARO_WRITE_GOLDEN") != nullptr) {
-            ASSERT_TRUE(testing_support::writePng(golden, shot));
-            expected = testing_support::readPng(golden);
-        }
-        ASSERT_GT(expected.width, 0) << "no reference " << golden
-                                     << "; make it with TESSARO_WRITE_GOLDEN=1 tessaroapp_tests "
-                                        "--gtest_filter=SettingsDialogOnDisplay."
-                                     << test;
-        const size_t got = different(shot);
-        if (got > allowed())
-            testing_support::writePng(golden + ".got.png", shot);
-        EXPECT_LE(got, allowed()) << "the picture it got is beside the reference: " << golden << ".got.png";
     }
 
     testing_support::XvfbServer* x_ = nullptr;

@@ -1,0 +1,56 @@
+#pragma once
+// A window of the program read back from the X server against its reference
+// picture. The references were drawn with FreeType 2.12.1, where they match
+// exactly; other versions place glyph edges a little differently: up to 40
+// levels a channel on at most 1% of the pixels. TESSARO_WRITE_GOLDEN=1 writes
+// a missing or different reference; a mismatch leaves NAME.png.got.png beside it.
+
+#include "app/tests/ProgramRun.h"
+#include "testing/PngFile.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace app_test {
+
+// The shot that was compared (waited for, since the first may come before the paint).
+inline testing_support::PngImage ExpectWindowMatchesGolden(const std::function<testing_support::PngImage()>& shoot,
+                                                           const std::string& name, const std::string& test)
+{
+    const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
+    const int tolerance = sameFreeType ? 0 : 40;
+    const std::string golden = std::string(TESSARO_APP_TEST_DATA) + "/" + name + ".png";
+    testing_support::PngImage expected = testing_support::readPng(golden);
+    const auto allowed = [&] { return sameFreeType ? size_t(0) : expected.pixels.size() / 100; };
+    const auto different = [&](const testing_support::PngImage& shot) {
+        return shot.width == expected.width && shot.height == expected.height
+                   ? testing_support::countDifferentPixels(shot, expected, tolerance)
+                   : shot.pixels.size() + 1;
+    };
+    testing_support::PngImage shot;
+    const bool matched = WaitFor(
+        [&] {
+            shot = shoot();
+            return expected.width > 0 && different(shot) <= allowed();
+        },
+        std::chrono::seconds(expected.width > 0 ? 30 : 3));
+    if (!matched && std::getenv("TESSARO_WRITE_GOLDEN") != nullptr && shot.width > 0) {
+        EXPECT_TRUE(testing_support::writePng(golden, shot));
+        expected = testing_support::readPng(golden);
+    }
+    EXPECT_GT(expected.width, 0) << "no reference " << golden << "; make it with TESSARO_WRITE_GOLDEN=1 tessaroapp_tests "
+                                 << "--gtest_filter=" << test;
+    const size_t got = different(shot);
+    if (expected.width > 0 && got > allowed()) testing_support::writePng(golden + ".got.png", shot);
+    EXPECT_LE(got, allowed()) << "the picture it got is beside the reference: " << golden << ".got.png";
+    return shot;
+}
+
+} // namespace app_test
