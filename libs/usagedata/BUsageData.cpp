@@ -25,6 +25,8 @@ void BUsageData::start()
     state().started = true;
 }
 
+void BUsageData::flushAtExit() {}
+
 std::map<std::string, UsageValue> BUsageData::globalProperties()
 {
     std::lock_guard lock(state().mutex);

@@ -16,6 +16,9 @@ public:
     static void setGlobalProperty(const std::string& name, UsageValue value);
     static void init(const std::string& applicationKey, const std::string& startEvent);
     static void start();
+    // Sends what is pending and waits for the upload, at most 1000 ms; there
+    // is never anything to send, so it returns at once.
+    static void flushAtExit();
 
     static std::map<std::string, UsageValue> globalProperties();
     static std::string applicationKey();

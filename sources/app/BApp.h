@@ -107,6 +107,10 @@ public:
     // collection started under the application key.
     static void StartUsageData(const OV::UIA::IApplication* application, const OV::UIA::MonitorList& monitors);
 
+    // The user's folders made and given the installation's default content
+    // (DefaultFiles.h), with the program's folders.
+    static void PrepareDefaultFiles();
+
     // "<device> (<driver>), <rate> Hz, <frames> frames", or "no audio device".
     std::string DescribeDevice();
 

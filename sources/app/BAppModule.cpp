@@ -1,6 +1,25 @@
 #include "app/BAppModule.h"
 
+#include "app/AppFeatureSwitches.h"
 #include "app/BApp.h"
+#include "app/FileDialogResources.h"
+#include "app/PictureCache.h"
+#include "app/StartTrace.h"
+#include "engine/core/EngineStartSteps.h"
+#include "engine/effects/EffectTables.h"
+#include "engine/machines/SourceModeRanges.h"
+#include "engine/memory/CodePageLock.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
+#include "formats/files/BMonolith.h"
+#include "formats/files/ContentFolders.h"
+#include "formats/files/FileStartSteps.h"
+#include "formats/files/UserFolders.h"
+#include "gp/FeatureSwitches.h"
+#include "gp/LibraryStart.h"
+#include "ovxml/Library.h"
+#include "platform/CrashReporter.h"
+#include "tessaroui/frontend/FrontEndStartSteps.h"
+#include "uia/WindowingLayer.h"
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/modulation/ModuleTypeNames.h"
@@ -16,17 +35,45 @@
 #include "gp/RegistryBackEnd.h"
 #include "platform/ConsoleMessageBox.h"
 #include "platform/Process.h"
-#include "tessaroui/widgets/WidgetTypes.h"
 #include "platform/TerminalAnswer.h"
 #include "platform/TerminationSignals.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+#include "tslibs/ovsound/ItemFactory.h"
 #include "tslibs/ovsound/init_sound.h"
 #include "uia/InvokeInGuiThread.h"
+#include "uia/Monitors.h"
 #include "uia/SystemClipboard.h"
+#include "usagedata/BUsageData.h"
 #include "vux/core/src/ControlFactory.h"
 
 #include <fmt/core.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
+
+namespace {
+
+// The application code "Ov$D" and the sound library's record of the program.
+constexpr uint32_t kModuleApplicationCode = 0x4F762444;
+constexpr uint32_t kModuleSoundAppCode = 2;
+constexpr auto kModuleUsageFlushWait = std::chrono::milliseconds(1000);
+
+OV::GP::Version moduleSoundVersion()
+{
+    OV::GP::Version version;
+    version.majorNumber = 6;
+    version.minorNumber = 6;
+    version.patchNumber = 1;
+    version.buildNumber = 139;
+    version.hasBuild = true;
+    return version;
+}
+
+void initStep(int32_t number, const char* name) { traceStartStep(StartPhase::kInit, number, name); }
+void exitStep(int32_t number, const char* name) { traceStartStep(StartPhase::kExit, number, name); }
+
+} // namespace
 
 BAppModule::BAppModule() = default;
 
@@ -46,6 +93,7 @@ bool BAppModule::prepare(int argc, char** argv)
     if (command_.action != CommandLine::Action::kPlay && command_.action != CommandLine::Action::kListDevices)
         return false;
     OpenApplicationSettingsStore();
+    SetApplicationNameBuffers(BApp::kUsageApplicationKey, "");
     return true;
 }
 
@@ -89,16 +137,27 @@ bool BAppModule::init()
         setExitCode(0);
         return false;
     }
+    initStep(34, "application attached");
     auto app = std::make_unique<BApp>(command_, answers_.get());
     BApp* const program = app.get();
     {
         std::lock_guard lock(programMutex_);
         program_ = program;
     }
-    if (!attachApplication(std::move(app))) {
-        setExitCode(program->ExitCode());
+    const bool started = attachApplication(std::move(app));
+    initStep(35, "quit on failure");
+    if (!started) {
+        // The application said why; the exit code tells the caller.
+        program->quit();
+        setExitCode(program->ExitCode() != 0 ? program->ExitCode() : 1);
         return false;
     }
+    initStep(36, "settings file, code pages, usage data");
+    LoadAutoSettingsFile();
+    LockCodePages();
+    RegisterDatabaseQueryCallbacks();
+    BApp::StartUsageData(program, OV::UIA::monitorList());
+    running_ = true;
     return true;
 }
 
@@ -108,8 +167,7 @@ void BAppModule::exit(bool)
         std::lock_guard lock(programMutex_);
         program_ = nullptr;
     }
-    detachApplication();
-    ExitLibraries();
+    RunExitSteps();
     // Each of these cost the user seconds (at the latest when quitting).
     if (const uint32_t timeouts = BAudioTaskQueue::GetProcessTimeoutCount(); timeouts > 0)
         fmt::print(stderr, "{}: {} waits for the audio thread ran out\n", BApp::kProductName, timeouts);
@@ -126,51 +184,185 @@ void BAppModule::InitLibraries(bool userSettings)
 {
     if (librariesStarted_)
         return;
+    userSettings_ = userSettings;
+    initStep(1, "pure virtual call handler");
+    platform::installPureCallHandler();
+    initStep(2, "engine thread-local slot");
+    AllocateEngineTlsSlot();
+    initStep(3, "general-purpose library");
+    OV::GP::initLibrary(kModuleApplicationCode, BApp::kProductName);
+    initStep(4, "feature switches");
+    InitFeatureSwitches();
+    initStep(5, "windowing layer");
+    OV::UIA::initWindowingLayer();
+    initStep(6, "toolkit");
     // The control factory reads the forms of the program's dialogs; a host
     // that started it already keeps it.
     toolkitStarted_ = !OV::VUX::isToolkitInitialised() && OV::VUX::initToolkit();
     registerApplicationTypes();
+    initStep(7, "XML");
+    ovxml::initialize();
+    initStep(8, "file types");
     OV::GP::initFileTypeTable();
-    RegisterSoundDocumentType();
+    initStep(9, "sound library");
+    // A tool's reader may have started it with its own record already.
+    if (!OV::SOUND::isInitialised())
+        OV::SOUND::init(kModuleSoundAppCode, moduleSoundVersion(), &OV::SOUND::getRepositoryFactory());
+    initStep(10, "item factory");
     BOVSRepository::InstallItemFactory();
     InstallHostStateIO();
+    initStep(11, "sound-information converter");
+    InitSoundInfoConverter();
+    initStep(12, "memory pools");
     InitSampleMemory();
-    BuildParameterNameRegistry();
-    BuildModTargetNameRegistry();
-    userSettings_ = userSettings;
+    initStep(13, "user settings");
     if (userSettings)
         LoadApplicationSettings(false);
-    OV::UIA::InvokeInGuiThread::create();
+    initStep(14, "crash reporter marked");
+    crashReporterInstalled_ = true;
+    initStep(15, "crash reporter");
+    platform::installCrashReporter(BApp::kProductName);
+    initStep(16, "default files and folders");
+    if (userSettings)
+        BApp::PrepareDefaultFiles();
+    initStep(17, "default volume");
+    SetParameterDefault(411, GetDefaultVolumeGain());
+    initStep(18, "front-end flag set");
+    BuildFrontEndFlagSet();
+    initStep(19, "engine count");
+    ResetEngineInstanceCount();
+    initStep(20, "source-mode ranges");
+    SetSourceModeRanges();
+    initStep(21, "engine work buffers");
+    CreateEngineGlobals();
+    initStep(22, "effect tables");
+    FillEffectTables();
+    initStep(23, "monolith factory");
+    InstallMonolithFactory();
     InstallSamplePoolLoader();
+    initStep(24, "name registries");
+    BuildParameterNameRegistry();
+    BuildModTargetNameRegistry();
+    initStep(25, "undo store");
     // Each run begins without the undo buffers and half-written files of the
     // last one. Tools leave them: the program may be running beside them.
     if (userSettings) {
         PrepareUndoBufferFolder();
         BStagedFile::RemoveStale();
     }
+    initStep(26, "form-control class names");
+    RegisterFormControlClassNames();
+    initStep(27, "UI job queue");
+    OV::UIA::InvokeInGuiThread::create();
+    initStep(28, "sound file type");
+    RegisterSoundDocumentType();
+    initStep(29, "option flags");
+    DeriveOptionFlags();
+    initStep(30, "file-dialog resources");
+    PrepareFileDialogResources();
+    // The application opens the box service with its loop, on a display.
+    initStep(31, "message-box service");
+    initStep(32, "picture cache");
+    PictureCache::install(std::make_unique<PictureCache>(GetCommonFilesFolder().ToFileSystemPath() / "pictures",
+                                                         GetDocumentsFolder().ToFileSystemPath() / "pictures"));
+    initStep(33, "databases");
+    StartDatabases();
+    RegisterDatabaseFileTypes();
     librariesStarted_ = true;
 }
 
 void BAppModule::ExitLibraries()
 {
-    if (!librariesStarted_)
-        return;
+    if (librariesStarted_)
+        RunExitSteps();
+}
+
+void BAppModule::RunExitSteps()
+{
+    const bool started = librariesStarted_;
     librariesStarted_ = false;
-    OV::UIA::InvokeInGuiThread::destroy();
-    if (userSettings_) {
+    exitStep(1, "databases");
+    if (started)
+        StopDatabases();
+    exitStep(2, "sound file type");
+    if (started)
+        ReleaseSoundDocumentType();
+    exitStep(3, "application detached");
+    detachApplication();
+    exitStep(4, "usage-data flush");
+    if (started) {
+        std::promise<void> flushed;
+        usageFlush_ = flushed.get_future();
+        // Detached: a flush that never ends must not hold the exit.
+        std::thread([flushed = std::move(flushed)]() mutable {
+            BUsageData::flushAtExit();
+            flushed.set_value();
+        }).detach();
+    }
+    exitStep(5, "picture cache");
+    PictureCache::install(nullptr);
+    exitStep(6, "UI job queue");
+    if (started)
+        OV::UIA::InvokeInGuiThread::destroy();
+    exitStep(7, "undo store");
+    if (started && userSettings_) {
         BUndoBufferStore::Instance().Clear();
         // A merged step leaves its state file behind.
         GetUndoTempPatchPath().DeleteFile();
-        SaveApplicationSettings();
-        OV::GP::shutdownRegistry();
     }
-    DestroyModTargetNameRegistry();
-    DestroyParameterNameRegistry();
-    ReleaseSampleMemory();
-    OV::SOUND::shutdown();
-    ReleaseSoundDocumentType();
-    OV::GP::clearFileTypeTable();
+    exitStep(8, "name registries");
+    if (started) {
+        DestroyModTargetNameRegistry();
+        DestroyParameterNameRegistry();
+    }
+    exitStep(9, "lookup maps and class names");
+    ClearFileLookupMaps();
+    ClearFormControlClassNames();
+    exitStep(10, "engine work buffers");
+    DestroyEngineGlobals();
+    exitStep(11, "settings file");
+    if (started)
+        SaveAutoSettingsFile();
+    exitStep(12, "file-dialog resources");
+    ReleaseFileDialogResources();
+    exitStep(13, "message-box service");
+    exitStep(14, "user settings");
+    if (started && userSettings_)
+        SaveApplicationSettings();
+    exitStep(15, "cached paths");
+    ForgetUserFolders();
+    ForgetContentFolders();
+    exitStep(16, "settings store");
+    if (userSettings_)
+        OV::GP::shutdownRegistry();
+    exitStep(17, "sound-information converter");
+    ExitSoundInfoConverter();
+    exitStep(18, "usage-data flush waited for");
+    if (usageFlush_.valid() && usageFlush_.wait_for(kModuleUsageFlushWait) == std::future_status::ready)
+        usageFlush_.get();
+    usageFlush_ = {};
+    exitStep(19, "sound library and file types");
+    if (started) {
+        OV::SOUND::shutdown();
+        OV::GP::clearFileTypeTable();
+    }
+    exitStep(20, "XML, toolkit, windowing layer");
+    ovxml::terminate();
     if (toolkitStarted_)
         OV::VUX::exitToolkit();
     toolkitStarted_ = false;
+    OV::UIA::exitWindowingLayer();
+    exitStep(21, "crash reporter removed");
+    if (crashReporterInstalled_)
+        platform::markCrashReporterRemoved();
+    crashReporterInstalled_ = false;
+    exitStep(22, "memory pools");
+    if (started)
+        ReleaseSampleMemory();
+    exitStep(23, "feature switches");
+    OV::GP::FeatureSwitches::reset();
+    exitStep(24, "general-purpose library");
+    OV::GP::exitLibrary();
+    exitStep(25, "not running");
+    running_ = false;
 }

@@ -1,15 +1,14 @@
 #pragma once
-// The application module of the program and the libraries in their start-up
-// order: file types, the sound library with the application's item factory
-// and the rack's state readers, sample memory, the name registries, the user
-// settings, the UI-thread job queue, and the program's undo folder and
-// half-written files cleaned. Exit undoes them in reverse, removes the undo
-// histories and writes the settings back.
+// The application module of the program: every library and service started
+// in one fixed order of steps before the application object exists, and
+// stopped in another after it is gone. Each step reports itself to the start
+// trace (StartTrace.h) when a test listens.
 
 #include "app/CommandLine.h"
 #include "uia/AppModule.h"
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,24 +28,33 @@ public:
     ~BAppModule() override;
 
     // The program: the command line read; true when it is one that plays (or
-    // lists devices) and the settings store is open.
+    // lists devices) and the settings store "Tessaro Application" is open.
     bool prepare(int argc, char** argv) override;
     // Help, version and a wrong line are answered here (false, with the exit
     // code). Otherwise the libraries start and the application is attached;
-    // false when it has nothing to play or cannot start.
+    // false when it has nothing to play or cannot start (the exit code and
+    // the program's message say why).
     bool init() override;
+    // Every step runs, also after a failed init; what was never started is
+    // left alone.
     void exit(bool initialised) override;
+    bool isRunning() const { return running_; }
 
-    // The libraries alone (tools and tests), on the thread that becomes the
-    // UI thread, once per process. Without userSettings the defaults stand
-    // and nothing is written back.
+    // The libraries alone (tools and tests): init's steps before the
+    // application, on the thread that becomes the UI thread. Without
+    // userSettings the defaults stand and nothing is written back.
     void InitLibraries(bool userSettings = true);
-    // Settings written back, libraries shut down; nothing without InitLibraries.
+    // exit's steps; nothing without InitLibraries.
     void ExitLibraries();
     bool LibrariesStarted() const { return librariesStarted_; }
 
 private:
+    void RunExitSteps();
+
+    bool running_ = false;
     bool librariesStarted_ = false;
+    bool crashReporterInstalled_ = false;
+    std::future<void> usageFlush_;
     bool userSettings_ = false;
     bool toolkitStarted_ = false;
 

@@ -107,7 +107,6 @@ bool BApp::start()
         FollowMidiClock(command_.follow == CommandLine::Follow::kMidiClock);
     else if (command_.follow == CommandLine::Follow::kLink)
         JoinLinkSession();
-    StartUsageData(this, OV::UIA::monitorList());
     fmt::print("{}: playing on {}; Ctrl-C quits\n", kProductName, DescribeDevice());
     std::fflush(stdout);
     exitCode_ = 0;

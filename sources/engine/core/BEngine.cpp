@@ -19,6 +19,7 @@
 #include "engine/voices/BVoiceStealer.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/MemoryStream.h"
+#include "platform/ThreadPriority.h"
 #include "script/BScriptParser.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
@@ -217,6 +218,7 @@ void BEngine::RegisterEngine()
     std::unique_lock<std::shared_mutex> lock(shared.lock);
     if (shared.count == 0) {
         shared.streaming.Start();
+        platform::raiseThreadPriority(shared.streaming.GetKernelThreadId());
         shared.loader.Start();
     }
     ++shared.count;

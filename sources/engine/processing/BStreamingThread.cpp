@@ -7,6 +7,7 @@
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"
 #include "platform/ThreadName.h"
+#include "platform/ThreadPriority.h"
 
 #include <algorithm>
 #include <chrono>
@@ -172,6 +173,7 @@ void BStreamingThread::Start()
     std::future<void> running = started.get_future();
     thread_ = std::thread([this, started = std::move(started)]() mutable {
         platform::setCurrentThreadName("Disk");
+        kernelThreadId_.store(platform::currentKernelThreadId(), std::memory_order_release);
         started.set_value();
         Run();
     });
@@ -184,6 +186,7 @@ void BStreamingThread::Stop()
     quit_.fetch_add(1, std::memory_order_acq_rel);
     GetStreamRequestStack().WakeEvent().set();
     thread_.join();
+    kernelThreadId_.store(0, std::memory_order_release);
 }
 
 void BStreamingThread::Run()

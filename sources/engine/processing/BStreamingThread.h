@@ -44,6 +44,8 @@ public:
     void Stop();
     bool IsRunning() const { return thread_.joinable(); }
     std::thread& GetThread() { return thread_; }
+    // The running thread's kernel id, 0 when none runs.
+    int32_t GetKernelThreadId() const { return kernelThreadId_.load(std::memory_order_acquire); }
     // The quit counter: 0 from Start on, raised by Stop.
     int32_t GetStopCounter() const { return quit_.load(std::memory_order_acquire); }
 
@@ -54,6 +56,7 @@ private:
     void Run();
 
     std::thread thread_;
+    std::atomic<int32_t> kernelThreadId_{0};
     std::atomic<int32_t> quit_{0};
     std::atomic<int64_t> served_{0};
 };

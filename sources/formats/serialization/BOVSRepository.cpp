@@ -62,7 +62,9 @@ void BOVSRepository::InstallItemFactory()
         OV::GP::Version version;
         version.majorNumber = 7;
         version.hasBuild = true;
-        init(kAppCode, version, &getRepositoryFactory());
+        // The application module starts the library with the program's own record.
+        if (!isInitialised())
+            init(kAppCode, version, &getRepositoryFactory());
         setItemFactory(&factory);
     });
 }

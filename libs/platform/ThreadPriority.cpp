@@ -1,0 +1,40 @@
+#include "platform/ThreadPriority.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Two steps above normal, as the disk thread asks.
+constexpr int kThreadPriorityRaise = 2;
+std::atomic<bool> gThreadPriorityRefusalLogged{false};
+
+} // namespace
+
+int32_t currentKernelThreadId() { return static_cast<int32_t>(::syscall(SYS_gettid)); }
+
+bool raiseThreadPriority(int32_t kernelThreadId)
+{
+    if (kernelThreadId <= 0)
+        return false;
+    // -1 is a valid nice value: errno tells a failure apart.
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(kernelThreadId));
+    if (current == -1 && errno != 0)
+        return false;
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(kernelThreadId), current - kThreadPriorityRaise) == 0)
+        return true;
+    if (!gThreadPriorityRefusalLogged.exchange(true))
+        std::fprintf(stderr, "a worker thread keeps its normal priority: %s\n", std::strerror(errno));
+    return false;
+}
+
+} // namespace platform

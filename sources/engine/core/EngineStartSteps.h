@@ -1,0 +1,16 @@
+#pragma once
+// The engine's parts of the process start-up and exit that the application
+// module calls in its order.
+
+// The engine's thread-local storage slot.
+void AllocateEngineTlsSlot();
+// The process-wide count of engines to 0, before the first is made.
+void ResetEngineInstanceCount();
+// The engine's global work buffers.
+void CreateEngineGlobals();
+void DestroyEngineGlobals();
+// The two flags of the settings' option word.
+void DeriveOptionFlags();
+// The automatic settings file "auto.raz".
+void LoadAutoSettingsFile();
+void SaveAutoSettingsFile();

@@ -1,0 +1,4 @@
+#include "engine/effects/EffectTables.h"
+
+// Nothing to fill: no effect reads these tables yet.
+void FillEffectTables() {}

@@ -1,0 +1,17 @@
+#pragma once
+// The file subsystem's parts of the process start-up and exit that the
+// application module calls in its order.
+
+// The process-wide application-name buffers (the application name and a second one).
+void SetApplicationNameBuffers(const char* applicationName, const char* secondName);
+// The sound-information converter.
+void InitSoundInfoConverter();
+void ExitSoundInfoConverter();
+// The two lookup maps of the file subsystem.
+void ClearFileLookupMaps();
+// The databases with their background job thread, their file-type handlers
+// and their query callbacks.
+void StartDatabases();
+void RegisterDatabaseFileTypes();
+void RegisterDatabaseQueryCallbacks();
+void StopDatabases();

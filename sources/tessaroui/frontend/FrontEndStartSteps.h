@@ -1,0 +1,9 @@
+#pragma once
+// The front end's parts of the process start-up and exit that the
+// application module calls in its order.
+
+// The fixed flag set of 1024 entries.
+void BuildFrontEndFlagSet();
+// The front end's form-control class names, and the clearing of that table.
+void RegisterFormControlClassNames();
+void ClearFormControlClassNames();
