@@ -175,7 +175,8 @@ bool BApp::StartAudioOnce()
     // them; with no device saved yet the program chooses, as it always did.
     if (onDisplay_ && !settingsDialogShown_ && !interface_->getSavedDeviceKey().empty()) {
         settingsDialogShown_ = true;
-        if (RunSettingsDialog())
+        ShowAudioSetup(this);
+        if (audioSetupAccepted_)
             return true;
     }
     return StartAnyDevice();

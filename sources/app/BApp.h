@@ -41,6 +41,7 @@ class TerminalAnswer;
 class AudioDeviceFallback;
 class BWindow;
 class ModuleHost;
+class TessaroEngineDialogs;
 class StatusTextDisplay;
 class TessaroFormManager;
 
@@ -52,6 +53,13 @@ public:
         "You have to set at least a valid audio interface.\nTry again? (choosing no will quit %s)";
     static constexpr const char* kProductName = "Tessaro";
     static constexpr const char* kUsageApplicationKey = "Tessaro Application";
+    // Follows the product name.
+    static constexpr const char* kSampleRateNotice =
+        " was not able to change to the new\nsamplerate configuration. Please close and re-open\nthe application for "
+        "the new samplerate to become effective!";
+    static constexpr const char* kStoreEditedSamplesQuestion =
+        "Do you want to store your edited samples?\n\nChoosing 'No' will discard all edited samples upon saving "
+        "your session.\n\nNavigate to Preferences > Engine to change this at any time.";
 
     // Named properties of the host and the screens, in name order.
     using StartupProperties = std::map<std::string, UsageValue>;
@@ -111,6 +119,21 @@ public:
     // (DefaultFiles.h), with the program's folders.
     static void PrepareDefaultFiles();
 
+    // The audio setup: on a display the "Audio and MIDI Settings" dialog
+    // (over the main window when it is open), then SyncSampleRate. A close
+    // query meanwhile is refused and becomes a quit after it. Null: the rate
+    // part alone with nothing to apply it to.
+    static void ShowAudioSetup(BApp* application);
+    // The device's rate given to the rack (44100 without an interface); a
+    // rate the rack cannot take while running is announced. A stopped
+    // device's rate (0) is never applied.
+    static void SyncSampleRate(BApp* application);
+    bool IsAudioSetupActive() const { return audioSetupActive_; }
+    // Whether edited samples are stored: asked once per run, the engine's
+    // question before edited samples are discarded.
+    static void AskStoreEditedSamples();
+    static bool StoresEditedSamples();
+
     // "<device> (<driver>), <rate> Hz, <frames> frames", or "no audio device".
     std::string DescribeDevice();
 
@@ -155,6 +178,7 @@ private:
     std::unique_ptr<StatusTextDisplay> statusText_;
     std::unique_ptr<ModuleHost> moduleHost_;
     std::unique_ptr<TessaroFormManager> formManager_;
+    std::unique_ptr<TessaroEngineDialogs> engineDialogs_;
     std::unique_ptr<BWindow> window_;
     std::unique_ptr<AudioDeviceFallback> fallback_;
     ComputerKeyboardMode computerKeyboard_;
@@ -164,6 +188,10 @@ private:
     bool loopOpen_ = false;
     bool onDisplay_ = false;
     bool settingsDialogShown_ = false;
+    bool audioSetupAccepted_ = false;
+    bool audioSetupActive_ = false;
+    bool quitAfterAudioSetup_ = false;
+    bool started_ = false;
     bool saveOnStop_ = true;
     int exitCode_ = 0;
 };

@@ -147,9 +147,9 @@ bool BAppModule::init()
     const bool started = attachApplication(std::move(app));
     initStep(35, "quit on failure");
     if (!started) {
-        // The application said why; the exit code tells the caller.
+        // The application said why and set the exit code (0 after a device list).
         program->quit();
-        setExitCode(program->ExitCode() != 0 ? program->ExitCode() : 1);
+        setExitCode(program->ExitCode());
         return false;
     }
     initStep(36, "settings file, code pages, usage data");

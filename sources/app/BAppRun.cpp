@@ -4,16 +4,20 @@
 #include "app/BApp.h"
 
 #include "abframework/InterfaceHAF.h"
+#include "app/AppFeatureSwitches.h"
 #include "app/AudioDeviceFallback.h"
+#include "app/AutomationServer.h"
 #include "app/BWindow.h"
 #include "app/DeviceList.h"
 #include "app/MainPanel.h"
 #include "app/StatusTextDisplay.h"
 #include "engine/core/BInstrument.h"
 #include "formats/files/BAppSettings.h"
+#include "gp/FeatureSwitches.h"
 #include "platform/DisplayMessageBox.h"
 #include "platform/TerminalAnswer.h"
 #include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/frontend/TessaroEngineDialogs.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/AppModule.h"
 #include "uia/BMessage.h"
@@ -26,16 +30,20 @@
 #include <cstdlib>
 #include <thread>
 
-BApp::BApp() = default;
+BApp::BApp() { OV::UIA::setHostType(OV::UIA::kHostStandalone); }
 
 BApp::~BApp()
 {
     stop(false);
+    // A rack opened without start (tools, tests) closes here too.
+    CloseMainWindow();
+    Stop(saveOnStop_);
 }
 
 BApp::BApp(CommandLine command, const platform::TerminalAnswer* answers)
     : command_(std::move(command)), answers_(answers)
 {
+    OV::UIA::setHostType(OV::UIA::kHostStandalone);
 }
 
 bool BApp::OpenLoop()
@@ -74,9 +82,13 @@ void BApp::CloseLoop()
 
 bool BApp::start()
 {
+    if (started_)
+        return false;
+    started_ = true;
+    setName(kProductName);
     const auto quitting = [this] { return answers_ != nullptr && answers_->isQuitting(); };
-    OV::UIA::setHostType(OV::UIA::kHostStandalone);
     exitCode_ = 1;
+    // The loop brings the monitors.
     if (!OpenLoop() || !Open())
         return false;
     saveOnStop_ = false;
@@ -93,6 +105,9 @@ bool BApp::start()
         return false;
     }
     saveOnStop_ = true;
+    engineDialogs_ = std::make_unique<TessaroEngineDialogs>(onDisplay_);
+    rack_->SetEngineDialogs(engineDialogs_.get());
+    rack_->SetEditedSamplesCallback(&BApp::AskStoreEditedSamples);
     if (quitting() || !StartAudio(command_.device)) {
         exitCode_ = quitting() ? 0 : 1;
         return false;
@@ -107,6 +122,8 @@ bool BApp::start()
         FollowMidiClock(command_.follow == CommandLine::Follow::kMidiClock);
     else if (command_.follow == CommandLine::Follow::kLink)
         JoinLinkSession();
+    if (OV::GP::isFeatureSwitchOn(kTestAutomationSwitch))
+        StartAutomationServer(rack_);
     fmt::print("{}: playing on {}; Ctrl-C quits\n", kProductName, DescribeDevice());
     std::fflush(stdout);
     exitCode_ = 0;
@@ -140,6 +157,7 @@ bool BApp::OpenMainWindow()
         return false;
     }
     panel->BindControls();
+    rack_->SetFormManager(formManager_.get());
     window_ = std::make_unique<BWindow>(getResources(), formManager_.get());
     OV::UIA::WindowProperties properties;
     properties.setTitle(kProductName);
@@ -164,6 +182,8 @@ void BApp::CloseMainWindow()
     if (getMainWindow() == window_.get())
         setMainWindow(nullptr);
     window_.reset();
+    if (rack_ != nullptr && rack_->GetFormManager() == formManager_.get())
+        rack_->SetFormManager(nullptr);
     formManager_.reset();
     moduleHost_.reset();
     if (getResources()->isLoaded())
@@ -172,6 +192,12 @@ void BApp::CloseMainWindow()
 
 void BApp::AnswerCloseQuery(OV::UIA::CloseQueryRecord& query)
 {
+    // The dialog's loop runs inside the setup: the quit waits for its end.
+    if (audioSetupActive_) {
+        query.mayClose = false;
+        quitAfterAudioSetup_ = true;
+        return;
+    }
     query.mayClose = !formManager_ || formManager_->MayClose();
     if (!query.mayClose || !window_ || window_->impl() == nullptr)
         return;
@@ -182,7 +208,12 @@ void BApp::AnswerCloseQuery(OV::UIA::CloseQueryRecord& query)
 
 void BApp::stop(bool)
 {
+    if (!started_)
+        return;
+    StopAutomationServer();
     CloseMainWindow();
     Stop(saveOnStop_);
+    engineDialogs_.reset();
     CloseLoop();
+    started_ = false;
 }

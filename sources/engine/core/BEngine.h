@@ -229,6 +229,11 @@ public:
     BFormManager* GetFormManager() const { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const { return engineDialogs_; }
+    // The application's question whether edited samples are stored, asked
+    // before they would be discarded; null asks nothing.
+    using EditedSamplesCallback = void (*)();
+    void SetEditedSamplesCallback(EditedSamplesCallback callback) { editedSamplesCallback_ = callback; }
+    EditedSamplesCallback GetEditedSamplesCallback() const { return editedSamplesCallback_; }
     // The host's current clock. Audio thread: the host swaps clocks only
     // between two of its buffers.
     const OV::AB::SyncedClock* GetCurrentHostClock() const;
@@ -1310,6 +1315,7 @@ private:
 
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;
+    EditedSamplesCallback editedSamplesCallback_ = nullptr;
     std::unique_ptr<OV::GP::MemoryStream> pendingStateStream_;
     std::unique_ptr<OV::GP::MemoryStream> messageStream_;
     uint8_t statePending_ = 0;
