@@ -1,10 +1,24 @@
-// What the application module's start-up puts in place for the whole process.
+// What the application module's start-up puts in place for the whole process,
+// and the order in which its steps run and end.
 
 #include "AppTestEnvironment.h"
+#include "abframework/InterfaceHAF.h"
+#include "app/BApp.h"
+#include "app/StartTrace.h"
 #include "engine/modulation/ModuleTypeNames.h"
 #include "gp/FileType.h"
+#include "platform/SimulatedAudioDriver.h"
+#include "testing/JackTestServer.h"
+#include "tslibs/ovsound/init_sound.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace app_module_tests {
 
@@ -14,6 +28,123 @@ TEST(AppModule, StartUpRegistersTheSoundDocumentType)
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->name(), "Sound");
     EXPECT_EQ(OV::GP::findFileTypeByExtension("qsd"), sound);
+}
+
+TEST(AppModule, TheSoundLibraryKnowsTheProgramsRecord)
+{
+    EXPECT_EQ(OV::SOUND::authoringApp().code, 2u);
+    const OV::GP::Version& version = OV::SOUND::authoringApp().version;
+    EXPECT_EQ((std::vector<uint32_t>{version.majorNumber, version.minorNumber, version.patchNumber,
+                                     version.buildNumber}),
+              (std::vector<uint32_t>{6, 6, 1, 139}));
+}
+
+using TracedStep = std::pair<StartPhase, int32_t>;
+
+class RecordingTrace : public StartTrace {
+public:
+    void step(StartPhase phase, int32_t number, const char*) override
+    {
+        steps.emplace_back(phase, number);
+        if (phase == StartPhase::kInit && number == 35)
+            seenAtQuitStep = std::move(probe_ ? std::optional<bool>(probe_()) : std::nullopt);
+    }
+    void probeAtQuitStep(std::function<bool()> probe) { probe_ = std::move(probe); }
+
+    std::vector<TracedStep> steps;
+    std::optional<bool> seenAtQuitStep;
+
+private:
+    std::function<bool()> probe_;
+};
+
+std::vector<TracedStep> Steps(StartPhase phase, int32_t first, int32_t last)
+{
+    std::vector<TracedStep> steps;
+    for (int32_t number = first; number <= last; ++number)
+        steps.emplace_back(phase, number);
+    return steps;
+}
+
+// A module of its own runs the libraries' steps: the environment's hands
+// them over for the test and takes them back afterwards. Headless, on the
+// simulated devices, with no Jack server to find.
+class AppModuleRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* display = std::getenv("DISPLAY"))
+            display_ = display;
+        unsetenv("DISPLAY");
+        platform::audio::resetSimulatedDevices();
+        app_test::kAppModuleEnvironment->Suspend();
+        setStartTrace(&trace_);
+    }
+    void TearDown() override
+    {
+        setStartTrace(nullptr);
+        app_test::kAppModuleEnvironment->Resume();
+        if (display_)
+            setenv("DISPLAY", display_->c_str(), 1);
+    }
+    bool Prepare(std::vector<const char*> arguments)
+    {
+        arguments.insert(arguments.begin(), "tessaro");
+        return module_.prepare(int(arguments.size()), const_cast<char**>(arguments.data()));
+    }
+
+    RecordingTrace trace_;
+    BAppModule module_;
+    std::optional<std::string> display_;
+    testing_support::JackServerScope noJack_{"tessaro-no-such-server"};
+};
+
+TEST_F(AppModuleRun, AGoodStartRunsEveryStepOfInitThenOfExitInOrder)
+{
+    ASSERT_TRUE(Prepare({"--device", platform::audio::kWavFileDeviceName}));
+    ASSERT_TRUE(module_.init());
+    EXPECT_TRUE(module_.isRunning());
+    auto* app = dynamic_cast<BApp*>(module_.application());
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(app->GetInterface()->isDeviceRunning());
+    EXPECT_EQ(trace_.steps, Steps(StartPhase::kInit, 1, 36));
+    trace_.steps.clear();
+    module_.exit(true);
+    EXPECT_EQ(trace_.steps, Steps(StartPhase::kExit, 1, 25));
+    EXPECT_EQ(module_.application(), nullptr);
+    EXPECT_FALSE(module_.isRunning());
+}
+
+TEST_F(AppModuleRun, AFailedStartIsStoppedInsideTheAttachQuitsAndExitStillDetaches)
+{
+    ASSERT_TRUE(Prepare({"--device", "no-such-device"}));
+    // At the quit step the application is attached and stopped already.
+    trace_.probeAtQuitStep([this] {
+        auto* app = dynamic_cast<BApp*>(module_.application());
+        return app != nullptr && app->GetInterface() == nullptr && !app->quitRequested();
+    });
+    EXPECT_FALSE(module_.init());
+    EXPECT_EQ(trace_.seenAtQuitStep, std::optional<bool>(true));
+    EXPECT_EQ(trace_.steps, Steps(StartPhase::kInit, 1, 35));
+    auto* app = dynamic_cast<BApp*>(module_.application());
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(app->quitRequested());
+    // Why, in the exit code: a device that does not exist.
+    EXPECT_EQ(module_.exitCode(), std::optional<int>(2));
+    EXPECT_FALSE(module_.isRunning());
+    trace_.steps.clear();
+    module_.exit(false);
+    EXPECT_EQ(trace_.steps, Steps(StartPhase::kExit, 1, 25));
+    EXPECT_EQ(module_.application(), nullptr);
+}
+
+TEST_F(AppModuleRun, ExitAfterAnInitThatNeverStartedTheLibrariesStillRunsEveryStep)
+{
+    EXPECT_FALSE(Prepare({"--version"}));
+    EXPECT_FALSE(module_.init());
+    EXPECT_TRUE(trace_.steps.empty());
+    module_.exit(false);
+    EXPECT_EQ(trace_.steps, Steps(StartPhase::kExit, 1, 25));
 }
 
 } // namespace app_module_tests

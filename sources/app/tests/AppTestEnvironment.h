@@ -22,14 +22,18 @@ public:
         module_.InitLibraries();
     }
     void TearDown() override { module_.ExitLibraries(); }
+    // For a test that starts the libraries itself (through another module)
+    // and hands them back.
+    void Suspend() { module_.ExitLibraries(); }
+    void Resume() { module_.InitLibraries(); }
 
 private:
     testing_support::TempFolder home_;
     BAppModule module_;
 };
 
-inline testing::Environment* const kAppModuleEnvironment =
-    testing::AddGlobalTestEnvironment(new AppModuleEnvironment);
+inline AppModuleEnvironment* const kAppModuleEnvironment = static_cast<AppModuleEnvironment*>(
+    testing::AddGlobalTestEnvironment(new AppModuleEnvironment));
 
 // The committed examples (the program's test data folder).
 inline std::filesystem::path ExamplesFolder()
