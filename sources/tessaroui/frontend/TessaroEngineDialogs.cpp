@@ -10,11 +10,22 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <utility>
 
 namespace {
 constexpr int32_t kProgressTextLabel = 1;
 constexpr int32_t kProgressBar = 2;
 constexpr std::chrono::milliseconds kProgressUiPollInterval{5};
+
+// The job's title is the window's.
+class TitledProgressDialog : public OV::VUX::ProgressDialogBase {
+public:
+    explicit TitledProgressDialog(std::string title) : ProgressDialogBase(nullptr), title_(std::move(title)) {}
+    void adjustWindowProperties(OV::UIA::WindowProperties& properties) override { properties.setTitle(title_); }
+
+private:
+    std::string title_;
+};
 } // namespace
 
 TessaroEngineDialogs::TessaroEngineDialogs(bool showsWindows) : showsWindows_(showsWindows) {}
@@ -26,7 +37,7 @@ void TessaroEngineDialogs::RunWithProgress(const ProgressJob& job, const std::st
         BEngineDialogs::RunWithProgress(job, title);
         return;
     }
-    OV::VUX::ProgressDialogBase dialog(nullptr);
+    TitledProgressDialog dialog(title);
     dialog.setProgressForm(new OV::VUX::ProgressFormBase(kProgressTextLabel, kProgressBar), kProgressFormId, true);
     dialog.setText(title);
     // The engine's run does the worker's part; the window only shows it.
