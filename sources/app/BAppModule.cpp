@@ -38,7 +38,6 @@
 #include "platform/TerminalAnswer.h"
 #include "platform/TerminationSignals.h"
 #include "tessaroui/widgets/WidgetTypes.h"
-#include "tslibs/ovsound/ItemFactory.h"
 #include "tslibs/ovsound/init_sound.h"
 #include "uia/InvokeInGuiThread.h"
 #include "uia/Monitors.h"
@@ -205,9 +204,11 @@ void BAppModule::InitLibraries(bool userSettings)
     initStep(8, "file types");
     OV::GP::initFileTypeTable();
     initStep(9, "sound library");
-    // A tool's reader may have started it with its own record already.
+    // A tool's reader may have started it with its own record already. No
+    // factory: until step 10 installs the program's the library uses its
+    // base one, and a second start in the process keeps the program's.
     if (!OV::SOUND::isInitialised())
-        OV::SOUND::init(kModuleSoundAppCode, moduleSoundVersion(), &OV::SOUND::getRepositoryFactory());
+        OV::SOUND::init(kModuleSoundAppCode, moduleSoundVersion(), nullptr);
     initStep(10, "item factory");
     BOVSRepository::InstallItemFactory();
     InstallHostStateIO();

@@ -211,6 +211,12 @@ void BApp::stop(bool)
     if (!started_)
         return;
     StopAutomationServer();
+    // No buffer reaches the rack from here on, and its engine lets go of the
+    // front end before that goes.
+    if (interface_ && rack_ != nullptr) {
+        interface_->suspend(true);
+        rack_->ShutdownProcessing(true);
+    }
     CloseMainWindow();
     Stop(saveOnStop_);
     engineDialogs_.reset();

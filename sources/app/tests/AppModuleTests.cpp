@@ -4,9 +4,14 @@
 #include "AppTestEnvironment.h"
 #include "abframework/InterfaceHAF.h"
 #include "app/BApp.h"
+#include "app/AppFeatureSwitches.h"
 #include "app/StartTrace.h"
+#include "engine/memory/CodePageLock.h"
 #include "engine/modulation/ModuleTypeNames.h"
+#include "gp/FeatureSwitches.h"
 #include "gp/FileType.h"
+#include "gp/RegistryBackEnd.h"
+#include "platform/MemoryLock.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/JackTestServer.h"
 #include "tslibs/ovsound/init_sound.h"
@@ -47,7 +52,7 @@ public:
     {
         steps.emplace_back(phase, number);
         if (phase == StartPhase::kInit && number == 35)
-            seenAtQuitStep = std::move(probe_ ? std::optional<bool>(probe_()) : std::nullopt);
+            seenAtQuitStep = probe_ ? std::optional<bool>(probe_()) : std::nullopt;
     }
     void probeAtQuitStep(std::function<bool()> probe) { probe_ = std::move(probe); }
 
@@ -145,6 +150,34 @@ TEST_F(AppModuleRun, ExitAfterAnInitThatNeverStartedTheLibrariesStillRunsEverySt
     EXPECT_TRUE(trace_.steps.empty());
     module_.exit(false);
     EXPECT_EQ(trace_.steps, Steps(StartPhase::kExit, 1, 25));
+}
+
+TEST_F(AppModuleRun, TheHiddenSwitchesAreReadFromTheApplicationsKeyForTheRun)
+{
+    constexpr const char* kTestAutomation = "a03e7b5c91d24f68e0b3c7a59d14e82f6c0a3b7d";
+    constexpr const char* kCoreCell = "b5e0c7a3f29d148e6a0b5c3d7f1e92a48c06d3b1";
+    ASSERT_TRUE(Prepare({"--device", platform::audio::kWavFileDeviceName}));
+    ASSERT_TRUE(OV::GP::writeRegistryUInt(kTestAutomation, 1, 0));
+    ASSERT_TRUE(OV::GP::writeRegistryUInt(kCoreCell, 0, 0));
+    ASSERT_TRUE(module_.init());
+    EXPECT_TRUE(OV::GP::isFeatureSwitchOn(kTestAutomationSwitch));
+    EXPECT_FALSE(OV::GP::isFeatureSwitchOn(3)); // present, but 0
+    EXPECT_FALSE(OV::GP::isFeatureSwitchOn(0)); // absent
+    EXPECT_FALSE(OV::GP::isFeatureSwitchOn(4)); // no such switch
+    OV::GP::deleteRegistryValue(kTestAutomation, false);
+    OV::GP::deleteRegistryValue(kCoreCell, false);
+    module_.exit(true);
+    EXPECT_FALSE(OV::GP::isFeatureSwitchOn(kTestAutomationSwitch));
+}
+
+// Step 36 locks the program's pages only when the limit covers all of them.
+TEST(AppModule, CodePagesAreLockedOnlyWithinTheLockedMemoryLimit)
+{
+    constexpr uint64_t kMiB = 1024 * 1024;
+    EXPECT_TRUE(CodePagesFitLockLimit(platform::kUnlimitedMemoryLock, 300 * kMiB));
+    EXPECT_TRUE(CodePagesFitLockLimit(300 * kMiB, 300 * kMiB));
+    EXPECT_FALSE(CodePagesFitLockLimit(8 * kMiB, 300 * kMiB));
+    EXPECT_FALSE(CodePagesFitLockLimit(platform::kUnlimitedMemoryLock, 0)); // size unknown
 }
 
 } // namespace app_module_tests
