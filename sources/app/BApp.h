@@ -6,8 +6,10 @@
 // device), the file named on the command line, and at exit the settings
 // saved and everything closed in reverse order. On a display, a saved device
 // that does not start opens the audio settings dialog first, and the main
-// window shows the main form at its saved position. Key events that reach it play notes once "PLAYTYPING"
-// was typed; at start it describes the host and screens to usage data.
+// window shows the main form at its saved position. The rack gets the
+// engine's dialogs (the progress window on a display) and the question
+// about edited samples. Key events that reach it play notes once
+// "PLAYTYPING" was typed; it describes the host and screens to usage data.
 // Attached to the application module it is the program: started with the
 // command line, run as the UI thread's loop, stopped at exit.
 

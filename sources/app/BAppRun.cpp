@@ -38,6 +38,7 @@ BApp::~BApp()
     // A rack opened without start (tools, tests) closes here too.
     CloseMainWindow();
     Stop(saveOnStop_);
+    CloseLoop();
 }
 
 BApp::BApp(CommandLine command, const platform::TerminalAnswer* answers)
