@@ -48,6 +48,7 @@
 #include <fmt/core.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <thread>
 
@@ -67,6 +68,13 @@ OV::GP::Version moduleSoundVersion()
     version.buildNumber = 139;
     version.hasBuild = true;
     return version;
+}
+
+// Empty while the folder is unknown.
+std::filesystem::path moduleSubFolder(const BPath& folder, const char* name)
+{
+    const std::filesystem::path path = folder.ToFileSystemPath();
+    return path.empty() ? path : path / name;
 }
 
 void initStep(int32_t number, const char* name) { traceStartStep(StartPhase::kInit, number, name); }
@@ -264,8 +272,8 @@ void BAppModule::InitLibraries(bool userSettings)
     // The application opens the box service with its loop, on a display.
     initStep(31, "message-box service");
     initStep(32, "picture cache");
-    PictureCache::install(std::make_unique<PictureCache>(GetCommonFilesFolder().ToFileSystemPath() / "pictures",
-                                                         GetDocumentsFolder().ToFileSystemPath() / "pictures"));
+    PictureCache::install(std::make_unique<PictureCache>(moduleSubFolder(GetCommonFilesFolder(), "pictures"),
+                                                         moduleSubFolder(GetDocumentsFolder(), "pictures")));
     initStep(33, "databases");
     StartDatabases();
     RegisterDatabaseFileTypes();
