@@ -2,6 +2,7 @@
 // change it cannot follow is announced, a stopped device changes nothing),
 // a close asked for during the setup, and the edited-samples question.
 
+#include "abframework/AudioDevice.h"
 #include "abframework/InterfaceHAF.h"
 #include "app/BApp.h"
 #include "app/tests/AppTestEnvironment.h"
@@ -71,7 +72,12 @@ TEST_F(AudioSetup, ADeviceThatTellsNoRateLeavesTheRacksRate)
         silent.rate = 0;
         platform::audio::findSimulatedDevice(name)->setConfig(silent);
     }
-    ASSERT_TRUE(app_.Start());
+    // Chosen directly: whatever device another test saved stays out of it.
+    ASSERT_TRUE(app_.Open());
+    for (OV::HAF::AudioDevice* device : app_.GetInterface()->getAudioDevices())
+        if (device->getName() == platform::audio::kWavFileDeviceName)
+            app_.GetInterface()->chooseAudioDevice(device);
+    ASSERT_TRUE(app_.GetInterface()->isDeviceRunning());
     ASSERT_EQ(app_.GetInterface()->getSampleRate(), 0u);
     app_.GetRack()->setSampleRate(48000);
     BApp::ShowAudioSetup(&app_);
