@@ -89,8 +89,11 @@ bool BApp::start()
     setName(kProductName);
     const auto quitting = [this] { return answers_ != nullptr && answers_->isQuitting(); };
     exitCode_ = 1;
-    // The loop brings the monitors.
-    if (!OpenLoop() || !Open())
+    if (!OpenLoop())
+        return false;
+    // The screens, for the windows and for usage data.
+    OV::UIA::Application::start();
+    if (!Open())
         return false;
     saveOnStop_ = false;
     if (command_.action == CommandLine::Action::kListDevices) {
@@ -221,6 +224,7 @@ void BApp::stop(bool)
     CloseMainWindow();
     Stop(saveOnStop_);
     engineDialogs_.reset();
+    OV::UIA::Application::stop(false);
     CloseLoop();
     started_ = false;
 }
