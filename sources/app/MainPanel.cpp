@@ -3,6 +3,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BProgram.h"
+#include "engine/processing/BEventStage.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/BasicValueEdit.h"
 #include "tessaroui/widgets/ComboFader.h"
@@ -91,6 +92,8 @@ void MainPanel::BindControls()
     }
     for (const int32_t id : kMainPanelMeters)
         if (auto* meter = dynamic_cast<LevelMeter2*>(findControl(id))) meter->vertical = 1;
+    // The audio thread reports the held notes of the selected instrument: the one shown.
+    if (BEngine* engine = GetEngine()) engine->GetEventStage().SetSelectedInstrument(GetProgramIndex());
     if (auto* map = dynamic_cast<ZoneMap*>(findControl(kZoneMapId))) {
         map->engineContext = this;
         map->getEngine = &mainPanelEngine;
