@@ -2,6 +2,7 @@
 // controls find their parameters and a move reaches the first instrument;
 // what the engine holds and plays comes back on the form's ticks.
 
+#include "abframework/InterfaceHAF.h"
 #include "app/BApp.h"
 #include "app/MainPanel.h"
 #include "app/tests/ProgramRun.h"
@@ -95,8 +96,8 @@ protected:
         ASSERT_TRUE(app_.Start(platform::audio::kWavFileDeviceName));
         ASSERT_TRUE(app_.OpenFile(app_test::PianoPath()));
         ASSERT_TRUE(resources_.load(1, 1));
-        host_ = std::make_unique<ModuleHost>(app_.GetRack());
         manager_ = std::make_unique<TessaroFormManager>();
+        host_ = std::make_unique<ModuleHost>(app_.GetRack(), manager_.get());
         panel_ = new MainPanel();
         panel_->SetHost(host_.get());
         ASSERT_EQ(manager_->GetMainForm(&resources_, panel_), panel_);
@@ -151,15 +152,54 @@ TEST_F(BoundMainPanel, TheFaderMovesTheSlotVolumeAndTheEditTheTuneInSemitonesBot
     EXPECT_NEAR(knob->GetValue(), NormalisedParameter(engine(), MainPanel::kTuneParameter), 1e-4f);
 }
 
-TEST_F(BoundMainPanel, TheLabelShowsTheInstrumentsNameAndTheMapItsZones)
+// Bound before any instrument is there: the first load brings its name and zones.
+TEST(MainPanel, TheLabelAndTheMapFollowTheFirstInstrumentsLoad)
 {
-    const auto* label = dynamic_cast<OV::VUX::LabelControl*>(panel_->findControl(MainPanel::kNameLabelId));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->getText(), engine().GetProgram(0)->name);
-    auto* map = dynamic_cast<ZoneMap*>(panel_->findControl(MainPanel::kZoneMapId));
-    ASSERT_NE(map, nullptr);
-    EXPECT_FALSE(map->GetZoneRect(0).isEmpty());
-    EXPECT_EQ(engine().GetEventStage().GetSelectedInstrument(), 0) << "the held notes reported are the map's";
+    BApp app;
+    ASSERT_TRUE(app.Start(platform::audio::kWavFileDeviceName));
+    OV::VUX::ResourceManager resources;
+    ASSERT_TRUE(resources.load(1, 1));
+    {
+        TessaroFormManager manager;
+        ModuleHost host(app.GetRack(), &manager);
+        auto* panel = new MainPanel();
+        panel->SetHost(&host);
+        ASSERT_EQ(manager.GetMainForm(&resources, panel), panel);
+        panel->BindControls();
+        const auto* label = dynamic_cast<OV::VUX::LabelControl*>(panel->findControl(MainPanel::kNameLabelId));
+        auto* map = dynamic_cast<ZoneMap*>(panel->findControl(MainPanel::kZoneMapId));
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(label->getText(), "No instrument");
+        EXPECT_TRUE(map->GetZoneRect(0).isEmpty());
+
+        ASSERT_TRUE(app.OpenFile(app_test::PianoPath()));
+        panel->handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+        EXPECT_EQ(label->getText(), "Piano");
+        EXPECT_FALSE(map->GetZoneRect(0).isEmpty());
+        EXPECT_EQ(app.GetRack()->GetEventStage().GetSelectedInstrument(), 0) << "the held notes reported are the map's";
+    }
+    resources.unload();
+    app.Stop(false);
+}
+
+// A turn shows the knob's value next to it in the manager's overlay; the release takes it away.
+TEST_F(BoundMainPanel, ATurnedKnobShowsItsValueUntilReleased)
+{
+    auto* knob = dynamic_cast<ComboKnob*>(panel_->findControl(MainPanel::kVolumeKnobId));
+    ASSERT_NE(knob, nullptr);
+    knob->SetValue(0.25f);
+    KnobEventInfo turned;
+    turned.kind = KnobEventInfo::kValueChanged;
+    turned.sender = knob;
+    EXPECT_TRUE(panel_->onControlEvent(MainPanel::kVolumeKnobId, OV::VUX::ControlNotice::kValueChanged, &turned));
+    ASSERT_TRUE(manager_->isValueOverlayShown());
+    BParameterCell text;
+    engine().GetEngineParameter(&text, 0, 411, kValueText, -1, -1, -1);
+    EXPECT_EQ(manager_->valueOverlay().getText(), std::string(text.GetText()) + " dB");
+    turned.released = 1;
+    EXPECT_TRUE(panel_->onControlEvent(MainPanel::kVolumeKnobId, OV::VUX::ControlNotice::kValueChanged, &turned));
+    EXPECT_FALSE(manager_->isValueOverlayShown());
 }
 
 TEST(MainPanelMeters, ShowSixtyDecibelsBelowFullScale)
