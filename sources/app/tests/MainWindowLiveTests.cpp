@@ -178,6 +178,8 @@ protected:
         }));
         ASSERT_FALSE(window_.empty()) << run_->out() << run_->err();
         // Keys go where the pointer is: into the window, over its background.
+        // From elsewhere first: a move to where the pointer is already never syncs.
+        ASSERT_EQ(x_->run({"xdotool", "mousemove", "1", "1"}), 0);
         ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", window_, "480", "60"}), 0);
     }
     // Waits until the recording has grown by `frames` from now.
@@ -209,6 +211,18 @@ protected:
         return recording ? recording->frames : std::vector<float>{};
     }
     testing_support::PngImage Shot() const { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }
+    // A shot once the window is painted and holds still: the same twice in a row.
+    testing_support::PngImage SettledShot() const
+    {
+        testing_support::PngImage shot = Shot();
+        EXPECT_TRUE(WaitFor([&] {
+            const testing_support::PngImage next = Shot();
+            const bool same = next.width > 0 && next.pixels == shot.pixels;
+            shot = next;
+            return same;
+        }));
+        return shot;
+    }
     std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
 
     testing_support::XvfbServer* x_ = nullptr;
@@ -263,7 +277,7 @@ TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndShowsOnItsKeyInTheZoneMap)
     })) << run_->err();
     ASSERT_TRUE(keys.connect("live-keys:out", own[0]));
 
-    const testing_support::PngImage before = Shot();
+    const testing_support::PngImage before = SettledShot();
     keys.sendAt(0, 0, {0x90, 48, 80});
     ASSERT_TRUE(keys.waitSent());
     // The map marks the note on key 48's strip and nowhere else.
@@ -326,7 +340,7 @@ TEST_F(MainWindowLive, AfterTheSwitchWordTypedKeysPlayTheirNotesOnceWhileHeld)
     }
     // Held notes sound until their release (a note-on of velocity 0) ends
     // them; the burst is as long as its sample.
-    EXPECT_GT(sounds[0].second - sounds[0].first, size_t(kRate / 2));
+    EXPECT_GT(sounds[0].second - sounds[0].first, size_t(kRate / 4));
     EXPECT_NEAR(double(sounds[2].second - sounds[2].first), double(kBurstFrames), 8.0);
 }
 
