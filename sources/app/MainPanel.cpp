@@ -111,18 +111,23 @@ float MainPanel::MeterShare(float peak)
     return std::clamp((db + kMeterRangeDb) / kMeterRangeDb, 0.0f, 1.0f);
 }
 
-void MainPanel::refreshName()
+void MainPanel::refreshInstrument()
 {
     BEngine* engine = GetEngine();
     const BProgram* program = engine != nullptr ? engine->GetProgram(GetProgramIndex()) : nullptr;
+    const int32_t zoneCount = program != nullptr ? program->GetZoneCount() : -1;
+    // Another instrument or other zones: the map draws them afresh.
+    if (program != shownProgram_ || zoneCount != shownZoneCount_) {
+        if (OV::VUX::Control* map = findControl(kZoneMapId)) map->invalidate(OV::VUX::Control::kAllDirty);
+        shownProgram_ = program;
+        shownZoneCount_ = zoneCount;
+    }
     const std::string name = program != nullptr ? program->name : std::string("No instrument");
     if (name == shownName_) return;
     auto* label = dynamic_cast<OV::VUX::LabelControl*>(findControl(kNameLabelId));
     if (label == nullptr) return;
     label->setText(name);
     shownName_ = name;
-    // Another instrument: other zones.
-    if (OV::VUX::Control* map = findControl(kZoneMapId)) map->invalidate(OV::VUX::Control::kAllDirty);
 }
 
 void MainPanel::refreshMeters()
@@ -140,7 +145,7 @@ void MainPanel::refreshMeters()
 
 void MainPanel::RefreshFromEngine()
 {
-    refreshName();
+    refreshInstrument();
     BEngine* engine = GetEngine();
     if (engine == nullptr) return;
     const int32_t program = GetProgramIndex();

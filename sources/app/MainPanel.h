@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+class BProgram;
+
 class MainPanel : public Module {
 public:
     static constexpr int32_t kNameLabelId = 1;
@@ -38,7 +40,7 @@ public:
     static float MeterShare(float peak);
 
 private:
-    void refreshName();
+    void refreshInstrument();
     void refreshMeters();
     bool onKnobEvent(int32_t controlId, int32_t parameterId, void* data);
     bool onFaderEvent(void* data);
@@ -47,5 +49,7 @@ private:
     void showKnobOverlay(int32_t controlId, int32_t parameterId, bool released);
 
     std::string shownName_;
+    const BProgram* shownProgram_ = nullptr;
+    int32_t shownZoneCount_ = -1;
     uint32_t ticks_ = 0;
 };
