@@ -50,6 +50,12 @@ constexpr int kMapTop = 134;
 constexpr int kMapRight = 510;
 constexpr int kMapBottom = 240;
 constexpr int kKeyWidth = 3;
+// The output meters in form 104.
+constexpr int kLeftMeterLeft = 400;
+constexpr int kRightMeterLeft = 430;
+constexpr int kMeterWidth = 20;
+constexpr int kMeterTop = 10;
+constexpr int kMeterBottom = 124;
 // The volume knob's dial in the window, and its drag length (the dial's height - 1).
 constexpr int kVolumeDialX = 10 + 7 + 28;
 constexpr int kVolumeDialY = 44 + 28;
@@ -258,7 +264,7 @@ TEST_F(MainWindowLive, ShowsTheInstrumentsNameParametersAndZones)
                                         "MainWindowLive.ShowsTheInstrumentsNameParametersAndZones");
 }
 
-TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndShowsOnItsKeyInTheZoneMap)
+TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndShowsOnItsKeyInTheZoneMapAndTheMeters)
 {
     if (!app_test::HaveSox())
         GTEST_SKIP() << "sox is not installed";
@@ -287,6 +293,20 @@ TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndShowsOnItsKeyInTheZoneMap)
         return !changed.empty();
     })) << "the zone map never showed the note";
     EXPECT_EQ(changed, std::vector<int>{48});
+    // Both output meters rise with it.
+    EXPECT_TRUE(WaitFor([&] {
+        const testing_support::PngImage shot = Shot();
+        const auto risen = [&](int left) {
+            for (int y = kMeterTop; y < kMeterBottom; ++y)
+                for (int x = left; x < left + kMeterWidth; ++x) {
+                    const size_t at = size_t(y) * size_t(shot.width) + size_t(x);
+                    if (shot.pixels.size() == before.pixels.size() && shot.pixels[at] != before.pixels[at])
+                        return true;
+                }
+            return false;
+        };
+        return risen(kLeftMeterLeft) && risen(kRightMeterLeft);
+    })) << "the meters never moved";
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
     keys.sendAt(0, 0, {0x80, 48, 0});
     ASSERT_TRUE(keys.waitSent());
