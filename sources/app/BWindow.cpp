@@ -1,5 +1,8 @@
 #include "app/BWindow.h"
 
+#include "uia/Application.h"
+#include "uia/WindowEvents.h"
+
 #include "vux/core/src/containers/ManagerContainer.h"
 #include "vux/core/src/forms/FormContainer.h"
 
@@ -28,4 +31,16 @@ void BWindow::Create(OV::UIA::WindowProperties properties)
     // No maximise box: the form has one size.
     properties.options |= OV::UIA::WindowOption::kFixedSize;
     create(properties);
+}
+
+bool BWindow::onEvent(int32_t code, void* record, intptr_t extra)
+{
+    if (Window::onEvent(code, record, extra))
+        return true;
+    // One way on: a key a control took never plays as well.
+    if (code != OV::UIA::WindowEvent::kKeyDown && code != OV::UIA::WindowEvent::kKeyUp)
+        return false;
+    OV::UIA::Application* application = OV::UIA::Application::instance();
+    return application != nullptr &&
+           application->handleEvent(code, record, reinterpret_cast<intptr_t>(static_cast<OV::UIA::WindowBase*>(this)));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's main window: the front end's main form, painted into the
 // window's back buffer and refreshed on its timer. Fixed-size: the form
-// does not grow with it. UI thread.
+// does not grow with it. Keys the form leaves go on to the application (the
+// computer keyboard's notes). UI thread.
 
 #include "uia/Window.h"
 #include "vux/core/src/frames/Window.h"
@@ -19,4 +20,6 @@ public:
     // Without a parent given, the parent container's window is the parent;
     // without a size, the active forms' bounding size is the client size.
     void Create(OV::UIA::WindowProperties properties);
+
+    bool onEvent(int32_t code, void* record, intptr_t extra) override;
 };

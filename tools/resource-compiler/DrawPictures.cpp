@@ -4,7 +4,9 @@
 // window tests of the controls.
 #include "PngFile.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -38,6 +40,129 @@ PngImage drawSwitch()
         fill(picture, 1, top + 1, 39, top + 19, frame == 0 ? 0xFF909090 : 0xFF30A040);
         const int knob = frame == 0 ? 3 : 23;
         fill(picture, knob, top + 3, knob + 14, top + 17, 0xFFF0F0F0);
+    }
+    return picture;
+}
+
+// A straight-alpha colour laid over a pixel with the share `coverage` (0..1).
+void blend(PngImage& picture, int x, int y, uint32_t colour, double coverage)
+{
+    uint32_t& pixel = picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)];
+    const double a = coverage * double(colour >> 24) / 255.0;
+    if (a <= 0.0)
+        return;
+    const double below = double(pixel >> 24) / 255.0;
+    const double out = a + below * (1.0 - a);
+    uint32_t result = uint32_t(std::lround(out * 255.0)) << 24;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const double top = double((colour >> shift) & 0xFF);
+        const double under = double((pixel >> shift) & 0xFF);
+        const double mixed = (top * a + under * below * (1.0 - a)) / out;
+        result |= uint32_t(std::lround(mixed)) << shift;
+    }
+    pixel = result;
+}
+
+// Lays the colour over every pixel of the box by the share of its 4 × 4
+// sub-samples for which `inside` (x, y in pixels) holds: smooth edges.
+template <typename Inside>
+void coverShape(PngImage& picture, int left, int top, int right, int bottom, uint32_t colour, Inside inside)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                    hits += inside(x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0) ? 1 : 0;
+            if (hits > 0)
+                blend(picture, x, y, colour, hits / 16.0);
+        }
+}
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kKnobSize = 56;
+constexpr int kKnobFrames = 64;
+// The dial turns through 270 degrees, its stops at the bottom left and right.
+constexpr double kKnobSweep = 1.5 * kPi;
+
+// Picture 3, the knob: 64 frames of 56 × 56 stacked from the left stop to the
+// right one; a dark dial with a light indicator and the value as an arc.
+PngImage drawKnob()
+{
+    PngImage picture = blankPicture(kKnobSize, kKnobSize * kKnobFrames);
+    const double centre = kKnobSize / 2.0;
+    for (int frame = 0; frame < kKnobFrames; ++frame) {
+        const int top = frame * kKnobSize;
+        // Angles from the top, clockwise.
+        const double stop = -kKnobSweep / 2.0;
+        const double value = stop + kKnobSweep * frame / double(kKnobFrames - 1);
+        const auto polar = [&](double x, double y, double& radius, double& angle) {
+            const double dx = x - centre;
+            const double dy = y - top - centre;
+            radius = std::sqrt(dx * dx + dy * dy);
+            angle = std::atan2(dx, -dy);
+        };
+        const auto ring = [&](double inner, double outer, double from, double to) {
+            return [=](double x, double y) {
+                double radius = 0.0;
+                double angle = 0.0;
+                polar(x, y, radius, angle);
+                return radius >= inner && radius <= outer && angle >= from && angle <= to;
+            };
+        };
+        const int bottom = top + kKnobSize;
+        coverShape(picture, 0, top, kKnobSize, bottom, 0xFF50565C, ring(24.0, 27.0, stop, -stop));
+        coverShape(picture, 0, top, kKnobSize, bottom, 0xFF5AA0E0, ring(24.0, 27.0, stop, value));
+        coverShape(picture, 0, top, kKnobSize, bottom, 0xFF1C1F22, ring(0.0, 21.5, -kPi, kPi));
+        coverShape(picture, 0, top, kKnobSize, bottom, 0xFF5E656C, ring(0.0, 20.0, -kPi, kPi));
+        coverShape(picture, 0, top, kKnobSize, bottom, 0xFF464C52, ring(0.0, 17.0, -kPi, kPi));
+        // The indicator: a bar from near the centre to the dial's edge.
+        const double ux = std::sin(value);
+        const double uy = -std::cos(value);
+        coverShape(picture, 0, top, kKnobSize, bottom, 0xFFF0F2F4, [&](double x, double y) {
+            const double dx = x - centre;
+            const double dy = y - top - centre;
+            const double along = dx * ux + dy * uy;
+            const double across = std::fabs(dx * uy - dy * ux);
+            return along >= 6.0 && along <= 19.0 && across <= 1.25;
+        });
+    }
+    return picture;
+}
+
+// Picture 4, the fader cap: 12 × 20, light with a dark line at its middle.
+PngImage drawFaderCap()
+{
+    PngImage picture = blankPicture(12, 20);
+    const auto roundedBox = [](double left, double top, double right, double bottom, double corner) {
+        return [=](double x, double y) {
+            const double cx = std::clamp(x, left + corner, right - corner);
+            const double cy = std::clamp(y, top + corner, bottom - corner);
+            return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= corner * corner;
+        };
+    };
+    coverShape(picture, 0, 0, 12, 20, 0xFF1C1F22, roundedBox(0.0, 0.0, 12.0, 20.0, 3.0));
+    coverShape(picture, 0, 0, 12, 20, 0xFFC8CCD0, roundedBox(1.0, 1.0, 11.0, 19.0, 2.0));
+    coverShape(picture, 0, 0, 12, 20, 0xFFE4E6E8, roundedBox(2.0, 2.0, 10.0, 9.0, 1.5));
+    fill(picture, 5, 2, 7, 18, 0xFF303438);
+    return picture;
+}
+
+// Picture 5, the fader track: 130 × 20 on the panel's colour, a groove for
+// the value bar and scale marks above and below it.
+PngImage drawFaderTrack()
+{
+    PngImage picture = blankPicture(130, 20);
+    fill(picture, 0, 0, 130, 20, 0xFF303438);
+    fill(picture, 4, 8, 126, 9, 0xFF1C1F22);
+    fill(picture, 4, 11, 126, 12, 0xFF60666C);
+    fill(picture, 3, 8, 4, 12, 0xFF1C1F22);
+    fill(picture, 126, 8, 127, 12, 0xFF60666C);
+    for (int mark = 0; mark <= 10; ++mark) {
+        const int x = 6 + mark * 118 / 10;
+        const int length = mark % 5 == 0 ? 4 : 2;
+        fill(picture, x, 6 - length, x + 1, 6, 0xFF70787F);
+        fill(picture, x, 14, x + 1, 14 + length, 0xFF70787F);
     }
     return picture;
 }
@@ -92,7 +217,10 @@ PngImage drawFrameStrip(int frameWidth, int frameHeight, int frames)
 bool drawProgramSet(const std::string& folder)
 {
     return testing_support::writePng(folder + "/PICTURE-1.png", drawSwitch()) &&
-           testing_support::writePng(folder + "/PICTURE-2.png", drawStrip());
+           testing_support::writePng(folder + "/PICTURE-2.png", drawStrip()) &&
+           testing_support::writePng(folder + "/PICTURE-3.png", drawKnob()) &&
+           testing_support::writePng(folder + "/PICTURE-4.png", drawFaderCap()) &&
+           testing_support::writePng(folder + "/PICTURE-5.png", drawFaderTrack());
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

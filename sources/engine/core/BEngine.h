@@ -25,6 +25,7 @@
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/HostParameterHook.h"
 #include "engine/processing/BModuleCopyArea.h"
+#include "engine/processing/BOutputPeaks.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BStreamPage.h"
 #include "engine/render/BRenderHooks.h"
@@ -566,6 +567,8 @@ public:
     void ProcessBlock(OV::AB::AudioBlockList& outputs, int32_t frames);
     // The same over a table of 128 host channel pointers (null = absent).
     void ProcessBlock(float* const* outputs, int32_t frames);
+    // The rack's output peaks per channel since the UI last took them.
+    BOutputPeaks& GetOutputPeaks() { return outputPeaks_; }
     // The timer and transport events of the script listeners for a block.
     void GenerateListenerEvents(int32_t frames);
     // Script listener registrations; edited on the audio thread (through the
@@ -1273,6 +1276,7 @@ protected:
 
     // The host's block state, parameters, tempo and mode.
     std::unique_ptr<BHostBridge> hostBridge_;
+    BOutputPeaks outputPeaks_;
 
 private:
     // Both ProcessBlock forms: the channel table is taken from `buses` when

@@ -214,6 +214,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         RenderBlock(outputs, length, true);
         offset += length;
     }
+    outputPeaks_.Feed(outputs, frames);
     render_.outputOffset = 0;
     audioTaskQueue_.ProcessPending();
     hostBridge_->ServeEventRequests(eventStage_->GetMidiQueue());

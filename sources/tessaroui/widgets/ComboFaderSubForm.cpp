@@ -88,23 +88,27 @@ void ComboFaderSubFormBi::UpdateBar()
 std::string ComboFaderSubFormBase::ValueOverlayText() const
 {
     if (owner == nullptr || owner->parameterId == 0 || owner->owner == nullptr) return {};
-    Module* panel = owner->owner;
-    BEngine* engine = panel->GetEngine();
-    if (engine == nullptr) return {};
-    const int32_t instrument = panel->GetProgramIndex();
-    const int32_t group = panel->GetGroupIndex();
-    const int32_t slot = panel->GetSlotIndex();
-    const int32_t location = panel->GetLocationKind();
+    return ValueOverlayText(*owner->owner, owner->parameterId);
+}
+
+std::string ComboFaderSubFormBase::ValueOverlayText(Module& panel, int32_t parameterId)
+{
+    BEngine* engine = panel.GetEngine();
+    if (engine == nullptr || parameterId == 0) return {};
+    const int32_t instrument = panel.GetProgramIndex();
+    const int32_t group = panel.GetGroupIndex();
+    const int32_t slot = panel.GetSlotIndex();
+    const int32_t location = panel.GetLocationKind();
     BParameterCell cell;
-    engine->GetEngineParameter(&cell, instrument, owner->parameterId, kValueText, slot, group, location);
+    engine->GetEngineParameter(&cell, instrument, parameterId, kValueText, slot, group, location);
     std::string text = cell.GetText() != nullptr ? cell.GetText() : "";
     text += ' ';
-    if (panel->UsesSourceModeUnits()) {
+    if (panel.UsesSourceModeUnits()) {
         BParameterCell mode;
         engine->GetEngineParameter(&mode, instrument, kSourceModeParameter, kValuePlain, slot, group, location);
         if (mode.GetInt() == kSemitoneSourceMode) return text + "st";
     }
-    return text + ParameterDescriptorTable::Get(owner->parameterId).unit;
+    return text + ParameterDescriptorTable::Get(parameterId).unit;
 }
 
 bool ComboFaderSubFormBase::onControlEvent(int32_t controlId, int32_t code, void* data)

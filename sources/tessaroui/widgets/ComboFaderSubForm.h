@@ -10,6 +10,7 @@
 #include <string>
 
 class ComboFader;
+class Module;
 
 namespace OV::VUX {
 class LabelControl;
@@ -28,6 +29,8 @@ public:
     // The parameter's display text and unit for the owner's object; empty
     // without a parameter or an engine.
     std::string ValueOverlayText() const;
+    // The same for any parameter of the panel's object (a knob's overlay).
+    static std::string ValueOverlayText(Module& panel, int32_t parameterId);
 
     ComboFader* owner = nullptr;
     uint8_t vertical = 0;

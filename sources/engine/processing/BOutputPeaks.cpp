@@ -1,0 +1,29 @@
+#include "engine/processing/BOutputPeaks.h"
+
+#include <cmath>
+
+void BOutputPeaks::Feed(const float* const* outputs, int32_t frames)
+{
+    if (outputs == nullptr)
+        return;
+    for (int32_t c = 0; c < kChannels; ++c) {
+        const float* row = outputs[c];
+        if (row == nullptr)
+            continue;
+        float peak = 0.0f;
+        for (int32_t i = 0; i < frames; ++i)
+            peak = std::fmax(peak, std::fabs(row[i]));
+        // The UI may take the value in between: only ever raise what is there.
+        float shown = peaks_[c].load(std::memory_order_relaxed);
+        while (peak > shown && !peaks_[c].compare_exchange_weak(shown, peak, std::memory_order_release,
+                                                                std::memory_order_relaxed)) {
+        }
+    }
+}
+
+float BOutputPeaks::Take(int32_t channel)
+{
+    if (channel < 0 || channel >= kChannels)
+        return 0.0f;
+    return peaks_[channel].exchange(0.0f, std::memory_order_acquire);
+}
