@@ -139,6 +139,8 @@ void ImpHAFMidiForm::openStatusMenu(int32_t row)
 
 void ImpHAFMidiForm::applyStatus(LockedMidiDevice& slot, int32_t itemId)
 {
+    // No buffer runs while the port is opened, started, re-ported or closed.
+    host_.suspend(true);
     if (itemId == kOffItem) {
         if (slot.isRunning()) slot.stop();
         if (slot.isOpen()) slot.close();
@@ -148,6 +150,7 @@ void ImpHAFMidiForm::applyStatus(LockedMidiDevice& slot, int32_t itemId)
         else
             slot.close();
     }
+    host_.suspend(false);
     refresh();
 }
 
