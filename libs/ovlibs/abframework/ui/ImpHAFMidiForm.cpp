@@ -42,11 +42,11 @@ void ImpHAFMidiForm::initialize()
     delayCaption_ = requireSetupControl<VUX::LabelControl>(*this, kDelayCaptionId, VUX::LabelControl::kTypeName);
     delayEdit_ = requireSetupControl<VUX::ValueEditControl>(*this, kDelayEditId, VUX::ValueEditControl::kTypeName);
     if ((pageFlags_ & kNoOutputs) != 0)
-        outputs_->setEnabled(false);
+        disableSetupSwitch(*outputs_);
     else
         outputs_->addListener(this);
     if ((pageFlags_ & kNoInputs) != 0)
-        inputs_->setEnabled(false);
+        disableSetupSwitch(*inputs_);
     else
         inputs_->addListener(this);
     list_->addListener(this);
