@@ -25,7 +25,7 @@ protected:
         host.midiDeviceAdded(&keys);
         OV::AB::setEmbeddedPagesInterface(&host);
         OV::AB::registerEmbeddedPageControls();
-        ASSERT_TRUE(resources.load(1, 1));
+        ASSERT_TRUE(resources.load(5000, 5000));
         holder.setResourceManager(&resources);
         holder.initialize();
         manager.appendForm(&holder, true);

@@ -28,7 +28,7 @@ public:
     PageRig(VUX::ResourceManager& resources, VUX::Form& page, int32_t formId)
     {
         if (!resources.isLoaded()) {
-            EXPECT_TRUE(resources.load(1, 1));
+            EXPECT_TRUE(resources.load(5000, 5000));
         }
         frame.setResourceManager(&resources);
         holder.setResourceManager(&resources);

@@ -12,7 +12,7 @@ namespace OV::AB {
 
 // Menu colours and limits all the settings menus share.
 namespace setup_menu {
-constexpr uint32_t kFontId = 1;
+constexpr uint32_t kFontId = 5003;
 constexpr uint32_t kBackground = 0xFFE6E6E6;
 constexpr uint32_t kText = 0xFF505050;
 constexpr int32_t kMaximumHeight = 140;
