@@ -104,6 +104,8 @@ void ImpHAFMidiForm::refresh()
     const int32_t type = page_ == 0 ? HAF::MidiDevice::kInput : HAF::MidiDevice::kOutput;
     std::list<LockedMidiDevice*> slots;
     host_.getMidiDevices(slots);
+    const size_t before = rows_.size();
+    const GP::Point scroll = list_->getScrollOffset();
     rows_.clear();
     // A slot whose device is unplugged has no row until it returns.
     for (LockedMidiDevice* slot : slots)
@@ -113,6 +115,7 @@ void ImpHAFMidiForm::refresh()
         list_->setCellText(int32_t(row), kNameColumn, rows_[row]->getName());
         list_->setCellText(int32_t(row), kStatusColumn, statusOf(*rows_[row]));
     }
+    if (rows_.size() == before) list_->setScrollPosition(scroll, true);
     list_->dataChanged();
 }
 
