@@ -1,5 +1,7 @@
 #include "app/TessaroAboutDialog.h"
 
+#include "app/ScrollingText.h"
+#include "tessaroui/frontend/TranslateText.h"
 #include "uia/WindowProperties.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/resource/ResourceManager.h"
@@ -33,5 +35,18 @@ void TessaroAboutDialog::adjustForm(OV::VUX::Form& form)
     if (OV::VUX::Control* hidden = form.findControl(kHiddenControlId))
         hidden->setVisible(false);
     if (auto* host = dynamic_cast<OV::VUX::LabelControl*>(form.findControl(kHostKindLabelId)))
-        host->setText(kHostKindText);
+        host->setText(TranslateText(kHostKindText));
+    // The credits label's place and font go to the scrolling credits.
+    auto* label = dynamic_cast<OV::VUX::LabelControl*>(form.findControl(kCreditsId));
+    if (label == nullptr)
+        return;
+    auto* credits = new ScrollingText();
+    credits->setId(kCreditsId);
+    credits->setRect(label->getRect());
+    credits->setLayer(label->getLayer());
+    const uint32_t fontId = label->getFontId();
+    form.deleteControl(kCreditsId);
+    form.addControl(credits);
+    credits->setFontId(fontId);
+    credits->loadTextResource(kCreditsTextId);
 }

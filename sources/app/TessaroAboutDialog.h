@@ -17,6 +17,8 @@ public:
     static constexpr const char* kHostKindText = "Standalone";
     static constexpr int32_t kHostKindLabelId = 24;
     static constexpr int32_t kHiddenControlId = 2;
+    static constexpr int32_t kCreditsId = 1;
+    static constexpr int32_t kCreditsTextId = 10021;
 
     TessaroAboutDialog() : AboutDialog2(nullptr) {}
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -214,13 +215,37 @@ PngImage drawFrameStrip(int frameWidth, int frameHeight, int frames)
     return picture;
 }
 
+// The settings dialog's tabs and buttons, 80 x 21 a frame, stacked from the
+// top: a tab normal, selected and disabled; a button normal and pressed.
+PngImage drawSettingsFrames(const std::vector<uint32_t>& faces)
+{
+    constexpr int kWidth = 80;
+    constexpr int kHeight = 21;
+    PngImage picture = blankPicture(kWidth, kHeight * int(faces.size()));
+    for (size_t frame = 0; frame < faces.size(); ++frame) {
+        const int top = int(frame) * kHeight;
+        fill(picture, 0, top, kWidth, top + kHeight, 0xFF909090);
+        fill(picture, 1, top + 1, kWidth - 1, top + kHeight - 1, faces[frame]);
+        // A lighter upper edge, so that the face reads as raised.
+        fill(picture, 1, top + 1, kWidth - 1, top + 2, 0xFFF4F4F4);
+    }
+    return picture;
+}
+
 bool drawProgramSet(const std::string& folder)
 {
+    const PngImage tab = drawSettingsFrames({0xFFC8C8C8, 0xFFF0F0F0, 0xFFD8D8D8});
+    const PngImage button = drawSettingsFrames({0xFFC8C8C8, 0xFFA8A8A8});
     return testing_support::writePng(folder + "/PICTURE-1.png", drawSwitch()) &&
            testing_support::writePng(folder + "/PICTURE-2.png", drawStrip()) &&
            testing_support::writePng(folder + "/PICTURE-3.png", drawKnob()) &&
            testing_support::writePng(folder + "/PICTURE-4.png", drawFaderCap()) &&
-           testing_support::writePng(folder + "/PICTURE-5.png", drawFaderTrack());
+           testing_support::writePng(folder + "/PICTURE-5.png", drawFaderTrack()) &&
+           testing_support::writePng(folder + "/PICTURE-5010.png", tab) &&
+           testing_support::writePng(folder + "/PICTURE-5011.png", tab) &&
+           testing_support::writePng(folder + "/PICTURE-5019.png", tab) &&
+           testing_support::writePng(folder + "/PICTURE-5012.png", button) &&
+           testing_support::writePng(folder + "/PICTURE-5015.png", button);
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

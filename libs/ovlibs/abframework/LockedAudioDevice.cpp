@@ -80,6 +80,20 @@ bool LockedAudioDevice::getOutputChannelCount(uint32_t& count)
     return true;
 }
 
+bool LockedAudioDevice::getInputChannelName(int32_t index, std::string& name)
+{
+    name.clear();
+    std::shared_lock guard(*lock_, std::try_to_lock);
+    return guard.owns_lock() && getDevice() != nullptr && getDevice()->getInputChannelName(index, &name);
+}
+
+bool LockedAudioDevice::getOutputChannelName(int32_t index, std::string& name)
+{
+    name.clear();
+    std::shared_lock guard(*lock_, std::try_to_lock);
+    return guard.owns_lock() && getDevice() != nullptr && getDevice()->getOutputChannelName(index, &name);
+}
+
 bool LockedAudioDevice::enableInput(int32_t channel, bool enabled)
 {
     std::shared_lock guard(*lock_, std::try_to_lock);

@@ -36,6 +36,9 @@ public:
     bool isRunning();
     bool getInputChannelCount(uint32_t& count);
     bool getOutputChannelCount(uint32_t& count);
+    // The device's name for its channel `index`; empty and false without one.
+    bool getInputChannelName(int32_t index, std::string& name);
+    bool getOutputChannelName(int32_t index, std::string& name);
     bool enableInput(int32_t channel, bool enabled);
     bool enableOutput(int32_t channel, bool enabled);
     bool getSampleRates(std::vector<int32_t>& rates);

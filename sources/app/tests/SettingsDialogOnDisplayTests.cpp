@@ -42,6 +42,13 @@ constexpr int kOkId = 4;
 constexpr int kCancelId = 5;
 constexpr int kMidiTabId = 104;
 constexpr int kDeviceMenuId = 4;
+constexpr int kListFormId = 5008;
+constexpr int kListId = 1;
+// The MIDI page's list: its first column's width, and the heights of its
+// header and of a row in the list's fonts.
+constexpr int kNameColumnWidth = 365;
+constexpr int kHeaderHeight = 13;
+constexpr int kRowHeight = 19;
 
 // Words split at blanks; a text in double quotes is one word.
 std::vector<std::string> SourceWords(const std::string& line)
@@ -135,6 +142,32 @@ std::vector<std::string> ListedLines(const std::string& listing, const std::stri
     return lines;
 }
 
+// The band of rows at column `x`, from `from` down, where `open` differs from
+// `closed`: where a menu opened.
+struct ChangedBand {
+    int top = 0;
+    int bottom = 0;
+};
+ChangedBand FindChangedBand(const testing_support::PngImage& closed, const testing_support::PngImage& open, int x,
+                            int from)
+{
+    ChangedBand band;
+    if (open.width != closed.width || open.height != closed.height)
+        return band;
+    const auto changed = [&](int y) {
+        const size_t at = size_t(y) * size_t(open.width) + size_t(x);
+        return open.pixels[at] != closed.pixels[at];
+    };
+    int y = from;
+    while (y < open.height && !changed(y))
+        ++y;
+    band.top = y;
+    while (y < open.height && changed(y))
+        ++y;
+    band.bottom = y;
+    return band;
+}
+
 class SettingsDialogOnDisplay : public ::testing::Test {
 protected:
     void SetUp() override { Start({}); }
@@ -165,7 +198,7 @@ protected:
             dialog_ = testing_support::findWindowByTitle(*x_, kTitle);
             return !dialog_.empty() || !run_->running();
         }));
-        ASSERT_FALSE(dialog_.empty()) << run_->out() << run_->err();
+        ASSERT_FALSE(dialog_.empty()) << run_->out();
         EXPECT_EQ(run_->out().find("Ctrl-C quits"), std::string::npos) << "plays before the dialog is answered";
     }
     void TearDown() override
@@ -188,10 +221,34 @@ protected:
         const SourceForm::Control& pages = main_.controls[kPagesId];
         Click(pages.left + audio_.controls[id].centreX(), pages.top + audio_.controls[id].centreY());
     }
+    // The MIDI page's first row's status menu ("Off", a separator, the
+    // instrument's four ports): item `item` chosen (0 "Off", 2 to 5 the ports).
+    void ChooseStatus(int item)
+    {
+        const SourceForm list = SourceForm::Read(std::string(TESSARO_APP_RESOURCES) + "/settingslist.txt", kListFormId);
+        ASSERT_EQ(list.controls.count(kListId), 1u);
+        const SourceForm::Control& pages = main_.controls[kPagesId];
+        const SourceForm::Control& cells = list.controls.at(kListId);
+        const testing_support::PngImage closed = Shot();
+        const int x = pages.left + cells.left + kNameColumnWidth + 8;
+        const int headerBottom = pages.top + cells.top + kHeaderHeight;
+        Click(x, headerBottom + kRowHeight / 2);
+        ChangedBand band;
+        ASSERT_TRUE(WaitFor([&] {
+            band = FindChangedBand(closed, Shot(), x, headerBottom + kRowHeight);
+            return band.bottom - band.top > 5 * 8;
+        })) << "the status menu does not open";
+        // Frame and margins 9 rows, the separator 3, five items alike.
+        const int itemHeight = (band.bottom - band.top - 9 - 3) / 5;
+        const int top = band.top + 4 + (item == 0 ? 0 : itemHeight + 3 + (item - 2) * itemHeight);
+        Click(x + 4, top + itemHeight / 2);
+        ASSERT_TRUE(WaitFor([&] { return FindChangedBand(closed, Shot(), x, band.top + 1).top >= band.bottom; }))
+            << "the status menu stays open";
+    }
     // The dialog gone, the program playing on `device`.
     void ExpectPlayingOn(const std::string& device)
     {
-        ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->err();
+        ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out();
         EXPECT_TRUE(testing_support::findWindowByTitle(*x_, kTitle).empty());
         EXPECT_NE(run_->out().find("playing on " + device), std::string::npos) << run_->out();
     }
@@ -211,7 +268,7 @@ protected:
     {
         const std::vector<std::string> saved =
             ListedLines(DeviceListing(home_.path(), "list-after"), "Audio devices", "(saved");
-        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+        EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out();
         return saved;
     }
 
@@ -261,6 +318,19 @@ TEST_F(SettingsDialogOnJack, TheMidiPageListsTheHostsMidiInputs)
     ASSERT_GT(midiInputs_, 0u) << listing_;
     ClickMain(kMidiTabId);
     ExpectPicture("settings-dialog-midi-jack-" + std::to_string(midiInputs_) + "-inputs", "TheMidiPageLists*");
+}
+
+// The MIDI page's first row, the program's own Jack input, runs on Port A.
+// Port B from its status menu moves it there; "Off" from it stops it.
+TEST_F(SettingsDialogOnJack, TheStatusMenuMovesTheInputToPortBAndSwitchesItOff)
+{
+    ASSERT_GT(midiInputs_, 0u) << listing_;
+    ClickMain(kMidiTabId);
+    ExpectPicture("settings-dialog-midi-jack-" + std::to_string(midiInputs_) + "-inputs", "TheStatusMenu*");
+    ChooseStatus(3);
+    ExpectPicture("settings-dialog-midi-jack-port-b", "TheStatusMenu*");
+    ChooseStatus(0);
+    ExpectPicture("settings-dialog-midi-jack-off", "TheStatusMenu*");
 }
 
 // The device menu holds the devices of the driver the page shows.
@@ -322,7 +392,7 @@ TEST_F(SettingsDialogOnDisplay, OkKeepsAndSavesTheDeviceThePageOpened)
 {
     ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "OkKeeps*");
     ClickMain(kOkId);
-    ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->err();
+    ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out();
     const std::string device = PlayingOn();
     ASSERT_FALSE(device.empty()) << run_->out();
     const std::vector<std::string> saved = SavedAudioDevices();
@@ -360,7 +430,7 @@ TEST_F(SettingsDialogOnDisplay, TheCloseBoxSavesLikeOk)
 {
     ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "TheCloseBox*");
     ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), dialog_));
-    ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->err();
+    ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out();
     const std::string device = PlayingOn();
     const std::vector<std::string> saved = SavedAudioDevices();
     ASSERT_EQ(saved.size(), 1u);

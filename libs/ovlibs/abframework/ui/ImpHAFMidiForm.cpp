@@ -42,11 +42,11 @@ void ImpHAFMidiForm::initialize()
     delayCaption_ = requireSetupControl<VUX::LabelControl>(*this, kDelayCaptionId, VUX::LabelControl::kTypeName);
     delayEdit_ = requireSetupControl<VUX::ValueEditControl>(*this, kDelayEditId, VUX::ValueEditControl::kTypeName);
     if ((pageFlags_ & kNoOutputs) != 0)
-        outputs_->setEnabled(false);
+        disableSetupSwitch(*outputs_);
     else
         outputs_->addListener(this);
     if ((pageFlags_ & kNoInputs) != 0)
-        inputs_->setEnabled(false);
+        disableSetupSwitch(*inputs_);
     else
         inputs_->addListener(this);
     list_->addListener(this);
@@ -104,6 +104,8 @@ void ImpHAFMidiForm::refresh()
     const int32_t type = page_ == 0 ? HAF::MidiDevice::kInput : HAF::MidiDevice::kOutput;
     std::list<LockedMidiDevice*> slots;
     host_.getMidiDevices(slots);
+    const size_t before = rows_.size();
+    const GP::Point scroll = list_->getScrollOffset();
     rows_.clear();
     // A slot whose device is unplugged has no row until it returns.
     for (LockedMidiDevice* slot : slots)
@@ -113,6 +115,7 @@ void ImpHAFMidiForm::refresh()
         list_->setCellText(int32_t(row), kNameColumn, rows_[row]->getName());
         list_->setCellText(int32_t(row), kStatusColumn, statusOf(*rows_[row]));
     }
+    if (rows_.size() == before) list_->setScrollPosition(scroll, true);
     list_->dataChanged();
 }
 
@@ -139,6 +142,8 @@ void ImpHAFMidiForm::openStatusMenu(int32_t row)
 
 void ImpHAFMidiForm::applyStatus(LockedMidiDevice& slot, int32_t itemId)
 {
+    // No buffer runs while the port is opened, started, re-ported or closed.
+    host_.suspend(true);
     if (itemId == kOffItem) {
         if (slot.isRunning()) slot.stop();
         if (slot.isOpen()) slot.close();
@@ -148,6 +153,7 @@ void ImpHAFMidiForm::applyStatus(LockedMidiDevice& slot, int32_t itemId)
         else
             slot.close();
     }
+    host_.suspend(false);
     refresh();
 }
 

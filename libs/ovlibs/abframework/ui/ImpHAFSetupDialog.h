@@ -17,8 +17,8 @@ class ImpHAFSetupDialog : public VUX::Dialog {
 public:
     static constexpr const char* kTitle = "Audio and MIDI Settings";
     // The sets the forms' texts and pictures come from.
-    static constexpr uint32_t kPictureSet = 1;
-    static constexpr uint32_t kFontSet = 1;
+    static constexpr uint32_t kPictureSet = 5000;
+    static constexpr uint32_t kFontSet = 5000;
 
     explicit ImpHAFSetupDialog(InterfaceHAF& host, VUX::ManagerContainer* parent = nullptr,
                                uint32_t pageFlags = MainSetupForm::kNoRouting, std::string title = {});

@@ -12,7 +12,7 @@
 namespace OV::AB {
 
 MainSetupForm::MainSetupForm(ImpHAFSetupDialog& dialog, InterfaceHAF& host, uint32_t pageFlags)
-    : soundCard_(host), midi_(host, pageFlags), dialog_(dialog), host_(host), pageFlags_(pageFlags)
+    : soundCard_(host), routing_(host), midi_(host, pageFlags), dialog_(dialog), host_(host), pageFlags_(pageFlags)
 {
 }
 
@@ -26,11 +26,13 @@ void MainSetupForm::initialize()
     if (isInitialised()) return;
     Form::initialize();
     soundCard_.setResourceManager(getResourceManager());
+    routing_.setResourceManager(getResourceManager());
     midi_.setResourceManager(getResourceManager());
     pagesHolder_ = requireSetupControl<VUX::StackedSubFormControl>(*this, kPagesId, VUX::StackedSubFormControl::getTypeName());
     pages_ = dynamic_cast<VUX::StackedForm*>(pagesHolder_->getSubForm());
     if (pages_ == nullptr) GP::reportFatalError(__FILE__, __LINE__, "The audio settings form holds no pages");
     if (!pages_->appendFormFromResource(&soundCard_, ImpHAFSoundCardForm::kFormId, false) ||
+        !pages_->appendFormFromResource(&routing_, ImpHAFRoutingForm::kFormId, false) ||
         !pages_->appendFormFromResource(&midi_, ImpHAFMidiForm::kFormId, false))
         GP::reportFatalError(__FILE__, __LINE__, "The audio settings pages are missing");
 
@@ -39,15 +41,17 @@ void MainSetupForm::initialize()
     routingTab_ = requireSetupControl<VUX::SwitchControl>(*this, kRoutingTabId, switchType);
     midiTab_ = requireSetupControl<VUX::SwitchControl>(*this, kMidiTabId, switchType);
     audioTab_->addListener(this);
-    // No routing page is built: its tab stays off whatever the flags say.
-    routingTab_->setEnabled(false);
+    if ((pageFlags_ & kNoRouting) != 0)
+        disableSetupSwitch(*routingTab_);
+    else
+        routingTab_->addListener(this);
     if ((pageFlags_ & kNoMidi) != 0)
-        midiTab_->setEnabled(false);
+        disableSetupSwitch(*midiTab_);
     else
         midiTab_->addListener(this);
     requireSetupControl<VUX::SwitchControl>(*this, kOkId, switchType)->addListener(this);
     requireSetupControl<VUX::SwitchControl>(*this, kCancelId, switchType)->addListener(this);
-    selectPage(ImpHAFSoundCardForm::kFormId);
+    selectPage(soundCard_);
     host_.addListener(this);
     registered_ = true;
 }
@@ -57,24 +61,26 @@ void MainSetupForm::release()
     if (registered_) host_.removeListener(this);
     registered_ = false;
     soundCard_.release();
+    routing_.release();
     midi_.release();
     Form::release();
 }
 
-VUX::SwitchControl* MainSetupForm::tabOf(int32_t formId) const
+VUX::SwitchControl* MainSetupForm::tabOf(const VUX::Form* page) const
 {
-    if (formId == ImpHAFSoundCardForm::kFormId) return audioTab_;
-    if (formId == ImpHAFMidiForm::kFormId) return midiTab_;
+    if (page == &soundCard_) return audioTab_;
+    if (page == &routing_) return routingTab_;
+    if (page == &midi_) return midiTab_;
     return nullptr;
 }
 
-void MainSetupForm::selectPage(int32_t formId)
+void MainSetupForm::selectPage(VUX::Form& page)
 {
-    if (pages_ == nullptr || formId == shownPage_) return;
+    if (pages_ == nullptr || &page == shownPage_) return;
     if (VUX::SwitchControl* tab = tabOf(shownPage_)) tab->setPressed(false);
-    if (VUX::SwitchControl* tab = tabOf(formId)) tab->setPressed(true);
-    shownPage_ = formId;
-    pages_->showForm(formId);
+    if (VUX::SwitchControl* tab = tabOf(&page)) tab->setPressed(true);
+    shownPage_ = &page;
+    pages_->setFormActive(&page, true);
     // The stack swaps the pages without drawing the one now on top.
     pagesHolder_->invalidate(0);
 }
@@ -90,10 +96,13 @@ bool MainSetupForm::onControlEvent(int32_t controlId, int32_t code, void* /*data
         dialog_.cancel();
         return true;
     case kAudioTabId:
-        selectPage(ImpHAFSoundCardForm::kFormId);
+        selectPage(soundCard_);
+        return true;
+    case kRoutingTabId:
+        selectPage(routing_);
         return true;
     case kMidiTabId:
-        selectPage(ImpHAFMidiForm::kFormId);
+        selectPage(midi_);
         return true;
     default:
         return false;
@@ -103,8 +112,15 @@ bool MainSetupForm::onControlEvent(int32_t controlId, int32_t code, void* /*data
 bool MainSetupForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == AudioDeviceAdded || event == AudioDeviceRemoved || event == ConfigurationChanged) {
-        // Without a device only the Audio page has anything to show.
-        if (host_.hasNoDevice()) selectPage(ImpHAFSoundCardForm::kFormId);
+        const bool routable = (pageFlags_ & kNoRouting) == 0;
+        if (routable && event != AudioDeviceRemoved) {
+            // Routing needs a device to route to.
+            routingTab_->setVisible(!host_.hasNoDevice());
+            routingTab_->setEnabled(!host_.hasNoDevice());
+        } else if (host_.hasNoDevice()) {
+            // Without a device only the Audio page has anything to show.
+            selectPage(soundCard_);
+        }
         return true;
     }
     if (event == UIA::WindowEvent::kKeyDown && record != nullptr) {

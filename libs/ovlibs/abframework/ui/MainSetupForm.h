@@ -3,6 +3,7 @@
 // shown in the stacked sub-form, and OK and Cancel. UI thread.
 
 #include "abframework/ui/ImpHAFMidiForm.h"
+#include "abframework/ui/ImpHAFRoutingForm.h"
 #include "abframework/ui/ImpHAFSoundCardForm.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
@@ -41,16 +42,19 @@ public:
     void release() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
-    // The page of that resource id shown, its tab pressed.
-    void selectPage(int32_t formId);
-    int32_t shownPage() const { return shownPage_; }
+    // The page shown, its tab pressed. The MIDI and Routing pages share a
+    // resource id, so pages go by object.
+    void selectPage(VUX::Form& page);
+    const VUX::Form* shownPage() const { return shownPage_; }
     ImpHAFSoundCardForm& audioPage() { return soundCard_; }
+    ImpHAFRoutingForm& routingPage() { return routing_; }
     ImpHAFMidiForm& midiPage() { return midi_; }
 
 private:
-    VUX::SwitchControl* tabOf(int32_t formId) const;
+    VUX::SwitchControl* tabOf(const VUX::Form* page) const;
 
     ImpHAFSoundCardForm soundCard_;
+    ImpHAFRoutingForm routing_;
     ImpHAFMidiForm midi_;
     VUX::SwitchControl* audioTab_ = nullptr;
     VUX::SwitchControl* routingTab_ = nullptr;
@@ -60,7 +64,7 @@ private:
     ImpHAFSetupDialog& dialog_;
     InterfaceHAF& host_;
     uint32_t pageFlags_ = 0;
-    int32_t shownPage_ = 0;
+    VUX::Form* shownPage_ = nullptr;
     bool registered_ = false;
 };
 

@@ -391,10 +391,10 @@ bool Form::collectDirtyRegion(GP::Region& region)
     }
     region = dirtyRegion_;
     for (Control* control : controls_) {
-        const uint32_t bits = control->dirtyFlags();
-        if (!control->isVisible() || bits == 0) continue;
+        if (!control->isVisible()) continue;
+        // Asked even when clean itself: a sub-form control holds its form's marks.
         GP::Region dirty;
-        if (control->getDirtyRegion(dirty, bits)) region.unite(region, dirty);
+        if (control->getDirtyRegion(dirty, control->dirtyFlags())) region.unite(region, dirty);
         control->validate();
     }
     return !region.isEmpty();
