@@ -5,6 +5,7 @@
 #include "ab/MasterClockLink.h"
 #include "abframework/InterfaceHAF.h"
 #include "abframework/MidiDevice.h"
+#include "abframework/ui/EmbeddedSubFormControl.h"
 #include "abframework/ui/ImpHAFSetupDialog.h"
 #include "app/AudioDeviceFallback.h"
 #include "app/DeviceList.h"
@@ -75,6 +76,7 @@ bool BApp::Open()
     }
     interface_->setDefaultMidiPort(0);
     interface_->addListener(this);
+    OV::AB::setEmbeddedPagesInterface(interface_.get());
     fallback_ = std::make_unique<AudioDeviceFallback>(
         *interface_, [this] { return StartAnyDevice(); }, [this] { return DescribeDevice(); });
     return true;
@@ -270,6 +272,7 @@ void BApp::Stop(bool saveSettings)
     if (!interface_)
         return;
     interface_->removeListener(this);
+    OV::AB::setEmbeddedPagesInterface(nullptr);
     if (interface_->isStarted()) {
         if (saveSettings) {
             interface_->saveSettings();

@@ -1,5 +1,6 @@
 #include "app/BAppModule.h"
 
+#include "abframework/ui/EmbeddedSubFormControl.h"
 #include "app/AppFeatureSwitches.h"
 #include "app/BApp.h"
 #include "app/FileDialogResources.h"
@@ -185,6 +186,7 @@ void registerApplicationTypes()
 {
     // The toolkit's list control is registered with the toolkit itself.
     RegisterWidgetTypes();
+    OV::AB::registerEmbeddedPageControls();
 }
 
 void BAppModule::InitLibraries(bool userSettings)
