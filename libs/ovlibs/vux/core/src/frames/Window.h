@@ -7,6 +7,7 @@
 #include "gp/Region.h"
 #include "uia/Picture.h"
 #include "uia/Window.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 
 #include <memory>
@@ -29,13 +30,14 @@ public:
     bool isWindowClosed() const override { return this->impl() == nullptr; }
     void takeKeyboardFocus() override { this->setFocus(); }
     void endKeyboardFocus() override { this->activateRoot(); }
-    UIA::Size getClientSize() const override { return this->getSize(true); }
-    void setClientSize(UIA::Size size) override { this->setSize(size, true); }
+    // The client area is what the menu bar leaves below it.
+    UIA::Size getClientSize() const override;
+    void setClientSize(UIA::Size size) override;
     // A client point is already a window point.
     void clientToWindow(UIA::Point&) const override {}
-    void clientToScreen(UIA::Point& point) const override { point = T::clientToScreen(point); }
+    void clientToScreen(UIA::Point& point) const override;
     void invalidateWindow() override { this->invalidate(); }
-    void invalidateWindowRect(const UIA::Rect& rect) override { this->invalidateRect(rect); }
+    void invalidateWindowRect(const UIA::Rect& rect) override;
     void setCursor(int32_t cursor) override { T::setCursor(cursor); }
     void resetCursor() override { T::resetCursor(); }
     // The popup layer keeps the forms' bounding rectangle.
@@ -49,12 +51,22 @@ public:
     bool hasRefreshTimer() const { return refreshTimer_ != nullptr; }
 
 private:
-    // Sizes the back buffer to the client area and paints all of it.
+    // Sizes the back buffer to the window and paints all of it.
     void repaintWhole();
+    // The forms' region, in client coordinates, painted below the menu bar.
+    void paintForms(const GP::Region& region);
+    // Mouse records leave the bar's coordinates for the forms'; the strip sees them first.
+    bool routeThroughMenuBar(int32_t code, void*& record);
+    void repaintMenuBarIfDirty();
     void stopRefreshTimer();
 
     UIA::EventTimer* refreshTimer_ = nullptr;
     std::unique_ptr<UIA::Picture> backBuffer_;
+    // Copies of mouse records moved below the menu bar.
+    UIA::MouseButtonRecord movedButton_;
+    UIA::MouseMoveRecord movedMove_;
+    UIA::WheelRecord movedWheel_;
+    UIA::RelativeMotionRecord movedRelative_;
 };
 
 extern template class Window<UIA::ChildWindow>;
