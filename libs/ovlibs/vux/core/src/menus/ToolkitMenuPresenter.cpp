@@ -72,13 +72,23 @@ void ToolkitMenuPresenter::forgetHost(UIA::MenuHost& host)
     }
 }
 
+void ToolkitMenuPresenter::takeOutOfLayer()
+{
+    // The menu was put in the layer by hand: it is taken out by hand too,
+    // unless the layer already let it go.
+    if (manager_ == nullptr || menu_ == nullptr || menu_->getParent() != &manager_->getPopupForm()) return;
+    manager_->closePopup();
+    // A closed layer's marks are dropped: the forms under the menu paint again.
+    manager_->setWholeWindowDirty();
+}
+
 void ToolkitMenuPresenter::dropMenu()
 {
     menuHost_ = nullptr;
     if (menu_ == nullptr) return;
     menu_->removeListener(this);
     if (menu_->isOpen()) menu_->closeAll();
-    if (manager_ != nullptr && menu_->getParent() == &manager_->getPopupForm()) manager_->closePopup();
+    takeOutOfLayer();
     manager_ = nullptr;
     retired_.push_back(std::move(menu_));
 }
@@ -176,10 +186,7 @@ bool ToolkitMenuPresenter::onControlEvent(int32_t /*controlId*/, int32_t code, v
         return true;
     }
     if (code == PopupMenuNotice::kClosed) {
-        // The menu was put in the layer by hand: it is taken out by hand too,
-        // unless the layer already let it go.
-        if (manager_ != nullptr && menu_ != nullptr && menu_->getParent() == &manager_->getPopupForm())
-            manager_->closePopup();
+        takeOutOfLayer();
         if (MenuBarStrip* strip = menuHost_ != nullptr ? stripOf(*menuHost_) : nullptr) strip->dropDownClosed();
         return true;
     }

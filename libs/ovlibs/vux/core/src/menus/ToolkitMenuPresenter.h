@@ -47,6 +47,7 @@ public:
 
 private:
     void dropMenu();
+    void takeOutOfLayer();
 
     struct Chosen {
         UIA::MenuHost* host;

@@ -224,6 +224,8 @@ TEST_F(MenuBarWindowTest, APressOnATitleOpensItsMenuUpdatedFirstAndAChosenItemIs
     server().pumpPending();
     EXPECT_EQ(frame.commands, (std::vector<int32_t>{kExit}));
     EXPECT_EQ(strip()->openTitle(), -1);
+    // The window shows the form again where the menu was.
+    expectShows("menu-bar");
 }
 
 TEST_F(MenuBarWindowTest, MovingToAnotherTitleWhileAMenuIsOpenSwitchesMenus)
