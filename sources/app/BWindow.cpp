@@ -28,4 +28,5 @@ void BWindow::Create(OV::UIA::WindowProperties properties)
     // No maximise box: the form has one size.
     properties.options |= OV::UIA::WindowOption::kFixedSize;
     create(properties);
+    setIcon(kIconResource);
 }

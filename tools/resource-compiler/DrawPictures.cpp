@@ -89,10 +89,30 @@ PngImage drawFrameStrip(int frameWidth, int frameHeight, int frames)
     return picture;
 }
 
+// Picture 1000, the program's icon: 32 × 32, three keys of a keyboard under
+// a sampled wave on a dark tile.
+PngImage drawIcon()
+{
+    constexpr int kSize = 32;
+    PngImage picture = blankPicture(kSize, kSize);
+    fill(picture, 1, 1, kSize - 1, kSize - 1, 0xFF2A3540);
+    fill(picture, 2, 2, kSize - 2, kSize - 2, 0xFF34495E);
+    for (int key = 0; key < 3; ++key) {
+        const int left = 5 + key * 8;
+        fill(picture, left, 18, left + 7, 28, 0xFFF0F0F0);
+    }
+    // The wave: one period of a sine, a dot per column.
+    constexpr int kWave[22] = {0, 2, 3, 4, 5, 5, 5, 4, 3, 2, 0, -2, -3, -4, -5, -5, -5, -4, -3, -2, 0, 1};
+    for (int i = 0; i < 22; ++i)
+        fill(picture, 5 + i, 10 - kWave[i], 6 + i, 12 - kWave[i], 0xFFF0A030);
+    return picture;
+}
+
 bool drawProgramSet(const std::string& folder)
 {
     return testing_support::writePng(folder + "/PICTURE-1.png", drawSwitch()) &&
-           testing_support::writePng(folder + "/PICTURE-2.png", drawStrip());
+           testing_support::writePng(folder + "/PICTURE-2.png", drawStrip()) &&
+           testing_support::writePng(folder + "/PICTURE-1000.png", drawIcon());
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

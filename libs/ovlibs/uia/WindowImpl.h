@@ -48,6 +48,7 @@ public:
     virtual bool updateLayered(const Picture& picture) = 0;
     virtual bool isVisible() const = 0;
     virtual void setTitle(const char* utf8) = 0;
+    virtual void setIcon(const Picture& picture) = 0;
     // The window then holds the menu bar and destroys the one it replaces.
     virtual void setMenuBar(const HMenuBar& menuBar) = 0;
     virtual void setCursor(int32_t cursor) = 0;
@@ -119,6 +120,7 @@ public:
     bool updateLayered(const Picture& picture) override;
     bool isVisible() const override;
     void setTitle(const char* utf8) override;
+    void setIcon(const Picture& picture) override;
     void setMenuBar(const HMenuBar&) override { }
     void setCursor(int32_t cursor) override;
     void resetCursor() override;

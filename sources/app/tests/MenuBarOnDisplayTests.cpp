@@ -1,6 +1,7 @@
 // The main window's menu bar in the running program on a test X server,
 // playing on the WAV-file device: each command of File and Help reaches what
-// it opens, and Exit ends the program as the close box does. The bar and its
+// it opens, and Exit ends the program as the close box does. The window also
+// carries the program's icon. The bar and its
 // menus are laid out in DejaVu Sans at 11 pixels: the points below are the
 // middles of their titles and rows.
 
@@ -14,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace menu_bar_on_display_tests {
 
@@ -162,6 +165,24 @@ TEST_F(MenuBarOnDisplay, OpenAsksForAPathAndLoadsItAsTheCommandLinesFileIs)
     EXPECT_TRUE(run_->WaitForError("cannot load " + missing + ": no such file")) << run_->err();
     EXPECT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Open").empty(); }));
     EXPECT_TRUE(run_->running());
+}
+
+TEST_F(MenuBarOnDisplay, TheMainWindowCarriesTheProgramsIconForTheWindowManager)
+{
+    // Width, height, then the pixels as 0xAARRGGBB, rows from the top.
+    const std::string shown =
+        x_->output({"xprop", "-id", window_, "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+\\n", "_NET_WM_ICON"});
+    std::vector<uint64_t> values;
+    std::istringstream in(shown.substr(std::min(shown.find('=') + 1, shown.size())));
+    for (std::string value; std::getline(in, value, ',');)
+        values.push_back(std::stoull(value));
+    ASSERT_EQ(values.size(), 2u + 32u * 32u) << shown;
+    EXPECT_EQ(values[0], 32u);
+    EXPECT_EQ(values[1], 32u);
+    const auto pixel = [&](int x, int y) { return values[2 + size_t(y) * 32 + size_t(x)]; };
+    EXPECT_EQ(pixel(0, 0), 0u) << "the corner is see-through";
+    EXPECT_EQ(pixel(1, 1), 0xFF2A3540u) << "the tile's edge";
+    EXPECT_EQ(pixel(8, 22), 0xFFF0F0F0u) << "a key";
 }
 
 } // namespace menu_bar_on_display_tests
