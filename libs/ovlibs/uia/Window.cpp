@@ -40,6 +40,11 @@ void WindowBase::setCursor(int32_t cursor)
     if (impl_ != nullptr) impl_->setCursor(cursor);
 }
 
+void WindowBase::requestClose()
+{
+    if (impl_ != nullptr) impl_->requestClose();
+}
+
 bool WindowBase::setIcon(int32_t resourceId)
 {
     if (impl_ == nullptr) return false;

@@ -56,6 +56,9 @@ public:
     virtual void show(bool visible) = 0;
     virtual void bringToFront() = 0;
     virtual void destroyNative() = 0;
+    // As the close box: the close query first, then the native window goes
+    // when it is allowed. Windows without a close box ignore it.
+    virtual void requestClose() {}
     virtual void maximise() = 0;
     virtual void minimise() = 0;
     virtual void restore() = 0;
@@ -238,6 +241,7 @@ public:
     void menuOpening(const HMenu& menu) override;
     // 1200 offered to the application.
     void menuCommand(int32_t command) override;
+    void requestClose() override { handleClose(); }
 
     void setNonClientMouseEvents(bool on) override { nonClientMouseEvents_ = on; }
     void beginRelativeMouse() override;

@@ -2,11 +2,12 @@
 
 #include "tessaroui/frontend/OpenFileQuestion.h"
 #include "tessaroui/frontend/TranslateText.h"
-#include "uia/Application.h"
+#include "uia/Window.h"
 #include "uia/Menu.h"
 #include "uia/WindowEvents.h"
 
 #include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/menus/PopupMenu.h"
 #include "vux/resource/Font.h"
@@ -106,8 +107,9 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
         if (hooks_.showAudioSetup) hooks_.showAudioSetup();
         return true;
     case kExitCommand:
-        // As the close box: the application asks whether the program may close.
-        if (OV::UIA::Application* application = OV::UIA::Application::instance()) application->quit();
+        // As the close box: the close query first; the main window's end ends the program.
+        if (OV::VUX::WindowingFrame* frame = getWindowingFrame())
+            if (OV::UIA::WindowBase* window = frame->getWindowOf()) window->requestClose();
         return true;
     case kAboutCommand:
         if (hooks_.showAbout) hooks_.showAbout();

@@ -1,8 +1,10 @@
 #include "vux/core/src/menus/ToolkitMenuPresenter.h"
 
 #include "uia/Application.h"
+#include "uia/Window.h"
 #include "uia/WindowImpl.h"
 #include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/forms/Form.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/core/src/menus/MenuBarStrip.h"
 #include "vux/core/src/menus/PopupMenu.h"
