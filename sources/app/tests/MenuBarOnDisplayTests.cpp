@@ -150,12 +150,22 @@ TEST_F(MenuBarOnDisplay, AboutTessaroShowsTheAboutBox)
 
 TEST_F(MenuBarOnDisplay, OpenAsksForAPathAndLoadsItAsTheCommandLinesFileIs)
 {
-    Choose(kFileTitle, kOpenRow);
     std::string question;
-    ASSERT_TRUE(WaitFor([&] {
-        question = testing_support::findWindowByTitle(*x_, "Open");
-        return !question.empty() || !run_->running();
-    })) << run_->out() << run_->err();
+    const auto ask = [&] {
+        Choose(kFileTitle, kOpenRow);
+        return WaitFor([&] {
+            question = testing_support::findWindowByTitle(*x_, "Open");
+            return !question.empty() || !run_->running();
+        });
+    };
+    // Escape answers nothing: nothing is loaded.
+    ASSERT_TRUE(ask()) << run_->out() << run_->err();
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", question}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Open").empty(); }));
+    EXPECT_EQ(run_->err().find("cannot load"), std::string::npos) << run_->err();
+
+    ASSERT_TRUE(ask()) << run_->out() << run_->err();
     const std::string missing = (home_.path() / "no-such-instrument.nki").string();
     ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", question}), 0);
     // The edit takes the keyboard on a click into it.

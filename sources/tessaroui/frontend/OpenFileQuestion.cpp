@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/OpenFileQuestion.h"
 
 #include "tessaroui/frontend/TranslateText.h"
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "uia/WindowProperties.h"
 #include "vux/core/src/containers/FormManager.h"
@@ -38,6 +39,18 @@ std::optional<std::string> OpenFileQuestion::Ask()
     runModal(properties);
     if (!accepted_ || pathEdit_->getText().empty()) return std::nullopt;
     return pathEdit_->getText();
+}
+
+bool OpenFileQuestion::QuestionForm::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
+        const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(record)->key & OV::UIA::kKeyPartMask;
+        if (key == OV::UIA::kKeyEnter || key == OV::UIA::kKeyEsc) {
+            question_.finish(key == OV::UIA::kKeyEnter);
+            return true;
+        }
+    }
+    return Form::onEvent(event, record, extra);
 }
 
 void OpenFileQuestion::finish(bool accepted)

@@ -37,9 +37,19 @@ public:
     OV::VUX::TextEditControl* pathEdit() const { return pathEdit_; }
 
 private:
+    // Enter answers OK and Escape Cancel when the form has the key.
+    class QuestionForm : public OV::VUX::Form {
+    public:
+        explicit QuestionForm(OpenFileQuestion& question) : question_(question) {}
+        bool onEvent(int32_t event, void* record, intptr_t extra) override;
+
+    private:
+        OpenFileQuestion& question_;
+    };
+
     void finish(bool accepted);
 
-    OV::VUX::Form form_;
+    QuestionForm form_{*this};
     OV::VUX::TextEditControl* pathEdit_ = nullptr;
     bool accepted_ = false;
     bool ended_ = false;

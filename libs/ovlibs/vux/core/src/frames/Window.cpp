@@ -110,8 +110,9 @@ template <typename T> bool Window<T>::routeThroughMenuBar(int32_t code, void*& r
 {
     using namespace UIA::WindowEvent;
     MenuBarStrip* strip = menuBarStrip();
-    if (strip == nullptr || record == nullptr) return false;
+    if (strip == nullptr) return false;
     if (strip->handleWindowEvent(code, record)) return true;
+    if (record == nullptr) return false;
     const int32_t bar = strip->height();
     switch (code) {
     case kMouseButton:

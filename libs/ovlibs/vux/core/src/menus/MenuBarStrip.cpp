@@ -110,6 +110,12 @@ bool MenuBarStrip::takeDirty()
 bool MenuBarStrip::handleWindowEvent(int32_t code, void* record)
 {
     namespace E = UIA::WindowEvent;
+    if (code == E::kFocusLost) {
+        // The keyboard went elsewhere: the bar no longer has it.
+        altArmed_ = false;
+        if (open_ < 0) setActive(false, focused_);
+        return false;
+    }
     if (record == nullptr) return false;
     switch (code) {
     case E::kMouseButton: return mouseButton(*static_cast<const UIA::MouseButtonRecord*>(record));
