@@ -21,6 +21,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,8 @@ protected:
         server().run({"xdotool", "key", name});
         server().pumpPending();
     }
+    // The UI thread's events delivered until the condition holds, within the pump's generous bound.
+    bool soon(const std::function<bool()>& condition) { return server().pumpUntil(condition); }
     int32_t titleMiddle(size_t index) const
     {
         const auto& title = strip()->titles().at(index);
@@ -197,7 +200,7 @@ TEST_F(MenuBarWindowTest, TheBarIsDrawnAboveTheFormWhichKeepsItsSize)
     probe->setRect({0, 0, kFormSize.width, kFormSize.height});
     manager.getForm(0)->addControl(probe);
     click(30, strip()->height() + 10);
-    ASSERT_FALSE(presses.empty());
+    ASSERT_TRUE(soon([&] { return !presses.empty(); }));
     EXPECT_EQ(presses.front().y, 10);
     EXPECT_EQ(presses.front().x, 30);
 }
@@ -205,7 +208,7 @@ TEST_F(MenuBarWindowTest, TheBarIsDrawnAboveTheFormWhichKeepsItsSize)
 TEST_F(MenuBarWindowTest, APressOnATitleOpensItsMenuUpdatedFirstAndAChosenItemIsOneCommand)
 {
     click(titleMiddle(0), strip()->height() / 2);
-    ASSERT_EQ(strip()->openTitle(), 0);
+    ASSERT_TRUE(soon([&] { return strip()->openTitle() == 0; }));
     ASSERT_NE(presenter.openMenu(), nullptr);
     EXPECT_EQ(frame.openings, 1);
     EXPECT_EQ(frame.updates, (std::vector<int32_t>{kOpen, kGreyed, kExit}));
@@ -215,9 +218,10 @@ TEST_F(MenuBarWindowTest, APressOnATitleOpensItsMenuUpdatedFirstAndAChosenItemIs
     const OV::UIA::Point greyed = itemMiddle(1);
     click(greyed.x, greyed.y);
     EXPECT_TRUE(frame.commands.empty());
-
-    if (presenter.openMenu() == nullptr || strip()->openTitle() != 0) click(titleMiddle(0), strip()->height() / 2);
+    // The menu stays open for another choice.
     ASSERT_EQ(strip()->openTitle(), 0);
+    ASSERT_NE(presenter.openMenu(), nullptr);
+    EXPECT_TRUE(presenter.openMenu()->isOpen());
     const OV::UIA::Point exit = itemMiddle(3);
     click(exit.x, exit.y);
     ASSERT_TRUE(server().pumpUntil([&] { return !frame.commands.empty(); }));
@@ -231,7 +235,7 @@ TEST_F(MenuBarWindowTest, APressOnATitleOpensItsMenuUpdatedFirstAndAChosenItemIs
 TEST_F(MenuBarWindowTest, MovingToAnotherTitleWhileAMenuIsOpenSwitchesMenus)
 {
     click(titleMiddle(0), strip()->height() / 2);
-    ASSERT_EQ(strip()->openTitle(), 0);
+    ASSERT_TRUE(soon([&] { return strip()->openTitle() == 0; }));
     server().run({"xdotool", "mousemove", "--window", id, std::to_string(titleMiddle(1)),
                   std::to_string(strip()->height() / 2)});
     ASSERT_TRUE(server().pumpUntil([&] { return strip()->openTitle() == 1; }));
@@ -239,38 +243,38 @@ TEST_F(MenuBarWindowTest, MovingToAnotherTitleWhileAMenuIsOpenSwitchesMenus)
     EXPECT_EQ(presenter.openMenu()->getItem(0)->id, kAbout);
     // A press on the open title closes it.
     click(titleMiddle(1), strip()->height() / 2);
-    EXPECT_EQ(strip()->openTitle(), -1);
+    EXPECT_TRUE(soon([&] { return strip()->openTitle() == -1; }));
     EXPECT_TRUE(frame.commands.empty());
 }
 
 TEST_F(MenuBarWindowTest, F10AndTheArrowsWorkTheBarAndEnterSkipsTheGreyedItem)
 {
     key("F10");
-    EXPECT_EQ(strip()->focusedTitle(), 0);
+    EXPECT_TRUE(soon([&] { return strip()->focusedTitle() == 0; }));
     key("Right");
-    EXPECT_EQ(strip()->focusedTitle(), 1);
+    EXPECT_TRUE(soon([&] { return strip()->focusedTitle() == 1; }));
     key("Left");
-    EXPECT_EQ(strip()->focusedTitle(), 0);
+    EXPECT_TRUE(soon([&] { return strip()->focusedTitle() == 0; }));
     key("Down");
-    ASSERT_EQ(strip()->openTitle(), 0);
+    ASSERT_TRUE(soon([&] { return strip()->openTitle() == 0; }));
     EXPECT_EQ(presenter.openMenu()->highlightedIndex(), 0);
     key("Right");
-    EXPECT_EQ(strip()->openTitle(), 1);
+    EXPECT_TRUE(soon([&] { return strip()->openTitle() == 1; }));
     // Esc closes the menu and leaves the bar the keyboard; a second Esc ends that.
     key("Escape");
-    EXPECT_EQ(strip()->openTitle(), -1);
+    EXPECT_TRUE(soon([&] { return strip()->openTitle() == -1; }));
     EXPECT_EQ(strip()->focusedTitle(), 1);
     key("Escape");
-    EXPECT_EQ(strip()->focusedTitle(), -1);
+    EXPECT_TRUE(soon([&] { return strip()->focusedTitle() == -1; }));
 
     // Alt alone, released, gives the bar the keyboard as F10 does.
     key("alt");
-    EXPECT_EQ(strip()->focusedTitle(), 0);
+    EXPECT_TRUE(soon([&] { return strip()->focusedTitle() == 0; }));
     key("Return");
-    ASSERT_EQ(strip()->openTitle(), 0);
+    ASSERT_TRUE(soon([&] { return strip()->openTitle() == 0; }));
     // From "Open" one step down passes over the greyed item to "Exit".
     key("Down");
-    EXPECT_EQ(presenter.openMenu()->highlightedIndex(), 3);
+    EXPECT_TRUE(soon([&] { return presenter.openMenu()->highlightedIndex() == 3; }));
     key("Return");
     ASSERT_TRUE(server().pumpUntil([&] { return !frame.commands.empty(); }));
     server().pumpPending();
