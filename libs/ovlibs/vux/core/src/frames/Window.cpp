@@ -4,6 +4,7 @@
 #include "uia/EventTimer.h"
 #include "uia/WindowEvents.h"
 #include "uia/WindowImpl.h"
+#include "vux/core/src/containers/EventPoint.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/menus/MenuBarStrip.h"
 #include "vux/resource/DefaultAlphaMode.h"
@@ -106,48 +107,14 @@ template <typename T> void Window<T>::repaintMenuBarIfDirty()
     this->invalidateRect({0, 0, backBuffer_->width(), strip->height()});
 }
 
-template <typename T> bool Window<T>::routeThroughMenuBar(int32_t code, void*& record)
-{
-    using namespace UIA::WindowEvent;
-    MenuBarStrip* strip = menuBarStrip();
-    if (strip == nullptr) return false;
-    if (strip->handleWindowEvent(code, record)) return true;
-    if (record == nullptr) return false;
-    const int32_t bar = strip->height();
-    switch (code) {
-    case kMouseButton:
-        movedButton_ = *static_cast<UIA::MouseButtonRecord*>(record);
-        movedButton_.y -= bar;
-        record = &movedButton_;
-        break;
-    case kMouseMove:
-    case kMouseDrag:
-    case kMouseEnter:
-    case kMouseLeave:
-        movedMove_ = *static_cast<UIA::MouseMoveRecord*>(record);
-        movedMove_.y -= bar;
-        record = &movedMove_;
-        break;
-    case kMouseWheel:
-        movedWheel_ = *static_cast<UIA::WheelRecord*>(record);
-        movedWheel_.y -= bar;
-        record = &movedWheel_;
-        break;
-    case kRelativeMotion:
-        movedRelative_ = *static_cast<UIA::RelativeMotionRecord*>(record);
-        movedRelative_.y -= bar;
-        record = &movedRelative_;
-        break;
-    default: break;
-    }
-    return false;
-}
-
 template <typename T> bool Window<T>::onEvent(int32_t code, void* record, intptr_t extra)
 {
     using namespace UIA::WindowEvent;
     FormManager* manager = formManager();
-    if (routeThroughMenuBar(code, record)) return true;
+    MenuBarStrip* strip = menuBarStrip();
+    if (strip != nullptr && strip->handleWindowEvent(code, record)) return true;
+    // The forms' coordinates start below the menu bar.
+    const ShiftedEventPoint belowMenuBar(code, record, {0, menuBarHeight()});
     switch (code) {
     case kCreated:
         if (this->impl() != nullptr) this->impl()->update();

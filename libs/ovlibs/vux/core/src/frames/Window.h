@@ -7,7 +7,6 @@
 #include "gp/Region.h"
 #include "uia/Picture.h"
 #include "uia/Window.h"
-#include "uia/WindowEvents.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 
 #include <memory>
@@ -55,18 +54,11 @@ private:
     void repaintWhole();
     // The forms' region, in client coordinates, painted below the menu bar.
     void paintForms(const GP::Region& region);
-    // Mouse records leave the bar's coordinates for the forms'; the strip sees them first.
-    bool routeThroughMenuBar(int32_t code, void*& record);
     void repaintMenuBarIfDirty();
     void stopRefreshTimer();
 
     UIA::EventTimer* refreshTimer_ = nullptr;
     std::unique_ptr<UIA::Picture> backBuffer_;
-    // Copies of mouse records moved below the menu bar.
-    UIA::MouseButtonRecord movedButton_;
-    UIA::MouseMoveRecord movedMove_;
-    UIA::WheelRecord movedWheel_;
-    UIA::RelativeMotionRecord movedRelative_;
 };
 
 extern template class Window<UIA::ChildWindow>;
