@@ -232,4 +232,18 @@ void NativeWindow::setTitle(const std::string& utf8)
 
 std::string NativeWindow::title() const { return state_->title; }
 
+void NativeWindow::setIcon(const PixelView& view)
+{
+    if (state_->sdl == nullptr || view.pixels == nullptr || view.width <= 0 || view.height <= 0)
+        return;
+    // SDL copies the pixels into the window's property; the surface only lends them.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(view.pixels), view.width,
+                                                              view.height, 32, view.stride * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr)
+        return;
+    SDL_SetWindowIcon(state_->sdl, surface);
+    SDL_FreeSurface(surface);
+}
+
 } // namespace platform

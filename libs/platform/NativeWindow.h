@@ -176,6 +176,9 @@ public:
 
     void setTitle(const std::string& utf8);
     std::string title() const;
+    // The window manager's icon of a top-level window (_NET_WM_ICON); the
+    // pixels are copied. Nothing for a child.
+    void setIcon(const PixelView& view);
 
     // Geometry in pixels: screen coordinates (a child: its parent's client
     // coordinates). `client` false: the frame rectangle, frame borders added.

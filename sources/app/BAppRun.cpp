@@ -11,6 +11,7 @@
 #include "app/DeviceList.h"
 #include "app/MainPanel.h"
 #include "app/StatusTextDisplay.h"
+#include "app/TessaroAboutDialog.h"
 #include "engine/core/BInstrument.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/FeatureSwitches.h"
@@ -21,6 +22,7 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/AppModule.h"
 #include "uia/BMessage.h"
+#include "uia/Menu.h"
 #include "uia/Monitors.h"
 #include "vux/resource/ResourceManager.h"
 
@@ -151,6 +153,13 @@ bool BApp::OpenMainWindow()
         return false;
     }
     formManager_ = std::make_unique<TessaroFormManager>();
+    OV::UIA::HMenuBar menuBar;
+    menuBar.createMenuBar();
+    formManager_->BuildMenuBar(menuBar);
+    setMenuBar(menuBar);
+    formManager_->SetApplicationHooks({[this](const std::string& path) { return OpenFile(path); },
+                                       [this] { RunSettingsDialog(); },
+                                       [this] { TessaroAboutDialog::Show(window_.get()); }});
     formManager_->SetBusy(true);
     moduleHost_ = std::make_unique<ModuleHost>(rack_, formManager_.get());
     auto* panel = new MainPanel();

@@ -31,6 +31,7 @@ void BWindow::Create(OV::UIA::WindowProperties properties)
     // No maximise box: the form has one size.
     properties.options |= OV::UIA::WindowOption::kFixedSize;
     create(properties);
+    setIcon(kIconResource);
 }
 
 bool BWindow::onEvent(int32_t code, void* record, intptr_t extra)

@@ -232,6 +232,25 @@ PngImage drawSettingsFrames(const std::vector<uint32_t>& faces)
     return picture;
 }
 
+// Picture 1000, the program's icon: 32 × 32, three keys of a keyboard under
+// a sampled wave on a dark tile.
+PngImage drawIcon()
+{
+    constexpr int kSize = 32;
+    PngImage picture = blankPicture(kSize, kSize);
+    fill(picture, 1, 1, kSize - 1, kSize - 1, 0xFF2A3540);
+    fill(picture, 2, 2, kSize - 2, kSize - 2, 0xFF34495E);
+    for (int key = 0; key < 3; ++key) {
+        const int left = 5 + key * 8;
+        fill(picture, left, 18, left + 7, 28, 0xFFF0F0F0);
+    }
+    // The wave: one period of a sine, a dot per column.
+    constexpr int kWave[22] = {0, 2, 3, 4, 5, 5, 5, 4, 3, 2, 0, -2, -3, -4, -5, -5, -5, -4, -3, -2, 0, 1};
+    for (int i = 0; i < 22; ++i)
+        fill(picture, 5 + i, 10 - kWave[i], 6 + i, 12 - kWave[i], 0xFFF0A030);
+    return picture;
+}
+
 bool drawProgramSet(const std::string& folder)
 {
     const PngImage tab = drawSettingsFrames({0xFFC8C8C8, 0xFFF0F0F0, 0xFFD8D8D8});
@@ -245,7 +264,8 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-5011.png", tab) &&
            testing_support::writePng(folder + "/PICTURE-5019.png", tab) &&
            testing_support::writePng(folder + "/PICTURE-5012.png", button) &&
-           testing_support::writePng(folder + "/PICTURE-5015.png", button);
+           testing_support::writePng(folder + "/PICTURE-5015.png", button) &&
+           testing_support::writePng(folder + "/PICTURE-1000.png", drawIcon());
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

@@ -1,9 +1,13 @@
 #include "uia/Window.h"
 
+#include "uia/AppModule.h"
 #include "uia/Application.h"
+#include "uia/Picture.h"
+#include "gp/ResourceStream.h"
 #include "uia/WindowEvents.h"
 #include "uia/WindowImpl.h"
 
+#include <bit>
 #include <optional>
 
 namespace OV::UIA {
@@ -34,6 +38,23 @@ void WindowBase::createWith(DETAIL::WindowImplBase* impl, const WindowProperties
 void WindowBase::setCursor(int32_t cursor)
 {
     if (impl_ != nullptr) impl_->setCursor(cursor);
+}
+
+void WindowBase::requestClose()
+{
+    if (impl_ != nullptr) impl_->requestClose();
+}
+
+bool WindowBase::setIcon(int32_t resourceId)
+{
+    if (impl_ == nullptr) return false;
+    // The resources are stored little-endian whatever the host.
+    const std::unique_ptr<GP::ResourceStream> stream =
+        openResourceStream(resourceId, "PICTURE", std::endian::native == std::endian::little ? GP::Stream::kNativeOrder : 0);
+    Picture icon;
+    if (stream == nullptr || !icon.load(*stream, true) || icon.width() == 0) return false;
+    impl_->setIcon(icon);
+    return true;
 }
 
 void WindowBase::resetCursor()

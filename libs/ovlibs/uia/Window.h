@@ -36,6 +36,9 @@ public:
 
     virtual void setCursor(int32_t cursor);
     virtual void resetCursor();
+    // The window's icon from the program's picture resource of that number;
+    // false when there is no such picture or no native window.
+    bool setIcon(int32_t resourceId);
     // A key event of the native window before it is translated; true takes
     // it, and no key or text event follows for it.
     virtual bool filterMessage(const platform::NativeEvent&) { return false; }
@@ -60,6 +63,8 @@ public:
     bool autoDelete() const { return autoDelete_; }
     // Sends 1000013 before the window first becomes visible; never activates.
     void show(bool visible);
+    // Closes the window as its close box does, asking the close query first.
+    void requestClose();
     void restoreStandardCursor() { resetCursor(); }
 
     DETAIL::WindowImpl* impl() const { return impl_; }

@@ -230,6 +230,11 @@ void WindowImplBase::setTitle(const char* utf8)
     if (native_) native_->setTitle(modified_ ? title_ + window_impl_detail::kModifiedMark : title_);
 }
 
+void WindowImplBase::setIcon(const Picture& picture)
+{
+    if (native_) native_->setIcon({picture.pixels(), picture.width(), picture.height(), picture.width()});
+}
+
 void WindowImplBase::setModified(bool modified)
 {
     if (modified == modified_) return;

@@ -48,6 +48,7 @@ public:
     virtual bool updateLayered(const Picture& picture) = 0;
     virtual bool isVisible() const = 0;
     virtual void setTitle(const char* utf8) = 0;
+    virtual void setIcon(const Picture& picture) = 0;
     // The window then holds the menu bar and destroys the one it replaces.
     virtual void setMenuBar(const HMenuBar& menuBar) = 0;
     virtual void setCursor(int32_t cursor) = 0;
@@ -55,6 +56,9 @@ public:
     virtual void show(bool visible) = 0;
     virtual void bringToFront() = 0;
     virtual void destroyNative() = 0;
+    // As the close box: the close query first, then the native window goes
+    // when it is allowed. Windows without a close box ignore it.
+    virtual void requestClose() {}
     virtual void maximise() = 0;
     virtual void minimise() = 0;
     virtual void restore() = 0;
@@ -119,6 +123,7 @@ public:
     bool updateLayered(const Picture& picture) override;
     bool isVisible() const override;
     void setTitle(const char* utf8) override;
+    void setIcon(const Picture& picture) override;
     void setMenuBar(const HMenuBar&) override { }
     void setCursor(int32_t cursor) override;
     void resetCursor() override;
@@ -236,6 +241,7 @@ public:
     void menuOpening(const HMenu& menu) override;
     // 1200 offered to the application.
     void menuCommand(int32_t command) override;
+    void requestClose() override { handleClose(); }
 
     void setNonClientMouseEvents(bool on) override { nonClientMouseEvents_ = on; }
     void beginRelativeMouse() override;

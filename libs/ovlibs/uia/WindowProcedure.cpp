@@ -83,8 +83,9 @@ void WindowImplNative::onNativeAttached() { deviceContext_ = std::make_unique<Wi
 void WindowImplNative::onNativeDetached()
 {
     deviceContext_.reset();
-    if (menuBar_.handle() == 0) return;
+    // Also a window without a bar may have a context menu open or its command pending.
     if (MenuPresenter* presenter = menuPresenter()) presenter->forgetHost(*this);
+    if (menuBar_.handle() == 0) return;
     destroyMenu(menuBar_.handle());
     menuBar_ = HMenuBar();
 }

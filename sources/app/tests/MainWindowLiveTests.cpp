@@ -44,21 +44,21 @@ constexpr double kKey48OtherVelocity = 300.0;
 constexpr double kKey60Burst = 400.0;
 constexpr double kKey103 = 600.0;
 constexpr int kBurstFrames = 4800;
-// The map's rectangle in form 104 and its keys' width (500 / 128).
+// The map's rectangle in the window (form 104 below the menu bar) and its keys' width (500 / 128).
 constexpr int kMapLeft = 10;
-constexpr int kMapTop = 134;
+constexpr int kMapTop = app_test::kMenuBarHeight + 134;
 constexpr int kMapRight = 510;
-constexpr int kMapBottom = 240;
+constexpr int kMapBottom = app_test::kMenuBarHeight + 240;
 constexpr int kKeyWidth = 3;
-// The output meters in form 104.
+// The output meters in the window.
 constexpr int kLeftMeterLeft = 400;
 constexpr int kRightMeterLeft = 430;
 constexpr int kMeterWidth = 20;
-constexpr int kMeterTop = 10;
-constexpr int kMeterBottom = 124;
+constexpr int kMeterTop = app_test::kMenuBarHeight + 10;
+constexpr int kMeterBottom = app_test::kMenuBarHeight + 124;
 // The volume knob's dial in the window, and its drag length (the dial's height - 1).
 constexpr int kVolumeDialX = 10 + 7 + 28;
-constexpr int kVolumeDialY = 44 + 28;
+constexpr int kVolumeDialY = app_test::kMenuBarHeight + 44 + 28;
 constexpr double kDialDragLength = 55.0;
 constexpr double kFineFactor = 0.2;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's top-level windows on a test X server, as xwininfo lists
 // them: the main window and the boxes share the program's name as title,
-// and the main window is the one of the main form's size.
+// and the main window is the one of the main form's size and its menu bar.
 
 #include "testing/XvfbServer.h"
 
@@ -12,9 +12,12 @@
 
 namespace app_test {
 
-// The size of form 104 in sources/app/resources/main.txt.
+// The size of form 104 in sources/app/resources/main.txt, below the menu bar
+// the toolkit draws above it (DejaVu Sans at 11 pixels with its padding).
 constexpr int kMainWindowWidth = 520;
-constexpr int kMainWindowHeight = 250;
+constexpr int kMainFormHeight = 250;
+constexpr int kMenuBarHeight = 21;
+constexpr int kMainWindowHeight = kMainFormHeight + kMenuBarHeight;
 
 struct ShownWindow {
     std::string id;

@@ -1,6 +1,13 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
+#include "tessaroui/frontend/OpenFileQuestion.h"
+#include "tessaroui/frontend/TranslateText.h"
+#include "uia/Window.h"
+#include "uia/Menu.h"
+#include "uia/WindowEvents.h"
+
 #include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/menus/PopupMenu.h"
 #include "vux/resource/Font.h"
@@ -47,6 +54,68 @@ bool TessaroFormManager::MayClose()
 bool TessaroFormManager::Notify(uint64_t)
 {
     return false;
+}
+
+int32_t TessaroFormManager::BuildMenuBar(OV::UIA::HMenuBar& menuBar)
+{
+    OV::UIA::HMenu file;
+    file.createPopupMenu();
+    file.insertItem(-1, TranslateText("Open..."), kOpenCommand, 0, 0);
+    file.insertItem(-1, TranslateText("Audio and MIDI Settings..."), kAudioSettingsCommand, 0, 0);
+    file.insertSeparator(-1);
+    file.insertItem(-1, TranslateText("Exit"), kExitCommand, 0, 0);
+    menuBar.insertSubMenu(-1, TranslateText("File"), file);
+    OV::UIA::HMenu help;
+    help.createPopupMenu();
+    help.insertItem(-1, TranslateText("About Tessaro"), kAboutCommand, 0, 0);
+    menuBar.insertSubMenu(-1, TranslateText("Help"), help);
+    return menuBar.itemCount();
+}
+
+bool TessaroFormManager::OpenDocument(const std::string& path)
+{
+    return hooks_.openFile && hooks_.openFile(path);
+}
+
+bool TessaroFormManager::AskOpenDocument()
+{
+    OpenFileQuestion question(getWindowingFrame(), mainForm_ != nullptr ? mainForm_->getResourceManager() : nullptr);
+    const std::optional<std::string> path = question.Ask();
+    return path && OpenDocument(*path);
+}
+
+bool TessaroFormManager::handleEvent(int32_t code, void* record)
+{
+    namespace E = OV::UIA::WindowEvent;
+    if (code == E::kUpdateMenuItem && record != nullptr) {
+        auto* update = static_cast<OV::UIA::MenuRecord*>(record);
+        // Nothing is opened while the engine works.
+        if (update->command == kOpenCommand && update->menu != nullptr)
+            update->menu->enableItem(kOpenCommand, GetBusyCount() == 0);
+        else if (update->command >= kExitCommand && update->command <= kAudioSettingsCommand && update->menu != nullptr)
+            update->menu->enableItem(update->command, true);
+        else
+            return FormManager::handleEvent(code, record);
+        return true;
+    }
+    if (code != E::kCommand || record == nullptr) return FormManager::handleEvent(code, record);
+    switch (static_cast<const OV::UIA::CommandRecord*>(record)->command) {
+    case kOpenCommand:
+        if (GetBusyCount() == 0) AskOpenDocument();
+        return true;
+    case kAudioSettingsCommand:
+        if (hooks_.showAudioSetup) hooks_.showAudioSetup();
+        return true;
+    case kExitCommand:
+        // As the close box: the close query first; the main window's end ends the program.
+        if (OV::VUX::WindowingFrame* frame = getWindowingFrame())
+            if (OV::UIA::WindowBase* window = frame->getWindowOf()) window->requestClose();
+        return true;
+    case kAboutCommand:
+        if (hooks_.showAbout) hooks_.showAbout();
+        return true;
+    default: return FormManager::handleEvent(code, record);
+    }
 }
 
 void TessaroFormManager::RefreshForms()

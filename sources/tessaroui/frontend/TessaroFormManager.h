@@ -9,6 +9,12 @@
 #include "vux/core/src/controls/LabelControl.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+
+namespace OV::UIA {
+class HMenuBar;
+}
 
 namespace OV::VUX {
 class Form;
@@ -20,6 +26,21 @@ public:
     static constexpr int32_t kValueOverlayId = 1999999999;
     static constexpr int32_t kMainFormId = 104;
     static constexpr int32_t kNotifyEvent = 10003;
+    // The menu bar's commands (event 1200).
+    static constexpr int32_t kExitCommand = 30002;
+    static constexpr int32_t kAboutCommand = 30003;
+    static constexpr int32_t kOpenCommand = 30004;
+    static constexpr int32_t kAudioSettingsCommand = 30005;
+
+    // What the menu bar's commands need of the application, which installs them.
+    struct ApplicationHooks {
+        // Loads the file into the rack; false when it could not.
+        std::function<bool(const std::string&)> openFile;
+        // "Audio and MIDI Settings", modal over the main window.
+        std::function<void()> showAudioSetup;
+        // The about box over the main window.
+        std::function<void()> showAbout;
+    };
 
     // Hints show after one tick and stay on a click; text is not dragged out of edits.
     TessaroFormManager();
@@ -36,6 +57,17 @@ public:
     // A notification with its value; false: nothing listened.
     bool Notify(uint64_t value);
 
+    // Fills an empty menu bar: "File" and "Help". The number of its menus.
+    int32_t BuildMenuBar(OV::UIA::HMenuBar& menuBar);
+    void SetApplicationHooks(ApplicationHooks hooks) { hooks_ = std::move(hooks); }
+    // Loads a file into the rack as the command line's file is; false when it could not.
+    bool OpenDocument(const std::string& path);
+    // "Open...": asks for a path, then opens it. False when nothing was opened.
+    bool AskOpenDocument();
+
+    // The menu bar's commands and their update before a menu opens.
+    bool handleEvent(int32_t code, void* record) override;
+
     // Nothing while a popup menu is open or for a null text.
     void ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text);
     void HideValueOverlay();
@@ -49,5 +81,6 @@ protected:
 private:
     OV::VUX::LabelControl valueOverlay_;
     OV::VUX::Form* mainForm_ = nullptr;
+    ApplicationHooks hooks_;
     bool overlayShown_ = false;
 };

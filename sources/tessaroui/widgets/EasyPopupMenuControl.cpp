@@ -3,7 +3,9 @@
 #include "tessaroui/widgets/MenuPageStyle.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlParent.h"
+#include "vux/core/src/menus/MenuHost.h"
 #include "vux/core/src/menus/StandardMenuControl.h"
+#include "uia/WindowEvents.h"
 
 using namespace OV::VUX::DETAIL;
 
@@ -15,6 +17,21 @@ constexpr OV::GP::Point kEasyMenuSubMenuOffset{-8, -26};
 EasyPopupMenuControl::EasyPopupMenuControl() = default;
 
 EasyPopupMenuControl::~EasyPopupMenuControl() = default;
+
+bool EasyPopupMenuControl::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr && levelCount() == 0 && parent_ != nullptr) {
+        const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(parentForm());
+        if (mouse.click != OV::UIA::kButtonUp && manager != nullptr) {
+            OV::GP::Point corner{rect_.left, rect_.top};
+            parent_->formPointToWindow(corner);
+            openAt(corner, manager);
+            return true;
+        }
+    }
+    return PopupMenuControl::onEvent(event, record, extra);
+}
 
 void EasyPopupMenuControl::attach(OV::VUX::ControlParent* parent)
 {

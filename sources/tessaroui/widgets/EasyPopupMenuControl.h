@@ -16,6 +16,8 @@ public:
     EasyPopupMenuControl();
     ~EasyPopupMenuControl() override;
 
+    // A press on the control while its menu is closed opens the menu where the control is.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void attach(OV::VUX::ControlParent* parent) override;
     void detach() override;
     OV::VUX::DETAIL::StandardMenuControl* createLevel(const OV::VUX::DETAIL::MenuPath& path,

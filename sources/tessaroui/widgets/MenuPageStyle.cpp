@@ -13,6 +13,8 @@ constexpr uint32_t kMenuPageVerticalThumbPicture = 978;
 constexpr uint32_t kMenuPageSeparatorPicture = 977;
 constexpr uint32_t kMenuPageCheckPicture = 976;
 constexpr uint32_t kMenuPageArrowPicture = 261;
+constexpr OV::GP::Point kMenuPageCheckOffset{6, 5};
+constexpr OV::GP::Point kMenuPageArrowOffset{8, 0};
 constexpr int32_t kMenuPagePictureFill = 3;
 constexpr int32_t kMenuPageNoFill = 0;
 constexpr int32_t kMenuPageNarrowInset = 6;
@@ -61,5 +63,7 @@ void StyleMenuPage(StandardMenuControl& page, OV::VUX::PictureManager* pictures,
     page.setSeparatorPictureId(kMenuPageSeparatorPicture);
     if (pictures == nullptr) return;
     page.setCheckPictureId(kMenuPageCheckPicture, pictures);
+    page.setCheckOffset(kMenuPageCheckOffset);
     page.setArrowPictureId(kMenuPageArrowPicture, pictures);
+    page.setArrowOffset(kMenuPageArrowOffset);
 }

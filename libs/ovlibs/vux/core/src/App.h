@@ -1,7 +1,8 @@
 #pragma once
 // The toolkit's application: the windowing layer's application with the
 // resource manager the program's windows and dialogs take their pictures,
-// fonts and forms from. UI thread.
+// fonts and forms from, and the toolkit's drawing of the windows' menus
+// (installed while the application exists). UI thread.
 
 #include "uia/Application.h"
 
@@ -10,6 +11,7 @@
 namespace OV::VUX {
 
 class ResourceManager;
+class ToolkitMenuPresenter;
 
 class App : public UIA::Application {
 public:
@@ -20,6 +22,7 @@ public:
 
 private:
     std::unique_ptr<ResourceManager> resources_;
+    std::unique_ptr<ToolkitMenuPresenter> menus_;
 };
 
 } // namespace OV::VUX

@@ -4,9 +4,12 @@
 #include "uia/EventTimer.h"
 #include "uia/WindowEvents.h"
 #include "uia/WindowImpl.h"
+#include "vux/core/src/containers/EventPoint.h"
 #include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/menus/MenuBarStrip.h"
 #include "vux/resource/DefaultAlphaMode.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace OV::VUX {
@@ -45,24 +48,73 @@ template <typename T> void Window<T>::stopRefreshTimer()
     refreshTimer_ = nullptr;
 }
 
+template <typename T> UIA::Size Window<T>::getClientSize() const
+{
+    UIA::Size size = this->getSize(true);
+    size.height = std::max(0, size.height - menuBarHeight());
+    return size;
+}
+
+template <typename T> void Window<T>::setClientSize(UIA::Size size)
+{
+    size.height += menuBarHeight();
+    this->setSize(size, true);
+}
+
+template <typename T> void Window<T>::clientToScreen(UIA::Point& point) const
+{
+    point = T::clientToScreen({point.x, point.y + menuBarHeight()});
+}
+
+template <typename T> void Window<T>::invalidateWindowRect(const UIA::Rect& rect)
+{
+    const int32_t bar = menuBarHeight();
+    this->invalidateRect({rect.left, rect.top + bar, rect.right, rect.bottom + bar});
+}
+
+template <typename T> void Window<T>::paintForms(const GP::Region& region)
+{
+    FormManager* manager = formManager();
+    if (manager == nullptr) return;
+    backBuffer_->setOrigin({0, menuBarHeight()});
+    manager->paintWindow(*backBuffer_, region, frame_window_detail::kPaintEverything);
+    backBuffer_->setOrigin({0, 0});
+}
+
 template <typename T> void Window<T>::repaintWhole()
 {
     FormManager* manager = formManager();
-    const UIA::Size size = getClientSize();
-    backBuffer_->setSize(size.width, size.height, false);
+    const UIA::Size window = this->getSize(true);
+    backBuffer_->setSize(window.width, window.height, false);
+    if (MenuBarStrip* strip = menuBarStrip()) {
+        strip->takeDirty();
+        strip->draw(*backBuffer_);
+    }
     if (manager == nullptr) return;
     // Gathering takes the forms' dirty marks, which the whole repaint covers.
     GP::Region gathered;
     manager->setWholeWindowDirty();
     manager->collectWindowDirtyRegion(gathered);
-    const GP::Region whole(GP::Rect{0, 0, size.width, size.height});
-    manager->paintWindow(*backBuffer_, whole, frame_window_detail::kPaintEverything);
+    const UIA::Size size = getClientSize();
+    paintForms(GP::Region(GP::Rect{0, 0, size.width, size.height}));
+}
+
+template <typename T> void Window<T>::repaintMenuBarIfDirty()
+{
+    MenuBarStrip* strip = menuBarStrip();
+    if (strip == nullptr || !strip->takeDirty()) return;
+    strip->draw(*backBuffer_);
+    this->invalidateRect({0, 0, backBuffer_->width(), strip->height()});
 }
 
 template <typename T> bool Window<T>::onEvent(int32_t code, void* record, intptr_t extra)
 {
     using namespace UIA::WindowEvent;
     FormManager* manager = formManager();
+    MenuBarStrip* strip = menuBarStrip();
+    if (strip != nullptr && strip->handleWindowEvent(code, record)) return true;
+    // The forms' coordinates start below the menu bar.
+    const ShiftedEventPoint belowMenuBar(code, record, {0, menuBarHeight()});
     switch (code) {
     case kCreated:
         if (this->impl() != nullptr) this->impl()->update();
@@ -76,9 +128,11 @@ template <typename T> bool Window<T>::onEvent(int32_t code, void* record, intptr
         GP::Region dirty;
         manager->collectWindowDirtyRegion(dirty);
         if (!dirty.isEmpty()) {
-            manager->paintWindow(*backBuffer_, dirty, frame_window_detail::kPaintEverything);
+            paintForms(dirty);
+            dirty.offset(0, menuBarHeight());
             this->invalidateRegion(dirty);
         }
+        repaintMenuBarIfDirty();
         return true;
     }
     case kPaint: {

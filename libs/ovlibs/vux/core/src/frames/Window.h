@@ -29,13 +29,14 @@ public:
     bool isWindowClosed() const override { return this->impl() == nullptr; }
     void takeKeyboardFocus() override { this->setFocus(); }
     void endKeyboardFocus() override { this->activateRoot(); }
-    UIA::Size getClientSize() const override { return this->getSize(true); }
-    void setClientSize(UIA::Size size) override { this->setSize(size, true); }
+    // The client area is what the menu bar leaves below it.
+    UIA::Size getClientSize() const override;
+    void setClientSize(UIA::Size size) override;
     // A client point is already a window point.
     void clientToWindow(UIA::Point&) const override {}
-    void clientToScreen(UIA::Point& point) const override { point = T::clientToScreen(point); }
+    void clientToScreen(UIA::Point& point) const override;
     void invalidateWindow() override { this->invalidate(); }
-    void invalidateWindowRect(const UIA::Rect& rect) override { this->invalidateRect(rect); }
+    void invalidateWindowRect(const UIA::Rect& rect) override;
     void setCursor(int32_t cursor) override { T::setCursor(cursor); }
     void resetCursor() override { T::resetCursor(); }
     // The popup layer keeps the forms' bounding rectangle.
@@ -49,8 +50,11 @@ public:
     bool hasRefreshTimer() const { return refreshTimer_ != nullptr; }
 
 private:
-    // Sizes the back buffer to the client area and paints all of it.
+    // Sizes the back buffer to the window and paints all of it.
     void repaintWhole();
+    // The forms' region, in client coordinates, painted below the menu bar.
+    void paintForms(const GP::Region& region);
+    void repaintMenuBarIfDirty();
     void stopRefreshTimer();
 
     UIA::EventTimer* refreshTimer_ = nullptr;

@@ -11,6 +11,7 @@
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
+#include "vux/core/src/menus/MenuBarStrip.h"
 
 #include <cstring>
 
@@ -48,6 +49,8 @@ void WindowingFrame::setFormManager(FormContainer* formManager, bool owns)
     Frame::setFormManager(formManager, owns);
     if (FormManager* manager = this->formManager()) manager->setWindowingFrame(this);
 }
+
+int32_t WindowingFrame::menuBarHeight() const { return menuBarStrip_ != nullptr ? menuBarStrip_->height() : 0; }
 
 FormManager* WindowingFrame::formManager() const { return dynamic_cast<FormManager*>(getFormManager()); }
 
@@ -113,14 +116,14 @@ Frame::WindowEventAnswer WindowingFrame::handleWindowEvent(int32_t code, void* r
             auto* limits = static_cast<UIA::SizeLimitsRecord*>(record);
             limits->flags |= UIA::SizeLimitsRecord::kMinimumGiven;
             limits->minWidth = minimum->width;
-            limits->minHeight = minimum->height;
+            limits->minHeight = minimum->height + menuBarHeight();
             return {true, true};
         }
     } else if (code == kPreferredSize && record != nullptr) {
         if (const std::optional<UIA::Size> preferred = manager->getSingleFormPreferredSize()) {
             auto* size = static_cast<UIA::PreferredSizeRecord*>(record);
             size->width = preferred->width;
-            size->height = preferred->height;
+            size->height = preferred->height + menuBarHeight();
             return {true, true};
         }
     }

@@ -14,6 +14,7 @@ struct CompositionRecord;
 namespace OV::VUX {
 
 class FormManager;
+class MenuBarStrip;
 
 class WindowingFrame : public Frame {
 public:
@@ -46,6 +47,12 @@ public:
     bool compositionChanged(const UIA::CompositionRecord& composition);
     UIA::TextInputBase* textInput() const { return textInput_; }
 
+    // The drawn menu bar above the forms: the frame's client area is what
+    // lies below it. Not owned; null for none.
+    void setMenuBarStrip(MenuBarStrip* strip) { menuBarStrip_ = strip; }
+    MenuBarStrip* menuBarStrip() const { return menuBarStrip_; }
+    int32_t menuBarHeight() const;
+
 protected:
     // Null when the container is not a window's form manager.
     FormManager* formManager() const;
@@ -54,6 +61,7 @@ private:
     void placeCandidates();
 
     UIA::TextInputBase* textInput_ = nullptr;
+    MenuBarStrip* menuBarStrip_ = nullptr;
 };
 
 } // namespace OV::VUX

@@ -58,6 +58,12 @@ void PopupMenu::setDefaultStyle(uint32_t fontId, uint32_t background, uint32_t h
     popupMenuStyle = {fontId, background, highlight, shadowColour, lineColour, highlightText};
 }
 
+uint32_t PopupMenu::defaultFontId() { return popupMenuStyle.fontId; }
+
+uint32_t PopupMenu::defaultBackground() { return popupMenuStyle.background; }
+
+uint32_t PopupMenu::defaultHighlight() { return popupMenuStyle.highlight; }
+
 PopupMenu* PopupMenu::openRootMenu()
 {
     return popupMenuOpenRoot;
@@ -523,6 +529,23 @@ void PopupMenu::finish(bool acceptHighlighted)
     fireClosed(0, nullptr);
 }
 
+bool PopupMenu::moveHighlight(int32_t step)
+{
+    const int32_t count = itemCount();
+    if (!isOpen_ || count == 0 || step == 0) return false;
+    int32_t index = highlightedIndex_;
+    for (int32_t tried = 0; tried < count; ++tried) {
+        index = index < 0 ? (step > 0 ? 0 : count - 1) : (index + (step > 0 ? 1 : count - 1)) % count;
+        // Separators, and greyed items (separators with a label), are passed over.
+        if (items_[static_cast<size_t>(index)]->isSeparator) continue;
+        highlightedIndex_ = index;
+        popupMenuHover = this;
+        root()->invalidateOpen();
+        return true;
+    }
+    return false;
+}
+
 bool PopupMenu::chooseItem(PopupMenu* owner, int32_t index, int32_t triggerCode, void* event)
 {
     choiceMade_ = false;
@@ -843,6 +866,12 @@ void PopupMenu::drawOpen(UIA::Picture& picture)
                     font->drawHighlightedText(picture, x, y, itemRect_.right - x, rowHeight, item.label);
                 else
                     font->drawText(picture, x, y, itemRect_.right - x, rowHeight, item.label);
+            }
+            // A greyed item (a separator with a label) shows its text faded into the background.
+            if (item.isSeparator) {
+                const uint32_t veil = (background_ & 0x00FFFFFFu) | 0x99000000u;
+                for (int32_t row = top; row < top + rowHeight; ++row)
+                    for (int32_t column = x; column < itemRect_.right; ++column) picture.blendPixel(column, row, veil);
             }
             const int32_t middle = top + rowHeight / 2;
             if (item.subMenu != nullptr) {

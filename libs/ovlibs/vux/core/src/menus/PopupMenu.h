@@ -60,6 +60,11 @@ public:
     static void setDefaultStyle(uint32_t fontId, uint32_t background, uint32_t highlight, uint32_t shadowColour,
                                 uint32_t lineColour, bool highlightText);
 
+    // What menus made now take; a menu bar draws with them too.
+    static uint32_t defaultFontId();
+    static uint32_t defaultBackground();
+    static uint32_t defaultHighlight();
+
     // The cascade open now, and the (sub)menu that last had the pointer.
     static PopupMenu* openRootMenu();
     static PopupMenu* hoverMenu();
@@ -115,6 +120,9 @@ public:
     void closeSubMenus();
     void closeAll();
     void finish(bool acceptHighlighted);
+    // Keys: the highlight goes to the next item of this open menu that can be
+    // chosen, `step` 1 down or -1 up, round the end. False when none can.
+    bool moveHighlight(int32_t step);
     bool chooseItem(PopupMenu* owner, int32_t index, int32_t triggerCode, void* event);
 
     int32_t itemCount() const { return static_cast<int32_t>(items_.size()); }

@@ -197,8 +197,9 @@ void StandardMenuControl::paintCell(UIA::Picture& picture, int32_t row, int32_t 
     if (entry->getKind() == MenuEntry::kSubMenu) {
         if (const UIA::Picture* arrow = arrowPicture_.get()) {
             const int32_t frame = entry->enabled ? 0 : 1;
-            UIA::Picture::copyPicture(picture, rect.right - arrow->getFrameWidth(),
-                                      rect.top + (rect.height() - arrow->getFrameHeight()) / 2, *arrow, frame);
+            UIA::Picture::copyPicture(picture, rect.right - arrow->getFrameWidth() - arrowOffset_.x,
+                                      rect.top + (rect.height() - arrow->getFrameHeight()) / 2 + arrowOffset_.y,
+                                      *arrow, frame);
         } else {
             const int32_t middle = (rect.top + rect.bottom) / 2;
             for (int32_t s = 0; s < 4; ++s) {
@@ -211,7 +212,7 @@ void StandardMenuControl::paintCell(UIA::Picture& picture, int32_t row, int32_t 
         if (const UIA::Picture* check = checkPicture_.get()) {
             int32_t frame = checked ? (entry->enabled ? 1 : 2) : 0;
             if (static_cast<int32_t>(check->effectiveFrameCount()) <= frame) frame = 0;
-            UIA::Picture::copyPicture(picture, rect.left, rect.top, *check, frame);
+            UIA::Picture::copyPicture(picture, rect.left + checkOffset_.x, rect.top + checkOffset_.y, *check, frame);
         } else {
             const int32_t size = std::min(rect.height(), 10);
             const int32_t x = rect.left + 2;

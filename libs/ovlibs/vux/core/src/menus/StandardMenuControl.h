@@ -48,6 +48,12 @@ public:
     int32_t innerWidth();
     void setCheckPictureId(uint32_t id, PictureManager* manager);
     void setArrowPictureId(uint32_t id, PictureManager* manager);
+    // Where the pictures sit: the check mark from the row's top-left corner,
+    // the arrow inward from its right edge, vertically centred plus y.
+    void setCheckOffset(GP::Point offset) { checkOffset_ = offset; }
+    void setArrowOffset(GP::Point offset) { arrowOffset_ = offset; }
+    GP::Point checkOffset() const { return checkOffset_; }
+    GP::Point arrowOffset() const { return arrowOffset_; }
     // The look of separator rows; a change repaints the page.
     void setSeparatorFillMode(int32_t mode)
     {
@@ -89,6 +95,8 @@ private:
     bool movedEnough_ = false;
     ResourceRef<UIA::Picture, PictureManager> checkPicture_;
     ResourceRef<UIA::Picture, PictureManager> arrowPicture_;
+    GP::Point checkOffset_;
+    GP::Point arrowOffset_;
     PanelItem separator_;
 };
 

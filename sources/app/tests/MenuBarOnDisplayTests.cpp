@@ -1,0 +1,198 @@
+// The main window's menu bar in the running program on a test X server,
+// playing on the WAV-file device: each command of File and Help reaches what
+// it opens, and Exit ends the program as the close box does. The window also
+// carries the program's icon. The bar and its
+// menus are laid out in DejaVu Sans at 11 pixels: the points below are the
+// middles of their titles and rows.
+
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/XwdPicture.h"
+#include "platform/SettingsStore.h"
+#include "testing/SharedXvfbServer.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace menu_bar_on_display_tests {
+
+using app_test::ProgramRun;
+using app_test::WaitFor;
+
+struct Place {
+    int x;
+    int y;
+};
+constexpr Place kFileTitle{20, 10};
+constexpr Place kHelpTitle{60, 10};
+// Rows of the drop-downs, which open under their titles.
+constexpr Place kOpenRow{40, 32};
+constexpr Place kAudioSettingsRow{40, 47};
+constexpr Place kExitRow{40, 65};
+constexpr Place kAboutRow{80, 32};
+
+// The program's top-level windows (named or not) by their class.
+int CountProgramWindows(const testing_support::XvfbServer& x)
+{
+    std::istringstream tree(x.output({"xwininfo", "-root", "-tree"}));
+    int count = 0;
+    for (std::string line; std::getline(tree, line);)
+        count += line.find("(\"tessaro\" \"tessaro\")") != std::string::npos ? 1 : 0;
+    return count;
+}
+
+class MenuBarOnDisplay : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        x_ = testing_support::sharedXvfbServer(reason);
+        if (x_ == nullptr)
+            GTEST_SKIP() << reason;
+        // Settings of an earlier run, so that no first-start note comes.
+        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
+        store.load();
+        store.set("Software\\Orvelle\\Tessaro Application", "Locale", platform::SettingsValue::text("en"));
+        ASSERT_TRUE(store.save());
+        run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
+                                            "display", std::string(), x_->display());
+        ASSERT_TRUE(run_->started());
+        ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->err();
+        ASSERT_TRUE(WaitFor([&] {
+            window_ = app_test::FindMainWindow(*x_);
+            return !window_.empty() || !run_->running();
+        }));
+        ASSERT_FALSE(window_.empty()) << run_->out() << run_->err();
+        // The form's background, under both titles.
+        ASSERT_TRUE(WaitFor([&] {
+            closedEdge_ = PixelAt({kFileTitle.x, app_test::kMenuBarHeight + 1});
+            return closedEdge_ != 0 && PixelAt({kHelpTitle.x, app_test::kMenuBarHeight + 1}) == closedEdge_;
+        }));
+    }
+    void TearDown() override
+    {
+        if (run_ && run_->running())
+            run_->Signal(SIGTERM);
+    }
+    void Click(const std::string& window, Place at)
+    {
+        ASSERT_EQ(x_->run({"xdotool", "mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y),
+                           "click", "1"}),
+                  0);
+    }
+    // The main window's pixel as the server shows it (0xRRGGBB); 0 when it cannot be read.
+    uint32_t PixelAt(Place at) const
+    {
+        const testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
+        if (at.x >= shot.width || at.y >= shot.height)
+            return 0;
+        return shot.pixels[size_t(at.y) * size_t(shot.width) + size_t(at.x)] & 0xFFFFFFu;
+    }
+    // Opens the title's menu and chooses the row, as a user does. A menu
+    // closed before shows until the window's next tick: the title is pressed
+    // once the form shows under it again, the row once the menu's top edge does.
+    void Choose(Place title, Place row)
+    {
+        const Place edge{title.x, app_test::kMenuBarHeight + 1};
+        ASSERT_TRUE(WaitFor([&] { return PixelAt(edge) == closedEdge_; })) << "a menu stays on the screen";
+        Click(window_, title);
+        ASSERT_TRUE(WaitFor([&] { return PixelAt(edge) != closedEdge_; })) << "the menu did not open";
+        Click(window_, row);
+    }
+
+    testing_support::XvfbServer* x_ = nullptr;
+    testing_support::TempFolder home_;
+    std::unique_ptr<ProgramRun> run_;
+    std::string window_;
+    uint32_t closedEdge_ = 0;
+};
+
+TEST_F(MenuBarOnDisplay, AudioAndMidiSettingsOpensTheSettingsDialogWhichEscapeCloses)
+{
+    Choose(kFileTitle, kAudioSettingsRow);
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Audio and MIDI Settings");
+        return !dialog.empty() || !run_->running();
+    })) << run_->out() << run_->err();
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Audio and MIDI Settings").empty(); }));
+    // The program goes on: its menus still open their dialogs.
+    EXPECT_TRUE(run_->running());
+    Choose(kFileTitle, kAudioSettingsRow);
+    EXPECT_TRUE(WaitFor([&] { return !testing_support::findWindowByTitle(*x_, "Audio and MIDI Settings").empty(); }));
+}
+
+TEST_F(MenuBarOnDisplay, ExitEndsTheProgramCleanlyAfterTheCloseQuery)
+{
+    Choose(kFileTitle, kExitRow);
+    EXPECT_EQ(run_->Wait(std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_NE(run_->out().find("quitting"), std::string::npos) << run_->out();
+    EXPECT_TRUE(app_test::FindMainWindow(*x_).empty());
+}
+
+TEST_F(MenuBarOnDisplay, AboutTessaroShowsTheAboutBox)
+{
+    ASSERT_EQ(CountProgramWindows(*x_), 1);
+    Choose(kHelpTitle, kAboutRow);
+    EXPECT_TRUE(WaitFor([&] { return CountProgramWindows(*x_) == 2 || !run_->running(); }));
+    EXPECT_EQ(CountProgramWindows(*x_), 2) << run_->out() << run_->err();
+    EXPECT_TRUE(run_->running());
+}
+
+TEST_F(MenuBarOnDisplay, OpenAsksForAPathAndLoadsItAsTheCommandLinesFileIs)
+{
+    std::string question;
+    const auto ask = [&] {
+        Choose(kFileTitle, kOpenRow);
+        return WaitFor([&] {
+            question = testing_support::findWindowByTitle(*x_, "Open");
+            return !question.empty() || !run_->running();
+        });
+    };
+    // Escape answers nothing: nothing is loaded.
+    ASSERT_TRUE(ask()) << run_->out() << run_->err();
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", question}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Open").empty(); }));
+    EXPECT_EQ(run_->err().find("cannot load"), std::string::npos) << run_->err();
+
+    ASSERT_TRUE(ask()) << run_->out() << run_->err();
+    const std::string missing = (home_.path() / "no-such-instrument.nki").string();
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", question}), 0);
+    // The edit takes the keyboard on a click into it.
+    Click(question, {200, 42});
+    ASSERT_EQ(x_->run({"xdotool", "type", "--delay", "20", missing}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(run_->WaitForError("cannot load " + missing + ": no such file")) << run_->err();
+    EXPECT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Open").empty(); }));
+    EXPECT_TRUE(run_->running());
+}
+
+TEST_F(MenuBarOnDisplay, TheMainWindowCarriesTheProgramsIconForTheWindowManager)
+{
+    // Width, height, then the pixels as 0xAARRGGBB, rows from the top.
+    const std::string shown =
+        x_->output({"xprop", "-id", window_, "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+\\n", "_NET_WM_ICON"});
+    std::vector<uint64_t> values;
+    std::istringstream in(shown.substr(std::min(shown.find('=') + 1, shown.size())));
+    for (std::string value; std::getline(in, value, ',');)
+        values.push_back(std::stoull(value));
+    ASSERT_EQ(values.size(), 2u + 32u * 32u) << shown;
+    EXPECT_EQ(values[0], 32u);
+    EXPECT_EQ(values[1], 32u);
+    const auto pixel = [&](int x, int y) { return values[2 + size_t(y) * 32 + size_t(x)]; };
+    EXPECT_EQ(pixel(0, 0), 0u) << "the corner is see-through";
+    EXPECT_EQ(pixel(1, 1), 0xFF2A3540u) << "the tile's edge";
+    EXPECT_EQ(pixel(8, 22), 0xFFF0F0F0u) << "a key";
+}
+
+} // namespace menu_bar_on_display_tests

@@ -1,0 +1,114 @@
+// The main window's menu bar as the form manager fills it, the update that
+// greys "Open..." while the engine is busy, and the commands reaching the
+// application's hooks.
+
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "uia/Menu.h"
+#include "uia/WindowEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessaro_form_manager_menu_test {
+namespace {
+
+namespace E = OV::UIA::WindowEvent;
+
+struct TessaroFormManagerMenuBar : testing::Test {
+    TessaroFormManager manager;
+    OV::UIA::HMenuBar bar;
+    std::vector<std::string> calls;
+
+    void SetUp() override
+    {
+        bar.createMenuBar();
+        manager.SetApplicationHooks({[this](const std::string& path) {
+                                         calls.push_back("open " + path);
+                                         return true;
+                                     },
+                                     [this] { calls.push_back("audio setup"); },
+                                     [this] { calls.push_back("about"); }});
+    }
+    void TearDown() override { OV::UIA::destroyMenu(bar.handle()); }
+    OV::UIA::HMenu menu(int32_t position) const { return OV::UIA::HMenu(bar.item(position)->subMenu); }
+    bool command(int32_t id)
+    {
+        OV::UIA::CommandRecord record{id};
+        return manager.handleEvent(E::kCommand, &record);
+    }
+    // The item's state after the update a window sends before the menu opens.
+    bool enabledAfterUpdate(int32_t id)
+    {
+        OV::UIA::HMenu file = menu(0);
+        OV::UIA::MenuRecord update{id, &file};
+        EXPECT_TRUE(manager.handleEvent(E::kUpdateMenuItem, &update));
+        return file.findItem(id)->menu.item(file.findItem(id)->position)->isEnabled();
+    }
+};
+
+TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
+{
+    EXPECT_EQ(manager.BuildMenuBar(bar), 2);
+    EXPECT_EQ(bar.item(0)->text, "File");
+    EXPECT_EQ(bar.item(1)->text, "Help");
+    struct Row {
+        OV::UIA::MenuItem::Kind kind;
+        std::string text;
+        int32_t command;
+    };
+    const std::vector<Row> file = {
+        {OV::UIA::MenuItem::Kind::kString, "Open...", TessaroFormManager::kOpenCommand},
+        {OV::UIA::MenuItem::Kind::kString, "Audio and MIDI Settings...", TessaroFormManager::kAudioSettingsCommand},
+        {OV::UIA::MenuItem::Kind::kSeparator, "", 0},
+        {OV::UIA::MenuItem::Kind::kString, "Exit", 30002},
+    };
+    ASSERT_EQ(menu(0).itemCount(), int32_t(file.size()));
+    for (size_t i = 0; i < file.size(); ++i) {
+        const std::optional<OV::UIA::MenuItem> item = menu(0).item(int32_t(i));
+        EXPECT_EQ(item->kind, file[i].kind) << i;
+        EXPECT_EQ(item->text, file[i].text) << i;
+        if (file[i].command != 0) {
+            EXPECT_EQ(item->command, file[i].command) << i;
+        }
+        EXPECT_EQ(item->shortcut, 0u) << i;
+    }
+    ASSERT_EQ(menu(1).itemCount(), 1);
+    EXPECT_EQ(menu(1).item(0)->text, "About Tessaro");
+    EXPECT_EQ(menu(1).item(0)->command, 30003);
+}
+
+TEST_F(TessaroFormManagerMenuBar, OpenIsGreyedWhileTheEngineIsBusyAndTheRestStaysEnabled)
+{
+    manager.BuildMenuBar(bar);
+    manager.SetBusy(true);
+    EXPECT_FALSE(enabledAfterUpdate(TessaroFormManager::kOpenCommand));
+    EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kAudioSettingsCommand));
+    EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kExitCommand));
+    // A busy manager opens nothing even when the command comes another way.
+    EXPECT_TRUE(command(TessaroFormManager::kOpenCommand));
+    EXPECT_TRUE(calls.empty());
+    manager.SetBusy(false);
+    EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kOpenCommand));
+    // Another window's command is not the manager's.
+    OV::UIA::HMenu file = menu(0);
+    OV::UIA::MenuRecord other{4711, &file};
+    EXPECT_FALSE(manager.handleEvent(E::kUpdateMenuItem, &other));
+}
+
+TEST_F(TessaroFormManagerMenuBar, TheCommandsReachTheApplicationsHooks)
+{
+    EXPECT_TRUE(command(TessaroFormManager::kAudioSettingsCommand));
+    EXPECT_TRUE(command(TessaroFormManager::kAboutCommand));
+    EXPECT_TRUE(manager.OpenDocument("/tmp/x.nki"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"audio setup", "about", "open /tmp/x.nki"}));
+    EXPECT_FALSE(command(4711));
+    // Without hooks nothing happens and nothing is opened.
+    manager.SetApplicationHooks({});
+    EXPECT_TRUE(command(TessaroFormManager::kAboutCommand));
+    EXPECT_FALSE(manager.OpenDocument("/tmp/x.nki"));
+}
+
+} // namespace
+} // namespace tessaro_form_manager_menu_test
