@@ -158,7 +158,7 @@ bool BApp::OpenMainWindow()
     formManager_->BuildMenuBar(menuBar);
     setMenuBar(menuBar);
     formManager_->SetApplicationHooks({[this](const std::string& path) { return OpenFile(path); },
-                                       [this] { RunSettingsDialog(); },
+                                       [this] { ShowAudioSetup(this); },
                                        [this] { TessaroAboutDialog::Show(window_.get()); }});
     formManager_->SetBusy(true);
     moduleHost_ = std::make_unique<ModuleHost>(rack_, formManager_.get());

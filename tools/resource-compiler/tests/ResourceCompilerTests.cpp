@@ -425,7 +425,7 @@ TEST(ProgramResourceSets, PictureAndFontSetOneResolveEveryEntry)
 
 TEST_F(ProgramResources, EveryFormReadsToItsLastByte)
 {
-    for (const int32_t id : {100, 101, 102, 104, 105, 106, 107, 5000, 5001, 5008, 10000}) {
+    for (const int32_t id : {100, 101, 102, 104, 105, 106, 107, 108, 5000, 5001, 5008, 10000}) {
         auto stream = OV::VUX::DETAIL::openToolkitResource(uint32_t(id), "FRM");
         ASSERT_NE(stream, nullptr) << id;
         OV::VUX::Form form;
