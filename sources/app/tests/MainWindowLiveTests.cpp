@@ -10,7 +10,6 @@
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RecordedWav.h"
 #include "app/tests/XwdPicture.h"
-#include "platform/SettingsStore.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/JackTestClient.h"
 #include "testing/JackTestServer.h"
@@ -83,10 +82,7 @@ std::string SineWav(int frames, int silence, double frequency)
 // whose period is a whole number of frames.
 std::filesystem::path PrepareHome(const testing_support::TempFolder& home)
 {
-    platform::SettingsStore store((home.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
-    store.load();
-    store.set("Software\\Orvelle\\Tessaro Application", "Locale", platform::SettingsValue::text("en"));
-    EXPECT_TRUE(store.save());
+    EXPECT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
     home.write("v80.wav", SineWav(kRate, 0, kKey48Velocity80));
     home.write("other.wav", SineWav(kRate, 0, kKey48OtherVelocity));
     home.write("burst.wav", SineWav(kBurstFrames, kBurstFrames, kKey60Burst));
@@ -176,17 +172,24 @@ protected:
         run_ = std::make_unique<ProgramRun>(
             home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, instrument_.string()},
             ProgramRun::Input::kNone, "live", jackServer, x_->display());
-        ASSERT_TRUE(run_->started());
-        ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->err();
-        ASSERT_TRUE(WaitFor([&] {
-            window_ = app_test::FindMainWindow(*x_);
-            return !window_.empty() || !run_->running();
-        }));
-        ASSERT_FALSE(window_.empty()) << run_->out() << run_->err();
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
         // Keys go where the pointer is: into the window, over its background.
         // From elsewhere first: a move to where the pointer is already never syncs.
         ASSERT_EQ(x_->run({"xdotool", "mousemove", "1", "1"}), 0);
         ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", window_, "480", "60"}), 0);
+    }
+    // A MIDI sender of the test's own, its "out" port connected to the program's input.
+    void ConnectToProgram(testing_support::JackTestClient& keys)
+    {
+        const std::string out = keys.addMidiOut("out");
+        ASSERT_FALSE(out.empty());
+        ASSERT_TRUE(keys.activate());
+        std::vector<std::string> own;
+        ASSERT_TRUE(WaitFor([&] {
+            own = keys.ports("^Orvelle[^:]*:Tessaro$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+            return own.size() == 1;
+        })) << run_->err();
+        ASSERT_TRUE(keys.connect(out, own[0]));
     }
     // Waits until the recording has grown by `frames` from now.
     void Play(size_t frames)
@@ -274,14 +277,7 @@ TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndShowsOnItsKeyInTheZoneMapAn
     ASSERT_NO_FATAL_FAILURE(Start(server.name()));
     testing_support::JackServerScope scope(server.name());
     testing_support::JackTestClient keys("live-keys");
-    ASSERT_FALSE(keys.addMidiOut("out").empty());
-    ASSERT_TRUE(keys.activate());
-    std::vector<std::string> own;
-    ASSERT_TRUE(WaitFor([&] {
-        own = keys.ports("^Orvelle[^:]*:Tessaro$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
-        return own.size() == 1;
-    })) << run_->err();
-    ASSERT_TRUE(keys.connect("live-keys:out", own[0]));
+    ASSERT_NO_FATAL_FAILURE(ConnectToProgram(keys));
 
     const testing_support::PngImage before = SettledShot();
     keys.sendAt(0, 0, {0x90, 48, 80});
@@ -418,14 +414,7 @@ TEST_F(MainWindowLive, DraggingTheVolumeKnobChangesTheLevelHeardAndShiftDragsFin
     ASSERT_NO_FATAL_FAILURE(Start(server.name()));
     testing_support::JackServerScope scope(server.name());
     testing_support::JackTestClient keys("knob-keys");
-    ASSERT_FALSE(keys.addMidiOut("out").empty());
-    ASSERT_TRUE(keys.activate());
-    std::vector<std::string> own;
-    ASSERT_TRUE(WaitFor([&] {
-        own = keys.ports("^Orvelle[^:]*:Tessaro$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
-        return own.size() == 1;
-    }));
-    ASSERT_TRUE(keys.connect("knob-keys:out", own[0]));
+    ASSERT_NO_FATAL_FAILURE(ConnectToProgram(keys));
     keys.sendAt(0, 0, {0x90, 48, 80});
     ASSERT_TRUE(keys.waitSent());
 

@@ -6,7 +6,6 @@
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
-#include "platform/SettingsStore.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
@@ -27,15 +26,6 @@ namespace main_window_on_display_tests {
 using app_test::ProgramRun;
 using app_test::WaitFor;
 
-// Settings of an earlier run, so that no first-start note comes.
-void PrepareHome(const std::filesystem::path& home)
-{
-    platform::SettingsStore store((home / "config" / "Orvelle" / "registry" / "user.settings").string());
-    store.load();
-    store.set("Software\\Orvelle\\Tessaro Application", "Locale", platform::SettingsValue::text("en"));
-    EXPECT_TRUE(store.save());
-}
-
 class MainWindowOnDisplay : public testing::Test {
 protected:
     void SetUp() override
@@ -44,7 +34,7 @@ protected:
         x_ = testing_support::sharedXvfbServer(reason);
         if (x_ == nullptr)
             GTEST_SKIP() << reason;
-        PrepareHome(home_.path());
+        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path()));
         Start();
     }
     void TearDown() override
@@ -56,13 +46,7 @@ protected:
     {
         run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
                                             "display", std::string(), x_->display());
-        ASSERT_TRUE(run_->started());
-        ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->err();
-        ASSERT_TRUE(WaitFor([&] {
-            window_ = app_test::FindMainWindow(*x_);
-            return !window_.empty() || !run_->running();
-        }));
-        ASSERT_FALSE(window_.empty()) << run_->out() << run_->err();
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
     // The window's origin on the screen, from xwininfo.
     std::pair<int, int> Origin() const

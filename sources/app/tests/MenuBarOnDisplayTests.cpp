@@ -8,7 +8,6 @@
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
-#include "platform/SettingsStore.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
 
@@ -56,20 +55,10 @@ protected:
         x_ = testing_support::sharedXvfbServer(reason);
         if (x_ == nullptr)
             GTEST_SKIP() << reason;
-        // Settings of an earlier run, so that no first-start note comes.
-        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
-        store.load();
-        store.set("Software\\Orvelle\\Tessaro Application", "Locale", platform::SettingsValue::text("en"));
-        ASSERT_TRUE(store.save());
+        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path()));
         run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
                                             "display", std::string(), x_->display());
-        ASSERT_TRUE(run_->started());
-        ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out() << run_->err();
-        ASSERT_TRUE(WaitFor([&] {
-            window_ = app_test::FindMainWindow(*x_);
-            return !window_.empty() || !run_->running();
-        }));
-        ASSERT_FALSE(window_.empty()) << run_->out() << run_->err();
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
         // The form's background, under both titles.
         ASSERT_TRUE(WaitFor([&] {
             closedEdge_ = PixelAt({kFileTitle.x, app_test::kMenuBarHeight + 1});

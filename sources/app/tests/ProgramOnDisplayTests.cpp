@@ -5,7 +5,6 @@
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
-#include "platform/SettingsStore.h"
 #include "testing/PngFile.h"
 #include "testing/TempFolder.h"
 #include "testing/SharedXvfbServer.h"
@@ -34,10 +33,7 @@ constexpr double kMostDifferentShare = 0.02;
 // example piano cut short, in a home of the test's.
 std::filesystem::path PrepareHome(const std::filesystem::path& home)
 {
-    platform::SettingsStore store((home / "config" / "Orvelle" / "registry" / "user.settings").string());
-    store.load();
-    store.set("Software\\Orvelle\\Tessaro Application", "Locale", platform::SettingsValue::text("en"));
-    EXPECT_TRUE(store.save());
+    EXPECT_TRUE(app_test::SaveEarlierRunSettings(home));
     std::ifstream in(app_test::PianoPath(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::filesystem::path damaged = home / "Damaged.qzi";

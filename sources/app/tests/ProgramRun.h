@@ -5,6 +5,7 @@
 // too then).
 
 #include "app/tests/AppTestEnvironment.h"
+#include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -237,6 +239,20 @@ private:
     mutable std::mutex terminalMutex_;
     std::string terminalText_;
 };
+
+// Settings of an earlier run in a test's home, so that no first-start note
+// comes, with `texts` stored beside them under the program's key.
+inline bool SaveEarlierRunSettings(const std::filesystem::path& home,
+                                   const std::vector<std::pair<std::string, std::string>>& texts = {})
+{
+    platform::SettingsStore store((home / "config" / "Orvelle" / "registry" / "user.settings").string());
+    store.load();
+    const char* key = "Software\\Orvelle\\Tessaro Application";
+    store.set(key, "Locale", platform::SettingsValue::text("en"));
+    for (const auto& [name, text] : texts)
+        store.set(key, name, platform::SettingsValue::text(text));
+    return store.save();
+}
 
 inline std::string PianoPath() { return (ExamplesFolder() / "piano" / "Piano.qzi").string(); }
 

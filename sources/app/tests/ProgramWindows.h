@@ -3,7 +3,10 @@
 // them: the main window and the boxes share the program's name as title,
 // and the main window is the one of the main form's size and its menu bar.
 
+#include "app/tests/ProgramRun.h"
 #include "testing/XvfbServer.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <sstream>
@@ -63,6 +66,19 @@ inline std::string FindBox(const testing_support::XvfbServer& x, const std::stri
         if (!window.isMainWindow())
             return window.id;
     return {};
+}
+
+// The program started on a display: once it plays, its main window's id in
+// `window` (a fatal failure when it ends or shows none).
+inline void WaitForMainWindow(ProgramRun& run, const testing_support::XvfbServer& x, std::string& window)
+{
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    ASSERT_TRUE(WaitFor([&] {
+        window = FindMainWindow(x);
+        return !window.empty() || !run.running();
+    }));
+    ASSERT_FALSE(window.empty()) << run.out() << run.err();
 }
 
 } // namespace app_test

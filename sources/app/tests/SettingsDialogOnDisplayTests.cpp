@@ -5,7 +5,6 @@
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/XwdPicture.h"
-#include "platform/SettingsStore.h"
 #include "testing/JackTestServer.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
@@ -111,12 +110,7 @@ struct SourceForm {
 // Settings of an earlier run that name a device no driver lists.
 void PrepareHome(const std::filesystem::path& home)
 {
-    platform::SettingsStore store((home / "config" / "Orvelle" / "registry" / "user.settings").string());
-    store.load();
-    const char* key = "Software\\Orvelle\\Tessaro Application";
-    store.set(key, "Locale", platform::SettingsValue::text("en"));
-    store.set(key, "AB2 AudioDevice", platform::SettingsValue::text("ASIO No Such Audio Device"));
-    ASSERT_TRUE(store.save());
+    ASSERT_TRUE(app_test::SaveEarlierRunSettings(home, {{"AB2 AudioDevice", "ASIO No Such Audio Device"}}));
 }
 
 // What `--list-devices` prints for this home.
