@@ -3,6 +3,7 @@
 // a list, each switched off or on (inputs onto an instrument port) from a
 // menu under its status. UI thread.
 
+#include "abframework/ui/ListPageControls.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
 
@@ -22,14 +23,8 @@ namespace OV::AB {
 class InterfaceHAF;
 class LockedMidiDevice;
 
-class ImpHAFMidiForm : public VUX::Form, public VUX::ControlListener {
+class ImpHAFMidiForm : public VUX::Form, public VUX::ControlListener, public ListPageControls {
 public:
-    static constexpr int32_t kFormId = 5008;
-    static constexpr int32_t kListId = 1;
-    static constexpr int32_t kInputsId = 116;
-    static constexpr int32_t kOutputsId = 117;
-    static constexpr int32_t kDelayCaptionId = 27;
-    static constexpr int32_t kDelayEditId = 5;
     static constexpr int32_t kStatusMenuId = 5557;
     static constexpr int32_t kNameColumn = 0;
     static constexpr int32_t kStatusColumn = 1;

@@ -3,6 +3,7 @@
 // channels in a list, each connected to a device channel chosen from a menu
 // under its second column. UI thread.
 
+#include "abframework/ui/ListPageControls.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
 
@@ -20,14 +21,8 @@ namespace OV::AB {
 
 class InterfaceHAF;
 
-class ImpHAFRoutingForm : public VUX::Form, public VUX::ControlListener {
+class ImpHAFRoutingForm : public VUX::Form, public VUX::ControlListener, public ListPageControls {
 public:
-    static constexpr int32_t kFormId = 5008;
-    static constexpr int32_t kListId = 1;
-    static constexpr int32_t kInputsId = 116;
-    static constexpr int32_t kOutputsId = 117;
-    static constexpr int32_t kDelayCaptionId = 27;
-    static constexpr int32_t kDelayEditId = 5;
     static constexpr int32_t kChoiceMenuId = 5556;
     static constexpr int32_t kChannelColumn = 0;
     static constexpr int32_t kRouteColumn = 1;
