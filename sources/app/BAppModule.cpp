@@ -162,7 +162,10 @@ bool BAppModule::init()
     }
     initStep(36, "settings file, code pages, usage data");
     LoadAutoSettingsFile();
-    LockCodePages();
+    // Said once a run: a page of code read back from disk can cost the audio thread a block.
+    if (LockCodePages() == CodePageLock::kLimitTooSmall)
+        fmt::print(stderr, "{}: the program's pages stay swappable: the locked-memory limit (ulimit -l) is below its size\n",
+                   BApp::kProductName);
     RegisterDatabaseQueryCallbacks();
     BApp::StartUsageData(program, OV::UIA::monitorList());
     running_ = true;

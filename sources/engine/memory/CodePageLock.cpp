@@ -6,13 +6,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
 #include <fstream>
 
 namespace {
-
-std::atomic<bool> gCodePageLockSkipLogged{false};
 
 // The process's mapped size (the first field of statm, in pages); 0 when unknown.
 uint64_t codePageLockProcessBytes()
@@ -31,16 +27,12 @@ bool CodePagesFitLockLimit(uint64_t limitBytes, uint64_t processBytes)
     return processBytes > 0 && (limitBytes == platform::kUnlimitedMemoryLock || processBytes <= limitBytes);
 }
 
-bool LockCodePages()
+CodePageLock LockCodePages()
 {
     if (!GetMemoryLockState().lockingAvailable.load())
-        return false;
+        return CodePageLock::kNotProbed;
     platform::MemoryLockLimit limit;
-    const uint64_t processBytes = codePageLockProcessBytes();
-    if (!platform::memoryLockLimit(limit) || !CodePagesFitLockLimit(limit.current, processBytes)) {
-        if (!gCodePageLockSkipLogged.exchange(true))
-            std::fprintf(stderr, "the program's pages stay swappable: the locked-memory limit is below its size\n");
-        return false;
-    }
-    return ::mlockall(MCL_CURRENT) == 0;
+    if (!platform::memoryLockLimit(limit) || !CodePagesFitLockLimit(limit.current, codePageLockProcessBytes()))
+        return CodePageLock::kLimitTooSmall;
+    return ::mlockall(MCL_CURRENT) == 0 ? CodePageLock::kLocked : CodePageLock::kRefused;
 }
