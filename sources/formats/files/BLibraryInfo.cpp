@@ -40,3 +40,12 @@ void BLibraryInfo::StoreContentFolder()
 {
     storedContentFolder_ = contentFolder_.ToString(BPath::kStyleSlash);
 }
+
+bool BLibraryInfo::GetInfoFilePath(BPath& path) const
+{
+    if (name_.empty() || contentFolder_.IsEmpty()) return false;
+    BPath info = contentFolder_;
+    if (!info.Append(BPath((name_ + "_info.qzx").c_str(), false))) return false;
+    path = info;
+    return true;
+}

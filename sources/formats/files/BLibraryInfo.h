@@ -42,6 +42,9 @@ public:
     void StoreContentFolder();
     const std::string& GetStoredContentFolderText() const { return storedContentFolder_; }
     uint32_t GetVisibility() const { return visibility_; }
+    // The library's info container ("<name>_info.qzx" in its content folder);
+    // false, the path unchanged, for the empty library without name or folder.
+    bool GetInfoFilePath(BPath& path) const;
 
     // The library of the key, or through the legacy table for a non-zero sub-id;
     // null when none.

@@ -17,7 +17,12 @@
 #include <string>
 
 namespace OV::GP {
+class FileStream;
 class Stream;
+}
+
+namespace OV::UIA {
+class Picture;
 }
 
 // Where library and factory placeholders and the common-files folder lead. The
@@ -259,6 +264,16 @@ public:
     // Selector 0 creation (status change here), 1 last access, 2 last write, as
     // nanoseconds since 1970.
     bool GetFileTime(int64_t& time, int32_t selector) const;
+
+    // A read stream in native byte order over the plain file, or over the
+    // monolith file from the item's first byte; null for an empty path, a
+    // missing item or a file that does not open.
+    std::unique_ptr<OV::GP::FileStream> OpenReadStream() const;
+    // Decodes the file into the picture (PNG, JPEG, then TGA); a file that does
+    // not decode still answers true. With `stretch` the picture is stretched
+    // sideways from its last column. False for a null picture or no stream.
+    // Defined with the front end's pictures, since this layer draws nothing.
+    bool ReadPicture(OV::UIA::Picture* picture, bool stretch) const;
 
     // --- Samples copied to make them editable ("auto.raz") ------------------
     // The list file in the local application-data folder; empty when that

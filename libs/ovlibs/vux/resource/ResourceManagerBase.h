@@ -165,6 +165,15 @@ public:
         return found == entries_.end() ? nullptr : found->second.get();
     }
     const std::map<uint32_t, std::unique_ptr<Entry>>& entries() const { return entries_; }
+    // Ends an entry nobody counts on, with its resource; false when the id has
+    // no entry or the entry is still in use.
+    bool eraseEntry(uint32_t id)
+    {
+        const auto found = entries_.find(id);
+        if (found == entries_.end() || found->second->refCount != 0) return false;
+        entries_.erase(found);
+        return true;
+    }
 
 protected:
     void markLoaded() { loaded_ = true; }
