@@ -91,7 +91,8 @@ int32_t DynamicPictureRegistry::loadPictureFromFolder(OV::VUX::PictureManager& m
     if (readProperties(propertiesPath, properties)) {
         applyProperties(manager, id, properties);
         markApplied(id);
-    } else if (userFolder && libraryId == 0) {
+    } else if (userFolder && libraryId == 0 && !propertiesPath.Exists()) {
+        // Only a missing text is made: one the user wrote and got wrong stays theirs to mend.
         writeDefaultProperties(propertiesPath, properties);
     }
     return id;

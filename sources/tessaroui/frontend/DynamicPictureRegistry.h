@@ -42,8 +42,8 @@ public:
     // user's) pictures folder, then both in the common one. -1 when none loads.
     int32_t loadPictureByName(OV::VUX::PictureManager& manager, const std::string& name, uint32_t libraryId);
     // Loads the picture and, unless done already, reads and applies its
-    // properties text; a user picture without a readable text gets the default
-    // one written beside it.
+    // properties text; a user picture without a text gets the default one
+    // written beside it.
     int32_t loadPictureFromFolder(OV::VUX::PictureManager& manager, const std::string& name,
                                   const std::string& extension, bool userFolder, uint32_t libraryId);
     // The id of the file's picture, read now unless it was loaded before and not

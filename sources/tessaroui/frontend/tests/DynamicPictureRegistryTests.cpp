@@ -287,13 +287,14 @@ TEST_F(DynamicPictureRegistryTest, PlainTextsOver600BytesAreRefused)
 TEST_F(DynamicPictureRegistryTest, ABadTextChangesNothingOnThePicture)
 {
     writePicture(user("pad.png"), 4, 4);
-    writeBytes(user("pad.txt"), "Has Alpha Channel: yes\nNumber of Animations: 2\nHorizontal Animation: maybe\n");
+    const std::string bad = "Has Alpha Channel: yes\nNumber of Animations: 2\nHorizontal Animation: what\n";
+    writeBytes(user("pad.txt"), bad);
     const int32_t id = registry.loadPictureFromFolder(manager, "pad", ".png", true, 0);
     ASSERT_EQ(id, 50000);
     EXPECT_FALSE(registry.arePropertiesApplied(id));
     EXPECT_FALSE(picture(id)->hasAlpha());
-    // In the user's folder the unreadable text makes way for the default one.
-    EXPECT_EQ(readBytes(user("pad.txt")), std::string(kDefaultPicturePropertiesText));
+    // The user's own text is not replaced by the default one.
+    EXPECT_EQ(readBytes(user("pad.txt")), bad);
 }
 
 TEST_F(DynamicPictureRegistryTest, WritingTheDefaultTextResetsTheProperties)
