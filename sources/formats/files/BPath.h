@@ -265,9 +265,9 @@ public:
     // nanoseconds since 1970.
     bool GetFileTime(int64_t& time, int32_t selector) const;
 
-    // A read stream in native byte order over the plain file, or over the
-    // monolith file from the item's first byte; null for an empty path, a
-    // missing item or a file that does not open.
+    // A read stream in native byte order over the plain file, or over the file
+    // that holds a monolith or container item from the item's first byte; null
+    // for an empty path, a missing item or a file that does not open.
     std::unique_ptr<OV::GP::FileStream> OpenReadStream() const;
     // Decodes the file into the picture (PNG, JPEG, then TGA); a file that does
     // not decode still answers true. With `stretch` the picture is stretched

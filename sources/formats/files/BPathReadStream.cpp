@@ -8,8 +8,8 @@ std::unique_ptr<OV::GP::FileStream> BPath::OpenReadStream() const
     if (IsEmpty()) return nullptr;
     BPath file = *this;
     uint64_t offset = 0;
-    if (GetType() == kTypeMonolith) {
-        // The file layer finds the item; the stream then reads the monolith file from there.
+    if (GetType() == kTypeMonolith || GetType() == kTypeContainer) {
+        // The file layer finds the item; the stream then reads the file that holds it from there.
         BFile item;
         if (item.Open(*this, false, false, BFileBase::kAnyType, nullptr, nullptr) != kFileOK) return nullptr;
         offset = item.Tell();
