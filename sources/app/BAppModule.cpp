@@ -4,7 +4,6 @@
 #include "app/AppFeatureSwitches.h"
 #include "app/BApp.h"
 #include "app/FileDialogResources.h"
-#include "app/PictureCache.h"
 #include "app/StartTrace.h"
 #include "engine/core/EngineStartSteps.h"
 #include "engine/effects/EffectTables.h"
@@ -38,6 +37,7 @@
 #include "platform/Process.h"
 #include "platform/TerminalAnswer.h"
 #include "platform/TerminationSignals.h"
+#include "tessaroui/frontend/DynamicPictureRegistry.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "tslibs/ovsound/init_sound.h"
 #include "uia/InvokeInGuiThread.h"
@@ -69,13 +69,6 @@ OV::GP::Version moduleSoundVersion()
     version.buildNumber = 139;
     version.hasBuild = true;
     return version;
-}
-
-// Empty while the folder is unknown.
-std::filesystem::path moduleSubFolder(const BPath& folder, const char* name)
-{
-    const std::filesystem::path path = folder.ToFileSystemPath();
-    return path.empty() ? path : path / name;
 }
 
 void initStep(int32_t number, const char* name) { traceStartStep(StartPhase::kInit, number, name); }
@@ -277,8 +270,7 @@ void BAppModule::InitLibraries(bool userSettings)
     // The application opens the box service with its loop, on a display.
     initStep(31, "message-box service");
     initStep(32, "picture cache");
-    PictureCache::install(std::make_unique<PictureCache>(moduleSubFolder(GetCommonFilesFolder(), "pictures"),
-                                                         moduleSubFolder(GetDocumentsFolder(), "pictures")));
+    DynamicPictureRegistry::install(std::make_unique<DynamicPictureRegistry>());
     initStep(33, "databases");
     StartDatabases();
     RegisterDatabaseFileTypes();
@@ -314,7 +306,7 @@ void BAppModule::RunExitSteps()
         }).detach();
     }
     exitStep(5, "picture cache");
-    PictureCache::install(nullptr);
+    DynamicPictureRegistry::install(nullptr);
     exitStep(6, "UI job queue");
     if (started)
         OV::UIA::InvokeInGuiThread::destroy();

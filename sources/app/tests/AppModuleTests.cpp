@@ -4,8 +4,8 @@
 #include "AppTestEnvironment.h"
 #include "abframework/InterfaceHAF.h"
 #include "app/BApp.h"
+#include "tessaroui/frontend/DynamicPictureRegistry.h"
 #include "app/AppFeatureSwitches.h"
-#include "app/PictureCache.h"
 #include "app/StartTrace.h"
 #include "engine/memory/CodePageLock.h"
 #include "engine/modulation/ModuleTypeNames.h"
@@ -114,15 +114,14 @@ TEST_F(AppModuleRun, AGoodStartRunsEveryStepOfInitThenOfExitInOrder)
     ASSERT_NE(app, nullptr);
     EXPECT_TRUE(app->GetInterface()->isDeviceRunning());
     EXPECT_EQ(trace_.steps, Steps(StartPhase::kInit, 1, 36));
-    const PictureCache* pictures = PictureCache::installed();
+    const DynamicPictureRegistry* pictures = DynamicPictureRegistry::installed();
     ASSERT_NE(pictures, nullptr);
-    EXPECT_EQ(pictures->userFolder().filename(), "pictures");
-    EXPECT_EQ(pictures->nextId(), 50000u);
-    EXPECT_EQ(pictures->highestId(), 50000u);
+    EXPECT_EQ(pictures->nextId(), 50000);
+    EXPECT_EQ(pictures->highestId(), 50000);
     trace_.steps.clear();
     module_.exit(true);
     EXPECT_EQ(trace_.steps, Steps(StartPhase::kExit, 1, 25));
-    EXPECT_EQ(PictureCache::installed(), nullptr);
+    EXPECT_EQ(DynamicPictureRegistry::installed(), nullptr);
     EXPECT_EQ(module_.application(), nullptr);
     EXPECT_FALSE(module_.isRunning());
 }

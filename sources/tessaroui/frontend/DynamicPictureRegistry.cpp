@@ -1,5 +1,7 @@
 #include "tessaroui/frontend/DynamicPictureRegistry.h"
 
+#include <utility>
+
 #include "formats/files/BFile.h"
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/UserFolders.h"
@@ -42,6 +44,21 @@ OV::UIA::Picture* entryPicture(OV::VUX::PictureManager& manager, int32_t id)
 }
 
 } // namespace
+
+namespace {
+std::unique_ptr<DynamicPictureRegistry>& installedPictureRegistry()
+{
+    static std::unique_ptr<DynamicPictureRegistry> registry;
+    return registry;
+}
+} // namespace
+
+DynamicPictureRegistry* DynamicPictureRegistry::installed() { return installedPictureRegistry().get(); }
+
+void DynamicPictureRegistry::install(std::unique_ptr<DynamicPictureRegistry> registry)
+{
+    installedPictureRegistry() = std::move(registry);
+}
 
 DynamicPictureRegistry::DynamicPictureRegistry()
     : userFolder_(pictureFolderBelow(GetDocumentsFolder())), commonFolder_(pictureFolderBelow(GetCommonFilesFolder()))

@@ -7,6 +7,7 @@
 #include "formats/files/BPath.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ public:
     DynamicPictureRegistry();
     DynamicPictureRegistry(const DynamicPictureRegistry&) = delete;
     DynamicPictureRegistry& operator=(const DynamicPictureRegistry&) = delete;
+
+    // The process's registry, which the application module installs at its
+    // start and removes at its exit (null before and after).
+    static DynamicPictureRegistry* installed();
+    static void install(std::unique_ptr<DynamicPictureRegistry> registry);
 
     // The name with ".png", then ".tga", in the library's (or with library 0 the
     // user's) pictures folder, then both in the common one. -1 when none loads.
