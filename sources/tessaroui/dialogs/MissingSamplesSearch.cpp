@@ -126,24 +126,33 @@ void MissingSamplesSearch::SetProgressText(std::string text)
 }
 
 // Names from instruments made where letter case does not tell files apart often
-// differ in case from the files on disk; the exact name still wins.
-bool MissingSamplesSearch::FindIgnoringCase(const BPath& folder, const std::string& name, BPath& out) const
+// differ in case from the files on disk. One listing serves all the names; an
+// earlier name wins, and of several spellings of one name the byte-wise
+// smallest, so the choice does not follow the listing order.
+bool MissingSamplesSearch::FindIgnoringCase(const BPath& folder, const std::vector<std::string>& names,
+                                            BPath& out) const
 {
     BFolderIterator iterator;
     if (iterator.Start(folder, false, false, false, false, true) != BFolderIterator::kOk)
         return false;
+    size_t bestIndex = names.size();
     std::string best;
     while (iterator.Next() == BFolderIterator::kOk) {
         if (iterator.IsFolder())
             continue;
         const std::string candidate = iterator.GetName();
-        // Several spellings: the byte-wise smallest, so the choice does not follow the listing order.
-        if (missingSearchSameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) {
-            best = candidate;
-            out = iterator.GetCurrentPath();
+        for (size_t i = 0; i < std::min(names.size(), bestIndex + 1); ++i) {
+            if (!missingSearchSameIgnoringCase(candidate, names[i]))
+                continue;
+            if (i < bestIndex || candidate < best) {
+                bestIndex = i;
+                best = candidate;
+                out = iterator.GetCurrentPath();
+            }
+            break;
         }
     }
-    return !best.empty();
+    return bestIndex < names.size();
 }
 
 bool MissingSamplesSearch::FileExistsIn(const BPath& folder, const BPath& fileName, bool alternativesAllowed,
@@ -154,24 +163,19 @@ bool MissingSamplesSearch::FileExistsIn(const BPath& folder, const BPath& fileNa
         out = path;
         return true;
     }
-    if (!fileName.GetElementCount())
+    if (fileName.GetElementCount() == 0)
         return false;
-    if (FindIgnoringCase(folder, fileName.GetElementName(fileName.GetElementCount() - 1), out))
-        return true;
-    if (!alternativesAllowed)
-        return false;
-    const MissingSearchAlternatives* row = missingSearchAlternativesOf(fileName);
-    if (row == nullptr)
-        return false;
-    for (const std::string_view alternative : row->alternatives) {
-        if (alternative.empty())
-            break;
-        BPath other = fileName;
-        other.ReplaceExtension(alternative);
-        if (FileExistsIn(folder, other, false, out))
-            return true;
-    }
-    return false;
+    std::vector<std::string> names{fileName.GetElementName(fileName.GetElementCount() - 1)};
+    if (alternativesAllowed)
+        if (const MissingSearchAlternatives* row = missingSearchAlternativesOf(fileName))
+            for (const std::string_view alternative : row->alternatives) {
+                if (alternative.empty())
+                    break;
+                BPath other = fileName;
+                other.ReplaceExtension(alternative);
+                names.push_back(other.GetElementName(other.GetElementCount() - 1));
+            }
+    return FindIgnoringCase(folder, names, out);
 }
 
 BPath MissingSamplesSearch::SearchFolderTree(const BPath& folder, int32_t entryIndex)

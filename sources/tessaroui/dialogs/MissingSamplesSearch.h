@@ -74,7 +74,8 @@ public:
     // candidate folders for every entry instead.
     BPath SearchFolderTree(const BPath& folder, int32_t entryIndex);
     // The file of that name in the folder, or with alternatives allowed one of
-    // its alternative types; true with the existing path in `out`.
+    // its alternative types (in the table's order); a name in other letter case
+    // counts. True with the existing path, under its real name, in `out`.
     bool FileExistsIn(const BPath& folder, const BPath& fileName, bool alternativesAllowed, BPath& out) const;
     // Places the other unresolved entries under the same old root as the found file.
     void ResolveRelated(const BPath& oldKey, const BPath& foundPath);
@@ -100,7 +101,7 @@ private:
     class VisitedFolders;
 
     BPath WalkFolderTree(const BPath& folder, int32_t entryIndex, VisitedFolders& visited);
-    bool FindIgnoringCase(const BPath& folder, const std::string& name, BPath& out) const;
+    bool FindIgnoringCase(const BPath& folder, const std::vector<std::string>& names, BPath& out) const;
     void SetProgressText(std::string text);
     // Found path set, entry resolved, the related entries placed, listChanged.
     void Resolve(size_t index, const BPath& found);

@@ -199,7 +199,9 @@ TEST_F(MissingSamplesSearchTest, ALinkBackToAParentFolderDoesNotLoopTheWalk)
     fs::create_directories(temp_.path() / "library/a");
     fs::create_directory_symlink(temp_.path() / "library", temp_.path() / "library/a/loop");
     const BPath kick = Write("library/z/kick.wav");
-    Run(3, Path("library", true), BPath(), false);
+    // Collecting candidates walks the whole tree: the file is seen once, through its real folder.
+    Run(3, Path("library", true), BPath(), true);
+    EXPECT_EQ(Entry("old/kick.wav").candidateFolders.size(), 1u);
     EXPECT_EQ(Found("old/kick.wav"), kick);
 }
 
@@ -232,6 +234,8 @@ TEST_F(MissingSamplesSearchTest, AlternativeTypesInTheTablesOrder)
         {"x.wav", {"x.qcw", "x.aiff"}, true, "x.aiff"},
         {"x.wav", {"x.qcw"}, true, "x.qcw"},
         {"x.wav", {"x.aif", "x.wav"}, true, "x.wav"},
+        {"x.wav", {"x.aif", "X.Wav"}, true, "X.Wav"},
+        {"x.wav", {"X.Wav", "X.WAV"}, false, "X.WAV"},
         {"x.png", {"x.tga"}, true, "x.tga"},
         {"x.wav", {"x.aif"}, false, ""},
         {"x.tga", {"x.wav"}, true, ""},
