@@ -5,6 +5,8 @@
 #include "testing/FilePermissions.h"
 #include "testing/TempFolder.h"
 
+#include "formats/patch/tests/PatchFileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,14 +23,7 @@ namespace fs = std::filesystem;
 // A short real 16-bit mono WAV file.
 std::string missingTestWav()
 {
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t frames = 64;
-    std::string s = "RIFF" + u32(36 + frames * 2) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) +
-                    u32(88200) + u16(2) + u16(16) + "data" + u32(frames * 2);
-    for (uint32_t i = 0; i < frames; ++i)
-        s += u16(uint16_t(int16_t(i * 300)));
-    return s;
+    return Pcm16WavBytes(64, 1, 44100, [](int i, int) { return i * 300; });
 }
 
 // Answers the database and the desktop search from tables and counts the queries.
