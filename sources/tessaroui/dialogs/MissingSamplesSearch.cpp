@@ -219,22 +219,26 @@ BPath MissingSamplesSearch::WalkFolderTree(const BPath& folder, int32_t entryInd
 
 void MissingSamplesSearch::Resolve(size_t index, const BPath& found)
 {
-    const BPath key = *entries_[index].key;
-    {
-        const std::lock_guard lock(mutex_);
-        entries_[index].element->resolvedPath = found;
-        entries_[index].resolved = true;
-        ResolveRelated(key, found);
-        listChanged = true;
-    }
+    const std::lock_guard lock(mutex_);
+    entries_[index].element->resolvedPath = found;
+    entries_[index].resolved = true;
+    ResolveRelated(*entries_[index].key, found);
+    listChanged = true;
 }
 
-void MissingSamplesSearch::SearchFolders(const BPath& first, const BPath& second, bool checkDuplicates)
+// A second run would list the folders of the first one again, and one folder
+// seen twice would look like a choice.
+void MissingSamplesSearch::ForgetCandidates()
 {
     for (MissingSampleEntry& entry : entries_) {
         entry.claimed = false;
         entry.candidateFolders.clear();
     }
+}
+
+void MissingSamplesSearch::SearchFolders(const BPath& first, const BPath& second, bool checkDuplicates)
+{
+    ForgetCandidates();
     for (;;) {
         int32_t index = -1;
         if (!checkDuplicates) {
@@ -274,6 +278,7 @@ void MissingSamplesSearch::SearchFolders(const BPath& first, const BPath& second
 
 void MissingSamplesSearch::SearchDatabase(const BPath&, const BPath&, bool checkDuplicates)
 {
+    ForgetCandidates();
     std::string lastQuery;
     bool queried = false;
     std::vector<BPath> folders;
@@ -373,6 +378,7 @@ bool MissingSamplesSearch::DesktopQuery(size_t index, const BPath& path, bool ch
 
 void MissingSamplesSearch::SearchDesktop(const BPath&, const BPath&, bool checkDuplicates)
 {
+    ForgetCandidates();
     std::string lastName;
     for (size_t index = 0; index < entries_.size() && !cancelRequested; ++index) {
         MissingSampleEntry& entry = entries_[index];

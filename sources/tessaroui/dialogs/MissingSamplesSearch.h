@@ -106,6 +106,7 @@ private:
     // Found path set, entry resolved, the related entries placed, listChanged.
     void Resolve(size_t index, const BPath& found);
     void EndDuplicateRun();
+    void ForgetCandidates();
     bool DesktopQuery(size_t index, const BPath& path, bool checkDuplicates, std::string& lastName);
 
     const MissingSamplesSources* sources_;

@@ -71,6 +71,11 @@ protected:
     void Run(int32_t mode, const BPath& first, const BPath& second, bool checkDuplicates)
     {
         search_.SetEntries(table_);
+        RunAgain(mode, first, second, checkDuplicates);
+    }
+    // A further run over the same entries, as the dialog starts one after another.
+    void RunAgain(int32_t mode, const BPath& first, const BPath& second, bool checkDuplicates)
+    {
         search_.searching = true;
         MissingSamplesSearchThread thread(&search_, mode, first, second, checkDuplicates);
         ASSERT_TRUE(thread.Start());
@@ -304,6 +309,21 @@ TEST_F(MissingSamplesSearchTest, DatabaseSearchAsksOnceForTwoEntriesOfTheSameNam
     EXPECT_EQ(Found("a/kick.wav"), kick);
     EXPECT_EQ(Found("b/kick.wav"), kick);
     EXPECT_TRUE(Found("c/snare.wav").IsEmpty());
+}
+
+TEST_F(MissingSamplesSearchTest, ARepeatedDuplicateCheckSeesEachFolderOnce)
+{
+    Missing("a/kick.wav");
+    Missing("b/kick.wav");
+    Write("db/one/kick.wav");
+    Write("db/two/kick.wav");
+    sources_.sampleFolders["kick.wav"] = {Path("db/one", true), Path("db/two", true)};
+    search_.SetEntries(table_);
+    for (int run = 0; run < 2; ++run) {
+        RunAgain(0, BPath(), BPath(), true);
+        EXPECT_EQ(Entry("a/kick.wav").candidateFolders.size(), 2u);
+        EXPECT_TRUE(search_.ambiguityPending);
+    }
 }
 
 TEST_F(MissingSamplesSearchTest, DesktopSearchRunsOnTheSearchThreadAndTakesOnlyExistingFilesOfThatName)
