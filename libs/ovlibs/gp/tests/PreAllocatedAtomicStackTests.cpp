@@ -81,6 +81,10 @@ TEST(PreAllocatedAtomicStack, AllocateNodesAndPopAll)
     stack.popAll([&](int&&) { ++calls; });
     EXPECT_EQ(calls, 0);
 
+    EXPECT_FALSE(stack.allocateNodes(0));
+    EXPECT_FALSE(stack.allocateNodes(-5));
+    EXPECT_EQ(stack.totalNodes(), 0u);
+
     // Spans several index segments.
     ASSERT_TRUE(stack.allocateNodes(3));
     ASSERT_TRUE(stack.allocateNodes(70));
