@@ -28,23 +28,22 @@ namespace OV::GP {
 template <class T>
 class PreAllocatedAtomicStack {
 public:
-    // What Push does when the free list is empty.
+    // What push does when the free list is empty.
     enum GrowthMode : int32_t {
         kGrowByTotal = 1, // as many new nodes as the stack owns (at least one)
         kGrowByOne = 2,
         kRefuse = 3,
     };
-    // Push results; anything but kPushed means the value was not taken.
+    // push results; anything but kPushed means the value was not taken.
     enum PushResult : int32_t {
         kPushed = 0,
         kNoFreeNode = 1,
         kOutOfMemory = 2,
     };
 
-    PreAllocatedAtomicStack(int32_t growthMode, uint32_t initialNodes) : growthMode_(growthMode)
+    PreAllocatedAtomicStack(int32_t growthMode, int32_t initialNodes) : growthMode_(growthMode)
     {
-        if (initialNodes > 0)
-            Preallocate(initialNodes);
+        allocateNodes(initialNodes);
     }
     PreAllocatedAtomicStack(const PreAllocatedAtomicStack&) = delete;
     PreAllocatedAtomicStack& operator=(const PreAllocatedAtomicStack&) = delete;
@@ -58,25 +57,27 @@ public:
             ::operator delete(segment.load(), std::align_val_t(alignof(Node)));
     }
 
-    // Adds count nodes to the free list. False when memory or the index range
-    // ran out; the nodes made until then stay.
-    bool Preallocate(uint32_t count)
+    // Adds count nodes to the free list; 0 or less adds none. False when none
+    // were asked for or memory or the index range ran out; the nodes made until
+    // then stay.
+    bool allocateNodes(int32_t count)
     {
+        if (count <= 0) return false;
         std::lock_guard<std::mutex> lock(growth_);
-        return addNodes(count);
+        return addNodes(uint32_t(count));
     }
 
     // Any thread. On an empty free list grows by the growth mode.
-    [[nodiscard]] int32_t Push(T&& value) { return pushWith(true, [&](T& slot) { slot = std::move(value); }); }
-    [[nodiscard]] int32_t Push(const T& value) { return pushWith(true, [&](T& slot) { slot = value; }); }
+    [[nodiscard]] int32_t push(T&& value) { return pushWith(true, [&](T& slot) { slot = std::move(value); }); }
+    [[nodiscard]] int32_t push(const T& value) { return pushWith(true, [&](T& slot) { slot = value; }); }
     // For the audio thread: never grows, so it neither allocates nor locks. A
     // refusal leaves the value as it was and is counted.
-    [[nodiscard]] int32_t PushRealTime(T&& value) { return pushWith(false, [&](T& slot) { slot = std::move(value); }); }
+    [[nodiscard]] int32_t pushRealTime(T&& value) { return pushWith(false, [&](T& slot) { slot = std::move(value); }); }
 
     // Takes the newest value. Several threads may pop at once.
-    bool Pop(T& out)
+    bool pop(T& out)
     {
-        const uint32_t index = popNode(items_);
+        const uint32_t index = popTaggedNode(items_);
         if (index == 0)
             return false;
         Node* taken = node(index);
@@ -89,9 +90,9 @@ public:
     // Empties the item list in one step and hands each value, newest first, to
     // `take`; the nodes go back on the free list.
     template <class Take>
-    void PopAll(Take&& take)
+    void popAll(Take&& take)
     {
-        const uint32_t first = indexOf(swapToEmpty(items_));
+        const uint32_t first = indexOf(takeTaggedList(items_));
         if (first == 0)
             return;
         uint32_t last = first;
@@ -104,7 +105,7 @@ public:
         pushChain(free_, first, last);
     }
 
-    void SetGrowthMode(int32_t mode) { growthMode_.store(mode); }
+    void setGrowthMode(int32_t mode) { growthMode_.store(mode); }
     int32_t growthMode() const { return growthMode_.load(); }
     bool empty() const { return indexOf(items_.load()) == 0; }
     uint32_t totalNodes() const { return total_.load(); }
@@ -133,21 +134,21 @@ private:
     template <class Store>
     int32_t pushWith(bool mayGrow, Store&& store)
     {
-        uint32_t index = popNode(free_);
+        uint32_t index = popTaggedNode(free_);
         while (index == 0) {
             const int32_t refusal = mayGrow ? grow() : kNoFreeNode;
             if (refusal != kPushed) {
                 refused_.fetch_add(1, std::memory_order_relaxed);
                 return refusal;
             }
-            index = popNode(free_);
+            index = popTaggedNode(free_);
         }
         store(node(index)->value);
         pushChain(items_, index, index);
         return kPushed;
     }
 
-    uint32_t popNode(std::atomic<uint64_t>& head) const
+    uint32_t popTaggedNode(std::atomic<uint64_t>& head) const
     {
         uint64_t seen = head.load();
         for (;;) {
@@ -170,7 +171,7 @@ private:
         while (!head.compare_exchange_weak(seen, advance(seen, first)));
     }
 
-    static uint64_t swapToEmpty(std::atomic<uint64_t>& head)
+    static uint64_t takeTaggedList(std::atomic<uint64_t>& head)
     {
         uint64_t seen = head.load();
         while (!head.compare_exchange_weak(seen, advance(seen, 0))) {
@@ -227,30 +228,30 @@ private:
 template <class T>
 class PreAllocatedAtomicQueue {
 public:
-    PreAllocatedAtomicQueue(int32_t growthMode, uint32_t nodesPerStack)
+    PreAllocatedAtomicQueue(int32_t growthMode, int32_t nodesPerStack)
         : input_(growthMode, nodesPerStack), output_(growthMode, nodesPerStack)
     {
     }
 
     // Any thread.
-    [[nodiscard]] int32_t Push(T&& value) { return input_.Push(std::move(value)); }
-    [[nodiscard]] int32_t Push(const T& value) { return input_.Push(value); }
-    [[nodiscard]] int32_t PushRealTime(T&& value) { return input_.PushRealTime(std::move(value)); }
+    [[nodiscard]] int32_t push(T&& value) { return input_.push(std::move(value)); }
+    [[nodiscard]] int32_t push(const T& value) { return input_.push(value); }
+    [[nodiscard]] int32_t pushRealTime(T&& value) { return input_.pushRealTime(std::move(value)); }
 
     // One consumer at a time: the oldest value.
-    bool Pop(T& out)
+    bool pop(T& out)
     {
-        if (output_.Pop(out))
+        if (output_.pop(out))
             return true;
         // The input holds the newest first; pushed in that order the oldest ends on top.
-        input_.PopAll([this](T&& value) { moveToOutput(std::move(value)); });
-        return output_.Pop(out);
+        input_.popAll([this](T&& value) { moveToOutput(std::move(value)); });
+        return output_.pop(out);
     }
 
-    void SetGrowthMode(int32_t mode)
+    void setGrowthMode(int32_t mode)
     {
-        input_.SetGrowthMode(mode);
-        output_.SetGrowthMode(mode);
+        input_.setGrowthMode(mode);
+        output_.setGrowthMode(mode);
     }
     bool empty() const { return input_.empty() && output_.empty(); }
     PreAllocatedAtomicStack<T>& input() { return input_; }
@@ -263,8 +264,8 @@ private:
     // makes room for it even when its growth mode refuses producers.
     void moveToOutput(T&& value)
     {
-        if (output_.Push(std::move(value)) == PreAllocatedAtomicStack<T>::kNoFreeNode && output_.Preallocate(1))
-            (void)output_.Push(std::move(value));
+        if (output_.push(std::move(value)) == PreAllocatedAtomicStack<T>::kNoFreeNode && output_.allocateNodes(1))
+            (void)output_.push(std::move(value));
     }
 
     PreAllocatedAtomicStack<T> input_;

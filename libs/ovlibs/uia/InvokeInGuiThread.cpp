@@ -12,10 +12,10 @@ thread_local bool onGuiThread = false;
 } // namespace
 
 InvokeInGuiThread::InvokeInGuiThread()
-    : queue_(GP::PreAllocatedAtomicStack<Job>::kRefuse, kNodesPerStack)
+    : queue_(GP::PreAllocatedAtomicStack<Job>::kRefuse, int32_t(kNodesPerStack))
 {
     // Made ahead in full; later pushes from ordinary threads may grow it.
-    queue_.SetGrowthMode(GP::PreAllocatedAtomicStack<Job>::kGrowByTotal);
+    queue_.setGrowthMode(GP::PreAllocatedAtomicStack<Job>::kGrowByTotal);
 }
 
 void InvokeInGuiThread::create()
@@ -47,7 +47,7 @@ void InvokeInGuiThread::Invoke(Job job, bool runNow)
         return;
     }
     InvokeInGuiThread* self = instance();
-    if (self != nullptr && self->queue_.Push(std::move(job)) == GP::PreAllocatedAtomicStack<Job>::kPushed)
+    if (self != nullptr && self->queue_.push(std::move(job)) == GP::PreAllocatedAtomicStack<Job>::kPushed)
         self->wake();
 }
 
@@ -56,7 +56,7 @@ int32_t InvokeInGuiThread::InvokeRealTime(Job job)
     InvokeInGuiThread* self = instance();
     if (self == nullptr)
         return GP::PreAllocatedAtomicStack<Job>::kNoFreeNode;
-    const int32_t result = self->queue_.PushRealTime(std::move(job));
+    const int32_t result = self->queue_.pushRealTime(std::move(job));
     if (result == GP::PreAllocatedAtomicStack<Job>::kPushed)
         self->wake();
     return result;
@@ -77,7 +77,7 @@ void InvokeInGuiThread::ProcessPending()
         Job job;
         bool taken = false;
         if (self->drainGuard_.fetch_add(1) == 0)
-            taken = self->queue_.Pop(job);
+            taken = self->queue_.pop(job);
         self->drainGuard_.fetch_sub(1);
         if (!taken)
             return;

@@ -9,7 +9,7 @@ namespace OV::UIA::UiMessageQueue {
 
 namespace ui_message_queue_detail {
 
-constexpr uint32_t kNodesPerStack = 1024;
+constexpr int32_t kNodesPerStack = 1024;
 
 struct Queue {
     Queue() : messages(GP::PreAllocatedAtomicStack<UiMessage>::kGrowByTotal, kNodesPerStack) {}
@@ -30,7 +30,7 @@ void post(const UiMessage& message)
 {
     ui_message_queue_detail::Queue& q = ui_message_queue_detail::queue();
     // Only the memory running out refuses a push; the wake-up then still goes.
-    if (q.messages.Push(message) == GP::PreAllocatedAtomicStack<UiMessage>::kPushed)
+    if (q.messages.push(message) == GP::PreAllocatedAtomicStack<UiMessage>::kPushed)
         q.posted.fetch_add(1);
     platform::UiEventPump::wake();
 }
@@ -38,7 +38,7 @@ void post(const UiMessage& message)
 bool take(UiMessage& message)
 {
     ui_message_queue_detail::Queue& q = ui_message_queue_detail::queue();
-    if (!q.messages.Pop(message))
+    if (!q.messages.pop(message))
         return false;
     q.taken.fetch_add(1);
     return true;

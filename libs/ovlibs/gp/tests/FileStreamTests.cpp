@@ -80,6 +80,14 @@ TEST_F(FileStreamTest, RefusesMissingEmptyAndWritableItems)
     EXPECT_FALSE(stream.open(item("<a.txt"), kModeUpdate));
     EXPECT_FALSE(stream.isContainerItem());
     EXPECT_EQ(fileBytes(temp.file("container.bin")), before);
+
+    // A failure after an item was open holds no container and reads nothing of it.
+    ASSERT_TRUE(stream.open(item("<a.txt"), kModeRead));
+    EXPECT_FALSE(stream.open(item("<empty"), kModeRead));
+    EXPECT_FALSE(stream.isContainerItem());
+    EXPECT_EQ(stream.itemStorage().ownedContainer(), nullptr);
+    char byte = 0;
+    EXPECT_EQ(stream.readBytes(&byte, 1), 0u);
 }
 
 TEST_F(FileStreamTest, LockKindsExcludeOtherHandles)

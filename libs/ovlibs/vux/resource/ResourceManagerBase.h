@@ -42,6 +42,14 @@ public:
     T* resource() const { return resource_.get(); }
     void freeResource() { resource_.reset(); }
 
+    // One use less; the last one (or none counted) frees the resource.
+    void dropUse()
+    {
+        if (refCount > 0 && --refCount > 0) return;
+        refCount = 0;
+        freeResource();
+    }
+
     int32_t refCount = 0;
 
 private:
@@ -96,10 +104,7 @@ public:
         if (entry.resource() != nullptr) return entry.resource();
         std::unique_ptr<Resource> resource = loadResource(entry, id, flag);
         if (resource == nullptr) {
-            if (--entry.refCount <= 0) {
-                entry.refCount = 0;
-                entry.freeResource();
-            }
+            entry.dropUse();
             return nullptr;
         }
         entry.setResource(std::move(resource));
@@ -112,9 +117,8 @@ public:
         const auto found = entries_.find(id);
         if (found == entries_.end()) return true;
         Entry& entry = *found->second;
-        if (entry.refCount > 0 && --entry.refCount > 0) return false;
-        entry.freeResource();
-        return true;
+        entry.dropUse();
+        return entry.refCount == 0;
     }
 
     virtual bool readIndex(GP::Stream& stream)
@@ -152,9 +156,19 @@ public:
     // set is built for writing its index).
     Entry& entryFor(uint32_t id)
     {
+        Entry* entry = nullptr;
+        addEntry(id, entry);
+        return *entry;
+    }
+
+    // Hands out the id's entry; true when it had to be made (empty, no uses).
+    bool addEntry(uint32_t id, Entry*& out)
+    {
         auto found = entries_.find(id);
-        if (found == entries_.end()) found = entries_.emplace(id, createEntry()).first;
-        return *found->second;
+        const bool made = found == entries_.end();
+        if (made) found = entries_.emplace(id, createEntry()).first;
+        out = found->second.get();
+        return made;
     }
 
     bool isLoaded() const { return loaded_; }

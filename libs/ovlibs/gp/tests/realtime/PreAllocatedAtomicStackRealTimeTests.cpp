@@ -19,7 +19,7 @@ using JobStack = OV::GP::PreAllocatedAtomicStack<Job>;
 TEST(PreAllocatedAtomicStackRealTime, ExhaustedPushIsRefusedWithoutAllocating)
 {
     constexpr uint32_t kNodes = 64;
-    OV::GP::PreAllocatedAtomicQueue<Job> queue(JobStack::kGrowByTotal, kNodes);
+    OV::GP::PreAllocatedAtomicQueue<Job> queue(JobStack::kGrowByTotal, int32_t(kNodes));
     int ran = 0;
     uint64_t allocations = 0;
     uint64_t locks = 0;
@@ -29,7 +29,7 @@ TEST(PreAllocatedAtomicStackRealTime, ExhaustedPushIsRefusedWithoutAllocating)
         testing_support::AllocationScope scope;
         testing_support::LockScope lockScope;
         for (uint32_t i = 0; i < kNodes + 10; ++i) {
-            const int32_t result = queue.PushRealTime([&ran] { ++ran; });
+            const int32_t result = queue.pushRealTime([&ran] { ++ran; });
             if (result == JobStack::kPushed)
                 ++accepted;
             else
@@ -47,7 +47,7 @@ TEST(PreAllocatedAtomicStackRealTime, ExhaustedPushIsRefusedWithoutAllocating)
     EXPECT_EQ(queue.input().totalNodes(), kNodes);
 
     Job job;
-    while (queue.Pop(job))
+    while (queue.pop(job))
         job();
     EXPECT_EQ(ran, int(kNodes));
 }

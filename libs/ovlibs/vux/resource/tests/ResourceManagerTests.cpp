@@ -164,6 +164,43 @@ TEST(PictureManager, CountsSharePicturesAndTheLastReleaseFreesOne)
     EXPECT_EQ(pictures.findEntry(500)->refCount, 0) << "a failed load keeps no count";
 }
 
+TEST(ResourceEntry, DropUseFreesTheResourceWithTheLastUse)
+{
+    struct Case {
+        int32_t uses;
+        int32_t usesAfter;
+        bool kept;
+    };
+    for (const Case c : {Case{2, 1, true}, Case{1, 0, false}, Case{0, 0, false}, Case{-3, 0, false}}) {
+        SCOPED_TRACE(c.uses);
+        OV::VUX::DETAIL::ResourceEntry<int> entry;
+        entry.setResource(std::make_unique<int>(7));
+        entry.refCount = c.uses;
+        entry.dropUse();
+        EXPECT_EQ(entry.refCount, c.usesAfter);
+        EXPECT_EQ(entry.resource() != nullptr, c.kept);
+    }
+}
+
+TEST(PictureManager, AddEntryMakesAnEmptyEntryOnlyForANewId)
+{
+    MadePictures pictures;
+    OV::VUX::DETAIL::PictureEntry* made = nullptr;
+    ASSERT_TRUE(pictures.addEntry(77, made));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->resource(), nullptr);
+    EXPECT_EQ(made->refCount, 0);
+    EXPECT_EQ(pictures.findEntry(77), made);
+
+    ASSERT_NE(pictures.acquire(3, 0), nullptr);
+    OV::VUX::DETAIL::PictureEntry* present = nullptr;
+    EXPECT_FALSE(pictures.addEntry(3, present));
+    EXPECT_EQ(present, pictures.findEntry(3));
+    EXPECT_EQ(present->refCount, 1) << "an entry already there keeps its count";
+    EXPECT_NE(present->resource(), nullptr);
+    pictures.release(3);
+}
+
 TEST(PictureManager, TransparencyFromTheIndexDecidesBlending)
 {
     MadePictures pictures;
