@@ -384,6 +384,15 @@ TEST_F(SnapshotFiles, AFileThatFailsBeforeTheSnapshotChangesNothing)
     messages_.clear();
     EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("bad.qzsn"), meta));
     EXPECT_EQ(messages_, std::vector<std::string>{kCouldNotRead});
+
+    // An instrument path the file's path table does not hold.
+    bad = ChunksOf(SnapshotPath());
+    ASSERT_EQ(U32At(bad, 9), 0u);
+    SetU32At(bad, 9, 99);
+    WriteContainer(PathOf("bad.qzsn"), bad);
+    messages_.clear();
+    EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("bad.qzsn"), meta));
+    EXPECT_EQ(messages_, std::vector<std::string>{kNotLoaded});
 }
 
 TEST_F(SnapshotFiles, AFailedSaveLeavesTheEarlierFileAndNothingBesideIt)
