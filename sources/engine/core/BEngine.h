@@ -318,8 +318,8 @@ public:
     bool BuildSnapshotContainer(int32_t programIndex, BOVSRepository& repository, const std::string& name);
     // 0 when the snapshot was applied, -1 otherwise.
     int32_t LoadSnapshot(const BPath& path, int32_t programIndex);
-    // Only the meta data of a snapshot file; true also for a file that is no
-    // sound container (the record is then left).
+    // Only the meta data of a snapshot file; true when the record was read,
+    // else the record is left as it was.
     bool ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record);
 
     // --- Background sample loading (bodies in processing/BSampleBackgroundLoad.cpp).

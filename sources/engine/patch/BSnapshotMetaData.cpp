@@ -7,10 +7,14 @@
 
 void BSnapshotMetaData::Write(OV::GP::Stream& stream, PatchStreamContext* context)
 {
-    if (context != nullptr)
+    if (context != nullptr) {
         context->AddPathWithMode(stream, instrumentPath);
-    else
+    } else {
+        // Without a table a path would be lost, and the record would name no instrument.
+        if (!instrumentPath.IsEmpty())
+            throw SER::BWrongValue();
         stream.writeInt32(-1);
+    }
     stream.writeWString(libraryName);
     stream.writeWString(instrumentName);
     SER::CheckWrite(stream);

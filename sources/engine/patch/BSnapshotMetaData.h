@@ -22,7 +22,8 @@ public:
     bool IsStructured() const override { return false; }
 
     // The instrument path goes through the context's file-reference table in
-    // the context's path mode (-1 for an empty path, also without context).
+    // the context's path mode (-1 for an empty path, also without context;
+    // a path without context throws SER::BWrongValue).
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     // Version 1 only. An index beyond the context's table throws SER::BWrongValue.
     void Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;

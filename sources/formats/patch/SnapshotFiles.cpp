@@ -247,13 +247,13 @@ int32_t LoadSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
 
 bool ReadSnapshotMetaData(BEngine& engine, const BPath& path, BSnapshotMetaData& record)
 {
-    if (!path.Exists())
+    // A file that is no snapshot container says nothing, and the caller must
+    // not take the record as read.
+    if (!path.Exists() || GetInstrumentFileVersion(path) != kContainerClass)
         return false;
-    if (GetInstrumentFileVersion(path) != kContainerClass)
-        return true;
     SER::Ts43ContainerPatchData reader(&engine, path, nullptr);
     if (!reader.IsOpen())
-        return true;
+        return false;
     if (!IsSnapshotHeader(reader.GetHeader()))
         return false;
     OV::GP::Stream& stream = *reader.GetStream();
@@ -263,7 +263,8 @@ bool ReadSnapshotMetaData(BEngine& engine, const BPath& path, BSnapshotMetaData&
     try {
         context->ReadFileReferences(stream);
         BSnapshotMetaData read;
-        SER::ReadChunk(stream, read, context.get());
+        // The texts' counts are held to the chunk, not to the whole item.
+        SER::ReadChunkWithin(stream, read, context.get());
         SER::SkipChunk(stream, BSnapshot::kChunkId);
         record = std::move(read);
     } catch (const SER::BWrongValue&) {

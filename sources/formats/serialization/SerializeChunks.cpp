@@ -6,6 +6,7 @@
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/IStorage.h"
+#include "gp/RangeLimitingStorage.h"
 #include "gp/Stream.h"
 
 namespace SER {
@@ -23,7 +24,11 @@ void seekTo(OV::GP::Stream& stream, int64_t position)
 
 // The record of a chunk whose head has been read. Where the storage knows
 // its size the length has to hold the record, which has to stay inside it.
-void readChunkBody(OV::GP::Stream& stream, BSerializable& object, PatchStreamContext* context, uint32_t length)
+// `windowed` reads the record through a window of the chunk, so that the
+// counts inside it are checked against the chunk's length before anything
+// is taken or allocated.
+void readChunkBody(OV::GP::Stream& stream, BSerializable& object, PatchStreamContext* context, uint32_t length,
+                   bool windowed)
 {
     OV::GP::IStorage* storage = stream.storage();
     const int64_t start = storage->tell();
@@ -35,7 +40,16 @@ void readChunkBody(OV::GP::Stream& stream, BSerializable& object, PatchStreamCon
             throw BStreamBadRead();
     }
 
-    ReadSerializable(stream, object, context);
+    if (checked && windowed) {
+        OV::GP::RangeLimitingStorage window;
+        if (!window.open(static_cast<uint64_t>(start), length, storage, false))
+            throw BStreamBadRead();
+        OV::GP::Stream inChunk(&window);
+        inChunk.setByteOrder(stream.byteOrder());
+        ReadSerializable(inChunk, object, context);
+    } else {
+        ReadSerializable(stream, object, context);
+    }
 
     if (!checked)
         return;
@@ -103,7 +117,15 @@ uint16_t ReadChunk(OV::GP::Stream& stream, BSerializable& object, PatchStreamCon
 {
     const uint16_t id = object.GetChunkId();
     const uint32_t length = ReadChunkHead(context, stream, id);
-    readChunkBody(stream, object, context, length);
+    readChunkBody(stream, object, context, length, false);
+    return id;
+}
+
+uint16_t ReadChunkWithin(OV::GP::Stream& stream, BSerializable& object, PatchStreamContext* context)
+{
+    const uint16_t id = object.GetChunkId();
+    const uint32_t length = ReadChunkHead(context, stream, id);
+    readChunkBody(stream, object, context, length, true);
     return id;
 }
 
@@ -154,7 +176,7 @@ bool ReadOptionalChunk(PatchStreamContext* context, OV::GP::Stream& stream, BSer
         const uint32_t length = stream.readUInt32();
         CheckRead(stream);
         if (id == wanted) {
-            readChunkBody(stream, object, context, length);
+            readChunkBody(stream, object, context, length, false);
             return true;
         }
         const int64_t remaining = storage->remaining();

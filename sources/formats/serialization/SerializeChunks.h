@@ -36,6 +36,10 @@ void WriteChunk(OV::GP::Stream& stream, BSerializable& object, PatchStreamContex
 // BStreamBadRead), a reader running past the chunk throws BWrongChunk and
 // bytes it leaves are skipped.
 uint16_t ReadChunk(OV::GP::Stream& stream, BSerializable& object, PatchStreamContext* context);
+// As ReadChunk, but the record sees only the chunk's bytes: a count inside it
+// that the chunk cannot hold fails (BStreamBadRead) before it is read, where
+// ReadChunk would read on into the next chunk and only then refuse.
+uint16_t ReadChunkWithin(OV::GP::Stream& stream, BSerializable& object, PatchStreamContext* context);
 
 // Reads a chunk head with the expected id and returns its length. Another id
 // throws BWrongChunk, a failed stream BStreamBadRead.

@@ -49,6 +49,10 @@ void PutF32(Bytes& b, float v)
     PutU32(b, bits);
 }
 void PutBytes(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+uint32_t U32At(const Bytes& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
 
 Bytes Taken(OV::GP::MemoryStream& stream)
 {
@@ -357,6 +361,145 @@ TEST(SnapshotMetaData, RecordLayoutAndItsRefusals)
     for (const char* stored : {"Tessaro Factory Library", "Tessaro Factory Library Extended", "Strings"})
         EXPECT_EQ(BSnapshotMetaData::StoredLibraryName(stored),
                   std::strcmp(stored, "Tessaro Factory Library") == 0 ? "Tessaro" : stored);
+}
+
+// The meta-data chunk as the snapshot saver writes it, with its path table
+// after it as in the file.
+struct MetaChunk {
+    Bytes bytes;
+    size_t chunkSize = 0;
+};
+
+MetaChunk MetaChunkOf(BSnapshotMetaData& meta)
+{
+    auto writing = PatchStreamContext::ForWriting(nullptr, BPath(), 0, 0, PatchStreamContext::kPathUnchanged);
+    OV::GP::MemoryStream stream;
+    EXPECT_TRUE(stream.open(OV::GP::kModeUpdate, 4096, 1.0f));
+    SER::WriteChunk(stream, meta, writing.get());
+    const size_t chunkSize = size_t(stream.memory().tell());
+    writing->WriteFileReferences(stream);
+    return {Taken(stream), chunkSize};
+}
+
+// The path table written after a chunk.
+Bytes TableOf(const MetaChunk& chunk)
+{
+    return Bytes(chunk.bytes.begin() + std::ptrdiff_t(chunk.chunkSize), chunk.bytes.end());
+}
+
+// Reads the chunk at the start of `bytes` as the meta-data reader does: with
+// the path table (read from `table`, so that damage to the chunk does not
+// reach it), the chunk held to its own length.
+void ReadMetaChunk(const Bytes& bytes, const Bytes& table, BSnapshotMetaData& meta)
+{
+    PatchStreamContext reading;
+    OV::GP::MemoryStream tableStream;
+    ASSERT_TRUE(tableStream.openConstBuffer(table.data(), table.size()));
+    ASSERT_TRUE(reading.ReadFileReferences(tableStream));
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+    SER::ReadChunkWithin(stream, meta, &reading);
+}
+
+void PutUnits(Bytes& b, std::initializer_list<uint16_t> units)
+{
+    PutU32(b, uint32_t(units.size()));
+    for (uint16_t unit : units)
+        PutU16(b, unit);
+}
+
+TEST(SnapshotMetaData, TheChunkByteForByteAndWrittenAgainAfterReading)
+{
+    BSnapshotMetaData meta;
+    meta.instrumentPath = BPath::FromFileSystemPath("/tmp/Гусли.qzi");
+    meta.libraryName = BSnapshotMetaData::StoredLibraryName("Tessaro Factory Library");
+    // Cyrillic, CJK and a character beyond the basic plane (two code units).
+    meta.instrumentName = "Гу琴\xF0\x9D\x84\x9E";
+    const MetaChunk written = MetaChunkOf(meta);
+
+    Bytes expected;
+    PutU16(expected, 81);
+    PutU32(expected, 3 + 4 + (4 + 2 * 7) + (4 + 2 * 5));
+    PutU8(expected, 0);
+    PutU16(expected, 1);
+    PutU32(expected, 0);
+    PutUnits(expected, {'T', 'e', 's', 's', 'a', 'r', 'o'});
+    PutUnits(expected, {0x0413, 0x0443, 0x7434, 0xD834, 0xDD1E});
+    ASSERT_EQ(written.chunkSize, expected.size());
+    EXPECT_EQ(Bytes(written.bytes.begin(), written.bytes.begin() + std::ptrdiff_t(written.chunkSize)), expected);
+
+    BSnapshotMetaData back;
+    ASSERT_NO_FATAL_FAILURE(ReadMetaChunk(written.bytes, TableOf(written), back));
+    EXPECT_EQ(back.instrumentPath, meta.instrumentPath);
+    EXPECT_EQ(back.libraryName, "Tessaro");
+    EXPECT_EQ(back.instrumentName, meta.instrumentName);
+    EXPECT_EQ(MetaChunkOf(back).bytes, written.bytes);
+
+    // An empty path is index -1, with and without a table, and reads back empty.
+    BSnapshotMetaData empty;
+    const MetaChunk emptyChunk = MetaChunkOf(empty);
+    EXPECT_EQ(Bytes(emptyChunk.bytes.begin() + 9, emptyChunk.bytes.begin() + 13), Bytes({0xFF, 0xFF, 0xFF, 0xFF}));
+    back.instrumentPath = meta.instrumentPath;
+    ASSERT_NO_FATAL_FAILURE(ReadMetaChunk(emptyChunk.bytes, TableOf(emptyChunk), back));
+    EXPECT_TRUE(back.instrumentPath.IsEmpty());
+    EXPECT_EQ(MetaChunkOf(back).bytes, emptyChunk.bytes);
+}
+
+TEST(SnapshotMetaData, DamagedChunksAreRefusedWithTheirErrors)
+{
+    BSnapshotMetaData meta;
+    meta.instrumentPath = BPath::FromFileSystemPath("/tmp/Piano.qzi");
+    meta.libraryName = "Strings";
+    meta.instrumentName = "Cello";
+    const MetaChunk good = MetaChunkOf(meta);
+    const Bytes table = TableOf(good);
+    const size_t libraryCount = 13;
+    const size_t nameCount = libraryCount + 4 + 2 * 7;
+    ASSERT_EQ(U32At(good.bytes, nameCount), 5u);
+
+    enum Error { kWrongChunk, kWrongValue, kBadRead };
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        int width;
+        Error error;
+    };
+    const Case cases[] = {
+        {"chunk id", 0, 82, 2, kWrongChunk},
+        {"chunk length below a record", 2, 2, 4, kWrongChunk},
+        {"chunk length beyond the data", 2, 0xFFFFFFF0u, 4, kBadRead},
+        {"structured tag", 6, 1, 1, kWrongChunk},
+        {"path index beyond the table", 9, 1, 4, kWrongValue},
+        {"library count 0x7FFFFFFF", libraryCount, 0x7FFFFFFF, 4, kBadRead},
+        // Within the item (the path table follows), beyond the chunk.
+        {"name count past the chunk", nameCount, 9, 4, kBadRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bad = good.bytes;
+        for (int i = 0; i < c.width; ++i)
+            bad[c.at + size_t(i)] = uint8_t(c.value >> (8 * i));
+        BSnapshotMetaData target;
+        switch (c.error) {
+        case kWrongChunk: EXPECT_THROW(ReadMetaChunk(bad, table, target), SER::BWrongChunk); break;
+        case kWrongValue: EXPECT_THROW(ReadMetaChunk(bad, table, target), SER::BWrongValue); break;
+        case kBadRead: EXPECT_THROW(ReadMetaChunk(bad, table, target), SER::BStreamBadRead); break;
+        }
+    }
+
+    // Every cut inside the chunk, its length left as written.
+    for (size_t cut = 0; cut < good.chunkSize; ++cut) {
+        SCOPED_TRACE(cut);
+        BSnapshotMetaData target;
+        EXPECT_THROW(ReadMetaChunk(Bytes(good.bytes.begin(), good.bytes.begin() + std::ptrdiff_t(cut)), table, target),
+                     SER::BSerError);
+    }
+
+    // Without a table the path cannot be written; it is not dropped silently.
+    OV::GP::MemoryStream stream;
+    ASSERT_TRUE(stream.open(OV::GP::kModeUpdate, 4096, 1.0f));
+    EXPECT_THROW(SER::WriteChunk(stream, meta, nullptr), SER::BWrongValue);
 }
 
 } // namespace snapshot_record_tests

@@ -282,6 +282,8 @@ TEST_F(SnapshotFiles, MetaDataNameTheInstrumentAndItsLibrary)
         {"Tessaro Factory Library Extended", "Tessaro Factory Library Extended"},
     };
     ASSERT_NO_FATAL_FAILURE(Open());
+    // Stored as UTF-16: names beyond the ANSI range come back whole.
+    Program().name = "Гусли 琴";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bank);
         Program().GetSoundInfo().bankPath.clear();
@@ -291,7 +293,7 @@ TEST_F(SnapshotFiles, MetaDataNameTheInstrumentAndItsLibrary)
         BSnapshotMetaData meta;
         ASSERT_TRUE(rack_->ReadSnapshotMetaData(SnapshotPath(), meta));
         EXPECT_EQ(meta.libraryName, c.stored);
-        EXPECT_EQ(meta.instrumentName, Program().name);
+        EXPECT_EQ(meta.instrumentName, "Гусли 琴");
         EXPECT_EQ(meta.instrumentPath.ToFileSystemPath(), (folder_.path() / "two.qzi"));
     }
     EXPECT_TRUE(messages_.empty());
@@ -307,9 +309,9 @@ TEST_F(SnapshotFiles, FilesThatAreNoSnapshotsAreRefusedWithoutAWord)
     meta.instrumentName = "untouched";
     EXPECT_EQ(rack_->LoadSnapshot(PathOf("preset.qzsn"), 0), -1);
     EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("preset.qzsn"), meta));
-    // A file of another class: nothing to read, and that is no failure.
+    // A file of another class: nothing read, and the caller is told so.
     EXPECT_EQ(rack_->LoadSnapshot(PathOf("low.wav"), 0), -1);
-    EXPECT_TRUE(rack_->ReadSnapshotMetaData(PathOf("low.wav"), meta));
+    EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("low.wav"), meta));
     EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("absent.qzsn"), meta));
     EXPECT_EQ(rack_->LoadSnapshot(PathOf("absent.qzsn"), 0), -1);
     EXPECT_EQ(rack_->LoadSnapshot(SnapshotPath(), 8192), -1);
@@ -358,8 +360,13 @@ TEST_F(SnapshotFiles, DamagedFilesFailWithTheirMessage)
         WriteContainer(PathOf("cut.qzsn"), Bytes(good.begin(), good.begin() + std::ptrdiff_t(cut)));
         messages_.clear();
         EXPECT_EQ(rack_->LoadSnapshot(PathOf("cut.qzsn"), 0), -1);
-        ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_TRUE(messages_[0] == kCouldNotRead || messages_[0] == kNotLoaded) << messages_[0];
+        BSnapshotMetaData meta;
+        meta.instrumentName = "untouched";
+        EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("cut.qzsn"), meta));
+        EXPECT_EQ(meta.instrumentName, "untouched");
+        ASSERT_EQ(messages_.size(), 2u);
+        for (const std::string& message : messages_)
+            EXPECT_TRUE(message == kCouldNotRead || message == kNotLoaded) << message;
     }
 }
 
@@ -377,6 +384,15 @@ TEST_F(SnapshotFiles, AFileThatFailsBeforeTheSnapshotChangesNothing)
     messages_.clear();
     EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("bad.qzsn"), meta));
     EXPECT_EQ(messages_, std::vector<std::string>{kCouldNotRead});
+
+    // An instrument path the file's path table does not hold.
+    bad = ChunksOf(SnapshotPath());
+    ASSERT_EQ(U32At(bad, 9), 0u);
+    SetU32At(bad, 9, 99);
+    WriteContainer(PathOf("bad.qzsn"), bad);
+    messages_.clear();
+    EXPECT_FALSE(rack_->ReadSnapshotMetaData(PathOf("bad.qzsn"), meta));
+    EXPECT_EQ(messages_, std::vector<std::string>{kNotLoaded});
 }
 
 TEST_F(SnapshotFiles, AFailedSaveLeavesTheEarlierFileAndNothingBesideIt)

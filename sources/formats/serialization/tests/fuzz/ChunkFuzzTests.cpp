@@ -70,4 +70,56 @@ TEST_F(ChunkFuzz, FlippedBytesGiveErrorsOrValues)
     }
 }
 
+// A count the chunk cannot hold but the data after it could: ReadChunk takes
+// the bytes of what follows before it refuses; ReadChunkWithin refuses first.
+TEST(ChunkWithin, ACountBeyondTheChunkIsRefusedBeforeAnythingIsTaken)
+{
+    constexpr uint32_t kFollowing = 1u << 20;
+    for (const uint32_t count : {uint32_t{kFollowing / 2}, uint32_t{0x7FFFFFFF}}) {
+        SCOPED_TRACE(count);
+        Leaf leaf;
+        leaf.name = BPoolString("ab");
+        Bytes bytes = WriteBytes([&](auto& s) { SER::WriteChunk(s, leaf, nullptr); });
+        // The name, count and text, is the last field of the chunk.
+        const size_t countAt = bytes.size() - 6;
+        ASSERT_EQ(U32At(bytes, countAt), 2u);
+        for (size_t i = 0; i < 4; ++i)
+            bytes[countAt + i] = uint8_t(count >> (8 * i));
+        bytes.resize(bytes.size() + kFollowing, 'x');
+
+        Leaf target;
+        {
+            ReadStream stream(bytes);
+            testing_support::AllocationScope scope;
+            EXPECT_THROW(SER::ReadChunkWithin(*stream, target, nullptr), SER::BSerError);
+            EXPECT_LT(scope.largestRequest(), 64u * 1024);
+        }
+        if (count < kFollowing) {
+            ReadStream stream(bytes);
+            testing_support::AllocationScope scope;
+            EXPECT_THROW(SER::ReadChunk(*stream, target, nullptr), SER::BWrongChunk);
+            EXPECT_GE(scope.largestRequest(), count);
+        }
+    }
+}
+
+// A chunk that holds its record reads through the window as through ReadChunk,
+// and the stream stands after the chunk.
+TEST(ChunkWithin, AGoodChunkReadsAsWithReadChunk)
+{
+    Leaf leaf;
+    leaf.value = 42;
+    leaf.gain = 0.5f;
+    leaf.name = BPoolString("snare");
+    Bytes bytes = WriteBytes([&](auto& s) {
+        SER::WriteChunk(s, leaf, nullptr);
+        s.writeUInt16(0xBEEF);
+    });
+    ReadStream stream(bytes);
+    Leaf target;
+    EXPECT_EQ(SER::ReadChunkWithin(*stream, target, nullptr), Leaf::kChunkId);
+    EXPECT_TRUE(target == leaf);
+    EXPECT_EQ((*stream).readUInt16(), 0xBEEF);
+}
+
 } // namespace
