@@ -759,6 +759,12 @@ Control* Form::findControlByTypeName(std::string_view typeName) const
     return nullptr;
 }
 
+Control* Form::findControlOfType(int32_t id, std::string_view typeName) const
+{
+    Control* control = findControl(id);
+    return control != nullptr && control->getTypeName() == typeName ? control : nullptr;
+}
+
 PictureManager* Form::getPictureManager() const
 {
     return resourceManager_ != nullptr ? resourceManager_->getPictureManager() : nullptr;

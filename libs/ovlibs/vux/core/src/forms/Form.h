@@ -134,6 +134,16 @@ public:
     // Topmost first.
     Control* findControl(int32_t id) const;
     Control* findControlByTypeName(std::string_view typeName) const;
+    // Null unless the factory made the control under that type name.
+    Control* findControlOfType(int32_t id, std::string_view typeName) const;
+    // The control with the id only when the factory made it under T's type
+    // name; otherwise out is null.
+    template <class T>
+    bool getControlAs(T*& out, int32_t id) const
+    {
+        out = static_cast<T*>(findControlOfType(id, T::kTypeName));
+        return out != nullptr;
+    }
     PictureManager* getPictureManager() const override;
     FontManager* getFontManager() const override;
     WindowingFrame* getWindowingFrame() const;
