@@ -6,6 +6,7 @@
 // audio thread and the processing threads never allocate.
 
 #include "engine/core/BAudioTaskQueue.h"
+#include "engine/core/AutoObjOwner.h"
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BDYXResponse.h"
 #include "engine/core/BDsp.h"
@@ -105,7 +106,7 @@ namespace ov::scrivo {
 class ScrivoDebuggingClient;
 }
 
-class BEngine : public BDsp, public BRenderHooks, private BProcessingLocks::Voices {
+class BEngine : public BDsp, public BRenderHooks, private BProcessingLocks::Voices, public AutoObjOwner {
 public:
     static constexpr int32_t kEventRecordListCount = 128;
     static constexpr int32_t kEventRecordsPerList = 64;
@@ -268,7 +269,7 @@ public:
     // Beats per minute of the host, else of the rack.
     float GetTempoBpm() const;
     const BLastTouchedParameter& GetLastTouchedParameter() const { return lastTouched_; }
-    BDYXResponse& GetMorphDisplay() { return morphDisplay_; }
+    BDYXResponse& GetMorphDisplay() { return morphDisplay_.Get(); }
     // Processing, script and editing services the parameter access calls;
     // null puts the engine's own back.
     BEngineServices& GetServices() const { return services_ != nullptr ? *services_ : *ownServices_; }
@@ -1351,7 +1352,7 @@ private:
     BUIHandOver handOver_;
 
     BLastTouchedParameter lastTouched_;
-    BDYXResponse morphDisplay_;
+    AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;
 

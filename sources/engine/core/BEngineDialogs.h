@@ -9,7 +9,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
+class BPath;
 class VUXProgressDialogFrontend;
 
 class BEngineDialogs {
@@ -39,13 +41,50 @@ public:
     std::string GetProgressTitle() const;
     virtual bool HasMainWindow() const { return false; }
 
+    // The front end's missing-samples dialog: the run that opens it begins
+    // the state, false when one is already open (loads meanwhile must not
+    // open a second); its end clears it.
+    bool IsMissingSamplesActive() const { return missingSamples_.load(std::memory_order_acquire); }
+    void EndMissingSamples() { missingSamples_.store(false, std::memory_order_release); }
+
+    // A script's array file through the user's file dialog, starting in the
+    // folder; headless there is nobody to ask, so nothing is saved or loaded.
+    virtual bool SaveScriptData(const BPath& /*folder*/, const std::string& /*arrayName*/,
+        const std::vector<int32_t>& /*values*/)
+    {
+        return false;
+    }
+    virtual bool SaveScriptData(const BPath& /*folder*/, const std::string& /*arrayName*/,
+        const std::vector<std::string>& /*values*/)
+    {
+        return false;
+    }
+    virtual bool LoadScriptData(const BPath& /*folder*/, const std::string& /*arrayName*/,
+        std::vector<int32_t>& /*values*/)
+    {
+        return false;
+    }
+    virtual bool LoadScriptData(const BPath& /*folder*/, const std::string& /*arrayName*/,
+        std::vector<std::string>& /*values*/)
+    {
+        return false;
+    }
+
     // What the runs report to: the progress window's frontend; null (the
     // default, headless) shows nothing.
     void SetProgressFrontend(VUXProgressDialogFrontend* frontend) { frontend_.store(frontend); }
     VUXProgressDialogFrontend* GetProgressFrontend() const { return frontend_.load(); }
 
+protected:
+    bool BeginMissingSamples()
+    {
+        bool expected = false;
+        return missingSamples_.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+    }
+
 private:
     std::atomic<int32_t> running_{0};
+    std::atomic<bool> missingSamples_{false};
     std::atomic<VUXProgressDialogFrontend*> frontend_{nullptr};
     mutable std::mutex titleMutex_;
     std::string title_;

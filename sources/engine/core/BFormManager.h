@@ -26,6 +26,10 @@ public:
     void EndWaitCursor();
     int32_t GetWaitCursorDepth() const { return waitCursor_.load(std::memory_order_acquire); }
 
+    // Whether quitting may go on; the front end asks when an instrument has
+    // unsaved changes. Headless there is nobody to ask.
+    virtual bool ConfirmQuit() { return true; }
+
 protected:
     virtual void EnableInput(bool) {}
     virtual void RefreshForms() {}

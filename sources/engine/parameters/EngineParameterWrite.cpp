@@ -1075,7 +1075,7 @@ void BEngine::SetBankCurrentProgram(int32_t slot, int16_t position)
 
 int32_t BEngine::RequestMorphDisplayData(int32_t programIndex, int32_t groupIndex, int32_t slotIndex)
 {
-    BDYXResponse& display = morphDisplay_;
+    BDYXResponse& display = morphDisplay_.Get();
     const bool audioThread = IsOnAudioThread();
     while (!display.TryEnter()) {
         // The audio thread never sleeps: the request waits for the next block.
