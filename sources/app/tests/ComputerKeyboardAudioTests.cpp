@@ -5,6 +5,7 @@
 
 #include "app/BApp.h"
 #include "app/InstrumentMaker.h"
+#include "app/tests/SineBurstWav.h"
 #include "app/tests/AppTestEnvironment.h"
 #include "app/tests/RecordedWav.h"
 #include "abframework/InterfaceHAF.h"
@@ -25,21 +26,6 @@ namespace computer_keyboard_audio_tests {
 
 constexpr uint32_t kRate = 48000;
 constexpr int kBurstFrames = 4800;
-
-// A 16-bit mono WAV: `on` frames of a sine, then `off` frames of silence.
-std::string SineBurstWav(int on, int off, double frequency, double level)
-{
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(on + off) * 2;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(kRate) + u32(kRate * 2) +
-                    u16(2) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < on + off; ++i) {
-        const double x = i < on ? level * std::sin(2.0 * 3.14159265358979 * frequency * i / kRate) : 0.0;
-        s += u16(uint16_t(int16_t(std::lround(x * 32767.0))));
-    }
-    return s;
-}
 
 // The WAV-file card preferring buffers of `frames` while it lives; the
 // host opens it with its preferred length.
@@ -73,7 +59,7 @@ TEST(ComputerKeyboardAudio, TypedZPlaysTheSampleAtItsPitchLevelAndLength)
     if (!app_test::HaveSox())
         GTEST_SKIP() << "sox is not installed";
     testing_support::TempFolder folder;
-    folder.write("burst.wav", SineBurstWav(kBurstFrames, kBurstFrames, 441.0, 0.5));
+    folder.write("burst.wav", app_test::SineBurstWav(kRate, kBurstFrames, kBurstFrames, 441.0, 0.5));
     InstrumentSpec instrument;
     instrument.name = "Burst";
     InstrumentZoneSpec& zone = instrument.zones.emplace_back();

@@ -5,6 +5,7 @@
 // by the fine factor with Shift. Every sound is measured in the recording.
 
 #include "app/InstrumentMaker.h"
+#include "app/tests/SineBurstWav.h"
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
@@ -61,21 +62,6 @@ constexpr int kVolumeDialY = app_test::kMenuBarHeight + 44 + 28;
 constexpr double kDialDragLength = 55.0;
 constexpr double kFineFactor = 0.2;
 
-// A 16-bit mono WAV of `frames` frames of a sine, then `silence` frames of nothing.
-std::string SineWav(int frames, int silence, double frequency)
-{
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(frames + silence) * 2;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(kRate) + u32(kRate * 2) +
-                    u16(2) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < frames + silence; ++i) {
-        const double x = i < frames ? 0.5 * std::sin(2.0 * 3.14159265358979 * frequency * i / kRate) : 0.0;
-        s += u16(uint16_t(int16_t(std::lround(x * 32767.0))));
-    }
-    return s;
-}
-
 // Settings of an earlier run (no first-start note), and the instrument: key
 // 48 at velocity 80 and at other velocities, a burst on key 60 (Q), key 103
 // (Shift+]); no other key plays. The held notes loop one second of a sine
@@ -83,10 +69,10 @@ std::string SineWav(int frames, int silence, double frequency)
 std::filesystem::path PrepareHome(const testing_support::TempFolder& home)
 {
     EXPECT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
-    home.write("v80.wav", SineWav(kRate, 0, kKey48Velocity80));
-    home.write("other.wav", SineWav(kRate, 0, kKey48OtherVelocity));
-    home.write("burst.wav", SineWav(kBurstFrames, kBurstFrames, kKey60Burst));
-    home.write("high.wav", SineWav(kRate, 0, kKey103));
+    home.write("v80.wav", app_test::SineBurstWav(kRate, kRate, 0, kKey48Velocity80, 0.5));
+    home.write("other.wav", app_test::SineBurstWav(kRate, kRate, 0, kKey48OtherVelocity, 0.5));
+    home.write("burst.wav", app_test::SineBurstWav(kRate, kBurstFrames, kBurstFrames, kKey60Burst, 0.5));
+    home.write("high.wav", app_test::SineBurstWav(kRate, kRate, 0, kKey103, 0.5));
     InstrumentSpec instrument;
     instrument.name = "Live Test";
     instrument.masterVolume = 0.5f;

@@ -9,6 +9,7 @@
 #include "abframework/JackAudioDevice.h"
 #include "app/BApp.h"
 #include "app/InstrumentMaker.h"
+#include "app/tests/SineBurstWav.h"
 #include "app/tests/AppTestEnvironment.h"
 #include "app/tests/RecordedWav.h"
 #include "platform/SimulatedAudioDriver.h"
@@ -27,21 +28,6 @@
 #include <vector>
 
 namespace {
-
-// A 16-bit mono WAV: `on` frames of a sine, then `off` frames of silence.
-std::string BurstWavBytes(uint32_t rate, int on, int off, double frequency, double level)
-{
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(on + off) * 2;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) + u32(rate * 2) +
-                    u16(2) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < on + off; ++i) {
-        const double x = i < on ? level * std::sin(2.0 * 3.14159265358979 * frequency * i / rate) : 0.0;
-        s += u16(uint16_t(int16_t(std::lround(x * 32767.0))));
-    }
-    return s;
-}
 
 // Frames where sound starts after at least `quiet` frames below `threshold`.
 std::vector<size_t> Onsets(const std::vector<float>& x, float threshold, size_t quiet)
@@ -64,7 +50,7 @@ TEST(RackEndToEnd, NotesIntoThePortPlayTheSampleOnTheFrameTheyWereSentAt)
 {
     TESSARO_REQUIRE_JACK();
     testing_support::TempFolder folder;
-    folder.write("burst.wav", BurstWavBytes(48000, 2400, 2400, 1000.0, 0.5));
+    folder.write("burst.wav", app_test::SineBurstWav(48000, 2400, 2400, 1000.0, 0.5));
     InstrumentSpec instrument;
     instrument.name = "Burst";
     instrument.zones.emplace_back().sample = folder.path() / "burst.wav";
