@@ -38,6 +38,7 @@
 #include "platform/TerminalAnswer.h"
 #include "platform/TerminationSignals.h"
 #include "tessaroui/frontend/DynamicPictureRegistry.h"
+#include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "tslibs/ovsound/init_sound.h"
 #include "uia/InvokeInGuiThread.h"
@@ -182,6 +183,7 @@ void registerApplicationTypes()
 {
     // The toolkit's list control is registered with the toolkit itself.
     RegisterWidgetTypes();
+    RegisterInstHeaderTypes();
     OV::AB::registerEmbeddedPageControls();
 }
 

@@ -1,0 +1,68 @@
+#include "tessaroui/frontend/InstHeaderBaseSFC.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgramContainer.h"
+#include "tessaroui/frontend/InstContainer.h"
+#include "tessaroui/frontend/InstContainerSmall.h"
+#include "tessaroui/frontend/InstHeaderForm.h"
+#include "tessaroui/frontend/InstHeaderSmall.h"
+#include "vux/core/src/ControlFactory.h"
+
+InstHeaderBaseSFC::FormChoice InstHeaderBaseSFC::ChooseForm(int32_t slotKind, bool minimised)
+{
+    if (slotKind == BProgramContainer::kKindInstrument) {
+        if (minimised) return {InstHeaderSmall::kFormId, InstHeaderSmall::kTypeName};
+        return {InstHeaderForm::kFormId, InstHeaderForm::kTypeName};
+    }
+    if (slotKind == BProgramContainer::kKindBank) {
+        if (minimised) return {InstContainerSmall::kFormId, InstContainerSmall::kTypeName};
+        return {InstContainer::kFormId, InstContainer::kTypeName};
+    }
+    return {};
+}
+
+InstHeaderBaseSFC* InstHeaderBaseSFC::CreateForSlot(const BEngine& engine, int32_t slot, int32_t controlId)
+{
+    const BBank* rack = engine.GetRack();
+    const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
+    if (container == nullptr) return nullptr;
+    const FormChoice choice = ChooseForm(container->slotKind, container->smallRackUnit != 0);
+    if (choice.formId == 0) return nullptr;
+    auto* host = new InstHeaderBaseSFC();
+    host->setId(controlId);
+    host->setFormTypeName(choice.typeName);
+    host->setFormId(choice.formId);
+    host->SetProgramIndex(slot * BBank::kProgramsPerSlot);
+    return host;
+}
+
+OV::VUX::Form* InstHeaderBaseSFC::createForm()
+{
+    module_ = nullptr;
+    OV::VUX::Form* form = OV::VUX::createRegisteredForm(getFormTypeName());
+    if (form == nullptr) return nullptr;
+    switch (getFormId()) {
+    case InstContainer::kFormId:
+    case InstHeaderSmall::kFormId:
+    case InstContainerSmall::kFormId: SetModule(dynamic_cast<InstHeaderBase*>(form)); break;
+    case InstHeaderForm::kFormId:
+        // The full header inside registers itself here as it is made.
+        if (auto* wrapper = dynamic_cast<InstHeaderForm*>(form)) wrapper->SetHostControl(this);
+        break;
+    default: break;
+    }
+    return form;
+}
+
+void InstHeaderBaseSFC::SetModule(InstHeaderBase* module)
+{
+    module_ = module;
+    if (module_ != nullptr) module_->SetProgramIndex(programIndex_);
+}
+
+void InstHeaderBaseSFC::SetProgramIndex(int32_t programIndex)
+{
+    programIndex_ = programIndex;
+    if (module_ != nullptr) module_->SetProgramIndex(programIndex);
+}

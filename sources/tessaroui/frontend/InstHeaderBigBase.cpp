@@ -1,0 +1,3 @@
+#include "tessaroui/frontend/InstHeaderBigBase.h"
+
+InstHeaderBigBase::InstHeaderBigBase() = default;

@@ -1,0 +1,35 @@
+#include "tessaroui/frontend/InstHeaderTypes.h"
+
+#include "tessaroui/frontend/InstContainer.h"
+#include "tessaroui/frontend/InstContainerSmall.h"
+#include "tessaroui/frontend/InstHeaderBaseSFC.h"
+#include "tessaroui/frontend/InstHeaderBig.h"
+#include "tessaroui/frontend/InstHeaderBigSFC.h"
+#include "tessaroui/frontend/InstHeaderForm.h"
+#include "tessaroui/frontend/InstHeaderSmall.h"
+#include "vux/core/src/ControlFactory.h"
+
+namespace {
+
+template <class T> OV::VUX::Form* instHeaderMakeForm()
+{
+    return new T();
+}
+
+template <class T> OV::VUX::Control* instHeaderMakeControl()
+{
+    return new T();
+}
+
+} // namespace
+
+void RegisterInstHeaderTypes()
+{
+    OV::VUX::registerFormType(InstHeaderBig::kTypeName, &instHeaderMakeForm<InstHeaderBig>);
+    OV::VUX::registerFormType(InstHeaderSmall::kTypeName, &instHeaderMakeForm<InstHeaderSmall>);
+    OV::VUX::registerFormType(InstContainer::kTypeName, &instHeaderMakeForm<InstContainer>);
+    OV::VUX::registerFormType(InstContainerSmall::kTypeName, &instHeaderMakeForm<InstContainerSmall>);
+    OV::VUX::registerFormType(InstHeaderForm::kTypeName, &instHeaderMakeForm<InstHeaderForm>);
+    OV::VUX::registerControlType(InstHeaderBaseSFC::kTypeName, &instHeaderMakeControl<InstHeaderBaseSFC>);
+    OV::VUX::registerControlType(InstHeaderBigSFC::kTypeName, &instHeaderMakeControl<InstHeaderBigSFC>);
+}
