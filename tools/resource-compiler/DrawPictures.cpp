@@ -149,6 +149,20 @@ PngImage drawFaderCap()
     return picture;
 }
 
+// Picture 6, a lamp: 6 frames of 8 × 8 stacked, one per state: off, then
+// the states 1 to 5 in their colours (2 all loaded, 3 none, 5 busy).
+PngImage drawLamp()
+{
+    constexpr uint32_t kLit[6] = {0xFF505458, 0xFF80C0FF, 0xFF30C040, 0xFFD03030, 0xFFB0B0B0, 0xFFF0C020};
+    PngImage picture = blankPicture(8, 48);
+    for (int frame = 0; frame < 6; ++frame) {
+        const int top = frame * 8;
+        fill(picture, 0, top, 8, top + 8, 0xFF1C1F22);
+        fill(picture, 1, top + 1, 7, top + 7, kLit[frame]);
+    }
+    return picture;
+}
+
 // Picture 5, the fader track: 130 × 20 on the panel's colour, a groove for
 // the value bar and scale marks above and below it.
 PngImage drawFaderTrack()
@@ -260,6 +274,7 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-3.png", drawKnob()) &&
            testing_support::writePng(folder + "/PICTURE-4.png", drawFaderCap()) &&
            testing_support::writePng(folder + "/PICTURE-5.png", drawFaderTrack()) &&
+           testing_support::writePng(folder + "/PICTURE-6.png", drawLamp()) &&
            testing_support::writePng(folder + "/PICTURE-5010.png", tab) &&
            testing_support::writePng(folder + "/PICTURE-5011.png", tab) &&
            testing_support::writePng(folder + "/PICTURE-5019.png", tab) &&
