@@ -39,6 +39,7 @@
 #include "platform/TerminationSignals.h"
 #include "tessaroui/frontend/DynamicPictureRegistry.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
+#include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "tslibs/ovsound/init_sound.h"
 #include "uia/InvokeInGuiThread.h"
@@ -184,6 +185,7 @@ void registerApplicationTypes()
     // The toolkit's list control is registered with the toolkit itself.
     RegisterWidgetTypes();
     RegisterInstHeaderTypes();
+    RegisterRackTypes();
     OV::AB::registerEmbeddedPageControls();
 }
 

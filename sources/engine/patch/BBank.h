@@ -223,6 +223,21 @@ public:
     // Set on the audio thread while the output rings are resized: the render
     // then passes the outputs undelayed.
     uint8_t latencyUpdate = 0;
+    // --- The rack's view: the page shown, each page's display order (the
+    // position 0..15 of each of its slots), the slot of the minimised and
+    // single-instrument views, and the slot selected by the navigator with
+    // its request to scroll there. UI thread.
+    static constexpr int32_t kRackPageCount = 4;
+    static constexpr int32_t kSlotsPerRackPage = 16;
+    int32_t rackPage = 0;
+    int32_t displayOrder[kRackPageCount][kSlotsPerRackPage] = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+    int32_t singleViewSlot = 0;
+    int32_t selectedSlot = -1;
+    uint8_t scrollToSelected = 0;
     // How the multi and each slot were last saved, offered again by the next save.
     SaveSettings multiSaveSettings;
     SaveSettings slotSaveSettings[kSlotCount];

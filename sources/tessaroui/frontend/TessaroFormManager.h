@@ -75,6 +75,33 @@ public:
     const OV::VUX::LabelControl& valueOverlay() const { return valueOverlay_; }
     bool isValueOverlayShown() const { return overlayShown_; }
 
+    // --- Rack: the main frame's view state the rack reads (the frame's
+    // layout keeps and stores it; until it does, these are the defaults).
+    uint8_t outputsVisible = 0;
+    uint8_t masterVisible = 0;
+    uint8_t keyboardVisible = 0;
+    uint8_t quickloadVisible = 0;
+    int32_t GetViewMode() const { return viewMode; }
+    bool IsSpecialViewMode() const { return viewMode != 1; }
+    bool IsSpecialViewWithSeveralInstruments() const { return viewMode != 1 && severalInstruments != 0; }
+    bool IsMiniView() const { return miniView != 0; }
+    bool IsMainFrameBuilt() const { return mainFrameBuilt != 0; }
+    // An instrument's width in the rack: 633 until wide performance views exist.
+    int32_t GetSlotWidth(int32_t) const { return 633; }
+    int32_t GetPageWidth() const { return 633; }
+    bool SetMiniView(bool on)
+    {
+        if ((miniView != 0) == on) return false;
+        miniView = on ? 1 : 0;
+        return true;
+    }
+    void RequestRelayout(bool) {}
+    int32_t viewMode = 1;
+    uint8_t severalInstruments = 0;
+    uint8_t miniView = 0;
+    uint8_t mainFrameBuilt = 0;
+    // --- End of the rack's block.
+
 protected:
     void RefreshForms() override;
 

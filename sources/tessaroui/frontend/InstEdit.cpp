@@ -1,0 +1,49 @@
+#include "tessaroui/frontend/InstEdit.h"
+
+#include "engine/core/BEngine.h"
+#include "tessaroui/frontend/InstHeaderBig.h"
+#include "tessaroui/frontend/InstHeaderBigSFC.h"
+#include "tessaroui/frontend/Multi.h"
+
+namespace {
+constexpr int32_t kEditScrollBarAlways = 2;
+}
+
+void InstEdit::initialize()
+{
+    OV::VUX::ScrollableForm::initialize();
+    setBackgroundColor(kBackgroundColour);
+    setVerticalBarColor(kScrollBarColour);
+    setVerticalScrollBarMode(kEditScrollBarAlways);
+    setHorizontalScrollBarMode(0);
+    setBaseSize({0, 0});
+    getControlAs(header_, kHeaderId);
+    if (header_ != nullptr && header_->GetModule() != nullptr) header_->GetModule()->SetInEditor(true);
+}
+
+int32_t InstEdit::GetEditedProgram() const
+{
+    const BEngine* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    return engine != nullptr ? engine->GetEditedProgram() : -1;
+}
+
+void InstEdit::UpdateHeader()
+{
+    if (header_ == nullptr || header_->GetModule() == nullptr) return;
+    InstHeaderBig* header = header_->GetModule();
+    header->SetProgramIndex(GetEditedProgram());
+    header->RefreshFromEngine();
+}
+
+void InstEdit::Layout()
+{
+    if (GetEditedProgram() < 0 || header_ == nullptr) return;
+    const OV::GP::Rect header = header_->getRect();
+    setBaseSize({header.width() - 1, header.bottom});
+}
+
+bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (!enabled_) return true;
+    return OV::VUX::ScrollableForm::onEvent(event, record, extra);
+}

@@ -1,0 +1,208 @@
+#include "tessaroui/frontend/InstList.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgramContainer.h"
+#include "tessaroui/frontend/InstHeaderBase.h"
+#include "tessaroui/frontend/InstHeaderBaseSFC.h"
+#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kListScrollBarAlways = 2;
+constexpr int32_t kListSlotGap = 2;
+
+// A header is created inside the host's module-creation lock, so that its
+// panel finds the host.
+class InstListCreationScope {
+public:
+    explicit InstListCreationScope(ModuleHost* host) : host_(host)
+    {
+        if (host_ != nullptr) host_->BeginModuleCreation();
+    }
+    ~InstListCreationScope()
+    {
+        if (host_ != nullptr) host_->EndModuleCreation();
+    }
+    InstListCreationScope(const InstListCreationScope&) = delete;
+    InstListCreationScope& operator=(const InstListCreationScope&) = delete;
+
+private:
+    ModuleHost* host_;
+};
+
+} // namespace
+
+InstList::~InstList() = default;
+
+void InstList::initialize()
+{
+    OV::VUX::ScrollableForm::initialize();
+    setBackgroundMode(1);
+    setBackgroundColor(kBackgroundColour);
+    setVerticalBarColor(kBackgroundColour);
+    setVerticalScrollBarMode(kListScrollBarAlways);
+    setHorizontalScrollBarMode(0);
+    setBaseSize({0, 0});
+}
+
+OV::VUX::Control* InstList::GetHeader(int32_t index) const
+{
+    return index >= 0 && index < kSlotCount ? headers_[index] : nullptr;
+}
+
+void InstList::displayOrder(int32_t (&slots)[kSlotCount]) const
+{
+    std::fill(std::begin(slots), std::end(slots), -1);
+    const BEngine* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    for (int32_t index = 0; index < kSlotCount; ++index) {
+        int32_t position = index;
+        if (rack != nullptr && page_ >= 0 && page_ < BBank::kRackPageCount) position = rack->displayOrder[page_][index];
+        // A damaged order keeps every slot on the page: a taken position falls back to the first free one.
+        if (position < 0 || position >= kSlotCount || slots[position] >= 0)
+            position = static_cast<int32_t>(std::find(std::begin(slots), std::end(slots), -1) - std::begin(slots));
+        slots[position] = index;
+    }
+}
+
+int32_t InstList::singleViewIndex() const
+{
+    const BEngine* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (engine == nullptr || engine->GetRack() == nullptr) return -1;
+    const int32_t slot = engine->GetRack()->singleViewSlot;
+    return slot / kSlotCount == page_ ? slot % kSlotCount : -1;
+}
+
+int32_t InstList::slotHeight(int32_t index) const
+{
+    return headers_[index] != nullptr ? headers_[index]->getRect().height() : 0;
+}
+
+void InstList::Relayout()
+{
+    const int32_t single = singleSlot_ ? singleViewIndex() : -1;
+    for (int32_t index = 0; index < kSlotCount; ++index) {
+        const bool shown = !singleSlot_ || index == single;
+        if (headers_[index] == nullptr) continue;
+        headers_[index]->setVisible(shown);
+        headers_[index]->setEnabled(shown);
+    }
+    auto place = [](OV::VUX::Control* control, int32_t top) {
+        const OV::GP::Rect rect = control->getRect();
+        control->setRect({rect.left, top, rect.right, top + rect.height()});
+        return top + rect.height();
+    };
+    if (singleSlot_) {
+        if (single < 0 || headers_[single] == nullptr) {
+            setBaseSize({0, 0});
+            return;
+        }
+        place(headers_[single], 0);
+        setBaseSize({headers_[single]->getRect().width() - 1, headers_[single]->getRect().height()});
+        return;
+    }
+    int32_t slots[kSlotCount];
+    displayOrder(slots);
+    int32_t y = 0;
+    int32_t placed = 0;
+    int32_t lastWidth = 0;
+    for (int32_t index : slots) {
+        if (index < 0 || headers_[index] == nullptr) continue;
+        const int32_t bottom = place(headers_[index], y);
+        lastWidth = headers_[index]->getRect().width();
+        y = bottom + kListSlotGap;
+        ++placed;
+    }
+    const OV::UIA::Size view = getSize();
+    if (placed < kSlotCount && view.height < y) y += kFreeSpaceBelow;
+    setBaseSize({lastWidth - 1, y});
+}
+
+int32_t InstList::ContentHeight() const
+{
+    if (singleSlot_) {
+        const int32_t single = singleViewIndex();
+        return single >= 0 ? slotHeight(single) : 0;
+    }
+    int32_t sum = 0;
+    for (int32_t index = 0; index < kSlotCount; ++index)
+        if (headers_[index] != nullptr) sum += slotHeight(index) + kListSlotGap;
+    return sum > kListSlotGap ? sum - kListSlotGap : sum;
+}
+
+bool InstList::HitTest(OV::UIA::Point point, int32_t& slot) const
+{
+    slot = -1;
+    const OV::UIA::Size view = getSize();
+    if (point.x < 0 || point.y < 0 || point.x >= view.width || point.y >= view.height) return false;
+    const OV::GP::Point offset = getScrollOffset();
+    for (int32_t index = 0; index < kSlotCount; ++index) {
+        if (headers_[index] == nullptr || !headers_[index]->isVisible()) continue;
+        OV::GP::Rect rect = headers_[index]->getRect();
+        rect = {rect.left + offset.x, rect.top + offset.y, rect.right + offset.x, rect.bottom + offset.y};
+        if (point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom) {
+            slot = index;
+            return true;
+        }
+    }
+    return true;
+}
+
+void InstList::BuildHeaderStrip()
+{
+    BEngine* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    TessaroFormManager* manager = owner_ != nullptr ? owner_->GetFormManager() : nullptr;
+    if (engine == nullptr || engine->GetRack() == nullptr || page_ < 0) return;
+    InstListCreationScope creating(owner_->GetHost());
+    const bool rackMode = manager == nullptr || manager->GetViewMode() == 1;
+    const BBank* rack = engine->GetRack();
+    for (int32_t index = 0; index < kSlotCount; ++index) {
+        const int32_t slot = page_ * kSlotCount + index;
+        const BProgramContainer* container = rack->GetSlot(slot);
+        const int32_t kind = container != nullptr ? container->slotKind : BProgramContainer::kKindEmpty;
+        auto* header = static_cast<InstHeaderBaseSFC*>(headers_[index]);
+        if (kind == BProgramContainer::kKindEmpty) {
+            if (header != nullptr) {
+                deleteControl(header->getId());
+                headers_[index] = nullptr;
+                if (manager != nullptr) manager->RequestRelayout(false);
+            }
+            continue;
+        }
+        const bool small = kind == BProgramContainer::kKindInstrument
+                               ? container->smallRackUnit != 0 || (!rackMode && manager->GetViewMode() == 2)
+                               : !rackMode ? manager->GetViewMode() == 2 : container->smallRackUnit != 0;
+        const InstHeaderBaseSFC::FormChoice choice = InstHeaderBaseSFC::ChooseForm(kind, small);
+        if (header == nullptr || header->getFormId() != choice.formId) {
+            if (header != nullptr) deleteControl(header->getId());
+            headers_[index] = nullptr;
+            // Small headers take the slot's index as id, full ones index + 16.
+            const int32_t id = small || kind == BProgramContainer::kKindBank ? index : index + kSlotCount;
+            header = new InstHeaderBaseSFC();
+            header->setId(id);
+            header->setFormTypeName(choice.typeName);
+            header->setFormId(choice.formId);
+            header->SetProgramIndex(slot * BBank::kProgramsPerSlot);
+            header->SetRackForm(this);
+            addControl(header);
+            if (const OV::VUX::Form* form = header->getSubForm())
+                header->setRect({0, 0, form->getSize().width, form->getSize().height});
+            headers_[index] = header;
+        }
+        const OV::GP::Rect rect = header->getRect();
+        const int32_t width = manager != nullptr ? manager->GetSlotWidth(slot) : 633;
+        if (rect.width() != width) header->setRect({rect.left, rect.top, rect.left + width, rect.bottom});
+        if (InstHeaderBase* module = header->GetModule()) module->RefreshFromEngine();
+    }
+}
+
+bool InstList::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (!enabled_) return true;
+    return OV::VUX::ScrollableForm::onEvent(event, record, extra);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// One rack page: the headers of its 16 slots, stacked in the page's display order, or only the single-view slot. The
+// page reads the engine through its multi every time. UI thread only.
+
+#include "uia/Geometry.h"
+#include "vux/core/src/forms/ScrollableForm.h"
+
+#include <cstdint>
+
+class Multi;
+
+namespace OV::VUX {
+class Control;
+}
+
+class InstList : public OV::VUX::ScrollableForm {
+public:
+    static constexpr const char* kTypeName = "InstList";
+    static constexpr int32_t kSlotCount = 16;
+    static constexpr uint32_t kBackgroundColour = 0xff1a1a1a;
+    // Room below the last header for a drop or a double-click.
+    static constexpr int32_t kFreeSpaceBelow = 72;
+
+    ~InstList() override;
+
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void initialize() override;
+
+    void Relayout();
+    int32_t ContentHeight() const;
+    // In the page's coordinates; slot -1 over empty space, false outside the view.
+    bool HitTest(OV::UIA::Point point, int32_t& slot) const;
+    void BuildHeaderStrip();
+
+    void SetOwner(Multi* owner) { owner_ = owner; }
+    void SetPage(int32_t page) { page_ = page; }
+    int32_t GetPage() const { return page_; }
+    void SetSingleSlot(bool single) { singleSlot_ = single; }
+    bool IsSingleSlot() const { return singleSlot_; }
+    void SetListEnabled(bool enabled) { enabled_ = enabled; }
+    // Null while the slot (0..15 on this page) has no header.
+    OV::VUX::Control* GetHeader(int32_t index) const;
+
+private:
+    int32_t slotHeight(int32_t index) const;
+    // The single-view slot's index on this page, -1 when it is elsewhere.
+    int32_t singleViewIndex() const;
+    // Slot indexes of the page in display order.
+    void displayOrder(int32_t (&slots)[kSlotCount]) const;
+
+    Multi* owner_ = nullptr;
+    int32_t page_ = -1;
+    bool enabled_ = true;
+    bool singleSlot_ = false;
+    OV::VUX::Control* headers_[kSlotCount] = {};
+};

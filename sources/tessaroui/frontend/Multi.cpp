@@ -1,0 +1,377 @@
+#include "tessaroui/frontend/Multi.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstList.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "uia/DragDropSupport.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/LabelControl.h"
+
+namespace {
+
+constexpr int32_t kListHeaderId = 1;
+constexpr int32_t kEditHeaderId = 2;
+constexpr int32_t kHeaderLineId = 3;
+constexpr int32_t kListFrameId = 9;
+constexpr int32_t kMultiScriptId = 10;
+constexpr int32_t kScriptFrameId = 11;
+// Below the header strip: where the list frame and the pages start.
+constexpr int32_t kMultiFrameTop = 32;
+constexpr int32_t kMultiPagesTop = 34;
+// A scroll bar that is always there.
+constexpr int32_t kMultiScrollBarAlways = 2;
+
+void multiShowControl(OV::VUX::Control* control, bool shown)
+{
+    if (control == nullptr) return;
+    control->setVisible(shown);
+    control->setEnabled(shown);
+}
+
+void multiPlaceRect(OV::VUX::Control* control, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (control != nullptr) control->setRect({left, top, right, bottom});
+}
+
+} // namespace
+
+Multi::~Multi() = default;
+
+void Multi::initialize()
+{
+    Module::initialize();
+    listHeader_ = static_cast<OV::VUX::SubFormControl*>(findControlOfType(kListHeaderId, "MultiControlsNonEdit"));
+    editHeader_ = static_cast<OV::VUX::SubFormControl*>(findControlOfType(kEditHeaderId, "MultiControlsEdit"));
+    headerLine_ = findControlOfType(kHeaderLineId, OV::VUX::LabelControl::kTypeName);
+    listFrame_ = findControlOfType(kListFrameId, OV::VUX::LabelControl::kTypeName);
+    multiScript_ = findControlOfType(kMultiScriptId, "ScriptSubFormCtrl");
+    scriptFrame_ = findControlOfType(kScriptFrameId, OV::VUX::LabelControl::kTypeName);
+    editHost_ = static_cast<OV::VUX::SubFormControl*>(findControlOfType(kEditViewHostId, "InstEditSubFormControl"));
+    placeholder_ = findControlOfType(kPlaceholderId, OV::VUX::LabelControl::kTypeName);
+    for (int32_t page = 0; page < kPageCount; ++page) {
+        pageHosts_[page] =
+            static_cast<OV::VUX::SubFormControl*>(findControlOfType(kPageHostIds[page], "InstListSubFormControl"));
+        if (InstList* list = GetPage(page)) {
+            list->SetOwner(this);
+            list->SetPage(page);
+        }
+    }
+    if (InstEdit* edit = GetEditView()) edit->SetOwner(this);
+    editMode_ = false;
+    SetPage(0);
+}
+
+InstList* Multi::GetPage(int32_t page) const
+{
+    if (page < 0 || page >= kPageCount || pageHosts_[page] == nullptr) return nullptr;
+    return dynamic_cast<InstList*>(pageHosts_[page]->getSubForm());
+}
+
+InstEdit* Multi::GetEditView() const
+{
+    return editHost_ != nullptr ? dynamic_cast<InstEdit*>(editHost_->getSubForm()) : nullptr;
+}
+
+int32_t Multi::editedProgram() const
+{
+    const BEngine* engine = GetEngine();
+    return engine != nullptr ? engine->GetEditedProgram() : -1;
+}
+
+bool Multi::instrumentView() const
+{
+    const TessaroFormManager* manager = GetFormManager();
+    return manager != nullptr && manager->IsSpecialViewMode();
+}
+
+void Multi::setSize(OV::UIA::Size size)
+{
+    const TessaroFormManager* manager = GetFormManager();
+    if (manager == nullptr || !manager->IsMainFrameBuilt()) return;
+    if (size.width == getSize().width && size.height == getSize().height) return;
+    OV::VUX::Form::setSize(size);
+    Layout();
+}
+
+int32_t Multi::ContentHeight()
+{
+    const TessaroFormManager* manager = GetFormManager();
+    const int32_t viewMode = manager != nullptr ? manager->GetViewMode() : 1;
+    int32_t height = 0;
+    if (editMode_) {
+        const InstEdit* edit = GetEditView();
+        height = (edit != nullptr ? edit->getSize().height : 0) + 32;
+    } else if (InstList* list = GetPage(page_)) {
+        height = list->ContentHeight();
+        if ((viewMode == 2 || viewMode == 3) && height == 0 && placeholder_ != nullptr)
+            height = placeholder_->getRect().height();
+        if (viewMode == 1) height += 4;
+    }
+    if (viewMode == 1) height += 8;
+    return height;
+}
+
+void Multi::Layout()
+{
+    if (inLayout_) return;
+    inLayout_ = true;
+    const OV::UIA::Size size = getSize();
+    const BEngine* engine = GetEngine();
+    const bool inInstrumentView = instrumentView();
+    if (placeholder_ != nullptr) placeholder_->setVisible(false);
+    multiScriptShown_ = engine != nullptr && engine->GetRack() != nullptr && engine->GetRack()->showMultiScript != 0 &&
+                        !minimisedView_ && !editMode_ && !inInstrumentView;
+
+    if (inInstrumentView) {
+        if (InstList* list = GetPage(page_)) {
+            list->Relayout();
+            int32_t content = list->ContentHeight();
+            if (content < 2 && placeholder_ != nullptr) {
+                const int32_t height = placeholder_->getRect().height();
+                multiPlaceRect(placeholder_, 0, content, placeholder_->getRect().width(), content + height);
+                placeholder_->setVisible(true);
+                content += height;
+            }
+            multiPlaceRect(pageHosts_[page_], 0, 0, size.width, content + (content < 2 ? 2 : 1));
+        }
+    } else if (minimisedView_) {
+        const int32_t page = engine != nullptr && engine->GetRack() != nullptr
+                                 ? engine->GetRack()->singleViewSlot / kSlotsPerPage
+                                 : page_;
+        if (InstList* list = GetPage(page)) {
+            list->Relayout();
+            int32_t content = list->ContentHeight();
+            if (content < 2) ++content;
+            multiPlaceRect(pageHosts_[page], 8, 5, size.width - 8, content + 4);
+            multiPlaceRect(listFrame_, 6, 3, size.width - 6, content + 6);
+        }
+    } else if (editMode_) {
+        multiPlaceRect(listFrame_, 6, kMultiFrameTop, size.width - 6, size.height - 6);
+        if (InstEdit* edit = GetEditView()) edit->Layout();
+        multiPlaceRect(editHost_, 8, kMultiPagesTop, size.width - 8, size.height - 8);
+    } else {
+        int32_t frameTop = kMultiFrameTop;
+        int32_t pagesTop = kMultiPagesTop;
+        if (multiScriptShown_ && multiScript_ != nullptr) {
+            const OV::GP::Rect script = multiScript_->getRect();
+            const int32_t lineBottom = headerLine_ != nullptr ? headerLine_->getRect().bottom : kMultiFrameTop;
+            const int32_t top = lineBottom + 3;
+            multiPlaceRect(multiScript_, script.left, top, script.right, top + script.height());
+            multiPlaceRect(scriptFrame_, script.left - 1, top - 1, script.right + 1, top + script.height() + 1);
+            frameTop = top + script.height() + 3;
+            pagesTop = top + script.height() + 5;
+        }
+        multiPlaceRect(listFrame_, 6, frameTop, size.width - 6, size.height - 6);
+        for (int32_t page = 0; page < kPageCount; ++page) {
+            if (pageHosts_[page] == nullptr || !pageHosts_[page]->isVisible()) continue;
+            multiPlaceRect(pageHosts_[page], 8, pagesTop, size.width - 8, size.height - 8);
+            if (InstList* list = GetPage(page)) list->Relayout();
+        }
+    }
+
+    multiShowControl(listHeader_, !minimisedView_ && !editMode_ && !inInstrumentView);
+    multiShowControl(editHeader_, editMode_ && !minimisedView_ && !inInstrumentView);
+    multiShowControl(multiScript_, multiScriptShown_);
+    multiShowControl(headerLine_, multiScriptShown_);
+    multiShowControl(scriptFrame_, multiScriptShown_);
+    if (minimisedView_ || inInstrumentView)
+        if (TessaroFormManager* manager = GetFormManager()) manager->RequestRelayout(true);
+    inLayout_ = false;
+}
+
+void Multi::SetPage(int32_t page)
+{
+    if (page < 0 || page >= kPageCount) return;
+    TessaroFormManager* manager = GetFormManager();
+    const int32_t widthBefore = manager != nullptr ? manager->GetPageWidth() : 0;
+    page_ = page;
+    if (BEngine* engine = GetEngine(); engine != nullptr && engine->GetRack() != nullptr)
+        engine->GetRack()->rackPage = page;
+    for (int32_t p = 0; p < kPageCount; ++p) multiShowControl(pageHosts_[p], p == page && !editMode_);
+    multiShowControl(editHost_, editMode_);
+    if (manager != nullptr && manager->GetPageWidth() != widthBefore) manager->RequestRelayout(true);
+    const ModuleNotification all{-1, 0};
+    NotifyFormManager(&all, true);
+}
+
+void Multi::SetEditMode(bool on)
+{
+    if (on == editMode_) return;
+    editMode_ = on;
+    multiShowControl(editHeader_, on);
+    multiShowControl(listHeader_, !on);
+    const BEngine* engine = GetEngine();
+    SetPage(engine != nullptr && engine->GetRack() != nullptr ? engine->GetRack()->rackPage : page_);
+    // The editor panels come with the editor; until then the view shows its header.
+    if (InstEdit* edit = GetEditView()) edit->UpdateHeader();
+}
+
+void Multi::SetMinimisedView(bool on)
+{
+    if (on == minimisedView_) return;
+    minimisedView_ = on;
+    BEngine* engine = GetEngine();
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    int32_t first = page_ * kSlotsPerPage;
+    int32_t count = kSlotsPerPage;
+    if (on) {
+        returnToMinimised_ = false;
+        if (engine != nullptr) engine->SetEditedProgram(-1);
+        SetEditMode(false);
+        if (rack != nullptr) {
+            SetPage(rack->singleViewSlot / kSlotsPerPage);
+            first = rack->singleViewSlot;
+            count = 1;
+        }
+    }
+    for (int32_t slot = first; rack != nullptr && slot < first + count; ++slot) {
+        const BProgramContainer* container = rack->GetSlot(slot);
+        if (container == nullptr || container->slotKind != BProgramContainer::kKindInstrument ||
+            container->smallRackUnit != 0)
+            continue;
+        if (BProgram* program = container->GetProgram(0)) program->perfViewRebuild.store(1);
+    }
+    UpdateInstLists();
+}
+
+void Multi::UpdateInstLists()
+{
+    const TessaroFormManager* manager = GetFormManager();
+    const bool inInstrumentView = instrumentView();
+    const bool viewMode1 = manager == nullptr || manager->GetViewMode() == 1;
+    for (int32_t page = 0; page < kPageCount; ++page) {
+        InstList* list = GetPage(page);
+        if (list == nullptr || !pageHosts_[page]->isVisible()) continue;
+        const bool single = inInstrumentView ? manager != nullptr && !manager->IsSpecialViewWithSeveralInstruments()
+                                             : viewMode1 && minimisedView_;
+        if (single != list->IsSingleSlot()) {
+            list->SetSingleSlot(single);
+            // A single slot needs no scrolling; a full page always shows its bar.
+            list->setVerticalScrollBarMode(single ? 0 : kMultiScrollBarAlways);
+        }
+        list->BuildHeaderStrip();
+    }
+}
+
+void Multi::OnNotification(const ModuleNotification& entry, int32_t phase)
+{
+    const int32_t edited = editedProgram();
+    bool matching = false;
+    if (editMode_ && entry.id == edited) matching = true;
+    if (phase == 0) {
+        if (notificationDepth_++ != 0) return;
+        if (entry.id == -1 && edited < 0) {
+            RefreshFromEngine();
+            if (editMode_) {
+                SetEditMode(false);
+                const BEngine* engine = GetEngine();
+                const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+                for (int32_t slot = 0; rack != nullptr && slot < BBank::kSlotCount; ++slot) {
+                    const BProgramContainer* container = rack->GetSlot(slot);
+                    if (container == nullptr || !container->IsInUse()) continue;
+                    const ModuleNotification occupied{slot * BBank::kProgramsPerSlot, 0};
+                    NotifyFormManager(&occupied, true);
+                }
+                if (returnToMinimised_) {
+                    returnToMinimised_ = false;
+                    if (TessaroFormManager* manager = GetFormManager()) manager->SetMiniView(true);
+                }
+            }
+            UpdateInstLists();
+            if (!editMode_) return;
+        } else if (entry.id == -1 && edited >= 0 && !editMode_) {
+            if (minimisedView_) {
+                returnToMinimised_ = true;
+                SetMinimisedView(false);
+            }
+            SetEditMode(true);
+            const ModuleNotification opened{edited, 0};
+            NotifyFormManager(&opened, true);
+            if (!editMode_) return;
+        }
+        if (editMode_) {
+            TessaroFormManager* manager = GetFormManager();
+            if (manager != nullptr && manager->IsMiniView()) manager->SetMiniView(false);
+        }
+        if (matching && entry.id != -1)
+            if (InstEdit* edit = GetEditView()) edit->UpdateHeader();
+        return;
+    }
+    if (phase == 7) {
+        if (notificationDepth_ > 0 && --notificationDepth_ == 0 && (entry.id == -1 || matching)) Layout();
+    }
+}
+
+void Multi::queueRackChanges()
+{
+    BEngine* engine = GetEngine();
+    if (engine == nullptr || engine->GetRack() == nullptr) return;
+    const bool whole = engine->IsParameterChanged(-1, kMultiChangedFlag);
+    if (!whole && !engine->IsParameterChanged(-1, kSlotsChangedFlag)) return;
+    if (whole) {
+        const ModuleNotification all{-1, 0};
+        NotifyFormManager(&all, true);
+    }
+    const BBank* rack = engine->GetRack();
+    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+        const BProgramContainer* container = rack->GetSlot(slot);
+        if (container == nullptr || !container->IsInUse()) continue;
+        const ModuleNotification entry{slot * BBank::kProgramsPerSlot, 0};
+        NotifyFormManager(&entry, false);
+    }
+}
+
+bool Multi::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::UIA::DragEvent::kOver && !editMode_ && record != nullptr)
+        return onDragOver(*static_cast<OV::UIA::Event*>(record));
+    if (event == OV::UIA::DragEvent::kDrop && record != nullptr) {
+        if (editMode_) return false;
+        return onDrop(*static_cast<OV::UIA::Event*>(record));
+    }
+    const bool handled = Module::onEvent(event, record, extra);
+    if (event == OV::VUX::ToolkitEvent::kTick) queueRackChanges();
+    return handled;
+}
+
+void Multi::RefreshFromEngine()
+{
+    const BEngine* engine = GetEngine();
+    if (engine == nullptr || engine->GetRack() == nullptr) return;
+    if (engine->GetRack()->rackPage != page_) SetPage(engine->GetRack()->rackPage);
+    for (OV::VUX::SubFormControl* header : {listHeader_, editHeader_}) {
+        if (header == nullptr) continue;
+        if (auto* module = dynamic_cast<Module*>(header->getSubForm())) module->RefreshFromEngine();
+    }
+    if (multiScriptShown_ && multiScript_ != nullptr)
+        if (auto* host = dynamic_cast<OV::VUX::SubFormControl*>(multiScript_))
+            if (auto* module = dynamic_cast<Module*>(host->getSubForm())) module->RefreshFromEngine();
+}
+
+bool Multi::SlotAtPoint(OV::UIA::Point point, int32_t& slot)
+{
+    slot = -1;
+    InstList* list = GetPage(page_);
+    if (list == nullptr || pageHosts_[page_] == nullptr) return false;
+    const OV::GP::Rect host = pageHosts_[page_]->getRect();
+    int32_t index = -1;
+    if (!list->HitTest({point.x - host.left, point.y - host.top}, index)) return false;
+    if (index >= 0) slot = page_ * kSlotsPerPage + index;
+    return true;
+}
+
+int32_t Multi::FirstFreeSlotOnPage() const
+{
+    const BEngine* engine = GetEngine();
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (rack == nullptr) return -1;
+    for (int32_t slot = page_ * kSlotsPerPage; slot < (page_ + 1) * kSlotsPerPage; ++slot) {
+        const BProgramContainer* container = rack->GetSlot(slot);
+        if (container != nullptr && !container->IsInUse()) return slot;
+    }
+    return -1;
+}

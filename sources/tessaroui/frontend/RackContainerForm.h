@@ -1,0 +1,59 @@
+#pragma once
+// The rack's frame (form 142): the multi rack with the output section below
+// it, the master panel on top, and at the bottom either the quick-load panel
+// under its draggable separator or the keyboard. It tells the form manager
+// the size the rack would like. UI thread only.
+
+#include "tessaroui/frontend/Module.h"
+#include "uia/Geometry.h"
+
+#include <cstdint>
+
+class DraggableSeparator;
+class Multi;
+
+namespace OV::VUX {
+class SubFormControl;
+}
+
+class RackContainerForm : public Module {
+public:
+    static constexpr const char* kTypeName = "RackContainerForm";
+    static constexpr int32_t kFormId = 142;
+    static constexpr int32_t kSeparatorPictureId = 120;
+    // Width of an instrument without a wider performance view.
+    static constexpr int32_t kInstrumentWidth = 633;
+    static constexpr int32_t kMinimisedQuickLoadHeight = 270;
+    // The rack is never narrower than the multi's resource form.
+    static constexpr int32_t kMinimumWidth = 664;
+
+    ~RackContainerForm() override;
+
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void setSize(OV::UIA::Size size) override;
+    void initialize() override;
+    void RefreshFromEngine() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+
+    void UpdateLayout();
+    OV::UIA::Size GetPreferredSize(bool useSingleViewSlot);
+    int32_t ClampQuickLoadHeight(int32_t height) const;
+    void OnViewModeChanged();
+    void SetMinimisedView(bool on);
+    OV::VUX::Form* GetQuickLoadForm() const { return quickLoadForm_; }
+
+    Multi* GetMulti() const;
+    // The height the quick-load panel keeps for the rest of the run.
+    static int32_t RememberedQuickLoadHeight();
+
+private:
+    OV::VUX::SubFormControl* multi_ = nullptr;
+    OV::VUX::SubFormControl* outputs_ = nullptr;
+    OV::VUX::SubFormControl* master_ = nullptr;
+    OV::VUX::SubFormControl* keyboard_ = nullptr;
+    DraggableSeparator* separator_ = nullptr;
+    OV::VUX::Form* quickLoadForm_ = nullptr;
+    OV::VUX::SubFormControl* quickLoad_ = nullptr;
+    // Last reported visibility of outputs, master, keyboard and quick-load.
+    uint8_t shown_[4] = {};
+};

@@ -1,0 +1,23 @@
+#include "tessaroui/frontend/RackSubFormControls.h"
+
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstList.h"
+
+void InstListSubFormControl::setEnabled(bool enabled)
+{
+    OV::VUX::SubFormControl::setEnabled(enabled);
+    if (auto* list = dynamic_cast<InstList*>(getSubForm())) list->SetListEnabled(enabled);
+}
+
+OV::VUX::Form* InstEditSubFormControl::createForm()
+{
+    OV::VUX::Form* form = OV::VUX::SubFormControl::createForm();
+    if (form != nullptr) form->setMinimumSize(true, {kMinimumSide, kMinimumSide});
+    return form;
+}
+
+void InstEditSubFormControl::setEnabled(bool enabled)
+{
+    OV::VUX::SubFormControl::setEnabled(enabled);
+    if (auto* edit = dynamic_cast<InstEdit*>(getSubForm())) edit->SetViewEnabled(enabled);
+}

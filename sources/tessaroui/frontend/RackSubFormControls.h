@@ -1,0 +1,35 @@
+#pragma once
+// The controls of the rack forms that host its parts: the multi in the rack
+// frame, the two header strips, the list pages and the edit view. A list
+// page or the edit view is enabled with its host.
+
+#include "vux/core/src/containers/SubFormControl.h"
+
+class MultiSubFormControl : public OV::VUX::SubFormControl {
+public:
+    static constexpr const char* kTypeName = "MultiSubFormControl";
+};
+
+class MultiControlsEdit : public OV::VUX::SubFormControl {
+public:
+    static constexpr const char* kTypeName = "MultiControlsEdit";
+};
+
+class MultiControlsNonEdit : public OV::VUX::SubFormControl {
+public:
+    static constexpr const char* kTypeName = "MultiControlsNonEdit";
+};
+
+class InstListSubFormControl : public OV::VUX::SubFormControl {
+public:
+    static constexpr const char* kTypeName = "InstListSubFormControl";
+    void setEnabled(bool enabled) override;
+};
+
+class InstEditSubFormControl : public OV::VUX::SubFormControl {
+public:
+    static constexpr const char* kTypeName = "InstEditSubFormControl";
+    static constexpr int32_t kMinimumSide = 200;
+    OV::VUX::Form* createForm() override;
+    void setEnabled(bool enabled) override;
+};

@@ -1,0 +1,35 @@
+#include "tessaroui/frontend/RackTypes.h"
+
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstList.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/RackSubFormControls.h"
+#include "vux/core/src/ControlFactory.h"
+
+namespace {
+
+template <class T> OV::VUX::Form* rackMakeForm()
+{
+    return new T();
+}
+
+template <class T> OV::VUX::Control* rackMakeControl()
+{
+    return new T();
+}
+
+} // namespace
+
+void RegisterRackTypes()
+{
+    OV::VUX::registerFormType(RackContainerForm::kTypeName, &rackMakeForm<RackContainerForm>);
+    OV::VUX::registerFormType(Multi::kTypeName, &rackMakeForm<Multi>);
+    OV::VUX::registerFormType(InstList::kTypeName, &rackMakeForm<InstList>);
+    OV::VUX::registerFormType(InstEdit::kTypeName, &rackMakeForm<InstEdit>);
+    OV::VUX::registerControlType(MultiSubFormControl::kTypeName, &rackMakeControl<MultiSubFormControl>);
+    OV::VUX::registerControlType(MultiControlsEdit::kTypeName, &rackMakeControl<MultiControlsEdit>);
+    OV::VUX::registerControlType(MultiControlsNonEdit::kTypeName, &rackMakeControl<MultiControlsNonEdit>);
+    OV::VUX::registerControlType(InstListSubFormControl::kTypeName, &rackMakeControl<InstListSubFormControl>);
+    OV::VUX::registerControlType(InstEditSubFormControl::kTypeName, &rackMakeControl<InstEditSubFormControl>);
+}

@@ -1,0 +1,4 @@
+#pragma once
+// The rack's form and control types, registered by class name.
+
+void RegisterRackTypes();
