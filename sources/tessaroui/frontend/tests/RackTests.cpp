@@ -1,0 +1,386 @@
+// The rack as the program loads it from its resources, driven through the
+// toolkit's event path: drops of real files onto its slots, the quick-load
+// separator, the list pages' stacking and the edit and minimised views.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/processing/tests/SampleSignals.h"
+#include "formats/patch/SlotFileIO.h"
+#include "gp/FileType.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstHeaderBig.h"
+#include "tessaroui/frontend/InstHeaderBigSFC.h"
+#include "tessaroui/frontend/InstHeaderTypes.h"
+#include "tessaroui/frontend/InstList.h"
+#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/RackTypes.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/DraggableSeparator.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+#include "testing/TempFolder.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropSupport.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rack_test {
+namespace {
+
+constexpr int32_t kRackWidth = 664;
+constexpr int32_t kRackHeight = 760;
+constexpr int32_t kHeaderHeight = 68;
+
+class RackTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!OV::VUX::isToolkitInitialised()) {
+            ASSERT_TRUE(OV::VUX::initToolkit());
+        }
+        RegisterWidgetTypes();
+        RegisterInstHeaderTypes();
+        RegisterRackTypes();
+        OV::GP::initFileTypeTable();
+        InstallSlotFileIO();
+        OV::UIA::installDragDropDelegate(std::make_unique<OV::UIA::WindowingDragDropDelegate>());
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            messages.emplace_back(text);
+            return int32_t{OV::GP::kButtonOK};
+        });
+        engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetSampleRate(44100.0f);
+        engine->SetVoiceCapacity(64);
+        ASSERT_EQ(engine->Prepare(), 0);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        ASSERT_EQ(engine->PrepareRender(), 0);
+        ASSERT_TRUE(resources.load(1, 1));
+        host = std::make_unique<ModuleHost>(engine.get(), &manager);
+        manager.mainFrameBuilt = 1;
+    }
+
+    void TearDown() override
+    {
+        delete rack;
+        host.reset();
+        engine.reset();
+        OV::GP::setMessageBoxHandler({});
+        OV::UIA::installDragDropDelegate(nullptr);
+        EngineTest::TearDown();
+    }
+
+    void OpenRack()
+    {
+        host->BeginModuleCreation();
+        rack = new RackContainerForm();
+        rack->setResourceManager(&resources);
+        const bool loaded = rack->loadFromResource(RackContainerForm::kFormId);
+        host->EndModuleCreation();
+        ASSERT_TRUE(loaded);
+        rack->setSize({kRackWidth, kRackHeight});
+        multi = rack->GetMulti();
+        ASSERT_NE(multi, nullptr);
+        ASSERT_NE(multi->GetPage(0), nullptr);
+        ASSERT_NE(multi->GetEditView(), nullptr);
+    }
+
+    // A real instrument file, made in a slot of the engine and saved; a
+    // loaded instrument is named after its file.
+    BPath WriteInstrument(const std::string& name)
+    {
+        const std::string file = name + ".qzi";
+        const int32_t scratch = 63;
+        engine->NewDefaultInstrument(scratch * BBank::kProgramsPerSlot);
+        BProgram* program = engine->GetProgram(scratch * BBank::kProgramsPerSlot);
+        EXPECT_NE(program, nullptr);
+        if (program != nullptr) program->name = name;
+        const BPath path = BPath::FromFileSystemPath(folder.path() / file);
+        EXPECT_EQ(engine->SaveProgram(scratch, path, BPath(), 0, 0, -1, 0, 0), 0);
+        engine->ClearSlot(scratch);
+        return path;
+    }
+
+    void Load(int32_t slot, const BPath& path)
+    {
+        ASSERT_EQ(engine->LoadInstrument(slot * BBank::kProgramsPerSlot, 0, path, 1), 0);
+        multi->UpdateInstLists();
+        multi->Layout();
+    }
+
+    std::string NameIn(int32_t slot) const
+    {
+        const BProgram* program = engine->GetProgram(slot * BBank::kProgramsPerSlot);
+        return program != nullptr ? program->name : std::string();
+    }
+
+    // A drag of the files from another program, over the point of the multi.
+    OV::UIA::Event FileDrag(const std::vector<BPath>& files, OV::GP::Point inMulti)
+    {
+        OV::UIA::FileListClipBoardFormat list;
+        for (const BPath& file : files) list.files.emplace_back(file.ToFileSystemPath().string());
+        OV::UIA::Event drag;
+        multi->formPointToWindow(inMulti);
+        drag.x = inMulti.x;
+        drag.y = inMulti.y;
+        drag.offeredEffects = OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove;
+        drag.data = OV::UIA::DETAIL::DirectDataObject::create(list);
+        return drag;
+    }
+
+    // Where slot `index` of page 0 shows, in the multi's coordinates.
+    OV::GP::Point OverSlot(int32_t index)
+    {
+        const OV::VUX::Control* header = multi->GetPage(0)->GetHeader(index);
+        EXPECT_NE(header, nullptr);
+        const OV::GP::Rect page = multi->findControl(Multi::kPageHostIds[0])->getRect();
+        return {page.left + 20, page.top + (header != nullptr ? header->getRect().top : 0) + 10};
+    }
+
+    BPath WriteSample(const std::string& file)
+    {
+        const std::filesystem::path path = folder.path() / file;
+        sample_signals::WriteWav(path, sample_signals::MakeSignal(4410), 44100);
+        return BPath::FromFileSystemPath(path);
+    }
+
+    testing_support::TempFolder folder;
+    std::vector<std::string> messages;
+    std::unique_ptr<BInstrument> engine;
+    OV::VUX::ResourceManager resources;
+    TessaroFormManager manager;
+    std::unique_ptr<ModuleHost> host;
+    RackContainerForm* rack = nullptr;
+    Multi* multi = nullptr;
+};
+
+TEST_F(RackTest, DroppedInstrumentFilesFillTheSlotAndTheOnesAfterIt)
+{
+    const BPath a = WriteInstrument("Alpha");
+    const BPath b = WriteInstrument("Beta");
+    const BPath c = WriteInstrument("Gamma");
+    const BPath old = WriteInstrument("Old");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_NO_FATAL_FAILURE(Load(5, old));
+    OV::UIA::Event drag = FileDrag({a, b, c}, OverSlot(5));
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kOver, &drag, 0));
+    EXPECT_NE(drag.acceptedEffect, 0u);
+    EXPECT_EQ(NameIn(5), "Old") << "a drag over loads nothing";
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drag, 0));
+    EXPECT_EQ(NameIn(5), "Alpha");
+    EXPECT_EQ(NameIn(6), "Beta");
+    EXPECT_EQ(NameIn(7), "Gamma");
+    EXPECT_EQ(NameIn(8), "");
+}
+
+TEST_F(RackTest, AMultiDroppedWithInstrumentsLoadsOnlyTheMulti)
+{
+    const BPath piano = WriteInstrument("Piano");
+    const BPath extra = WriteInstrument("Extra");
+    ASSERT_EQ(engine->LoadInstrument(2 * BBank::kProgramsPerSlot, 0, piano, 1), 0);
+    const BPath set = BPath::FromFileSystemPath(folder.path() / "set.qzm");
+    ASSERT_EQ(engine->SaveProgram(-1, set, BPath(), 0, 0, -1, 0, 0), 0);
+    engine->ClearSlot(-1);
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    OV::UIA::Event drag = FileDrag({extra, set, extra}, {100, 100});
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drag, 0));
+    EXPECT_EQ(NameIn(2), "Piano");
+    for (int32_t slot : {0, 1, 3}) EXPECT_EQ(NameIn(slot), "") << slot;
+}
+
+TEST_F(RackTest, AudioFilesMakeOneNewInstrumentOverEmptySpaceAndAreRefusedOnAnOccupiedSlot)
+{
+    const BPath old = WriteInstrument("Old");
+    const BPath one = WriteSample("one.wav");
+    const BPath two = WriteSample("two.wav");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_NO_FATAL_FAILURE(Load(0, old));
+
+    OV::UIA::Event onSlot = FileDrag({one, two}, OverSlot(0));
+    EXPECT_FALSE(multi->onEvent(OV::UIA::DragEvent::kOver, &onSlot, 0));
+    EXPECT_FALSE(multi->onEvent(OV::UIA::DragEvent::kDrop, &onSlot, 0));
+    EXPECT_EQ(NameIn(0), "Old");
+    EXPECT_EQ(engine->GetRack()->GetOccupiedSlotCount(), 1);
+
+    // Below the only header: empty space of the page.
+    OV::UIA::Event onSpace = FileDrag({one, two}, {100, OverSlot(0).y + kHeaderHeight + 20});
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kOver, &onSpace, 0));
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &onSpace, 0));
+    const BProgram* made = engine->GetProgram(1 * BBank::kProgramsPerSlot);
+    ASSERT_NE(made, nullptr) << "the first free slot of the page";
+    EXPECT_EQ(made->GetZoneCount(), 2);
+    EXPECT_EQ(engine->GetRack()->GetOccupiedSlotCount(), 2);
+}
+
+TEST_F(RackTest, ASnapshotDroppedOnAnotherInstrumentLoadsItsOwnInstrumentFirst)
+{
+    const BPath piano = WriteInstrument("Piano");
+    const BPath other = WriteInstrument("Other");
+    ASSERT_EQ(engine->LoadInstrument(10 * BBank::kProgramsPerSlot, 0, piano, 1), 0);
+    const BPath snapshot = BPath::FromFileSystemPath(folder.path() / "soft.qzsn");
+    ASSERT_EQ(engine->SaveSnapshot(snapshot, 10 * BBank::kProgramsPerSlot), 0);
+    ASSERT_TRUE(snapshot.Exists());
+    engine->ClearSlot(10);
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_NO_FATAL_FAILURE(Load(0, other));
+    OV::UIA::Event drag = FileDrag({snapshot}, OverSlot(0));
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kOver, &drag, 0));
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drag, 0));
+    EXPECT_EQ(NameIn(0), "Piano");
+}
+
+TEST_F(RackTest, ADropIsRefusedInEditModeAndOnABankWithItsTableOpen)
+{
+    const BPath a = WriteInstrument("Alpha");
+    const BPath old = WriteInstrument("Old");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_NO_FATAL_FAILURE(Load(0, old));
+    multi->SetEditMode(true);
+    OV::UIA::Event drag = FileDrag({a}, OverSlot(0));
+    EXPECT_FALSE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drag, 0));
+    EXPECT_EQ(NameIn(0), "Old");
+    multi->SetEditMode(false);
+
+    BProgramContainer* container = engine->GetRack()->GetSlot(0);
+    container->slotKind = BProgramContainer::kKindBank;
+    container->tableOpen = 1;
+    EXPECT_FALSE(multi->onEvent(OV::UIA::DragEvent::kOver, &drag, 0));
+    EXPECT_FALSE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drag, 0));
+    container->slotKind = BProgramContainer::kKindInstrument;
+    container->tableOpen = 0;
+    EXPECT_EQ(NameIn(0), "Old");
+}
+
+TEST_F(RackTest, DraggingTheSeparatorResizesTheQuickLoadPanelWithinItsBounds)
+{
+    manager.quickloadVisible = 1;
+    manager.masterVisible = 1;
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    rack->UpdateLayout();
+    auto* separator = static_cast<DraggableSeparator*>(rack->findControl(6));
+    const OV::VUX::Control* panel = rack->findControl(5);
+    const OV::VUX::Control* master = rack->findControl(3);
+    ASSERT_NE(separator, nullptr);
+    ASSERT_TRUE(separator->isVisible());
+    const int32_t upper = kRackHeight - master->getRect().height() - 80;
+
+    auto drag = [&](int32_t dy) {
+        const OV::GP::Rect line = separator->getRect();
+        OV::UIA::MouseButtonRecord press{line.left + 5, line.top + 2, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        OV::UIA::MouseMoveRecord move{press.x, press.y + dy, 0};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &move, 0);
+        OV::UIA::MouseButtonRecord release{move.x, move.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonUp};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+    };
+    const int32_t before = panel->getRect().height();
+    drag(-50);
+    EXPECT_EQ(panel->getRect().height(), before + 50) << "upward enlarges";
+    EXPECT_EQ(panel->getRect().bottom, kRackHeight);
+    EXPECT_EQ(separator->getRect().top, panel->getRect().top);
+    drag(-2000);
+    EXPECT_EQ(panel->getRect().height(), upper);
+    drag(2000);
+    EXPECT_EQ(panel->getRect().height(), 110);
+    EXPECT_EQ(RackContainerForm::RememberedQuickLoadHeight(), 110);
+    manager.masterVisible = 0;
+    EXPECT_EQ(rack->ClampQuickLoadHeight(5000), kRackHeight - 80);
+    EXPECT_EQ(rack->ClampQuickLoadHeight(0), 110);
+}
+
+TEST_F(RackTest, PagesStackTheirSlotsInDisplayOrderAndHitTestThem)
+{
+    const BPath a = WriteInstrument("Alpha");
+    const BPath b = WriteInstrument("Beta");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_EQ(engine->LoadInstrument(0, 0, a, 1), 0);
+    ASSERT_EQ(engine->LoadInstrument(3 * BBank::kProgramsPerSlot, 0, b, 1), 0);
+    engine->GetRack()->displayOrder[0][0] = 3;
+    engine->GetRack()->displayOrder[0][3] = 0;
+    multi->UpdateInstLists();
+    multi->Layout();
+    InstList* page = multi->GetPage(0);
+    ASSERT_NE(page->GetHeader(0), nullptr);
+    ASSERT_NE(page->GetHeader(3), nullptr);
+    EXPECT_EQ(page->GetHeader(3)->getRect().top, 0);
+    EXPECT_EQ(page->GetHeader(0)->getRect().top, kHeaderHeight + 2);
+    EXPECT_EQ(page->ContentHeight(), 2 * kHeaderHeight + 2);
+    int32_t slot = -2;
+    EXPECT_TRUE(page->HitTest({20, kHeaderHeight + 10}, slot));
+    EXPECT_EQ(slot, 0);
+    EXPECT_TRUE(page->HitTest({20, 10}, slot));
+    EXPECT_EQ(slot, 3);
+    EXPECT_TRUE(page->HitTest({20, 2 * kHeaderHeight + 30}, slot));
+    EXPECT_EQ(slot, -1) << "empty space";
+    EXPECT_FALSE(page->HitTest({20, -1}, slot));
+    // The preferred height of the rack view: the list and its margins.
+    EXPECT_EQ(rack->GetPreferredSize(false).height, 2 * kHeaderHeight + 2 + 12);
+    EXPECT_EQ(rack->GetPreferredSize(false).width, kRackWidth);
+
+    engine->ClearSlot(3);
+    multi->UpdateInstLists();
+    EXPECT_EQ(page->GetHeader(3), nullptr) << "an emptied slot loses its header";
+    EXPECT_EQ(page->ContentHeight(), kHeaderHeight);
+}
+
+TEST_F(RackTest, EditingAnInstrumentLeavesTheMinimisedViewAndReturnsToItWhenClosed)
+{
+    const BPath a = WriteInstrument("Alpha");
+    manager.quickloadVisible = 1;
+    manager.keyboardVisible = 1;
+    manager.outputsVisible = 1;
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_NO_FATAL_FAILURE(Load(0, a));
+    const ModuleNotification all{-1, 0};
+    auto broadcast = [&] {
+        multi->OnNotification(all, 0);
+        multi->OnNotification(all, 7);
+        rack->UpdateLayout();
+    };
+
+    rack->SetMinimisedView(true);
+    EXPECT_TRUE(multi->IsMinimisedView());
+    EXPECT_TRUE(multi->GetPage(0)->IsSingleSlot());
+    EXPECT_EQ(rack->GetPreferredSize(true).height, 270 + kHeaderHeight + 12);
+
+    engine->SetEditedProgram(0);
+    broadcast();
+    EXPECT_TRUE(multi->IsEditMode());
+    EXPECT_FALSE(multi->IsMinimisedView());
+    EXPECT_FALSE(multi->GetPage(0)->IsSingleSlot());
+    EXPECT_FALSE(multi->findControl(Multi::kPageHostIds[0])->isVisible());
+    const OV::VUX::Control* editHost = multi->findControl(Multi::kEditViewHostId);
+    EXPECT_TRUE(editHost->isVisible());
+    EXPECT_EQ(editHost->getRect(), (OV::GP::Rect{8, 34, multi->getSize().width - 8, multi->getSize().height - 8}));
+    EXPECT_EQ(multi->GetEditView()->GetHeader()->GetModule()->GetProgramIndex(), 0) << "the header on top";
+    // While an instrument is edited the quick-load panel gives way to the keyboard and the outputs.
+    EXPECT_FALSE(rack->findControl(5)->isVisible());
+    EXPECT_TRUE(rack->findControl(4)->isVisible());
+    EXPECT_TRUE(rack->findControl(2)->isVisible());
+
+    engine->SetEditedProgram(-1);
+    broadcast();
+    EXPECT_FALSE(multi->IsEditMode());
+    EXPECT_TRUE(multi->findControl(Multi::kPageHostIds[0])->isVisible());
+    EXPECT_TRUE(manager.IsMiniView()) << "the minimised view is asked for again";
+    EXPECT_TRUE(rack->findControl(5)->isVisible());
+    EXPECT_FALSE(rack->findControl(4)->isVisible());
+    EXPECT_FALSE(rack->findControl(2)->isVisible());
+}
+
+} // namespace
+} // namespace rack_test
