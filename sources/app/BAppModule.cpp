@@ -18,6 +18,7 @@
 #include "gp/LibraryStart.h"
 #include "ovxml/Library.h"
 #include "platform/CrashReporter.h"
+#include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/FrontEndStartSteps.h"
 #include "uia/WindowingLayer.h"
 #include "engine/core/BAudioTaskQueue.h"
@@ -183,6 +184,7 @@ void registerApplicationTypes()
     // The toolkit's list control is registered with the toolkit itself.
     RegisterWidgetTypes();
     OV::AB::registerEmbeddedPageControls();
+    RegisterMainFrameTypes();
 }
 
 void BAppModule::InitLibraries(bool userSettings)

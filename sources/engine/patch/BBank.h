@@ -87,6 +87,10 @@ public:
     uint8_t programsChanged = 0;
     // Slots holding at least one program.
     int32_t GetOccupiedSlotCount() const;
+    // The rack view the front end shows (UI thread): the page of 16 slots
+    // (0 to 3) and the slot of the minimised and single-instrument views.
+    int32_t rackPage = 0;
+    int32_t singleViewSlot = 0;
 
     // --- Stored form (bodies in BBankChunks.cpp). A read that fails leaves
     // the rack as it was: slots it filled are emptied again and the rack's

@@ -21,12 +21,14 @@ TessaroFormManager::TessaroFormManager()
     hintShowDelay = 1;
     hideHintOnClick = false;
     OV::VUX::TextEditControl::setDefaultTextDragEnabled(false);
+    ReadViewSettings();
 }
 
 TessaroFormManager::~TessaroFormManager()
 {
     // The overlay form must not delete the manager's own label.
     if (overlayShown_) closePopup();
+    EndMainFrame();
 }
 
 OV::VUX::Form* TessaroFormManager::GetMainForm(OV::VUX::ResourceManager* resources, OV::VUX::Form* form)
