@@ -1,7 +1,7 @@
 #include "tessaroui/frontend/HeaderControls.h"
 
 #include "tessaroui/frontend/TessaroFormManager.h"
-#include "tessaroui/frontend/TranslateText.h"
+#include "tessaroui/widgets/TranslateText.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/menus/ButtonMenuControl.h"
 
