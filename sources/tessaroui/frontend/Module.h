@@ -30,6 +30,8 @@ public:
     void initialize() override;
 
     virtual void RefreshFromEngine() {}
+    // A notification the panel subscribed to, in one of the passes 0 to 7.
+    virtual void OnNotification(const ModuleNotification&, int32_t) {}
     virtual int32_t GetProgramIndex() const { return -1; }
     virtual int32_t GetGroupIndex() const { return -1; }
     virtual int32_t GetSlotIndex() const { return -1; }
