@@ -8,6 +8,8 @@
 // used from any thread (they take the busy lock); everything else is the UI
 // thread's.
 
+#include "tessaroui/widgets/ModuleNotification.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -16,12 +18,6 @@
 class BEngine;
 class Module;
 class TessaroFormManager;
-
-// A change report: which instrument address changed (-1 for any) and a sub-id.
-struct ModuleNotification {
-    int32_t id = -1;
-    int16_t subId = 0;
-};
 
 class ModuleHost {
 public:
