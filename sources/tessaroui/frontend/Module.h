@@ -28,6 +28,8 @@ public:
     void initialize() override;
 
     virtual void RefreshFromEngine() {}
+    // A notification the panel subscribed to, in one of the passes 0 to 7.
+    virtual void OnNotification(const ModuleNotification&, int32_t) {}
     int32_t GetProgramIndex() const override { return -1; }
     int32_t GetGroupIndex() const override { return -1; }
     int32_t GetSlotIndex() const override { return -1; }

@@ -5,17 +5,29 @@
 // while they are dragged, in the manager's overlay layer. UI thread only.
 
 #include "engine/core/BFormManager.h"
+#include "formats/files/BPath.h"
+#include "tessaroui/frontend/ModuleHost.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/LabelControl.h"
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+class Module;
 
 namespace OV::UIA {
 class HMenuBar;
-}
+struct KeyRecord;
+} // namespace OV::UIA
 
 namespace OV::VUX {
 class Form;
@@ -83,6 +95,63 @@ public:
     const OV::VUX::LabelControl& valueOverlay() const { return valueOverlay_; }
     bool isValueOverlayShown() const { return overlayShown_; }
 
+    // --- Form manager: engine side, notifications, tick, computer keyboard.
+    // The help menu's commands are 31100 + the action's id.
+    static constexpr int32_t kHelpCommandFirst = 31100;
+    static constexpr int32_t kHelpCommandLast = 31199;
+    // Notes of the computer keyboard: one per key of the map.
+    static constexpr int32_t kComputerKeyCount = 32;
+
+    // The five forms of the main frame (the frame's layout creates and places
+    // them); the header and the rack are hidden while the engine is busy
+    // outside view mode 1, and the rack refreshes with RefreshAll.
+    struct MainForms {
+        OV::VUX::Form* statusBar = nullptr;
+        OV::VUX::Form* infoBar = nullptr;
+        OV::VUX::Form* header = nullptr;
+        OV::VUX::Form* browser = nullptr;
+        Module* rack = nullptr;
+    };
+    // Runs a locate dialog on the UI thread: a folder (true) or a sample
+    // (false), where it starts and the name it proposes; the chosen path or
+    // an empty one.
+    using LocateDialog = std::function<BPath(bool folder, const BPath& startFolder, const BPath& proposedName)>;
+
+    ModuleHost& GetModuleHost() { return host_; }
+    MainForms& GetMainForms() { return mainForms_; }
+    BEngine* GetEngine() const { return host_.GetEngine(); }
+
+    // Any thread. Only counts, queues and flags off the UI thread; the form
+    // work (hiding, showing, refreshing) is the next tick's there.
+    void SetEngine(BEngine* engine) override;
+    void SetEngineBusy(bool busy) override;
+    int32_t GetBusyCount() const override { return host_.GetBusyCount(); }
+    void RefreshAll() override;
+    // Blocks a thread other than the UI thread until a tick has served it;
+    // direct on the UI thread, and before the first tick.
+    void LocateSample(BPath& result, const BPath& start) override;
+    void LocateFolder(BPath& result, const BPath& start) override;
+    void SetLocateDialog(LocateDialog dialog) { locateDialog_ = std::move(dialog); }
+
+    // The front end's 40 ms heartbeat (the toolkit's tick, event 2), UI thread.
+    void OnTimer(void* record);
+    bool HasTimerRun() const { return timerHasRun_.load(std::memory_order_acquire); }
+    // True on the thread of the ticks; before the first tick every thread is taken for it.
+    bool IsUiThread() const;
+    // How many times RefreshAll ran its form work.
+    int32_t RefreshCount() const { return refreshCount_; }
+
+    // The help menu's actions by id (the help menu fills them).
+    std::map<int32_t, std::function<void()>>& HelpActions() { return helpActions_; }
+
+    // A key of the note map played on the edited instrument (else the first
+    // one loaded) with "useKBForMIDI"'s bases 36, Shift 60, Ctrl+Shift 12 and
+    // velocity "kbForMIDIVelo". True: handled (played or taken); false with
+    // Ctrl alone, without an engine or without an instrument.
+    bool PlayComputerKey(const OV::UIA::KeyRecord& key, bool down);
+    // The notes still held end (focus lost, engine gone).
+    void EndComputerKeyNotes();
+
 protected:
     void RefreshForms() override;
 
@@ -108,14 +177,8 @@ public:
     uint8_t showBrowser = 1;
     uint8_t showInfoBar = 1;
 
-    // The host through which the frame's panels reach the engine and the
-    // resources of their forms; neither owned.
-    void SetFrameHost(ModuleHost* host, OV::VUX::ResourceManager* resources)
-    {
-        frameHost_ = host;
-        frameResources_ = resources;
-    }
-    BEngine* GetFrameEngine() const;
+    // The resources of the frame's forms; not owned.
+    void SetFrameResources(OV::VUX::ResourceManager* resources) { frameResources_ = resources; }
 
     // Defaults, then what the registry holds, then the browser width clamp.
     void ReadViewSettings();
@@ -164,11 +227,11 @@ public:
     int32_t GetTotalGuiHeight() const { return totalGuiHeight_; }
     void SetTotalGuiHeight(int32_t height) { totalGuiHeight_ = height; }
     OV::UIA::Size GetComputedWindowSize() const { return {windowWidth_, windowHeight_}; }
-    Header* GetHeader() const { return header_; }
-    OV::VUX::Form* GetBrowserContainer() const { return browser_; }
-    RackContainerForm* GetRackContainer() const { return rack_; }
-    InfoBar* GetInfoBar() const { return infoBar_; }
-    StatusBar* GetStatusBar() const { return statusBar_; }
+    Header* GetHeader() const;
+    OV::VUX::Form* GetBrowserContainer() const { return mainForms_.browser; }
+    RackContainerForm* GetRackContainer() const;
+    InfoBar* GetInfoBar() const;
+    StatusBar* GetStatusBar() const;
 
     void arrangeForms(OV::VUX::Form* from) override;
     void layoutChanged(OV::VUX::Form* form) override;
@@ -183,7 +246,6 @@ private:
     void setUpFrameFonts();
     void releaseFrameFonts();
 
-    ModuleHost* frameHost_ = nullptr;
     OV::VUX::ResourceManager* frameResources_ = nullptr;
     int32_t browserWidth_ = kMinBrowserWidth;
     int32_t totalGuiHeight_ = kDefaultGuiHeight;
@@ -194,17 +256,54 @@ private:
     uint8_t relayoutRunning_ = 0;
     uint8_t relayoutRequested_ = 0;
     uint8_t wideSlots_ = 0;
-    int32_t viewMode_ = 1;
     uint8_t severalInstruments_ = 0;
     uint8_t mainFrameBuilt_ = 0;
     bool layoutRunning_ = false;
-    Header* header_ = nullptr;
-    OV::VUX::Form* browser_ = nullptr;
-    RackContainerForm* rack_ = nullptr;
-    InfoBar* infoBar_ = nullptr;
-    StatusBar* statusBar_ = nullptr;
     std::vector<uint32_t> frameFonts_;
     // ---- end of main frame layout ----
+
+private:
+    struct LocateRequest {
+        bool folder = false;
+        BPath start;
+        BPath result;
+        bool served = false;
+    };
+    void Locate(bool folder, BPath& result, const BPath& start);
+    BPath RunLocateDialog(bool folder, const BPath& start) const;
+    void ServeLocateRequests();
+    // Answers every waiting request empty and waits for the askers to leave.
+    void EndLocateRequests();
+    // The form work of a busy phase's start or end, on the UI thread.
+    void ShowBusyState(bool busy);
+    void RefreshAllForms();
+    // The program index the computer keyboard plays, -1 for none.
+    int32_t ComputerKeyTarget() const;
+    bool HandleComputerKeyEvent(int32_t code, void* record);
+
+    ModuleHost host_{nullptr, this};
+    MainForms mainForms_;
+    // Set by the frame's layout; 1 keeps the forms shown through busy phases.
+    int32_t viewMode_ = 1;
+    std::atomic<bool> timerHasRun_{false};
+    std::atomic<std::thread::id> uiThread_{};
+    // Off the UI thread RefreshAll and busy phases leave their form work here.
+    std::atomic<bool> refreshPending_{false};
+    bool busyShown_ = false;
+    int32_t refreshCount_ = 0;
+    std::mutex locateMutex_;
+    std::condition_variable locateServed_;
+    std::deque<LocateRequest*> locateRequests_;
+    LocateDialog locateDialog_;
+    std::map<int32_t, std::function<void()>> helpActions_;
+    bool computerKeyShift_ = false;
+    bool computerKeyCtrl_ = false;
+    std::array<int32_t, kComputerKeyCount> computerKeyNotes_;
+    // Where each held note was played, so that its end goes there too.
+    std::array<int32_t, kComputerKeyCount> computerKeyTargets_;
+    int32_t locateWaiters_ = 0;
+    friend struct TessaroFormManagerTestAccess;
+    // --- End of the form manager's block.
 
 private:
     OV::VUX::LabelControl valueOverlay_;

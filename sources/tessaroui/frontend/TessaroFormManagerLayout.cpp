@@ -57,9 +57,24 @@ bool layoutSlotOccupied(const BBank& rack, int32_t slot)
 
 } // namespace
 
-BEngine* TessaroFormManager::GetFrameEngine() const
+Header* TessaroFormManager::GetHeader() const
 {
-    return frameHost_ != nullptr ? frameHost_->GetEngine() : nullptr;
+    return static_cast<Header*>(mainForms_.header);
+}
+
+RackContainerForm* TessaroFormManager::GetRackContainer() const
+{
+    return static_cast<RackContainerForm*>(mainForms_.rack);
+}
+
+InfoBar* TessaroFormManager::GetInfoBar() const
+{
+    return static_cast<InfoBar*>(mainForms_.infoBar);
+}
+
+StatusBar* TessaroFormManager::GetStatusBar() const
+{
+    return static_cast<StatusBar*>(mainForms_.statusBar);
 }
 
 void TessaroFormManager::ReadViewSettings()
@@ -117,7 +132,7 @@ int32_t TessaroFormManager::SetSizesFromWindow(uint64_t packedSize)
 
 int32_t TessaroFormManager::GetSlotWidth(int32_t slot) const
 {
-    const BEngine* engine = GetFrameEngine();
+    const BEngine* engine = GetEngine();
     const BProgramContainer* container = engine != nullptr ? engine->GetRack()->GetSlot(slot) : nullptr;
     if (container == nullptr || container->slotKind != BProgramContainer::kKindInstrument) return kSlotWidth;
     const BProgram* program = container->GetProgram(0);
@@ -129,7 +144,7 @@ int32_t TessaroFormManager::GetSlotWidth(int32_t slot) const
 
 int32_t TessaroFormManager::GetPageWidth() const
 {
-    const BEngine* engine = GetFrameEngine();
+    const BEngine* engine = GetEngine();
     if (engine == nullptr) return kSlotWidth;
     const int32_t page = std::clamp(engine->GetRack()->rackPage, 0, kPageCount - 1);
     int32_t widest = kSlotWidth;
@@ -140,7 +155,7 @@ int32_t TessaroFormManager::GetPageWidth() const
 
 int32_t TessaroFormManager::GetRackAreaWidth() const
 {
-    const BEngine* engine = GetFrameEngine();
+    const BEngine* engine = GetEngine();
     if (engine == nullptr) return kSlotWidth;
     int32_t content = kSlotWidth;
     if (miniView_ != 0)
@@ -148,22 +163,22 @@ int32_t TessaroFormManager::GetRackAreaWidth() const
     else if (wideSlots_ == 0)
         content = GetPageWidth();
     // Before the rack exists its minimum is the bare slot.
-    const int32_t rackMinimum = rack_ != nullptr ? rack_->getMinimumSize().width : kSlotWidth;
+    const int32_t rackMinimum = GetRackContainer() != nullptr ? GetRackContainer()->getMinimumSize().width : kSlotWidth;
     return rackMinimum + content - kSlotWidth + (miniView_ != 0 ? 0 : 15);
 }
 
 void TessaroFormManager::ComputeWindowSize()
 {
-    if (viewMode_ != 1 && mainFrameBuilt_ != 0 && rack_ != nullptr) {
-        const OV::UIA::Size preferred = rack_->GetPreferredSize(false);
+    if (viewMode_ != 1 && mainFrameBuilt_ != 0 && GetRackContainer() != nullptr) {
+        const OV::UIA::Size preferred = GetRackContainer()->GetPreferredSize(false);
         windowWidth_ = preferred.width;
         windowHeight_ = preferred.height;
         return;
     }
-    if (miniView_ != 0 && mainFrameBuilt_ != 0 && rack_ != nullptr) {
-        const OV::UIA::Size preferred = rack_->GetPreferredSize(true);
+    if (miniView_ != 0 && mainFrameBuilt_ != 0 && GetRackContainer() != nullptr) {
+        const OV::UIA::Size preferred = GetRackContainer()->GetPreferredSize(true);
         windowWidth_ = preferred.width;
-        windowHeight_ = preferred.height + (header_ != nullptr ? header_->getSize().height : 0);
+        windowHeight_ = preferred.height + (GetHeader() != nullptr ? GetHeader()->getSize().height : 0);
         return;
     }
     windowWidth_ = std::clamp(GetRackAreaWidth() + (showBrowser != 0 ? browserWidth_ : 0), kMinWindowWidth, kMaxWindowWidth);
@@ -181,12 +196,12 @@ void TessaroFormManager::Relayout(bool force)
 {
     const bool rackView = miniView_ == 0 && viewMode_ == 1;
     const bool browserShown = showBrowser != 0 && rackView;
-    showForm(browser_, browserShown);
-    if (infoBar_ != nullptr) infoBar_->SetBrowserShown(browserShown);
-    showForm(statusBar_, rackView);
-    showForm(infoBar_, showInfoBar != 0 && rackView);
-    showForm(header_, viewMode_ == 1);
-    if (header_ != nullptr) HeaderControls::SetInfoChecked(header_->GetFullStrip(), isFormShown(infoBar_));
+    showForm(mainForms_.browser, browserShown);
+    if (GetInfoBar() != nullptr) GetInfoBar()->SetBrowserShown(browserShown);
+    showForm(GetStatusBar(), rackView);
+    showForm(GetInfoBar(), showInfoBar != 0 && rackView);
+    showForm(GetHeader(), viewMode_ == 1);
+    if (GetHeader() != nullptr) HeaderControls::SetInfoChecked(GetHeader()->GetFullStrip(), isFormShown(GetInfoBar()));
     ComputeWindowSize();
     bool sizeChanged = true;
     if (!force) {
@@ -239,43 +254,43 @@ void TessaroFormManager::layoutForms(OV::VUX::Form* form)
     const int32_t height = windowHeight_;
     const int32_t area = GetRackAreaWidth();
     const bool all = form == nullptr;
-    const bool headerShown = isFormShown(header_);
-    const bool infoShown = isFormShown(infoBar_);
-    const bool statusShown = isFormShown(statusBar_);
-    const int32_t headerHeight = header_ != nullptr ? header_->getSize().height : 0;
-    const int32_t infoHeight = infoBar_ != nullptr ? infoBar_->getSize().height : 0;
-    const int32_t statusHeight = statusBar_ != nullptr ? statusBar_->getSize().height : 0;
-    const OV::UIA::Point headerAt = header_ != nullptr && findEntry(header_) != nullptr
-                                        ? OV::UIA::Point{findEntry(header_)->rect.left, findEntry(header_)->rect.top}
+    const bool headerShown = isFormShown(GetHeader());
+    const bool infoShown = isFormShown(GetInfoBar());
+    const bool statusShown = isFormShown(GetStatusBar());
+    const int32_t headerHeight = GetHeader() != nullptr ? GetHeader()->getSize().height : 0;
+    const int32_t infoHeight = GetInfoBar() != nullptr ? GetInfoBar()->getSize().height : 0;
+    const int32_t statusHeight = GetStatusBar() != nullptr ? GetStatusBar()->getSize().height : 0;
+    const OV::UIA::Point headerAt = GetHeader() != nullptr && findEntry(GetHeader()) != nullptr
+                                        ? OV::UIA::Point{findEntry(GetHeader())->rect.left, findEntry(GetHeader())->rect.top}
                                         : OV::UIA::Point{};
-    const bool browserShown = isFormShown(browser_);
+    const bool browserShown = isFormShown(mainForms_.browser);
     if (browserShown) {
-        placeForm(browser_,
+        placeForm(mainForms_.browser,
                   {width - area, height - statusHeight - headerHeight - (infoShown ? infoHeight : 0)},
                   {0, headerHeight}, false);
-        if (header_ != nullptr) {
-            placeForm(header_, {width, headerHeight}, headerAt, false);
-            header_->UpdateLogos(false);
-            header_->LayoutStrips(browserWidth_ + 101, area - kMinWindowWidth);
+        if (GetHeader() != nullptr) {
+            placeForm(GetHeader(), {width, headerHeight}, headerAt, false);
+            GetHeader()->UpdateLogos(false);
+            GetHeader()->LayoutStrips(browserWidth_ + 101, area - kMinWindowWidth);
         }
-        if (all || form == browser_) browser_->invalidateAll();
-    } else if (viewMode_ == 1 && header_ != nullptr) {
-        placeForm(header_, {area, headerHeight}, headerAt, false);
-        header_->UpdateLogos(true);
-        header_->LayoutStrips(101, area - kMinWindowWidth);
+        if (all || form == mainForms_.browser) mainForms_.browser->invalidateAll();
+    } else if (viewMode_ == 1 && GetHeader() != nullptr) {
+        placeForm(GetHeader(), {area, headerHeight}, headerAt, false);
+        GetHeader()->UpdateLogos(true);
+        GetHeader()->LayoutStrips(101, area - kMinWindowWidth);
     }
     if (infoShown) {
-        placeForm(infoBar_, {width, infoHeight}, {0, height - infoHeight - (statusShown ? statusHeight : 0)}, false);
-        if (all || form == infoBar_) infoBar_->invalidateAll();
+        placeForm(GetInfoBar(), {width, infoHeight}, {0, height - infoHeight - (statusShown ? statusHeight : 0)}, false);
+        if (all || form == GetInfoBar()) GetInfoBar()->invalidateAll();
     }
     if (statusShown) {
-        placeForm(statusBar_, {width, statusHeight}, {0, height - statusHeight}, true);
-        if (all || form == statusBar_) statusBar_->invalidateAll();
+        placeForm(GetStatusBar(), {width, statusHeight}, {0, height - statusHeight}, true);
+        if (all || form == GetStatusBar()) GetStatusBar()->invalidateAll();
     }
-    if (isFormShown(rack_) && (all || form == rack_)) {
+    if (isFormShown(GetRackContainer()) && (all || form == GetRackContainer())) {
         const int32_t rackHeight = height - (statusShown ? statusHeight : 0) - (infoShown ? infoHeight : 0) -
                                    (headerShown ? headerHeight : 0);
-        placeForm(rack_, {area, rackHeight}, {browserShown ? width - area : 0, headerShown ? headerHeight : 0}, false);
+        placeForm(GetRackContainer(), {area, rackHeight}, {browserShown ? width - area : 0, headerShown ? headerHeight : 0}, false);
     }
     layoutRunning_ = false;
 }
@@ -302,14 +317,14 @@ void TessaroFormManager::updateLayout(OV::VUX::Form* form)
 
 void TessaroFormManager::redrawFrameForms()
 {
-    for (OV::VUX::Form* form : {static_cast<OV::VUX::Form*>(statusBar_), static_cast<OV::VUX::Form*>(infoBar_),
-                                static_cast<OV::VUX::Form*>(header_), browser_, static_cast<OV::VUX::Form*>(rack_)})
+    for (OV::VUX::Form* form : {static_cast<OV::VUX::Form*>(GetStatusBar()), static_cast<OV::VUX::Form*>(GetInfoBar()),
+                                static_cast<OV::VUX::Form*>(GetHeader()), mainForms_.browser, static_cast<OV::VUX::Form*>(GetRackContainer())})
         if (form != nullptr) form->invalidateAll();
 }
 
 void TessaroFormManager::SetInfoBarShown(bool shown)
 {
-    showInfoBar = shown && infoBar_ != nullptr && miniView_ == 0 ? 1 : 0;
+    showInfoBar = shown && GetInfoBar() != nullptr && miniView_ == 0 ? 1 : 0;
     setHintsEnabled(showInfoBar != 0);
     Relayout(true);
 }
@@ -323,12 +338,12 @@ void TessaroFormManager::ShowBrowser()
 void TessaroFormManager::applyMiniViewToForms()
 {
     const bool mini = miniView_ != 0;
-    showForm(browser_, showBrowser != 0 && !mini);
-    if (infoBar_ != nullptr) infoBar_->SetBrowserShown(showBrowser != 0 && !mini);
-    showForm(statusBar_, !mini);
-    showForm(infoBar_, showInfoBar != 0 && !mini);
-    if (rack_ != nullptr) rack_->SetMinimisedView(mini);
-    if (header_ != nullptr) header_->SetMiniMode(mini);
+    showForm(mainForms_.browser, showBrowser != 0 && !mini);
+    if (GetInfoBar() != nullptr) GetInfoBar()->SetBrowserShown(showBrowser != 0 && !mini);
+    showForm(GetStatusBar(), !mini);
+    showForm(GetInfoBar(), showInfoBar != 0 && !mini);
+    if (GetRackContainer() != nullptr) GetRackContainer()->SetMinimisedView(mini);
+    if (GetHeader() != nullptr) GetHeader()->SetMiniMode(mini);
 }
 
 bool TessaroFormManager::SetMiniView(bool mini)
@@ -346,7 +361,7 @@ void TessaroFormManager::UpdateAfterRackChange(bool a, bool b)
 {
     if (!a && !b) return;
     Relayout(false);
-    if (rack_ != nullptr) rack_->UpdateLayout();
+    if (GetRackContainer() != nullptr) GetRackContainer()->UpdateLayout();
     if (a && miniView_ != 0 && relayoutRunning_ == 0) Relayout(false);
 }
 
@@ -363,7 +378,7 @@ bool TessaroFormManager::SetViewMode(int32_t mode)
 {
     viewMode_ = mode;
     if (mode != 1) {
-        if (BEngine* engine = GetFrameEngine()) {
+        if (BEngine* engine = GetEngine()) {
             engine->SetEditedProgram(-1);
             BBank& rack = *engine->GetRack();
             int32_t occupied = 0;
@@ -377,7 +392,7 @@ bool TessaroFormManager::SetViewMode(int32_t mode)
             if (occupied == 1) rack.singleViewSlot = only;
         }
     }
-    if (rack_ != nullptr) rack_->OnViewModeChanged();
+    if (GetRackContainer() != nullptr) GetRackContainer()->OnViewModeChanged();
     Relayout(true);
     ComputeWindowSize();
     ApplyWindowSize(GetComputedWindowSize());
@@ -386,7 +401,7 @@ bool TessaroFormManager::SetViewMode(int32_t mode)
 
 void TessaroFormManager::SelectFirstOccupiedPage()
 {
-    BEngine* engine = GetFrameEngine();
+    BEngine* engine = GetEngine();
     if (viewMode_ == 1 || engine == nullptr) return;
     BBank& rack = *engine->GetRack();
     const int32_t start = std::clamp(rack.rackPage, 0, kPageCount - 1);
@@ -474,7 +489,7 @@ void TessaroFormManager::releaseFrameFonts()
 bool TessaroFormManager::BuildMainFrame()
 {
     if (mainFrameBuilt_ != 0 || frameResources_ == nullptr) return mainFrameBuilt_ != 0;
-    BEngine* engine = GetFrameEngine();
+    BEngine* engine = GetEngine();
     if (engine != nullptr) engine->SetEngineBusy(true);
     setUpFrameFonts();
     ComputeWindowSize();
@@ -483,7 +498,7 @@ bool TessaroFormManager::BuildMainFrame()
 
     bool loaded = true;
     {
-        if (frameHost_ != nullptr) frameHost_->BeginModuleCreation();
+        host_.BeginModuleCreation();
         setOwnsForms(true);
         // Placed as the layout below puts them; the container owns them from here on.
         const auto add = [&](auto* form, int32_t id) {
@@ -492,12 +507,13 @@ bool TessaroFormManager::BuildMainFrame()
             addForm(form, {0, 0, form->getSize().width, form->getSize().height}, true);
             return form;
         };
-        header_ = add(new Header(), kHeaderFormId);
-        browser_ = add(new OV::VUX::Form(), kBrowserFormId);
-        rack_ = add(new RackContainerForm(), kRackFormId);
-        infoBar_ = add(new InfoBar(), kInfoBarFormId);
-        statusBar_ = add(new StatusBar(), kStatusBarFormId);
-        if (frameHost_ != nullptr) frameHost_->EndModuleCreation();
+        mainForms_.header = add(new Header(), kHeaderFormId);
+        // The browser's views come with the browser; until then its place stays empty.
+        mainForms_.browser = add(new OV::VUX::Form(), kBrowserFormId);
+        mainForms_.rack = add(new RackContainerForm(), kRackFormId);
+        mainForms_.infoBar = add(new InfoBar(), kInfoBarFormId);
+        mainForms_.statusBar = add(new StatusBar(), kStatusBarFormId);
+        host_.EndModuleCreation();
     }
     // The window follows the computed size, not the forms' bounds.
     setFitWindowToForms(false);
