@@ -48,8 +48,17 @@ public:
     uint64_t getExportCount() const { return exportCount_.load(); }
     void countSnapshotSave() { ++snapshotSaveCount_; }
     uint64_t getSnapshotSaveCount() const { return snapshotSaveCount_.load(); }
+    // A setting the user changed: the last value reported per key (0 to 15).
+    void reportSettingChange(int32_t key, int32_t value)
+    {
+        if (key >= 0 && key < kSettingKeys)
+            settingValues_[key] = value;
+    }
+    int32_t getReportedSetting(int32_t key) const { return key >= 0 && key < kSettingKeys ? settingValues_[key].load() : 0; }
 
 private:
+    static constexpr int32_t kSettingKeys = 16;
+
     UsageTimeTracker() = default;
 
     std::atomic<int32_t> blockSize_{0};
@@ -61,4 +70,5 @@ private:
     std::atomic<uint64_t> saveCounts_[3] = {};
     std::atomic<uint64_t> exportCount_{0};
     std::atomic<uint64_t> snapshotSaveCount_{0};
+    std::atomic<int32_t> settingValues_[kSettingKeys] = {};
 };

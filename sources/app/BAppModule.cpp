@@ -18,6 +18,7 @@
 #include "gp/LibraryStart.h"
 #include "ovxml/Library.h"
 #include "platform/CrashReporter.h"
+#include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/FrontEndStartSteps.h"
 #include "uia/WindowingLayer.h"
 #include "engine/core/BAudioTaskQueue.h"
@@ -187,6 +188,7 @@ void registerApplicationTypes()
     RegisterInstHeaderTypes();
     RegisterRackTypes();
     OV::AB::registerEmbeddedPageControls();
+    RegisterMainFrameTypes();
 }
 
 void BAppModule::InitLibraries(bool userSettings)

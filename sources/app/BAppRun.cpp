@@ -160,7 +160,7 @@ bool BApp::OpenMainWindow()
     formManager_->SetApplicationHooks({[this](const std::string& path) { return OpenFile(path); },
                                        [this] { ShowAudioSetup(this); },
                                        [this] { TessaroAboutDialog::Show(window_.get()); }});
-    formManager_->SetBusy(true);
+    formManager_->SetEngineBusy(true);
     moduleHost_ = std::make_unique<ModuleHost>(rack_, formManager_.get());
     auto* panel = new MainPanel();
     panel->SetHost(moduleHost_.get());
@@ -186,7 +186,7 @@ bool BApp::OpenMainWindow()
     // A position below -99999 was never stored.
     if (settings.windowPos_X >= -99999 && settings.windowPos_Y >= -99999)
         window_->setPosition({settings.windowPos_X, settings.windowPos_Y}, false);
-    formManager_->SetBusy(false);
+    formManager_->SetEngineBusy(false);
     return true;
 }
 

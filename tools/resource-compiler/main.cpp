@@ -1,6 +1,7 @@
 // tessaro-resc SOURCE OUTPUT-FOLDER: compiles one resource source into one
 // file per resource, named TYPE-ID.res. A source error is reported with its
 // file and line and fails the build step.
+#include "FrontEndControlNames.h"
 #include "ResourceSource.h"
 
 #include "tessaroui/frontend/InstHeaderTypes.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     RegisterWidgetTypes();
     RegisterInstHeaderTypes();
     RegisterRackTypes();
+    OV::RESC::registerFrontEndControlNames();
     const OV::RESC::CompileResult result = OV::RESC::compileResourceSource(text.str(), argv[1]);
     OV::VUX::exitToolkit();
     if (!result.error.empty()) {

@@ -28,14 +28,14 @@ public:
     explicit EngineNotifyGuard(BEngine& engine, bool armed = true) : engine_(engine), armed_(armed)
     {
         if (armed_ && engine_.GetFormManager() != nullptr)
-            engine_.GetFormManager()->SetBusy(true);
+            engine_.GetFormManager()->SetEngineBusy(true);
         else
             armed_ = false;
     }
     ~EngineNotifyGuard()
     {
         if (armed_ && engine_.GetFormManager() != nullptr)
-            engine_.GetFormManager()->SetBusy(false);
+            engine_.GetFormManager()->SetEngineBusy(false);
     }
     EngineNotifyGuard(const EngineNotifyGuard&) = delete;
     EngineNotifyGuard& operator=(const EngineNotifyGuard&) = delete;

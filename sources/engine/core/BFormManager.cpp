@@ -1,5 +1,7 @@
 #include "engine/core/BFormManager.h"
 
+#include "formats/files/BPath.h"
+
 namespace {
 
 // Lowers a counter by one unless it is 0 already; the value before.
@@ -13,7 +15,7 @@ int32_t LowerFormCount(std::atomic<int32_t>& counter)
 
 } // namespace
 
-void BFormManager::SetBusy(bool busy)
+void BFormManager::SetEngineBusy(bool busy)
 {
     if (busy) {
         if (busy_.fetch_add(1, std::memory_order_acq_rel) == 0)
@@ -23,7 +25,7 @@ void BFormManager::SetBusy(bool busy)
     // An unmatched end is a caller's slip: it must not drive the count negative.
     if (LowerFormCount(busy_) == 1) {
         EnableInput(true);
-        RefreshForms();
+        RefreshAll();
     }
 }
 
@@ -37,4 +39,14 @@ void BFormManager::EndWaitCursor()
 {
     if (LowerFormCount(waitCursor_) == 1)
         ShowWaitCursor(false);
+}
+
+void BFormManager::LocateSample(BPath& result, const BPath&)
+{
+    result = BPath();
+}
+
+void BFormManager::LocateFolder(BPath& result, const BPath&)
+{
+    result = BPath();
 }

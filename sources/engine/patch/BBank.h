@@ -87,6 +87,10 @@ public:
     uint8_t programsChanged = 0;
     // Slots holding at least one program.
     int32_t GetOccupiedSlotCount() const;
+    // The rack view the front end shows (UI thread): the page of 16 slots
+    // (0 to 3) and the slot of the minimised and single-instrument views.
+    int32_t rackPage = 0;
+    int32_t singleViewSlot = 0;
 
     // --- Stored form (bodies in BBankChunks.cpp). A read that fails leaves
     // the rack as it was: slots it filled are emptied again and the rack's
@@ -223,19 +227,16 @@ public:
     // Set on the audio thread while the output rings are resized: the render
     // then passes the outputs undelayed.
     uint8_t latencyUpdate = 0;
-    // --- The rack's view: the page shown, each page's display order (the
-    // position 0..15 of each of its slots), the slot of the minimised and
-    // single-instrument views, and the slot selected by the navigator with
-    // its request to scroll there. UI thread.
+    // --- The rack's view besides the page and the single-view slot: each
+    // page's display order (the position 0..15 of each of its slots) and the
+    // slot selected by the navigator with its request to scroll there. UI thread.
     static constexpr int32_t kRackPageCount = 4;
     static constexpr int32_t kSlotsPerRackPage = 16;
-    int32_t rackPage = 0;
     int32_t displayOrder[kRackPageCount][kSlotsPerRackPage] = {
         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
-    int32_t singleViewSlot = 0;
     int32_t selectedSlot = -1;
     uint8_t scrollToSelected = 0;
     // How the multi and each slot were last saved, offered again by the next save.

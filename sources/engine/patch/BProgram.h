@@ -514,6 +514,8 @@ public:
     // its panel clears it. Any editing thread raises it.
     std::atomic<uint8_t> perfViewRebuild{0};
     int16_t perfViewScriptIdx = -1;
+    // The width each script's performance view declares (0: the standard panel).
+    int16_t perfViewWidths[kScriptSlots] = {};
     uint8_t busChainEdited = 0;
     int32_t busChainEditedSlot = 0;
     int32_t selectedBus = 0;

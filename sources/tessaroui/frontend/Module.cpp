@@ -5,7 +5,7 @@ Module::Module() = default;
 
 Module::~Module()
 {
-    if (host_ != nullptr) host_->RemovePanel(this);
+    if (host_ != nullptr) host_->ForgetModule(this);
 }
 
 void Module::initialize()

@@ -28,6 +28,8 @@ public:
     void initialize() override;
 
     virtual void RefreshFromEngine() {}
+    // A notification the panel subscribed to, in one of the passes 0 to 7.
+    virtual void OnNotification(const ModuleNotification&, int32_t) {}
     int32_t GetProgramIndex() const override { return -1; }
     int32_t GetGroupIndex() const override { return -1; }
     int32_t GetSlotIndex() const override { return -1; }
@@ -64,6 +66,14 @@ public:
     // The form manager's value hint; nothing without one.
     void ShowValueHint(OV::UIA::Point point, OV::UIA::Size minimum, const char* text) override;
     void HideValueHint() override;
+
+    // --- Broadcasts, which the rack hears first and last. Both do nothing
+    // without a host.
+    // One more registration for pass 0..7; panels call it from initialize.
+    void Subscribe(int32_t pass);
+    // Delivered at once; null stands for this panel's instrument, and
+    // without includeSender this panel is skipped.
+    void BroadcastChange(const ModuleNotification* entry, bool includeSender);
 
 private:
     // The edited group, null without engine, instrument or group.

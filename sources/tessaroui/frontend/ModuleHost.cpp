@@ -27,22 +27,118 @@ ModuleHost::~ModuleHost()
     while (creationNesting_ > 0) EndModuleCreation();
 }
 
+int32_t ModuleHost::AdjustBusyCount(bool busy)
+{
+    std::lock_guard lock(busyLock_);
+    const int32_t before = busyCount_.load(std::memory_order_relaxed);
+    // An end without a start is a caller's slip; it must not leave the front end busy later.
+    busyCount_.store(busy ? before + 1 : std::max(before - 1, 0), std::memory_order_release);
+    return before;
+}
+
 void ModuleHost::QueueNotification(const ModuleNotification& entry, Module* sender)
 {
-    if (sender == nullptr) {
-        const bool queued = std::any_of(queue_.begin(), queue_.end(), [&](const QueuedNotification& q) {
-            return q.entry.id == entry.id && q.entry.subId == entry.subId;
-        });
-        if (queued) return;
-    }
+    std::lock_guard lock(busyLock_);
+    if (sender == nullptr && IsQueued(entry)) return;
     queue_.push_back({entry, sender});
+}
+
+bool ModuleHost::IsQueued(const ModuleNotification& entry)
+{
+    std::lock_guard lock(busyLock_);
+    return std::any_of(queue_.begin(), queue_.end(), [&](const QueuedNotification& q) {
+        return q.entry.id == entry.id && q.entry.subId == entry.subId;
+    });
+}
+
+std::vector<ModuleHost::QueuedNotification> ModuleHost::QueuedNotifications()
+{
+    std::lock_guard lock(busyLock_);
+    return queue_;
 }
 
 std::vector<ModuleHost::QueuedNotification> ModuleHost::TakeNotifications()
 {
+    std::lock_guard lock(busyLock_);
     std::vector<QueuedNotification> taken;
     taken.swap(queue_);
     return taken;
+}
+
+void ModuleHost::DispatchNotification(const ModuleNotification& entry)
+{
+    for (int32_t pass = 0; pass < kPassCount; ++pass) {
+        // Indexes, not iterators: a listener may register (and grow the list) meanwhile.
+        size_t walked = listeners_.size();
+        size_t end = 0;
+        while (walked > end) {
+            for (size_t i = walked; i-- > end;) {
+                const Registration registration = listeners_[i];
+                if (registration.module != nullptr && registration.pass == pass &&
+                    registration.module != currentSender_)
+                    registration.module->OnNotification(entry, pass);
+            }
+            end = walked;
+            walked = listeners_.size();
+        }
+    }
+}
+
+void ModuleHost::ProcessQueue()
+{
+    std::lock_guard lock(busyLock_);
+    if (processingQueue_) return;
+    processingQueue_ = true;
+    for (size_t count = queue_.size(); count > 0 && !queue_.empty(); --count) {
+        const QueuedNotification taken = queue_.front();
+        queue_.erase(queue_.begin());
+        currentSender_ = taken.sender;
+        DispatchNotification(taken.entry);
+    }
+    currentSender_ = nullptr;
+    processingQueue_ = false;
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [](const Registration& r) { return r.module == nullptr; }),
+                     listeners_.end());
+}
+
+void ModuleHost::AddListener(Module* module, int32_t pass)
+{
+    if (module != nullptr) listeners_.push_back({module, pass});
+}
+
+void ModuleHost::AddTextEntryModule(Module* module)
+{
+    if (module != nullptr) textEntry_.push_back(module);
+}
+
+void ModuleHost::AddSelectionModule(Module* module)
+{
+    if (module != nullptr) selection_.push_back(module);
+}
+
+Module* ModuleHost::RemoveModule(std::vector<Module*>& list, Module* module)
+{
+    const auto found = std::find(list.begin(), list.end(), module);
+    if (found == list.end()) return nullptr;
+    list.erase(found);
+    return module;
+}
+
+void ModuleHost::ForgetModule(Module* module)
+{
+    for (Registration& registration : listeners_)
+        if (registration.module == module) registration.module = nullptr;
+    while (RemoveModule(selection_, module) != nullptr) {
+    }
+    while (RemoveModule(textEntry_, module) != nullptr) {
+    }
+    RemovePanel(module);
+    if (currentSender_ == module) currentSender_ = nullptr;
+    // A queued entry from it is still news for the others; only the sender goes.
+    std::lock_guard lock(busyLock_);
+    for (QueuedNotification& queued : queue_)
+        if (queued.sender == module) queued.sender = nullptr;
 }
 
 void ModuleHost::AddPanel(Module* module)

@@ -63,6 +63,8 @@ void Multi::initialize()
     if (InstEdit* edit = GetEditView()) edit->SetOwner(this);
     editMode_ = false;
     SetPage(0);
+    Subscribe(0);
+    Subscribe(7);
 }
 
 InstList* Multi::GetPage(int32_t page) const
@@ -274,7 +276,7 @@ void Multi::OnNotification(const ModuleNotification& entry, int32_t phase)
                     const BProgramContainer* container = rack->GetSlot(slot);
                     if (container == nullptr || !container->IsInUse()) continue;
                     const ModuleNotification occupied{slot * BBank::kProgramsPerSlot, 0};
-                    NotifyFormManager(&occupied, true);
+                    BroadcastChange(&occupied, true);
                 }
                 if (returnToMinimised_) {
                     returnToMinimised_ = false;
@@ -290,7 +292,7 @@ void Multi::OnNotification(const ModuleNotification& entry, int32_t phase)
             }
             SetEditMode(true);
             const ModuleNotification opened{edited, 0};
-            NotifyFormManager(&opened, true);
+            BroadcastChange(&opened, true);
             if (!editMode_) return;
         }
         if (editMode_) {

@@ -44,7 +44,7 @@ public:
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t, int32_t, void*) override { return false; }
     // The form manager's broadcast, phases 0 and 7.
-    void OnNotification(const ModuleNotification& entry, int32_t phase);
+    void OnNotification(const ModuleNotification& entry, int32_t phase) override;
 
     void SetEditMode(bool on);
     void SetPage(int32_t page);

@@ -58,6 +58,7 @@ Multi* RackContainerForm::GetMulti() const
 
 void RackContainerForm::initialize()
 {
+    if (isInitialised()) return;
     Module::initialize();
     setMinimumSize(true, {kMinimumWidth, 0});
     multi_ = rackSubFormOfType(*this, kRackMultiId, "MultiSubFormControl");
@@ -243,9 +244,8 @@ void RackContainerForm::OnViewModeChanged()
 {
     if (BEngine* engine = GetEngine()) engine->InvalidatePerformanceView(-1);
     if (Multi* multi = GetMulti()) multi->UpdateInstLists();
-    // Everyone but the rack hears of it.
     const ModuleNotification all{-1, 0};
-    NotifyFormManager(&all, false);
+    BroadcastChange(&all, false);
 }
 
 void RackContainerForm::SetMinimisedView(bool on)

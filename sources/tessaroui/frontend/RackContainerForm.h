@@ -24,8 +24,8 @@ public:
     // Width of an instrument without a wider performance view.
     static constexpr int32_t kInstrumentWidth = 633;
     static constexpr int32_t kMinimisedQuickLoadHeight = 270;
-    // The rack is never narrower than the multi's resource form.
-    static constexpr int32_t kMinimumWidth = 664;
+    // An instrument and the list's frame: the rack is never laid out narrower.
+    static constexpr int32_t kMinimumWidth = kInstrumentWidth + 16;
 
     ~RackContainerForm() override;
 

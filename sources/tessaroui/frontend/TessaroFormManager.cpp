@@ -6,6 +6,7 @@
 #include "uia/Menu.h"
 #include "uia/WindowEvents.h"
 
+#include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/core/src/forms/Form.h"
@@ -17,16 +18,24 @@
 
 TessaroFormManager::TessaroFormManager()
 {
+    // Until the first tick names it, the thread that builds the front end is its UI thread.
+    uiThread_.store(std::this_thread::get_id(), std::memory_order_release);
+    computerKeyNotes_.fill(-1);
+    computerKeyTargets_.fill(-1);
     valueOverlay_.setId(kValueOverlayId);
     hintShowDelay = 1;
     hideHintOnClick = false;
     OV::VUX::TextEditControl::setDefaultTextDragEnabled(false);
+    ReadViewSettings();
 }
 
 TessaroFormManager::~TessaroFormManager()
 {
     // The overlay form must not delete the manager's own label.
     if (overlayShown_) closePopup();
+    EndMainFrame();
+    EndLocateRequests();
+    EndComputerKeyNotes();
 }
 
 OV::VUX::Form* TessaroFormManager::GetMainForm(OV::VUX::ResourceManager* resources, OV::VUX::Form* form)
@@ -87,6 +96,22 @@ bool TessaroFormManager::AskOpenDocument()
 bool TessaroFormManager::handleEvent(int32_t code, void* record)
 {
     namespace E = OV::UIA::WindowEvent;
+    if (code == OV::VUX::ToolkitEvent::kTick) {
+        OnTimer(record);
+        return true;
+    }
+    if (code == E::kCommand && record != nullptr) {
+        const int32_t command = static_cast<const OV::UIA::CommandRecord*>(record)->command;
+        if (command >= kHelpCommandFirst && command <= kHelpCommandLast) {
+            // A help entry without its action does nothing, and the toolkit never sees it.
+            const auto action = helpActions_.find(command - kHelpCommandFirst);
+            if (action != helpActions_.end() && action->second) action->second();
+            return true;
+        }
+    }
+    if (code == E::kFocusLost || code == E::kDeactivated) EndComputerKeyNotes();
+    if (code == E::kKeyDown || code == E::kKeyUp)
+        return FormManager::handleEvent(code, record) || HandleComputerKeyEvent(code, record);
     if (code == E::kUpdateMenuItem && record != nullptr) {
         auto* update = static_cast<OV::UIA::MenuRecord*>(record);
         // Nothing is opened while the engine works.
@@ -116,11 +141,6 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
         return true;
     default: return FormManager::handleEvent(code, record);
     }
-}
-
-void TessaroFormManager::RefreshForms()
-{
-    setWholeWindowDirty();
 }
 
 void TessaroFormManager::ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text)

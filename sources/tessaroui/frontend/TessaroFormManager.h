@@ -5,21 +5,41 @@
 // while they are dragged, in the manager's overlay layer. UI thread only.
 
 #include "engine/core/BFormManager.h"
+#include "formats/files/BPath.h"
+#include "tessaroui/frontend/ModuleHost.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/LabelControl.h"
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+class Module;
 
 namespace OV::UIA {
 class HMenuBar;
-}
+struct KeyRecord;
+} // namespace OV::UIA
 
 namespace OV::VUX {
 class Form;
 class ResourceManager;
 } // namespace OV::VUX
+
+class BEngine;
+class Header;
+class InfoBar;
+class ModuleHost;
+class RackContainerForm;
+class StatusBar;
 
 class TessaroFormManager : public OV::VUX::FormManager, public BFormManager {
 public:
@@ -75,35 +95,215 @@ public:
     const OV::VUX::LabelControl& valueOverlay() const { return valueOverlay_; }
     bool isValueOverlayShown() const { return overlayShown_; }
 
-    // --- Rack: the main frame's view state the rack reads (the frame's
-    // layout keeps and stores it; until it does, these are the defaults).
-    uint8_t outputsVisible = 0;
-    uint8_t masterVisible = 0;
-    uint8_t keyboardVisible = 0;
-    uint8_t quickloadVisible = 0;
-    int32_t GetViewMode() const { return viewMode; }
-    bool IsSpecialViewMode() const { return viewMode != 1; }
-    bool IsSpecialViewWithSeveralInstruments() const { return viewMode != 1 && severalInstruments != 0; }
-    bool IsMiniView() const { return miniView != 0; }
-    bool IsMainFrameBuilt() const { return mainFrameBuilt != 0; }
-    // An instrument's width in the rack: 633 until wide performance views exist.
-    int32_t GetSlotWidth(int32_t) const { return 633; }
-    int32_t GetPageWidth() const { return 633; }
-    bool SetMiniView(bool on)
-    {
-        if ((miniView != 0) == on) return false;
-        miniView = on ? 1 : 0;
-        return true;
-    }
-    void RequestRelayout(bool) {}
-    int32_t viewMode = 1;
-    uint8_t severalInstruments = 0;
-    uint8_t miniView = 0;
-    uint8_t mainFrameBuilt = 0;
-    // --- End of the rack's block.
+    // --- Form manager: engine side, notifications, tick, computer keyboard.
+    // The help menu's commands are 31100 + the action's id.
+    static constexpr int32_t kHelpCommandFirst = 31100;
+    static constexpr int32_t kHelpCommandLast = 31199;
+    // Notes of the computer keyboard: one per key of the map.
+    static constexpr int32_t kComputerKeyCount = 32;
+
+    // The five forms of the main frame (the frame's layout creates and places
+    // them); the header and the rack are hidden while the engine is busy
+    // outside view mode 1, and the rack refreshes with RefreshAll.
+    struct MainForms {
+        OV::VUX::Form* statusBar = nullptr;
+        OV::VUX::Form* infoBar = nullptr;
+        OV::VUX::Form* header = nullptr;
+        OV::VUX::Form* browser = nullptr;
+        Module* rack = nullptr;
+    };
+    // Runs a locate dialog on the UI thread: a folder (true) or a sample
+    // (false), where it starts and the name it proposes; the chosen path or
+    // an empty one.
+    using LocateDialog = std::function<BPath(bool folder, const BPath& startFolder, const BPath& proposedName)>;
+
+    ModuleHost& GetModuleHost() { return host_; }
+    MainForms& GetMainForms() { return mainForms_; }
+    BEngine* GetEngine() const { return host_.GetEngine(); }
+
+    // Any thread. Only counts, queues and flags off the UI thread; the form
+    // work (hiding, showing, refreshing) is the next tick's there.
+    void SetEngine(BEngine* engine) override;
+    void SetEngineBusy(bool busy) override;
+    int32_t GetBusyCount() const override { return host_.GetBusyCount(); }
+    void RefreshAll() override;
+    // Blocks a thread other than the UI thread until a tick has served it;
+    // direct on the UI thread, and before the first tick.
+    void LocateSample(BPath& result, const BPath& start) override;
+    void LocateFolder(BPath& result, const BPath& start) override;
+    void SetLocateDialog(LocateDialog dialog) { locateDialog_ = std::move(dialog); }
+
+    // The front end's 40 ms heartbeat (the toolkit's tick, event 2), UI thread.
+    void OnTimer(void* record);
+    bool HasTimerRun() const { return timerHasRun_.load(std::memory_order_acquire); }
+    // True on the thread of the ticks; before the first tick every thread is taken for it.
+    bool IsUiThread() const;
+    // How many times RefreshAll ran its form work.
+    int32_t RefreshCount() const { return refreshCount_; }
+
+    // The help menu's actions by id (the help menu fills them).
+    std::map<int32_t, std::function<void()>>& HelpActions() { return helpActions_; }
+
+    // A key of the note map played on the edited instrument (else the first
+    // one loaded) with "useKBForMIDI"'s bases 36, Shift 60, Ctrl+Shift 12 and
+    // velocity "kbForMIDIVelo". True: handled (played or taken); false with
+    // Ctrl alone, without an engine or without an instrument.
+    bool PlayComputerKey(const OV::UIA::KeyRecord& key, bool down);
+    // The notes still held end (focus lost, engine gone).
+    void EndComputerKeyNotes();
 
 protected:
     void RefreshForms() override;
+
+    // ---- Main frame layout and view settings (TessaroFormManagerLayout.cpp) ----
+public:
+    static constexpr const char* kViewSettingsKey = "Software\\Orvelle\\Tessaro Application";
+    static constexpr int32_t kHeaderFormId = 52;
+    static constexpr int32_t kBrowserFormId = 128;
+    static constexpr int32_t kRackFormId = 142;
+    static constexpr int32_t kInfoBarFormId = 200;
+    static constexpr int32_t kStatusBarFormId = 49;
+    static constexpr int32_t kSlotWidth = 633;
+    static constexpr int32_t kMinBrowserWidth = 326;
+    static constexpr int32_t kMaxBrowserWidth = 549;
+    static constexpr int32_t kDefaultGuiHeight = 640;
+
+    // The view flags; the header's menus and keys switch them, the rack places by them.
+    uint8_t outputsVisible = 0;
+    uint8_t insertsVisible = 1;
+    uint8_t masterVisible = 0;
+    uint8_t keyboardVisible = 0;
+    uint8_t quickloadVisible = 0;
+    uint8_t showBrowser = 1;
+    uint8_t showInfoBar = 1;
+
+    // The resources of the frame's forms; not owned.
+    void SetFrameResources(OV::VUX::ResourceManager* resources) { frameResources_ = resources; }
+
+    // Defaults, then what the registry holds, then the browser width clamp.
+    void ReadViewSettings();
+    // Nothing when the key cannot be opened.
+    void WriteViewSettings();
+    void ResetViewSizes();
+    // Width in the low 32 bits, height in the high 32 bits; answers the height.
+    int32_t SetSizesFromWindow(uint64_t packedSize);
+    int32_t GetRackAreaWidth() const;
+    int32_t GetSlotWidth(int32_t slot) const;
+    int32_t GetPageWidth() const;
+    void ComputeWindowSize();
+    void Relayout(bool force);
+    // Sets the main window's client size once it exists.
+    void ApplyWindowSize(OV::UIA::Size size);
+    // Null lays out all five forms.
+    void layoutForms(OV::VUX::Form* form);
+    void updateLayout(OV::VUX::Form* form);
+    void SetInfoBarShown(bool shown);
+    void ShowBrowser();
+    // False when the flag is unchanged.
+    bool SetMiniView(bool mini);
+    void UpdateAfterRackChange(bool a, bool b);
+    void SetWideSlots(bool wide);
+    bool SetViewMode(int32_t mode);
+    int32_t GetViewMode() const { return viewMode_; }
+    bool IsSpecialViewMode() const { return viewMode_ != 1; }
+    bool IsSpecialViewWithSeveralInstruments() const { return viewMode_ != 1 && severalInstruments_ != 0; }
+    void SelectFirstOccupiedPage();
+    // The five forms in the container, laid out from the view settings. False
+    // when a form resource is missing (the forms made so far stay).
+    bool BuildMainFrame();
+    // Without now the next tick serves the request.
+    void RequestRelayout(bool now);
+    // Destruction's share: the view settings and the mini view stored, the fonts given back.
+    void EndMainFrame();
+    // The tick's share of the layout: a request, a browser width or a height
+    // that changed since the last relayout.
+    void ServeRelayoutRequest();
+
+    bool IsMiniView() const { return miniView_ != 0; }
+    bool IsMainFrameBuilt() const { return mainFrameBuilt_ != 0; }
+    bool IsWideSlots() const { return wideSlots_ != 0; }
+    int32_t GetBrowserWidth() const { return browserWidth_; }
+    void SetBrowserWidth(int32_t width) { browserWidth_ = width; }
+    int32_t GetTotalGuiHeight() const { return totalGuiHeight_; }
+    void SetTotalGuiHeight(int32_t height) { totalGuiHeight_ = height; }
+    OV::UIA::Size GetComputedWindowSize() const { return {windowWidth_, windowHeight_}; }
+    Header* GetHeader() const;
+    OV::VUX::Form* GetBrowserContainer() const { return mainForms_.browser; }
+    RackContainerForm* GetRackContainer() const;
+    InfoBar* GetInfoBar() const;
+    StatusBar* GetStatusBar() const;
+
+    void arrangeForms(OV::VUX::Form* from) override;
+    void layoutChanged(OV::VUX::Form* form) override;
+
+private:
+    bool isFormShown(const OV::VUX::Form* form) const;
+    void showForm(OV::VUX::Form* form, bool shown);
+    // Size and position in the container, the size only when it changed unless always.
+    void placeForm(OV::VUX::Form* form, OV::UIA::Size size, OV::UIA::Point position, bool alwaysSize);
+    void redrawFrameForms();
+    void applyMiniViewToForms();
+    void setUpFrameFonts();
+    void releaseFrameFonts();
+
+    OV::VUX::ResourceManager* frameResources_ = nullptr;
+    int32_t browserWidth_ = kMinBrowserWidth;
+    int32_t totalGuiHeight_ = kDefaultGuiHeight;
+    int32_t windowWidth_ = 0;
+    int32_t windowHeight_ = 0;
+    int32_t appliedBrowserWidth_ = 0;
+    uint8_t miniView_ = 0;
+    uint8_t relayoutRunning_ = 0;
+    uint8_t relayoutRequested_ = 0;
+    uint8_t wideSlots_ = 0;
+    uint8_t severalInstruments_ = 0;
+    uint8_t mainFrameBuilt_ = 0;
+    bool layoutRunning_ = false;
+    std::vector<uint32_t> frameFonts_;
+    // ---- end of main frame layout ----
+
+private:
+    struct LocateRequest {
+        bool folder = false;
+        BPath start;
+        BPath result;
+        bool served = false;
+    };
+    void Locate(bool folder, BPath& result, const BPath& start);
+    BPath RunLocateDialog(bool folder, const BPath& start) const;
+    void ServeLocateRequests();
+    // Answers every waiting request empty and waits for the askers to leave.
+    void EndLocateRequests();
+    // The form work of a busy phase's start or end, on the UI thread.
+    void ShowBusyState(bool busy);
+    void RefreshAllForms();
+    // The program index the computer keyboard plays, -1 for none.
+    int32_t ComputerKeyTarget() const;
+    bool HandleComputerKeyEvent(int32_t code, void* record);
+
+    ModuleHost host_{nullptr, this};
+    MainForms mainForms_;
+    // Set by the frame's layout; 1 keeps the forms shown through busy phases.
+    int32_t viewMode_ = 1;
+    std::atomic<bool> timerHasRun_{false};
+    std::atomic<std::thread::id> uiThread_{};
+    // Off the UI thread RefreshAll and busy phases leave their form work here.
+    std::atomic<bool> refreshPending_{false};
+    bool busyShown_ = false;
+    int32_t refreshCount_ = 0;
+    std::mutex locateMutex_;
+    std::condition_variable locateServed_;
+    std::deque<LocateRequest*> locateRequests_;
+    LocateDialog locateDialog_;
+    std::map<int32_t, std::function<void()>> helpActions_;
+    bool computerKeyShift_ = false;
+    bool computerKeyCtrl_ = false;
+    std::array<int32_t, kComputerKeyCount> computerKeyNotes_;
+    // Where each held note was played, so that its end goes there too.
+    std::array<int32_t, kComputerKeyCount> computerKeyTargets_;
+    int32_t locateWaiters_ = 0;
+    friend struct TessaroFormManagerTestAccess;
+    // --- End of the form manager's block.
 
 private:
     OV::VUX::LabelControl valueOverlay_;

@@ -294,7 +294,7 @@ TEST_F(SlotOpsTest, GuardsReleaseOnEveryPath)
     EXPECT_TRUE(forms_.IsInputEnabled());
 
     // An unmatched end leaves the count at 0; guards without a target do nothing.
-    forms_.SetBusy(false);
+    forms_.SetEngineBusy(false);
     forms_.EndWaitCursor();
     EXPECT_EQ(forms_.GetBusyCount(), 0);
     EXPECT_EQ(forms_.GetWaitCursorDepth(), 0);

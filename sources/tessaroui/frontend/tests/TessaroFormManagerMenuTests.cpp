@@ -82,14 +82,14 @@ TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
 TEST_F(TessaroFormManagerMenuBar, OpenIsGreyedWhileTheEngineIsBusyAndTheRestStaysEnabled)
 {
     manager.BuildMenuBar(bar);
-    manager.SetBusy(true);
+    manager.SetEngineBusy(true);
     EXPECT_FALSE(enabledAfterUpdate(TessaroFormManager::kOpenCommand));
     EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kAudioSettingsCommand));
     EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kExitCommand));
     // A busy manager opens nothing even when the command comes another way.
     EXPECT_TRUE(command(TessaroFormManager::kOpenCommand));
     EXPECT_TRUE(calls.empty());
-    manager.SetBusy(false);
+    manager.SetEngineBusy(false);
     EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kOpenCommand));
     // Another window's command is not the manager's.
     OV::UIA::HMenu file = menu(0);

@@ -8,6 +8,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
@@ -16,7 +17,7 @@
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/InstList.h"
-#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/RackTypes.h"
@@ -56,6 +57,7 @@ protected:
         RegisterWidgetTypes();
         RegisterInstHeaderTypes();
         RegisterRackTypes();
+        RegisterMainFrameTypes();
         OV::GP::initFileTypeTable();
         InstallSlotFileIO();
         OV::UIA::installDragDropDelegate(std::make_unique<OV::UIA::WindowingDragDropDelegate>());
@@ -70,28 +72,29 @@ protected:
         engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
         ASSERT_EQ(engine->PrepareRender(), 0);
         ASSERT_TRUE(resources.load(1, 1));
-        host = std::make_unique<ModuleHost>(engine.get(), &manager);
-        manager.mainFrameBuilt = 1;
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine.get());
+        manager->SetFrameResources(&resources);
     }
 
     void TearDown() override
     {
-        delete rack;
-        host.reset();
+        // The forms go before the manager's host that they were made in.
+        if (manager != nullptr) manager->removeAllForms();
+        manager.reset();
         engine.reset();
         OV::GP::setMessageBoxHandler({});
         OV::UIA::installDragDropDelegate(nullptr);
         EngineTest::TearDown();
     }
 
+    // The rack as the form manager builds it into the main frame.
     void OpenRack()
     {
-        host->BeginModuleCreation();
-        rack = new RackContainerForm();
-        rack->setResourceManager(&resources);
-        const bool loaded = rack->loadFromResource(RackContainerForm::kFormId);
-        host->EndModuleCreation();
-        ASSERT_TRUE(loaded);
+        const bool built = manager->BuildMainFrame();
+        rack = manager->GetRackContainer();
+        ASSERT_TRUE(built);
+        ASSERT_NE(rack, nullptr);
         rack->setSize({kRackWidth, kRackHeight});
         multi = rack->GetMulti();
         ASSERT_NE(multi, nullptr);
@@ -158,12 +161,13 @@ protected:
         return BPath::FromFileSystemPath(path);
     }
 
+    // The view settings the form manager reads and writes stay in here.
+    FolderTestEnvironment environment;
     testing_support::TempFolder folder;
     std::vector<std::string> messages;
     std::unique_ptr<BInstrument> engine;
     OV::VUX::ResourceManager resources;
-    TessaroFormManager manager;
-    std::unique_ptr<ModuleHost> host;
+    std::unique_ptr<TessaroFormManager> manager;
     RackContainerForm* rack = nullptr;
     Multi* multi = nullptr;
 };
@@ -267,8 +271,8 @@ TEST_F(RackTest, ADropIsRefusedInEditModeAndOnABankWithItsTableOpen)
 
 TEST_F(RackTest, DraggingTheSeparatorResizesTheQuickLoadPanelWithinItsBounds)
 {
-    manager.quickloadVisible = 1;
-    manager.masterVisible = 1;
+    manager->quickloadVisible = 1;
+    manager->masterVisible = 1;
     ASSERT_NO_FATAL_FAILURE(OpenRack());
     rack->UpdateLayout();
     auto* separator = static_cast<DraggableSeparator*>(rack->findControl(6));
@@ -297,7 +301,7 @@ TEST_F(RackTest, DraggingTheSeparatorResizesTheQuickLoadPanelWithinItsBounds)
     drag(2000);
     EXPECT_EQ(panel->getRect().height(), 110);
     EXPECT_EQ(RackContainerForm::RememberedQuickLoadHeight(), 110);
-    manager.masterVisible = 0;
+    manager->masterVisible = 0;
     EXPECT_EQ(rack->ClampQuickLoadHeight(5000), kRackHeight - 80);
     EXPECT_EQ(rack->ClampQuickLoadHeight(0), 110);
 }
@@ -329,7 +333,7 @@ TEST_F(RackTest, PagesStackTheirSlotsInDisplayOrderAndHitTestThem)
     EXPECT_FALSE(page->HitTest({20, -1}, slot));
     // The preferred height of the rack view: the list and its margins.
     EXPECT_EQ(rack->GetPreferredSize(false).height, 2 * kHeaderHeight + 2 + 12);
-    EXPECT_EQ(rack->GetPreferredSize(false).width, kRackWidth);
+    EXPECT_EQ(rack->GetPreferredSize(false).width, RackContainerForm::kMinimumWidth);
 
     engine->ClearSlot(3);
     multi->UpdateInstLists();
@@ -340,9 +344,9 @@ TEST_F(RackTest, PagesStackTheirSlotsInDisplayOrderAndHitTestThem)
 TEST_F(RackTest, EditingAnInstrumentLeavesTheMinimisedViewAndReturnsToItWhenClosed)
 {
     const BPath a = WriteInstrument("Alpha");
-    manager.quickloadVisible = 1;
-    manager.keyboardVisible = 1;
-    manager.outputsVisible = 1;
+    manager->quickloadVisible = 1;
+    manager->keyboardVisible = 1;
+    manager->outputsVisible = 1;
     ASSERT_NO_FATAL_FAILURE(OpenRack());
     ASSERT_NO_FATAL_FAILURE(Load(0, a));
     const ModuleNotification all{-1, 0};
@@ -376,7 +380,7 @@ TEST_F(RackTest, EditingAnInstrumentLeavesTheMinimisedViewAndReturnsToItWhenClos
     broadcast();
     EXPECT_FALSE(multi->IsEditMode());
     EXPECT_TRUE(multi->findControl(Multi::kPageHostIds[0])->isVisible());
-    EXPECT_TRUE(manager.IsMiniView()) << "the minimised view is asked for again";
+    EXPECT_TRUE(manager->IsMiniView()) << "the minimised view is asked for again";
     EXPECT_TRUE(rack->findControl(5)->isVisible());
     EXPECT_FALSE(rack->findControl(4)->isVisible());
     EXPECT_FALSE(rack->findControl(2)->isVisible());

@@ -1,0 +1,43 @@
+#pragma once
+// The two-line strip above the status bar: the selected file's information
+// under the browser, the help text of the control under the pointer under the
+// rack. Only the help text shows while the browser is hidden. UI thread only.
+
+#include "tessaroui/frontend/Module.h"
+
+#include <string>
+
+namespace OV::VUX {
+class Control;
+class LabelControl;
+class TextEditControl;
+} // namespace OV::VUX
+
+class InfoBar : public Module {
+public:
+    static constexpr const char* kTypeName = "InfoBar";
+    static constexpr int32_t kFileInfoId = 1;
+    static constexpr int32_t kHelpTextId = 3;
+    static constexpr int32_t kIconId = 20;
+    static constexpr const char* kFileInfoTypeName = "InfoBarFileInfoCtrl";
+
+    void initialize() override;
+    bool onControlEvent(int32_t, int32_t, void*) override { return false; }
+    void setSize(OV::UIA::Size size) override;
+
+    // Set by the form manager's layout; the parts follow at the next size.
+    void SetBrowserShown(bool shown);
+    bool IsBrowserShown() const { return browserShown_; }
+    void SetHelpText(const std::string& text);
+    OV::VUX::TextEditControl* GetHelpText() const { return helpText_; }
+    OV::VUX::LabelControl* GetIcon() const { return icon_; }
+
+private:
+    void placeParts();
+
+    OV::VUX::Control* fileInfo_ = nullptr;
+    OV::VUX::TextEditControl* helpText_ = nullptr;
+    OV::VUX::LabelControl* icon_ = nullptr;
+    bool browserShown_ = true;
+    int32_t rackAreaWidth_ = 0;
+};

@@ -1,0 +1,35 @@
+#include "tessaroui/frontend/MainFrameTypes.h"
+
+#include "tessaroui/frontend/Header.h"
+#include "tessaroui/frontend/HeaderControls.h"
+#include "tessaroui/frontend/InfoBar.h"
+#include "tessaroui/frontend/StatusBar.h"
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/containers/SubFormControl.h"
+
+namespace {
+
+template <typename T> OV::VUX::Form* makeMainFrameForm()
+{
+    return new T();
+}
+
+template <typename T> OV::VUX::Control* makeMainFrameControl()
+{
+    return new T();
+}
+
+} // namespace
+
+void RegisterMainFrameTypes()
+{
+    OV::VUX::registerFormType(Header::kTypeName, &makeMainFrameForm<Header>);
+    OV::VUX::registerFormType(HeaderControls::kTypeName, &makeMainFrameForm<HeaderControls>);
+    OV::VUX::registerFormType(HeaderControlsMini::kTypeName, &makeMainFrameForm<HeaderControlsMini>);
+    OV::VUX::registerFormType(InfoBar::kTypeName, &makeMainFrameForm<InfoBar>);
+    OV::VUX::registerFormType(StatusBar::kTypeName, &makeMainFrameForm<StatusBar>);
+    // The strip hosts are plain sub-form controls under their own names.
+    OV::VUX::registerControlType(HeaderControls::kHostTypeName, &makeMainFrameControl<OV::VUX::SubFormControl>);
+    OV::VUX::registerControlType(HeaderControlsMini::kHostTypeName, &makeMainFrameControl<OV::VUX::SubFormControl>);
+    OV::VUX::registerControlType(StatusBar::ResizeControl::kTypeName, &makeMainFrameControl<StatusBar::ResizeControl>);
+}

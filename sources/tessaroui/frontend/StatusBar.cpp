@@ -1,0 +1,61 @@
+#include "tessaroui/frontend/StatusBar.h"
+
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "uia/WindowEvents.h"
+
+#include <algorithm>
+
+void StatusBar::initialize()
+{
+    if (isInitialised()) return;
+    Module::initialize();
+    getControlAs(text_, kTextId);
+    getControlAs(resize_, kResizeId);
+    if (resize_ != nullptr) {
+        resize_->addListener(this);
+        resize_->setCanFocus(true);
+        resize_->owner = this;
+    }
+}
+
+bool StatusBar::ResizeControl::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    namespace E = OV::UIA::WindowEvent;
+    if ((event != E::kMouseButton && event != E::kMouseMove && event != E::kMouseDrag) || record == nullptr)
+        return LabelControl::onEvent(event, record, extra);
+    TessaroFormManager* manager = owner != nullptr ? owner->GetFormManager() : nullptr;
+    if (event == E::kMouseButton) {
+        const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        if (mouse->button != OV::UIA::kLeftButton || mouse->click == OV::UIA::kButtonUp) {
+            if (hasCapture()) releaseMouse();
+            return true;
+        }
+        captureMouse();
+        if (mouse->click == OV::UIA::kButtonDown && manager != nullptr) {
+            OV::GP::Point point{mouse->x, mouse->y};
+            if (parent_ != nullptr) parent_->formPointToWindow(point);
+            // The main frame's extent: the forms reach to its right and bottom edges.
+            OV::UIA::Size frame;
+            for (uint32_t i = 0; i < manager->getFormCount(); ++i) {
+                const OV::VUX::Form* form = manager->getForm(i);
+                const OV::UIA::Rect* rect = manager->getFormRect(form);
+                if (!form->isActive() || rect == nullptr) continue;
+                frame.width = std::max(frame.width, rect->right);
+                frame.height = std::max(frame.height, rect->bottom);
+            }
+            dragOffsetX = frame.width - point.x;
+            dragOffsetY = frame.height - point.y;
+        }
+        return true;
+    }
+    if (hasCapture() && manager != nullptr) {
+        const auto* move = static_cast<const OV::UIA::MouseMoveRecord*>(record);
+        OV::GP::Point point{move->x, move->y};
+        if (parent_ != nullptr) parent_->formPointToWindow(point);
+        const auto width = static_cast<uint32_t>(point.x + dragOffsetX);
+        const auto height = static_cast<uint32_t>(point.y + dragOffsetY);
+        manager->SetSizesFromWindow(static_cast<uint64_t>(height) << 32 | width);
+        manager->RequestRelayout(false);
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The thin strip at the bottom of the main window: one line of text, and the
+// whole strip is the grip that resizes the main frame (browser width and
+// total height). UI thread only.
+
+#include "tessaroui/frontend/Module.h"
+#include "vux/core/src/controls/LabelControl.h"
+
+class StatusBar : public Module {
+public:
+    static constexpr const char* kTypeName = "StatusBar";
+    static constexpr int32_t kTextId = 1;
+    static constexpr int32_t kResizeId = 2;
+
+    // The grip: a drag sets the main frame's sizes from the pointer.
+    class ResizeControl : public OV::VUX::LabelControl {
+    public:
+        static constexpr const char* kTypeName = "ResizeHelper";
+
+        bool onEvent(int32_t event, void* record, intptr_t extra) override;
+
+        StatusBar* owner = nullptr;
+        // Main frame size minus the pointer position at the drag's start.
+        int32_t dragOffsetX = 0;
+        int32_t dragOffsetY = 0;
+    };
+
+    void initialize() override;
+    bool onControlEvent(int32_t, int32_t, void*) override { return false; }
+
+    OV::VUX::LabelControl* GetTextLabel() const { return text_; }
+    ResizeControl* GetResizeControl() const { return resize_; }
+
+private:
+    OV::VUX::LabelControl* text_ = nullptr;
+    ResizeControl* resize_ = nullptr;
+};

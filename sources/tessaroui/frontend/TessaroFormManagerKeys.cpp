@@ -1,0 +1,107 @@
+// The computer keyboard as a note keyboard while "useKBForMIDI" is on: the
+// keys no control took play on the edited instrument. The notes a key started
+// are remembered so that its release (or a focus loss) ends them where they
+// were played. UI thread.
+
+#include "tessaroui/frontend/TessaroFormManager.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgramContainer.h"
+#include "formats/files/BAppSettings.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Semitones above the base note of the keys of the map, by key code.
+std::optional<int32_t> fmComputerKeyOffset(int32_t code)
+{
+    static constexpr int32_t kCodes[][2] = {
+        {'Z', 0},  {'S', 1},  {'X', 2},  {'D', 3},  {'C', 4},  {'V', 5},  {'G', 6},  {'B', 7},  {'H', 8},
+        {'N', 9},  {'J', 10}, {'M', 11}, {',', 12}, {'Q', 12}, {'L', 13}, {'2', 13}, {'.', 14}, {'W', 14},
+        {';', 15}, {'3', 15}, {'/', 16}, {'E', 16}, {'R', 17}, {'5', 18}, {'T', 19}, {'6', 20}, {'Y', 21},
+        {'7', 22}, {'U', 23}, {'I', 24}, {'9', 25}, {'O', 26}, {'0', 27}, {'P', 28}, {'[', 29}, {'=', 30},
+        {']', 31}};
+    for (const auto& [key, offset] : kCodes)
+        if (key == code) return offset;
+    return std::nullopt;
+}
+
+} // namespace
+
+int32_t TessaroFormManager::ComputerKeyTarget() const
+{
+    BEngine* engine = GetEngine();
+    if (engine == nullptr) return -1;
+    if (const int32_t edited = engine->GetEditedProgram(); edited >= 0) return edited;
+    if (engine->GetRack() == nullptr) return -1;
+    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+        const BProgramContainer* container = engine->GetRack()->GetSlot(slot);
+        if (container == nullptr || container->GetProgramCount() == 0) continue;
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+            if (container->GetProgram(entry) != nullptr) return slot * BBank::kProgramsPerSlot + entry;
+    }
+    return -1;
+}
+
+bool TessaroFormManager::PlayComputerKey(const OV::UIA::KeyRecord& key, bool down)
+{
+    if (down) {
+        computerKeyShift_ = (key.key & OV::UIA::kKeyShift) != 0;
+        computerKeyCtrl_ = (key.key & OV::UIA::kKeyCtrl) != 0;
+    }
+    BEngine* engine = GetEngine();
+    if (engine == nullptr) return false;
+    const std::optional<int32_t> offset = fmComputerKeyOffset(key.position);
+    if (!offset) return true;
+    const size_t index = size_t(*offset);
+    const bool ctrlAlone = computerKeyCtrl_ && !computerKeyShift_;
+    if (!down) {
+        // A note that sounds ends whatever modifiers came meanwhile.
+        const int32_t note = computerKeyNotes_[index];
+        if (note < 0) return !ctrlAlone;
+        engine->QueueUiMidiEvent(computerKeyTargets_[index], note, 0, false, -1);
+        computerKeyNotes_[index] = -1;
+        return true;
+    }
+    if (ctrlAlone) return false;
+    const int32_t target = ComputerKeyTarget();
+    if (target < 0) return false;
+    const int32_t base = computerKeyCtrl_ ? 12 : computerKeyShift_ ? 60 : 36;
+    // A second press of a held key (another base) ends its first note.
+    if (computerKeyNotes_[index] >= 0)
+        engine->QueueUiMidiEvent(computerKeyTargets_[index], computerKeyNotes_[index], 0, false, -1);
+    computerKeyNotes_[index] = base + *offset;
+    computerKeyTargets_[index] = target;
+    // The setting has no limits of its own; 0 would end the note it starts.
+    const int32_t velocity = std::clamp(BAppSettings::Get().kbForMIDIVelo, 1, 127);
+    engine->QueueUiMidiEvent(target, base + *offset, velocity, false, -1);
+    return true;
+}
+
+void TessaroFormManager::EndComputerKeyNotes()
+{
+    BEngine* engine = GetEngine();
+    for (size_t i = 0; i < computerKeyNotes_.size(); ++i) {
+        if (computerKeyNotes_[i] >= 0 && engine != nullptr)
+            engine->QueueUiMidiEvent(computerKeyTargets_[i], computerKeyNotes_[i], 0, false, -1);
+        computerKeyNotes_[i] = -1;
+    }
+}
+
+bool TessaroFormManager::HandleComputerKeyEvent(int32_t code, void* record)
+{
+    namespace E = OV::UIA::WindowEvent;
+    if ((code != E::kKeyDown && code != E::kKeyUp) || record == nullptr) return false;
+    if (getKeyboardControl() != nullptr || OV::UIA::isTextEntryActive() || !BAppSettings::Get().useKBForMIDI)
+        return false;
+    const auto& key = *static_cast<const OV::UIA::KeyRecord*>(record);
+    if (code == E::kKeyUp) return PlayComputerKey(key, false);
+    // A held key's repeats play nothing more.
+    if (key.firstPress == 0) return true;
+    return PlayComputerKey(key, true);
+}

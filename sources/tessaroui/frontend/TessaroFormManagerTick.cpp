@@ -1,0 +1,182 @@
+// The form manager's engine side: busy phases, the refresh of everything,
+// locate requests from other threads, and the tick that serves them all on
+// the UI thread.
+
+#include "tessaroui/frontend/TessaroFormManager.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgramContainer.h"
+#include "tessaroui/frontend/Module.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/forms/Form.h"
+
+namespace {
+
+// The program index of the slot's shown program: a bank's current one, else its first.
+int32_t fmShownProgramIndex(int32_t slot, BProgramContainer& container)
+{
+    int32_t entry = 0;
+    const std::vector<uint16_t>& bank = container.GetBankEntries();
+    if (container.slotKind == BProgramContainer::kKindBank && container.curProgramChangeNum >= 0 &&
+        size_t(container.curProgramChangeNum) < bank.size())
+        entry = bank[size_t(container.curProgramChangeNum)];
+    else
+        for (int32_t e = 0; e < BProgramContainer::kProgramCount; ++e)
+            if (container.GetProgram(e) != nullptr) {
+                entry = e;
+                break;
+            }
+    return slot * BBank::kProgramsPerSlot + entry;
+}
+
+} // namespace
+
+void TessaroFormManager::SetEngine(BEngine* engine)
+{
+    host_.SetEngine(engine);
+}
+
+bool TessaroFormManager::IsUiThread() const
+{
+    return uiThread_.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
+void TessaroFormManager::SetEngineBusy(bool busy)
+{
+    const int32_t before = host_.AdjustBusyCount(busy);
+    const bool wasBusy = before > 0;
+    const bool isBusy = busy || before > 1;
+    if (wasBusy == isBusy) return;
+    // An engine thread only counts: the tick hides, shows and refreshes.
+    if (!IsUiThread()) {
+        if (!isBusy) refreshPending_.store(true, std::memory_order_release);
+        return;
+    }
+    std::lock_guard lock(host_.BusyLock());
+    ShowBusyState(isBusy);
+    if (!isBusy) RefreshAllForms();
+}
+
+void TessaroFormManager::ShowBusyState(bool busy)
+{
+    if (busy == busyShown_) return;
+    busyShown_ = busy;
+    if (viewMode_ == 1) return;
+    if (mainForms_.header != nullptr) mainForms_.header->setActive(!busy);
+    if (mainForms_.rack != nullptr) mainForms_.rack->setActive(!busy);
+}
+
+void TessaroFormManager::RefreshAll()
+{
+    if (!IsUiThread()) {
+        refreshPending_.store(true, std::memory_order_release);
+        return;
+    }
+    RefreshAllForms();
+}
+
+void TessaroFormManager::RefreshAllForms()
+{
+    std::lock_guard lock(host_.BusyLock());
+    ++refreshCount_;
+    BEngine* engine = GetEngine();
+    if (engine != nullptr) engine->TakePendingUINotification();
+    if (mainForms_.rack != nullptr) mainForms_.rack->RefreshFromEngine();
+    host_.QueueNotification({-1, 0}, nullptr);
+    if (engine == nullptr || engine->GetRack() == nullptr) return;
+    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+        BProgramContainer* container = engine->GetRack()->GetSlot(slot);
+        if (container == nullptr || !container->IsInUse()) continue;
+        host_.QueueNotification({fmShownProgramIndex(slot, *container), 0}, nullptr);
+    }
+}
+
+void TessaroFormManager::RefreshForms()
+{
+    setWholeWindowDirty();
+}
+
+void TessaroFormManager::LocateSample(BPath& result, const BPath& start)
+{
+    Locate(false, result, start);
+}
+
+void TessaroFormManager::LocateFolder(BPath& result, const BPath& start)
+{
+    Locate(true, result, start);
+}
+
+void TessaroFormManager::Locate(bool folder, BPath& result, const BPath& start)
+{
+    if (IsUiThread()) {
+        result = RunLocateDialog(folder, start);
+        return;
+    }
+    // Each caller waits for its own answer; two threads asking at once both get one.
+    LocateRequest request;
+    request.folder = folder;
+    request.start = start;
+    std::unique_lock lock(locateMutex_);
+    ++locateWaiters_;
+    locateRequests_.push_back(&request);
+    locateServed_.wait(lock, [&] { return request.served; });
+    --locateWaiters_;
+    result = request.result;
+    locateServed_.notify_all();
+}
+
+BPath TessaroFormManager::RunLocateDialog(bool folder, const BPath& start) const
+{
+    if (!locateDialog_) return BPath();
+    if (folder) return locateDialog_(true, start, BPath());
+    // The nearest folder that still exists, and the sample's own name.
+    BPath startFolder = start.GetFolder();
+    while (!startFolder.IsEmpty() && !startFolder.Exists())
+        if (!startFolder.RemoveTrailingFolders(1)) startFolder.Clear();
+    return locateDialog_(false, startFolder, start.GetFileName());
+}
+
+void TessaroFormManager::ServeLocateRequests()
+{
+    std::deque<LocateRequest*> pending;
+    {
+        std::lock_guard lock(locateMutex_);
+        pending.swap(locateRequests_);
+    }
+    if (pending.empty()) return;
+    // The dialogs run without the lock: another thread may ask meanwhile.
+    for (LocateRequest* request : pending) request->result = RunLocateDialog(request->folder, request->start);
+    std::lock_guard lock(locateMutex_);
+    for (LocateRequest* request : pending) request->served = true;
+    locateServed_.notify_all();
+}
+
+void TessaroFormManager::EndLocateRequests()
+{
+    std::unique_lock lock(locateMutex_);
+    for (LocateRequest* request : locateRequests_) request->served = true;
+    locateRequests_.clear();
+    locateServed_.notify_all();
+    locateServed_.wait(lock, [&] { return locateWaiters_ == 0; });
+}
+
+void TessaroFormManager::OnTimer(void* record)
+{
+    if (!timerHasRun_.exchange(true, std::memory_order_acq_rel))
+        uiThread_.store(std::this_thread::get_id(), std::memory_order_release);
+    ServeLocateRequests();
+    std::lock_guard lock(host_.BusyLock());
+    const bool busy = host_.GetBusyCount() > 0;
+    ShowBusyState(busy);
+    if (busy) return;
+    if (refreshPending_.exchange(false, std::memory_order_acq_rel)) RefreshAllForms();
+    host_.ProcessQueue();
+    ServeRelayoutRequest();
+    BEngine* engine = GetEngine();
+    if (engine == nullptr) return;
+    if (engine->TakePendingUINotification()) RefreshAllForms();
+    FormManager::handleEvent(OV::VUX::ToolkitEvent::kTick, record);
+    // The change marks the panels read this tick make way for the next ones.
+    engine->RollParameterFlags();
+}
