@@ -24,7 +24,9 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "tessaroui/widgets/WidgetTypes.h"
+#include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
+#include "uia/Picture.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
@@ -384,6 +386,22 @@ TEST_F(RackTest, EditingAnInstrumentLeavesTheMinimisedViewAndReturnsToItWhenClos
     EXPECT_TRUE(rack->findControl(5)->isVisible());
     EXPECT_FALSE(rack->findControl(4)->isVisible());
     EXPECT_FALSE(rack->findControl(2)->isVisible());
+}
+
+TEST_F(RackTest, TheRackShowsTheHeaderOfItsOneInstrument)
+{
+    const BPath a = WriteInstrument("Alpha");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    rack->setSize({kRackWidth, 240});
+    ASSERT_NO_FATAL_FAILURE(Load(0, a));
+    multi->RefreshFromEngine();
+    OV::UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(kRackWidth, 240, true));
+    canvas.clear(0xFF000000);
+    rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, 240}));
+    // The header's texts come from the font rasteriser.
+    testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                TESSARORACK_TEST_DATA, "rack-one-slot", "tessarorack_tests", 8, 200);
 }
 
 } // namespace
