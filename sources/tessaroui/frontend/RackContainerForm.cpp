@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/RackContainerForm.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
