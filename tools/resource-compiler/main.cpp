@@ -3,6 +3,7 @@
 // file and line and fails the build step.
 #include "ResourceSource.h"
 
+#include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "vux/core/src/ControlFactory.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterWidgetTypes();
+    RegisterInstHeaderTypes();
     const OV::RESC::CompileResult result = OV::RESC::compileResourceSource(text.str(), argv[1]);
     OV::VUX::exitToolkit();
     if (!result.error.empty()) {
