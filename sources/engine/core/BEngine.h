@@ -1203,6 +1203,37 @@ public:
     class BZoneEditor& ZoneEditor() { return *zoneEditor_; }
     const class BZoneEditor& ZoneEditor() const { return *zoneEditor_; }
 
+    // --- Section: what the rack's slot headers read and set (bodies in
+    // core/BEngineSlotHeaders.cpp). UI thread; a slot outside 0..63 or an
+    // empty one reads as nothing.
+    // Solo, and the effective mute (muted, or silenced by another's solo).
+    bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const;
+    // The rack output the slot plays into, -1 for none; its channel count, 0 for none.
+    int32_t GetSlotOutput(int32_t slot) const;
+    int32_t GetSlotOutputChannelCount(int32_t slot) const;
+    // Routes the slot to an output of 1 to 16 channels; false, nothing changed, otherwise.
+    bool SetSlotOutput(int32_t slot, int32_t output);
+    // Over one program, or with wholeSlot every program of the program's
+    // slot: 1 every sample loaded (also without samples), 2 some, 3 none.
+    int32_t GetSampleLoadState(int32_t programIndex, bool wholeSlot) const;
+    // Bytes of sample data held, each sample counted once.
+    int64_t GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const;
+    // Playing voices and the voice limit of a program, or with wholeSlot of the slot's bank.
+    int32_t GetPlayingVoiceCount(int32_t programIndex, bool wholeSlot) const;
+    int32_t GetMaxVoices(int32_t programIndex, bool wholeSlot) const;
+    // Clamped to 1..50000.
+    void SetMaxVoices(int32_t programIndex, bool wholeSlot, int32_t voices);
+    // Forgets which zones sounded, so that the next pool update purges those that do not.
+    void ResetSampleMarkers(int32_t index, bool bank);
+    // Whether a sample pool update touched the slot since the last take.
+    bool TakePurgeActivity(int32_t slot);
+    // Audio thread: MIDI reached the slot; the UI takes it (slot 0..63).
+    void MarkMidiActivity(int32_t slot)
+    {
+        midiActivity_.fetch_or(uint64_t(1) << (slot & 63), std::memory_order_relaxed);
+    }
+    bool TakeMidiActivity(int32_t slot);
+
     // --- Section: leftovers (forwarders in core/BEngineSlotOps.cpp).
     // Recomputes whether any loaded instrument holds an effect whose
     // type-specific flag is on (GetEffectFlagSummary).
@@ -1362,6 +1393,10 @@ private:
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
     int32_t queuedBackgroundSamples_ = 0;
+    // Bit s: a sample pool update touched slot s; the slot headers take it.
+    std::atomic<uint64_t> purgeActivity_{0};
+    // Bit s: MIDI reached slot s since the slot's header last looked.
+    std::atomic<uint64_t> midiActivity_{0};
     // Background sample loading.
     std::atomic<uint32_t> backgroundLoadRequests_{0};
     std::atomic<uint32_t> backgroundLoadOverflows_{0};

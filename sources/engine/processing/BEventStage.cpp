@@ -321,12 +321,18 @@ void BEventStage::ForEachListener(int32_t channel, int32_t instrumentIndex, Queu
 {
     if (instrumentIndex >= 0) {
         int32_t slotChannel = 0;
-        if (BProgram* program = AddressedProgram(instrumentIndex, slotChannel))
+        if (BProgram* program = AddressedProgram(instrumentIndex, slotChannel)) {
+            engine_->MarkMidiActivity(instrumentIndex / 128);
             queue(program, slotChannel);
+        }
         return;
     }
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
-        if (BProgram* program = ListeningProgram(slot, channel); program != nullptr && !queue(program, channel))
+        BProgram* program = ListeningProgram(slot, channel);
+        if (program == nullptr)
+            continue;
+        engine_->MarkMidiActivity(slot);
+        if (!queue(program, channel))
             return;
     }
 }

@@ -129,6 +129,7 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
         });
     }
 
+    purgeActivity_.fetch_or(slot < 0 ? ~uint64_t(0) : uint64_t(1) << slot, std::memory_order_acq_rel);
     if (samplePoolUpdatesRunning.fetch_sub(1, std::memory_order_acq_rel) == 1)
         GetSamplePoolUpdateDoneEvent().set();
 }

@@ -1,8 +1,260 @@
 #include "tessaroui/frontend/InstHeaderBase.h"
 
+#include "engine/core/BEngine.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "tessaroui/widgets/ComboFader.h"
+#include "tessaroui/widgets/KnobEventInfo.h"
+#include "tessaroui/widgets/LevelMeter2.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+
+#include <cstdio>
+
+namespace {
+
+float instHeaderNormalised(BEngine& engine, int32_t program, int32_t parameterId)
+{
+    BParameterCell cell;
+    engine.GetEngineParameter(&cell, program, parameterId, kValueNormalized, -1, -1, -1);
+    return cell.GetFloat();
+}
+
+} // namespace
+
 InstHeaderBase::InstHeaderBase() = default;
 
-bool InstHeaderBase::onControlEvent(int32_t, int32_t, void*)
+OV::VUX::SwitchControl* InstHeaderBase::FindSwitch(int32_t id) const
 {
+    return dynamic_cast<OV::VUX::SwitchControl*>(findControl(id));
+}
+
+OV::VUX::LabelControl* InstHeaderBase::FindLabel(int32_t id) const
+{
+    return dynamic_cast<OV::VUX::LabelControl*>(findControl(id));
+}
+
+void InstHeaderBase::ShowControl(OV::VUX::Control* control, bool shown)
+{
+    if (control == nullptr) return;
+    control->setVisible(shown);
+    control->setEnabled(shown);
+}
+
+BProgramContainer* InstHeaderBase::GetContainer() const
+{
+    BEngine* engine = GetEngine();
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    return rack != nullptr && programIndex_ >= 0 ? rack->GetSlot(GetSlot()) : nullptr;
+}
+
+bool InstHeaderBase::IsSlotUsed() const
+{
+    const BProgramContainer* container = GetContainer();
+    return container != nullptr && container->IsInUse();
+}
+
+bool InstHeaderBase::IsHostShown() const
+{
+    const auto* host = dynamic_cast<const OV::VUX::Control*>(getOwner());
+    return host == nullptr || host->isVisible();
+}
+
+void InstHeaderBase::MoveControlTo(int32_t id, int32_t left, int32_t top)
+{
+    OV::VUX::Control* control = findControl(id);
+    if (control == nullptr) return;
+    const OV::GP::Rect& rect = control->getRect();
+    control->setRect({left, top, left + rect.width(), top + rect.height()});
+}
+
+void InstHeaderBase::UpdateState()
+{
+    // The rack's view: closing, quick-loading and stepping are offered.
+    for (const int32_t id : {10, 1000, 41, 40}) ShowControl(findControl(id), true);
+}
+
+void InstHeaderBase::initialize()
+{
+    if (isInitialised()) return;
+    Module::initialize();
+    for (const int32_t id : {kEditSwitchId, 10, kMinimiseId, 1000, kSoloId, kMuteId, 300})
+        if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
+    if (!bankHeader_)
+        for (const int32_t id : {40, 41})
+            if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
+    for (const auto& [id, parameterId] : {std::pair{kVolumeId, VolumeParameter()}, std::pair{kPanId, PanParameter()}}) {
+        auto* fader = dynamic_cast<ComboFader*>(findControl(id));
+        if (fader == nullptr) continue;
+        fader->owner = this;
+        fader->SetParameter(parameterId, true);
+        fader->addListener(this);
+    }
+    ShowControl(findControl(kCpuLabelId), false);
+    if (OV::VUX::SwitchControl* minimise = FindSwitch(kMinimiseId)) minimise->setState(1);
+    for (int32_t group = 0; group < kMeterGroupCount; ++group)
+        for (int32_t i = 0; i < kMeterGroupSize[group]; ++i)
+            if (auto* meter = dynamic_cast<LevelMeter2*>(findControl(kMeterGroupFirstId[group] + i))) {
+                meter->vertical = 1;
+                ShowControl(meter, false);
+            }
+}
+
+void InstHeaderBase::ArrangeMeters(int32_t channelCount)
+{
+    if (channelCount == cachedChannelCount_) return;
+    cachedChannelCount_ = channelCount;
+    shownMeterGroup_ = channelCount < 1 ? -1 : channelCount <= 2 ? 0 : channelCount <= 8 ? 1 : 2;
+    for (int32_t group = 0; group < kMeterGroupCount; ++group)
+        for (int32_t i = 0; i < kMeterGroupSize[group]; ++i)
+            ShowControl(findControl(kMeterGroupFirstId[group] + i), group == shownMeterGroup_);
+    layoutControls(getSize());
+}
+
+void InstHeaderBase::RefreshFader(int32_t id, int32_t parameterId)
+{
+    auto* fader = dynamic_cast<ComboFader*>(findControl(id));
+    if (fader == nullptr) return;
+    const float value = instHeaderNormalised(*GetEngine(), programIndex_, parameterId);
+    if (fader->GetValue() != value) fader->SetValue(value);
+}
+
+void InstHeaderBase::RefreshFromEngine()
+{
+    if (!IsRefreshable()) return;
+    BEngine& engine = *GetEngine();
+    const int32_t slot = GetSlot();
+    bool solo = false;
+    bool mute = false;
+    engine.GetSlotSoloMute(slot, solo, mute);
+    if (OV::VUX::SwitchControl* control = FindSwitch(kSoloId)) control->setState(solo ? 1 : 0);
+    if (OV::VUX::SwitchControl* control = FindSwitch(kMuteId)) control->setState(mute ? 1 : 0);
+    if (IsSlotUsed()) {
+        RefreshFader(kVolumeId, VolumeParameter());
+        RefreshFader(kPanId, PanParameter());
+    }
+    ArrangeMeters(engine.GetSlotOutputChannelCount(slot));
+}
+
+bool InstHeaderBase::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick && IsRefreshable() && IsSlotUsed() && inEditor_)
+        setBackgroundColor(kHeaderColour);
+    return Module::onEvent(event, record, extra);
+}
+
+void InstHeaderBase::RefreshAllSlots()
+{
+    RefreshFromEngine();
+    const ModuleNotification everyone{-1, 0};
+    NotifyFormManager(&everyone, false);
+}
+
+bool InstHeaderBase::OnFaderEvent(int32_t id, void* data)
+{
+    auto* fader = dynamic_cast<ComboFader*>(findControl(id));
+    const auto* info = static_cast<const FaderEventInfo*>(data);
+    if (fader == nullptr || (info != nullptr && info->sender != fader)) return false;
+    BParameterCell cell;
+    cell.SetFloat(fader->GetValue());
+    GetEngine()->SetEngineParameter(programIndex_, id == kVolumeId ? VolumeParameter() : PanParameter(),
+                                    kValueNormalized, &cell, -1, -1, -1, true, false, true, false);
+    return true;
+}
+
+bool InstHeaderBase::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged || !IsRefreshable()) return false;
+    BEngine& engine = *GetEngine();
+    const int32_t slot = GetSlot();
+    switch (controlId) {
+    case kSoloId:
+    case kMuteId: {
+        const OV::VUX::SwitchControl* control = FindSwitch(controlId);
+        const bool on = control != nullptr && control->getState() != 0;
+        if (controlId == kSoloId)
+            engine.SetSlotSolo(slot, on);
+        else
+            engine.SetSlotMute(slot, on);
+        RefreshAllSlots();
+        return true;
+    }
+    case kMinimiseId: {
+        BProgramContainer* container = GetContainer();
+        if (inEditor_ || container == nullptr || !container->IsInUse()) return true;
+        container->smallRackUnit = container->smallRackUnit != 0 ? 0 : 1;
+        if (container->slotKind == BProgramContainer::kKindInstrument) engine.UpdateSlotState(programIndex_, true, true);
+        const ModuleNotification rebuild{-1, 0};
+        NotifyFormManager(&rebuild, true);
+        return true;
+    }
+    case kVolumeId:
+    case kPanId: return OnFaderEvent(controlId, data);
+    default: return false;
+    }
+}
+
+void InstHeaderBase::ShowInstrumentName()
+{
+    const BProgram* program = GetEngine() != nullptr ? GetEngine()->GetProgram(programIndex_) : nullptr;
+    auto* name = dynamic_cast<OV::VUX::TextEditControl*>(findControl(6));
+    if (program != nullptr && name != nullptr && name->getText() != program->name) name->setText(program->name);
+}
+
+bool InstHeaderBase::OnNameEditEvent(int32_t code)
+{
+    BProgram* program = GetEngine() != nullptr ? GetEngine()->GetProgram(programIndex_) : nullptr;
+    auto* name = dynamic_cast<OV::VUX::TextEditControl*>(findControl(6));
+    if (program == nullptr || name == nullptr) return false;
+    if (code == OV::VUX::ControlNotice::kValueChanged) {
+        program->name = name->getText();
+        return true;
+    }
+    if (code == OV::VUX::ControlNotice::kGestureBegan || code == OV::VUX::ControlNotice::kGestureEnded) {
+        ShowInstrumentName();
+        return true;
+    }
     return false;
+}
+
+void InstHeaderBase::OnEditSwitch()
+{
+    OV::VUX::SwitchControl* edit = FindSwitch(kEditSwitchId);
+    if (edit == nullptr || GetEngine() == nullptr) return;
+    GetEngine()->SetEditedProgram(edit->getState() != 0 ? programIndex_ : -1);
+    edit->setState(0);
+    const ModuleNotification everyone{-1, 0};
+    NotifyFormManager(&everyone, true);
+}
+
+void InstHeaderBase::ShowBankEntry(int32_t entryLabelId)
+{
+    const BProgramContainer* container = GetContainer();
+    if (container == nullptr) return;
+    bankEntry_ = container->curProgramChangeNum;
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", int(bankEntry_ + 1));
+    if (OV::VUX::LabelControl* label = FindLabel(entryLabelId); label != nullptr && label->getText() != number)
+        label->setText(number);
+    const BProgram* program = container->GetProgram(bankEntry_);
+    const std::string name = program != nullptr ? program->name : std::string("-");
+    auto* edit = dynamic_cast<OV::VUX::TextEditControl*>(findControl(6));
+    if (edit != nullptr && edit->getText() != name) edit->setText(name);
+}
+
+void InstHeaderBase::StepBankEntry(int32_t direction)
+{
+    BProgramContainer* container = GetContainer();
+    if (container == nullptr) return;
+    for (int32_t entry = container->curProgramChangeNum + direction; entry >= 0 && entry < BBank::kProgramsPerSlot;
+         entry += direction) {
+        if (container->GetProgram(entry) == nullptr) continue;
+        GetEngine()->SetBankCurrentProgram(GetSlot(), int16_t(entry));
+        const ModuleNotification own{programIndex_, 1};
+        NotifyFormManager(&own, true);
+        return;
+    }
 }

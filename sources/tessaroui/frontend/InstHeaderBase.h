@@ -1,15 +1,42 @@
 #pragma once
 // The part every rack-slot header shares: the engine address of the slot it
-// shows, the bank and in-editor flags, and what the slot strip carries in
-// every variant. UI thread only.
+// shows, the bank and in-editor flags, solo, mute, volume, pan, the output
+// meters, the CPU read-out and the minimise switch. UI thread only.
 
 #include "tessaroui/frontend/Module.h"
 
 #include <cstdint>
 
+class BProgramContainer;
+class ComboFader;
+class LevelMeter2;
+
+namespace OV::VUX {
+class LabelControl;
+class SwitchControl;
+} // namespace OV::VUX
+
 class InstHeaderBase : public Module {
 public:
+    static constexpr int32_t kEditSwitchId = 1;
+    static constexpr int32_t kSoloId = 2;
+    static constexpr int32_t kMuteId = 3;
+    static constexpr int32_t kCpuLabelId = 9;
+    static constexpr int32_t kMinimiseId = 18;
+    static constexpr int32_t kVolumeId = 100;
+    static constexpr int32_t kPanId = 101;
+    // The output meters: groups of 2, 8 and 16, one shown at a time.
+    static constexpr int32_t kMeterGroupCount = 3;
+    static constexpr int32_t kMeterGroupFirstId[kMeterGroupCount] = {200, 202, 210};
+    static constexpr int32_t kMeterGroupSize[kMeterGroupCount] = {2, 8, 16};
+    static constexpr uint32_t kHeaderColour = 0xFFF0EFE4;
+
     InstHeaderBase();
+
+    void initialize() override;
+    void RefreshFromEngine() override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
     int32_t GetProgramIndex() const override { return programIndex_; }
     void SetProgramIndex(int32_t programIndex) { programIndex_ = programIndex; }
@@ -19,11 +46,55 @@ public:
     bool IsBankHeader() const { return bankHeader_; }
     bool IsInEditor() const { return inEditor_; }
     void SetInEditor(bool inEditor) { inEditor_ = inEditor; }
-
-    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    // The meter group shown (0 to 2), -1 while none is.
+    int32_t GetShownMeterGroup() const { return shownMeterGroup_; }
+    // Shows and enables the controls the rack's view asks for; called by the
+    // rack after it built the slot's header.
+    virtual void UpdateState();
 
 protected:
+    // Null for an empty slot or none assigned.
+    BProgramContainer* GetContainer() const;
+    bool IsSlotUsed() const;
+    bool IsRefreshable() const { return programIndex_ >= 0 && GetEngine() != nullptr; }
+    // The engine parameters of faders 100 and 101: the instrument's, or the bank's own.
+    int32_t VolumeParameter() const { return bankHeader_ ? 422 : 411; }
+    int32_t PanParameter() const { return bankHeader_ ? 423 : 412; }
+    OV::VUX::SwitchControl* FindSwitch(int32_t id) const;
+    OV::VUX::LabelControl* FindLabel(int32_t id) const;
+    static void ShowControl(OV::VUX::Control* control, bool shown);
+    // Every used slot's panels re-read the engine, this one at once.
+    void RefreshAllSlots();
+    // Whether the sub-form control that shows this header is shown; true
+    // without one (a header on its own form).
+    bool IsHostShown() const;
+    // Keeps its size.
+    void MoveControlTo(int32_t id, int32_t left, int32_t top);
+    // The single instrument's name in text edit 6; nothing for an empty slot.
+    void ShowInstrumentName();
+    // Text edit 6 of an instrument header: a committed text renames the
+    // instrument, the start and end of an edit show its name again.
+    bool OnNameEditEvent(int32_t code);
+    // The bank headers: the current entry's number ("%03d" of entry + 1) on
+    // the label, its instrument's name, "-" for an empty entry, on text edit 6.
+    void ShowBankEntry(int32_t entryLabelId);
+    // Switches 40 and 41 of the bank headers: the next used entry below or
+    // above the current one becomes current; none, nothing changes.
+    void StepBankEntry(int32_t direction);
+    // Edit switch 1 of an instrument header: on opens this slot's instrument
+    // for editing, off closes the editing; the switch springs back off.
+    void OnEditSwitch();
+
     int32_t programIndex_ = -1;
     bool bankHeader_ = false;
     bool inEditor_ = false;
+    int32_t bankEntry_ = -1;
+
+private:
+    void ArrangeMeters(int32_t channelCount);
+    void RefreshFader(int32_t id, int32_t parameterId);
+    bool OnFaderEvent(int32_t id, void* data);
+
+    int32_t cachedChannelCount_ = 0;
+    int32_t shownMeterGroup_ = -1;
 };

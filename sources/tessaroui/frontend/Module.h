@@ -11,6 +11,7 @@
 #include "tessaroui/widgets/ParameterPanel.h"
 
 #include <cstdint>
+#include <string>
 
 class BEngine;
 class BGroup;
@@ -66,6 +67,20 @@ public:
     // The form manager's value hint; nothing without one.
     void ShowValueHint(OV::UIA::Point point, OV::UIA::Size minimum, const char* text) override;
     void HideValueHint() override;
+
+    // --- Output and MIDI channel menus (ModuleRoutingMenus.cpp; the rack
+    // headers' area). Both clear the menu first. Output kinds: 0 a group's
+    // output, 1 an instrument bus's, 2 an instrument's. MIDI ids: -1
+    // default, 0 omni, 16 x port + channel (1 to 64).
+    static constexpr int32_t kGroupOutputMenu = 0;
+    static constexpr int32_t kBusOutputMenu = 1;
+    static constexpr int32_t kInstrumentOutputMenu = 2;
+    void FillOutputMenu(OV::VUX::PopupMenu& menu, int32_t kind);
+    // The device outputs the output channel's audio channels go to, "1|2".
+    std::string FormatOutputRouting(int32_t output);
+    void FillMidiChannelMenu(OV::VUX::PopupMenu& menu, bool withDefault);
+    // The second text of a MIDI channel entry, "[A]  1"; "omni" for 0.
+    static std::string MidiChannelText(int32_t id, bool withDefault);
 
     // --- Broadcasts, which the rack hears first and last. Both do nothing
     // without a host.

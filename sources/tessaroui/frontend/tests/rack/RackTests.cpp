@@ -8,6 +8,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "formats/files/BAppSettings.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
@@ -74,6 +75,8 @@ protected:
         engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
         ASSERT_EQ(engine->PrepareRender(), 0);
         ASSERT_TRUE(resources.load(1, 1));
+        // A test that ends in the minimised view leaves it stored for the run.
+        BAppSettings::Get().ts2PMiniView = false;
         manager = std::make_unique<TessaroFormManager>();
         manager->SetEngine(engine.get());
         manager->SetFrameResources(&resources);

@@ -1,0 +1,159 @@
+// What the rack's slot headers read of a slot and set on it.
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BVoiceLimit.h"
+#include "engine/patch/BZone.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+const BProgramContainer* slotHeaderContainer(const BEngine& engine, int32_t slot)
+{
+    const BBank* rack = engine.GetRack();
+    const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
+    return container != nullptr && container->IsInUse() ? container : nullptr;
+}
+
+// The program, or with wholeSlot every program of its slot.
+template <class F> void forEachHeaderProgram(const BEngine& engine, int32_t programIndex, bool wholeSlot, F&& visit)
+{
+    if (programIndex < 0 || programIndex >= BBank::kProgramIndexCount) return;
+    if (!wholeSlot) {
+        if (BProgram* program = engine.GetProgram(programIndex)) visit(*program);
+        return;
+    }
+    const int32_t first = programIndex / BBank::kProgramsPerSlot * BBank::kProgramsPerSlot;
+    for (int32_t entry = 0; entry < BBank::kProgramsPerSlot; ++entry)
+        if (BProgram* program = engine.GetProgram(first + entry)) visit(*program);
+}
+
+} // namespace
+
+bool BEngine::GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const
+{
+    solo = mute = false;
+    if (slotHeaderContainer(*this, slot) == nullptr) return false;
+    solo = rack_->slotFlags[slot][BBank::kSlotSolo] != 0;
+    mute = rack_->slotFlags[slot][BBank::kSlotEffectiveMute] != 0;
+    return true;
+}
+
+int32_t BEngine::GetSlotOutput(int32_t slot) const
+{
+    const BProgramContainer* container = slotHeaderContainer(*this, slot);
+    return container != nullptr ? container->outputIndex : -1;
+}
+
+int32_t BEngine::GetSlotOutputChannelCount(int32_t slot) const
+{
+    const int32_t output = GetSlotOutput(slot);
+    const BOutputConfiguration::OutputPartition* partition =
+        output >= 0 ? rack_->GetOutputConfiguration().GetPartition(output) : nullptr;
+    return partition != nullptr ? std::max<int32_t>(partition->numChannels, 0) : 0;
+}
+
+bool BEngine::SetSlotOutput(int32_t slot, int32_t output)
+{
+    if (slotHeaderContainer(*this, slot) == nullptr) return false;
+    const BOutputConfiguration::OutputPartition* partition = rack_->GetOutputConfiguration().GetPartition(output);
+    if (partition == nullptr || partition->numChannels < 1 || partition->numChannels > 16) return false;
+    SlotGuard guard(*this, slot);
+    rack_->GetSlot(slot)->SetOutputChannel(output, false);
+    return true;
+}
+
+int32_t BEngine::GetSampleLoadState(int32_t programIndex, bool wholeSlot) const
+{
+    int32_t loaded = 0;
+    int32_t purged = 0;
+    forEachHeaderProgram(*this, programIndex, wholeSlot, [&](BProgram& program) {
+        for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+            const BZone* zone = program.GetZone(z);
+            if (zone == nullptr || zone->GetSample() == nullptr) continue;
+            ++(zone->purged != 0 ? purged : loaded);
+        }
+    });
+    if (purged == 0) return 1;
+    return loaded == 0 ? 3 : 2;
+}
+
+int64_t BEngine::GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const
+{
+    std::unordered_set<const BSample*> counted;
+    int64_t bytes = 0;
+    forEachHeaderProgram(*this, programIndex, wholeSlot, [&](BProgram& program) {
+        for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+            const BZone* zone = program.GetZone(z);
+            const BSample* sample = zone != nullptr ? zone->GetSample() : nullptr;
+            if (sample != nullptr && counted.insert(sample).second) bytes += sample->audioMemory.GetSize();
+        }
+    });
+    return bytes;
+}
+
+int32_t BEngine::GetPlayingVoiceCount(int32_t programIndex, bool wholeSlot) const
+{
+    if (wholeSlot) {
+        const BProgramContainer* container = slotHeaderContainer(*this, programIndex / BBank::kProgramsPerSlot);
+        return container != nullptr ? const_cast<BProgramContainer*>(container)->GetVoiceLimit().currentVoices : 0;
+    }
+    BProgram* program = GetProgram(programIndex);
+    return program != nullptr ? program->GetVoiceLimit(0).currentVoices : 0;
+}
+
+int32_t BEngine::GetMaxVoices(int32_t programIndex, bool wholeSlot) const
+{
+    if (wholeSlot) {
+        const BProgramContainer* container = slotHeaderContainer(*this, programIndex / BBank::kProgramsPerSlot);
+        return container != nullptr ? const_cast<BProgramContainer*>(container)->GetVoiceLimit().maxNumVoices : 0;
+    }
+    BProgram* program = GetProgram(programIndex);
+    return program != nullptr ? program->GetVoiceLimit(0).maxNumVoices : 0;
+}
+
+void BEngine::SetMaxVoices(int32_t programIndex, bool wholeSlot, int32_t voices)
+{
+    if (programIndex < 0 || programIndex >= BBank::kProgramIndexCount) return;
+    voices = std::clamp(voices, 1, BVoiceLimit::kMaxVoices);
+    const int32_t slot = programIndex / BBank::kProgramsPerSlot;
+    BVoiceLimit* limit = nullptr;
+    if (wholeSlot) {
+        if (slotHeaderContainer(*this, slot) != nullptr) limit = &rack_->GetSlot(slot)->GetVoiceLimit();
+    } else if (BProgram* program = GetProgram(programIndex)) {
+        limit = &program->GetVoiceLimit(0);
+    }
+    if (limit == nullptr) return;
+    // The voice stealer reads the limit while it renders.
+    SlotGuard guard(*this, slot);
+    limit->maxNumVoices = voices;
+}
+
+void BEngine::ResetSampleMarkers(int32_t index, bool bank)
+{
+    const int32_t programIndex = bank ? index : index * BBank::kProgramsPerSlot;
+    forEachHeaderProgram(*this, programIndex, !bank, [](BProgram& program) {
+        for (int32_t z = 0; z < program.GetZoneCount(); ++z)
+            if (BZone* zone = program.GetZone(z)) zone->used = 0;
+    });
+}
+
+bool BEngine::TakePurgeActivity(int32_t slot)
+{
+    if (slot < 0 || slot >= BBank::kSlotCount) return false;
+    const uint64_t bit = uint64_t(1) << slot;
+    return (purgeActivity_.fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
+}
+
+bool BEngine::TakeMidiActivity(int32_t slot)
+{
+    if (slot < 0 || slot >= BBank::kSlotCount) return false;
+    const uint64_t bit = uint64_t(1) << slot;
+    return (midiActivity_.fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
+}

@@ -1,0 +1,68 @@
+#include "tessaroui/frontend/InstHeaderBig.h"
+
+#include "engine/core/BEngine.h"
+#include "vux/core/src/controls/SwitchControl.h"
+
+void InstHeaderBig::initialize()
+{
+    if (isInitialised()) return;
+    InstHeaderBigBase::initialize();
+    ShowControl(findControl(10), false);
+    for (const int32_t id : {kNameEditId, kDeleteId})
+        if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
+    setBackgroundColor(kHeaderColour);
+    UpdateState();
+}
+
+void InstHeaderBig::RefreshFromEngine()
+{
+    InstHeaderBigBase::RefreshFromEngine();
+    if (!IsRefreshable() || !IsSlotUsed()) return;
+    ShowInstrumentName();
+    if (OV::VUX::SwitchControl* edit = FindSwitch(kEditSwitchId)) {
+        const int32_t edited = GetEngine()->GetEditedProgram();
+        edit->setState(edited >= 0 && edited / 128 == GetSlot() ? 1 : 0);
+    }
+}
+
+bool InstHeaderBig::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    // A hidden header (the rack's other page) does no periodic work.
+    if (event == OV::VUX::ToolkitEvent::kTick && !IsHostShown()) return true;
+    return InstHeaderBigBase::onEvent(event, record, extra);
+}
+
+bool InstHeaderBig::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (controlId == kNameEditId && IsRefreshable()) return OnNameEditEvent(code);
+    if (InstHeaderBigBase::onControlEvent(controlId, code, data)) return true;
+    if (code != OV::VUX::ControlNotice::kValueChanged || !IsRefreshable()) return false;
+    if (controlId == kEditSwitchId) {
+        OnEditSwitch();
+        return true;
+    }
+    return false;
+}
+
+void InstHeaderBig::UpdateState()
+{
+    InstHeaderBase::UpdateState();
+    ShowControl(findControl(kDeleteId), inEditor_);
+    for (const int32_t id : {10, 36, kMinimiseId}) ShowControl(findControl(id), !inEditor_);
+    ShowControl(findControl(35), false);
+    // The rack's layout of the controls that move between the views.
+    if (OV::VUX::Control* minimise = findControl(kMinimiseId)) MoveControlTo(kMinimiseId, minimise->getRect().left, 17);
+    if (OV::VUX::Control* name = findControl(kNameEditId)) MoveControlTo(kNameEditId, 70, name->getRect().top);
+}
+
+void InstHeaderBig::SetShownInEditView(bool shown)
+{
+    if (shown == inEditor_) return;
+    inEditor_ = shown;
+    UpdateState();
+}
+
+void InstHeaderBig::ClearEditSwitch()
+{
+    if (OV::VUX::SwitchControl* edit = FindSwitch(kEditSwitchId)) edit->setState(0);
+}
