@@ -15,6 +15,7 @@
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
+#include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/InstList.h"
@@ -157,6 +158,23 @@ protected:
         EXPECT_NE(header, nullptr);
         const OV::GP::Rect page = multi->findControl(Multi::kPageHostIds[0])->getRect();
         return {page.left + 20, page.top + (header != nullptr ? header->getRect().top : 0) + 10};
+    }
+
+    // A left click on the control of a panel inside the rack, sent to the rack.
+    void ClickOn(OV::VUX::Form& panel, int32_t controlId)
+    {
+        const OV::VUX::Control* control = panel.findControl(controlId);
+        ASSERT_NE(control, nullptr);
+        OV::GP::Point at{control->getRect().left + 4, control->getRect().top + 4};
+        panel.formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        OV::UIA::MouseButtonRecord press{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton,
+                                         OV::UIA::kButtonDown};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        OV::UIA::MouseButtonRecord release = press;
+        release.click = OV::UIA::kButtonUp;
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
     }
 
     BPath WriteSample(const std::string& file)
@@ -389,6 +407,34 @@ TEST_F(RackTest, EditingAnInstrumentLeavesTheMinimisedViewAndReturnsToItWhenClos
     EXPECT_TRUE(rack->findControl(5)->isVisible());
     EXPECT_FALSE(rack->findControl(4)->isVisible());
     EXPECT_FALSE(rack->findControl(2)->isVisible());
+}
+
+TEST_F(RackTest, TheHeadersEditSwitchOpensAndClosesTheEditViewOnTheNextTick)
+{
+    const BPath a = WriteInstrument("Alpha");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_NO_FATAL_FAILURE(Load(0, a));
+    rack->SetMinimisedView(true);
+    auto* slotHeader = dynamic_cast<InstHeaderBaseSFC*>(multi->GetPage(0)->GetHeader(0));
+    ASSERT_NE(slotHeader, nullptr);
+    ASSERT_NE(slotHeader->GetModule(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(*slotHeader->GetModule(), 1));
+    EXPECT_EQ(engine->GetEditedProgram(), 0);
+    EXPECT_FALSE(multi->IsEditMode()) << "the rack follows on the tick";
+    manager->OnTimer(nullptr);
+    EXPECT_TRUE(multi->IsEditMode());
+    EXPECT_FALSE(multi->IsMinimisedView());
+    EXPECT_TRUE(multi->findControl(Multi::kEditViewHostId)->isVisible());
+
+    InstHeaderBig* editHeader = multi->GetEditView()->GetHeader()->GetModule();
+    ASSERT_NE(editHeader, nullptr);
+    editHeader->RefreshFromEngine();
+    ASSERT_NO_FATAL_FAILURE(ClickOn(*editHeader, 1));
+    EXPECT_EQ(engine->GetEditedProgram(), -1);
+    manager->OnTimer(nullptr);
+    EXPECT_FALSE(multi->IsEditMode());
+    EXPECT_TRUE(multi->IsMinimisedView()) << "back to the minimised view it came from";
+    EXPECT_TRUE(manager->IsMiniView());
 }
 
 TEST_F(RackTest, TheRackShowsTheHeaderOfItsOneInstrument)
