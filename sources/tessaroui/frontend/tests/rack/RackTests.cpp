@@ -437,6 +437,58 @@ TEST_F(RackTest, TheHeadersEditSwitchOpensAndClosesTheEditViewOnTheNextTick)
     EXPECT_TRUE(manager->IsMiniView());
 }
 
+TEST_F(RackTest, TheEnginesRackFlagsQueueNoticesForTheMultiAndItsSlotsOnTheTick)
+{
+    const BPath a = WriteInstrument("Alpha");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_NO_FATAL_FAILURE(Load(0, a));
+    ASSERT_NO_FATAL_FAILURE(Load(2, a));
+    ModuleHost& host = manager->GetModuleHost();
+    const struct {
+        int32_t flag;
+        bool whole;
+    } cases[] = {{Multi::kMultiChangedFlag, true}, {Multi::kSlotsChangedFlag, false}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        host.TakeNotifications();
+        if (c.flag != 0) engine->MarkParameterChanged(-1, c.flag);
+        engine->RollParameterFlags();
+        multi->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+        std::vector<int32_t> ids;
+        for (const ModuleHost::QueuedNotification& queued : host.TakeNotifications()) {
+            ids.push_back(queued.entry.id);
+            EXPECT_EQ(queued.sender, queued.entry.id == -1 ? nullptr : multi);
+        }
+        std::vector<int32_t> expected;
+        if (c.whole) expected.push_back(-1);
+        if (c.flag != 0) expected.insert(expected.end(), {0, 2 * BBank::kProgramsPerSlot});
+        EXPECT_EQ(ids, expected);
+    }
+}
+
+TEST_F(RackTest, AnInstrumentViewShowsItsOnlyInstrumentAloneAndAsksForItsHeight)
+{
+    const BPath a = WriteInstrument("Alpha");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_NO_FATAL_FAILURE(Load(3, a));
+    ASSERT_TRUE(manager->SetViewMode(2));
+    InstList* page = multi->GetPage(0);
+    EXPECT_TRUE(page->IsSingleSlot());
+    EXPECT_EQ(engine->GetRack()->singleViewSlot, 3);
+    const OV::VUX::Control* header = page->GetHeader(3);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(dynamic_cast<const InstHeaderBaseSFC*>(header)->getFormId(), 148) << "view mode 2 shows the small header";
+    EXPECT_EQ(rack->GetPreferredSize(false).height, header->getRect().height()) << "no margins outside the rack view";
+    EXPECT_EQ(rack->GetPreferredSize(false).width, 633);
+    // The master, keyboard, outputs and quick-load panel belong to the rack view.
+    manager->quickloadVisible = 1;
+    rack->UpdateLayout();
+    EXPECT_FALSE(rack->findControl(5)->isVisible());
+    ASSERT_TRUE(manager->SetViewMode(1));
+    EXPECT_FALSE(page->IsSingleSlot());
+    EXPECT_EQ(dynamic_cast<const InstHeaderBaseSFC*>(page->GetHeader(3))->getFormId(), 160);
+}
+
 TEST_F(RackTest, TheRackShowsTheHeaderOfItsOneInstrument)
 {
     const BPath a = WriteInstrument("Alpha");
