@@ -114,7 +114,7 @@ int32_t RackContainerForm::ClampQuickLoadHeight(int32_t height) const
     return std::max(kQuickLoadMinimum, std::min(height, limit));
 }
 
-bool RackContainerForm::onControlEvent(int32_t controlId, int32_t code, void* data)
+bool RackContainerForm::onControlEvent(int32_t controlId, int32_t code, void*)
 {
     if (code == OV::VUX::ControlNotice::kGestureBegan || code == OV::VUX::ControlNotice::kGestureEnded) return false;
     if (controlId != kRackSeparatorId || separator_ == nullptr || quickLoad_ == nullptr) return false;
@@ -126,7 +126,6 @@ bool RackContainerForm::onControlEvent(int32_t controlId, int32_t code, void* da
         rememberedQuickLoadHeight = height;
         UpdateLayout();
     }
-    (void)data;
     return true;
 }
 
@@ -143,11 +142,6 @@ void RackContainerForm::UpdateLayout()
     const bool masterShown = manager->masterVisible != 0 && rackView;
     const bool keyboardShown = manager->keyboardVisible != 0 && rackView;
     const bool quickLoadShown = manager->quickloadVisible != 0 && rackView;
-    // The usage timers of the four panels follow these.
-    shown_[0] = outputsShown;
-    shown_[1] = masterShown;
-    shown_[2] = keyboardShown;
-    shown_[3] = quickLoadShown;
 
     const bool editing = engine != nullptr && engine->GetEditedProgram() >= 0;
     const bool masterPlaced = master_ != nullptr && masterShown && !minimised;

@@ -54,6 +54,4 @@ private:
     DraggableSeparator* separator_ = nullptr;
     OV::VUX::Form* quickLoadForm_ = nullptr;
     OV::VUX::SubFormControl* quickLoad_ = nullptr;
-    // Last reported visibility of outputs, master, keyboard and quick-load.
-    uint8_t shown_[4] = {};
 };

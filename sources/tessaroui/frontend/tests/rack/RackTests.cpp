@@ -270,6 +270,19 @@ TEST_F(RackTest, ASnapshotDroppedOnAnotherInstrumentLoadsItsOwnInstrumentFirst)
     EXPECT_EQ(NameIn(0), "Piano");
 }
 
+TEST_F(RackTest, ADamagedInstrumentDroppedOnAnOccupiedSlotLeavesTheOldOne)
+{
+    const BPath old = WriteInstrument("Old");
+    const BPath damaged = WriteInstrument("Damaged");
+    std::filesystem::resize_file(damaged.ToFileSystemPath(), std::filesystem::file_size(damaged.ToFileSystemPath()) / 2);
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    ASSERT_NO_FATAL_FAILURE(Load(4, old));
+    OV::UIA::Event drag = FileDrag({damaged}, OverSlot(4));
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drag, 0));
+    EXPECT_EQ(NameIn(4), "Old");
+    EXPECT_FALSE(messages.empty()) << "the engine says why";
+}
+
 TEST_F(RackTest, ADropIsRefusedInEditModeAndOnABankWithItsTableOpen)
 {
     const BPath a = WriteInstrument("Alpha");
