@@ -56,7 +56,7 @@ TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
         int32_t command;
     };
     const std::vector<Row> file = {
-        {OV::UIA::MenuItem::Kind::kString, "Open...", TessaroFormManager::kOpenCommand},
+        {OV::UIA::MenuItem::Kind::kString, "Open...\tCtrl+O", TessaroFormManager::kOpenCommand},
         {OV::UIA::MenuItem::Kind::kString, "Audio and MIDI Settings...", TessaroFormManager::kAudioSettingsCommand},
         {OV::UIA::MenuItem::Kind::kSeparator, "", 0},
         {OV::UIA::MenuItem::Kind::kString, "Exit", 30002},
