@@ -1,5 +1,7 @@
 #include "app/BApp.h"
 
+#include "uia/KeyCodes.h"
+
 #include "abframework/AudioDevice.h"
 #include "abframework/BaseDriver.h"
 #include "ab/MasterClockLink.h"
@@ -144,9 +146,14 @@ void BApp::OpenMidiInputs(OV::AB::InterfaceHAF& host)
 
 bool BApp::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if ((event == OV::UIA::WindowEvent::kKeyDown || event == OV::UIA::WindowEvent::kKeyUp) && record != nullptr &&
-        computerKeyboard_.HandleKeyEvent(event, *static_cast<const OV::UIA::KeyRecord*>(record), interface_.get()))
-        return true;
+    if ((event == OV::UIA::WindowEvent::kKeyDown || event == OV::UIA::WindowEvent::kKeyUp) && record != nullptr) {
+        const auto& key = *static_cast<const OV::UIA::KeyRecord*>(record);
+        if (computerKeyboard_.HandleKeyEvent(event, key, interface_.get()))
+            return true;
+        // Ctrl chords stay unhandled: the menu bar's shortcuts (Ctrl+O) take them.
+        if ((key.key & OV::UIA::kKeyCtrl) != 0)
+            return false;
+    }
     if (event == OV::UIA::kCloseQueryEvent) {
         if (record != nullptr)
             AnswerCloseQuery(*static_cast<OV::UIA::CloseQueryRecord*>(record));

@@ -157,8 +157,7 @@ bool BApp::OpenMainWindow()
     menuBar.createMenuBar();
     formManager_->BuildMenuBar(menuBar);
     setMenuBar(menuBar);
-    formManager_->SetApplicationHooks({[this](const std::string& path) { return OpenFile(path); },
-                                       [this] { ShowAudioSetup(this); },
+    formManager_->SetApplicationHooks({[this] { ShowAudioSetup(this); },
                                        [this] { TessaroAboutDialog::Show(window_.get()); }});
     formManager_->SetEngineBusy(true);
     moduleHost_ = std::make_unique<ModuleHost>(rack_, formManager_.get());
@@ -170,6 +169,8 @@ bool BApp::OpenMainWindow()
         return false;
     }
     panel->BindControls();
+    // "Open..." and the files the system hands over load through the main panel.
+    formManager_->SetDocumentModule(panel);
     rack_->SetFormManager(formManager_.get());
     window_ = std::make_unique<BWindow>(getResources(), formManager_.get());
     OV::UIA::WindowProperties properties;

@@ -137,33 +137,21 @@ TEST_F(MenuBarOnDisplay, AboutTessaroShowsTheAboutBox)
     EXPECT_TRUE(run_->running());
 }
 
-TEST_F(MenuBarOnDisplay, OpenAsksForAPathAndLoadsItAsTheCommandLinesFileIs)
+TEST_F(MenuBarOnDisplay, OpenShowsTheLoadDialogWhichEscapeClosesWithoutLoading)
 {
-    std::string question;
-    const auto ask = [&] {
-        Choose(kFileTitle, kOpenRow);
-        return WaitFor([&] {
-            question = testing_support::findWindowByTitle(*x_, "Open");
-            return !question.empty() || !run_->running();
-        });
-    };
-    // Escape answers nothing: nothing is loaded.
-    ASSERT_TRUE(ask()) << run_->out() << run_->err();
-    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", question}), 0);
+    std::string dialog;
+    Choose(kFileTitle, kOpenRow);
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Load Patch");
+        return !dialog.empty() || !run_->running();
+    })) << run_->out() << run_->err();
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
     ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
-    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Open").empty(); }));
-    EXPECT_EQ(run_->err().find("cannot load"), std::string::npos) << run_->err();
-
-    ASSERT_TRUE(ask()) << run_->out() << run_->err();
-    const std::string missing = (home_.path() / "no-such-instrument.nki").string();
-    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", question}), 0);
-    // The edit takes the keyboard on a click into it.
-    Click(question, {200, 42});
-    ASSERT_EQ(x_->run({"xdotool", "type", "--delay", "20", missing}), 0);
-    ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
-    EXPECT_TRUE(run_->WaitForError("cannot load " + missing + ": no such file")) << run_->err();
-    EXPECT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Open").empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
     EXPECT_TRUE(run_->running());
+    // The program goes on: the menu opens it again.
+    Choose(kFileTitle, kOpenRow);
+    EXPECT_TRUE(WaitFor([&] { return !testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
 }
 
 TEST_F(MenuBarOnDisplay, TheMainWindowCarriesTheProgramsIconForTheWindowManager)

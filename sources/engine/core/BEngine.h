@@ -1067,6 +1067,25 @@ public:
     // `kind` >= 0 saves that group only.
     int32_t SaveBankProgram(int32_t programIndex, int32_t kind, BPath file, BPath sampleFolder, int32_t o1, int32_t o2,
                             int32_t o3);
+    // --- What the front end's load and save commands ask of the rack (bodies
+    // in core/BEngineSlotOps.cpp). UI thread.
+    // Unsaved changes of the instrument at the address, of any of the slot's
+    // programs for an address of a slot (address % 128 == 0 and the slot a
+    // bank) or, for -1, of any program of the multi.
+    bool IsProgramModified(int32_t programIndex) const;
+    // Whether a zone plays a sample that lives only in memory (an import or a
+    // destructive edit): of the slot of the address, or of the multi for -1.
+    bool HasVolatileSamples(int32_t programIndex) const;
+    // The instrument's file (empty when never saved or loaded).
+    BPath GetProgramFilePath(int32_t programIndex) const;
+    // The file before or after `path` in its folder with the same extension,
+    // in name order; empty at either end or for a path outside the file system.
+    BPath FindAdjacentFile(const BPath& path, bool next) const;
+    // A new instrument at the address with one zone per sample file (one file
+    // spans the keyboard; several take one key each from C1 up). What was
+    // there gives way only when every sample was read: 0, else 4 (nothing
+    // changed).
+    int32_t CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files);
     // --- Saving (bodies in formats/patch: called from the patch layer, the
     // application and tests, never from the engine itself).
     // A sample path's text (UTF-8) to the file a batch save puts it in.

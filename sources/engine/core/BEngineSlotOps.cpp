@@ -1,7 +1,19 @@
 // The engine's named slot operations, forwarded to BSlotOperations.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineGuards.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/memory/SampleMemory.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 bool BEngine::IsProgramSlotUsed(int32_t programIndex) const { return slotOps_->IsProgramSlotUsed(programIndex); }
 
@@ -62,3 +74,137 @@ void BEngine::SetEngineBusy(bool busy) { slotOps_->Status().SetEngineBusy(busy);
 void BEngine::UpdateUsageFlag() { slotOps_->UpdateUsageFlag(); }
 
 bool BEngine::GetEffectFlagSummary() const { return slotOps_->GetEffectFlagSummary(); }
+
+namespace {
+
+// The programs an address stands for: the multi's for -1, the slot's for the
+// address of a slot, else the one instrument.
+template <typename Visit>
+bool AnyProgramOfAddress(const BEngine& engine, int32_t programIndex, bool wholeSlot, Visit visit)
+{
+    BBank* const rack = engine.GetRack();
+    if (rack == nullptr || programIndex >= BBank::kProgramIndexCount)
+        return false;
+    const int32_t first = programIndex < 0 ? 0 : BBank::SlotOfProgram(programIndex);
+    const int32_t last = programIndex < 0 ? BBank::kSlotCount - 1 : first;
+    if (programIndex >= 0 && !wholeSlot) {
+        const BProgram* program = engine.GetProgram(programIndex);
+        return program != nullptr && visit(*program);
+    }
+    for (int32_t s = first; s <= last; ++s) {
+        const BProgramContainer* container = rack->GetSlot(s);
+        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+            if (const BProgram* program = container->GetProgram(entry); program != nullptr && visit(*program))
+                return true;
+    }
+    return false;
+}
+
+bool PlaysVolatileSample(const BProgram& program)
+{
+    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+        const BZone* zone = program.GetZone(z);
+        if (zone != nullptr && zone->GetSample() != nullptr && zone->GetSample()->isVolatile != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool BEngine::IsProgramModified(int32_t programIndex) const
+{
+    const BBank* rack = GetRack();
+    const bool slotAddress = programIndex >= 0 && programIndex % BBank::kProgramsPerSlot == 0 && rack != nullptr &&
+                             programIndex < BBank::kProgramIndexCount &&
+                             rack->GetSlot(BBank::SlotOfProgram(programIndex))->slotKind == BProgramContainer::kKindBank;
+    return AnyProgramOfAddress(*this, programIndex, slotAddress,
+                               [](const BProgram& program) { return program.modified != 0; });
+}
+
+bool BEngine::HasVolatileSamples(int32_t programIndex) const
+{
+    return AnyProgramOfAddress(*this, programIndex, true, PlaysVolatileSample);
+}
+
+BPath BEngine::GetProgramFilePath(int32_t programIndex) const
+{
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    return program != nullptr ? program->filePath : BPath();
+}
+
+BPath BEngine::FindAdjacentFile(const BPath& path, bool next) const
+{
+    std::filesystem::path file;
+    if (path.GetType() != BPath::kTypePlain || !path.ToFileSystemPath(file))
+        return BPath();
+    std::error_code error;
+    std::vector<std::filesystem::path> siblings;
+    const std::string extension = path.GetExtensionUpper();
+    for (std::filesystem::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        if (!it->is_regular_file(error))
+            continue;
+        const BPath candidate = BPath::FromFileSystemPath(it->path());
+        if (candidate.GetExtensionUpper() == extension)
+            siblings.push_back(it->path());
+    }
+    std::sort(siblings.begin(), siblings.end());
+    const auto at = std::lower_bound(siblings.begin(), siblings.end(), file);
+    if (next) {
+        const auto after = at != siblings.end() && *at == file ? at + 1 : at;
+        return after != siblings.end() ? BPath::FromFileSystemPath(*after) : BPath();
+    }
+    return at != siblings.begin() ? BPath::FromFileSystemPath(*(at - 1)) : BPath();
+}
+
+int32_t BEngine::CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files)
+{
+    constexpr int32_t kFailed = 4;
+    constexpr int16_t kFirstKey = 36;
+    BBank* const rack = GetRack();
+    if (rack == nullptr || files.empty() || programIndex < 0 || programIndex >= BBank::kProgramIndexCount)
+        return kFailed;
+    EngineNotifyGuard notify(*this);
+    BProgram* fresh = BProgram::CreateInPool(GetGlobalEnginePool(), this, &GetHandOver());
+    if (fresh == nullptr)
+        return kFailed;
+    // Read aside: the slot keeps what it holds until every sample is there.
+    bool read = fresh->AddGroup() == 0;
+    const bool spread = files.size() > 1;
+    for (size_t i = 0; read && i < files.size(); ++i) {
+        BZone* zone = fresh->GetZone(fresh->AddZone(0));
+        const int16_t key = static_cast<int16_t>(kFirstKey + static_cast<int32_t>(i));
+        read = zone != nullptr && key <= 127 &&
+               LoadZoneSample(nullptr, nullptr, *zone, files[i], false, true, nullptr, nullptr, false) ==
+                   kZoneSampleLoaded;
+        if (!read)
+            break;
+        zone->lowKey = spread ? key : 0;
+        zone->highKey = spread ? key : 127;
+        zone->rootKey = spread ? key : 60;
+        zone->lowVelocity = 1;
+        zone->highVelocity = 127;
+    }
+    if (!read) {
+        BProgram::DestroyInPool(fresh);
+        return kFailed;
+    }
+    fresh->name = files.front().GetBaseName();
+    fresh->SetProgramIndex(programIndex);
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    {
+        EditLock lock(*this, slot);
+        rack->RemoveProgram(programIndex);
+        BProgramContainer* container = rack->GetSlot(slot);
+        if (!container->InstallProgram(programIndex % BBank::kProgramsPerSlot, fresh)) {
+            BProgram::DestroyInPool(fresh);
+            return kFailed;
+        }
+        fresh->PostModulationRouting(GetAudioTaskQueue());
+        container->SetOutputChannel(container->outputIndex, true);
+    }
+    FinishLoad(programIndex, false, -1, true);
+    ResetUndoHistory(programIndex);
+    return 0;
+}

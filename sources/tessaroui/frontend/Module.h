@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class BEngine;
+class BPath;
 class BGroup;
 class TessaroFormManager;
 
@@ -89,6 +91,25 @@ public:
     // Delivered at once; null stands for this panel's instrument, and
     // without includeSender this panel is skipped.
     void BroadcastChange(const ModuleNotification* entry, bool includeSender);
+    // --- Load and save commands (ModuleLoadSave.cpp). UI thread; each
+    // reports its failures in message boxes and notifies the panels.
+    // Into slot 0..63, or the current rack page's first free slot for a
+    // negative one. The file is looked at first, and what the slot held gives
+    // way only once the engine has read the new one.
+    bool LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot);
+    // "Load Patch": a multi replaces (or joins) the rack, anything else goes
+    // to the page's first free slot.
+    void ShowLoadDialog();
+    bool LoadMultiFile(const BPath& path);
+    // The snapshot's instrument (the rack's own when it is loaded already),
+    // then the snapshot applied to it.
+    bool LoadSnapshotFile(const BPath& path);
+    // Saves to the instrument's own file with its remembered options, else
+    // asks as SaveAs does. The engine's result; 0 also when cancelled.
+    int32_t QuickSaveInstrument(int32_t slot, int32_t programIndex);
+    // `address`: an instrument address, a slot (0..63) or -1 for the multi.
+    // 0 saved, negative for a failure or a cancel.
+    int32_t SaveAs(int32_t address, bool instrumentAddress, bool asDefault);
 
 private:
     // The edited group, null without engine, instrument or group.

@@ -1,8 +1,9 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
-#include "tessaroui/frontend/OpenFileQuestion.h"
+#include "tessaroui/frontend/Module.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/Window.h"
+#include "uia/KeyCodes.h"
 #include "uia/Menu.h"
 #include "uia/WindowEvents.h"
 
@@ -69,7 +70,7 @@ int32_t TessaroFormManager::BuildMenuBar(OV::UIA::HMenuBar& menuBar)
 {
     OV::UIA::HMenu file;
     file.createPopupMenu();
-    file.insertItem(-1, TranslateText("Open..."), kOpenCommand, 0, 0);
+    file.insertItem(-1, TranslateText("Open..."), kOpenCommand, 0, OV::UIA::kKeyCtrl | 'O');
     file.insertItem(-1, TranslateText("Audio and MIDI Settings..."), kAudioSettingsCommand, 0, 0);
     file.insertSeparator(-1);
     file.insertItem(-1, TranslateText("Exit"), kExitCommand, 0, 0);
@@ -79,18 +80,6 @@ int32_t TessaroFormManager::BuildMenuBar(OV::UIA::HMenuBar& menuBar)
     help.insertItem(-1, TranslateText("About Tessaro"), kAboutCommand, 0, 0);
     menuBar.insertSubMenu(-1, TranslateText("Help"), help);
     return menuBar.itemCount();
-}
-
-bool TessaroFormManager::OpenDocument(const std::string& path)
-{
-    return hooks_.openFile && hooks_.openFile(path);
-}
-
-bool TessaroFormManager::AskOpenDocument()
-{
-    OpenFileQuestion question(getWindowingFrame(), mainForm_ != nullptr ? mainForm_->getResourceManager() : nullptr);
-    const std::optional<std::string> path = question.Ask();
-    return path && OpenDocument(*path);
 }
 
 bool TessaroFormManager::handleEvent(int32_t code, void* record)
@@ -126,7 +115,7 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
     if (code != E::kCommand || record == nullptr) return FormManager::handleEvent(code, record);
     switch (static_cast<const OV::UIA::CommandRecord*>(record)->command) {
     case kOpenCommand:
-        if (GetBusyCount() == 0) AskOpenDocument();
+        if (GetBusyCount() == 0 && documentModule_ != nullptr) documentModule_->ShowLoadDialog();
         return true;
     case kAudioSettingsCommand:
         if (hooks_.showAudioSetup) hooks_.showAudioSetup();

@@ -40,6 +40,7 @@ class InfoBar;
 class ModuleHost;
 class RackContainerForm;
 class StatusBar;
+class Module;
 
 class TessaroFormManager : public OV::VUX::FormManager, public BFormManager {
 public:
@@ -54,8 +55,6 @@ public:
 
     // What the menu bar's commands need of the application, which installs them.
     struct ApplicationHooks {
-        // Loads the file into the rack; false when it could not.
-        std::function<bool(const std::string&)> openFile;
         // "Audio and MIDI Settings", modal over the main window.
         std::function<void()> showAudioSetup;
         // The about box over the main window.
@@ -80,10 +79,6 @@ public:
     // Fills an empty menu bar: "File" and "Help". The number of its menus.
     int32_t BuildMenuBar(OV::UIA::HMenuBar& menuBar);
     void SetApplicationHooks(ApplicationHooks hooks) { hooks_ = std::move(hooks); }
-    // Loads a file into the rack as the command line's file is; false when it could not.
-    bool OpenDocument(const std::string& path);
-    // "Open...": asks for a path, then opens it. False when nothing was opened.
-    bool AskOpenDocument();
 
     // The menu bar's commands and their update before a menu opens.
     bool handleEvent(int32_t code, void* record) override;
@@ -151,6 +146,25 @@ public:
     bool PlayComputerKey(const OV::UIA::KeyRecord& key, bool down);
     // The notes still held end (focus lost, engine gone).
     void EndComputerKeyNotes();
+    // --- Documents: files handed to the program, the previous and next
+    // instrument of a folder, the quit question (TessaroFormManagerDocuments.cpp).
+    // The commands run on the document module (the header bar once the
+    // frame has one); without it nothing is opened.
+    void SetDocumentModule(Module* module) { documentModule_ = module; }
+    Module* GetDocumentModule() const { return documentModule_; }
+    // The rack page (16 slots) that loads without a slot fill; the rack sets it.
+    int32_t GetRackPage() const { return rackPage_; }
+    void SetRackPage(int32_t page) { rackPage_ = page < 0 || page > 3 ? 0 : page; }
+    // A multi replaces the rack without asking; an instrument, a bank or a
+    // snapshot goes to the multi's first free slot. False when nothing was
+    // opened (engine busy, file missing, another kind, no free slot).
+    bool OpenDocument(const BPath& path);
+    // 0 loaded, -1 not (the failure told).
+    int32_t LoadFileIntoSlot(const BPath& path, int32_t address, bool replaceWithoutAsking);
+    // Stored by the instrument header's arrows, taken by LoadAdjacentInstrument.
+    void SetAdjacentInstrumentRequest(int32_t address, bool next);
+    void LoadAdjacentInstrument();
+    bool ConfirmQuit() override;
 
 protected:
     void RefreshForms() override;
@@ -310,4 +324,9 @@ private:
     OV::VUX::Form* mainForm_ = nullptr;
     ApplicationHooks hooks_;
     bool overlayShown_ = false;
+    // Documents.
+    Module* documentModule_ = nullptr;
+    int32_t rackPage_ = 0;
+    int32_t adjacentAddress_ = -1;
+    bool adjacentNext_ = false;
 };

@@ -3,6 +3,7 @@
 // application's hooks.
 
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "uia/KeyCodes.h"
 #include "uia/Menu.h"
 #include "uia/WindowEvents.h"
 
@@ -24,11 +25,7 @@ struct TessaroFormManagerMenuBar : testing::Test {
     void SetUp() override
     {
         bar.createMenuBar();
-        manager.SetApplicationHooks({[this](const std::string& path) {
-                                         calls.push_back("open " + path);
-                                         return true;
-                                     },
-                                     [this] { calls.push_back("audio setup"); },
+        manager.SetApplicationHooks({[this] { calls.push_back("audio setup"); },
                                      [this] { calls.push_back("about"); }});
     }
     void TearDown() override { OV::UIA::destroyMenu(bar.handle()); }
@@ -59,7 +56,7 @@ TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
         int32_t command;
     };
     const std::vector<Row> file = {
-        {OV::UIA::MenuItem::Kind::kString, "Open...", TessaroFormManager::kOpenCommand},
+        {OV::UIA::MenuItem::Kind::kString, "Open...\tCtrl+O", TessaroFormManager::kOpenCommand},
         {OV::UIA::MenuItem::Kind::kString, "Audio and MIDI Settings...", TessaroFormManager::kAudioSettingsCommand},
         {OV::UIA::MenuItem::Kind::kSeparator, "", 0},
         {OV::UIA::MenuItem::Kind::kString, "Exit", 30002},
@@ -72,7 +69,8 @@ TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
         if (file[i].command != 0) {
             EXPECT_EQ(item->command, file[i].command) << i;
         }
-        EXPECT_EQ(item->shortcut, 0u) << i;
+        // Ctrl+O opens the load dialog.
+        EXPECT_EQ(item->shortcut, i == 0 ? (OV::UIA::kKeyCtrl | 'O') : 0u) << i;
     }
     ASSERT_EQ(menu(1).itemCount(), 1);
     EXPECT_EQ(menu(1).item(0)->text, "About Tessaro");
@@ -101,13 +99,11 @@ TEST_F(TessaroFormManagerMenuBar, TheCommandsReachTheApplicationsHooks)
 {
     EXPECT_TRUE(command(TessaroFormManager::kAudioSettingsCommand));
     EXPECT_TRUE(command(TessaroFormManager::kAboutCommand));
-    EXPECT_TRUE(manager.OpenDocument("/tmp/x.nki"));
-    EXPECT_EQ(calls, (std::vector<std::string>{"audio setup", "about", "open /tmp/x.nki"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"audio setup", "about"}));
     EXPECT_FALSE(command(4711));
-    // Without hooks nothing happens and nothing is opened.
+    // Without hooks nothing happens.
     manager.SetApplicationHooks({});
     EXPECT_TRUE(command(TessaroFormManager::kAboutCommand));
-    EXPECT_FALSE(manager.OpenDocument("/tmp/x.nki"));
 }
 
 } // namespace

@@ -1,0 +1,179 @@
+// The load dialog in the running program on a test X server, playing on the
+// WAV-file device: Ctrl+O opens it over the main window, a typed path and
+// Enter load a second instrument into the next free slot, and both
+// instruments then play, as the recording shows.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/RecordedWav.h"
+#include "app/tests/SineBurstWav.h"
+#include "platform/SettingsStore.h"
+#include "platform/WavFileAudioDriver.h"
+#include "testing/SharedXvfbServer.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace load_dialog_on_display_tests {
+
+using app_test::ProgramRun;
+using app_test::WaitFor;
+
+constexpr uint32_t kRate = 48000;
+// Each instrument plays one key at its own pitch: Z plays the first, Q the second.
+constexpr double kFirstPitch = 480.0;
+constexpr double kSecondPitch = 400.0;
+
+// An instrument of one looped sine on one key.
+std::filesystem::path MakeInstrument(const testing_support::TempFolder& home, const std::string& name, int16_t key,
+                                     double pitch)
+{
+    home.write(name + ".wav", app_test::SineBurstWav(kRate, kRate, 0, pitch, 0.5));
+    InstrumentSpec instrument;
+    instrument.name = name;
+    InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+    zone.sample = home.path() / (name + ".wav");
+    zone.root = key;
+    zone.low = zone.high = key;
+    zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
+    std::string error;
+    const std::filesystem::path file = home.path() / (name + ".qzi");
+    EXPECT_TRUE(MakeSampleInstrument(file, instrument, error)) << error;
+    return file;
+}
+
+// Channel 1 of the recording so far: floats of two channels after a 58-byte header.
+size_t RecordedFrames(const std::filesystem::path& wav)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(wav, error);
+    return error || size < 58 ? 0 : size_t(size - 58) / 8;
+}
+
+// [start, end) of each run of audible frames after at least 1000 silent ones.
+std::vector<std::pair<size_t, size_t>> Sounds(const std::vector<float>& frames)
+{
+    std::vector<std::pair<size_t, size_t>> sounds;
+    size_t quiet = 1000;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (std::fabs(frames[i]) <= 1e-3f) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= 1000)
+            sounds.emplace_back(i, i + 1);
+        else
+            sounds.back().second = i + 1;
+        quiet = 0;
+    }
+    return sounds;
+}
+
+class LoadDialogOnDisplay : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        x_ = testing_support::sharedXvfbServer(reason);
+        if (x_ == nullptr)
+            GTEST_SKIP() << reason;
+        if (!app_test::HaveSox())
+            GTEST_SKIP() << "sox is not installed";
+        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path()));
+        // New slots listen on every channel, so that the typed keys reach both.
+        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
+        store.load();
+        store.set("Software\\Orvelle\\Tessaro Application", "midiChannelAssignment", platform::SettingsValue::uint32(1));
+        ASSERT_TRUE(store.save());
+        first_ = MakeInstrument(home_, "first", 48, kFirstPitch);
+        second_ = MakeInstrument(home_, "second", 60, kSecondPitch);
+    }
+    void TearDown() override
+    {
+        if (run_ && run_->running())
+            run_->Signal(SIGTERM);
+    }
+    void Keys(const std::vector<std::string>& command)
+    {
+        std::vector<std::string> line{"xdotool"};
+        line.insert(line.end(), command.begin(), command.end());
+        ASSERT_EQ(x_->run(line), 0);
+    }
+    void Play(size_t frames)
+    {
+        const size_t from = RecordedFrames(wav());
+        ASSERT_TRUE(WaitFor([&] { return RecordedFrames(wav()) >= from + frames; })) << run_->err();
+    }
+    void PointIntoMainWindow()
+    {
+        // From elsewhere first: a move to where the pointer is already never syncs.
+        Keys({"mousemove", "1", "1"});
+        Keys({"mousemove", "--sync", "--window", window_, "480", "60"});
+    }
+    std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
+
+    testing_support::XvfbServer* x_ = nullptr;
+    testing_support::TempFolder home_;
+    std::filesystem::path first_;
+    std::filesystem::path second_;
+    std::unique_ptr<ProgramRun> run_;
+    std::string window_;
+};
+
+TEST_F(LoadDialogOnDisplay, CtrlOATypedPathAndEnterLoadASecondInstrumentThatPlaysBesideTheFirst)
+{
+    run_ = std::make_unique<ProgramRun>(
+        home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, first_.string()},
+        ProgramRun::Input::kNone, "load", std::string(), x_->display());
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    ASSERT_NO_FATAL_FAILURE(PointIntoMainWindow());
+    Keys({"key", "ctrl+o"});
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Load Patch");
+        return !dialog.empty() || !run_->running();
+    })) << run_->out() << run_->err();
+    Keys({"windowfocus", "--sync", dialog});
+    // The path's edit takes the keyboard on a click into it.
+    Keys({"mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"});
+    Keys({"type", "--delay", "20", second_.string()});
+    Keys({"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
+
+    // Both instruments play their keys.
+    Keys({"windowfocus", "--sync", window_});
+    ASSERT_NO_FATAL_FAILURE(PointIntoMainWindow());
+    Keys({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+    for (const char* key : {"z", "q"}) {
+        Keys({"keydown", key});
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+        Keys({"keyup", key});
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+    }
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << "Z on the first instrument, Q on the second\n" << run_->out() << run_->err();
+    const double expected[] = {kFirstPitch, kSecondPitch};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const app_test::SineMeasure measure = testing_support::MeasureSine(
+            recording->frames, kRate, sounds[i].first + 480, std::min(sounds[i].second, sounds[i].first + 4000));
+        EXPECT_NEAR(measure.frequency, expected[i], 0.5);
+    }
+}
+
+} // namespace load_dialog_on_display_tests

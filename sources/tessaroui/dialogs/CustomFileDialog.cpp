@@ -1,0 +1,395 @@
+#include "tessaroui/dialogs/CustomFileDialog.h"
+
+#include "formats/files/BAppSettings.h"
+#include "gp/KnownFolders.h"
+#include "gp/MessageBox.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+#include "uia/WindowProperties.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+// The absolute-path choice is remembered for the process only.
+bool g_customFileDialogAbsolutePath = false;
+CustomFileDialog* g_showingCustomFileDialog = nullptr;
+
+const std::map<int32_t, const char*>& CustomFileDialogButtonTexts()
+{
+    static const std::map<int32_t, const char*> texts = {
+        {CustomFileDialog::kPatchOnlyId, "Patch Only"},
+        {CustomFileDialog::kPatchAndSamplesId, "Patch + Samples"},
+        {CustomFileDialog::kMonolithId, "Monolith"},
+        {CustomFileDialog::kAbsolutePathId, "Absolute Path"},
+        {CustomFileDialog::kCompressId, "Compress Samples"},
+    };
+    return texts;
+}
+
+std::filesystem::path CustomFileDialogDocuments()
+{
+    std::string documents;
+    if (OV::GP::findKnownFolder(OV::GP::KnownFolderId::kDocuments, documents)) return documents;
+    return std::filesystem::path("/");
+}
+
+void CustomFileDialogMessage(const std::string& text, int32_t icon)
+{
+    OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kNoDefaultButton, icon, nullptr);
+}
+
+bool CustomFileDialogClimbsOut(const std::filesystem::path& relative)
+{
+    return std::any_of(relative.begin(), relative.end(), [](const std::filesystem::path& part) {
+        return part == "..";
+    });
+}
+
+} // namespace
+
+CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
+{
+    const FileType instruments{"Tessaro Instruments (*.qzi)", {"qzi"}};
+    const FileType banks{"Tessaro Instrument Banks (*.qzb)", {"qzb"}};
+    const FileType multis{"Tessaro Multi-Instruments (*.qzm)", {"qzm"}};
+    switch (kind) {
+    case kKindSaveInstrument: return {"Save Instrument", {instruments}, "qzi"};
+    case kKindSaveBank: return {"Save Instrument Bank", {banks}, "qzb"};
+    case kKindSaveMulti: return {"Save Multi-Instrument", {multis}, "qzm"};
+    case kKindLoadInstrument: return {"Load Tessaro Instrument", {instruments}, ""};
+    case kKindLoadBank: return {"Load Tessaro Bank", {banks}, ""};
+    case kKindLoadMulti: return {"Load Tessaro Multi-Instrument", {multis}, ""};
+    case kKindLoadPatch:
+        return {"Load Patch",
+                {{"All Tessaro Patch Types (*.qzi / *.qzb / *.qzm)", {"qzi", "qzb", "qzm"}},
+                 {"Tessaro Instruments (*.qzi)", {"qzi"}},
+                 {"Tessaro Banks (*.qzb)", {"qzb"}},
+                 {"Tessaro Multis (*.qzm)", {"qzm"}}},
+                ""};
+    case kKindLocateSample:
+        return {"Locate Sample",
+                {{"All Sample Types", {"wav", "aif", "aiff", "snd", "qzs", "qcw"}},
+                 {"WAV Samples (*.wav)", {"wav"}},
+                 {"AIFF Samples (*.aif / *.aiff)", {"aif", "aiff"}},
+                 {"MPC Samples (*.snd)", {"snd"}},
+                 {"Compressed Samples (*.qcw)", {"qcw"}}},
+                ""};
+    case kKindLocateFolder: return {"Locate Folder", {}, ""};
+    default: return {};
+    }
+}
+
+CustomFileDialog::CustomFileDialog(OV::VUX::ManagerContainer* owner, OV::VUX::ResourceManager* resources)
+    : Dialog(owner, nullptr, true), resources_(resources),
+      saveMode_(std::clamp(BAppSettings::Get().saveDlgMode, kPatchOnly, kMonolith)),
+      absolutePath_(g_customFileDialogAbsolutePath)
+{
+    setResourceManager(resources);
+    form_.setResourceManager(resources);
+    OV::VUX::FormManager* manager = formManager();
+    if (resources == nullptr || manager == nullptr || !manager->appendFormFromResource(&form_, kFormId, true)) return;
+    pathEdit_ = dynamic_cast<OV::VUX::TextEditControl*>(form_.findControl(kPathEditId));
+    subFolderEdit_ = dynamic_cast<OV::VUX::TextEditControl*>(form_.findControl(kSubFolderEditId));
+    for (OV::VUX::TextEditControl* edit : {pathEdit_, subFolderEdit_})
+        if (edit != nullptr) edit->addListener(this);
+    for (int32_t id : {kPatchOnlyId, kPatchAndSamplesId, kMonolithId, kAbsolutePathId, kChooseId, kCompressId, kOkId,
+                       kCancelId})
+        if (OV::VUX::SwitchControl* control = button(id)) control->addListener(this);
+}
+
+CustomFileDialog::~CustomFileDialog()
+{
+    if (!keepRemembered_) {
+        BAppSettings::Get().saveDlgMode = saveMode_;
+        g_customFileDialogAbsolutePath = absolutePath_;
+    }
+    if (g_showingCustomFileDialog == this) g_showingCustomFileDialog = nullptr;
+    if (OV::VUX::FormManager* manager = formManager(); manager != nullptr && manager->getFormRect(&form_) != nullptr)
+        manager->removeForm(&form_);
+    setResourceManager(nullptr);
+}
+
+void CustomFileDialog::DisableMonolith(bool flag)
+{
+    noMonolith_ = flag;
+    keepRemembered_ = true;
+    if (saveMode_ == kMonolith) saveMode_ = kPatchAndSamples;
+}
+
+void CustomFileDialog::ForcePatchOnly(bool flag)
+{
+    forcedPatchOnly_ = flag;
+    keepRemembered_ = true;
+    saveMode_ = kPatchOnly;
+    if (flag) noPatchOnlyOrMonolith_ = false;
+}
+
+void CustomFileDialog::DisablePatchOnly(bool flag)
+{
+    noPatchOnly_ = flag;
+    keepRemembered_ = true;
+    if (saveMode_ == kPatchOnly) saveMode_ = kPatchAndSamples;
+}
+
+CustomFileDialog* CustomFileDialog::Showing()
+{
+    return g_showingCustomFileDialog;
+}
+
+OV::VUX::SwitchControl* CustomFileDialog::button(int32_t id) const
+{
+    return dynamic_cast<OV::VUX::SwitchControl*>(form_.findControl(id));
+}
+
+bool CustomFileDialog::hasSaveOptions() const
+{
+    return kind_ >= kKindSaveInstrument && kind_ <= kKindSaveMulti && !noSaveOptions_;
+}
+
+bool CustomFileDialog::Show(const BPath& path)
+{
+    results_.clear();
+    // Without its edit the form cannot ask anything.
+    if (pathEdit_ == nullptr) return false;
+    std::filesystem::path start;
+    if (initialFolder_.IsEmpty() || !initialFolder_.ToFileSystemPath(start)) start = CustomFileDialogDocuments();
+    currentFolder_ = BPath::FromFileSystemPath(start, true);
+    prepareControls(path);
+    accepted_ = false;
+    ended_ = false;
+    std::string title = DescribeKind(kind_).title;
+    if (kind_ == kKindLocateFolder) title = path.IsEmpty() ? "select target folder" : path.ToString();
+    OV::UIA::WindowProperties properties;
+    properties.setTitle(title);
+    CustomFileDialog* outer = g_showingCustomFileDialog;
+    g_showingCustomFileDialog = this;
+    runModal(properties);
+    g_showingCustomFileDialog = outer;
+    if (!accepted_) results_.clear();
+    return accepted_ && !results_.empty();
+}
+
+void CustomFileDialog::prepareControls(const BPath& path)
+{
+    const KindEntry entry = DescribeKind(kind_);
+    if (auto* folder = dynamic_cast<OV::VUX::LabelControl*>(form_.findControl(kFolderLabelId)))
+        folder->setText(currentFolder_.ToString());
+    std::string types;
+    for (const FileType& type : entry.types) types += (types.empty() ? "" : ", ") + type.name;
+    if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(form_.findControl(kFileTypesLabelId)))
+        label->setText(types);
+    if (kind_ == kKindLocateFolder) {
+        pathEdit_->setText(currentFolder_.ToString());
+    } else if (!IsOpenKind(kind_) && !path.IsEmpty()) {
+        BPath name = path.GetFileName();
+        name.SanitizeFileName(false);
+        pathEdit_->setText(name.ToString());
+    } else {
+        pathEdit_->setText(std::string());
+    }
+    const bool options = hasSaveOptions();
+    for (int32_t id : {kPatchOnlyId, kPatchAndSamplesId, kMonolithId, kAbsolutePathId, kSubFolderLabelId,
+                       kSubFolderEditId, kChooseId, kCompressId, kSubFolderFieldId, kSaveModeGroupId, kSamplesGroupId,
+                       kOptionsGroupId})
+        if (OV::VUX::Control* control = form_.findControl(id)) control->setVisible(options);
+    if (!options) return;
+    if (subFolderEdit_ != nullptr) subFolderEdit_->setText(kDefaultSubFolder);
+    updateSaveOptions();
+}
+
+void CustomFileDialog::selectSaveMode(int32_t mode)
+{
+    saveMode_ = mode;
+    updateSaveOptions();
+}
+
+void CustomFileDialog::updateSaveOptions()
+{
+    // Greyed modes stay visible.
+    const std::map<int32_t, bool> enabled = {
+        {kPatchOnlyId, !noPatchOnly_ && !noPatchOnlyOrMonolith_},
+        {kPatchAndSamplesId, !forcedPatchOnly_},
+        {kMonolithId, !noPatchOnlyOrMonolith_ && !noMonolith_ && !forcedPatchOnly_},
+        {kAbsolutePathId, saveMode_ == kPatchOnly},
+        {kChooseId, saveMode_ == kPatchAndSamples},
+        {kCompressId, saveMode_ != kPatchOnly && !noCompression_},
+    };
+    for (const auto& [id, on] : enabled)
+        if (OV::VUX::SwitchControl* control = button(id)) control->setEnabled(on);
+    if (subFolderEdit_ != nullptr) subFolderEdit_->setEnabled(saveMode_ == kPatchAndSamples);
+    for (const auto& [id, text] : CustomFileDialogButtonTexts()) {
+        OV::VUX::SwitchControl* control = button(id);
+        if (control == nullptr) continue;
+        bool on = false;
+        if (id <= kMonolithId) on = saveMode_ == id - kPatchOnlyId;
+        if (id == kAbsolutePathId) on = absolutePath_;
+        if (id == kCompressId) on = compressSamples_ && !noCompression_;
+        const bool radio = id <= kMonolithId;
+        control->setText(std::string(radio ? (on ? "(*) " : "( ) ") : (on ? "[x] " : "[ ] ")) + text);
+    }
+}
+
+bool CustomFileDialog::acceptTypedPath()
+{
+    std::string text = pathEdit_->getText();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.empty()) return false;
+    std::filesystem::path folder;
+    currentFolder_.ToFileSystemPath(folder);
+    const std::filesystem::path typed(text);
+    const std::filesystem::path chosen = (typed.is_absolute() ? typed : folder / typed).lexically_normal();
+    std::error_code error;
+    const bool isFolder = std::filesystem::is_directory(chosen, error);
+    if (kind_ == kKindLocateFolder) {
+        if (!isFolder) {
+            CustomFileDialogMessage("The folder \"" + text + "\" does not exist.", OV::GP::kIconWarning);
+            return false;
+        }
+        results_.assign(1, BPath::FromFileSystemPath(chosen, true));
+        return true;
+    }
+    if (isFolder) {
+        // A typed folder is opened, as a double-click would.
+        currentFolder_ = BPath::FromFileSystemPath(chosen, true);
+        if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(form_.findControl(kFolderLabelId)))
+            label->setText(currentFolder_.ToString());
+        pathEdit_->setText(std::string());
+        return false;
+    }
+    BPath result = BPath::FromFileSystemPath(chosen);
+    if (IsOpenKind(kind_)) {
+        if (!std::filesystem::is_regular_file(chosen, error)) {
+            CustomFileDialogMessage("\"" + text + "\" was not found.", OV::GP::kIconWarning);
+            return false;
+        }
+        results_.assign(1, result);
+        return true;
+    }
+    const std::string extension = DescribeKind(kind_).defaultExtension;
+    if (!extension.empty() && result.GetExtension(false).empty()) result.AddExtension(extension);
+    std::filesystem::path target;
+    result.ToFileSystemPath(target);
+    if (!std::filesystem::is_directory(target.parent_path(), error)) {
+        CustomFileDialogMessage("The folder \"" + target.parent_path().string() + "\" does not exist.",
+                                OV::GP::kIconWarning);
+        return false;
+    }
+    if (std::filesystem::exists(target, error)) {
+        const std::string question =
+            "\"" + target.filename().string() + "\" already exists.\nDo you want to replace it?";
+        if (OV::GP::showMessageBox(question.data(), question.size(), OV::GP::kButtonsYesNo, OV::GP::kButtonNo,
+                                   OV::GP::kIconWarning, nullptr) != OV::GP::kButtonYes)
+            return false;
+    }
+    results_.assign(1, result);
+    return true;
+}
+
+bool CustomFileDialog::acceptSubFolder()
+{
+    subFolder_.Clear();
+    const std::string text = subFolderEdit_ != nullptr ? subFolderEdit_->getText() : std::string(kDefaultSubFolder);
+    if (text == kDefaultSubFolder || text.empty()) return true;
+    // The samples go below the patch's folder, never beside or above it.
+    std::filesystem::path folder;
+    results_.front().GetFolder().ToFileSystemPath(folder);
+    const std::filesystem::path relative(text);
+    if (CustomFileDialogClimbsOut(relative)) {
+        CustomFileDialogMessage("The samples sub-folder must lie inside the folder of the patch.",
+                                OV::GP::kIconWarning);
+        return false;
+    }
+    BPath cleaned = BPath::FromFileSystemPath(relative.is_absolute() ? folder : folder / relative, true);
+    subFolder_ = cleaned;
+    return true;
+}
+
+void CustomFileDialog::chooseSubFolder()
+{
+    const BPath root = currentFolder_;
+    const BPath chosen = BrowseForFolder(this, resources_, root, "select sample sub-directory");
+    if (chosen.IsEmpty() || subFolderEdit_ == nullptr) return;
+    std::filesystem::path base, picked;
+    root.ToFileSystemPath(base);
+    chosen.ToFileSystemPath(picked);
+    const std::filesystem::path relative = picked.lexically_normal().lexically_relative(base.lexically_normal());
+    const std::string shown = relative.empty() || relative == "." ? std::string(kDefaultSubFolder) : relative.string();
+    subFolderEdit_->setText(shown);
+}
+
+void CustomFileDialog::finish(bool accepted)
+{
+    if (ended_) return;
+    if (accepted) {
+        results_.clear();
+        if (!acceptTypedPath()) return;
+        if (hasSaveOptions() && saveMode_ == kPatchAndSamples && !acceptSubFolder()) {
+            results_.clear();
+            return;
+        }
+    }
+    ended_ = true;
+    accepted_ = accepted;
+    endDialog();
+}
+
+bool CustomFileDialog::QuestionForm::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
+        const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(record)->key & OV::UIA::kKeyPartMask;
+        if (key == OV::UIA::kKeyEnter || key == OV::UIA::kKeyEsc) {
+            dialog_.finish(key == OV::UIA::kKeyEnter);
+            return true;
+        }
+    }
+    return Form::onEvent(event, record, extra);
+}
+
+bool CustomFileDialog::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    OV::VUX::SwitchControl* pressed = button(controlId);
+    if (pressed != nullptr && !pressed->isEnabled()) return true;
+    switch (controlId) {
+    case kOkId: finish(true); return true;
+    case kCancelId: finish(false); return true;
+    case kPatchOnlyId:
+    case kPatchAndSamplesId:
+    case kMonolithId: selectSaveMode(controlId - kPatchOnlyId); return true;
+    case kAbsolutePathId:
+        absolutePath_ = !absolutePath_;
+        updateSaveOptions();
+        return true;
+    case kCompressId:
+        compressSamples_ = !compressSamples_;
+        updateSaveOptions();
+        return true;
+    case kChooseId: chooseSubFolder(); return true;
+    default: break;
+    }
+    // An edit's Enter commits its text: that answers OK.
+    const auto* trigger = static_cast<const OV::VUX::NoticeTrigger*>(data);
+    if ((controlId == kPathEditId || controlId == kSubFolderEditId) && trigger != nullptr &&
+        trigger->code == OV::UIA::WindowEvent::kKeyDown)
+        finish(true);
+    return true;
+}
+
+BPath BrowseForFolder(OV::VUX::ManagerContainer* owner, OV::VUX::ResourceManager* resources,
+                      const BPath& rootFolder, const std::string& title)
+{
+    CustomFileDialog picker(owner, resources);
+    picker.SetKind(CustomFileDialog::kKindLocateFolder);
+    picker.SetInitialPath(rootFolder);
+    // The folder kind never touches the remembered save choices.
+    picker.ForcePatchOnly(false);
+    if (!picker.Show(BPath(title.c_str(), false))) return BPath();
+    return picker.GetResultPath(0);
+}

@@ -1,0 +1,369 @@
+// The load and save commands of every panel.
+
+#include "tessaroui/frontend/Module.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/core/BEngineGuards.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSnapshotMetaData.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BPath.h"
+#include "formats/files/BPathFileTypes.h"
+#include "formats/files/ContentFolders.h"
+#include "formats/files/UserFolders.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/frontend/DynamicPictureRegistry.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "vux/core/src/frames/WindowingFrame.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr const char* kMsgFileNotFound = "File not found. Please make sure that external drives are connected!";
+constexpr const char* kMsgNoFreeSlot = "no free instrument slots available!";
+constexpr const char* kMsgReplace = "Really replace? (changes will be lost)";
+constexpr const char* kMsgInvalidName = "The patch could not be loaded (invalid filename)";
+constexpr const char* kMsgNotSaved = "It was not possible to save this file in this location.\n\nThis might be caused "
+                                     "by a variety of reasons,\nincluding insufficient access rights.";
+constexpr const char* kMsgVolatile = "You must save your patch with samples because\nit contains volatile samples "
+                                     "from an import or destructive edit.";
+
+// The last patch chosen in the load dialog and the last path saved through
+// the save dialog, for the process.
+BPath g_lastLoadedPatch;
+BPath g_lastSavedPath;
+
+int32_t AskLoadSave(const std::string& text, int32_t icon, int32_t buttons, int32_t defaultButton)
+{
+    return OV::GP::showMessageBox(text.data(), text.size(), buttons, defaultButton, icon, nullptr);
+}
+
+void TellLoadSave(const std::string& text, int32_t icon)
+{
+    AskLoadSave(text, icon, OV::GP::kButtonsOK, OV::GP::kNoDefaultButton);
+}
+
+std::string FormatFailureText(const BPath& file)
+{
+    return "\"" + file.GetFileName().ToString() + "\" could not be loaded.\n\nThe file format is not supported or "
+                                                  "corrupt.";
+}
+
+// A special path (a library or container item) counts as there.
+bool LoadSaveFileExists(const BPath& path)
+{
+    return path.GetType() != BPath::kTypePlain ? !path.IsEmpty() : path.Exists();
+}
+
+// What a load tells when it ends, also when an exception passes: every panel
+// and the module's own instrument are refreshed, then the message shows.
+class LoadReport {
+public:
+    LoadReport(Module& module, int32_t address) : module_(module), address_(address) {}
+    ~LoadReport()
+    {
+        if (ModuleHost* host = module_.GetHost()) {
+            host->QueueNotification({-1, 0}, nullptr);
+            host->QueueNotification({static_cast<int16_t>(address_), 0}, &module_);
+        }
+        if (!message_.empty()) TellLoadSave(message_, OV::GP::kIconError);
+    }
+    LoadReport(const LoadReport&) = delete;
+    LoadReport& operator=(const LoadReport&) = delete;
+
+    void SetMessage(std::string message) { message_ = std::move(message); }
+
+private:
+    Module& module_;
+    int32_t address_;
+    std::string message_;
+};
+
+// The message of a failed load; empty when the engine told it itself.
+std::string LoadFailureText(int32_t result, const BPath& file)
+{
+    if (result == 3) return kMsgInvalidName;
+    if (result == 1 || result >= 7) return std::string();
+    return FormatFailureText(file);
+}
+
+BPath UserContentTessaroFolder()
+{
+    BPath folder = GetUserContentFolder();
+    if (!folder.IsEmpty()) folder.Append(BPath("Tessaro", true));
+    return folder;
+}
+
+bool IsPlainFolderPath(const BPath& path)
+{
+    return !path.IsEmpty() && path.GetType() == BPath::kTypePlain;
+}
+
+} // namespace
+
+bool Module::LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot)
+{
+    BEngine* engine = GetEngine();
+    if (slot >= BBank::kSlotCount || files.empty() || engine == nullptr || engine->GetRack() == nullptr) return false;
+    BBank& rack = *engine->GetRack();
+    const int32_t page = GetFormManager() != nullptr ? GetFormManager()->GetRackPage() : 0;
+
+    // The page's first free slot and the look of the occupied one before it.
+    int32_t firstFree = -1;
+    bool neighbourSmall = false;
+    for (int32_t s = page * 16; s < page * 16 + 16 && firstFree < 0; ++s) {
+        const BProgramContainer* container = rack.GetSlot(s);
+        if (!container->IsInUse())
+            firstFree = s;
+        else
+            neighbourSmall = container->smallRackUnit != 0;
+    }
+    if (firstFree < 0) neighbourSmall = false;
+
+    std::optional<int32_t> outputChannel;
+    bool small = neighbourSmall;
+    bool heldBank = false;
+    if (slot < 0) {
+        if (firstFree < 0) {
+            TellLoadSave(kMsgNoFreeSlot, OV::GP::kIconError);
+            return false;
+        }
+        slot = firstFree;
+    } else {
+        const BProgramContainer* container = rack.GetSlot(slot);
+        if (container->IsInUse()) {
+            outputChannel = container->outputIndex;
+            small = container->smallRackUnit != 0;
+            heldBank = container->slotKind == BProgramContainer::kKindBank;
+            bool modified = false;
+            for (int32_t entry = 0; entry < BProgramContainer::kProgramCount && !modified; ++entry)
+                modified = container->GetProgram(entry) != nullptr &&
+                           engine->IsProgramModified(slot * BBank::kProgramsPerSlot + entry);
+            if (modified && AskLoadSave(kMsgReplace, OV::GP::kIconQuestion, OV::GP::kButtonsYesNo,
+                                        OV::GP::kButtonNo) != OV::GP::kButtonYes)
+                return false;
+        }
+    }
+    const int32_t address = slot * BBank::kProgramsPerSlot;
+    const int32_t selected = rack.index;
+
+    LoadReport report(*this, address);
+    // Looked at before anything changes: a file that is not there clears nothing.
+    if (!LoadSaveFileExists(files.front())) {
+        report.SetMessage(kMsgFileNotFound);
+        return false;
+    }
+    // The slot is not emptied first: the engine replaces what it holds only
+    // once the new file has been read, so a damaged file leaves it sounding.
+    BEngine::EditLock suspend(*engine, slot);
+    const bool fromSamples = IsSampleFile(files.front(), false);
+    const int32_t result = fromSamples ? engine->CreateInstrumentFromSamples(address, files)
+                                       : engine->LoadInstrument(address, 0, files.front(), 0);
+    if (result != 0) {
+        report.SetMessage(LoadFailureText(result, files.front()));
+        return false;
+    }
+    BProgramContainer* container = rack.GetSlot(slot);
+    // An instrument that took a bank's place leaves nothing of the bank behind.
+    if (heldBank && container->slotKind == BProgramContainer::kKindBank &&
+        files.front().GetExtensionUpper() != "QZB") {
+        for (int32_t entry = 1; entry < BProgramContainer::kProgramCount; ++entry)
+            if (container->GetProgram(entry) != nullptr) engine->RemoveProgram(address + entry);
+        container->slotKind = BProgramContainer::kKindInstrument;
+    }
+    if (container->slotKind == BProgramContainer::kKindBank) container->tableOpen = 0;
+    container->smallRackUnit = small ? 1 : 0;
+    if (rack.index < 0 && selected >= 0) rack.index = selected;
+    if (outputChannel) container->SetOutputChannel(*outputChannel, false);
+    // The pictures of the instrument that went are given back.
+    if (DynamicPictureRegistry* pictures = DynamicPictureRegistry::installed())
+        if (OV::VUX::ResourceManager* resources = getResourceManager())
+            if (OV::VUX::PictureManager* manager = resources->getPictureManager()) pictures->releaseAllUses(*manager);
+    return true;
+}
+
+void Module::ShowLoadDialog()
+{
+    TessaroFormManager* forms = GetFormManager();
+    CustomFileDialog dialog(forms != nullptr ? forms->getWindowingFrame() : nullptr, getResourceManager());
+    dialog.SetKind(CustomFileDialog::kKindLoadPatch);
+    dialog.SetInitialPath(IsPlainFolderPath(g_lastLoadedPatch) ? g_lastLoadedPatch.GetFolder()
+                                                                : UserContentTessaroFolder());
+    if (!dialog.Show(BPath()) || dialog.GetResultPath(0).IsEmpty()) return;
+    const BPath chosen = dialog.GetResultPath(0);
+    g_lastLoadedPatch = chosen;
+    if (chosen.GetExtensionUpper() == "QZM")
+        LoadMultiFile(chosen);
+    else
+        LoadFilesIntoSlot({chosen}, -1);
+}
+
+bool Module::LoadMultiFile(const BPath& path)
+{
+    BEngine* engine = GetEngine();
+    if (engine == nullptr || engine->GetRack() == nullptr) return false;
+    if (!LoadSaveFileExists(path)) {
+        TellLoadSave(kMsgFileNotFound, OV::GP::kIconWarning);
+        return false;
+    }
+    bool merge = false;
+    if (BAppSettings::Get().showReplaceMultiDialog) {
+        const int32_t answer =
+            AskLoadSave("Replace Multi (pressing \"No\" will merge in the new instruments)?", OV::GP::kIconQuestion,
+                        OV::GP::kButtonsYesNoCancel, OV::GP::kNoDefaultButton);
+        if (answer == OV::GP::kButtonCancel) return false;
+        merge = answer == OV::GP::kButtonNo;
+    }
+    const int32_t result = engine->LoadInstrument(-1, merge ? 1 : 0, path, 0);
+    // A negative result is a failure too, never a success.
+    const bool loaded = result == 0 || result == 1;
+    if (!loaded && result <= 6) TellLoadSave(FormatFailureText(path), OV::GP::kIconError);
+    if (ModuleHost* host = GetHost()) {
+        host->QueueNotification({-1, 0}, nullptr);
+        for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+            if (engine->GetRack()->GetSlot(s)->IsInUse())
+                host->QueueNotification({static_cast<int32_t>(s * BBank::kProgramsPerSlot), 0}, nullptr);
+    }
+    return loaded;
+}
+
+bool Module::LoadSnapshotFile(const BPath& path)
+{
+    BEngine* engine = GetEngine();
+    BSnapshotMetaData meta;
+    if (engine == nullptr || engine->GetRack() == nullptr || !engine->ReadSnapshotMetaData(path, meta)) return false;
+    const BPath instrument = meta.instrumentPath;
+    // The instrument the snapshot belongs to, when the rack holds it already.
+    int32_t address = -1;
+    for (int32_t index = 0; index < BBank::kProgramIndexCount && address < 0; ++index)
+        if (const BProgram* program = engine->GetProgram(index);
+            program != nullptr && !instrument.IsEmpty() && program->filePath.IsEqual(instrument, false))
+            address = index;
+    if (address < 0) {
+        if (!LoadSaveFileExists(instrument)) return false;
+        const int32_t page = GetFormManager() != nullptr ? GetFormManager()->GetRackPage() : 0;
+        int32_t slot = -1;
+        for (int32_t s = page * 16; s < page * 16 + 16 && slot < 0; ++s)
+            if (!engine->GetRack()->GetSlot(s)->IsInUse()) slot = s;
+        if (slot < 0 || !LoadFilesIntoSlot({instrument}, slot)) return false;
+        address = slot * BBank::kProgramsPerSlot;
+    }
+    return engine->LoadSnapshot(path, address) == 0;
+}
+
+int32_t Module::QuickSaveInstrument(int32_t slot, int32_t programIndex)
+{
+    BEngine* engine = GetEngine();
+    if (engine == nullptr || engine->GetRack() == nullptr || slot < 0 || slot >= BBank::kSlotCount) return -1;
+    const BProgramContainer* container = engine->GetRack()->GetSlot(slot);
+    const int32_t address = slot * BBank::kProgramsPerSlot + (programIndex < 0 ? 0 : programIndex);
+    const BProgram* program = engine->GetProgram(address);
+    if (program == nullptr) return -1;
+    const bool needsSaveAs = container->slotKind == BProgramContainer::kKindBank ||
+                             engine->HasVolatileSamples(slot * BBank::kProgramsPerSlot) || program->filePath.IsEmpty() ||
+                             !program->filePath.IsAbsolute();
+    if (needsSaveAs) {
+        const int32_t edited = engine->GetEditedProgram();
+        return edited >= 0 ? SaveAs(edited, true, false) : SaveAs(slot, false, false);
+    }
+    int32_t mode = static_cast<int32_t>(container->saveSettings.sampleMode);
+    if (mode == CustomFileDialog::kPatchAndSamples) {
+        const int32_t answer = AskLoadSave(
+            "Do you really want to save the instrument with samples?\nPressing 'No' will save the patch only",
+            OV::GP::kIconQuestion, OV::GP::kButtonsYesNoCancel, OV::GP::kNoDefaultButton);
+        if (answer == OV::GP::kButtonCancel) return 0;
+        if (answer == OV::GP::kButtonNo) mode = CustomFileDialog::kPatchOnly;
+    }
+    const int32_t result =
+        engine->SaveProgram(slot, program->filePath, container->saveSettings.samplesFolder, mode,
+                            container->saveSettings.absoluteSamplePaths, programIndex,
+                            container->saveSettings.compressSamples, 0);
+    if (result < 0) TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
+    return result;
+}
+
+int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
+{
+    BEngine* engine = GetEngine();
+    if (engine == nullptr || engine->GetRack() == nullptr) return -1;
+    BBank& rack = *engine->GetRack();
+    if (asDefault && AskLoadSave("Do you wish to set your current patch as default?", OV::GP::kIconWarning,
+                                 OV::GP::kButtonsOKCancel, OV::GP::kNoDefaultButton) != OV::GP::kButtonOK)
+        return -1;
+    const int32_t slot = address < 0 ? -1 : instrumentAddress ? BBank::SlotOfProgram(address) : address;
+    if (slot >= BBank::kSlotCount) return -1;
+    if (instrumentAddress && slot >= 0 && rack.GetSlot(slot)->slotKind != BProgramContainer::kKindBank) {
+        address = slot;
+        instrumentAddress = false;
+    }
+    const int32_t programAddress = instrumentAddress ? address : slot < 0 ? -1 : slot * BBank::kProgramsPerSlot;
+    const bool isVolatile = engine->HasVolatileSamples(programAddress);
+    const bool isMulti = slot < 0;
+    const bool isBank = !isMulti && !instrumentAddress && rack.GetSlot(slot)->slotKind == BProgramContainer::kKindBank;
+
+    TessaroFormManager* forms = GetFormManager();
+    CustomFileDialog dialog(forms != nullptr ? forms->getWindowingFrame() : nullptr, getResourceManager());
+    if (isVolatile) {
+        // The samples live only in memory: a patch alone would lose them.
+        const bool rememberedPatchOnly = BAppSettings::Get().saveDlgMode == 0;
+        dialog.DisablePatchOnly(true);
+        if (rememberedPatchOnly &&
+            AskLoadSave(kMsgVolatile, OV::GP::kIconInformation, OV::GP::kButtonsOKCancel, OV::GP::kNoDefaultButton) !=
+                OV::GP::kButtonOK)
+            return -1;
+    }
+
+    BPath proposed;
+    const BPath defaults = GetLocalAppDataDefaultFolder();
+    if (isMulti) {
+        if (asDefault && !defaults.IsEmpty()) {
+            proposed = defaults;
+            proposed.Append(BPath("tessaro_def.qzm", false));
+        }
+    } else if (isBank) {
+        if (const BProgram* first = engine->GetProgram(slot * BBank::kProgramsPerSlot)) proposed = first->filePath;
+    } else if (const BProgram* program = engine->GetProgram(programAddress)) {
+        if (asDefault && !defaults.IsEmpty()) {
+            proposed = defaults;
+            proposed.Append(BPath("tessaro_def.qzi", false));
+        } else if (!program->filePath.IsEmpty()) {
+            proposed = program->filePath;
+            proposed.ReplaceExtension("qzi");
+        } else {
+            proposed = BPath((program->name.empty() ? std::string("Untitled") : program->name).c_str(), false);
+            proposed.AddExtension("qzi");
+        }
+    }
+    if (!proposed.IsEmpty() && proposed.IsAbsolute())
+        dialog.SetInitialPath(proposed.GetFolder());
+    else if (IsPlainFolderPath(g_lastSavedPath))
+        dialog.SetInitialPath(g_lastSavedPath.GetFolder());
+    else
+        dialog.SetInitialPath(UserContentTessaroFolder());
+    dialog.SetKind(isMulti  ? CustomFileDialog::kKindSaveMulti
+                   : isBank ? CustomFileDialog::kKindSaveBank
+                            : CustomFileDialog::kKindSaveInstrument);
+    if (!dialog.Show(proposed)) return -1;
+    const BPath chosen = dialog.GetResultPath(0);
+
+    if (ModuleHost* host = GetHost())
+        host->QueueNotification({isMulti ? -1 : programAddress, 0}, nullptr);
+    g_lastSavedPath = chosen;
+    const int32_t mode = dialog.GetSaveMode();
+    const int32_t entry = instrumentAddress ? address % BBank::kProgramsPerSlot : -1;
+    int32_t result = -1;
+    {
+        FormUpdateGuard waitCursor(engine->GetFormManager());
+        result = engine->SaveProgram(slot, chosen, dialog.HasNoSubFolder() ? BPath() : dialog.GetSubFolder(), mode,
+                                     dialog.IsAbsolutePathChosen() ? 1 : 0, entry,
+                                     dialog.IsCompressSamplesChosen() ? 1 : 0, 0);
+    }
+    if (result < 0) TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
+    return result;
+}

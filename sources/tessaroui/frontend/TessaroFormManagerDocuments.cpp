@@ -1,0 +1,106 @@
+// Files handed to the program, the previous and next instrument of a folder
+// and the quit question.
+
+#include "tessaroui/frontend/TessaroFormManager.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgramContainer.h"
+#include "formats/files/BAppSettings.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/Module.h"
+
+#include <string>
+
+namespace {
+
+// The engine of the document module, null while there is none.
+BEngine* DocumentEngine(const Module* module)
+{
+    return module != nullptr ? module->GetEngine() : nullptr;
+}
+
+} // namespace
+
+bool TessaroFormManager::OpenDocument(const BPath& path)
+{
+    BEngine* engine = DocumentEngine(documentModule_);
+    if (engine == nullptr || engine->GetRack() == nullptr || GetBusyCount() > 0 || !path.Exists()) return false;
+    const std::string extension = path.GetExtensionUpper();
+    if (extension == "QZM") return LoadFileIntoSlot(path, -1, true) == 0;
+    if (extension != "QZI" && extension != "QZB" && extension != "QZSN") return false;
+    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot)
+        if (!engine->GetRack()->GetSlot(slot)->IsInUse())
+            return LoadFileIntoSlot(path, slot * BBank::kProgramsPerSlot, true) == 0;
+    return false;
+}
+
+int32_t TessaroFormManager::LoadFileIntoSlot(const BPath& path, int32_t address, bool replaceWithoutAsking)
+{
+    if (documentModule_ == nullptr) return -1;
+    const std::string extension = path.GetExtensionUpper();
+    bool loaded = false;
+    if (extension == "QZM") {
+        bool& ask = BAppSettings::Get().showReplaceMultiDialog;
+        const bool asked = ask;
+        if (replaceWithoutAsking) ask = false;
+        loaded = documentModule_->LoadMultiFile(path);
+        ask = asked;
+    } else if (extension == "QZSN") {
+        loaded = documentModule_->LoadSnapshotFile(path);
+    } else {
+        loaded = documentModule_->LoadFilesIntoSlot({path}, address < 0 ? -1 : address / BBank::kProgramsPerSlot);
+    }
+    return loaded ? 0 : -1;
+}
+
+void TessaroFormManager::SetAdjacentInstrumentRequest(int32_t address, bool next)
+{
+    adjacentAddress_ = address;
+    adjacentNext_ = next;
+}
+
+void TessaroFormManager::LoadAdjacentInstrument()
+{
+    const int32_t address = adjacentAddress_;
+    const bool next = adjacentNext_;
+    adjacentAddress_ = -1;
+    adjacentNext_ = false;
+    BEngine* engine = DocumentEngine(documentModule_);
+    if (engine == nullptr || engine->GetRack() == nullptr || address < 0 || address >= BBank::kProgramIndexCount)
+        return;
+    BPath current = engine->GetProgramFilePath(address);
+    if (current.IsEmpty()) return;
+    current.ReplaceExtension("qzi");
+    const BPath adjacent = engine->FindAdjacentFile(current, next);
+    if (adjacent.IsEmpty() || adjacent.IsEqual(current, false)) return;
+    // Stepping on must not lose unsaved changes without asking.
+    if (engine->IsProgramModified(address)) {
+        const std::string question = "Really replace? (changes will be lost)";
+        if (OV::GP::showMessageBox(question.data(), question.size(), OV::GP::kButtonsYesNo, OV::GP::kButtonNo,
+                                   OV::GP::kIconQuestion, nullptr) != OV::GP::kButtonYes)
+            return;
+    }
+    const int32_t slot = BBank::SlotOfProgram(address);
+    BProgramContainer* container = engine->GetRack()->GetSlot(slot);
+    const int32_t midiChannel = engine->GetSlotMidiChannel(slot);
+    const int32_t output = container->outputIndex;
+    {
+        BEngine::EditLock suspend(*engine, slot);
+        // The next file replaces the instrument only once it is read; a file
+        // that cannot be read leaves the current one where it is.
+        if (engine->LoadInstrument(address, 0, adjacent, 0) != 0) return;
+        engine->SetSlotMidiChannel(slot, midiChannel);
+        container->SetOutputChannel(output, false);
+    }
+    if (ModuleHost* host = documentModule_->GetHost()) host->QueueNotification({address, 0}, nullptr);
+}
+
+bool TessaroFormManager::ConfirmQuit()
+{
+    BEngine* engine = DocumentEngine(documentModule_);
+    if (engine == nullptr || !engine->IsProgramModified(-1)) return true;
+    const std::string question = "Really quit? (changes will be lost)";
+    return OV::GP::showMessageBox(question.data(), question.size(), OV::GP::kButtonsYesNo, OV::GP::kButtonNo,
+                                  OV::GP::kIconQuestion, nullptr) == OV::GP::kButtonYes;
+}
