@@ -193,6 +193,7 @@ void Multi::SetPage(int32_t page)
     page_ = page;
     if (BEngine* engine = GetEngine(); engine != nullptr && engine->GetRack() != nullptr)
         engine->GetRack()->rackPage = page;
+    if (manager != nullptr) manager->SetRackPage(page);
     for (int32_t p = 0; p < kPageCount; ++p) multiShowControl(pageHosts_[p], p == page && !editMode_);
     multiShowControl(editHost_, editMode_);
     if (manager != nullptr && manager->GetPageWidth() != widthBefore) manager->RequestRelayout(true);

@@ -77,7 +77,6 @@ private:
     bool findDropTarget(const OV::UIA::Event& event, int32_t& slot, bool& targetEmpty);
     bool onDragOver(OV::UIA::Event& event);
     bool onDrop(OV::UIA::Event& event);
-    void loadSamplesAsInstrument(int32_t slot);
     void loadDroppedSnapshot(int32_t slot);
     void queueRackChanges();
 

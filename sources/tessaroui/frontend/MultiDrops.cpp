@@ -9,7 +9,6 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSnapshot.h"
 #include "engine/patch/BSnapshotMetaData.h"
-#include "engine/patch/BZone.h"
 #include "formats/files/BPathFileTypes.h"
 #include "tessaroui/widgets/BrowserFileDropData.h"
 #include "uia/DragDropSupport.h"
@@ -153,16 +152,15 @@ bool Multi::ClassifyDrop(const OV::UIA::Event& event, bool testOnly, bool target
 
 void Multi::LoadDroppedFiles()
 {
-    BEngine* engine = GetEngine();
     const int32_t slot = dropTarget_;
-    if (engine != nullptr) {
+    if (GetEngine() != nullptr) {
         if (!samples_.empty() && slot >= 0) {
-            loadSamplesAsInstrument(slot);
+            LoadFilesIntoSlot(samples_, slot);
         } else if (!instruments_.empty() && slot >= 0) {
             int32_t target = slot;
             for (const BPath& path : instruments_) {
                 if (target >= BBank::kSlotCount) break;
-                engine->LoadInstrument(target++ * BBank::kProgramsPerSlot, 0, path, 0);
+                LoadFilesIntoSlot({path}, target++);
             }
         } else if (!snapshotPath_.IsEmpty() && slot >= 0) {
             loadDroppedSnapshot(slot);
@@ -170,10 +168,10 @@ void Multi::LoadDroppedFiles()
             int32_t target = slot;
             for (const BPath& path : banks_) {
                 if (target >= BBank::kSlotCount) break;
-                engine->LoadInstrument(target++ * BBank::kProgramsPerSlot, 0, path, 0);
+                LoadFilesIntoSlot({path}, target++);
             }
         } else if (!multiPath_.IsEmpty()) {
-            engine->LoadInstrument(-1, 0, multiPath_, 0);
+            LoadMultiFile(multiPath_);
         }
     }
     samples_.clear();
@@ -182,22 +180,6 @@ void Multi::LoadDroppedFiles()
     snapshotPath_ = BPath();
     multiPath_ = BPath();
     dropTarget_ = -1;
-}
-
-void Multi::loadSamplesAsInstrument(int32_t slot)
-{
-    BEngine* engine = GetEngine();
-    const int32_t programIndex = slot * BBank::kProgramsPerSlot;
-    BEngine::EditLock lock(*engine, slot);
-    engine->NewDefaultInstrument(programIndex);
-    BProgram* program = engine->GetProgram(programIndex);
-    if (program == nullptr) return;
-    for (const BPath& sample : samples_) {
-        const int32_t index = program->AddZone(0);
-        BZone* zone = index >= 0 ? program->GetZone(index) : nullptr;
-        if (zone == nullptr) break;
-        BEngine::LoadZoneSample(engine, program, *zone, sample, false, false, nullptr, nullptr, false);
-    }
 }
 
 void Multi::loadDroppedSnapshot(int32_t slot)
@@ -213,7 +195,7 @@ void Multi::loadDroppedSnapshot(int32_t slot)
     if (!sameInstrument) {
         // Without its instrument the snapshot is not applied.
         if (meta.instrumentPath.IsEmpty() || !meta.instrumentPath.Exists()) return;
-        if (engine->LoadInstrument(programIndex, 0, meta.instrumentPath, 0) != 0) return;
+        if (!LoadFilesIntoSlot({meta.instrumentPath}, slot)) return;
     }
     engine->LoadSnapshot(snapshotPath_, programIndex);
 }
