@@ -214,6 +214,21 @@ TEST_F(RackTest, DroppedInstrumentFilesFillTheSlotAndTheOnesAfterIt)
     EXPECT_EQ(NameIn(8), "");
 }
 
+TEST_F(RackTest, InstrumentsDroppedNearTheLastSlotStopThere)
+{
+    const BPath a = WriteInstrument("Alpha");
+    const BPath b = WriteInstrument("Beta");
+    const BPath c = WriteInstrument("Gamma");
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    OV::UIA::Event drag = FileDrag({a, b, c}, {100, 100});
+    ASSERT_TRUE(multi->ClassifyDrop(drag, false, false));
+    multi->SetDropTargetSlot(62);
+    multi->LoadDroppedFiles();
+    EXPECT_EQ(NameIn(62), "Alpha");
+    EXPECT_EQ(NameIn(63), "Beta");
+    EXPECT_EQ(engine->GetRack()->GetOccupiedSlotCount(), 2);
+}
+
 TEST_F(RackTest, AMultiDroppedWithInstrumentsLoadsOnlyTheMulti)
 {
     const BPath piano = WriteInstrument("Piano");
@@ -340,6 +355,9 @@ TEST_F(RackTest, DraggingTheSeparatorResizesTheQuickLoadPanelWithinItsBounds)
     manager->masterVisible = 0;
     EXPECT_EQ(rack->ClampQuickLoadHeight(5000), kRackHeight - 80);
     EXPECT_EQ(rack->ClampQuickLoadHeight(0), 110);
+    // A rack too short for both bounds keeps the panel's least height, never a negative one.
+    rack->setSize({kRackWidth, 150});
+    EXPECT_EQ(rack->ClampQuickLoadHeight(300), 110);
 }
 
 TEST_F(RackTest, PagesStackTheirSlotsInDisplayOrderAndHitTestThem)
@@ -370,6 +388,13 @@ TEST_F(RackTest, PagesStackTheirSlotsInDisplayOrderAndHitTestThem)
     // The preferred height of the rack view: the list and its margins.
     EXPECT_EQ(rack->GetPreferredSize(false).height, 2 * kHeaderHeight + 2 + 12);
     EXPECT_EQ(rack->GetPreferredSize(false).width, RackContainerForm::kMinimumWidth);
+
+    // A damaged order (two slots at one position) still shows every slot.
+    engine->GetRack()->displayOrder[0][0] = 0;
+    engine->GetRack()->displayOrder[0][3] = 0;
+    page->Relayout();
+    EXPECT_EQ(page->GetHeader(0)->getRect().top, 0);
+    EXPECT_EQ(page->GetHeader(3)->getRect().top, kHeaderHeight + 2);
 
     engine->ClearSlot(3);
     multi->UpdateInstLists();
