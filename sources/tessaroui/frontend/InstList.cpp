@@ -160,6 +160,9 @@ void InstList::BuildHeaderStrip()
     if (engine == nullptr || engine->GetRack() == nullptr || page_ < 0) return;
     InstListCreationScope creating(owner_->GetHost());
     const bool rackMode = manager == nullptr || manager->GetViewMode() == 1;
+    const int32_t viewMode = manager != nullptr ? manager->GetViewMode() : 1;
+    const bool severalInOtherMode = manager != nullptr && manager->IsSpecialViewWithSeveralInstruments();
+    if (!rackMode) manager->SelectFirstOccupiedPage();
     const BBank* rack = engine->GetRack();
     for (int32_t index = 0; index < kSlotCount; ++index) {
         const int32_t slot = page_ * kSlotCount + index;
@@ -174,9 +177,10 @@ void InstList::BuildHeaderStrip()
             }
             continue;
         }
-        const bool small = kind == BProgramContainer::kKindInstrument
-                               ? container->smallRackUnit != 0 || (!rackMode && manager->GetViewMode() == 2)
-                               : !rackMode ? manager->GetViewMode() == 2 : container->smallRackUnit != 0;
+        // Outside the rack view the view mode decides (no instrument has a performance view yet).
+        bool small = container->smallRackUnit != 0;
+        if (kind == BProgramContainer::kKindInstrument && (severalInOtherMode || !rackMode)) small = viewMode == 2;
+        if (kind == BProgramContainer::kKindBank && !rackMode) small = viewMode == 2;
         const InstHeaderBaseSFC::FormChoice choice = InstHeaderBaseSFC::ChooseForm(kind, small);
         if (header == nullptr || header->getFormId() != choice.formId) {
             if (header != nullptr) deleteControl(header->getId());

@@ -55,7 +55,7 @@ void Multi::initialize()
     for (int32_t page = 0; page < kPageCount; ++page) {
         pageHosts_[page] =
             static_cast<OV::VUX::SubFormControl*>(findControlOfType(kPageHostIds[page], "InstListSubFormControl"));
-        if (InstList* list = GetPage(page)) {
+        if (InstList* list = GetList(page)) {
             list->SetOwner(this);
             list->SetPage(page);
         }
@@ -67,7 +67,7 @@ void Multi::initialize()
     Subscribe(7);
 }
 
-InstList* Multi::GetPage(int32_t page) const
+InstList* Multi::GetList(int32_t page) const
 {
     if (page < 0 || page >= kPageCount || pageHosts_[page] == nullptr) return nullptr;
     return dynamic_cast<InstList*>(pageHosts_[page]->getSubForm());
@@ -107,7 +107,7 @@ int32_t Multi::ContentHeight()
     if (editMode_) {
         const InstEdit* edit = GetEditView();
         height = (edit != nullptr ? edit->getSize().height : 0) + 32;
-    } else if (InstList* list = GetPage(page_)) {
+    } else if (InstList* list = GetList(page_)) {
         height = list->ContentHeight();
         if ((viewMode == 2 || viewMode == 3) && height == 0 && placeholder_ != nullptr)
             height = placeholder_->getRect().height();
@@ -129,7 +129,7 @@ void Multi::Layout()
                         !minimisedView_ && !editMode_ && !inInstrumentView;
 
     if (inInstrumentView) {
-        if (InstList* list = GetPage(page_)) {
+        if (InstList* list = GetList(page_)) {
             list->Relayout();
             int32_t content = list->ContentHeight();
             if (content < 2 && placeholder_ != nullptr) {
@@ -144,7 +144,7 @@ void Multi::Layout()
         const int32_t page = engine != nullptr && engine->GetRack() != nullptr
                                  ? engine->GetRack()->singleViewSlot / kSlotsPerPage
                                  : page_;
-        if (InstList* list = GetPage(page)) {
+        if (InstList* list = GetList(page)) {
             list->Relayout();
             int32_t content = list->ContentHeight();
             if (content < 2) ++content;
@@ -171,7 +171,7 @@ void Multi::Layout()
         for (int32_t page = 0; page < kPageCount; ++page) {
             if (pageHosts_[page] == nullptr || !pageHosts_[page]->isVisible()) continue;
             multiPlaceRect(pageHosts_[page], 8, pagesTop, size.width - 8, size.height - 8);
-            if (InstList* list = GetPage(page)) list->Relayout();
+            if (InstList* list = GetList(page)) list->Relayout();
         }
     }
 
@@ -247,7 +247,7 @@ void Multi::UpdateInstLists()
     const bool inInstrumentView = instrumentView();
     const bool viewMode1 = manager == nullptr || manager->GetViewMode() == 1;
     for (int32_t page = 0; page < kPageCount; ++page) {
-        InstList* list = GetPage(page);
+        InstList* list = GetList(page);
         if (list == nullptr || !pageHosts_[page]->isVisible()) continue;
         const bool single = inInstrumentView ? manager != nullptr && !manager->IsSpecialViewWithSeveralInstruments()
                                              : viewMode1 && minimisedView_;
@@ -358,7 +358,7 @@ void Multi::RefreshFromEngine()
 bool Multi::SlotAtPoint(OV::UIA::Point point, int32_t& slot)
 {
     slot = -1;
-    InstList* list = GetPage(page_);
+    InstList* list = GetList(page_);
     if (list == nullptr || pageHosts_[page_] == nullptr) return false;
     const OV::GP::Rect host = pageHosts_[page_]->getRect();
     int32_t index = -1;

@@ -64,7 +64,7 @@ public:
     bool IsMinimisedView() const { return minimisedView_; }
     bool IsMultiScriptShown() const { return multiScriptShown_; }
     int32_t GetPage() const { return page_; }
-    InstList* GetPage(int32_t page) const;
+    InstList* GetList(int32_t page) const;
     InstEdit* GetEditView() const;
     void SetDropTargetSlot(int32_t slot) { dropTarget_ = slot; }
 

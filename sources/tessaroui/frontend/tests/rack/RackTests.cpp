@@ -104,7 +104,7 @@ protected:
         rack->setSize({kRackWidth, kRackHeight});
         multi = rack->GetMulti();
         ASSERT_NE(multi, nullptr);
-        ASSERT_NE(multi->GetPage(0), nullptr);
+        ASSERT_NE(multi->GetList(0), nullptr);
         ASSERT_NE(multi->GetEditView(), nullptr);
     }
 
@@ -154,7 +154,7 @@ protected:
     // Where slot `index` of page 0 shows, in the multi's coordinates.
     OV::GP::Point OverSlot(int32_t index)
     {
-        const OV::VUX::Control* header = multi->GetPage(0)->GetHeader(index);
+        const OV::VUX::Control* header = multi->GetList(0)->GetHeader(index);
         EXPECT_NE(header, nullptr);
         const OV::GP::Rect page = multi->findControl(Multi::kPageHostIds[0])->getRect();
         return {page.left + 20, page.top + (header != nullptr ? header->getRect().top : 0) + 10};
@@ -371,7 +371,7 @@ TEST_F(RackTest, PagesStackTheirSlotsInDisplayOrderAndHitTestThem)
     engine->GetRack()->displayOrder[0][3] = 0;
     multi->UpdateInstLists();
     multi->Layout();
-    InstList* page = multi->GetPage(0);
+    InstList* page = multi->GetList(0);
     ASSERT_NE(page->GetHeader(0), nullptr);
     ASSERT_NE(page->GetHeader(3), nullptr);
     EXPECT_EQ(page->GetHeader(3)->getRect().top, 0);
@@ -419,14 +419,14 @@ TEST_F(RackTest, EditingAnInstrumentLeavesTheMinimisedViewAndReturnsToItWhenClos
 
     rack->SetMinimisedView(true);
     EXPECT_TRUE(multi->IsMinimisedView());
-    EXPECT_TRUE(multi->GetPage(0)->IsSingleSlot());
+    EXPECT_TRUE(multi->GetList(0)->IsSingleSlot());
     EXPECT_EQ(rack->GetPreferredSize(true).height, 270 + kHeaderHeight + 12);
 
     engine->SetEditedProgram(0);
     broadcast();
     EXPECT_TRUE(multi->IsEditMode());
     EXPECT_FALSE(multi->IsMinimisedView());
-    EXPECT_FALSE(multi->GetPage(0)->IsSingleSlot());
+    EXPECT_FALSE(multi->GetList(0)->IsSingleSlot());
     EXPECT_FALSE(multi->findControl(Multi::kPageHostIds[0])->isVisible());
     const OV::VUX::Control* editHost = multi->findControl(Multi::kEditViewHostId);
     EXPECT_TRUE(editHost->isVisible());
@@ -453,7 +453,7 @@ TEST_F(RackTest, TheHeadersEditSwitchOpensAndClosesTheEditViewOnTheNextTick)
     ASSERT_NO_FATAL_FAILURE(OpenRack());
     ASSERT_NO_FATAL_FAILURE(Load(0, a));
     rack->SetMinimisedView(true);
-    auto* slotHeader = dynamic_cast<InstHeaderBaseSFC*>(multi->GetPage(0)->GetHeader(0));
+    auto* slotHeader = dynamic_cast<InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(0));
     ASSERT_NE(slotHeader, nullptr);
     ASSERT_NE(slotHeader->GetModule(), nullptr);
     ASSERT_NO_FATAL_FAILURE(ClickOn(*slotHeader->GetModule(), 1));
@@ -510,7 +510,7 @@ TEST_F(RackTest, AnInstrumentViewShowsItsOnlyInstrumentAloneAndAsksForItsHeight)
     ASSERT_NO_FATAL_FAILURE(OpenRack());
     ASSERT_NO_FATAL_FAILURE(Load(3, a));
     ASSERT_TRUE(manager->SetViewMode(2));
-    InstList* page = multi->GetPage(0);
+    InstList* page = multi->GetList(0);
     EXPECT_TRUE(page->IsSingleSlot());
     EXPECT_EQ(engine->GetRack()->singleViewSlot, 3);
     const OV::VUX::Control* header = page->GetHeader(3);
