@@ -237,5 +237,21 @@ TEST_F(CustomFileDialogRun, TypedPathsForOpenSaveAndFolderKinds)
     EXPECT_TRUE(BrowseForFolder(nullptr, &resources_, Folder(), "x").IsEmpty());
 }
 
+TEST_F(CustomFileDialogRun, AFolderNotMadeYetOpensAtItsNearestExistingParent)
+{
+    std::string shown;
+    answers_ = {[&](CustomFileDialog& dialog) {
+        shown = dynamic_cast<OV::VUX::LabelControl*>(dialog.form().findControl(CustomFileDialog::kFolderLabelId))
+                    ->getText();
+        dialog.finish(false);
+    }};
+    CustomFileDialog dialog(nullptr, &resources_);
+    dialog.SetKind(CustomFileDialog::kKindLoadInstrument);
+    dialog.SetInitialPath(Folder("not/made/yet"));
+    EXPECT_FALSE(dialog.Show(BPath()));
+    EXPECT_EQ(shown, Folder().ToString());
+    EXPECT_EQ(dialog.GetResultCount(), 0u);
+}
+
 } // namespace
 } // namespace custom_file_dialog_tests

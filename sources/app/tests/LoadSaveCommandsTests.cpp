@@ -5,7 +5,6 @@
 // save-as through the program's file dialog run modally in SDL's headless
 // video, and files saved that read back the same.
 
-#include "app/tests/AppTestEnvironment.h"
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -13,6 +12,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/memory/SampleMemory.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"
@@ -55,8 +55,6 @@ class LoadSaveCommands : public PatchFileTest {
 protected:
     void SetUp() override
     {
-        // The engine's pools are the fixture's own for the test.
-        app_test::kAppModuleEnvironment->Suspend();
         PatchFileTest::SetUp();
         InstallHostStateIO();
         folder_.write("tone.wav", Pcm16WavBytes(44100, 1, 44100, [](int i, int) { return 9000.0 * std::sin(i * 0.05); }));
@@ -74,7 +72,9 @@ protected:
         BAppSettings::Get().saveDlgMode = savedSaveMode_;
         module_.SetHost(nullptr);
         PatchFileTest::TearDown();
-        app_test::kAppModuleEnvironment->Resume();
+        // The fixture's engine pools go with it; the program's tests after it
+        // need fresh ones.
+        ASSERT_EQ(InitSampleMemory(), 0);
     }
 
     void Fill(int32_t slot, const std::string& file = "one.qzi")
