@@ -3,7 +3,6 @@
 #include "abframework/ui/EmbeddedSubFormControl.h"
 #include "app/AppFeatureSwitches.h"
 #include "app/BApp.h"
-#include "app/FileDialogResources.h"
 #include "app/StartTrace.h"
 #include "engine/core/EngineStartSteps.h"
 #include "engine/effects/EffectTables.h"
@@ -271,8 +270,8 @@ void BAppModule::InitLibraries(bool userSettings)
     RegisterSoundDocumentType();
     initStep(29, "option flags");
     DeriveOptionFlags();
+    // The file dialog's form comes with the program's resources: nothing to prepare.
     initStep(30, "file-dialog resources");
-    PrepareFileDialogResources();
     // The application opens the box service with its loop, on a display.
     initStep(31, "message-box service");
     initStep(32, "picture cache");
@@ -336,7 +335,6 @@ void BAppModule::RunExitSteps()
     if (started)
         SaveAutoSettingsFile();
     exitStep(12, "file-dialog resources");
-    ReleaseFileDialogResources();
     exitStep(13, "message-box service");
     exitStep(14, "user settings");
     if (started && userSettings_)

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class CustomFileDialogRun : public testing::Test {
 protected:
     void SetUp() override
     {
+        if (const char* driver = std::getenv("SDL_VIDEODRIVER")) savedDriver_ = driver;
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_TRUE(application_.open(OV::UIA::Application::Video::kWanted));
         ASSERT_TRUE(resources_.load(1, 1));
@@ -55,6 +57,10 @@ protected:
         OV::GP::setMessageBoxHandler(nullptr);
         BAppSettings::Get().saveDlgMode = savedMode_;
         application_.close();
+        if (savedDriver_)
+            setenv("SDL_VIDEODRIVER", savedDriver_->c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
     }
 
     BPath Folder(const std::filesystem::path& relative = {}) const
@@ -74,6 +80,7 @@ protected:
     std::vector<std::string> messages_;
     int32_t answer_ = OV::GP::kButtonYes;
     int32_t savedMode_ = 1;
+    std::optional<std::string> savedDriver_;
 };
 
 TEST_F(CustomFileDialogRun, TheSamplesSubFolderStaysInsideThePatchsFolder)
@@ -228,6 +235,22 @@ TEST_F(CustomFileDialogRun, TypedPathsForOpenSaveAndFolderKinds)
     EXPECT_EQ(messages_, (std::vector<std::string>{"The folder \"missing\" does not exist."}));
     answers_ = {[](CustomFileDialog& dialog) { dialog.finish(false); }};
     EXPECT_TRUE(BrowseForFolder(nullptr, &resources_, Folder(), "x").IsEmpty());
+}
+
+TEST_F(CustomFileDialogRun, AFolderNotMadeYetOpensAtItsNearestExistingParent)
+{
+    std::string shown;
+    answers_ = {[&](CustomFileDialog& dialog) {
+        shown = dynamic_cast<OV::VUX::LabelControl*>(dialog.form().findControl(CustomFileDialog::kFolderLabelId))
+                    ->getText();
+        dialog.finish(false);
+    }};
+    CustomFileDialog dialog(nullptr, &resources_);
+    dialog.SetKind(CustomFileDialog::kKindLoadInstrument);
+    dialog.SetInitialPath(Folder("not/made/yet"));
+    EXPECT_FALSE(dialog.Show(BPath()));
+    EXPECT_EQ(shown, Folder().ToString());
+    EXPECT_EQ(dialog.GetResultCount(), 0u);
 }
 
 } // namespace

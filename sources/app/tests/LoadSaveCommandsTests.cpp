@@ -12,6 +12,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/memory/SampleMemory.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"
@@ -34,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,9 @@ protected:
         BAppSettings::Get().saveDlgMode = savedSaveMode_;
         module_.SetHost(nullptr);
         PatchFileTest::TearDown();
+        // The fixture's engine pools go with it; the program's tests after it
+        // need fresh ones.
+        ASSERT_EQ(InitSampleMemory(), 0);
     }
 
     void Fill(int32_t slot, const std::string& file = "one.qzi")
@@ -285,6 +290,39 @@ TEST_F(LoadSaveCommandsWithEngine, OpenDocumentGoesByTheExtension)
     EXPECT_FALSE(Slot(2).IsInUse());
 }
 
+TEST_F(LoadSaveCommandsWithEngine, ASnapshotBringsItsInstrumentOnceAndIsAppliedToIt)
+{
+    ASSERT_TRUE(module_.LoadFilesIntoSlot({PathOf("one.qzi")}, 0));
+    ASSERT_EQ(engine_->SaveSnapshot(PathOf("one.qzsn"), 0), 0);
+    ASSERT_TRUE(std::filesystem::exists(folder_.path() / "one.qzsn"));
+    engine_->ClearSlot(0);
+    Fill(0, "two.qzi");
+    // Its instrument is not in the rack: loaded into the first free slot.
+    EXPECT_TRUE(forms_.OpenDocument(PathOf("one.qzsn")));
+    EXPECT_EQ(NameAt(1), "one");
+    // Now it is: applied there, nothing loaded again.
+    EXPECT_TRUE(forms_.OpenDocument(PathOf("one.qzsn")));
+    EXPECT_FALSE(Slot(2).IsInUse());
+    // A snapshot whose instrument vanished loads nothing.
+    engine_->ClearSlot(1);
+    std::filesystem::rename(folder_.path() / "one.qzi", folder_.path() / "moved.qzi");
+    EXPECT_FALSE(forms_.OpenDocument(PathOf("one.qzsn")));
+    EXPECT_FALSE(Slot(1).IsInUse());
+}
+
+TEST_F(LoadSaveCommandsWithEngine, QuittingAsksOnlyWhenSomethingIsModified)
+{
+    Fill(6);
+    EXPECT_TRUE(forms_.ConfirmQuit());
+    EXPECT_TRUE(messages_.empty());
+    engine_->GetProgram(6 * 128)->modified = 1;
+    answer_ = OV::GP::kButtonNo;
+    EXPECT_FALSE(forms_.ConfirmQuit());
+    EXPECT_EQ(messages_, (std::vector<std::string>{"Really quit? (changes will be lost)"}));
+    answer_ = OV::GP::kButtonYes;
+    EXPECT_TRUE(forms_.ConfirmQuit());
+}
+
 TEST_F(LoadSaveCommandsWithEngine, AMultiAsksReplaceOrMergeAndANegativeResultFails)
 {
     Fill(0);
@@ -372,6 +410,7 @@ protected:
     void SetUp() override
     {
         LoadSaveCommandsWithEngine::SetUp();
+        if (const char* driver = std::getenv("SDL_VIDEODRIVER")) savedDriver_ = driver;
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_TRUE(application_.open(OV::UIA::Application::Video::kWanted));
         ASSERT_TRUE(resources_.load(1, 1));
@@ -389,6 +428,10 @@ protected:
         OV::UIA::setNestedLoopRunner({});
         module_.setResourceManager(nullptr);
         application_.close();
+        if (savedDriver_)
+            setenv("SDL_VIDEODRIVER", savedDriver_->c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
         LoadSaveCommandsWithEngine::TearDown();
     }
     void Type(CustomFileDialog& dialog, const std::string& path)
@@ -401,6 +444,7 @@ protected:
     OV::VUX::ResourceManager resources_;
     std::function<void(CustomFileDialog&)> answerDialog_;
     int32_t dialogsShown_ = 0;
+    std::optional<std::string> savedDriver_;
 };
 
 TEST_F(SaveAsThroughTheDialog, SavedFilesReadBackAsTheSameInstrument)

@@ -160,6 +160,10 @@ bool CustomFileDialog::Show(const BPath& path)
     if (pathEdit_ == nullptr) return false;
     std::filesystem::path start;
     if (initialFolder_.IsEmpty() || !initialFolder_.ToFileSystemPath(start)) start = CustomFileDialogDocuments();
+    // A folder not made yet opens where its nearest existing parent is.
+    std::error_code error;
+    while (!std::filesystem::is_directory(start, error) && start.has_parent_path() && start.parent_path() != start)
+        start = start.parent_path();
     currentFolder_ = BPath::FromFileSystemPath(start, true);
     prepareControls(path);
     accepted_ = false;
@@ -181,8 +185,8 @@ void CustomFileDialog::prepareControls(const BPath& path)
     const KindEntry entry = DescribeKind(kind_);
     if (auto* folder = dynamic_cast<OV::VUX::LabelControl*>(form_.findControl(kFolderLabelId)))
         folder->setText(currentFolder_.ToString());
-    std::string types;
-    for (const FileType& type : entry.types) types += (types.empty() ? "" : ", ") + type.name;
+    // The first type is the one the kind lists: all it opens or saves.
+    const std::string types = entry.types.empty() ? std::string() : entry.types.front().name;
     if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(form_.findControl(kFileTypesLabelId)))
         label->setText(types);
     if (kind_ == kKindLocateFolder) {
