@@ -95,7 +95,7 @@ protected:
         folder_.write(name, bytes);
         return folder_.path() / name;
     }
-    std::vector<std::pair<int32_t, const Module*>> Queued() const
+    std::vector<std::pair<int32_t, const Module*>> Queued()
     {
         std::vector<std::pair<int32_t, const Module*>> out;
         for (const ModuleHost::QueuedNotification& q : host_.QueuedNotifications())
@@ -284,9 +284,9 @@ TEST_F(LoadSaveCommandsWithEngine, OpenDocumentGoesByTheExtension)
     folder_.write("notes.txt", "x");
     EXPECT_FALSE(forms_.OpenDocument(PathOf("notes.txt")));
     EXPECT_FALSE(forms_.OpenDocument(PathOf("missing.qzi")));
-    forms_.SetBusy(true);
+    forms_.SetEngineBusy(true);
     EXPECT_FALSE(forms_.OpenDocument(PathOf("two.qzi")));
-    forms_.SetBusy(false);
+    forms_.SetEngineBusy(false);
     EXPECT_FALSE(Slot(2).IsInUse());
 }
 
