@@ -148,8 +148,9 @@ void Module::EnableSelectionFrame(bool on)
         strip->setLayer(5);
         strip->setId(kSelectionFrameFirstId + i);
         strip->setRect(rects[i]);
-        strip->setVisible(false);
         addControl(strip);
+        // The new frame starts hidden.
+        strip->setVisible(false);
         selectionFrame_[i] = strip;
     }
     if (host_ != nullptr) host_->AddSelectionModule(this);
@@ -192,14 +193,15 @@ BPath Module::GetPresetFolder(bool user)
 
 namespace {
 
-// Resolves "..", "." and symbolic links as far as the path exists.
-BPath modulePresetCanonical(const BPath& path)
+// Resolves "..", "." and symbolic links as far as the path exists; a folder
+// keeps its closing separator so that its last element stays a folder.
+BPath modulePresetCanonical(const BPath& path, bool folder)
 {
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(path.ToString(), error);
     if (error) return {};
     BPath canonical;
-    canonical.SetFromString(resolved.string());
+    canonical.SetFromString(resolved.string() + (folder ? "/" : ""));
     return canonical;
 }
 
@@ -207,12 +209,12 @@ BPath modulePresetCanonical(const BPath& path)
 
 bool Module::IsInPresetFolder(const BPath& file)
 {
-    const BPath canonicalFile = modulePresetCanonical(file);
+    const BPath canonicalFile = modulePresetCanonical(file, false);
     if (canonicalFile.IsEmpty()) return false;
     for (bool user : {true, false}) {
         const BPath folder = GetPresetFolder(user);
         if (folder.IsEmpty()) continue;
-        const BPath canonicalFolder = modulePresetCanonical(folder);
+        const BPath canonicalFolder = modulePresetCanonical(folder, true);
         if (!canonicalFolder.IsEmpty() && canonicalFile.StartsWith(canonicalFolder, true)) return true;
     }
     return false;

@@ -189,7 +189,9 @@ void Module::sendTouch(int32_t parameterId, float value, bool final, bool first)
 bool Module::OnFaderEvent(const FaderEventInfo& event)
 {
     const bool final = event.released != 0;
-    if (event.kind != 1 || event.sender == nullptr || GetEngine() == nullptr) return final;
+    // A fader the table binds to nothing writes nothing.
+    if (event.kind != 1 || event.sender == nullptr || event.sender->parameterId == 0 || GetEngine() == nullptr)
+        return final;
     ComboFader& fader = *event.sender;
     const float value = fader.GetValue();
     const int32_t p = fader.parameterId;
@@ -210,7 +212,7 @@ bool Module::OnKnobValueEvent(const KnobEventInfo& event)
 {
     const bool final = event.released != 0;
     BEngine* engine = GetEngine();
-    if (event.sender == nullptr || engine == nullptr) return final;
+    if (event.sender == nullptr || event.sender->parameterId == 0 || engine == nullptr) return final;
     ComboKnob& knob = *event.sender;
     const int32_t p = knob.parameterId;
     if (event.kind == KnobEventInfo::kValueChanged) {
@@ -238,7 +240,7 @@ bool Module::ApplyTypedValue(const KnobEventInfo& event)
 {
     const bool final = event.released != 0;
     BEngine* engine = GetEngine();
-    if (event.sender == nullptr || engine == nullptr) return final;
+    if (event.sender == nullptr || event.sender->parameterId == 0 || engine == nullptr) return final;
     ComboKnob& knob = *event.sender;
     std::string text = knob.GetValueText();
     if (text.size() > kTypedTextLimit) text.resize(kTypedTextLimit);

@@ -167,6 +167,8 @@ public:
 
     bool isInitialised() const { return initialised_; }
     int32_t getResourceId() const { return resourceId_; }
+    // Forms made in code take the id of the resource form they stand for.
+    void setResourceId(int32_t id) { resourceId_ = id; }
     const std::string& getHint() const { return hint_; }
     void setHint(std::string hint) { hint_ = std::move(hint); }
     UIA::Size getMinimumSize() const { return minimumSize_; }
