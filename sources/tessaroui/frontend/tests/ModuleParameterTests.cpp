@@ -7,7 +7,9 @@
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/BasicValueEdit.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/ValueEditEventInfo.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/tests/WidgetTestParts.h"
 
@@ -28,6 +30,7 @@ namespace UIA = OV::UIA;
 namespace VUX = OV::VUX;
 using widget_test::AssembledFader;
 using widget_test::AssembledKnob;
+using widget_test::AssembledValueEdit;
 
 // The touches the panels report through parameter 708.
 class TouchRecorder : public BEngineServices {
@@ -310,6 +313,38 @@ TEST_F(ModuleParameterTest, AMenuButtonWritesItsChosenEntrysIdAndFollowsTheEngin
     engine_->RollParameterFlags();
     tick();
     EXPECT_EQ(popup.selectedIndex(), 1);
+}
+
+TEST_F(ModuleParameterTest, AValueEditWritesItsScaledValueRoundedAwayFromZeroAndShowsTheEnginesBack)
+{
+    widget_test::registerValueEditTypesOnce();
+    ParameterPanelUnderTest& panel = makePanel(999);
+    panel.groupIndex = 0;
+    panel.slotIndex = 0;
+    auto* edit = place(panel, new AssembledValueEdit<BasicValueEdit>("BasicValueEditSubForm"), 7);
+    ASSERT_NE(edit->subForm, nullptr);
+    ASSERT_NE(edit->subForm->valueEdit, nullptr);
+    // The first start criterion's kind, 0 to 5.
+    edit->subForm->parameterId = 544;
+    struct Case {
+        double shown;
+        int32_t divisor;
+        int32_t written;
+    };
+    const Case cases[] = {{0.25, 10, 3}, {0.15, 10, 2}, {0.05, 10, 1}, {0.45, 10, 5}, {0.34, 10, 3}, {0.21, 10, 2}};
+    for (const Case& c : cases) {
+        edit->SetRange("Count", 0, 1000, c.divisor);
+        edit->subForm->valueEdit->setValue(VUX::AlphaNumericalValue::fromDouble(c.shown), false, 0, nullptr, true);
+        ASSERT_NEAR(edit->GetValue(), c.shown, 1e-6);
+        ValueEditEventInfo changed;
+        changed.sender = edit;
+        changed.final = 1;
+        panel.OnValueEditEvent(changed);
+        EXPECT_EQ(panel.ReadParameter(544, kValueNormalized).GetInt(), c.written) << c.shown << " / " << c.divisor;
+        edit->subForm->valueEdit->setValue(VUX::AlphaNumericalValue::fromDouble(0.0), false, 0, nullptr, true);
+        panel.RefreshValueEdit(*edit);
+        EXPECT_NEAR(edit->GetValue(), static_cast<double>(c.written) / c.divisor, 1e-6) << c.shown;
+    }
 }
 
 TEST_F(ModuleParameterTest, AnUnknownPairBindsNothingAndWritesNothing)
