@@ -162,8 +162,8 @@ public:
     static constexpr uint32_t kSelectionFrameHighlightColour = 0xFFFFEC8C;
 
 protected:
+    // Set by the panels that have presets.
     BPath presetSubfolder_;
-    std::vector<BPath> presetFiles_;
 
 private:
     void attachControl(OV::VUX::Control& control);
