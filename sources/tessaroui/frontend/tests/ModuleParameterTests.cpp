@@ -210,6 +210,29 @@ TEST_F(ModuleParameterTest, AFaderGestureWritesEachStepTellsTheTouchAndRecordsOn
     }
 }
 
+TEST_F(ModuleParameterTest, AKnobGestureWritesShowsTheEnginesTextAndRecordsItsUndoStepAtTheEnd)
+{
+    ParameterPanelUnderTest& panel = makePanel(134);
+    auto* knob = place(panel, new AssembledKnob(), 32);
+    ASSERT_EQ(knob->parameterId, 413);
+    const int32_t stepsBefore = undoSteps();
+    mouse(20 + 30, 12, UIA::kButtonDown);
+    moveTo(20 + 60, 12);
+    EXPECT_FLOAT_EQ(readNormalised(413), knob->GetValue());
+    EXPECT_EQ(knob->GetValueText(), panel.ReadParameterText(413));
+    EXPECT_EQ(undoSteps(), stepsBefore);
+    mouse(20 + 60, 12, UIA::kButtonUp);
+    ASSERT_EQ(undoSteps(), stepsBefore + 1);
+    const auto step = BUndoBufferStore::Instance().GetStep(0, undoSteps() - 1);
+    ASSERT_TRUE(step.has_value());
+    EXPECT_EQ(step->parameter, 134);
+    EXPECT_EQ(step->value, 32);
+    ASSERT_GE(touches_.touches.size(), 2u);
+    EXPECT_EQ(touches_.touches.front().how, 1);
+    EXPECT_EQ(touches_.touches.back().how, 3);
+    EXPECT_EQ(touches_.touches.back().parameter, 413);
+}
+
 TEST_F(ModuleParameterTest, AChangeMadeElsewhereMovesTheFaderAfterOneRoll)
 {
     ParameterPanelUnderTest& panel = makePanel(134);
