@@ -11,6 +11,7 @@
 #include "tessaroui/widgets/ValueEditEventInfo.h"
 #include "tessaroui/widgets/ValueEditEx.h"
 #include "tessaroui/widgets/WidgetTypes.h"
+#include "tessaroui/widgets/tests/WidgetTestParts.h"
 
 #include "testing/SteppedTimers.h"
 #include "uia/KeyCodes.h"
@@ -36,44 +37,8 @@ namespace {
 namespace UIA = OV::UIA;
 namespace VUX = OV::VUX;
 
-void registerValueEditTypesOnce()
-{
-    static const bool registered = [] {
-        RegisterWidgetTypes();
-        return true;
-    }();
-    (void)registered;
-}
-
-// The sub-form as its resource lays it out: caption 1 at the left, value
-// edit 4 from x 30 to 80, and for the extended edit 10 x 8 arrows.
-template <typename Edit> class AssembledValueEdit : public Edit {
-public:
-    explicit AssembledValueEdit(const char* formType) { this->setFormTypeName(formType); }
-
-    VUX::Form* createForm() override
-    {
-        VUX::Form* form = Edit::createForm();
-        auto* caption = new VUX::LabelControl();
-        caption->setId(ValueEditSubFormBase::kCaptionId);
-        caption->setRect({0, 0, 30, 20});
-        form->addControl(caption);
-        auto* edit = new VUX::ValueEditControl();
-        edit->setId(ValueEditSubFormBase::kValueEditId);
-        edit->setRect({30, 0, 80, 20});
-        edit->setTextEntry(true);
-        form->addControl(edit);
-        if constexpr (std::is_same_v<Edit, ValueEditEx>) {
-            for (int32_t id : {ValueEditSubForm::kUpArrowId, ValueEditSubForm::kDownArrowId}) {
-                auto* arrow = new VUX::LabelControl();
-                arrow->setId(id);
-                arrow->setRect({85, 0, 95, 8});
-                form->addControl(arrow);
-            }
-        }
-        return form;
-    }
-};
+using widget_test::AssembledValueEdit;
+using widget_test::registerValueEditTypesOnce;
 
 class ListeningPanel : public VUX::Form, public VUX::ControlListener {
 public:

@@ -12,6 +12,9 @@
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ComboKnobSubForm.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
+#include "tessaroui/widgets/ValueEditEx.h"
+#include "tessaroui/widgets/ValueEditSubForm.h"
+#include "tessaroui/widgets/WidgetTypes.h"
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parameters/ParameterAddress.h"
@@ -23,11 +26,13 @@
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace widget_test {
@@ -136,6 +141,46 @@ public:
         form->addControl(bar);
         subForm = form;
         form->owner = this;
+        return form;
+    }
+};
+
+// The widget types, registered once per test program.
+inline void registerValueEditTypesOnce()
+{
+    static const bool registered = [] {
+        RegisterWidgetTypes();
+        return true;
+    }();
+    (void)registered;
+}
+
+// The sub-form as its resource lays it out: caption 1 at the left, value
+// edit 4 from x 30 to 80, and for the extended edit 10 x 8 arrows.
+template <typename Edit> class AssembledValueEdit : public Edit {
+public:
+    explicit AssembledValueEdit(const char* formType) { this->setFormTypeName(formType); }
+
+    VUX::Form* createForm() override
+    {
+        VUX::Form* form = Edit::createForm();
+        auto* caption = new VUX::LabelControl();
+        caption->setId(ValueEditSubFormBase::kCaptionId);
+        caption->setRect({0, 0, 30, 20});
+        form->addControl(caption);
+        auto* edit = new VUX::ValueEditControl();
+        edit->setId(ValueEditSubFormBase::kValueEditId);
+        edit->setRect({30, 0, 80, 20});
+        edit->setTextEntry(true);
+        form->addControl(edit);
+        if constexpr (std::is_same_v<Edit, ValueEditEx>) {
+            for (int32_t id : {ValueEditSubForm::kUpArrowId, ValueEditSubForm::kDownArrowId}) {
+                auto* arrow = new VUX::LabelControl();
+                arrow->setId(id);
+                arrow->setRect({85, 0, 95, 8});
+                form->addControl(arrow);
+            }
+        }
         return form;
     }
 };
