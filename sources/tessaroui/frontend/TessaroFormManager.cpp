@@ -1,5 +1,7 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
+#include "engine/core/BEngine.h"
+
 #include "tessaroui/frontend/OpenFileQuestion.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/Window.h"
@@ -34,6 +36,10 @@ TessaroFormManager::~TessaroFormManager()
     if (overlayShown_) closePopup();
     EndLocateRequests();
     EndComputerKeyNotes();
+    if (BEngine* engine = GetEngine(); engine != nullptr && engine->GetFormManager() == this)
+        engine->SetFormManager(nullptr);
+    // The panels leave the module host while it still exists (the base would delete them later).
+    removeAllForms();
 }
 
 OV::VUX::Form* TessaroFormManager::GetMainForm(OV::VUX::ResourceManager* resources, OV::VUX::Form* form)

@@ -1,0 +1,33 @@
+#include "tessaroui/frontend/FrontEndFormTypes.h"
+
+#include "abframework/ui/EmbeddedSubFormControl.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
+#include "tessaroui/widgets/DropFormats.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/lists/ListControl2.h"
+#include "vux/core/src/menus/PopupMenu.h"
+
+#include <new>
+
+namespace {
+
+OV::VUX::Control* makeFrontEndList()
+{
+    return new (std::nothrow) OV::VUX::ListControl2();
+}
+
+} // namespace
+
+void RegisterFrontEndFormTypes()
+{
+    OV::VUX::registerControlType("List", &makeFrontEndList);
+    OV::VUX::PopupMenu::setDefaultStyle(56, 0xFFF8F8F8, 0xFFCFCFCF, 0x73000000, 0xFF000000, false);
+    // The classes that exist of the registry's list: the widget library's,
+    // then the audio host's sound-card and MIDI pages of the options dialog.
+    RegisterWidgetTypes();
+    OV::AB::registerEmbeddedPageControls();
+    ButtonMenuControl2::menuPlacement = ButtonMenuControl2::kAtBottomLeft;
+    RegisterDropFormats();
+}
