@@ -173,9 +173,9 @@ void TessaroFormManager::OnTimer(void* record)
     if (refreshPending_.exchange(false, std::memory_order_acq_rel)) RefreshAllForms();
     host_.ProcessQueue();
     BEngine* engine = GetEngine();
-    if (engine == nullptr) return;
-    if (engine->TakePendingUINotification()) RefreshAllForms();
+    if (engine != nullptr && engine->TakePendingUINotification()) RefreshAllForms();
+    // Without an engine the forms still tick: carets, hints and repeats do not wait for one.
     FormManager::handleEvent(OV::VUX::ToolkitEvent::kTick, record);
     // The change marks the panels read this tick make way for the next ones.
-    engine->RollParameterFlags();
+    if (engine != nullptr) engine->RollParameterFlags();
 }
