@@ -50,6 +50,9 @@ public:
 
     virtual void setSize(UIA::Size size);
     virtual void setActive(bool active);
+    // Hiding drops the form's keyboard focus, hover and capture.
+    virtual void setVisible(bool visible);
+    bool isVisible() const { return visible_; }
     virtual UIA::Size getSize() const { return size_; }
     virtual void setViewSize(UIA::Size size) { setSize(size); }
     virtual UIA::Size getPreferredSize() const { return preferredSize_; }
@@ -199,6 +202,7 @@ protected:
     bool initialised_ = false;
     bool attachedOnce_ = false;
     int32_t resourceId_ = -1;
+    bool visible_ = true;
     std::string hint_;
     UIA::Size size_{300, 200};
     UIA::Size minimumSize_;
