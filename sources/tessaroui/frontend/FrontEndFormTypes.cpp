@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/FrontEndFormTypes.h"
 
 #include "abframework/ui/EmbeddedSubFormControl.h"
+#include "gp/ResourceRegistry.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/DropFormats.h"
 #include "tessaroui/widgets/WidgetTypes.h"
@@ -10,6 +11,7 @@
 #include "vux/core/src/menus/PopupMenu.h"
 
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -18,12 +20,25 @@ OV::VUX::Control* makeFrontEndList()
     return new (std::nothrow) OV::VUX::ListControl2();
 }
 
+// Font 56, while the program's resources have it; else the toolkit's font
+// stays, so that no menu (nor the menu bar) is drawn without one.
+uint32_t popupMenuFont()
+{
+    constexpr int32_t kPopupMenuFont = 56;
+    try {
+        OV::GP::lookupIndexedResource("FNT", kPopupMenuFont);
+        return kPopupMenuFont;
+    } catch (const std::runtime_error&) {
+        return OV::VUX::PopupMenu::defaultFontId();
+    }
+}
+
 } // namespace
 
 void RegisterFrontEndFormTypes()
 {
     OV::VUX::registerControlType("List", &makeFrontEndList);
-    OV::VUX::PopupMenu::setDefaultStyle(56, 0xFFF8F8F8, 0xFFCFCFCF, 0x73000000, 0xFF000000, false);
+    OV::VUX::PopupMenu::setDefaultStyle(popupMenuFont(), 0xFFF8F8F8, 0xFFCFCFCF, 0x73000000, 0xFF000000, false);
     // The classes that exist of the registry's list: the widget library's,
     // then the audio host's sound-card and MIDI pages of the options dialog.
     RegisterWidgetTypes();
