@@ -53,7 +53,6 @@ void TessaroFormManager::SetEngineBusy(bool busy)
         if (!isBusy) refreshPending_.store(true, std::memory_order_release);
         return;
     }
-    std::lock_guard lock(host_.BusyLock());
     ShowBusyState(isBusy);
     if (!isBusy) RefreshAllForms();
 }
@@ -78,7 +77,6 @@ void TessaroFormManager::RefreshAll()
 
 void TessaroFormManager::RefreshAllForms()
 {
-    std::lock_guard lock(host_.BusyLock());
     ++refreshCount_;
     BEngine* engine = GetEngine();
     if (engine != nullptr) engine->TakePendingUINotification();
@@ -166,7 +164,6 @@ void TessaroFormManager::OnTimer(void* record)
     if (!timerHasRun_.exchange(true, std::memory_order_acq_rel))
         uiThread_.store(std::this_thread::get_id(), std::memory_order_release);
     ServeLocateRequests();
-    std::lock_guard lock(host_.BusyLock());
     const bool busy = host_.GetBusyCount() > 0;
     ShowBusyState(busy);
     if (busy) return;
