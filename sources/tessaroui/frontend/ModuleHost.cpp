@@ -132,6 +132,17 @@ void ModuleHost::AddSelectionModule(Module* module)
     if (module != nullptr) selection_.push_back(module);
 }
 
+void ModuleHost::ClearSelection()
+{
+    if (clearingSelection_) return;
+    clearingSelection_ = true;
+    const std::vector<Module*> modules = selection_;
+    for (Module* module : modules)
+        if (std::find(selection_.begin(), selection_.end(), module) != selection_.end())
+            module->SetSelectionFrame(false);
+    clearingSelection_ = false;
+}
+
 Module* ModuleHost::RemoveModule(std::vector<Module*>& list, Module* module)
 {
     const auto found = std::find(list.begin(), list.end(), module);

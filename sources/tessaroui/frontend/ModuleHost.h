@@ -75,6 +75,9 @@ public:
     void AddSelectionModule(Module* module);
     std::vector<Module*>& TextEntryModules() { return textEntry_; }
     std::vector<Module*>& SelectionModules() { return selection_; }
+    // Every panel of the selection list hides its frame; a panel that leaves
+    // the list meanwhile starts no second walk.
+    void ClearSelection();
     // The first occurrence out of the list; the module, or null when absent.
     static Module* RemoveModule(std::vector<Module*>& list, Module* module);
     // What a dying module leaves: its registrations nulled, its list entries
@@ -105,6 +108,7 @@ private:
     std::vector<Module*> textEntry_;
     std::vector<QueuedNotification> queue_;
     bool processingQueue_ = false;
+    bool clearingSelection_ = false;
     std::vector<Module*> panels_;
     int32_t creationNesting_ = 0;
 };

@@ -161,6 +161,24 @@ TEST_F(DispatchFixture, APanelDeletedDuringDispatchIsNotCalledAndItsRegistration
     EXPECT_EQ(host.ListenerCount(), 1u);
 }
 
+TEST(ModuleHostSelection, ClearingHidesEveryShownFrame)
+{
+    ModuleHost host;
+    Listener a("a", nullptr);
+    Listener b("b", nullptr);
+    for (Listener* panel : {&a, &b}) {
+        panel->SetHost(&host);
+        panel->setSize({100, 50});
+        panel->EnableSelectionFrame(true);
+    }
+    a.SetSelectionFrame(true);
+    ASSERT_TRUE(a.IsSelectionFrameShown());
+    host.ClearSelection();
+    EXPECT_FALSE(a.IsSelectionFrameShown());
+    EXPECT_FALSE(b.IsSelectionFrameShown());
+    EXPECT_EQ(host.SelectionModules().size(), 2u);
+}
+
 TEST(ModuleHostBusy, AReleaseWithoutAStartLeavesTheCountAtZero)
 {
     ModuleHost host;
