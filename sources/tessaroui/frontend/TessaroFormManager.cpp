@@ -8,6 +8,7 @@
 #include "uia/Menu.h"
 #include "uia/WindowEvents.h"
 
+#include "vux/core/src/containers/EventPoint.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/frames/WindowingFrame.h"
@@ -114,6 +115,9 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
         }
     }
     if (code == E::kFocusLost || code == E::kDeactivated) EndComputerKeyNotes();
+    if (code == E::kMouseMove && record != nullptr) {
+        pointerPosition_ = OV::VUX::EventPoint::of(code, record).get();
+    }
     if (code == E::kKeyDown || code == E::kKeyUp)
         return FormManager::handleEvent(code, record) || HandleComputerKeyEvent(code, record);
     if (code == E::kUpdateMenuItem && record != nullptr) {

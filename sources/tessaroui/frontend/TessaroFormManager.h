@@ -133,6 +133,9 @@ public:
     // How many times RefreshAll ran its form work.
     int32_t RefreshCount() const { return refreshCount_; }
 
+    // Where the pointer last moved in the window, for the rack's drops.
+    OV::UIA::Point GetPointerPosition() const { return pointerPosition_; }
+
     // The help menu's actions by id (the help menu fills them).
     std::map<int32_t, std::function<void()>>& HelpActions() { return helpActions_; }
 
@@ -181,6 +184,7 @@ private:
     std::deque<LocateRequest*> locateRequests_;
     LocateDialog locateDialog_;
     std::map<int32_t, std::function<void()>> helpActions_;
+    OV::UIA::Point pointerPosition_;
     bool computerKeyShift_ = false;
     bool computerKeyCtrl_ = false;
     std::array<int32_t, kComputerKeyCount> computerKeyNotes_;
