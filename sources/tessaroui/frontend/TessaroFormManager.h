@@ -149,6 +149,8 @@ public:
 
 protected:
     void RefreshForms() override;
+    // The main window's wait cursor (the layer's cursor 11), and its own cursor again.
+    void ShowWaitCursor(bool on) override;
 
 private:
     struct LocateRequest {

@@ -10,6 +10,7 @@
 #include "tessaroui/frontend/Module.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 
 namespace {
 
@@ -93,6 +94,18 @@ void TessaroFormManager::RefreshAllForms()
 void TessaroFormManager::RefreshForms()
 {
     setWholeWindowDirty();
+}
+
+void TessaroFormManager::ShowWaitCursor(bool on)
+{
+    constexpr int32_t kWaitCursor = 11;
+    // An edit run by a worker leaves the window alone: it is the UI thread's.
+    OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    if (frame == nullptr || !IsUiThread()) return;
+    if (on)
+        frame->setCursor(kWaitCursor);
+    else
+        frame->resetCursor();
 }
 
 void TessaroFormManager::LocateSample(BPath& result, const BPath& start)
