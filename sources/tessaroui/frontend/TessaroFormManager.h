@@ -119,19 +119,16 @@ public:
     void SetEngineBusy(bool busy) override;
     int32_t GetBusyCount() const override { return host_.GetBusyCount(); }
     void RefreshAll() override;
-    // Blocks a thread other than the UI thread until a tick has served it;
-    // direct on the UI thread, and before the first tick.
+    // Blocks a thread other than the UI thread until a tick has served it
+    // (each caller gets its own answer); direct on the UI thread.
     void LocateSample(BPath& result, const BPath& start) override;
     void LocateFolder(BPath& result, const BPath& start) override;
     void SetLocateDialog(LocateDialog dialog) { locateDialog_ = std::move(dialog); }
 
     // The front end's 40 ms heartbeat (the toolkit's tick, event 2), UI thread.
     void OnTimer(void* record);
-    bool HasTimerRun() const { return timerHasRun_.load(std::memory_order_acquire); }
-    // True on the thread of the ticks; before the first tick every thread is taken for it.
+    // True on the thread of the ticks (until the first, the thread that built the manager).
     bool IsUiThread() const;
-    // How many times RefreshAll ran its form work.
-    int32_t RefreshCount() const { return refreshCount_; }
 
     // Where the pointer last moved in the window, for the rack's drops.
     OV::UIA::Point GetPointerPosition() const { return pointerPosition_; }
@@ -180,7 +177,6 @@ private:
     // Off the UI thread RefreshAll and busy phases leave their form work here.
     std::atomic<bool> refreshPending_{false};
     bool busyShown_ = false;
-    int32_t refreshCount_ = 0;
     std::mutex locateMutex_;
     std::condition_variable locateServed_;
     std::deque<LocateRequest*> locateRequests_;

@@ -78,7 +78,6 @@ void TessaroFormManager::RefreshAll()
 
 void TessaroFormManager::RefreshAllForms()
 {
-    ++refreshCount_;
     BEngine* engine = GetEngine();
     if (engine != nullptr) engine->TakePendingUINotification();
     if (mainForms_.rack != nullptr) mainForms_.rack->RefreshFromEngine();

@@ -214,16 +214,15 @@ TEST_F(FormManagerFixture, NestedBusyPhasesHideOnceAndRefreshOnceAfterTheLast)
     EXPECT_EQ(rack.hides, 1);
     EXPECT_FALSE(header.isActive());
     manager.SetEngineBusy(false);
-    EXPECT_EQ(manager.RefreshCount(), 0);
+    EXPECT_EQ(rack.refreshes, 0);
     manager.SetEngineBusy(false);
-    EXPECT_EQ(manager.RefreshCount(), 1);
     EXPECT_EQ(rack.refreshes, 1);
     EXPECT_TRUE(header.isActive());
     EXPECT_EQ(header.hides, 1);
     // A release without a start leaves the count at 0: the next start is busy again.
     manager.SetEngineBusy(false);
     EXPECT_EQ(manager.GetBusyCount(), 0);
-    EXPECT_EQ(manager.RefreshCount(), 1);
+    EXPECT_EQ(rack.refreshes, 1);
     manager.SetEngineBusy(true);
     EXPECT_EQ(manager.GetBusyCount(), 1);
     EXPECT_EQ(header.hides, 2);
