@@ -197,6 +197,8 @@ struct FormManagerFixture : testing::Test {
 
     void SetUp() override
     {
+        header.setActive(true);
+        rack.setActive(true);
         manager.GetMainForms().header = &header;
         manager.GetMainForms().rack = &rack;
         manager.GetModuleHost().AddListener(&panel, 1);
