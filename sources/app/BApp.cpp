@@ -147,6 +147,10 @@ bool BApp::onEvent(int32_t event, void* record, intptr_t extra)
     if ((event == OV::UIA::WindowEvent::kKeyDown || event == OV::UIA::WindowEvent::kKeyUp) && record != nullptr &&
         computerKeyboard_.HandleKeyEvent(event, *static_cast<const OV::UIA::KeyRecord*>(record), interface_.get()))
         return true;
+    if (event == OV::UIA::WindowEvent::kFocusLost) {
+        computerKeyboard_.EndHeldNotes(interface_.get());
+        return true;
+    }
     if (event == OV::UIA::kCloseQueryEvent) {
         if (record != nullptr)
             AnswerCloseQuery(*static_cast<OV::UIA::CloseQueryRecord*>(record));
