@@ -189,6 +189,7 @@ private:
     // Where each held note was played, so that its end goes there too.
     std::array<int32_t, kComputerKeyCount> computerKeyTargets_;
     int32_t locateWaiters_ = 0;
+    bool locateClosed_ = false;
     friend struct TessaroFormManagerTestAccess;
     // --- End of the form manager's block.
 

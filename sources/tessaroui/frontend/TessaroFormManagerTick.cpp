@@ -128,6 +128,11 @@ void TessaroFormManager::Locate(bool folder, BPath& result, const BPath& start)
     request.folder = folder;
     request.start = start;
     std::unique_lock lock(locateMutex_);
+    // A manager on its way out answers nothing.
+    if (locateClosed_) {
+        result = BPath();
+        return;
+    }
     ++locateWaiters_;
     locateRequests_.push_back(&request);
     locateServed_.wait(lock, [&] { return request.served; });
@@ -165,6 +170,7 @@ void TessaroFormManager::ServeLocateRequests()
 void TessaroFormManager::EndLocateRequests()
 {
     std::unique_lock lock(locateMutex_);
+    locateClosed_ = true;
     for (LocateRequest* request : locateRequests_) request->served = true;
     locateRequests_.clear();
     locateServed_.notify_all();
