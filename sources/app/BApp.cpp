@@ -154,6 +154,10 @@ bool BApp::onEvent(int32_t event, void* record, intptr_t extra)
         if ((key.key & OV::UIA::kKeyCtrl) != 0)
             return false;
     }
+    if (event == OV::UIA::WindowEvent::kFocusLost) {
+        computerKeyboard_.EndHeldNotes(interface_.get());
+        return true;
+    }
     if (event == OV::UIA::kCloseQueryEvent) {
         if (record != nullptr)
             AnswerCloseQuery(*static_cast<OV::UIA::CloseQueryRecord*>(record));

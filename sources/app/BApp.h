@@ -42,7 +42,6 @@ class TerminalAnswer;
 
 class AudioDeviceFallback;
 class BWindow;
-class ModuleHost;
 class TessaroEngineDialogs;
 class StatusTextDisplay;
 class TessaroFormManager;
@@ -178,7 +177,6 @@ private:
     std::unique_ptr<OV::AB::InterfaceHAF> interface_;
     BInstrument* rack_ = nullptr; // owned by the interface
     std::unique_ptr<StatusTextDisplay> statusText_;
-    std::unique_ptr<ModuleHost> moduleHost_;
     std::unique_ptr<TessaroFormManager> formManager_;
     std::unique_ptr<TessaroEngineDialogs> engineDialogs_;
     std::unique_ptr<BWindow> window_;

@@ -1,6 +1,5 @@
 #include "app/BAppModule.h"
 
-#include "abframework/ui/EmbeddedSubFormControl.h"
 #include "app/AppFeatureSwitches.h"
 #include "app/BApp.h"
 #include "app/StartTrace.h"
@@ -17,7 +16,7 @@
 #include "gp/LibraryStart.h"
 #include "ovxml/Library.h"
 #include "platform/CrashReporter.h"
-#include "tessaroui/frontend/MainFrameTypes.h"
+#include "tessaroui/frontend/FrontEndFormTypes.h"
 #include "tessaroui/frontend/FrontEndStartSteps.h"
 #include "uia/WindowingLayer.h"
 #include "engine/core/BAudioTaskQueue.h"
@@ -38,9 +37,6 @@
 #include "platform/TerminalAnswer.h"
 #include "platform/TerminationSignals.h"
 #include "tessaroui/frontend/DynamicPictureRegistry.h"
-#include "tessaroui/frontend/InstHeaderTypes.h"
-#include "tessaroui/frontend/RackTypes.h"
-#include "tessaroui/widgets/WidgetTypes.h"
 #include "tslibs/ovsound/init_sound.h"
 #include "uia/InvokeInGuiThread.h"
 #include "uia/Monitors.h"
@@ -180,16 +176,6 @@ void BAppModule::exit(bool)
     platform::setConsoleMessageBoxAnswer({});
 }
 
-void registerApplicationTypes()
-{
-    // The toolkit's list control is registered with the toolkit itself.
-    RegisterWidgetTypes();
-    RegisterInstHeaderTypes();
-    RegisterRackTypes();
-    OV::AB::registerEmbeddedPageControls();
-    RegisterMainFrameTypes();
-}
-
 void BAppModule::InitLibraries(bool userSettings)
 {
     if (librariesStarted_)
@@ -209,7 +195,7 @@ void BAppModule::InitLibraries(bool userSettings)
     // The control factory reads the forms of the program's dialogs; a host
     // that started it already keeps it.
     toolkitStarted_ = !OV::VUX::isToolkitInitialised() && OV::VUX::initToolkit();
-    registerApplicationTypes();
+    RegisterFrontEndFormTypes();
     initStep(7, "XML");
     ovxml::initialize();
     initStep(8, "file types");

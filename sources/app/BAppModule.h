@@ -67,6 +67,3 @@ private:
     std::mutex programMutex_;
     BApp* program_ = nullptr;
 };
-
-// The application's control and form types for the forms it loads; after the toolkit starts.
-void registerApplicationTypes();

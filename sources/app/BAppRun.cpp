@@ -17,7 +17,6 @@
 #include "gp/FeatureSwitches.h"
 #include "platform/DisplayMessageBox.h"
 #include "platform/TerminalAnswer.h"
-#include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/TessaroEngineDialogs.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/AppModule.h"
@@ -160,9 +159,9 @@ bool BApp::OpenMainWindow()
     formManager_->SetApplicationHooks({[this] { ShowAudioSetup(this); },
                                        [this] { TessaroAboutDialog::Show(window_.get()); }});
     formManager_->SetEngineBusy(true);
-    moduleHost_ = std::make_unique<ModuleHost>(rack_, formManager_.get());
+    formManager_->SetEngine(rack_);
     auto* panel = new MainPanel();
-    panel->SetHost(moduleHost_.get());
+    panel->SetHost(&formManager_->GetModuleHost());
     if (formManager_->GetMainForm(getResources(), panel) == nullptr) {
         fmt::print(stderr, "{}: the main window's form is missing\n", kProductName);
         CloseMainWindow();
@@ -199,7 +198,6 @@ void BApp::CloseMainWindow()
     if (rack_ != nullptr && rack_->GetFormManager() == formManager_.get())
         rack_->SetFormManager(nullptr);
     formManager_.reset();
-    moduleHost_.reset();
     if (getResources()->isLoaded())
         getResources()->unload();
 }

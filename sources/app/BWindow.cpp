@@ -36,12 +36,15 @@ void BWindow::Create(OV::UIA::WindowProperties properties)
 
 bool BWindow::onEvent(int32_t code, void* record, intptr_t extra)
 {
+    OV::UIA::Application* application = OV::UIA::Application::instance();
+    const intptr_t self = reinterpret_cast<intptr_t>(static_cast<OV::UIA::WindowBase*>(this));
+    // The keys held when the window loses the keyboard are never released here.
+    if (code == OV::UIA::WindowEvent::kFocusLost && application != nullptr)
+        application->handleEvent(code, record, self);
     if (Window::onEvent(code, record, extra))
         return true;
     // One way on: a key a control took never plays as well.
     if (code != OV::UIA::WindowEvent::kKeyDown && code != OV::UIA::WindowEvent::kKeyUp)
         return false;
-    OV::UIA::Application* application = OV::UIA::Application::instance();
-    return application != nullptr &&
-           application->handleEvent(code, record, reinterpret_cast<intptr_t>(static_cast<OV::UIA::WindowBase*>(this)));
+    return application != nullptr && application->handleEvent(code, record, self);
 }

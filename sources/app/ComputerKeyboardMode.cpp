@@ -31,9 +31,22 @@ bool ComputerKeyboardMode::HandleKeyEvent(int32_t event, const OV::UIA::KeyRecor
         }
         if ((modifiers & ~OV::UIA::kKeyShift) != 0)
             return false;
-        return BApp::PlayComputerKey(audio, key, key.firstPress != 0 ? 1 : -1);
+        const bool taken = BApp::PlayComputerKey(audio, key, key.firstPress != 0 ? 1 : -1);
+        if (taken && key.firstPress != 0) {
+            std::erase_if(held_, [&](const OV::UIA::KeyRecord& h) { return h.position == key.position; });
+            held_.push_back(key);
+        }
+        return taken;
     }
-    if (event == OV::UIA::WindowEvent::kKeyUp && on_ && (modifiers == 0 || (modifiers & OV::UIA::kKeyShift) != 0))
+    if (event == OV::UIA::WindowEvent::kKeyUp && on_ && (modifiers == 0 || (modifiers & OV::UIA::kKeyShift) != 0)) {
+        std::erase_if(held_, [&](const OV::UIA::KeyRecord& h) { return h.position == key.position; });
         return BApp::PlayComputerKey(audio, key, 0);
+    }
     return false;
+}
+
+void ComputerKeyboardMode::EndHeldNotes(OV::AB::InterfaceHAF* audio)
+{
+    for (const OV::UIA::KeyRecord& press : held_) BApp::PlayComputerKey(audio, press, 0);
+    held_.clear();
 }

@@ -4,13 +4,13 @@
 // While on, key presses (alone or with Shift) and releases (alone or with
 // Shift among the modifiers) go to the note map. UI thread.
 
+#include "uia/WindowEvents.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace OV::AB {
 class InterfaceHAF;
-}
-namespace OV::UIA {
-struct KeyRecord;
 }
 
 class ComputerKeyboardMode {
@@ -22,9 +22,14 @@ public:
     // the keyboard.
     bool HandleKeyEvent(int32_t event, const OV::UIA::KeyRecord& key, OV::AB::InterfaceHAF* audio);
     bool IsOn() const { return on_; }
+    // The notes of the keys still held end, as their releases would end
+    // them: the window lost the keyboard and their releases go elsewhere.
+    void EndHeldNotes(OV::AB::InterfaceHAF* audio);
 
 private:
     // The last letter of the switch word matched; -1 before the first.
     int32_t matched_ = -1;
     bool on_ = false;
+    // The presses whose notes sound, one per key.
+    std::vector<OV::UIA::KeyRecord> held_;
 };

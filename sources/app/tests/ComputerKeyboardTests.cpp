@@ -143,6 +143,20 @@ TEST_F(ComputerKeyboardTest, HeldKeyPlaysOneNoteAndItsRelease)
     EXPECT_EQ(NotesUpToMarker(), (std::vector<Note>{{60, 80}, {60, 0}, {38, 0}}));
 }
 
+TEST_F(ComputerKeyboardTest, NotesHeldWhenTheKeyboardGoesElsewhereEndOnce)
+{
+    ComputerKeyboardMode mode;
+    for (char letter : std::string(ComputerKeyboardMode::kSwitchWord))
+        mode.HandleKeyEvent(OV::UIA::WindowEvent::kKeyDown, Letter(letter), host_.get());
+    mode.HandleKeyEvent(OV::UIA::WindowEvent::kKeyDown, Letter('Q'), host_.get());
+    mode.HandleKeyEvent(OV::UIA::WindowEvent::kKeyDown, Letter('W', true), host_.get());
+    mode.HandleKeyEvent(OV::UIA::WindowEvent::kKeyUp, Letter('Q'), host_.get());
+    mode.EndHeldNotes(host_.get());
+    mode.EndHeldNotes(host_.get());
+    EXPECT_EQ(NotesUpToMarker(), (std::vector<Note>{{60, 80}, {86, 80}, {60, 0}, {86, 0}}))
+        << "the Shift press ends where it played";
+}
+
 TEST(ComputerKeyboardMode, OnlyTheWholeWordSwitchesTheModeOn)
 {
     struct Typed {

@@ -4,7 +4,7 @@
 
 void BuildFrontEndFlagSet() { BuildControlParameterIndex(); }
 
-// Nothing to register: the widget types are the front end's classes (registerApplicationTypes).
+// Nothing to register: the front end's classes are registered by type name (RegisterFrontEndFormTypes).
 void RegisterFormControlClassNames() {}
 
 void ClearFormControlClassNames() {}

@@ -29,37 +29,43 @@ ModuleHost::~ModuleHost()
 
 int32_t ModuleHost::AdjustBusyCount(bool busy)
 {
-    std::lock_guard lock(busyLock_);
-    const int32_t before = busyCount_.load(std::memory_order_relaxed);
+    int32_t before = busyCount_.load(std::memory_order_acquire);
     // An end without a start is a caller's slip; it must not leave the front end busy later.
-    busyCount_.store(busy ? before + 1 : std::max(before - 1, 0), std::memory_order_release);
+    while (!busyCount_.compare_exchange_weak(before, busy ? before + 1 : std::max(before - 1, 0),
+                                             std::memory_order_acq_rel)) {
+    }
     return before;
 }
 
-void ModuleHost::QueueNotification(const ModuleNotification& entry, Module* sender)
+bool ModuleHost::QueuedLocked(const ModuleNotification& entry) const
 {
-    std::lock_guard lock(busyLock_);
-    if (sender == nullptr && IsQueued(entry)) return;
-    queue_.push_back({entry, sender});
-}
-
-bool ModuleHost::IsQueued(const ModuleNotification& entry)
-{
-    std::lock_guard lock(busyLock_);
     return std::any_of(queue_.begin(), queue_.end(), [&](const QueuedNotification& q) {
         return q.entry.id == entry.id && q.entry.subId == entry.subId;
     });
 }
 
+void ModuleHost::QueueNotification(const ModuleNotification& entry, Module* sender)
+{
+    std::lock_guard lock(queueMutex_);
+    if (sender == nullptr && QueuedLocked(entry)) return;
+    queue_.push_back({entry, sender});
+}
+
+bool ModuleHost::IsQueued(const ModuleNotification& entry)
+{
+    std::lock_guard lock(queueMutex_);
+    return QueuedLocked(entry);
+}
+
 std::vector<ModuleHost::QueuedNotification> ModuleHost::QueuedNotifications()
 {
-    std::lock_guard lock(busyLock_);
+    std::lock_guard lock(queueMutex_);
     return queue_;
 }
 
 std::vector<ModuleHost::QueuedNotification> ModuleHost::TakeNotifications()
 {
-    std::lock_guard lock(busyLock_);
+    std::lock_guard lock(queueMutex_);
     std::vector<QueuedNotification> taken;
     taken.swap(queue_);
     return taken;
@@ -86,12 +92,21 @@ void ModuleHost::DispatchNotification(const ModuleNotification& entry)
 
 void ModuleHost::ProcessQueue()
 {
-    std::lock_guard lock(busyLock_);
     if (processingQueue_) return;
     processingQueue_ = true;
-    for (size_t count = queue_.size(); count > 0 && !queue_.empty(); --count) {
-        const QueuedNotification taken = queue_.front();
-        queue_.erase(queue_.begin());
+    size_t count = 0;
+    {
+        std::lock_guard lock(queueMutex_);
+        count = queue_.size();
+    }
+    for (; count > 0; --count) {
+        QueuedNotification taken;
+        {
+            std::lock_guard lock(queueMutex_);
+            if (queue_.empty()) break;
+            taken = queue_.front();
+            queue_.erase(queue_.begin());
+        }
         currentSender_ = taken.sender;
         DispatchNotification(taken.entry);
     }
@@ -117,6 +132,17 @@ void ModuleHost::AddSelectionModule(Module* module)
     if (module != nullptr) selection_.push_back(module);
 }
 
+void ModuleHost::ClearSelection()
+{
+    if (clearingSelection_) return;
+    clearingSelection_ = true;
+    const std::vector<Module*> modules = selection_;
+    for (Module* module : modules)
+        if (std::find(selection_.begin(), selection_.end(), module) != selection_.end())
+            module->SetSelectionFrame(false);
+    clearingSelection_ = false;
+}
+
 Module* ModuleHost::RemoveModule(std::vector<Module*>& list, Module* module)
 {
     const auto found = std::find(list.begin(), list.end(), module);
@@ -136,7 +162,7 @@ void ModuleHost::ForgetModule(Module* module)
     RemovePanel(module);
     if (currentSender_ == module) currentSender_ = nullptr;
     // A queued entry from it is still news for the others; only the sender goes.
-    std::lock_guard lock(busyLock_);
+    std::lock_guard lock(queueMutex_);
     for (QueuedNotification& queued : queue_)
         if (queued.sender == module) queued.sender = nullptr;
 }

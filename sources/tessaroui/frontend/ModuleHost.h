@@ -5,8 +5,9 @@
 // modules while they are initialised.
 //
 // Threads: QueueNotification, HoldNotifications and the busy count may be
-// used from any thread (they take the busy lock); everything else is the UI
-// thread's.
+// used from any thread: the count is atomic and the queue's lock is held only
+// to add or take an entry, never while a panel is called, so that an engine
+// thread never waits for a tick. Everything else is the UI thread's.
 
 #include "tessaroui/widgets/ModuleNotification.h"
 
@@ -43,9 +44,6 @@ public:
     void SetEngine(BEngine* engine) { engine_ = engine; }
     TessaroFormManager* GetFormManager() const { return formManager_; }
 
-    // Guards the busy count and the queue; the form manager's tick holds it
-    // around its module work. Recursive: a listener may queue while it is held.
-    std::recursive_mutex& BusyLock() { return busyLock_; }
     int32_t GetBusyCount() const { return busyCount_.load(std::memory_order_acquire); }
     // +1 or -1, never below 0; the count before. No refresh, no hiding.
     int32_t AdjustBusyCount(bool busy);
@@ -77,6 +75,9 @@ public:
     void AddSelectionModule(Module* module);
     std::vector<Module*>& TextEntryModules() { return textEntry_; }
     std::vector<Module*>& SelectionModules() { return selection_; }
+    // Every panel of the selection list hides its frame; a panel that leaves
+    // the list meanwhile starts no second walk.
+    void ClearSelection();
     // The first occurrence out of the list; the module, or null when absent.
     static Module* RemoveModule(std::vector<Module*>& list, Module* module);
     // What a dying module leaves: its registrations nulled, its list entries
@@ -95,9 +96,11 @@ public:
     static ModuleHost* CreatingModuleHost();
 
 private:
+    bool QueuedLocked(const ModuleNotification& entry) const;
+
     BEngine* engine_;
     TessaroFormManager* formManager_;
-    std::recursive_mutex busyLock_;
+    std::mutex queueMutex_;
     std::atomic<int32_t> busyCount_{0};
     Module* currentSender_ = nullptr;
     std::vector<Registration> listeners_;
@@ -105,6 +108,7 @@ private:
     std::vector<Module*> textEntry_;
     std::vector<QueuedNotification> queue_;
     bool processingQueue_ = false;
+    bool clearingSelection_ = false;
     std::vector<Module*> panels_;
     int32_t creationNesting_ = 0;
 };

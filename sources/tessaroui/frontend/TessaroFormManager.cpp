@@ -1,12 +1,14 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include "tessaroui/frontend/Module.h"
+#include "engine/core/BEngine.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/Window.h"
 #include "uia/KeyCodes.h"
 #include "uia/Menu.h"
 #include "uia/WindowEvents.h"
 
+#include "vux/core/src/containers/EventPoint.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/frames/WindowingFrame.h"
@@ -37,6 +39,10 @@ TessaroFormManager::~TessaroFormManager()
     EndMainFrame();
     EndLocateRequests();
     EndComputerKeyNotes();
+    if (BEngine* engine = GetEngine(); engine != nullptr && engine->GetFormManager() == this)
+        engine->SetFormManager(nullptr);
+    // The panels leave the module host while it still exists (the base would delete them later).
+    removeAllForms();
 }
 
 OV::VUX::Form* TessaroFormManager::GetMainForm(OV::VUX::ResourceManager* resources, OV::VUX::Form* form)
@@ -99,6 +105,9 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
         }
     }
     if (code == E::kFocusLost || code == E::kDeactivated) EndComputerKeyNotes();
+    if (code == E::kMouseMove && record != nullptr) {
+        pointerPosition_ = OV::VUX::EventPoint::of(code, record).get();
+    }
     if (code == E::kKeyDown || code == E::kKeyUp)
         return FormManager::handleEvent(code, record) || HandleComputerKeyEvent(code, record);
     if (code == E::kUpdateMenuItem && record != nullptr) {

@@ -122,19 +122,19 @@ public:
     void SetEngineBusy(bool busy) override;
     int32_t GetBusyCount() const override { return host_.GetBusyCount(); }
     void RefreshAll() override;
-    // Blocks a thread other than the UI thread until a tick has served it;
-    // direct on the UI thread, and before the first tick.
+    // Blocks a thread other than the UI thread until a tick has served it
+    // (each caller gets its own answer); direct on the UI thread.
     void LocateSample(BPath& result, const BPath& start) override;
     void LocateFolder(BPath& result, const BPath& start) override;
     void SetLocateDialog(LocateDialog dialog) { locateDialog_ = std::move(dialog); }
 
     // The front end's 40 ms heartbeat (the toolkit's tick, event 2), UI thread.
     void OnTimer(void* record);
-    bool HasTimerRun() const { return timerHasRun_.load(std::memory_order_acquire); }
-    // True on the thread of the ticks; before the first tick every thread is taken for it.
+    // True on the thread of the ticks (until the first, the thread that built the manager).
     bool IsUiThread() const;
-    // How many times RefreshAll ran its form work.
-    int32_t RefreshCount() const { return refreshCount_; }
+
+    // Where the pointer last moved in the window, for the rack's drops.
+    OV::UIA::Point GetPointerPosition() const { return pointerPosition_; }
 
     // The help menu's actions by id (the help menu fills them).
     std::map<int32_t, std::function<void()>>& HelpActions() { return helpActions_; }
@@ -168,6 +168,8 @@ public:
 
 protected:
     void RefreshForms() override;
+    // The main window's wait cursor (the layer's cursor 11), and its own cursor again.
+    void ShowWaitCursor(bool on) override;
 
     // ---- Main frame layout and view settings (TessaroFormManagerLayout.cpp) ----
 public:
@@ -304,18 +306,19 @@ private:
     // Off the UI thread RefreshAll and busy phases leave their form work here.
     std::atomic<bool> refreshPending_{false};
     bool busyShown_ = false;
-    int32_t refreshCount_ = 0;
     std::mutex locateMutex_;
     std::condition_variable locateServed_;
     std::deque<LocateRequest*> locateRequests_;
     LocateDialog locateDialog_;
     std::map<int32_t, std::function<void()>> helpActions_;
+    OV::UIA::Point pointerPosition_;
     bool computerKeyShift_ = false;
     bool computerKeyCtrl_ = false;
     std::array<int32_t, kComputerKeyCount> computerKeyNotes_;
     // Where each held note was played, so that its end goes there too.
     std::array<int32_t, kComputerKeyCount> computerKeyTargets_;
     int32_t locateWaiters_ = 0;
+    bool locateClosed_ = false;
     friend struct TessaroFormManagerTestAccess;
     // --- End of the form manager's block.
 

@@ -10,6 +10,7 @@
 #include "tessaroui/frontend/Module.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 
 namespace {
 
@@ -53,7 +54,6 @@ void TessaroFormManager::SetEngineBusy(bool busy)
         if (!isBusy) refreshPending_.store(true, std::memory_order_release);
         return;
     }
-    std::lock_guard lock(host_.BusyLock());
     ShowBusyState(isBusy);
     if (!isBusy) RefreshAllForms();
 }
@@ -78,8 +78,6 @@ void TessaroFormManager::RefreshAll()
 
 void TessaroFormManager::RefreshAllForms()
 {
-    std::lock_guard lock(host_.BusyLock());
-    ++refreshCount_;
     BEngine* engine = GetEngine();
     if (engine != nullptr) engine->TakePendingUINotification();
     if (mainForms_.rack != nullptr) mainForms_.rack->RefreshFromEngine();
@@ -95,6 +93,18 @@ void TessaroFormManager::RefreshAllForms()
 void TessaroFormManager::RefreshForms()
 {
     setWholeWindowDirty();
+}
+
+void TessaroFormManager::ShowWaitCursor(bool on)
+{
+    constexpr int32_t kWaitCursor = 11;
+    // An edit run by a worker leaves the window alone: it is the UI thread's.
+    OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    if (frame == nullptr || !IsUiThread()) return;
+    if (on)
+        frame->setCursor(kWaitCursor);
+    else
+        frame->resetCursor();
 }
 
 void TessaroFormManager::LocateSample(BPath& result, const BPath& start)
@@ -118,6 +128,11 @@ void TessaroFormManager::Locate(bool folder, BPath& result, const BPath& start)
     request.folder = folder;
     request.start = start;
     std::unique_lock lock(locateMutex_);
+    // A manager on its way out answers nothing.
+    if (locateClosed_) {
+        result = BPath();
+        return;
+    }
     ++locateWaiters_;
     locateRequests_.push_back(&request);
     locateServed_.wait(lock, [&] { return request.served; });
@@ -155,6 +170,7 @@ void TessaroFormManager::ServeLocateRequests()
 void TessaroFormManager::EndLocateRequests()
 {
     std::unique_lock lock(locateMutex_);
+    locateClosed_ = true;
     for (LocateRequest* request : locateRequests_) request->served = true;
     locateRequests_.clear();
     locateServed_.notify_all();
@@ -166,7 +182,6 @@ void TessaroFormManager::OnTimer(void* record)
     if (!timerHasRun_.exchange(true, std::memory_order_acq_rel))
         uiThread_.store(std::this_thread::get_id(), std::memory_order_release);
     ServeLocateRequests();
-    std::lock_guard lock(host_.BusyLock());
     const bool busy = host_.GetBusyCount() > 0;
     ShowBusyState(busy);
     if (busy) return;
@@ -174,9 +189,9 @@ void TessaroFormManager::OnTimer(void* record)
     host_.ProcessQueue();
     ServeRelayoutRequest();
     BEngine* engine = GetEngine();
-    if (engine == nullptr) return;
-    if (engine->TakePendingUINotification()) RefreshAllForms();
+    if (engine != nullptr && engine->TakePendingUINotification()) RefreshAllForms();
+    // Without an engine the forms still tick: carets, hints and repeats do not wait for one.
     FormManager::handleEvent(OV::VUX::ToolkitEvent::kTick, record);
     // The change marks the panels read this tick make way for the next ones.
-    engine->RollParameterFlags();
+    if (engine != nullptr) engine->RollParameterFlags();
 }

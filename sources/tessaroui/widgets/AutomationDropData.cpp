@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/AutomationDropData.h"
 
-#include "uia/DragDropSupport.h"
+#include "tessaroui/widgets/DropFormats.h"
 
 AutomationDropData::AutomationDropData(int32_t kind, int32_t number)
     : DragDropData(FormatTag()), sourceKind(kind), sourceNumber(number)
@@ -9,5 +9,5 @@ AutomationDropData::AutomationDropData(int32_t kind, int32_t number)
 
 int32_t AutomationDropData::FormatTag()
 {
-    return OV::UIA::registerDragFormat(kFormatName);
+    return DropFormatId(DropFormat::kBrowserAutomation);
 }

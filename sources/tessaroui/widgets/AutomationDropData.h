@@ -8,8 +8,6 @@
 
 class AutomationDropData : public OV::UIA::DragDropData {
 public:
-    static constexpr const char* kFormatName = "BrowserDropFormatAutomation";
-
     AutomationDropData(int32_t sourceKind, int32_t sourceNumber);
     // The registered tag of the format; the same for every payload of the run.
     static int32_t FormatTag();

@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/BrowserFileDropData.h"
 
-#include "uia/DragDropSupport.h"
+#include "tessaroui/widgets/DropFormats.h"
 
 BrowserFileDropData::BrowserFileDropData(std::vector<Entry> dragged)
     : DragDropData(FormatTag()), entries(std::move(dragged))
@@ -9,5 +9,5 @@ BrowserFileDropData::BrowserFileDropData(std::vector<Entry> dragged)
 
 int32_t BrowserFileDropData::FormatTag()
 {
-    return OV::UIA::registerDragFormat(kFormatName);
+    return DropFormatId(DropFormat::kBrowserFile);
 }

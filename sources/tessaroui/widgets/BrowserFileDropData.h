@@ -10,8 +10,6 @@
 
 class BrowserFileDropData : public OV::UIA::DragDropData {
 public:
-    static constexpr const char* kFormatName = "BrowserDropFormatFile";
-
     struct Entry {
         int32_t fileKind = 0;
         BPath path;

@@ -26,25 +26,37 @@
 
 #include "vux/core/src/ControlFactory.h"
 
+#include <new>
+
 namespace {
 
+// Null when the allocation fails: the form goes without the control.
 template <typename T> OV::VUX::Control* makeWidgetControl()
 {
-    return new T();
+    return new (std::nothrow) T();
 }
 
 template <typename T> OV::VUX::Form* makeWidgetForm()
 {
-    return new T();
+    return new (std::nothrow) T();
+}
+
+// The button menu is registered through its type-name function, as the class reports it.
+const char* buttonMenu2TypeName()
+{
+    return ButtonMenuControl2::kTypeName;
 }
 
 } // namespace
 
 void RegisterWidgetTypes()
 {
-    OV::VUX::registerControlType(ButtonMenuControl2::kTypeName, &makeWidgetControl<ButtonMenuControl2>);
-    OV::VUX::registerControlType(ButtonMenuControlWrapper::kTypeName, &makeWidgetControl<ButtonMenuControlWrapper>);
+    // In the order of the front end's registry: widgets, browser lists, zone
+    // map, value edits, sample editor, property pages, the wrapper last.
+    OV::VUX::registerControlClass(&buttonMenu2TypeName, &makeWidgetControl<ButtonMenuControl2>);
     OV::VUX::registerControlClass(&ComboKnob::TypeName, &makeWidgetControl<ComboKnob>);
+    OV::VUX::registerControlClass(&ScriptSlider::TypeName, &makeWidgetControl<ScriptSlider>);
+    OV::VUX::registerControlClass(&ScriptSwitch::TypeName, &makeWidgetControl<ScriptSwitch>);
     OV::VUX::registerControlType("ComboFader", &makeWidgetControl<ComboFader>);
     OV::VUX::registerControlType("LevelMeter2", &makeWidgetControl<LevelMeter2>);
     OV::VUX::registerControlType("LevelMeter3", &makeWidgetControl<LevelMeter3>);
@@ -52,21 +64,20 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType("HValueGauge", &makeWidgetControl<HValueGauge>);
     OV::VUX::registerControlType("RangeControl", &makeWidgetControl<RangeControl>);
     OV::VUX::registerControlType("MultiStateSwitch", &makeWidgetControl<MultiStateSwitch>);
-    OV::VUX::registerControlType("DraggableSeparator", &makeWidgetControl<DraggableSeparator>);
-    OV::VUX::registerControlType("CheckBoxArray", &makeWidgetControl<CheckBoxArray>);
-    OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
-    OV::VUX::registerControlClass(&ScriptSlider::TypeName, &makeWidgetControl<ScriptSlider>);
-    OV::VUX::registerControlClass(&ScriptSwitch::TypeName, &makeWidgetControl<ScriptSwitch>);
     OV::VUX::registerFormType("ComboKnobSubForm", &makeWidgetForm<ComboKnobSubForm>);
     OV::VUX::registerFormType("ScriptSliderSubForm", &makeWidgetForm<ScriptSliderSubForm>);
     OV::VUX::registerFormType("ScriptSwitchForm", &makeWidgetForm<ScriptSwitchForm>);
-    OV::VUX::registerFormType("ComboFaderSubFormBi", &makeWidgetForm<ComboFaderSubFormBi>);
     OV::VUX::registerFormType("ComboFaderSubFormUni", &makeWidgetForm<ComboFaderSubFormUni>);
-    OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);
+    OV::VUX::registerFormType("ComboFaderSubFormBi", &makeWidgetForm<ComboFaderSubFormBi>);
+    OV::VUX::registerControlType("DraggableSeparator", &makeWidgetControl<DraggableSeparator>);
+    OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
     OV::VUX::registerControlType("ValueEditEx", &makeWidgetControl<ValueEditEx>);
+    OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);
     OV::VUX::registerControlType("ValueEditBarsBeatsSFC", &makeWidgetControl<ValueEditBarsBeatsSFC>);
-    OV::VUX::registerControlType("CursorShapeValueEdit", &makeWidgetControl<CursorShapeValueEdit>);
-    OV::VUX::registerFormType("BasicValueEditSubForm", &makeWidgetForm<BasicValueEditSubForm>);
     OV::VUX::registerFormType("ValueEditSubForm", &makeWidgetForm<ValueEditSubForm>);
+    OV::VUX::registerFormType("BasicValueEditSubForm", &makeWidgetForm<BasicValueEditSubForm>);
     OV::VUX::registerFormType("ValueEditBarsBeats", &makeWidgetForm<ValueEditBarsBeats>);
+    OV::VUX::registerControlType("CursorShapeValueEdit", &makeWidgetControl<CursorShapeValueEdit>);
+    OV::VUX::registerControlType("CheckBoxArray", &makeWidgetControl<CheckBoxArray>);
+    OV::VUX::registerControlType(ButtonMenuControlWrapper::kTypeName, &makeWidgetControl<ButtonMenuControlWrapper>);
 }

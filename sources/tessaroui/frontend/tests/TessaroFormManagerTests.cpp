@@ -161,6 +161,24 @@ TEST_F(DispatchFixture, APanelDeletedDuringDispatchIsNotCalledAndItsRegistration
     EXPECT_EQ(host.ListenerCount(), 1u);
 }
 
+TEST(ModuleHostSelection, ClearingHidesEveryShownFrame)
+{
+    ModuleHost host;
+    Listener a("a", nullptr);
+    Listener b("b", nullptr);
+    for (Listener* panel : {&a, &b}) {
+        panel->SetHost(&host);
+        panel->setSize({100, 50});
+        panel->EnableSelectionFrame(true);
+    }
+    a.SetSelectionFrame(true);
+    ASSERT_TRUE(a.IsSelectionFrameShown());
+    host.ClearSelection();
+    EXPECT_FALSE(a.IsSelectionFrameShown());
+    EXPECT_FALSE(b.IsSelectionFrameShown());
+    EXPECT_EQ(host.SelectionModules().size(), 2u);
+}
+
 TEST(ModuleHostBusy, AReleaseWithoutAStartLeavesTheCountAtZero)
 {
     ModuleHost host;
@@ -179,6 +197,8 @@ struct FormManagerFixture : testing::Test {
 
     void SetUp() override
     {
+        header.setActive(true);
+        rack.setActive(true);
         manager.GetMainForms().header = &header;
         manager.GetMainForms().rack = &rack;
         manager.GetModuleHost().AddListener(&panel, 1);
@@ -196,16 +216,15 @@ TEST_F(FormManagerFixture, NestedBusyPhasesHideOnceAndRefreshOnceAfterTheLast)
     EXPECT_EQ(rack.hides, 1);
     EXPECT_FALSE(header.isActive());
     manager.SetEngineBusy(false);
-    EXPECT_EQ(manager.RefreshCount(), 0);
+    EXPECT_EQ(rack.refreshes, 0);
     manager.SetEngineBusy(false);
-    EXPECT_EQ(manager.RefreshCount(), 1);
     EXPECT_EQ(rack.refreshes, 1);
     EXPECT_TRUE(header.isActive());
     EXPECT_EQ(header.hides, 1);
     // A release without a start leaves the count at 0: the next start is busy again.
     manager.SetEngineBusy(false);
     EXPECT_EQ(manager.GetBusyCount(), 0);
-    EXPECT_EQ(manager.RefreshCount(), 1);
+    EXPECT_EQ(rack.refreshes, 1);
     manager.SetEngineBusy(true);
     EXPECT_EQ(manager.GetBusyCount(), 1);
     EXPECT_EQ(header.hides, 2);
