@@ -42,7 +42,6 @@ class TerminalAnswer;
 
 class AudioDeviceFallback;
 class BWindow;
-class ModuleHost;
 class TessaroEngineDialogs;
 class StatusTextDisplay;
 class TessaroFormManager;
@@ -160,6 +159,8 @@ private:
     // the form or the window cannot be made.
     bool OpenMainWindow();
     void CloseMainWindow();
+    // The least main panel, hosted by the rack, takes its parameters.
+    void BindMainPanel();
     // The close box: may the program close, and where the window was.
     void AnswerCloseQuery(OV::UIA::CloseQueryRecord& query);
 
@@ -178,7 +179,6 @@ private:
     std::unique_ptr<OV::AB::InterfaceHAF> interface_;
     BInstrument* rack_ = nullptr; // owned by the interface
     std::unique_ptr<StatusTextDisplay> statusText_;
-    std::unique_ptr<ModuleHost> moduleHost_;
     std::unique_ptr<TessaroFormManager> formManager_;
     std::unique_ptr<TessaroEngineDialogs> engineDialogs_;
     std::unique_ptr<BWindow> window_;

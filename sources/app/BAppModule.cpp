@@ -4,6 +4,7 @@
 #include "app/AppFeatureSwitches.h"
 #include "app/BApp.h"
 #include "app/FileDialogResources.h"
+#include "app/MainPanel.h"
 #include "app/StartTrace.h"
 #include "engine/core/EngineStartSteps.h"
 #include "engine/effects/EffectTables.h"
@@ -185,6 +186,7 @@ void registerApplicationTypes()
     RegisterWidgetTypes();
     OV::AB::registerEmbeddedPageControls();
     RegisterMainFrameTypes();
+    OV::VUX::registerFormType("MainPanel", [] { return static_cast<OV::VUX::Form*>(new MainPanel()); });
 }
 
 void BAppModule::InitLibraries(bool userSettings)

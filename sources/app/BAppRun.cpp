@@ -10,6 +10,8 @@
 #include "app/BWindow.h"
 #include "app/DeviceList.h"
 #include "app/MainPanel.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "vux/core/src/containers/SubFormControl.h"
 #include "app/StatusTextDisplay.h"
 #include "app/TessaroAboutDialog.h"
 #include "engine/core/BInstrument.h"
@@ -161,19 +163,23 @@ bool BApp::OpenMainWindow()
                                        [this] { ShowAudioSetup(this); },
                                        [this] { TessaroAboutDialog::Show(window_.get()); }});
     formManager_->SetEngineBusy(true);
-    moduleHost_ = std::make_unique<ModuleHost>(rack_, formManager_.get());
-    auto* panel = new MainPanel();
-    panel->SetHost(moduleHost_.get());
-    if (formManager_->GetMainForm(getResources(), panel) == nullptr) {
-        fmt::print(stderr, "{}: the main window's form is missing\n", kProductName);
+    formManager_->SetEngine(rack_);
+    formManager_->SetFrameResources(getResources());
+    rack_->SetFormManager(formManager_.get());
+    if (!formManager_->BuildMainFrame()) {
+        fmt::print(stderr, "{}: the main window's forms are missing\n", kProductName);
         CloseMainWindow();
         return false;
     }
-    panel->BindControls();
-    rack_->SetFormManager(formManager_.get());
+    BindMainPanel();
     window_ = std::make_unique<BWindow>(getResources(), formManager_.get());
     OV::UIA::WindowProperties properties;
     properties.setTitle(kProductName);
+    // The frame's size from the view settings, so that the window maps at it.
+    const OV::UIA::Size size = formManager_->GetComputedWindowSize();
+    properties.right = properties.left + size.width;
+    properties.bottom = properties.top + size.height;
+    properties.flags |= OV::UIA::WindowProperties::kSizeGiven | OV::UIA::WindowProperties::kClientSize;
     window_->Create(properties);
     if (window_->impl() == nullptr) {
         fmt::print(stderr, "{}: the main window could not be opened\n", kProductName);
@@ -190,6 +196,15 @@ bool BApp::OpenMainWindow()
     return true;
 }
 
+void BApp::BindMainPanel()
+{
+    // The rack's first panel until the slot headers take its place.
+    const RackContainerForm* rack = formManager_->GetRackContainer();
+    const auto* host = rack != nullptr ? dynamic_cast<OV::VUX::SubFormControl*>(rack->findControl(1)) : nullptr;
+    if (auto* panel = host != nullptr ? dynamic_cast<MainPanel*>(host->getSubForm()) : nullptr)
+        panel->BindControls();
+}
+
 void BApp::CloseMainWindow()
 {
     if (getMainWindow() == window_.get())
@@ -198,7 +213,6 @@ void BApp::CloseMainWindow()
     if (rack_ != nullptr && rack_->GetFormManager() == formManager_.get())
         rack_->SetFormManager(nullptr);
     formManager_.reset();
-    moduleHost_.reset();
     if (getResources()->isLoaded())
         getResources()->unload();
 }
