@@ -88,7 +88,7 @@ bool TessaroFormManager::OpenDocument(const std::string& path)
 
 bool TessaroFormManager::AskOpenDocument()
 {
-    OpenFileQuestion question(getWindowingFrame(), mainForm_ != nullptr ? mainForm_->getResourceManager() : nullptr);
+    OpenFileQuestion question(getWindowingFrame(), mainForm_ != nullptr ? mainForm_->getResourceManager() : frameResources_);
     const std::optional<std::string> path = question.Ask();
     return path && OpenDocument(*path);
 }
