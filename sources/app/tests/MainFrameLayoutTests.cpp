@@ -3,6 +3,7 @@
 // bar, in the mini view and back, and the header's strips and logo with them.
 
 #include "app/BApp.h"
+#include "engine/core/BInstrument.h"
 #include "app/tests/ProgramRun.h"
 #include "platform/WavFileAudioDriver.h"
 #include "tessaroui/frontend/Header.h"
