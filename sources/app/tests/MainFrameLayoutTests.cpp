@@ -137,7 +137,6 @@ TEST_F(MainFrameLayout, TheMiniViewShowsTheHeadersMiniStripAboveTheRackAndComesB
     EXPECT_FALSE(header.GetFullStrip()->isVisible());
     EXPECT_TRUE(header.GetMiniStrip()->isVisible());
     EXPECT_EQ(header.GetMinimizeButton()->getState(), 0);
-    EXPECT_TRUE(manager_->GetRackContainer()->IsMinimisedView());
     EXPECT_EQ(header.GetProductLogo()->getPictureId(), Header::kCompactLogoPicture);
     // The rack's single slot below the header, and nothing else.
     const OV::UIA::Size rack = manager_->GetRackContainer()->GetPreferredSize(true);

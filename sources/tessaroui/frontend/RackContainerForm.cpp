@@ -34,9 +34,9 @@ OV::UIA::Size RackContainerForm::GetPreferredSize(bool singleSlot)
     return size;
 }
 
-void RackContainerForm::SetMinimisedView(bool minimised)
+void RackContainerForm::SetMinimisedView(bool)
 {
-    minimised_ = minimised;
+    invalidateAll();
 }
 
 void RackContainerForm::OnViewModeChanged()

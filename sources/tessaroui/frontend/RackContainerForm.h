@@ -17,10 +17,6 @@ public:
     // the list beneath the bottom panels.
     OV::UIA::Size GetPreferredSize(bool singleSlot);
     void SetMinimisedView(bool minimised);
-    bool IsMinimisedView() const { return minimised_; }
     void OnViewModeChanged();
     void UpdateLayout();
-
-private:
-    bool minimised_ = false;
 };
