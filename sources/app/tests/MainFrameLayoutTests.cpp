@@ -13,6 +13,7 @@
 #include "tessaroui/frontend/StatusBar.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/ButtonMenuControl.h"
@@ -171,6 +172,26 @@ TEST_F(MainFrameLayout, TheGripsSizesComeToTheFrameOnTheNextTickOnly)
     EXPECT_EQ(manager_->GetComputedWindowSize(), (OV::UIA::Size{664 + 450, 700}));
     EXPECT_EQ(Placed(manager_->GetStatusBar()), (OV::UIA::Rect{0, 680, 1114, 700}));
     EXPECT_EQ(Placed(manager_->GetRackContainer()), (OV::UIA::Rect{450, 58, 1114, 630}));
+}
+
+TEST_F(MainFrameLayout, TheStatusBarShowsEachNewStatusMessageOnTheTickAndKeepsItUntilTheNext)
+{
+    ASSERT_NO_FATAL_FAILURE(Build());
+    StatusBar& bar = *manager_->GetStatusBar();
+    ASSERT_NE(bar.GetTextLabel(), nullptr);
+    const auto tick = [&] { bar.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "Help Text");
+    app_.GetRack()->SetStatusText("script: note 60");
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "Help Text");
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "script: note 60");
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "script: note 60");
+    app_.GetRack()->SetStatusText("first");
+    app_.GetRack()->SetStatusText("second");
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "second");
 }
 
 } // namespace main_frame_layout_tests
