@@ -13,6 +13,7 @@
 #include "tessaroui/frontend/StatusBar.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -172,6 +173,42 @@ TEST_F(MainFrameLayout, TheGripsSizesComeToTheFrameOnTheNextTickOnly)
     EXPECT_EQ(manager_->GetComputedWindowSize(), (OV::UIA::Size{664 + 450, 700}));
     EXPECT_EQ(Placed(manager_->GetStatusBar()), (OV::UIA::Rect{0, 680, 1114, 700}));
     EXPECT_EQ(Placed(manager_->GetRackContainer()), (OV::UIA::Rect{450, 58, 1114, 630}));
+}
+
+TEST_F(MainFrameLayout, ALeftPressOnEitherLogoOpensTheAboutBox)
+{
+    int32_t shown = 0;
+    TessaroFormManager::ApplicationHooks hooks;
+    hooks.showAbout = [&] { ++shown; };
+    manager_->SetApplicationHooks(hooks);
+    ASSERT_NO_FATAL_FAILURE(Build());
+    Header& header = *manager_->GetHeader();
+    const OV::GP::Rect logo = header.GetProductLogo()->getRect();
+    const struct {
+        int32_t x, y, button, click;
+        int32_t shown;
+    } cases[] = {
+        {logo.left, logo.top, OV::UIA::kLeftButton, OV::UIA::kButtonDown, 1},
+        {logo.left, logo.top, OV::UIA::kLeftButton, OV::UIA::kDoubleClick, 1},
+        {logo.right - 1, logo.bottom - 1, OV::UIA::kLeftButton, OV::UIA::kButtonDown, 1},
+        {logo.right, logo.top, OV::UIA::kLeftButton, OV::UIA::kButtonDown, 0},
+        {logo.left, logo.bottom, OV::UIA::kLeftButton, OV::UIA::kButtonDown, 0},
+        {logo.left, logo.top, OV::UIA::kLeftButton, OV::UIA::kButtonUp, 0},
+        {logo.left, logo.top, OV::UIA::kRightButton, OV::UIA::kButtonDown, 0},
+        // The maker's logo below it.
+        {10, 40, OV::UIA::kLeftButton, OV::UIA::kButtonDown, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " button " << c.button << " click " << c.click);
+        shown = 0;
+        OV::UIA::MouseButtonRecord mouse;
+        mouse.x = c.x;
+        mouse.y = c.y;
+        mouse.button = c.button;
+        mouse.click = c.click;
+        header.onEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST_F(MainFrameLayout, TheStatusBarShowsEachNewStatusMessageOnTheTickAndKeepsItUntilTheNext)
