@@ -159,6 +159,7 @@ private:
     // the form or the window cannot be made.
     bool OpenMainWindow();
     void CloseMainWindow();
+    // The least main panel, hosted by the rack, takes its parameters.
     // The close box: may the program close, and where the window was.
     void AnswerCloseQuery(OV::UIA::CloseQueryRecord& query);
 

@@ -9,7 +9,8 @@
 #include "app/AutomationServer.h"
 #include "app/BWindow.h"
 #include "app/DeviceList.h"
-#include "app/MainPanel.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "vux/core/src/containers/SubFormControl.h"
 #include "app/StatusTextDisplay.h"
 #include "app/TessaroAboutDialog.h"
 #include "engine/core/BInstrument.h"
@@ -160,20 +161,24 @@ bool BApp::OpenMainWindow()
                                        [this] { TessaroAboutDialog::Show(window_.get()); }});
     formManager_->SetEngineBusy(true);
     formManager_->SetEngine(rack_);
-    auto* panel = new MainPanel();
-    panel->SetHost(&formManager_->GetModuleHost());
-    if (formManager_->GetMainForm(getResources(), panel) == nullptr) {
-        fmt::print(stderr, "{}: the main window's form is missing\n", kProductName);
+    formManager_->SetFrameResources(getResources());
+    rack_->SetFormManager(formManager_.get());
+    if (!formManager_->BuildMainFrame()) {
+        fmt::print(stderr, "{}: the main window's forms are missing
+", kProductName);
         CloseMainWindow();
         return false;
     }
-    panel->BindControls();
-    // "Open..." and the files the system hands over load through the main panel.
-    formManager_->SetDocumentModule(panel);
-    rack_->SetFormManager(formManager_.get());
+    // "Open..." and the files the system hands over load through the header bar.
+    formManager_->SetDocumentModule(formManager_->GetHeader());
     window_ = std::make_unique<BWindow>(getResources(), formManager_.get());
     OV::UIA::WindowProperties properties;
     properties.setTitle(kProductName);
+    // The frame's size from the view settings, so that the window maps at it.
+    const OV::UIA::Size size = formManager_->GetComputedWindowSize();
+    properties.right = properties.left + size.width;
+    properties.bottom = properties.top + size.height;
+    properties.flags |= OV::UIA::WindowProperties::kSizeGiven | OV::UIA::WindowProperties::kClientSize;
     window_->Create(properties);
     if (window_->impl() == nullptr) {
         fmt::print(stderr, "{}: the main window could not be opened\n", kProductName);

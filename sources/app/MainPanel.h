@@ -1,7 +1,8 @@
 #pragma once
-// The main window's form: the first instrument's name, its volume, pan and
-// tune knobs, the rack slot's volume fader, the tune in semitones, the rack's
-// output meters and the instrument's zone map with its playing notes. The
+// The rack's first panel until the slot headers take its place: the first
+// instrument's name, its volume, pan and tune knobs, the rack slot's volume
+// fader, the tune in semitones, the rack's output meters and the
+// instrument's zone map with its playing notes. The
 // controls write their parameters into the engine as they move; on every tick
 // of the form the panel takes back what the engine holds. UI thread only.
 

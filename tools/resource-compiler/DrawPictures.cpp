@@ -265,6 +265,19 @@ PngImage drawIcon()
     return picture;
 }
 
+// Pictures 304 and 669, the header's product logo, full and compact: the
+// icon's keys on the header's colour under an accent line.
+PngImage drawLogo(int width)
+{
+    constexpr int kHeight = 24;
+    PngImage picture = blankPicture(width, kHeight);
+    fill(picture, 0, 0, width, kHeight, 0xFF2A2D31);
+    fill(picture, 2, 3, width - 2, 5, 0xFFF0A030);
+    for (int left = 2; left + 7 <= width - 2; left += 9)
+        fill(picture, left, 9, left + 7, 22, 0xFFF0F0F0);
+    return picture;
+}
+
 bool drawProgramSet(const std::string& folder)
 {
     const PngImage tab = drawSettingsFrames({0xFFC8C8C8, 0xFFF0F0F0, 0xFFD8D8D8});
@@ -280,7 +293,9 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-5019.png", tab) &&
            testing_support::writePng(folder + "/PICTURE-5012.png", button) &&
            testing_support::writePng(folder + "/PICTURE-5015.png", button) &&
-           testing_support::writePng(folder + "/PICTURE-1000.png", drawIcon());
+           testing_support::writePng(folder + "/PICTURE-1000.png", drawIcon()) &&
+           testing_support::writePng(folder + "/PICTURE-304.png", drawLogo(76)) &&
+           testing_support::writePng(folder + "/PICTURE-669.png", drawLogo(29));
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

@@ -45,20 +45,23 @@ constexpr double kKey60Burst = 400.0;
 constexpr double kKey103 = 600.0;
 constexpr int kBurstFrames = 4800;
 // The map's rectangle in the window (form 104 below the menu bar) and its keys' width (500 / 128).
-constexpr int kMapLeft = 10;
-constexpr int kMapTop = app_test::kMenuBarHeight + 134;
-constexpr int kMapRight = 510;
-constexpr int kMapBottom = app_test::kMenuBarHeight + 240;
+// The panel sits at the rack's top left, right of the browser and below the header.
+constexpr int kPanelLeft = app_test::kBrowserWidth;
+constexpr int kPanelTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+constexpr int kMapLeft = kPanelLeft + 10;
+constexpr int kMapTop = kPanelTop + 134;
+constexpr int kMapRight = kPanelLeft + 510;
+constexpr int kMapBottom = kPanelTop + 240;
 constexpr int kKeyWidth = 3;
 // The output meters in the window.
-constexpr int kLeftMeterLeft = 400;
-constexpr int kRightMeterLeft = 430;
+constexpr int kLeftMeterLeft = kPanelLeft + 400;
+constexpr int kRightMeterLeft = kPanelLeft + 430;
 constexpr int kMeterWidth = 20;
-constexpr int kMeterTop = app_test::kMenuBarHeight + 10;
-constexpr int kMeterBottom = app_test::kMenuBarHeight + 124;
+constexpr int kMeterTop = kPanelTop + 10;
+constexpr int kMeterBottom = kPanelTop + 124;
 // The volume knob's dial in the window, and its drag length (the dial's height - 1).
-constexpr int kVolumeDialX = 10 + 7 + 28;
-constexpr int kVolumeDialY = app_test::kMenuBarHeight + 44 + 28;
+constexpr int kVolumeDialX = kPanelLeft + 10 + 7 + 28;
+constexpr int kVolumeDialY = kPanelTop + 44 + 28;
 constexpr double kDialDragLength = 55.0;
 constexpr double kFineFactor = 0.2;
 
@@ -162,7 +165,9 @@ protected:
         // Keys go where the pointer is: into the window, over its background.
         // From elsewhere first: a move to where the pointer is already never syncs.
         ASSERT_EQ(x_->run({"xdotool", "mousemove", "1", "1"}), 0);
-        ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", window_, "480", "60"}), 0);
+        ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", window_, std::to_string(kPanelLeft + 480),
+                           std::to_string(kPanelTop + 39)}),
+                  0);
     }
     // A MIDI sender of the test's own, its "out" port connected to the program's input.
     void ConnectToProgram(testing_support::JackTestClient& keys)

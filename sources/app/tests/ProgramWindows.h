@@ -15,18 +15,23 @@
 
 namespace app_test {
 
-// The size of form 104 in sources/app/resources/main.txt, below the menu bar
-// the toolkit draws above it (DejaVu Sans at 11 pixels with its padding).
-constexpr int kMainWindowWidth = 520;
-constexpr int kMainFormHeight = 250;
+// The main frame with the default view settings: the browser (326) beside
+// the rack area (664), 640 high, below the menu bar the toolkit draws above
+// it (DejaVu Sans at 11 pixels with its padding). The frame is never smaller
+// and every box of the program is.
+constexpr int kMainWindowWidth = 990;
+constexpr int kMainFormHeight = 640;
 constexpr int kMenuBarHeight = 21;
 constexpr int kMainWindowHeight = kMainFormHeight + kMenuBarHeight;
+constexpr int kMinimumFrameWidth = 664;
+constexpr int kHeaderHeight = 58;
+constexpr int kBrowserWidth = 326;
 
 struct ShownWindow {
     std::string id;
     int width = 0;
     int height = 0;
-    bool isMainWindow() const { return width == kMainWindowWidth && height == kMainWindowHeight; }
+    bool isMainWindow() const { return width >= kMinimumFrameWidth && height >= kMainWindowHeight; }
 };
 
 inline std::vector<ShownWindow> FindWindows(const testing_support::XvfbServer& x, const std::string& title)

@@ -25,6 +25,27 @@ void Header::initialize()
     }
 }
 
+bool Header::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
+        const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        const bool press = mouse->click == OV::UIA::kButtonDown || mouse->click == OV::UIA::kDoubleClick;
+        // Left and top inclusive, right and bottom exclusive: an empty logo never hits.
+        const auto hits = [&](const OV::VUX::SwitchControl* logo) {
+            if (logo == nullptr) return false;
+            const OV::GP::Rect& rect = logo->getRect();
+            return mouse->x >= rect.left && mouse->x < rect.right && mouse->y >= rect.top && mouse->y < rect.bottom;
+        };
+        if (press && mouse->button == OV::UIA::kLeftButton && (hits(makerLogo_) || hits(productLogo_)))
+            if (TessaroFormManager* manager = GetFormManager()) {
+                OV::UIA::CommandRecord about;
+                about.command = TessaroFormManager::kAboutCommand;
+                manager->handleEvent(OV::UIA::WindowEvent::kCommand, &about);
+            }
+    }
+    return Module::onEvent(event, record, extra);
+}
+
 bool Header::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code == OV::VUX::ControlNotice::kGestureBegan || code == OV::VUX::ControlNotice::kGestureEnded) return false;

@@ -25,6 +25,8 @@ public:
     static constexpr uint32_t kCompactLogoPicture = 669;
 
     void initialize() override;
+    // A left press on either logo opens the about box.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
     void SetMiniMode(bool mini);

@@ -1,6 +1,10 @@
 #include "tessaroui/frontend/StatusBar.h"
 
+#include "engine/core/BEngine.h"
+#include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BSlotStatus.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "vux/core/src/controls/ControlEvents.h"
 #include "uia/WindowEvents.h"
 
 #include <algorithm>
@@ -16,6 +20,17 @@ void StatusBar::initialize()
         resize_->setCanFocus(true);
         resize_->owner = this;
     }
+}
+
+bool StatusBar::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick && text_ != nullptr)
+        if (BEngine* engine = GetEngine()) {
+            // Taking the message clears it: without a new one the line keeps its text.
+            BSlotStatus& status = engine->SlotOperations().Status();
+            if (status.TakeStatusTextChanged()) text_->setText(status.GetStatusText());
+        }
+    return Module::onEvent(event, record, extra);
 }
 
 bool StatusBar::ResizeControl::onEvent(int32_t event, void* record, intptr_t extra)

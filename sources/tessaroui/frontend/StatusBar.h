@@ -1,6 +1,6 @@
 #pragma once
-// The thin strip at the bottom of the main window: one line of text, and the
-// whole strip is the grip that resizes the main frame (browser width and
+// The thin strip at the bottom of the main window: the engine's latest status
+// message, and the whole strip is the grip that resizes the main frame (browser width and
 // total height). UI thread only.
 
 #include "tessaroui/frontend/Module.h"
@@ -26,6 +26,8 @@ public:
     };
 
     void initialize() override;
+    // The tick shows the engine's latest status message.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t, int32_t, void*) override { return false; }
 
     OV::VUX::LabelControl* GetTextLabel() const { return text_; }

@@ -528,7 +528,9 @@ bool TessaroFormManager::BuildMainFrame()
 
 void TessaroFormManager::EndMainFrame()
 {
+    // Only a manager that showed the frame has view settings the user could change.
+    if (mainFrameBuilt_ == 0) return;
     WriteViewSettings();
-    if (mainFrameBuilt_ != 0) BAppSettings::Get().ts2PMiniView = miniView_ != 0;
+    BAppSettings::Get().ts2PMiniView = miniView_ != 0;
     releaseFrameFonts();
 }

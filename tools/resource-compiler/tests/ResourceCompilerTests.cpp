@@ -1,3 +1,4 @@
+#include "FrontEndControlNames.h"
 #include "ResourceSource.h"
 
 #include "ChildProcess.h"
@@ -31,11 +32,13 @@ namespace {
 
 class ToolkitStarted : public ::testing::Test {
 protected:
-    // The kinds the compiler knows: the toolkit's and the widget library's.
+    // The kinds the compiler knows: the toolkit's, the widget library's and
+    // the front end's under their toolkit records.
     void SetUp() override
     {
         ASSERT_TRUE(OV::VUX::initToolkit());
         RegisterWidgetTypes();
+        OV::RESC::registerFrontEndControlNames();
     }
     void TearDown() override { OV::VUX::exitToolkit(); }
 };
@@ -415,7 +418,7 @@ TEST(ProgramResourceSets, PictureAndFontSetOneResolveEveryEntry)
         resources.getPictureManager()->release(id);
     }
     OV::VUX::FontManager& fonts = *resources.getFontManager();
-    EXPECT_EQ(fonts.entries().size(), 7u);
+    EXPECT_EQ(fonts.entries().size(), 11u);
     for (const auto& [id, entry] : fonts.entries()) {
         EXPECT_NE(fonts.acquire(id), nullptr) << "font " << id;
         fonts.release(id);
@@ -425,7 +428,7 @@ TEST(ProgramResourceSets, PictureAndFontSetOneResolveEveryEntry)
 
 TEST_F(ProgramResources, EveryFormReadsToItsLastByte)
 {
-    for (const int32_t id : {100, 101, 102, 104, 105, 106, 107, 108, 5000, 5001, 5008, 10000}) {
+    for (const int32_t id : {49, 52, 54, 100, 101, 102, 104, 105, 106, 107, 108, 128, 142, 191, 200, 5000, 5001, 5008, 10000}) {
         auto stream = OV::VUX::DETAIL::openToolkitResource(uint32_t(id), "FRM");
         ASSERT_NE(stream, nullptr) << id;
         OV::VUX::Form form;

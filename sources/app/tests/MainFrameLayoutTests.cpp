@@ -1,0 +1,234 @@
+// The five forms of the main frame built from the program's resources and
+// placed from the view settings: with and without the browser and the info
+// bar, in the mini view and back, and the header's strips and logo with them.
+
+#include "app/BApp.h"
+#include "engine/core/BInstrument.h"
+#include "app/tests/ProgramRun.h"
+#include "platform/WavFileAudioDriver.h"
+#include "tessaroui/frontend/Header.h"
+#include "tessaroui/frontend/HeaderControls.h"
+#include "tessaroui/frontend/InfoBar.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/StatusBar.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/menus/ButtonMenuControl.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace main_frame_layout_tests {
+
+// Where a form is placed in the frame; empty for a hidden one.
+OV::UIA::Rect Placed(TessaroFormManager& manager, const OV::VUX::Form* form)
+{
+    const OV::UIA::Rect* rect = form != nullptr ? manager.getFormRect(form) : nullptr;
+    return rect != nullptr && form->isActive() ? *rect : OV::UIA::Rect{};
+}
+
+class MainFrameLayout : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app_.Start(platform::audio::kWavFileDeviceName));
+        ASSERT_TRUE(resources_.load(1, 1));
+        Fresh();
+    }
+    // With the default view, whatever earlier tests left in the process's store.
+    void Fresh()
+    {
+        manager_ = std::make_unique<TessaroFormManager>();
+        manager_->SetEngine(app_.GetRack());
+        manager_->SetFrameResources(&resources_);
+        manager_->outputsVisible = manager_->masterVisible = manager_->keyboardVisible = manager_->quickloadVisible = 0;
+        manager_->insertsVisible = manager_->showBrowser = manager_->showInfoBar = 1;
+        manager_->ResetViewSizes();
+    }
+    void TearDown() override
+    {
+        manager_.reset();
+        resources_.unload();
+        app_.Stop(false);
+    }
+    void Build()
+    {
+        ASSERT_TRUE(manager_->BuildMainFrame());
+        ASSERT_NE(manager_->GetHeader(), nullptr);
+        ASSERT_NE(manager_->GetRackContainer(), nullptr);
+        ASSERT_NE(manager_->GetInfoBar(), nullptr);
+        ASSERT_NE(manager_->GetStatusBar(), nullptr);
+        ASSERT_NE(manager_->GetBrowserContainer(), nullptr);
+    }
+    OV::UIA::Rect Placed(const OV::VUX::Form* form) { return main_frame_layout_tests::Placed(*manager_, form); }
+    int32_t InfoCheck()
+    {
+        auto* strip = dynamic_cast<HeaderControls*>(manager_->GetHeader()->GetFullStrip()->getSubForm());
+        return strip != nullptr && strip->GetWorkspaceMenu() != nullptr ? strip->GetWorkspaceMenu()->menu().getItemChecked(2)
+                                                                         : -1;
+    }
+
+    BApp app_;
+    OV::VUX::ResourceManager resources_;
+    std::unique_ptr<TessaroFormManager> manager_;
+};
+
+TEST_F(MainFrameLayout, TheBrowserAndTheInfoBarShareTheFrameWithTheRackAndTheBars)
+{
+    const struct {
+        bool browser, info;
+        OV::UIA::Size window;
+        OV::UIA::Rect header, browserRect, rack, infoRect, status;
+        int32_t stripLeft;
+        uint32_t logo;
+    } cases[] = {
+        {true, true, {990, 640}, {0, 0, 990, 58}, {0, 58, 326, 570}, {326, 58, 990, 570}, {0, 570, 990, 620},
+         {0, 620, 990, 640}, 427, Header::kFullLogoPicture},
+        {true, false, {990, 640}, {0, 0, 990, 58}, {0, 58, 326, 620}, {326, 58, 990, 620}, {}, {0, 620, 990, 640}, 427,
+         Header::kFullLogoPicture},
+        {false, true, {664, 640}, {0, 0, 664, 58}, {}, {0, 58, 664, 570}, {0, 570, 664, 620}, {0, 620, 664, 640}, 101,
+         Header::kCompactLogoPicture},
+        {false, false, {664, 640}, {0, 0, 664, 58}, {}, {0, 58, 664, 620}, {}, {0, 620, 664, 640}, 101,
+         Header::kCompactLogoPicture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "browser " << c.browser << ", info " << c.info);
+        Fresh();
+        manager_->showBrowser = c.browser;
+        manager_->showInfoBar = c.info;
+        ASSERT_NO_FATAL_FAILURE(Build());
+        EXPECT_EQ(manager_->GetComputedWindowSize(), c.window);
+        EXPECT_EQ(manager_->getFormsBoundingSize(), c.window);
+        EXPECT_EQ(Placed(manager_->GetHeader()), c.header);
+        EXPECT_EQ(Placed(manager_->GetBrowserContainer()), c.browserRect);
+        EXPECT_EQ(Placed(manager_->GetRackContainer()), c.rack);
+        EXPECT_EQ(Placed(manager_->GetInfoBar()), c.infoRect);
+        EXPECT_EQ(Placed(manager_->GetStatusBar()), c.status);
+        EXPECT_EQ(manager_->GetInfoBar()->IsBrowserShown(), c.browser);
+        // The strips end at the rack's right edge.
+        const OV::GP::Rect strip = manager_->GetHeader()->GetFullStrip()->getRect();
+        EXPECT_EQ(strip.left, c.stripLeft);
+        EXPECT_EQ(strip.top, 3);
+        EXPECT_EQ(strip.right, c.stripLeft + 563);
+        EXPECT_EQ(manager_->GetHeader()->GetMiniStrip()->getRect().left, c.stripLeft);
+        EXPECT_EQ(manager_->GetHeader()->GetProductLogo()->getPictureId(), c.logo);
+        EXPECT_EQ(manager_->GetHeader()->GetSmallLabel()->getRect().left, c.browser ? 145 : 40);
+        EXPECT_EQ(InfoCheck(), c.info ? 1 : 2);
+        // A second layout moves nothing.
+        manager_->Relayout(true);
+        EXPECT_EQ(manager_->GetHeader()->GetFullStrip()->getRect(), strip);
+        EXPECT_EQ(Placed(manager_->GetRackContainer()), c.rack);
+    }
+}
+
+TEST_F(MainFrameLayout, TheMiniViewShowsTheHeadersMiniStripAboveTheRackAndComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Build());
+    Header& header = *manager_->GetHeader();
+    EXPECT_TRUE(header.GetFullStrip()->isVisible());
+    EXPECT_FALSE(header.GetMiniStrip()->isVisible());
+    EXPECT_EQ(header.GetMinimizeButton()->getState(), 1);
+
+    EXPECT_TRUE(manager_->SetMiniView(true));
+    EXPECT_FALSE(header.GetFullStrip()->isVisible());
+    EXPECT_TRUE(header.GetMiniStrip()->isVisible());
+    EXPECT_EQ(header.GetMinimizeButton()->getState(), 0);
+    EXPECT_EQ(header.GetProductLogo()->getPictureId(), Header::kCompactLogoPicture);
+    // The rack's single slot below the header, and nothing else.
+    const OV::UIA::Size rack = manager_->GetRackContainer()->GetPreferredSize(true);
+    EXPECT_EQ(manager_->GetComputedWindowSize(), (OV::UIA::Size{rack.width, rack.height + 58}));
+    EXPECT_EQ(Placed(manager_->GetBrowserContainer()), OV::UIA::Rect{});
+    EXPECT_EQ(Placed(manager_->GetInfoBar()), OV::UIA::Rect{});
+    EXPECT_EQ(Placed(manager_->GetStatusBar()), OV::UIA::Rect{});
+    EXPECT_EQ(Placed(manager_->GetRackContainer()), (OV::UIA::Rect{0, 58, rack.width, 58 + rack.height}));
+    EXPECT_EQ(Placed(&header), (OV::UIA::Rect{0, 0, rack.width, 58}));
+    // The info bar cannot be switched on in the mini view.
+    manager_->SetInfoBarShown(true);
+    EXPECT_EQ(manager_->showInfoBar, 0);
+
+    EXPECT_FALSE(manager_->SetMiniView(true));
+    EXPECT_TRUE(manager_->SetMiniView(false));
+    manager_->SetInfoBarShown(true);
+    EXPECT_TRUE(header.GetFullStrip()->isVisible());
+    EXPECT_FALSE(header.GetMiniStrip()->isVisible());
+    EXPECT_EQ(manager_->GetComputedWindowSize(), (OV::UIA::Size{990, 640}));
+    EXPECT_EQ(Placed(manager_->GetStatusBar()), (OV::UIA::Rect{0, 620, 990, 640}));
+    EXPECT_EQ(Placed(manager_->GetInfoBar()), (OV::UIA::Rect{0, 570, 990, 620}));
+    EXPECT_EQ(Placed(manager_->GetBrowserContainer()), (OV::UIA::Rect{0, 58, 326, 570}));
+}
+
+TEST_F(MainFrameLayout, TheGripsSizesComeToTheFrameOnTheNextTickOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(Build());
+    manager_->ServeRelayoutRequest();
+    manager_->SetSizesFromWindow(uint64_t(700) << 32 | uint32_t(664 + 450));
+    EXPECT_EQ(manager_->GetComputedWindowSize(), (OV::UIA::Size{990, 640}));
+    manager_->ServeRelayoutRequest();
+    EXPECT_EQ(manager_->GetComputedWindowSize(), (OV::UIA::Size{664 + 450, 700}));
+    EXPECT_EQ(Placed(manager_->GetStatusBar()), (OV::UIA::Rect{0, 680, 1114, 700}));
+    EXPECT_EQ(Placed(manager_->GetRackContainer()), (OV::UIA::Rect{450, 58, 1114, 630}));
+}
+
+TEST_F(MainFrameLayout, ALeftPressOnEitherLogoOpensTheAboutBox)
+{
+    int32_t shown = 0;
+    TessaroFormManager::ApplicationHooks hooks;
+    hooks.showAbout = [&] { ++shown; };
+    manager_->SetApplicationHooks(hooks);
+    ASSERT_NO_FATAL_FAILURE(Build());
+    Header& header = *manager_->GetHeader();
+    const OV::GP::Rect logo = header.GetProductLogo()->getRect();
+    const struct {
+        int32_t x, y, button, click;
+        int32_t shown;
+    } cases[] = {
+        {logo.left, logo.top, OV::UIA::kLeftButton, OV::UIA::kButtonDown, 1},
+        {logo.left, logo.top, OV::UIA::kLeftButton, OV::UIA::kDoubleClick, 1},
+        {logo.right - 1, logo.bottom - 1, OV::UIA::kLeftButton, OV::UIA::kButtonDown, 1},
+        {logo.right, logo.top, OV::UIA::kLeftButton, OV::UIA::kButtonDown, 0},
+        {logo.left, logo.bottom, OV::UIA::kLeftButton, OV::UIA::kButtonDown, 0},
+        {logo.left, logo.top, OV::UIA::kLeftButton, OV::UIA::kButtonUp, 0},
+        {logo.left, logo.top, OV::UIA::kRightButton, OV::UIA::kButtonDown, 0},
+        // The maker's logo below it.
+        {10, 40, OV::UIA::kLeftButton, OV::UIA::kButtonDown, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " button " << c.button << " click " << c.click);
+        shown = 0;
+        OV::UIA::MouseButtonRecord mouse;
+        mouse.x = c.x;
+        mouse.y = c.y;
+        mouse.button = c.button;
+        mouse.click = c.click;
+        header.onEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST_F(MainFrameLayout, TheStatusBarShowsEachNewStatusMessageOnTheTickAndKeepsItUntilTheNext)
+{
+    ASSERT_NO_FATAL_FAILURE(Build());
+    StatusBar& bar = *manager_->GetStatusBar();
+    ASSERT_NE(bar.GetTextLabel(), nullptr);
+    const auto tick = [&] { bar.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "Help Text");
+    app_.GetRack()->SetStatusText("script: note 60");
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "Help Text");
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "script: note 60");
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "script: note 60");
+    app_.GetRack()->SetStatusText("first");
+    app_.GetRack()->SetStatusText("second");
+    tick();
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "second");
+}
+
+} // namespace main_frame_layout_tests

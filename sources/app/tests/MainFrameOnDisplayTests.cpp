@@ -1,0 +1,141 @@
+// The main frame of the real program on a test X server: the window maps at
+// the size the stored view settings give, the status bar's grip resizes it,
+// the next start opens at the size stored at the end, and the header, info
+// bar and status bar look as their reference.
+
+#include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/XwdPicture.h"
+#include "platform/SettingsStore.h"
+#include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
+#include "testing/TempFolder.h"
+#include "testing/XCloseRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <utility>
+
+namespace main_frame_on_display_tests {
+
+using app_test::ProgramRun;
+using app_test::WaitFor;
+
+constexpr int kRackAreaWidth = 664;
+constexpr int kStatusBarHeight = 20;
+constexpr int kInfoBarHeight = 50;
+
+class MainFrameOnDisplay : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        x_ = testing_support::sharedXvfbServer(reason);
+        if (x_ == nullptr)
+            GTEST_SKIP() << reason;
+        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path()));
+    }
+    void TearDown() override
+    {
+        if (run_ && run_->running())
+            run_->Signal(SIGTERM);
+    }
+    // View settings as an earlier run left them.
+    void StoreViewSettings(const std::vector<std::pair<std::string, uint32_t>>& values)
+    {
+        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
+        store.load();
+        for (const auto& [name, value] : values)
+            store.set("Software\\Orvelle\\Tessaro Application", name, platform::SettingsValue::uint32(value));
+        ASSERT_TRUE(store.save());
+    }
+    void Start()
+    {
+        run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
+                                            "frame", std::string(), x_->display());
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    }
+    // The client size below the menu bar, from xwininfo.
+    std::pair<int, int> FrameSize() const
+    {
+        const std::string info = x_->output({"xwininfo", "-id", window_});
+        const auto value = [&](const std::string& key) {
+            const size_t at = info.find(key);
+            return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size());
+        };
+        return {value("Width:"), value("Height:") - app_test::kMenuBarHeight};
+    }
+    void CloseAndExpectCleanEnd()
+    {
+        ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), window_));
+        EXPECT_EQ(run_->Wait(std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    }
+    void Mouse(const std::vector<std::string>& command)
+    {
+        std::vector<std::string> line{"xdotool"};
+        line.insert(line.end(), command.begin(), command.end());
+        ASSERT_EQ(x_->run(line), 0);
+    }
+
+    testing_support::XvfbServer* x_ = nullptr;
+    testing_support::TempFolder home_;
+    std::unique_ptr<ProgramRun> run_;
+    std::string window_;
+};
+
+TEST_F(MainFrameOnDisplay, TheWindowMapsAtTheComputedSizeAndTheNextStartOpensAtTheStoredSize)
+{
+    // A browser of 400 beside the rack, and a frame taller than the panels need.
+    StoreViewSettings({{"browserWidth", 400}, {"totalGUIHeight", 700}, {"keyboardVisible", 0}});
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(FrameSize(), std::make_pair(kRackAreaWidth + 400, 700));
+
+    // The grip: from inside the status bar, 50 to the right and 40 down.
+    const int x = 600;
+    const int y = app_test::kMenuBarHeight + 700 - kStatusBarHeight / 2;
+    Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
+    Mouse({"mousedown", "1"});
+    Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x + 25), std::to_string(y + 20)});
+    Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x + 50), std::to_string(y + 40)});
+    Mouse({"mouseup", "1"});
+    EXPECT_TRUE(WaitFor([&] { return FrameSize() == std::make_pair(kRackAreaWidth + 450, 740); }))
+        << FrameSize().first << "x" << FrameSize().second;
+    CloseAndExpectCleanEnd();
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(FrameSize(), std::make_pair(kRackAreaWidth + 450, 740));
+    CloseAndExpectCleanEnd();
+}
+
+// The reference was drawn with FreeType 2.12.1, where it matches exactly; other
+// versions: up to 40 levels a channel on at most 1% of the pixels (GoldenWindow.h).
+TEST_F(MainFrameOnDisplay, TheHeaderInfoBarAndStatusBarLookAsTheirReference)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(FrameSize(), std::make_pair(app_test::kMainWindowWidth, app_test::kMainFormHeight));
+    // The header above the browser and the rack, the two bars below them.
+    const auto bars = [&] {
+        const testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
+        testing_support::PngImage out;
+        if (shot.width != app_test::kMainWindowWidth || shot.height != app_test::kMainWindowHeight) return out;
+        const int headerTop = app_test::kMenuBarHeight;
+        const int barsTop = shot.height - kStatusBarHeight - kInfoBarHeight;
+        out.width = shot.width;
+        out.height = app_test::kHeaderHeight + kStatusBarHeight + kInfoBarHeight;
+        const auto rows = [&](int from, int count) {
+            out.pixels.insert(out.pixels.end(), shot.pixels.begin() + ptrdiff_t(from) * shot.width,
+                              shot.pixels.begin() + ptrdiff_t(from + count) * shot.width);
+        };
+        rows(headerTop, app_test::kHeaderHeight);
+        rows(barsTop, kStatusBarHeight + kInfoBarHeight);
+        return out;
+    };
+    app_test::ExpectWindowMatchesGolden(bars, "main-frame-bars",
+                                        "MainFrameOnDisplay.TheHeaderInfoBarAndStatusBarLookAsTheirReference");
+    CloseAndExpectCleanEnd();
+}
+
+} // namespace main_frame_on_display_tests
