@@ -234,7 +234,8 @@ void InstHeaderBase::ShowBankEntry(int32_t entryLabelId)
 {
     const BProgramContainer* container = GetContainer();
     if (container == nullptr) return;
-    bankEntry_ = container->curProgramChangeNum;
+    bankEntry_ = GetEngine()->GetBankEntry(GetSlot());
+    if (bankEntry_ < 0) return;
     char number[16];
     std::snprintf(number, sizeof number, "%03d", int(bankEntry_ + 1));
     if (OV::VUX::LabelControl* label = FindLabel(entryLabelId); label != nullptr && label->getText() != number)
@@ -247,12 +248,13 @@ void InstHeaderBase::ShowBankEntry(int32_t entryLabelId)
 
 void InstHeaderBase::StepBankEntry(int32_t direction)
 {
-    BProgramContainer* container = GetContainer();
-    if (container == nullptr) return;
-    for (int32_t entry = container->curProgramChangeNum + direction; entry >= 0 && entry < BBank::kProgramsPerSlot;
+    const BProgramContainer* container = GetContainer();
+    const int32_t current = GetEngine() != nullptr ? GetEngine()->GetBankEntry(GetSlot()) : -1;
+    if (container == nullptr || current < 0) return;
+    for (int32_t entry = current + direction; entry >= 0 && entry < BBank::kProgramsPerSlot;
          entry += direction) {
         if (container->GetProgram(entry) == nullptr) continue;
-        GetEngine()->SetBankCurrentProgram(GetSlot(), int16_t(entry));
+        GetEngine()->SetBankEntry(GetSlot(), entry);
         const ModuleNotification own{programIndex_, 1};
         NotifyFormManager(&own, true);
         return;
