@@ -896,6 +896,12 @@ public:
     void RollParameterFlags();
     bool IsParameterMarked(int32_t programIndex, int32_t id) const;
     void ClearParameterMark(int32_t programIndex, int32_t id);
+    // Whether an assignment of the parameter (the group's with a group index
+    // of 0 or more, else the instrument's of that chain, 422 to 428 the rack
+    // slot's) took a value since it was last asked; clear takes the report.
+    // A slot with bit 31 set matches any slot. Interface thread.
+    bool TakeAssignmentChange(int32_t programIndex, int32_t groupIndex, int32_t slotIndex, int32_t chain,
+                              int32_t parameterId, bool clear);
     bool WasControllerReceived(int32_t controller) const;
     void ClearControllerFlags();
     void ClearKeyboardDisplay(bool all);
@@ -998,6 +1004,9 @@ public:
     // A failed restore leaves the instrument and its history where they were.
     bool UndoRedo(int32_t programIndex, int32_t steps);
     void ResetUndoHistory(int32_t programIndex);
+    // An undo step for the instrument, unless one is open already; the
+    // interface tick's roll of the change flags records the open steps.
+    void OpenUndoStep(int32_t programIndex);
     void InvalidatePerformanceView(int32_t programIndex);
     // A note (code 0..127: value > 0 starts it, else ends it with velocity
     // -value), pitch bend (128, -8192..8191), modulation wheel (129) or

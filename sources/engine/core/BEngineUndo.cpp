@@ -50,6 +50,8 @@ bool BEngine::UndoRedo(int32_t programIndex, int32_t steps) { return undo_->Undo
 
 void BEngine::ResetUndoHistory(int32_t programIndex) { undo_->ResetUndoHistory(programIndex); }
 
+void BEngine::OpenUndoStep(int32_t programIndex) { undo_->OpenUndoStep(programIndex); }
+
 void BEngine::InvalidatePerformanceView(int32_t programIndex)
 {
     if (programIndex >= 0) {

@@ -252,6 +252,26 @@ bool BUndoRecorder::UndoRedo(int32_t programIndex, int32_t steps)
     return result == 0;
 }
 
+static_assert(BUndoRecorder::kOpenStepPrograms == BBank::kProgramIndexCount);
+
+void BUndoRecorder::OpenUndoStep(int32_t programIndex)
+{
+    if (programIndex < 0 || programIndex >= kOpenStepPrograms)
+        return;
+    openSteps_[programIndex].store(1, std::memory_order_relaxed);
+    anyOpenStep_.store(true, std::memory_order_release);
+}
+
+void BUndoRecorder::RecordOpenUndoSteps()
+{
+    if (!anyOpenStep_.exchange(false, std::memory_order_acquire))
+        return;
+    for (int32_t programIndex = 0; programIndex < kOpenStepPrograms; ++programIndex) {
+        if (openSteps_[programIndex].exchange(0, std::memory_order_relaxed) != 0)
+            RecordUndoStep(programIndex, BEngine::kUndoUnspecified, 0, 0);
+    }
+}
+
 void BUndoRecorder::ResetUndoHistory(int32_t programIndex)
 {
     if (!IsUndoEnabled() || engine_.IsOnAudioThread())

@@ -26,6 +26,11 @@ public:
     // newest step with the same action and parameters.
     void RecordDragUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2);
     bool UndoRedo(int32_t programIndex, int32_t steps);
+    // Any thread: a step of the instrument's present state is owed, once
+    // however often it is asked for until RecordOpenUndoSteps records it.
+    void OpenUndoStep(int32_t programIndex);
+    // Interface thread, once per tick: records each owed step (unspecified action).
+    void RecordOpenUndoSteps();
     void ResetUndoHistory(int32_t programIndex);
     // The instrument's history goes (it is removed or its slot cleared); a
     // negative index drops every history.
@@ -81,6 +86,8 @@ public:
         std::atomic<int32_t> program_{0};
     };
 
+    static constexpr int32_t kOpenStepPrograms = 8192;
+
 private:
     void RecordUndoStepMerging(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2,
                                bool merge);
@@ -89,6 +96,8 @@ private:
 
     BEngine& engine_;
     UpdateHandOver update_;
+    std::atomic<uint8_t> openSteps_[kOpenStepPrograms] = {};
+    std::atomic<bool> anyOpenStep_{false};
     // Serialises the undo protocol (all slots share the temporary file);
     // recursive, as a restore's load may record. Taken after a slot's guard.
     std::recursive_mutex undoMutex_;

@@ -1024,7 +1024,11 @@ int32_t BEngine::SetEngineParameter(int32_t programIndex, int32_t id, int32_t va
     if (value == nullptr)
         return kParameterWriteValueRefused;
     ParameterWriter writer(*this, id, valueKind, *value, singleObject, callerExcluded, refreshEffects, streaming);
-    return writer.Write(programIndex, slotIndex, groupIndex, genericIndex);
+    const int32_t result = writer.Write(programIndex, slotIndex, groupIndex, genericIndex);
+    // The other panels follow the value on their next tick; 708 only reports a touch.
+    if (result == kParameterWriteDone && id != 708)
+        MarkParameterChanged(programIndex, id);
+    return result;
 }
 
 void BEngine::UpdateSlotState(int32_t index, bool single, bool value)

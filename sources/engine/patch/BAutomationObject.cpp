@@ -9,6 +9,7 @@
 #include "gp/Stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -87,8 +88,9 @@ void BAutomationObject::ApplyIncomingValue(float value)
         currentValue = mapped;
         written = mapped;
     }
-    // The automation view catches up with the value on its next refresh.
-    valuePending = 1;
+    // The automation view and the panels catch up with the value on their next
+    // refresh; the interface thread takes the flag atomically.
+    std::atomic_ref<uint8_t>(valuePending).store(1, std::memory_order_relaxed);
     if (engine == nullptr)
         return;
     const BParameterCell cell = BParameterCell::Float(written);

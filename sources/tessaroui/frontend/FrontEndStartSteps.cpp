@@ -1,7 +1,8 @@
 #include "tessaroui/frontend/FrontEndStartSteps.h"
 
-// Nothing to build: no part of the front end reads such flags yet.
-void BuildFrontEndFlagSet() {}
+#include "tessaroui/widgets/ControlParameterTable.h"
+
+void BuildFrontEndFlagSet() { BuildControlParameterIndex(); }
 
 // Nothing to register: the widget types are the front end's classes (registerApplicationTypes).
 void RegisterFormControlClassNames() {}

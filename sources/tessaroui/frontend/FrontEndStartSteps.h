@@ -2,7 +2,8 @@
 // The front end's parts of the process start-up and exit that the
 // application module calls in its order.
 
-// The fixed flag set of 1024 entries.
+// The fixed flag set of 1024 entries (the forms that map no control to a
+// parameter) and the control-to-parameter index.
 void BuildFrontEndFlagSet();
 // The front end's form-control class names, and the clearing of that table.
 void RegisterFormControlClassNames();

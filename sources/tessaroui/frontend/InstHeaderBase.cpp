@@ -1,7 +1,6 @@
 #include "tessaroui/frontend/InstHeaderBase.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -13,17 +12,6 @@
 #include "vux/core/src/controls/TextEditControl.h"
 
 #include <cstdio>
-
-namespace {
-
-float instHeaderNormalised(BEngine& engine, int32_t program, int32_t parameterId)
-{
-    BParameterCell cell;
-    engine.GetEngineParameter(&cell, program, parameterId, kValueNormalized, -1, -1, -1);
-    return cell.GetFloat();
-}
-
-} // namespace
 
 InstHeaderBase::InstHeaderBase() = default;
 
@@ -71,6 +59,18 @@ void InstHeaderBase::MoveControlTo(int32_t id, int32_t left, int32_t top)
     control->setRect({left, top, left + rect.width(), top + rect.height()});
 }
 
+void InstHeaderBase::ShowHeaderFrame(bool on)
+{
+    EnableSelectionFrame(on);
+    PlaceSelectionFrame(-8, 0, 8, 0, 2);
+}
+
+void InstHeaderBase::layoutControls(OV::UIA::Size oldSize)
+{
+    Module::layoutControls(oldSize);
+    PlaceSelectionFrame(-8, 0, 8, 0, 2);
+}
+
 void InstHeaderBase::UpdateState()
 {
     // The rack's view: closing, quick-loading and stepping are offered.
@@ -87,11 +87,8 @@ void InstHeaderBase::initialize()
         for (const int32_t id : {40, 41})
             if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     for (const auto& [id, parameterId] : {std::pair{kVolumeId, VolumeParameter()}, std::pair{kPanId, PanParameter()}}) {
-        auto* fader = dynamic_cast<ComboFader*>(findControl(id));
-        if (fader == nullptr) continue;
-        fader->owner = this;
-        fader->SetParameter(parameterId, true);
-        fader->addListener(this);
+        ComboFader* fader = nullptr;
+        if (AttachControl(fader, id)) fader->SetParameter(parameterId, true);
     }
     ShowControl(findControl(kCpuLabelId), false);
     if (OV::VUX::SwitchControl* minimise = FindSwitch(kMinimiseId)) minimise->setState(1);
@@ -114,17 +111,9 @@ void InstHeaderBase::ArrangeMeters(int32_t channelCount)
     layoutControls(getSize());
 }
 
-void InstHeaderBase::RefreshFader(int32_t id, int32_t parameterId)
-{
-    auto* fader = dynamic_cast<ComboFader*>(findControl(id));
-    if (fader == nullptr) return;
-    const float value = instHeaderNormalised(*GetEngine(), programIndex_, parameterId);
-    if (fader->GetValue() != value) fader->SetValue(value);
-}
-
 void InstHeaderBase::RefreshFromEngine()
 {
-    if (!IsRefreshable()) return;
+    if (!CanRefreshNow() || !IsRefreshable()) return;
     BEngine& engine = *GetEngine();
     const int32_t slot = GetSlot();
     bool solo = false;
@@ -132,10 +121,9 @@ void InstHeaderBase::RefreshFromEngine()
     engine.GetSlotSoloMute(slot, solo, mute);
     if (OV::VUX::SwitchControl* control = FindSwitch(kSoloId)) control->setState(solo ? 1 : 0);
     if (OV::VUX::SwitchControl* control = FindSwitch(kMuteId)) control->setState(mute ? 1 : 0);
-    if (IsSlotUsed()) {
-        RefreshFader(kVolumeId, VolumeParameter());
-        RefreshFader(kPanId, PanParameter());
-    }
+    if (IsSlotUsed())
+        for (const int32_t id : {kVolumeId, kPanId})
+            if (auto* fader = dynamic_cast<ComboFader*>(findControl(id))) RefreshKnobValue(*fader);
     ArrangeMeters(engine.GetSlotOutputChannelCount(slot));
 }
 
@@ -151,18 +139,6 @@ void InstHeaderBase::RefreshAllSlots()
     RefreshFromEngine();
     const ModuleNotification everyone{-1, 0};
     NotifyFormManager(&everyone, false);
-}
-
-bool InstHeaderBase::OnFaderEvent(int32_t id, void* data)
-{
-    auto* fader = dynamic_cast<ComboFader*>(findControl(id));
-    const auto* info = static_cast<const FaderEventInfo*>(data);
-    if (fader == nullptr || (info != nullptr && info->sender != fader)) return false;
-    BParameterCell cell;
-    cell.SetFloat(fader->GetValue());
-    GetEngine()->SetEngineParameter(programIndex_, id == kVolumeId ? VolumeParameter() : PanParameter(),
-                                    kValueNormalized, &cell, -1, -1, -1, true, false, true, false);
-    return true;
 }
 
 bool InstHeaderBase::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -192,7 +168,9 @@ bool InstHeaderBase::onControlEvent(int32_t controlId, int32_t code, void* data)
         return true;
     }
     case kVolumeId:
-    case kPanId: return OnFaderEvent(controlId, data);
+    case kPanId:
+        if (data != nullptr) OnFaderEvent(*static_cast<const FaderEventInfo*>(data));
+        return true;
     default: return false;
     }
 }

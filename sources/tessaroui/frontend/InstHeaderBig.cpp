@@ -50,6 +50,7 @@ void InstHeaderBig::UpdateState()
     ShowControl(findControl(kDeleteId), inEditor_);
     for (const int32_t id : {10, 36, kMinimiseId}) ShowControl(findControl(id), !inEditor_);
     ShowControl(findControl(35), false);
+    ShowHeaderFrame(!inEditor_);
     // The rack's layout of the controls that move between the views.
     if (OV::VUX::Control* minimise = findControl(kMinimiseId)) MoveControlTo(kMinimiseId, minimise->getRect().left, 17);
     if (OV::VUX::Control* name = findControl(kNameEditId)) MoveControlTo(kNameEditId, 70, name->getRect().top);

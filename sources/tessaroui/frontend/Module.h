@@ -7,19 +7,32 @@
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
 
+#include "engine/parameters/ParameterAddress.h"
+#include "formats/files/BPath.h"
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/widgets/ParameterPanel.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class BEngine;
 class BGroup;
+class ButtonMenuControlWrapper;
+class ComboFader;
+class ComboKnob;
+class SmartControl;
 class TessaroFormManager;
+class ValueEditBase;
+struct FaderEventInfo;
+struct KnobEventInfo;
+struct ValueEditEventInfo;
 
 namespace OV::VUX {
+class LabelControl;
 class PopupMenu;
-}
+class SwitchControl;
+} // namespace OV::VUX
 
 class Module : public OV::VUX::Form, public OV::VUX::ControlListener, public ParameterPanel {
 public:
@@ -27,8 +40,29 @@ public:
     ~Module() override;
 
     void initialize() override;
+    // The tick refreshes changed controls; clicks, Delete and Backspace serve
+    // the selection frame; a preset file may be dragged over.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    // Showing runs the refresh that was asked for while hidden.
+    void setVisible(bool visible) override;
 
+    // Overridden by the panels; the base does nothing or says no.
+    virtual void DeleteModule() {}
+    virtual bool OnRightButtonDown() { return false; }
+    virtual bool OnRightButtonUp(OV::UIA::Point /*point*/) { return false; }
+    virtual bool PresetUsesSamples() { return false; }
+    // The user's or the factory's preset folder of the panel; empty without a
+    // subfolder or when the root is unknown or not absolute.
+    virtual BPath GetPresetFolder(bool user);
+    virtual BPath GetPresetSubfolder() { return presetSubfolder_; }
+    // -1: no presets and no preset drops.
+    virtual int32_t GetPresetType() { return -1; }
+    virtual void UpdateGraphs() {}
+    // Implementations begin with `if (!CanRefreshNow()) return;`.
     virtual void RefreshFromEngine() {}
+    // False while hidden; the refresh then waits until the panel is shown.
+    virtual bool CanRefreshNow();
+    virtual void OnSelectionChanged() {}
     int32_t GetProgramIndex() const override { return -1; }
     int32_t GetGroupIndex() const override { return -1; }
     int32_t GetSlotIndex() const override { return -1; }
@@ -66,6 +100,65 @@ public:
     void ShowValueHint(OV::UIA::Point point, OV::UIA::Size minimum, const char* text) override;
     void HideValueHint() override;
 
+    // The control with that id as T (null otherwise), listened to by this
+    // panel; a parameter control also gets this panel as its owner.
+    template <class T> bool AttachControl(T*& out, int32_t id)
+    {
+        out = dynamic_cast<T*>(findControl(id));
+        if (out != nullptr) attachControl(*out);
+        return out != nullptr;
+    }
+    // Found only: no listener, no owner.
+    template <class T> bool GetSwitchControl(T*& out, int32_t id)
+    {
+        out = dynamic_cast<T*>(findControl(id));
+        return out != nullptr;
+    }
+
+    // Four strips along the form's edges, hidden at first; a left click
+    // toggles them, Delete and Backspace then delete the panel's object.
+    void EnableSelectionFrame(bool on);
+    void PlaceSelectionFrame(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t thickness);
+    // Showing hides the frame of every other panel of the host.
+    void SetSelectionFrame(bool shown);
+    bool HasSelectionFrame() const { return selectionFrame_[0] != nullptr; }
+    bool IsSelectionFrameShown() const;
+    // The frame's colour: the caption highlight of the editor panels.
+    void SetHighlightVariant(bool on) { highlightVariant_ = on; }
+
+    // Whether the file lies inside the user or the factory preset folder,
+    // both made canonical first ("..", symbolic links).
+    bool IsInPresetFolder(const BPath& file);
+
+    // --- Parameter controls: writing, reading, following the engine.
+    // A negative kind stands for the panel's location kind.
+    void SetParameter(int32_t parameterId, float value, int32_t kind, bool final);
+    // The final flags of the gestures.
+    bool OnFaderEvent(const FaderEventInfo& event);
+    bool OnKnobEvent(const KnobEventInfo& event);
+    bool OnKnobValueEvent(const KnobEventInfo& event);
+    bool ApplyTypedValue(const KnobEventInfo& event);
+    void OnMenuControlEvent(ButtonMenuControlWrapper& menu);
+    void OnSwitchControlEvent(OV::VUX::SwitchControl& control);
+    void OnValueEditEvent(const ValueEditEventInfo& event);
+
+    // Once per tick: the shown controls follow what changed elsewhere.
+    void RefreshChangedControls();
+    void RefreshKnob(ComboKnob& knob);
+    void RefreshKnobValue(SmartControl& control);
+    void RefreshSwitch(OV::VUX::SwitchControl& control);
+    void RefreshButtonMenu(ButtonMenuControlWrapper& menu);
+    void RefreshValueEdit(ValueEditBase& edit);
+
+    // The parameter in one of the engine's value forms, with the panel's address.
+    BParameterCell ReadParameter(int32_t parameterId, int32_t representation, int32_t kind = -1);
+    // Representation 3 as a string.
+    std::string ReadParameterText(int32_t parameterId, int32_t kind = -1);
+
+    static constexpr int32_t kSelectionFrameFirstId = 2000000000;
+    static constexpr uint32_t kSelectionFrameColour = 0xFFFD8C43;
+    static constexpr uint32_t kSelectionFrameHighlightColour = 0xFFFFEC8C;
+
     // --- Output and MIDI channel menus (ModuleRoutingMenus.cpp; the rack
     // headers' area). Both clear the menu first. Output kinds: 0 a group's
     // output, 1 an instrument bus's, 2 an instrument's. MIDI ids: -1
@@ -80,12 +173,29 @@ public:
     // The second text of a MIDI channel entry, "[A]  1"; "omni" for 0.
     static std::string MidiChannelText(int32_t id, bool withDefault);
 
+protected:
+    BPath presetSubfolder_;
+    std::vector<BPath> presetFiles_;
+
 private:
+    void attachControl(OV::VUX::Control& control);
+    bool onMouseButton(void* record);
+    // The undo step the engine opens for edits of parameters outside the
+    // descriptor table (above 481), except 708, for instruments only.
+    void openUndoStepFor(int32_t parameterId);
+    // Tells the engine which parameter was touched and how (708).
+    void sendTouch(int32_t parameterId, float value, bool final, bool first);
+    void setKnobFromEngine(ComboKnob& knob, int32_t parameterId);
+    void refreshChangedKnobOrFader(SmartControl& control, bool& changed);
+
     // The edited group, null without engine, instrument or group.
     const BGroup* editedGroup() const;
 
+    bool refreshPending_ = false;
     bool modulationMenusEnabled_ = true;
+    bool highlightVariant_ = false;
     uint8_t cycleCheckMarks_[16] = {};
+    OV::VUX::LabelControl* selectionFrame_[4] = {};
     bool panelActive_ = false;
     ModuleHost* host_ = nullptr;
 };

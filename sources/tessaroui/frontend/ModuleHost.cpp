@@ -45,6 +45,19 @@ std::vector<ModuleHost::QueuedNotification> ModuleHost::TakeNotifications()
     return taken;
 }
 
+void ModuleHost::AddSelectionModule(Module* module)
+{
+    selection_.push_back(module);
+}
+
+Module* ModuleHost::RemoveModule(std::vector<Module*>& list, Module* module)
+{
+    const auto found = std::find(list.begin(), list.end(), module);
+    if (found == list.end()) return nullptr;
+    list.erase(found);
+    return module;
+}
+
 void ModuleHost::AddPanel(Module* module)
 {
     if (!HoldsPanel(module)) panels_.push_back(module);

@@ -37,6 +37,12 @@ public:
     const std::vector<QueuedNotification>& QueuedNotifications() const { return queue_; }
     std::vector<QueuedNotification> TakeNotifications();
 
+    // The panels with a selection frame, of which at most one shows it.
+    void AddSelectionModule(Module* module);
+    std::vector<Module*>& SelectionModules() { return selection_; }
+    // The first occurrence out of the list; the module, or null when absent.
+    static Module* RemoveModule(std::vector<Module*>& list, Module* module);
+
     // The panels the manager shows and refreshes.
     void AddPanel(Module* module);
     void RemovePanel(Module* module);
@@ -51,6 +57,7 @@ public:
 private:
     BEngine* engine_;
     TessaroFormManager* formManager_;
+    std::vector<Module*> selection_;
     std::vector<QueuedNotification> queue_;
     std::vector<Module*> panels_;
     int32_t creationNesting_ = 0;

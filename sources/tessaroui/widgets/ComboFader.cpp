@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/ComboFader.h"
 
-#include "tessaroui/widgets/ControlParameterFormats.h"
+#include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/ComboFaderSubForm.h"
 
 #include "engine/parameters/ParameterDescriptorTable.h"
@@ -22,8 +22,8 @@ void ComboFader::attach(OV::VUX::ControlParent* parent)
 {
     SmartControl::attach(parent);
     const OV::VUX::Form* parentForm = SubFormControl::parentForm();
-    const ControlParameterFormat format =
-        LookupControlParameterFormat(parentForm != nullptr ? parentForm->getResourceId() : -1, getId());
+    const ControlParameter format =
+        LookupControlParameter(parentForm != nullptr ? parentForm->getResourceId() : -1, getId());
     SetParameter(format.parameterId, false);
 }
 

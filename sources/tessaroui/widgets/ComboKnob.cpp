@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/ComboKnob.h"
 
-#include "tessaroui/widgets/ControlParameterFormats.h"
+#include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "tessaroui/widgets/ComboKnobSubForm.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
@@ -56,11 +56,11 @@ void ComboKnob::attach(OV::VUX::ControlParent* parent)
     SmartControl::attach(parent);
     if (ComboKnobSubForm* form = subForm()) form->owner = this;
     const OV::VUX::Form* parentForm = SubFormControl::parentForm();
-    const ControlParameterFormat format =
-        LookupControlParameterFormat(parentForm != nullptr ? parentForm->getResourceId() : -1, getId());
+    const ControlParameter format =
+        LookupControlParameter(parentForm != nullptr ? parentForm->getResourceId() : -1, getId());
     SetParameter(format.parameterId, false);
-    if (format.extra != 0 && format.extra != syncKind) {
-        syncKind = format.extra;
+    if (format.secondParameterId != 0 && format.secondParameterId != syncKind) {
+        syncKind = format.secondParameterId;
         SetSyncKind(syncKind, true);
     }
 }

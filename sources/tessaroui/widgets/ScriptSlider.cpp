@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/ScriptSlider.h"
 
-#include "tessaroui/widgets/ControlParameterFormats.h"
+#include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/ScriptEventInfo.h"
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
 
@@ -27,10 +27,10 @@ void ScriptSlider::attach(OV::VUX::ControlParent* parent)
     SmartControl::attach(parent);
     if (ScriptSliderSubForm* form = subForm()) form->owner = this;
     const OV::VUX::Form* parentForm = SubFormControl::parentForm();
-    const ControlParameterFormat format =
-        LookupControlParameterFormat(parentForm != nullptr ? parentForm->getResourceId() : -1, getId());
+    const ControlParameter format =
+        LookupControlParameter(parentForm != nullptr ? parentForm->getResourceId() : -1, getId());
     SetParameter(format.parameterId, false);
-    if (format.extra != 0) syncKind = format.extra;
+    if (format.secondParameterId != 0) syncKind = format.secondParameterId;
 }
 
 bool ScriptSlider::onEvent(int32_t event, void* record, intptr_t extra)

@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/ValueEdit.h"
 
-#include "tessaroui/widgets/ControlParameterFormats.h"
+#include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/BasicValueEditSubForm.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ValueEditSubForm.h"
@@ -47,8 +47,8 @@ template <typename T> void ValueEdit<T>::attach(OV::VUX::ControlParent* parent)
 {
     ValueEditBase::attach(parent);
     const OV::VUX::Form* form = parentForm();
-    const ControlParameterFormat format =
-        LookupControlParameterFormat(form != nullptr ? form->getResourceId() : -1, getId());
+    const ControlParameter format =
+        LookupControlParameter(form != nullptr ? form->getResourceId() : -1, getId());
     if (subForm != nullptr && subForm->parameterId != format.parameterId) subForm->parameterId = format.parameterId;
 }
 

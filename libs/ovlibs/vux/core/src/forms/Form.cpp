@@ -362,6 +362,17 @@ void Form::release()
     initialised_ = false;
 }
 
+void Form::setVisible(bool visible)
+{
+    visible_ = visible;
+    if (visible) return;
+    endKeyboardInputOfThisForm();
+    forgetPointerState();
+    const std::vector<Control*> controls = controls_;
+    for (Control* control : controls)
+        if (holdsControl(control) && control->isFocused()) setControlFocus(control, false);
+}
+
 void Form::forgetPointerState()
 {
     // The window's capture goes with the control's; the cursor stays as it is.

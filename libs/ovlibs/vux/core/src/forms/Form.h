@@ -50,6 +50,9 @@ public:
 
     virtual void setSize(UIA::Size size);
     virtual void setActive(bool active);
+    // Hiding drops the form's keyboard focus, hover and capture.
+    virtual void setVisible(bool visible);
+    bool isVisible() const { return visible_; }
     virtual UIA::Size getSize() const { return size_; }
     virtual void setViewSize(UIA::Size size) { setSize(size); }
     virtual UIA::Size getPreferredSize() const { return preferredSize_; }
@@ -164,6 +167,8 @@ public:
 
     bool isInitialised() const { return initialised_; }
     int32_t getResourceId() const { return resourceId_; }
+    // Forms made in code take the id of the resource form they stand for.
+    void setResourceId(int32_t id) { resourceId_ = id; }
     const std::string& getHint() const { return hint_; }
     void setHint(std::string hint) { hint_ = std::move(hint); }
     UIA::Size getMinimumSize() const { return minimumSize_; }
@@ -199,6 +204,7 @@ protected:
     bool initialised_ = false;
     bool attachedOnce_ = false;
     int32_t resourceId_ = -1;
+    bool visible_ = true;
     std::string hint_;
     UIA::Size size_{300, 200};
     UIA::Size minimumSize_;
