@@ -3,6 +3,7 @@
 // captions, the MIDI channel measured through the engine's render, the purge
 // commands with their lamps, the read-outs, and the look of both headers.
 
+#include "tessaroui/frontend/InstAuxLevelsModule.h"
 #include "tessaroui/frontend/InstContainer.h"
 #include "tessaroui/frontend/InstContainerSmall.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
@@ -495,6 +496,50 @@ TEST_F(InstHeaderTest, BankHeadersShowTheCurrentEntryAndStepOverEmptyOnes)
         // The bank's own volume, not an instrument's.
         EXPECT_EQ(dynamic_cast<ComboFader*>(header->findControl(100))->parameterId, 422);
     }
+}
+
+TEST_F(InstHeaderTest, TheAuxStripNamesTheAuxOutputsAndWritesTheSlotsSends)
+{
+    BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+    outputs.partitions[2].name = "Hall";
+    // A later output with aux index 2 names it; one without channels does not.
+    outputs.partitions[9].numChannels = 2;
+    outputs.partitions[9].auxIdx = 2;
+    outputs.partitions[9].name = "Plate";
+    auto* strip = new InstAuxLevelsSubFormControl();
+    strip->setId(32);
+    strip->setFormId(InstAuxLevelsModule::kFormId);
+    strip->SetSlot(0);
+    strip->setRect({0, 0, 633, 56});
+    host_.BeginModuleCreation();
+    holder_.addControl(strip);
+    host_.EndModuleCreation();
+    InstAuxLevelsModule* module = strip->GetModule();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->GetProgramIndex(), 0);
+    module->RefreshFromEngine();
+    const auto name = [&](int32_t k) {
+        return dynamic_cast<VUX::LabelControl*>(module->findControl(1 + k))->getText();
+    };
+    EXPECT_EQ(name(0), outputs.partitions[1].name);
+    EXPECT_EQ(name(1), "Hall");
+    EXPECT_EQ(name(2), "Plate");
+
+    auto* fader = dynamic_cast<ComboFader*>(module->findControl(102));
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->parameterId, 427);
+    const OV::GP::Rect& rect = fader->getRect();
+    const int32_t y = (rect.top + rect.bottom) / 2;
+    UIA::MouseButtonRecord down{rect.left + 20, y, 0, UIA::kLeftButton, UIA::kButtonDown};
+    manager_.handleEvent(UIA::WindowEvent::kMouseButton, &down);
+    UIA::MouseMoveRecord move{rect.left + 100, y, 0};
+    manager_.handleEvent(UIA::WindowEvent::kMouseMove, &move);
+    UIA::MouseButtonRecord up{rect.left + 100, y, 0, UIA::kLeftButton, UIA::kButtonUp};
+    manager_.handleEvent(UIA::WindowEvent::kMouseButton, &up);
+    BParameterCell cell;
+    engine->GetEngineParameter(&cell, 0, 427, kValueNormalized, -1, -1, -1);
+    EXPECT_NEAR(cell.GetFloat(), fader->GetValue(), 0.001);
+    EXPECT_GT(cell.GetFloat(), 0.0f);
 }
 
 // Both headers as a person sees them, on a canvas of their own size.
