@@ -29,6 +29,7 @@
 #include "engine/processing/tests/SampleSignals.h"
 
 #include "GoldenPicture.h"
+#include "gp/MessageBox.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
@@ -540,6 +541,69 @@ TEST_F(InstHeaderTest, TheAuxStripNamesTheAuxOutputsAndWritesTheSlotsSends)
     engine->GetEngineParameter(&cell, 0, 427, kValueNormalized, -1, -1, -1);
     EXPECT_NEAR(cell.GetFloat(), fader->GetValue(), 0.001);
     EXPECT_GT(cell.GetFloat(), 0.0f);
+}
+
+TEST_F(InstHeaderTest, ClosingAsksAboutUnsavedChangesAndOnlyNoEmptiesTheSlot)
+{
+    std::vector<std::string> asked;
+    int32_t answer = OV::GP::kButtonCancel;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t buttons, int32_t defaultButton, int32_t, const char*) {
+        asked.emplace_back(text);
+        EXPECT_EQ(buttons, OV::GP::kButtonsYesNoCancel);
+        EXPECT_EQ(defaultButton, OV::GP::kButtonYes);
+        return answer;
+    });
+    InstHeaderBig& big = BuildBig();
+    program->modified = 1;
+    for (const int32_t keeping : {OV::GP::kButtonCancel, OV::GP::kButtonYes}) {
+        answer = keeping;
+        ClickControl(big, 10);
+        EXPECT_TRUE(engine->IsProgramSlotUsed(0)) << "answer " << keeping;
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "Save changes to instrument?");
+    engine->SetSlotMute(0, true);
+    answer = OV::GP::kButtonNo;
+    ClickControl(big, 10);
+    OV::GP::setMessageBoxHandler(nullptr);
+    EXPECT_FALSE(engine->IsProgramSlotUsed(0));
+    // The instrument went with its zones.
+    program = nullptr;
+    bool solo = true;
+    bool mute = true;
+    engine->GetSlotSoloMute(0, solo, mute);
+    EXPECT_FALSE(mute);
+    EXPECT_EQ(engine->GetRack()->slotFlags[0][BBank::kSlotMute], 0) << "the slot's mute is cleared";
+    ASSERT_FALSE(host_.QueuedNotifications().empty());
+    EXPECT_EQ(host_.QueuedNotifications().front().entry.id, -1);
+}
+
+TEST_F(InstHeaderTest, ClosingAnUnchangedInstrumentAsksNothing)
+{
+    int32_t asked = 0;
+    OV::GP::setMessageBoxHandler([&](std::string_view, int32_t, int32_t, int32_t, const char*) {
+        ++asked;
+        return int32_t(OV::GP::kButtonCancel);
+    });
+    InstHeaderBig& big = BuildBig();
+    big.DeleteModule();
+    OV::GP::setMessageBoxHandler(nullptr);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(engine->IsProgramSlotUsed(0));
+    program = nullptr;
+}
+
+TEST_F(InstHeaderTest, TheFrameShowsItsBackgroundAndHidesTheProgressBar)
+{
+    Build();
+    auto* control = dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16));
+    auto* frame = dynamic_cast<InstHeaderForm*>(control->getSubForm());
+    ASSERT_NE(frame, nullptr);
+    const OV::GP::Rect& background = frame->findControl(InstHeaderForm::kBackgroundLabelId)->getRect();
+    EXPECT_EQ(background, (OV::GP::Rect{0, 0, frame->getSize().width, frame->getSize().height}));
+    EXPECT_FALSE(frame->findControl(InstHeaderForm::kProgressTrackId)->isVisible());
+    EXPECT_FALSE(frame->findControl(InstHeaderForm::kProgressFillId)->isVisible());
+    EXPECT_EQ(frame->GetProgressFullWidth(), 633);
 }
 
 // Both headers as a person sees them, on a canvas of their own size.

@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/InstHeaderBase.h"
 
 #include "engine/core/BEngine.h"
+#include "gp/MessageBox.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -11,6 +12,7 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
+#include <algorithm>
 #include <cstdio>
 
 InstHeaderBase::InstHeaderBase() = default;
@@ -167,6 +169,7 @@ bool InstHeaderBase::onControlEvent(int32_t controlId, int32_t code, void* data)
         NotifyFormManager(&rebuild, true);
         return true;
     }
+    case 10: CloseInstrument(); return true;
     case kVolumeId:
     case kPanId:
         if (data != nullptr) OnFaderEvent(*static_cast<const FaderEventInfo*>(data));
@@ -237,4 +240,40 @@ void InstHeaderBase::StepBankEntry(int32_t direction)
         NotifyFormManager(&own, true);
         return;
     }
+}
+
+void InstHeaderBase::CloseInstrument()
+{
+    BEngine* engine = GetEngine();
+    BProgramContainer* container = GetContainer();
+    if (engine == nullptr || container == nullptr || !container->IsInUse()) return;
+    const int32_t slot = GetSlot();
+    bool modified = false;
+    for (int32_t entry = 0; entry < BBank::kProgramsPerSlot; ++entry)
+        if (const BProgram* program = container->GetProgram(entry)) modified = modified || program->modified != 0;
+    if (modified) {
+        static constexpr char kQuestion[] = "Save changes to instrument?";
+        const int32_t answer = OV::GP::showMessageBox(kQuestion, sizeof kQuestion - 1, OV::GP::kButtonsYesNoCancel,
+                                                      OV::GP::kButtonYes, OV::GP::kIconQuestion, nullptr);
+        // No saver is reachable from the header yet: a Yes keeps the
+        // instrument as a failed save does, so nothing unsaved is lost.
+        if (answer != OV::GP::kButtonNo) return;
+    }
+    if (engine->GetEditedProgram() >= 0) engine->SetEditedProgram(-1);
+    engine->SetSlotSolo(slot, false);
+    engine->SetSlotMute(slot, false);
+    const bool wholeSlot = !(bankHeader_ && inEditor_);
+    if (wholeSlot)
+        engine->ClearSlot(slot);
+    else
+        engine->RemoveProgram(slot * BBank::kProgramsPerSlot + std::max(engine->GetBankEntry(slot), 0));
+    const ModuleNotification everyone{-1, 0};
+    NotifyFormManager(&everyone, true);
+    if (!wholeSlot) return;
+    const uint64_t used = engine->GetRack()->GetSlotsInUse();
+    for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+        if ((used >> s) & 1u) {
+            const ModuleNotification entry{s * BBank::kProgramsPerSlot, 0};
+            NotifyFormManager(&entry, true);
+        }
 }

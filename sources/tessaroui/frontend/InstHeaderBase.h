@@ -54,6 +54,13 @@ public:
     // rack after it built the slot's header.
     virtual void UpdateState();
 
+    // Takes the slot's instrument or bank out of the rack, or in the editor
+    // a bank's current instrument out of the bank. Unsaved changes are asked
+    // about first; a cancel or a save that could not be made keeps everything.
+    void CloseInstrument();
+    // Delete on the selected header closes it.
+    void DeleteModule() override { CloseInstrument(); }
+
 protected:
     // Null for an empty slot or none assigned.
     BProgramContainer* GetContainer() const;

@@ -41,6 +41,10 @@ bool InstHeaderBig::onControlEvent(int32_t controlId, int32_t code, void* data)
         OnEditSwitch();
         return true;
     }
+    if (controlId == kDeleteId) {
+        CloseInstrument();
+        return true;
+    }
     return false;
 }
 
