@@ -359,10 +359,16 @@ TEST_F(InstHeaderTest, AMovedMidiChannelSilencesTheOldOne)
     Choose(big, 17, 1);
     EXPECT_EQ(engine->GetSlotMidiChannel(0), 1);
     EXPECT_GT(PlayNote(1), 0.1f);
+    Ticks(1);
+    EXPECT_EQ(Lamp(big, 24), 5) << "MIDI reached the slot";
+    Ticks(1);
+    EXPECT_EQ(Lamp(big, 24), 0);
     Choose(big, 17, 2);
     EXPECT_EQ(engine->GetSlotMidiChannel(0), 2);
     EXPECT_EQ(Caption(big, 17), "[A]  2");
     EXPECT_EQ(PlayNote(1), 0.0f) << "the old channel no longer plays the slot";
+    Ticks(1);
+    EXPECT_EQ(Lamp(big, 24), 0);
     EXPECT_GT(PlayNote(2), 0.1f);
     // Any channel plays an omni slot.
     Choose(big, 17, 0);
@@ -440,7 +446,7 @@ TEST_F(InstHeaderTest, VoiceAndMemoryReadOutsAndTheVoiceLimit)
     }
 }
 
-TEST_F(InstHeaderTest, TheNameEditRenamesAndTheEditSwitchOpensTheInstrument)
+TEST_F(InstHeaderTest, TheNameEditRenamesTheAuxSwitchShowsTheStripAndTheEditSwitchOpensTheInstrument)
 {
     InstHeaderBig& big = BuildBig();
     auto* name = dynamic_cast<VUX::TextEditControl*>(big.findControl(6));
@@ -448,6 +454,11 @@ TEST_F(InstHeaderTest, TheNameEditRenamesAndTheEditSwitchOpensTheInstrument)
     name->setText("Upright");
     name->commit();
     EXPECT_EQ(program->name, "Upright");
+
+    ClickControl(big, InstHeaderBig::kAuxSendsId);
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->auxSendsVisible, 1);
+    ClickControl(big, InstHeaderBig::kAuxSendsId);
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->auxSendsVisible, 0);
 
     ClickControl(big, 1);
     EXPECT_EQ(engine->GetEditedProgram(), 0);

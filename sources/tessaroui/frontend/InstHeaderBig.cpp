@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/InstHeaderBig.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/patch/BProgramContainer.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
 void InstHeaderBig::initialize()
@@ -8,7 +9,7 @@ void InstHeaderBig::initialize()
     if (isInitialised()) return;
     InstHeaderBigBase::initialize();
     ShowControl(findControl(10), false);
-    for (const int32_t id : {kNameEditId, kDeleteId})
+    for (const int32_t id : {kNameEditId, kDeleteId, kAuxSendsId})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     setBackgroundColor(kHeaderColour);
     UpdateState();
@@ -23,6 +24,7 @@ void InstHeaderBig::RefreshFromEngine()
         const int32_t edited = GetEngine()->GetEditedProgram();
         edit->setState(edited >= 0 && edited / 128 == GetSlot() ? 1 : 0);
     }
+    if (OV::VUX::SwitchControl* aux = FindSwitch(kAuxSendsId)) aux->setState(GetContainer()->auxSendsVisible != 0 ? 1 : 0);
 }
 
 bool InstHeaderBig::onEvent(int32_t event, void* record, intptr_t extra)
@@ -43,6 +45,17 @@ bool InstHeaderBig::onControlEvent(int32_t controlId, int32_t code, void* data)
     }
     if (controlId == kDeleteId) {
         CloseInstrument();
+        return true;
+    }
+    if (controlId == kAuxSendsId) {
+        const OV::VUX::SwitchControl* aux = FindSwitch(kAuxSendsId);
+        if (BProgramContainer* container = GetContainer(); container != nullptr && aux != nullptr)
+            container->auxSendsVisible = aux->getState() != 0 ? 1 : 0;
+        // The rack adds or drops the strip, then the instrument's panels follow.
+        const ModuleNotification everyone{-1, 0};
+        NotifyFormManager(&everyone, true);
+        const ModuleNotification own{programIndex_, 0};
+        NotifyFormManager(&own, true);
         return true;
     }
     return false;

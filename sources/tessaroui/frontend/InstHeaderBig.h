@@ -10,6 +10,7 @@ public:
     static constexpr int32_t kFormId = 134;
     static constexpr int32_t kNameEditId = 6;
     static constexpr int32_t kDeleteId = 11;
+    static constexpr int32_t kAuxSendsId = 36;
 
     void initialize() override;
     void RefreshFromEngine() override;
