@@ -230,6 +230,20 @@ TEST_F(InstHeaderTest, AMinimisedSlotGetsTheSmallHeaderAndTheSwitchTogglesTheFla
     EXPECT_EQ(host_.QueuedNotifications().back().entry.id, -1);
 }
 
+TEST_F(InstHeaderTest, TheCentreBlockStaysCentredAsTheHeaderWidens)
+{
+    InstHeaderBig& big = BuildBig();
+    const int32_t menu = big.findControl(17)->getRect().left;
+    const int32_t name = big.findControl(6)->getRect().left;
+    // The rack widens the header's host to the instrument's performance-view width.
+    auto* host = dynamic_cast<VUX::SubFormControl*>(big.getOwner());
+    ASSERT_NE(host, nullptr);
+    host->setRect({0, 0, 733, 68});
+    EXPECT_EQ(big.getSize().width, 733);
+    EXPECT_EQ(big.findControl(17)->getRect().left, menu + 50);
+    EXPECT_EQ(big.findControl(6)->getRect().left, name) << "the name keeps its place";
+}
+
 TEST_F(InstHeaderTest, MinimisingDoesNothingInTheEditor)
 {
     InstHeaderBig& big = BuildBig();

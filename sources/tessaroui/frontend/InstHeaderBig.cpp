@@ -12,6 +12,9 @@ void InstHeaderBig::initialize()
     for (const int32_t id : {kNameEditId, kDeleteId, kAuxSendsId})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     setBackgroundColor(kHeaderColour);
+    // The rack widens the header to its instrument's performance view, never
+    // below the form's own size; a resize lays the controls out again.
+    setMinimumSize(true, getSize());
     UpdateState();
 }
 
@@ -71,6 +74,18 @@ void InstHeaderBig::UpdateState()
     // The rack's layout of the controls that move between the views.
     if (OV::VUX::Control* minimise = findControl(kMinimiseId)) MoveControlTo(kMinimiseId, minimise->getRect().left, 17);
     if (OV::VUX::Control* name = findControl(kNameEditId)) MoveControlTo(kNameEditId, 70, name->getRect().top);
+}
+
+void InstHeaderBig::layoutControls(OV::UIA::Size oldSize)
+{
+    const int32_t shift = (getSize().width - oldSize.width) / 2;
+    if (shift != 0)
+        for (const int32_t id : {49, 14, 30, 31, 21, 50, 51, 12, 60, 17, 23})
+            if (OV::VUX::Control* control = findControl(id)) {
+                const OV::GP::Rect& rect = control->getRect();
+                MoveControlTo(id, rect.left + shift, rect.top);
+            }
+    InstHeaderBigBase::layoutControls(oldSize);
 }
 
 void InstHeaderBig::SetShownInEditView(bool shown)

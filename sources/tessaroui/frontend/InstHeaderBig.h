@@ -17,6 +17,8 @@ public:
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     void UpdateState() override;
+    // The centre block (read-outs, menus, voice limit) stays centred as the width changes.
+    void layoutControls(OV::UIA::Size oldSize) override;
 
     // In the instrument editor: the delete switch instead of close, minimise and aux.
     void SetShownInEditView(bool shown);
