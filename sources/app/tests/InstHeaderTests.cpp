@@ -15,6 +15,7 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ComboFader.h"
+#include "tessaroui/widgets/LevelMeter2.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 
@@ -333,6 +334,15 @@ TEST_F(InstHeaderTest, OneMeterGroupShowsForTheChannelCountOfTheSlotsOutput)
         for (int32_t id = 200; id <= 225; ++id)
             EXPECT_EQ(Shown(big, id), id >= c.first && id <= c.last) << "output " << c.output << " meter " << id;
     }
+    // The shown meters take the instrument's output levels.
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    std::vector<float> left(kFrames), right(kFrames);
+    for (int32_t block = 0; block < 4; ++block) {
+        float* channels[128] = {left.data(), right.data()};
+        engine->ProcessBlock(channels, kFrames);
+    }
+    Ticks(1);
+    for (const int32_t id : {200, 201}) EXPECT_NEAR(dynamic_cast<LevelMeter2*>(big.findControl(id))->target, 0.5f, 0.05f);
     // The same count again leaves the arrangement as it is.
     big.findControl(201)->setVisible(false);
     big.RefreshFromEngine();

@@ -1237,6 +1237,10 @@ public:
     void ResetSampleMarkers(int32_t index, bool bank);
     // Whether a sample pool update touched the slot since the last take.
     bool TakePurgeActivity(int32_t slot);
+    // The levels of the first `count` output channels of the slot's playing
+    // instrument as its meters last held them (1.0 full scale); the number
+    // written, 0 for an empty slot.
+    int32_t UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const;
     // The entry (0..127) of a bank slot that plays; -1 for another slot.
     // Setting an entry outside 0..127 does nothing.
     int32_t GetBankEntry(int32_t slot) const;

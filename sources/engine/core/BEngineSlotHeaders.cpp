@@ -175,3 +175,21 @@ void BEngine::SetBankEntry(int32_t slot, int32_t entry)
     container->curProgramChangeNum = int16_t(entry);
     container->value = uint16_t(entry);
 }
+
+int32_t BEngine::UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const
+{
+    const BProgramContainer* container = slotHeaderContainer(*this, slot);
+    if (container == nullptr) return 0;
+    const BProgram* program = nullptr;
+    if (container->slotKind == BProgramContainer::kKindBank)
+        program = container->GetProgram(container->curProgramChangeNum);
+    for (int32_t entry = 0; program == nullptr && container->slotKind != BProgramContainer::kKindBank &&
+                            entry < BProgramContainer::kProgramCount;
+         ++entry)
+        program = container->GetProgram(entry);
+    if (program == nullptr) return 0;
+    // Written by the render's meter step; a float is read whole.
+    const int32_t n = std::clamp(count, 0, BProgram::kMetersPerRow);
+    for (int32_t c = 0; c < n; ++c) levels[c] = program->displayedBusLevels[c];
+    return n;
+}

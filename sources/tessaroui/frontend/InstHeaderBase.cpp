@@ -129,10 +129,25 @@ void InstHeaderBase::RefreshFromEngine()
     ArrangeMeters(engine.GetSlotOutputChannelCount(slot));
 }
 
+void InstHeaderBase::UpdateMeters()
+{
+    if (shownMeterGroup_ < 0) return;
+    float levels[16] = {};
+    const int32_t count = GetEngine()->UpdateSlotLevels(GetSlot(), levels, kMeterGroupSize[shownMeterGroup_]);
+    for (int32_t c = 0; c < count; ++c) {
+        auto* meter = dynamic_cast<LevelMeter2*>(findControl(kMeterGroupFirstId[shownMeterGroup_] + c));
+        if (meter == nullptr) continue;
+        meter->target = std::min(levels[c], 1.0f);
+        if (levels[c] >= 1.0f && meter->drawOverload != 0) meter->overloadTicks = meter->overloadHold;
+    }
+}
+
 bool InstHeaderBase::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick && IsRefreshable() && IsSlotUsed() && inEditor_)
-        setBackgroundColor(kHeaderColour);
+    if (event == OV::VUX::ToolkitEvent::kTick && IsRefreshable()) {
+        UpdateMeters();
+        if (IsSlotUsed() && inEditor_) setBackgroundColor(kHeaderColour);
+    }
     return Module::onEvent(event, record, extra);
 }
 

@@ -104,6 +104,8 @@ protected:
 
 private:
     void ArrangeMeters(int32_t channelCount);
+    // The shown group's meters take their channels' levels.
+    void UpdateMeters();
 
     int32_t cachedChannelCount_ = 0;
     int32_t shownMeterGroup_ = -1;
