@@ -245,6 +245,23 @@ TEST_F(InstHeaderTest, TheCentreBlockStaysCentredAsTheHeaderWidens)
     EXPECT_EQ(big.findControl(6)->getRect().left, name) << "the name keeps its place";
 }
 
+TEST_F(InstHeaderTest, TheCpuReadOutShowsOnlyWhileTheEngineMeasuresTheLoad)
+{
+    InstHeaderBig& big = BuildBig();
+    EXPECT_FALSE(Shown(big, 9));
+    engine->SetProcessTiming(true);
+    big.RefreshFromEngine();
+    ASSERT_TRUE(Shown(big, 9));
+    Ticks(1);
+    BParameterCell cell;
+    engine->GetEngineParameter(&cell, 0, 424, kValueText, -1, -1, -1);
+    const char* load = cell.GetText();
+    EXPECT_EQ(dynamic_cast<VUX::LabelControl*>(big.findControl(9))->getText(), std::string(load != nullptr ? load : "") + "%");
+    engine->SetProcessTiming(false);
+    big.RefreshFromEngine();
+    EXPECT_FALSE(Shown(big, 9));
+}
+
 TEST_F(InstHeaderTest, MinimisingDoesNothingInTheEditor)
 {
     InstHeaderBig& big = BuildBig();

@@ -123,6 +123,8 @@ void InstHeaderBase::RefreshFromEngine()
     engine.GetSlotSoloMute(slot, solo, mute);
     if (OV::VUX::SwitchControl* control = FindSwitch(kSoloId)) control->setState(solo ? 1 : 0);
     if (OV::VUX::SwitchControl* control = FindSwitch(kMuteId)) control->setState(mute ? 1 : 0);
+    // The CPU read-out only while the engine measures the instruments' load.
+    ShowControl(findControl(kCpuLabelId), engine.IsProcessTimingOn(true));
     if (IsSlotUsed())
         for (const int32_t id : {kVolumeId, kPanId})
             if (auto* fader = dynamic_cast<ComboFader*>(findControl(id))) RefreshKnobValue(*fader);
@@ -145,6 +147,10 @@ void InstHeaderBase::UpdateMeters()
 bool InstHeaderBase::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick && IsRefreshable()) {
+        if (OV::VUX::LabelControl* cpu = FindLabel(kCpuLabelId); cpu != nullptr && cpu->isVisible()) {
+            const std::string text = ReadParameterText(424) + "%";
+            if (cpu->getText() != text) cpu->setText(text);
+        }
         UpdateMeters();
         if (IsSlotUsed() && inEditor_) setBackgroundColor(kHeaderColour);
     }
